@@ -1,0 +1,94 @@
+#include "win/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <time.h>
+
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kEpochDifferenceSeconds = 11'644'473'600ull;
+
+class SystemClock : public ClockSource {
+public:
+    std::uint64_t MonotonicMilliseconds() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u;
+    }
+    std::uint64_t RealTime100ns() override {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return (std::uint64_t(now.tv_sec) + kEpochDifferenceSeconds) * 10'000'000u +
+               std::uint64_t(now.tv_nsec) / 100u;
+    }
+};
+
+SystemClock system_clock;
+std::atomic<ClockSource*> current_source{&system_clock};
+
+} // namespace
+
+void SetClockSource(ClockSource* source) { current_source.store(source ? source : &system_clock); }
+
+ClockSource& CurrentClockSource() { return *current_source.load(); }
+
+DWORD GetTickCount() { return DWORD(CurrentClockSource().MonotonicMilliseconds()); }
+
+std::uint64_t GetLongTimeNow() { return CurrentClockSource().RealTime100ns(); }
+
+VirtualClock::VirtualClock(std::uint64_t startMilliseconds, std::uint64_t startRealTime100ns)
+    : milliseconds_(startMilliseconds), real_time_100ns_(startRealTime100ns) {}
+
+std::uint64_t VirtualClock::MonotonicMilliseconds() {
+    std::lock_guard lock(mutex_);
+    return milliseconds_;
+}
+
+std::uint64_t VirtualClock::RealTime100ns() {
+    std::lock_guard lock(mutex_);
+    return real_time_100ns_;
+}
+
+void VirtualClock::Advance(std::uint64_t milliseconds) {
+    {
+        std::lock_guard lock(mutex_);
+        milliseconds_ += milliseconds;
+        real_time_100ns_ += milliseconds * 10'000u;
+    }
+    Notify();
+}
+
+void VirtualClock::SetTick(DWORD tick) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t high = milliseconds_ & ~std::uint64_t(0xFFFFFFFFu);
+        std::uint64_t next = high | tick;
+        if (next < milliseconds_) next += std::uint64_t(1) << 32; // never run backwards
+        real_time_100ns_ += (next - milliseconds_) * 10'000u;
+        milliseconds_ = next;
+    }
+    Notify();
+}
+
+void VirtualClock::SetRealTime100ns(std::uint64_t value) {
+    {
+        std::lock_guard lock(mutex_);
+        real_time_100ns_ = value;
+    }
+    Notify();
+}
+
+void VirtualClock::AddListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.push_back(std::move(listener));
+}
+
+void VirtualClock::Notify() {
+    std::vector<std::function<void()>> listeners;
+    {
+        std::lock_guard lock(mutex_);
+        listeners = listeners_;
+    }
+    for (auto& listener : listeners) listener();
+}
