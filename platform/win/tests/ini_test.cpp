@@ -1,0 +1,359 @@
+#include "win/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+class PrivateProfile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ini_test.XXXXXX"s;
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = folder_ + "/settings.ini";
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::optional<std::string> Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string String(const char* section, const char* key, const char* fallback, DWORD size = 256) {
+        std::string out(size, '\x7f');
+        DWORD copied = GetPrivateProfileStringA(section, key, fallback, out.data(), size, file_.c_str());
+        EXPECT_LT(copied, size);
+        return out.substr(0, copied);
+    }
+
+    std::string folder_;
+    std::string file_;
+};
+
+// A hand-edited file: odd spacing, a repeated section, comments of both kinds, a commented-out
+// section, a key without '='.
+const std::string kSample = "; receivers\n"
+                            "[Radio]\n"
+                            "Port = COM3 \n"
+                            "Baud=9600\n"
+                            "Empty=\n"
+                            "Quoted = \"  spaced  \"\n"
+                            "Half=\"open\n"
+                            "Count=55zz\n"
+                            "Minus=-1\n"
+                            "Plus=+7\n"
+                            "Letters=abc\n"
+                            "QuotedNumber=\"42\"\n"
+                            "port=second\n"
+                            "Bare\n"
+                            "\n"
+                            "#[Hidden]\n"
+                            "#x=1\n"
+                            "[radio]\n"
+                            "Later = 1\n"
+                            "[ Other ]\n"
+                            "Name=x\n";
+
+TEST_F(PrivateProfile, ReadsValuesAsWindowsDoes) {
+    Put(file_, kSample);
+    struct Case {
+        const char *section, *key, *fallback;
+        DWORD size;
+        std::string expected;
+    } cases[] = {
+        {"radio", "PORT", "d", 64, "COM3"}, // case-insensitive, trimmed, first match wins
+        {" Radio ", " Baud ", "d", 64, "9600"},
+        {"Radio", "Missing", "dflt", 64, "dflt"},
+        {"Radio", "Missing", "dflt  ", 64, "dflt"},
+        {"Radio", "Missing", nullptr, 64, ""},
+        {"Radio", "Empty", "dflt", 64, ""},
+        {"Radio", "Bare", "dflt", 64, ""},
+        {"Radio", "Quoted", "d", 64, "  spaced  "},
+        {"Radio", "Half", "d", 64, "\"open"},
+        {"Radio", "Later", "d", 64, "1"}, // in the repeat of the section
+        {"Hidden", "x", "d", 64, "d"},
+        {"Other", "name", "d", 64, "x"},
+        {"Nowhere", "Name", "d", 64, "d"},
+        {"Radio", "Baud", "d", 3, "96"},
+        {"Radio", "Baud", "d", 1, ""},
+        {"Radio", "Missing", "default", 4, "def"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(String(c.section, c.key, c.fallback, c.size), c.expected)
+            << c.section << "/" << c.key << " size " << c.size;
+}
+
+TEST_F(PrivateProfile, ReadsIntegersFromLeadingDigits) {
+    Put(file_, kSample);
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {
+        {"Baud", 9600}, {"Count", 55}, {"Minus", -1},        {"Plus", 7},       {"Letters", 33},
+        {"Empty", 33},  {"Bare", 33},  {"QuotedNumber", 42}, {"Missing", 33},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(GetPrivateProfileIntA("Radio", c.key, 33, file_.c_str())), c.expected) << c.key;
+    EXPECT_EQ(int(GetPrivateProfileIntA("Nowhere", "Baud", -4, file_.c_str())), -4);
+}
+
+TEST_F(PrivateProfile, ListsAreDoubleNulTerminatedAndCutToFit) {
+    Put(file_, kSample);
+    enum Kind { kSections, kNamesViaString, kKeys, kEntries };
+    struct Case {
+        Kind kind;
+        const char* section;
+        DWORD size;
+        std::string expected; // the buffer up to and including the final NUL
+        DWORD answer;
+    } cases[] = {
+        {kSections, nullptr, 64, "Radio\0Other\0\0"s, 12},
+        {kNamesViaString, nullptr, 64, "Radio\0Other\0\0"s, 12},
+        {kSections, nullptr, 10, "Radio\0Ot\0\0"s, 8},
+        {kSections, nullptr, 8, "Radio\0\0\0"s, 6},
+        {kSections, nullptr, 2, "\0\0"s, 0},
+        {kSections, nullptr, 1, "\0"s, 0},
+        {kKeys, "RADIO", 256, "Port\0Baud\0Empty\0Quoted\0Half\0Count\0Minus\0Plus\0Letters\0QuotedNumber\0"
+                              "port\0Bare\0Later\0\0"s, 82},
+        {kKeys, "Nowhere", 64, "\0\0"s, 0},
+        {kEntries, "other", 64, "Name=x\0\0"s, 7},
+        {kEntries, "Radio", 40, "Port=COM3\0Baud=9600\0Empty=\0Quoted=\"  s\0\0"s, 38},
+        {kEntries, "Nowhere", 64, "\0\0"s, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out(c.size, '\x7f');
+        DWORD answer = 0;
+        switch (c.kind) {
+        case kSections: answer = GetPrivateProfileSectionNamesA(out.data(), c.size, file_.c_str()); break;
+        case kNamesViaString:
+            answer = GetPrivateProfileStringA(nullptr, "ignored", "d", out.data(), c.size, file_.c_str());
+            break;
+        case kKeys:
+            answer = GetPrivateProfileStringA(c.section, nullptr, "d", out.data(), c.size, file_.c_str());
+            break;
+        case kEntries: answer = GetPrivateProfileSectionA(c.section, out.data(), c.size, file_.c_str()); break;
+        }
+        EXPECT_EQ(answer, c.answer) << "case " << (&c - cases);
+        EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << "case " << (&c - cases);
+    }
+}
+
+TEST_F(PrivateProfile, WritesChangeOnlyWhatTheyName) {
+    using Action = std::function<BOOL(const char*)>;
+    struct Case {
+        const char* what;
+        std::optional<std::string> before; // nullopt: no file
+        Action action;
+        std::optional<std::string> after;
+    } cases[] = {
+        {"new key goes after the section's last key, before its closing blank line and comment",
+         "[A]\nx=1\n\n; next\n[B]\ny=2\n",
+         [](const char* f) { return WritePrivateProfileStringA("a", "z", "3", f); },
+         "[A]\nx=1\nz=3\n\n; next\n[B]\ny=2\n"},
+        {"new key in a section without keys goes under its header", "[A]\n\n[B]\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", "x", "1", f); }, "[A]\nx=1\n\n[B]\n"},
+        {"changed value keeps the key's spelling, spacing and CRLF", "; c\r\n[A]\r\nKey = old\r\nk2=v\r\n",
+         [](const char* f) { return WritePrivateProfileStringA("a", "KEY", "new", f); },
+         "; c\r\n[A]\r\nKey = new\r\nk2=v\r\n"},
+        {"first match is the one changed", "[A]\nx=1\nX=2\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", "x", "9", f); }, "[A]\nx=9\nX=2\n"},
+        {"key without '=' gets one", "[A]\nBare\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", "bare", "v", f); }, "[A]\nBare=v\n"},
+        {"new section at the end, in the file's line endings, after an unterminated last line",
+         "[A]\r\nx=1", [](const char* f) { return WritePrivateProfileStringA("B", "y", "2", f); },
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+        {"missing file is created", std::nullopt,
+         [](const char* f) { return WritePrivateProfileStringA("A", "x", "1", f); }, "[A]\nx=1\n"},
+        {"empty value is kept as present", "[A]\nx=1\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", "x", "", f); }, "[A]\nx=\n"},
+        {"null value deletes the key", "[A]\nx=1\ny=2\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", "X", nullptr, f); }, "[A]\ny=2\n"},
+        {"null key deletes every part of the section", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n",
+         [](const char* f) { return WritePrivateProfileStringA("A", nullptr, nullptr, f); }, "[B]\ny=2\n"},
+        {"deleting from a missing file does not create it", std::nullopt,
+         [](const char* f) { return WritePrivateProfileStringA("A", "x", nullptr, f); }, std::nullopt},
+        {"signed decimal integers", "[A]\nx=1\n",
+         [](const char* f) {
+             return WritePrivateProfileInt("A", "x", -5, f) && WritePrivateProfileInt("A", "y", 2147483647, f);
+         },
+         "[A]\nx=-5\ny=2147483647\n"},
+        {"whole section replaces its keys where they stood and keeps its comments",
+         "[A]\n; about A\nx=1\n; between\ny=2\n\n[B]\n",
+         [](const char* f) { return WritePrivateProfileSectionA("A", "p=1\0q=2\0", f); },
+         "[A]\n; about A\np=1\nq=2\n; between\n\n[B]\n"},
+        {"whole section that is new goes at the end", "[A]\nx=1\n",
+         [](const char* f) { return WritePrivateProfileSectionA("B", "p=1\0q=2\0", f); },
+         "[A]\nx=1\n\n[B]\np=1\nq=2\n"},
+        {"empty section data leaves the section without keys", "[A]\nx=1\n[B]\n",
+         [](const char* f) { return WritePrivateProfileSectionA("A", "\0", f); }, "[A]\n[B]\n"},
+        {"null section data deletes the section", "[A]\nx=1\n[B]\n",
+         [](const char* f) { return WritePrivateProfileSectionA("A", nullptr, f); }, "[B]\n"},
+    };
+    for (const Case& c : cases) {
+        unlink(file_.c_str());
+        if (c.before) Put(file_, *c.before);
+        EXPECT_TRUE(c.action(file_.c_str())) << c.what;
+        EXPECT_EQ(Get(file_), c.after) << c.what;
+    }
+}
+
+TEST_F(PrivateProfile, HandEditedFileKeepsEveryUntouchedLine) {
+    const std::string before = ";  Station setup -- edit with care\r\n"
+                               "\r\n"
+                               "[Radio]\r\n"
+                               "\tPort   =  COM3\r\n"
+                               "; Baud=4800 was too slow\r\n"
+                               "Baud=9600\r\n"
+                               "\r\n"
+                               "# keep this\r\n"
+                               "[Logging]   \r\n"
+                               "Path = \"C:\\logs\"\r\n"
+                               "Level=3\r\n"
+                               "\r\n"
+                               "\r\n"
+                               "[Old]\r\n"
+                               "Gone=1\r\n"
+                               "\r\n"
+                               "; trailing notes = not a key\r\n";
+    Put(file_, before);
+    EXPECT_TRUE(WritePrivateProfileStringA("radio", "port", "COM4", file_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileInt("Logging", "Days", 7, file_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("Old", "Gone", nullptr, file_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("New", "Key", "v", file_.c_str()));
+    const std::string after = ";  Station setup -- edit with care\r\n"
+                              "\r\n"
+                              "[Radio]\r\n"
+                              "\tPort   =  COM4\r\n"
+                              "; Baud=4800 was too slow\r\n"
+                              "Baud=9600\r\n"
+                              "\r\n"
+                              "# keep this\r\n"
+                              "[Logging]   \r\n"
+                              "Path = \"C:\\logs\"\r\n"
+                              "Level=3\r\n"
+                              "Days=7\r\n"
+                              "\r\n"
+                              "\r\n"
+                              "[Old]\r\n"
+                              "\r\n"
+                              "; trailing notes = not a key\r\n"
+                              "\r\n"
+                              "[New]\r\n"
+                              "Key=v\r\n";
+    EXPECT_EQ(Get(file_), after);
+    EXPECT_EQ(String("Logging", "Path", ""), "C:\\logs");
+}
+
+TEST_F(PrivateProfile, BadInputNeitherCrashesNorChangesFiles) {
+    char out[16];
+    // Missing file: every default.
+    EXPECT_EQ(String("A", "x", "d"), "d");
+    EXPECT_EQ(int(GetPrivateProfileIntA("A", "x", -9, file_.c_str())), -9);
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(out, sizeof out, file_.c_str()), 0u);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(out[1], '\0');
+
+    // Null buffers, zero sizes and null names.
+    Put(file_, "[A]\nx=12\n");
+    memset(out, 'z', sizeof out);
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "d", nullptr, 16, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "d", out, 0, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileSectionA("A", nullptr, 16, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileSectionA("A", out, 0, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(nullptr, 16, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(out, 0, file_.c_str()), 0u);
+    EXPECT_EQ(out[0], 'z');
+    EXPECT_EQ(GetPrivateProfileSectionA(nullptr, out, sizeof out, file_.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "d", out, sizeof out, nullptr), 1u);
+    EXPECT_STREQ(out, "d");
+    EXPECT_EQ(int(GetPrivateProfileIntA(nullptr, "x", 5, file_.c_str())), 5);
+    EXPECT_EQ(int(GetPrivateProfileIntA("A", nullptr, 5, file_.c_str())), 5);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "1", nullptr));
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "x", "1", file_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileSectionA(nullptr, "a=1\0", file_.c_str()));
+
+    // A name or value that would break into extra lines, or read back as a header or a
+    // comment, is refused rather than let it rewrite other settings.
+    const char* badWrites[][3] = {
+        {"A", "x", "1\n[B]\ny=2"}, {"A", "x", "1\r"},   {"A", "x=y", "1"}, {"A", "[x", "1"},
+        {"A", ";x", "1"},          {"A]", "x", "1"},    {"A\n", "x", "1"}, {"A", "", "1"},
+        {"", "x", "1"},            {"A", "x\ny", "1"},
+    };
+    for (auto& w : badWrites)
+        EXPECT_FALSE(WritePrivateProfileStringA(w[0], w[1], w[2], file_.c_str())) << w[0] << "/" << w[1];
+    EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\0[B]\0", file_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\nb=2\0", file_.c_str()));
+    EXPECT_EQ(Get(file_), "[A]\nx=12\n");
+
+    // Unwritable: its folder is missing, or is a file (root ignores permission bits).
+    std::string missingFolder = folder_ + "/absent/settings.ini";
+    std::string fileAsFolder = file_ + "/settings.ini";
+    for (const std::string& path : {missingFolder, fileAsFolder}) {
+        EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "1", path.c_str())) << path;
+        EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\0", path.c_str())) << path;
+        EXPECT_FALSE(WritePrivateProfileInt("A", "x", 1, path.c_str())) << path;
+    }
+    struct stat info {};
+    EXPECT_NE(stat((folder_ + "/absent").c_str(), &info), 0);
+    EXPECT_EQ(Get(file_), "[A]\nx=12\n");
+
+    // Unreadable: a folder in the file's place gives defaults and is never replaced.
+    std::string folderAsFile = folder_ + "/folder.ini";
+    ASSERT_EQ(mkdir(folderAsFile.c_str(), 0755), 0);
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "d", out, sizeof out, folderAsFile.c_str()), 1u);
+    EXPECT_STREQ(out, "d");
+    EXPECT_EQ(int(GetPrivateProfileIntA("A", "x", 3, folderAsFile.c_str())), 3);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "1", folderAsFile.c_str()));
+    ASSERT_EQ(stat(folderAsFile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(PrivateProfile, ConcurrentWritersLoseNothing) {
+    Put(file_, "; shared\n[A]\n[B]\n");
+    constexpr int kWrites = 300;
+    auto writer = [this](const char* section, const char* prefix) {
+        for (int i = 0; i < kWrites; ++i) {
+            std::string key = prefix + std::to_string(i);
+            if (!WritePrivateProfileInt(section, key.c_str(), i, file_.c_str())) ADD_FAILURE() << key;
+        }
+    };
+    std::thread first(writer, "A", "a");
+    std::thread second(writer, "B", "b");
+    first.join();
+    second.join();
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(int(GetPrivateProfileIntA("A", ("a" + std::to_string(i)).c_str(), -1, file_.c_str())), i);
+        EXPECT_EQ(int(GetPrivateProfileIntA("B", ("b" + std::to_string(i)).c_str(), -1, file_.c_str())), i);
+    }
+    // No temporary file is left behind.
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder_.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings.ini", "settings.ini.lock"}));
+}
+
+} // namespace
