@@ -1,0 +1,148 @@
+#include "win/user_folders.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Sets variables for one test and puts every one back as it was.
+class ScopedVariables {
+public:
+    ScopedVariables() {
+        for (const char* name : {"VELTRIM_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_RUNTIME_DIR", "HOME"}) {
+            const char* value = getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~ScopedVariables() {
+        for (auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+    void Unset(const char* name) { unsetenv(name); }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class UserFolders : public TemporaryHomeTest {
+protected:
+    static bool IsFolder(const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    std::string Made(const std::string& relative) {
+        std::string path = home_.Root() + "/" + relative;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        return path;
+    }
+
+    ScopedVariables variables_;
+};
+
+TEST_F(UserFolders, FollowVeltrimHomeThenXdgThenHome) {
+    const std::string root = home_.Root();
+    const std::string xdg = Made("xdg");
+    const std::string home = Made("home");
+    variables_.Set("XDG_CONFIG_HOME", xdg + "/config");
+    variables_.Set("XDG_DATA_HOME", xdg + "/data/");
+    variables_.Set("XDG_CACHE_HOME", xdg + "/cache");
+    variables_.Set("HOME", home);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string config, data, cache;
+    } cases[] = {
+        {"VELTRIM_HOME moves everything", [&] { variables_.Set("VELTRIM_HOME", root); }, root + "/config",
+         root + "/data", root + "/cache"},
+        {"XDG variables, trailing slash dropped", [&] { variables_.Unset("VELTRIM_HOME"); },
+         xdg + "/config/veltrim", xdg + "/data/veltrim", xdg + "/cache/veltrim"},
+        {"empty and relative XDG values are ignored",
+         [&] {
+             variables_.Set("VELTRIM_HOME", "");
+             variables_.Set("XDG_CONFIG_HOME", "");
+             variables_.Set("XDG_DATA_HOME", "relative/data");
+             variables_.Unset("XDG_CACHE_HOME");
+         },
+         home + "/.config/veltrim", home + "/.local/share/veltrim", home + "/.cache/veltrim"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_EQ(UserConfigFolder(), c.config) << c.what;
+        EXPECT_EQ(UserDataFolder(), c.data) << c.what;
+        EXPECT_EQ(UserCacheFolder(), c.cache) << c.what;
+        for (const std::string& folder : {c.config, c.data, c.cache}) EXPECT_TRUE(IsFolder(folder)) << folder;
+    }
+}
+
+TEST_F(UserFolders, RelativeVeltrimHomeIsMadeAbsolute) {
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    std::string previous = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(home_.Root().c_str()), 0);
+    variables_.Set("VELTRIM_HOME", "inner");
+    std::string config = UserConfigFolder();
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(config, home_.Root() + "/inner/config");
+}
+
+TEST_F(UserFolders, FolderThatCannotBeMadeIsEmpty) {
+    const std::string file = home_.Root() + "/file";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    variables_.Set("VELTRIM_HOME", file);
+    EXPECT_EQ(UserConfigFolder(), "");
+    EXPECT_EQ(UserRuntimeFolder(), "");
+}
+
+TEST_F(UserFolders, RuntimeFolderIsPrivateOrRefused) {
+    // Created private under VELTRIM_HOME, and under XDG_RUNTIME_DIR.
+    EXPECT_EQ(UserRuntimeFolder(), home_.Root() + "/run");
+    EXPECT_EQ(Mode(home_.Root() + "/run"), 0700u);
+    const std::string runtime = Made("runtime");
+    variables_.Unset("VELTRIM_HOME");
+    variables_.Set("XDG_RUNTIME_DIR", runtime);
+    const std::string folder = runtime + "/veltrim";
+    EXPECT_EQ(UserRuntimeFolder(), folder);
+    EXPECT_EQ(Mode(folder), 0700u);
+
+    // Open to others: refused, and left as it is.
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(UserRuntimeFolder(), "");
+    EXPECT_EQ(Mode(folder), 0755u);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(UserRuntimeFolder(), folder);
+
+    // A link planted in its place, even to a private folder of ours, is refused.
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    const std::string elsewhere = Made("elsewhere");
+    ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+    EXPECT_EQ(UserRuntimeFolder(), "");
+    ASSERT_EQ(unlink(folder.c_str()), 0);
+
+    // Owned by another user (only root can arrange that).
+    if (geteuid() == 0) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), 54321, 54321), 0);
+        EXPECT_EQ(UserRuntimeFolder(), "");
+    }
+}
+
+} // namespace
