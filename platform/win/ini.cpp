@@ -168,7 +168,9 @@ struct Document {
 
     void AppendSection(std::string_view section, const std::vector<std::string>& entries) {
         if (!lines.empty() && lines.back().kind != Line::kBlank) Insert(lines.size(), "");
-        Insert(lines.size(), "[" + std::string(section) + "]");
+        std::string header = "[";
+        header.append(section).append("]");
+        Insert(lines.size(), std::move(header));
         for (const std::string& entry : entries) Insert(lines.size(), entry);
     }
 

@@ -11,5 +11,6 @@ std::string UserDataFolder();    // $VELTRIM_HOME/data,    else $XDG_DATA_HOME/v
 std::string UserCacheFolder();   // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/veltrim (~/.cache/veltrim)
 // Private runtime folder for local sockets: mode 0700, owned by the user.
 // $VELTRIM_HOME/run, else $XDG_RUNTIME_DIR/veltrim, else /tmp/veltrim-<uid>.
-// Empty when the folder exists but is not private to this user.
+// Empty when the folder exists but is not private to this user (another owner, access for
+// group or others, or a symbolic link in its place).
 std::string UserRuntimeFolder();

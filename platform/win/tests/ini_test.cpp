@@ -342,8 +342,9 @@ TEST_F(PrivateProfile, ConcurrentWritersLoseNothing) {
     first.join();
     second.join();
     for (int i = 0; i < kWrites; ++i) {
-        EXPECT_EQ(int(GetPrivateProfileIntA("A", ("a" + std::to_string(i)).c_str(), -1, file_.c_str())), i);
-        EXPECT_EQ(int(GetPrivateProfileIntA("B", ("b" + std::to_string(i)).c_str(), -1, file_.c_str())), i);
+        std::string number = std::to_string(i);
+        EXPECT_EQ(int(GetPrivateProfileIntA("A", ("a" + number).c_str(), -1, file_.c_str())), i);
+        EXPECT_EQ(int(GetPrivateProfileIntA("B", ("b" + number).c_str(), -1, file_.c_str())), i);
     }
     // No temporary file is left behind.
     std::vector<std::string> names;
