@@ -1,0 +1,262 @@
+#include "core/dispatcher.h"
+
+#include "core/alarm_thread.h"
+#include "core/engine_mutex.h"
+#include "core/engine_time.h"
+#include "core/library.h"
+#include "core/timer_thread.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Written by whichever thread's check fails (the port thread's under the mutex, a busy call's
+// without it), read by instruction 16.
+std::atomic<DWORD> error_line{0};
+
+dal audio_logger_block;
+
+constexpr api_route_info unknown_route{api_route::unknown, 0, 0};
+constexpr api_route_info nop_route{api_route::nop, 0, 0};
+constexpr api_route_info core_route{api_route::core, 0, 0};
+
+constexpr api_route_info forward(std::uint8_t op, std::uint8_t flags = 0) {
+    return {api_route::forward, op, flags};
+}
+
+struct route_table {
+    api_route_info routes[API_INSTRUCTION_LAST + 1];
+};
+
+constexpr route_table build_route_table() {
+    route_table table{};
+    for (auto& route : table.routes)
+        route = core_route;
+    for (int unused = 49; unused <= 52; ++unused)
+        table.routes[unused] = unknown_route;
+
+    const int nops[] = {API_NOP_1,        API_SYSTEM_FLAGS, API_NOP_20,      API_SIO_READ,       API_SIO_WRITE,
+                        API_NOP_39,       API_MODAN_OPEN,   API_MODAN_CLOSE, API_MODAN_DUMP,     API_STATUS_OPEN,
+                        API_STATUS_CLOSE, API_STATUS_COUNT, API_STATUS_READ, API_STATUS_WRITE,   API_SYSTEM_RESET,
+                        API_AUDIO_REGISTER, API_ENGINE_MESSAGE};
+    for (int nop : nops)
+        table.routes[nop] = nop_route;
+
+    struct forwarded {
+        int instruction;
+        std::uint8_t op;
+        std::uint8_t flags;
+    };
+    const forwarded forwards[] = {
+        {API_RAW_COMMAND, DRV_RAW_COMMAND, 0},
+        {API_EPILOG, DRV_EPILOG, 0},
+        {API_MEM_READ, DRV_MEM_READ, 0},
+        {API_MEM_WRITE, DRV_MEM_WRITE, 0},
+        {API_VFO_READ, DRV_VFO_READ, 0},
+        {API_VFO_WRITE, DRV_VFO_WRITE, 0},
+        {API_SPECTRUM, DRV_SPECTRUM, 0},
+        {API_OP_8, DRV_OP_8, 0},
+        {API_CHECK_FREQ, DRV_CHECK_FREQ, 0},
+        {API_TRUNK_WATCH, DRV_TRUNK_WATCH, 0},
+        {API_STOP, DRV_STOP, 0},
+        {API_MONITOR, DRV_MONITOR, 0},
+        {API_BREAK, DRV_BREAK, 0},
+        {API_VFO_TO_MEM, DRV_VFO_TO_MEM, 0},
+        {API_MEM_TO_VFO, DRV_MEM_TO_VFO, 0},
+        {API_CONTROL, DRV_CONTROL, API_FORWARD_VALUE_AS_POINTER},
+        {API_SET_BANK_NAME, DRV_SET_BANK_NAME, 0},
+        {API_GET_BANK_NAME, DRV_GET_BANK_NAME, 0},
+        {API_PRE_UPLOAD, DRV_PRE_UPLOAD, 0},
+        {API_POST_UPLOAD, DRV_POST_UPLOAD, 0},
+        {API_PRE_DOWNLOAD, DRV_PRE_DOWNLOAD, 0},
+        {API_POST_DOWNLOAD, DRV_POST_DOWNLOAD, 0},
+        {API_CLONE_IMAGE_READ, DRV_CLONE_IMAGE_READ, 0},
+        {API_CLONE_IMAGE_WRITE, DRV_CLONE_IMAGE_WRITE, 0},
+        {API_GET_VOLUME, DRV_GET_VOLUME, API_FORWARD_GETTER},
+        {API_SET_VOLUME, DRV_SET_VOLUME, 0},
+        {API_GET_SQUELCH, DRV_GET_SQUELCH, API_FORWARD_GETTER},
+        {API_SET_SQUELCH, DRV_SET_SQUELCH, 0},
+        {API_GET_MUTE, DRV_GET_MUTE, API_FORWARD_GETTER},
+        {API_SET_MUTE, DRV_SET_MUTE, 0},
+        {API_GET_TAPE, DRV_GET_TAPE, API_FORWARD_GETTER},
+        {API_SET_TAPE, DRV_SET_TAPE, 0},
+        {API_GET_DSP, DRV_GET_DSP, API_FORWARD_GETTER},
+        {API_SET_DSP, DRV_SET_DSP, 0},
+        {API_GET_VSC, DRV_GET_VSC, API_FORWARD_GETTER},
+        {API_SET_VSC, DRV_SET_VSC, 0},
+        {API_CLEAR_BITE, DRV_CLEAR_BITE, 0},
+        {API_EXT_COMMAND, DRV_EXT_COMMAND, 0},
+        {API_EXT_DATA, DRV_EXT_DATA, 0},
+        {API_SCOPE_CONTROL, DRV_SCOPE_CONTROL, 0},
+        {API_EXEC_BITE, DRV_EXEC_BITE, 0},
+        {API_GET_BITE, DRV_GET_BITE, API_FORWARD_VALUE_AS_ENGINE | API_FORWARD_NEEDS_LENGTH},
+        {API_PAN_BLOCK, DRV_GET_PAN_BLOCK, API_FORWARD_VALUE_AS_ENGINE},
+    };
+    for (const forwarded& entry : forwards)
+        table.routes[entry.instruction] = forward(entry.op, entry.flags);
+    return table;
+}
+
+constexpr route_table routes = build_route_table();
+
+static_assert(routes.routes[API_CONTROL].driver_op == DRV_CONTROL);
+static_assert(routes.routes[API_PAN_BLOCK].driver_op == DRV_GET_PAN_BLOCK);
+static_assert(routes.routes[API_VERSION].route == api_route::core);
+
+bool handle_in_range(std::int32_t handle) {
+    const DWORD low = DWORD(handle) & 0xFFFF;
+    return low >= 1 && low <= SCAN_MAX_DEVICES;
+}
+
+// A device or engine table that does not exist yet serves nothing: instructions that need one
+// answer this until it does.
+WORD not_built() { return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED); }
+
+// Forwarded instructions reach the driver entry of an open device only. The handle check
+// comes first so that no handle outside 1..10 can reach the device table.
+WORD forward_to_driver(const api_instruction& call, const api_route_info& route) {
+    if (!handle_in_range(call.handle))
+        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    if ((route.flags & API_FORWARD_NEEDS_LENGTH) && (call.value == 0 || call.pointer == nullptr))
+        return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
+    // Hook: the device table looks the device up here (slot in use, driver entry bound) and
+    // calls entry(route.driver_op, device, engine position, pointer position).
+    return not_built();
+}
+
+WORD copy_out(void* buffer, const void* source, std::size_t length) {
+    if (buffer == nullptr)
+        return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+    std::memcpy(buffer, source, length);
+    return SCAN_OK;
+}
+
+WORD execute_core(const api_instruction& call) {
+    switch (call.instruction) {
+    case API_VERSION:
+        return SCAN_API_VERSION;
+    case API_SHUTDOWN:
+        engine_shutdown();
+        return SCAN_OK;
+    case API_DEVICE_RECORD_SIZE:
+        return DEVICE_RECORD_SIZE;
+    case API_ENGINE_RECORD_SIZE:
+        return SCAN_ENGINE_RECORD_SIZE;
+    case API_TICK: {
+        const DWORD tick = engine_tick_now();
+        return copy_out(call.pointer, &tick, sizeof tick);
+    }
+    case API_LAST_ERROR_LINE:
+        return WORD(error_line.load(std::memory_order_relaxed) & 0xFFFF);
+    case API_TIMING_STATS:
+        return copy_out(call.pointer, &engine_timing_stats(), sizeof(port_timing_stats));
+    case API_CAPS:
+        return SCAN_API_CAPS;
+    case API_DAL_SET:
+        if (call.pointer == nullptr)
+            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        std::memcpy(&audio_logger_block, call.pointer, sizeof audio_logger_block);
+        return SCAN_OK;
+    case API_DAL_GET:
+        return copy_out(call.pointer, &audio_logger_block, sizeof audio_logger_block);
+    case API_ENGINE_HANDLE:
+        // The index is unsigned: a negative one is out of range, not a small handle.
+        if (DWORD(call.handle) < SCAN_MAX_ENGINES)
+            return WORD(call.handle + 1);
+        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+
+    // Device table: open, close, reopen, count, status copy, notify targets, status bits,
+    // the event and bearing queues, span blocks, the wave interface and wide-band streams.
+    case API_OPEN_DEVICE:
+    case API_CLOSE_DEVICE:
+    case API_REOPEN_DEVICE:
+    case API_DEVICE_COUNT:
+    case API_DEVICE_STATUS:
+    case API_DEVICE_EVENT:
+    case API_DEVICE_HWND:
+    case API_SET_STATUS:
+    case API_CLEAR_STATUS:
+    case API_GET_EVENT:
+    case API_GET_BEARING:
+    case API_SPAN_BLOCK:
+    case API_SPAN_BLOCK_SIZE:
+    case API_WAVE_INTERFACE:
+    case API_WIDE_OPEN:
+    case API_WIDE_CLOSE:
+    case API_WIDE_EVENT:
+    case API_WIDE_NEXT:
+        return not_built();
+
+    // Engine table and scan core: allocation, set-up, programs, commands, joins, auxiliary
+    // devices, the history and DTMF queues, status copies, notify targets, event streams.
+    case API_ENGINE_SETUP:
+    case API_ENGINE_RELOAD:
+    case API_ENGINE_LOAD_PROGRAM:
+    case API_ENGINE_STOP:
+    case API_ENGINE_ALLOC:
+    case API_ENGINE_FREE:
+    case API_GET_HISTORY:
+    case API_ENGINE_COMMAND:
+    case API_GET_DTMF:
+    case API_ENGINE_COUNT:
+    case API_ENGINE_JOIN:
+    case API_ENGINE_SEVER:
+    case API_ENGINE_STATUS:
+    case API_AUX_ATTACH:
+    case API_AUX_DETACH:
+    case API_EVENT_STREAM_HANDLE:
+    case API_EVENT_STREAM_READ:
+    case API_ENGINE_EVENT:
+    case API_ENGINE_HWND:
+        return not_built();
+
+    case API_ALARM_LEVEL:
+        return alarm_set_level(BYTE(call.handle & 0xFF));
+    }
+    return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
+}
+
+WORD execute(const api_instruction& call) {
+    const api_route_info route = api_route_of(call.instruction);
+    switch (route.route) {
+    case api_route::nop:
+        return SCAN_OK;
+    case api_route::core:
+        return execute_core(call);
+    case api_route::forward:
+        return forward_to_driver(call, route);
+    case api_route::unknown:
+        break;
+    }
+    return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
+}
+
+} // namespace
+
+api_route_info api_route_of(std::int32_t instruction) {
+    if (instruction < 0 || instruction > API_INSTRUCTION_LAST)
+        return unknown_route;
+    return routes.routes[instruction];
+}
+
+WORD engine_set_error(DWORD check, WORD code) {
+    error_line.store(check, std::memory_order_relaxed);
+    return code;
+}
+
+DWORD engine_error_line() { return error_line.load(std::memory_order_relaxed); }
+
+dal& engine_dal() { return audio_logger_block; }
+
+DWORD scan_api_dispatch(const api_instruction& instruction) {
+    engine_library_start();
+    EngineMutexLock lock;
+    if (!lock.owns_lock())
+        return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
+    return execute(instruction);
+}
+
+extern "C" uint32_t scan_api_call(int32_t instruction, int32_t handle, int32_t value, void* pointer) {
+    return scan_api_dispatch(api_instruction{instruction, handle, value, pointer});
+}

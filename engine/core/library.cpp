@@ -1,0 +1,76 @@
+#include "core/library.h"
+
+#include "core/alarm_thread.h"
+#include "core/engine_mutex.h"
+#include "core/timer_queue.h"
+#include "core/timer_thread.h"
+#include "core/trace.h"
+
+#include "engine/scan_records.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::once_flag library_started;
+std::once_flag release_armed;
+
+constexpr DWORD RELEASE_WAIT_MS = 2000;
+
+// Hooks for the pieces that join the shutdown later, in the order the shutdown calls them.
+// Each stays empty until its table or thread exists.
+void free_all_engines() {}     // engine table: engine_free of every slot in use
+void close_all_devices() {}    // device table: device_close of every slot in use
+void stop_gpib_server() {}     // GPIB pipe link: unload the server library if loaded
+
+void stop_engine_threads() {
+    // The last device close stops the port thread, which stops the timer thread; a timer
+    // thread left over without one is stopped here so that nothing keeps running.
+    engine_timer_thread_stop();
+}
+
+void release_at_exit() { engine_release(); }
+
+void start_once() { std::call_once(library_started, engine_init); }
+
+} // namespace
+
+DWORD engine_build_code() { return ENGINE_BUILD_CODE; }
+
+void engine_init() {
+    engine_mutex();
+    engine_timer_pool_init();
+}
+
+void engine_library_start() {
+    start_once();
+    // Armed at the first call rather than at load: exit handlers run in reverse order, so the
+    // release then runs before the engine's own objects (made at load) are torn down, and
+    // stops its threads while what they use still exists.
+    std::call_once(release_armed, [] { std::atexit(release_at_exit); });
+}
+
+void engine_shutdown() {
+    trace_close();
+    free_all_engines();
+    close_all_devices();
+    stop_engine_threads();
+    alarm_set_level(0); // the alarm thread ends by itself once its tone is over
+    stop_gpib_server();
+    // engine_mutex stays: closing it would let later calls run alongside the port thread.
+}
+
+void engine_release() {
+    // A thread that keeps the mutex this long is stuck inside the engine; tearing the engine
+    // down under it would pull the timer nodes from under its feet, so leave everything.
+    EngineMutexLock lock(RELEASE_WAIT_MS);
+    if (!lock.owns_lock())
+        return;
+    engine_shutdown();
+    alarm_release();
+    engine_timer_pool_release();
+}
+
+// Load time: the shared library starts here; a static link starts on first dispatch.
+__attribute__((constructor)) static void engine_library_load() { start_once(); }
