@@ -37,12 +37,12 @@ int DefaultMessageBoxButton(UINT type) {
         int ids[3];
     };
     static constexpr Buttons kButtons[] = {
-        {1, {IDOK}},                        // MB_OK
-        {2, {IDOK, IDCANCEL}},              // MB_OKCANCEL
-        {3, {IDABORT, IDRETRY, IDIGNORE}},  // MB_ABORTRETRYIGNORE
-        {3, {IDYES, IDNO, IDCANCEL}},       // MB_YESNOCANCEL
-        {2, {IDYES, IDNO}},                 // MB_YESNO
-        {2, {IDRETRY, IDCANCEL}},           // MB_RETRYCANCEL
+        {1, {IDOK}},                       // MB_OK
+        {2, {IDOK, IDCANCEL}},             // MB_OKCANCEL
+        {3, {IDABORT, IDRETRY, IDIGNORE}}, // MB_ABORTRETRYIGNORE
+        {3, {IDYES, IDNO, IDCANCEL}},      // MB_YESNOCANCEL
+        {2, {IDYES, IDNO}},                // MB_YESNO
+        {2, {IDRETRY, IDCANCEL}},          // MB_RETRYCANCEL
     };
     const UINT kind = type & MB_TYPEMASK;
     const Buttons& buttons = kind < std::size(kButtons) ? kButtons[kind] : kButtons[MB_OK];
@@ -74,26 +74,30 @@ BOOL Beep(DWORD frequencyHz, DWORD durationMs) {
     return TRUE;
 }
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return ReplaceHook(&DialogHooks::box, std::move(hook)); }
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    return ReplaceHook(&DialogHooks::box, std::move(hook));
+}
 
 MessageBeepHook SetMessageBeepHook(MessageBeepHook hook) {
     return ReplaceHook(&DialogHooks::message_beep, std::move(hook));
 }
 
-BeepHook SetBeepHook(BeepHook hook) { return ReplaceHook(&DialogHooks::beep, std::move(hook)); }
+BeepHook SetBeepHook(BeepHook hook) {
+    return ReplaceHook(&DialogHooks::beep, std::move(hook));
+}
 
 DialogRecorder::DialogRecorder() {
-    previous_box_ = SetMessageBoxHook([this](HWND owner, const std::string& text, const std::string& caption,
-                                             UINT type) {
-        std::lock_guard lock(mutex_);
-        int answer = DefaultMessageBoxButton(type);
-        if (!answers_.empty()) {
-            answer = answers_.front();
-            answers_.pop_front();
-        }
-        boxes_.push_back(Box{owner, text, caption, type, answer});
-        return answer;
-    });
+    previous_box_ =
+        SetMessageBoxHook([this](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+            std::lock_guard lock(mutex_);
+            int answer = DefaultMessageBoxButton(type);
+            if (!answers_.empty()) {
+                answer = answers_.front();
+                answers_.pop_front();
+            }
+            boxes_.push_back(Box{owner, text, caption, type, answer});
+            return answer;
+        });
     previous_message_beep_ = SetMessageBeepHook([this](UINT type) {
         std::lock_guard lock(mutex_);
         message_beeps_.push_back(type);

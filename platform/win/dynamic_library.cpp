@@ -49,7 +49,9 @@ BOOL FreeLibrary(HMODULE module) {
     return TRUE;
 }
 
-const char* DynamicLibraryError() { return last_error.c_str(); }
+const char* DynamicLibraryError() {
+    return last_error.c_str();
+}
 
 bool ModuleFolderOf(const void* address, char* out, DWORD size) {
     if (!out || size == 0) return false;

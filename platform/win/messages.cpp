@@ -106,7 +106,8 @@ LRESULT Invoke(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TargetR
             lock.lock();
             --target->running;
             if (!target->alive)
-                for (auto& destroyer : target->destroyers) destroyer->changed.notify_all();
+                for (auto& destroyer : target->destroyers)
+                    destroyer->changed.notify_all();
         }
     } finish{lock, target};
     lock.unlock();
@@ -161,8 +162,10 @@ void DestroyThreadTargets(const std::shared_ptr<ThreadQueue>& queue) {
     std::vector<std::pair<HWND, std::shared_ptr<TargetRecord>>> owned;
     for (auto& [hwnd, target] : State().targets)
         if (target->owner == queue) owned.emplace_back(hwnd, target);
-    for (auto& [hwnd, target] : owned) Unregister(hwnd, target);
-    for (SentMessage* sent : queue->sent) CompleteSent(sent, 0);
+    for (auto& [hwnd, target] : owned)
+        Unregister(hwnd, target);
+    for (SentMessage* sent : queue->sent)
+        CompleteSent(sent, 0);
     queue->sent.clear();
     queue->posted.clear();
     queue->wake.reset();
@@ -227,7 +230,8 @@ HWND RegisterMessageTarget(MessageHandler handler) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     HWND hwnd = state.next_handle;
-    while (hwnd == 0 || state.targets.contains(hwnd)) ++hwnd;
+    while (hwnd == 0 || state.targets.contains(hwnd))
+        ++hwnd;
     state.next_handle = hwnd + 1;
     state.targets.emplace(hwnd, std::move(target));
     return hwnd;
@@ -303,8 +307,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     const auto& queue = CurrentQueue();
     std::unique_lock lock(State().mutex);
     ProcessSent(lock, *queue);
-    return TakePosted(*queue, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE
-                                                                                                 : FALSE;
+    return TakePosted(*queue, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 int GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, DWORD timeoutMs) {

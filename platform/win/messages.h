@@ -38,7 +38,9 @@ struct MSG {
 // Called on the owning thread for each message dispatched to the target (and for SendMessage).
 using MessageHandler = std::function<LRESULT(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)>;
 
-// Registers a message target owned by the calling thread. Never answers 0.
+// Registers a message target owned by the calling thread. Never answers 0, and a handle that
+// was freed is not handed out again until the 32-bit space has gone round. A thread's targets
+// are destroyed when the thread ends.
 HWND RegisterMessageTarget(MessageHandler handler);
 // Removes the target: later posts answer FALSE, queued messages for it are discarded.
 // Safe from any thread; a handler running on another thread finishes first.
@@ -48,7 +50,9 @@ BOOL IsWindow(HWND hwnd);
 // Queues the message for the thread owning hwnd; FALSE (and dropped) when hwnd is gone.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Synchronous: on the owning thread the handler runs at once; from another thread the call
-// waits until the owner processes it in its next PeekMessage/GetMessage. 0 when hwnd is gone.
+// waits until the owner processes it in its next PeekMessage/GetMessage. 0 when hwnd is gone,
+// or goes while the call waits. While waiting, the caller serves messages sent to its own
+// thread, so two threads sending to each other do not deadlock.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues WM_QUIT (wParam = exit code) for the calling thread.
 void PostQuitMessage(int exitCode);
@@ -64,7 +68,8 @@ LRESULT DispatchMessage(const MSG* msg);
 // Number of messages waiting for the calling thread.
 std::size_t PendingMessageCount();
 
-// The wake hook of the calling thread, called from whichever thread posts to it.
+// The wake hook of the calling thread, called (outside every lock of this layer) from whichever
+// thread posts or sends to it.
 // It must be cheap and thread-safe (a Qt event loop posts itself an event).
 void SetThreadWakeHook(std::function<void()> hook);
 
@@ -75,5 +80,7 @@ void SetThreadWakeHook(std::function<void()> hook);
 // swallow the application's quit.
 using PumpHook = std::function<bool()>; // answers false once a quit was seen
 void SetPumpHook(PumpHook hook);
-// Answers FALSE when a quit request is pending (the caller should end its wait).
+// Answers FALSE when a quit request is pending (the caller should end its wait). The default
+// pump handles the messages waiting when it is called, so a handler that posts to itself
+// cannot keep a modal wait from checking its time-out.
 BOOL PumpWaitingMessages();

@@ -13,7 +13,8 @@ void RaiseDescriptor(int fd) {
     if (fd < 0) return;
     const std::uint64_t one = 1;
     ssize_t written;
-    do written = write(fd, &one, sizeof one);
+    do
+        written = write(fd, &one, sizeof one);
     while (written < 0 && errno == EINTR);
 }
 
@@ -21,7 +22,8 @@ void DrainDescriptor(int fd) {
     if (fd < 0) return;
     std::uint64_t count;
     ssize_t got;
-    do got = read(fd, &count, sizeof count);
+    do
+        got = read(fd, &count, sizeof count);
     while (got < 0 && errno == EINTR);
 }
 
@@ -82,7 +84,12 @@ bool TimedRecursiveMutex::Lock(DWORD timeoutMs) {
         mutex_.lock();
         return true;
     }
-    return mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
+    // Uncontended first: the usual case, and one that thread checkers follow (they do not see
+    // the clock-based lock that try_lock_for uses).
+    if (mutex_.try_lock()) return true;
+    return timeoutMs != 0 && mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
 }
 
-void TimedRecursiveMutex::Unlock() { mutex_.unlock(); }
+void TimedRecursiveMutex::Unlock() {
+    mutex_.unlock();
+}

@@ -23,7 +23,8 @@ TEST(DialogsTest, DefaultButtonFollowsTheBoxTypeAndDefaultFlag) {
         {MB_RETRYCANCEL, IDRETRY},
         {MB_RETRYCANCEL | MB_DEFBUTTON2, IDCANCEL},
     };
-    for (const auto& c : cases) EXPECT_EQ(DefaultMessageBoxButton(c.type), c.button) << std::hex << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultMessageBoxButton(c.type), c.button) << std::hex << c.type;
 }
 
 TEST(DialogsTest, WithoutAHookTheTextGoesToStandardErrorAndTheDefaultAnswers) {
@@ -77,7 +78,8 @@ TEST(DialogRecorderTest, RecordsFromManyThreads) {
                 MessageBeep(MB_OK);
             }
         });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(recorder.Boxes().size(), 2000u);
     EXPECT_EQ(recorder.Beeps().size(), 2000u);
     EXPECT_EQ(recorder.MessageBeeps().size(), 2000u);

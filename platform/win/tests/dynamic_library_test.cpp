@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
 
 using AddFunction = int (*)(int, int);
 
@@ -44,7 +46,8 @@ TEST(DynamicLibraryTest, ExecutableFolderIsAbsolute) {
 
 TEST(DynamicLibraryTest, RefusesRelativePathsAndReportsMissingFiles) {
     // "libm.so.6" would load through the search path if it were not refused.
-    for (const char* path : {"libm.so.6", "./test_module.so", "lib/test_module.so", "", (const char*)nullptr}) {
+    for (const char* path :
+         {"libm.so.6", "./test_module.so", "lib/test_module.so", "", (const char*)nullptr}) {
         EXPECT_EQ(LoadLibraryAbsolute(path), nullptr) << (path ? path : "(null)");
         EXPECT_NE(std::string(DynamicLibraryError()), "") << (path ? path : "(null)");
     }

@@ -28,12 +28,14 @@ struct RecordingTarget {
     ~RecordingTarget() { DestroyMessageTarget(hwnd); }
     std::vector<UINT> Messages() const {
         std::vector<UINT> messages;
-        for (const auto& s : seen) messages.push_back(s.message);
+        for (const auto& s : seen)
+            messages.push_back(s.message);
         return messages;
     }
 };
 
-template <typename Predicate> bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -71,7 +73,8 @@ TEST_F(MessagesTest, ManyThreadsPostingToOneTargetDeliverEverythingInPerThreadOr
         ASSERT_EQ(GetMessage(&msg, 0, 0, 0, 10'000), 1) << "after " << target.seen.size() << " messages";
         DispatchMessage(&msg);
     }
-    for (auto& poster : posters) poster.join();
+    for (auto& poster : posters)
+        poster.join();
 
     EXPECT_EQ(refused, 0);
     std::vector<LPARAM> next(kThreads, 0);
@@ -180,7 +183,6 @@ TEST_F(MessagesTest, WakeHookRunsWhenAnotherThreadPosts) {
     EXPECT_EQ(wokenOn.load(), poster.get_id()); // called by the poster, for the owner to act on
     poster.join();
     EXPECT_EQ(PendingMessageCount(), 1u);
-
 
     woken.Reset();
     SetThreadWakeHook(nullptr);
@@ -318,7 +320,8 @@ TEST_F(MessagesTest, ThreadsSendingToEachOtherDoNotDeadlock) {
             return m == WM_USER ? SendMessage(mine, WM_USER, 0, 0) + 1 : 0;
         });
         MSG msg;
-        while (GetMessage(&msg, 0, 0, 0, 10'000) == 1 && msg.message != WM_CLOSE) DispatchMessage(&msg);
+        while (GetMessage(&msg, 0, 0, 0, 10'000) == 1 && msg.message != WM_CLOSE)
+            DispatchMessage(&msg);
     });
     ASSERT_TRUE(WaitUntil([&] { return theirs != 0; }));
     // We are blocked in SendMessage while the worker's handler sends back to us.

@@ -66,7 +66,8 @@ TEST(EventTest, ManualSetReleasesEveryWaiter) {
             if (event.Wait(10'000)) ++released;
         });
     event.Set();
-    for (auto& waiter : waiters) waiter.join();
+    for (auto& waiter : waiters)
+        waiter.join();
     EXPECT_EQ(released, 4);
 }
 
@@ -84,7 +85,8 @@ TEST(EventTest, AutoSetReleasesOneWaiterPerSet) {
         ASSERT_TRUE(WaitUntil([&] { return released >= i; }));
         EXPECT_EQ(released, i);
     }
-    for (auto& waiter : waiters) waiter.join();
+    for (auto& waiter : waiters)
+        waiter.join();
     EXPECT_FALSE(event.IsSet());
 }
 
