@@ -1416,4 +1416,7 @@ SCAN_ASSERT_OFFSET(scan_engine, extra_text_2, 14711);
 /* A status with bit 15 set is an error whatever its low bits. */
 static inline int scan_status_is_error(uint32_t status) { return (status & SCAN_ERROR_BIT) != 0; }
 
+/* The calendar year of a fix's two-digit year: 80 and above are 19xx, below 80 are 20xx. */
+static inline int gps_fix_full_year(uint8_t year) { return year >= 80 ? 1900 + year : 2000 + year; }
+
 #endif /* ENGINE_SCAN_RECORDS_H */
