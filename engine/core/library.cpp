@@ -32,7 +32,9 @@ void stop_engine_threads() {
 
 void release_at_exit() { engine_release(); }
 
-void start_once() { std::call_once(library_started, engine_init); }
+void start_once() {
+    std::call_once(library_started, [] { engine_init(); });
+}
 
 } // namespace
 

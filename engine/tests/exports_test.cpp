@@ -1,0 +1,209 @@
+// The engine as a client sees it: libengine.so through its public C header only.
+#include "engine/scan_api.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool is_error(uint32_t status) { return scan_status_is_error(status) != 0; }
+
+TEST(Exports, VersionAndRecordSizes) {
+    EXPECT_EQ(scan_api_call(API_VERSION, 0, 0, nullptr), 800u);
+    const uint32_t device_size = scan_api_call(API_DEVICE_RECORD_SIZE, 0, 0, nullptr);
+    const uint32_t engine_size = scan_api_call(API_ENGINE_RECORD_SIZE, 0, 0, nullptr);
+    EXPECT_EQ(device_size, 4224u);
+    EXPECT_EQ(engine_size, 14727u);
+    EXPECT_FALSE(is_error(device_size));
+    EXPECT_FALSE(is_error(engine_size));
+    EXPECT_EQ(device_size, sizeof(device));
+    EXPECT_EQ(engine_size, sizeof(scan_engine));
+}
+
+TEST(Exports, UnknownInstructionsAnswerAZeroExtendedError) {
+    for (int32_t instruction : {-1, 49, 52, 113}) {
+        const uint32_t answer = scan_api_call(instruction, 0, 0, nullptr);
+        EXPECT_TRUE(is_error(answer)) << instruction;
+        EXPECT_EQ(answer >> 16, 0u) << instruction;
+        EXPECT_NE(scan_api_call(API_LAST_ERROR_LINE, 0, 0, nullptr), 0u);
+    }
+}
+
+TEST(Exports, DeviceCallsWithoutAnOpenDeviceChangeNothing) {
+    device record;
+    std::memset(&record, 0x5A, sizeof record);
+    for (uint16_t handle : {0, 1, 10, 11}) {
+        EXPECT_TRUE(is_error(scan_device_status(handle, &record))) << handle;
+        EXPECT_TRUE(is_error(span_get_block_size(handle, 0))) << "an error is no length";
+        scan_event_record event;
+        EXPECT_TRUE(is_error(scan_trunk_data(handle, &event)));
+    }
+    EXPECT_EQ(record.Type, 0x5A);
+    EXPECT_EQ(record.Password[16], 0x5A);
+}
+
+TEST(Exports, ShutdownIsRepeatableAndTheLibraryKeepsWorking) {
+    EXPECT_EQ(scan_shutdown(), 0u);
+    EXPECT_EQ(scan_shutdown(), 0u);
+    EXPECT_EQ(scan_api_call(API_VERSION, 0, 0, nullptr), 800u);
+    uint32_t tick = 0;
+    EXPECT_EQ(scan_api_call(API_TICK, 0, 0, &tick), 0u);
+    EXPECT_EQ(scan_shutdown(), 0u);
+}
+
+class ExportsTraceTest : public TemporaryHomeTest {};
+
+TEST_F(ExportsTraceTest, TraceOpensWritesAndShutdownClosesIt) {
+    const std::string path = home_.DataPath("Engine.dmp");
+    EXPECT_EQ(scan_trace_control(1, nullptr), 0) << "asking opens nothing";
+    ASSERT_EQ(scan_trace_control(255, path.c_str()), 1);
+    scan_trace_write("OPEN", "line one", 5);
+    EXPECT_EQ(scan_trace_control(1, nullptr), 1);
+    EXPECT_EQ(scan_shutdown(), 0u);
+    EXPECT_EQ(scan_trace_control(1, nullptr), 0) << "shutdown closes the trace";
+
+    std::ifstream file(path);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    EXPECT_NE(contents.str().find("OPEN line one 5."), std::string::npos) << contents.str();
+}
+
+TEST(Exports, GpsFixRoundTripsAndCorrectsTheSecondsClock) {
+    gps_fix fix{};
+    fix.latitude = -123456;
+    fix.clock_offset = 3;
+    fix.satellites = 7;
+    fix.valid = 255;
+    EXPECT_EQ(scan_gps_set_data(&fix), 0u);
+    gps_fix stored;
+    EXPECT_EQ(scan_gps_get_data(&stored), 0u);
+    EXPECT_EQ(std::memcmp(&fix, &stored, sizeof fix), 0);
+
+    const uint32_t before = uint32_t(std::time(nullptr));
+    uint32_t written = 0;
+    const uint32_t seconds = scan_get_time(&written);
+    const uint32_t after = uint32_t(std::time(nullptr));
+    EXPECT_EQ(written, seconds);
+    EXPECT_GE(seconds, before - 3);
+    EXPECT_LE(seconds, after - 3);
+
+    scan_gps_set_data(nullptr);
+    EXPECT_EQ(scan_gps_get_data(&stored), 0u);
+    const gps_fix zero{};
+    EXPECT_EQ(std::memcmp(&zero, &stored, sizeof zero), 0);
+}
+
+TEST(Exports, TimeStampWithoutGpsIsTheLocalClock) {
+    const auto now_100ns = [] {
+        const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
+        return uint64_t(std::chrono::duration_cast<std::chrono::seconds>(since_1970).count() +
+                        11644473600LL) *
+               10000000u;
+    };
+    const uint64_t before = now_100ns();
+    uint64_t stamp = 0;
+    EXPECT_EQ(scan_time_stamp(&stamp), 0);
+    const uint64_t after = now_100ns() + 10000000u;
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+}
+
+TEST(Exports, StatusDeltaOfOneChangedSignal) {
+    auto previous = std::make_unique<device>();
+    auto current = std::make_unique<device>();
+    *previous = device{};
+    *current = device{};
+    previous->signal = 10;
+    current->signal = 10;
+    EXPECT_EQ(scan_encode_status(nullptr, current.get(), previous.get()), 0u);
+
+    current->signal = 12;
+    uint8_t delta[182];
+    std::memset(delta, 0xEE, sizeof delta);
+    ASSERT_EQ(scan_encode_status(nullptr, current.get(), previous.get()), 3u);
+    ASSERT_EQ(scan_encode_status(delta, current.get(), previous.get()), 3u);
+    EXPECT_EQ(delta[0], 0x01);
+    EXPECT_EQ(delta[1], 0x0C);
+    EXPECT_EQ(delta[2], 0x00);
+
+    EXPECT_EQ(scan_decode_status(delta, previous.get()), 0u);
+    EXPECT_EQ(previous->signal, 12);
+}
+
+// The dynamic symbols of libengine.so: the C exports, and nothing of the engine's insides.
+std::string library_path() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&scan_api_call), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return info.dli_fname;
+}
+
+std::string demangle(const std::string& name) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && text ? std::string(text.get()) : name;
+}
+
+// C++ symbols the library exports on purpose: the CSmartPipe class with its virtual table,
+// the event handle table's functions, and the type information of standard-library templates
+// (std::thread's state for the engine's threads), which the standard library keeps visible.
+bool exported_on_purpose(const std::string& readable) {
+    for (const char* prefix : {"CSmartPipe::", "typeinfo for CSmartPipe", "typeinfo name for CSmartPipe",
+                               "vtable for CSmartPipe", "event_handle_", "typeinfo for std::",
+                               "typeinfo name for std::", "vtable for std::"})
+        if (readable.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(Exports, LibraryExportsTheCInterfaceAndNoInternals) {
+    const std::string path = library_path();
+    ASSERT_FALSE(path.empty());
+    const std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    ASSERT_TRUE(pipe);
+    std::set<std::string> symbols;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name)
+            symbols.insert(name);
+    }
+    if (symbols.empty())
+        GTEST_SKIP() << "nm is not available";
+
+    for (const char* name : {"scan_api_call", "scan_shutdown", "scan_timer_read", "scan_trace_control",
+                             "scan_trace_write", "scan_start_trace_server", "scan_stop_trace_server",
+                             "scan_time_stamp", "scan_get_time", "scan_gps_set_data", "scan_gps_get_data",
+                             "scan_encode_status", "scan_decode_status", "scan_device_status", "scan_device_hwnd",
+                             "scan_device_event", "scan_device_set_status", "scan_device_clear_status",
+                             "scan_trunk_data", "span_get_data", "span_get_block", "span_get_block_size",
+                             "bearing_get_data", "scan_engine_hwnd", "scan_engine_event"})
+        EXPECT_TRUE(symbols.count(name)) << name << " is not exported";
+
+    for (const std::string& name : symbols) {
+        const bool c_export = name.rfind("scan_", 0) == 0 || name.rfind("span_", 0) == 0 ||
+                              name.rfind("bearing_", 0) == 0;
+        if (c_export)
+            continue;
+        EXPECT_TRUE(name.rfind("_Z", 0) == 0 && exported_on_purpose(demangle(name)))
+            << "internal symbol leaks: " << name << " (" << demangle(name) << ")";
+    }
+}
+
+} // namespace
