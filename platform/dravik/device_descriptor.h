@@ -1,0 +1,109 @@
+// Device(type): what the system knows of each radio type 1..139, read from one data table
+// (device_table.cpp), the only place where per-type facts live.
+//
+//   Device descriptor(record.Type);
+//   if (descriptor.Type() != record.Type) ...          // a number without a description
+//   descriptor.DeviceDefault(&record, 255);            // a new record with the type's defaults
+#pragma once
+
+#include "win/types.h"
+
+struct device;
+
+// Device classes, the byte that files a radio type.
+enum : BYTE {
+    DEVICE_CLASS_RADIO = 0,
+    DEVICE_CLASS_TONE_READER = 1,
+    DEVICE_CLASS_DECODING_RADIO = 2, // a radio that also decodes tones and IDs as a second device
+    DEVICE_CLASS_LIST_DEVICE = 3,    // kept in the radio list, not decoder hardware
+    DEVICE_CLASS_POSITIONING = 4,    // GPS receiver, compass, attitude and heading reference
+    DEVICE_CLASS_AUXILIARY = 5,
+    DEVICE_CLASS_AUDIO_SWITCHER = 6,
+};
+
+// Capability word bits.
+inline constexpr DWORD DEVICE_CAP_TAPE_OUT_NOTICE = 0x0400; // warn about the recording output jack
+inline constexpr DWORD DEVICE_CAP_DIGITAL_AUDIO = 0x1000;   // offers direct digital audio
+
+// System-type word: bit k set when the type decodes code kind k (1 Motorola Type I,
+// 2 Motorola Type II, 3 LTR, 4 CTCSS, 5 DCS, 6 EDACS, 12 digital).
+inline constexpr DWORD SYSTEM_MOTOROLA_I = 1u << 1;
+inline constexpr DWORD SYSTEM_MOTOROLA_II = 1u << 2;
+inline constexpr DWORD SYSTEM_LTR = 1u << 3;
+inline constexpr DWORD SYSTEM_CTCSS = 1u << 4;
+inline constexpr DWORD SYSTEM_DCS = 1u << 5;
+inline constexpr DWORD SYSTEM_EDACS = 1u << 6;
+inline constexpr DWORD SYSTEM_DIGITAL = 1u << 12;
+
+// The default of every device-section key that depends on the type. Line codes are the
+// record's: Dbits 2 means 7 data bits (3, any other, 8), Sbits 1 two stop bits; Baud 65535
+// stands for 115200. The slew rate is factor × 10^(exponent − 1) Hz per ms.
+struct DeviceKeyDefaults {
+    WORD port = 0;
+    WORD baud = 0;
+    BYTE dbits = 0, sbits = 0, parity = 0, signal = 0, share = 0, address = 0;
+    WORD slewFactor = 0, slewExponent = 0;
+    WORD minLockup = 0, maxLockup = 0, amAddLock = 0, cmdDelay = 0, minDwell = 0, falseAlarm = 0, obsReqd = 0,
+         toneWait = 0;
+    BYTE option1 = 0, option2 = 0, option3 = 0, option4 = 0;
+};
+
+// One row of the table.
+struct DeviceTypeInfo {
+    BYTE type;
+    BYTE deviceClass;
+    WORD dialog;             // the model's settings dialog template
+    const char* shortName;   // at most 20 characters; names tags and "%sComPort"
+    const char* displayName; // the model as the dialogs title it
+    const char* description;
+    DWORD capabilities;
+    DWORD systemTypes;
+    WORD baudMask; // bit i offers rate i of 300, 600, ... 115200; 0 counts as 0x007F
+    BYTE lowestAddress, highestAddress; // no range unless lowest < highest
+    const char* versions;               // radio versions, newline-separated
+    BYTE switcherChannels, switcherFirstChannel;
+    DeviceKeyDefaults defaults;
+};
+
+// The row of `type`, or null when the number has no description.
+const DeviceTypeInfo* FindDeviceType(int type);
+// The row every number without a description reads (type 0, all empty).
+const DeviceTypeInfo& NoDeviceDescription();
+// The highest radio type number.
+inline constexpr int kHighestRadioType = 139;
+
+class Device {
+public:
+    explicit Device(int type);
+    virtual ~Device();
+
+    // The type described: differs from the one asked for (it is 0) when that number has no
+    // description.
+    BYTE Type() const { return info_->type; }
+    bool IsValid() const { return info_->type != 0; }
+    BYTE DeviceClass() const { return info_->deviceClass; }
+    // The number of the model's settings dialog template.
+    UINT DialogNumber() const { return info_->dialog; }
+    const char* ShortName() const { return info_->shortName; }
+    const char* DisplayName() const { return info_->displayName; }
+    const char* Description() const { return info_->description; }
+    DWORD Capabilities() const { return info_->capabilities; }
+    DWORD SystemTypes() const { return info_->systemTypes; }
+    WORD BaudMask() const { return info_->baudMask; }
+    BYTE LowestAddress() const { return info_->lowestAddress; }
+    BYTE HighestAddress() const { return info_->highestAddress; }
+    const char* Versions() const { return info_->versions; }
+    BYTE SwitcherChannels() const { return info_->switcherChannels; }
+    BYTE SwitcherFirstChannel() const { return info_->switcherFirstChannel; }
+    const DeviceKeyDefaults& Defaults() const { return info_->defaults; }
+    // The slew word as the dialogs edit it: exponent × 65536 + factor.
+    DWORD DefaultSlewWord() const;
+
+    // flag 255: a new record gets the type's defaults, the type itself included (switchers:
+    // channel count in Option1, first channel in Option2). flag 0: only the slew word and the
+    // eight timing fields go back to the defaults. Nothing happens for an invalid type.
+    void DeviceDefault(device* record, BYTE flag) const;
+
+private:
+    const DeviceTypeInfo* info_;
+};

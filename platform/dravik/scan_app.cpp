@@ -1,0 +1,276 @@
+#include "dravik/scan_app.h"
+
+#include "win/user_folders.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Version 9.1.5, the version the engine's build code 0x09010516 stamps.
+constexpr UINT kVersionDigits[3] = {9, 1, 5};
+
+std::atomic<CScanApp*> registered_app{nullptr};
+std::mutex file_mutex;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> SplitBackslashes(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// The store of one product of one company: an INI file under VELTRIM_HOME when that is set,
+// else Qt's per-user location for the pair.
+std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
+    const char* home = std::getenv("VELTRIM_HOME");
+    if (home && *home) {
+        std::string folder = UserConfigFolder();
+        return std::make_unique<QSettings>(Q(folder + "/" + company + "/" + product + ".conf"), QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QSettings::UserScope, Q(company), Q(product));
+}
+
+// QSettings would read a slash inside a name as a group separator.
+bool UsableName(const char* name) {
+    return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\');
+}
+
+int ReadInt(const std::string& company, const std::string& product, const char* section, const char* key,
+            int defaultValue) {
+    if (!UsableName(section) || !UsableName(key)) return defaultValue;
+    auto store = OpenStore(company, product);
+    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    if (!value.isValid()) return defaultValue;
+    bool ok = false;
+    int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+std::string ReadString(const std::string& company, const std::string& product, const char* section,
+                       const char* key, const char* defaultValue) {
+    std::string fallback = defaultValue ? defaultValue : "";
+    if (!UsableName(section) || !UsableName(key)) return fallback;
+    auto store = OpenStore(company, product);
+    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    if (!value.isValid()) return fallback;
+    return value.toString().toStdString();
+}
+
+BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
+                 const char* value) {
+    if (!UsableName(section)) return FALSE;
+    if (key && !UsableName(key)) return FALSE;
+    auto store = OpenStore(company, product);
+    if (!key)
+        store->remove(Q(section));
+    else if (!value)
+        store->remove(Q(std::string(section) + "/" + key));
+    else
+        store->setValue(Q(std::string(section) + "/" + key), Q(value));
+    store->sync();
+    return store->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+} // namespace
+
+// ---- CProfileKey ----
+
+CProfileKey CProfileKey::CurrentUser() {
+    CProfileKey key;
+    key.open_ = true;
+    return key;
+}
+
+CProfileKey CProfileKey::OpenSubKey(const std::string& relative) const {
+    CProfileKey key;
+    if (!open_) return key;
+    key.open_ = true;
+    key.path_ = path_;
+    for (auto& part : SplitBackslashes(relative)) key.path_.push_back(part);
+    return key;
+}
+
+std::vector<std::string> CProfileKey::SubKeyNames() const {
+    std::vector<std::string> names;
+    if (!open_) return names;
+    if (path_.empty()) {
+        names.push_back("Software");
+    } else if (path_.size() == 1) {
+        if (path_[0] == "Software") names.push_back("Brakken");
+    } else if (path_.size() == 2) {
+        if (path_[0] == "Software") {
+            for (const char* product : {kSuiteProductKey, "Veltrim"}) {
+                auto store = OpenStore(path_[1], product);
+                if (!store->allKeys().isEmpty()) names.push_back(product);
+            }
+        }
+    } else if (path_[0] == "Software") {
+        auto store = OpenStore(path_[1], path_[2]);
+        for (size_t i = 3; i < path_.size(); ++i) store->beginGroup(Q(path_[i]));
+        for (const QString& group : store->childGroups()) names.push_back(group.toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+BOOL CProfileKey::EnumKey(DWORD index, std::string* name) const {
+    std::vector<std::string> names = SubKeyNames();
+    if (index >= names.size()) return FALSE;
+    if (name) *name = names[index];
+    return TRUE;
+}
+
+void CProfileKey::Close() {
+    open_ = false;
+    path_.clear();
+}
+
+// ---- CScanApp ----
+
+CScanApp::CScanApp(const char* appName)
+    : product_name_(appName && *appName ? appName : "Veltrim"), product_key_name_(product_name_) {
+    CScanApp* expected = nullptr;
+    registered_ = registered_app.compare_exchange_strong(expected, this);
+}
+
+CScanApp::CScanApp(DefaultTag) : product_name_("Veltrim"), product_key_name_("Veltrim") {}
+
+CScanApp::~CScanApp() {
+    if (registered_) {
+        CScanApp* expected = this;
+        registered_app.compare_exchange_strong(expected, nullptr);
+    }
+}
+
+CScanApp* CScanApp::GetScanApp() {
+    if (CScanApp* app = registered_app.load()) return app;
+    static CScanApp default_app{DefaultTag{}};
+    return &default_app;
+}
+
+std::string CScanApp::ConfigurationFile() {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        if (!profile_file_loaded_) {
+            profile_file_loaded_ = true;
+            first = true;
+        }
+    }
+    if (first) LoadProfileFile();
+    std::lock_guard<std::mutex> lock(file_mutex);
+    if (!configuration_file_.empty()) return configuration_file_;
+    std::string folder = UserConfigFolder();
+    return folder.empty() ? std::string() : folder + "/Veltrim.ini";
+}
+
+void CScanApp::SetConfigurationFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(file_mutex);
+    configuration_file_ = path;
+}
+
+UINT CScanApp::VersionDigit(int index) const { return index >= 0 && index < 3 ? kVersionDigits[index] : 0; }
+
+std::string CScanApp::WorkstationName() const {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "LOCALHOST";
+    std::string host(name);
+    // The first label only, as a computer name is.
+    if (auto dot = host.find('.'); dot != std::string::npos && dot > 0) host.resize(dot);
+    return host;
+}
+
+int CScanApp::GetProfileIntA(const char* section, const char* key, int defaultValue) {
+    return ReadInt(company_name_, product_key_name_, section, key, defaultValue);
+}
+
+std::string CScanApp::GetProfileStringA(const char* section, const char* key, const char* defaultValue) {
+    return ReadString(company_name_, product_key_name_, section, key, defaultValue);
+}
+
+BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) {
+    return WriteString(company_name_, product_key_name_, section, key, std::to_string(value).c_str());
+}
+
+BOOL CScanApp::WriteProfileStringA(const char* section, const char* key, const char* value) {
+    return WriteString(company_name_, product_key_name_, section, key, value);
+}
+
+int CScanApp::GetSuiteProfileInt(const char* section, const char* key, int defaultValue) {
+    return ReadInt(company_name_, kSuiteProductKey, section, key, defaultValue);
+}
+
+std::string CScanApp::GetSuiteProfileString(const char* section, const char* key, const char* defaultValue) {
+    return ReadString(company_name_, kSuiteProductKey, section, key, defaultValue);
+}
+
+BOOL CScanApp::WriteSuiteProfileInt(const char* section, const char* key, int value) {
+    return WriteString(company_name_, kSuiteProductKey, section, key, std::to_string(value).c_str());
+}
+
+BOOL CScanApp::WriteSuiteProfileString(const char* section, const char* key, const char* value) {
+    return WriteString(company_name_, kSuiteProductKey, section, key, value);
+}
+
+CProfileKey CScanApp::GetAppRegistryKey() {
+    return CProfileKey::CurrentUser().OpenSubKey("Software\\" + company_name_ + "\\" + product_key_name_);
+}
+
+BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
+    if (!parent.IsOpen() || !subkey) return FALSE;
+    CProfileKey target = parent.OpenSubKey(subkey);
+    const std::vector<std::string>& path = target.Path();
+    if (path.size() < 3 || path[0] != "Software") {
+        // Above a product: every product store of the company that lies below.
+        if (path.empty() || path[0] != "Software") return FALSE;
+        BOOL deleted = FALSE;
+        std::vector<std::string> companies =
+            path.size() == 2 ? std::vector<std::string>{path[1]} : std::vector<std::string>{company_name_};
+        for (const auto& company : companies) {
+            for (const char* product : {kSuiteProductKey, product_key_name_.c_str()}) {
+                auto store = OpenStore(company, product);
+                if (store->allKeys().isEmpty()) continue;
+                store->clear();
+                store->sync();
+                deleted = TRUE;
+            }
+        }
+        return deleted;
+    }
+    auto store = OpenStore(path[1], path[2]);
+    if (path.size() == 3) {
+        if (store->allKeys().isEmpty()) return FALSE;
+        store->clear();
+    } else {
+        QStringList groups;
+        for (size_t i = 3; i < path.size(); ++i) groups << Q(path[i]);
+        QString group = groups.join('/');
+        store->beginGroup(group);
+        bool exists = !store->allKeys().isEmpty();
+        store->endGroup();
+        if (!exists) return FALSE;
+        store->remove(group);
+    }
+    store->sync();
+    return TRUE;
+}

@@ -1,0 +1,140 @@
+#include "dravik/device_descriptor.h"
+
+#include "dravik/sub_string.h"
+#include "engine/scan_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+// The types the engine binds to a driver, and the single devices of the configuration.
+const int kDrivenTypes[] = {1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  13,  14,  15,  16,  17,  18,  19,  20,
+                            21, 24, 25, 28, 29, 30, 33, 35, 36,  37,  38,  39,  40,  41,  43,  44,  45,  47,
+                            50, 51, 53, 54, 55, 59, 60, 63, 64,  65,  66,  67,  68,  69,  70,  71,  72,  73,
+                            74, 76, 77, 78, 79, 80, 81, 82, 83,  84,  85,  86,  87,  88,  89,  91,  92,  93,
+                            94, 95, 97, 98, 99, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
+                            115, 116, 117, 120, 121, 122, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 136,
+                            137, 138};
+
+TEST(DeviceDescriptorTest, EveryNumberDescribesItselfOrNothing) {
+    std::set<std::string> short_names;
+    for (int type = -1; type <= 141; ++type) {
+        Device descriptor(type);
+        SCOPED_TRACE(type);
+        if (!descriptor.IsValid()) {
+            EXPECT_EQ(descriptor.Type(), 0);
+            EXPECT_STREQ(descriptor.ShortName(), "");
+            continue;
+        }
+        EXPECT_EQ(descriptor.Type(), type);
+        EXPECT_LE(descriptor.DeviceClass(), DEVICE_CLASS_AUDIO_SWITCHER);
+        EXPECT_GE(descriptor.DialogNumber(), 1u);
+        EXPECT_LE(descriptor.DialogNumber(), 139u);
+        EXPECT_LE(std::strlen(descriptor.ShortName()), 20u);
+        EXPECT_GT(std::strlen(descriptor.DisplayName()), 0u);
+        EXPECT_TRUE(short_names.insert(descriptor.ShortName()).second) << "short names name sections";
+        // Only rates the dialog can offer, and 115200 in the field's own form.
+        EXPECT_EQ(descriptor.BaudMask() & 0xFC00, 0);
+        WORD baud = descriptor.Defaults().baud;
+        EXPECT_TRUE(baud == 0 || baud == 0xFFFF || baud <= 57600) << baud;
+        if (descriptor.DeviceClass() == DEVICE_CLASS_AUDIO_SWITCHER) {
+            EXPECT_GT(descriptor.SwitcherChannels(), 0);
+        }
+    }
+    for (int type : kDrivenTypes) EXPECT_TRUE(Device(type).IsValid()) << type;
+    for (int type : {0, 22, 26, 27, 31, 34, 48, 49, 61, 100, 103, 118, 119, 123, 124, 135, 140})
+        EXPECT_FALSE(Device(type).IsValid()) << type;
+}
+
+TEST(DeviceDescriptorTest, ModelFactsAreTheDriversAndDialogs) {
+    struct Case {
+        int type;
+        const char* shortName;
+        BYTE deviceClass;
+        BYTE address;
+        WORD baud;
+        WORD minLockup, maxLockup;
+        UINT dialog;
+    };
+    const Case cases[] = {
+        {5, "R7000", DEVICE_CLASS_RADIO, 0x08, 9600, 10, 50, 5},
+        {8, "R9000", DEVICE_CLASS_RADIO, 0x2A, 9600, 100, 200, 8},
+        {28, "R8500", DEVICE_CLASS_RADIO, 0x4A, 9600, 10, 50, 28},
+        {98, "R75", DEVICE_CLASS_RADIO, 0x5A, 9600, 10, 50, 98},
+        {116, "R9500", DEVICE_CLASS_RADIO, 0x72, 9600, 10, 50, 116},
+        {4, "OS456", DEVICE_CLASS_DECODING_RADIO, 0x80, 9600, 20, 20, 4},
+        {13, "DC440", DEVICE_CLASS_TONE_READER, 0xA0, 9600, 10, 50, 13},
+        {14, "AR3000", DEVICE_CLASS_RADIO, 0, 4800, 10, 50, 14},
+        {15, "AR3000A", DEVICE_CLASS_RADIO, 0, 4800, 50, 300, 15},
+        {36, "AR8200", DEVICE_CLASS_RADIO, 0, 9600, 1, 1, 36},
+        {24, "GPSNMEA", DEVICE_CLASS_POSITIONING, 0, 9600, 20, 100, 24},
+        {110, "COMPASSNMEA", DEVICE_CLASS_POSITIONING, 0, 4800, 20, 100, 24},
+        {122, "GPSAHRS", DEVICE_CLASS_POSITIONING, 0, 9600, 20, 100, 24},
+        {65, "MATRIX", DEVICE_CLASS_AUDIO_SWITCHER, 0, 9600, 0, 0, 65},
+        {72, "PLDECODER", DEVICE_CLASS_TONE_READER, 0, 0, 10, 20, 72},
+        {60, "RX340", DEVICE_CLASS_RADIO, 1, 38400, 10, 10, 60},
+        {108, "PCR2500", DEVICE_CLASS_DECODING_RADIO, 0, 38400, 10, 30, 108},
+        {133, "AR5001D", DEVICE_CLASS_RADIO, 0, 0xFFFF, 5, 5, 133},
+        {94, "BC246T", DEVICE_CLASS_RADIO, 0, 57600, 40, 60, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Device descriptor(c.type);
+        EXPECT_STREQ(descriptor.ShortName(), c.shortName);
+        EXPECT_EQ(descriptor.DeviceClass(), c.deviceClass);
+        EXPECT_EQ(descriptor.Defaults().address, c.address);
+        EXPECT_EQ(descriptor.Defaults().baud, c.baud);
+        EXPECT_EQ(descriptor.Defaults().minLockup, c.minLockup);
+        EXPECT_EQ(descriptor.Defaults().maxLockup, c.maxLockup);
+        EXPECT_EQ(descriptor.DialogNumber(), c.dialog);
+    }
+    EXPECT_EQ(SubStringCount(Device(28).Versions()), 3);
+    EXPECT_EQ(SubStringCount(Device(5).Versions()), 0);
+    EXPECT_TRUE(Device(125).Capabilities() & DEVICE_CAP_DIGITAL_AUDIO);
+    EXPECT_FALSE(Device(28).Capabilities() & DEVICE_CAP_DIGITAL_AUDIO);
+    EXPECT_TRUE(Device(101).Capabilities() & DEVICE_CAP_TAPE_OUT_NOTICE);
+    // The drivers' own slew rate: 1 × 10^7.
+    EXPECT_EQ(Device(5).DefaultSlewWord(), (8u << 16) | 1u);
+}
+
+TEST(DeviceDescriptorTest, DeviceDefaultFillsANewRecordOrResetsTheTiming) {
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.Location[0] = 'X';
+    Device(65).DeviceDefault(&record, 255);
+    EXPECT_EQ(record.Type, 65);
+    EXPECT_EQ(record.Baud, 9600);
+    EXPECT_EQ(record.Option1, 16) << "switchers: channel count";
+    EXPECT_EQ(record.Option2, 1) << "switchers: first channel";
+    EXPECT_EQ(record.Location[0], 'X') << "nothing but the defaulted settings changes";
+
+    std::memset(&record, 0, sizeof record);
+    Device(5).DeviceDefault(&record, 255);
+    EXPECT_EQ(record.Type, 5);
+    EXPECT_EQ(record.Address, 0x08);
+    EXPECT_EQ(record.Signal, 1);
+    EXPECT_EQ(record.Slew, (8u << 16) | 1u);
+
+    record.Baud = 1200;
+    record.MinLockup = 999;
+    record.ObsReqd = 77;
+    record.Slew = 5;
+    Device(5).DeviceDefault(&record, 0);
+    EXPECT_EQ(record.MinLockup, 10);
+    EXPECT_EQ(record.ObsReqd, 1);
+    EXPECT_EQ(record.Slew, (8u << 16) | 1u);
+    EXPECT_EQ(record.Baud, 1200) << "flag 0 leaves the port settings";
+
+    device untouched;
+    std::memset(&untouched, 0x5A, sizeof untouched);
+    device copy = untouched;
+    Device(22).DeviceDefault(&copy, 255);
+    EXPECT_EQ(std::memcmp(&copy, &untouched, sizeof copy), 0);
+    Device(5).DeviceDefault(nullptr, 255);
+}
+
+} // namespace

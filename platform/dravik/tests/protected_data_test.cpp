@@ -1,0 +1,93 @@
+#include "dravik/protected_data.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class ProtectedDataTest : public TemporaryHomeTest {};
+
+TEST_F(ProtectedDataTest, ProtectedTextReadsBackAndNeverHoldsTheClearText) {
+    std::string stored = ProtectText("hunter2");
+    ASSERT_TRUE(IsProtectedText(stored));
+    EXPECT_EQ(stored.find("hunter2"), std::string::npos);
+    // A fresh nonce each time: equal secrets do not show as equal values.
+    EXPECT_NE(ProtectText("hunter2"), stored);
+
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear), StoredSecret::Protected);
+    EXPECT_EQ(clear, "hunter2");
+}
+
+TEST_F(ProtectedDataTest, KeyFileIsPrivateToTheUser) {
+    ProtectText("x");
+    struct stat info {};
+    ASSERT_EQ(stat(home_.ConfigPath("protection.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+}
+
+TEST_F(ProtectedDataTest, PlainAndEmptyValuesAreTakenAsTheyStand) {
+    std::string clear = "left over";
+    EXPECT_EQ(UnprotectText("", &clear), StoredSecret::Empty);
+    EXPECT_EQ(clear, "");
+    EXPECT_EQ(UnprotectText("written by hand", &clear), StoredSecret::Plain);
+    EXPECT_EQ(clear, "written by hand");
+    EXPECT_EQ(ProtectText(""), "");
+}
+
+TEST_F(ProtectedDataTest, DamagedValuesAreUnreadableAndEmpty) {
+    std::string stored = ProtectText("1234-5678");
+    std::string flipped = stored;
+    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+    const std::string cases[] = {
+        flipped,
+        "{protected:1}not base64 at all!",
+        "{protected:1}",
+        "{protected:1}AAAA",
+        stored.substr(0, stored.size() - 8),
+    };
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value);
+        std::string clear = "stale";
+        EXPECT_EQ(UnprotectText(value, &clear), StoredSecret::Unreadable);
+        EXPECT_EQ(clear, "");
+    }
+}
+
+TEST_F(ProtectedDataTest, AnotherUsersKeyCannotReadTheValue) {
+    std::string stored = ProtectText("secret");
+    {
+        std::ofstream key(home_.ConfigPath("protection.key"), std::ios::binary | std::ios::trunc);
+        key << std::string(32, 'k');
+    }
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear), StoredSecret::Unreadable);
+    EXPECT_EQ(clear, "");
+}
+
+TEST_F(ProtectedDataTest, AMissingKeyIsNeverReplacedWhileReading) {
+    std::string stored = ProtectText("secret");
+    std::remove(home_.ConfigPath("protection.key").c_str());
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear), StoredSecret::Unreadable);
+    struct stat info {};
+    EXPECT_NE(stat(home_.ConfigPath("protection.key").c_str(), &info), 0);
+}
+
+TEST_F(ProtectedDataTest, AnUnusableKeyFileIsNotOverwritten) {
+    {
+        std::ofstream key(home_.ConfigPath("protection.key"), std::ios::binary);
+        key << "short";
+    }
+    EXPECT_EQ(ProtectText("secret"), "");
+    std::ifstream key(home_.ConfigPath("protection.key"), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "short");
+}
+
+} // namespace

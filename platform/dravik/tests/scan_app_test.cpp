@@ -1,0 +1,121 @@
+#include "dravik/scan_app.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+class ScanAppTest : public TemporaryHomeTest {
+protected:
+    CScanApp* app_ = CScanApp::GetScanApp();
+};
+
+TEST_F(ScanAppTest, ProfileValuesReadBackAndLiveUnderTheTemporaryHome) {
+    EXPECT_TRUE(app_->WriteProfileInt("Settings", "UseSimpleMode", -7));
+    EXPECT_TRUE(app_->WriteProfileStringA("Settings", "AR8200ComPort", "COM3"));
+    EXPECT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 12));
+    EXPECT_TRUE(app_->WriteSuiteProfileString("Shared", "Name", "value with spaces"));
+
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "UseSimpleMode", 0), -7);
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "AR8200ComPort", ""), "COM3");
+    EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 12);
+    EXPECT_EQ(app_->GetSuiteProfileString("Shared", "Name", ""), "value with spaces");
+    // The two profiles are apart.
+    EXPECT_EQ(app_->GetProfileIntA("Shared", "Count", 99), 99);
+
+    EXPECT_TRUE(FileExists(home_.Root() + "/config/Brakken/Veltrim.conf"));
+    EXPECT_TRUE(FileExists(home_.Root() + "/config/Brakken/Suite.conf"));
+}
+
+TEST_F(ScanAppTest, MissingOrUnusableValuesAnswerTheDefault) {
+    app_->WriteProfileStringA("Settings", "Word", "abc");
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Word", 5), 5);
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Missing", -2), -2);
+    EXPECT_EQ(app_->GetProfileStringA("Nowhere", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(app_->GetProfileIntA(nullptr, "Missing", 4), 4);
+    // A name QSettings would split into groups is refused rather than misfiled.
+    EXPECT_FALSE(app_->WriteProfileInt("Set/tings", "Key", 1));
+    EXPECT_EQ(app_->GetProfileIntA("Set/tings", "Key", 0), 0);
+}
+
+TEST_F(ScanAppTest, NullValueDeletesTheKeyAndNullKeyTheSection) {
+    app_->WriteProfileInt("@NET-RADIO-1", "ModemRedialArmed", 1);
+    app_->WriteProfileInt("@NET-RADIO-1", "ModemLastDialed", 3);
+    app_->WriteProfileStringA("@NET-RADIO-1", "ModemRedialArmed", nullptr);
+    EXPECT_EQ(app_->GetProfileIntA("@NET-RADIO-1", "ModemRedialArmed", -1), -1);
+    EXPECT_EQ(app_->GetProfileIntA("@NET-RADIO-1", "ModemLastDialed", -1), 3);
+    app_->WriteProfileStringA("@NET-RADIO-1", nullptr, nullptr);
+    EXPECT_EQ(app_->GetProfileIntA("@NET-RADIO-1", "ModemLastDialed", -1), -1);
+}
+
+TEST_F(ScanAppTest, RegistryKeyListsSectionsAndDeleteRegTreeRemovesThem) {
+    app_->WriteProfileInt("HOST_ROOF-1", "A", 1);
+    app_->WriteProfileInt("HOST_ROOF-2", "A", 1);
+    app_->WriteProfileInt("Settings", "A", 1);
+    app_->WriteSuiteProfileInt("Shared", "A", 1);
+
+    CProfileKey key = app_->GetAppRegistryKey();
+    ASSERT_TRUE(key.IsOpen());
+    EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"HOST_ROOF-1", "HOST_ROOF-2", "Settings"}));
+    std::string name;
+    EXPECT_TRUE(key.EnumKey(2, &name));
+    EXPECT_EQ(name, "Settings");
+    EXPECT_FALSE(key.EnumKey(3, &name));
+
+    EXPECT_TRUE(app_->DeleteRegTree(key, "HOST_ROOF-1"));
+    EXPECT_FALSE(app_->DeleteRegTree(key, "HOST_ROOF-1"));
+    EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"HOST_ROOF-2", "Settings"}));
+    key.Close();
+    EXPECT_FALSE(key.IsOpen());
+
+    // The program's reset removes the whole application profile and leaves the suite's.
+    EXPECT_TRUE(app_->DeleteRegTree(CProfileKey::CurrentUser(), "Software\\Brakken\\Veltrim"));
+    EXPECT_TRUE(app_->GetAppRegistryKey().SubKeyNames().empty());
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "A", 0), 0);
+    EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "A", 0), 1);
+}
+
+TEST_F(ScanAppTest, ConfigurationFileFollowsTheHomeUnlessSet) {
+    EXPECT_EQ(app_->ConfigurationFile(), home_.Root() + "/config/Veltrim.ini");
+    EXPECT_EQ(app_->ProductName(), "Veltrim");
+    EXPECT_EQ(app_->CompanyName(), "Brakken");
+    EXPECT_EQ(app_->VersionDigit(0), 9u);
+    EXPECT_EQ(app_->VersionDigit(1), 1u);
+    EXPECT_EQ(app_->VersionDigit(2), 5u);
+    EXPECT_EQ(app_->VersionDigit(3), 0u);
+    EXPECT_FALSE(app_->WorkstationName().empty());
+}
+
+class CountingApp : public CScanApp {
+public:
+    int loads = 0;
+
+protected:
+    void LoadProfileFile() override { ++loads; }
+};
+
+TEST_F(ScanAppTest, TheProgramsOwnObjectIsTheOneAndLoadsItsFileOnce) {
+    {
+        CountingApp app;
+        EXPECT_EQ(CScanApp::GetScanApp(), &app);
+        app.SetConfigurationFile("/somewhere/Veltrim.ini");
+        EXPECT_EQ(app.ConfigurationFile(), "/somewhere/Veltrim.ini");
+        app.ConfigurationFile();
+        EXPECT_EQ(app.loads, 1);
+        // A second object does not take its place.
+        CScanApp other;
+        EXPECT_EQ(CScanApp::GetScanApp(), &app);
+    }
+    EXPECT_EQ(CScanApp::GetScanApp(), app_);
+}
+
+} // namespace
