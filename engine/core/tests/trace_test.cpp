@@ -155,9 +155,9 @@ TEST_F(TraceTest, LinesFromManyThreadsNeverInterleave) {
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([t] {
-            const std::string tag = "T" + std::to_string(t);
+            const char tag[] = {'T', char('0' + t), 0};
             for (int i = 0; i < kLines; ++i)
-                trace_write(tag.c_str(), "some text of a driver", i);
+                trace_write(tag, "some text of a driver", i);
         });
     }
     for (auto& writer : writers)
