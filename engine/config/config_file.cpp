@@ -1,0 +1,84 @@
+#include "config/config_file.h"
+
+#include "dravik/problem_report.h"
+#include "dravik/protected_data.h"
+#include "win/ini.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace config {
+
+namespace {
+
+// Values longer than this are not settings anyone wrote; the longest real one is a
+// protected secret of well under a hundred characters.
+constexpr DWORD kValueBuffer = 4096;
+
+std::string ReadRaw(const char* file, const char* section, const char* key, const char* defaultValue) {
+    std::vector<char> buffer(kValueBuffer, '\0');
+    DWORD length = GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", buffer.data(),
+                                            kValueBuffer, file);
+    return std::string(buffer.data(), std::min<DWORD>(length, kValueBuffer - 1));
+}
+
+} // namespace
+
+int ReadInt(const char* file, const char* section, const char* key, int defaultValue) {
+    if (!file || !section || !key) return defaultValue;
+    return int(GetPrivateProfileIntA(section, key, defaultValue, file));
+}
+
+std::string ReadText(const char* file, const char* section, const char* key, const char* defaultValue,
+                     std::size_t maxChars) {
+    std::string text = file && section && key ? ReadRaw(file, section, key, defaultValue)
+                                              : std::string(defaultValue ? defaultValue : "");
+    if (text.size() > maxChars) text.resize(maxChars);
+    return text;
+}
+
+std::string ReadSecret(const char* file, const char* section, const char* key, std::size_t maxChars) {
+    if (!file || !section || !key) return {};
+    std::string stored = ReadRaw(file, section, key, "");
+    std::string clear;
+    if (UnprotectText(stored, &clear) == StoredSecret::Unreadable) {
+        ReportProblem(std::string("The protected value of \"") + key + "\" in section [" + section + "] of " +
+                      file + " cannot be read here; it is taken as empty.");
+        return {};
+    }
+    if (clear.size() > maxChars) clear.resize(maxChars);
+    return clear;
+}
+
+bool WriteInt(const char* file, const char* section, const char* key, int value) {
+    return WritePrivateProfileInt(section, key, value, file) != FALSE;
+}
+
+bool WriteText(const char* file, const char* section, const char* key, std::string_view value) {
+    std::string text(value);
+    return WritePrivateProfileStringA(section, key, text.c_str(), file) != FALSE;
+}
+
+bool WriteSecret(const char* file, const char* section, const char* key, std::string_view clear) {
+    if (clear.empty()) return WriteText(file, section, key, "");
+    std::string stored = ProtectText(clear);
+    if (stored.empty()) {
+        ReportProblem(std::string("\"") + key + "\" of section [" + section + "] could not be protected and was " +
+                      "not saved: the user's protection key cannot be made or read.");
+        return false;
+    }
+    return WriteText(file, section, key, stored);
+}
+
+void CopyToField(char* field, std::size_t fieldSize, std::string_view text, std::size_t maxChars) {
+    std::memset(field, 0, fieldSize);
+    std::size_t count = std::min({text.size(), maxChars, fieldSize});
+    // A NUL inside a value would end the text anyway.
+    count = std::min(count, text.substr(0, count).find('\0'));
+    std::memcpy(field, text.data(), count);
+}
+
+std::string FieldText(const char* field, std::size_t fieldSize) { return std::string(field, strnlen(field, fieldSize)); }
+
+} // namespace config

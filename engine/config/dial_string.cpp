@@ -1,0 +1,100 @@
+// Dial strings of dial-up devices: which site to call, and the number the modem dials
+// through a calling profile.
+#include "config/config_file.h"
+
+#include "dravik/problem_report.h"
+#include "dravik/scan_app.h"
+#include "engine/scan_config.h"
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr size_t kProfileTextChars = 63;
+constexpr size_t kDialStringChars = sizeof(device::ModemDial) - 1;
+
+std::mutex hook_mutex;
+DialSelectHook& InstalledHook() {
+    static DialSelectHook hook;
+    return hook;
+}
+
+// White space trimmed at both ends, and every space inside taken out.
+std::string Compact(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    std::string compact;
+    for (size_t i = begin; i < end; ++i)
+        if (text[i] != ' ') compact.push_back(text[i]);
+    return compact;
+}
+
+std::string ProfileKey(const char* name, int profile) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s%d", name, profile);
+    return key;
+}
+
+} // namespace
+
+DialSelectHook SetDialSelectHook(DialSelectHook hook) {
+    std::lock_guard<std::mutex> lock(hook_mutex);
+    DialSelectHook previous = std::move(InstalledHook());
+    InstalledHook() = std::move(hook);
+    return previous;
+}
+
+int scan_dial_select(const char* file, const char* section, uint8_t type) {
+    DialSelectHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hook_mutex);
+        hook = InstalledHook();
+    }
+    return hook ? hook(file, section, type) : -1;
+}
+
+void scan_complete_dial_string(device* record, int profile) {
+    if (!record) return;
+    std::string file_path = CScanApp::GetScanApp()->ConfigurationFile();
+    const char* file = file_path.c_str();
+    const char* section = "DialUpLocations";
+    using config::ReadText;
+    std::string number = Compact(config::FieldText(record->ModemDial, sizeof record->ModemDial));
+    std::string prefix =
+        Compact(ReadText(file, section, ProfileKey("CallingProfilePrefix", profile).c_str(), "", kProfileTextChars));
+    std::string rule =
+        Compact(ReadText(file, section, ProfileKey("CallingProfileRule", profile).c_str(), "", kProfileTextChars));
+    std::string carrier =
+        Compact(ReadText(file, section, ProfileKey("CallingProfileCarrier", profile).c_str(), "", kProfileTextChars));
+    std::string card = Compact(
+        config::ReadSecret(file, section, ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
+
+    std::string dial = prefix;
+    if (rule.empty()) {
+        dial += number;
+    } else {
+        for (char c : rule) {
+            switch (c) {
+            case 'F': dial += number; break;
+            case 'H': dial += card; break;
+            case 'J': dial += carrier; break;
+            case '$': dial += '&'; break;
+            default: dial += c; break;
+            }
+        }
+    }
+    if (dial.size() > kDialStringChars) {
+        // A cut string would dial another number, perhaps someone's: dial nothing instead.
+        config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
+        ReportProblem("The dial string of " + config::FieldText(record->radio_name, sizeof record->radio_name) +
+                      " through calling profile " + std::to_string(profile) + " is longer than " +
+                      std::to_string(kDialStringChars) + " characters; nothing will be dialled.");
+        return;
+    }
+    config::CopyToField(record->ModemDial, sizeof record->ModemDial, dial, kDialStringChars);
+}
