@@ -1,6 +1,7 @@
 // Record images: sizes and offsets are checked at compile time in scan_records.h; these tests
 // check what the compiler cannot see: that each field reads the little-endian bytes at its
 // place with the right width and sign, and the meaning of status words and fix years.
+// Packed fields are read as values (unary +): a reference to one may be misaligned.
 #include "engine/scan_records.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +73,11 @@ TEST(RecordImages, EngineAndExchangeRecordsReadTheirBytes) {
     put_le(engine, 13479 + 99 * 12 + 10, 0xBEEF, 2);  // last deferred slot's index
     put_le(engine, 14711 + 15, 'x', 1);               // last byte of extra_text_2
     const scan_engine record = from_image<scan_engine>(engine);
-    EXPECT_EQ(record.main_handle, 2);
+    EXPECT_EQ(+record.main_handle, 2);
     EXPECT_EQ(record.mode, SCAN_MODE_STOP);
     EXPECT_EQ(record.current.modulation, MOD_AM_W);
-    EXPECT_EQ(record.hit_list[99].frequency, 30000000u);
-    EXPECT_EQ(record.deferred[99].index, 0xBEEF);
+    EXPECT_EQ(+record.hit_list[99].frequency, 30000000u);
+    EXPECT_EQ(+record.deferred[99].index, 0xBEEF);
     EXPECT_EQ(record.extra_text_2[15], 'x');
 
     std::vector<std::uint8_t> command(sizeof(engine_command_block), 0);
@@ -85,16 +86,16 @@ TEST(RecordImages, EngineAndExchangeRecordsReadTheirBytes) {
     put_le(command, 6, 162550000, 4);
     const engine_command_block block = from_image<engine_command_block>(command);
     EXPECT_EQ(block.op, ECMD_SKIP_HIT);
-    EXPECT_EQ(block.id, -1);
-    EXPECT_EQ(block.value, 162550000);
+    EXPECT_EQ(+block.id, -1);
+    EXPECT_EQ(+block.value, 162550000);
 
     std::vector<std::uint8_t> fix(sizeof(gps_fix), 0);
     put_le(fix, 0, std::uint32_t(-1000), 4); // south of the equator
     put_le(fix, 12, 3, 4);
     fix[35] = 255;
     const gps_fix position = from_image<gps_fix>(fix);
-    EXPECT_EQ(position.latitude, -1000);
-    EXPECT_EQ(position.clock_offset, 3);
+    EXPECT_EQ(+position.latitude, -1000);
+    EXPECT_EQ(+position.clock_offset, 3);
     EXPECT_EQ(position.valid, 255);
 }
 
