@@ -12,7 +12,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point DeadlineAfter(DWORD timeoutMs) { return Clock::now() + std::chrono::milliseconds(timeoutMs); }
+Clock::time_point DeadlineAfter(DWORD timeoutMs) {
+    return Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
 
 // Milliseconds left, rounded up so that a poll never spins on 0.
 int RemainingMs(Clock::time_point deadline) {

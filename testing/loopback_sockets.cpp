@@ -17,7 +17,9 @@ sockaddr_in LoopbackAddress(std::uint16_t port) {
     return address;
 }
 
-[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void Fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 std::uint16_t BoundPort(int fd) {
     sockaddr_in address{};
@@ -68,7 +70,9 @@ UniqueFd ConnectLoopbackTcp(std::uint16_t port, DWORD timeoutMs) {
     return fd;
 }
 
-UniqueFd OpenLoopbackUdpSocket(std::uint16_t* port) { return BoundSocket(SOCK_DGRAM, port); }
+UniqueFd OpenLoopbackUdpSocket(std::uint16_t* port) {
+    return BoundSocket(SOCK_DGRAM, port);
+}
 
 LoopbackUdpPair::LoopbackUdpPair() {
     first_ = OpenLoopbackUdpSocket(&first_port_);

@@ -11,7 +11,9 @@ MessageSink::MessageSink() {
     });
 }
 
-MessageSink::~MessageSink() { DestroyMessageTarget(hwnd_); }
+MessageSink::~MessageSink() {
+    DestroyMessageTarget(hwnd_);
+}
 
 void MessageSink::Deliver(const MSG& msg) {
     if (msg.message == WM_QUIT)
@@ -48,8 +50,7 @@ std::optional<PostedMessage> MessageSink::WaitFor(const std::function<bool(const
     Pump();
     for (;;) {
         if (auto found = TakeFirstMatch(matches)) return found;
-        const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (remaining <= 0) return std::nullopt;
         MSG msg;
         const int got = GetMessage(&msg, 0, 0, 0, DWORD(remaining));
@@ -73,7 +74,8 @@ std::vector<PostedMessage> MessageSink::Messages() const {
 std::size_t MessageSink::Count(UINT message) const {
     std::lock_guard lock(mutex_);
     std::size_t count = 0;
-    for (const auto& posted : messages_) count += posted.message == message;
+    for (const auto& posted : messages_)
+        count += posted.message == message;
     return count;
 }
 

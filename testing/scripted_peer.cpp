@@ -23,10 +23,14 @@ std::int64_t NowMs() {
 
 const char* KindName(PeerStep::Kind kind) {
     switch (kind) {
-    case PeerStep::Kind::Expect: return "expect";
-    case PeerStep::Kind::Send: return "send";
-    case PeerStep::Kind::Silence: return "silence";
-    case PeerStep::Kind::Close: return "close";
+    case PeerStep::Kind::Expect:
+        return "expect";
+    case PeerStep::Kind::Send:
+        return "send";
+    case PeerStep::Kind::Silence:
+        return "silence";
+    case PeerStep::Kind::Close:
+        return "close";
     }
     return "?";
 }
@@ -46,11 +50,21 @@ std::string DescribeBytes(std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-        case '\r': text += "\\r"; break;
-        case '\n': text += "\\n"; break;
-        case '\t': text += "\\t"; break;
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
         default:
             if (byte >= 0x20 && byte < 0x7F) {
                 text += char(byte);
@@ -108,7 +122,9 @@ void ScriptedPeer::Start() {
     thread_ = std::thread([this] { Run(); });
 }
 
-ScriptedPeer::~ScriptedPeer() { Stop(); }
+ScriptedPeer::~ScriptedPeer() {
+    Stop();
+}
 
 void ScriptedPeer::Stop() {
     {
@@ -122,9 +138,11 @@ void ScriptedPeer::Stop() {
 
 PeerResult ScriptedPeer::Wait(DWORD timeoutMs) {
     std::unique_lock lock(mutex_);
-    finished_changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return result_.finished; });
+    finished_changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this] { return result_.finished; });
     if (result_.finished) return result_;
-    return {false, false, "still running at " + StepLabel(current_step_) + "; unconsumed " + DescribeBytes(unconsumed_)};
+    return {false, false,
+            "still running at " + StepLabel(current_step_) + "; unconsumed " + DescribeBytes(unconsumed_)};
 }
 
 ::testing::AssertionResult ScriptedPeer::Passed(DWORD timeoutMs) {
@@ -173,12 +191,17 @@ bool ScriptedPeer::WaitForInput(std::int64_t deadlineMs, const std::function<boo
         }
         const bool reading = !descriptor_closed_ && !end_of_input_;
         if (enough && !reading) return false;
-        const std::int64_t remaining = deadlineMs - NowMs();
-        if (remaining <= 0) return false;
+        // Once the deadline has passed, one last look without waiting, so that bytes which
+        // were already there (the thread may have been slow to run) still count.
+        const std::int64_t remaining = std::max<std::int64_t>(deadlineMs - NowMs(), 0);
+        const bool lastLook = remaining == 0;
 
         pollfd entries[2] = {{stop_event_.Get(), POLLIN, 0}, {fd_, POLLIN, 0}};
         const int ready = ::poll(entries, reading ? 2 : 1, int(std::min<std::int64_t>(remaining, INT_MAX)));
-        if (ready <= 0 || !reading || entries[1].revents == 0) continue;
+        if (ready <= 0 || !reading || entries[1].revents == 0) {
+            if (lastLook) return enough && enough();
+            continue;
+        }
 
         char buffer[4096];
         const ssize_t count = ::read(fd_, buffer, sizeof buffer);
@@ -190,6 +213,7 @@ bool ScriptedPeer::WaitForInput(std::int64_t deadlineMs, const std::function<boo
             // A pty master reads EIO once no slave is open; a socket reads 0 at the far end's close.
             end_of_input_ = true;
         }
+        if (lastLook) return enough && enough();
     }
 }
 
@@ -210,8 +234,8 @@ bool ScriptedPeer::SendAll(const std::string& bytes, std::size_t stepIndex) {
         const std::int64_t remaining = deadline - NowMs();
         if (remaining <= 0) {
             Finish(false, StepLabel(stepIndex) + ": the far end took only " + std::to_string(done) + " of " +
-                              std::to_string(bytes.size()) + " bytes within " + std::to_string(kSendTimeoutMs) +
-                              " ms");
+                              std::to_string(bytes.size()) + " bytes within " +
+                              std::to_string(kSendTimeoutMs) + " ms");
             return false;
         }
         pollfd entries[2] = {{stop_event_.Get(), POLLIN, 0}, {fd_, POLLOUT, 0}};
@@ -273,23 +297,19 @@ void ScriptedPeer::Run() {
             return;
         }
         case PeerStep::Kind::Send:
+        case PeerStep::Kind::Silence:
+            // A send's delay and a silence are the same wait; input keeps being collected.
             WaitForInput(NowMs() + step.milliseconds, nullptr);
             if (stopped()) {
                 Finish(false, StepLabel(index) + ": stopped");
                 return;
             }
+            if (step.kind == PeerStep::Kind::Silence) break;
             if (descriptor_closed_) {
                 Finish(false, StepLabel(index) + ": the descriptor was already closed");
                 return;
             }
             if (!SendAll(step.bytes, index)) return;
-            break;
-        case PeerStep::Kind::Silence:
-            WaitForInput(NowMs() + step.milliseconds, nullptr);
-            if (stopped()) {
-                Finish(false, StepLabel(index) + ": stopped");
-                return;
-            }
             break;
         case PeerStep::Kind::Close:
             if (owned_) {

@@ -17,6 +17,8 @@
 // it when its time-out passes. The peer stops at the first failure and reports the step
 // number and the expected and received bytes as escaped text and hex, e.g.
 //   step 1 (expect "FA;" [46 41 3B]): received "FB;" [46 42 3B], first difference at byte 1
+// The descriptor should be non-blocking (those of the helpers here are), so that a send to
+// a far end that stopped reading fails its step instead of hanging.
 // Delays are real milliseconds: keep them small. Every step is bounded, so the peer always
 // stops by itself; destroying it stops it early.
 #pragma once

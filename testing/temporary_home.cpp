@@ -13,7 +13,8 @@ constexpr const char* kHomeVariable = "VELTRIM_HOME";
 std::string TemporaryParent() {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string parent = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
-    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
     return parent;
 }
 

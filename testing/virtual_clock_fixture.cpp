@@ -5,4 +5,6 @@ ScopedVirtualClock::ScopedVirtualClock(std::uint64_t startMilliseconds)
     SetClockSource(&clock_);
 }
 
-ScopedVirtualClock::~ScopedVirtualClock() { SetClockSource(previous_); }
+ScopedVirtualClock::~ScopedVirtualClock() {
+    SetClockSource(previous_);
+}

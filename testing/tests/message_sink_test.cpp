@@ -13,7 +13,8 @@ constexpr UINT WM_DONE = WM_USER + 2;
 TEST(MessageSink, WaitsForAMessagePostedFromAnotherThread) {
     MessageSink sink;
     std::thread worker([hwnd = sink.Hwnd()] {
-        for (WPARAM step = 1; step <= 3; ++step) PostMessage(hwnd, WM_PROGRESS, step, LPARAM(step) * 10);
+        for (WPARAM step = 1; step <= 3; ++step)
+            PostMessage(hwnd, WM_PROGRESS, step, LPARAM(step) * 10);
         PostMessage(hwnd, WM_DONE, 0, -1);
     });
 
@@ -30,7 +31,8 @@ TEST(MessageSink, WaitsForAMessagePostedFromAnotherThread) {
 
 TEST(MessageSink, EachWaitTakesTheNextMatchingMessage) {
     MessageSink sink;
-    for (WPARAM step = 1; step <= 3; ++step) PostMessage(sink.Hwnd(), WM_PROGRESS, step, 0);
+    for (WPARAM step = 1; step <= 3; ++step)
+        PostMessage(sink.Hwnd(), WM_PROGRESS, step, 0);
 
     EXPECT_EQ(sink.WaitFor(WM_PROGRESS, 1000)->wParam, 1u);
     EXPECT_EQ(sink.WaitFor(WM_PROGRESS, 1000)->wParam, 2u);

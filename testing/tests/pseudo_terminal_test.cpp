@@ -1,6 +1,6 @@
 #include "testing/fd_io.h"
-#include "testing/unique_fd.h"
 #include "testing/pseudo_terminal.h"
+#include "testing/unique_fd.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ TEST(PseudoTerminalPair, SlaveIsInRawModeWithoutFlowControlOrTranslation) {
 TEST(PseudoTerminalPair, EveryByteValuePassesUnchangedBothWays) {
     PseudoTerminalPair pty;
     std::string all;
-    for (int value = 0; value < 256; ++value) all += char(value);
+    for (int value = 0; value < 256; ++value)
+        all += char(value);
 
     ASSERT_TRUE(WriteBytes(pty.MasterFd(), all));
     EXPECT_EQ(ReadBytes(pty.SlaveFd(), all.size(), 2000), all);

@@ -53,7 +53,7 @@ TEST(ScriptedPeer, ReportsTheFirstWrongByteWithItsStep) {
     EXPECT_TRUE(result.finished);
     EXPECT_FALSE(result.passed);
     EXPECT_THAT(result.message, HasSubstr("step 3 of 4"));
-    EXPECT_THAT(result.message, HasSubstr("[FE FE 94 FD]"));         // expected
+    EXPECT_THAT(result.message, HasSubstr("[FE FE 94 FD]")); // expected
     EXPECT_THAT(result.message, HasSubstr("received \"\\xFE\\xFE\\x95\" [FE FE 95]"));
     EXPECT_THAT(result.message, HasSubstr("first difference at byte 2"));
     EXPECT_FALSE(peer.Passed(0));
@@ -76,17 +76,18 @@ TEST(ScriptedPeer, SilenceTimesOutShowingWhatDidArrive) {
 TEST(ScriptedPeer, WaitReportsTheStepStillRunning) {
     PseudoTerminalPair pty;
     PeerScript script;
-    script.Expect("A").Expect("B", 10'000);
+    script.Expect("A").Reply("a").Expect("B", 10'000);
     ScriptedPeer peer(pty.MasterFd(), script);
     ASSERT_TRUE(WriteBytes(pty.SlaveFd(), "A"));
+    ASSERT_EQ(ReadBytes(pty.SlaveFd(), 1, 2000), "a");
 
-    // Step 2 cannot finish: the wait ends first and names it.
+    // The last step cannot finish: the wait ends first and says so.
     const PeerResult result = peer.Wait(30);
     EXPECT_FALSE(result.finished);
     EXPECT_FALSE(result.passed);
     EXPECT_THAT(result.message, HasSubstr("still running at step"));
     peer.Stop(); // ends at once rather than after ten seconds
-    EXPECT_THAT(peer.Wait(0).message, HasSubstr("step 2 of 2 (expect \"B\" [42]): stopped"));
+    EXPECT_THAT(peer.Wait(0).message, HasSubstr("step 3 of 3 (expect \"B\" [42]): stopped"));
 }
 
 TEST(ScriptedPeer, CloseStepHangsUpThePseudoTerminal) {

@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(TemporaryVeltrimHomeTest, PointsAtAFreshPrivateFolderAndRestoresThePreviousValue) {
-    for (const std::optional<std::string>& before : {std::optional<std::string>("/nonexistent/home"),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>("/nonexistent/home"), std::optional<std::string>()}) {
         if (before)
             ::setenv("VELTRIM_HOME", before->c_str(), 1);
         else
