@@ -35,7 +35,8 @@ public:
 
     HWND Hwnd() const { return hwnd_; }
 
-    // Dispatches every message already waiting for this thread; answers how many.
+    // Dispatches every message already waiting for this thread; answers how many it took off
+    // the queue (a WM_QUIT among them included).
     std::size_t Pump();
     // Pumps until a message matching the predicate has arrived, or timeoutMs passed.
     std::optional<PostedMessage> WaitFor(const std::function<bool(const PostedMessage&)>& matches,
