@@ -5,15 +5,17 @@
 #include "win/dialogs.h"
 
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
+// Plain statics, nothing on the heap: this library is unloaded and loaded again, and its
+// state must go with it.
+HalvexState halvex_state;
+static_assert(std::is_trivially_destructible_v<HalvexState>);
 // One control call at a time, held across the wait for a stopping server. The server thread
 // and the notification callback never take it, so that wait cannot block them.
-std::mutex& ControlMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
+std::mutex control_mutex;
 
 // Set when the library is loaded; the board is set up by the first control call after that,
 // outside the dynamic loader's lock (a message box may come up).
@@ -59,19 +61,16 @@ void StopServer() {
 __attribute__((constructor)) void HalvexLoaded() { board_set_up_pending = true; }
 
 __attribute__((destructor)) void HalvexUnloading() {
-    std::lock_guard control(ControlMutex());
+    std::lock_guard control(control_mutex);
     StopServer();
 }
 
 } // namespace
 
-HalvexState& Halvex() {
-    static HalvexState* state = new HalvexState;
-    return *state;
-}
+HalvexState& Halvex() { return halvex_state; }
 
 extern "C" __attribute__((visibility("default"))) BYTE HalvexServerControl(BYTE address, BYTE enable) {
-    std::lock_guard control(ControlMutex());
+    std::lock_guard control(control_mutex);
     if (board_set_up_pending) {
         board_set_up_pending = false;
         SetUpBoard();
