@@ -58,7 +58,9 @@ void StopServer() {
     delete server;
 }
 
-__attribute__((constructor)) void HalvexLoaded() { board_set_up_pending = true; }
+__attribute__((constructor)) void HalvexLoaded() {
+    board_set_up_pending = true;
+}
 
 __attribute__((destructor)) void HalvexUnloading() {
     std::lock_guard control(control_mutex);
@@ -67,7 +69,9 @@ __attribute__((destructor)) void HalvexUnloading() {
 
 } // namespace
 
-HalvexState& Halvex() { return halvex_state; }
+HalvexState& Halvex() {
+    return halvex_state;
+}
 
 extern "C" __attribute__((visibility("default"))) BYTE HalvexServerControl(BYTE address, BYTE enable) {
     std::lock_guard control(control_mutex);

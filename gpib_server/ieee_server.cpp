@@ -17,7 +17,9 @@ namespace {
 constexpr DWORD kPassPauseMs = 10;
 constexpr int kWaitMs = 10;
 
-void* AddressReference(unsigned address) { return reinterpret_cast<void*>(std::uintptr_t(address)); }
+void* AddressReference(unsigned address) {
+    return reinterpret_cast<void*>(std::uintptr_t(address));
+}
 
 void ArmNotification(const CIeeeClient& client) {
     if (client.HasDevice())
@@ -72,7 +74,8 @@ CIeeeServer::CIeeeServer() = default;
 
 CIeeeServer::~CIeeeServer() {
     Stop();
-    for (unsigned address = 0; address < kGpibAddressCount; ++address) CloseClient(address);
+    for (unsigned address = 0; address < kGpibAddressCount; ++address)
+        CloseClient(address);
 }
 
 void CIeeeServer::Start() {
@@ -101,7 +104,8 @@ void CIeeeServer::Run() {
     }
     // Every client goes before the thread ends, so a caller waiting for the end knows that no
     // pipe, device or notification of this server is left.
-    for (unsigned address = 0; address < kGpibAddressCount; ++address) CloseClient(address);
+    for (unsigned address = 0; address < kGpibAddressCount; ++address)
+        CloseClient(address);
     gpib::SetThreadCancelFlag(nullptr);
 }
 
@@ -196,8 +200,8 @@ bool CIeeeServer::OnClientReadable(unsigned address) {
     // Relay every message that is already there.
     while (!quit_requested_) {
         bool truncated = false;
-        const long got =
-            ReceiveLocalPipeMessage(client->pipe_handle, client->transfer_buffer, kTransferBufferSize, &truncated);
+        const long got = ReceiveLocalPipeMessage(client->pipe_handle, client->transfer_buffer,
+                                                 kTransferBufferSize, &truncated);
         if (got > 0) {
             // The engine's messages are at most 100 bytes; a longer one is not a command.
             if (truncated) continue;

@@ -20,16 +20,16 @@ inline constexpr BYTE kServiceRequestMark = 0x1B;
 
 // One enabled address: the client end of its pipe and its instrument.
 struct CIeeeClient {
-    int pipe_handle = -1;                 // the local pipe; -1 once closed
-    DWORD transfer_count = 0;             // bytes of the last pipe message in transfer_buffer
-    int device_descriptor = 0;            // from ibdev; negative when it failed
+    int pipe_handle = -1;      // the local pipe; -1 once closed
+    DWORD transfer_count = 0;  // bytes of the last pipe message in transfer_buffer
+    int device_descriptor = 0; // from ibdev; negative when it failed
     bool device_opened = false;
     BYTE transfer_buffer[kTransferBufferSize] = {};
     // Replies get their own buffer: a serial poll may find a message while a command is being
     // relayed from transfer_buffer.
     BYTE reply_buffer[kTransferBufferSize] = {};
     BYTE gpib_address = 0;
-    BYTE poll_status = 0;                 // status byte of the last serial poll
+    BYTE poll_status = 0; // status byte of the last serial poll
     // Replies (server thread) and service requests (notification thread) share the pipe.
     std::mutex write_mutex;
 

@@ -94,7 +94,8 @@ protected:
         Load();
     }
     void TearDown() override {
-        for (unsigned address = 0; address < 32; ++address) control_(BYTE(address), 0);
+        for (unsigned address = 0; address < 32; ++address)
+            control_(BYTE(address), 0);
         EXPECT_EQ(bus_.OpenDeviceCount(), 0);
         Unload();
     }
@@ -184,18 +185,20 @@ TEST_F(HalvexTest, EnableCountFollowsOnAndOffWithinItsBounds) {
         BYTE count;
     };
     const Step steps[] = {
-        {7, 255, 1}, {7, 255, 1}, // already on: unchanged
-        {9, 255, 2}, {9, 1, 2},   // any non-zero value is on
-        {39, 0, 1},               // 39 is address 7 (modulo 32)
-        {7, 0, 1},  {9, 0, 0},  {9, 0, 0}, // never below 0
+        {7, 255, 1}, {7, 255, 1},            // already on: unchanged
+        {9, 255, 2}, {9, 1, 2},              // any non-zero value is on
+        {39, 0, 1},                          // 39 is address 7 (modulo 32)
+        {7, 0, 1},   {9, 0, 0},   {9, 0, 0}, // never below 0
     };
     for (const Step& step : steps)
         EXPECT_EQ(control_(step.address, step.enable), step.count)
             << int(step.address) << "," << int(step.enable);
 
-    for (unsigned address = 0; address < 32; ++address) EXPECT_EQ(control_(BYTE(address), 255), address + 1);
+    for (unsigned address = 0; address < 32; ++address)
+        EXPECT_EQ(control_(BYTE(address), 255), address + 1);
     EXPECT_EQ(control_(200, 255), 32); // 200 is address 8, on already; never above 32
-    for (unsigned address = 0; address < 32; ++address) EXPECT_EQ(control_(BYTE(address), 0), 31 - address);
+    for (unsigned address = 0; address < 32; ++address)
+        EXPECT_EQ(control_(BYTE(address), 0), 31 - address);
 }
 
 TEST_F(HalvexTest, ReconnectsAfterTheEngineEndWentAway) {

@@ -71,7 +71,9 @@ Choice& Chosen() {
     return *choice;
 }
 
-BusBackend* Active() { return Chosen().backend; }
+BusBackend* Active() {
+    return Chosen().backend;
+}
 
 // Notifications. One thread checks every armed descriptor at least every 10 ms, and at once
 // when a back end latches an event; it runs while anything is armed.
@@ -157,7 +159,8 @@ private:
                 states.emplace_back(backend->DeviceStatus(ud), backend->DeviceTimeoutMilliseconds(ud));
             const std::uint64_t now = Now();
             lock.lock();
-            for (std::size_t i = 0; i < descriptors.size(); ++i) Check(lock, descriptors[i], states[i], now);
+            for (std::size_t i = 0; i < descriptors.size(); ++i)
+                Check(lock, descriptors[i], states[i], now);
             if (registrations_.empty()) break;
             changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return wake_; });
         }
@@ -165,7 +168,8 @@ private:
     }
 
     // Lock held; released while the callback runs.
-    void Check(std::unique_lock<std::mutex>& lock, int ud, std::pair<int, unsigned> state, std::uint64_t now) {
+    void Check(std::unique_lock<std::mutex>& lock, int ud, std::pair<int, unsigned> state,
+               std::uint64_t now) {
         auto found = registrations_.find(ud);
         if (found == registrations_.end() || found->second.running || found->second.mask == 0) return;
         Registration& registration = found->second;
@@ -211,8 +215,7 @@ Notifier& TheNotifier() {
     return *notifier;
 }
 
-template <class Call>
-int Dispatch(Call call) {
+template <class Call> int Dispatch(Call call) {
     CallStatus status;
     BusBackend* backend = Active();
     if (!backend)
@@ -226,11 +229,17 @@ int Dispatch(Call call) {
 
 namespace detail {
 
-bool CancelRequested() { return cancel_flag && cancel_flag->load(); }
+bool CancelRequested() {
+    return cancel_flag && cancel_flag->load();
+}
 
-void LatchNotification(int ud, int bits) { TheNotifier().Latch(ud, bits); }
+void LatchNotification(int ud, int bits) {
+    TheNotifier().Latch(ud, bits);
+}
 
-void WakeNotifier() { TheNotifier().Wake(); }
+void WakeNotifier() {
+    TheNotifier().Wake();
+}
 
 } // namespace detail
 
@@ -245,11 +254,13 @@ int ibsic(int ud) {
 }
 
 int ibsre(int ud, int enable) {
-    return Dispatch([&](BusBackend& backend, CallStatus& status) { backend.RemoteEnable(ud, enable, status); });
+    return Dispatch(
+        [&](BusBackend& backend, CallStatus& status) { backend.RemoteEnable(ud, enable, status); });
 }
 
 int ibtmo(int ud, int timeoutCode) {
-    return Dispatch([&](BusBackend& backend, CallStatus& status) { backend.SetTimeout(ud, timeoutCode, status); });
+    return Dispatch(
+        [&](BusBackend& backend, CallStatus& status) { backend.SetTimeout(ud, timeoutCode, status); });
 }
 
 int ibconfig(int ud, int option, int value) {
@@ -307,19 +318,32 @@ void Receive(int boardIndex, Addr4882_t address, void* buffer, long count, int t
     });
 }
 
-int ThreadIbsta() { return last_status.sta; }
-int ThreadIberr() { return last_status.err; }
-long ThreadIbcntl() { return last_status.cntl; }
+int ThreadIbsta() {
+    return last_status.sta;
+}
+int ThreadIberr() {
+    return last_status.err;
+}
+long ThreadIbcntl() {
+    return last_status.cntl;
+}
 
-void SetThreadCancelFlag(const std::atomic<bool>* flag) { cancel_flag = flag; }
+void SetThreadCancelFlag(const std::atomic<bool>* flag) {
+    cancel_flag = flag;
+}
 
-Backend ActiveBackend() { return Chosen().kind; }
+Backend ActiveBackend() {
+    return Chosen().kind;
+}
 
 const char* BackendName(Backend backend) {
     switch (backend) {
-    case Backend::Simulated: return "sim";
-    case Backend::LinuxGpib: return "linux-gpib";
-    case Backend::None: break;
+    case Backend::Simulated:
+        return "sim";
+    case Backend::LinuxGpib:
+        return "linux-gpib";
+    case Backend::None:
+        break;
     }
     return "none";
 }
@@ -333,8 +357,8 @@ bool BackendAvailable() {
 
 unsigned TimeoutMilliseconds(int timeoutCode) {
     // T10us .. T300us round up to a millisecond: nothing here waits finer than that.
-    static constexpr unsigned kMilliseconds[] = {0,   1,    1,    1,     1,     1,      3,       10,     30,
-                                                 100, 300,  1000, 3000,  10000, 30000,  100000, 300000, 1000000};
+    static constexpr unsigned kMilliseconds[] = {0,   1,   1,    1,    1,     1,     3,      10,     30,
+                                                 100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
     if (timeoutCode <= TNONE) return 0;
     if (timeoutCode > T1000s) return kMilliseconds[T1000s];
     return kMilliseconds[timeoutCode];

@@ -39,17 +39,19 @@ inline constexpr int ECAP = 11; // capability not offered
 inline constexpr int EBUS = 14; // bus error
 
 // Time-out codes for ibdev and ibtmo.
+// clang-format off
 enum TimeoutCode : int {
     TNONE = 0, T10us, T30us, T100us, T300us, T1ms, T3ms, T10ms, T30ms, T100ms, T300ms,
     T1s, T3s, T10s, T30s, T100s, T300s, T1000s
 };
+// clang-format on
 
 inline constexpr int IbcAUTOPOLL = 0x0007; // ibconfig option: automatic serial polling
 
 // End modes of Send and the termination of Receive.
-inline constexpr int NULLend = 0; // no EOI
-inline constexpr int NLend = 1;   // LF with EOI after the data
-inline constexpr int DABend = 2;  // EOI with the last byte
+inline constexpr int NULLend = 0;     // no EOI
+inline constexpr int NLend = 1;       // LF with EOI after the data
+inline constexpr int DABend = 2;      // EOI with the last byte
 inline constexpr int STOPend = 0x100; // Receive stops on EOI only
 
 using Addr4882_t = std::uint16_t;
@@ -61,15 +63,15 @@ constexpr Addr4882_t MakeAddr(int primary, int secondary) {
 // the reference data given to ibnotify. Answers the mask for the next notification (0: none).
 using GpibNotifyCallback_t = int (*)(int ud, int ibsta, int iberr, long ibcntl, void* refData);
 
-int ibfind(const char* boardName);          // board descriptor, -1 on failure
-int ibsic(int ud);                          // interface clear
-int ibsre(int ud, int enable);              // remote enable
+int ibfind(const char* boardName); // board descriptor, -1 on failure
+int ibsic(int ud);                 // interface clear
+int ibsre(int ud, int enable);     // remote enable
 int ibtmo(int ud, int timeoutCode);
 int ibconfig(int ud, int option, int value);
 int ibdev(int boardIndex, int primary, int secondary, int timeoutCode, int eoi, int eosMode);
-int ibonl(int ud, int online);              // 0 releases a device descriptor
-int ibclr(int ud);                          // device clear
-int ibrsp(int ud, char* statusByte);        // serial poll
+int ibonl(int ud, int online);       // 0 releases a device descriptor
+int ibclr(int ud);                   // device clear
+int ibrsp(int ud, char* statusByte); // serial poll
 // Notifications run on the bus layer's own thread. Mask 0 (or ibonl 0) stops them and returns
 // only when no callback for `ud` is still running (unless called from that callback).
 // Valid mask bits for a device: TIMO, END, RQS, CMPL. TIMO makes the callback run, with TIMO

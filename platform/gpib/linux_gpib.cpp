@@ -34,8 +34,7 @@ struct LinuxGpibCalls {
     long (*ThreadIbcntl)();
 };
 
-template <class Function>
-bool Resolve(void* library, const char* name, Function& function) {
+template <class Function> bool Resolve(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
 }
@@ -73,7 +72,8 @@ public:
         Collect(status);
         if (ud < 0) {
             std::string lower = name;
-            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
             if (lower != name) {
                 status = {};
                 ud = calls_.ibfind(lower.c_str());
@@ -171,7 +171,9 @@ private:
     std::map<int, int> timeouts_;
 };
 
-void* OpenLibrary() { return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL); }
+void* OpenLibrary() {
+    return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+}
 
 } // namespace
 

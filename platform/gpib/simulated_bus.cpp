@@ -51,10 +51,13 @@ BusState& State() {
     return *state;
 }
 
-bool ValidAddress(int address) { return address >= 1 && address <= kLastAddress; }
+bool ValidAddress(int address) {
+    return address >= 1 && address <= kLastAddress;
+}
 
 std::string Upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -220,20 +223,30 @@ bool SimulatedInstrument::ExecuteUnit(const std::string& unit, std::string* repl
     const std::string argument = space == std::string::npos ? std::string() : Trim(unit.substr(space));
     const auto number = [&] { return std::uint8_t(std::strtol(argument.c_str(), nullptr, 10) & 0xFF); };
 
-    if (header == "*IDN?") *reply = identity_;
+    if (header == "*IDN?")
+        *reply = identity_;
     else if (header == "*RST" || header == "*WAI") {
-    } else if (header == "*CLS") esr_ = 0;
-    else if (header == "*ESE") ese_ = number();
-    else if (header == "*ESE?") *reply = std::to_string(ese_);
+    } else if (header == "*CLS")
+        esr_ = 0;
+    else if (header == "*ESE")
+        ese_ = number();
+    else if (header == "*ESE?")
+        *reply = std::to_string(ese_);
     else if (header == "*ESR?") {
         *reply = std::to_string(esr_);
         esr_ = 0;
-    } else if (header == "*SRE") sre_ = std::uint8_t(number() & 0xBF); // bit 6 cannot be enabled
-    else if (header == "*SRE?") *reply = std::to_string(sre_);
-    else if (header == "*STB?") *reply = std::to_string(Summary() | ((Summary() & sre_ & 0xBF) ? 0x40 : 0));
-    else if (header == "*OPC") esr_ |= 0x01;
-    else if (header == "*OPC?") *reply = "1";
-    else if (header == "*TST?") *reply = "0";
+    } else if (header == "*SRE")
+        sre_ = std::uint8_t(number() & 0xBF); // bit 6 cannot be enabled
+    else if (header == "*SRE?")
+        *reply = std::to_string(sre_);
+    else if (header == "*STB?")
+        *reply = std::to_string(Summary() | ((Summary() & sre_ & 0xBF) ? 0x40 : 0));
+    else if (header == "*OPC")
+        esr_ |= 0x01;
+    else if (header == "*OPC?")
+        *reply = "1";
+    else if (header == "*TST?")
+        *reply = "0";
     else {
         const std::string whole = Upper(unit);
         for (const auto& [query, answer] : replies_) {
@@ -251,7 +264,9 @@ bool SimulatedInstrument::ExecuteUnit(const std::string& unit, std::string* repl
 
 // ---- SimulatedBus -----------------------------------------------------------------------
 
-SimulatedBus::SimulatedBus() { Reset(); }
+SimulatedBus::SimulatedBus() {
+    Reset();
+}
 
 SimulatedBus& SimulatedBus::Instance() {
     static SimulatedBus* bus = new SimulatedBus;
@@ -277,8 +292,10 @@ void SimulatedBus::Reset() {
 
 void SimulatedBus::DetachAll() {
     std::unique_lock lock(State().mutex);
-    for (auto& instrument : State().instruments) instrument.reset();
-    for (auto& poll : State().automatic_poll) poll.reset();
+    for (auto& instrument : State().instruments)
+        instrument.reset();
+    for (auto& poll : State().automatic_poll)
+        poll.reset();
     Commit(lock);
 }
 
@@ -290,7 +307,9 @@ void SimulatedBus::Attach(int address, std::shared_ptr<SimulatedInstrument> inst
     Commit(lock);
 }
 
-void SimulatedBus::Detach(int address) { Attach(address, nullptr); }
+void SimulatedBus::Detach(int address) {
+    Attach(address, nullptr);
+}
 
 std::shared_ptr<SimulatedInstrument> SimulatedBus::InstrumentAt(int address) const {
     if (!ValidAddress(address)) return nullptr;
@@ -359,7 +378,8 @@ public:
         auto latches = CollectServiceRequests(state);
         state.changed.notify_all();
         lock.unlock();
-        for (const auto& [ud, bits] : latches) detail::LatchNotification(ud, bits);
+        for (const auto& [ud, bits] : latches)
+            detail::LatchNotification(ud, bits);
         if (latches.empty()) detail::WakeNotifier();
     }
 
@@ -565,7 +585,9 @@ private:
 };
 
 namespace {
-void Commit(std::unique_lock<std::mutex>& lock) { SimulatedBackendImpl::Commit(lock); }
+void Commit(std::unique_lock<std::mutex>& lock) {
+    SimulatedBackendImpl::Commit(lock);
+}
 } // namespace
 
 BusBackend& SimulatedBackend() {

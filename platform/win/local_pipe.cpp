@@ -24,7 +24,9 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
     return true;
 }
 
-int NewSocket() { return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+int NewSocket() {
+    return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
 
 void CloseKeepingErrno(int fd) {
     const int saved = errno;
@@ -100,7 +102,8 @@ int AcceptLocalPipeClient(const LocalPipeServer& server) {
         return -1;
     }
     int fd;
-    do fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    do
+        fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     // The folder is private already; the credential check also covers a folder opened up by
@@ -134,7 +137,8 @@ int ConnectLocalPipe(const std::string& name) {
     const int fd = NewSocket();
     if (fd < 0) return -1;
     int result;
-    do result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    do
+        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         CloseKeepingErrno(fd);
@@ -149,7 +153,8 @@ long SendLocalPipeMessage(int fd, const void* data, std::size_t size) {
         return -1;
     }
     ssize_t sent;
-    do sent = send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    do
+        sent = send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
     return long(sent);
 }
@@ -157,7 +162,8 @@ long SendLocalPipeMessage(int fd, const void* data, std::size_t size) {
 long ReceiveLocalPipeMessage(int fd, void* buffer, std::size_t size, bool* truncated) {
     ssize_t got;
     // MSG_TRUNC makes the answer the message's full length.
-    do got = recv(fd, buffer, size, MSG_DONTWAIT | MSG_TRUNC);
+    do
+        got = recv(fd, buffer, size, MSG_DONTWAIT | MSG_TRUNC);
     while (got < 0 && errno == EINTR);
     if (truncated) *truncated = got > 0 && std::size_t(got) > size;
     if (got > 0 && std::size_t(got) > size) got = ssize_t(size);

@@ -82,7 +82,8 @@ TEST_F(SimulatedBusTest, CommonCommandsAndStatusRegisters) {
     instrument_->AddReply("FREQ?", "145000000");
     for (const Case& c : cases) {
         Write("*CLS;*SRE 0;*ESE 0\n");
-        for (const auto& command : c.commands) Write(command);
+        for (const auto& command : c.commands)
+            Write(command);
         EXPECT_EQ(Read(), c.reply) << c.commands.back();
         EXPECT_EQ(instrument_->PendingOutput(), 0u) << c.commands.back();
     }
@@ -112,9 +113,9 @@ TEST_F(SimulatedBusTest, ServiceRequestIsAnsweredBySerialPoll) {
     instrument_->QueueOutput("READY\n");
     EXPECT_TRUE(bus_.SrqAsserted());
     EXPECT_EQ(instrument_->StatusByte(), 0x50);
-    EXPECT_EQ(Poll(), 0x50);  // RQS + MAV
+    EXPECT_EQ(Poll(), 0x50); // RQS + MAV
     EXPECT_FALSE(bus_.SrqAsserted());
-    EXPECT_EQ(Poll(), 0x10);  // RQS answered once
+    EXPECT_EQ(Poll(), 0x10); // RQS answered once
     EXPECT_EQ(Read(), "READY\n");
     EXPECT_EQ(Poll(), 0x00);
 }
@@ -152,7 +153,8 @@ TEST_F(SimulatedBusTest, NotificationReportsServiceRequestAndStopsWhenDisarmed) 
     };
     const auto waitForCalls = [&](std::size_t count) {
         std::unique_lock lock(seen.mutex);
-        return seen.changed.wait_for(lock, std::chrono::seconds(5), [&] { return seen.calls.size() >= count; });
+        return seen.changed.wait_for(lock, std::chrono::seconds(5),
+                                     [&] { return seen.calls.size() >= count; });
     };
 
     Write("*SRE 32;*ESE 1\n");
@@ -242,7 +244,8 @@ TEST_F(SimulatedBusTimeoutTest, MissingInstrumentRefusesDataAndTimesOutItsSerial
 
     auto polling = std::async(std::launch::async, [&] { return Poll(); });
     // The device's T3s; the poll may start before or after a move, so keep moving a while.
-    for (int i = 0; i < 250 && polling.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i)
+    for (int i = 0; i < 250 && polling.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready;
+         ++i)
         clock_.Advance(3000);
     ASSERT_EQ(polling.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(polling.get(), -1);

@@ -1,7 +1,7 @@
-#include "win/local_pipe.h"
-#include "win/user_folders.h"
 #include "testing/temporary_home.h"
 #include "testing/unique_fd.h"
+#include "win/local_pipe.h"
+#include "win/user_folders.h"
 
 #include <gtest/gtest.h>
 
