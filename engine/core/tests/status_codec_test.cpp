@@ -90,8 +90,8 @@ TEST(StatusDeltaEncodeTest, EverythingChangedFitsTheLongestDelta) {
         current->live_byte_7 = 1;
     current->live_value_a = current->live_value_b = 1;
     current->status_flags = current->live_value_d = 1;
-    for (auto& word : current->status_words)
-        word = 0x4001;
+    for (int word = 0; word < 20; ++word)
+        current->status_words[word] = 0x4001;
     current->text_1[0] = current->text_2[0] = current->text_3[0] = 'a';
     EXPECT_EQ(Encode(*current, *previous).size(), STATUS_DELTA_MAX);
 }
