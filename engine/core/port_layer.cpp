@@ -1,6 +1,21 @@
 #include "core/port_layer.h"
 
+#include "core/dispatcher.h"
+#include "core/engine_time.h"
+#include "core/fake_port.h"
+#include "core/port_io.h"
+#include "core/port_thread.h"
+#include "win/ini.h"
+#include "win/user_folders.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -9,15 +24,144 @@ port_slot slots[SCAN_MAX_PORTS];
 // The snapshot's callback fields show only whether a callback is installed.
 constexpr DWORD kCallbackInstalled = 1;
 
+constexpr DWORD kDeviceFlagDatagram = 0x4000; // network receivers streaming over UDP
+
+std::atomic<driver_entry_resolver> entry_resolver{nullptr};
+std::atomic<driver_entry_proc> modem_link{nullptr};
+std::atomic<const port_gpib_link*> gpib_link{nullptr};
+
+std::mutex config_mutex;
+std::string config_file;
+
+bool is_network_kind(BYTE kind) {
+    return kind == CONNECT_NETWORK || kind == CONNECT_REMOTE_AGENT || kind == CONNECT_NET_DIAL_UP ||
+           kind == CONNECT_NET_REMOTE_AGENT;
+}
+
+bool is_serial_kind(BYTE kind) { return kind == CONNECT_LOCAL || kind == CONNECT_DIAL_UP; }
+
+bool is_portless_type(BYTE type) {
+    return type == 1 || type == 2 || type == 3 || type == 72 || type == 73 || type == 132;
+}
+
+void set_port_name(device* dev, const char* name) {
+    std::memset(dev->PortName, 0, sizeof dev->PortName);
+    std::strncpy(dev->PortName, name, sizeof dev->PortName - 1);
+}
+
+// Read length, socket type and socket calls by connection kind and radio type.
+void choose_slot_io(port_slot* slot, const device* dev) {
+    slot->read_length = PORT_READ_BUFFER_SIZE;
+    slot->socket_type = PORT_SOCKET_NONE;
+    slot->socket_io = 0;
+    const BYTE kind = dev->ConnectType;
+    if (kind == CONNECT_NETWORK || kind == CONNECT_NET_DIAL_UP) {
+        const BYTE type = dev->Type;
+        if (type == 117 || type == 136) {
+            slot->socket_type = PORT_SOCKET_DATAGRAM;
+        } else if (type == 125 || type == 137 || type == 139) {
+            const bool datagram = (dev->Flags & kDeviceFlagDatagram) != 0;
+            slot->socket_type = datagram ? PORT_SOCKET_DATAGRAM : PORT_SOCKET_STREAM;
+            slot->socket_io = datagram ? 1 : 0;
+        } else {
+            slot->socket_type = PORT_SOCKET_STREAM;
+            slot->socket_io = 1;
+        }
+    } else if (kind != CONNECT_IEEE_488) {
+        slot->read_length = 1;
+    }
+}
+
+void init_slot(port_slot* slot, const device* dev, BYTE exclusive) {
+    slot->exclusive = exclusive;
+    slot->user_count = 1;
+    slot->ipv4_address = dev->ipv4_address;
+    slot->port_number = dev->Port;
+    slot->handle = -1;
+    slot->io_armed = 0;
+    slot->io = port_io::none;
+    slot->fake = nullptr;
+    slot->connecting = 0;
+    slot->connect_start = 0;
+    slot->pipe_listening = 0;
+    slot->lines_readable = 0;
+    slot->sampled_lines = 0;
+    slot->write_in_flight = 0;
+    slot->write_length = 0;
+    slot->write_done = 0;
+    slot->bytes_read = 0;
+    slot->pause_length = 0;
+    slot->pause_start = 0;
+    slot->write_start = 0;
+    slot->read_offset = 0;
+    slot->write_offset = 0;
+    slot->armed_events = 0;
+    slot->comm_event_mask = 0;
+    slot->transmitter_empty = 0xFF;
+    slot->dtr_state = 0;
+    slot->rts_state = 0;
+    slot->modem_port = 0;
+    slot->connection_kind = dev->ConnectType;
+}
+
+void bind_device(port_slot* slot, device* dev) {
+    dev->port_slot = port_slot_handle(slot);
+    slot->owner = dev;
+    port_reset_rings(slot);
+    slot->snapshot.port_number = slot->port_number;
+    slot->in_use = 0xFF;
+}
+
+port_slot* first_free_slot() {
+    for (port_slot& slot : slots)
+        if (slot.in_use == 0) return &slot;
+    return nullptr;
+}
+
+// The serial events a device's Signal setting waits for, besides the transmitter emptying.
+DWORD line_events_of_signal(BYTE signal) {
+    switch (signal) {
+    case 1: case 5: case 19: case 20: case 25: return PORT_EV_RLSD;
+    case 2: case 6: case 17: case 18: return PORT_EV_RING;
+    case 3: case 7: return PORT_EV_DSR;
+    case 4: case 8: case 26: return PORT_EV_CTS;
+    default: return 0;
+    }
+}
+
+WORD open_driver(device* dev, driver_entry_proc entry) {
+    if (!entry) return ENGINE_ERROR(SCAN_E_NO_DRIVER);
+    return entry(DRV_OPEN, dev, nullptr, nullptr);
+}
+
+speed_t speed_of_baud(DWORD baud) {
+    struct rate {
+        DWORD baud;
+        speed_t speed;
+    };
+    static const rate rates[] = {
+        {50, B50},       {75, B75},       {110, B110},     {134, B134},       {150, B150},
+        {200, B200},     {300, B300},     {600, B600},     {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const rate& entry : rates)
+        if (entry.baud == baud) return entry.speed;
+    return B0;
+}
+
 } // namespace
+
+// ---- Slot table ---------------------------------------------------------------------------
 
 port_slot* port_slot_at(int index) {
     return index >= 0 && index < SCAN_MAX_PORTS ? &slots[index] : nullptr;
 }
 
 DWORD port_slot_handle(const port_slot* slot) {
-    if (slot < &slots[0] || slot >= &slots[SCAN_MAX_PORTS]) return 0;
-    return DWORD(slot - &slots[0]) + 1;
+    for (int index = 0; index < SCAN_MAX_PORTS; ++index)
+        if (slot == &slots[index]) return DWORD(index) + 1;
+    return 0;
 }
 
 port_slot* port_slot_from_handle(DWORD handle) {
@@ -58,4 +202,378 @@ void port_reset_rings(port_slot* slot) {
     slot->snapshot.reset_flag = 1;
     slot->snapshot.tx_size = PORT_RING_SIZE;
     slot->snapshot.rx_size = PORT_RING_SIZE;
+}
+
+bool port_slots_in_use() {
+    for (const port_slot& slot : slots)
+        if (slot.in_use) return true;
+    return false;
+}
+
+// ---- Names and slots ----------------------------------------------------------------------
+
+WORD port_parse_name(device* dev) {
+    if (dev->PassThru || is_portless_type(dev->Type)) {
+        dev->Port = PORT_NUMBER_NONE;
+        dev->ipv4_address = 0;
+        dev->ConnectType = CONNECT_LOCAL;
+        return SCAN_OK;
+    }
+    if (is_network_kind(dev->ConnectType)) {
+        if (dev->ipv4_address == 0) return ENGINE_ERROR(SCAN_E_NO_IP_ADDRESS);
+        if (dev->IPPort == 0) return ENGINE_ERROR(SCAN_E_NO_IP_PORT);
+        dev->Port = dev->IPPort;
+        set_port_name(dev, "TCP");
+        return SCAN_OK;
+    }
+    if (dev->ConnectType == CONNECT_IEEE_488) {
+        set_port_name(dev, "IEEE-488");
+        return SCAN_OK;
+    }
+    const std::size_t length = strnlen(dev->PortName, sizeof dev->PortName);
+    for (std::size_t i = 0; i < length; ++i)
+        dev->PortName[i] = char(std::toupper(static_cast<unsigned char>(dev->PortName[i])));
+    if (length < 4) return ENGINE_ERROR(SCAN_E_PORT_NAME);
+    if (length > 5) return ENGINE_ERROR(SCAN_E_PORT_NAME_LONG);
+    if (std::strncmp(dev->PortName, "COM", 3) != 0) return ENGINE_ERROR(SCAN_E_PORT_NAME_NOT_COM);
+    int number = 0;
+    for (std::size_t i = 3; i < length; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(dev->PortName[i]))) return ENGINE_ERROR(SCAN_E_PORT_NUMBER);
+        number = number * 10 + (dev->PortName[i] - '0');
+    }
+    if (number < 1 || number > 99) return ENGINE_ERROR(SCAN_E_PORT_NUMBER);
+    dev->Port = WORD(number * 8);
+    dev->ipv4_address = 0;
+    if (dev->ConnectType > CONNECT_DIAL_UP) dev->ConnectType = CONNECT_LOCAL;
+    return SCAN_OK;
+}
+
+int port_slot_alloc(device* dev) {
+    if (dev->ipv4_address == 0 && dev->Port == 0) return 0;
+    port_slot* slot = first_free_slot();
+    if (!slot) return -1;
+    choose_slot_io(slot, dev);
+    if (dev->Port != PORT_NUMBER_NONE) {
+        for (const port_slot& other : slots) {
+            if (&other != slot && other.in_use && other.ipv4_address == dev->ipv4_address &&
+                other.port_number == dev->Port && other.socket_type == slot->socket_type)
+                return -1; // the port is taken
+        }
+    }
+    init_slot(slot, dev, 0xFF);
+    bind_device(slot, dev);
+    return 0;
+}
+
+int port_slot_share(device* dev) {
+    if (dev->ipv4_address == 0 && dev->Port == 0) return 0;
+    for (port_slot& slot : slots) {
+        if (!slot.in_use) continue;
+        // GPIB devices match like the others, by address: joining whatever slot comes first
+        // would put an instrument's commands on another device's port.
+        if (slot.ipv4_address != dev->ipv4_address || slot.port_number != dev->Port ||
+            slot.connection_kind != dev->ConnectType)
+            continue;
+        if (slot.exclusive) return -1;
+        ++slot.user_count;
+        dev->port_slot = port_slot_handle(&slot);
+        if (slot.handle >= 0) {
+            dev->Flags |= DEVICE_FLAG_PORT_OPEN;
+            dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+        }
+        return 0;
+    }
+    port_slot* slot = first_free_slot();
+    if (!slot) return -1;
+    choose_slot_io(slot, dev);
+    init_slot(slot, dev, 0);
+    bind_device(slot, dev);
+    return 0;
+}
+
+void port_slot_release(device* dev) {
+    port_slot* slot = device_port_slot(dev);
+    if (!slot) return;
+    if (slot->user_count > 0) --slot->user_count;
+    if (slot->user_count == 0) {
+        slot->in_use = 0;
+        slot->exclusive = 0;
+        slot->port_number = 0;
+        slot->modem_port = 0;
+    }
+}
+
+int device_shared_port_users(const device* dev) {
+    if (dev->ipv4_address == 0 && dev->host_name[0] == 0 && dev->Port == 0) return 0;
+    for (const port_slot& slot : slots)
+        if (slot.in_use && slot.ipv4_address == dev->ipv4_address && slot.port_number == dev->Port)
+            return slot.user_count;
+    return 0;
+}
+
+// ---- Connect and close --------------------------------------------------------------------
+
+WORD port_connect(port_slot* slot, device* dev) {
+    if (!slot || !slot->in_use) return ENGINE_ERROR(SCAN_E_SLOT_NOT_IN_USE);
+    const BYTE kind = slot->connection_kind;
+    WORD status = SCAN_OK;
+    switch (kind) {
+    case CONNECT_LOCAL:
+    case CONNECT_DIAL_UP:
+        if (slot->port_number == PORT_NUMBER_NONE) {
+            dev->Flags |= DEVICE_FLAG_PORT_OPEN;
+            dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+            return open_driver(dev, port_driver_entry(dev));
+        }
+        status = serial_open(slot, dev);
+        if (status != SCAN_OK) return ENGINE_ERROR(status);
+        status = port_configure_serial(slot, dev, dev->Baud, dev->Parity, dev->Dbits, dev->Sbits);
+        if (status != SCAN_OK) {
+            port_close_handle(slot, dev);
+            return status;
+        }
+        break;
+    case CONNECT_NETWORK:
+    case CONNECT_NET_DIAL_UP:
+        if (dev->ipv4_address == 0xFFFFFFFFu && dev->host_name[0]) {
+            char host[sizeof dev->host_name + 1] = {};
+            std::memcpy(host, dev->host_name, sizeof dev->host_name);
+            DWORD address = 0;
+            if (port_resolve_host(host, &address) != SCAN_OK) return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
+            dev->ipv4_address = address;
+            slot->ipv4_address = address;
+        }
+        status = socket_open(slot, dev);
+        if (status != SCAN_OK) return status;
+        if (slot->connecting) slot->connect_start = engine_tick_now();
+        break;
+    case CONNECT_IEEE_488: {
+        const port_gpib_link* link = gpib_link.load();
+        if (!link || !link->connect) return ENGINE_ERROR(SCAN_E_GPIB_LIBRARY);
+        int listening = -1;
+        status = link->connect(slot, dev, &listening);
+        if (status != SCAN_OK) return status;
+        slot->handle = listening;
+        slot->io = port_io::pipe;
+        slot->pipe_listening = listening >= 0 ? 0xFF : 0;
+        break;
+    }
+    default: // remote agents: nothing is opened here
+        break;
+    }
+
+    slot->io_armed = 0xFF;
+    slot->write_in_flight = 0;
+    dev->Flags |= DEVICE_FLAG_PORT_OPEN;
+    dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+    if (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) slot->modem_port = 0xFF;
+    if (dev->ObsReqd == 0) dev->ObsReqd = 1;
+
+    if (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) {
+        dev->Flags |= DEVICE_FLAG_MODEM_LINK;
+        driver_entry_proc wrapper = modem_link.load();
+        status = open_driver(dev, wrapper ? wrapper : port_driver_entry(dev));
+    } else {
+        dev->Flags &= ~DWORD(DEVICE_FLAG_MODEM_LINK);
+        status = open_driver(dev, port_driver_entry(dev));
+    }
+    if (status != SCAN_OK) {
+        // The device is closed again by its caller; leave nothing open behind it.
+        port_close(slot, dev);
+        return status;
+    }
+
+    if (slot->handle >= 0 && is_serial_kind(kind)) {
+        slot->armed_events = PORT_EV_TXEMPTY | line_events_of_signal(dev->Signal);
+        if (kind == CONNECT_DIAL_UP) slot->armed_events |= PORT_EV_RLSD;
+        const BYTE lines = serial_modem_status(slot);
+        slot->sampled_lines = lines;
+        slot->snapshot.line_bits = BYTE((slot->snapshot.line_bits & ~PORT_LINE_STATUS_MASK) | lines);
+        serial_clear_change(slot);
+        port_update_squelch(slot);
+    }
+    port_thread_wake(); // serve the new descriptor from now on
+    return SCAN_OK;
+}
+
+WORD port_configure_serial(port_slot* slot, device* dev, WORD baud, BYTE parity, BYTE data_bits_code,
+                           BYTE stop_bits_code) {
+    if (!slot || !slot->in_use || slot->handle < 0 || !is_serial_kind(slot->connection_kind) ||
+        dev->Port == PORT_NUMBER_NONE)
+        return SCAN_OK;
+
+    termios settings{};
+    if (!serial_get_settings(slot, &settings)) return engine_set_error(DWORD(errno), SCAN_E_SERIAL_GET_STATE);
+
+    const speed_t speed = speed_of_baud(baud == 0xFFFF ? 115200 : baud);
+    if (speed == B0) return engine_set_error(DWORD(EINVAL), SCAN_E_SERIAL_SET_STATE);
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
+
+    // Binary, no parity checking, no flow control, no character handling either way; reads
+    // return as soon as one byte is there (a non-blocking read then tells "none yet" from a
+    // hang-up). CLOCAL: a carrier drop is an event for the drivers, not an end of the port.
+    settings.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                  IXANY | INPCK | IGNPAR);
+    settings.c_oflag &= ~tcflag_t(OPOST);
+    settings.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cflag |= CREAD | CLOCAL;
+    settings.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | CRTSCTS);
+    settings.c_cflag |= data_bits_code == 2 ? CS7 : CS8;
+    if (stop_bits_code == 1) settings.c_cflag |= CSTOPB;
+    switch (parity) {
+    case 0: settings.c_cflag &= ~tcflag_t(PARENB | PARODD | CMSPAR); break;
+    case 1: settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR)) | PARENB | PARODD; break;
+    case 2: settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR | PARODD)) | PARENB; break;
+    case 3: settings.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: settings.c_cflag = (settings.c_cflag & ~tcflag_t(PARODD)) | PARENB | CMSPAR; break;
+    default: break; // keep the port's parity
+    }
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+
+    const BYTE signal = dev->Signal;
+    bool dtr = true;
+    bool rts = true;
+    switch (signal) {
+    case 17: case 18: case 24: case 25: dtr = false; rts = false; break;
+    case 19: case 23: dtr = false; break;
+    case 20: dtr = false; rts = dev->Type == 18; break;
+    case 21: rts = false; break;
+    case 26: settings.c_cflag |= CRTSCTS; break;
+    case 27:
+        settings.c_iflag |= IXON;
+        settings.c_cc[VSTART] = 0x11;
+        settings.c_cc[VSTOP] = 0x13;
+        break;
+    default: break;
+    }
+    if (!serial_set_settings(slot, settings)) return engine_set_error(DWORD(errno), SCAN_E_SERIAL_SET_STATE);
+
+    slot->dtr_state = dtr ? 0xFF : 0;
+    slot->rts_state = rts ? 0xFF : 0;
+    serial_set_modem_bits(slot, (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0),
+                          (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS));
+    return SCAN_OK;
+}
+
+void port_close(port_slot* slot, device* dev) {
+    if (!slot || !slot->in_use) return;
+    if (slot->connection_kind == CONNECT_IEEE_488) {
+        const port_gpib_link* link = gpib_link.load();
+        if (link && link->close) link->close(slot, dev);
+    }
+    port_close_handle(slot, dev);
+    slot->io_armed = 0;
+    slot->armed_events = 0;
+}
+
+void port_close_handle(port_slot* slot, device* dev) {
+    if (!slot) return;
+    if (slot->handle >= 0 && fcntl(slot->handle, F_GETFD) < 0) slot->handle = -1; // closed behind our back
+    if (slot->handle >= 0) {
+        switch (slot->io) {
+        case port_io::serial:
+        case port_io::fake: serial_close(slot); break;
+        case port_io::none: break;
+        default: ::close(slot->handle); break;
+        }
+    } else if (slot->io == port_io::fake && slot->fake) {
+        slot->fake->PortClosed();
+    }
+    slot->handle = -1;
+    slot->io = port_io::none;
+    slot->fake = nullptr;
+    slot->connecting = 0;
+    slot->pipe_listening = 0;
+    slot->write_in_flight = 0; // whatever had not gone out is lost with the port
+    slot->write_length = 0;
+    slot->write_done = 0;
+    if (dev) dev->Flags &= ~DWORD(DEVICE_FLAG_PORT_OPEN);
+    port_thread_wake(); // let go of the descriptor it may still be waiting on
+}
+
+void port_fail(port_slot* slot) {
+    if (!slot) return;
+    device* owner = slot->owner;
+    port_close_handle(slot, owner);
+    if (owner) owner->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+}
+
+void port_update_squelch(port_slot* slot) {
+    device* dev = slot ? slot->owner : nullptr;
+    if (!dev || dev->squelch_line_mask == 0) return;
+    bool open = (slot->snapshot.line_bits & dev->squelch_line_mask) != 0;
+    if (dev->squelch_line_inverted) open = !open;
+    dev->squelch_open = open ? 0xFF : 0;
+}
+
+void port_set_control_line(port_slot* slot, int action) {
+    if (!slot || !slot->in_use || !is_serial_kind(slot->connection_kind)) return;
+    BYTE* state;
+    int line;
+    if (action >= PORT_DTR_ON && action <= PORT_DTR_TOGGLE) {
+        state = &slot->dtr_state;
+        line = TIOCM_DTR;
+    } else if (action >= PORT_RTS_ON && action <= PORT_RTS_TOGGLE) {
+        state = &slot->rts_state;
+        line = TIOCM_RTS;
+    } else {
+        return;
+    }
+    switch (action) {
+    case PORT_DTR_ON: case PORT_RTS_ON: *state = 0xFF; break;
+    case PORT_DTR_OFF: case PORT_RTS_OFF: *state = 0; break;
+    default: *state = *state == 0xFF ? 0 : 0xFF; break;
+    }
+    if (*state == 0xFF)
+        serial_set_modem_bits(slot, line, 0);
+    else
+        serial_set_modem_bits(slot, 0, line);
+}
+
+WORD port_reopen(device* dev) {
+    port_slot* slot = device_port_slot(dev);
+    if (!slot) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    port_close(slot, dev);
+    return port_connect(slot, dev);
+}
+
+// ---- Hooks --------------------------------------------------------------------------------
+
+void port_set_driver_resolver(driver_entry_resolver resolver) { entry_resolver.store(resolver); }
+
+driver_entry_proc port_driver_entry(const device* dev) {
+    driver_entry_resolver resolver = entry_resolver.load();
+    return resolver && dev ? resolver(dev) : nullptr;
+}
+
+void port_set_modem_link(driver_entry_proc modem_link_proc) { modem_link.store(modem_link_proc); }
+
+driver_entry_proc port_modem_link() { return modem_link.load(); }
+
+void port_set_gpib_link(const port_gpib_link* link) { gpib_link.store(link); }
+
+// ---- Configuration ------------------------------------------------------------------------
+
+void port_set_config_file(const char* path) {
+    std::lock_guard hold(config_mutex);
+    config_file = path ? path : "";
+}
+
+std::string port_config_file() {
+    {
+        std::lock_guard hold(config_mutex);
+        if (!config_file.empty()) return config_file;
+    }
+    const std::string folder = UserConfigFolder();
+    return folder.empty() ? std::string() : folder + "/Veltrim.ini";
+}
+
+std::string port_map_lookup(const char* com_name) {
+    const std::string file = port_config_file();
+    if (!com_name || !*com_name || file.empty()) return {};
+    char path[1024] = {};
+    GetPrivateProfileStringA("Ports", com_name, "", path, sizeof path, file.c_str());
+    return path;
 }

@@ -83,6 +83,9 @@ void port_close_handle(port_slot* slot, device* dev);
 // A port that failed under the port thread: closes the descriptor and sets the owner's
 // port-failure flag (0x1000), clearing its port-open flag (0x40).
 void port_fail(port_slot* slot);
+// Sets the owner's squelch-open byte from the modem line its Signal setting names (the squelch
+// line mask and inverted byte of the device); nothing when it has none.
+void port_update_squelch(port_slot* slot);
 // Switches DTR or RTS (PORT_DTR_* / PORT_RTS_*) of a serial slot in use.
 void port_set_control_line(port_slot* slot, int action);
 // Zeroes the snapshot (and with it the receive callbacks), sets its reset flag and both ring

@@ -148,7 +148,7 @@ struct port_slot {
     DWORD connect_start;    // engine tick at which the connect began
     BYTE pipe_listening;    // 0xFF while a GPIB pipe waits for its server to connect
     BYTE lines_readable;    // 0xFF when the modem lines can be read (not on a pseudo-terminal)
-    BYTE read_errors;       // consecutive read failures not yet judged fatal
+    BYTE sampled_lines;     // the modem status as last read (PORT_LINE_*_ON)
     fake_port* fake;        // the fake port behind a slot of io fake
 };
 static_assert(offsetof(port_slot, snapshot) == 0 && sizeof(port_snapshot) == PORT_SNAPSHOT_SIZE);

@@ -1,0 +1,185 @@
+#include "core/fake_port.h"
+
+#include "core/engine_mutex.h"
+#include "core/port_layer.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char kPathPrefix[] = "fake:";
+
+std::mutex registry_mutex;
+std::map<std::string, fake_port*>& registry() {
+    static auto* fakes = new std::map<std::string, fake_port*>; // outlives threads ending at exit
+    return *fakes;
+}
+
+void close_descriptor(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+fake_port::fake_port(std::string name) : name_(std::move(name)) {
+    change_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::lock_guard hold(registry_mutex);
+    registry()[name_] = this;
+}
+
+fake_port::~fake_port() {
+    {
+        // A port still open on it would keep serving a fake that is gone.
+        EngineMutexLock lock(INFINITE);
+        for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
+            port_slot* slot = port_slot_at(index);
+            if (slot->fake == this) {
+                port_fail(slot);
+                slot->fake = nullptr;
+            }
+        }
+        std::lock_guard hold(registry_mutex);
+        auto found = registry().find(name_);
+        if (found != registry().end() && found->second == this) registry().erase(found);
+    }
+    std::lock_guard hold(mutex_);
+    close_descriptor(port_end_);
+    close_descriptor(peer_end_);
+    close_descriptor(change_fd_);
+}
+
+int fake_port::PeerFd() const {
+    std::lock_guard hold(mutex_);
+    return peer_end_;
+}
+
+bool fake_port::IsOpen() const {
+    std::lock_guard hold(mutex_);
+    return port_end_ >= 0;
+}
+
+void fake_port::SetLines(BYTE status) {
+    {
+        std::lock_guard hold(mutex_);
+        lines_ = status & PORT_LINE_STATUS_MASK;
+    }
+    RaiseChange();
+}
+
+BYTE fake_port::Lines() const {
+    std::lock_guard hold(mutex_);
+    return lines_;
+}
+
+void fake_port::HoldTransmitEmpty(bool hold_empty) {
+    {
+        std::lock_guard hold(mutex_);
+        hold_transmit_empty_ = hold_empty;
+        if (!hold_empty) output_busy_ = false;
+    }
+    RaiseChange();
+}
+
+void fake_port::ReportTransmitEmpty() {
+    {
+        std::lock_guard hold(mutex_);
+        output_busy_ = false;
+    }
+    RaiseChange();
+}
+
+bool fake_port::Dtr() const {
+    std::lock_guard hold(mutex_);
+    return dtr_;
+}
+
+bool fake_port::Rts() const {
+    std::lock_guard hold(mutex_);
+    return rts_;
+}
+
+termios fake_port::Settings() const {
+    std::lock_guard hold(mutex_);
+    return settings_;
+}
+
+std::vector<std::size_t> fake_port::WriteSizes() const {
+    std::lock_guard hold(mutex_);
+    return write_sizes_;
+}
+
+void fake_port::Vanish() {
+    std::lock_guard hold(mutex_);
+    close_descriptor(peer_end_);
+}
+
+int fake_port::OpenPortEnd() {
+    std::lock_guard hold(mutex_);
+    if (port_end_ >= 0) {
+        errno = EBUSY;
+        return -1;
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+    close_descriptor(peer_end_);
+    port_end_ = pair[0];
+    peer_end_ = pair[1];
+    output_busy_ = false;
+    write_sizes_.clear();
+    return port_end_;
+}
+
+void fake_port::PortClosed() {
+    std::lock_guard hold(mutex_);
+    // The port layer closes the descriptor itself; the peer end stays for the test to drain.
+    port_end_ = -1;
+}
+
+void fake_port::ClearChange() {
+    std::uint64_t count;
+    while (read(change_fd_, &count, sizeof count) > 0) {
+    }
+}
+
+bool fake_port::OutputQueueEmpty() const {
+    std::lock_guard hold(mutex_);
+    return !output_busy_;
+}
+
+void fake_port::RecordWrite(std::size_t bytes) {
+    std::lock_guard hold(mutex_);
+    write_sizes_.push_back(bytes);
+    if (hold_transmit_empty_) output_busy_ = true;
+}
+
+void fake_port::SetControlLines(bool dtr, bool rts) {
+    std::lock_guard hold(mutex_);
+    dtr_ = dtr;
+    rts_ = rts;
+}
+
+void fake_port::StoreSettings(const termios& settings) {
+    std::lock_guard hold(mutex_);
+    settings_ = settings;
+}
+
+void fake_port::RaiseChange() {
+    const std::uint64_t one = 1;
+    ssize_t written;
+    do
+        written = write(change_fd_, &one, sizeof one);
+    while (written < 0 && errno == EINTR);
+}
+
+fake_port* fake_port_find(const std::string& device_path) {
+    if (device_path.compare(0, sizeof kPathPrefix - 1, kPathPrefix) != 0) return nullptr;
+    std::lock_guard hold(registry_mutex);
+    auto found = registry().find(device_path.substr(sizeof kPathPrefix - 1));
+    return found == registry().end() ? nullptr : found->second;
+}

@@ -1,0 +1,119 @@
+// Serial lines: the device path of a COM name, termios settings, modem control and status
+// lines, and the fake port that tests stand in for a serial line.
+#include "core/port_io.h"
+
+#include "core/fake_port.h"
+#include "core/port_layer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+WORD serial_open(port_slot* slot, const device* dev) {
+    char name[sizeof dev->PortName + 1] = {};
+    for (std::size_t i = 0; i < sizeof dev->PortName && dev->PortName[i]; ++i)
+        name[i] = dev->PortName[i];
+    const std::string path = port_map_lookup(name);
+    if (path.empty()) return WORD(SCAN_E_OS_ERROR_BASE + ENOENT);
+
+    if (fake_port* fake = fake_port_find(path)) {
+        const int fd = fake->OpenPortEnd();
+        if (fd < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
+        slot->handle = fd;
+        slot->io = port_io::fake;
+        slot->fake = fake;
+        slot->lines_readable = 0xFF;
+        return SCAN_OK;
+    }
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
+    // No sharing with other programs while the engine has the port.
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        const int error = errno;
+        ::close(fd);
+        return WORD(SCAN_E_OS_ERROR_BASE + (error & 0x3FFF));
+    }
+    slot->handle = fd;
+    slot->io = port_io::serial;
+    slot->fake = nullptr;
+    int status = 0;
+    slot->lines_readable = ioctl(fd, TIOCMGET, &status) == 0 ? 0xFF : 0;
+    return SCAN_OK;
+}
+
+void serial_close(port_slot* slot) {
+    if (slot->io == port_io::fake) {
+        ::close(slot->handle);
+        if (slot->fake) slot->fake->PortClosed();
+        return;
+    }
+    // The exclusive mark outlives our descriptor while others keep the terminal open, and
+    // would then refuse our own re-open.
+    ioctl(slot->handle, TIOCNXCL);
+    ::close(slot->handle);
+}
+
+bool serial_get_settings(port_slot* slot, termios* settings) {
+    if (slot->io == port_io::fake) {
+        if (!slot->fake) return false;
+        *settings = slot->fake->Settings();
+        return true;
+    }
+    return tcgetattr(slot->handle, settings) == 0;
+}
+
+bool serial_set_settings(port_slot* slot, const termios& settings) {
+    if (slot->io == port_io::fake) {
+        if (!slot->fake) return false;
+        slot->fake->StoreSettings(settings);
+        return true;
+    }
+    return tcsetattr(slot->handle, TCSANOW, &settings) == 0;
+}
+
+void serial_set_modem_bits(port_slot* slot, int raise, int lower) {
+    if (slot->io == port_io::fake) {
+        if (slot->fake)
+            slot->fake->SetControlLines(slot->dtr_state == 0xFF, slot->rts_state == 0xFF);
+        return;
+    }
+    if (slot->handle < 0) return;
+    if (raise) ioctl(slot->handle, TIOCMBIS, &raise);
+    if (lower) ioctl(slot->handle, TIOCMBIC, &lower);
+}
+
+BYTE serial_modem_status(port_slot* slot) {
+    if (slot->io == port_io::fake) return slot->fake ? slot->fake->Lines() : 0;
+    int status = 0;
+    if (slot->lines_readable != 0xFF || slot->handle < 0 || ioctl(slot->handle, TIOCMGET, &status) != 0)
+        return PORT_LINE_CTS_ON;
+    BYTE bits = 0;
+    if (status & TIOCM_CTS) bits |= PORT_LINE_CTS_ON;
+    if (status & TIOCM_DSR) bits |= PORT_LINE_DSR_ON;
+    if (status & TIOCM_RNG) bits |= PORT_LINE_RING_ON;
+    if (status & TIOCM_CAR) bits |= PORT_LINE_DCD_ON;
+    return bits;
+}
+
+bool serial_output_empty(port_slot* slot) {
+    if (slot->io == port_io::fake) return !slot->fake || slot->fake->OutputQueueEmpty();
+    int queued = 0;
+    if (ioctl(slot->handle, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+    // Where the driver tells, wait for the shift register too, as the transmitter-empty
+    // event does.
+    unsigned int line_status = 0;
+    if (ioctl(slot->handle, TIOCSERGETLSR, &line_status) == 0) return (line_status & TIOCSER_TEMT) != 0;
+    return true;
+}
+
+int serial_change_fd(const port_slot* slot) {
+    return slot->io == port_io::fake && slot->fake ? slot->fake->ChangeFd() : -1;
+}
+
+void serial_clear_change(port_slot* slot) {
+    if (slot->io == port_io::fake && slot->fake) slot->fake->ClearChange();
+}

@@ -1,0 +1,472 @@
+#include "core/port_thread.h"
+
+#include "core/engine_mutex.h"
+#include "core/port_io.h"
+#include "core/port_layer.h"
+#include "core/timer_queue.h"
+#include "core/timer_thread.h"
+#include "win/clock.h"
+#include "win/messages.h"
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+std::mutex lifecycle_mutex; // guards the pointer below against a wake during a stop
+CPortThread* running_port_thread = nullptr;
+
+// Reads of one wake-up per port, so that one busy port cannot keep the others and the timers
+// waiting; poll reports the rest at once.
+constexpr int kReadBatchesPerWake = 256;
+
+enum : BYTE { kWaitHandle = 0, kWaitLineChange = 1 };
+
+DWORD ring_size(DWORD size) { return size == 0 || size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : size; }
+
+bool is_serial_io(const port_slot* slot) { return slot->io == port_io::serial || slot->io == port_io::fake; }
+
+// The ms left of the transmit pause in progress, 0 when none.
+DWORD pause_left(const port_slot* slot, DWORD now) {
+    if (slot->pause_length == 0) return 0;
+    const std::int32_t elapsed = TickDifference(now, slot->pause_start);
+    if (elapsed < 0) return slot->pause_length;
+    return DWORD(elapsed) >= slot->pause_length ? 0 : slot->pause_length - DWORD(elapsed);
+}
+
+void take_transmit_item(port_snapshot& ring) {
+    ring.tx_read = (ring.tx_read + 1) % ring_size(ring.tx_size);
+    --ring.tx_count;
+}
+
+// Calls the byte callback while the receive ring holds items; a callback that takes nothing is
+// not called again, or the thread would call it for ever.
+void drain_receive_ring(port_slot* slot) {
+    port_snapshot& ring = slot->snapshot;
+    while (ring.rx_count > 0 && slot->byte_callback) {
+        const DWORD before = ring.rx_count;
+        slot->byte_callback(slot->user_data, slot->owner);
+        if (ring.rx_count >= before) break;
+    }
+}
+
+// Hands one batch of received bytes over: to the block callback while the ring is empty, then
+// into the receive ring, whose byte callback gets one chance to make room when it is full.
+void deliver_batch(port_slot* slot, DWORD count) {
+    slot->read_offset += count;
+    slot->bytes_read = count;
+    port_snapshot& ring = slot->snapshot;
+    DWORD consumed = 0;
+    if (slot->block_callback && ring.rx_count == 0) {
+        consumed = slot->block_callback(slot->user_data, slot->owner, slot->read_buffer, count);
+        if (consumed > count) consumed = count;
+    }
+    const DWORD size = ring_size(ring.rx_size);
+    for (DWORD i = consumed; i < count; ++i) {
+        if (ring.rx_count >= size) {
+            if (slot->byte_callback) slot->byte_callback(slot->user_data, slot->owner);
+            if (ring.rx_count >= size) break; // no room: the rest of the batch is lost
+        }
+        ring.rx_write %= size;
+        ring.rx_ring[ring.rx_write] = port_item(slot->read_buffer[i]);
+        ring.rx_write = (ring.rx_write + 1) % size;
+        ++ring.rx_count;
+        ++ring.rx_total;
+        ++ring.io_event_count;
+    }
+    drain_receive_ring(slot);
+}
+
+// How soon the slot needs looking at without an event of its own: a TCP connect's time-out, the
+// lines of a serial port that cannot signal their changes, a transmitter still draining.
+DWORD poll_interval(port_slot* slot, DWORD now) {
+    if (slot->handle < 0 || !slot->io_armed) return 0;
+    if (slot->connecting) {
+        const std::int32_t elapsed = TickDifference(now, slot->connect_start);
+        if (elapsed >= std::int32_t(PORT_CONNECT_TIMEOUT_MS)) {
+            port_fail(slot);
+            return 0;
+        }
+        return elapsed < 0 ? PORT_CONNECT_TIMEOUT_MS : PORT_CONNECT_TIMEOUT_MS - DWORD(elapsed);
+    }
+    if (slot->io != port_io::serial) return 0;
+    if ((slot->armed_events & PORT_EV_TXEMPTY) && !slot->transmitter_empty && !slot->write_in_flight)
+        return PORT_TXEMPTY_POLL_MS;
+    if ((slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) && slot->lines_readable)
+        return PORT_LINE_POLL_MS;
+    return 0;
+}
+
+} // namespace
+
+CPortThread::CPortThread() = default;
+
+CPortThread::~CPortThread() {
+    Quit();
+    Join();
+}
+
+bool CPortThread::CreateThread() {
+    if (thread_.joinable()) return true;
+    try {
+        thread_ = std::thread(&CPortThread::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CPortThread::Join() {
+    if (thread_.joinable() && !IsCurrentThread()) thread_.join();
+}
+
+bool CPortThread::LockEngine() {
+    // A caller holding the mutex may be the one waiting for this thread to end.
+    while (!engine_mutex_lock(ENGINE_MUTEX_WAIT_MS))
+        if (quit_event_.IsSet()) return false;
+    return true;
+}
+
+void CPortThread::RunTimerQueue() { engine_timer_run_due(); }
+
+DWORD CPortThread::StartWrite(port_slot* slot) {
+    if (slot->handle < 0 || !slot->owner || slot->owner->port_slot != port_slot_handle(slot)) return 0;
+    if (slot->connecting) return 0;
+    DWORD now = engine_tick_now();
+    if (slot->write_in_flight) return pause_left(slot, now);
+    if (slot->pause_length && pause_left(slot, now) == 0) {
+        slot->pause_length = 0;
+        slot->pause_start = 0;
+    }
+
+    port_snapshot& ring = slot->snapshot;
+    const DWORD size = ring_size(ring.tx_size);
+    const bool no_transmit_events = slot->connection_kind >= CONNECT_NETWORK;
+    DWORD gathered = 0;
+    bool stop = false;
+    while (!stop && slot->pause_length == 0 && ring.tx_count > 0) {
+        ring.tx_read %= size;
+        const port_item item = ring.tx_ring[ring.tx_read];
+        const BYTE kind = BYTE(item >> 8);
+        const BYTE data = BYTE(item & 0xFF);
+        bool send_data = false;
+        switch (kind) {
+        case PORT_ITEM_KIND_DATA:
+        case PORT_ITEM_KIND_END:
+            send_data = true;
+            break;
+        case PORT_ITEM_KIND_PAUSE:
+            // A pause is timed from the moment the line is quiet, so it only starts a write.
+            if (gathered > 0 || (!slot->transmitter_empty && !no_transmit_events)) {
+                stop = true;
+            } else {
+                take_transmit_item(ring);
+                if (data > 0) {
+                    slot->pause_start = now;
+                    slot->pause_length = data;
+                }
+            }
+            break;
+        case PORT_ITEM_KIND_CTS:
+            if ((ring.line_bits & PORT_LINE_CTS_ON) || no_transmit_events) {
+                send_data = true;
+            } else {
+                // Held; look at CTS again in a millisecond.
+                if (gathered == 0 && slot->transmitter_empty) {
+                    slot->pause_start = now;
+                    slot->pause_length = 1;
+                }
+                stop = true;
+            }
+            break;
+        case 0x02:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+            if (gathered > 0)
+                stop = true;
+            else
+                take_transmit_item(ring);
+            break;
+        default:
+            stop = true; // unknown: stays at the head of the ring
+            break;
+        }
+        if (send_data) {
+            if (gathered == PORT_WRITE_BUFFER_SIZE) break;
+            take_transmit_item(ring);
+            slot->write_buffer[gathered++] = data;
+            if (kind == PORT_ITEM_KIND_END) stop = true;
+        }
+    }
+    if (gathered == 0) return pause_left(slot, now);
+    // The GPIB server has not connected yet: nobody would read these bytes.
+    if (slot->pipe_listening) return pause_left(slot, now);
+
+    slot->write_length = gathered;
+    slot->write_done = 0;
+    slot->write_in_flight = 0xFF;
+    slot->transmitter_empty = 0;
+    slot->write_start = now;
+    OnWriteComplete(slot);
+    return pause_left(slot, engine_tick_now());
+}
+
+void CPortThread::OnWriteComplete(port_slot* slot) {
+    if (slot->handle < 0 || !slot->write_in_flight) return;
+    while (slot->write_done < slot->write_length) {
+        const ssize_t sent = port_io_write(slot, slot->write_buffer + slot->write_done,
+                                           slot->write_length - slot->write_done);
+        if (sent > 0) {
+            slot->write_done += DWORD(sent);
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // the rest when writable
+        port_fail(slot);
+        return;
+    }
+    slot->write_offset += slot->write_length;
+    slot->snapshot.tx_total += slot->write_length;
+    ++slot->snapshot.io_event_count;
+    slot->write_in_flight = 0;
+    slot->write_length = 0;
+    slot->write_done = 0;
+    if (is_serial_io(slot)) CheckLines(slot);
+}
+
+void CPortThread::OnReadComplete(port_slot* slot, short revents) {
+    if (slot->handle < 0) return;
+    if (slot->pipe_listening) {
+        // The server's connection arrives as a first read of no bytes.
+        if (pipe_accept(slot)) deliver_batch(slot, 0);
+        return;
+    }
+    for (int batch = 0; batch < kReadBatchesPerWake && slot->handle >= 0; ++batch) {
+        const DWORD length = slot->read_length == 0 || slot->read_length > PORT_READ_BUFFER_SIZE
+                                 ? PORT_READ_BUFFER_SIZE
+                                 : slot->read_length;
+        const ssize_t got = port_io_read(slot, slot->read_buffer, length);
+        if (got > 0) {
+            deliver_batch(slot, DWORD(got));
+            continue;
+        }
+        if (got == 0) {
+            if (slot->io == port_io::datagram_socket) continue; // an empty datagram
+            if (slot->io == port_io::stream_socket || slot->io == port_io::pipe) {
+                port_fail(slot); // the peer closed its end
+                return;
+            }
+            break;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        // A UDP receiver that is not listening yet answers with "port unreachable"; the
+        // socket reports it once and goes on.
+        if (slot->io == port_io::datagram_socket && errno == ECONNREFUSED) continue;
+        port_fail(slot);
+        return;
+    }
+    // A serial line that hung up (adapter pulled, the far end of a pseudo-terminal closed)
+    // stays readable for ever: it is gone.
+    if (slot->handle >= 0 && is_serial_io(slot) && (revents & (POLLHUP | POLLERR | POLLNVAL))) port_fail(slot);
+}
+
+void CPortThread::CheckLines(port_slot* slot) {
+    if (slot->handle < 0 || !is_serial_io(slot)) return;
+    serial_clear_change(slot);
+    DWORD events = 0;
+    const DWORD line_events = slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD);
+    if (line_events && (slot->lines_readable || slot->io == port_io::fake)) {
+        const BYTE now = serial_modem_status(slot);
+        const BYTE changed = now ^ slot->sampled_lines;
+        slot->sampled_lines = now;
+        if (changed & PORT_LINE_CTS_ON) events |= PORT_EV_CTS;
+        if (changed & PORT_LINE_DSR_ON) events |= PORT_EV_DSR;
+        if (changed & PORT_LINE_DCD_ON) events |= PORT_EV_RLSD;
+        if ((changed & PORT_LINE_RING_ON) && (now & PORT_LINE_RING_ON)) events |= PORT_EV_RING;
+        events &= line_events;
+    }
+    if ((slot->armed_events & PORT_EV_TXEMPTY) && !slot->write_in_flight && !slot->transmitter_empty &&
+        serial_output_empty(slot))
+        events |= PORT_EV_TXEMPTY;
+    if (events) OnCommEvent(slot, events);
+}
+
+void CPortThread::OnCommEvent(port_slot* slot, DWORD events) {
+    if (slot->handle < 0) return;
+    ++slot->snapshot.io_event_count;
+    slot->comm_event_mask = events;
+    BYTE bits = slot->snapshot.line_bits;
+    if (events & PORT_EV_CTS) bits |= PORT_LINE_CTS_CHANGED;
+    if (events & PORT_EV_DSR) bits |= PORT_LINE_DSR_CHANGED;
+    if (events & PORT_EV_RING) bits |= PORT_LINE_RING_CHANGED;
+    if (events & PORT_EV_RLSD) bits |= PORT_LINE_DCD_CHANGED;
+    if (events & PORT_EV_TXEMPTY) slot->transmitter_empty = 0xFF;
+    const BYTE status = serial_modem_status(slot);
+    slot->snapshot.line_bits = BYTE((bits & ~PORT_LINE_STATUS_MASK) | status);
+    port_update_squelch(slot);
+
+    device* dev = slot->owner;
+    if (!dev) return;
+    if (events & PORT_EV_RING) {
+        if (driver_entry_proc entry = port_driver_entry(dev)) entry(DRV_RING, dev, nullptr, nullptr);
+    }
+    // A lost carrier ends a dial-up call; the modem wrapper, while it is the entry, watches the
+    // line itself.
+    if (slot->handle >= 0 && slot->modem_port == 0xFF && (events & PORT_EV_RLSD) && !(status & PORT_LINE_DCD_ON) &&
+        dev->notify_window != 0 && port_driver_entry(dev) != port_modem_link())
+        PostMessage(dev->notify_window, WM_SCAN_LINK_LOST, 0, 0);
+}
+
+int CPortThread::BuildWaitSet() {
+    int count = 0;
+    for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
+        port_slot* slot = port_slot_at(index);
+        if (!slot->in_use || !slot->io_armed || slot->handle < 0) continue;
+        short events = POLLIN;
+        if (slot->connecting)
+            events = POLLOUT;
+        else if (slot->write_in_flight)
+            events |= POLLOUT;
+        wait_set_[count] = pollfd{slot->handle, events, 0};
+        wait_slots_[count] = slot;
+        wait_roles_[count++] = kWaitHandle;
+        const int change = serial_change_fd(slot);
+        if (change >= 0) {
+            wait_set_[count] = pollfd{change, POLLIN, 0};
+            wait_slots_[count] = slot;
+            wait_roles_[count++] = kWaitLineChange;
+        }
+    }
+    return count;
+}
+
+void CPortThread::Run() {
+    if (!LockEngine()) return;
+    engine_threads_begin_period();
+    engine_timer_thread_start();
+    const int wake_fd = wake_event_.PollDescriptor();
+    const int quit_fd = quit_event_.PollDescriptor();
+
+    for (;;) {
+        DWORD now = engine_tick_now();
+        DWORD pending = PORT_IDLE_WAIT_MS;
+        for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
+            port_slot* slot = port_slot_at(index);
+            if (!slot->in_use) continue;
+            const DWORD pause = StartWrite(slot);
+            if (pause != 0 && pause < pending) pending = pause;
+            const DWORD interval = poll_interval(slot, now);
+            if (interval != 0 && interval < pending) pending = interval;
+        }
+        now = engine_tick_now();
+        const DWORD wait = engine_timer_next_wait(pending);
+        if (wait == 0) {
+            RunTimerQueue();
+            continue;
+        }
+
+        handle_count_ = BuildWaitSet();
+        wait_set_[handle_count_] = pollfd{wake_fd, POLLIN, 0};
+        wait_set_[handle_count_ + 1] = pollfd{quit_fd, POLLIN, 0};
+        CTimerThread* timer = engine_timer_thread();
+        if (timer) timer->RequestWake(wait, &wake_event_);
+        // The timer thread ends the wait on the engine tick; this time-out is only a safety net.
+        const int timeout_ms = int(timer ? PORT_SAFETY_WAIT_MS : wait);
+
+        engine_mutex_unlock();
+        int ready;
+        do
+            ready = poll(wait_set_, nfds_t(handle_count_ + 2), timeout_ms);
+        while (ready < 0 && errno == EINTR && !quit_event_.IsSet());
+        if (quit_event_.IsSet() || !LockEngine()) break;
+
+        if (ready < 0) continue;
+        if (ready == 0) {
+            port_timing_stats& stats = engine_timing_stats();
+            ++stats.timeouts;
+            const std::int32_t off = TickDifference(engine_tick_now(), now + wait);
+            if (off > 1) {
+                ++stats.late_wakeups;
+                stats.late_ms_total += DWORD(off);
+            } else if (off < -1) {
+                ++stats.early_wakeups;
+                stats.early_ms_total += DWORD(-off);
+            }
+            RunTimerQueue();
+            continue;
+        }
+
+        for (int i = 0; i < handle_count_; ++i) {
+            const short revents = wait_set_[i].revents;
+            if (revents == 0) continue;
+            port_slot* slot = wait_slots_[i];
+            const int fd = wait_set_[i].fd;
+            if (wait_roles_[i] == kWaitLineChange) {
+                if (serial_change_fd(slot) == fd) CheckLines(slot);
+                continue;
+            }
+            if (slot->handle != fd || !slot->in_use) continue; // closed or replaced meanwhile
+            if (slot->connecting) {
+                if (revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) {
+                    if (socket_finish_connect(slot) != 0) port_fail(slot);
+                }
+                continue;
+            }
+            if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) OnReadComplete(slot, revents);
+            if (slot->handle == fd && slot->write_in_flight && (revents & POLLOUT)) OnWriteComplete(slot);
+        }
+        if (wait_set_[handle_count_].revents) wake_event_.Reset();
+        for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
+            port_slot* slot = port_slot_at(index);
+            if (slot->in_use && slot->io == port_io::serial) CheckLines(slot);
+        }
+        RunTimerQueue();
+    }
+    // Left without engine_mutex.
+    engine_timer_thread_stop();
+    finished_.store(true);
+}
+
+CPortThread* engine_port_thread() {
+    std::lock_guard hold(lifecycle_mutex);
+    return running_port_thread;
+}
+
+bool port_thread_start() {
+    std::lock_guard hold(lifecycle_mutex);
+    if (running_port_thread) {
+        if (!running_port_thread->Finished()) return true;
+        delete running_port_thread; // it was told to end from inside itself
+        running_port_thread = nullptr;
+    }
+    engine_timer_reclaim_queued();
+    auto* thread = new CPortThread;
+    if (!thread->CreateThread()) {
+        delete thread;
+        return false;
+    }
+    running_port_thread = thread;
+    return true;
+}
+
+void port_thread_stop() {
+    CPortThread* thread;
+    {
+        std::lock_guard hold(lifecycle_mutex);
+        thread = running_port_thread;
+        if (!thread) return;
+        thread->Quit();
+        if (thread->IsCurrentThread()) return; // it ends when the current callback returns
+        running_port_thread = nullptr;
+    }
+    delete thread; // joins
+    engine_threads_end_period();
+}
+
+void port_thread_wake() {
+    std::lock_guard hold(lifecycle_mutex);
+    if (running_port_thread) running_port_thread->Wake();
+}
