@@ -1,0 +1,44 @@
+// Shared by the configuration core's tests: a private home whose configuration file the
+// application object names, and a collector of reported problems.
+#pragma once
+
+#include "dravik/problem_report.h"
+#include "dravik/scan_app.h"
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class ConfigFileTest : public TemporaryHomeTest {
+protected:
+    ConfigFileTest() {
+        previous_hook_ = SetProblemReportHook([this](const std::string& text) { problems_.push_back(text); });
+    }
+    ~ConfigFileTest() override { SetProblemReportHook(previous_hook_); }
+
+    const std::string& File() const { return file_; }
+    void WriteFile(const std::string& text) const {
+        std::ofstream out(file_, std::ios::trunc);
+        out << text;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(file_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string file_ = CScanApp::GetScanApp()->ConfigurationFile();
+    std::vector<std::string> problems_;
+
+private:
+    ProblemReportHook previous_hook_;
+};
+
+// The repository's samples folder, found from this file's place in the tree.
+inline std::string SamplesFolder() {
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/engine/config/tests/")) + "/samples";
+}
