@@ -90,9 +90,10 @@ public:
         backend_ = &backend;
         wake_ = true;
         if (!thread_running_) {
-            if (thread_.joinable()) thread_.join(); // it has left its loop already
             thread_running_ = true;
-            thread_ = std::thread([this] { Loop(); });
+            // Detached: a thread that found nothing armed touches nothing of ours once it has
+            // released the lock, so a new one may start while the old one is still leaving.
+            std::thread([this] { Loop(); }).detach();
         }
         changed_.notify_all();
     }
@@ -107,9 +108,11 @@ public:
             ++found->second.generation;
             return;
         }
+        // Also out of the status check, which reads the clock and the back end: once the last
+        // descriptor is gone the thread uses neither again.
         changed_.wait(lock, [&] {
             auto again = registrations_.find(ud);
-            return again == registrations_.end() || !again->second.running;
+            return !checking_ && (again == registrations_.end() || !again->second.running);
         });
         registrations_.erase(ud);
     }
@@ -152,6 +155,7 @@ private:
             for (const auto& [ud, registration] : registrations_)
                 if (!registration.running) descriptors.push_back(ud);
             BusBackend* backend = backend_;
+            checking_ = true;
             lock.unlock();
             // Asking the back end without our lock: it may be latching into us meanwhile.
             std::vector<std::pair<int, unsigned>> states;
@@ -159,6 +163,8 @@ private:
                 states.emplace_back(backend->DeviceStatus(ud), backend->DeviceTimeoutMilliseconds(ud));
             const std::uint64_t now = Now();
             lock.lock();
+            checking_ = false;
+            changed_.notify_all();
             for (std::size_t i = 0; i < descriptors.size(); ++i)
                 Check(lock, descriptors[i], states[i], now);
             if (registrations_.empty()) break;
@@ -205,8 +211,8 @@ private:
     std::map<int, Registration> registrations_;
     BusBackend* backend_ = nullptr;
     bool wake_ = false;
+    bool checking_ = false; // the loop is asking the back end, without the lock
     bool thread_running_ = false;
-    std::thread thread_;
 };
 
 Notifier& TheNotifier() {

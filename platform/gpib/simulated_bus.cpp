@@ -244,9 +244,9 @@ bool SimulatedInstrument::ExecuteUnit(const std::string& unit, std::string* repl
     else if (header == "*OPC")
         esr_ |= 0x01;
     else if (header == "*OPC?")
-        *reply = "1";
+        reply->assign(1, '1');
     else if (header == "*TST?")
-        *reply = "0";
+        reply->assign(1, '0'); // self-test passed
     else {
         const std::string whole = Upper(unit);
         for (const auto& [query, answer] : replies_) {
