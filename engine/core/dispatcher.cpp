@@ -1,9 +1,13 @@
 #include "core/dispatcher.h"
 
 #include "core/alarm_thread.h"
+#include "core/device_queues.h"
 #include "core/engine_mutex.h"
 #include "core/engine_time.h"
 #include "core/library.h"
+#include "core/notify.h"
+#include "core/port_layer.h"
+#include "core/port_slot.h"
 #include "core/timer_thread.h"
 
 #include <atomic>
@@ -113,16 +117,36 @@ bool handle_in_range(std::int32_t handle) {
 // answer this until it does.
 WORD not_built() { return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED); }
 
-// Forwarded instructions reach the driver entry of an open device only. The handle check
-// comes first so that no handle outside 1..10 can reach the device table.
+// An open device: its slot is bound from device open to device close. Handles outside 1..10
+// never reach the table.
+device* open_device(std::int32_t handle) {
+    if (!handle_in_range(handle))
+        return nullptr;
+    return device_queues_device(DWORD(handle) & 0xFFFF);
+}
+
+// An open device whose driver entry is bound.
+device* device_with_driver(std::int32_t handle) {
+    device* dev = open_device(handle);
+    return dev != nullptr && dev->driver_entry != 0 && dev->bound == 0xFF ? dev : nullptr;
+}
+
+void* as_pointer(std::int32_t value) { return reinterpret_cast<void*>(std::uintptr_t(DWORD(value))); }
+
+// Forwarded instructions reach the driver entry of an open device only; the caller's pointer
+// goes through untouched, and a getter's answer is the value itself.
 WORD forward_to_driver(const api_instruction& call, const api_route_info& route) {
-    if (!handle_in_range(call.handle))
+    device* dev = device_with_driver(call.handle);
+    if (dev == nullptr)
         return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
     if ((route.flags & API_FORWARD_NEEDS_LENGTH) && (call.value == 0 || call.pointer == nullptr))
         return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
-    // Hook: the device table looks the device up here (slot in use, driver entry bound) and
-    // calls entry(route.driver_op, device, engine position, pointer position).
-    return not_built();
+    const driver_entry_proc entry = port_driver_entry(dev);
+    if (entry == nullptr)
+        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    void* engine_position = (route.flags & API_FORWARD_VALUE_AS_ENGINE) ? as_pointer(call.value) : nullptr;
+    void* pointer_position = (route.flags & API_FORWARD_VALUE_AS_POINTER) ? as_pointer(call.value) : call.pointer;
+    return entry(route.driver_op, dev, engine_position, pointer_position);
 }
 
 WORD copy_out(void* buffer, const void* source, std::size_t length) {
@@ -166,21 +190,68 @@ WORD execute_core(const api_instruction& call) {
             return WORD(call.handle + 1);
         return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
 
-    // Device table: open, close, reopen, count, status copy, notify targets, status bits,
-    // the event and bearing queues, span blocks, the wave interface and wide-band streams.
+    case API_DEVICE_COUNT: {
+        WORD open = 0;
+        for (DWORD handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
+            open += device_queues_device(handle) != nullptr;
+        return WORD(SCAN_COUNT_BASE + open);
+    }
+    case API_DEVICE_STATUS: {
+        if (call.pointer == nullptr)
+            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        device* dev = open_device(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        const port_slot* slot = device_port_slot(dev);
+        return device_status_copy(dev, slot != nullptr ? &slot->snapshot : nullptr, static_cast<device*>(call.pointer));
+    }
+    case API_GET_EVENT:
+    case API_GET_BEARING: {
+        if (call.pointer == nullptr)
+            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        const device* dev = open_device(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        const int popped = call.instruction == API_GET_EVENT
+                               ? device_event_pop(dev, static_cast<scan_event_record*>(call.pointer))
+                               : device_bearing_pop(dev, static_cast<scan_bearing_record*>(call.pointer));
+        return popped ? WORD(SCAN_OK) : WORD(SCAN_E_EMPTY);
+    }
+    case API_DEVICE_EVENT:
+    case API_DEVICE_HWND: {
+        device* dev = open_device(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (call.instruction == API_DEVICE_EVENT)
+            device_set_notify_event(dev, DWORD(call.value));
+        else
+            device_set_notify_window(dev, DWORD(call.value));
+        return SCAN_OK;
+    }
+    case API_SPAN_BLOCK:
+    case API_SPAN_BLOCK_SIZE: {
+        const device* dev = device_with_driver(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (call.instruction == API_SPAN_BLOCK)
+            return span_block_read(dev, DWORD(call.value), static_cast<span_block*>(call.pointer));
+        return span_block_size(dev, DWORD(call.value));
+    }
+    case API_SET_STATUS:
+    case API_CLEAR_STATUS: {
+        device* dev = device_with_driver(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        const WORD bits = WORD(call.value & 0xFFFF);
+        dev->status_word = call.instruction == API_SET_STATUS ? WORD(dev->status_word | bits)
+                                                              : WORD(dev->status_word & ~bits);
+        return SCAN_OK;
+    }
+
+    // Device table: open, close and reopen; the wave interface and wide-band streams.
     case API_OPEN_DEVICE:
     case API_CLOSE_DEVICE:
     case API_REOPEN_DEVICE:
-    case API_DEVICE_COUNT:
-    case API_DEVICE_STATUS:
-    case API_DEVICE_EVENT:
-    case API_DEVICE_HWND:
-    case API_SET_STATUS:
-    case API_CLEAR_STATUS:
-    case API_GET_EVENT:
-    case API_GET_BEARING:
-    case API_SPAN_BLOCK:
-    case API_SPAN_BLOCK_SIZE:
     case API_WAVE_INTERFACE:
     case API_WIDE_OPEN:
     case API_WIDE_CLOSE:

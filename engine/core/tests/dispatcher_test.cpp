@@ -1,8 +1,10 @@
 #include "core/dispatcher.h"
 
+#include "core/device_queues.h"
 #include "core/engine_mutex.h"
 #include "core/engine_time.h"
 #include "core/library.h"
+#include "core/port_layer.h"
 #include "testing/virtual_clock_fixture.h"
 #include "win/sync.h"
 
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -124,17 +127,14 @@ TEST(Dispatcher, ForwardedInstructionsCheckTheHandleFirst) {
         EXPECT_EQ(call(API_VFO_READ, handle, 0, buffer), SCAN_E_BAD_HANDLE) << handle;
         EXPECT_EQ(call(API_GET_VOLUME, handle), SCAN_E_BAD_HANDLE) << handle;
     }
-    // A zero length is refused before anything reaches a driver.
-    EXPECT_EQ(call(API_GET_BITE, 1, 0, buffer), SCAN_E_BAD_ARGUMENT);
-    EXPECT_EQ(call(API_GET_BITE, 1, 16, nullptr), SCAN_E_BAD_ARGUMENT);
 }
 
 TEST(Dispatcher, WorkNotOfferedYetIsRefused) {
-    device record{};
+    auto record = std::make_unique<device>();
     // Devices and engines cannot be opened yet, so nothing claims success for them.
-    for (int instruction : {API_OPEN_DEVICE, API_DEVICE_STATUS, API_DEVICE_COUNT, API_ENGINE_ALLOC,
-                            API_ENGINE_COUNT, API_ENGINE_STATUS, API_VFO_READ})
-        EXPECT_TRUE(is_error(call(instruction, 1, 1, &record))) << instruction;
+    for (int instruction : {API_OPEN_DEVICE, API_REOPEN_DEVICE, API_ENGINE_ALLOC, API_ENGINE_COUNT,
+                            API_ENGINE_STATUS, API_WIDE_OPEN, API_WAVE_INTERFACE})
+        EXPECT_TRUE(is_error(call(instruction, 1, 1, record.get()))) << instruction;
 }
 
 TEST(Dispatcher, BufferInstructionsRefuseANullBuffer) {
@@ -150,6 +150,154 @@ TEST(Dispatcher, AudioLoggerBlockRoundTrips) {
     dal out{};
     ASSERT_EQ(call(API_DAL_GET, 0, 0, &out), 0u);
     EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
+}
+
+// A device as device open leaves it: slot bound to its queues, driver entry bound. The driver
+// entry records what reaches it.
+struct driver_call {
+    int calls = 0;
+    int op = -1;
+    device* dev = nullptr;
+    void* engine = nullptr;
+    void* pointer = nullptr;
+    WORD answer = SCAN_OK;
+};
+driver_call last_driver_call;
+
+WORD recording_driver(int op, device* dev, void* engine, void* pointer) {
+    last_driver_call.calls++;
+    last_driver_call.op = op;
+    last_driver_call.dev = dev;
+    last_driver_call.engine = engine;
+    last_driver_call.pointer = pointer;
+    return last_driver_call.answer;
+}
+
+driver_entry_proc resolve_recording_driver(const device* dev) {
+    return dev->driver_entry != 0 ? &recording_driver : nullptr;
+}
+
+class DispatcherDeviceTest : public ::testing::Test {
+protected:
+    static constexpr int kSlot = 2;
+    static constexpr int kHandle = kSlot + 1;
+
+    void SetUp() override {
+        last_driver_call = driver_call{};
+        slot_ = std::make_unique<device_slot>();
+        *slot_ = device_slot{};
+        record().device_number = kHandle;
+        record().Type = 1;
+        record().driver_entry = 1;
+        record().bound = 0xFF;
+        record().active = 0xFF;
+        slot_->in_use = 0xFF;
+        ASSERT_EQ(device_queues_attach(kSlot, slot_.get(), true, true), SCAN_OK);
+        port_set_driver_resolver(&resolve_recording_driver);
+    }
+    void TearDown() override {
+        device_queues_detach(kSlot);
+        port_set_driver_resolver(nullptr);
+    }
+    device& record() { return slot_->record; }
+
+    std::unique_ptr<device_slot> slot_;
+};
+
+TEST_F(DispatcherDeviceTest, ForwardedInstructionsReachTheDriverWithTheirArguments) {
+    scan_vfo_record vfo{};
+    last_driver_call.answer = SCAN_OK;
+    EXPECT_EQ(call(API_VFO_WRITE, kHandle, 0, &vfo), 0u);
+    EXPECT_EQ(last_driver_call.op, DRV_VFO_WRITE);
+    EXPECT_EQ(last_driver_call.dev, &record());
+    EXPECT_EQ(last_driver_call.engine, nullptr);
+    EXPECT_EQ(last_driver_call.pointer, &vfo) << "the caller's pointer goes through untouched";
+
+    last_driver_call.answer = 77;
+    EXPECT_EQ(call(API_GET_VOLUME, kHandle), 77u) << "a getter answers the value";
+    EXPECT_EQ(last_driver_call.op, DRV_GET_VOLUME);
+
+    last_driver_call.answer = SCAN_E_NOT_SUPPORTED;
+    EXPECT_EQ(call(API_CONTROL, kHandle, CTRL_OUT1_ON), SCAN_E_NOT_SUPPORTED);
+    EXPECT_EQ(last_driver_call.op, DRV_CONTROL);
+    EXPECT_EQ(last_driver_call.pointer, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT1_ON)));
+
+    BYTE bite[16];
+    last_driver_call.answer = SCAN_OK;
+    EXPECT_EQ(call(API_GET_BITE, kHandle, sizeof bite, bite), 0u);
+    EXPECT_EQ(last_driver_call.op, DRV_GET_BITE);
+    EXPECT_EQ(last_driver_call.engine, reinterpret_cast<void*>(std::uintptr_t(sizeof bite)));
+    EXPECT_EQ(last_driver_call.pointer, bite);
+}
+
+TEST_F(DispatcherDeviceTest, OnlyAnOpenBoundDeviceReachesItsDriver) {
+    BYTE buffer[16] = {};
+    EXPECT_EQ(call(API_GET_BITE, kHandle, 0, buffer), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(call(API_GET_BITE, kHandle, 16, nullptr), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(call(API_VFO_READ, kHandle + 1, 0, buffer), SCAN_E_BAD_HANDLE) << "a free slot";
+    record().driver_entry = 0;
+    EXPECT_EQ(call(API_VFO_READ, kHandle, 0, buffer), SCAN_E_BAD_HANDLE) << "no driver entry bound";
+    record().driver_entry = 1;
+    device_queues_detach(kSlot);
+    EXPECT_EQ(call(API_VFO_READ, kHandle, 0, buffer), SCAN_E_BAD_HANDLE) << "a closed device";
+    EXPECT_EQ(last_driver_call.calls, 0);
+}
+
+TEST_F(DispatcherDeviceTest, StatusCopyAndCount) {
+    record().signal = 42;
+    record().snapshot.tx_total = 99; // a device without a port slot has no snapshot
+    auto copy = std::make_unique<device>();
+    EXPECT_EQ(call(API_DEVICE_STATUS, kHandle, 0, copy.get()), 0u);
+    EXPECT_EQ(copy->signal, 42);
+    EXPECT_EQ(+copy->snapshot.tx_total, 0u);
+    EXPECT_EQ(call(API_DEVICE_STATUS, 0, 0, nullptr), SCAN_E_NULL_BUFFER) << "the buffer is checked first";
+    EXPECT_EQ(call(API_DEVICE_STATUS, kHandle + 1, 0, copy.get()), SCAN_E_BAD_HANDLE);
+
+    EXPECT_EQ(call(API_DEVICE_COUNT), SCAN_COUNT_BASE + 1u);
+    device_queues_detach(kSlot);
+    EXPECT_EQ(call(API_DEVICE_COUNT), SCAN_COUNT_BASE + 0u);
+}
+
+TEST_F(DispatcherDeviceTest, QueuePopsMoveTheOldestRecordOut) {
+    scan_event_record event{};
+    event.frequency = 145000000;
+    ASSERT_EQ(device_event_push(&record(), &event), 0);
+    scan_bearing_record bearing{};
+    bearing.bearing = 123.5f;
+    ASSERT_EQ(device_bearing_push(&record(), &bearing), 0);
+
+    scan_event_record event_out{};
+    EXPECT_EQ(call(API_GET_EVENT, kHandle, 0, &event_out), 0u);
+    EXPECT_EQ(+event_out.frequency, 145000000u);
+    std::memset(&event_out, 0xAB, sizeof event_out);
+    EXPECT_EQ(call(API_GET_EVENT, kHandle, 0, &event_out), SCAN_E_EMPTY);
+    EXPECT_EQ(+event_out.frequency, 0xABABABABu) << "an empty queue leaves the buffer alone";
+
+    scan_bearing_record bearing_out{};
+    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, &bearing_out), 0u);
+    EXPECT_EQ(+bearing_out.bearing, 123.5f);
+    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, &bearing_out), SCAN_E_EMPTY);
+    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, nullptr), SCAN_E_NULL_BUFFER);
+}
+
+TEST_F(DispatcherDeviceTest, NotifyTargetsAndStatusBits) {
+    EXPECT_EQ(call(API_DEVICE_HWND, kHandle, 0x1234), 0u);
+    EXPECT_EQ(+record().notify_window, 0x1234u);
+    EXPECT_EQ(call(API_DEVICE_EVENT, kHandle, 0x55), 0u);
+    EXPECT_EQ(+record().notify_event, 0x55u);
+
+    EXPECT_EQ(call(API_SET_STATUS, kHandle, 0x10006), 0u) << "only the low 16 bits count";
+    EXPECT_EQ(+record().status_word, 0x0006);
+    EXPECT_EQ(call(API_CLEAR_STATUS, kHandle, 0x0002), 0u);
+    EXPECT_EQ(+record().status_word, 0x0004);
+}
+
+TEST_F(DispatcherDeviceTest, SpanBlockSizeIsInUnitsOf256) {
+    ASSERT_NE(device_span_alloc(&record(), 0, 1000), nullptr);
+    EXPECT_EQ(call(API_SPAN_BLOCK_SIZE, kHandle, 0), 3u);
+    EXPECT_EQ(span_get_block_size(kHandle, 0), 768u);
+    EXPECT_EQ(span_get_block_size(kHandle, 5), 0u) << "no block";
+    EXPECT_EQ(span_get_block_size(0, 0), SCAN_E_BAD_HANDLE) << "an error is no length";
 }
 
 class DispatcherClockTest : public VirtualClockTest {};
