@@ -165,7 +165,7 @@ TEST(StatusDeltaDecodeTest, MalformedStringsAreRefusedAndChangeNothing) {
         // by the address sanitizer.
         auto data = std::make_unique<BYTE[]>(c.data.size() + 1);
         BYTE* start = data.get() + 1;
-        std::memcpy(start, c.data.data(), c.data.size());
+        if (!c.data.empty()) std::memcpy(start, c.data.data(), c.data.size());
         auto record = NewDevice(), untouched = NewDevice();
         EXPECT_EQ(status_delta_decode(start, DWORD(c.data.size()), record.get()), SCAN_E_BAD_ARGUMENT) << c.name;
         EXPECT_TRUE(SameImage(*record, *untouched)) << c.name;
