@@ -13,8 +13,7 @@ namespace {
 
 // A FIFO over a fixed pool of nodes linked by index. Nodes move between the queue and the
 // free list; none is allocated after create().
-template <typename Record>
-class record_queue {
+template <typename Record> class record_queue {
 public:
     bool create(unsigned nodes) {
         nodes_.reset(new (std::nothrow) node[nodes]);
@@ -288,9 +287,9 @@ int filter_diagnostics(device* dev, const scan_event_record* sample, DWORD span_
             // A new sweep began: the previous one is complete.
             const std::uint64_t delta = now - block.start_time;
             if (delta != 0)
-                block.filtered_period =
-                    block.filtered_period == 0 ? delta
-                                               : block.filtered_period - block.filtered_period / 10 + delta / 10;
+                block.filtered_period = block.filtered_period == 0
+                                            ? delta
+                                            : block.filtered_period - block.filtered_period / 10 + delta / 10;
             ++block.sweep_counter;
             if (block.sweep_samples > block.expected_samples)
                 block.flags |= 0x8;

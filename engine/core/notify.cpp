@@ -13,16 +13,14 @@ namespace {
 // gone, in which case the caller posts the message instead; a gone event is cleared so that
 // later notifications go straight to the window. (Records are packed: fields are read and
 // written by value, never bound to references.)
-template <typename Record>
-bool signal_notify_event(Record& record) {
+template <typename Record> bool signal_notify_event(Record& record) {
     if (record.notify_event == 0) return false;
     if (event_handle_signal(record.notify_event)) return true;
     record.notify_event = 0;
     return false;
 }
 
-template <typename Apply>
-void for_each_engine_device(const scan_engine* engine, Apply apply) {
+template <typename Apply> void for_each_engine_device(const scan_engine* engine, Apply apply) {
     if (engine == nullptr) return;
     auto visit = [&](std::uint32_t handle) {
         if (device* dev = device_queues_device(handle)) apply(*dev);
@@ -55,8 +53,7 @@ void engine_notify(scan_engine* engine, UINT message, DWORD wParam, DWORD lParam
     engine->last_message = message;
     engine->last_wparam = wParam;
     engine->last_lparam = lParam;
-    if (!signal_notify_event(*engine))
-        post_client_message(engine->notify_window, message, wParam, lParam);
+    if (!signal_notify_event(*engine)) post_client_message(engine->notify_window, message, wParam, lParam);
 }
 
 DWORD device_set_notify_window(device* dev, DWORD window) {

@@ -125,8 +125,8 @@ DWORD CSmartPipe::Peek(void* destination, DWORD length) {
     if (destination == nullptr) return 0;
     std::lock_guard<std::mutex> hold(lock_);
     DWORD position = read_position_;
-    return copy_out(position, count_.load(std::memory_order_relaxed), static_cast<unsigned char*>(destination),
-                    length);
+    return copy_out(position, count_.load(std::memory_order_relaxed),
+                    static_cast<unsigned char*>(destination), length);
 }
 
 DWORD CSmartPipe::copy_out(DWORD& position, DWORD held, unsigned char* destination, DWORD length) {
@@ -153,11 +153,17 @@ DWORD CSmartPipe::copy_out(DWORD& position, DWORD held, unsigned char* destinati
     return copied_total;
 }
 
-DWORD CSmartPipe::Count() { return count_.load(std::memory_order_relaxed); }
+DWORD CSmartPipe::Count() {
+    return count_.load(std::memory_order_relaxed);
+}
 
-DWORD CSmartPipe::Avail() { return size_.load(std::memory_order_relaxed) - count_.load(std::memory_order_relaxed); }
+DWORD CSmartPipe::Avail() {
+    return size_.load(std::memory_order_relaxed) - count_.load(std::memory_order_relaxed);
+}
 
-DWORD CSmartPipe::GetEventHandle() { return data_event_ != nullptr ? data_event_handle_ : EVENT_HANDLE_NONE; }
+DWORD CSmartPipe::GetEventHandle() {
+    return data_event_ != nullptr ? data_event_handle_ : EVENT_HANDLE_NONE;
+}
 
 void CSmartPipe::Expand(DWORD needed) {
     const DWORD size = size_.load(std::memory_order_relaxed);
@@ -193,7 +199,8 @@ DWORD CSmartPipe::MoveIn(const void* source, DWORD length) {
 }
 
 DWORD CSmartPipe::MoveOut(void* destination, DWORD length) {
-    DWORD copied = std::min(length, contiguous_filled(read_position_, count_.load(std::memory_order_relaxed)));
+    DWORD copied =
+        std::min(length, contiguous_filled(read_position_, count_.load(std::memory_order_relaxed)));
     if (copied > 0) std::memcpy(destination, buffer_ + read_position_, copied);
     return copied;
 }

@@ -48,7 +48,9 @@ const delta_field* find_field(BYTE tag) {
     return nullptr;
 }
 
-WORD read_u16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+WORD read_u16(const BYTE* p) {
+    return WORD(p[0] | (p[1] << 8));
+}
 
 class delta_writer {
 public:

@@ -211,10 +211,14 @@ TEST_F(SpanBlockTest, ReadRefusals) {
         span_block* buffer;
         WORD answer;
     } cases[] = {
-        {"span number above 10", &Device(1), 11, reinterpret_cast<span_block*>(buffer.data()), SCAN_E_BAD_ARGUMENT},
-        {"no block in that slot", &Device(1), 1, reinterpret_cast<span_block*>(buffer.data()), SCAN_E_BAD_HANDLE},
-        {"device not in the table", &stranger, 0, reinterpret_cast<span_block*>(buffer.data()), SCAN_E_BAD_HANDLE},
-        {"buffer one byte short", &Device(1), 0, reinterpret_cast<span_block*>(short_buffer.data()), SCAN_E_FULL},
+        {"span number above 10", &Device(1), 11, reinterpret_cast<span_block*>(buffer.data()),
+         SCAN_E_BAD_ARGUMENT},
+        {"no block in that slot", &Device(1), 1, reinterpret_cast<span_block*>(buffer.data()),
+         SCAN_E_BAD_HANDLE},
+        {"device not in the table", &stranger, 0, reinterpret_cast<span_block*>(buffer.data()),
+         SCAN_E_BAD_HANDLE},
+        {"buffer one byte short", &Device(1), 0, reinterpret_cast<span_block*>(short_buffer.data()),
+         SCAN_E_FULL},
         {"no buffer", &Device(1), 0, nullptr, SCAN_E_FULL},
     };
     for (const auto& c : cases)
@@ -297,8 +301,10 @@ TEST_F(FilterDiagnosticsTest, SamplesOffTheSweepAreRefused) {
         DWORD position;
         WORD kind;
     } cases[] = {
-        {"2.5 steps from the first", 1025, 1}, {"below the first position", 990, 1},
-        {"at the end position", 1080, 1},      {"kind other than 1", 1010, 2},
+        {"2.5 steps from the first", 1025, 1},
+        {"below the first position", 990, 1},
+        {"at the end position", 1080, 1},
+        {"kind other than 1", 1010, 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Sample(c.position, 7, c.kind), -1) << c.name;

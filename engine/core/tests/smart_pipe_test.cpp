@@ -19,7 +19,9 @@ public:
     DWORD HighWaterMark() const { return high_water_mark_; }
 };
 
-std::string Text(const std::vector<char>& bytes, DWORD length) { return std::string(bytes.data(), length); }
+std::string Text(const std::vector<char>& bytes, DWORD length) {
+    return std::string(bytes.data(), length);
+}
 
 std::string DrainAll(CSmartPipe& pipe) {
     std::vector<char> out(pipe.Count() + 1);
@@ -107,7 +109,7 @@ TEST(SmartPipeTest, WrappedBytesComeOutInOrderAfterGrowth) {
     InspectablePipe pipe(1, 100, 0, 0);
     char scratch[16];
     ASSERT_EQ(pipe.Fill(nullptr, 0, "0123456789", 10), 10u);
-    ASSERT_EQ(pipe.Drain(scratch, 7), 7u); // read position 7
+    ASSERT_EQ(pipe.Drain(scratch, 7), 7u);              // read position 7
     ASSERT_EQ(pipe.Fill(nullptr, 0, "abcdefg", 7), 7u); // held bytes now run from 7 past the end
     EXPECT_EQ(pipe.Capacity(), 10u);
     ASSERT_EQ(pipe.Fill(nullptr, 0, "ABCDEFGHIJKL", 12), 12u); // grows with the held bytes wrapped
@@ -122,14 +124,16 @@ TEST(SmartPipeTest, LongRunsWrapAcrossTheEndOfTheBuffer) {
     ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 40), 40u);
     ASSERT_EQ(pipe.Drain(out.data(), 40), 40u);
     ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 25), 25u);
-    ASSERT_EQ(pipe.Drain(out.data(), 20), 20u); // read position 20, write position 25
+    ASSERT_EQ(pipe.Drain(out.data(), 20), 20u);                   // read position 20, write position 25
     ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data() + 25, 15), 15u); // up to the end
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 20), 20u);       // from the start, up to the reader
+    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 20), 20u);      // from the start, up to the reader
     EXPECT_EQ(pipe.Capacity(), 40u);
     EXPECT_EQ(pipe.Avail(), 0u);
     ASSERT_EQ(pipe.Drain(out.data(), 40), 40u);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], char(20 + i)) << i;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[20 + i], char(i)) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[i], char(20 + i)) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[20 + i], char(i)) << i;
 }
 
 TEST(SmartPipeTest, SingleWriteWrapsAroundTheEnd) {
@@ -145,8 +149,10 @@ TEST(SmartPipeTest, SingleWriteWrapsAroundTheEnd) {
     ASSERT_EQ(pipe.Peek(peeked.data(), 35), 35u);
     ASSERT_EQ(pipe.Drain(out.data(), 40), 35u);
     EXPECT_EQ(peeked, std::vector<char>(out.begin(), out.begin() + 35));
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], char(20 + i)) << i;
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(out[5 + i], char(i)) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], char(20 + i)) << i;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(out[5 + i], char(i)) << i;
 }
 
 TEST(SmartPipeTest, DrainAndPeekTakeTheOldestBytes) {
@@ -213,8 +219,10 @@ TEST(SmartPipeTest, ProducerAndConsumerOnTwoThreadsExchangeTheStreamInOrder) {
         int next = 0;
         while (next < kBytes) {
             DWORD length = DWORD(std::min<int>(sizeof chunk, kBytes - next));
-            for (DWORD i = 0; i < length; ++i) chunk[i] = (unsigned char)((next + int(i)) % 251);
-            while (pipe.Fill(nullptr, 0, chunk, length) == 0) std::this_thread::yield(); // full
+            for (DWORD i = 0; i < length; ++i)
+                chunk[i] = (unsigned char)((next + int(i)) % 251);
+            while (pipe.Fill(nullptr, 0, chunk, length) == 0)
+                std::this_thread::yield(); // full
             next += int(length);
         }
     });
@@ -225,7 +233,8 @@ TEST(SmartPipeTest, ProducerAndConsumerOnTwoThreadsExchangeTheStreamInOrder) {
         if (pipe.Count() == 0 && !data->Wait(10000)) break;
         DWORD got;
         while ((got = pipe.Drain(buffer, sizeof buffer)) > 0) {
-            for (DWORD i = 0; i < got; ++i) in_order &= buffer[i] == (unsigned char)((received + int(i)) % 251);
+            for (DWORD i = 0; i < got; ++i)
+                in_order &= buffer[i] == (unsigned char)((received + int(i)) % 251);
             received += int(got);
         }
     }

@@ -27,7 +27,9 @@ Bytes Encode(const device& current, const device& previous) {
     return out;
 }
 
-bool SameImage(const device& a, const device& b) { return std::memcmp(&a, &b, sizeof(device)) == 0; }
+bool SameImage(const device& a, const device& b) {
+    return std::memcmp(&a, &b, sizeof(device)) == 0;
+}
 
 TEST(StatusDeltaEncodeTest, EqualRecordsEncodeToNothing) {
     auto a = NewDevice(), b = NewDevice();
@@ -50,12 +52,16 @@ TEST(StatusDeltaEncodeTest, ItemsCarryTheirFieldsInTagOrder) {
         {"live byte 7", [](device& d) { d.live_byte_7 = 9; }, {0x07, 0x09, 0x00}},
         {"live value A", [](device& d) { d.live_value_a = 0x1234; }, {0x40, 0x34, 0x12, 0x00}},
         {"live value B", [](device& d) { d.live_value_b = 0xBEEF; }, {0x41, 0xEF, 0xBE, 0x00}},
-        {"status flags", [](device& d) { d.status_flags = 0x01020304; }, {0x80, 0x04, 0x03, 0x02, 0x01, 0x00}},
-        {"live value D", [](device& d) { d.live_value_d = 0xA0B0C0D0; }, {0x81, 0xD0, 0xC0, 0xB0, 0xA0, 0x00}},
-        {"status word 5", [](device& d) { d.status_words[5] = 0x4123; }, {0x82, 0x23, 0x41, 0x00, 0x05, 0x00}},
-        {"status word without the present bit",
-         [](device& d) { d.status_words[5] = 0x0123; },
-         {}},
+        {"status flags",
+         [](device& d) { d.status_flags = 0x01020304; },
+         {0x80, 0x04, 0x03, 0x02, 0x01, 0x00}},
+        {"live value D",
+         [](device& d) { d.live_value_d = 0xA0B0C0D0; },
+         {0x81, 0xD0, 0xC0, 0xB0, 0xA0, 0x00}},
+        {"status word 5",
+         [](device& d) { d.status_words[5] = 0x4123; },
+         {0x82, 0x23, 0x41, 0x00, 0x05, 0x00}},
+        {"status word without the present bit", [](device& d) { d.status_words[5] = 0x0123; }, {}},
         {"text 2",
          [](device& d) { std::memcpy(d.text_2, "ABCDEFGHIJKLMNOP", 16); },
          {0xC1, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0x00}},
@@ -73,8 +79,8 @@ TEST(StatusDeltaEncodeTest, ItemsCarryTheirFieldsInTagOrder) {
              d.live_value_a = 2;
              d.signal = 3;
          },
-         {0x01, 0x03, 0x40, 0x02, 0x00, 0x82, 0x00, 0x40, 0x00, 19, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-          0, 0, 1, 0x00}},
+         {0x01, 0x03, 0x40, 0x02, 0x00, 0x82, 0x00, 0x40, 0x00, 19, 0xC0, 0, 0, 0,
+          0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  0,    0, 1, 0x00}},
     };
     for (const auto& c : cases) {
         auto previous = NewDevice(), current = NewDevice();
@@ -103,12 +109,24 @@ TEST(StatusDeltaRoundTripTest, DecodingTheDeltaMakesTheMirrorEqual) {
     auto mirror = NewDevice(), last_sent = NewDevice(), live = NewDevice();
     for (int round = 0; round < 200; ++round) {
         switch (random() % 6) {
-        case 0: live->signal = BYTE(random()); break;
-        case 1: live->live_value_b = WORD(random()); break;
-        case 2: live->status_flags = DWORD(random()); break;
-        case 3: live->status_words[random() % 20] = WORD(0x4000 | random()); break;
-        case 4: live->text_3[random() % 16] = char(random()); break;
-        case 5: live->live_byte_5 = BYTE(random()); break;
+        case 0:
+            live->signal = BYTE(random());
+            break;
+        case 1:
+            live->live_value_b = WORD(random());
+            break;
+        case 2:
+            live->status_flags = DWORD(random());
+            break;
+        case 3:
+            live->status_words[random() % 20] = WORD(0x4000 | random());
+            break;
+        case 4:
+            live->text_3[random() % 16] = char(random());
+            break;
+        case 5:
+            live->live_byte_5 = BYTE(random());
+            break;
         }
         Bytes delta = Encode(*live, *last_sent);
         if (delta.empty()) continue;
@@ -121,13 +139,13 @@ TEST(StatusDeltaRoundTripTest, DecodingTheDeltaMakesTheMirrorEqual) {
 TEST(StatusDeltaDecodeTest, AppliesKnownItemsAndSkipsUnknownOnes) {
     auto record = NewDevice();
     const Bytes delta = {
-        0x45, 0xAA, 0xBB,                   // unknown two-byte item
-        0x01, 0x0C,                         // signal
-        0x3F, 0x99,                         // unknown one-byte item
-        0x82, 0x23, 0x41, 0x77, 25,         // status word 25 % 20 = 5; bits 16..23 ignored
-        0xC7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, // unknown 16-byte item
-        0x9F, 1, 2, 3, 4,                   // unknown four-byte item
-        0x80, 0x04, 0x03, 0x02, 0x01,       // status flags
+        0x45, 0xAA, 0xBB,           // unknown two-byte item
+        0x01, 0x0C,                 // signal
+        0x3F, 0x99,                 // unknown one-byte item
+        0x82, 0x23, 0x41, 0x77, 25, // status word 25 % 20 = 5; bits 16..23 ignored
+        0xC7, 1,    2,    3,    4,    5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, // unknown 16-byte item
+        0x9F, 1,    2,    3,    4,                                               // unknown four-byte item
+        0x80, 0x04, 0x03, 0x02, 0x01,                                            // status flags
         0x00,
     };
     ASSERT_EQ(status_delta_decode(delta.data(), DWORD(delta.size()), record.get()), SCAN_OK);
@@ -156,7 +174,8 @@ TEST(StatusDeltaDecodeTest, MalformedStringsAreRefusedAndChangeNothing) {
         {"one-byte payload cut off", {0x01}},
         {"two-byte payload cut off", {0x01, 0x05, 0x40, 0x34}},
         {"four-byte payload cut off", {0x80, 1, 2, 3}},
-        {"sixteen-byte payload cut off", {0xC0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'}},
+        {"sixteen-byte payload cut off",
+         {0xC0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'}},
         {"unknown item cut off", {0x01, 0x05, 0xFF, 1, 2}},
         {"payload fits but the end byte is missing", {0x40, 0x34, 0x12}},
     };
@@ -167,7 +186,8 @@ TEST(StatusDeltaDecodeTest, MalformedStringsAreRefusedAndChangeNothing) {
         BYTE* start = data.get() + 1;
         if (!c.data.empty()) std::memcpy(start, c.data.data(), c.data.size());
         auto record = NewDevice(), untouched = NewDevice();
-        EXPECT_EQ(status_delta_decode(start, DWORD(c.data.size()), record.get()), SCAN_E_BAD_ARGUMENT) << c.name;
+        EXPECT_EQ(status_delta_decode(start, DWORD(c.data.size()), record.get()), SCAN_E_BAD_ARGUMENT)
+            << c.name;
         EXPECT_TRUE(SameImage(*record, *untouched)) << c.name;
     }
 }
