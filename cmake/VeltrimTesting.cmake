@@ -1,6 +1,7 @@
 # veltrim_add_tests(PREFIX name DIR folder LABELS l1 l2 LIBS lib1 lib2)
 # Every *_test.cpp in DIR becomes its own test executable (PREFIX_<file>), linked with
-# LIBS and the shared test support, its GoogleTest cases registered with CTest under LABELS.
+# LIBS and the shared test support, and registered with CTest as one test under LABELS.
+# (One CTest test per executable: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
@@ -9,8 +10,9 @@ function(veltrim_add_tests)
     set(target ${ARG_PREFIX}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
-    gtest_discover_tests(${target}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES
+      LABELS "${ARG_LABELS}" TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
