@@ -117,42 +117,49 @@ TEST(SmartPipeTest, WrappedBytesComeOutInOrderAfterGrowth) {
     EXPECT_EQ(DrainAll(pipe), "789abcdefgABCDEFGHIJKL");
 }
 
-TEST(SmartPipeTest, LongRunsWrapAcrossTheEndOfTheBuffer) {
-    InspectablePipe pipe(1, 40, 0, 0);
-    std::vector<char> bytes(40), out(40);
-    std::iota(bytes.begin(), bytes.end(), 0);
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 40), 40u);
-    ASSERT_EQ(pipe.Drain(out.data(), 40), 40u);
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 25), 25u);
-    ASSERT_EQ(pipe.Drain(out.data(), 20), 20u);                   // read position 20, write position 25
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data() + 25, 15), 15u); // up to the end
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 20), 20u);      // from the start, up to the reader
-    EXPECT_EQ(pipe.Capacity(), 40u);
-    EXPECT_EQ(pipe.Avail(), 0u);
-    ASSERT_EQ(pipe.Drain(out.data(), 40), 40u);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(out[i], char(20 + i)) << i;
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(out[20 + i], char(i)) << i;
+// A full-size 40-byte ring holding bytes 20..24, its reader at 20 and its writer at 25, so
+// that the next long write meets the end of the buffer.
+class WrappingPipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::iota(bytes_.begin(), bytes_.end(), 0);
+        ASSERT_EQ(pipe_.Fill(nullptr, 0, bytes_.data(), 40), 40u);
+        ASSERT_EQ(pipe_.Drain(out_.data(), 40), 40u);
+        ASSERT_EQ(pipe_.Fill(nullptr, 0, bytes_.data(), 25), 25u);
+        ASSERT_EQ(pipe_.Drain(out_.data(), 20), 20u);
+    }
+    void ExpectDrained(DWORD length, const std::vector<char>& expected) {
+        ASSERT_EQ(pipe_.Drain(out_.data(), 40), length);
+        EXPECT_EQ(std::vector<char>(out_.begin(), out_.begin() + length), expected);
+    }
+    static std::vector<char> Run(char first, int count) {
+        std::vector<char> run(count);
+        std::iota(run.begin(), run.end(), first);
+        return run;
+    }
+
+    InspectablePipe pipe_{1, 40, 0, 0};
+    std::vector<char> bytes_ = std::vector<char>(40), out_ = std::vector<char>(40);
+};
+
+TEST_F(WrappingPipeTest, RunsUpToTheEndThenFromTheStartFillTheRing) {
+    ASSERT_EQ(pipe_.Fill(nullptr, 0, bytes_.data() + 25, 15), 15u); // up to the end
+    ASSERT_EQ(pipe_.Fill(nullptr, 0, bytes_.data(), 20), 20u);      // from the start, up to the reader
+    EXPECT_EQ(pipe_.Capacity(), 40u);
+    EXPECT_EQ(pipe_.Avail(), 0u);
+    std::vector<char> expected = Run(20, 20), tail = Run(0, 20);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    ExpectDrained(40, expected);
 }
 
-TEST(SmartPipeTest, SingleWriteWrapsAroundTheEnd) {
-    InspectablePipe pipe(1, 40, 0, 0);
-    std::vector<char> bytes(40), out(40);
-    std::iota(bytes.begin(), bytes.end(), 0);
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 40), 40u);
-    ASSERT_EQ(pipe.Drain(out.data(), 40), 40u);
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 25), 25u);
-    ASSERT_EQ(pipe.Drain(out.data(), 20), 20u);
-    ASSERT_EQ(pipe.Fill(nullptr, 0, bytes.data(), 30), 30u); // 15 to the end, 15 from the start
+TEST_F(WrappingPipeTest, SingleWriteWrapsAroundTheEnd) {
+    ASSERT_EQ(pipe_.Fill(nullptr, 0, bytes_.data(), 30), 30u); // 15 to the end, 15 from the start
+    std::vector<char> expected = Run(20, 5), tail = Run(0, 30);
+    expected.insert(expected.end(), tail.begin(), tail.end());
     std::vector<char> peeked(35);
-    ASSERT_EQ(pipe.Peek(peeked.data(), 35), 35u);
-    ASSERT_EQ(pipe.Drain(out.data(), 40), 35u);
-    EXPECT_EQ(peeked, std::vector<char>(out.begin(), out.begin() + 35));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(out[i], char(20 + i)) << i;
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(out[5 + i], char(i)) << i;
+    ASSERT_EQ(pipe_.Peek(peeked.data(), 35), 35u);
+    EXPECT_EQ(peeked, expected);
+    ExpectDrained(35, expected);
 }
 
 TEST(SmartPipeTest, DrainAndPeekTakeTheOldestBytes) {
