@@ -167,8 +167,10 @@ constexpr DeviceKeyDefaults kGps = {.baud = 9600, .dbits = kEightBits, .sbits = 
 constexpr DeviceKeyDefaults kDirectionFinder = {.baud = 2400, .dbits = kEightBits, .slewFactor = kSlewFactor,
                                                 .slewExponent = kSlewExponent, .minLockup = 20,
                                                 .maxLockup = 100, .obsReqd = 1};
+// A switcher's Option1 and Option2 are its channel count and first channel.
 constexpr DeviceKeyDefaults kAudioMatrix = {.baud = 9600, .dbits = kEightBits, .slewFactor = kSlewFactor,
-                                            .slewExponent = kSlewExponent, .obsReqd = 1};
+                                            .slewExponent = kSlewExponent, .obsReqd = 1, .option1 = 16,
+                                            .option2 = 1};
 constexpr DeviceKeyDefaults kSimulated = {.slewFactor = kSlewFactor, .slewExponent = kSlewExponent,
                                           .minLockup = 10, .maxLockup = 20, .cmdDelay = 1, .minDwell = 10,
                                           .falseAlarm = 10, .obsReqd = 1};

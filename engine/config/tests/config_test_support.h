@@ -37,6 +37,12 @@ private:
     ProblemReportHook previous_hook_;
 };
 
+// Packed record fields are read by value: gtest would bind a misaligned reference.
+template <typename T>
+T Value(T field) {
+    return field;
+}
+
 // The repository's samples folder, found from this file's place in the tree.
 inline std::string SamplesFolder() {
     std::string here = __FILE__;

@@ -70,7 +70,7 @@ TEST_F(PcrListTest, TheCompositeReceiverIsFoundFirstEvenAfterAPlainBridge) {
     ASSERT_EQ(symlink("../../ttyUSB1", (places_.dev + "/serial/by-id/usb-Icom_PCR2500-if00-port0").c_str()), 0);
 
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(list_.radio_type, 108u);
+    EXPECT_EQ(Value(list_.radio_type), 108u);
     EXPECT_STREQ(list_.port_name, "COM1");
     EXPECT_STREQ(list_.audio_name, "USB AUDIO CODEC");
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60&MI_00\\IC-PCR2500 0042");
@@ -87,7 +87,7 @@ TEST_F(PcrListTest, APlainBridgeIsReportedWithoutAModel) {
     AddUsbDevice("3-1", "10c4", "ea60", "CP2102 bridge", 1);
     AddInterface("3-1", 0, "ttyUSB3");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(list_.radio_type, 0u);
+    EXPECT_EQ(Value(list_.radio_type), 0u);
     EXPECT_STREQ(list_.port_name, "COM5") << "the port's existing name";
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60\\CP2102 bridge");
 }
@@ -105,7 +105,7 @@ TEST_F(PcrListTest, ModelNamesGiveTheRadioType) {
         AddUsbDevice("1-4", "10c4", "ea60", c.serial, 1);
         AddInterface("1-4", 0, "ttyUSB4");
         ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-        EXPECT_EQ(list_.radio_type, c.type);
+        EXPECT_EQ(Value(list_.radio_type), c.type);
     }
 }
 
@@ -115,14 +115,14 @@ TEST_F(PcrListTest, AReceiverWhosePortNameIsTooLongIsSkipped) {
     AddInterface("1-1", 0, "ttyUSB0");
     EXPECT_EQ(pcr_enumerate_devices(&list_, places_), 0u);
     // What the skipped device left stays.
-    EXPECT_EQ(list_.radio_type, 108u);
+    EXPECT_EQ(Value(list_.radio_type), 108u);
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60\\IC-R2500 first");
     EXPECT_STREQ(list_.port_name, "");
 
     AddUsbDevice("1-2", "10c4", "ea60", "IC-R1500 second", 1);
     AddInterface("1-2", 0, "ttyUSB1");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(list_.radio_type, 102u);
+    EXPECT_EQ(Value(list_.radio_type), 102u);
     EXPECT_STREQ(list_.port_name, "COM1");
 }
 
@@ -132,7 +132,7 @@ TEST_F(PcrListTest, OnlyTheFirstReceiverInBusOrderIsReported) {
     AddUsbDevice("1-2", "10c4", "ea60", "IC-R1500 earlier", 1);
     AddInterface("1-2", 0, "ttyUSB0");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(list_.radio_type, 102u);
+    EXPECT_EQ(Value(list_.radio_type), 102u);
 }
 
 TEST_F(PcrListTest, NothingFoundLeavesACleanList) {

@@ -9,6 +9,12 @@
 #include <set>
 #include <string>
 
+// Packed record fields are read by value: gtest binds references.
+template <typename T>
+T Value(T field) {
+    return field;
+}
+
 namespace {
 
 // The types the engine binds to a driver, and the single devices of the configuration.
@@ -43,6 +49,8 @@ TEST(DeviceDescriptorTest, EveryNumberDescribesItselfOrNothing) {
         EXPECT_TRUE(baud == 0 || baud == 0xFFFF || baud <= 57600) << baud;
         if (descriptor.DeviceClass() == DEVICE_CLASS_AUDIO_SWITCHER) {
             EXPECT_GT(descriptor.SwitcherChannels(), 0);
+            EXPECT_EQ(descriptor.Defaults().option1, descriptor.SwitcherChannels());
+            EXPECT_EQ(descriptor.Defaults().option2, descriptor.SwitcherFirstChannel());
         }
     }
     for (int type : kDrivenTypes) EXPECT_TRUE(Device(type).IsValid()) << type;
@@ -106,28 +114,28 @@ TEST(DeviceDescriptorTest, DeviceDefaultFillsANewRecordOrResetsTheTiming) {
     std::memset(&record, 0, sizeof record);
     record.Location[0] = 'X';
     Device(65).DeviceDefault(&record, 255);
-    EXPECT_EQ(record.Type, 65);
-    EXPECT_EQ(record.Baud, 9600);
-    EXPECT_EQ(record.Option1, 16) << "switchers: channel count";
-    EXPECT_EQ(record.Option2, 1) << "switchers: first channel";
+    EXPECT_EQ(Value(record.Type), 65);
+    EXPECT_EQ(Value(record.Baud), 9600);
+    EXPECT_EQ(Value(record.Option1), 16) << "switchers: channel count";
+    EXPECT_EQ(Value(record.Option2), 1) << "switchers: first channel";
     EXPECT_EQ(record.Location[0], 'X') << "nothing but the defaulted settings changes";
 
     std::memset(&record, 0, sizeof record);
     Device(5).DeviceDefault(&record, 255);
-    EXPECT_EQ(record.Type, 5);
-    EXPECT_EQ(record.Address, 0x08);
-    EXPECT_EQ(record.Signal, 1);
-    EXPECT_EQ(record.Slew, (8u << 16) | 1u);
+    EXPECT_EQ(Value(record.Type), 5);
+    EXPECT_EQ(Value(record.Address), 0x08);
+    EXPECT_EQ(Value(record.Signal), 1);
+    EXPECT_EQ(Value(record.Slew), (8u << 16) | 1u);
 
     record.Baud = 1200;
     record.MinLockup = 999;
     record.ObsReqd = 77;
     record.Slew = 5;
     Device(5).DeviceDefault(&record, 0);
-    EXPECT_EQ(record.MinLockup, 10);
-    EXPECT_EQ(record.ObsReqd, 1);
-    EXPECT_EQ(record.Slew, (8u << 16) | 1u);
-    EXPECT_EQ(record.Baud, 1200) << "flag 0 leaves the port settings";
+    EXPECT_EQ(Value(record.MinLockup), 10);
+    EXPECT_EQ(Value(record.ObsReqd), 1);
+    EXPECT_EQ(Value(record.Slew), (8u << 16) | 1u);
+    EXPECT_EQ(Value(record.Baud), 1200) << "flag 0 leaves the port settings";
 
     device untouched;
     std::memset(&untouched, 0x5A, sizeof untouched);
