@@ -24,6 +24,10 @@ constexpr int kReadBatchesPerWake = 256;
 
 enum : BYTE { kWaitHandle = 0, kWaitLineChange = 1 };
 
+// A write that went out at once stands for a completion event already signalled: the loop
+// looks at its ports again without waiting, so the next write or pause follows straight on.
+bool write_completed = false;
+
 DWORD ring_size(DWORD size) { return size == 0 || size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : size; }
 
 bool is_serial_io(const port_slot* slot) { return slot->io == port_io::serial || slot->io == port_io::fake; }
@@ -234,6 +238,7 @@ void CPortThread::OnWriteComplete(port_slot* slot) {
     slot->write_in_flight = 0;
     slot->write_length = 0;
     slot->write_done = 0;
+    write_completed = true;
     if (is_serial_io(slot)) CheckLines(slot);
 }
 
@@ -353,6 +358,7 @@ void CPortThread::Run() {
     for (;;) {
         DWORD now = engine_tick_now();
         DWORD pending = PORT_IDLE_WAIT_MS;
+        write_completed = false;
         for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
             port_slot* slot = port_slot_at(index);
             if (!slot->in_use) continue;
@@ -374,7 +380,7 @@ void CPortThread::Run() {
         CTimerThread* timer = engine_timer_thread();
         if (timer) timer->RequestWake(wait, &wake_event_);
         // The timer thread ends the wait on the engine tick; this time-out is only a safety net.
-        const int timeout_ms = int(timer ? PORT_SAFETY_WAIT_MS : wait);
+        const int timeout_ms = write_completed ? 0 : int(timer ? PORT_SAFETY_WAIT_MS : wait);
 
         engine_mutex_unlock();
         int ready;
@@ -384,6 +390,10 @@ void CPortThread::Run() {
         if (quit_event_.IsSet() || !LockEngine()) break;
 
         if (ready < 0) continue;
+        if (ready == 0 && timeout_ms == 0) {
+            RunTimerQueue();
+            continue;
+        }
         if (ready == 0) {
             port_timing_stats& stats = engine_timing_stats();
             ++stats.timeouts;

@@ -1,0 +1,343 @@
+// The port thread serving real descriptors: a pseudo-terminal, the fake serial port, loopback
+// TCP and UDP. Time that matters runs on the virtual clock; waits are on events or on the port
+// thread's passes.
+#include "port_test_fixture.h"
+
+#include "core/timer_thread.h"
+#include "testing/fd_io.h"
+#include "testing/loopback_sockets.h"
+#include "testing/message_sink.h"
+#include "testing/pseudo_terminal.h"
+#include "testing/unique_fd.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+using PortThreadTest = PortTest;
+
+constexpr DWORD kLoopback = 0x0100007F; // 127.0.0.1 in network order
+
+bool Failed(DWORD flags) {
+    return (flags & DEVICE_FLAG_CONNECTION_LOST) && !(flags & DEVICE_FLAG_PORT_OPEN);
+}
+
+// Nothing more arrives on a non-blocking descriptor right now.
+bool NothingWaiting(int fd) {
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+TEST_F(PortThreadTest, BytesPassBothWaysOverAPseudoTerminal) {
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    device* dev = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "FA00014250000;\r"));
+    ASSERT_TRUE(driver_.WaitForBytes(15));
+    EXPECT_EQ(driver_.Received(), "FA00014250000;\r");
+
+    SendText(dev, "RF;\r");
+    EXPECT_EQ(ReadBytes(pty.MasterFd(), 4, 3000), "RF;\r");
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.tx_total == 4; }));
+    EngineMutexLock lock;
+    EXPECT_EQ(Slot(dev)->snapshot.rx_total, 15u);
+    EXPECT_EQ(Slot(dev)->snapshot.line_bits & PORT_LINE_CTS_ON, PORT_LINE_CTS_ON)
+        << "a pseudo-terminal has no modem lines: CTS reads as on";
+}
+
+TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
+    PseudoTerminalPair pty;
+    fake_port other("other");
+    MapCom("COM3", pty.SlavePath());
+    MapCom("COM4", other.DevicePath());
+    device* dev = NewSerialDevice("COM3");
+    device* survivor = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    ASSERT_EQ(Open(survivor), SCAN_OK);
+    SendText(dev, "MD;");
+    ASSERT_EQ(ReadBytes(pty.MasterFd(), 3, 3000), "MD;");
+
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+    EXPECT_EQ(Slot(dev)->handle, -1);
+    SendText(dev, "LOST;"); // a driver still queueing finds no port, and nothing breaks
+
+    ASSERT_TRUE(WriteBytes(other.PeerFd(), "OK"));
+    EXPECT_TRUE(driver_.WaitForBytes(2));
+    EXPECT_EQ(Flags(survivor) & DEVICE_FLAG_CONNECTION_LOST, 0u);
+}
+
+TEST_F(PortThreadTest, WritesEndAtHundredBytesAtEndItemsAndAtMarkers) {
+    fake_port fake("shapes");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    {
+        EngineMutexLock lock; // queued whole before the thread looks
+        for (int i = 0; i < 150; ++i)
+            ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, WORD('0' + i % 10)), 0);
+        for (WORD item : {WORD('a'), WORD(0x0800 | 'b'), WORD('c'), WORD(0x0200), WORD('d'), WORD(0x0700),
+                          WORD(0x0600), WORD('e')})
+            ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, item), 0);
+    }
+    port_thread_wake();
+    ASSERT_EQ(ReadBytes(fake.PeerFd(), 155, 3000).size(), 155u);
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.tx_total == 155; }));
+    // 100 bytes; the other 50 with "ab" up to the end item; "c" up to the first marker; "d" up
+    // to the next; "e" after the markers, which are dropped.
+    const std::vector<std::size_t> expected{100, 52, 1, 1, 1};
+    EXPECT_EQ(fake.WriteSizes(), expected);
+}
+
+TEST_F(PortThreadTest, CtsGatedBytesWaitForCts) {
+    fake_port fake("cts");
+    fake.SetLines(PORT_LINE_DSR_ON); // CTS off
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4", 26); // CTS events armed
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    Send(dev, {WORD(0x0300 | 'A'), WORD(0x0300 | 'T')});
+    for (int ms = 0; ms < 5; ++ms) {
+        ASSERT_TRUE(Settle());
+        clock_.Advance(1);
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(fake.WriteSizes().empty()) << "held while CTS is off";
+
+    fake.SetLines(PORT_LINE_DSR_ON | PORT_LINE_CTS_ON);
+    ASSERT_TRUE(WaitUntil([&] { return (Slot(dev)->snapshot.line_bits & 0x11) == 0x11; }));
+    clock_.Advance(1); // looked at again a millisecond later
+    EXPECT_EQ(ReadBytes(fake.PeerFd(), 2, 3000), "AT");
+}
+
+TEST_F(PortThreadTest, APauseStartsOnlyOnceTheTransmitterIsEmpty) {
+    fake_port fake("pause");
+    fake.HoldTransmitEmpty(true);
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    Send(dev, {WORD('A'), WORD(PORT_ITEM_PAUSE + 50), WORD('B')});
+    ASSERT_EQ(ReadBytes(fake.PeerFd(), 1, 3000), "A");
+    clock_.Advance(100);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(NothingWaiting(fake.PeerFd())) << "the pause waits for the transmitter to empty";
+
+    fake.ReportTransmitEmpty();
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->pause_length == 50; }));
+    clock_.Advance(49);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(NothingWaiting(fake.PeerFd())) << "49 ms into a 50 ms pause";
+    clock_.Advance(1);
+    EXPECT_EQ(ReadBytes(fake.PeerFd(), 1, 3000), "B");
+}
+
+TEST_F(PortThreadTest, RingReachesTheDriverAndLatchesItsLineBit) {
+    fake_port fake("ring");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4", 2); // ring events armed
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_RING_ON);
+    ASSERT_TRUE(driver_.WaitFor([&] { return driver_.rings == 1; }));
+    EngineMutexLock lock;
+    EXPECT_EQ(Slot(dev)->snapshot.line_bits, PORT_LINE_RING_CHANGED | 0x70);
+}
+
+TEST_F(PortThreadTest, SquelchLinesSetTheSquelchOpenByte) {
+    struct Case {
+        BYTE mask;
+        BYTE inverted;
+        BYTE lines;
+        BYTE open;
+    };
+    const Case cases[] = {
+        {PORT_LINE_DCD_ON, 0, PORT_LINE_DCD_ON, 0xFF},
+        {PORT_LINE_DCD_ON, 0xFF, PORT_LINE_DCD_ON, 0},
+        {PORT_LINE_DSR_ON, 0xFF, 0, 0xFF},
+    };
+    for (const Case& c : cases) {
+        fake_port fake("squelch");
+        fake.SetLines(0);
+        MapCom("COM4", fake.DevicePath());
+        device* dev = NewSerialDevice("COM4", c.mask == PORT_LINE_DCD_ON ? 1 : 3);
+        dev->squelch_line_mask = c.mask;
+        dev->squelch_line_inverted = c.inverted;
+        ASSERT_EQ(Open(dev), SCAN_OK);
+        fake.SetLines(c.lines);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Flags(dev) & DEVICE_FLAG_PORT_OPEN, DWORD(DEVICE_FLAG_PORT_OPEN));
+        {
+            EngineMutexLock lock;
+            EXPECT_EQ(dev->squelch_open, c.open) << int(c.mask) << " " << int(c.inverted);
+        }
+        Close(dev);
+    }
+}
+
+TEST_F(PortThreadTest, ACarrierDropOnADialUpLinePostsLinkLost) {
+    MessageSink sink;
+    fake_port fake("modem");
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON);
+    MapCom("COM5", fake.DevicePath());
+    device* dev = NewSerialDevice("COM5", 22, CONNECT_DIAL_UP);
+    dev->notify_window = sink.Hwnd();
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    EXPECT_TRUE(Flags(dev) & DEVICE_FLAG_MODEM_LINK);
+
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
+    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 3000);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->wParam, 0u);
+    EXPECT_EQ(lost->lParam, 0);
+
+    // While the modem wrapper is the device's entry, the wrapper watches the line itself.
+    port_set_modem_link(TestDriver::Entry);
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON);
+    ASSERT_TRUE(Settle());
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
+    ASSERT_TRUE(WaitUntil([&] { return (Slot(dev)->snapshot.line_bits & PORT_LINE_DCD_ON) == 0; }));
+    sink.Pump();
+    EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), 1u);
+}
+
+TEST_F(PortThreadTest, AFullReceiveRingDropsWhatFindsNoRoom) {
+    fake_port fake("flood");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4");
+    driver_.receive = TestDriver::Receive::lazy; // takes nothing
+    ASSERT_EQ(Open(dev), SCAN_OK);
+
+    ASSERT_TRUE(WriteBytes(fake.PeerFd(), std::string(250, 'x')));
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.rx_count == PORT_RING_SIZE; }));
+    ASSERT_TRUE(Settle()); // and the thread is not stuck calling a callback that takes nothing
+    EngineMutexLock lock;
+    EXPECT_EQ(Slot(dev)->snapshot.rx_total, DWORD(PORT_RING_SIZE));
+}
+
+TEST_F(PortThreadTest, TcpBytesFlowAndAPeerCloseFailsThePortUntilReopened) {
+    LoopbackTcpListener listener;
+    device* dev = NewNetworkDevice(kLoopback, listener.Port());
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    UniqueFd peer = listener.Accept(3000);
+    ASSERT_TRUE(peer);
+
+    SendText(dev, "*IDN?\r\n");
+    EXPECT_EQ(ReadBytes(peer.Get(), 7, 3000), "*IDN?\r\n");
+    ASSERT_TRUE(WriteBytes(peer.Get(), "RADIO\r\n"));
+    ASSERT_TRUE(driver_.WaitForBytes(7));
+
+    peer.Reset();
+    ASSERT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+    EXPECT_EQ(Slot(dev)->handle, -1);
+
+    {
+        EngineMutexLock lock;
+        ASSERT_EQ(port_reopen(dev), SCAN_OK);
+    }
+    EXPECT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST);
+    EXPECT_TRUE(Flags(dev) & DEVICE_FLAG_PORT_OPEN);
+    peer = listener.Accept(3000);
+    ASSERT_TRUE(peer);
+    SendText(dev, "AGAIN");
+    EXPECT_EQ(ReadBytes(peer.Get(), 5, 3000), "AGAIN");
+    EXPECT_EQ(driver_.opens, 2);
+}
+
+TEST_F(PortThreadTest, ARefusedTcpConnectFailsThePort) {
+    LoopbackTcpListener listener;
+    const WORD port = listener.Port();
+    listener.Close();
+    device* dev = NewNetworkDevice(kLoopback, port);
+    const WORD status = Open(dev);
+    if (status == SCAN_OK) // the refusal may also come after the connect was started
+        EXPECT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+    else
+        EXPECT_EQ(status, 0xA804);
+}
+
+TEST_F(PortThreadTest, ABlockCallbackTakesWhatItWantsAndTheRestReachesTheRing) {
+    LoopbackTcpListener listener;
+    driver_.block_consumes = 2;
+    device* dev = NewNetworkDevice(kLoopback, listener.Port());
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    UniqueFd peer = listener.Accept(3000);
+    ASSERT_TRUE(peer);
+
+    ASSERT_TRUE(WriteBytes(peer.Get(), "HDdata"));
+    ASSERT_TRUE(driver_.WaitForBytes(4));
+    EXPECT_EQ(driver_.Received(), "data");
+    EXPECT_EQ(driver_.block_seen, "HDdata");
+}
+
+TEST_F(PortThreadTest, APauseOnANetworkPortDoesNotWaitForTheTransmitter) {
+    LoopbackTcpListener listener;
+    device* dev = NewNetworkDevice(kLoopback, listener.Port());
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    UniqueFd peer = listener.Accept(3000);
+    ASSERT_TRUE(peer);
+
+    Send(dev, {WORD('A'), WORD(PORT_ITEM_PAUSE + 20), WORD('B')});
+    ASSERT_EQ(ReadBytes(peer.Get(), 1, 3000), "A");
+    clock_.Advance(19);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(NothingWaiting(peer.Get()));
+    clock_.Advance(1);
+    EXPECT_EQ(ReadBytes(peer.Get(), 1, 3000), "B");
+}
+
+TEST_F(PortThreadTest, UdpDatagramsPassBothWays) {
+    // The engine binds the receiver's port number on its side, so the receiver stands on a
+    // second loopback address with the same port.
+    UniqueFd radio(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(radio);
+    const int on = 1;
+    ASSERT_EQ(setsockopt(radio.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(bind(radio.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(radio.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const WORD port = ntohs(address.sin_port);
+
+    device* dev = NewNetworkDevice(htonl(0x7F000002), port, 117);
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    EXPECT_EQ(Slot(dev)->socket_type, PORT_SOCKET_DATAGRAM);
+
+    SendText(dev, "PING");
+    EXPECT_EQ(ReadBytes(radio.Get(), 4, 3000), "PING");
+
+    sockaddr_in engine{};
+    engine.sin_family = AF_INET;
+    engine.sin_port = htons(port);
+    engine.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(sendto(radio.Get(), "PONG", 4, 0, reinterpret_cast<sockaddr*>(&engine), sizeof engine), 4);
+    ASSERT_TRUE(driver_.WaitForBytes(4));
+    EXPECT_EQ(driver_.Received(), "PONG");
+}
+
+TEST_F(PortThreadTest, TheThreadEndsWithTheLastPortAndStartsAgain) {
+    fake_port fake("restart");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    ASSERT_NE(engine_port_thread(), nullptr);
+    ASSERT_TRUE(WaitForPass());
+    ASSERT_NE(engine_timer_thread(), nullptr);
+    Close(dev); // stops it while holding engine_mutex, as device close does
+    EXPECT_EQ(engine_port_thread(), nullptr);
+    EXPECT_EQ(engine_timer_thread(), nullptr);
+
+    device* again = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(again), SCAN_OK);
+    ASSERT_TRUE(WriteBytes(fake.PeerFd(), "Z"));
+    EXPECT_TRUE(driver_.WaitForBytes(1));
+}
+
+} // namespace
