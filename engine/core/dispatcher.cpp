@@ -248,10 +248,18 @@ WORD execute_core(const api_instruction& call) {
         return SCAN_OK;
     }
 
-    // Device table: open, close and reopen; the wave interface and wide-band streams.
+    case API_REOPEN_DEVICE: {
+        // The answer is the reconnect's: a port that could not be opened again is an error
+        // the client must see, not a success.
+        device* dev = open_device(call.handle);
+        if (dev == nullptr)
+            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        return port_reopen(dev);
+    }
+
+    // Device table: open and close; the wave interface and wide-band streams.
     case API_OPEN_DEVICE:
     case API_CLOSE_DEVICE:
-    case API_REOPEN_DEVICE:
     case API_WAVE_INTERFACE:
     case API_WIDE_OPEN:
     case API_WIDE_CLOSE:

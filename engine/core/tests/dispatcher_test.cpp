@@ -132,7 +132,7 @@ TEST(Dispatcher, ForwardedInstructionsCheckTheHandleFirst) {
 TEST(Dispatcher, WorkNotOfferedYetIsRefused) {
     auto record = std::make_unique<device>();
     // Devices and engines cannot be opened yet, so nothing claims success for them.
-    for (int instruction : {API_OPEN_DEVICE, API_REOPEN_DEVICE, API_ENGINE_ALLOC, API_ENGINE_COUNT,
+    for (int instruction : {API_OPEN_DEVICE, API_CLOSE_DEVICE, API_ENGINE_ALLOC, API_ENGINE_COUNT,
                             API_ENGINE_STATUS, API_WIDE_OPEN, API_WAVE_INTERFACE})
         EXPECT_TRUE(is_error(call(instruction, 1, 1, record.get()))) << instruction;
 }
@@ -290,6 +290,12 @@ TEST_F(DispatcherDeviceTest, NotifyTargetsAndStatusBits) {
     EXPECT_EQ(+record().status_word, 0x0006);
     EXPECT_EQ(call(API_CLEAR_STATUS, kHandle, 0x0002), 0u);
     EXPECT_EQ(+record().status_word, 0x0004);
+}
+
+TEST_F(DispatcherDeviceTest, ReopenWithoutAPortSlotIsRefused) {
+    EXPECT_EQ(call(API_REOPEN_DEVICE, kHandle), SCAN_E_BAD_HANDLE);
+    EXPECT_EQ(call(API_REOPEN_DEVICE, kHandle + 1), SCAN_E_BAD_HANDLE);
+    EXPECT_EQ(last_driver_call.calls, 0);
 }
 
 TEST_F(DispatcherDeviceTest, SpanBlockSizeIsInUnitsOf256) {
