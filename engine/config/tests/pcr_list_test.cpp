@@ -3,6 +3,7 @@
 
 #include "win/ini.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,17 +36,20 @@ protected:
 
     void AddUsbDevice(const std::string& name, const std::string& vendor, const std::string& product,
                       const std::string& serial, int interfaces) {
-        MakeFolders(Device(name));
-        Put(Device(name) + "/idVendor", vendor);
-        Put(Device(name) + "/idProduct", product);
-        Put(Device(name) + "/bNumInterfaces", " " + std::to_string(interfaces));
-        if (!serial.empty()) Put(Device(name) + "/serial", serial);
+        const std::string folder = Device(name);
+        MakeFolders(folder);
+        Put(folder + "/idVendor", vendor);
+        Put(folder + "/idProduct", product);
+        Put(folder + "/bNumInterfaces", std::to_string(interfaces));
+        if (!serial.empty()) Put(folder + "/serial", serial);
     }
     // Interface n of the device, with a serial port when tty is given.
     void AddInterface(const std::string& name, int n, const std::string& tty) {
         std::string interface = Device(name) + "/" + name + ":1." + std::to_string(n);
         MakeFolders(interface);
-        Put(interface + "/bInterfaceNumber", n < 10 ? "0" + std::to_string(n) : std::to_string(n));
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", n);
+        Put(interface + "/bInterfaceNumber", number);
         if (!tty.empty()) {
             MakeFolders(interface + "/" + tty);
             Put(places_.dev + "/" + tty, "");

@@ -43,7 +43,9 @@ TEST_F(ProtectedDataTest, PlainAndEmptyValuesAreTakenAsTheyStand) {
 TEST_F(ProtectedDataTest, DamagedValuesAreUnreadableAndEmpty) {
     std::string stored = ProtectText("1234-5678");
     std::string flipped = stored;
-    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+    // A character in the middle: all six of its bits are data (the last ones may be padding).
+    size_t middle = flipped.size() / 2;
+    flipped[middle] = flipped[middle] == 'A' ? 'B' : 'A';
     const std::string cases[] = {
         flipped,
         "{protected:1}not base64 at all!",
