@@ -40,10 +40,11 @@ constexpr route_table build_route_table() {
     for (int unused = 49; unused <= 52; ++unused)
         table.routes[unused] = unknown_route;
 
-    const int nops[] = {API_NOP_1,        API_SYSTEM_FLAGS, API_NOP_20,      API_SIO_READ,       API_SIO_WRITE,
-                        API_NOP_39,       API_MODAN_OPEN,   API_MODAN_CLOSE, API_MODAN_DUMP,     API_STATUS_OPEN,
-                        API_STATUS_CLOSE, API_STATUS_COUNT, API_STATUS_READ, API_STATUS_WRITE,   API_SYSTEM_RESET,
-                        API_AUDIO_REGISTER, API_ENGINE_MESSAGE};
+    const int nops[] = {API_NOP_1,         API_SYSTEM_FLAGS, API_NOP_20,       API_SIO_READ,
+                        API_SIO_WRITE,     API_NOP_39,       API_MODAN_OPEN,   API_MODAN_CLOSE,
+                        API_MODAN_DUMP,    API_STATUS_OPEN,  API_STATUS_CLOSE, API_STATUS_COUNT,
+                        API_STATUS_READ,   API_STATUS_WRITE, API_SYSTEM_RESET, API_AUDIO_REGISTER,
+                        API_ENGINE_MESSAGE};
     for (int nop : nops)
         table.routes[nop] = nop_route;
 
@@ -115,13 +116,14 @@ bool handle_in_range(std::int32_t handle) {
 
 // A device or engine table that does not exist yet serves nothing: instructions that need one
 // answer this until it does.
-WORD not_built() { return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED); }
+WORD not_built() {
+    return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED);
+}
 
 // An open device: its slot is bound from device open to device close. Handles outside 1..10
 // never reach the table.
 device* open_device(std::int32_t handle) {
-    if (!handle_in_range(handle))
-        return nullptr;
+    if (!handle_in_range(handle)) return nullptr;
     return device_queues_device(DWORD(handle) & 0xFFFF);
 }
 
@@ -131,27 +133,27 @@ device* device_with_driver(std::int32_t handle) {
     return dev != nullptr && dev->driver_entry != 0 && dev->bound == 0xFF ? dev : nullptr;
 }
 
-void* as_pointer(std::int32_t value) { return reinterpret_cast<void*>(std::uintptr_t(DWORD(value))); }
+void* as_pointer(std::int32_t value) {
+    return reinterpret_cast<void*>(std::uintptr_t(DWORD(value)));
+}
 
 // Forwarded instructions reach the driver entry of an open device only; the caller's pointer
 // goes through untouched, and a getter's answer is the value itself.
 WORD forward_to_driver(const api_instruction& call, const api_route_info& route) {
     device* dev = device_with_driver(call.handle);
-    if (dev == nullptr)
-        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
     if ((route.flags & API_FORWARD_NEEDS_LENGTH) && (call.value == 0 || call.pointer == nullptr))
         return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
     const driver_entry_proc entry = port_driver_entry(dev);
-    if (entry == nullptr)
-        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    if (entry == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
     void* engine_position = (route.flags & API_FORWARD_VALUE_AS_ENGINE) ? as_pointer(call.value) : nullptr;
-    void* pointer_position = (route.flags & API_FORWARD_VALUE_AS_POINTER) ? as_pointer(call.value) : call.pointer;
+    void* pointer_position =
+        (route.flags & API_FORWARD_VALUE_AS_POINTER) ? as_pointer(call.value) : call.pointer;
     return entry(route.driver_op, dev, engine_position, pointer_position);
 }
 
 WORD copy_out(void* buffer, const void* source, std::size_t length) {
-    if (buffer == nullptr)
-        return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+    if (buffer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
     std::memcpy(buffer, source, length);
     return SCAN_OK;
 }
@@ -178,16 +180,14 @@ WORD execute_core(const api_instruction& call) {
     case API_CAPS:
         return SCAN_API_CAPS;
     case API_DAL_SET:
-        if (call.pointer == nullptr)
-            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
         std::memcpy(&audio_logger_block, call.pointer, sizeof audio_logger_block);
         return SCAN_OK;
     case API_DAL_GET:
         return copy_out(call.pointer, &audio_logger_block, sizeof audio_logger_block);
     case API_ENGINE_HANDLE:
         // The index is unsigned: a negative one is out of range, not a small handle.
-        if (DWORD(call.handle) < SCAN_MAX_ENGINES)
-            return WORD(call.handle + 1);
+        if (DWORD(call.handle) < SCAN_MAX_ENGINES) return WORD(call.handle + 1);
         return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
 
     case API_DEVICE_COUNT: {
@@ -197,21 +197,18 @@ WORD execute_core(const api_instruction& call) {
         return WORD(SCAN_COUNT_BASE + open);
     }
     case API_DEVICE_STATUS: {
-        if (call.pointer == nullptr)
-            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
         device* dev = open_device(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         const port_slot* slot = device_port_slot(dev);
-        return device_status_copy(dev, slot != nullptr ? &slot->snapshot : nullptr, static_cast<device*>(call.pointer));
+        return device_status_copy(dev, slot != nullptr ? &slot->snapshot : nullptr,
+                                  static_cast<device*>(call.pointer));
     }
     case API_GET_EVENT:
     case API_GET_BEARING: {
-        if (call.pointer == nullptr)
-            return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
         const device* dev = open_device(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         const int popped = call.instruction == API_GET_EVENT
                                ? device_event_pop(dev, static_cast<scan_event_record*>(call.pointer))
                                : device_bearing_pop(dev, static_cast<scan_bearing_record*>(call.pointer));
@@ -220,8 +217,7 @@ WORD execute_core(const api_instruction& call) {
     case API_DEVICE_EVENT:
     case API_DEVICE_HWND: {
         device* dev = open_device(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         if (call.instruction == API_DEVICE_EVENT)
             device_set_notify_event(dev, DWORD(call.value));
         else
@@ -231,8 +227,7 @@ WORD execute_core(const api_instruction& call) {
     case API_SPAN_BLOCK:
     case API_SPAN_BLOCK_SIZE: {
         const device* dev = device_with_driver(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         if (call.instruction == API_SPAN_BLOCK)
             return span_block_read(dev, DWORD(call.value), static_cast<span_block*>(call.pointer));
         return span_block_size(dev, DWORD(call.value));
@@ -240,8 +235,7 @@ WORD execute_core(const api_instruction& call) {
     case API_SET_STATUS:
     case API_CLEAR_STATUS: {
         device* dev = device_with_driver(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         const WORD bits = WORD(call.value & 0xFFFF);
         dev->status_word = call.instruction == API_SET_STATUS ? WORD(dev->status_word | bits)
                                                               : WORD(dev->status_word & ~bits);
@@ -252,8 +246,7 @@ WORD execute_core(const api_instruction& call) {
         // The answer is the reconnect's: a port that could not be opened again is an error
         // the client must see, not a success.
         device* dev = open_device(call.handle);
-        if (dev == nullptr)
-            return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         return port_reopen(dev);
     }
 
@@ -314,8 +307,7 @@ WORD execute(const api_instruction& call) {
 } // namespace
 
 api_route_info api_route_of(std::int32_t instruction) {
-    if (instruction < 0 || instruction > API_INSTRUCTION_LAST)
-        return unknown_route;
+    if (instruction < 0 || instruction > API_INSTRUCTION_LAST) return unknown_route;
     return routes.routes[instruction];
 }
 
@@ -324,15 +316,18 @@ WORD engine_set_error(DWORD check, WORD code) {
     return code;
 }
 
-DWORD engine_error_line() { return error_line.load(std::memory_order_relaxed); }
+DWORD engine_error_line() {
+    return error_line.load(std::memory_order_relaxed);
+}
 
-dal& engine_dal() { return audio_logger_block; }
+dal& engine_dal() {
+    return audio_logger_block;
+}
 
 DWORD scan_api_dispatch(const api_instruction& instruction) {
     engine_library_start();
     EngineMutexLock lock;
-    if (!lock.owns_lock())
-        return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
+    if (!lock.owns_lock()) return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
     return execute(instruction);
 }
 

@@ -43,7 +43,7 @@ enum class api_route : std::uint8_t {
 };
 
 enum : std::uint8_t {
-    API_FORWARD_GETTER = 0x01,         // the driver's answer is the value read
+    API_FORWARD_GETTER = 0x01,           // the driver's answer is the value read
     API_FORWARD_VALUE_AS_POINTER = 0x02, // the value field goes in the pointer position
     API_FORWARD_VALUE_AS_ENGINE = 0x04,  // the value field goes in the engine position
     API_FORWARD_NEEDS_LENGTH = 0x08,     // value and pointer must both be non-zero

@@ -7,6 +7,10 @@ TimedRecursiveMutex& engine_mutex() {
     return *mutex;
 }
 
-bool engine_mutex_lock(DWORD timeoutMs) { return engine_mutex().Lock(timeoutMs); }
+bool engine_mutex_lock(DWORD timeoutMs) {
+    return engine_mutex().Lock(timeoutMs);
+}
 
-void engine_mutex_unlock() { engine_mutex().Unlock(); }
+void engine_mutex_unlock() {
+    engine_mutex().Unlock();
+}

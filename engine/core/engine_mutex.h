@@ -23,8 +23,7 @@ class EngineMutexLock {
 public:
     explicit EngineMutexLock(DWORD timeoutMs = ENGINE_MUTEX_WAIT_MS) : owned_(engine_mutex_lock(timeoutMs)) {}
     ~EngineMutexLock() {
-        if (owned_)
-            engine_mutex_unlock();
+        if (owned_) engine_mutex_unlock();
     }
     EngineMutexLock(const EngineMutexLock&) = delete;
     EngineMutexLock& operator=(const EngineMutexLock&) = delete;
@@ -39,8 +38,7 @@ public:
     }
     // Takes it again; true when held afterwards.
     bool relock(DWORD timeoutMs = ENGINE_MUTEX_WAIT_MS) {
-        if (!owned_)
-            owned_ = engine_mutex_lock(timeoutMs);
+        if (!owned_) owned_ = engine_mutex_lock(timeoutMs);
         return owned_;
     }
 

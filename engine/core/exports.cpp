@@ -18,7 +18,9 @@ DWORD dispatch(std::int32_t instruction, uint16_t handle, std::int32_t value = 0
 
 extern "C" {
 
-uint32_t scan_shutdown(void) { return dispatch(API_SHUTDOWN, 0); }
+uint32_t scan_shutdown(void) {
+    return dispatch(API_SHUTDOWN, 0);
+}
 
 uint32_t scan_timer_read(void) {
     // The tick is answered whole: the 16-bit status word cannot carry it.
@@ -27,24 +29,36 @@ uint32_t scan_timer_read(void) {
     return status == SCAN_OK ? tick : engine_tick_now();
 }
 
-int scan_trace_control(uint8_t command, const char* path) { return trace_control(command, path); }
+int scan_trace_control(uint8_t command, const char* path) {
+    return trace_control(command, path);
+}
 
-void scan_trace_write(const char* tag, const char* text, int number) { trace_write(tag, text, number); }
+void scan_trace_write(const char* tag, const char* text, int number) {
+    trace_write(tag, text, number);
+}
 
 void scan_start_trace_server(void) {}
 
-void scan_stop_trace_server(void) { trace_close(); }
+void scan_stop_trace_server(void) {
+    trace_close();
+}
 
-int scan_time_stamp(uint64_t* out) { return engine_precise_time(out); }
+int scan_time_stamp(uint64_t* out) {
+    return engine_precise_time(out);
+}
 
-uint32_t scan_get_time(uint32_t* out) { return engine_time_seconds(out); }
+uint32_t scan_get_time(uint32_t* out) {
+    return engine_time_seconds(out);
+}
 
 uint32_t scan_gps_set_data(const gps_fix* fix) {
     engine_gps_set_data(fix);
     return SCAN_OK;
 }
 
-uint32_t scan_gps_get_data(gps_fix* buffer) { return engine_gps_get_data(buffer); }
+uint32_t scan_gps_get_data(gps_fix* buffer) {
+    return engine_gps_get_data(buffer);
+}
 
 uint32_t scan_encode_status(uint8_t* out, const device* current, const device* previous) {
     return status_delta_encode(out, current, previous);
@@ -91,8 +105,7 @@ uint32_t span_get_block(uint16_t device_handle, span_block* buffer, uint32_t spa
 uint32_t span_get_block_size(uint16_t device_handle, uint32_t span) {
     const DWORD answer = dispatch(API_SPAN_BLOCK_SIZE, device_handle, std::int32_t(span));
     // The dispatcher answers the length / 256 so that it fits 16 bits; an error is no length.
-    if (scan_status_is_error(answer))
-        return answer;
+    if (scan_status_is_error(answer)) return answer;
     return (answer & 0xFFFF) * 256u;
 }
 

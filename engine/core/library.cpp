@@ -2,6 +2,7 @@
 
 #include "core/alarm_thread.h"
 #include "core/engine_mutex.h"
+#include "core/port_thread.h"
 #include "core/timer_queue.h"
 #include "core/timer_thread.h"
 #include "core/trace.h"
@@ -20,17 +21,20 @@ constexpr DWORD RELEASE_WAIT_MS = 2000;
 
 // Hooks for the pieces that join the shutdown later, in the order the shutdown calls them.
 // Each stays empty until its table or thread exists.
-void free_all_engines() {}     // engine table: engine_free of every slot in use
-void close_all_devices() {}    // device table: device_close of every slot in use
-void stop_gpib_server() {}     // GPIB pipe link: unload the server library if loaded
+void free_all_engines() {}  // engine table: engine_free of every slot in use
+void close_all_devices() {} // device table: device_close of every slot in use
+void stop_gpib_server() {}  // GPIB pipe link: unload the server library if loaded
 
 void stop_engine_threads() {
-    // The last device close stops the port thread, which stops the timer thread; a timer
-    // thread left over without one is stopped here so that nothing keeps running.
+    // The last device close stops the port thread, which stops the timer thread; whatever is
+    // left running without an open device is stopped here, so that nothing keeps running.
+    port_thread_stop();
     engine_timer_thread_stop();
 }
 
-void release_at_exit() { engine_release(); }
+void release_at_exit() {
+    engine_release();
+}
 
 void start_once() {
     std::call_once(library_started, [] { engine_init(); });
@@ -38,7 +42,9 @@ void start_once() {
 
 } // namespace
 
-DWORD engine_build_code() { return ENGINE_BUILD_CODE; }
+DWORD engine_build_code() {
+    return ENGINE_BUILD_CODE;
+}
 
 void engine_init() {
     engine_mutex();
@@ -67,12 +73,13 @@ void engine_release() {
     // A thread that keeps the mutex this long is stuck inside the engine; tearing the engine
     // down under it would pull the timer nodes from under its feet, so leave everything.
     EngineMutexLock lock(RELEASE_WAIT_MS);
-    if (!lock.owns_lock())
-        return;
+    if (!lock.owns_lock()) return;
     engine_shutdown();
     alarm_release();
     engine_timer_pool_release();
 }
 
 // Load time: the shared library starts here; a static link starts on first dispatch.
-__attribute__((constructor)) static void engine_library_load() { start_once(); }
+__attribute__((constructor)) static void engine_library_load() {
+    start_once();
+}

@@ -19,7 +19,9 @@
 
 namespace {
 
-bool is_error(uint32_t status) { return scan_status_is_error(status) != 0; }
+bool is_error(uint32_t status) {
+    return scan_status_is_error(status) != 0;
+}
 
 TEST(Exports, VersionAndRecordSizes) {
     EXPECT_EQ(scan_api_call(API_VERSION, 0, 0, nullptr), 800u);
@@ -146,24 +148,23 @@ TEST(Exports, StatusDeltaOfOneChangedSignal) {
 // The dynamic symbols of libengine.so: the C exports, and nothing of the engine's insides.
 std::string library_path() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&scan_api_call), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (dladdr(reinterpret_cast<void*>(&scan_api_call), &info) == 0 || info.dli_fname == nullptr) return {};
     return info.dli_fname;
 }
 
 std::string demangle(const std::string& name) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
     return status == 0 && text ? std::string(text.get()) : name;
 }
 
 // The engine's internal functions, as they read demangled: none of them may be visible.
 bool engine_internal(const std::string& readable) {
-    for (const char* prefix : {"scan_api_dispatch", "api_route_of", "engine_", "trace_", "alarm_", "status_delta_",
-                               "device_", "span_block_", "port_", "CTimerThread", "CAlarmThread", "EngineMutexLock"})
-        if (readable.rfind(prefix, 0) == 0)
-            return true;
+    for (const char* prefix :
+         {"scan_api_dispatch", "api_route_of", "engine_", "trace_", "alarm_", "status_delta_", "device_",
+          "span_block_", "port_", "CTimerThread", "CAlarmThread", "EngineMutexLock"})
+        if (readable.rfind(prefix, 0) == 0) return true;
     return false;
 }
 
@@ -178,19 +179,19 @@ TEST(Exports, LibraryExportsTheCInterfaceAndNoInternals) {
     while (std::fgets(line, sizeof line, pipe.get())) {
         std::istringstream fields(line);
         std::string address, kind, name;
-        if (fields >> address >> kind >> name)
-            symbols.insert(name);
+        if (fields >> address >> kind >> name) symbols.insert(name);
     }
-    if (symbols.empty())
-        GTEST_SKIP() << "nm is not available";
+    if (symbols.empty()) GTEST_SKIP() << "nm is not available";
 
-    for (const char* name : {"scan_api_call", "scan_shutdown", "scan_timer_read", "scan_trace_control",
-                             "scan_trace_write", "scan_start_trace_server", "scan_stop_trace_server",
-                             "scan_time_stamp", "scan_get_time", "scan_gps_set_data", "scan_gps_get_data",
-                             "scan_encode_status", "scan_decode_status", "scan_device_status", "scan_device_hwnd",
-                             "scan_device_event", "scan_device_set_status", "scan_device_clear_status",
-                             "scan_trunk_data", "span_get_data", "span_get_block", "span_get_block_size",
-                             "bearing_get_data", "scan_engine_hwnd", "scan_engine_event"})
+    for (const char* name : {"scan_api_call",          "scan_shutdown",          "scan_timer_read",
+                             "scan_trace_control",     "scan_trace_write",       "scan_start_trace_server",
+                             "scan_stop_trace_server", "scan_time_stamp",        "scan_get_time",
+                             "scan_gps_set_data",      "scan_gps_get_data",      "scan_encode_status",
+                             "scan_decode_status",     "scan_device_status",     "scan_device_hwnd",
+                             "scan_device_event",      "scan_device_set_status", "scan_device_clear_status",
+                             "scan_trunk_data",        "span_get_data",          "span_get_block",
+                             "span_get_block_size",    "bearing_get_data",       "scan_engine_hwnd",
+                             "scan_engine_event"})
         EXPECT_TRUE(symbols.count(name)) << name << " is not exported";
 
     // C-linkage symbols are the C interface only; C++ symbols are the classes and functions
@@ -198,7 +199,8 @@ TEST(Exports, LibraryExportsTheCInterfaceAndNoInternals) {
     // the engine's internal functions.
     for (const std::string& name : symbols) {
         if (name.rfind("_Z", 0) != 0) {
-            EXPECT_TRUE(name.rfind("scan_", 0) == 0 || name.rfind("span_", 0) == 0 || name.rfind("bearing_", 0) == 0)
+            EXPECT_TRUE(name.rfind("scan_", 0) == 0 || name.rfind("span_", 0) == 0 ||
+                        name.rfind("bearing_", 0) == 0)
                 << "internal C symbol leaks: " << name;
             continue;
         }

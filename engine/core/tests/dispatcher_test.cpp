@@ -17,11 +17,14 @@
 
 namespace {
 
-DWORD call(std::int32_t instruction, std::int32_t handle = 0, std::int32_t value = 0, void* pointer = nullptr) {
+DWORD call(std::int32_t instruction, std::int32_t handle = 0, std::int32_t value = 0,
+           void* pointer = nullptr) {
     return scan_api_call(instruction, handle, value, pointer);
 }
 
-bool is_error(DWORD status) { return scan_status_is_error(status) != 0; }
+bool is_error(DWORD status) {
+    return scan_status_is_error(status) != 0;
+}
 
 TEST(DispatcherRoutes, ForwardedInstructionsMapToTheirDriverOps) {
     const struct {
@@ -355,8 +358,7 @@ public:
     ~MutexHolder() { Release(); }
     void Release() {
         release_.Set();
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
@@ -391,7 +393,7 @@ TEST(DispatcherMutex, AThreadHoldingTheMutexCanCallIn) {
 
 TEST(DispatcherMutex, TheMutexIsFreeAgainAfterEveryCall) {
     call(API_VERSION);
-    call(1000); // refused
+    call(1000);                    // refused
     call(API_TICK, 0, 0, nullptr); // refused
     std::thread other([] {
         EXPECT_TRUE(engine_mutex_lock(0));
@@ -409,6 +411,8 @@ TEST(Library, ShutdownAnswersZeroAndTheLibraryStaysUsable) {
     EXPECT_EQ(call(API_VERSION), SCAN_E_ENGINE_BUSY);
 }
 
-TEST(Library, BuildCode) { EXPECT_EQ(engine_build_code(), 0x09010516u); }
+TEST(Library, BuildCode) {
+    EXPECT_EQ(engine_build_code(), 0x09010516u);
+}
 
 } // namespace

@@ -17,8 +17,7 @@ void put_le(std::vector<std::uint8_t>& image, std::size_t offset, std::uint64_t 
         image[offset + i] = std::uint8_t(value >> (8 * i));
 }
 
-template <typename Record>
-Record from_image(const std::vector<std::uint8_t>& image) {
+template <typename Record> Record from_image(const std::vector<std::uint8_t>& image) {
     Record record;
     std::memcpy(&record, image.data(), sizeof record);
     return record;
@@ -28,7 +27,7 @@ struct field_case {
     const char* name;
     std::size_t offset;
     int width;
-    std::uint64_t bytes;        // what the image holds, little-endian
+    std::uint64_t bytes; // what the image holds, little-endian
     std::int64_t (*read)(const device&);
     std::int64_t expected;
 };
@@ -42,7 +41,8 @@ TEST(RecordImages, DeviceFieldsReadTheirLittleEndianBytes) {
         {"MinLockup", 169, 2, 0x01F4, [](const device& d) -> std::int64_t { return d.MinLockup; }, 500},
         {"Type", 193, 1, 139, [](const device& d) -> std::int64_t { return d.Type; }, 139},
         {"signal", 206, 1, 0xFE, [](const device& d) -> std::int64_t { return d.signal; }, 254},
-        {"status_word", 1459, 2, 0x8001, [](const device& d) -> std::int64_t { return d.status_word; }, 0x8001},
+        {"status_word", 1459, 2, 0x8001, [](const device& d) -> std::int64_t { return d.status_word; },
+         0x8001},
         {"current frequency", 1463, 4, 145500000,
          [](const device& d) -> std::int64_t { return d.current_vfo.frequency; }, 145500000},
         {"current channel_tag", 1463 + 20, 4, 0xFFFFFFFE,
@@ -66,12 +66,12 @@ TEST(RecordImages, DeviceFieldsReadTheirLittleEndianBytes) {
 
 TEST(RecordImages, EngineAndExchangeRecordsReadTheirBytes) {
     std::vector<std::uint8_t> engine(sizeof(scan_engine), 0);
-    put_le(engine, 278, 2, 2);                        // main_handle
-    put_le(engine, 312, SCAN_MODE_STOP, 1);           // mode
-    put_le(engine, 341 + 89, MOD_AM_W, 1);            // current.modulation
-    put_le(engine, 579 + 99 * 129, 30000000, 4);      // last hit-list entry's frequency
-    put_le(engine, 13479 + 99 * 12 + 10, 0xBEEF, 2);  // last deferred slot's index
-    put_le(engine, 14711 + 15, 'x', 1);               // last byte of extra_text_2
+    put_le(engine, 278, 2, 2);                       // main_handle
+    put_le(engine, 312, SCAN_MODE_STOP, 1);          // mode
+    put_le(engine, 341 + 89, MOD_AM_W, 1);           // current.modulation
+    put_le(engine, 579 + 99 * 129, 30000000, 4);     // last hit-list entry's frequency
+    put_le(engine, 13479 + 99 * 12 + 10, 0xBEEF, 2); // last deferred slot's index
+    put_le(engine, 14711 + 15, 'x', 1);              // last byte of extra_text_2
     const scan_engine record = from_image<scan_engine>(engine);
     EXPECT_EQ(+record.main_handle, 2);
     EXPECT_EQ(record.mode, SCAN_MODE_STOP);

@@ -143,7 +143,7 @@ SCAN_CONSTANT(DRV_SCOPE_CONTROL, 48)
 SCAN_CONSTANT(DRV_EXEC_BITE, 49)
 SCAN_CONSTANT(DRV_GET_BITE, 50)
 SCAN_CONSTANT(DRV_GET_PAN_BLOCK, 51)
-SCAN_CONSTANT(DRV_SCAN_MODE_BASE, 52)   /* + scan mode: the main and auxiliary devices' step hook */
+SCAN_CONSTANT(DRV_SCAN_MODE_BASE, 52)    /* + scan mode: the main and auxiliary devices' step hook */
 SCAN_CONSTANT(DRV_SECOND_MODE_BASE, 102) /* + scan mode: the second device's step hook */
 
 /* Values sent with DRV_CONTROL (in the pointer position). */
@@ -527,9 +527,9 @@ typedef struct scan_bearing_record {
 } scan_bearing_record;
 
 typedef struct gps_fix {
-    int32_t latitude;  /* 360/2^32 degrees, south negative */
-    int32_t longitude; /* same units, west negative */
-    int32_t altitude;  /* metres x 10 */
+    int32_t latitude;     /* 360/2^32 degrees, south negative */
+    int32_t longitude;    /* same units, west negative */
+    int32_t altitude;     /* metres x 10 */
     int32_t clock_offset; /* seconds the PC clock runs ahead of GPS time */
     uint32_t time_of_day; /* ms since midnight */
     uint32_t fix_time;    /* seconds since 1970 */
@@ -995,7 +995,7 @@ typedef struct scan_engine {
  * Sizes and the offsets other parts of the engine and its clients rely on.
  * ------------------------------------------------------------------------------------- */
 #define SCAN_ASSERT_SIZE(type, bytes) SCAN_RECORD_ASSERT(sizeof(type) == (bytes), #type " size")
-#define SCAN_ASSERT_OFFSET(type, field, at) \
+#define SCAN_ASSERT_OFFSET(type, field, at)                                                                  \
     SCAN_RECORD_ASSERT(offsetof(type, field) == (at), #type "." #field " offset")
 
 SCAN_ASSERT_SIZE(scan_api_instruction, 16);
@@ -1289,7 +1289,8 @@ SCAN_ASSERT_OFFSET(scan_channel, steps_per_visit, 89);
 SCAN_ASSERT_OFFSET(scan_channel, tone_hang_ms, 91);
 SCAN_ASSERT_OFFSET(scan_channel, id_hold_ms, 93);
 SCAN_ASSERT_OFFSET(scan_channel, template_record, 95);
-SCAN_RECORD_ASSERT(offsetof(scan_channel, template_record) + offsetof(scan_vfo_record, lockout_counter) == 206,
+SCAN_RECORD_ASSERT(offsetof(scan_channel, template_record) + offsetof(scan_vfo_record, lockout_counter) ==
+                       206,
                    "scan_channel locked flag offset");
 SCAN_ASSERT_OFFSET(scan_channel, cached, 224);
 SCAN_ASSERT_OFFSET(scan_channel, last_freq, 353);
@@ -1398,9 +1399,13 @@ SCAN_ASSERT_OFFSET(scan_engine, extra_text_2, 14711);
 #undef SCAN_ASSERT_OFFSET
 
 /* A status with bit 15 set is an error whatever its low bits. */
-static inline int scan_status_is_error(uint32_t status) { return (status & SCAN_ERROR_BIT) != 0; }
+static inline int scan_status_is_error(uint32_t status) {
+    return (status & SCAN_ERROR_BIT) != 0;
+}
 
 /* The calendar year of a fix's two-digit year: 80 and above are 19xx, below 80 are 20xx. */
-static inline int gps_fix_full_year(uint8_t year) { return year >= 80 ? 1900 + year : 2000 + year; }
+static inline int gps_fix_full_year(uint8_t year) {
+    return year >= 80 ? 1900 + year : 2000 + year;
+}
 
 #endif /* ENGINE_SCAN_RECORDS_H */
