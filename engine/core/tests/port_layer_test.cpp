@@ -38,8 +38,8 @@ TEST_F(PortLayerTest, SerialNamesAreCheckedAndNumberedByEight) {
         EXPECT_EQ(port_parse_name(dev), c.status) << c.name;
         if (c.status != SCAN_OK) continue;
         EXPECT_STREQ(dev->PortName, c.stored);
-        EXPECT_EQ(dev->Port, c.port) << c.name;
-        EXPECT_EQ(dev->ipv4_address, 0u);
+        EXPECT_EQ(WORD(dev->Port), c.port) << c.name;
+        EXPECT_EQ(DWORD(dev->ipv4_address), 0u);
     }
 }
 
@@ -58,15 +58,15 @@ TEST_F(PortLayerTest, OtherConnectionKindsGetTheirPortNumbers) {
     EngineMutexLock lock;
     EXPECT_EQ(port_parse_name(network), SCAN_OK);
     EXPECT_STREQ(network->PortName, "TCP");
-    EXPECT_EQ(network->Port, 5000);
+    EXPECT_EQ(WORD(network->Port), 5000);
     EXPECT_EQ(port_parse_name(no_address), 0xA901);
     EXPECT_EQ(port_parse_name(no_port), 0xA902);
     EXPECT_EQ(port_parse_name(gpib), SCAN_OK);
     EXPECT_STREQ(gpib->PortName, "IEEE-488");
-    EXPECT_EQ(gpib->Port, 7);
+    EXPECT_EQ(WORD(gpib->Port), 7);
     for (device* portless : {simulated, pass_through}) {
         EXPECT_EQ(port_parse_name(portless), SCAN_OK);
-        EXPECT_EQ(portless->Port, PORT_NUMBER_NONE);
+        EXPECT_EQ(WORD(portless->Port), PORT_NUMBER_NONE);
         EXPECT_EQ(portless->ConnectType, CONNECT_LOCAL);
     }
 }

@@ -284,6 +284,7 @@ TEST_F(PortThreadTest, APauseOnANetworkPortDoesNotWaitForTheTransmitter) {
 
     Send(dev, {WORD('A'), WORD(PORT_ITEM_PAUSE + 20), WORD('B')});
     ASSERT_EQ(ReadBytes(peer.Get(), 1, 3000), "A");
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->pause_length == 20; }));
     clock_.Advance(19);
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(NothingWaiting(peer.Get()));
