@@ -85,8 +85,12 @@ bool frame_fits(const civ_bus_block* block, int radio) {
     return needed <= transmit_room(block->port->snapshot);
 }
 
-port_item pause_item(BYTE milliseconds) { return port_item((PORT_ITEM_KIND_PAUSE << 8) | milliseconds); }
-port_item data_item(BYTE byte) { return port_item((PORT_ITEM_KIND_DATA << 8) | byte); }
+port_item pause_item(BYTE milliseconds) {
+    return port_item((PORT_ITEM_KIND_PAUSE << 8) | milliseconds);
+}
+port_item data_item(BYTE byte) {
+    return port_item((PORT_ITEM_KIND_DATA << 8) | byte);
+}
 
 // A complete frame: to the first radio it names, as destination or source. The frame is copied
 // out first because the handler may queue, and the pump that runs then reuses the buffer.
@@ -132,6 +136,7 @@ WORD civ_bus_attach(device* dev, civ_frame_handler handler) {
     port_slot* slot = device_port_slot(dev);
     if (!slot) return SCAN_E_CIV_NO_PORT;
     civ_bus_block* block = &blocks[port_slot_handle(slot) - 1];
+    if (find_radio(block, dev) >= 0) return SCAN_E_CIV_ADDRESS_USED; // already on it
 
     if (block->radio_count > 0) {
         for (const civ_bus_radio& radio : block->radios)
@@ -344,7 +349,8 @@ void civ_bus_transmit(civ_bus_block* block, int radio_index) {
 
     block->frame_time = frame_time + engine_tick_now();
     const std::uint32_t send_time = block->frame_time;
-    std::memcpy(reinterpret_cast<BYTE*>(radio.dev) + CIV_DEVICE_SEND_TIME_OFFSET, &send_time, sizeof send_time);
+    std::memcpy(reinterpret_cast<BYTE*>(radio.dev) + CIV_DEVICE_SEND_TIME_OFFSET, &send_time,
+                sizeof send_time);
     if (expected == 0) block->in_flight = 0;
     port_thread_wake(); // a queue call from a client's thread: the bytes go out now
 }

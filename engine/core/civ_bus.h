@@ -54,10 +54,10 @@ inline constexpr DWORD CIV_WAIT_PERIOD_MS = 49;
 inline constexpr DWORD CIV_SAME_RADIO_GAP_MS = 5;
 
 // Where the CI-V fields live in the device record.
-inline constexpr std::size_t CIV_DEVICE_BUS_OFFSET = 8;         // u32 bus handle (port slot + 1), 0 none
-inline constexpr std::size_t CIV_DEVICE_SEND_TIME_OFFSET = 44;  // u32 tick the last frame sent ended
-inline constexpr std::size_t CIV_DEVICE_REPLY_OFFSET = 199;     // byte awaited reply command
-inline constexpr std::size_t CIV_DEVICE_TRANSMIT_OFFSET = 883;  // CIV_FRAME_MAX bytes
+inline constexpr std::size_t CIV_DEVICE_BUS_OFFSET = 8;        // u32 bus handle (port slot + 1), 0 none
+inline constexpr std::size_t CIV_DEVICE_SEND_TIME_OFFSET = 44; // u32 tick the last frame sent ended
+inline constexpr std::size_t CIV_DEVICE_REPLY_OFFSET = 199;    // byte awaited reply command
+inline constexpr std::size_t CIV_DEVICE_TRANSMIT_OFFSET = 883; // CIV_FRAME_MAX bytes
 static_assert(offsetof(device, reserved_8) == CIV_DEVICE_BUS_OFFSET);
 static_assert(offsetof(device, driver_word) == CIV_DEVICE_SEND_TIME_OFFSET);
 static_assert(offsetof(device, reply_flag) == CIV_DEVICE_REPLY_OFFSET);
@@ -80,8 +80,8 @@ struct civ_bus_frame {
 struct civ_bus_radio {
     device* dev; // null: the entry is free
     civ_frame_handler handler;
-    void* reply_buffer; // recorded by the last queue call; the bus never reads it
-    WORD reply_wait;    // CmdDelay when that call awaited a reply, else 1; never read either
+    void* reply_buffer;      // recorded by the last queue call; the bus never reads it
+    WORD reply_wait;         // CmdDelay when that call awaited a reply, else 1; never read either
     BYTE address;            // matched on received frames
     BYTE controller_address; // a frame from it is the echo of our own
     BYTE expected;           // reply command the frame in flight awaits, 0 none

@@ -1,8 +1,11 @@
 #include "core/civ_bus.h"
 
+#include "port_test_fixture.h"
+
 #include "core/device_queues.h"
 #include "core/port_layer.h"
 #include "core/timer_queue.h"
+#include "testing/scripted_peer.h"
 #include "testing/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +263,8 @@ TEST_F(CivBusTest, AttachAnswersItsStatusesAndDetachCountsTheRadiosLeft) {
 
     EXPECT_EQ(civ_bus_detach(radios[2]), 4);
     EXPECT_EQ(civ_bus_detach(radios[2]), -1);
+    ASSERT_EQ(civ_bus_set_addressing(radios[1], 1), 0); // its own address no longer in the table
+    EXPECT_EQ(civ_bus_attach(radios[1], record_frame), SCAN_E_CIV_ADDRESS_USED) << "attached twice";
     EXPECT_EQ(civ_bus_state(radios[2]), -1);
     device* same_address = Dev(5, 0x53);
     EXPECT_EQ(civ_bus_attach(same_address, record_frame), SCAN_E_CIV_ADDRESS_USED);
@@ -413,11 +418,12 @@ TEST_F(CivBusTest, OneFrameAtATimeLowerEntryFirst) {
     std::vector<std::string> turns;
     for (int turn = 0; turn < 4; ++turn)
         turns.push_back(Line());
-    EXPECT_EQ(turns, (std::vector<std::string>{"FE FE 60 E0 03 FD", "FE FE 54 E0 04 FD", "FE FE 60 E0 15 02 FD", ""}));
+    EXPECT_EQ(turns, (std::vector<std::string>{"FE FE 60 E0 03 FD", "FE FE 54 E0 04 FD",
+                                               "FE FE 60 E0 15 02 FD", ""}));
     EXPECT_EQ(civ_bus_state(first), 0);
     EXPECT_EQ(civ_bus_state(second), 0);
-    EXPECT_EQ(FramesOf(second),
-              (std::vector<std::string>{"60 E0 03 FD", "E0 60 03 42 FD", "60 E0 15 02 FD", "E0 60 15 42 FD"}));
+    EXPECT_EQ(FramesOf(second), (std::vector<std::string>{"60 E0 03 FD", "E0 60 03 42 FD", "60 E0 15 02 FD",
+                                                          "E0 60 15 42 FD"}));
 }
 
 TEST_F(CivBusTest, FramesQueuedBeforeTheFirstLeavesAreAllSentInOrder) {
@@ -525,7 +531,7 @@ TEST_F(CivBusTest, BackToBackFramesOfOneRadioGetAGapWhileTheFirstIsLeaving) {
 
 TEST_F(CivBusTest, AFrameWaitsUntilItFitsTheTransmitRingWhole) {
     Attached(0, 0x50);
-    device* radio = Attached(1, 0x54); // not the last radio sent: no gap for its first frame
+    device* radio = Attached(1, 0x54);       // not the last radio sent: no gap for its first frame
     const char* frame = "FE FE 54 E0 03 FD"; // six items
     FillTransmitRing(PORT_RING_SIZE - 5);
     ASSERT_EQ(Queue(radio, frame, 0), 0);
@@ -654,9 +660,87 @@ TEST_F(CivBusTest, AHandlerMayQueueItsNextFrameWhileTheFrameItWasGivenStaysIntac
     EXPECT_EQ(Line(), "FE FE 54 E0 05 00 25 01 45 01 FD");
     EXPECT_EQ(Line(), "FE FE 54 E0 18 01 FD");
     EXPECT_TRUE(intact);
-    EXPECT_EQ(FramesOf(radio), (std::vector<std::string>{"54 E0 05 00 25 01 45 01 FD", "E0 54 FB FD",
-                                                          "00 54 00 00 25 01 45 01 FD", "54 E0 18 01 FD",
-                                                          "E0 54 FB FD"}));
+    EXPECT_EQ(FramesOf(radio),
+              (std::vector<std::string>{"54 E0 05 00 25 01 45 01 FD", "E0 54 FB FD",
+                                        "00 54 00 00 25 01 45 01 FD", "54 E0 18 01 FD", "E0 54 FB FD"}));
+}
+
+// The same bus on a real port: two radios share one fake serial line served by the port thread,
+// which calls the pump as the port's receive callback.
+class CivBusPortThreadTest : public PortTest {
+protected:
+    CivBusPortThreadTest() {
+        handled_frames = &handled_;
+        frame_hook = &hook_;
+    }
+    ~CivBusPortThreadTest() override {
+        {
+            EngineMutexLock lock(INFINITE);
+            for (auto& dev : devices_)
+                civ_bus_detach(dev.get());
+        }
+        handled_frames = nullptr;
+        frame_hook = nullptr;
+    }
+
+    device* NewRadio(const char* port_name, BYTE address) {
+        device* dev = NewSerialDevice(port_name);
+        dev->Share = 0xFF;
+        dev->Address = address;
+        return dev;
+    }
+    int Queue(device* dev, const std::string& area, BYTE expected) {
+        const Bytes bytes = Hex(area);
+        std::memcpy(civ_transmit_area(dev), bytes.data(), bytes.size());
+        return civ_bus_queue(dev, nullptr, expected);
+    }
+    static std::string Wire(const char* hex) {
+        const Bytes bytes = Hex(hex);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::vector<HandledFrame> handled_;
+    std::function<void(device*, const BYTE*, int)> hook_;
+};
+
+TEST_F(CivBusPortThreadTest, TwoRadiosOnOneSerialPortEachGetTheirReply) {
+    fake_port fake("civ");
+    MapCom("COM5", fake.DevicePath());
+    device* first = NewRadio("COM5", 0x54);
+    device* second = NewRadio("COM5", 0x60);
+    ASSERT_EQ(Open(first, true), SCAN_OK);
+    ASSERT_EQ(Open(second, true), SCAN_OK);
+
+    // The far end echoes each frame, as the one-wire line does, and the radio answers.
+    PeerScript script;
+    script.Expect(Wire("FE FE 54 E0 03 FD"))
+        .Reply(Wire("FE FE 54 E0 03 FD FE FE E0 54 03 00 25 01 45 01 FD"))
+        .Expect(Wire("FE FE 60 E0 19 00 FD"))
+        .Reply(Wire("FE FE 60 E0 19 00 FD FE FE E0 60 19 00 4A FD"));
+    ScriptedPeer peer(fake.PeerFd(), script);
+    {
+        EngineMutexLock lock;
+        ASSERT_EQ(civ_bus_attach(first, record_frame), SCAN_OK);
+        ASSERT_EQ(civ_bus_attach(second, record_frame), SCAN_OK);
+        ASSERT_EQ(Queue(first, "FE FE 54 E0 03 FD", 0x03), 0);
+        ASSERT_EQ(Queue(second, "FE FE 60 E0 19 00 FD", 0x19), 0);
+        EXPECT_EQ(civ_bus_state(second), 1);
+    }
+    EXPECT_TRUE(peer.Passed(3000));
+    ASSERT_TRUE(WaitUntil([&] { return handled_.size() == 4; }));
+    EngineMutexLock lock;
+    EXPECT_EQ(civ_bus_state(first), 0);
+    EXPECT_EQ(civ_bus_state(second), 0);
+    const std::vector<std::pair<const device*, std::string>> expected = {
+        {first, "54 E0 03 FD"},
+        {first, "E0 54 03 00 25 01 45 01 FD"},
+        {second, "60 E0 19 00 FD"},
+        {second, "E0 60 19 00 4A FD"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(handled_[i].dev, expected[i].first) << i;
+        EXPECT_EQ(handled_[i].frame, expected[i].second) << i;
+    }
 }
 
 } // namespace
