@@ -1,11 +1,17 @@
 #include "core/dispatcher.h"
 
+#include "core/alarm_thread.h"
 #include "core/device_queues.h"
 #include "core/engine_mutex.h"
 #include "core/engine_time.h"
 #include "core/library.h"
 #include "core/port_layer.h"
+#include "core/port_thread.h"
+#include "core/timer_thread.h"
+#include "core/trace.h"
+#include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
+#include "win/dialogs.h"
 #include "win/sync.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +415,30 @@ TEST(Library, ShutdownAnswersZeroAndTheLibraryStaysUsable) {
     // The mutex survives the shutdown: a holder still makes other callers wait.
     MutexHolder holder;
     EXPECT_EQ(call(API_VERSION), SCAN_E_ENGINE_BUSY);
+}
+
+class LibraryShutdownTest : public TemporaryHomeTest {};
+
+TEST_F(LibraryShutdownTest, ShutdownClosesTheTraceAndStopsEveryEngineThread) {
+    const BeepHook previous_beep = SetBeepHook([](DWORD, DWORD) {});
+    ASSERT_EQ(trace_control(255, home_.DataPath("Engine.dmp").c_str()), 1);
+    {
+        EngineMutexLock lock;
+        ASSERT_TRUE(port_thread_start());
+    }
+    ASSERT_NE(engine_timer_thread_start(), nullptr);
+    ASSERT_EQ(call(API_ALARM_LEVEL, 2), 0u) << "the alarm starts";
+    ASSERT_EQ(call(API_ALARM_LEVEL, 2), 2u) << "and sounds";
+
+    EXPECT_EQ(call(API_SHUTDOWN), 0u);
+
+    EXPECT_EQ(trace_control(1, nullptr), 0);
+    EXPECT_EQ(engine_port_thread(), nullptr);
+    EXPECT_EQ(engine_timer_thread(), nullptr);
+    EXPECT_EQ(call(API_ALARM_LEVEL, 3), 0u) << "no alarm was sounding any more: a new one starts";
+    EXPECT_EQ(call(API_ALARM_LEVEL, 0), 0u);
+    alarm_release();
+    SetBeepHook(previous_beep);
 }
 
 TEST(Library, BuildCode) {
