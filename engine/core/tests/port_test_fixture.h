@@ -39,6 +39,7 @@ struct TestDriver {
     int opens = 0;
     int rings = 0;
     int byte_calls = 0;
+    int block_calls = 0;
     WORD open_status = SCAN_OK;
 
     void Note(const std::function<void()>& change) {
@@ -84,6 +85,7 @@ struct TestDriver {
         auto* driver = static_cast<TestDriver*>(user_data);
         DWORD taken = 0;
         driver->Note([&] {
+            ++driver->block_calls;
             driver->block_seen.append(reinterpret_cast<const char*>(data), length);
             taken = driver->block_consumes < length ? driver->block_consumes : length;
         });

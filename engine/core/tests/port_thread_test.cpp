@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -321,6 +322,89 @@ TEST_F(PortThreadTest, UdpDatagramsPassBothWays) {
     ASSERT_EQ(sendto(radio.Get(), "PONG", 4, 0, reinterpret_cast<sockaddr*>(&engine), sizeof engine), 4);
     ASSERT_TRUE(driver_.WaitForBytes(4));
     EXPECT_EQ(driver_.Received(), "PONG");
+}
+
+TEST_F(PortThreadTest, AConnectThatHangsIsGivenUpOnTheEngineTick) {
+    // A listener whose accept queue is full drops further connection requests unanswered.
+    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = kLoopback;
+    ASSERT_EQ(bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.Get(), 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    UniqueFd filler = ConnectLoopbackTcp(ntohs(address.sin_port));
+    ASSERT_TRUE(filler);
+
+    device* dev = NewNetworkDevice(kLoopback, ntohs(address.sin_port));
+    ASSERT_EQ(Open(dev), SCAN_OK) << "the caller does not wait for the connect";
+    {
+        EngineMutexLock lock;
+        if (!Slot(dev)->connecting) GTEST_SKIP() << "this system answered the connect at once";
+        EXPECT_TRUE(dev->Flags & DEVICE_FLAG_PORT_OPEN);
+    }
+    SendText(dev, "EARLY"); // waits in the ring meanwhile
+    clock_.Advance(PORT_CONNECT_TIMEOUT_MS - 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST);
+    clock_.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+}
+
+// Stands in for the GPIB pipe link: a local message socket the test's "server" connects to.
+struct TestPipeLink {
+    static std::string& Path() {
+        static std::string path;
+        return path;
+    }
+    static WORD Connect(port_slot*, device*, int* listening_fd) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, Path().c_str(), sizeof address.sun_path - 1);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+            if (fd >= 0) close(fd);
+            return SCAN_E_GPIB_PIPE;
+        }
+        *listening_fd = fd;
+        return SCAN_OK;
+    }
+    static void Close(port_slot*, device*) { unlink(Path().c_str()); }
+};
+
+TEST_F(PortThreadTest, TheGpibPipeDropsWritesUntilItsServerConnectsThenCarriesMessages) {
+    static const port_gpib_link link{TestPipeLink::Connect, TestPipeLink::Close};
+    TestPipeLink::Path() = home_.PathInside("run/ieee_488_05");
+    port_set_gpib_link(&link);
+    driver_.block_consumes = 4096;
+    device* dev = NewDevice();
+    dev->ConnectType = CONNECT_IEEE_488;
+    dev->Port = 5;
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    SendText(dev, "LOST\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.tx_count == 0; }));
+
+    UniqueFd server(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, TestPipeLink::Path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(server.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(driver_.WaitFor([&] { return driver_.block_calls == 1; })) << "the connection reads as 0 bytes";
+    EXPECT_EQ(driver_.block_seen, "");
+
+    SendText(dev, "*IDN?\r\n");
+    char message[256];
+    ASSERT_EQ(recv(server.Get(), message, sizeof message, 0), 7);
+    EXPECT_EQ(std::string(message, 7), "*IDN?\r\n");
+    ASSERT_EQ(send(server.Get(), "\x1B\x50", 2, 0), 2);
+    ASSERT_TRUE(driver_.WaitFor([&] { return driver_.block_seen.size() == 2; }));
+    EXPECT_EQ(driver_.block_seen, "\x1B\x50");
+
+    server.Reset();
+    EXPECT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+    port_set_gpib_link(nullptr);
 }
 
 TEST_F(PortThreadTest, TheThreadEndsWithTheLastPortAndStartsAgain) {
