@@ -64,7 +64,8 @@ bool WriteSecret(const char* file, const char* section, const char* key, std::st
     if (clear.empty()) return WriteText(file, section, key, "");
     std::string stored = ProtectText(clear);
     if (stored.empty()) {
-        ReportProblem(std::string("\"") + key + "\" of section [" + section + "] could not be protected and was " +
+        ReportProblem(std::string("\"") + key + "\" of section [" + section +
+                      "] could not be protected and was " +
                       "not saved: the user's protection key cannot be made or read.");
         return false;
     }
@@ -79,6 +80,8 @@ void CopyToField(char* field, std::size_t fieldSize, std::string_view text, std:
     std::memcpy(field, text.data(), count);
 }
 
-std::string FieldText(const char* field, std::size_t fieldSize) { return std::string(field, strnlen(field, fieldSize)); }
+std::string FieldText(const char* field, std::size_t fieldSize) {
+    return std::string(field, strnlen(field, fieldSize));
+}
 
 } // namespace config

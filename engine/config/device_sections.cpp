@@ -34,7 +34,9 @@ constexpr int kAudioNone = -1;
 constexpr int kAudioNetwork = -2;
 constexpr int kAudioMatrix = -3;
 
-BYTE ShareByte(int value) { return value ? 0xFF : 0; }
+BYTE ShareByte(int value) {
+    return value ? 0xFF : 0;
+}
 
 // The dotted address in network order; all ones for a host name that must be resolved.
 // An empty text names no host at all, which device open refuses for network devices.
@@ -75,7 +77,8 @@ void ApplyScanStopRules(device* record) {
 uint32_t EngineSlew(int factor, int exponent) {
     uint64_t rate = uint32_t(factor == 0 ? 1 : factor);
     if (exponent >= 1 && exponent <= 10) {
-        for (int i = 1; i < exponent && rate <= 0xFFFFFFFFu; ++i) rate *= 10;
+        for (int i = 1; i < exponent && rate <= 0xFFFFFFFFu; ++i)
+            rate *= 10;
     }
     return rate > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(rate);
 }
@@ -162,15 +165,15 @@ void DeviceLoad(int /*position*/, const char* section, device* record, const cha
     record->AudioOutput = ReadInt(file, section, "AudioOutput", 0);
     record->AudioMonitor = ReadInt(file, section, "AudioMonitor", 0);
     record->VersionCode = uint32_t(ReadInt(file, section, "VersionCode", 0));
-    CopyToField(record->PortName, sizeof record->PortName, ReadText(file, section, "PortName", "", kPortNameLoad),
-                kPortNameLoad);
-    CopyToField(record->Location, sizeof record->Location, ReadText(file, section, "Location", "", kLocationChars),
-                kLocationChars);
+    CopyToField(record->PortName, sizeof record->PortName,
+                ReadText(file, section, "PortName", "", kPortNameLoad), kPortNameLoad);
+    CopyToField(record->Location, sizeof record->Location,
+                ReadText(file, section, "Location", "", kLocationChars), kLocationChars);
     record->ExternalTunePriority = BYTE(ReadInt(file, section, "ExternalTunePriority", 0));
     record->RemoteAddr = uint32_t(ReadInt(file, section, "RemoteAddr", 0));
     record->RemotePort = uint32_t(ReadInt(file, section, "RemotePort", 0));
-    CopyToField(record->UserName, sizeof record->UserName, ReadText(file, section, "UserName", "", kLoginChars),
-                kLoginChars);
+    CopyToField(record->UserName, sizeof record->UserName,
+                ReadText(file, section, "UserName", "", kLoginChars), kLoginChars);
     CopyToField(record->Password, sizeof record->Password, ReadSecret(file, section, "Password", kLoginChars),
                 kLoginChars);
 
@@ -283,15 +286,16 @@ uint16_t scan_setup_device(device* record, const char* section) {
     record->Option4 = BYTE(ReadInt(file, section, "Option4", 0));
     record->Locale = BYTE(ReadInt(file, section, "Locale", 0));
 
-    record->Slew = EngineSlew(ReadInt(file, section, "SlewFactor", 1), ReadInt(file, section, "SlewExponent", 0));
+    record->Slew =
+        EngineSlew(ReadInt(file, section, "SlewFactor", 1), ReadInt(file, section, "SlewExponent", 0));
 
-    CopyToField(record->PortName, sizeof record->PortName, ReadText(file, section, "PortName", "", kPortNameSetup),
-                kPortNameSetup);
+    CopyToField(record->PortName, sizeof record->PortName,
+                ReadText(file, section, "PortName", "", kPortNameSetup), kPortNameSetup);
     if (ReadInt(file, section, "NoFifo", 0)) record->Flags = 2;
     record->RemoteAddr = uint32_t(ReadInt(file, section, "RemoteAddr", 0));
     record->RemotePort = uint32_t(ReadInt(file, section, "RemotePort", 0));
-    CopyToField(record->UserName, sizeof record->UserName, ReadText(file, section, "UserName", "", kLoginChars),
-                kLoginChars);
+    CopyToField(record->UserName, sizeof record->UserName,
+                ReadText(file, section, "UserName", "", kLoginChars), kLoginChars);
     CopyToField(record->Password, sizeof record->Password, ReadSecret(file, section, "Password", kLoginChars),
                 kLoginChars);
 
@@ -353,8 +357,8 @@ uint16_t config_read_queue_limits(scan_engine* engine) {
 
 void config_apply_pcr_receiver(const PCRLIST* list, device* record) {
     if (!list || !record) return;
-    CopyToField(record->PortName, sizeof record->PortName,
-                FieldText(list->port_name, sizeof list->port_name), sizeof record->PortName - 1);
+    CopyToField(record->PortName, sizeof record->PortName, FieldText(list->port_name, sizeof list->port_name),
+                sizeof record->PortName - 1);
     // A bridge that names no model would otherwise leave a record of type 0, which no
     // driver takes: the configured model stays.
     if (BYTE(list->radio_type) != 0) record->Type = BYTE(list->radio_type);

@@ -26,8 +26,10 @@ DialSelectHook& InstalledHook() {
 std::string Compact(const std::string& text) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     std::string compact;
     for (size_t i = begin; i < end; ++i)
         if (text[i] != ' ') compact.push_back(text[i]);
@@ -65,14 +67,14 @@ void scan_complete_dial_string(device* record, int profile) {
     const char* section = "DialUpLocations";
     using config::ReadText;
     std::string number = Compact(config::FieldText(record->ModemDial, sizeof record->ModemDial));
-    std::string prefix =
-        Compact(ReadText(file, section, ProfileKey("CallingProfilePrefix", profile).c_str(), "", kProfileTextChars));
-    std::string rule =
-        Compact(ReadText(file, section, ProfileKey("CallingProfileRule", profile).c_str(), "", kProfileTextChars));
-    std::string carrier =
-        Compact(ReadText(file, section, ProfileKey("CallingProfileCarrier", profile).c_str(), "", kProfileTextChars));
-    std::string card = Compact(
-        config::ReadSecret(file, section, ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
+    std::string prefix = Compact(
+        ReadText(file, section, ProfileKey("CallingProfilePrefix", profile).c_str(), "", kProfileTextChars));
+    std::string rule = Compact(
+        ReadText(file, section, ProfileKey("CallingProfileRule", profile).c_str(), "", kProfileTextChars));
+    std::string carrier = Compact(
+        ReadText(file, section, ProfileKey("CallingProfileCarrier", profile).c_str(), "", kProfileTextChars));
+    std::string card = Compact(config::ReadSecret(
+        file, section, ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
 
     std::string dial = prefix;
     if (rule.empty()) {
@@ -80,18 +82,29 @@ void scan_complete_dial_string(device* record, int profile) {
     } else {
         for (char c : rule) {
             switch (c) {
-            case 'F': dial += number; break;
-            case 'H': dial += card; break;
-            case 'J': dial += carrier; break;
-            case '$': dial += '&'; break;
-            default: dial += c; break;
+            case 'F':
+                dial += number;
+                break;
+            case 'H':
+                dial += card;
+                break;
+            case 'J':
+                dial += carrier;
+                break;
+            case '$':
+                dial += '&';
+                break;
+            default:
+                dial += c;
+                break;
             }
         }
     }
     if (dial.size() > kDialStringChars) {
         // A cut string would dial another number, perhaps someone's: dial nothing instead.
         config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
-        ReportProblem("The dial string of " + config::FieldText(record->radio_name, sizeof record->radio_name) +
+        ReportProblem("The dial string of " +
+                      config::FieldText(record->radio_name, sizeof record->radio_name) +
                       " through calling profile " + std::to_string(profile) + " is longer than " +
                       std::to_string(kDialStringChars) + " characters; nothing will be dialled.");
         return;

@@ -16,8 +16,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <optional>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -37,7 +37,8 @@ std::optional<std::string> ReadLine(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     if (!in || !std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
     return line;
 }
 
@@ -57,11 +58,14 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     size_t i = 0;
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
             size_t i_end = i;
             size_t j_end = j;
-            while (i_end < a.size() && std::isdigit(static_cast<unsigned char>(a[i_end]))) ++i_end;
-            while (j_end < b.size() && std::isdigit(static_cast<unsigned char>(b[j_end]))) ++j_end;
+            while (i_end < a.size() && std::isdigit(static_cast<unsigned char>(a[i_end])))
+                ++i_end;
+            while (j_end < b.size() && std::isdigit(static_cast<unsigned char>(b[j_end])))
+                ++j_end;
             std::string x = a.substr(i, i_end - i);
             std::string y = b.substr(j, j_end - j);
             x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
@@ -119,7 +123,8 @@ std::optional<std::vector<DeviceNode>> ListBridges(const std::string& sysfs) {
             nodes.push_back({std::string(kBridge) + "\\" + serial, {}});
             for (const std::string& interface : interfaces) {
                 std::string number = ReadLine(path + "/" + interface + "/bInterfaceNumber").value_or("00");
-                for (char& c : number) c = char(std::toupper(static_cast<unsigned char>(c)));
+                for (char& c : number)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
                 nodes.push_back({std::string(kBridge) + "&MI_" + number + "\\" + serial,
                                  TtyOfInterface(path + "/" + interface)});
             }
@@ -149,7 +154,8 @@ std::string ComNameOf(const std::string& tty, const PcrLookupPlaces& places) {
     std::vector<char> keys(32768, '\0');
     GetPrivateProfileStringA("Ports", nullptr, "", keys.data(), DWORD(keys.size()), file);
     std::vector<std::string> names;
-    for (const char* key = keys.data(); *key; key += std::strlen(key) + 1) names.push_back(key);
+    for (const char* key = keys.data(); *key; key += std::strlen(key) + 1)
+        names.push_back(key);
     for (const std::string& name : names) {
         std::string path = config::ReadText(file, "Ports", name.c_str(), "", PATH_MAX);
         if (path.empty()) continue;
@@ -168,8 +174,9 @@ std::string ComNameOf(const std::string& tty, const PcrLookupPlaces& places) {
     }
     for (int n = 1; n < 10000; ++n) {
         std::string name = "COM" + std::to_string(n);
-        bool taken = std::any_of(names.begin(), names.end(),
-                                 [&](const std::string& used) { return strcasecmp(used.c_str(), name.c_str()) == 0; });
+        bool taken = std::any_of(names.begin(), names.end(), [&](const std::string& used) {
+            return strcasecmp(used.c_str(), name.c_str()) == 0;
+        });
         if (taken) continue;
         if (!config::WriteText(file, "Ports", name.c_str(), stable)) return {};
         return name;
@@ -202,12 +209,14 @@ uint32_t pcr_enumerate_devices(PCRLIST* list, const PcrLookupPlaces& places) {
         for (const DeviceNode& node : *nodes) {
             if (node.instanceId.find(pattern) == std::string::npos) continue;
             list->radio_type = RadioTypeOf(node.instanceId);
-            config::CopyToField(list->instance_id, sizeof list->instance_id, node.instanceId, kInstanceIdChars);
+            config::CopyToField(list->instance_id, sizeof list->instance_id, node.instanceId,
+                                kInstanceIdChars);
             if (node.tty.empty()) continue;
             std::string port = ComNameOf(node.tty, places);
             if (port.empty() || port.size() >= kPortNameLimit) continue;
             config::CopyToField(list->port_name, sizeof list->port_name, port, kPortNameLimit - 1);
-            config::CopyToField(list->audio_name, sizeof list->audio_name, "USB AUDIO CODEC", sizeof list->audio_name);
+            config::CopyToField(list->audio_name, sizeof list->audio_name, "USB AUDIO CODEC",
+                                sizeof list->audio_name);
             return 1;
         }
     }

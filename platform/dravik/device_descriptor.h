@@ -58,7 +58,7 @@ struct DeviceTypeInfo {
     const char* description;
     DWORD capabilities;
     DWORD systemTypes;
-    WORD baudMask; // bit i offers rate i of 300, 600, ... 115200; 0 counts as 0x007F
+    WORD baudMask;                      // bit i offers rate i of 300, 600, ... 115200; 0 counts as 0x007F
     BYTE lowestAddress, highestAddress; // no range unless lowest < highest
     const char* versions;               // radio versions, newline-separated
     BYTE switcherChannels, switcherFirstChannel;

@@ -43,6 +43,8 @@ constexpr DWORD kToneSystems = SYSTEM_CTCSS | SYSTEM_DCS;
 
 // ---- Defaults shared by a model family ----
 
+// clang-format off
+
 // A receiver without a driver of its own here: common serial settings and timing.
 constexpr DeviceKeyDefaults kGenericSerial = {.baud = 9600, .dbits = kEightBits, .slewFactor = kSlewFactor,
                                               .slewExponent = kSlewExponent, .minLockup = 10, .maxLockup = 50,
@@ -183,12 +185,14 @@ constexpr DeviceKeyDefaults WithAddress(DeviceKeyDefaults defaults, BYTE address
     defaults.address = address;
     return defaults;
 }
+// clang-format on
 
 // ---- Version lists ----
 
 constexpr const char* kIcomVersions = "U.S.A. (cellular bands blocked)\nGeneral coverage\n"
                                       "France (FM broadcast band blocked)";
-constexpr const char* kR9500Versions = "U.S.A. (cellular bands blocked)\nGeneral coverage\nAmateur bands only";
+constexpr const char* kR9500Versions =
+    "U.S.A. (cellular bands blocked)\nGeneral coverage\nAmateur bands only";
 constexpr const char* kAr5001dVersions = "Consumer\nExport\nGovernment";
 
 constexpr BYTE R = DEVICE_CLASS_RADIO;
@@ -339,7 +343,8 @@ constexpr DeviceTypeInfo kNoDescription = {0, 0, 0, "", "", "", 0, 0, 0, 0, 0, "
 struct Index {
     std::array<const DeviceTypeInfo*, kHighestRadioType + 1> rows{};
     constexpr Index() {
-        for (const DeviceTypeInfo& row : kRows) rows[row.type] = &row;
+        for (const DeviceTypeInfo& row : kRows)
+            rows[row.type] = &row;
     }
 };
 constexpr Index kIndex;
@@ -357,7 +362,8 @@ static_assert(RowsAreOrderedAndUnique(), "one row per type, in type order");
 constexpr bool ShortNamesFitTags() {
     for (const DeviceTypeInfo& row : kRows) {
         int length = 0;
-        while (row.shortName[length]) ++length;
+        while (row.shortName[length])
+            ++length;
         // A tag "%s-%d" with up to 32 devices must fit the 19 characters of a section name.
         if (length == 0 || length > 16) return false;
     }
@@ -372,4 +378,6 @@ const DeviceTypeInfo* FindDeviceType(int type) {
     return kIndex.rows[type];
 }
 
-const DeviceTypeInfo& NoDeviceDescription() { return kNoDescription; }
+const DeviceTypeInfo& NoDeviceDescription() {
+    return kNoDescription;
+}

@@ -154,7 +154,9 @@ bool Decrypt(const Key& key, const QByteArray& blob, std::string* clear) {
 
 } // namespace
 
-bool IsProtectedText(std::string_view stored) { return stored.substr(0, kPrefix.size()) == kPrefix; }
+bool IsProtectedText(std::string_view stored) {
+    return stored.substr(0, kPrefix.size()) == kPrefix;
+}
 
 std::string ProtectText(std::string_view clear) {
     if (clear.empty()) return {};

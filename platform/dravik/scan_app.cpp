@@ -22,7 +22,9 @@ constexpr UINT kVersionDigits[3] = {9, 1, 5};
 std::atomic<CScanApp*> registered_app{nullptr};
 std::mutex file_mutex;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 std::vector<std::string> SplitBackslashes(const std::string& text) {
     std::vector<std::string> parts;
@@ -45,7 +47,8 @@ std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::stri
     const char* home = std::getenv("VELTRIM_HOME");
     if (home && *home) {
         std::string folder = UserConfigFolder();
-        return std::make_unique<QSettings>(Q(folder + "/" + company + "/" + product + ".conf"), QSettings::IniFormat);
+        return std::make_unique<QSettings>(Q(folder + "/" + company + "/" + product + ".conf"),
+                                           QSettings::IniFormat);
     }
     return std::make_unique<QSettings>(QSettings::UserScope, Q(company), Q(product));
 }
@@ -106,7 +109,8 @@ CProfileKey CProfileKey::OpenSubKey(const std::string& relative) const {
     if (!open_) return key;
     key.open_ = true;
     key.path_ = path_;
-    for (auto& part : SplitBackslashes(relative)) key.path_.push_back(part);
+    for (auto& part : SplitBackslashes(relative))
+        key.path_.push_back(part);
     return key;
 }
 
@@ -126,8 +130,10 @@ std::vector<std::string> CProfileKey::SubKeyNames() const {
         }
     } else if (path_[0] == "Software") {
         auto store = OpenStore(path_[1], path_[2]);
-        for (size_t i = 3; i < path_.size(); ++i) store->beginGroup(Q(path_[i]));
-        for (const QString& group : store->childGroups()) names.push_back(group.toStdString());
+        for (size_t i = 3; i < path_.size(); ++i)
+            store->beginGroup(Q(path_[i]));
+        for (const QString& group : store->childGroups())
+            names.push_back(group.toStdString());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -189,7 +195,9 @@ void CScanApp::SetConfigurationFile(const std::string& path) {
     configuration_file_ = path;
 }
 
-UINT CScanApp::VersionDigit(int index) const { return index >= 0 && index < 3 ? kVersionDigits[index] : 0; }
+UINT CScanApp::VersionDigit(int index) const {
+    return index >= 0 && index < 3 ? kVersionDigits[index] : 0;
+}
 
 std::string CScanApp::WorkstationName() const {
     char name[256] = {};
@@ -263,7 +271,8 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
         store->clear();
     } else {
         QStringList groups;
-        for (size_t i = 3; i < path.size(); ++i) groups << Q(path[i]);
+        for (size_t i = 3; i < path.size(); ++i)
+            groups << Q(path[i]);
         QString group = groups.join('/');
         store->beginGroup(group);
         bool exists = !store->allKeys().isEmpty();

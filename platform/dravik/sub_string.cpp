@@ -3,8 +3,7 @@
 namespace {
 
 // Calls visit(index, piece) for each sub-string until it answers false.
-template <typename Visit>
-void ForEachSubString(std::string_view text, Visit visit) {
+template <typename Visit> void ForEachSubString(std::string_view text, Visit visit) {
     int index = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');

@@ -37,8 +37,12 @@ TEST_F(ConfigCheckTest, EachRequiredEntryIsChecked) {
         const char* key;
         const char* unusable;
     } cases[] = {
-        {"Orvane", "RadiosInstalled", "0"}, {"Orvane", "MinAirTime", "0"},  {"Radios", "Radio#1", ""},
-        {"Orvane", "Version", ""},          {"Field1", "Width", ""},        {"Orvane", "RadiosInstalled", "none"},
+        {"Orvane", "RadiosInstalled", "0"},
+        {"Orvane", "MinAirTime", "0"},
+        {"Radios", "Radio#1", ""},
+        {"Orvane", "Version", ""},
+        {"Field1", "Width", ""},
+        {"Orvane", "RadiosInstalled", "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);

@@ -38,8 +38,7 @@ private:
 };
 
 // Packed record fields are read by value: gtest would bind a misaligned reference.
-template <typename T>
-T Value(T field) {
+template <typename T> T Value(T field) {
     return field;
 }
 

@@ -160,8 +160,8 @@ TEST_F(DeviceSectionsTest, LoadAndEngineSetUpReadTheSameSectionTheirOwnWays) {
 TEST_F(DeviceSectionsTest, SlewRatesOfBothReaders) {
     struct Case {
         const char* keys;
-        DWORD loaded;   // DeviceLoad: exponent << 16 | factor, or the model's
-        DWORD engine;   // scan_setup_device: factor × 10^(exponent − 1)
+        DWORD loaded; // DeviceLoad: exponent << 16 | factor, or the model's
+        DWORD engine; // scan_setup_device: factor × 10^(exponent − 1)
     };
     const DWORD model = Device(5).DefaultSlewWord();
     const Case cases[] = {
@@ -192,19 +192,14 @@ TEST_F(DeviceSectionsTest, SavingAppliesTheAudioAndScanStopRulesToTheCallersReco
         BYTE savedSignal;
     };
     const Case cases[] = {
-        {5, 0, 4, 0, 0, 1, 7, -3, 1},      // an audio matrix input
-        {5, 3, 4, 0, 0, 1, 7, -2, 1},      // a remote agent carries the audio
-        {5, 6, 0, 0, 0, 1, 7, -2, 1},
-        {5, 0, 0, 0, 0, 1, -2, -1, 1},     // network audio without a network link
-        {18, 0, 0, 0, 0, 5, 0, 0, 3},      // AR8000 interfaces
-        {18, 0, 0, 1, 0, 5, 0, 0, 0},
-        {18, 0, 0, 2, 0, 5, 0, 0, 19},
-        {18, 0, 0, 3, 0, 5, 0, 0, 20},
-        {18, 0, 0, 4, 0, 5, 0, 0, 5},
-        {28, 0, 0, 0, 255, 1, 0, 0, 20},   // OptoLinx on the R8500, R7100 and R9000
-        {6, 0, 0, 0, 255, 1, 0, 0, 20},
-        {8, 0, 0, 0, 255, 1, 0, 0, 20},
-        {28, 0, 0, 0, 1, 1, 0, 0, 1},
+        {5, 0, 4, 0, 0, 1, 7, -3, 1},                                  // an audio matrix input
+        {5, 3, 4, 0, 0, 1, 7, -2, 1},                                  // a remote agent carries the audio
+        {5, 6, 0, 0, 0, 1, 7, -2, 1},   {5, 0, 0, 0, 0, 1, -2, -1, 1}, // network audio without a network link
+        {18, 0, 0, 0, 0, 5, 0, 0, 3},                                  // AR8000 interfaces
+        {18, 0, 0, 1, 0, 5, 0, 0, 0},   {18, 0, 0, 2, 0, 5, 0, 0, 19},   {18, 0, 0, 3, 0, 5, 0, 0, 20},
+        {18, 0, 0, 4, 0, 5, 0, 0, 5},   {28, 0, 0, 0, 255, 1, 0, 0, 20}, // OptoLinx on the R8500, R7100 and
+                                                                         // R9000
+        {6, 0, 0, 0, 255, 1, 0, 0, 20}, {8, 0, 0, 0, 255, 1, 0, 0, 20},  {28, 0, 0, 0, 1, 1, 0, 0, 1},
         {5, 0, 0, 0, 255, 1, 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -291,7 +286,8 @@ TEST_F(DeviceSectionsTest, EngineSetUpRefusesEmptyAndOutOfRangeTypes) {
 
 TEST_F(DeviceSectionsTest, LongNamesAndTextsAreCutToTheirFields) {
     WriteFile("[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\nType=1\nUserName=12345678901234567890\n"
-              "Location=" + std::string(100, 'x') + "\nIPAddr=" + std::string(200, 'h') + "\n");
+              "Location=" +
+              std::string(100, 'x') + "\nIPAddr=" + std::string(200, 'h') + "\n");
     device record;
     ASSERT_EQ(scan_setup_device(&record, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), SCAN_OK);
     EXPECT_EQ(std::string(record.radio_name, 20), "ABCDEFGHIJKLMNOPQRST") << "20 characters, no terminator";

@@ -40,8 +40,8 @@ TEST_F(DialStringTest, RulesArrangePrefixCarrierCardAndNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " | " + c.rule);
-        std::string keys = std::string("CallingProfilePrefix4=") + c.prefix + "\nCallingProfileRule4=" + c.rule +
-                           "\n" + card + carrier;
+        std::string keys = std::string("CallingProfilePrefix4=") + c.prefix +
+                           "\nCallingProfileRule4=" + c.rule + "\n" + card + carrier;
         EXPECT_EQ(Complete(" 555 0123 ", keys), c.expected);
     }
 }
@@ -58,7 +58,8 @@ TEST_F(DialStringTest, AProtectedCardIsDialledInClear) {
     EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4=" + stored + "\n"),
               "555012344441111");
     EXPECT_TRUE(problems_.empty());
-    EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4={protected:1}garbage\n"), "5550123");
+    EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4={protected:1}garbage\n"),
+              "5550123");
     ASSERT_EQ(problems_.size(), 1u);
     EXPECT_NE(problems_[0].find("CallingProfileCard4"), std::string::npos);
 }

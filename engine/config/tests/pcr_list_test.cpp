@@ -71,7 +71,8 @@ TEST_F(PcrListTest, TheCompositeReceiverIsFoundFirstEvenAfterAPlainBridge) {
     AddUsbDevice("1-2", "10c4", "EA60", "IC-PCR2500 0042", 2);
     AddInterface("1-2", 0, "ttyUSB1");
     AddInterface("1-2", 1, "");
-    ASSERT_EQ(symlink("../../ttyUSB1", (places_.dev + "/serial/by-id/usb-Icom_PCR2500-if00-port0").c_str()), 0);
+    ASSERT_EQ(symlink("../../ttyUSB1", (places_.dev + "/serial/by-id/usb-Icom_PCR2500-if00-port0").c_str()),
+              0);
 
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
     EXPECT_EQ(Value(list_.radio_type), 108u);
@@ -101,7 +102,7 @@ TEST_F(PcrListTest, ModelNamesGiveTheRadioType) {
         const char* serial;
         uint32_t type;
     } cases[] = {
-        {"IC-R1500 11", 102}, {"IC-PCR1500 12", 102}, {"IC-R2500 13", 108},
+        {"IC-R1500 11", 102},   {"IC-PCR1500 12", 102},       {"IC-R2500 13", 108},
         {"IC-PCR2500 14", 108}, {"IC-R1500 IC-PCR2500", 108}, {"ic-r1500", 0},
     };
     for (const auto& c : cases) {

@@ -20,11 +20,11 @@
 #pragma pack(push, 1)
 /* The USB computer receiver found by scan_enumerate_pcr_devices: 2496 bytes. */
 typedef struct PCRLIST {
-    uint32_t radio_type;    /* 102 PCR-1500 or R1500, 108 PCR-2500 or R2500, 0 another bridge */
+    uint32_t radio_type; /* 102 PCR-1500 or R1500, 108 PCR-2500 or R2500, 0 another bridge */
     uint8_t reserved_4[316];
-    char port_name[128];    /* its COM name, at most 7 characters */
-    char audio_name[1024];  /* the receiver's sound device: "USB AUDIO CODEC" */
-    char instance_id[128];  /* the first 64 characters of the device's instance id */
+    char port_name[128];   /* its COM name, at most 7 characters */
+    char audio_name[1024]; /* the receiver's sound device: "USB AUDIO CODEC" */
+    char instance_id[128]; /* the first 64 characters of the device's instance id */
     uint8_t reserved_1600[896];
 } PCRLIST;
 #pragma pack(pop)
@@ -76,7 +76,8 @@ class Device;
  * audio and scan-stop rules to the caller's record, then writes every setting (nothing when
  * `descriptor` is null). The password is stored protected. */
 ENGINE_API void DeviceLoad(int position, const char* section, device* record, const char* file);
-ENGINE_API void DeviceSave(int position, const char* section, device* record, Device* descriptor, const char* file);
+ENGINE_API void DeviceSave(int position, const char* section, device* record, Device* descriptor,
+                           const char* file);
 
 /* The chooser behind scan_dial_select: (file, section, radio type) -> site or negative. */
 using DialSelectHook = std::function<int(const char* file, const char* section, uint8_t type)>;

@@ -10,21 +10,20 @@
 #include <string>
 
 // Packed record fields are read by value: gtest binds references.
-template <typename T>
-T Value(T field) {
+template <typename T> T Value(T field) {
     return field;
 }
 
 namespace {
 
 // The types the engine binds to a driver, and the single devices of the configuration.
-const int kDrivenTypes[] = {1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  13,  14,  15,  16,  17,  18,  19,  20,
-                            21, 24, 25, 28, 29, 30, 33, 35, 36,  37,  38,  39,  40,  41,  43,  44,  45,  47,
-                            50, 51, 53, 54, 55, 59, 60, 63, 64,  65,  66,  67,  68,  69,  70,  71,  72,  73,
-                            74, 76, 77, 78, 79, 80, 81, 82, 83,  84,  85,  86,  87,  88,  89,  91,  92,  93,
-                            94, 95, 97, 98, 99, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
-                            115, 116, 117, 120, 121, 122, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 136,
-                            137, 138};
+const int kDrivenTypes[] = {1,   2,   3,   4,   5,   6,   7,   8,   10,  12,  13,  14,  15,  16,  17,  18,
+                            19,  20,  21,  24,  25,  28,  29,  30,  33,  35,  36,  37,  38,  39,  40,  41,
+                            43,  44,  45,  47,  50,  51,  53,  54,  55,  59,  60,  63,  64,  65,  66,  67,
+                            68,  69,  70,  71,  72,  73,  74,  76,  77,  78,  79,  80,  81,  82,  83,  84,
+                            85,  86,  87,  88,  89,  91,  92,  93,  94,  95,  97,  98,  99,  101, 102, 104,
+                            105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 120, 121, 122,
+                            125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 136, 137, 138};
 
 TEST(DeviceDescriptorTest, EveryNumberDescribesItselfOrNothing) {
     std::set<std::string> short_names;
@@ -53,7 +52,8 @@ TEST(DeviceDescriptorTest, EveryNumberDescribesItselfOrNothing) {
             EXPECT_EQ(descriptor.Defaults().option2, descriptor.SwitcherFirstChannel());
         }
     }
-    for (int type : kDrivenTypes) EXPECT_TRUE(Device(type).IsValid()) << type;
+    for (int type : kDrivenTypes)
+        EXPECT_TRUE(Device(type).IsValid()) << type;
     for (int type : {0, 22, 26, 27, 31, 34, 48, 49, 61, 100, 103, 118, 119, 123, 124, 135, 140})
         EXPECT_FALSE(Device(type).IsValid()) << type;
 }

@@ -20,7 +20,8 @@ TEST(SubStringTest, SplitsNewlineSeparatedLists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(SubStringCount(c.text), int(c.pieces.size()));
-        for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(SubString(c.text, int(i)), c.pieces[i]);
+        for (size_t i = 0; i < c.pieces.size(); ++i)
+            EXPECT_EQ(SubString(c.text, int(i)), c.pieces[i]);
         EXPECT_EQ(SubString(c.text, int(c.pieces.size())), "");
         EXPECT_EQ(SubString(c.text, -1), "");
     }
