@@ -38,7 +38,9 @@ bool is_network_kind(BYTE kind) {
            kind == CONNECT_NET_REMOTE_AGENT;
 }
 
-bool is_serial_kind(BYTE kind) { return kind == CONNECT_LOCAL || kind == CONNECT_DIAL_UP; }
+bool is_serial_kind(BYTE kind) {
+    return kind == CONNECT_LOCAL || kind == CONNECT_DIAL_UP;
+}
 
 bool is_portless_type(BYTE type) {
     return type == 1 || type == 2 || type == 3 || type == 72 || type == 73 || type == 132;
@@ -49,59 +51,48 @@ void set_port_name(device* dev, const char* name) {
     std::strncpy(dev->PortName, name, sizeof dev->PortName - 1);
 }
 
+struct slot_io_choice {
+    DWORD read_length = PORT_READ_BUFFER_SIZE;
+    DWORD socket_type = PORT_SOCKET_NONE;
+    DWORD socket_io = 0;
+};
+
 // Read length, socket type and socket calls by connection kind and radio type.
-void choose_slot_io(port_slot* slot, const device* dev) {
-    slot->read_length = PORT_READ_BUFFER_SIZE;
-    slot->socket_type = PORT_SOCKET_NONE;
-    slot->socket_io = 0;
+slot_io_choice choose_slot_io(const device* dev) {
+    slot_io_choice choice;
     const BYTE kind = dev->ConnectType;
     if (kind == CONNECT_NETWORK || kind == CONNECT_NET_DIAL_UP) {
         const BYTE type = dev->Type;
         if (type == 117 || type == 136) {
-            slot->socket_type = PORT_SOCKET_DATAGRAM;
+            choice.socket_type = PORT_SOCKET_DATAGRAM;
         } else if (type == 125 || type == 137 || type == 139) {
             const bool datagram = (dev->Flags & kDeviceFlagDatagram) != 0;
-            slot->socket_type = datagram ? PORT_SOCKET_DATAGRAM : PORT_SOCKET_STREAM;
-            slot->socket_io = datagram ? 1 : 0;
+            choice.socket_type = datagram ? PORT_SOCKET_DATAGRAM : PORT_SOCKET_STREAM;
+            choice.socket_io = datagram ? 1 : 0;
         } else {
-            slot->socket_type = PORT_SOCKET_STREAM;
-            slot->socket_io = 1;
+            choice.socket_type = PORT_SOCKET_STREAM;
+            choice.socket_io = 1;
         }
     } else if (kind != CONNECT_IEEE_488) {
-        slot->read_length = 1;
+        choice.read_length = 1;
     }
+    return choice;
 }
 
-void init_slot(port_slot* slot, const device* dev, BYTE exclusive) {
+// Takes the slot for the device: everything cleared (the ring reset follows in bind_device),
+// no descriptor, the transmitter counted as empty.
+void init_slot(port_slot* slot, const device* dev, BYTE exclusive, const slot_io_choice& choice) {
+    *slot = port_slot{};
     slot->exclusive = exclusive;
     slot->user_count = 1;
     slot->ipv4_address = dev->ipv4_address;
     slot->port_number = dev->Port;
     slot->handle = -1;
-    slot->io_armed = 0;
-    slot->io = port_io::none;
-    slot->fake = nullptr;
-    slot->connecting = 0;
-    slot->connect_start = 0;
-    slot->pipe_listening = 0;
-    slot->lines_readable = 0;
-    slot->sampled_lines = 0;
-    slot->write_in_flight = 0;
-    slot->write_length = 0;
-    slot->write_done = 0;
-    slot->bytes_read = 0;
-    slot->pause_length = 0;
-    slot->pause_start = 0;
-    slot->write_start = 0;
-    slot->read_offset = 0;
-    slot->write_offset = 0;
-    slot->armed_events = 0;
-    slot->comm_event_mask = 0;
     slot->transmitter_empty = 0xFF;
-    slot->dtr_state = 0;
-    slot->rts_state = 0;
-    slot->modem_port = 0;
     slot->connection_kind = dev->ConnectType;
+    slot->read_length = choice.read_length;
+    slot->socket_type = choice.socket_type;
+    slot->socket_io = choice.socket_io;
 }
 
 void bind_device(port_slot* slot, device* dev) {
@@ -121,11 +112,26 @@ port_slot* first_free_slot() {
 // The serial events a device's Signal setting waits for, besides the transmitter emptying.
 DWORD line_events_of_signal(BYTE signal) {
     switch (signal) {
-    case 1: case 5: case 19: case 20: case 25: return PORT_EV_RLSD;
-    case 2: case 6: case 17: case 18: return PORT_EV_RING;
-    case 3: case 7: return PORT_EV_DSR;
-    case 4: case 8: case 26: return PORT_EV_CTS;
-    default: return 0;
+    case 1:
+    case 5:
+    case 19:
+    case 20:
+    case 25:
+        return PORT_EV_RLSD;
+    case 2:
+    case 6:
+    case 17:
+    case 18:
+        return PORT_EV_RING;
+    case 3:
+    case 7:
+        return PORT_EV_DSR;
+    case 4:
+    case 8:
+    case 26:
+        return PORT_EV_CTS;
+    default:
+        return 0;
     }
 }
 
@@ -140,9 +146,9 @@ speed_t speed_of_baud(DWORD baud) {
         speed_t speed;
     };
     static const rate rates[] = {
-        {50, B50},       {75, B75},       {110, B110},     {134, B134},       {150, B150},
-        {200, B200},     {300, B300},     {600, B600},     {1200, B1200},     {1800, B1800},
-        {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400},
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
         {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const rate& entry : rates)
@@ -238,7 +244,8 @@ WORD port_parse_name(device* dev) {
     if (std::strncmp(dev->PortName, "COM", 3) != 0) return ENGINE_ERROR(SCAN_E_PORT_NAME_NOT_COM);
     int number = 0;
     for (std::size_t i = 3; i < length; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(dev->PortName[i]))) return ENGINE_ERROR(SCAN_E_PORT_NUMBER);
+        if (!std::isdigit(static_cast<unsigned char>(dev->PortName[i])))
+            return ENGINE_ERROR(SCAN_E_PORT_NUMBER);
         number = number * 10 + (dev->PortName[i] - '0');
     }
     if (number < 1 || number > 99) return ENGINE_ERROR(SCAN_E_PORT_NUMBER);
@@ -252,15 +259,15 @@ int port_slot_alloc(device* dev) {
     if (dev->ipv4_address == 0 && dev->Port == 0) return 0;
     port_slot* slot = first_free_slot();
     if (!slot) return -1;
-    choose_slot_io(slot, dev);
+    const slot_io_choice choice = choose_slot_io(dev);
     if (dev->Port != PORT_NUMBER_NONE) {
         for (const port_slot& other : slots) {
-            if (&other != slot && other.in_use && other.ipv4_address == dev->ipv4_address &&
-                other.port_number == dev->Port && other.socket_type == slot->socket_type)
+            if (other.in_use && other.ipv4_address == dev->ipv4_address && other.port_number == dev->Port &&
+                other.socket_type == choice.socket_type)
                 return -1; // the port is taken
         }
     }
-    init_slot(slot, dev, 0xFF);
+    init_slot(slot, dev, 0xFF, choice);
     bind_device(slot, dev);
     return 0;
 }
@@ -285,8 +292,7 @@ int port_slot_share(device* dev) {
     }
     port_slot* slot = first_free_slot();
     if (!slot) return -1;
-    choose_slot_io(slot, dev);
-    init_slot(slot, dev, 0);
+    init_slot(slot, dev, 0, choose_slot_io(dev));
     bind_device(slot, dev);
     return 0;
 }
@@ -422,12 +428,23 @@ WORD port_configure_serial(port_slot* slot, device* dev, WORD baud, BYTE parity,
     settings.c_cflag |= data_bits_code == 2 ? CS7 : CS8;
     if (stop_bits_code == 1) settings.c_cflag |= CSTOPB;
     switch (parity) {
-    case 0: settings.c_cflag &= ~tcflag_t(PARENB | PARODD | CMSPAR); break;
-    case 1: settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR)) | PARENB | PARODD; break;
-    case 2: settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR | PARODD)) | PARENB; break;
-    case 3: settings.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 4: settings.c_cflag = (settings.c_cflag & ~tcflag_t(PARODD)) | PARENB | CMSPAR; break;
-    default: break; // keep the port's parity
+    case 0:
+        settings.c_cflag &= ~tcflag_t(PARENB | PARODD | CMSPAR);
+        break;
+    case 1:
+        settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR)) | PARENB | PARODD;
+        break;
+    case 2:
+        settings.c_cflag = (settings.c_cflag & ~tcflag_t(CMSPAR | PARODD)) | PARENB;
+        break;
+    case 3:
+        settings.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case 4:
+        settings.c_cflag = (settings.c_cflag & ~tcflag_t(PARODD)) | PARENB | CMSPAR;
+        break;
+    default:
+        break; // keep the port's parity
     }
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
@@ -436,17 +453,34 @@ WORD port_configure_serial(port_slot* slot, device* dev, WORD baud, BYTE parity,
     bool dtr = true;
     bool rts = true;
     switch (signal) {
-    case 17: case 18: case 24: case 25: dtr = false; rts = false; break;
-    case 19: case 23: dtr = false; break;
-    case 20: dtr = false; rts = dev->Type == 18; break;
-    case 21: rts = false; break;
-    case 26: settings.c_cflag |= CRTSCTS; break;
+    case 17:
+    case 18:
+    case 24:
+    case 25:
+        dtr = false;
+        rts = false;
+        break;
+    case 19:
+    case 23:
+        dtr = false;
+        break;
+    case 20:
+        dtr = false;
+        rts = dev->Type == 18;
+        break;
+    case 21:
+        rts = false;
+        break;
+    case 26:
+        settings.c_cflag |= CRTSCTS;
+        break;
     case 27:
         settings.c_iflag |= IXON;
         settings.c_cc[VSTART] = 0x11;
         settings.c_cc[VSTOP] = 0x13;
         break;
-    default: break;
+    default:
+        break;
     }
     if (!serial_set_settings(slot, settings)) return engine_set_error(DWORD(errno), SCAN_E_SERIAL_SET_STATE);
 
@@ -474,9 +508,14 @@ void port_close_handle(port_slot* slot, device* dev) {
     if (slot->handle >= 0) {
         switch (slot->io) {
         case port_io::serial:
-        case port_io::fake: serial_close(slot); break;
-        case port_io::none: break;
-        default: ::close(slot->handle); break;
+        case port_io::fake:
+            serial_close(slot);
+            break;
+        case port_io::none:
+            break;
+        default:
+            ::close(slot->handle);
+            break;
         }
     } else if (slot->io == port_io::fake && slot->fake) {
         slot->fake->PortClosed();
@@ -522,9 +561,17 @@ void port_set_control_line(port_slot* slot, int action) {
         return;
     }
     switch (action) {
-    case PORT_DTR_ON: case PORT_RTS_ON: *state = 0xFF; break;
-    case PORT_DTR_OFF: case PORT_RTS_OFF: *state = 0; break;
-    default: *state = *state == 0xFF ? 0 : 0xFF; break;
+    case PORT_DTR_ON:
+    case PORT_RTS_ON:
+        *state = 0xFF;
+        break;
+    case PORT_DTR_OFF:
+    case PORT_RTS_OFF:
+        *state = 0;
+        break;
+    default:
+        *state = *state == 0xFF ? 0 : 0xFF;
+        break;
     }
     if (*state == 0xFF)
         serial_set_modem_bits(slot, line, 0);
@@ -541,18 +588,26 @@ WORD port_reopen(device* dev) {
 
 // ---- Hooks --------------------------------------------------------------------------------
 
-void port_set_driver_resolver(driver_entry_resolver resolver) { entry_resolver.store(resolver); }
+void port_set_driver_resolver(driver_entry_resolver resolver) {
+    entry_resolver.store(resolver);
+}
 
 driver_entry_proc port_driver_entry(const device* dev) {
     driver_entry_resolver resolver = entry_resolver.load();
     return resolver && dev ? resolver(dev) : nullptr;
 }
 
-void port_set_modem_link(driver_entry_proc modem_link_proc) { modem_link.store(modem_link_proc); }
+void port_set_modem_link(driver_entry_proc modem_link_proc) {
+    modem_link.store(modem_link_proc);
+}
 
-driver_entry_proc port_modem_link() { return modem_link.load(); }
+driver_entry_proc port_modem_link() {
+    return modem_link.load();
+}
 
-void port_set_gpib_link(const port_gpib_link* link) { gpib_link.store(link); }
+void port_set_gpib_link(const port_gpib_link* link) {
+    gpib_link.store(link);
+}
 
 // ---- Configuration ------------------------------------------------------------------------
 

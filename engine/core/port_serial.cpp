@@ -77,8 +77,7 @@ bool serial_set_settings(port_slot* slot, const termios& settings) {
 
 void serial_set_modem_bits(port_slot* slot, int raise, int lower) {
     if (slot->io == port_io::fake) {
-        if (slot->fake)
-            slot->fake->SetControlLines(slot->dtr_state == 0xFF, slot->rts_state == 0xFF);
+        if (slot->fake) slot->fake->SetControlLines(slot->dtr_state == 0xFF, slot->rts_state == 0xFF);
         return;
     }
     if (slot->handle < 0) return;

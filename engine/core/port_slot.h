@@ -117,10 +117,10 @@ struct port_slot {
     DWORD read_offset;  // bytes read so far
     DWORD write_offset; // bytes written so far
 
-    int handle;      // the port's descriptor, -1 when closed
-    BYTE io_armed;   // 0xFF from the connect until the close: the port thread serves the slot
-    BYTE exclusive;  // 0xFF when taken without the Share option
-    BYTE in_use;     // 0xFF while taken
+    int handle;     // the port's descriptor, -1 when closed
+    BYTE io_armed;  // 0xFF from the connect until the close: the port thread serves the slot
+    BYTE exclusive; // 0xFF when taken without the Share option
+    BYTE in_use;    // 0xFF while taken
     BYTE read_buffer[PORT_READ_BUFFER_SIZE];
     BYTE write_buffer[PORT_WRITE_BUFFER_SIZE];
     DWORD write_length;     // bytes of the write in flight
@@ -129,27 +129,27 @@ struct port_slot {
     BYTE transmitter_empty; // 0xFF after the output queue was seen empty; starts as 0xFF
     BYTE dtr_state;         // 0xFF = raised
     BYTE rts_state;
-    BYTE modem_port;      // 0xFF when the slot carries a dial-up modem
-    BYTE connection_kind; // the device's ConnectType, 0..6
-    DWORD bytes_read;     // the count of the last read
-    DWORD pause_length;   // ms of the transmit pause in progress, 0 when none
-    DWORD pause_start;    // engine tick at which it began
-    DWORD write_start;    // engine tick of the last write started
-    DWORD armed_events;   // PORT_EV_* the slot waits for
+    BYTE modem_port;       // 0xFF when the slot carries a dial-up modem
+    BYTE connection_kind;  // the device's ConnectType, 0..6
+    DWORD bytes_read;      // the count of the last read
+    DWORD pause_length;    // ms of the transmit pause in progress, 0 when none
+    DWORD pause_start;     // engine tick at which it began
+    DWORD write_start;     // engine tick of the last write started
+    DWORD armed_events;    // PORT_EV_* the slot waits for
     DWORD comm_event_mask; // PORT_EV_* of the last line event handled
-    DWORD ipv4_address;   // network byte order
-    DWORD read_length;    // 1 for serial ports, 4096 for sockets and the GPIB pipe
-    DWORD socket_type;    // PORT_SOCKET_*
-    DWORD socket_io;      // 1 when reads and writes use the socket calls (recv/send), 0 read/write
+    DWORD ipv4_address;    // network byte order
+    DWORD read_length;     // 1 for serial ports, 4096 for sockets and the GPIB pipe
+    DWORD socket_type;     // PORT_SOCKET_*
+    DWORD socket_io;       // 1 when reads and writes use the socket calls (recv/send), 0 read/write
 
     // Linux mechanics of the overlapped I/O above.
     port_io io;
-    BYTE connecting;        // 0xFF while a TCP connect is in progress (the port thread completes it)
-    DWORD connect_start;    // engine tick at which the connect began
-    BYTE pipe_listening;    // 0xFF while a GPIB pipe waits for its server to connect
-    BYTE lines_readable;    // 0xFF when the modem lines can be read (not on a pseudo-terminal)
-    BYTE sampled_lines;     // the modem status as last read (PORT_LINE_*_ON)
-    fake_port* fake;        // the fake port behind a slot of io fake
+    BYTE connecting;     // 0xFF while a TCP connect is in progress (the port thread completes it)
+    DWORD connect_start; // engine tick at which the connect began
+    BYTE pipe_listening; // 0xFF while a GPIB pipe waits for its server to connect
+    BYTE lines_readable; // 0xFF when the modem lines can be read (not on a pseudo-terminal)
+    BYTE sampled_lines;  // the modem status as last read (PORT_LINE_*_ON)
+    fake_port* fake;     // the fake port behind a slot of io fake
 };
 static_assert(offsetof(port_slot, snapshot) == 0 && sizeof(port_snapshot) == PORT_SNAPSHOT_SIZE);
 

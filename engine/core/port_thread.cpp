@@ -22,15 +22,21 @@ CPortThread* running_port_thread = nullptr;
 // waiting; poll reports the rest at once.
 constexpr int kReadBatchesPerWake = 256;
 
+constexpr DWORD kLockRetryMs = 10;
+
 enum : BYTE { kWaitHandle = 0, kWaitLineChange = 1 };
 
 // A write that went out at once stands for a completion event already signalled: the loop
 // looks at its ports again without waiting, so the next write or pause follows straight on.
 bool write_completed = false;
 
-DWORD ring_size(DWORD size) { return size == 0 || size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : size; }
+DWORD ring_size(DWORD size) {
+    return size == 0 || size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : size;
+}
 
-bool is_serial_io(const port_slot* slot) { return slot->io == port_io::serial || slot->io == port_io::fake; }
+bool is_serial_io(const port_slot* slot) {
+    return slot->io == port_io::serial || slot->io == port_io::fake;
+}
 
 // The ms left of the transmit pause in progress, 0 when none.
 DWORD pause_left(const port_slot* slot, DWORD now) {
@@ -98,7 +104,8 @@ DWORD poll_interval(port_slot* slot, DWORD now) {
     if (slot->io != port_io::serial) return 0;
     if ((slot->armed_events & PORT_EV_TXEMPTY) && !slot->transmitter_empty && !slot->write_in_flight)
         return PORT_TXEMPTY_POLL_MS;
-    if ((slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) && slot->lines_readable)
+    if ((slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) &&
+        slot->lines_readable)
         return PORT_LINE_POLL_MS;
     return 0;
 }
@@ -127,13 +134,16 @@ void CPortThread::Join() {
 }
 
 bool CPortThread::LockEngine() {
-    // A caller holding the mutex may be the one waiting for this thread to end.
-    while (!engine_mutex_lock(ENGINE_MUTEX_WAIT_MS))
+    // Never run driver code without the mutex: keep trying, in short steps, because a caller
+    // holding it may be the one waiting for this thread to end.
+    while (!engine_mutex_lock(kLockRetryMs))
         if (quit_event_.IsSet()) return false;
     return true;
 }
 
-void CPortThread::RunTimerQueue() { engine_timer_run_due(); }
+void CPortThread::RunTimerQueue() {
+    engine_timer_run_due();
+}
 
 DWORD CPortThread::StartWrite(port_slot* slot) {
     if (slot->handle < 0 || !slot->owner || slot->owner->port_slot != port_slot_handle(slot)) return 0;
@@ -222,8 +232,8 @@ DWORD CPortThread::StartWrite(port_slot* slot) {
 void CPortThread::OnWriteComplete(port_slot* slot) {
     if (slot->handle < 0 || !slot->write_in_flight) return;
     while (slot->write_done < slot->write_length) {
-        const ssize_t sent = port_io_write(slot, slot->write_buffer + slot->write_done,
-                                           slot->write_length - slot->write_done);
+        const ssize_t sent =
+            port_io_write(slot, slot->write_buffer + slot->write_done, slot->write_length - slot->write_done);
         if (sent > 0) {
             slot->write_done += DWORD(sent);
             continue;
@@ -275,7 +285,8 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
     }
     // A serial line that hung up (adapter pulled, the far end of a pseudo-terminal closed)
     // stays readable for ever: it is gone.
-    if (slot->handle >= 0 && is_serial_io(slot) && (revents & (POLLHUP | POLLERR | POLLNVAL))) port_fail(slot);
+    if (slot->handle >= 0 && is_serial_io(slot) && (revents & (POLLHUP | POLLERR | POLLNVAL)))
+        port_fail(slot);
 }
 
 void CPortThread::CheckLines(port_slot* slot) {
@@ -320,8 +331,9 @@ void CPortThread::OnCommEvent(port_slot* slot, DWORD events) {
     }
     // A lost carrier ends a dial-up call; the modem wrapper, while it is the entry, watches the
     // line itself.
-    if (slot->handle >= 0 && slot->modem_port == 0xFF && (events & PORT_EV_RLSD) && !(status & PORT_LINE_DCD_ON) &&
-        dev->notify_window != 0 && port_driver_entry(dev) != port_modem_link())
+    if (slot->handle >= 0 && slot->modem_port == 0xFF && (events & PORT_EV_RLSD) &&
+        !(status & PORT_LINE_DCD_ON) && dev->notify_window != 0 &&
+        port_driver_entry(dev) != port_modem_link())
         PostMessage(dev->notify_window, WM_SCAN_LINK_LOST, 0, 0);
 }
 

@@ -25,11 +25,10 @@ TEST_F(PortLayerTest, SerialNamesAreCheckedAndNumberedByEight) {
         WORD port;
     };
     const Case cases[] = {
-        {"com3", SCAN_OK, "COM3", 24},       {"COM99", SCAN_OK, "COM99", 792},
-        {"COM0", 0x9904, nullptr, 0},        {"COMX", 0x9904, nullptr, 0},
-        {"COM1A", 0x9904, nullptr, 0},       {"CM1", 0x9901, nullptr, 0},
-        {"", 0x9901, nullptr, 0},            {"COM100", 0x9902, nullptr, 0},
-        {"COM123", 0x9902, nullptr, 0},      {"LPT1", 0x9903, nullptr, 0},
+        {"com3", SCAN_OK, "COM3", 24}, {"COM99", SCAN_OK, "COM99", 792}, {"COM0", 0x9904, nullptr, 0},
+        {"COMX", 0x9904, nullptr, 0},  {"COM1A", 0x9904, nullptr, 0},    {"CM1", 0x9901, nullptr, 0},
+        {"", 0x9901, nullptr, 0},      {"COM100", 0x9902, nullptr, 0},   {"COM123", 0x9902, nullptr, 0},
+        {"LPT1", 0x9903, nullptr, 0},
     };
     for (const Case& c : cases) {
         device* dev = NewSerialDevice(c.name);

@@ -105,8 +105,8 @@ struct TestDriver {
                 with_block = driver->block_consumes != 0;
             }
             driver->changed.notify_all();
-            port_set_receive_callbacks(device_port_slot(dev), ByteCallback, with_block ? BlockCallback : nullptr,
-                                       driver);
+            port_set_receive_callbacks(device_port_slot(dev), ByteCallback,
+                                       with_block ? BlockCallback : nullptr, driver);
             return status;
         }
         if (op == DRV_RING) driver->Note([&] { ++driver->rings; });

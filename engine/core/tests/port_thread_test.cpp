@@ -19,6 +19,21 @@ namespace {
 
 using PortThreadTest = PortTest;
 
+// A network device connected to a loopback listener; peer_ is the far end.
+class TcpPortTest : public PortTest {
+protected:
+    bool Connect() {
+        dev_ = NewNetworkDevice(0x0100007F, listener_.Port());
+        if (Open(dev_) != SCAN_OK) return false;
+        peer_ = listener_.Accept(3000);
+        return peer_.Valid();
+    }
+
+    LoopbackTcpListener listener_;
+    device* dev_ = nullptr;
+    UniqueFd peer_;
+};
+
 constexpr DWORD kLoopback = 0x0100007F; // 127.0.0.1 in network order
 
 bool Failed(DWORD flags) {
@@ -221,32 +236,27 @@ TEST_F(PortThreadTest, AFullReceiveRingDropsWhatFindsNoRoom) {
     EXPECT_EQ(Slot(dev)->snapshot.rx_total, DWORD(PORT_RING_SIZE));
 }
 
-TEST_F(PortThreadTest, TcpBytesFlowAndAPeerCloseFailsThePortUntilReopened) {
-    LoopbackTcpListener listener;
-    device* dev = NewNetworkDevice(kLoopback, listener.Port());
-    ASSERT_EQ(Open(dev), SCAN_OK);
-    UniqueFd peer = listener.Accept(3000);
-    ASSERT_TRUE(peer);
-
-    SendText(dev, "*IDN?\r\n");
-    EXPECT_EQ(ReadBytes(peer.Get(), 7, 3000), "*IDN?\r\n");
-    ASSERT_TRUE(WriteBytes(peer.Get(), "RADIO\r\n"));
+TEST_F(TcpPortTest, BytesFlowAndAPeerCloseFailsThePortUntilReopened) {
+    ASSERT_TRUE(Connect());
+    SendText(dev_, "*IDN?\r\n");
+    EXPECT_EQ(ReadBytes(peer_.Get(), 7, 3000), "*IDN?\r\n");
+    ASSERT_TRUE(WriteBytes(peer_.Get(), "RADIO\r\n"));
     ASSERT_TRUE(driver_.WaitForBytes(7));
 
-    peer.Reset();
-    ASSERT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
-    EXPECT_EQ(Slot(dev)->handle, -1);
+    peer_.Reset();
+    ASSERT_TRUE(WaitUntil([&] { return Failed(dev_->Flags); }));
+    EXPECT_EQ(Slot(dev_)->handle, -1);
 
     {
         EngineMutexLock lock;
-        ASSERT_EQ(port_reopen(dev), SCAN_OK);
+        ASSERT_EQ(port_reopen(dev_), SCAN_OK);
     }
-    EXPECT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST);
-    EXPECT_TRUE(Flags(dev) & DEVICE_FLAG_PORT_OPEN);
-    peer = listener.Accept(3000);
-    ASSERT_TRUE(peer);
-    SendText(dev, "AGAIN");
-    EXPECT_EQ(ReadBytes(peer.Get(), 5, 3000), "AGAIN");
+    EXPECT_FALSE(Flags(dev_) & DEVICE_FLAG_CONNECTION_LOST);
+    EXPECT_TRUE(Flags(dev_) & DEVICE_FLAG_PORT_OPEN);
+    peer_ = listener_.Accept(3000);
+    ASSERT_TRUE(peer_);
+    SendText(dev_, "AGAIN");
+    EXPECT_EQ(ReadBytes(peer_.Get(), 5, 3000), "AGAIN");
     EXPECT_EQ(driver_.opens, 2);
 }
 
@@ -262,35 +272,25 @@ TEST_F(PortThreadTest, ARefusedTcpConnectFailsThePort) {
         EXPECT_EQ(status, 0xA804);
 }
 
-TEST_F(PortThreadTest, ABlockCallbackTakesWhatItWantsAndTheRestReachesTheRing) {
-    LoopbackTcpListener listener;
+TEST_F(TcpPortTest, ABlockCallbackTakesWhatItWantsAndTheRestReachesTheRing) {
     driver_.block_consumes = 2;
-    device* dev = NewNetworkDevice(kLoopback, listener.Port());
-    ASSERT_EQ(Open(dev), SCAN_OK);
-    UniqueFd peer = listener.Accept(3000);
-    ASSERT_TRUE(peer);
-
-    ASSERT_TRUE(WriteBytes(peer.Get(), "HDdata"));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WriteBytes(peer_.Get(), "HDdata"));
     ASSERT_TRUE(driver_.WaitForBytes(4));
     EXPECT_EQ(driver_.Received(), "data");
     EXPECT_EQ(driver_.block_seen, "HDdata");
 }
 
-TEST_F(PortThreadTest, APauseOnANetworkPortDoesNotWaitForTheTransmitter) {
-    LoopbackTcpListener listener;
-    device* dev = NewNetworkDevice(kLoopback, listener.Port());
-    ASSERT_EQ(Open(dev), SCAN_OK);
-    UniqueFd peer = listener.Accept(3000);
-    ASSERT_TRUE(peer);
-
-    Send(dev, {WORD('A'), WORD(PORT_ITEM_PAUSE + 20), WORD('B')});
-    ASSERT_EQ(ReadBytes(peer.Get(), 1, 3000), "A");
-    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->pause_length == 20; }));
+TEST_F(TcpPortTest, APauseOnANetworkPortDoesNotWaitForTheTransmitter) {
+    ASSERT_TRUE(Connect());
+    Send(dev_, {WORD('A'), WORD(PORT_ITEM_PAUSE + 20), WORD('B')});
+    ASSERT_EQ(ReadBytes(peer_.Get(), 1, 3000), "A");
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev_)->pause_length == 20; }));
     clock_.Advance(19);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(NothingWaiting(peer.Get()));
+    EXPECT_TRUE(NothingWaiting(peer_.Get()));
     clock_.Advance(1);
-    EXPECT_EQ(ReadBytes(peer.Get(), 1, 3000), "B");
+    EXPECT_EQ(ReadBytes(peer_.Get(), 1, 3000), "B");
 }
 
 TEST_F(PortThreadTest, UdpDatagramsPassBothWays) {
@@ -364,7 +364,8 @@ struct TestPipeLink {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, Path().c_str(), sizeof address.sun_path - 1);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 1) != 0) {
             if (fd >= 0) close(fd);
             return SCAN_E_GPIB_PIPE;
         }
@@ -391,7 +392,8 @@ TEST_F(PortThreadTest, TheGpibPipeDropsWritesUntilItsServerConnectsThenCarriesMe
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, TestPipeLink::Path().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(connect(server.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_TRUE(driver_.WaitFor([&] { return driver_.block_calls == 1; })) << "the connection reads as 0 bytes";
+    ASSERT_TRUE(driver_.WaitFor([&] { return driver_.block_calls == 1; }))
+        << "the connection reads as 0 bytes";
     EXPECT_EQ(driver_.block_seen, "");
 
     SendText(dev, "*IDN?\r\n");
