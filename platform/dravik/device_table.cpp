@@ -254,7 +254,7 @@ constexpr DeviceTypeInfo kRows[] = {
     {46, R, 46, "PRO93", "Radio Shack PRO-93/PRO-2053", "Radio Shack PRO-93 and PRO-2053 trunking scanners", 0, kTrunkSystems | kToneSystems, kFrom4800To19200, 0, 0, "", 0, 0, kGenericSerial},
     {47, R, 47, "AR8600", "AOR AR8600", "AOR AR8600 wide-band receiver", 0, 0, kFrom4800To19200, 0, 0, "", 0, 0, kAr8200},
     {50, R, 50, "AR8200MK2", "AOR AR8200 Mark II", "AOR AR8200 series two wide-band receiver (black case)", 0, 0, kFrom4800To19200, 0, 0, "", 0, 0, kAr8200},
-    {51, R, 45, "BC780XLT", "Uniden BC780XLT", "Uniden BC780XLT Trunk Tracker III scanner", NOTICE, kTrunkSystems | kToneSystems, kFrom4800To19200, 0, 0, "", 0, 0, kUnidenTrunkTracker},
+    {51, R, 45, "UBC780XLT", "Uniden UBC780XLT", "Uniden UBC780XLT Trunk Tracker III scanner", NOTICE, kTrunkSystems | kToneSystems, kFrom4800To19200, 0, 0, "", 0, 0, kUnidenTrunkTracker},
     {52, R, 52, "LCR1200", "Cubic Communications LCR-1200", "Cubic Communications LCR-1200 receiver", 0, 0, kUpTo38400, 0, 254, "", 0, 0, kCubic},
     {53, R, 53, "LCR2000", "Cubic Communications LCR-2000 Series", "Cubic Communications LCR-2000 series HF receiver", 0, 0, kUpTo38400, 0, 254, "", 0, 0, kCubic},
     {54, R, 54, "LCR2000V", "Cubic Communications LCR-2000 Series", "Cubic Communications LCR-2000 series VHF/UHF receiver", 0, 0, kUpTo38400, 0, 254, "", 0, 0, kCubic},
