@@ -1,0 +1,278 @@
+// The device wait loop and its two dialogs.
+#include "core/device_wait.h"
+
+#include "core/dispatcher.h"
+#include "core/engine_messages.h"
+#include "core/modem_link.h"
+#include "core/port_slot.h"
+#include "engine/event_handles.h"
+#include "win/clock.h"
+#include "win/dialogs.h"
+#include "win/messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex hooks_mutex;
+device_wait_hooks installed_hooks;
+
+device_wait_hooks current_hooks() {
+    std::lock_guard hold(hooks_mutex);
+    return installed_hooks;
+}
+
+WORD copy_status(WORD device_handle, device* status) {
+    return WORD(scan_api_dispatch(api_instruction{API_DEVICE_STATUS, device_handle, 0, status}));
+}
+
+std::string printed(const char* format, auto... values) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+std::string field_text(const char* field, std::size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+int run_dial_up_dialog(const device_wait_hooks& hooks, HWND owner, WORD device_handle) {
+    if (hooks.dial_up) return hooks.dial_up(owner, device_handle);
+    return IDOK;
+}
+
+void run_diagnostics_dialog(const device_wait_hooks& hooks, HWND owner, WORD device_handle) {
+    if (hooks.diagnostics) {
+        hooks.diagnostics(owner, device_handle);
+        return;
+    }
+    std::fprintf(stderr, "%s (device %u)\n", DEVICE_DIAGNOSTICS_TITLE, unsigned(device_handle));
+    for (const device_diagnostics_line& line : device_diagnostics_of(device_handle))
+        std::fprintf(stderr, "  %s %s\n", line.label, line.value.c_str());
+}
+
+void show_wait_cursor(const device_wait_hooks& hooks, HWND owner, bool waiting) {
+    if (hooks.wait_cursor) hooks.wait_cursor(owner, waiting);
+}
+
+bool is_user_input(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= 0x020D);
+}
+
+// Event mode: the client is woken by the device's event, so the wait sleeps on it too.
+WORD wait_on_event(WORD device_handle, Event* event, DWORD timeout) {
+    device status;
+    for (;;) {
+        const WORD copied = copy_status(device_handle, &status);
+        if (copied != SCAN_OK && copied != SCAN_E_ENGINE_BUSY) return DEVICE_WAIT_IDLE;
+        if (copied == SCAN_OK && status.driver_state == 0) return DEVICE_WAIT_IDLE;
+        if (!event->Wait(timeout)) return DEVICE_WAIT_TIMEOUT;
+        event->Reset();
+    }
+}
+
+// What one message means to the wait.
+enum class turn_result { go_on, done, quit, skip_checks };
+
+turn_result handle_message(const MSG& msg, WORD device_handle) {
+    if (msg.message == WM_SCAN_LINK_LOST) return turn_result::skip_checks;
+    if (msg.message == WM_QUIT) {
+        // Taken off the queue to end the wait; put back so that the application still ends.
+        PostQuitMessage(int(msg.wParam));
+        return turn_result::quit;
+    }
+    if (msg.message >= UINT(WM_SCAN_FIRST) && msg.message <= UINT(WM_SCAN_LAST)) {
+        DispatchMessage(&msg);
+        if (msg.message == UINT(WM_SCAN_DEVICE_DONE) && msg.wParam == device_handle) return turn_result::done;
+        return turn_result::go_on;
+    }
+    if (!is_user_input(msg.message)) DispatchMessage(&msg);
+    return turn_result::go_on;
+}
+
+// Takes the next message: one already waiting, else whatever the pump hook leaves and the
+// first message within a turn's time. False when none came; *quit when a quit is pending.
+bool next_message(MSG* msg, bool* quit) {
+    if (PeekMessage(msg, 0, 0, 0, PM_REMOVE)) return true;
+    // The framework's pump serves what is not in this queue (painting, timers of the UI);
+    // without one it drains this queue, which is empty now.
+    if (!PumpWaitingMessages()) {
+        *quit = true;
+        return false;
+    }
+    return GetMessage(msg, 0, 0, 0, DEVICE_WAIT_TURN_MS) >= 0;
+}
+
+WORD wait_pumping(WORD device_handle, DWORD timeout) {
+    device status;
+    DWORD start = GetTickCount();
+    DWORD last = start;
+    for (;;) {
+        MSG msg;
+        bool quit = false;
+        if (next_message(&msg, &quit)) {
+            switch (handle_message(msg, device_handle)) {
+            case turn_result::done:
+                return DEVICE_WAIT_IDLE;
+            case turn_result::quit:
+                return DEVICE_WAIT_QUIT;
+            case turn_result::skip_checks:
+                continue;
+            case turn_result::go_on:
+                break;
+            }
+        } else if (quit) {
+            return DEVICE_WAIT_QUIT; // the pump left the quit request pending
+        }
+
+        const WORD copied = copy_status(device_handle, &status);
+        if (copied == SCAN_OK) {
+            if (status.active == 0 || status.driver_state == 0) return DEVICE_WAIT_IDLE;
+        } else if (copied != SCAN_E_ENGINE_BUSY) { // a busy engine only delays this turn
+            return copied;
+        }
+
+        const DWORD now = GetTickCount();
+        if (TickBefore(now, last)) start = now; // the clock went backwards: count the time-out again
+        last = now;
+        if (DWORD(now - start) >= timeout) return DEVICE_WAIT_TIMEOUT;
+    }
+}
+
+} // namespace
+
+DWORD device_wait_timeout(BYTE connection_kind, DWORD flags, DWORD ms) {
+    DWORD timeout = ms;
+    if (ms == 0) {
+        timeout = connection_kind == CONNECT_DIAL_UP ? 15000 : 10000;
+        if (connection_kind == CONNECT_NETWORK || connection_kind == CONNECT_REMOTE_AGENT ||
+            connection_kind == CONNECT_NET_REMOTE_AGENT)
+            timeout += 10000;
+        if (connection_kind == CONNECT_NET_DIAL_UP) timeout += 15000;
+    }
+    if (flags & DEVICE_FLAG_LONG_WAIT) timeout += 30000;
+    return timeout;
+}
+
+WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
+    device status;
+    const WORD copied = copy_status(device_handle, &status);
+    if (copied != SCAN_OK) return copied;
+    const DWORD timeout = device_wait_timeout(status.ConnectType, status.Flags, ms);
+
+    // An event handle that no longer names an event cannot wake anyone: the device's
+    // notifications go to its window then (device_notify), and so does the wait.
+    if (status.notify_event != 0) {
+        if (Event* event = event_handle_lookup(status.notify_event))
+            return wait_on_event(device_handle, event, timeout);
+    }
+
+    const HWND owner = IsWindow(status.notify_window) ? status.notify_window : 0;
+    const device_wait_hooks hooks = current_hooks();
+    const bool quiet = engine_quiet_mode();
+    const BYTE kind = status.ConnectType;
+    if (!quiet && (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) &&
+        (status.Flags & DEVICE_FLAG_DIAL_DIALOG)) {
+        if (run_dial_up_dialog(hooks, owner, device_handle) == IDCANCEL) return SCAN_E_CANCELLED;
+    }
+
+    show_wait_cursor(hooks, owner, true);
+    const WORD answer = wait_pumping(device_handle, timeout);
+    show_wait_cursor(hooks, owner, false);
+
+    // Nothing is shown to an application that is quitting.
+    if (!quiet && show == DEVICE_WAIT_SHOW_DIAGNOSTICS && answer != DEVICE_WAIT_IDLE &&
+        answer != DEVICE_WAIT_QUIT) {
+        MessageBeep(MB_ICONASTERISK);
+        run_diagnostics_dialog(hooks, owner, device_handle);
+    }
+    return answer;
+}
+
+device_wait_hooks set_device_wait_hooks(device_wait_hooks hooks) {
+    std::lock_guard hold(hooks_mutex);
+    device_wait_hooks previous = std::move(installed_hooks);
+    installed_hooks = std::move(hooks);
+    return previous;
+}
+
+// ---- "Device Diagnostics" --------------------------------------------------------------------
+
+std::vector<device_diagnostics_line> device_diagnostics_values(const device& status) {
+    const port_snapshot& port = status.snapshot;
+    const DWORD flags = status.Flags;
+    DWORD received = port.rx_total;
+    // On a shared bus every byte sent comes back as an echo: only the rest was received.
+    if (status.Address != 0 && port.rx_total >= port.tx_total) received = port.rx_total - port.tx_total;
+    std::string uart = (flags & DEVICE_FLAG_FIFO_UART) ? "16550 (FIFO)" : "16450 (standard)";
+    uart += printed(", %u", unsigned(status.Baud));
+    if (flags & DEVICE_FLAG_FIFO_DISABLED) uart += ", FIFO disabled";
+    const BYTE line_error = port.line_error;
+    auto yes_no = [](bool yes) { return std::string(yes ? "YES" : "no"); };
+    return {
+        {"Device type:", 100, field_text(status.radio_name, sizeof status.radio_name)},
+        {"Command state:", 101, printed("%u", unsigned(status.driver_state))},
+        {"Characters sent to port:", 102, printed("%lu", static_cast<unsigned long>(port.tx_total))},
+        {"Characters received from port:", 103, printed("%lu", static_cast<unsigned long>(received))},
+        {"Port interrupts processed:", 104, printed("%lu", static_cast<unsigned long>(port.io_event_count))},
+        {"UART type:", 106, uart},
+        {"Port address:", 107,
+         printed("%03X (%02X) %s", unsigned(status.Port), unsigned(port.port_flags),
+                 field_text(status.PortName, sizeof status.PortName).c_str())},
+        {"Interrupt number (IRQ):", 108,
+         printed("%u, %s", unsigned(status.IRQ),
+                 (flags & DEVICE_FLAG_INTERRUPT_ENABLED) ? "enabled" : "disabled")},
+        {"Receive data error count:", 105,
+         printed("%lu", static_cast<unsigned long>(port.rx_overflow_count))},
+        {"Device overrun occured:", 109, yes_no(line_error & 0x02)},
+        {"Parity error occured:", 110, yes_no(line_error & 0x04)},
+        {"Framing error occured:", 111, yes_no(line_error & 0x08)},
+    };
+}
+
+std::vector<device_diagnostics_line> device_diagnostics_of(WORD device_handle) {
+    device status;
+    if (copy_status(device_handle, &status) != SCAN_OK) std::memset(&status, 0, sizeof status);
+    return device_diagnostics_values(status);
+}
+
+// ---- "Dial Up Connection" --------------------------------------------------------------------
+
+std::string dial_up_dialog_title(const device& status) {
+    return "Remote Connection for " + field_text(status.radio_name, sizeof status.radio_name);
+}
+
+std::string dial_up_dialog_status(const device& status) {
+    const BYTE state = status.driver_state;
+    const int counter =
+        status.driver_area[MODEM_AREA_COUNTER] | (status.driver_area[MODEM_AREA_COUNTER + 1] << 8);
+    auto left = [counter](int limit) { return limit > counter ? limit - counter : 0; };
+    if (state >= MODEM_STATE_ESCAPE && state <= MODEM_STATE_INIT_DONE) return "Initializing Modem";
+    if (state == MODEM_STATE_DIAL) return "Dialing";
+    if (state == MODEM_STATE_WAIT_CONNECT) {
+        // The link waits its default time for a limit of 0, and so does the count-down shown.
+        const int limit =
+            status.ModemConnectLimit != 0 ? status.ModemConnectLimit : MODEM_DEFAULT_CONNECT_LIMIT;
+        return printed("Waiting for Connection - %d", left(limit));
+    }
+    if (state == MODEM_STATE_REDIAL_PAUSE)
+        return printed("Pausing - Attempt %d - %d", int(status.driver_area[MODEM_AREA_ATTEMPTS]),
+                       left(status.ModemDelay));
+    return "Resetting Modem";
+}
+
+int dial_up_dialog_tick(WORD device_handle, std::string* status_text) {
+    device status;
+    if (copy_status(device_handle, &status) != SCAN_OK) std::memset(&status, 0, sizeof status);
+    if (!(status.Flags & DEVICE_FLAG_DIAL_DIALOG)) return IDOK;
+    if (status.driver_area[MODEM_AREA_FAILED] != 0) return IDCANCEL;
+    if (status_text != nullptr) *status_text = dial_up_dialog_status(status);
+    return 0;
+}
+
+WORD dial_up_dialog_recycle(WORD device_handle) {
+    return WORD(scan_api_dispatch(api_instruction{API_BREAK, device_handle, 0, nullptr}));
+}
