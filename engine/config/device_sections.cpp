@@ -8,6 +8,7 @@
 #include "dravik/scan_app.h"
 
 #include <arpa/inet.h>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -139,27 +140,11 @@ void DeviceLoad(int /*position*/, const char* section, device* record, const cha
     record->IPPort = WORD(ReadInt(file, section, "IPPort", 0));
     record->ConnectType = BYTE(ReadInt(file, section, "ConnectType", 0));
     record->Share = ShareByte(ReadInt(file, section, "Share", d.share));
-    record->Baud = WORD(ReadInt(file, section, "Baud", d.baud));
-    record->Dbits = BYTE(ReadInt(file, section, "Dbits", d.dbits));
-    record->Sbits = BYTE(ReadInt(file, section, "Sbits", d.sbits));
-    record->Parity = BYTE(ReadInt(file, section, "Parity", d.parity));
-    record->Signal = BYTE(ReadInt(file, section, "Signal", d.signal));
+    for (const ModelKey& key : ModelKeys())
+        SetRecordField(record, key, DWORD(ReadInt(file, section, key.key, d.*key.modelDefault)));
     record->AudioDSPRole = ReadInt(file, section, "AudioDSPRole", 1);
     record->PassThru = BYTE(ReadInt(file, section, "PassThru", 0));
     record->SwitchInput = BYTE(ReadInt(file, section, "SwitchInput", 0));
-    record->Address = BYTE(ReadInt(file, section, "Address", d.address));
-    record->MinLockup = WORD(ReadInt(file, section, "MinLockup", d.minLockup));
-    record->MaxLockup = WORD(ReadInt(file, section, "MaxLockup", d.maxLockup));
-    record->AmAddLock = WORD(ReadInt(file, section, "AmAddLock", d.amAddLock));
-    record->CmdDelay = WORD(ReadInt(file, section, "CmdDelay", d.cmdDelay));
-    record->MinDwell = WORD(ReadInt(file, section, "MinDwell", d.minDwell));
-    record->FalseAlarm = WORD(ReadInt(file, section, "FalseAlarm", d.falseAlarm));
-    record->ObsReqd = WORD(ReadInt(file, section, "ObsReqd", d.obsReqd));
-    record->ToneWait = WORD(ReadInt(file, section, "ToneWait", d.toneWait));
-    record->Option1 = BYTE(ReadInt(file, section, "Option1", d.option1));
-    record->Option2 = BYTE(ReadInt(file, section, "Option2", d.option2));
-    record->Option3 = BYTE(ReadInt(file, section, "Option3", d.option3));
-    record->Option4 = BYTE(ReadInt(file, section, "Option4", d.option4));
     record->Locale = BYTE(ReadInt(file, section, "Locale", 0));
     record->AudioInput = ReadInt(file, section, "AudioInput", 0);
     record->AudioOutput = ReadInt(file, section, "AudioOutput", 0);
@@ -202,27 +187,14 @@ void DeviceSave(int /*position*/, const char* section, device* record, Device* d
     WriteInt(file, section, "IPPort", record->IPPort);
     WriteInt(file, section, "ConnectType", record->ConnectType);
     WriteInt(file, section, "Share", record->Share ? 1 : 0);
-    WriteInt(file, section, "Baud", record->Baud);
-    WriteInt(file, section, "Dbits", record->Dbits);
-    WriteInt(file, section, "Sbits", record->Sbits);
-    WriteInt(file, section, "Parity", record->Parity);
-    WriteInt(file, section, "Signal", record->Signal);
-    WriteInt(file, section, "AudioDSPRole", record->AudioDSPRole);
-    WriteInt(file, section, "PassThru", record->PassThru);
-    WriteInt(file, section, "SwitchInput", record->SwitchInput);
-    WriteInt(file, section, "Address", record->Address);
-    WriteInt(file, section, "MinLockup", record->MinLockup);
-    WriteInt(file, section, "MaxLockup", record->MaxLockup);
-    WriteInt(file, section, "AmAddLock", record->AmAddLock);
-    WriteInt(file, section, "CmdDelay", record->CmdDelay);
-    WriteInt(file, section, "MinDwell", record->MinDwell);
-    WriteInt(file, section, "FalseAlarm", record->FalseAlarm);
-    WriteInt(file, section, "ObsReqd", record->ObsReqd);
-    WriteInt(file, section, "ToneWait", record->ToneWait);
-    WriteInt(file, section, "Option1", record->Option1);
-    WriteInt(file, section, "Option2", record->Option2);
-    WriteInt(file, section, "Option3", record->Option3);
-    WriteInt(file, section, "Option4", record->Option4);
+    for (const ModelKey& key : ModelKeys()) {
+        if (key.offset == offsetof(device, Address)) {
+            WriteInt(file, section, "AudioDSPRole", record->AudioDSPRole);
+            WriteInt(file, section, "PassThru", record->PassThru);
+            WriteInt(file, section, "SwitchInput", record->SwitchInput);
+        }
+        WriteInt(file, section, key.key, int(RecordField(record, key)));
+    }
     WriteInt(file, section, "Locale", record->Locale);
     WriteInt(file, section, "AudioInput", record->AudioInput);
     WriteInt(file, section, "AudioOutput", record->AudioOutput);
@@ -265,25 +237,9 @@ uint16_t scan_setup_device(device* record, const char* section) {
     record->ControlDisableSet = ShareByte(ReadInt(file, section, "ControlDisableSet", 0));
     record->ControlDisableReset = ShareByte(ReadInt(file, section, "ControlDisableReset", 0));
     record->Share = ShareByte(ReadInt(file, section, "Share", 0));
-    record->Baud = WORD(ReadInt(file, section, "Baud", 0));
-    record->Dbits = BYTE(ReadInt(file, section, "Dbits", 0));
-    record->Sbits = BYTE(ReadInt(file, section, "Sbits", 0));
-    record->Parity = BYTE(ReadInt(file, section, "Parity", 0));
-    record->Signal = BYTE(ReadInt(file, section, "Signal", 0));
+    for (const ModelKey& key : ModelKeys())
+        SetRecordField(record, key, DWORD(ReadInt(file, section, key.key, 0)));
     record->SwitchInput = BYTE(ReadInt(file, section, "SwitchInput", 0));
-    record->Address = BYTE(ReadInt(file, section, "Address", 0));
-    record->MinLockup = WORD(ReadInt(file, section, "MinLockup", 0));
-    record->MaxLockup = WORD(ReadInt(file, section, "MaxLockup", 0));
-    record->AmAddLock = WORD(ReadInt(file, section, "AmAddLock", 0));
-    record->CmdDelay = WORD(ReadInt(file, section, "CmdDelay", 0));
-    record->MinDwell = WORD(ReadInt(file, section, "MinDwell", 0));
-    record->FalseAlarm = WORD(ReadInt(file, section, "FalseAlarm", 0));
-    record->ObsReqd = WORD(ReadInt(file, section, "ObsReqd", 0));
-    record->ToneWait = WORD(ReadInt(file, section, "ToneWait", 0));
-    record->Option1 = BYTE(ReadInt(file, section, "Option1", 0));
-    record->Option2 = BYTE(ReadInt(file, section, "Option2", 0));
-    record->Option3 = BYTE(ReadInt(file, section, "Option3", 0));
-    record->Option4 = BYTE(ReadInt(file, section, "Option4", 0));
     record->Locale = BYTE(ReadInt(file, section, "Locale", 0));
 
     record->Slew =

@@ -8,6 +8,9 @@
 
 #include "win/types.h"
 
+#include <cstddef>
+#include <span>
+
 struct device;
 
 // Device classes, the byte that files a radio type.
@@ -41,12 +44,27 @@ inline constexpr DWORD SYSTEM_DIGITAL = 1u << 12;
 struct DeviceKeyDefaults {
     WORD port = 0;
     WORD baud = 0;
-    BYTE dbits = 0, sbits = 0, parity = 0, signal = 0, share = 0, address = 0;
+    WORD dbits = 0, sbits = 0, parity = 0, signal = 0, share = 0, address = 0;
     WORD slewFactor = 0, slewExponent = 0;
     WORD minLockup = 0, maxLockup = 0, amAddLock = 0, cmdDelay = 0, minDwell = 0, falseAlarm = 0, obsReqd = 0,
          toneWait = 0;
-    BYTE option1 = 0, option2 = 0, option3 = 0, option4 = 0;
+    WORD option1 = 0, option2 = 0, option3 = 0, option4 = 0;
 };
+
+// The device-section keys whose default is the model's, each with the record field it fills
+// (Port and Share, which have rules of their own, and the slew pair are not among them), in
+// the order the settings are written.
+struct ModelKey {
+    const char* key;
+    std::size_t offset; // into the packed device record
+    std::size_t width;  // bytes: 1 or 2
+    WORD DeviceKeyDefaults::*modelDefault;
+    bool timing; // one of the eight timing keys
+};
+std::span<const ModelKey> ModelKeys();
+// The record field of a key, and storing a value into it (cut to the field's width).
+DWORD RecordField(const device* record, const ModelKey& key);
+void SetRecordField(device* record, const ModelKey& key, DWORD value);
 
 // One row of the table.
 struct DeviceTypeInfo {
