@@ -54,6 +54,16 @@ void ReadHost(const char* file, const char* section, device* record) {
     record->ipv4_address = Ipv4Of(host);
 }
 
+// The remote side and the login of a networked receiver.
+void ReadRemoteLogin(const char* file, const char* section, device* record) {
+    record->RemoteAddr = uint32_t(ReadInt(file, section, "RemoteAddr", 0));
+    record->RemotePort = uint32_t(ReadInt(file, section, "RemotePort", 0));
+    CopyToField(record->UserName, sizeof record->UserName,
+                ReadText(file, section, "UserName", "", kLoginChars), kLoginChars);
+    CopyToField(record->Password, sizeof record->Password, ReadSecret(file, section, "Password", kLoginChars),
+                kLoginChars);
+}
+
 void ApplyAudioRules(device* record) {
     if (record->SwitchInput) record->AudioInput = kAudioMatrix;
     if (record->ConnectType == 3 || record->ConnectType == 6)
@@ -155,12 +165,7 @@ void DeviceLoad(int /*position*/, const char* section, device* record, const cha
     CopyToField(record->Location, sizeof record->Location,
                 ReadText(file, section, "Location", "", kLocationChars), kLocationChars);
     record->ExternalTunePriority = BYTE(ReadInt(file, section, "ExternalTunePriority", 0));
-    record->RemoteAddr = uint32_t(ReadInt(file, section, "RemoteAddr", 0));
-    record->RemotePort = uint32_t(ReadInt(file, section, "RemotePort", 0));
-    CopyToField(record->UserName, sizeof record->UserName,
-                ReadText(file, section, "UserName", "", kLoginChars), kLoginChars);
-    CopyToField(record->Password, sizeof record->Password, ReadSecret(file, section, "Password", kLoginChars),
-                kLoginChars);
+    ReadRemoteLogin(file, section, record);
 
     int factor = ReadInt(file, section, "SlewFactor", -1);
     int exponent = ReadInt(file, section, "SlewExponent", -1);
@@ -248,12 +253,7 @@ uint16_t scan_setup_device(device* record, const char* section) {
     CopyToField(record->PortName, sizeof record->PortName,
                 ReadText(file, section, "PortName", "", kPortNameSetup), kPortNameSetup);
     if (ReadInt(file, section, "NoFifo", 0)) record->Flags = 2;
-    record->RemoteAddr = uint32_t(ReadInt(file, section, "RemoteAddr", 0));
-    record->RemotePort = uint32_t(ReadInt(file, section, "RemotePort", 0));
-    CopyToField(record->UserName, sizeof record->UserName,
-                ReadText(file, section, "UserName", "", kLoginChars), kLoginChars);
-    CopyToField(record->Password, sizeof record->Password, ReadSecret(file, section, "Password", kLoginChars),
-                kLoginChars);
+    ReadRemoteLogin(file, section, record);
 
     if (record->ConnectType == 1 || record->ConnectType == 5) return SetUpDialUp(file, section, record);
     return SCAN_OK;
