@@ -1,0 +1,510 @@
+// The device exports: one instruction each for the plain wrappers; the composite ones open a
+// device and wait until it is ready, close it after its last command, wait for commands, and
+// convert device records to and from their setup blocks. Also the engine's message boxes and
+// the client's quiet mode.
+#include "engine/scan_api.h"
+#include "engine/scan_config.h"
+
+#include "core/device_wait.h"
+#include "core/dispatcher.h"
+#include "core/engine_messages.h"
+#include "core/exports_internal.h"
+#include "core/port_layer.h"
+#include "core/port_slot.h"
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+void* value_pointer(std::uint32_t value) {
+    return reinterpret_cast<void*>(std::uintptr_t(value));
+}
+
+DWORD device_call(std::int32_t instruction, uint16_t device_handle, std::int32_t value = 0,
+                  void* pointer = nullptr) {
+    return scan_api_dispatch(api_instruction{instruction, device_handle, value, pointer});
+}
+
+// A waiting export whose command started: its answer once the wait is over.
+DWORD after_wait(uint16_t device_handle, BYTE show) {
+    return export_wait_status(device_wait_idle(device_handle, 0, show));
+}
+
+// The reading exports: the command, the wait, then the current tuning record.
+DWORD read_after_wait(std::int32_t instruction, uint16_t device_handle, scan_vfo_record* buffer) {
+    const DWORD status = device_call(instruction, device_handle, 0, buffer);
+    if (status != SCAN_OK) return status;
+    if (device_wait_idle(device_handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS) != DEVICE_WAIT_IDLE)
+        return SCAN_E_NOT_IDLE;
+    device status_copy;
+    const DWORD copied = device_call(API_DEVICE_STATUS, device_handle, 0, &status_copy);
+    if (copied != SCAN_OK) return copied;
+    if (buffer == nullptr) return SCAN_E_NULL_BUFFER;
+    std::memcpy(buffer, &status_copy.current_vfo, sizeof status_copy.current_vfo);
+    return SCAN_OK;
+}
+
+// A writing export: the command, then (when it started) the wait.
+DWORD write_then_wait(std::int32_t instruction, uint16_t device_handle, void* pointer, BYTE show) {
+    const DWORD status = device_call(instruction, device_handle, 0, pointer);
+    if (status != SCAN_OK) return status;
+    return after_wait(device_handle, show);
+}
+
+template <typename Field> void copy_field(Field& to, const Field& from) {
+    std::memcpy(&to, &from, sizeof to);
+}
+
+} // namespace
+
+WORD export_wait_status(WORD wait_answer) {
+    if (wait_answer == DEVICE_WAIT_IDLE || scan_status_is_error(wait_answer)) return wait_answer;
+    return SCAN_E_NOT_IDLE;
+}
+
+extern "C" {
+
+// ---- Plain wrappers ---------------------------------------------------------------------------
+
+uint32_t scan_reopen_device(uint16_t d) {
+    return device_call(API_REOPEN_DEVICE, d);
+}
+uint32_t scan_device_stop(uint16_t d) {
+    return device_call(API_STOP, d);
+}
+uint32_t scan_device_monitor(uint16_t d, void* p) {
+    return device_call(API_MONITOR, d, 0, p);
+}
+uint32_t scan_device_mem_read(uint16_t d, void* p) {
+    return device_call(API_MEM_READ, d, 0, p);
+}
+uint32_t scan_device_mem_write(uint16_t d, void* p) {
+    return device_call(API_MEM_WRITE, d, 0, p);
+}
+uint32_t scan_spectrum(uint16_t d, void* p) {
+    return device_call(API_SPECTRUM, d, 0, p);
+}
+uint32_t scan_scope_control(uint16_t d, void* p) {
+    return device_call(API_SCOPE_CONTROL, d, 0, p);
+}
+uint32_t scan_trunk_watch(uint16_t d, void* p) {
+    return device_call(API_TRUNK_WATCH, d, 0, p);
+}
+uint32_t scan_device_raw_command(uint16_t d, void* p) {
+    return device_call(API_RAW_COMMAND, d, 0, p);
+}
+uint32_t scan_device_ext_command(uint16_t d, void* p) {
+    return device_call(API_EXT_COMMAND, d, 0, p);
+}
+uint32_t scan_device_ext_data(uint16_t d, void* p) {
+    return device_call(API_EXT_DATA, d, 0, p);
+}
+uint32_t scan_device_pre_upload(uint16_t d, void* p) {
+    return device_call(API_PRE_UPLOAD, d, 0, p);
+}
+uint32_t scan_device_post_upload(uint16_t d, void* p) {
+    return device_call(API_POST_UPLOAD, d, 0, p);
+}
+uint32_t scan_device_pre_download(uint16_t d, void* p) {
+    return device_call(API_PRE_DOWNLOAD, d, 0, p);
+}
+uint32_t scan_device_post_download(uint16_t d, void* p) {
+    return device_call(API_POST_DOWNLOAD, d, 0, p);
+}
+uint32_t scan_clone_image_read(uint16_t d, void* p) {
+    return device_call(API_CLONE_IMAGE_READ, d, 0, p);
+}
+uint32_t scan_clone_image_write(uint16_t d, void* p) {
+    return device_call(API_CLONE_IMAGE_WRITE, d, 0, p);
+}
+
+uint32_t scan_device_get_volume(uint16_t d) {
+    return device_call(API_GET_VOLUME, d);
+}
+uint32_t scan_device_get_squelch(uint16_t d) {
+    return device_call(API_GET_SQUELCH, d);
+}
+uint32_t scan_device_get_mute(uint16_t d) {
+    return device_call(API_GET_MUTE, d);
+}
+uint32_t scan_device_get_tape(uint16_t d) {
+    return device_call(API_GET_TAPE, d);
+}
+uint32_t scan_device_get_dsp(uint16_t d) {
+    return device_call(API_GET_DSP, d);
+}
+uint32_t scan_device_get_vsc(uint16_t d) {
+    return device_call(API_GET_VSC, d);
+}
+uint32_t scan_device_set_volume(uint16_t d, uint32_t v) {
+    return device_call(API_SET_VOLUME, d, 0, value_pointer(v));
+}
+uint32_t scan_device_set_squelch(uint16_t d, uint32_t v) {
+    return device_call(API_SET_SQUELCH, d, 0, value_pointer(v));
+}
+uint32_t scan_device_set_mute(uint16_t d, uint32_t v) {
+    return device_call(API_SET_MUTE, d, 0, value_pointer(v));
+}
+uint32_t scan_device_set_tape(uint16_t d, uint32_t v) {
+    return device_call(API_SET_TAPE, d, 0, value_pointer(v));
+}
+uint32_t scan_device_set_dsp(uint16_t d, uint32_t v) {
+    return device_call(API_SET_DSP, d, 0, value_pointer(v));
+}
+uint32_t scan_device_set_vsc(uint16_t d, uint32_t v) {
+    return device_call(API_SET_VSC, d, 0, value_pointer(v));
+}
+
+uint32_t scan_device_control(uint16_t d, uint32_t value) {
+    return device_call(API_CONTROL, d, value & 0xFF);
+}
+uint32_t scan_device_exec_bite(uint16_t d) {
+    return device_call(API_EXEC_BITE, d);
+}
+uint32_t scan_device_clear_bite(uint16_t d) {
+    return device_call(API_CLEAR_BITE, d);
+}
+uint32_t scan_device_get_bite(uint16_t d, void* buffer, uint32_t length) {
+    return device_call(API_GET_BITE, d, std::int32_t(length), buffer);
+}
+uint32_t scan_device_get_pan_block(uint16_t d, uint32_t value, void* p) {
+    return device_call(API_PAN_BLOCK, d, std::int32_t(value), p);
+}
+
+uint32_t scan_device_wave_interface(uint16_t d, scan_wave_callback callback, void* context) {
+    scan_wave_interface_request request{callback, context};
+    return device_call(API_WAVE_INTERFACE, d, callback != nullptr, &request);
+}
+
+uint32_t scan_device_count(void) {
+    return device_call(API_DEVICE_COUNT, 0);
+}
+
+uint32_t scan_audio_grab(uint32_t window, dal* buffer) {
+    (void)window;
+    return device_call(API_DAL_GET, 0, 0, buffer);
+}
+
+uint32_t scan_wide_open(uint16_t d, uint32_t length, uint32_t count) {
+    return device_call(API_WIDE_OPEN, d, std::int32_t(length), value_pointer(count));
+}
+uint32_t scan_wide_close(uint16_t d) {
+    return device_call(API_WIDE_CLOSE, d);
+}
+uint32_t scan_wide_event(uint16_t d, uint32_t event) {
+    return device_call(API_WIDE_EVENT, d, 0, value_pointer(event));
+}
+uint32_t scan_wide_next(uint16_t d, void* destination, uint32_t* length) {
+    if (length == nullptr) return SCAN_E_NULL_BUFFER;
+    scan_wide_next_request request{destination, *length};
+    const DWORD status = device_call(API_WIDE_NEXT, d, 0, &request);
+    *length = status == SCAN_OK ? request.length : 0;
+    return status;
+}
+
+// Instructions that do nothing and answer 0.
+uint32_t scan_system_flags(void) {
+    return device_call(API_SYSTEM_FLAGS, 0);
+}
+uint32_t scan_sio_read(uint16_t d) {
+    return device_call(API_SIO_READ, d);
+}
+uint32_t scan_sio_write(uint16_t d, uint32_t word) {
+    return device_call(API_SIO_WRITE, d, std::int32_t(word));
+}
+uint32_t scan_modan_open(uint32_t n) {
+    return device_call(API_MODAN_OPEN, 0, std::int32_t(n));
+}
+uint32_t scan_modan_close(void) {
+    return device_call(API_MODAN_CLOSE, 0);
+}
+uint32_t scan_modan_dump(void* p) {
+    return device_call(API_MODAN_DUMP, 0, 0, p);
+}
+uint32_t scan_audio_register(uint32_t window) {
+    return device_call(API_AUDIO_REGISTER, 0, std::int32_t(window));
+}
+uint32_t scan_status_open(void* p) {
+    return device_call(API_STATUS_OPEN, 0, 0, p);
+}
+uint32_t scan_status_close(uint32_t n) {
+    return device_call(API_STATUS_CLOSE, 0, std::int32_t(n));
+}
+uint32_t scan_status_count(void) {
+    return device_call(API_STATUS_COUNT, 0);
+}
+uint32_t scan_status_read(uint32_t n, void* p) {
+    return device_call(API_STATUS_READ, 0, std::int32_t(n), p);
+}
+uint32_t scan_status_write(uint32_t n, void* p) {
+    return device_call(API_STATUS_WRITE, 0, std::int32_t(n), p);
+}
+
+// Fixed answers: these registrations no longer exist.
+uint32_t scan_register_status_window(uint32_t) {
+    return SCAN_E_NOT_AVAILABLE;
+}
+uint32_t scan_remove_status_window(uint32_t) {
+    return SCAN_OK;
+}
+uint32_t scan_register_dtmf_window(uint32_t) {
+    return SCAN_E_ALREADY;
+}
+uint32_t scan_register_history_window(uint32_t window) {
+    return scan_register_dtmf_window(window);
+}
+uint32_t scan_remove_dtmf_window(uint32_t) {
+    return SCAN_E_EMPTY;
+}
+uint32_t scan_remove_history_window(uint32_t window) {
+    return scan_remove_dtmf_window(window);
+}
+
+// ---- Exports that wait ------------------------------------------------------------------------
+
+uint32_t scan_device_vfo_write(uint16_t d, scan_vfo_record* vfo) {
+    return write_then_wait(API_VFO_WRITE, d, vfo, DEVICE_WAIT_SHOW_DIAGNOSTICS);
+}
+uint32_t scan_device_vfo_to_mem(uint16_t d, void* p) {
+    return write_then_wait(API_VFO_TO_MEM, d, p, DEVICE_WAIT_SHOW_DIAGNOSTICS);
+}
+uint32_t scan_device_set_bank_name(uint16_t d, void* p) {
+    return write_then_wait(API_SET_BANK_NAME, d, p, DEVICE_WAIT_SHOW_DIAGNOSTICS);
+}
+uint32_t scan_device_vfo_read(uint16_t d, scan_vfo_record* vfo) {
+    return read_after_wait(API_VFO_READ, d, vfo);
+}
+uint32_t scan_device_mem_to_vfo(uint16_t d, scan_vfo_record* vfo) {
+    return read_after_wait(API_MEM_TO_VFO, d, vfo);
+}
+uint32_t scan_device_get_bank_name(uint16_t d, scan_vfo_record* p) {
+    return read_after_wait(API_GET_BANK_NAME, d, p);
+}
+uint32_t scan_device_epilog(uint16_t d) {
+    return write_then_wait(API_EPILOG, d, nullptr, 0);
+}
+
+uint32_t scan_device_break(uint16_t d) {
+    device_call(API_BREAK, d);
+    return after_wait(d, 0);
+}
+
+uint32_t scan_device_wait(uint16_t d) {
+    return after_wait(d, 0);
+}
+
+uint32_t scan_device_vfo_fast_write(uint16_t d, scan_vfo_record* vfo) {
+    device status;
+    const DWORD copied = device_call(API_DEVICE_STATUS, d, 0, &status);
+    if (copied != SCAN_OK) return copied;
+    if (status.driver_state == 0) return device_call(API_VFO_WRITE, d, 0, vfo);
+    // A busy radio drops the request and stops what it is doing.
+    device_call(API_BREAK, d, 0, vfo);
+    return SCAN_E_ALREADY;
+}
+
+// ---- Opening and closing ----------------------------------------------------------------------
+
+uint32_t scan_open_device(const char* section, uint32_t window, uint32_t event) {
+    device record;
+    const WORD status = scan_setup_device(&record, section);
+    if (status != SCAN_OK) return status;
+    return scan_open_device_ex(&record, window, event);
+}
+
+uint32_t scan_open_device_ex(device* record, uint32_t window, uint32_t event) {
+    if (record == nullptr) return SCAN_E_NULL_BUFFER;
+    record->notify_window = window;
+    record->notify_event = event;
+    const BYTE kind = record->ConnectType;
+    if ((kind == CONNECT_NETWORK || kind == CONNECT_NET_DIAL_UP) && record->IPPort != 0 &&
+        record->ipv4_address == 0xFFFFFFFFu && record->host_name[0] != 0) {
+        char host[sizeof record->host_name + 1] = {};
+        std::memcpy(host, record->host_name, sizeof record->host_name);
+        DWORD address = 0;
+        if (port_resolve_host(host, &address) != SCAN_OK) return SCAN_E_HOST_UNRESOLVED;
+        record->ipv4_address = address;
+    }
+    const DWORD opened = device_call(API_OPEN_DEVICE, 0, 0, record);
+    if (scan_status_is_error(opened)) return opened;
+    const uint16_t handle = uint16_t(opened);
+    const WORD waited = device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS);
+    if (waited == DEVICE_WAIT_IDLE) return handle;
+    scan_close_device(handle);
+    return scan_status_is_error(waited) ? waited : WORD(SCAN_E_OPEN_TIMEOUT);
+}
+
+uint32_t scan_close_device(uint16_t d) {
+    if (device_call(API_EPILOG, d) == SCAN_OK) device_wait_idle(d, 0, 0);
+    return device_call(API_CLOSE_DEVICE, d);
+}
+
+uint32_t scan_audio_switch(uint32_t a, uint32_t b, uint32_t c, uint32_t window, uint32_t event) {
+    device record;
+    const WORD status = scan_setup_device(&record, "AudioSwitcher");
+    if (status != SCAN_OK) return status;
+    return scan_audio_switch_ex(&record, a, b, c, window, event);
+}
+
+uint32_t scan_audio_switch_ex(device* record, uint32_t a, uint32_t b, uint32_t c, uint32_t window,
+                              uint32_t event) {
+    const DWORD opened = scan_open_device_ex(record, window, event);
+    if (scan_status_is_error(opened)) return opened;
+    const uint16_t handle = uint16_t(opened);
+    uint32_t inputs[3] = {a, b, c};
+    DWORD status = device_call(API_RAW_COMMAND, handle, 0, inputs);
+    const WORD waited = export_wait_status(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS));
+    if (status == SCAN_OK) status = waited;
+    scan_close_device(handle);
+    return status;
+}
+
+// ---- Setup blocks -----------------------------------------------------------------------------
+
+uint32_t scan_build_device(device* record, const device_setup_block* block) {
+    if (record == nullptr || block == nullptr) return SCAN_E_NULL_BUFFER;
+    std::memset(record, 0, sizeof *record);
+    device& r = *record;
+    const device_setup_block& b = *block;
+    r.ipv4_address = b.ipv4_address;
+    r.Slew = b.Slew;
+    r.Flags = b.Flags;
+    r.ControlPort = b.ControlPort;
+    r.stored_word = b.stored_word;
+    r.Port = b.Port;
+    r.IRQ = b.IRQ;
+    r.IPPort = b.IPPort;
+    r.Baud = b.Baud;
+    r.MinLockup = b.MinLockup;
+    r.MaxLockup = b.MaxLockup;
+    r.AmAddLock = b.AmAddLock;
+    r.CmdDelay = b.CmdDelay;
+    r.MinDwell = b.MinDwell;
+    r.FalseAlarm = b.FalseAlarm;
+    r.ObsReqd = b.ObsReqd;
+    r.ToneWait = b.ToneWait;
+    r.Type = b.Type;
+    r.control_byte_0 = b.control_byte_0;
+    r.ControlEnableSet = b.ControlEnableSet;
+    r.ControlEnableReset = b.ControlEnableReset;
+    r.ControlDisableSet = b.ControlDisableSet;
+    r.ControlDisableReset = b.ControlDisableReset;
+    r.Share = b.Share;
+    r.ConnectType = b.ConnectType;
+    r.Dbits = b.Dbits;
+    r.Sbits = b.Sbits;
+    r.Parity = b.Parity;
+    r.Signal = b.Signal;
+    r.SwitchInput = b.SwitchInput;
+    r.Address = b.Address;
+    r.Locale = b.Locale;
+    r.Option1 = b.Option1;
+    r.Option2 = b.Option2;
+    r.Option3 = b.Option3;
+    r.Option4 = b.Option4;
+    r.ModemRetry = b.ModemRetry;
+    r.ModemDelay = b.ModemDelay;
+    r.ModemAutoRedial = b.ModemAutoRedial;
+    r.ModemConnectLimit = b.ModemConnectLimit;
+    copy_field(r.ModemDial, b.ModemDial);
+    copy_field(r.ModemInit, b.ModemInit);
+    copy_field(r.ModemReset, b.ModemReset);
+    copy_field(r.ModemLocation, b.ModemLocation);
+    copy_field(r.host_name, b.host_name);
+    copy_field(r.radio_name, b.radio_name);
+    r.RemoteAddr = b.RemoteAddr;
+    r.RemotePort = b.RemotePort;
+    copy_field(r.UserName, b.UserName);
+    copy_field(r.Password, b.Password);
+    return SCAN_OK;
+}
+
+uint32_t scan_block_device(device_setup_block* block, const device* record) {
+    if (record == nullptr || block == nullptr) return SCAN_E_NULL_BUFFER;
+    std::memset(block, 0, sizeof *block);
+    device_setup_block& b = *block;
+    const device& r = *record;
+    b.ipv4_address = r.ipv4_address;
+    b.Slew = r.Slew;
+    b.Flags = r.Flags;
+    b.ControlPort = r.ControlPort;
+    b.stored_word = r.stored_word;
+    b.Port = r.Port;
+    b.IRQ = r.IRQ;
+    b.IPPort = r.IPPort;
+    b.Baud = r.Baud;
+    b.MinLockup = r.MinLockup;
+    b.MaxLockup = r.MaxLockup;
+    b.AmAddLock = r.AmAddLock;
+    b.CmdDelay = r.CmdDelay;
+    b.MinDwell = r.MinDwell;
+    b.FalseAlarm = r.FalseAlarm;
+    b.ObsReqd = r.ObsReqd;
+    b.ToneWait = r.ToneWait;
+    b.Type = r.Type;
+    b.control_byte_0 = r.control_byte_0;
+    b.ControlEnableSet = r.ControlEnableSet;
+    b.ControlEnableReset = r.ControlEnableReset;
+    b.ControlDisableSet = r.ControlDisableSet;
+    b.ControlDisableReset = r.ControlDisableReset;
+    b.Share = r.Share;
+    b.ConnectType = r.ConnectType;
+    b.Dbits = r.Dbits;
+    b.Sbits = r.Sbits;
+    b.Parity = r.Parity;
+    b.Signal = r.Signal;
+    b.SwitchInput = r.SwitchInput;
+    b.Address = r.Address;
+    b.Locale = r.Locale;
+    b.Option1 = r.Option1;
+    b.Option2 = r.Option2;
+    b.Option3 = r.Option3;
+    b.Option4 = r.Option4;
+    b.ModemRetry = r.ModemRetry;
+    b.ModemDelay = r.ModemDelay;
+    b.ModemAutoRedial = r.ModemAutoRedial;
+    b.ModemConnectLimit = r.ModemConnectLimit;
+    copy_field(b.ModemDial, r.ModemDial);
+    copy_field(b.ModemInit, r.ModemInit);
+    copy_field(b.ModemReset, r.ModemReset);
+    copy_field(b.ModemLocation, r.ModemLocation);
+    copy_field(b.host_name, r.host_name);
+    copy_field(b.radio_name, r.radio_name);
+    b.RemoteAddr = r.RemoteAddr;
+    b.RemotePort = uint16_t(r.RemotePort);
+    copy_field(b.UserName, r.UserName);
+    copy_field(b.Password, r.Password);
+    return SCAN_OK;
+}
+
+// ---- Time, messages, product settings ---------------------------------------------------------
+
+uint32_t scan_delay(uint32_t ms) {
+    const uint32_t start_tick = scan_timer_read();
+    uint32_t start = start_tick;
+    for (;;) {
+        const uint32_t now = scan_timer_read();
+        if (std::int32_t(now - start) < 0)
+            start = now; // the tick went backwards: count again from here
+        else if (now - start >= ms)
+            break;
+        // Each read takes the engine's lock; yielding keeps the port thread from starving.
+        std::this_thread::yield();
+    }
+    return SCAN_OK;
+}
+
+int32_t scan_message(uint32_t window, int32_t number) {
+    return engine_show_message(window, number);
+}
+
+uint32_t scan_set_product_info(uint32_t info_1, uint32_t info_2, uint32_t info_3, uint32_t info_4,
+                               uint32_t info_5, uint32_t info_6, uint32_t quiet_mode) {
+    (void)info_1, (void)info_2, (void)info_3, (void)info_4, (void)info_5, (void)info_6;
+    engine_set_quiet_mode(quiet_mode);
+    return SCAN_OK;
+}
+
+} // extern "C"

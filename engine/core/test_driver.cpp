@@ -1,0 +1,179 @@
+// The scriptable test driver family (engine/scan_test_driver.h). It follows the driver
+// contract like any family: commands set the driver state byte, run on an engine timer and end
+// with WM_SCAN_DEVICE_DONE; events and bearings go through the device queues.
+#include "engine/scan_test_driver.h"
+
+#include "core/device_queues.h"
+#include "core/device_table.h"
+#include "core/driver_table.h"
+#include "core/engine_mutex.h"
+#include "core/notify.h"
+#include "core/port_thread.h"
+#include "core/streams.h"
+#include "core/timer_queue.h"
+
+#include <cstdint>
+
+namespace {
+
+struct op_script {
+    WORD answer;
+    DWORD busy_ms; // 0: no command
+};
+
+constexpr int SCRIPT_OPS = 256;
+constexpr DWORD CALL_LOG_SIZE = 1024;
+constexpr BYTE COMMAND_RUNNING = 1;
+
+op_script script[SCRIPT_OPS];
+scan_test_driver_call call_log[CALL_LOG_SIZE];
+DWORD calls_received = 0;
+BYTE bound_type = 0;
+
+DWORD low_bits(const void* pointer) {
+    return DWORD(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+void log_call(int op, const device* dev, void* engine, void* pointer) {
+    if (calls_received < CALL_LOG_SIZE) {
+        DWORD pointer_value = low_bits(pointer);
+        if (op == DRV_HOST_ATTACH || op == DRV_HOST_DETACH)
+            pointer_value = pointer != nullptr ? static_cast<const device*>(pointer)->device_number : 0;
+        call_log[calls_received] = {op, dev->device_number, low_bits(engine), pointer_value};
+    }
+    ++calls_received;
+}
+
+void cancel_command_timer(device* dev) {
+    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
+    dev->timer_node = 0;
+}
+
+void finish_command(device* dev) {
+    cancel_command_timer(dev);
+    dev->driver_state = 0;
+    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+}
+
+void command_timer_fired(timer_node*, void* user_data) {
+    device* dev = static_cast<device*>(user_data);
+    dev->timer_node = 0; // the node is back in the pool already
+    finish_command(dev);
+}
+
+void start_command(device* dev, DWORD busy_ms) {
+    cancel_command_timer(dev);
+    dev->driver_state = COMMAND_RUNNING;
+    // Delays of 2^31 ms or more would count as due at once.
+    if (busy_ms == SCAN_TEST_NEVER || busy_ms >= 0x80000000u) return;
+    dev->timer_node = engine_timer_handle(engine_timer_schedule(busy_ms, dev, &command_timer_fired));
+    port_thread_wake();
+}
+
+WORD test_driver_entry(int op, device* dev, void* engine, void* pointer) {
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    log_call(op, dev, engine, pointer);
+    if (op == DRV_CLOSE) cancel_command_timer(dev);
+    if (op < 0 || op >= SCRIPT_OPS) return SCAN_E_NOT_SUPPORTED;
+    const op_script& scripted = script[op];
+    if (scripted.busy_ms != 0 && op != DRV_CLOSE) start_command(dev, scripted.busy_ms);
+    return scripted.answer;
+}
+
+void reset_script() {
+    for (op_script& entry : script)
+        entry = {SCAN_OK, 0};
+    calls_received = 0;
+}
+
+driver_pools pools_of(uint8_t pools) {
+    switch (pools) {
+    case SCAN_TEST_POOLS_EVENTS:
+        return DRIVER_POOLS_EVENTS;
+    case SCAN_TEST_POOLS_BEARINGS:
+        return DRIVER_POOLS_BEARINGS;
+    default:
+        return DRIVER_POOLS_NONE;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t scan_test_driver_bind(uint8_t type, uint8_t pools) {
+    EngineMutexLock lock;
+    if (!lock.owns_lock()) return SCAN_E_NOT_IDLE;
+    reset_script();
+    if (type == 0) {
+        driver_table_bind_test_type(bound_type, nullptr, DRIVER_POOLS_NONE);
+        bound_type = 0;
+        return SCAN_OK;
+    }
+    const WORD status = driver_table_bind_test_type(type, &test_driver_entry, pools_of(pools));
+    if (status == SCAN_OK) bound_type = type;
+    return status;
+}
+
+uint32_t scan_test_driver_script(int32_t op, uint16_t answer, uint32_t busy_ms) {
+    EngineMutexLock lock;
+    if (!lock.owns_lock()) return SCAN_E_NOT_IDLE;
+    if (op < 0 || op >= SCRIPT_OPS) return SCAN_E_BAD_ARGUMENT;
+    script[op] = {answer, busy_ms};
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_calls(scan_test_driver_call* out, uint32_t max) {
+    EngineMutexLock lock;
+    if (!lock.owns_lock()) return 0;
+    const DWORD kept = calls_received < CALL_LOG_SIZE ? calls_received : CALL_LOG_SIZE;
+    for (DWORD i = 0; out != nullptr && i < kept && i < max; ++i)
+        out[i] = call_log[i];
+    return calls_received;
+}
+
+uint32_t scan_test_driver_finish(uint16_t device_handle) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    finish_command(dev);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_event(uint16_t device_handle, const scan_event_record* event) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr || event == nullptr) return SCAN_E_BAD_HANDLE;
+    if (device_event_push(dev, event) != 0) return SCAN_E_FULL;
+    device_notify(dev, WM_SCAN_DEVICE_EVENT, dev->device_number, 0);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_bearing(uint16_t device_handle, const scan_bearing_record* bearing) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr || bearing == nullptr) return SCAN_E_BAD_HANDLE;
+    if (device_bearing_push(dev, bearing) != 0) return SCAN_E_FULL;
+    device_notify(dev, WM_SCAN_BEARING, dev->device_number, 0);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_stream(uint16_t device_handle, const void* bytes, uint32_t count, uint8_t restart) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    device_stream_write(dev, count, bytes, restart);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_wave(uint16_t device_handle, const void* bytes, uint32_t count) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    const port_slot* port = device_port_slot(dev);
+    if (port == nullptr || port->wave_callback == nullptr) return SCAN_E_EMPTY;
+    port->wave_callback(port->wave_context, static_cast<const BYTE*>(bytes), count, 8000, 16, 1);
+    return SCAN_OK;
+}
+
+} // extern "C"
