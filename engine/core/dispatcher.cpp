@@ -2,14 +2,20 @@
 
 #include "core/alarm_thread.h"
 #include "core/device_queues.h"
+#include "core/device_table.h"
+#include "core/driver_table.h"
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
 #include "core/engine_time.h"
 #include "core/library.h"
 #include "core/notify.h"
-#include "core/port_layer.h"
 #include "core/port_slot.h"
+#include "core/scan_program.h"
+#include "core/streams.h"
 #include "core/timer_thread.h"
+#include "engine/smart_pipe.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -20,6 +26,8 @@ namespace {
 std::atomic<DWORD> error_line{0};
 
 dal audio_logger_block;
+
+constexpr DWORD EVENT_STREAM_READ_MAX = 32000;
 
 constexpr api_route_info unknown_route{api_route::unknown, 0, 0};
 constexpr api_route_info nop_route{api_route::nop, 0, 0};
@@ -120,31 +128,38 @@ WORD not_built() {
     return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED);
 }
 
-// An open device: its slot is bound from device open to device close. Handles outside 1..10
-// never reach the table.
+// The device of a handle 1..10 whose slot is in use and whose driver entry is bound; the
+// low 16 bits of the handle field count.
 device* open_device(std::int32_t handle) {
     if (!handle_in_range(handle)) return nullptr;
-    return device_queues_device(DWORD(handle) & 0xFFFF);
+    return device_open_from_handle(DWORD(handle) & 0xFFFF);
 }
 
-// An open device whose driver entry is bound.
-device* device_with_driver(std::int32_t handle) {
-    device* dev = open_device(handle);
-    return dev != nullptr && dev->driver_entry != 0 && dev->bound == 0xFF ? dev : nullptr;
+scan_engine* engine_of(std::int32_t handle) {
+    if (!handle_in_range(handle)) return nullptr;
+    return engine_from_handle(DWORD(handle) & 0xFFFF);
+}
+
+DWORD low_handle(std::int32_t handle) {
+    return DWORD(handle) & 0xFFFF;
 }
 
 void* as_pointer(std::int32_t value) {
     return reinterpret_cast<void*>(std::uintptr_t(DWORD(value)));
 }
 
+DWORD pointer_as_value(const void* pointer) {
+    return DWORD(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
 // Forwarded instructions reach the driver entry of an open device only; the caller's pointer
 // goes through untouched, and a getter's answer is the value itself.
 WORD forward_to_driver(const api_instruction& call, const api_route_info& route) {
-    device* dev = device_with_driver(call.handle);
+    device* dev = open_device(call.handle);
     if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
     if ((route.flags & API_FORWARD_NEEDS_LENGTH) && (call.value == 0 || call.pointer == nullptr))
         return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
-    const driver_entry_proc entry = port_driver_entry(dev);
+    const driver_entry_proc entry = driver_entry_of(dev);
     if (entry == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
     void* engine_position = (route.flags & API_FORWARD_VALUE_AS_ENGINE) ? as_pointer(call.value) : nullptr;
     void* pointer_position =
@@ -158,7 +173,10 @@ WORD copy_out(void* buffer, const void* source, std::size_t length) {
     return SCAN_OK;
 }
 
-WORD execute_core(const api_instruction& call) {
+// Answered by an execute_* function for an instruction that is not its own.
+constexpr DWORD NOT_MINE = 0x10000;
+
+DWORD execute_general(const api_instruction& call) {
     switch (call.instruction) {
     case API_VERSION:
         return SCAN_API_VERSION;
@@ -177,6 +195,8 @@ WORD execute_core(const api_instruction& call) {
         return WORD(error_line.load(std::memory_order_relaxed) & 0xFFFF);
     case API_TIMING_STATS:
         return copy_out(call.pointer, &engine_timing_stats(), sizeof(port_timing_stats));
+    case API_ALARM_LEVEL:
+        return alarm_set_level(BYTE(call.handle & 0xFF));
     case API_CAPS:
         return SCAN_API_CAPS;
     case API_DAL_SET:
@@ -189,102 +209,187 @@ WORD execute_core(const api_instruction& call) {
         // The index is unsigned: a negative one is out of range, not a small handle.
         if (DWORD(call.handle) < SCAN_MAX_ENGINES) return WORD(call.handle + 1);
         return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-
-    case API_DEVICE_COUNT: {
-        WORD open = 0;
-        for (DWORD handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            open += device_queues_device(handle) != nullptr;
-        return WORD(SCAN_COUNT_BASE + open);
     }
-    case API_DEVICE_STATUS: {
+    return NOT_MINE;
+}
+
+// Instructions on one device. Those that take a buffer check it before the handle.
+DWORD execute_device(const api_instruction& call) {
+    switch (call.instruction) {
+    case API_OPEN_DEVICE:
         if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
-        device* dev = open_device(call.handle);
+        return device_open(static_cast<device*>(call.pointer));
+    case API_CLOSE_DEVICE: {
+        device* dev = handle_in_range(call.handle) ? device_from_handle(low_handle(call.handle)) : nullptr;
         if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        device_close(dev); // a device that is not open is left alone
+        return SCAN_OK;
+    }
+    case API_DEVICE_COUNT:
+        return WORD(SCAN_COUNT_BASE + device_count());
+    case API_DEVICE_STATUS:
+    case API_GET_EVENT:
+    case API_GET_BEARING:
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        break;
+    }
+
+    device* dev = nullptr;
+    switch (call.instruction) {
+    case API_DEVICE_STATUS:
+    case API_GET_EVENT:
+    case API_GET_BEARING:
+    case API_DEVICE_EVENT:
+    case API_DEVICE_HWND:
+    case API_SPAN_BLOCK:
+    case API_SPAN_BLOCK_SIZE:
+    case API_SET_STATUS:
+    case API_CLEAR_STATUS:
+    case API_REOPEN_DEVICE:
+    case API_WIDE_OPEN:
+    case API_WIDE_CLOSE:
+    case API_WIDE_EVENT:
+        dev = open_device(call.handle);
+        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        break;
+    default:
+        return NOT_MINE;
+    }
+
+    switch (call.instruction) {
+    case API_DEVICE_STATUS: {
         const port_slot* slot = device_port_slot(dev);
         return device_status_copy(dev, slot != nullptr ? &slot->snapshot : nullptr,
                                   static_cast<device*>(call.pointer));
     }
     case API_GET_EVENT:
-    case API_GET_BEARING: {
-        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
-        const device* dev = open_device(call.handle);
-        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-        const int popped = call.instruction == API_GET_EVENT
-                               ? device_event_pop(dev, static_cast<scan_event_record*>(call.pointer))
-                               : device_bearing_pop(dev, static_cast<scan_bearing_record*>(call.pointer));
-        return popped ? WORD(SCAN_OK) : WORD(SCAN_E_EMPTY);
-    }
+        return device_event_pop(dev, static_cast<scan_event_record*>(call.pointer)) ? SCAN_OK : SCAN_E_EMPTY;
+    case API_GET_BEARING:
+        return device_bearing_pop(dev, static_cast<scan_bearing_record*>(call.pointer)) ? SCAN_OK
+                                                                                        : SCAN_E_EMPTY;
     case API_DEVICE_EVENT:
-    case API_DEVICE_HWND: {
-        device* dev = open_device(call.handle);
-        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-        if (call.instruction == API_DEVICE_EVENT)
-            device_set_notify_event(dev, DWORD(call.value));
-        else
-            device_set_notify_window(dev, DWORD(call.value));
+        device_set_notify_event(dev, DWORD(call.value));
         return SCAN_OK;
-    }
+    case API_DEVICE_HWND:
+        device_set_notify_window(dev, DWORD(call.value));
+        return SCAN_OK;
     case API_SPAN_BLOCK:
-    case API_SPAN_BLOCK_SIZE: {
-        const device* dev = device_with_driver(call.handle);
-        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-        if (call.instruction == API_SPAN_BLOCK)
-            return span_block_read(dev, DWORD(call.value), static_cast<span_block*>(call.pointer));
+        return span_block_read(dev, DWORD(call.value), static_cast<span_block*>(call.pointer));
+    case API_SPAN_BLOCK_SIZE:
         return span_block_size(dev, DWORD(call.value));
-    }
     case API_SET_STATUS:
-    case API_CLEAR_STATUS: {
-        device* dev = device_with_driver(call.handle);
-        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-        const WORD bits = WORD(call.value & 0xFFFF);
-        dev->status_word = call.instruction == API_SET_STATUS ? WORD(dev->status_word | bits)
-                                                              : WORD(dev->status_word & ~bits);
+        dev->status_word = WORD(dev->status_word | WORD(call.value & 0xFFFF));
         return SCAN_OK;
-    }
-
-    case API_REOPEN_DEVICE: {
-        // The answer is the reconnect's: a port that could not be opened again is an error
-        // the client must see, not a success.
-        device* dev = open_device(call.handle);
-        if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-        return port_reopen(dev);
-    }
-
-    // Device table: open and close; the wave interface and wide-band streams.
-    case API_OPEN_DEVICE:
-    case API_CLOSE_DEVICE:
-    case API_WAVE_INTERFACE:
+    case API_CLEAR_STATUS:
+        dev->status_word = WORD(dev->status_word & ~WORD(call.value & 0xFFFF));
+        return SCAN_OK;
+    case API_REOPEN_DEVICE:
+        // The reconnect's own answer: a port that could not be opened again is an error the
+        // client must see, not a success.
+        return device_reopen(dev);
     case API_WIDE_OPEN:
+        return wide_open(dev, DWORD(call.value), pointer_as_value(call.pointer));
     case API_WIDE_CLOSE:
+        return wide_close(dev);
     case API_WIDE_EVENT:
-    case API_WIDE_NEXT:
-        return not_built();
+        return wide_event(dev, pointer_as_value(call.pointer));
+    }
+    return NOT_MINE;
+}
 
-    // Engine table and scan core: allocation, set-up, programs, commands, joins, auxiliary
-    // devices, the history and DTMF queues, status copies, notify targets, event streams.
-    case API_ENGINE_SETUP:
-    case API_ENGINE_RELOAD:
-    case API_ENGINE_LOAD_PROGRAM:
-    case API_ENGINE_STOP:
+// Instructions on one engine. Those that take a buffer check it before the handle.
+DWORD execute_engine(const api_instruction& call) {
+    switch (call.instruction) {
     case API_ENGINE_ALLOC:
+        return engine_alloc(DWORD(call.handle)); // the page count takes the whole field
+    case API_ENGINE_SETUP:
+        return engine_setup(low_handle(call.handle), static_cast<const scan_engine*>(call.pointer));
+    case API_ENGINE_LOAD_PROGRAM:
+        return engine_load_program(low_handle(call.handle), static_cast<const scan_program*>(call.pointer));
+    case API_ENGINE_RELOAD:
+        return engine_reload(low_handle(call.handle), DWORD(call.value),
+                             static_cast<const scan_program*>(call.pointer));
     case API_ENGINE_FREE:
-    case API_GET_HISTORY:
-    case API_ENGINE_COMMAND:
-    case API_GET_DTMF:
+        return engine_free(low_handle(call.handle));
     case API_ENGINE_COUNT:
-    case API_ENGINE_JOIN:
-    case API_ENGINE_SEVER:
+        return WORD(SCAN_COUNT_BASE + engine_count());
     case API_ENGINE_STATUS:
-    case API_AUX_ATTACH:
-    case API_AUX_DETACH:
+        return engine_status_copy(low_handle(call.handle), static_cast<scan_engine*>(call.pointer));
+    case API_GET_HISTORY:
+    case API_GET_DTMF:
+    case API_EVENT_STREAM_HANDLE:
+    case API_EVENT_STREAM_READ:
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        break;
+    }
+
+    scan_engine* engine = nullptr;
+    switch (call.instruction) {
+    case API_ENGINE_STOP:
+    case API_GET_HISTORY:
+    case API_GET_DTMF:
     case API_EVENT_STREAM_HANDLE:
     case API_EVENT_STREAM_READ:
     case API_ENGINE_EVENT:
     case API_ENGINE_HWND:
-        return not_built();
+        engine = engine_of(call.handle);
+        if (engine == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        break;
+    default:
+        return NOT_MINE;
+    }
 
-    case API_ALARM_LEVEL:
-        return alarm_set_level(BYTE(call.handle & 0xFF));
+    switch (call.instruction) {
+    case API_ENGINE_STOP:
+        engine_clear_program(engine);
+        return SCAN_OK;
+    case API_GET_HISTORY:
+        return engine_history_pop(engine, static_cast<scan_history_record*>(call.pointer)) ? SCAN_OK
+                                                                                           : SCAN_E_EMPTY;
+    case API_GET_DTMF:
+        return engine_dtmf_pop(engine, static_cast<scan_dtmf_record*>(call.pointer)) ? SCAN_OK : SCAN_E_EMPTY;
+    case API_EVENT_STREAM_HANDLE:
+    case API_EVENT_STREAM_READ: {
+        CSmartPipe* stream = engine_event_stream(low_handle(call.handle));
+        if (stream == nullptr) return ENGINE_ERROR(SCAN_E_EMPTY);
+        if (call.instruction == API_EVENT_STREAM_HANDLE) {
+            const DWORD event = stream->GetEventHandle();
+            return copy_out(call.pointer, &event, sizeof event);
+        }
+        // The answer is a count in a 16-bit status, so one read drains at most 32000 bytes.
+        const DWORD wanted = std::min<DWORD>(DWORD(call.value), EVENT_STREAM_READ_MAX);
+        return WORD(stream->Drain(call.pointer, wanted));
+    }
+    case API_ENGINE_EVENT:
+        engine_set_notify_event(engine, DWORD(call.value));
+        return SCAN_OK;
+    case API_ENGINE_HWND:
+        engine_set_notify_window(engine, DWORD(call.value));
+        return SCAN_OK;
+    }
+    return NOT_MINE;
+}
+
+// What the parts that are not built yet would serve: engine commands, joined engines and
+// auxiliary devices; the wave interface and the wide-band stream's reads.
+DWORD execute_not_built(const api_instruction& call) {
+    switch (call.instruction) {
+    case API_ENGINE_COMMAND:
+    case API_ENGINE_JOIN:
+    case API_ENGINE_SEVER:
+    case API_AUX_ATTACH:
+    case API_AUX_DETACH:
+    case API_WAVE_INTERFACE:
+    case API_WIDE_NEXT:
+        return not_built();
+    }
+    return NOT_MINE;
+}
+
+WORD execute_core(const api_instruction& call) {
+    for (auto* part : {&execute_general, &execute_device, &execute_engine, &execute_not_built}) {
+        const DWORD answer = part(call);
+        if (answer != NOT_MINE) return WORD(answer);
     }
     return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
 }

@@ -1,7 +1,12 @@
 #include "core/library.h"
 
 #include "core/alarm_thread.h"
+#include "core/device_table.h"
+#include "core/driver_table.h"
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
+#include "core/gpib_link.h"
+#include "core/modem_link.h"
 #include "core/port_thread.h"
 #include "core/timer_queue.h"
 #include "core/timer_thread.h"
@@ -18,12 +23,6 @@ std::once_flag library_started;
 std::once_flag release_armed;
 
 constexpr DWORD RELEASE_WAIT_MS = 2000;
-
-// Hooks for the pieces that join the shutdown later, in the order the shutdown calls them.
-// Each stays empty until its table or thread exists.
-void free_all_engines() {}  // engine table: engine_free of every slot in use
-void close_all_devices() {} // device table: device_close of every slot in use
-void stop_gpib_server() {}  // GPIB pipe link: unload the server library if loaded
 
 void stop_engine_threads() {
     // The last device close stops the port thread, which stops the timer thread; whatever is
@@ -49,6 +48,10 @@ DWORD engine_build_code() {
 void engine_init() {
     engine_mutex();
     engine_timer_pool_init();
+    // The port layer reaches drivers, the dial-up wrapper and the GPIB server through these.
+    driver_table_install();
+    modem_link_install();
+    gpib_link_install();
 }
 
 void engine_library_start() {
@@ -61,11 +64,11 @@ void engine_library_start() {
 
 void engine_shutdown() {
     trace_close();
-    free_all_engines();
-    close_all_devices();
+    engine_free_all();
+    device_close_all(); // the last close ends the port thread
     stop_engine_threads();
     alarm_set_level(0); // the alarm thread ends by itself once its tone is over
-    stop_gpib_server();
+    gpib_link_unload_server();
     // engine_mutex stays: closing it would let later calls run alongside the port thread.
 }
 

@@ -7,7 +7,8 @@
 // The engine's version code; devices store it in VersionCode.
 DWORD engine_build_code();
 
-// Once per process, from any thread: creates engine_mutex and fills the timer node pool.
+// Once per process, from any thread: creates engine_mutex, fills the timer node pool and
+// installs the port layer's hooks (driver entries, dial-up wrapper, GPIB link).
 void engine_library_start();
 // What the start does; engine_library_start calls it once.
 void engine_init();

@@ -2,6 +2,8 @@
 
 #include "core/alarm_thread.h"
 #include "core/device_queues.h"
+#include "core/device_table.h"
+#include "core/driver_table.h"
 #include "core/engine_mutex.h"
 #include "core/engine_time.h"
 #include "core/library.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -140,10 +143,10 @@ TEST(Dispatcher, ForwardedInstructionsCheckTheHandleFirst) {
 
 TEST(Dispatcher, WorkNotOfferedYetIsRefused) {
     auto record = std::make_unique<device>();
-    // Devices and engines cannot be opened yet, so nothing claims success for them.
-    for (int instruction : {API_OPEN_DEVICE, API_CLOSE_DEVICE, API_ENGINE_ALLOC, API_ENGINE_COUNT,
-                            API_ENGINE_STATUS, API_WIDE_OPEN, API_WAVE_INTERFACE})
-        EXPECT_TRUE(is_error(call(instruction, 1, 1, record.get()))) << instruction;
+    // What the engine does not offer yet claims no success.
+    for (int instruction : {API_ENGINE_COMMAND, API_ENGINE_JOIN, API_ENGINE_SEVER, API_AUX_ATTACH,
+                            API_AUX_DETACH, API_WAVE_INTERFACE, API_WIDE_NEXT})
+        EXPECT_EQ(call(instruction, 1, 1, record.get()), SCAN_E_NOT_SUPPORTED) << instruction;
 }
 
 TEST(Dispatcher, BufferInstructionsRefuseANullBuffer) {
@@ -161,109 +164,121 @@ TEST(Dispatcher, AudioLoggerBlockRoundTrips) {
     EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
 }
 
-// A device as device open leaves it: slot bound to its queues, driver entry bound. The driver
-// entry records what reaches it.
+// A device opened through instruction 3, of a radio type bound to a driver entry that notes
+// every call.
 struct driver_call {
-    int calls = 0;
-    int op = -1;
-    device* dev = nullptr;
-    void* engine = nullptr;
-    void* pointer = nullptr;
-    WORD answer = SCAN_OK;
+    int op;
+    device* dev;
+    void* engine;
+    void* pointer;
 };
-driver_call last_driver_call;
+std::vector<driver_call> driver_calls;
+WORD driver_answer = SCAN_OK;
 
 WORD recording_driver(int op, device* dev, void* engine, void* pointer) {
-    last_driver_call.calls++;
-    last_driver_call.op = op;
-    last_driver_call.dev = dev;
-    last_driver_call.engine = engine;
-    last_driver_call.pointer = pointer;
-    return last_driver_call.answer;
-}
-
-driver_entry_proc resolve_recording_driver(const device* dev) {
-    return dev->driver_entry != 0 ? &recording_driver : nullptr;
+    driver_calls.push_back({op, dev, engine, pointer});
+    return op == DRV_OPEN || op == DRV_CLOSE ? WORD(SCAN_OK) : driver_answer;
 }
 
 class DispatcherDeviceTest : public ::testing::Test {
 protected:
-    static constexpr int kSlot = 2;
-    static constexpr int kHandle = kSlot + 1;
+    static constexpr BYTE kRadioType = 1;        // opened without a port
+    static constexpr BYTE kBearingRadioType = 2; // the same, bound with a bearing pool when needed
 
     void SetUp() override {
-        last_driver_call = driver_call{};
-        slot_ = std::make_unique<device_slot>();
-        *slot_ = device_slot{};
-        record().device_number = kHandle;
-        record().Type = 1;
-        record().driver_entry = 1;
-        record().bound = 0xFF;
-        record().active = 0xFF;
-        slot_->in_use = 0xFF;
-        ASSERT_EQ(device_queues_attach(kSlot, slot_.get(), true, true), SCAN_OK);
-        port_set_driver_resolver(&resolve_recording_driver);
+        driver_calls.clear();
+        driver_answer = SCAN_OK;
+        ASSERT_EQ(driver_table_bind_test_type(kRadioType, &recording_driver, DRIVER_POOLS_EVENTS), SCAN_OK);
+        handle_ = Open(kRadioType);
+        ASSERT_GE(handle_, 1);
+        ASSERT_LE(handle_, 10);
     }
     void TearDown() override {
-        device_queues_detach(kSlot);
-        port_set_driver_resolver(nullptr);
+        EXPECT_EQ(call(API_SHUTDOWN), 0u);
+        driver_table_bind_test_type(kRadioType, nullptr, DRIVER_POOLS_NONE);
+        driver_table_bind_test_type(kBearingRadioType, nullptr, DRIVER_POOLS_NONE);
     }
-    device& record() { return slot_->record; }
 
-    std::unique_ptr<device_slot> slot_;
+    static int Open(BYTE type) {
+        auto record = std::make_unique<device>();
+        *record = device{};
+        record->Type = type;
+        std::strcpy(record->radio_name, "Receiver");
+        return int(call(API_OPEN_DEVICE, 0, 0, record.get()));
+    }
+    device& record() { return *device_from_handle(DWORD(handle_)); }
+    int ops_of(int op) const {
+        int count = 0;
+        for (const driver_call& c : driver_calls)
+            count += c.op == op;
+        return count;
+    }
+
+    int handle_ = 0;
 };
 
 TEST_F(DispatcherDeviceTest, ForwardedInstructionsReachTheDriverWithTheirArguments) {
+    ASSERT_EQ(ops_of(DRV_OPEN), 1);
     scan_vfo_record vfo{};
-    last_driver_call.answer = SCAN_OK;
-    EXPECT_EQ(call(API_VFO_WRITE, kHandle, 0, &vfo), 0u);
-    EXPECT_EQ(last_driver_call.op, DRV_VFO_WRITE);
-    EXPECT_EQ(last_driver_call.dev, &record());
-    EXPECT_EQ(last_driver_call.engine, nullptr);
-    EXPECT_EQ(last_driver_call.pointer, &vfo) << "the caller's pointer goes through untouched";
+    EXPECT_EQ(call(API_VFO_WRITE, handle_, 0, &vfo), 0u);
+    ASSERT_FALSE(driver_calls.empty());
+    EXPECT_EQ(driver_calls.back().op, DRV_VFO_WRITE);
+    EXPECT_EQ(driver_calls.back().dev, &record());
+    EXPECT_EQ(driver_calls.back().engine, nullptr);
+    EXPECT_EQ(driver_calls.back().pointer, &vfo) << "the caller's pointer goes through untouched";
 
-    last_driver_call.answer = 77;
-    EXPECT_EQ(call(API_GET_VOLUME, kHandle), 77u) << "a getter answers the value";
-    EXPECT_EQ(last_driver_call.op, DRV_GET_VOLUME);
+    driver_answer = 77;
+    EXPECT_EQ(call(API_GET_VOLUME, handle_), 77u) << "a getter answers the value";
+    EXPECT_EQ(driver_calls.back().op, DRV_GET_VOLUME);
 
-    last_driver_call.answer = SCAN_E_NOT_SUPPORTED;
-    EXPECT_EQ(call(API_CONTROL, kHandle, CTRL_OUT1_ON), SCAN_E_NOT_SUPPORTED);
-    EXPECT_EQ(last_driver_call.op, DRV_CONTROL);
-    EXPECT_EQ(last_driver_call.pointer, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT1_ON)));
+    driver_answer = SCAN_E_NOT_SUPPORTED;
+    EXPECT_EQ(call(API_CONTROL, handle_, CTRL_OUT1_ON), SCAN_E_NOT_SUPPORTED);
+    EXPECT_EQ(driver_calls.back().op, DRV_CONTROL);
+    EXPECT_EQ(driver_calls.back().pointer, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT1_ON)));
 
     BYTE bite[16];
-    last_driver_call.answer = SCAN_OK;
-    EXPECT_EQ(call(API_GET_BITE, kHandle, sizeof bite, bite), 0u);
-    EXPECT_EQ(last_driver_call.op, DRV_GET_BITE);
-    EXPECT_EQ(last_driver_call.engine, reinterpret_cast<void*>(std::uintptr_t(sizeof bite)));
-    EXPECT_EQ(last_driver_call.pointer, bite);
+    driver_answer = SCAN_OK;
+    EXPECT_EQ(call(API_GET_BITE, handle_, sizeof bite, bite), 0u);
+    EXPECT_EQ(driver_calls.back().op, DRV_GET_BITE);
+    EXPECT_EQ(driver_calls.back().engine, reinterpret_cast<void*>(std::uintptr_t(sizeof bite)));
+    EXPECT_EQ(driver_calls.back().pointer, bite);
 }
 
 TEST_F(DispatcherDeviceTest, OnlyAnOpenBoundDeviceReachesItsDriver) {
     BYTE buffer[16] = {};
-    EXPECT_EQ(call(API_GET_BITE, kHandle, 0, buffer), SCAN_E_BAD_ARGUMENT);
-    EXPECT_EQ(call(API_GET_BITE, kHandle, 16, nullptr), SCAN_E_BAD_ARGUMENT);
-    EXPECT_EQ(call(API_VFO_READ, kHandle + 1, 0, buffer), SCAN_E_BAD_HANDLE) << "a free slot";
+    const std::size_t before = driver_calls.size();
+    EXPECT_EQ(call(API_GET_BITE, handle_, 0, buffer), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(call(API_GET_BITE, handle_, 16, nullptr), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(call(API_VFO_READ, handle_ % 10 + 1, 0, buffer), SCAN_E_BAD_HANDLE) << "a free slot";
     record().driver_entry = 0;
-    EXPECT_EQ(call(API_VFO_READ, kHandle, 0, buffer), SCAN_E_BAD_HANDLE) << "no driver entry bound";
-    record().driver_entry = 1;
-    device_queues_detach(kSlot);
-    EXPECT_EQ(call(API_VFO_READ, kHandle, 0, buffer), SCAN_E_BAD_HANDLE) << "a closed device";
-    EXPECT_EQ(last_driver_call.calls, 0);
+    EXPECT_EQ(call(API_VFO_READ, handle_, 0, buffer), SCAN_E_BAD_HANDLE) << "no driver entry bound";
+    record().driver_entry = DRIVER_FAMILY_TEST;
+    EXPECT_EQ(driver_calls.size(), before);
+
+    EXPECT_EQ(call(API_CLOSE_DEVICE, handle_), 0u);
+    EXPECT_EQ(ops_of(DRV_CLOSE), 1);
+    EXPECT_EQ(call(API_VFO_READ, handle_, 0, buffer), SCAN_E_BAD_HANDLE) << "a closed device";
+    EXPECT_EQ(call(API_CLOSE_DEVICE, handle_), 0u) << "closing again does nothing";
+    EXPECT_EQ(ops_of(DRV_CLOSE), 1);
+    EXPECT_EQ(ops_of(DRV_VFO_READ), 0);
+    EXPECT_EQ(call(API_CLOSE_DEVICE, 11), SCAN_E_BAD_HANDLE);
 }
 
 TEST_F(DispatcherDeviceTest, StatusCopyAndCount) {
     record().signal = 42;
-    record().snapshot.tx_total = 99; // a device without a port slot has no snapshot
     auto copy = std::make_unique<device>();
-    EXPECT_EQ(call(API_DEVICE_STATUS, kHandle, 0, copy.get()), 0u);
+    EXPECT_EQ(call(API_DEVICE_STATUS, handle_, 0, copy.get()), 0u);
     EXPECT_EQ(copy->signal, 42);
-    EXPECT_EQ(+copy->snapshot.tx_total, 0u);
+    EXPECT_EQ(+copy->device_number, handle_);
     EXPECT_EQ(call(API_DEVICE_STATUS, 0, 0, nullptr), SCAN_E_NULL_BUFFER) << "the buffer is checked first";
-    EXPECT_EQ(call(API_DEVICE_STATUS, kHandle + 1, 0, copy.get()), SCAN_E_BAD_HANDLE);
+    EXPECT_EQ(call(API_DEVICE_STATUS, handle_ % 10 + 1, 0, copy.get()), SCAN_E_BAD_HANDLE);
 
     EXPECT_EQ(call(API_DEVICE_COUNT), SCAN_COUNT_BASE + 1u);
-    device_queues_detach(kSlot);
+    const int second = Open(kRadioType);
+    ASSERT_FALSE(is_error(DWORD(second)));
+    EXPECT_EQ(call(API_DEVICE_COUNT), SCAN_COUNT_BASE + 2u);
+    EXPECT_EQ(call(API_CLOSE_DEVICE, handle_), 0u);
+    EXPECT_EQ(call(API_CLOSE_DEVICE, second), 0u);
     EXPECT_EQ(call(API_DEVICE_COUNT), SCAN_COUNT_BASE + 0u);
 }
 
@@ -271,48 +286,89 @@ TEST_F(DispatcherDeviceTest, QueuePopsMoveTheOldestRecordOut) {
     scan_event_record event{};
     event.frequency = 145000000;
     ASSERT_EQ(device_event_push(&record(), &event), 0);
-    scan_bearing_record bearing{};
-    bearing.bearing = 123.5f;
-    ASSERT_EQ(device_bearing_push(&record(), &bearing), 0);
-
     scan_event_record event_out{};
-    EXPECT_EQ(call(API_GET_EVENT, kHandle, 0, &event_out), 0u);
+    EXPECT_EQ(call(API_GET_EVENT, handle_, 0, &event_out), 0u);
     EXPECT_EQ(+event_out.frequency, 145000000u);
     std::memset(&event_out, 0xAB, sizeof event_out);
-    EXPECT_EQ(call(API_GET_EVENT, kHandle, 0, &event_out), SCAN_E_EMPTY);
+    EXPECT_EQ(call(API_GET_EVENT, handle_, 0, &event_out), SCAN_E_EMPTY);
     EXPECT_EQ(+event_out.frequency, 0xABABABABu) << "an empty queue leaves the buffer alone";
+    EXPECT_EQ(call(API_GET_EVENT, handle_, 0, nullptr), SCAN_E_NULL_BUFFER);
 
+    // One test type is bound at a time; devices already open keep their entry.
+    ASSERT_EQ(driver_table_bind_test_type(kBearingRadioType, &recording_driver, DRIVER_POOLS_BEARINGS),
+              SCAN_OK);
+    const int finder = Open(kBearingRadioType);
+    ASSERT_FALSE(is_error(DWORD(finder)));
+    scan_bearing_record bearing{};
+    bearing.bearing = 123.5f;
+    ASSERT_EQ(device_bearing_push(device_from_handle(DWORD(finder)), &bearing), 0);
     scan_bearing_record bearing_out{};
-    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, &bearing_out), 0u);
+    EXPECT_EQ(call(API_GET_BEARING, finder, 0, &bearing_out), 0u);
     EXPECT_EQ(+bearing_out.bearing, 123.5f);
-    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, &bearing_out), SCAN_E_EMPTY);
-    EXPECT_EQ(call(API_GET_BEARING, kHandle, 0, nullptr), SCAN_E_NULL_BUFFER);
+    EXPECT_EQ(call(API_GET_BEARING, finder, 0, &bearing_out), SCAN_E_EMPTY);
 }
 
 TEST_F(DispatcherDeviceTest, NotifyTargetsAndStatusBits) {
-    EXPECT_EQ(call(API_DEVICE_HWND, kHandle, 0x1234), 0u);
+    EXPECT_EQ(call(API_DEVICE_HWND, handle_, 0x1234), 0u);
     EXPECT_EQ(+record().notify_window, 0x1234u);
-    EXPECT_EQ(call(API_DEVICE_EVENT, kHandle, 0x55), 0u);
+    EXPECT_EQ(call(API_DEVICE_EVENT, handle_, 0x55), 0u);
     EXPECT_EQ(+record().notify_event, 0x55u);
 
-    EXPECT_EQ(call(API_SET_STATUS, kHandle, 0x10006), 0u) << "only the low 16 bits count";
+    EXPECT_EQ(call(API_SET_STATUS, handle_, 0x10006), 0u) << "only the low 16 bits count";
     EXPECT_EQ(+record().status_word, 0x0006);
-    EXPECT_EQ(call(API_CLEAR_STATUS, kHandle, 0x0002), 0u);
+    EXPECT_EQ(call(API_CLEAR_STATUS, handle_, 0x0002), 0u);
     EXPECT_EQ(+record().status_word, 0x0004);
 }
 
-TEST_F(DispatcherDeviceTest, ReopenWithoutAPortSlotIsRefused) {
-    EXPECT_EQ(call(API_REOPEN_DEVICE, kHandle), SCAN_E_BAD_HANDLE);
-    EXPECT_EQ(call(API_REOPEN_DEVICE, kHandle + 1), SCAN_E_BAD_HANDLE);
-    EXPECT_EQ(last_driver_call.calls, 0);
+TEST_F(DispatcherDeviceTest, ReopenAnswersTheReconnectsStatus) {
+    driver_answer = SCAN_OK;
+    const int opens = ops_of(DRV_OPEN);
+    const DWORD answer = call(API_REOPEN_DEVICE, handle_);
+    EXPECT_EQ(ops_of(DRV_OPEN), opens + 1) << "reopening sends DRV_OPEN again";
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(call(API_REOPEN_DEVICE, handle_ % 10 + 1), SCAN_E_BAD_HANDLE);
 }
 
 TEST_F(DispatcherDeviceTest, SpanBlockSizeIsInUnitsOf256) {
     ASSERT_NE(device_span_alloc(&record(), 0, 1000), nullptr);
-    EXPECT_EQ(call(API_SPAN_BLOCK_SIZE, kHandle, 0), 3u);
-    EXPECT_EQ(span_get_block_size(kHandle, 0), 768u);
-    EXPECT_EQ(span_get_block_size(kHandle, 5), 0u) << "no block";
+    EXPECT_EQ(call(API_SPAN_BLOCK_SIZE, handle_, 0), 3u);
+    EXPECT_EQ(span_get_block_size(WORD(handle_), 0), 768u);
+    EXPECT_EQ(span_get_block_size(WORD(handle_), 5), 0u) << "no block";
     EXPECT_EQ(span_get_block_size(0, 0), SCAN_E_BAD_HANDLE) << "an error is no length";
+}
+
+TEST_F(DispatcherDeviceTest, EnginesThroughTheirInstructions) {
+    EXPECT_EQ(call(API_ENGINE_ALLOC, 3), SCAN_E_BAD_ARGUMENT) << "three pages cannot hold the record";
+    const DWORD engine = call(API_ENGINE_ALLOC, 4);
+    ASSERT_FALSE(is_error(engine));
+    EXPECT_EQ(call(API_ENGINE_COUNT), SCAN_COUNT_BASE + 1u);
+
+    auto setup = std::make_unique<scan_engine>();
+    *setup = scan_engine{};
+    setup->main_handle = WORD(handle_);
+    EXPECT_EQ(call(API_ENGINE_SETUP, int(engine), 0, setup.get()), 0u);
+    auto status = std::make_unique<scan_engine>();
+    EXPECT_EQ(call(API_ENGINE_STATUS, int(engine), 0, status.get()), 0u);
+    EXPECT_EQ(+status->engine_handle, engine);
+    EXPECT_EQ(+status->id_hold_ms, 3000u);
+
+    EXPECT_EQ(call(API_ENGINE_HWND, int(engine), 0x4321), 0u);
+    EXPECT_EQ(+record().notify_window, 0x4321u) << "the engine's devices get the window";
+
+    scan_history_record history{};
+    EXPECT_EQ(call(API_GET_HISTORY, int(engine), 0, &history), SCAN_E_EMPTY);
+    scan_dtmf_record dtmf{};
+    EXPECT_EQ(call(API_GET_DTMF, int(engine), 0, &dtmf), SCAN_E_EMPTY);
+    DWORD event = 0;
+    EXPECT_EQ(call(API_EVENT_STREAM_HANDLE, int(engine), 0, &event), SCAN_E_EMPTY) << "no event stream";
+    BYTE drained[16];
+    EXPECT_EQ(call(API_EVENT_STREAM_READ, int(engine), 50000, drained), SCAN_E_EMPTY);
+    EXPECT_EQ(call(API_ENGINE_STOP, int(engine)), 0u);
+
+    EXPECT_EQ(call(API_ENGINE_FREE, int(engine)), 0u);
+    EXPECT_EQ(call(API_GET_HISTORY, int(engine), 0, &history), SCAN_E_BAD_HANDLE);
+    EXPECT_EQ(call(API_ENGINE_STOP, int(engine)), SCAN_E_BAD_HANDLE);
+    EXPECT_EQ(call(API_ENGINE_COUNT), SCAN_COUNT_BASE + 0u);
 }
 
 class DispatcherClockTest : public VirtualClockTest {};
