@@ -94,8 +94,10 @@ void engine_arm_step_timer(scan_engine* engine);
 // this signature (include this header where it is defined). The declaration is weak so that
 // the engine table links before the step cycle exists; while it is absent, a step does
 // nothing and the timer re-arms after ENGINE_IDLE_STEP_MS. (A static link pulls the step
-// cycle in only when something else refers to its file; libengine.so always has it.)
-DWORD scan_mode_step(scan_engine* engine, DWORD elapsed_ms, int slot_index) __attribute__((weak));
+// cycle in only when something else refers to its file; libengine.so always has it.) Hidden,
+// so that the library never binds it to a symbol of another module at run time.
+DWORD scan_mode_step(scan_engine* engine, DWORD elapsed_ms, int slot_index)
+    __attribute__((weak, visibility("hidden")));
 inline constexpr DWORD ENGINE_IDLE_STEP_MS = 100;
 
 // Test seam: when set, steps run `proc` instead of scan_mode_step. Answers the previous one.

@@ -19,6 +19,12 @@
 #include <memory>
 #include <vector>
 
+// Records are packed: tests read their fields through this copy, never by reference (an
+// assertion's reference to a field at an odd address is undefined behaviour).
+template <typename T> constexpr T Value(T value) {
+    return value;
+}
+
 class EngineFixture : public VirtualClockTest {
 protected:
     static constexpr int kDevices = 3;

@@ -97,10 +97,10 @@ TEST_F(EngineTableTest, SetupFillsZeroDefaultsAndKeepsTheCallersValues) {
         record.min_hit_ms = c.min_hit;
         ASSERT_EQ(engine_setup(handle, &record), SCAN_OK);
         const scan_engine& engine = *engine_from_handle(handle);
-        EXPECT_EQ(engine.id_hold_ms, c.want_id_hold);
-        EXPECT_EQ(engine.history_limit, c.want_history);
-        EXPECT_EQ(engine.dtmf_limit, c.want_dtmf);
-        EXPECT_EQ(engine.min_hit_ms, c.want_min_hit);
+        EXPECT_EQ(Value(engine.id_hold_ms), c.want_id_hold);
+        EXPECT_EQ(Value(engine.history_limit), c.want_history);
+        EXPECT_EQ(Value(engine.dtmf_limit), c.want_dtmf);
+        EXPECT_EQ(Value(engine.min_hit_ms), c.want_min_hit);
     }
 }
 
@@ -117,20 +117,20 @@ TEST_F(EngineTableTest, SetupMakesTheRecordThisEnginesAndBindsItsDevices) {
     ASSERT_EQ(engine_setup(handle, &record), SCAN_OK);
 
     const scan_engine& engine = *engine_from_handle(handle);
-    EXPECT_EQ(engine.program, 0u);
-    EXPECT_EQ(engine.self, 2u);
-    EXPECT_EQ(engine.engine_handle, 2);
-    EXPECT_EQ(engine.mode, SCAN_MODE_IDLE);
-    EXPECT_EQ(engine.main_device, 1u);
-    EXPECT_EQ(engine.second_device, 3u);
-    EXPECT_EQ(engine.notify_window, 0x4242u);
+    EXPECT_EQ(Value(engine.program), 0u);
+    EXPECT_EQ(Value(engine.self), 2u);
+    EXPECT_EQ(Value(engine.engine_handle), 2);
+    EXPECT_EQ(Value(engine.mode), SCAN_MODE_IDLE);
+    EXPECT_EQ(Value(engine.main_device), 1u);
+    EXPECT_EQ(Value(engine.second_device), 3u);
+    EXPECT_EQ(Value(engine.notify_window), 0x4242u);
     EXPECT_EQ(std::string(engine.radio_name), "Receiver");
 
     // A second device that is not open is not bound.
     record = CreationRecord(2, 9);
     ASSERT_EQ(engine_setup(handle, &record), SCAN_OK);
-    EXPECT_EQ(engine_from_handle(handle)->main_device, 2u);
-    EXPECT_EQ(engine_from_handle(handle)->second_device, 0u);
+    EXPECT_EQ(Value(engine_from_handle(handle)->main_device), 2u);
+    EXPECT_EQ(Value(engine_from_handle(handle)->second_device), 0u);
 }
 
 TEST_F(EngineTableTest, SetupRefusalsLeaveTheEngineAsItWas) {
@@ -265,7 +265,7 @@ TEST_F(EngineTableTest, ARefusedLoadLeavesTheEngineStopped) {
     EXPECT_EQ(steps_.size(), before);
     EXPECT_EQ(engine_slot_at(0)->running, 0);
     EXPECT_EQ(engine_slot_at(0)->step_timer, nullptr);
-    EXPECT_EQ(engine_from_handle(handle)->program, 0u);
+    EXPECT_EQ(Value(engine_from_handle(handle)->program), 0u);
 }
 
 TEST_F(EngineTableTest, AStepThatFreesItsEngineEndsTheChain) {
@@ -316,24 +316,24 @@ TEST_F(EngineTableTest, ReloadStopsTheOldEngineAndKeepsItsIdentityDevicesAndLimi
 
     const scan_engine& engine = *engine_from_handle(handle);
     EXPECT_EQ(engine_block_size(&engine), bigger.Pages() * 4096u);
-    EXPECT_EQ(engine.main_handle, 1);
-    EXPECT_EQ(engine.second_handle, 2);
-    EXPECT_EQ(engine.engine_handle, handle);
-    EXPECT_EQ(engine.self, DWORD(handle));
-    EXPECT_EQ(engine.main_device, 1u);
-    EXPECT_EQ(engine.second_device, 2u);
+    EXPECT_EQ(Value(engine.main_handle), 1);
+    EXPECT_EQ(Value(engine.second_handle), 2);
+    EXPECT_EQ(Value(engine.engine_handle), handle);
+    EXPECT_EQ(Value(engine.self), DWORD(handle));
+    EXPECT_EQ(Value(engine.main_device), 1u);
+    EXPECT_EQ(Value(engine.second_device), 2u);
     EXPECT_EQ(std::string(engine.radio_name), "Receiver");
     EXPECT_EQ(std::string(engine.reader_name), "Decoder");
-    EXPECT_EQ(engine.notify_window, 0x77u);
-    EXPECT_EQ(engine.notify_event, 0u) << "not carried over";
-    EXPECT_EQ(engine.id_hold_ms, 1500u);
-    EXPECT_EQ(engine.history_limit, 30);
-    EXPECT_EQ(engine.dtmf_limit, 40);
-    EXPECT_EQ(engine.min_hit_ms, 900);
-    EXPECT_EQ(engine.priority_mode, 0) << "not carried over";
-    EXPECT_EQ(engine.joined_handle, 0) << "not carried over";
-    EXPECT_EQ(engine.mode, SCAN_MODE_START);
-    EXPECT_EQ(program_channel(const_cast<scan_engine*>(&engine), 1)->template_record.frequency, 160000000u);
+    EXPECT_EQ(Value(engine.notify_window), 0x77u);
+    EXPECT_EQ(Value(engine.notify_event), 0u) << "not carried over";
+    EXPECT_EQ(Value(engine.id_hold_ms), 1500u);
+    EXPECT_EQ(Value(engine.history_limit), 30);
+    EXPECT_EQ(Value(engine.dtmf_limit), 40);
+    EXPECT_EQ(Value(engine.min_hit_ms), 900);
+    EXPECT_EQ(Value(engine.priority_mode), 0) << "not carried over";
+    EXPECT_EQ(Value(engine.joined_handle), 0) << "not carried over";
+    EXPECT_EQ(Value(engine.mode), SCAN_MODE_START);
+    EXPECT_EQ(Value(program_channel(const_cast<scan_engine*>(&engine), 1)->template_record.frequency), 160000000u);
 
     // The queues serve the new record; the new engine starts 101 ms later.
     scan_history_record history{};
@@ -367,8 +367,8 @@ TEST_F(EngineTableTest, AReloadWhoseProgramIsRefusedKeepsTheNewRecordStopped) {
     EXPECT_EQ(engine_reload(handle, image.Pages(), too_big.Program()), SCAN_E_FULL);
     scan_engine* engine = engine_from_handle(handle);
     ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(engine->program, 0u);
-    EXPECT_EQ(engine->main_handle, 1);
+    EXPECT_EQ(Value(engine->program), 0u);
+    EXPECT_EQ(Value(engine->main_handle), 1);
     steps_.clear();
     Advance(1000);
     EXPECT_TRUE(steps_.empty());
@@ -390,8 +390,8 @@ TEST_F(EngineTableTest, FreeRunsTheStopStepAndEmptiesTheSlot) {
     EXPECT_EQ(engine_from_handle(handle), nullptr);
     EXPECT_EQ(engine_find(engine), nullptr);
     const engine_slot* slot = engine_slot_at(0);
-    EXPECT_EQ(slot->record, nullptr);
-    EXPECT_EQ(slot->step_timer, nullptr);
+    EXPECT_EQ(Value(slot->record), nullptr);
+    EXPECT_EQ(Value(slot->step_timer), nullptr);
     scan_history_record history{};
     EXPECT_EQ(engine_history_push(engine, &history), -1);
 

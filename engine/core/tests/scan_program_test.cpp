@@ -66,25 +66,25 @@ TEST_F(ScanProgramTest, LoadingPutsTheEngineIntoItsStartMode) {
     ASSERT_EQ(engine_load_program(handle_, image.Program()), SCAN_OK);
 
     const scan_engine& engine = *Engine();
-    EXPECT_EQ(engine.program, PROGRAM_COPY_ADDRESS);
-    EXPECT_EQ(engine_program(Engine())->channels, kFirstChannel);
-    EXPECT_EQ(engine_program(Engine())->length, image.Length());
-    EXPECT_EQ(engine.kind, ENGINE_KIND_SEARCH);
-    EXPECT_EQ(engine.program_tag, 0x5A);
-    EXPECT_EQ(engine.priority_threshold, 127);
-    EXPECT_EQ(engine.hold, 0);
-    EXPECT_EQ(engine.channel_index, 3);
-    EXPECT_EQ(engine.mode, SCAN_MODE_START);
-    EXPECT_EQ(engine.countdown, 5000);
-    EXPECT_EQ(engine.pass_count, 0u);
-    EXPECT_EQ(engine.pass_start_precise, 0u);
-    EXPECT_EQ(engine.pass_start_time, 0u);
-    EXPECT_EQ(engine.pass_start_tick, 0u);
-    EXPECT_EQ(engine.last_pass_ms, 0u);
-    EXPECT_EQ(engine.avg_pass_ms, 0u);
-    EXPECT_EQ(engine.period_passes, 11u);
+    EXPECT_EQ(Value(engine.program), PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(engine_program(Engine())->channels), kFirstChannel);
+    EXPECT_EQ(Value(engine_program(Engine())->length), image.Length());
+    EXPECT_EQ(Value(engine.kind), ENGINE_KIND_SEARCH);
+    EXPECT_EQ(Value(engine.program_tag), 0x5A);
+    EXPECT_EQ(Value(engine.priority_threshold), 127);
+    EXPECT_EQ(Value(engine.hold), 0);
+    EXPECT_EQ(Value(engine.channel_index), 3);
+    EXPECT_EQ(Value(engine.mode), SCAN_MODE_START);
+    EXPECT_EQ(Value(engine.countdown), 5000);
+    EXPECT_EQ(Value(engine.pass_count), 0u);
+    EXPECT_EQ(Value(engine.pass_start_precise), 0u);
+    EXPECT_EQ(Value(engine.pass_start_time), 0u);
+    EXPECT_EQ(Value(engine.pass_start_tick), 0u);
+    EXPECT_EQ(Value(engine.last_pass_ms), 0u);
+    EXPECT_EQ(Value(engine.avg_pass_ms), 0u);
+    EXPECT_EQ(Value(engine.period_passes), 11u);
     for (DWORD i = 0; i < 3; ++i)
-        EXPECT_EQ(Channel(i)->meas_min, 255) << i;
+        EXPECT_EQ(Value(Channel(i)->meas_min), 255) << i;
     EXPECT_EQ(program_channel(Engine(), 3), nullptr);
 }
 
@@ -102,7 +102,7 @@ TEST_F(ScanProgramTest, ProgramFlagsSetThePassThroughAndShortHitBits) {
         // Whatever the bits were before, they follow the program; bit 0 is not the load's.
         Engine()->engine_flags = 0xD;
         ASSERT_EQ(engine_load_program(handle_, image.Program()), SCAN_OK);
-        EXPECT_EQ(Engine()->engine_flags, c.engine_flags) << c.program_flags;
+        EXPECT_EQ(Value(Engine()->engine_flags), c.engine_flags) << c.program_flags;
         engine_free(handle_);
     }
 }
@@ -112,8 +112,8 @@ TEST_F(ScanProgramTest, AMeasurementEngineLoadsPaused) {
     builder.AddSingle(1000000);
     builder.Kind(ENGINE_KIND_MEAS);
     ASSERT_EQ(Load(builder.Build()), SCAN_OK);
-    EXPECT_EQ(Engine()->hold, 255);
-    EXPECT_EQ(Engine()->kind, ENGINE_KIND_MEAS);
+    EXPECT_EQ(Value(Engine()->hold), 255);
+    EXPECT_EQ(Value(Engine()->kind), ENGINE_KIND_MEAS);
 }
 
 TEST_F(ScanProgramTest, OffsetsBecomeAddressesOfTheCopyAndUnusedOnesAreCleared) {
@@ -142,40 +142,40 @@ TEST_F(ScanProgramTest, OffsetsBecomeAddressesOfTheCopyAndUnusedOnesAreCleared) 
     ASSERT_EQ(Load(image), SCAN_OK);
 
     const scan_channel& tokens = *Channel(0);
-    EXPECT_EQ(tokens.token_list, built_list.token_list + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(tokens.token_list), built_list.token_list + PROGRAM_COPY_ADDRESS);
     EXPECT_EQ(At<BYTE>(tokens.token_list, list.Bytes().size()), list.Bytes());
     const std::vector<scan_id_record> ids = At<scan_id_record>(tokens.id_list, 2);
     ASSERT_EQ(ids.size(), 2u);
-    EXPECT_EQ(ids[0].value, 1234u);
-    EXPECT_EQ(ids[1].system, 4);
-    EXPECT_EQ(tokens.cursor, 0u);
-    EXPECT_EQ(tokens.last_emit, 0u);
-    EXPECT_EQ(tokens.skip_map, 0u);
+    EXPECT_EQ(Value(ids[0].value), 1234u);
+    EXPECT_EQ(Value(ids[1].system), 4);
+    EXPECT_EQ(Value(tokens.cursor), 0u);
+    EXPECT_EQ(Value(tokens.last_emit), 0u);
+    EXPECT_EQ(Value(tokens.skip_map), 0u);
 
     const scan_channel& heard = *Channel(1);
-    EXPECT_EQ(heard.skip_map, built_heard.skip_map + PROGRAM_COPY_ADDRESS);
-    EXPECT_EQ(heard.heard_map, built_heard.heard_map + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(heard.skip_map), built_heard.skip_map + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(heard.heard_map), built_heard.heard_map + PROGRAM_COPY_ADDRESS);
     EXPECT_NE(program_address(Engine(), heard.heard_map, heard.map_size), nullptr);
-    EXPECT_EQ(heard.cached_emit, 0u);
+    EXPECT_EQ(Value(heard.cached_emit), 0u);
 
     const scan_channel& single = *Channel(2);
-    EXPECT_EQ(single.cursor, 0u);
-    EXPECT_EQ(single.token_list, 0u);
-    EXPECT_EQ(single.peek_cursor, 0u);
-    EXPECT_EQ(single.skip_map, 0u);
-    EXPECT_EQ(single.heard_map, 0u);
-    EXPECT_EQ(single.aux_list, 90u) << "not read by the engine: kept in place";
-    EXPECT_EQ(single.template_record.frequency, 121500000u);
+    EXPECT_EQ(Value(single.cursor), 0u);
+    EXPECT_EQ(Value(single.token_list), 0u);
+    EXPECT_EQ(Value(single.peek_cursor), 0u);
+    EXPECT_EQ(Value(single.skip_map), 0u);
+    EXPECT_EQ(Value(single.heard_map), 0u);
+    EXPECT_EQ(Value(single.aux_list), 90u) << "not read by the engine: kept in place";
+    EXPECT_EQ(Value(single.template_record.frequency), 121500000u);
 
     const scan_channel& plain_range = *Channel(DWORD(range));
-    EXPECT_EQ(plain_range.skip_map, built_range.skip_map + PROGRAM_COPY_ADDRESS);
-    EXPECT_EQ(plain_range.heard_map, 0u);
-    EXPECT_EQ(plain_range.id_list, built_range.id_list + PROGRAM_COPY_ADDRESS);
-    EXPECT_EQ(At<scan_id_record>(plain_range.id_list, 1).at(0).value, 5u);
+    EXPECT_EQ(Value(plain_range.skip_map), built_range.skip_map + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(plain_range.heard_map), 0u);
+    EXPECT_EQ(Value(plain_range.id_list), built_range.id_list + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(At<scan_id_record>(plain_range.id_list, 1).at(0).value), 5u);
 
     const scan_channel& empty_list = *Channel(DWORD(no_list));
-    EXPECT_EQ(empty_list.token_list, 0u) << "no list stays no list";
-    EXPECT_EQ(empty_list.aux_list, 88u + PROGRAM_COPY_ADDRESS);
+    EXPECT_EQ(Value(empty_list.token_list), 0u) << "no list stays no list";
+    EXPECT_EQ(Value(empty_list.aux_list), 88u + PROGRAM_COPY_ADDRESS);
 }
 
 // ---- Malformed programs ---------------------------------------------------------------------
@@ -259,7 +259,7 @@ TEST_F(ScanProgramTest, MalformedProgramsAreRefusedBeforeAnyDeviceSeesThem) {
         } else {
             EXPECT_NE(engine_error_line(), 0u);
             EXPECT_TRUE(checks_.empty());
-            EXPECT_EQ(Engine()->program, 0u);
+            EXPECT_EQ(Value(Engine()->program), 0u);
             EXPECT_EQ(engine_program(Engine()), nullptr);
             Advance(200);
             EXPECT_TRUE(steps_.empty()) << "a refused engine does not step";
@@ -295,7 +295,7 @@ TEST_F(ScanProgramTest, ChannelsTheDeviceCannotDecodeAreKeptWithoutTheWideEdacsR
         builder.Channel(builder.AddSingle(1000000)).required_system = c.required_system;
         check_answer_ = [&](int, const scan_channel&) { return c.answer; };
         ASSERT_EQ(Load(builder.Build()), SCAN_OK) << c.answer;
-        EXPECT_EQ(Channel(0)->required_system, c.after) << c.answer;
+        EXPECT_EQ(Value(Channel(0)->required_system), c.after) << c.answer;
         engine_free(handle_);
     }
 }
@@ -315,7 +315,7 @@ TEST_F(ScanProgramTest, ADeviceRefusalStopsTheLoadAtThatChannel) {
     EXPECT_EQ(checks_[0].channel_index, 0);
     EXPECT_EQ(checks_[1].channel_index, 1);
     EXPECT_EQ(checks_[1].engine, Engine());
-    EXPECT_EQ(Engine()->program, 0u);
+    EXPECT_EQ(Value(Engine()->program), 0u);
     Advance(500);
     EXPECT_TRUE(steps_.empty());
 }
@@ -404,8 +404,8 @@ TEST_F(ScanProgramTest, AddressesResolveOnlyInsideTheLoadedProgram) {
     EXPECT_EQ(program_address(&copy, first, 1), nullptr);
 
     engine_clear_program(engine);
-    EXPECT_EQ(engine->program, 0u);
-    EXPECT_EQ(engine->mode, SCAN_MODE_IDLE);
+    EXPECT_EQ(Value(engine->program), 0u);
+    EXPECT_EQ(Value(engine->mode), SCAN_MODE_IDLE);
     EXPECT_EQ(engine_program(engine), nullptr);
     EXPECT_EQ(program_channel(engine, 0), nullptr);
     EXPECT_EQ(program_address(engine, first, 1), nullptr);
