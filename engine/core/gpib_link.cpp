@@ -79,10 +79,6 @@ bool valid_address(WORD address) {
     return address >= 1 && address <= 30 && address != 21;
 }
 
-__attribute__((constructor)) void install_at_load() {
-    gpib_link_install();
-}
-
 } // namespace
 
 WORD gpib_link_connect(port_slot* slot, device*, int* listening_fd) {

@@ -29,7 +29,7 @@ using gpib_server_control_proc = BYTE (*)(BYTE address, BYTE enable);
 inline constexpr const char GPIB_SERVER_LIBRARY_NAME[] = "libhalvex.so";
 inline constexpr const char GPIB_SERVER_CONTROL_SYMBOL[] = "HalvexServerControl";
 
-// The port layer's hook for kind 4. The engine installs it when it is loaded.
+// The port layer's hook for kind 4, installed by the engine's start.
 WORD gpib_link_connect(port_slot* slot, device* dev, int* listening_fd);
 void gpib_link_close(port_slot* slot, device* dev);
 void gpib_link_install();
