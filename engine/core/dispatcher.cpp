@@ -230,7 +230,12 @@ DWORD execute_device(const api_instruction& call) {
     case API_DEVICE_STATUS:
     case API_GET_EVENT:
     case API_GET_BEARING:
+    case API_WIDE_NEXT:
         if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        break;
+    case API_WAVE_INTERFACE:
+        // Attaching needs the request that carries the sink; detaching needs nothing.
+        if (call.value != 0 && call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
         break;
     }
 
@@ -246,9 +251,11 @@ DWORD execute_device(const api_instruction& call) {
     case API_SET_STATUS:
     case API_CLEAR_STATUS:
     case API_REOPEN_DEVICE:
+    case API_WAVE_INTERFACE:
     case API_WIDE_OPEN:
     case API_WIDE_CLOSE:
     case API_WIDE_EVENT:
+    case API_WIDE_NEXT:
         dev = open_device(call.handle);
         if (dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
         break;
@@ -293,6 +300,19 @@ DWORD execute_device(const api_instruction& call) {
         return wide_close(dev);
     case API_WIDE_EVENT:
         return wide_event(dev, pointer_as_value(call.pointer));
+    case API_WAVE_INTERFACE: {
+        // The sink and its context are native pointers, so they travel in a request.
+        if (call.value == 0) return device_wave_interface(dev, nullptr, nullptr);
+        const auto* request = static_cast<const scan_wave_interface_request*>(call.pointer);
+        return device_wave_interface(dev, request->callback, request->context);
+    }
+    case API_WIDE_NEXT: {
+        auto* request = static_cast<scan_wide_next_request*>(call.pointer);
+        DWORD length = request->length;
+        const WORD status = wide_next(dev, request->destination, &length);
+        request->length = length;
+        return status;
+    }
     }
     return NOT_MINE;
 }
@@ -371,7 +391,7 @@ DWORD execute_engine(const api_instruction& call) {
 }
 
 // What the parts that are not built yet would serve: engine commands, joined engines and
-// auxiliary devices; the wave interface and the wide-band stream's reads.
+// auxiliary devices.
 DWORD execute_not_built(const api_instruction& call) {
     switch (call.instruction) {
     case API_ENGINE_COMMAND:
@@ -379,8 +399,6 @@ DWORD execute_not_built(const api_instruction& call) {
     case API_ENGINE_SEVER:
     case API_AUX_ATTACH:
     case API_AUX_DETACH:
-    case API_WAVE_INTERFACE:
-    case API_WIDE_NEXT:
         return not_built();
     }
     return NOT_MINE;

@@ -9,6 +9,7 @@
 #include "core/library.h"
 #include "core/port_layer.h"
 #include "core/port_thread.h"
+#include "core/streams.h"
 #include "core/timer_thread.h"
 #include "core/trace.h"
 #include "testing/temporary_home.h"
@@ -144,8 +145,8 @@ TEST(Dispatcher, ForwardedInstructionsCheckTheHandleFirst) {
 TEST(Dispatcher, WorkNotOfferedYetIsRefused) {
     auto record = std::make_unique<device>();
     // What the engine does not offer yet claims no success.
-    for (int instruction : {API_ENGINE_COMMAND, API_ENGINE_JOIN, API_ENGINE_SEVER, API_AUX_ATTACH,
-                            API_AUX_DETACH, API_WAVE_INTERFACE, API_WIDE_NEXT})
+    for (int instruction :
+         {API_ENGINE_COMMAND, API_ENGINE_JOIN, API_ENGINE_SEVER, API_AUX_ATTACH, API_AUX_DETACH})
         EXPECT_EQ(call(instruction, 1, 1, record.get()), SCAN_E_NOT_SUPPORTED) << instruction;
 }
 
@@ -327,6 +328,28 @@ TEST_F(DispatcherDeviceTest, ReopenAnswersTheReconnectsStatus) {
     EXPECT_EQ(ops_of(DRV_OPEN), opens + 1) << "reopening sends DRV_OPEN again";
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(call(API_REOPEN_DEVICE, handle_ % 10 + 1), SCAN_E_BAD_HANDLE);
+}
+
+void ignore_samples(void*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+TEST_F(DispatcherDeviceTest, WaveSinkAndWideBandStreamTravelInRequests) {
+    EXPECT_EQ(call(API_WAVE_INTERFACE, handle_, 1, nullptr), SCAN_E_NULL_BUFFER);
+    scan_wave_interface_request wave{&ignore_samples, this};
+    const DWORD attached = call(API_WAVE_INTERFACE, handle_, 1, &wave);
+    EXPECT_TRUE(attached == SCAN_OK || attached == SCAN_E_NO_PORT) << std::hex << attached;
+    EXPECT_EQ(call(API_WAVE_INTERFACE, handle_, 0, nullptr), attached) << "detaching needs no request";
+
+    ASSERT_EQ(call(API_WIDE_OPEN, handle_, 100, reinterpret_cast<void*>(std::uintptr_t(2))), 0u);
+    const BYTE samples[150] = {1, 2, 3};
+    device_stream_write(&record(), sizeof samples, samples, 0);
+    BYTE out[200] = {};
+    scan_wide_next_request next{out, sizeof out};
+    EXPECT_EQ(call(API_WIDE_NEXT, handle_, 0, &next), 0u);
+    EXPECT_EQ(next.length, 100u) << "only the filled buffer comes out";
+    EXPECT_EQ(out[2], 3);
+    EXPECT_EQ(call(API_WIDE_NEXT, handle_, 0, nullptr), SCAN_E_NULL_BUFFER);
+    EXPECT_EQ(call(API_WIDE_CLOSE, handle_), 0u);
+    EXPECT_EQ(call(API_WIDE_NEXT, handle_, 0, &next), SCAN_E_BAD_HANDLE) << "the stream is closed";
 }
 
 TEST_F(DispatcherDeviceTest, SpanBlockSizeIsInUnitsOf256) {
