@@ -250,7 +250,7 @@ std::string dial_up_dialog_status(const device& status) {
     const int counter =
         status.driver_area[MODEM_AREA_COUNTER] | (status.driver_area[MODEM_AREA_COUNTER + 1] << 8);
     auto left = [counter](int limit) { return limit > counter ? limit - counter : 0; };
-    if (state >= MODEM_STATE_ESCAPE && state <= MODEM_STATE_INIT_DONE) return "Initializing Modem";
+    if (state >= 1 && state <= 5) return "Initializing Modem"; // every step before the dial
     if (state == MODEM_STATE_DIAL) return "Dialing";
     if (state == MODEM_STATE_WAIT_CONNECT) {
         // The link waits its default time for a limit of 0, and so does the count-down shown.
