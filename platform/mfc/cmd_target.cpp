@@ -1,0 +1,142 @@
+#include "mfc/cmd_target.h"
+
+#include "mfc/cmd_ui.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
+namespace {
+
+bool InRange(const MessageMapEntry& entry, UINT id) { return id >= entry.firstId && id <= entry.lastId; }
+
+bool MatchesCommand(const MessageMapEntry& entry, UINT nID, int nCode) {
+    if (nCode == CN_UPDATE_COMMAND_UI) return entry.kind == MapEntryKind::UpdateUI && InRange(entry, nID);
+    if (IsNotifyCmdCode(nCode))
+        return entry.kind == MapEntryKind::Notify && entry.code == LOWORD(DWORD(nCode)) && InRange(entry, nID);
+    return entry.kind == MapEntryKind::Command && entry.code == UINT(nCode) && InRange(entry, nID);
+}
+
+const MessageMap* BaseOf(const MessageMap* map) { return map->base ? map->base() : nullptr; }
+
+} // namespace
+
+CCmdTarget::~CCmdTarget() {
+    if (waitCursorDepth_ > 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        while (waitCursorDepth_-- > 0)
+            QGuiApplication::restoreOverrideCursor();
+}
+
+const MessageMap* CCmdTarget::GetThisMessageMap() {
+    static const MessageMapEntry entries[] = {{MapEntryKind::End, 0, 0, 0, 0, nullptr, nullptr}};
+    static const MessageMap map = {nullptr, entries};
+    return &map;
+}
+
+const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const EventSinkMap* CCmdTarget::GetThisEventSinkMap() {
+    static const EventSinkEntry entries[] = {{0, 0, nullptr}};
+    static const EventSinkMap map = {nullptr, entries};
+    return &map;
+}
+
+const EventSinkMap* CCmdTarget::GetEventSinkMap() const { return GetThisEventSinkMap(); }
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return DispatchCommandEntry(this, GetMessageMap(), nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CCmdTarget::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args) {
+    for (const EventSinkMap* map = GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
+        for (const EventSinkEntry* entry = map->entries; entry->thunk; ++entry)
+            if (entry->controlId == controlId && entry->eventNumber == eventNumber) {
+                entry->thunk(this, args);
+                return TRUE;
+            }
+    return FALSE;
+}
+
+void CCmdTarget::BeginWaitCursor() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++waitCursorDepth_;
+}
+
+void CCmdTarget::EndWaitCursor() {
+    if (waitCursorDepth_ <= 0) return;
+    QGuiApplication::restoreOverrideCursor();
+    --waitCursorDepth_;
+}
+
+void CCmdTarget::RestoreWaitCursor() {
+    if (waitCursorDepth_ > 0) QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
+    for (; map; map = BaseOf(map))
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry) {
+            if (entry->kind == MapEntryKind::Message && entry->message == message) return entry;
+            if (entry->kind == MapEntryKind::Registered && entry->registered && *entry->registered != 0 &&
+                *entry->registered == message)
+                return entry;
+        }
+    return nullptr;
+}
+
+BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, int nCode, void* pExtra,
+                          AFX_CMDHANDLERINFO* pHandlerInfo) {
+    for (; map; map = BaseOf(map))
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry) {
+            if (!MatchesCommand(*entry, nID, nCode)) continue;
+            if (pHandlerInfo) {
+                pHandlerInfo->pTarget = target;
+                pHandlerInfo->entry = entry;
+                return TRUE;
+            }
+            MessageCall call;
+            call.id = nID;
+            call.message = entry->message;
+            if (entry->kind == MapEntryKind::UpdateUI) {
+                auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+                if (!cmdUI) return FALSE;
+                call.cmdUI = cmdUI;
+                cmdUI->m_bContinueRouting = FALSE;
+                entry->thunk(target, call);
+                return cmdUI->m_bContinueRouting ? FALSE : TRUE;
+            }
+            if (entry->kind == MapEntryKind::Notify) {
+                auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
+                LRESULT ignored = 0;
+                call.notify = notify ? notify->pNMHDR : nullptr;
+                call.notifyResult = notify && notify->pResult ? notify->pResult : &ignored;
+                entry->thunk(target, call);
+                return call.handled;
+            }
+            entry->thunk(target, call);
+            return call.handled;
+        }
+    return FALSE;
+}
+
+UINT RegisterWindowMessageA(const char* name) {
+    if (!name || !*name) return 0;
+    static std::mutex mutex;
+    static std::map<std::string, UINT> registered;
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::lock_guard lock(mutex);
+    auto found = registered.find(key);
+    if (found != registered.end()) return found->second;
+    const UINT next = 0xC000 + UINT(registered.size());
+    if (next > 0xFFFF) return 0;
+    registered.emplace(key, next);
+    return next;
+}

@@ -1,0 +1,363 @@
+#include "mfc/mdi.h"
+
+#include "mfc/cmd_ui.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/menu.h"
+#include "mfc/resources.h"
+#include "mfc/view.h"
+#include "mfc/win_app.h"
+#include "mfc/wnd_internal.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CMDIClientWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+    ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+    ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
+    ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
+    ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+    ON_WM_MDIACTIVATE()
+END_MESSAGE_MAP()
+
+namespace {
+
+CMDIChildWnd* ChildOf(QMdiSubWindow* window) { return dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(window)); }
+
+QMdiSubWindow* SubWindowOf(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    return wnd ? qobject_cast<QMdiSubWindow*>(wnd->GetWidget()) : nullptr;
+}
+
+CString TitleOf(UINT resourceId) {
+    CString text;
+    AfxLoadString(resourceId, text);
+    const int end = text.Find('\n');
+    return end < 0 ? text : text.Left(end);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MDI client
+
+QWidget* CMDIClientWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
+    if (!cs.lpszClass) cs.lpszClass = "MDIClient";
+    auto* area = new QMdiArea(parentWidget);
+    area->setActivationOrder(QMdiArea::CreationOrder);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return area;
+}
+
+QMdiArea* CMDIClientWnd::Area() const { return qobject_cast<QMdiArea*>(GetWidget()); }
+
+QWidget* CMDIClientWnd::GetChildHost() const { return GetWidget(); }
+
+QWidget* CMDIClientWnd::GetClientWidget() const {
+    QMdiArea* area = Area();
+    return area ? area->viewport() : nullptr;
+}
+
+LRESULT CMDIClientWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    QMdiArea* area = Area();
+    if (!area) return CWnd::DefWindowProc(message, wParam, lParam);
+    switch (message) {
+    case WM_MDINEXT:
+        if (lParam) area->activatePreviousSubWindow();
+        else area->activateNextSubWindow();
+        return 0;
+    case WM_MDICASCADE:
+        area->cascadeSubWindows();
+        return TRUE;
+    case WM_MDITILE: {
+        std::vector<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))
+            if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+        if (windows.empty()) return FALSE;
+        const QRect space = area->viewport()->rect();
+        const int count = int(windows.size());
+        // Horizontal tiling stacks the windows, each the full width; vertical puts them side by side.
+        const bool stacked = (wParam & MDITILE_HORIZONTAL) != 0;
+        for (int i = 0; i < count; ++i) {
+            QMdiSubWindow* window = windows[std::size_t(i)];
+            if (window->isMaximized()) window->showNormal();
+            if (stacked) {
+                const int top = space.height() * i / count, bottom = space.height() * (i + 1) / count;
+                window->setGeometry(0, top, space.width(), bottom - top);
+            } else {
+                const int left = space.width() * i / count, right = space.width() * (i + 1) / count;
+                window->setGeometry(left, 0, right - left, space.height());
+            }
+        }
+        return TRUE;
+    }
+    case WM_MDIACTIVATE:
+        if (QMdiSubWindow* window = SubWindowOf(HWND(wParam))) area->setActiveSubWindow(window);
+        return 0;
+    case WM_MDIGETACTIVE: {
+        QMdiSubWindow* window = area->currentSubWindow();
+        CWnd* child = window ? CWnd::FromWidget(window) : nullptr;
+        if (auto* maximized = reinterpret_cast<BOOL*>(lParam)) *maximized = window && window->isMaximized();
+        return child ? LRESULT(child->m_hWnd) : 0;
+    }
+    case WM_MDIMAXIMIZE:
+        if (QMdiSubWindow* window = SubWindowOf(HWND(wParam))) window->showMaximized();
+        return 0;
+    case WM_MDIRESTORE:
+        if (QMdiSubWindow* window = SubWindowOf(HWND(wParam))) window->showNormal();
+        return 0;
+    case WM_MDIDESTROY:
+        if (CWnd* child = CWnd::FromHandlePermanent(HWND(wParam))) child->DestroyWindow();
+        return 0;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// MDI frame
+
+CMDIFrameWnd::CMDIFrameWnd() = default;
+
+CMDIFrameWnd::~CMDIFrameWnd() = default;
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
+    auto* client = new CMDIClientWnd;
+    auto alive = WndAccess::AliveToken(client);
+    if (!client->CreateEx(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
+                          AFX_IDW_PANE_FIRST)) {
+        if (*alive) delete client;
+        return FALSE;
+    }
+    WndAccess::SetAutoDelete(client, true);
+    m_pMDIClient = client;
+    m_hWndMDIClient = client->m_hWnd;
+    const HWND self = m_hWnd;
+    QObject::connect(client->Area(), &QMdiArea::subWindowActivated, client->Area(), [self](QMdiSubWindow* window) {
+        if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(self))) {
+            try {
+                frame->OnSubWindowActivated(window);
+            } catch (...) {
+                mfc_internal::ReportStrayException("MDI activation");
+            }
+        }
+    });
+    return TRUE;
+}
+
+void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
+    CMDIChildWnd* previous = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(activeChild_));
+    CMDIChildWnd* next = ChildOf(window);
+    // Qt reports no active window while the whole program is in the background; the child
+    // stays the active one for commands.
+    if (!next && previous && previous->IsWindowVisible()) return;
+    if (next == previous) return;
+    const HWND previousHandle = previous ? previous->m_hWnd : 0;
+    const HWND nextHandle = next ? next->m_hWnd : 0;
+    activeChild_ = nextHandle;
+    if (previous) previous->SendMessage(WM_MDIACTIVATE, WPARAM(previousHandle), LPARAM(nextHandle));
+    if (CWnd* child = CWnd::FromHandlePermanent(nextHandle))
+        child->SendMessage(WM_MDIACTIVATE, WPARAM(previousHandle), LPARAM(nextHandle));
+    if (!m_hWnd) return;
+    UpdateMenuForActiveChild();
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIFrameWnd::UpdateMenuForActiveChild() {
+    CMDIChildWnd* child = MDIGetActive();
+    CMenu* menu = child ? child->GetSharedMenu() : nullptr;
+    CMenu* wanted = menu ? menu : GetDefaultMenu();
+    if (wanted != GetMenu()) ShowMenu(wanted);
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
+    if (maximized) *maximized = FALSE;
+    if (!m_pMDIClient || !m_pMDIClient->m_hWnd) return nullptr;
+    const HWND active = HWND(m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+    return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(active));
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* child) {
+    if (m_pMDIClient && child) m_pMDIClient->SendMessage(WM_MDIACTIVATE, WPARAM(child->m_hWnd));
+}
+
+void CMDIFrameWnd::MDINext() {
+    if (m_pMDIClient) m_pMDIClient->SendMessage(WM_MDINEXT, 0, 0);
+}
+
+void CMDIFrameWnd::MDIPrev() {
+    if (m_pMDIClient) m_pMDIClient->SendMessage(WM_MDINEXT, 0, 1);
+}
+
+void CMDIFrameWnd::MDICascade() {
+    if (m_pMDIClient) m_pMDIClient->SendMessage(WM_MDICASCADE);
+}
+
+void CMDIFrameWnd::MDITile(int how) {
+    if (m_pMDIClient) m_pMDIClient->SendMessage(WM_MDITILE, WPARAM(how));
+}
+
+void CMDIFrameWnd::MDIMaximize(CWnd* child) {
+    if (m_pMDIClient && child) m_pMDIClient->SendMessage(WM_MDIMAXIMIZE, WPARAM(child->m_hWnd));
+}
+
+void CMDIFrameWnd::MDIRestore(CWnd* child) {
+    if (m_pMDIClient && child) m_pMDIClient->SendMessage(WM_MDIRESTORE, WPARAM(child->m_hWnd));
+}
+
+void CMDIFrameWnd::MDISetTabbed(BOOL tabbed) {
+    QMdiArea* area = m_pMDIClient ? m_pMDIClient->Area() : nullptr;
+    if (!area) return;
+    area->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (tabbed) {
+        area->setTabsClosable(true);
+        area->setTabsMovable(true);
+    }
+}
+
+BOOL CMDIFrameWnd::MDIIsTabbed() const {
+    QMdiArea* area = m_pMDIClient ? m_pMDIClient->Area() : nullptr;
+    return area && area->viewMode() == QMdiArea::TabbedView ? TRUE : FALSE;
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const {
+    std::vector<CMDIChildWnd*> children;
+    QMdiArea* area = m_pMDIClient ? m_pMDIClient->Area() : nullptr;
+    if (!area) return children;
+    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))
+        if (CMDIChildWnd* child = ChildOf(window)) children.push_back(child);
+    return children;
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? static_cast<CFrameWnd*>(child) : this;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The active child (its view, its document, itself and the application) first.
+    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+    CString title = m_strTitle;
+    CMDIChildWnd* child = MDIGetActive();
+    CDocument* doc = child ? child->GetActiveDocument() : nullptr;
+    if (addToTitle && doc && !doc->GetTitle().IsEmpty())
+        title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+    if (GetWindowText() != title) SetWindowText(title);
+}
+
+void CMDIFrameWnd::OnWindowCascade() { MDICascade(); }
+
+void CMDIFrameWnd::OnWindowTileHorz() { MDITile(MDITILE_HORIZONTAL); }
+
+void CMDIFrameWnd::OnWindowTileVert() { MDITile(MDITILE_VERTICAL); }
+
+void CMDIFrameWnd::OnWindowNext() { MDINext(); }
+
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* cmdUI) { cmdUI->Enable(MDIGetActive() != nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// MDI child
+
+CMDIChildWnd::CMDIChildWnd() = default;
+
+CMDIChildWnd::~CMDIChildWnd() = default;
+
+QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
+    if (!cs.lpszClass) cs.lpszClass = "AfxMDIFrame";
+    auto* area = qobject_cast<QMdiArea*>(parentWidget);
+    if (!area) return nullptr;
+    auto* window = new QMdiSubWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    client_ = new QWidget;
+    window->setWidget(client_);
+    area->addSubWindow(window);
+    if (cs.x == CW_USEDEFAULT || cs.cx <= 0 || cs.cx == CW_USEDEFAULT) {
+        // Windows' default place: cascaded below the windows already open, two thirds of the area.
+        const QSize space = area->viewport()->size().isEmpty() ? QSize(640, 480) : area->viewport()->size();
+        const int others = int(area->subWindowList().size()) - 1;
+        const int step = 24;
+        const int width = std::max(200, space.width() * 2 / 3), height = std::max(150, space.height() * 2 / 3);
+        const int places = std::max(1, (space.height() - height) / step + 1);
+        cs.x = (others % places) * step;
+        cs.y = (others % places) * step;
+        cs.cx = width;
+        cs.cy = height;
+    }
+    return window;
+}
+
+BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
+                          DWORD exStyle, CCreateContext* context) {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(parent ? parent : AfxGetMainWnd());
+    if (!frame || !frame->GetMDIClient()) return FALSE;
+    if (context && context->m_pNewDocTemplate) sharedMenu_ = context->m_pNewDocTemplate->GetSharedMenu();
+    if (title && m_strTitle.IsEmpty()) m_strTitle = title;
+    return CreateEx(exStyle, className, title, (style | WS_CHILD) & ~WS_POPUP, rect, frame->GetMDIClient(), 0,
+                    context);
+}
+
+BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+    m_nIDHelp = resourceId;
+    m_strTitle = TitleOf(resourceId);
+    if (!Create(nullptr, m_strTitle, style | WS_CHILD, rectDefault, parent, nullptr, 0, context)) return FALSE;
+    if (HICON icon = AfxLoadIcon(resourceId)) SetIcon(icon, TRUE);
+    return TRUE;
+}
+
+void CMDIChildWnd::ApplyWindowText(const CString& text) {
+    CWnd::ApplyWindowText(text);
+    if (QWidget* widget = GetWidget()) widget->setWindowTitle(QString::fromLocal8Bit(text.c_str()));
+}
+
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return dynamic_cast<CMDIFrameWnd*>(GetParentFrame()); }
+
+void CMDIChildWnd::MDIActivate() {
+    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIActivate(this);
+}
+
+void CMDIChildWnd::MDIMaximize() {
+    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIMaximize(this);
+}
+
+void CMDIChildWnd::MDIRestore() {
+    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
+}
+
+void CMDIChildWnd::ActivateFrame(int cmdShow) {
+    CMDIFrameWnd* frame = GetMDIFrame();
+    BOOL maximized = FALSE;
+    CMDIChildWnd* active = frame ? frame->MDIGetActive(&maximized) : nullptr;
+    // A new window joins a maximised arrangement maximised.
+    if (cmdShow == -1) cmdShow = active && active != this && maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
+    ShowWindow(cmdShow);
+    MDIActivate();
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CDocument* doc = GetActiveDocument();
+    CString title = m_strTitle;
+    if (addToTitle && doc && !doc->GetTitle().IsEmpty()) title = doc->GetTitle();
+    if (GetWindowText() != title) SetWindowText(title);
+    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(addToTitle);
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
+    CView* view = GetActiveView();
+    if (view) view->OnActivateView(activate, view, view);
+}

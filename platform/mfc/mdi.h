@@ -1,0 +1,107 @@
+// MDI on QMdiArea: CMDIFrameWnd is the main frame, whose client area (the MDI client window)
+// holds the CMDIChildWnd frames. Commands go to the active child first (its view, document and
+// frame), then the main frame. While a child is active the main frame shows the menu of its
+// document template, when there is one. Cascade, tile, next and the tabbed arrangement are
+// messages to the MDI client (WM_MDICASCADE, WM_MDITILE, WM_MDINEXT) or the calls below.
+#pragma once
+
+#include "mfc/frame.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+class CMDIChildWnd;
+
+// The MDI client window: the central window of the MDI frame.
+class CMDIClientWnd : public CWnd {
+    DECLARE_DYNAMIC(CMDIClientWnd)
+public:
+    QMdiArea* Area() const;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    QWidget* GetChildHost() const override;
+    QWidget* GetClientWidget() const override;
+
+protected:
+    QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
+};
+
+class CMDIFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIFrameWnd)
+public:
+    CMDIFrameWnd();
+    ~CMDIFrameWnd() override;
+
+    CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+    void MDIActivate(CWnd* child);
+    void MDINext();
+    void MDIPrev();
+    void MDICascade();
+    // MDITILE_HORIZONTAL stacks the children one above the other, MDITILE_VERTICAL side by side.
+    void MDITile(int how = MDITILE_HORIZONTAL);
+    void MDIMaximize(CWnd* child);
+    void MDIRestore(CWnd* child);
+    void MDISetTabbed(BOOL tabbed);
+    BOOL MDIIsTabbed() const;
+    std::vector<CMDIChildWnd*> MDIGetChildren() const;
+
+    CMDIClientWnd* GetMDIClient() const { return m_pMDIClient; }
+    HWND m_hWndMDIClient = 0;
+
+    CFrameWnd* GetActiveFrame() override;
+    // The active child's routing first, then this frame's.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+
+protected:
+    void OnWindowCascade();
+    void OnWindowTileHorz();
+    void OnWindowTileVert();
+    void OnWindowNext();
+    void OnUpdateMDIWindowCmd(CCmdUI* cmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CMDIChildWnd;
+    // Shows the active child's menu, or the frame's own.
+    void UpdateMenuForActiveChild();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+
+    CMDIClientWnd* m_pMDIClient = nullptr;
+    HWND activeChild_ = 0;
+};
+
+class CMDIChildWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIChildWnd)
+public:
+    CMDIChildWnd();
+    ~CMDIChildWnd() override;
+
+    // The parent is the MDI frame (null: the application's main window).
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
+                DWORD exStyle = 0, CCreateContext* context = nullptr) override;
+    BOOL LoadFrame(UINT resourceId, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
+
+    CMDIFrameWnd* GetMDIFrame() const;
+    void MDIActivate();
+    void MDIDestroy() { DestroyWindow(); }
+    void MDIMaximize();
+    void MDIRestore();
+    // The menu shown while this child is active (its template's), or null for the frame's own.
+    CMenu* GetSharedMenu() const { return sharedMenu_; }
+    void SetSharedMenu(CMenu* menu) { sharedMenu_ = menu; }
+
+    void ActivateFrame(int cmdShow = -1) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+
+protected:
+    QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
+    void ApplyWindowText(const CString& text) override;
+    void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CMenu* sharedMenu_ = nullptr;
+};

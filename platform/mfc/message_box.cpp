@@ -1,0 +1,96 @@
+// Message boxes and beeps shown with Qt, installed as platform/win's hooks when the program
+// starts. Engine's threads may ask too: the box is then shown by the UI thread while the asking
+// thread waits for the answer.
+#include "mfc/win_app.h"
+#include "mfc/wnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct ButtonChoice {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonChoice> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    QWidget* parent = nullptr;
+    if (CWnd* wnd = CWnd::FromHandlePermanent(owner); wnd && wnd->GetWidget()) parent = wnd->GetWidget()->window();
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(parent);
+    box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    box.setText(QString::fromLocal8Bit(text.c_str()));
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    const auto buttons = ButtonsOf(type);
+    QMessageBox::StandardButtons standard;
+    for (const auto& choice : buttons)
+        standard |= choice.button;
+    box.setStandardButtons(standard);
+    const int wanted = DefaultMessageBoxButton(type);
+    for (const auto& choice : buttons)
+        if (choice.answer == wanted) box.setDefaultButton(choice.button);
+    // Escape answers Cancel where there is one, else the only button of an OK box.
+    for (const auto& choice : buttons)
+        if (choice.answer == IDCANCEL || buttons.size() == 1) box.setEscapeButton(choice.button);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& choice : buttons)
+        if (choice.button == clicked) return choice.answer;
+    // Closed without a button (only possible when there is a Cancel or single button).
+    for (const auto& choice : buttons)
+        if (choice.answer == IDCANCEL) return IDCANCEL;
+    return buttons.front().answer;
+}
+
+bool OnUiThread() { return QCoreApplication::instance() && QThread::currentThread() == qApp->thread(); }
+
+} // namespace
+
+void AfxInstallQtDialogHooks() {
+    SetMessageBoxHook([](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return DefaultMessageBoxButton(type);
+        if (OnUiThread()) return ShowBox(owner, text, caption, type);
+        int answer = DefaultMessageBoxButton(type);
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = ShowBox(owner, text, caption, type); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
+    SetMessageBeepHook([](UINT) {
+        if (OnUiThread()) QApplication::beep();
+        else if (QCoreApplication::instance()) QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); });
+    });
+    SetBeepHook([](DWORD, DWORD durationMs) {
+        if (OnUiThread()) {
+            // The UI thread does not stall for the tone's length.
+            QApplication::beep();
+            return;
+        }
+        if (QCoreApplication::instance()) QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
+    });
+}

@@ -1,0 +1,333 @@
+// The UI thread's message queue inside Qt's event loop: draining posted messages when the
+// queue's wake hook fires, the modal-wait pump, input pre-translation and idle processing.
+#include "mfc/win_app.h"
+#include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
+#include "win/clock.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <QWheelEvent>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+using namespace mfc_internal;
+
+namespace {
+
+const QEvent::Type kDrainEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kIdleEvent = QEvent::Type(QEvent::registerEventType());
+
+// Where other threads' wake-ups go; cleared (under its lock) when the pump goes, since a
+// posting thread may hold a copy of the hook at that moment.
+struct WakeTarget {
+    std::mutex mutex;
+    QObject* pump = nullptr;
+    std::atomic<bool> drainPosted{false};
+};
+
+bool IsInputMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+// The pump for a thread other than the UI thread: its own queue, input dropped, a quit put
+// back and reported.
+bool WorkerPump() {
+    std::size_t budget = PendingMessageCount();
+    MSG msg;
+    while (budget-- > 0 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return false;
+        }
+        if (!IsInputMessage(msg.message)) DispatchMessage(&msg);
+    }
+    return true;
+}
+
+class MessagePump : public QObject {
+public:
+    MessagePump() : wake_(std::make_shared<WakeTarget>()) {
+        wake_->pump = this;
+        std::weak_ptr<WakeTarget> weak = wake_;
+        SetThreadWakeHook([weak] {
+            auto target = weak.lock();
+            if (!target) return;
+            std::lock_guard lock(target->mutex);
+            if (target->pump && !target->drainPosted.exchange(true))
+                QCoreApplication::postEvent(target->pump, new QEvent(kDrainEvent));
+        });
+        SetPumpHook([] { return Instance() ? Instance()->ModalPump() : WorkerPump(); });
+        qApp->installEventFilter(this);
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ScheduleIdle(); });
+        // Messages may already wait (posted before the loop existed).
+        if (PendingMessageCount() > 0) ScheduleDrain();
+    }
+
+    ~MessagePump() override {
+        {
+            std::lock_guard lock(wake_->mutex);
+            wake_->pump = nullptr;
+        }
+        SetThreadWakeHook(nullptr);
+        SetPumpHook(nullptr);
+        if (instance_ == this) instance_ = nullptr;
+    }
+
+    static MessagePump* Instance() {
+        if (!instance_ || QThread::currentThread() != instance_->thread()) return nullptr;
+        return instance_;
+    }
+    static void Install() {
+        if (instance_ || !qApp) return;
+        instance_ = new MessagePump;
+        // Gone with the application, before Qt's objects are.
+        QObject::connect(qApp, &QObject::destroyed, [] { instance_ = nullptr; });
+        instance_->setParent(qApp);
+    }
+
+    void RequestQuit(int code) {
+        quitPending_ = true;
+        quitCode_ = code;
+        QCoreApplication::exit(code);
+    }
+    bool QuitPending() const { return quitPending_; }
+    int QuitCode() const { return quitPending_ ? quitCode_ : -1; }
+    void SetMainLoopRunning(bool running) { mainLoopRunning_ = running; }
+
+    void NoteActivity() {
+        idleCount_ = 0;
+        idleDone_ = false;
+    }
+
+    bool ModalPump() {
+        if (quitPending_) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Drain(true);
+        return !quitPending_;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == kDrainEvent) {
+            wake_->drainPosted = false;
+            Drain(false);
+            return true;
+        }
+        if (event->type() == kIdleEvent) {
+            idlePosted_ = false;
+            RunIdle();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        try {
+            return PreTranslateInput(widget, static_cast<QInputEvent*>(event));
+        } catch (...) {
+            ReportStrayException("input pre-translation");
+            return false;
+        }
+    }
+
+private:
+    // Dispatches what waits now, so a handler that posts to itself cannot starve Qt's events.
+    void Drain(bool dropInput) {
+        std::size_t budget = PendingMessageCount();
+        MSG msg;
+        while (budget-- > 0 && !quitPending_ && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                RequestQuit(int(msg.wParam));
+                return;
+            }
+            if (dropInput && IsInputMessage(msg.message)) continue;
+            NoteActivity();
+            try {
+                if (!PreTranslate(&msg)) DispatchMessage(&msg);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "veltrim: message 0x%04X to window %u: %s\n", msg.message, msg.hwnd,
+                             error.what());
+            } catch (...) {
+                std::fprintf(stderr, "veltrim: message 0x%04X to window %u failed\n", msg.message, msg.hwnd);
+            }
+        }
+        if (!quitPending_ && PendingMessageCount() > 0) ScheduleDrain();
+    }
+
+    void ScheduleDrain() {
+        if (!wake_->drainPosted.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+    }
+
+    static BOOL PreTranslate(MSG* msg) {
+        if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(msg);
+        for (CWnd* wnd = CWnd::FromHandlePermanent(msg->hwnd); wnd; wnd = wnd->GetParent())
+            if (wnd->PreTranslateMessage(msg)) return TRUE;
+        return FALSE;
+    }
+
+    // Keyboard and mouse input reach PreTranslateMessage as the messages Windows would queue.
+    bool PreTranslateInput(QWidget* widget, QInputEvent* event) {
+        // Qt offers an ignored event to each parent in turn: translate it once.
+        const bool mouse = event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease;
+        QPoint global;
+        int key = 0;
+        if (event->type() == QEvent::Wheel) global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
+        else if (mouse) global = static_cast<QMouseEvent*>(event)->globalPos();
+        else key = static_cast<QKeyEvent*>(event)->key();
+        if (lastInput_.type == event->type() && lastInput_.timestamp == event->timestamp() &&
+            lastInput_.global == global && lastInput_.key == key && lastInput_.target &&
+            widget->isAncestorOf(lastInput_.target))
+            return false;
+        lastInput_ = {event->type(), event->timestamp(), global, key, widget};
+
+        CWnd* wnd = CWnd::FromWidget(widget);
+        if (!wnd) return false;
+        MSG msg{wnd->m_hWnd, 0, 0, 0, GetTickCount()};
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            msg.wParam = VirtualKeyOf(keyEvent);
+            if (!msg.wParam) return false;
+            msg.message = event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+            msg.lParam = LPARAM(1 | (keyEvent->isAutoRepeat() ? (1u << 30) : 0));
+            break;
+        }
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            msg.message = WM_MOUSEWHEEL;
+            msg.wParam = MAKEWPARAM(WORD(MouseKeyFlags(wheel->buttons(), wheel->modifiers())),
+                                    WORD(SHORT(wheel->angleDelta().y())));
+            msg.lParam = MAKELPARAM(WORD(SHORT(global.x())), WORD(SHORT(global.y())));
+            break;
+        }
+        default: {
+            auto* mouseEvent = static_cast<QMouseEvent*>(event);
+            msg.message = MouseMessage(event->type(), mouseEvent->button());
+            if (!msg.message) return false;
+            msg.wParam = MouseKeyFlags(mouseEvent->buttons(), mouseEvent->modifiers());
+            QWidget* client = wnd->GetClientWidget() ? wnd->GetClientWidget() : widget;
+            const QPoint local = client->mapFromGlobal(global);
+            msg.lParam = MAKELPARAM(WORD(SHORT(local.x())), WORD(SHORT(local.y())));
+            break;
+        }
+        }
+        if (msg.message != WM_MOUSEMOVE) NoteActivity();
+        return PreTranslate(&msg) != FALSE;
+    }
+
+    static UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
+        if (type == QEvent::MouseMove) return WM_MOUSEMOVE;
+        const bool doubleClick = type == QEvent::MouseButtonDblClick;
+        const bool press = type == QEvent::MouseButtonPress || doubleClick;
+        switch (button) {
+        case Qt::LeftButton: return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case Qt::RightButton: return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case Qt::MiddleButton: return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default: return 0;
+        }
+    }
+
+    // Only the main loop idles: a modal loop (a dialog, a message box) must not, since the
+    // application may decide there to end the program.
+    bool MayIdle() const {
+        return mainLoopRunning_ && !quitPending_ && QThread::currentThread()->loopLevel() == 1 && AfxGetApp();
+    }
+
+    void ScheduleIdle() {
+        if (idleDone_ || idlePosted_ || !MayIdle()) return;
+        idlePosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kIdleEvent), Qt::LowEventPriority);
+    }
+
+    void RunIdle() {
+        if (!MayIdle()) return;
+        BOOL more = FALSE;
+        try {
+            more = AfxGetApp()->OnIdle(idleCount_++);
+        } catch (...) {
+            ReportStrayException("idle processing");
+        }
+        if (!more) idleDone_ = true;
+        else if (PendingMessageCount() == 0) ScheduleIdle();
+    }
+
+    struct LastInput {
+        QEvent::Type type = QEvent::None;
+        ulong timestamp = 0;
+        QPoint global;
+        int key = 0;
+        QPointer<QWidget> target;
+    };
+
+    static inline MessagePump* instance_ = nullptr;
+    std::shared_ptr<WakeTarget> wake_;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    bool mainLoopRunning_ = false;
+    LONG idleCount_ = 0;
+    bool idleDone_ = false;
+    bool idlePosted_ = false;
+    LastInput lastInput_;
+};
+
+} // namespace
+
+namespace mfc_internal {
+
+void NoteActivity() {
+    if (MessagePump* pump = MessagePump::Instance()) pump->NoteActivity();
+}
+
+void ReportStrayException(const char* where) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: %s: %s\n", where, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "veltrim: %s failed\n", where);
+    }
+}
+
+bool QuitPending() {
+    MessagePump* pump = MessagePump::Instance();
+    return pump && pump->QuitPending();
+}
+
+void SetMainLoopRunning(bool running) {
+    if (MessagePump* pump = MessagePump::Instance()) pump->SetMainLoopRunning(running);
+}
+
+} // namespace mfc_internal
+
+void AfxInstallMessagePump() { MessagePump::Install(); }
+
+int AfxGetQuitCode() {
+    MessagePump* pump = MessagePump::Instance();
+    return pump ? pump->QuitCode() : -1;
+}

@@ -1,0 +1,256 @@
+#include "mfc/win_app.h"
+
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/frame.h"
+#include "mfc/resources.h"
+#include "mfc/view.h"
+#include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <memory>
+#include <strings.h>
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+namespace {
+
+CWinApp* the_app = nullptr;
+
+} // namespace
+
+void CCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL) {
+    if (!param) return;
+    if (flag) {
+        if (strcasecmp(param, "nologo") == 0) m_bShowSplash = FALSE;
+        else if (strcasecmp(param, "p") == 0) m_nShellCommand = FilePrint;
+        else if (strcasecmp(param, "dde") == 0) m_nShellCommand = FileDDE;
+        else if (strcasecmp(param, "embedding") == 0) m_bRunEmbedded = TRUE, m_bShowSplash = FALSE;
+        else if (strcasecmp(param, "automation") == 0) m_bRunAutomated = TRUE, m_bShowSplash = FALSE;
+        return;
+    }
+    if (m_strFileName.IsEmpty()) {
+        m_strFileName = param;
+        if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+    }
+}
+
+CWinApp::CWinApp(const char* appName) : appName_(appName ? appName : "") {
+    m_pszAppName = appName_.c_str();
+    m_pszExeName = exeName_.c_str();
+    m_lpCmdLine = commandLine_.data();
+    // One application object: the latest made is the program's.
+    the_app = this;
+}
+
+CWinApp::~CWinApp() {
+    for (CDocTemplate* docTemplate : templates_)
+        delete docTemplate;
+    templates_.clear();
+    if (the_app == this) the_app = nullptr;
+}
+
+void CWinApp::SetArguments(int argc, char** argv) {
+    arguments_.clear();
+    for (int i = 1; i < argc; ++i)
+        arguments_.emplace_back(argv[i] ? argv[i] : "");
+    if (argc > 0 && argv[0]) exeName_ = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdString();
+    if (appName_.empty()) appName_ = exeName_;
+    commandLine_.clear();
+    for (const std::string& argument : arguments_) {
+        if (!commandLine_.empty()) commandLine_ += ' ';
+        if (argument.find(' ') != std::string::npos) commandLine_ += '"' + argument + '"';
+        else commandLine_ += argument;
+    }
+    m_pszAppName = appName_.c_str();
+    m_pszExeName = exeName_.c_str();
+    m_lpCmdLine = commandLine_.data();
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() {
+    const int code = AfxGetQuitCode();
+    return code < 0 ? 0 : code;
+}
+
+int CWinApp::Run() {
+    if (!mfc_internal::QuitPending() && QCoreApplication::instance()) {
+        mfc_internal::SetMainLoopRunning(true);
+        QCoreApplication::exec();
+        mfc_internal::SetMainLoopRunning(false);
+    }
+    return ExitInstance();
+}
+
+BOOL CWinApp::OnIdle(LONG count) {
+    if (count <= 0) {
+        // Bars and panes of the main window bring their buttons up to date.
+        if (CWnd* main = GetMainWnd(); main && main->m_hWnd) {
+            const HWND handle = main->m_hWnd;
+            main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+            if (CWnd* still = CWnd::FromHandlePermanent(handle))
+                still->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        }
+    }
+    return count < 1 ? TRUE : FALSE;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+    if (!msg) return FALSE;
+    CWnd* main = GetMainWnd();
+    for (CWnd* wnd = CWnd::FromHandlePermanent(msg->hwnd); wnd; wnd = wnd->GetParent()) {
+        if (wnd->PreTranslateMessage(msg)) return TRUE;
+        if (wnd == main) break;
+    }
+    return FALSE;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+    if (docTemplate) templates_.push_back(docTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCSTR path) {
+    if (!path || !*path) return nullptr;
+    CDocTemplate* best = nullptr;
+    CDocTemplate::Confidence bestConfidence = CDocTemplate::noAttempt;
+    for (CDocTemplate* docTemplate : templates_) {
+        CDocument* open = nullptr;
+        const CDocTemplate::Confidence confidence = docTemplate->MatchDocType(path, open);
+        if (confidence == CDocTemplate::yesAlreadyOpen && open) {
+            // Already open: its window comes to the front.
+            for (CView* view : open->GetViews())
+                if (CFrameWnd* frame = view->GetParentFrame()) {
+                    frame->ActivateFrame(-1);
+                    break;
+                }
+            return open;
+        }
+        if (confidence > bestConfidence) best = docTemplate, bestConfidence = confidence;
+    }
+    return best ? best->OpenDocumentFile(path) : nullptr;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        const std::string& argument = arguments_[i];
+        const bool flag = argument.size() > 1 && (argument[0] == '-' || argument[0] == '/');
+        info.ParseParam(flag ? argument.c_str() + 1 : argument.c_str(), flag ? TRUE : FALSE,
+                        i + 1 == arguments_.size() ? TRUE : FALSE);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!templates_.empty()) OnFileNew();
+        return TRUE;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName) ? TRUE : FALSE;
+    case CCommandLineInfo::FileNothing:
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD, BOOL openFileDialog, CDocTemplate* only) {
+    QStringList filters;
+    for (CDocTemplate* docTemplate : templates_) {
+        if (only && docTemplate != only) continue;
+        CString name, extension;
+        if (docTemplate->GetDocString(name, CDocTemplate::filterName) &&
+            docTemplate->GetDocString(extension, CDocTemplate::filterExt)) {
+            QString patterns = QString::fromLocal8Bit(extension.c_str());
+            patterns.replace(';', ' ');
+            if (!patterns.contains('*')) patterns.prepend('*');
+            filters << QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name.c_str()), patterns);
+        }
+    }
+    filters << QStringLiteral("All Files (*)");
+    CWnd* main = GetMainWnd();
+    QWidget* parent = main ? main->GetWidget() : nullptr;
+    const QString caption = QString::fromLocal8Bit(title ? title : (openFileDialog ? "Open" : "Save As"));
+    const QString start = QString::fromLocal8Bit(fileName.c_str());
+    const QString chosen = openFileDialog ? QFileDialog::getOpenFileName(parent, caption, start, filters.join(";;"))
+                                          : QFileDialog::getSaveFileName(parent, caption, start, filters.join(";;"));
+    if (chosen.isEmpty()) return FALSE;
+    fileName = chosen.toLocal8Bit().toStdString();
+    return TRUE;
+}
+
+void CWinApp::CloseAllDocuments(BOOL endSession) {
+    for (CDocTemplate* docTemplate : templates_)
+        docTemplate->CloseAllDocuments(endSession);
+}
+
+BOOL CWinApp::SaveAllModified() {
+    for (CDocTemplate* docTemplate : templates_)
+        if (!docTemplate->SaveAllModified()) return FALSE;
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const { return AfxLoadIcon(id); }
+
+void CWinApp::OnFileNew() {
+    if (!templates_.empty()) templates_.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen() {
+    CString fileName;
+    if (!DoPromptFileName(fileName, "Open", 0, TRUE, nullptr)) return;
+    OpenDocumentFile(fileName);
+}
+
+void CWinApp::OnAppExit() {
+    if (CWnd* main = GetMainWnd()) main->SendMessage(WM_CLOSE);
+    else PostQuitMessage(0);
+}
+
+CWinApp* AfxGetApp() { return the_app; }
+
+CWnd* AfxGetMainWnd() { return the_app ? the_app->GetMainWnd() : nullptr; }
+
+const char* AfxGetAppName() { return the_app ? the_app->m_pszAppName : ""; }
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT) {
+    CWnd* main = AfxGetMainWnd();
+    return ::MessageBoxA(main ? main->m_hWnd : 0, text ? text : "", AfxGetAppName(), type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT) {
+    CString prompt;
+    AfxLoadString(promptId, prompt);
+    return AfxMessageBox(prompt.c_str(), type);
+}
+
+int AfxWinMain(int argc, char** argv) {
+    std::unique_ptr<QApplication> application;
+    static int qtArgc = 0;
+    if (!QCoreApplication::instance()) {
+        qtArgc = argc;
+        application = std::make_unique<QApplication>(qtArgc, argv);
+    }
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    app->SetArguments(argc, argv);
+    AfxInstallQtDialogHooks();
+    AfxInstallMessagePump();
+    int code;
+    try {
+        code = app->InitInstance() ? app->Run() : app->ExitInstance();
+    } catch (...) {
+        mfc_internal::ReportStrayException("application");
+        code = 1;
+    }
+    return code;
+}

@@ -1,0 +1,1481 @@
+#include "mfc/wnd.h"
+
+#include "mfc/cmd_ui.h"
+#include "mfc/dc.h"
+#include "mfc/ddx.h"
+#include "mfc/frame.h"
+#include "mfc/win_app.h"
+#include "mfc/wnd_internal.h"
+#include "win/clock.h"
+#include "win/dialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+using namespace mfc_internal;
+
+namespace {
+
+const char* const kHandleProperty = "veltrimHwnd";
+
+// Windows live on the UI thread; the table maps their handles to their objects.
+std::unordered_map<HWND, CWnd*>& Handles() {
+    static auto* handles = new std::unordered_map<HWND, CWnd*>;
+    return *handles;
+}
+
+thread_local const MSG* current_message = nullptr;
+// The widget asking for its cursor (WM_SETCURSOR in progress).
+thread_local QWidget* cursor_target = nullptr;
+thread_local HCURSOR current_cursor = nullptr;
+
+LRESULT RouteToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A command-UI that only records whether the command is enabled, to keep disabled menu
+// commands and accelerators from running.
+class EnableQuery : public CCmdUI {
+public:
+    BOOL enabled = TRUE;
+    void Enable(BOOL on) override {
+        enabled = on;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int) override {}
+    void SetRadio(BOOL) override {}
+    void SetText(LPCSTR) override {}
+};
+
+bool IsPassToQtMessage(UINT message) {
+    switch (message) {
+    case WM_PAINT:
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_SHOWWINDOW:
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return true;
+    default:
+        return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
+    }
+}
+
+} // namespace
+
+struct CWnd::Private {
+    struct CurrentMessage {
+        MSG msg;
+        bool fromQt;
+        bool passToQt;
+        CurrentMessage* previous;
+    };
+
+    QPointer<QWidget> widget;
+    bool ownsWidget = true;
+    WndBridge* bridge = nullptr;
+    std::map<UINT_PTR, QTimer*> timers;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    CString className;
+    const CRuntimeClass* originalClass = nullptr;
+    UINT id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CWnd* owner = nullptr;
+    CFont* font = nullptr;
+    CFont widgetFont;
+    HICON icons[2] = {nullptr, nullptr};
+    CString text;
+    CurrentMessage* current = nullptr;
+    bool destroying = false;
+    bool autoDelete = false;
+    QPainter* paintPainter = nullptr;
+    QRect paintRect;
+};
+
+const CWnd CWnd::wndTop;
+const CWnd CWnd::wndBottom;
+const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndNoTopMost;
+
+CWnd::CWnd() : d_(std::make_unique<Private>()) {}
+
+CWnd::~CWnd() {
+    if (m_hWnd) DestroyWindowImpl(true);
+    *d_->alive = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  CCreateContext* context) {
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+QWidget* CWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
+    auto* widget = parentWidget ? new QWidget(parentWidget) : new QWidget(nullptr, Qt::Window);
+    widget->setMouseTracking(true);
+    widget->setFocusPolicy(Qt::ClickFocus);
+    if (!(cs.style & WS_CHILD)) widget->setAttribute(Qt::WA_QuitOnClose, false);
+    return widget;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, void* createParam) {
+    if (m_hWnd) return FALSE;
+    CREATESTRUCT cs;
+    cs.dwExStyle = exStyle;
+    cs.lpszClass = className;
+    cs.lpszName = windowName;
+    cs.style = LONG(style);
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    cs.hwndParent = parent ? parent->m_hWnd : 0;
+    cs.hMenu = reinterpret_cast<void*>(std::uintptr_t(id));
+    cs.lpCreateParams = createParam;
+    if (!PreCreateWindow(cs)) return FALSE;
+
+    CWnd* parentWnd = FromHandlePermanent(cs.hwndParent);
+    const bool child = (DWORD(cs.style) & WS_CHILD) != 0;
+    if (child && !parentWnd) return FALSE;
+    QWidget* host = child ? parentWnd->GetChildHost() : nullptr;
+    if (child && !host) return FALSE;
+
+    QWidget* widget = CreateWidget(cs, host);
+    if (!widget) return FALSE;
+    // An owned top-level window stays above its owner.
+    if (!child && parentWnd && parentWnd->GetWidget() && !widget->parentWidget())
+        widget->setParent(parentWnd->GetWidget()->window(), widget->windowFlags() | Qt::Window);
+
+    AttachWidget(widget, true, cs);
+    if (!child) d_->owner = parentWnd;
+    if (child) {
+        widget->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+    } else {
+        if (cs.x != CW_USEDEFAULT) widget->move(cs.x, cs.y);
+        if (cs.cx > 0 && cs.cy > 0 && cs.cx != CW_USEDEFAULT) widget->resize(cs.cx, cs.cy);
+    }
+    // The initial text is set before the control starts telling its parent about changes.
+    if (cs.lpszName) ApplyWindowText(CString(cs.lpszName));
+    if (DWORD(cs.style) & WS_DISABLED) widget->setEnabled(false);
+    OnWidgetAttached();
+
+    auto alive = d_->alive;
+    const LRESULT created = CallWindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), false, nullptr);
+    if (!*alive) return FALSE;
+    if (created == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    if ((DWORD(cs.style) & WS_VISIBLE) && d_->widget) {
+        if (child) d_->widget->show();
+        else ShowWindow((DWORD(cs.style) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+    }
+    return TRUE;
+}
+
+void CWnd::AttachWidget(QWidget* widget, bool ownsWidget, const CREATESTRUCT& cs) {
+    d_->widget = widget;
+    d_->ownsWidget = ownsWidget;
+    d_->className = cs.lpszClass && *cs.lpszClass ? CString(cs.lpszClass) : CString("AfxWnd");
+    d_->originalClass = GetRuntimeClass();
+    d_->style = DWORD(cs.style) & ~WS_VISIBLE;
+    d_->exStyle = cs.dwExStyle;
+    d_->id = (DWORD(cs.style) & WS_CHILD) ? UINT(reinterpret_cast<std::uintptr_t>(cs.hMenu)) : 0;
+
+    m_hWnd = RegisterMessageTarget(&RouteToWindow);
+    Handles()[m_hWnd] = this;
+    widget->setProperty(kHandleProperty, QVariant::fromValue<quint32>(m_hWnd));
+
+    d_->bridge = new WndBridge(m_hWnd);
+    QWidget* client = GetClientWidget();
+    if (!client || client == widget) {
+        d_->bridge->Watch(widget, kRoleAll);
+    } else {
+        d_->bridge->Watch(widget, kRoleFrame | kRoleKeys | kRoleFocus);
+        d_->bridge->Watch(client, kRolePaint | kRoleSize | kRoleMouse);
+    }
+    if (QWidget* proxy = widget->focusProxy()) d_->bridge->Watch(proxy, kRoleKeys | kRoleFocus);
+}
+
+void CWnd::WatchWidget(QWidget* widget, unsigned roles) {
+    if (d_->bridge && widget) d_->bridge->Watch(widget, roles);
+}
+
+void CWnd::SetAutoDelete(bool autoDelete) { d_->autoDelete = autoDelete; }
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd || d_->destroying) return FALSE;
+    DestroyWindowImpl(false);
+    return TRUE;
+}
+
+void CWnd::DestroyWindowImpl(bool fromDestructor) {
+    if (!m_hWnd || d_->destroying) return;
+    d_->destroying = true;
+    auto alive = d_->alive;
+    if (!fromDestructor) {
+        CallWindowProc(WM_DESTROY, 0, 0, false, nullptr);
+        if (!*alive) return;
+    }
+    // Child windows (and owned top-level windows) go with their parent.
+    std::vector<HWND> children;
+    if (d_->widget)
+        for (CWnd* child : ChildWindowsOf(d_->widget, true))
+            children.push_back(child->m_hWnd);
+    for (HWND child : children)
+        if (CWnd* wnd = FromHandlePermanent(child)) wnd->DestroyWindow();
+    if (!*alive) return;
+    DetachWidget();
+    d_->destroying = false;
+    if (!fromDestructor) PostNcDestroy();
+}
+
+void CWnd::DetachWidget() {
+    for (auto& [id, timer] : d_->timers) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    d_->timers.clear();
+    if (d_->bridge) {
+        d_->bridge->Detach();
+        d_->bridge->deleteLater();
+        d_->bridge = nullptr;
+    }
+    if (m_hWnd) {
+        Handles().erase(m_hWnd);
+        DestroyMessageTarget(m_hWnd);
+        m_hWnd = 0;
+    }
+    if (QWidget* widget = d_->widget) {
+        widget->setProperty(kHandleProperty, QVariant());
+        if (d_->ownsWidget) {
+            widget->hide();
+            // The widget may be in the middle of delivering the event that destroyed it.
+            if (QCoreApplication::instance()) widget->deleteLater();
+            else delete widget;
+        }
+    }
+    d_->widget = nullptr;
+}
+
+void CWnd::PostNcDestroy() {
+    if (d_->autoDelete) delete this;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    if (m_hWnd) return FALSE;
+    CWnd* holder = FromHandlePermanent(hwnd);
+    if (!holder) return FALSE;
+    const bool holderAutoDelete = holder->d_->autoDelete;
+    const bool ownAutoDelete = d_->autoDelete;
+    std::swap(d_->widget, holder->d_->widget);
+    std::swap(d_->ownsWidget, holder->d_->ownsWidget);
+    std::swap(d_->bridge, holder->d_->bridge);
+    std::swap(d_->timers, holder->d_->timers);
+    std::swap(d_->className, holder->d_->className);
+    std::swap(d_->originalClass, holder->d_->originalClass);
+    std::swap(d_->id, holder->d_->id);
+    std::swap(d_->style, holder->d_->style);
+    std::swap(d_->exStyle, holder->d_->exStyle);
+    std::swap(d_->owner, holder->d_->owner);
+    std::swap(d_->font, holder->d_->font);
+    std::swap(d_->icons, holder->d_->icons);
+    std::swap(d_->text, holder->d_->text);
+    std::swap(m_hWnd, holder->m_hWnd);
+    d_->autoDelete = ownAutoDelete;
+    Handles()[m_hWnd] = this;
+    if (holderAutoDelete) delete holder;
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    CWnd* item = parent ? parent->GetDlgItem(int(id)) : nullptr;
+    return item ? SubclassWindow(item->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    if (!m_hWnd) return 0;
+    const CRuntimeClass* original = d_->originalClass;
+    CObject* object = original && original != GetRuntimeClass() ? original->CreateObject() : nullptr;
+    CWnd* holder = object ? static_cast<CWnd*>(object) : new CWnd;
+    holder->d_->autoDelete = true;
+    const HWND hwnd = m_hWnd;
+    // Hand everything over by subclassing from the new holder's side.
+    holder->SubclassWindow(hwnd);
+    holder->d_->autoDelete = true;
+    return hwnd;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    auto& handles = Handles();
+    auto found = handles.find(hwnd);
+    return found == handles.end() ? nullptr : found->second;
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) { return FromHandlePermanent(hwnd); }
+
+CWnd* CWnd::FromWidget(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant handle = w->property(kHandleProperty);
+        if (handle.isValid())
+            if (CWnd* wnd = FromHandlePermanent(handle.value<quint32>())) return wnd;
+    }
+    return nullptr;
+}
+
+QWidget* CWnd::GetWidget() const { return d_->widget; }
+
+QWidget* CWnd::GetClientWidget() const { return d_->widget; }
+
+QWidget* CWnd::GetChildHost() const { return d_->widget; }
+
+// ---------------------------------------------------------------------------------------------
+// Identity and family
+
+int CWnd::GetDlgCtrlID() const { return m_hWnd ? int(d_->id) : 0; }
+
+int CWnd::SetDlgCtrlID(int id) {
+    const int previous = int(d_->id);
+    d_->id = UINT(id);
+    return previous;
+}
+
+CString CWnd::GetClassName() const { return m_hWnd ? d_->className : CString(); }
+
+DWORD CWnd::GetStyle() const {
+    if (!m_hWnd || !d_->widget) return 0;
+    DWORD style = d_->style & ~(WS_VISIBLE | WS_DISABLED);
+    if (!d_->widget->isHidden()) style |= WS_VISIBLE;
+    if (!d_->widget->isEnabled()) style |= WS_DISABLED;
+    if (d_->widget->isMaximized()) style |= WS_MAXIMIZE;
+    if (d_->widget->isMinimized()) style |= WS_MINIMIZE;
+    return style;
+}
+
+DWORD CWnd::GetExStyle() const { return m_hWnd ? d_->exStyle : 0; }
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+    if (!m_hWnd) return FALSE;
+    const DWORD before = GetStyle();
+    const DWORD after = (before & ~remove) | add;
+    d_->style = after & ~(WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
+    if ((before ^ after) & WS_VISIBLE) ShowWindow((after & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+    if ((before ^ after) & WS_DISABLED) EnableWindow((after & WS_DISABLED) ? FALSE : TRUE);
+    return before != after;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
+    if (!m_hWnd) return FALSE;
+    const DWORD before = d_->exStyle;
+    d_->exStyle = (before & ~remove) | add;
+    return before != d_->exStyle;
+}
+
+CWnd* CWnd::GetParent() const {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return nullptr;
+    if (widget->isWindow()) return (d_->style & WS_POPUP) ? d_->owner : nullptr;
+    return FromWidget(widget->parentWidget());
+}
+
+CWnd* CWnd::SetParent(CWnd* newParent) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return nullptr;
+    CWnd* previous = GetParent();
+    QWidget* host = newParent ? newParent->GetChildHost() : nullptr;
+    const bool wasVisible = !widget->isHidden();
+    const QRect geometry = widget->geometry();
+    widget->setParent(host, host ? Qt::Widget : Qt::Window);
+    widget->setGeometry(geometry);
+    if (wasVisible) widget->show();
+    return previous;
+}
+
+CWnd* CWnd::GetOwner() const { return d_->owner ? d_->owner : GetParent(); }
+
+void CWnd::SetOwner(CWnd* owner) { d_->owner = owner; }
+
+CFrameWnd* CWnd::GetParentFrame() const {
+    for (CWnd* wnd = GetParent(); wnd; wnd = wnd->GetParent())
+        if (wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(wnd);
+    return nullptr;
+}
+
+CFrameWnd* CWnd::GetTopLevelFrame() const {
+    CFrameWnd* frame = IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(const_cast<CWnd*>(this))
+                                                          : GetParentFrame();
+    while (frame)
+        if (CFrameWnd* outer = frame->GetParentFrame()) frame = outer;
+        else break;
+    return frame;
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    if (!m_hWnd || !d_->widget) return nullptr;
+    return FromWidget(d_->widget->window());
+}
+
+std::vector<CWnd*> CWnd::GetChildren() const {
+    if (!m_hWnd || !d_->widget) return {};
+    return ChildWindowsOf(d_->widget, false);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (CWnd* child : GetChildren())
+        if (child->GetDlgCtrlID() == id) return child;
+    return nullptr;
+}
+
+CWnd* CWnd::GetWindow(UINT command) const {
+    if (!m_hWnd) return nullptr;
+    if (command == GW_CHILD) {
+        const auto children = GetChildren();
+        return children.empty() ? nullptr : children.front();
+    }
+    if (command == GW_OWNER) return d_->owner;
+    CWnd* parent = GetParent();
+    if (!parent || d_->widget->isWindow()) return nullptr;
+    const auto siblings = parent->GetChildren();
+    auto self = std::find(siblings.begin(), siblings.end(), this);
+    if (self == siblings.end()) return nullptr;
+    switch (command) {
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return self + 1 == siblings.end() ? nullptr : *(self + 1);
+    case GW_HWNDPREV: return self == siblings.begin() ? nullptr : *(self - 1);
+    default: return nullptr;
+    }
+}
+
+BOOL CWnd::IsChild(const CWnd* wnd) const {
+    for (CWnd* parent = wnd ? wnd->GetParent() : nullptr; parent; parent = parent->GetParent())
+        if (parent == this) return TRUE;
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+namespace {
+
+LRESULT RouteToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    return wnd ? WndAccess::Dispatch(wnd, message, wParam, lParam) : 0;
+}
+
+} // namespace
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWnd) return 0;
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWnd) return FALSE;
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL) {
+    std::vector<HWND> children;
+    for (CWnd* child : GetChildren())
+        children.push_back(child->m_hWnd);
+    for (HWND hwnd : children) {
+        CWnd* child = FromHandlePermanent(hwnd);
+        if (!child) continue;
+        child->SendMessage(message, wParam, lParam);
+        if (deep)
+            if (CWnd* still = FromHandlePermanent(hwnd)) still->SendMessageToDescendants(message, wParam, lParam, TRUE);
+    }
+}
+
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* item = GetDlgItem(id);
+    return item ? item->SendMessage(message, wParam, lParam) : 0;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+LRESULT CWnd::NotifyParentCommand(UINT code) {
+    CWnd* parent = m_hWnd ? GetParent() : nullptr;
+    if (!parent) return 0;
+    return parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), WORD(code)), LPARAM(m_hWnd));
+}
+
+LRESULT CWnd::NotifyParent(NMHDR& header) {
+    CWnd* parent = m_hWnd ? GetParent() : nullptr;
+    if (!parent) return 0;
+    header.hwndFrom = m_hWnd;
+    header.idFrom = UINT_PTR(GetDlgCtrlID());
+    return parent->SendMessage(WM_NOTIFY, WPARAM(header.idFrom), reinterpret_cast<LPARAM>(&header));
+}
+
+const MSG* CWnd::GetCurrentMessage() { return current_message; }
+
+BOOL CWnd::FireControlEvent(int eventNumber, EventArgs args) {
+    CWnd* parent = GetParent();
+    if (!parent) return FALSE;
+    return parent->OnControlEvent(UINT(GetDlgCtrlID()), eventNumber, args);
+}
+
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CWnd::CallWindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool fromQt, bool* passToQt) {
+    Private::CurrentMessage current{MSG{m_hWnd, message, wParam, lParam, GetTickCount()}, fromQt, false,
+                                    d_->current};
+    auto alive = d_->alive;
+    Private* state = d_.get();
+    state->current = &current;
+    const MSG* previousMessage = current_message;
+    current_message = &current.msg;
+    struct Restore {
+        const std::shared_ptr<bool>& alive;
+        Private* state;
+        Private::CurrentMessage& current;
+        const MSG* previousMessage;
+        ~Restore() {
+            current_message = previousMessage;
+            if (*alive && state->current == &current) state->current = current.previous;
+        }
+    } restore{alive, state, current, previousMessage};
+    const LRESULT result = WindowProc(message, wParam, lParam);
+    if (passToQt) *passToQt = *alive && current.passToQt;
+    return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    LRESULT ignored = 0;
+    if (!result) result = &ignored;
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        *result = 0;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) {
+        LRESULT notifyResult = 0;
+        if (!OnNotify(wParam, lParam, &notifyResult)) return FALSE;
+        *result = notifyResult;
+        return TRUE;
+    }
+    const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message);
+    if (!entry) return FALSE;
+    MessageCall call;
+    call.message = message;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    *result = entry->thunk(this, call);
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(DWORD(wParam));
+    int code = HIWORD(DWORD(wParam));
+    if (lParam == 0) {
+        // From a menu or an accelerator: a command its update handler disables does not run.
+        if (code == 1) code = CN_COMMAND;
+        EnableQuery query;
+        query.m_nID = id;
+        OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &query, nullptr);
+        if (!query.enabled) return TRUE;
+    }
+    return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header) return FALSE;
+    AFX_NOTIFY notify{result, header};
+    return OnCmdMsg(UINT(header->idFrom), NotifyCmdCode(header->code), &notify, nullptr);
+}
+
+LRESULT CWnd::Default() {
+    const Private::CurrentMessage* current = d_->current;
+    if (!current) return 0;
+    return DefWindowProc(current->msg.message, current->msg.wParam, current->msg.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    Private::CurrentMessage* current = d_->current;
+    const bool fromQt = current && current->fromQt && current->msg.message == message &&
+                        current->msg.wParam == wParam && current->msg.lParam == lParam;
+    if (fromQt && IsPassToQtMessage(message)) {
+        current->passToQt = true;
+        return 0;
+    }
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow();
+        return 0;
+    case WM_SETTEXT:
+        ApplyWindowText(CString(reinterpret_cast<LPCSTR>(lParam)));
+        return TRUE;
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<char*>(lParam);
+        if (!buffer || wParam == 0) return 0;
+        const CString text = ReadWindowText();
+        const std::size_t n = std::min(std::size_t(wParam) - 1, text.size());
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+        return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return LRESULT(ReadWindowText().size());
+    case WM_SETFONT:
+        SetFont(CFont::FromHandle(reinterpret_cast<HFONT>(wParam)), BOOL(lParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(static_cast<HFONT>(*GetFont()));
+    case WM_SETREDRAW:
+        SetRedraw(BOOL(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_MOUSEACTIVATE:
+        // The parent decides first, as Windows lets it.
+        if (CWnd* parent = GetParent())
+            if (LRESULT answer = parent->SendMessage(message, wParam, lParam)) return answer;
+        return MA_ACTIVATE;
+    case WM_SETCURSOR:
+        if (CWnd* parent = GetParent())
+            if (LRESULT answer = parent->SendMessage(message, wParam, lParam)) return answer;
+        return FALSE;
+    case WM_CONTEXTMENU:
+        if (CWnd* parent = GetParent()) parent->SendMessage(message, wParam, lParam);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR: {
+        // A keyboard message sent by code reaches the control as if typed.
+        QWidget* target = d_->widget ? (d_->widget->focusProxy() ? d_->widget->focusProxy() : d_->widget.data())
+                                     : nullptr;
+        if (!target) return 0;
+        if (message == WM_CHAR) {
+            // The key comes from the character: a virtual-key code of the same number would
+            // be another key ('.' is VK_DELETE).
+            const char c = char(wParam & 0xFF);
+            const QString text(QChar(ushort(static_cast<unsigned char>(c))));
+            int key = Qt::Key_unknown;
+            if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
+            else if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
+            else if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
+            else if (c == '\b') key = Qt::Key_Backspace;
+            else if (c == '\r') key = Qt::Key_Return;
+            else if (c == 0x1B) key = Qt::Key_Escape;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c >= 0x20 ? text : QString());
+            QCoreApplication::sendEvent(target, &press);
+        } else {
+            QKeyEvent event(message == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(UINT(wParam)),
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &event);
+        }
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        switch (UINT(wParam) & 0xFFF0) {
+        case SC_CLOSE: SendMessage(WM_CLOSE); break;
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); break;
+        default: break;
+        }
+        return 0;
+    default:
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return 0;
+        if (fromQt) current->passToQt = true;
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default handlers
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return int(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnNcDestroy() { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnPaint() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return BOOL(Default()); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return BOOL(Default()); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return BOOL(Default()); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return int(Default()); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnSettingChange(UINT, LPCSTR) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    if (!m_hWnd) return 0;
+    QTimer*& timer = d_->timers[id];
+    if (!timer) {
+        timer = new QTimer;
+        const HWND hwnd = m_hWnd;
+        QObject::connect(timer, &QTimer::timeout, [hwnd, id]() {
+            if (CWnd* wnd = FromHandlePermanent(hwnd)) wnd->DispatchTimer(id);
+        });
+    }
+    timer->setProperty("timerProc", QVariant::fromValue(reinterpret_cast<void*>(proc)));
+    // As in Windows, periods below 10 ms are raised to 10 ms.
+    timer->start(int(std::max<UINT>(elapseMs, 10)));
+    return id == 0 ? 1 : id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    auto found = d_->timers.find(id);
+    if (found == d_->timers.end()) return FALSE;
+    QTimer* timer = found->second;
+    d_->timers.erase(found);
+    timer->stop();
+    timer->deleteLater();
+    return TRUE;
+}
+
+void CWnd::DispatchTimer(UINT_PTR id) {
+    auto found = d_->timers.find(id);
+    if (found == d_->timers.end()) return;
+    auto proc = reinterpret_cast<TIMERPROC>(found->second->property("timerProc").value<void*>());
+    NoteActivity();
+    try {
+        if (proc) proc(m_hWnd, WM_TIMER, id, GetTickCount());
+        else CallWindowProc(WM_TIMER, WPARAM(id), reinterpret_cast<LPARAM>(proc), false, nullptr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: timer %lu of window %u: %s\n", static_cast<unsigned long>(id), m_hWnd,
+                     error.what());
+    } catch (...) {
+        std::fprintf(stderr, "veltrim: timer %lu of window %u failed\n", static_cast<unsigned long>(id), m_hWnd);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+void CWnd::ApplyWindowText(const CString& text) {
+    d_->text = text;
+    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromLocal8Bit(text.c_str()));
+}
+
+CString CWnd::ReadWindowText() const { return d_->text; }
+
+void CWnd::SetWindowText(LPCSTR text) {
+    if (m_hWnd) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+int CWnd::GetWindowText(LPSTR buffer, int maxCount) const {
+    if (!buffer || maxCount <= 0) return 0;
+    buffer[0] = '\0';
+    if (!m_hWnd) return 0;
+    return int(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXT, WPARAM(maxCount), reinterpret_cast<LPARAM>(buffer)));
+}
+
+void CWnd::GetWindowText(CString& text) const { text = GetWindowText(); }
+
+CString CWnd::GetWindowText() const {
+    if (!m_hWnd) return {};
+    const int length = GetWindowTextLength();
+    std::string buffer(std::size_t(length) + 1, '\0');
+    const int copied = GetWindowText(buffer.data(), length + 1);
+    buffer.resize(std::size_t(std::max(0, copied)));
+    return CString(std::move(buffer));
+}
+
+int CWnd::GetWindowTextLength() const {
+    return m_hWnd ? int(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXTLENGTH)) : 0;
+}
+
+void CWnd::SetDlgItemText(int id, LPCSTR text) {
+    if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+int CWnd::GetDlgItemText(int id, CString& text) const {
+    CWnd* item = GetDlgItem(id);
+    text = item ? item->GetWindowText() : CString();
+    return text.GetLength();
+}
+
+int CWnd::GetDlgItemText(int id, LPSTR buffer, int maxCount) const {
+    CWnd* item = GetDlgItem(id);
+    if (!item) {
+        if (buffer && maxCount > 0) buffer[0] = '\0';
+        return 0;
+    }
+    return item->GetWindowText(buffer, maxCount);
+}
+
+UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+    if (translated) *translated = FALSE;
+    CWnd* item = GetDlgItem(id);
+    if (!item) return 0;
+    CString text = item->GetWindowText();
+    text.Trim();
+    if (text.IsEmpty()) return 0;
+    char* end = nullptr;
+    errno = 0;
+    if (isSigned) {
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (*end || errno || value < INT32_MIN || value > INT32_MAX) return 0;
+        if (translated) *translated = TRUE;
+        return UINT(int(value));
+    }
+    if (text[0] == '-') return 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (*end || errno || value > UINT32_MAX) return 0;
+    if (translated) *translated = TRUE;
+    return UINT(value);
+}
+
+void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+    char text[24];
+    if (isSigned) std::snprintf(text, sizeof text, "%d", int(value));
+    else std::snprintf(text, sizeof text, "%u", value);
+    SetDlgItemText(id, text);
+}
+
+void CWnd::CheckDlgButton(int id, UINT check) { SendDlgItemMessage(id, BM_SETCHECK, check); }
+
+UINT CWnd::IsDlgButtonChecked(int id) const {
+    CWnd* item = GetDlgItem(id);
+    return item ? UINT(item->SendMessage(BM_GETCHECK)) : 0;
+}
+
+void CWnd::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id)
+        SendDlgItemMessage(id, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int CWnd::GetCheckedRadioButton(int firstId, int lastId) const {
+    for (int id = firstId; id <= lastId; ++id)
+        if (IsDlgButtonChecked(id)) return id;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing, enabling, placing
+
+BOOL CWnd::ShowWindow(int command) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return FALSE;
+    const BOOL wasVisible = widget->isHidden() ? FALSE : TRUE;
+    const bool framed = widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget);
+    switch (command) {
+    case SW_HIDE: widget->hide(); break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        if (framed) widget->showMinimized();
+        else widget->show();
+        break;
+    case SW_SHOWMAXIMIZED:
+        if (framed) widget->showMaximized();
+        else widget->show();
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        if (framed) widget->showNormal();
+        else widget->show();
+        break;
+    default: widget->show(); break;
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return m_hWnd && d_->widget && d_->widget->isVisible() ? TRUE : FALSE; }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return FALSE;
+    const BOOL wasDisabled = widget->isEnabled() ? FALSE : TRUE;
+    if (bool(enable) != widget->isEnabled()) {
+        widget->setEnabled(enable != FALSE);
+        SendMessage(WM_ENABLE, WPARAM(enable ? TRUE : FALSE));
+    }
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_hWnd && d_->widget && d_->widget->isEnabled() ? TRUE : FALSE; }
+
+BOOL CWnd::IsIconic() const { return m_hWnd && d_->widget && d_->widget->isMinimized() ? TRUE : FALSE; }
+
+BOOL CWnd::IsZoomed() const { return m_hWnd && d_->widget && d_->widget->isMaximized() ? TRUE : FALSE; }
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return;
+    if (widget->isWindow()) {
+        widget->move(x, y);
+        widget->resize(std::max(0, width), std::max(0, height));
+    } else {
+        widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    }
+}
+
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
+    if (rect) MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return FALSE;
+    if (!(flags & SWP_NOMOVE)) {
+        if (widget->isWindow()) widget->move(x, y);
+        else widget->move(x, y);
+    }
+    if (!(flags & SWP_NOSIZE)) widget->resize(std::max(0, cx), std::max(0, cy));
+    if (!(flags & SWP_NOZORDER) && insertAfter) {
+        if (insertAfter == &wndTop) widget->raise();
+        else if (insertAfter == &wndBottom) widget->lower();
+        else if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) {
+            if (widget->isWindow()) {
+                const bool wasVisible = widget->isVisible();
+                widget->setWindowFlag(Qt::WindowStaysOnTopHint, insertAfter == &wndTopMost);
+                if (wasVisible) widget->show();
+            }
+        } else if (insertAfter->GetWidget()) {
+            widget->stackUnder(insertAfter->GetWidget());
+        }
+    }
+    if (flags & SWP_SHOWWINDOW) widget->show();
+    if (flags & SWP_HIDEWINDOW) widget->hide();
+    return TRUE;
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const {
+    if (!rect) return;
+    *rect = RECT{};
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return;
+    QRect area = widget->isWindow() ? widget->frameGeometry()
+                                    : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    *rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void CWnd::GetClientRect(LPRECT rect) const {
+    if (!rect) return;
+    *rect = RECT{};
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (client) *rect = RECT{0, 0, client->width(), client->height()};
+}
+
+void CWnd::ClientToScreen(LPPOINT point) const {
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!point || !client) return;
+    const QPoint global = client->mapToGlobal(QPoint(point->x, point->y));
+    point->x = global.x(), point->y = global.y();
+}
+
+void CWnd::ClientToScreen(LPRECT rect) const {
+    if (!rect) return;
+    POINT topLeft{rect->left, rect->top}, bottomRight{rect->right, rect->bottom};
+    ClientToScreen(&topLeft);
+    ClientToScreen(&bottomRight);
+    *rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void CWnd::ScreenToClient(LPPOINT point) const {
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!point || !client) return;
+    const QPoint local = client->mapFromGlobal(QPoint(point->x, point->y));
+    point->x = local.x(), point->y = local.y();
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const {
+    if (!rect) return;
+    POINT topLeft{rect->left, rect->top}, bottomRight{rect->right, rect->bottom};
+    ScreenToClient(&topLeft);
+    ScreenToClient(&bottomRight);
+    *rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return;
+    CWnd* over = alternateOwner ? alternateOwner : GetOwner();
+    QRect area;
+    if (over && over->GetWidget()) {
+        QWidget* o = over->GetWidget();
+        area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty()) return;
+    const QSize size = widget->isWindow() ? widget->frameGeometry().size() : widget->size();
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (!widget->isWindow() && widget->parentWidget()) topLeft = widget->parentWidget()->mapFromGlobal(topLeft);
+    widget->move(topLeft);
+}
+
+void CWnd::BringWindowToTop() {
+    if (QWidget* widget = d_->widget) {
+        widget->raise();
+        if (widget->isWindow()) widget->activateWindow();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Focus and capture
+
+CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget()); }
+
+CWnd* CWnd::SetFocus() {
+    CWnd* previous = GetFocus();
+    QWidget* widget = d_->widget;
+    if (!m_hWnd || !widget) return previous;
+    if (widget->window() && !widget->window()->isActiveWindow()) widget->window()->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+CWnd* CWnd::GetCapture() { return FromWidget(QWidget::mouseGrabber()); }
+
+CWnd* CWnd::SetCapture() {
+    CWnd* previous = GetCapture();
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!client) return previous;
+    if (previous && previous != this) previous->SendMessage(WM_CAPTURECHANGED, 0, LPARAM(m_hWnd));
+    client->grabMouse();
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    QWidget* grabber = QWidget::mouseGrabber();
+    if (!grabber) return TRUE;
+    grabber->releaseMouse();
+    if (CWnd* wnd = CWnd::FromWidget(grabber)) wnd->SendMessage(WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+CWnd* CWnd::GetActiveWindow() { return FromWidget(QApplication::activeWindow()); }
+
+CWnd* CWnd::SetActiveWindow() {
+    CWnd* previous = GetActiveWindow();
+    if (QWidget* widget = d_->widget) widget->window()->activateWindow();
+    return previous;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting and appearance
+
+void CWnd::Invalidate(BOOL) {
+    if (QWidget* client = m_hWnd ? GetClientWidget() : nullptr) client->update();
+}
+
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!client) return;
+    if (!rect) Invalidate(erase);
+    else client->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+}
+
+void CWnd::UpdateWindow() {
+    if (QWidget* client = m_hWnd ? GetClientWidget() : nullptr) client->repaint();
+}
+
+BOOL CWnd::RedrawWindow(LPCRECT rect, void*, UINT flags) {
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!client) return FALSE;
+    if (flags & (RDW_INVALIDATE | RDW_ERASE)) InvalidateRect(rect, TRUE);
+    if (flags & RDW_UPDATENOW) client->repaint();
+    return TRUE;
+}
+
+void CWnd::SetRedraw(BOOL redraw) {
+    if (QWidget* widget = d_->widget) widget->setUpdatesEnabled(redraw != FALSE);
+}
+
+void CWnd::ScrollWindow(int dx, int dy, LPCRECT rect, LPCRECT clip) {
+    QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
+    if (!client) return;
+    QRect area = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
+                      : client->rect();
+    if (clip) area &= QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+    client->scroll(dx, dy, area);
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    d_->font = font;
+    if (QWidget* widget = d_->widget; widget && font) {
+        widget->setFont(font->GetQFont());
+        if (redraw) widget->update();
+    }
+}
+
+CFont* CWnd::GetFont() const {
+    if (d_->font) return d_->font;
+    d_->widgetFont.SetQFont(d_->widget ? d_->widget->font() : QFont());
+    return &d_->widgetFont;
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+    HICON previous = d_->icons[bigIcon ? 1 : 0];
+    d_->icons[bigIcon ? 1 : 0] = icon;
+    if (QWidget* widget = d_->widget; widget && icon) widget->setWindowIcon(*IconFromHandle(icon));
+    return previous;
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const { return d_->icons[bigIcon ? 1 : 0]; }
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+    if (accept) d_->exStyle |= WS_EX_ACCEPTFILES;
+    else d_->exStyle &= ~WS_EX_ACCEPTFILES;
+    if (QWidget* widget = d_->widget) widget->setAcceptDrops(accept != FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data exchange and message boxes
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+    if (!m_hWnd) return FALSE;
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(&exchange);
+    } catch (const CUserException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+    CString title = caption ? CString(caption) : CString();
+    if (!caption)
+        if (CWinApp* app = AfxGetApp()) title = app->m_pszAppName;
+    return ::MessageBoxA(m_hWnd, text ? text : "", title.c_str(), type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qt events into window messages
+
+namespace {
+
+// Windows sends WM_SIZE with the client size and whether the window is minimised or maximised.
+UINT SizeType(const QWidget* frame) {
+    if (frame->isMinimized()) return SIZE_MINIMIZED;
+    if (frame->isMaximized()) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+LPARAM PackPoint(QPoint point) { return MAKELPARAM(WORD(SHORT(point.x())), WORD(SHORT(point.y()))); }
+
+UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button) {
+    const bool doubleClick = type == QEvent::MouseButtonDblClick;
+    const bool press = type == QEvent::MouseButtonPress || doubleClick;
+    switch (button) {
+    case Qt::LeftButton: return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case Qt::RightButton: return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Qt::MiddleButton: return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
+    QWidget* widget = d_->widget;
+    if (!widget || !m_hWnd) return false;
+    auto alive = d_->alive;
+    switch (event->type()) {
+    case QEvent::Paint: {
+        if (!(roles & kRolePaint)) return false;
+        const MessageMap* map = GetMessageMap();
+        const bool erase = FindMessageEntry(map, WM_ERASEBKGND) != nullptr;
+        const bool paint = FindMessageEntry(map, WM_PAINT) != nullptr;
+        if (!erase && !paint) return false;
+        auto* surface = static_cast<QWidget*>(watched);
+        bool passToQt = !paint;
+        {
+            QPainter painter(surface);
+            d_->paintPainter = &painter;
+            d_->paintRect = static_cast<QPaintEvent*>(event)->rect();
+            if (erase) {
+                CDC dc(&painter);
+                CallWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0, true, nullptr);
+            }
+            if (paint && *alive) CallWindowProc(WM_PAINT, 0, 0, true, &passToQt);
+            if (*alive) d_->paintPainter = nullptr;
+        }
+        return !passToQt;
+    }
+    case QEvent::Resize: {
+        if (!(roles & kRoleSize)) return false;
+        const UINT type = SizeType(widget);
+        if (type == SIZE_MINIMIZED) return false;
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(size.width()), WORD(size.height())), true, nullptr);
+        return false;
+    }
+    case QEvent::WindowStateChange: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const UINT type = SizeType(widget);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        QWidget* client = GetClientWidget() ? GetClientWidget() : widget;
+        if (type == SIZE_MINIMIZED) CallWindowProc(WM_SIZE, SIZE_MINIMIZED, 0, true, nullptr);
+        else if (wasMinimized || type == SIZE_MAXIMIZED)
+            CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(client->width()), WORD(client->height())), true,
+                           nullptr);
+        return false;
+    }
+    case QEvent::Move: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        const QPoint position = static_cast<QMoveEvent*>(event)->pos();
+        CallWindowProc(WM_MOVE, 0, PackPoint(position), true, nullptr);
+        return false;
+    }
+    case QEvent::Close: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        event->ignore();
+        CallWindowProc(WM_CLOSE, 0, 0, false, nullptr);
+        return true;
+    }
+    case QEvent::Show:
+    case QEvent::Hide: {
+        if (!(roles & kRoleFrame) || watched != widget || event->spontaneous()) return false;
+        CallWindowProc(WM_SHOWWINDOW, event->type() == QEvent::Show ? TRUE : FALSE, 0, true, nullptr);
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        if (!(roles & kRoleFocus)) return false;
+        CallWindowProc(event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, true, nullptr);
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Only the focus window gets keyboard messages; Qt offers unused keys to the parents too.
+        if (!(roles & kRoleKeys) || watched != QApplication::focusWidget()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const UINT virtualKey = VirtualKeyOf(key);
+        const LPARAM keyData = LPARAM(1 | ((key->nativeScanCode() & 0xFF) << 16) |
+                                      (key->isAutoRepeat() ? (1u << 30) : 0) |
+                                      (event->type() == QEvent::KeyRelease ? (3u << 30) : 0));
+        NoteActivity();
+        bool passKey = true;
+        if (virtualKey) {
+            CallWindowProc(event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP, virtualKey, keyData, true,
+                           &passKey);
+            if (!*alive) return true;
+        }
+        if (event->type() == QEvent::KeyRelease || key->text().isEmpty()) return !passKey;
+        const ushort unicode = key->text().at(0).unicode();
+        const UINT character = unicode < 256 ? unicode : '?';
+        bool passChar = true;
+        CallWindowProc(WM_CHAR, character, keyData, true, &passChar);
+        if (!*alive) return true;
+        // A handled key still types its printable character unless WM_CHAR is handled too.
+        if (!passChar) return true;
+        return !(passKey || character >= 0x20);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const UINT flags = MouseKeyFlags(mouse->buttons(), mouse->modifiers());
+        const LPARAM point = PackPoint(mouse->pos());
+        if (event->type() == QEvent::MouseMove) {
+            cursor_target = static_cast<QWidget*>(watched);
+            CallWindowProc(WM_SETCURSOR, m_hWnd, MAKELPARAM(WORD(HTCLIENT), WORD(WM_MOUSEMOVE)), false, nullptr);
+            cursor_target = nullptr;
+            if (!*alive) return true;
+            bool pass = true;
+            CallWindowProc(WM_MOUSEMOVE, flags, point, true, &pass);
+            return *alive ? !pass : true;
+        }
+        const UINT message = MouseMessageOf(event->type(), mouse->button());
+        if (!message) return false;
+        NoteActivity();
+        if (event->type() != QEvent::MouseButtonRelease) {
+            CWnd* top = GetTopLevelParent();
+            const LRESULT activate = CallWindowProc(WM_MOUSEACTIVATE, top ? top->m_hWnd : 0,
+                                                    MAKELPARAM(WORD(HTCLIENT), WORD(message)), false, nullptr);
+            if (!*alive) return true;
+            if (activate == MA_ACTIVATEANDEAT || activate == MA_NOACTIVATEANDEAT) return true;
+        }
+        bool pass = true;
+        CallWindowProc(message, flags, point, true, &pass);
+        return *alive ? !pass : true;
+    }
+    case QEvent::Wheel: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const UINT flags = MouseKeyFlags(wheel->buttons(), wheel->modifiers());
+        const int delta = wheel->angleDelta().y();
+        bool pass = true;
+        CallWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(SHORT(delta))),
+                       PackPoint(wheel->globalPosition().toPoint()), true, &pass);
+        return *alive ? !pass : true;
+    }
+    case QEvent::ContextMenu: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        const LPARAM where = menu->reason() == QContextMenuEvent::Keyboard ? LPARAM(-1) : PackPoint(menu->globalPos());
+        bool pass = true;
+        CallWindowProc(WM_CONTEXTMENU, m_hWnd, where, true, &pass);
+        return *alive ? !pass : true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bridge and internal helpers
+
+void WndBridge::Watch(QWidget* widget, unsigned roles) {
+    if (!widget) return;
+    for (auto& entry : watched_)
+        if (entry.widget == widget) {
+            entry.roles |= roles;
+            return;
+        }
+    watched_.push_back({widget, roles});
+    widget->installEventFilter(this);
+}
+
+void WndBridge::Detach() {
+    hwnd_ = 0;
+    for (auto& entry : watched_)
+        if (entry.widget) entry.widget->removeEventFilter(this);
+    watched_.clear();
+}
+
+bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (!hwnd_) return false;
+    unsigned roles = 0;
+    for (const auto& entry : watched_)
+        if (entry.widget == watched) roles = entry.roles;
+    if (!roles) return false;
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd_);
+    if (!wnd) return false;
+    try {
+        return wnd->HandleWidgetEvent(watched, event, roles);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: window %u, event %d: %s\n", hwnd_, int(event->type()), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "veltrim: window %u, event %d failed\n", hwnd_, int(event->type()));
+    }
+    return true;
+}
+
+void WndAccess::SetAutoDelete(CWnd* wnd, bool autoDelete) {
+    if (wnd) wnd->d_->autoDelete = autoDelete;
+}
+
+std::shared_ptr<bool> WndAccess::AliveToken(const CWnd* wnd) { return wnd->d_->alive; }
+
+LRESULT WndAccess::Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return wnd->CallWindowProc(message, wParam, lParam, false, nullptr);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    const HCURSOR previous = current_cursor;
+    current_cursor = cursor;
+    QWidget* target = cursor_target ? cursor_target : QApplication::widgetAt(QCursor::pos());
+    if (target) {
+        if (cursor) target->setCursor(*CursorFromHandle(cursor));
+        else target->setCursor(Qt::BlankCursor);
+    }
+    return previous;
+}
+
+QPainter* WndAccess::PaintPainter(const CWnd* wnd) { return wnd ? wnd->d_->paintPainter : nullptr; }
+
+QRect WndAccess::PaintRect(const CWnd* wnd) { return wnd ? wnd->d_->paintRect : QRect(); }
+
+namespace mfc_internal {
+
+namespace {
+
+void CollectChildWindows(const QWidget* widget, bool includeWindows, std::vector<CWnd*>& found) {
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child) continue;
+        if (child->isWindow() && !includeWindows) continue;
+        const QVariant handle = child->property(kHandleProperty);
+        CWnd* wnd = handle.isValid() ? CWnd::FromHandlePermanent(handle.value<quint32>()) : nullptr;
+        if (wnd) found.push_back(wnd);
+        else if (!child->isWindow()) CollectChildWindows(child, includeWindows, found);
+    }
+}
+
+} // namespace
+
+std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows) {
+    std::vector<CWnd*> found;
+    if (widget) CollectChildWindows(widget, includeWindows, found);
+    return found;
+}
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
+}
+
+} // namespace mfc_internal

@@ -1,0 +1,106 @@
+// Framework-internal pieces shared by the window, painting and message-loop code. Not
+// included by application code.
+#pragma once
+
+#include "mfc/wnd.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QPainter;
+class QWidget;
+
+namespace mfc_internal {
+
+// Which Qt events of a watched widget become messages of its window.
+enum WatchRole : unsigned {
+    kRoleFrame = 1,  // close, move, window state, show and hide
+    kRolePaint = 2,  // paint (WM_ERASEBKGND, WM_PAINT)
+    kRoleSize = 4,   // resize (WM_SIZE)
+    kRoleMouse = 8,  // mouse buttons, moves, wheel, context menu
+    kRoleKeys = 16,  // keyboard
+    kRoleFocus = 32, // focus in and out
+    kRoleAll = 63,
+};
+
+// Virtual-key code of a Qt key event, 0 when it has none.
+UINT VirtualKeyOf(const QKeyEvent* event);
+// Qt key code for a virtual-key code (synthesised keyboard messages).
+int QtKeyOf(UINT virtualKey);
+// MK_* flags of the current mouse buttons and modifiers.
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+// The nearest widgets below `widget` that belong to windows, in creation order, not
+// descending into them. Top-level widgets (owned windows) only with `includeWindows`.
+std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows);
+
+// A message from the queue or from a window's own event: counts as activity for the idle
+// processing of the application.
+void NoteActivity();
+
+// The quit message has been seen on the UI thread.
+bool QuitPending();
+// CWinApp::Run tells the pump when the main loop runs (only it idles).
+void SetMainLoopRunning(bool running);
+
+// Reports the exception being handled (call inside a catch block): it reached the event loop,
+// which it must not cross.
+void ReportStrayException(const char* where);
+
+// A slot for a control's Qt signal: finds the window by its handle (it may have changed hands
+// or gone) and calls `action(wnd, signal arguments...)`, keeping exceptions inside.
+template <class Action>
+auto ForWindow(HWND hwnd, Action action) {
+    return [hwnd, action](auto&&... args) {
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+        if (!wnd) return;
+        try {
+            action(wnd, args...);
+        } catch (...) {
+            ReportStrayException("control notification");
+        }
+    };
+}
+
+// WM_COMMAND with `code` from the control to its parent.
+void NotifyCommand(CWnd* control, UINT code);
+// WM_NOTIFY from the control to its parent; answers the parent's result.
+LRESULT NotifyHeader(CWnd* control, NMHDR& header);
+
+} // namespace mfc_internal
+
+// Watches a window's widgets and turns their Qt events into window messages. It finds its
+// window through the handle, so a window that changed hands (subclassing) keeps its events.
+class WndBridge : public QObject {
+public:
+    explicit WndBridge(HWND hwnd) : hwnd_(hwnd) {}
+    void Watch(QWidget* widget, unsigned roles);
+    void Detach();
+    HWND Handle() const { return hwnd_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Watched {
+        QPointer<QWidget> widget;
+        unsigned roles;
+    };
+    HWND hwnd_;
+    std::vector<Watched> watched_;
+};
+
+// What the drawing code needs of a window in the middle of its paint event.
+struct WndAccess {
+    static void SetAutoDelete(CWnd* wnd, bool autoDelete);
+    // Turns false when the object is deleted.
+    static std::shared_ptr<bool> AliveToken(const CWnd* wnd);
+    static LRESULT Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static QPainter* PaintPainter(const CWnd* wnd);
+    static QRect PaintRect(const CWnd* wnd);
+};
