@@ -200,6 +200,13 @@ void stop_port_thread_when_idle() {
     if (engine_port_thread() != nullptr && !anything_in_use()) port_thread_stop();
 }
 
+// A refusal after the port thread was started for this open: the thread does not stay behind
+// for nothing.
+WORD refuse_after_start(WORD status) {
+    stop_port_thread_when_idle();
+    return status;
+}
+
 // Gives the device's port slot back (step 6 of a close).
 void release_port(device* dev) {
     port_slot* port = device_port_slot(dev);
@@ -268,7 +275,7 @@ WORD device_open(device* record) {
     static device staged;
     staged = *record;
     status = port_parse_name(&staged);
-    if (status != SCAN_OK) return status;
+    if (status != SCAN_OK) return refuse_after_start(status);
 
     device* dev = &slot->record;
     *dev = staged;
@@ -277,12 +284,12 @@ WORD device_open(device* record) {
 
     status = device_queues_attach(slot_number, slot, binding.pools == DRIVER_POOLS_EVENTS,
                                   binding.pools == DRIVER_POOLS_BEARINGS);
-    if (status != SCAN_OK) return ENGINE_ERROR(status);
+    if (status != SCAN_OK) return refuse_after_start(ENGINE_ERROR(status));
 
     status = bind_port(dev, slot_number);
     if (status != SCAN_OK) {
         device_queues_detach(slot_number);
-        return status;
+        return refuse_after_start(status);
     }
 
     slot->in_use = SLOT_IN_USE;

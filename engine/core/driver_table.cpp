@@ -1,6 +1,8 @@
 // The radio type table and the driver families' entries.
 #include "core/driver_table.h"
 
+#include "core/modem_link.h"
+
 #include <atomic>
 #include <cstddef>
 #include <initializer_list>
@@ -133,7 +135,9 @@ driver_entry_proc driver_family_entry(DWORD family) {
 }
 
 driver_entry_proc driver_entry_of(const device* dev) {
-    if (dev == nullptr) return nullptr;
+    if (dev == nullptr || dev->driver_entry == 0) return nullptr;
+    // While a modem link dials or carries the device, every op goes through its wrapper.
+    if (driver_entry_proc wrapper = modem_link_entry(dev)) return wrapper;
     return driver_family_entry(dev->driver_entry);
 }
 

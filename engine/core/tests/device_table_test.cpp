@@ -199,6 +199,7 @@ TEST_F(DeviceTable, RefusedRecordsTakeNothing) {
         EXPECT_EQ(Open(record), entry.status) << entry.what;
         EXPECT_EQ(OpenCount(), 0) << entry.what;
         EXPECT_FALSE(port_slots_in_use()) << entry.what;
+        EXPECT_EQ(engine_port_thread(), nullptr) << entry.what;
     }
     EXPECT_TRUE(CallsOf(DRV_OPEN).empty());
 }

@@ -123,24 +123,24 @@ ENGINE_API uint32_t scan_reopen_device(uint16_t device_handle);
 ENGINE_API uint32_t scan_device_count(void);
 
 /* One driver op each on the device; the caller's pointer goes to the driver untouched. */
-ENGINE_API uint32_t scan_device_stop(uint16_t device_handle);                  /* 36 */
-ENGINE_API uint32_t scan_device_monitor(uint16_t device_handle, void* vfo);    /* 42 */
-ENGINE_API uint32_t scan_device_mem_read(uint16_t device_handle, void* p);     /* 27 */
-ENGINE_API uint32_t scan_device_mem_write(uint16_t device_handle, void* p);    /* 28 */
-ENGINE_API uint32_t scan_spectrum(uint16_t device_handle, void* p);            /* 31 */
-ENGINE_API uint32_t scan_scope_control(uint16_t device_handle, void* p);       /* 92 */
-ENGINE_API uint32_t scan_trunk_watch(uint16_t device_handle, void* p);         /* 34 */
-ENGINE_API uint32_t scan_device_raw_command(uint16_t device_handle, void* p);  /* 17 */
-ENGINE_API uint32_t scan_device_ext_command(uint16_t device_handle, void* p);  /* 90 */
-ENGINE_API uint32_t scan_device_ext_data(uint16_t device_handle, void* p);     /* 91 */
-ENGINE_API uint32_t scan_device_pre_upload(uint16_t device_handle, void* p);   /* 58 */
-ENGINE_API uint32_t scan_device_post_upload(uint16_t device_handle, void* p);  /* 59 */
-ENGINE_API uint32_t scan_device_pre_download(uint16_t device_handle, void* p); /* 60 */
+ENGINE_API uint32_t scan_device_stop(uint16_t device_handle);                   /* 36 */
+ENGINE_API uint32_t scan_device_monitor(uint16_t device_handle, void* vfo);     /* 42 */
+ENGINE_API uint32_t scan_device_mem_read(uint16_t device_handle, void* p);      /* 27 */
+ENGINE_API uint32_t scan_device_mem_write(uint16_t device_handle, void* p);     /* 28 */
+ENGINE_API uint32_t scan_spectrum(uint16_t device_handle, void* p);             /* 31 */
+ENGINE_API uint32_t scan_scope_control(uint16_t device_handle, void* p);        /* 92 */
+ENGINE_API uint32_t scan_trunk_watch(uint16_t device_handle, void* p);          /* 34 */
+ENGINE_API uint32_t scan_device_raw_command(uint16_t device_handle, void* p);   /* 17 */
+ENGINE_API uint32_t scan_device_ext_command(uint16_t device_handle, void* p);   /* 90 */
+ENGINE_API uint32_t scan_device_ext_data(uint16_t device_handle, void* p);      /* 91 */
+ENGINE_API uint32_t scan_device_pre_upload(uint16_t device_handle, void* p);    /* 58 */
+ENGINE_API uint32_t scan_device_post_upload(uint16_t device_handle, void* p);   /* 59 */
+ENGINE_API uint32_t scan_device_pre_download(uint16_t device_handle, void* p);  /* 60 */
 ENGINE_API uint32_t scan_device_post_download(uint16_t device_handle, void* p); /* 61 */
-ENGINE_API uint32_t scan_clone_image_read(uint16_t device_handle, void* p);    /* 62 */
-ENGINE_API uint32_t scan_clone_image_write(uint16_t device_handle, void* p);   /* 63 */
-ENGINE_API uint32_t scan_device_exec_bite(uint16_t device_handle);             /* 103 */
-ENGINE_API uint32_t scan_device_clear_bite(uint16_t device_handle);            /* 89 */
+ENGINE_API uint32_t scan_clone_image_read(uint16_t device_handle, void* p);     /* 62 */
+ENGINE_API uint32_t scan_clone_image_write(uint16_t device_handle, void* p);    /* 63 */
+ENGINE_API uint32_t scan_device_exec_bite(uint16_t device_handle);              /* 103 */
+ENGINE_API uint32_t scan_device_clear_bite(uint16_t device_handle);             /* 89 */
 /* The built-in test's report into `buffer` of `length` bytes (104). */
 ENGINE_API uint32_t scan_device_get_bite(uint16_t device_handle, void* buffer, uint32_t length);
 ENGINE_API uint32_t scan_device_get_pan_block(uint16_t device_handle, uint32_t value, void* p); /* 107 */
@@ -206,7 +206,8 @@ typedef struct scan_wide_next_request {
 
 /* Hands the sink and its context to the device's driver; a null callback takes them back
  * (95). SCAN_E_NO_PORT for a device without a port to hold them. */
-ENGINE_API uint32_t scan_device_wave_interface(uint16_t device_handle, scan_wave_callback callback, void* context);
+ENGINE_API uint32_t scan_device_wave_interface(uint16_t device_handle, scan_wave_callback callback,
+                                               void* context);
 /* Opens the device's wide-band stream with `count` buffers of `length` bytes (109). */
 ENGINE_API uint32_t scan_wide_open(uint16_t device_handle, uint32_t length, uint32_t count);
 /* Closes it (110); its event is forgotten, not closed. SCAN_E_BAD_HANDLE when not open. */
@@ -255,20 +256,20 @@ ENGINE_API uint32_t scan_destroy_engine(uint16_t engine_handle);
 ENGINE_API uint32_t scan_system_reset(void);
 /* 0 for an engine created here, else SCAN_E_BAD_HANDLE; the next four accept only those. */
 ENGINE_API uint32_t scan_validate_engine_handle(uint16_t engine_handle);
-ENGINE_API uint32_t scan_get_history(uint16_t engine_handle, scan_history_record* buffer); /* 14 */
-ENGINE_API uint32_t scan_get_dtmf(uint16_t engine_handle, scan_dtmf_record* buffer);       /* 24 */
+ENGINE_API uint32_t scan_get_history(uint16_t engine_handle, scan_history_record* buffer);    /* 14 */
+ENGINE_API uint32_t scan_get_dtmf(uint16_t engine_handle, scan_dtmf_record* buffer);          /* 24 */
 ENGINE_API uint32_t scan_engine_command(uint16_t engine_handle, engine_command_block* block); /* 15 */
-ENGINE_API uint32_t scan_engine_join(uint16_t first, uint16_t second);                    /* 40 */
-ENGINE_API uint32_t scan_engine_sever(uint16_t first, uint16_t second);                   /* 41 */
+ENGINE_API uint32_t scan_engine_join(uint16_t first, uint16_t second);                        /* 40 */
+ENGINE_API uint32_t scan_engine_sever(uint16_t first, uint16_t second);                       /* 41 */
 
-ENGINE_API uint32_t scan_engine_count(void);                                       /* 38 */
+ENGINE_API uint32_t scan_engine_count(void);                                         /* 38 */
 ENGINE_API uint32_t scan_engine_status(uint16_t engine_handle, scan_engine* buffer); /* 70 */
 /* index + 1 for an index below 10 (85). */
 ENGINE_API uint32_t scan_engine_handle(uint32_t index);
 ENGINE_API uint32_t scan_engine_status_index(uint32_t index, scan_engine* buffer);
 ENGINE_API uint32_t scan_engine_attach_auxiliary_dev(uint16_t engine_handle, uint16_t device_handle); /* 96 */
 ENGINE_API uint32_t scan_engine_detach_auxiliary_dev(uint16_t engine_handle, uint16_t device_handle); /* 97 */
-ENGINE_API uint32_t scan_event_stream_handle(uint16_t engine_handle, uint32_t* event);         /* 99 */
+ENGINE_API uint32_t scan_event_stream_handle(uint16_t engine_handle, uint32_t* event);                /* 99 */
 ENGINE_API uint32_t scan_event_stream_read(uint16_t engine_handle, uint32_t count, void* buffer); /* 100 */
 
 /* ---- Fixed answers and instructions that do nothing --------------------------------------- */
