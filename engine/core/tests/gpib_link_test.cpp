@@ -324,6 +324,19 @@ TEST_F(GpibLinkHalvexTest, AnIdentityQueryReachesTheInstrumentAndItsReplyTheDriv
     EXPECT_TRUE(instrument_7_->Received().empty());
 }
 
+TEST_F(GpibLinkHalvexTest, ALineLongerThanOneMessageReachesTheInstrumentAsCommandsOfTheirOwn) {
+    device* dev = NewGpibDevice(5);
+    ASSERT_TRUE(OpenConnected(dev));
+    const std::string line = "DISP:TEXT '" + std::string(110, 'X') + "'\r\n";
+    SendCommand(dev, line);
+    ASSERT_TRUE(instrument_5_->WaitForReceived(2, kWaitMs));
+    const auto received = instrument_5_->Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].data, line.substr(0, PORT_WRITE_BUFFER_SIZE));
+    EXPECT_EQ(received[1].data, line.substr(PORT_WRITE_BUFFER_SIZE));
+    EXPECT_TRUE(received[0].eoi);
+}
+
 TEST_F(GpibLinkHalvexTest, TwoInstrumentsShareTheLoadedServerUntilTheLastCloses) {
     device* first = NewGpibDevice(5);
     device* second = NewGpibDevice(7);
