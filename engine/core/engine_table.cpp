@@ -145,7 +145,7 @@ WORD engine_setup(DWORD handle, const scan_engine* record) {
     if (device_queues_device(main_handle) == nullptr) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
 
     scan_engine& engine = *slot->record;
-    std::memcpy(&engine, record, sizeof engine);
+    std::memmove(&engine, record, sizeof engine); // a caller may hand the engine its own record
     engine.program = 0;
     engine.self = DWORD(handle);
     // The engine's messages carry this handle; the caller cannot know it when it builds the
@@ -193,9 +193,10 @@ WORD engine_reload(DWORD handle, DWORD pages, const scan_program* program) {
     slot->block_size = block_size_field(bytes);
     slot->last_step_tick = 0;
     engine_queues_rebind(number_of(slot), record);
-    std::free(old_record);
 
+    // The old block goes only after the load, in case the program handed in is its copy.
     const WORD status = scan_program_open(record, program);
+    std::free(old_record);
     if (status != SCAN_OK) return status;
     start_engine(*slot);
     return SCAN_OK;

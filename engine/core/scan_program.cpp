@@ -173,7 +173,7 @@ WORD scan_program_open(scan_engine* engine, const scan_program* program) {
     if (main_device == nullptr) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
 
     BYTE* copy = reinterpret_cast<BYTE*>(engine) + PROGRAM_COPY_ADDRESS;
-    std::memcpy(copy, program, length);
+    std::memmove(copy, program, length); // a caller may hand in the engine's own copy
     scan_program& header = *reinterpret_cast<scan_program*>(copy);
     header.channels = PROGRAM_COPY_ADDRESS + HEADER_SIZE;
     const DWORD count = header.channel_count;

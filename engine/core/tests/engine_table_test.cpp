@@ -374,6 +374,19 @@ TEST_F(EngineTableTest, AReloadWhoseProgramIsRefusedKeepsTheNewRecordStopped) {
     EXPECT_TRUE(steps_.empty());
 }
 
+TEST_F(EngineTableTest, AnEngineCanBeReloadedWithItsOwnProgram) {
+    ScanProgramBuilder builder;
+    builder.AddSingle(145500000);
+    builder.AddSingle(146500000);
+    const ScanProgramImage image = builder.Build();
+    const WORD handle = LoadedEngine(image);
+    scan_engine* engine = engine_from_handle(handle);
+    ASSERT_EQ(engine_reload(handle, image.Pages() + 1, engine_program(engine)), SCAN_OK);
+    EXPECT_EQ(Value(program_channel(engine_from_handle(handle), 1)->template_record.frequency), 146500000u);
+    ASSERT_EQ(engine_load_program(handle, engine_program(engine_from_handle(handle))), SCAN_OK);
+    EXPECT_EQ(Value(program_channel(engine_from_handle(handle), 0)->template_record.frequency), 145500000u);
+}
+
 // ---- Free -------------------------------------------------------------------------------------
 
 TEST_F(EngineTableTest, FreeRunsTheStopStepAndEmptiesTheSlot) {
