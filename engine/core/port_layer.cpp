@@ -82,7 +82,9 @@ slot_io_choice choose_slot_io(const device* dev) {
 // Takes the slot for the device: everything cleared (the ring reset follows in bind_device),
 // no descriptor, the transmitter counted as empty.
 void init_slot(port_slot* slot, const device* dev, BYTE exclusive, const slot_io_choice& choice) {
+    const DWORD generation = slot->handle_generation; // never repeats for the slot
     *slot = port_slot{};
+    slot->handle_generation = generation + 1;
     slot->exclusive = exclusive;
     slot->user_count = 1;
     slot->ipv4_address = dev->ipv4_address;
@@ -521,6 +523,7 @@ void port_close_handle(port_slot* slot, device* dev) {
         slot->fake->PortClosed();
     }
     slot->handle = -1;
+    ++slot->handle_generation;
     slot->io = port_io::none;
     slot->fake = nullptr;
     slot->connecting = 0;

@@ -117,7 +117,10 @@ struct port_slot {
     DWORD read_offset;  // bytes read so far
     DWORD write_offset; // bytes written so far
 
-    int handle;     // the port's descriptor, -1 when closed
+    int handle; // the port's descriptor, -1 when closed
+    // Moves on whenever the descriptor is closed or replaced, so that readiness seen for an old
+    // descriptor never reaches a new one that got the same number.
+    DWORD handle_generation;
     BYTE io_armed;  // 0xFF from the connect until the close: the port thread serves the slot
     BYTE exclusive; // 0xFF when taken without the Share option
     BYTE in_use;    // 0xFF while taken

@@ -92,6 +92,7 @@ bool pipe_accept(port_slot* slot) {
     }
     ::close(slot->handle);
     slot->handle = connection;
+    ++slot->handle_generation;
     slot->pipe_listening = 0;
     return true;
 }

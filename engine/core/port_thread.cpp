@@ -349,11 +349,13 @@ int CPortThread::BuildWaitSet() {
             events |= POLLOUT;
         wait_set_[count] = pollfd{slot->handle, events, 0};
         wait_slots_[count] = slot;
+        wait_generations_[count] = slot->handle_generation;
         wait_roles_[count++] = kWaitHandle;
         const int change = serial_change_fd(slot);
         if (change >= 0) {
             wait_set_[count] = pollfd{change, POLLIN, 0};
             wait_slots_[count] = slot;
+            wait_generations_[count] = slot->handle_generation;
             wait_roles_[count++] = kWaitLineChange;
         }
     }
@@ -430,7 +432,9 @@ void CPortThread::Run() {
                 if (serial_change_fd(slot) == fd) CheckLines(slot);
                 continue;
             }
-            if (slot->handle != fd || !slot->in_use) continue; // closed or replaced meanwhile
+            // Closed or replaced while the thread waited (a new descriptor may have the same number).
+            if (slot->handle != fd || slot->handle_generation != wait_generations_[i] || !slot->in_use)
+                continue;
             if (slot->connecting) {
                 if (revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) {
                     if (socket_finish_connect(slot) != 0) port_fail(slot);

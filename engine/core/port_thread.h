@@ -75,7 +75,8 @@ private:
     Event wake_event_{true, false};
     pollfd wait_set_[PORT_WAIT_SET_SIZE] = {};
     port_slot* wait_slots_[PORT_WAIT_SET_SIZE] = {};
-    BYTE wait_roles_[PORT_WAIT_SET_SIZE] = {}; // descriptor of the slot, or its line-change one
+    BYTE wait_roles_[PORT_WAIT_SET_SIZE] = {};        // descriptor of the slot, or its line-change one
+    DWORD wait_generations_[PORT_WAIT_SET_SIZE] = {}; // the slot's handle generation when waited on
     int handle_count_ = 0;
     std::atomic<bool> finished_{false};
     std::thread thread_;

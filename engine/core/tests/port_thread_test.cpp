@@ -87,6 +87,25 @@ TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     EXPECT_EQ(Flags(survivor) & DEVICE_FLAG_CONNECTION_LOST, 0u);
 }
 
+TEST_F(PortThreadTest, AReopenWhileTheThreadWaitsLeavesTheNewPortAlone) {
+    // The new descriptor usually gets the old one's number; what the thread saw of the old one
+    // while it waited must not be taken for the new one's.
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    device* dev = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    for (int round = 0; round < 20; ++round) {
+        {
+            EngineMutexLock lock;
+            ASSERT_EQ(port_reopen(dev), SCAN_OK);
+        }
+        ASSERT_TRUE(Settle());
+        ASSERT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST) << "round " << round;
+    }
+    SendText(dev, "OK");
+    EXPECT_EQ(ReadBytes(pty.MasterFd(), 2, 3000), "OK");
+}
+
 TEST_F(PortThreadTest, WritesEndAtHundredBytesAtEndItemsAndAtMarkers) {
     fake_port fake("shapes");
     MapCom("COM4", fake.DevicePath());
