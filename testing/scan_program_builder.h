@@ -108,7 +108,8 @@ public:
     std::uint32_t Length() const { return std::uint32_t(bytes_.size()); }
     // Whole 4-KB pages for an engine block holding the record and this program.
     std::uint32_t Pages() const {
-        return std::uint32_t((SCAN_ENGINE_RECORD_SIZE + bytes_.size() + ENGINE_PAGE_SIZE - 1) / ENGINE_PAGE_SIZE);
+        return std::uint32_t((SCAN_ENGINE_RECORD_SIZE + bytes_.size() + ENGINE_PAGE_SIZE - 1) /
+                             ENGINE_PAGE_SIZE);
     }
 
 private:
@@ -192,7 +193,8 @@ public:
         for (const channel_data& data : channels_) {
             scan_channel record = data.record;
             record.token_list = Place(bytes, data.tokens.data(), data.tokens.size(), record.token_list);
-            record.id_list = Place(bytes, data.ids.data(), data.ids.size() * sizeof(scan_id_record), record.id_list);
+            record.id_list =
+                Place(bytes, data.ids.data(), data.ids.size() * sizeof(scan_id_record), record.id_list);
             record.skip_map = Place(bytes, data.skip_map.data(), data.skip_map.size(), record.skip_map);
             record.heard_map = Place(bytes, data.heard_map.data(), data.heard_map.size(), record.heard_map);
             records.push_back(record);

@@ -27,6 +27,7 @@ constexpr BYTE ID_SYSTEM_EDACS_WIDE = 6;
 enum : BYTE { CHANNEL_TOKEN_LIST = 1, CHANNEL_RANGE = 2, CHANNEL_RANGE_HEARD = 3 };
 
 // Data bytes after each token 0..76; -1 marks an invalid token, -2 the text token.
+// clang-format off
 constexpr signed char token_data_length[TOKEN_LAST_VALID + 1] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 0-15 modulation
     -1,                                             // 16 invalid
@@ -40,6 +41,7 @@ constexpr signed char token_data_length[TOKEN_LAST_VALID + 1] = {
     2, 2, 2, 2, 2, 2, 2,                            // 67-73
     1, 8, 1,                                        // 74-76
 };
+// clang-format on
 static_assert(token_data_length[TOKEN_END] == 0 && token_data_length[TOKEN_TEXT] == -2);
 static_assert(token_data_length[46] == 16 && token_data_length[56] == 4 && token_data_length[75] == 8);
 

@@ -145,12 +145,10 @@ TEST_F(EngineTableTest, SetupRefusalsLeaveTheEngineAsItWas) {
         bool null_record;
         WORD expected;
     } cases[] = {
-        {handle, 0, false, SCAN_E_BAD_ARGUMENT},  // no main device
-        {handle, 11, false, SCAN_E_BAD_ARGUMENT}, // not a device handle
-        {handle, 1, true, SCAN_E_NULL_BUFFER},
-        {5, 1, false, SCAN_E_BAD_HANDLE}, // a free slot
-        {0, 1, false, SCAN_E_BAD_HANDLE},
-        {11, 1, false, SCAN_E_BAD_HANDLE},
+        {handle, 0, false, SCAN_E_BAD_ARGUMENT},                                    // no main device
+        {handle, 11, false, SCAN_E_BAD_ARGUMENT},                                   // not a device handle
+        {handle, 1, true, SCAN_E_NULL_BUFFER},    {5, 1, false, SCAN_E_BAD_HANDLE}, // a free slot
+        {0, 1, false, SCAN_E_BAD_HANDLE},         {11, 1, false, SCAN_E_BAD_HANDLE},
     };
     for (const Case& c : cases) {
         scan_engine record = CreationRecord(c.main_handle);
@@ -333,7 +331,8 @@ TEST_F(EngineTableTest, ReloadStopsTheOldEngineAndKeepsItsIdentityDevicesAndLimi
     EXPECT_EQ(Value(engine.priority_mode), 0) << "not carried over";
     EXPECT_EQ(Value(engine.joined_handle), 0) << "not carried over";
     EXPECT_EQ(Value(engine.mode), SCAN_MODE_START);
-    EXPECT_EQ(Value(program_channel(const_cast<scan_engine*>(&engine), 1)->template_record.frequency), 160000000u);
+    EXPECT_EQ(Value(program_channel(const_cast<scan_engine*>(&engine), 1)->template_record.frequency),
+              160000000u);
 
     // The queues serve the new record; the new engine starts 101 ms later.
     scan_history_record history{};
@@ -427,7 +426,8 @@ TEST_F(EngineTableTest, FreeWithABadHandleLeavesTheTableIntact) {
     const WORD first = LoadedEngine(image);
     const WORD second = LoadedEngine(image);
     ASSERT_EQ(engine_free(first), SCAN_OK);
-    for (DWORD bad : {DWORD(0), DWORD(first), DWORD(3), DWORD(10), DWORD(11), DWORD(0xFFFF), DWORD(0xFFFFFFFF)}) {
+    for (DWORD bad :
+         {DWORD(0), DWORD(first), DWORD(3), DWORD(10), DWORD(11), DWORD(0xFFFF), DWORD(0xFFFFFFFF)}) {
         engine_set_error(0, 0);
         EXPECT_EQ(engine_free(bad), SCAN_E_BAD_HANDLE) << bad;
         EXPECT_NE(engine_error_line(), 0u);

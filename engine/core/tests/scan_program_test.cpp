@@ -28,7 +28,8 @@ protected:
     scan_engine* Engine() { return engine_from_handle(handle_); }
     scan_channel* Channel(DWORD index) { return program_channel(Engine(), index); }
     template <typename T> std::vector<T> At(DWORD address, std::size_t count) {
-        const auto* first = static_cast<const T*>(program_address(Engine(), address, DWORD(count * sizeof(T))));
+        const auto* first =
+            static_cast<const T*>(program_address(Engine(), address, DWORD(count * sizeof(T))));
         return first != nullptr ? std::vector<T>(first, first + count) : std::vector<T>{};
     }
 
@@ -199,14 +200,17 @@ TEST_F(ScanProgramTest, MalformedProgramsAreRefusedBeforeAnyDeviceSeesThem) {
         {"no header", end, [](ScanProgramImage& p) { p.Header().length = 29; }, SCAN_E_BAD_ARGUMENT, 0},
         {"length 0", end, [](ScanProgramImage& p) { p.Header().length = 0; }, SCAN_E_BAD_ARGUMENT, 0},
         {"length short of the channels", end,
-         [](ScanProgramImage& p) { p.Header().length = SCAN_PROGRAM_HEADER_SIZE + 2 * SCAN_CHANNEL_SIZE - 1; },
+         [](ScanProgramImage& p) {
+             p.Header().length = SCAN_PROGRAM_HEADER_SIZE + 2 * SCAN_CHANNEL_SIZE - 1;
+         },
          SCAN_E_BAD_ARGUMENT, 0},
         {"more channels than bytes", end, [](ScanProgramImage& p) { p.Header().channel_count = 60; },
          SCAN_E_BAD_ARGUMENT, 40},
         {"token list past the end", end, [](ScanProgramImage& p) { p.ChannelAt(0).token_list = p.Length(); },
          SCAN_E_BAD_ARGUMENT, 0},
         {"token list inside the channel records", end,
-         [](ScanProgramImage& p) { p.ChannelAt(0).token_list = SCAN_PROGRAM_HEADER_SIZE; }, SCAN_E_BAD_ARGUMENT, 0},
+         [](ScanProgramImage& p) { p.ChannelAt(0).token_list = SCAN_PROGRAM_HEADER_SIZE; },
+         SCAN_E_BAD_ARGUMENT, 0},
         {"token list without an end", unchanged,
          [](ScanProgramImage& p) {
              // Drop the range's lists behind it, so that the token list is the last data.
@@ -231,10 +235,11 @@ TEST_F(ScanProgramTest, MalformedProgramsAreRefusedBeforeAnyDeviceSeesThem) {
          SCAN_E_BAD_ARGUMENT, 0},
         {"skip map past the end", end, [](ScanProgramImage& p) { p.ChannelAt(1).map_size = 100000; },
          SCAN_E_BAD_ARGUMENT, 0},
-        {"heard map past the end", end, [](ScanProgramImage& p) { p.ChannelAt(1).heard_map = p.Length() - 2; },
-         SCAN_E_BAD_ARGUMENT, 0},
+        {"heard map past the end", end,
+         [](ScanProgramImage& p) { p.ChannelAt(1).heard_map = p.Length() - 2; }, SCAN_E_BAD_ARGUMENT, 0},
         {"program larger than the engine", end, none, SCAN_E_FULL, 4},
-        {"no channels", end, [](ScanProgramImage& p) { p.Header().channel_count = 0; }, SCAN_E_EMPTY_PROGRAM, 0},
+        {"no channels", end, [](ScanProgramImage& p) { p.Header().channel_count = 0; }, SCAN_E_EMPTY_PROGRAM,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +348,9 @@ TEST_F(ScanProgramTest, TheSecondDeviceChecksEveryChannelAfterTheMainDevice) {
 
     // The second device's refusal counts as the main device's does.
     checks_.clear();
-    check_answer_ = [](int device, const scan_channel&) { return device == 2 ? WORD(SCAN_E_NOT_IDLE) : WORD(0); };
+    check_answer_ = [](int device, const scan_channel&) {
+        return device == 2 ? WORD(SCAN_E_NOT_IDLE) : WORD(0);
+    };
     EXPECT_EQ(Load(image, 0, 2), SCAN_E_NOT_IDLE);
     EXPECT_EQ(checks_.size(), 2u);
 }
@@ -384,12 +391,13 @@ TEST_F(ScanProgramTest, AddressesResolveOnlyInsideTheLoadedProgram) {
         DWORD address, length;
         bool resolves;
     } cases[] = {
-        {0, 1, false},         {first - 1, 1, false},  {first, image.Length(), true},
-        {end - 1, 1, true},    {end, 0, true},         {end, 1, false},
-        {end - 1, 2, false},   {0xFFFFFFFF, 1, false}, {first, 0xFFFFFFFF, false},
+        {0, 1, false},       {first - 1, 1, false},  {first, image.Length(), true},
+        {end - 1, 1, true},  {end, 0, true},         {end, 1, false},
+        {end - 1, 2, false}, {0xFFFFFFFF, 1, false}, {first, 0xFFFFFFFF, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(program_address(engine, c.address, c.length) != nullptr, c.resolves) << c.address << "+" << c.length;
+        EXPECT_EQ(program_address(engine, c.address, c.length) != nullptr, c.resolves)
+            << c.address << "+" << c.length;
 
     scan_channel* second = program_channel(engine, 1);
     EXPECT_EQ(program_address_of(engine, second), kFirstChannel + SCAN_CHANNEL_SIZE);
