@@ -9,6 +9,11 @@
 
 namespace {
 
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
 TEST(DriverTable, TypesKnowTheirFamilyAndPools) {
     struct expectation {
         BYTE type;
@@ -88,20 +93,20 @@ TEST_F(DeviceTable, OpenBindsTheDriverAndSetsTheRunTimeFields) {
     EXPECT_NE(engine_port_thread(), nullptr) << "the first open starts the port thread";
 
     const device status = Status(handle);
-    EXPECT_EQ(status.device_number, 1);
-    EXPECT_EQ(status.bound, 0xFF);
-    EXPECT_EQ(status.active, 0xFF);
-    EXPECT_EQ(status.driver_entry, DWORD(DRIVER_FAMILY_TEST));
-    EXPECT_EQ(status.capability_word, 1u);
-    EXPECT_EQ(status.port_handle, -1);
-    EXPECT_EQ(status.status_word, 0);
-    EXPECT_EQ(status.current_vfo.frequency, 0u);
-    EXPECT_EQ(status.squelch_line_mask, 0x40);
-    EXPECT_EQ(status.squelch_line_inverted, 0xFF);
-    EXPECT_EQ(status.Port, PORT_NUMBER_NONE) << "the test type has no port";
-    EXPECT_NE(status.port_slot, 0u);
-    EXPECT_EQ(record.device_number, 1) << "the caller's record gets the slot's copy";
-    EXPECT_EQ(record.squelch_line_mask, 0x40);
+    EXPECT_EQ(value_of(status.device_number), 1);
+    EXPECT_EQ(value_of(status.bound), 0xFF);
+    EXPECT_EQ(value_of(status.active), 0xFF);
+    EXPECT_EQ(value_of(status.driver_entry), DWORD(DRIVER_FAMILY_TEST));
+    EXPECT_EQ(value_of(status.capability_word), 1u);
+    EXPECT_EQ(value_of(status.port_handle), -1);
+    EXPECT_EQ(value_of(status.status_word), 0);
+    EXPECT_EQ(value_of(status.current_vfo.frequency), 0u);
+    EXPECT_EQ(value_of(status.squelch_line_mask), 0x40);
+    EXPECT_EQ(value_of(status.squelch_line_inverted), 0xFF);
+    EXPECT_EQ(value_of(status.Port), PORT_NUMBER_NONE) << "the test type has no port";
+    EXPECT_NE(value_of(status.port_slot), 0u);
+    EXPECT_EQ(value_of(record.device_number), 1) << "the caller's record gets the slot's copy";
+    EXPECT_EQ(value_of(record.squelch_line_mask), 0x40);
     ASSERT_EQ(CallsOf(DRV_OPEN).size(), 1u);
     EXPECT_EQ(CallsOf(DRV_OPEN)[0].device, 1);
 
@@ -109,11 +114,11 @@ TEST_F(DeviceTable, OpenBindsTheDriverAndSetsTheRunTimeFields) {
     plain.Signal = 17;
     const WORD second = Open(plain);
     ASSERT_EQ(second, 2);
-    EXPECT_EQ(Status(second).squelch_line_mask, 0x40);
-    EXPECT_EQ(Status(second).squelch_line_inverted, 0);
+    EXPECT_EQ(value_of(Status(second).squelch_line_mask), 0x40);
+    EXPECT_EQ(value_of(Status(second).squelch_line_inverted), 0);
 
     Close(handle);
-    EXPECT_EQ(Status(handle).bound, 0) << "closed: no longer an open device";
+    EXPECT_EQ(value_of(Status(handle).bound), 0) << "closed: no longer an open device";
     EXPECT_EQ(CallsOf(DRV_CLOSE).size(), 1u);
     Close(second);
     EXPECT_EQ(OpenCount(), 0);
@@ -224,8 +229,8 @@ TEST_F(DeviceTable, AnEleventhDeviceFindsNoSlotAndTheTenStayOpen) {
     EXPECT_EQ(Open(Record()), SCAN_E_EMPTY);
     EXPECT_EQ(OpenCount(), 10);
     for (WORD handle = 1; handle <= 10; ++handle) {
-        EXPECT_EQ(Status(handle).device_number, handle);
-        EXPECT_EQ(Status(handle).bound, 0xFF);
+        EXPECT_EQ(value_of(Status(handle).device_number), handle);
+        EXPECT_EQ(value_of(Status(handle).bound), 0xFF);
     }
     Close(4);
     EXPECT_EQ(Open(Record()), 4) << "the first free slot is taken";
@@ -281,8 +286,8 @@ TEST_F(DeviceTable, PassThroughDevicesTakePseudoPortsFromTheTopDown) {
         const WORD handle = Open(pass_through());
         ASSERT_FALSE(scan_status_is_error(handle)) << expected_port;
         const device status = Status(handle);
-        EXPECT_EQ(status.Port, expected_port);
-        EXPECT_EQ(status.host_device, host);
+        EXPECT_EQ(value_of(status.Port), expected_port);
+        EXPECT_EQ(value_of(status.host_device), host);
         EngineMutexLock lock;
         EXPECT_EQ(device_port_slot(device_from_handle(handle))->snapshot.port_flags & PORT_FLAG_PASS_THROUGH,
                   PORT_FLAG_PASS_THROUGH);
@@ -304,7 +309,7 @@ TEST_F(DeviceTable, PassThroughDevicesTakePseudoPortsFromTheTopDown) {
     EXPECT_EQ(detaches[0].pointer, 2u);
     const WORD again = Open(pass_through());
     ASSERT_EQ(again, 2);
-    EXPECT_EQ(Status(again).Port, PASS_THROUGH_PORT_FIRST);
+    EXPECT_EQ(value_of(Status(again).Port), PASS_THROUGH_PORT_FIRST);
 }
 
 TEST_F(DeviceTable, AHostThatRefusesThePassThroughDeviceClosesIt) {
@@ -315,7 +320,7 @@ TEST_F(DeviceTable, AHostThatRefusesThePassThroughDeviceClosesIt) {
     record.host_handle = host;
     EXPECT_EQ(Open(record), SCAN_E_NOT_SUPPORTED);
     EXPECT_EQ(OpenCount(), 1);
-    EXPECT_EQ(Status(host).dependent_device, 0u) << "the host keeps no reference to it";
+    EXPECT_EQ(value_of(Status(host).dependent_device), 0u) << "the host keeps no reference to it";
 }
 
 TEST_F(DeviceTable, ADriverThatRefusesTheOpenLeavesNothingOpen) {

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
 TEST(DeviceWaitTimeout, DependsOnTheConnectionKindAndTheLongWaitFlag) {
     struct expectation {
         BYTE kind;
@@ -76,7 +81,7 @@ protected:
         EXPECT_EQ(handle, 1);
         scan_vfo_record vfo{};
         EXPECT_EQ(scan_api_dispatch(api_instruction{API_VFO_WRITE, handle, 0, &vfo}), SCAN_OK);
-        EXPECT_EQ(Status(handle).driver_state, 1);
+        EXPECT_EQ(value_of(Status(handle).driver_state), 1);
         return handle;
     }
 
@@ -115,7 +120,7 @@ TEST_F(DeviceWaitTest, EndsWhenThePortThreadFinishesTheCommand) {
     // No message is posted to end it: only the driver's timer on the port thread can, which
     // needs the engine's lock while the wait runs.
     EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), DEVICE_WAIT_IDLE);
-    EXPECT_EQ(Status(handle).driver_state, 0);
+    EXPECT_EQ(value_of(Status(handle).driver_state), 0);
     EXPECT_TRUE(diagnostics_devices_.empty());
     EXPECT_EQ(cursor_changes_, (std::vector<bool>{true, false}));
 }
@@ -132,7 +137,7 @@ TEST_F(DeviceWaitTest, DispatchesEngineMessagesDropsInputAndEndsOnItsOwnDone) {
     Post(WM_TIMER); // after the end: left for the caller
 
     EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), DEVICE_WAIT_IDLE);
-    EXPECT_EQ(Status(handle).driver_state, 1) << "the message ended the wait, not the driver";
+    EXPECT_EQ(value_of(Status(handle).driver_state), 1) << "the message ended the wait, not the driver";
     const std::vector<PostedMessage> seen = sink_.Messages();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].message, WM_TIMER);
