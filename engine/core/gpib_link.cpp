@@ -14,7 +14,7 @@ namespace {
 // (the port thread swaps it for the server's connection), so the record keeps only what names
 // the pipe and holds the name: the socket file's path and its lock.
 struct gpib_pipe {
-    LocalPipeServer server; // listen_fd always -1 here
+    LocalPipeServer server; // listen_fd is -1 once the slot holds the descriptor
     BYTE address;
     bool in_use;
     bool enabled; // the server was told to serve the address
