@@ -325,6 +325,19 @@ public:
     void RunFor(DWORD virtual_ms) {
         RunUntil([] { return false; }, virtual_ms);
     }
+    // Waits in real time, without moving the clock, for what the port thread does by itself
+    // (a modem line change).
+    bool Await(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                EngineMutexLock lock;
+                if (lock.owns_lock() && done()) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return false;
+    }
     // Lets what is on its way arrive, without moving the time.
     void Settle() { RunFor(0); }
 
@@ -627,12 +640,12 @@ TEST(ModemLinkUp, ACarrierDropIsReportedOnce) {
     ASSERT_TRUE(bench.Open());
     ASSERT_TRUE(bench.RunUntil([&] { return bench.Connected(); }, 60000));
     ASSERT_TRUE(
-        bench.RunUntil([&] { return (bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON) != 0; }, 1000));
+        bench.Await([&] { return (bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON) != 0; }));
     bench.Op(DRV_SCAN_MODE_BASE + 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 0u) << "carrier on";
 
     bench.Fake().SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
-    ASSERT_TRUE(bench.RunUntil([&] { return !(bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON); }, 1000));
+    ASSERT_TRUE(bench.Await([&] { return !(bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON); }));
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 0u) << "the port thread leaves the wrapper's line alone";
     bench.Op(DRV_SCAN_MODE_BASE + 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 1u);
