@@ -244,13 +244,13 @@ protected:                                                                      
     }
 
 // ---- Commands and control notifications (WM_COMMAND) ----
-#define ON_COMMAND(id, memberFxn)                                                                              \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(id), UINT(id), nullptr,                                        \
+#define ON_COMMAND(nID, memberFxn)                                                                              \
+    {MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                        \
      VELTRIM_THUNK(self_->memberFxn(); return 0;)},
 
 // The handler answers BOOL: FALSE lets the command go on to the next target.
-#define ON_COMMAND_EX(id, memberFxn)                                                                           \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(id), UINT(id), nullptr,                                        \
+#define ON_COMMAND_EX(nID, memberFxn)                                                                           \
+    {MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                        \
      VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)},
 
 // The handler takes the command id.
@@ -262,45 +262,45 @@ protected:                                                                      
     {MapEntryKind::Command, WM_COMMAND, 0, UINT(firstId), UINT(lastId), nullptr,                               \
      VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)},
 
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                    \
-    {MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id), nullptr,              \
+#define ON_UPDATE_COMMAND_UI(nID, memberFxn)                                                                    \
+    {MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(nID), UINT(nID), nullptr,              \
      VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)},
 
 #define ON_UPDATE_COMMAND_UI_RANGE(firstId, lastId, memberFxn)                                                 \
     {MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(firstId), UINT(lastId), nullptr,     \
      VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)},
 
-#define ON_CONTROL(code, id, memberFxn)                                                                        \
-    {MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(id), UINT(id), nullptr,                               \
+#define ON_CONTROL(code, nID, memberFxn)                                                                        \
+    {MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(nID), UINT(nID), nullptr,                               \
      VELTRIM_THUNK(self_->memberFxn(); return 0;)},
 
 #define ON_CONTROL_RANGE(code, firstId, lastId, memberFxn)                                                     \
     {MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(firstId), UINT(lastId), nullptr,                      \
      VELTRIM_THUNK(self_->memberFxn(call_.id); return 0;)},
 
-#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
-#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
-#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
-#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
-#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
-#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
-#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
-#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
-#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
+#define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
+#define ON_BN_DOUBLECLICKED(nID, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, nID, memberFxn)
+#define ON_BN_SETFOCUS(nID, memberFxn) ON_CONTROL(BN_SETFOCUS, nID, memberFxn)
+#define ON_BN_KILLFOCUS(nID, memberFxn) ON_CONTROL(BN_KILLFOCUS, nID, memberFxn)
+#define ON_EN_CHANGE(nID, memberFxn) ON_CONTROL(EN_CHANGE, nID, memberFxn)
+#define ON_EN_UPDATE(nID, memberFxn) ON_CONTROL(EN_UPDATE, nID, memberFxn)
+#define ON_EN_SETFOCUS(nID, memberFxn) ON_CONTROL(EN_SETFOCUS, nID, memberFxn)
+#define ON_EN_KILLFOCUS(nID, memberFxn) ON_CONTROL(EN_KILLFOCUS, nID, memberFxn)
+#define ON_CBN_SELCHANGE(nID, memberFxn) ON_CONTROL(CBN_SELCHANGE, nID, memberFxn)
+#define ON_CBN_EDITCHANGE(nID, memberFxn) ON_CONTROL(CBN_EDITCHANGE, nID, memberFxn)
+#define ON_CBN_DROPDOWN(nID, memberFxn) ON_CONTROL(CBN_DROPDOWN, nID, memberFxn)
+#define ON_CBN_CLOSEUP(nID, memberFxn) ON_CONTROL(CBN_CLOSEUP, nID, memberFxn)
+#define ON_CBN_SETFOCUS(nID, memberFxn) ON_CONTROL(CBN_SETFOCUS, nID, memberFxn)
+#define ON_CBN_KILLFOCUS(nID, memberFxn) ON_CONTROL(CBN_KILLFOCUS, nID, memberFxn)
+#define ON_CBN_SELENDOK(nID, memberFxn) ON_CONTROL(CBN_SELENDOK, nID, memberFxn)
+#define ON_LBN_SELCHANGE(nID, memberFxn) ON_CONTROL(LBN_SELCHANGE, nID, memberFxn)
+#define ON_LBN_DBLCLK(nID, memberFxn) ON_CONTROL(LBN_DBLCLK, nID, memberFxn)
+#define ON_STN_CLICKED(nID, memberFxn) ON_CONTROL(STN_CLICKED, nID, memberFxn)
 
 // ---- Notifications (WM_NOTIFY) ----
 // Handler: void fn(NMHDR*, LRESULT*).
-#define ON_NOTIFY(code, id, memberFxn)                                                                         \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(id), UINT(id), nullptr,                           \
+#define ON_NOTIFY(code, nID, memberFxn)                                                                         \
+    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                           \
      VELTRIM_THUNK(self_->memberFxn(call_.notify, call_.notifyResult); return 0;)},
 
 // Handler: void fn(UINT id, NMHDR*, LRESULT*).
@@ -309,8 +309,8 @@ protected:                                                                      
      VELTRIM_THUNK(self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)},
 
 // Handler: BOOL fn(UINT id, NMHDR*, LRESULT*); FALSE lets the notification go on.
-#define ON_NOTIFY_EX(code, id, memberFxn)                                                                      \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(id), UINT(id), nullptr,                           \
+#define ON_NOTIFY_EX(code, nID, memberFxn)                                                                      \
+    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                           \
      VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)},
 
 #define ON_NOTIFY_EX_RANGE(code, firstId, lastId, memberFxn)                                                   \
@@ -342,8 +342,8 @@ protected:                                                                      
 
 // The trailing arguments (a parameter description in the Windows manner) are accepted and
 // ignored: the handler's own parameter types decide the conversion.
-#define ON_EVENT(theClass, id, eventNumber, memberFxn, ...)                                                    \
-    {UINT(id), int(eventNumber), [](CCmdTarget* target_, EventArgs& args_) -> BOOL {                           \
+#define ON_EVENT(theClass, nID, eventNumber, memberFxn, ...)                                                    \
+    {UINT(nID), int(eventNumber), [](CCmdTarget* target_, EventArgs& args_) -> BOOL {                           \
          return mfc_detail::InvokeEvent(static_cast<ThisClass*>(target_), &ThisClass::memberFxn, args_);       \
      }},
 

@@ -102,6 +102,10 @@ public:
         QCoreApplication::exit(code);
     }
     bool QuitPending() const { return quitPending_; }
+    void ClearQuit() {
+        quitPending_ = false;
+        quitCode_ = 0;
+    }
     int QuitCode() const { return quitPending_ ? quitCode_ : -1; }
     void SetMainLoopRunning(bool running) { mainLoopRunning_ = running; }
 
@@ -112,8 +116,11 @@ public:
 
     bool ModalPump() {
         if (quitPending_) return false;
+        ++modalDepth_;
+        Drain(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         Drain(true);
+        --modalDepth_;
         return !quitPending_;
     }
 
@@ -121,7 +128,8 @@ protected:
     bool event(QEvent* event) override {
         if (event->type() == kDrainEvent) {
             wake_->drainPosted = false;
-            Drain(false);
+            // Inside a modal wait, queued keyboard and mouse messages are dropped too.
+            Drain(modalDepth_ > 0);
             return true;
         }
         if (event->type() == kIdleEvent) {
@@ -287,6 +295,7 @@ private:
 
     static inline MessagePump* instance_ = nullptr;
     std::shared_ptr<WakeTarget> wake_;
+    int modalDepth_ = 0;
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool mainLoopRunning_ = false;
@@ -317,6 +326,10 @@ void ReportStrayException(const char* where) {
 bool QuitPending() {
     MessagePump* pump = MessagePump::Instance();
     return pump && pump->QuitPending();
+}
+
+void ClearQuit() {
+    if (MessagePump* pump = MessagePump::Instance()) pump->ClearQuit();
 }
 
 void SetMainLoopRunning(bool running) {

@@ -59,12 +59,12 @@ protected:
 #define DECLARE_DYNAMIC(class_name)                                                                            \
 public:                                                                                                        \
     static const CRuntimeClass class##class_name;                                                              \
-    static const CRuntimeClass* GetThisClass();                                                                \
+    [[maybe_unused]] static const CRuntimeClass* GetThisClass();                                               \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name)                                                                          \
     DECLARE_DYNAMIC(class_name)                                                                                \
-    static CObject* CreateObject();
+    [[maybe_unused]] static CObject* CreateObject();
 
 #define VELTRIM_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, create)                                    \
     const CRuntimeClass class_name::class##class_name(#class_name, int(sizeof(class_name)), create,            \

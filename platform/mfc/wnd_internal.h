@@ -45,6 +45,8 @@ void NoteActivity();
 
 // The quit message has been seen on the UI thread.
 bool QuitPending();
+// Forgets a quit that was seen (tests that quit and go on).
+void ClearQuit();
 // CWinApp::Run tells the pump when the main loop runs (only it idles).
 void SetMainLoopRunning(bool running);
 

@@ -3,8 +3,8 @@
 // parameters unpacked. Included by wnd.h.
 #pragma once
 
-#define VELTRIM_WM_ENTRY(message, ...)                                                                         \
-    {MapEntryKind::Message, UINT(message), 0, 0, 0, nullptr, VELTRIM_THUNK(__VA_ARGS__)},
+#define VELTRIM_WM_ENTRY(messageNumber, ...)                                                                         \
+    {MapEntryKind::Message, UINT(messageNumber), 0, 0, 0, nullptr, VELTRIM_THUNK(__VA_ARGS__)},
 
 #define VELTRIM_POINT_OF(lParam) CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))
 
@@ -28,8 +28,8 @@
 #define ON_WM_KILLFOCUS()                                                                                      \
     VELTRIM_WM_ENTRY(WM_KILLFOCUS, self_->OnKillFocus(CWnd::FromHandle(HWND(call_.wParam))); return 0;)
 
-#define VELTRIM_KEY_ENTRY(message, handler)                                                                    \
-    VELTRIM_WM_ENTRY(message, self_->handler(UINT(call_.wParam), UINT(LOWORD(DWORD(call_.lParam))),            \
+#define VELTRIM_KEY_ENTRY(messageNumber, handler)                                                                    \
+    VELTRIM_WM_ENTRY(messageNumber, self_->handler(UINT(call_.wParam), UINT(LOWORD(DWORD(call_.lParam))),            \
                                              UINT(HIWORD(DWORD(call_.lParam))));                               \
                      return 0;)
 #define ON_WM_KEYDOWN() VELTRIM_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
@@ -37,8 +37,8 @@
 #define ON_WM_CHAR() VELTRIM_KEY_ENTRY(WM_CHAR, OnChar)
 #define ON_WM_SYSKEYDOWN() VELTRIM_KEY_ENTRY(WM_SYSKEYDOWN, OnSysKeyDown)
 
-#define VELTRIM_MOUSE_ENTRY(message, handler)                                                                  \
-    VELTRIM_WM_ENTRY(message, self_->handler(UINT(call_.wParam), VELTRIM_POINT_OF(call_.lParam)); return 0;)
+#define VELTRIM_MOUSE_ENTRY(messageNumber, handler)                                                                  \
+    VELTRIM_WM_ENTRY(messageNumber, self_->handler(UINT(call_.wParam), VELTRIM_POINT_OF(call_.lParam)); return 0;)
 #define ON_WM_LBUTTONDOWN() VELTRIM_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() VELTRIM_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() VELTRIM_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
@@ -78,8 +78,8 @@ inline constexpr UINT CTLCOLOR_BTN = 3;
 inline constexpr UINT CTLCOLOR_DLG = 4;
 inline constexpr UINT CTLCOLOR_SCROLLBAR = 5;
 inline constexpr UINT CTLCOLOR_STATIC = 6;
-#define VELTRIM_CTLCOLOR_ENTRY(message)                                                                        \
-    VELTRIM_WM_ENTRY(message, return reinterpret_cast<LRESULT>(self_->OnCtlColor(                              \
+#define VELTRIM_CTLCOLOR_ENTRY(messageNumber)                                                                        \
+    VELTRIM_WM_ENTRY(messageNumber, return reinterpret_cast<LRESULT>(self_->OnCtlColor(                              \
                                   reinterpret_cast<CDC*>(call_.wParam), CWnd::FromHandle(HWND(call_.lParam)),  \
                                   UINT(call_.message - WM_CTLCOLORMSGBOX)));)
 #define ON_WM_CTLCOLOR()                                                                                       \

@@ -1,0 +1,56 @@
+// One QApplication per test program (offscreen), with the framework's message pump, and a
+// wait that runs Qt's loop until a condition holds or a time-out passes.
+#pragma once
+
+#include "mfc/win_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "platform_mfc_test";
+        static char* argv[] = {name, nullptr};
+        application_ = new QApplication(argc, argv);
+        AfxInstallMessagePump();
+    }
+    void TearDown() override {
+        delete application_;
+        application_ = nullptr;
+    }
+
+private:
+    QApplication* application_ = nullptr;
+};
+
+inline ::testing::Environment* const ui_environment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+// Runs Qt's event loop until `done` answers true; false when `timeoutMs` passes first.
+inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the loop now and then so the condition is looked at even when nothing happens.
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Lets Qt deliver what is already queued (deferred deletions included).
+inline void ProcessPendingEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}

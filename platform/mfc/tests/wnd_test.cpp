@@ -1,0 +1,294 @@
+// Windows: timers, messages from other threads, the modal-wait pump and the quit, destruction
+// order, keyboard input through PreTranslateMessage and the message map, default processing.
+#include "ui_environment.h"
+
+#include "mfc/controls.h"
+#include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kPosted = WM_APP + 5;
+
+class TimerWindow : public CWnd {
+public:
+    std::vector<UINT_PTR> fired;
+    UINT_PTR killOnFire = 0;
+
+protected:
+    void OnTimer(UINT_PTR id) {
+        fired.push_back(id);
+        if (id == killOnFire) KillTimer(id);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TimerWindow, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+std::size_t CountOf(const std::vector<UINT_PTR>& fired, UINT_PTR id) {
+    return std::size_t(std::count(fired.begin(), fired.end(), id));
+}
+
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window.CreateEx(0, "Timers", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    TimerWindow window;
+};
+
+TEST_F(TimerTest, SettingARunningTimerAgainRearmsItWithTheNewPeriod) {
+    EXPECT_EQ(window.SetTimer(1, 600000), 1u);
+    EXPECT_EQ(window.SetTimer(1, 20), 1u);
+    EXPECT_TRUE(RunUntil([&] { return CountOf(window.fired, 1) >= 2; }));
+}
+
+TEST_F(TimerTest, KillTimerSaysWhetherTheTimerWasRunning) {
+    window.SetTimer(4, 600000);
+    EXPECT_TRUE(window.KillTimer(4));
+    EXPECT_FALSE(window.KillTimer(4));
+    EXPECT_FALSE(window.KillTimer(5)); // never set
+}
+
+TEST_F(TimerTest, AKilledTimerFiresNoMoreWhileOthersGoOn) {
+    window.killOnFire = 2;
+    window.SetTimer(2, 10);
+    window.SetTimer(3, 15);
+    EXPECT_TRUE(RunUntil([&] { return CountOf(window.fired, 3) >= 5; }));
+    EXPECT_EQ(CountOf(window.fired, 2), 1u);
+    EXPECT_FALSE(window.KillTimer(2));
+    EXPECT_TRUE(window.KillTimer(3));
+}
+
+TEST_F(TimerTest, ATimerOfADestroyedWindowNeverFires) {
+    TimerWindow other;
+    ASSERT_TRUE(other.CreateEx(0, "Timers", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    other.SetTimer(9, 10);
+    other.DestroyWindow();
+    window.SetTimer(1, 15);
+    EXPECT_TRUE(RunUntil([&] { return CountOf(window.fired, 1) >= 4; }));
+    EXPECT_TRUE(other.fired.empty());
+    EXPECT_FALSE(other.KillTimer(9));
+}
+
+TEST_F(TimerTest, ATimerProcedureIsCalledInsteadOfTheMap) {
+    static std::atomic<int> calls{0};
+    static HWND caller = 0;
+    calls = 0;
+    window.SetTimer(6, 10, [](HWND hwnd, UINT message, UINT_PTR id, DWORD) {
+        if (message == WM_TIMER && id == 6) caller = hwnd, ++calls;
+    });
+    EXPECT_TRUE(RunUntil([&] { return calls >= 1; }));
+    EXPECT_EQ(caller, window.m_hWnd);
+    EXPECT_TRUE(window.fired.empty());
+}
+
+// ---- Messages across threads and the modal-wait pump ----
+
+class Receiver : public CWnd {
+public:
+    struct Received {
+        std::thread::id thread;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Received> received;
+
+protected:
+    LRESULT OnPosted(WPARAM wParam, LPARAM lParam) {
+        received.push_back({std::this_thread::get_id(), wParam, lParam});
+        return LRESULT(wParam + LPARAM(lParam));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Receiver, CWnd)
+    ON_MESSAGE(kPosted, OnPosted)
+END_MESSAGE_MAP()
+
+class MessageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(receiver.CreateEx(0, "Receiver", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    void TearDown() override { mfc_internal::ClearQuit(); }
+    Receiver receiver;
+};
+
+TEST_F(MessageTest, ASendFromAnotherThreadIsAnsweredByTheWindowsThread) {
+    const HWND hwnd = receiver.m_hWnd;
+    std::atomic<LRESULT> answer{0};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        answer = ::SendMessage(hwnd, kPosted, 40, 2);
+        done = true;
+    });
+    EXPECT_TRUE(RunUntil([&] { return done.load(); }));
+    sender.join();
+    EXPECT_EQ(answer, 42);
+    ASSERT_EQ(receiver.received.size(), 1u);
+    EXPECT_EQ(receiver.received[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(MessageTest, AModalWaitDispatchesQueuedMessagesAndReportsTheQuitWithoutSwallowingIt) {
+    receiver.PostMessage(kPosted, 1, 0);
+    receiver.PostMessage(WM_KEYDOWN, VK_SPACE, 0); // input waits out a modal wait
+    EXPECT_TRUE(PumpWaitingMessages());
+    ASSERT_EQ(receiver.received.size(), 1u);
+
+    PostQuitMessage(3);
+    receiver.PostMessage(kPosted, 2, 0);
+    EXPECT_FALSE(PumpWaitingMessages());
+    EXPECT_FALSE(PumpWaitingMessages()); // asked again: still quitting
+    EXPECT_EQ(AfxGetQuitCode(), 3);
+
+    // The main loop sees the quit too and does not start.
+    CWinApp app("Quitting");
+    EXPECT_EQ(app.Run(), 3);
+}
+
+TEST_F(MessageTest, PostingToADestroyedWindowFailsAndSendingAnswersZero) {
+    const HWND hwnd = receiver.m_hWnd;
+    receiver.DestroyWindow();
+    EXPECT_FALSE(::PostMessage(hwnd, kPosted, 1, 1));
+    EXPECT_EQ(::SendMessage(hwnd, kPosted, 1, 1), 0);
+    EXPECT_EQ(receiver.SendMessage(kPosted, 1, 1), 0);
+    EXPECT_EQ(CWnd::FromHandle(hwnd), nullptr);
+}
+
+// ---- Destruction order ----
+
+std::vector<std::string> lifeEvents;
+
+class LoggedWindow : public CWnd {
+public:
+    explicit LoggedWindow(std::string name) : name_(std::move(name)) {}
+
+protected:
+    void OnDestroy() {
+        lifeEvents.push_back(name_ + " destroy");
+        CWnd::OnDestroy();
+    }
+    void PostNcDestroy() override {
+        lifeEvents.push_back(name_ + " gone");
+        delete this;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string name_;
+};
+BEGIN_MESSAGE_MAP(LoggedWindow, CWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TEST(WindowLifeTest, DestroyingAParentDestroysItsChildrenInTheWindowsOrder) {
+    lifeEvents.clear();
+    auto* parent = new LoggedWindow("parent");
+    ASSERT_TRUE(parent->CreateEx(0, "Parent", "", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    auto* child = new LoggedWindow("child");
+    ASSERT_TRUE(child->Create("Child", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), parent, 7));
+    EXPECT_EQ(parent->GetDlgItem(7), child);
+    EXPECT_EQ(child->GetParent(), parent);
+    const HWND childHandle = child->m_hWnd;
+    parent->DestroyWindow();
+    const std::vector<std::string> expected{"parent destroy", "child destroy", "child gone", "parent gone"};
+    EXPECT_EQ(lifeEvents, expected);
+    EXPECT_FALSE(IsWindow(childHandle));
+    ProcessPendingEvents();
+}
+
+TEST(WindowLifeTest, AWindowWithoutAWindowAnswersHarmlessly) {
+    CEdit absent;
+    absent.SetWindowText("ignored");
+    EXPECT_EQ(absent.GetWindowText(), "");
+    EXPECT_EQ(absent.GetDlgCtrlID(), 0);
+    EXPECT_FALSE(absent.ShowWindow(SW_SHOW));
+    EXPECT_EQ(absent.SetTimer(1, 10), 0u);
+    EXPECT_FALSE(absent.KillTimer(1));
+    EXPECT_EQ(absent.SendMessage(WM_GETTEXTLENGTH), 0);
+    EXPECT_FALSE(absent.PostMessage(kPosted));
+    EXPECT_EQ(absent.GetParent(), nullptr);
+    absent.SetSel(0, -1);
+}
+
+// ---- Keyboard input ----
+
+constexpr UINT kInputMessage = WM_APP + 9;
+
+class KeyWindow : public CWnd {
+public:
+    std::vector<std::string> seen;
+    bool swallow = false;
+
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN) {
+            CString text;
+            text.Format("pre %u", UINT(msg->wParam));
+            seen.push_back(text);
+            return swallow ? TRUE : FALSE;
+        }
+        return FALSE;
+    }
+
+protected:
+    void OnKeyDown(UINT key, UINT, UINT) {
+        CString text;
+        text.Format("keydown %u", key);
+        seen.push_back(text);
+    }
+    void OnChar(UINT character, UINT, UINT) {
+        CString text;
+        text.Format("char %c", char(character));
+        seen.push_back(text);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(KeyWindow, CWnd)
+    ON_WM_KEYDOWN()
+    ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+TEST(KeyboardTest, AKeyPassesPreTranslateThenArrivesAsKeyDownAndChar) {
+    CWinApp app("Keys");
+    KeyWindow window;
+    ASSERT_TRUE(window.CreateEx(0, "Keys", "", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    window.ShowWindow(SW_SHOW);
+    window.SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == window.GetWidget(); }));
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+    QCoreApplication::sendEvent(window.GetWidget(), &press);
+    EXPECT_EQ(window.seen, (std::vector<std::string>{"pre 71", "keydown 71", "char g"}));
+
+    window.seen.clear();
+    window.swallow = true;
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
+    QCoreApplication::sendEvent(window.GetWidget(), &again);
+    EXPECT_EQ(window.seen, std::vector<std::string>{"pre 72"});
+}
+
+TEST(DefaultProcessingTest, CharactersSentToAnEditAreTypedIntoIt) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, "Parent", "", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &parent, 28031));
+    for (char c : std::string("146.52"))
+        edit.SendMessage(WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    EXPECT_EQ(edit.GetWindowText(), "146.52");
+    edit.SendMessage(WM_CHAR, VK_BACK, 1);
+    EXPECT_EQ(edit.GetWindowText(), "146.5");
+    EXPECT_EQ(edit.GetWindowTextLength(), 5);
+    char buffer[4];
+    EXPECT_EQ(edit.GetWindowText(buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "146");
+}
+
+} // namespace
