@@ -25,6 +25,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -34,7 +36,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -639,8 +640,7 @@ TEST(ModemLinkUp, ACarrierDropIsReportedOnce) {
     ModemBench bench({}, ModemScript{}, Line::fake_serial);
     ASSERT_TRUE(bench.Open());
     ASSERT_TRUE(bench.RunUntil([&] { return bench.Connected(); }, 60000));
-    ASSERT_TRUE(
-        bench.Await([&] { return (bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON) != 0; }));
+    ASSERT_TRUE(bench.Await([&] { return (bench.Slot()->snapshot.line_bits & PORT_LINE_DCD_ON) != 0; }));
     bench.Op(DRV_SCAN_MODE_BASE + 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 0u) << "carrier on";
 
