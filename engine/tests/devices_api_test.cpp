@@ -3,8 +3,10 @@
 #include "engine/scan_api.h"
 #include "engine/scan_test_driver.h"
 
+#include "dravik/scan_app.h"
 #include "testing/message_sink.h"
 #include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -437,6 +440,67 @@ TEST_F(DevicesApi, AFailedCreationUndoesWhatItDid) {
     EXPECT_EQ(scan_get_history(uint16_t(direct), &history), uint32_t(SCAN_E_BAD_HANDLE));
     EXPECT_EQ(scan_destroy_engine(uint16_t(direct)), 0u);
     EXPECT_EQ(scan_api_call(API_ENGINE_FREE, int32_t(direct), 0, nullptr), 0u);
+}
+
+// Devices and engines opened from the configuration file's device sections.
+class DevicesFromConfiguration : public DevicesApi {
+protected:
+    void SetUp() override {
+        DevicesApi::SetUp();
+        previous_file_ = CScanApp::GetScanApp()->ConfigurationFile();
+        const std::string file = home_.ConfigPath("Veltrim.ini");
+        std::ofstream(file) << "[Radios]\nRadio#1=TEST-3\nFriendly=TEST-3\n"
+                               "[TEST-3]\nType=3\nConnectType=0\nSignal=4\nMinLockup=25\n"
+                               "[NOT-A-RADIO]\nType=0\n";
+        CScanApp::GetScanApp()->SetConfigurationFile(file);
+    }
+    void TearDown() override {
+        DevicesApi::TearDown();
+        CScanApp::GetScanApp()->SetConfigurationFile(previous_file_);
+    }
+
+    TemporaryVeltrimHome home_;
+    std::string previous_file_;
+};
+
+TEST_F(DevicesFromConfiguration, ASectionOpensAsItsRecordWouldAndBadSectionsOpenNothing) {
+    const uint32_t handle = scan_open_device("TEST-3", sink_.Hwnd(), 0);
+    ASSERT_EQ(handle, 1u);
+    device status;
+    ASSERT_EQ(scan_device_status(1, &status), 0u);
+    EXPECT_STREQ(status.radio_name, "TEST-3");
+    EXPECT_EQ(value_of(status.MinLockup), 25);
+    EXPECT_EQ(value_of(status.squelch_line_mask), 0x10) << "Signal 4: clear to send";
+    EXPECT_EQ(scan_close_device(1), 0u);
+
+    EXPECT_TRUE(is_error(scan_open_device("NOT-A-RADIO", sink_.Hwnd(), 0)));
+    EXPECT_TRUE(is_error(scan_open_device("MISSING", sink_.Hwnd(), 0)));
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+TEST_F(DevicesFromConfiguration, EnginesAreCreatedForConfiguredRadiosOnly) {
+    ScanProgramBuilder builder;
+    builder.AddSingle(145500000);
+    const ScanProgramImage image = builder.Build();
+    EXPECT_EQ(scan_create_single_engine("MISSING", image.Program(), sink_.Hwnd(), 0),
+              uint32_t(SCAN_E_RADIO_NOT_CONFIGURED));
+    EXPECT_EQ(scan_create_single_tone("MISSING", image.Program(), sink_.Hwnd(), 0),
+              uint32_t(SCAN_E_TONE_RADIO_NOT_CONFIGURED));
+
+    const uint32_t engine = scan_create_single_engine("Friendly", image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(is_error(engine)) << std::hex << engine;
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
+    EXPECT_STREQ(status.radio_name, "TEST-3");
+
+    // Without a tone reader configured the radio reads its own tones.
+    const uint32_t tone = scan_create_single_tone("TEST-3", image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(is_error(tone)) << std::hex << tone;
+    ASSERT_EQ(scan_engine_status(uint16_t(tone), &status), 0u);
+    EXPECT_EQ(value_of(status.second_handle), value_of(status.main_handle));
+    EXPECT_EQ(scan_system_reset(), 0u);
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+    EXPECT_EQ(scan_validate_engine_handle(uint16_t(tone)), uint32_t(SCAN_E_BAD_HANDLE));
 }
 
 } // namespace
