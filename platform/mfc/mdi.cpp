@@ -157,14 +157,15 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
 }
 
 void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
-    CMDIChildWnd* previous = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(activeChild_));
     CMDIChildWnd* next = ChildOf(window);
+    const HWND nextHandle = next ? next->m_hWnd : 0;
+    // The previous child may be gone already (its window being destroyed is why Qt moves on).
+    CMDIChildWnd* previous = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(activeChild_));
     // Qt reports no active window while the whole program is in the background; the child
     // stays the active one for commands.
     if (!next && previous && previous->IsWindowVisible()) return;
-    if (next == previous) return;
+    if (nextHandle == activeChild_) return;
     const HWND previousHandle = previous ? previous->m_hWnd : 0;
-    const HWND nextHandle = next ? next->m_hWnd : 0;
     activeChild_ = nextHandle;
     if (previous) previous->SendMessage(WM_MDIACTIVATE, WPARAM(previousHandle), LPARAM(nextHandle));
     if (CWnd* child = CWnd::FromHandlePermanent(nextHandle))
@@ -172,6 +173,14 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
     if (!m_hWnd) return;
     UpdateMenuForActiveChild();
     OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIFrameWnd::RefreshActiveChild() {
+    QMdiArea* area = m_pMDIClient ? m_pMDIClient->Area() : nullptr;
+    if (!area) return;
+    QMdiSubWindow* current = area->currentSubWindow();
+    if (current && !current->isVisible()) current = nullptr;
+    OnSubWindowActivated(current);
 }
 
 void CMDIFrameWnd::UpdateMenuForActiveChild() {
@@ -307,6 +316,7 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
     auto* frame = dynamic_cast<CMDIFrameWnd*>(parent ? parent : AfxGetMainWnd());
     if (!frame || !frame->GetMDIClient()) return FALSE;
     if (context && context->m_pNewDocTemplate) sharedMenu_ = context->m_pNewDocTemplate->GetSharedMenu();
+    frameHandle_ = frame->m_hWnd;
     if (title && m_strTitle.IsEmpty()) m_strTitle = title;
     return CreateEx(exStyle, className, title, (style | WS_CHILD) & ~WS_POPUP, rect, frame->GetMDIClient(), 0,
                     context);
@@ -355,6 +365,12 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     if (addToTitle && doc && !doc->GetTitle().IsEmpty()) title = doc->GetTitle();
     if (GetWindowText() != title) SetWindowText(title);
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(addToTitle);
+}
+
+void CMDIChildWnd::PostNcDestroy() {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frameHandle_));
+    CFrameWnd::PostNcDestroy(); // deletes this
+    if (frame) frame->RefreshActiveChild();
 }
 
 void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {

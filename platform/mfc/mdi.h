@@ -65,6 +65,8 @@ private:
     friend class CMDIChildWnd;
     // Shows the active child's menu, or the frame's own.
     void UpdateMenuForActiveChild();
+    // Follows Qt's current child after one has gone.
+    void RefreshActiveChild();
     void OnSubWindowActivated(QMdiSubWindow* window);
 
     CMDIClientWnd* m_pMDIClient = nullptr;
@@ -100,8 +102,10 @@ protected:
     QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
     void ApplyWindowText(const CString& text) override;
     void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
+    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     CMenu* sharedMenu_ = nullptr;
+    HWND frameHandle_ = 0;
 };

@@ -1,0 +1,211 @@
+// MDI: children made by a document template, activation and the menu that follows it,
+// cascade, tile, next and the tabbed arrangement.
+#include "ui_environment.h"
+
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/mdi.h"
+#include "mfc/menu.h"
+#include "mfc/resources.h"
+#include "mfc/view.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr UINT kMainId = 31000;
+constexpr UINT kRadioTemplate = 31297; // has its own menu
+constexpr UINT kPlainTemplate = 31298; // none: the main menu stays
+constexpr UINT kMainOnlyItem = 31500;
+constexpr UINT kRadioItem = 31501;
+
+void FillResources(CResourceModule& module) {
+    module.AddString(kMainId, "Veltrim");
+    module.AddString(kRadioTemplate, "\nRadio\nRadio\nRadio Files (*.qws)\n.qws\n");
+    module.AddMenu(kMainId, MenuResource{{menu::Popup("&File", {menu::Item("&Main only", kMainOnlyItem)})}});
+    module.AddMenu(kRadioTemplate, MenuResource{{menu::Popup("&Radio", {menu::Item("&Scan", kRadioItem)})}});
+}
+ResourceModuleRegistration resources("mdi test", &FillResources);
+
+class PlainDoc : public CDocument {
+    DECLARE_DYNCREATE(PlainDoc)
+};
+IMPLEMENT_DYNCREATE(PlainDoc, CDocument)
+
+class PlainView : public CView {
+    DECLARE_DYNCREATE(PlainView)
+public:
+    int initialUpdates = 0;
+    void OnInitialUpdate() override {
+        ++initialUpdates;
+        CView::OnInitialUpdate();
+    }
+};
+IMPLEMENT_DYNCREATE(PlainView, CView)
+
+class MdiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<CWinApp>("MDI");
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(kMainId));
+        app->m_pMainWnd = main;
+        main->MoveWindow(0, 0, 900, 700);
+        main->ShowWindow(SW_SHOW);
+        radio = new CMultiDocTemplate(kRadioTemplate, RUNTIME_CLASS(PlainDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                      RUNTIME_CLASS(PlainView));
+        plain = new CMultiDocTemplate(kPlainTemplate, RUNTIME_CLASS(PlainDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                      RUNTIME_CLASS(PlainView));
+        app->AddDocTemplate(radio);
+        app->AddDocTemplate(plain);
+    }
+    void TearDown() override {
+        app->m_pMainWnd = nullptr;
+        if (main->m_hWnd) main->DestroyWindow();
+        app.reset();
+        ProcessPendingEvents();
+    }
+    std::vector<CMDIChildWnd*> OpenChildren(int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+        return main->MDIGetChildren();
+    }
+    QStringList MenuBarTitles() const {
+        QStringList titles;
+        for (QAction* action : main->GetWidget()->findChild<QMenuBar*>()->actions())
+            titles << action->text();
+        return titles;
+    }
+    static QRect Place(CWnd* child) { return child->GetWidget()->geometry(); }
+
+    std::unique_ptr<CWinApp> app;
+    CMDIFrameWnd* main = nullptr;
+    CMultiDocTemplate* radio = nullptr;
+    CMultiDocTemplate* plain = nullptr;
+};
+
+TEST_F(MdiTest, ATemplateMakesAnActiveChildWithItsViewAndDocument) {
+    CDocument* doc = radio->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Radio1");
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->IsWindowVisible());
+    EXPECT_EQ(child->GetMDIFrame(), main);
+    auto* view = dynamic_cast<PlainView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument(), doc);
+    EXPECT_EQ(view->GetParentFrame(), child);
+    EXPECT_EQ(view->initialUpdates, 1);
+    EXPECT_EQ(child->GetWindowText(), "Radio1");
+    EXPECT_EQ(main->GetWindowText(), "Veltrim - Radio1");
+    EXPECT_EQ(main->GetActiveFrame(), child);
+    // The view fills the child's client area.
+    CRect client, pane;
+    child->GetClientRect(&client);
+    view->GetWindowRect(&pane);
+    EXPECT_EQ(pane.Size(), client.Size());
+}
+
+TEST_F(MdiTest, TheMenuFollowsTheActiveChildsTemplate) {
+    EXPECT_EQ(MenuBarTitles(), QStringList{"&File"});
+    ASSERT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(MenuBarTitles(), QStringList{"&Radio"});
+    ASSERT_NE(plain->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(MenuBarTitles(), QStringList{"&File"});
+    main->MDINext();
+    EXPECT_EQ(MenuBarTitles(), QStringList{"&Radio"});
+    for (CMDIChildWnd* child : main->MDIGetChildren())
+        child->SendMessage(WM_CLOSE);
+    EXPECT_EQ(main->MDIGetActive(), nullptr);
+    EXPECT_EQ(MenuBarTitles(), QStringList{"&File"});
+}
+
+TEST_F(MdiTest, NextActivatesTheChildrenInTurn) {
+    const auto children = OpenChildren(3);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(main->MDIGetActive(), children[2]);
+    main->GetMDIClient()->SendMessage(WM_MDINEXT);
+    EXPECT_EQ(main->MDIGetActive(), children[0]);
+    main->MDINext();
+    EXPECT_EQ(main->MDIGetActive(), children[1]);
+    main->MDIPrev();
+    EXPECT_EQ(main->MDIGetActive(), children[0]);
+    main->MDIActivate(children[2]);
+    EXPECT_EQ(main->MDIGetActive(), children[2]);
+}
+
+TEST_F(MdiTest, CascadeStepsTheChildrenAndTileSharesTheAreaWithoutOverlap) {
+    const auto children = OpenChildren(3);
+    ASSERT_EQ(children.size(), 3u);
+    main->MDICascade();
+    for (std::size_t i = 1; i < children.size(); ++i) {
+        EXPECT_GT(Place(children[i]).left(), Place(children[i - 1]).left());
+        EXPECT_GT(Place(children[i]).top(), Place(children[i - 1]).top());
+    }
+
+    const QRect area = main->GetMDIClient()->GetClientWidget()->rect();
+    struct Case {
+        int how;
+        bool stacked;
+    } cases[] = {{MDITILE_HORIZONTAL, true}, {MDITILE_VERTICAL, false}};
+    for (const auto& c : cases) {
+        main->MDITile(c.how);
+        int covered = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const QRect place = Place(children[i]);
+            EXPECT_EQ(c.stacked ? place.width() : place.height(), c.stacked ? area.width() : area.height());
+            covered += c.stacked ? place.height() : place.width();
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(place.intersects(Place(children[j]))) << c.how << " " << i << " " << j;
+        }
+        EXPECT_EQ(covered, c.stacked ? area.height() : area.width());
+    }
+}
+
+TEST_F(MdiTest, TheWindowCommandsArrangeTheChildren) {
+    const auto children = OpenChildren(2);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
+    EXPECT_EQ(Place(children[0]).top(), Place(children[1]).top());
+    EXPECT_LT(Place(children[0]).left(), Place(children[1]).left());
+    main->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    EXPECT_EQ(Place(children[0]).left(), Place(children[1]).left());
+    EXPECT_LT(Place(children[0]).top(), Place(children[1]).top());
+}
+
+TEST_F(MdiTest, TheTabbedArrangementKeepsActivationAndCommands) {
+    const auto children = OpenChildren(2);
+    main->MDISetTabbed(TRUE);
+    EXPECT_TRUE(main->MDIIsTabbed());
+    EXPECT_EQ(main->GetMDIClient()->Area()->viewMode(), QMdiArea::TabbedView);
+    main->MDINext();
+    EXPECT_EQ(main->MDIGetActive(), children[0]);
+    main->MDISetTabbed(FALSE);
+    EXPECT_FALSE(main->MDIIsTabbed());
+}
+
+TEST_F(MdiTest, AChildOpenedWhileAnotherIsMaximisedOpensMaximised) {
+    const auto first = OpenChildren(1);
+    main->MDIMaximize(first[0]);
+    EXPECT_TRUE(first[0]->IsZoomed());
+    ASSERT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_TRUE(main->MDIGetActive()->IsZoomed());
+}
+
+TEST_F(MdiTest, ClosingAChildFreesItsDocumentAndActivatesAnother) {
+    const auto children = OpenChildren(2);
+    ASSERT_EQ(radio->GetDocuments().size(), 2u);
+    children[1]->SendMessage(WM_CLOSE);
+    EXPECT_EQ(radio->GetDocuments().size(), 1u);
+    EXPECT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[0]; }));
+    EXPECT_EQ(main->MDIGetChildren().size(), 1u);
+}
+
+} // namespace
