@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -275,4 +276,29 @@ int dial_up_dialog_tick(WORD device_handle, std::string* status_text) {
 
 WORD dial_up_dialog_recycle(WORD device_handle) {
     return WORD(scan_api_dispatch(api_instruction{API_BREAK, device_handle, 0, nullptr}));
+}
+
+// ---- The exported forms -------------------------------------------------------------------------
+
+DeviceWaitHooks SetDeviceWaitHooks(DeviceWaitHooks hooks) {
+    return set_device_wait_hooks(std::move(hooks));
+}
+
+std::vector<DeviceDiagnosticsLine> DeviceDiagnostics(uint16_t device_handle) {
+    return device_diagnostics_of(device_handle);
+}
+
+DialUpDialogText DialUpDialogOpen(uint16_t device_handle) {
+    device status;
+    if (copy_status(device_handle, &status) != SCAN_OK) std::memset(&status, 0, sizeof status);
+    return {dial_up_dialog_title(status), field_text(status.ModemLocation, sizeof status.ModemLocation),
+            field_text(status.ModemDial, sizeof status.ModemDial)};
+}
+
+int DialUpDialogTick(uint16_t device_handle, std::string* status_text) {
+    return dial_up_dialog_tick(device_handle, status_text);
+}
+
+uint16_t DialUpDialogRecycle(uint16_t device_handle) {
+    return dial_up_dialog_recycle(device_handle);
 }

@@ -13,6 +13,7 @@
 // (engine_messages.h) neither is shown.
 #pragma once
 
+#include "engine/device_wait_dialogs.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -46,16 +47,8 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show);
 
 // ---- Dialog hooks ------------------------------------------------------------------------
 
-struct device_wait_hooks {
-    // Runs "Dial Up Connection" modally on `owner` for the device until it ends; answers IDOK
-    // or IDCANCEL. Headless default: IDOK at once (the wait itself goes on waiting).
-    std::function<int(HWND owner, WORD device_handle)> dial_up;
-    // Runs "Device Diagnostics" modally. Headless default: the values go to standard error.
-    std::function<void(HWND owner, WORD device_handle)> diagnostics;
-    // Shows (true) and removes (false) the wait cursor WAIT_CURSOR_NAME over `owner` and
-    // captures (releases) the mouse. Headless default: nothing.
-    std::function<void(HWND owner, bool waiting)> wait_cursor;
-};
+// The hooks' record (engine/device_wait_dialogs.h, exported for the desktop framework).
+using device_wait_hooks = DeviceWaitHooks;
 inline constexpr const char* WAIT_CURSOR_NAME = "KQCursor";
 
 // Installs the hooks (empty members: the headless defaults) and answers the previous ones.
@@ -66,11 +59,7 @@ device_wait_hooks set_device_wait_hooks(device_wait_hooks hooks);
 inline constexpr int DEVICE_DIAGNOSTICS_DIALOG = 0x652;
 inline constexpr const char* DEVICE_DIAGNOSTICS_TITLE = "Device Diagnostics";
 
-struct device_diagnostics_line {
-    const char* label;
-    int control; // the value's control in the dialog
-    std::string value;
-};
+using device_diagnostics_line = DeviceDiagnosticsLine;
 
 // The dialog's twelve values for a status copy, in the dialog's order.
 std::vector<device_diagnostics_line> device_diagnostics_values(const device& status);

@@ -1,5 +1,6 @@
 // Devices, streams and single-radio engines as a client sees them: libengine.so through its
 // public headers, with the scriptable test driver standing in for a radio.
+#include "engine/device_wait_dialogs.h"
 #include "engine/scan_api.h"
 #include "engine/scan_test_driver.h"
 
@@ -132,6 +133,34 @@ TEST_F(DevicesApi, ADeviceThatNeverBecomesReadyTimesOutAndIsClosed) {
     EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
     EXPECT_EQ(scan_device_count(), 0x0A00u);
     EXPECT_EQ(CallsOf(DRV_CLOSE).size(), 1u);
+}
+
+TEST_F(DevicesApi, ATimedOutOpenShowsTheDiagnosticsThroughTheFrameworksHook) {
+    ScopedVirtualClock clock;
+    ClockMover mover(clock);
+    DialogRecorder recorder;
+    std::vector<std::vector<DeviceDiagnosticsLine>> shown;
+    std::vector<bool> cursor;
+    DeviceWaitHooks hooks;
+    hooks.diagnostics = [&shown](uint32_t, uint16_t handle) { shown.push_back(DeviceDiagnostics(handle)); };
+    hooks.wait_cursor = [&cursor](uint32_t, bool waiting) { cursor.push_back(waiting); };
+    const DeviceWaitHooks previous = SetDeviceWaitHooks(hooks);
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+
+    scan_test_driver_script(DRV_OPEN, 0, SCAN_TEST_NEVER);
+    mover.Advance(10000);
+    mover.Advance(10000);
+    device record = Record("Silent radio");
+    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
+    SetDeviceWaitHooks(previous);
+
+    ASSERT_EQ(shown.size(), 1u) << "the open's wait asks for them, the close's does not";
+    ASSERT_EQ(shown[0].size(), 12u);
+    EXPECT_STREQ(shown[0][0].label, "Device type:");
+    EXPECT_EQ(shown[0][0].value, "Silent radio");
+    EXPECT_EQ(shown[0][1].value, "1") << "the command state of the unfinished open";
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(DevicesApi, ANetworkHostThatDoesNotResolveOpensNothing) {
