@@ -1,0 +1,137 @@
+// The resource chain: the program's module first, then the libraries' in the order they
+// joined; a library's module leaves with it. Menus, icons, templates and strings from it.
+#include "ui_environment.h"
+
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/frame.h"
+#include "mfc/menu.h"
+#include "mfc/resources.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr UINT kShared = 40001;     // in every module
+constexpr UINT kEngineOnly = 40002; // in the engine's and the bus server's
+constexpr UINT kServerOnly = 40003;
+constexpr UINT kIcon = 27315;
+
+class ChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<ResourceModuleRegistration>("Engine", [](CResourceModule& m) {
+            m.AddString(kShared, "engine");
+            m.AddString(kEngineOnly, "engine");
+            m.AddDialog(1634, DialogTemplate{"Special Radio Settings", 0, 0, 200, 100});
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            m.AddIcon(kIcon, QIcon(QPixmap::fromImage(image)));
+        });
+        server = std::make_unique<ResourceModuleRegistration>("Halvex", [](CResourceModule& m) {
+            m.AddString(kShared, "server");
+            m.AddString(kEngineOnly, "server");
+            m.AddString(kServerOnly, "server");
+        });
+        program = std::make_unique<ResourceModuleRegistration>("Tovrin", [](CResourceModule& m) {
+            m.AddString(kShared, "program");
+        });
+        AfxSetResourceModule(&program->Module());
+    }
+    void TearDown() override {
+        AfxSetResourceModule(nullptr);
+        server.reset();
+        engine.reset();
+        program.reset();
+    }
+    std::unique_ptr<ResourceModuleRegistration> engine, server, program;
+};
+
+TEST_F(ChainTest, TheProgramsModuleComesFirstThenTheOthersAsTheyJoined) {
+    struct Case {
+        UINT id;
+        const char* text;
+    } cases[] = {{kShared, "program"}, {kEngineOnly, "engine"}, {kServerOnly, "server"}, {49999, ""}};
+    for (const auto& c : cases) {
+        CString text;
+        EXPECT_EQ(text.LoadString(c.id), *c.text ? TRUE : FALSE) << c.id;
+        EXPECT_EQ(text, c.text) << c.id;
+    }
+    EXPECT_EQ(AfxFindStringModule(kEngineOnly), &engine->Module());
+    const auto order = AfxResourceSearchOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], &program->Module());
+}
+
+TEST_F(ChainTest, ALibrarysResourcesGoWithIt) {
+    ASSERT_NE(AfxFindDialogTemplate(1634), nullptr);
+    ASSERT_NE(AfxLoadIcon(kIcon), nullptr);
+    EXPECT_EQ(AfxFindIconModule(kIcon), &engine->Module());
+    engine.reset();
+    EXPECT_EQ(AfxFindDialogTemplate(1634), nullptr);
+    EXPECT_EQ(AfxLoadIcon(kIcon), nullptr);
+    EXPECT_EQ(AfxLoadString(kEngineOnly), "server");
+    // Without a current module the chain's order alone decides.
+    AfxSetResourceModule(nullptr);
+    EXPECT_EQ(AfxLoadString(kShared), "server");
+}
+
+TEST_F(ChainTest, AnIconFromTheChainDrawsItsImage) {
+    HICON icon = AfxLoadIcon(kIcon);
+    ASSERT_NE(icon, nullptr);
+    const QImage image = IconFromHandle(icon)->pixmap(16, 16).toImage();
+    EXPECT_EQ(image.pixelColor(8, 8), QColor(Qt::blue));
+}
+
+TEST(MenuResourceTest, AMenuIsBuiltFromItsResourceWithChecksGreyingAndSeparators) {
+    ResourceModuleRegistration module("menus", [](CResourceModule& m) {
+        m.AddMenu(27000, MenuResource{{menu::Popup("&File", {menu::Item("&Open Any File...\tCtrl+O", ID_FILE_OPEN),
+                                                            menu::Separator(),
+                                                            menu::Popup("&Recent", {menu::Item("One", 27401)}),
+                                                            menu::Item("E&xit", ID_APP_EXIT, MF_GRAYED)}),
+                                       menu::Popup("&View", {menu::Item("&Compact View", 29936, MF_CHECKED)})}});
+    });
+    CMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(27000));
+    EXPECT_FALSE(CMenu().LoadMenu(27999));
+    EXPECT_EQ(bar.GetMenuItemCount(), 2u);
+    CMenu* file = bar.GetSubMenu(0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetMenuItemCount(), 4u);
+    EXPECT_EQ(file->GetMenuItemID(0), ID_FILE_OPEN);
+    EXPECT_EQ(file->GetMenuItemID(1), 0u);
+    EXPECT_EQ(file->GetMenuItemID(2), UINT(-1));
+    EXPECT_EQ(file->GetSubMenu(2)->GetMenuItemID(0), 27401u);
+    EXPECT_EQ(bar.GetMenuState(ID_APP_EXIT, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(bar.CheckMenuItem(29936, MF_UNCHECKED), MF_CHECKED);
+    EXPECT_EQ(bar.GetMenuState(29936, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(bar.EnableMenuItem(ID_APP_EXIT, MF_ENABLED), MF_GRAYED);
+    EXPECT_EQ(bar.CheckMenuItem(12345, MF_CHECKED), UINT(-1));
+    CString text;
+    bar.GetMenuString(ID_FILE_OPEN, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "&Open Any File...\tCtrl+O");
+    ASSERT_TRUE(file->AppendMenu(MF_STRING, 27500, "&Added"));
+    EXPECT_EQ(CMenu::CommandOf(bar.FindCommand(27500)), 27500u);
+}
+
+TEST(DocStringTest, ATemplatesStringResourceNamesItsDocumentAndFileKind) {
+    ResourceModuleRegistration module("templates", [](CResourceModule& m) {
+        m.AddString(27297, "Radio Control\nRadio\nRadio\nRadio Files (*.qws)\n.qws\nVeltrim.Radio\nRadio");
+    });
+    CMultiDocTemplate docTemplate(27297, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CWnd));
+    CString text;
+    EXPECT_TRUE(docTemplate.GetDocString(text, CDocTemplate::docName));
+    EXPECT_EQ(text, "Radio");
+    EXPECT_TRUE(docTemplate.GetDocString(text, CDocTemplate::filterExt));
+    EXPECT_EQ(text, ".qws");
+    CDocument* match = nullptr;
+    EXPECT_EQ(docTemplate.MatchDocType("/home/op/Scanner.QWS", match), CDocTemplate::yesAttemptNative);
+    EXPECT_EQ(docTemplate.MatchDocType("/home/op/notes.txt", match), CDocTemplate::maybeAttemptForeign);
+}
+
+} // namespace
