@@ -218,6 +218,7 @@ DWORD execute_device(const api_instruction& call) {
     switch (call.instruction) {
     case API_OPEN_DEVICE:
         if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        engine_install_port_hooks();
         return device_open(static_cast<device*>(call.pointer));
     case API_CLOSE_DEVICE: {
         device* dev = handle_in_range(call.handle) ? device_from_handle(low_handle(call.handle)) : nullptr;
@@ -293,6 +294,7 @@ DWORD execute_device(const api_instruction& call) {
     case API_REOPEN_DEVICE:
         // The reconnect's own answer: a port that could not be opened again is an error the
         // client must see, not a success.
+        engine_install_port_hooks();
         return device_reopen(dev);
     case API_WIDE_OPEN:
         return wide_open(dev, DWORD(call.value), pointer_as_value(call.pointer));

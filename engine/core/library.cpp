@@ -48,10 +48,17 @@ DWORD engine_build_code() {
 void engine_init() {
     engine_mutex();
     engine_timer_pool_init();
-    // The port layer reaches drivers, the dial-up wrapper and the GPIB server through these.
-    driver_table_install();
-    modem_link_install();
-    gpib_link_install();
+}
+
+void engine_install_port_hooks() {
+    // Ports are connected only by device open and reopen, which call this first; installing
+    // then rather than at load leaves tests that drive the port layer alone their own links.
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        driver_table_install();
+        modem_link_install();
+        gpib_link_install();
+    });
 }
 
 void engine_library_start() {
