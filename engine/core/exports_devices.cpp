@@ -12,6 +12,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -53,9 +54,78 @@ DWORD write_then_wait(std::int32_t instruction, uint16_t device_handle, void* po
     return after_wait(device_handle, show);
 }
 
-template <typename Field> void copy_field(Field& to, const Field& from) {
-    std::memcpy(&to, &from, sizeof to);
+// Where each setting sits in the setup block and in the device record. Widths are the block's:
+// RemotePort is 16 bits there and 32 in the record, whose upper half a build leaves zero.
+struct setup_field {
+    std::size_t block_offset;
+    std::size_t record_offset;
+    std::size_t width;
+};
+
+#define SETUP_FIELD(name)                                                                                    \
+    { offsetof(device_setup_block, name), offsetof(device, name), sizeof(device_setup_block::name) }
+constexpr setup_field setup_fields[] = {
+    SETUP_FIELD(ipv4_address),
+    SETUP_FIELD(Slew),
+    SETUP_FIELD(Flags),
+    SETUP_FIELD(ControlPort),
+    SETUP_FIELD(stored_word),
+    SETUP_FIELD(Port),
+    SETUP_FIELD(IRQ),
+    SETUP_FIELD(IPPort),
+    SETUP_FIELD(Baud),
+    SETUP_FIELD(MinLockup),
+    SETUP_FIELD(MaxLockup),
+    SETUP_FIELD(AmAddLock),
+    SETUP_FIELD(CmdDelay),
+    SETUP_FIELD(MinDwell),
+    SETUP_FIELD(FalseAlarm),
+    SETUP_FIELD(ObsReqd),
+    SETUP_FIELD(ToneWait),
+    SETUP_FIELD(Type),
+    SETUP_FIELD(control_byte_0),
+    SETUP_FIELD(ControlEnableSet),
+    SETUP_FIELD(ControlEnableReset),
+    SETUP_FIELD(ControlDisableSet),
+    SETUP_FIELD(ControlDisableReset),
+    SETUP_FIELD(Share),
+    SETUP_FIELD(ConnectType),
+    SETUP_FIELD(Dbits),
+    SETUP_FIELD(Sbits),
+    SETUP_FIELD(Parity),
+    SETUP_FIELD(Signal),
+    SETUP_FIELD(SwitchInput),
+    SETUP_FIELD(Address),
+    SETUP_FIELD(Locale),
+    SETUP_FIELD(Option1),
+    SETUP_FIELD(Option2),
+    SETUP_FIELD(Option3),
+    SETUP_FIELD(Option4),
+    SETUP_FIELD(ModemRetry),
+    SETUP_FIELD(ModemDelay),
+    SETUP_FIELD(ModemAutoRedial),
+    SETUP_FIELD(ModemConnectLimit),
+    SETUP_FIELD(ModemDial),
+    SETUP_FIELD(ModemInit),
+    SETUP_FIELD(ModemReset),
+    SETUP_FIELD(ModemLocation),
+    SETUP_FIELD(host_name),
+    SETUP_FIELD(radio_name),
+    SETUP_FIELD(RemoteAddr),
+    SETUP_FIELD(RemotePort),
+    SETUP_FIELD(UserName),
+    SETUP_FIELD(Password),
+};
+#undef SETUP_FIELD
+
+constexpr std::size_t setup_bytes() {
+    std::size_t total = 0;
+    for (const setup_field& field : setup_fields)
+        total += field.width;
+    return total;
 }
+static_assert(setup_bytes() == offsetof(device_setup_block, reserved),
+              "every setting of the block is carried");
 
 } // namespace
 
@@ -366,116 +436,20 @@ uint32_t scan_audio_switch_ex(device* record, uint32_t a, uint32_t b, uint32_t c
 uint32_t scan_build_device(device* record, const device_setup_block* block) {
     if (record == nullptr || block == nullptr) return SCAN_E_NULL_BUFFER;
     std::memset(record, 0, sizeof *record);
-    device& r = *record;
-    const device_setup_block& b = *block;
-    r.ipv4_address = b.ipv4_address;
-    r.Slew = b.Slew;
-    r.Flags = b.Flags;
-    r.ControlPort = b.ControlPort;
-    r.stored_word = b.stored_word;
-    r.Port = b.Port;
-    r.IRQ = b.IRQ;
-    r.IPPort = b.IPPort;
-    r.Baud = b.Baud;
-    r.MinLockup = b.MinLockup;
-    r.MaxLockup = b.MaxLockup;
-    r.AmAddLock = b.AmAddLock;
-    r.CmdDelay = b.CmdDelay;
-    r.MinDwell = b.MinDwell;
-    r.FalseAlarm = b.FalseAlarm;
-    r.ObsReqd = b.ObsReqd;
-    r.ToneWait = b.ToneWait;
-    r.Type = b.Type;
-    r.control_byte_0 = b.control_byte_0;
-    r.ControlEnableSet = b.ControlEnableSet;
-    r.ControlEnableReset = b.ControlEnableReset;
-    r.ControlDisableSet = b.ControlDisableSet;
-    r.ControlDisableReset = b.ControlDisableReset;
-    r.Share = b.Share;
-    r.ConnectType = b.ConnectType;
-    r.Dbits = b.Dbits;
-    r.Sbits = b.Sbits;
-    r.Parity = b.Parity;
-    r.Signal = b.Signal;
-    r.SwitchInput = b.SwitchInput;
-    r.Address = b.Address;
-    r.Locale = b.Locale;
-    r.Option1 = b.Option1;
-    r.Option2 = b.Option2;
-    r.Option3 = b.Option3;
-    r.Option4 = b.Option4;
-    r.ModemRetry = b.ModemRetry;
-    r.ModemDelay = b.ModemDelay;
-    r.ModemAutoRedial = b.ModemAutoRedial;
-    r.ModemConnectLimit = b.ModemConnectLimit;
-    copy_field(r.ModemDial, b.ModemDial);
-    copy_field(r.ModemInit, b.ModemInit);
-    copy_field(r.ModemReset, b.ModemReset);
-    copy_field(r.ModemLocation, b.ModemLocation);
-    copy_field(r.host_name, b.host_name);
-    copy_field(r.radio_name, b.radio_name);
-    r.RemoteAddr = b.RemoteAddr;
-    r.RemotePort = b.RemotePort;
-    copy_field(r.UserName, b.UserName);
-    copy_field(r.Password, b.Password);
+    const auto* from = reinterpret_cast<const BYTE*>(block);
+    auto* to = reinterpret_cast<BYTE*>(record);
+    for (const setup_field& field : setup_fields)
+        std::memcpy(to + field.record_offset, from + field.block_offset, field.width);
     return SCAN_OK;
 }
 
 uint32_t scan_block_device(device_setup_block* block, const device* record) {
     if (record == nullptr || block == nullptr) return SCAN_E_NULL_BUFFER;
     std::memset(block, 0, sizeof *block);
-    device_setup_block& b = *block;
-    const device& r = *record;
-    b.ipv4_address = r.ipv4_address;
-    b.Slew = r.Slew;
-    b.Flags = r.Flags;
-    b.ControlPort = r.ControlPort;
-    b.stored_word = r.stored_word;
-    b.Port = r.Port;
-    b.IRQ = r.IRQ;
-    b.IPPort = r.IPPort;
-    b.Baud = r.Baud;
-    b.MinLockup = r.MinLockup;
-    b.MaxLockup = r.MaxLockup;
-    b.AmAddLock = r.AmAddLock;
-    b.CmdDelay = r.CmdDelay;
-    b.MinDwell = r.MinDwell;
-    b.FalseAlarm = r.FalseAlarm;
-    b.ObsReqd = r.ObsReqd;
-    b.ToneWait = r.ToneWait;
-    b.Type = r.Type;
-    b.control_byte_0 = r.control_byte_0;
-    b.ControlEnableSet = r.ControlEnableSet;
-    b.ControlEnableReset = r.ControlEnableReset;
-    b.ControlDisableSet = r.ControlDisableSet;
-    b.ControlDisableReset = r.ControlDisableReset;
-    b.Share = r.Share;
-    b.ConnectType = r.ConnectType;
-    b.Dbits = r.Dbits;
-    b.Sbits = r.Sbits;
-    b.Parity = r.Parity;
-    b.Signal = r.Signal;
-    b.SwitchInput = r.SwitchInput;
-    b.Address = r.Address;
-    b.Locale = r.Locale;
-    b.Option1 = r.Option1;
-    b.Option2 = r.Option2;
-    b.Option3 = r.Option3;
-    b.Option4 = r.Option4;
-    b.ModemRetry = r.ModemRetry;
-    b.ModemDelay = r.ModemDelay;
-    b.ModemAutoRedial = r.ModemAutoRedial;
-    b.ModemConnectLimit = r.ModemConnectLimit;
-    copy_field(b.ModemDial, r.ModemDial);
-    copy_field(b.ModemInit, r.ModemInit);
-    copy_field(b.ModemReset, r.ModemReset);
-    copy_field(b.ModemLocation, r.ModemLocation);
-    copy_field(b.host_name, r.host_name);
-    copy_field(b.radio_name, r.radio_name);
-    b.RemoteAddr = r.RemoteAddr;
-    b.RemotePort = uint16_t(r.RemotePort);
-    copy_field(b.UserName, r.UserName);
-    copy_field(b.Password, r.Password);
+    const auto* from = reinterpret_cast<const BYTE*>(record);
+    auto* to = reinterpret_cast<BYTE*>(block);
+    for (const setup_field& field : setup_fields)
+        std::memcpy(to + field.block_offset, from + field.record_offset, field.width);
     return SCAN_OK;
 }
 
