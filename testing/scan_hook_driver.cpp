@@ -90,7 +90,8 @@ std::vector<int> ScanHookDriver::Controls() const {
 
 std::uint16_t ScanHookDriver::Answer(int op, device* dev, void* engine, void* pointer) {
     std::uint32_t frequency = 0;
-    if (carries_record(op) && pointer != nullptr) frequency = static_cast<scan_vfo_record*>(pointer)->frequency;
+    if (carries_record(op) && pointer != nullptr)
+        frequency = static_cast<scan_vfo_record*>(pointer)->frequency;
     calls_.push_back({op, dev->device_number, frequency, reinterpret_cast<std::uintptr_t>(pointer)});
 
     if (op == DRV_CHECK_FREQ && pointer != nullptr) {
@@ -100,8 +101,8 @@ std::uint16_t ScanHookDriver::Answer(int op, device* dev, void* engine, void* po
         return 1;
     }
     if (op >= MAIN_HOOK_FIRST && op <= HOOK_LAST && pointer != nullptr) {
-        const std::uint16_t answer = Hook(op, dev, static_cast<scan_engine*>(engine),
-                                          static_cast<scan_vfo_record*>(pointer));
+        const std::uint16_t answer =
+            Hook(op, dev, static_cast<scan_engine*>(engine), static_cast<scan_vfo_record*>(pointer));
         const auto fixed = answers_.find(op);
         return fixed != answers_.end() ? fixed->second : answer;
     }
@@ -158,7 +159,8 @@ void ScanHookDriver::Sample(device* dev, scan_engine* engine, const ScanHeard* h
     engine->avg_signal = std::uint8_t(engine->signal_sum / engine->signal_obs);
 }
 
-void ScanHookDriver::Deliver(device* dev, scan_engine* engine, std::uint32_t frequency, const ScanHeard* heard) {
+void ScanHookDriver::Deliver(device* dev, scan_engine* engine, std::uint32_t frequency,
+                             const ScanHeard* heard) {
     if (heard == nullptr || (heard->id.value == 0 && heard->id.system == 0)) return;
     bool& delivered = devices_[dev->device_number].delivered[frequency];
     if (delivered) return;

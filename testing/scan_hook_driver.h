@@ -66,7 +66,7 @@ class ScanHookDriver {
 public:
     struct Call {
         int op;
-        std::uint16_t device; // device number
+        std::uint16_t device;    // device number
         std::uint32_t frequency; // of the record handed, 0 when the op carries none
         std::uintptr_t pointer;
     };

@@ -18,14 +18,14 @@
 #include "win/types.h"
 
 // ---- Delays (ms until the next step) --------------------------------------------------------
-inline constexpr DWORD SCAN_DELAY_DEFAULT_MS = 10;       // a step that chose nothing else
-inline constexpr DWORD SCAN_DELAY_IDLE_MS = 100;         // mode 0, and mode 10 waiting
-inline constexpr DWORD SCAN_DELAY_STOP_MS = 1;           // mode 255, the stop step
-inline constexpr DWORD SCAN_DELAY_FAST_MS = 1;           // polling modes (9, 3) and fast trunking modes
-inline constexpr DWORD SCAN_DELAY_NO_PROGRAM_MS = 99;    // no program, main device or entry
-inline constexpr DWORD SCAN_DELAY_NO_CHANNEL_MS = 97;    // nothing selectable, or paused
+inline constexpr DWORD SCAN_DELAY_DEFAULT_MS = 10;        // a step that chose nothing else
+inline constexpr DWORD SCAN_DELAY_IDLE_MS = 100;          // mode 0, and mode 10 waiting
+inline constexpr DWORD SCAN_DELAY_STOP_MS = 1;            // mode 255, the stop step
+inline constexpr DWORD SCAN_DELAY_FAST_MS = 1;            // polling modes (9, 3) and fast trunking modes
+inline constexpr DWORD SCAN_DELAY_NO_PROGRAM_MS = 99;     // no program, main device or entry
+inline constexpr DWORD SCAN_DELAY_NO_CHANNEL_MS = 97;     // nothing selectable, or paused
 inline constexpr DWORD SCAN_DELAY_SLAVE_EMPTY_MS = 10000; // empty SLAVE hit list, nothing to watch
-inline constexpr DWORD SCAN_SAMPLE_DELAY_MAX_MS = 1000;  // a sample time further ahead is clamped
+inline constexpr DWORD SCAN_SAMPLE_DELAY_MAX_MS = 1000;   // a sample time further ahead is clamped
 
 // ---- Bits the scan core reads and writes ----------------------------------------------------
 inline constexpr DWORD ENGINE_FLAG_CHANNEL_USED = 0x1; // engine_flags: pass the current channel once
@@ -46,12 +46,12 @@ inline constexpr DWORD CHANNEL_FLAG_HOLD_HERE = 0x100000;
 inline constexpr DWORD HIT_FLAG_ENDED_ON_REQUEST = 0x1000;
 inline constexpr DWORD HIT_FLAG_GPS_CORRECTED = 0x8000000;
 
-inline constexpr WORD DEVICE_STATUS_NEW_ID = 0x2;   // device status_word: a new ID or grant waits
-inline constexpr WORD DEVICE_STATUS_DTMF = 0x4;     // device status_word: DTMF digits wait
+inline constexpr WORD DEVICE_STATUS_NEW_ID = 0x2; // device status_word: a new ID or grant waits
+inline constexpr WORD DEVICE_STATUS_DTMF = 0x4;   // device status_word: DTMF digits wait
 
-inline constexpr BYTE SCAN_FLAG_ON = 255; // flag bytes are 0 or 255
-inline constexpr DWORD ID_VALUE_SKIP = 0xFFFFFFFF;   // expected ID: no ID checks
-inline constexpr DWORD ID_VALUE_ANY = 0xFFFFFFFE;    // expected ID: any ID of the system
+inline constexpr BYTE SCAN_FLAG_ON = 255;          // flag bytes are 0 or 255
+inline constexpr DWORD ID_VALUE_SKIP = 0xFFFFFFFF; // expected ID: no ID checks
+inline constexpr DWORD ID_VALUE_ANY = 0xFFFFFFFE;  // expected ID: any ID of the system
 
 // ---- The step ---------------------------------------------------------------------------------
 
@@ -81,7 +81,10 @@ struct scan_step_args {
 using scan_mode_handler = bool (*)(scan_step_args& args);
 
 // Installs the handler of `mode` (0..254); a null handler makes the mode run nothing. Answers
-// the handler replaced. Modes 0-14 are installed by the channel-scan modes themselves.
+// the handler replaced. Modes 0-14 are installed by the channel-scan modes themselves at the
+// first step; other groups install theirs before their engines step (a static initializer runs
+// only when its object file is linked: the shared library links every file, a unit test must
+// refer to the group's file).
 scan_mode_handler scan_register_mode_handler(BYTE mode, scan_mode_handler handler);
 // The handler of `mode`, or null.
 scan_mode_handler scan_mode_handler_of(BYTE mode);

@@ -9,19 +9,19 @@
 void scan_modes_register();
 
 // The handlers, for the table and for tests.
-bool scan_mode_idle(scan_step_args& args);      // 0
-bool scan_mode_next(scan_step_args& args);      // 1
-bool scan_mode_lookahead(scan_step_args& args); // 2
-bool scan_mode_dwell(scan_step_args& args);     // 3
-bool scan_mode_confirm(scan_step_args& args);   // 4
-bool scan_mode_hit(scan_step_args& args);       // 5
-bool scan_mode_hang(scan_step_args& args);      // 6
-bool scan_mode_follow(scan_step_args& args);    // 7
-bool scan_mode_settle(scan_step_args& args);    // 9
-bool scan_mode_start(scan_step_args& args);     // 10
-bool scan_mode_tone_wait(scan_step_args& args); // 11
+bool scan_mode_idle(scan_step_args& args);         // 0
+bool scan_mode_next(scan_step_args& args);         // 1
+bool scan_mode_lookahead(scan_step_args& args);    // 2
+bool scan_mode_dwell(scan_step_args& args);        // 3
+bool scan_mode_confirm(scan_step_args& args);      // 4
+bool scan_mode_hit(scan_step_args& args);          // 5
+bool scan_mode_hang(scan_step_args& args);         // 6
+bool scan_mode_follow(scan_step_args& args);       // 7
+bool scan_mode_settle(scan_step_args& args);       // 9
+bool scan_mode_start(scan_step_args& args);        // 10
+bool scan_mode_tone_wait(scan_step_args& args);    // 11
 bool scan_mode_tone_recheck(scan_step_args& args); // 12
-bool scan_mode_qualify(scan_step_args& args);   // 13
+bool scan_mode_qualify(scan_step_args& args);      // 13
 bool scan_mode_level_window(scan_step_args& args); // 14
 
 // ---- Shared pieces ----------------------------------------------------------------------------

@@ -23,14 +23,14 @@ inline constexpr BYTE CHANNEL_TYPE_SINGLE = 4;
 inline constexpr BYTE CHANNEL_TYPE_RANGE_ONE = 5; // one frequency per visit
 
 // Yield tokens and lock-out marks.
-inline constexpr BYTE TOKEN_YIELD = 47;        // '/': open entry, the unlocked mark
-inline constexpr BYTE TOKEN_LOCKED = 48;       // '0': locked entry
-inline constexpr BYTE TOKEN_TEMP_FIRST = 49;   // '1': temporary lock-out, counts up to '4'
-inline constexpr BYTE TOKEN_TEMP_LAST = 52;    // '4'
-inline constexpr BYTE TOKEN_TEMP_YIELD = 53;   // '5': the count ran out, yields once more
-inline constexpr BYTE TOKEN_TAG = 56;          // '8': channel tag
-inline constexpr BYTE TOKEN_SEARCH_HIT = 57;   // '9': yields; marks an open SEARCH hit
-inline constexpr BYTE TEMP_LOCKOUT_DONE = 54;  // byte +111 count at which the lock-out ends
+inline constexpr BYTE TOKEN_YIELD = 47;       // '/': open entry, the unlocked mark
+inline constexpr BYTE TOKEN_LOCKED = 48;      // '0': locked entry
+inline constexpr BYTE TOKEN_TEMP_FIRST = 49;  // '1': temporary lock-out, counts up to '4'
+inline constexpr BYTE TOKEN_TEMP_LAST = 52;   // '4'
+inline constexpr BYTE TOKEN_TEMP_YIELD = 53;  // '5': the count ran out, yields once more
+inline constexpr BYTE TOKEN_TAG = 56;         // '8': channel tag
+inline constexpr BYTE TOKEN_SEARCH_HIT = 57;  // '9': yields; marks an open SEARCH hit
+inline constexpr BYTE TEMP_LOCKOUT_DONE = 54; // byte +111 count at which the lock-out ends
 
 // token_next results.
 inline constexpr int TOKEN_RESULT_RECORD = 0;
@@ -53,7 +53,8 @@ int scan_select_channel(scan_engine* engine, device* dev, scan_vfo_record* out, 
 // peek_cursor and leaves the tokens alone.
 int token_next(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel, int peek);
 // As token_next, serving the channel's cached first record when it can.
-int token_next_cached(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel, int peek);
+int token_next_cached(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel,
+                      int peek);
 // Forgets the cached first record.
 void token_cache_clear(scan_channel* channel);
 
