@@ -159,8 +159,7 @@ WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, drive
         }
         return SCAN_OK;
     }
-    if (!driver_type_is_portless(radio_type) || family_entry(driver_family_of_type(radio_type)) != nullptr)
-        return SCAN_E_BAD_ARGUMENT;
+    if (!driver_type_is_portless(radio_type)) return SCAN_E_BAD_ARGUMENT;
     test_entry.store(nullptr);
     test_type.store(radio_type);
     test_pools.store(pools);

@@ -100,11 +100,11 @@ driver_entry_proc driver_entry_of(const device* dev);
 void driver_table_install();
 
 // ---- Test seam -------------------------------------------------------------------------------
-// Binds a radio type that the port layer opens without a port (1, 2, 3, 72, 73, 132) and
-// whose own family is not built to `entry` with `pools`, as if a family served it; a null
-// entry unbinds it. The binding serves devices opened afterwards. Not for production code:
-// it lets tests drive device open, the waits and the queues with a driver they script.
-// Answers SCAN_OK, or SCAN_E_BAD_ARGUMENT for a type that needs a port or has a built family.
+// Binds a radio type that the port layer opens without a port (1, 2, 3, 72, 73, 132) to
+// `entry` with `pools`, in place of its own family while bound; a null entry unbinds it. The
+// binding serves devices opened afterwards. Not for production code: it lets tests drive
+// device open, the waits and the queues with a driver they script. Answers SCAN_OK, or
+// SCAN_E_BAD_ARGUMENT for a type that needs a port.
 WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, driver_pools pools);
 // The radio types the port layer gives no port.
 bool driver_type_is_portless(BYTE radio_type);

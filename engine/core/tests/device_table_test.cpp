@@ -44,11 +44,11 @@ TEST(DriverTable, TypesKnowTheirFamilyAndPools) {
     }
 }
 
-TEST(DriverTable, TheTestSeamTakesOnlyPortlessTypesWithoutTheirOwnDriver) {
+TEST(DriverTable, TheTestSeamTakesOnlyPortlessTypes) {
     const driver_entry_proc entry = [](int, device*, void*, void*) -> WORD { return SCAN_OK; };
     EXPECT_EQ(driver_table_bind_test_type(14, entry, DRIVER_POOLS_EVENTS), SCAN_E_BAD_ARGUMENT)
         << "needs a port";
-    EXPECT_EQ(driver_binding_of_type(3).entry, nullptr) << "the simulated receivers are not built here";
+    const driver_binding own = driver_binding_of_type(3);
     ASSERT_EQ(driver_table_bind_test_type(3, entry, DRIVER_POOLS_BEARINGS), SCAN_OK);
     const driver_binding bound = driver_binding_of_type(3);
     EXPECT_EQ(bound.entry, entry);
@@ -56,7 +56,7 @@ TEST(DriverTable, TheTestSeamTakesOnlyPortlessTypesWithoutTheirOwnDriver) {
     EXPECT_EQ(bound.pools, DRIVER_POOLS_BEARINGS);
     EXPECT_EQ(driver_family_entry(DRIVER_FAMILY_TEST), entry);
     EXPECT_EQ(driver_table_bind_test_type(3, nullptr, DRIVER_POOLS_NONE), SCAN_OK);
-    EXPECT_EQ(driver_binding_of_type(3).entry, nullptr);
+    EXPECT_EQ(driver_binding_of_type(3).entry, own.entry) << "unbound, the type has its own driver or none";
 }
 
 TEST(SquelchLine, EachSignalSettingNamesItsModemLine) {
@@ -136,7 +136,6 @@ TEST_F(DeviceTable, RefusedRecordsTakeNothing) {
         {"type 0", [](device& r) { r.Type = 0; }, SCAN_E_BAD_ARGUMENT},
         {"type 139", [](device& r) { r.Type = 139; }, SCAN_E_BAD_ARGUMENT},
         {"type 9 has no driver", [](device& r) { r.Type = 9; }, SCAN_E_BAD_ARGUMENT},
-        {"type 14's driver is not built", [](device& r) { r.Type = 14; }, SCAN_E_BAD_ARGUMENT},
         {"network without an address",
          [](device& r) {
              r.ConnectType = CONNECT_NETWORK;
@@ -207,6 +206,15 @@ TEST_F(DeviceTable, RefusedRecordsTakeNothing) {
         EXPECT_EQ(engine_port_thread(), nullptr) << entry.what;
     }
     EXPECT_TRUE(CallsOf(DRV_OPEN).empty());
+
+    // A type whose family is not built into this engine is refused like an unknown one.
+    for (BYTE type = RADIO_TYPE_FIRST; type <= RADIO_TYPE_LAST; ++type) {
+        if (type == kTestType || driver_family_of_type(type) == DRIVER_FAMILY_NONE ||
+            driver_binding_of_type(type).entry != nullptr)
+            continue;
+        EXPECT_EQ(Open(Record(type)), SCAN_E_BAD_ARGUMENT) << int(type);
+    }
+    EXPECT_EQ(OpenCount(), 0);
 }
 
 TEST_F(DeviceTable, SettingsAtTheEdgeOfTheChecksOpen) {

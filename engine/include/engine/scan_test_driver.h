@@ -2,8 +2,8 @@
  *
  * Not for applications: it lets a test open devices, run commands, wait for them and drain
  * their queues through the ordinary exports without a radio. A test binds the family to one
- * radio type that the engine opens without a port (1, 2, 3, 72, 73 or 132) and whose own
- * driver is not built, scripts how the driver answers each op, opens devices of that type
+ * radio type that the engine opens without a port (1, 2, 3, 72, 73 or 132), in place of that
+ * type's own driver while bound, scripts how the driver answers each op, opens devices of that type
  * with scan_open_device_ex, and makes the driver produce events, bearings, stream bytes and
  * audio. The driver runs its commands on the engine's timers, as every driver does.
  *
@@ -47,7 +47,7 @@ typedef struct scan_test_driver_call {
 
 /* Binds `type` to the test family with the given pools (SCAN_TEST_POOLS_*) for devices opened
  * from now on; type 0 unbinds the type bound before. Either way the script and the call log
- * start empty. 0, or SCAN_E_BAD_ARGUMENT for a type that needs a port or has its own driver. */
+ * start empty. 0, or SCAN_E_BAD_ARGUMENT for a type that needs a port. */
 ENGINE_API uint32_t scan_test_driver_bind(uint8_t type, uint8_t pools);
 
 /* How the driver answers `op` (0..255): with `answer`, and when busy_ms is not 0 the op starts
