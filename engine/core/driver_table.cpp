@@ -2,6 +2,8 @@
 #include "core/driver_table.h"
 
 #include "core/modem_link.h"
+#include "drivers/aor_uniden/ar3000.h"
+#include "drivers/professional/simulated.h"
 
 #include <atomic>
 #include <cstddef>
@@ -92,6 +94,10 @@ static_assert(types.types[138].family == DRIVER_FAMILY_UNIDEN_GSS);
 // The entry of each built family. A driver family adds its case here when it is built.
 driver_entry_proc family_entry(driver_family family) {
     switch (family) {
+    case DRIVER_FAMILY_SIMULATED:
+        return &simulated_driver_proc;
+    case DRIVER_FAMILY_AR3000:
+        return &ar3000_driver_proc;
     default:
         return nullptr;
     }

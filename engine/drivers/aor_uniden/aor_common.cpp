@@ -1,0 +1,132 @@
+// Helpers shared by the AOR driver families.
+#include "drivers/aor_uniden/aor_common.h"
+
+#include <cstring>
+
+int aor_value_of_letter(const aor_code* table, std::size_t count, char letter) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].letter == letter) return table[i].value;
+    return -1;
+}
+
+char aor_letter_of_value(const aor_code* table, std::size_t count, BYTE value, char fallback) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].value == value) return table[i].letter;
+    return fallback;
+}
+
+std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_digits, int fraction_digits) {
+    if (out == nullptr || whole_digits < 1 || fraction_digits < 0 || whole_digits > 10 || fraction_digits > 6)
+        return 0;
+    const std::size_t length = std::size_t(whole_digits) + (fraction_digits > 0 ? 1 + fraction_digits : 0);
+    if (length + 1 > capacity) return 0;
+    DWORD fraction_unit = 1000000;
+    for (int i = 0; i < fraction_digits; ++i) fraction_unit /= 10;
+    DWORD whole = hz / 1000000;
+    DWORD fraction = (hz % 1000000) / fraction_unit;
+    std::size_t at = length;
+    out[at] = 0;
+    for (int i = 0; i < fraction_digits; ++i, fraction /= 10) out[--at] = char('0' + fraction % 10);
+    if (fraction_digits > 0) out[--at] = '.';
+    for (int i = 0; i < whole_digits; ++i, whole /= 10) out[--at] = char('0' + whole % 10);
+    return length;
+}
+
+void aor_skip_blanks(const char** cursor) {
+    while (**cursor == ' ') ++*cursor;
+}
+
+int aor_read_digits(const char** cursor, DWORD* value) {
+    DWORD result = 0;
+    int digits = 0;
+    while (**cursor >= '0' && **cursor <= '9') {
+        if (digits < 10) result = result * 10 + DWORD(**cursor - '0');
+        ++digits;
+        ++*cursor;
+    }
+    *value = result;
+    return digits;
+}
+
+char* aor_receive_line(device* dev) {
+    dev->line_buffers[AOR_RECEIVE_LINE_SIZE] = 0;
+    return reinterpret_cast<char*>(dev->line_buffers);
+}
+
+void aor_line_store(device* dev, BYTE byte) {
+    const WORD index = dev->receive_index;
+    dev->line_buffers[index < AOR_RECEIVE_LINE_SIZE ? index : 0] = byte;
+}
+
+bool aor_line_advance(device* dev) {
+    const WORD next = WORD(dev->receive_index + 1);
+    if (next >= AOR_RECEIVE_LINE_SIZE) {
+        dev->receive_index = 0;
+        return true;
+    }
+    dev->receive_index = next;
+    return false;
+}
+
+void aor_line_terminate(device* dev, WORD after) {
+    const unsigned at = unsigned(dev->receive_index) + after;
+    dev->line_buffers[at <= AOR_RECEIVE_LINE_SIZE ? at : AOR_RECEIVE_LINE_SIZE] = 0;
+}
+
+void aor_line_reset(device* dev) {
+    dev->receive_index = 0;
+    dev->line_buffers[0] = 0;
+}
+
+WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text) {
+    if (buffer == nullptr || text == nullptr || capacity == 0) return SCAN_E_BAD_ARGUMENT;
+    const std::size_t length = strnlen(text, capacity);
+    if (length >= capacity) return SCAN_E_BAD_ARGUMENT;
+    std::memcpy(buffer, text, length + 1);
+    return SCAN_OK;
+}
+
+void aor_count_up(WORD* counter) {
+    WORD value;
+    std::memcpy(&value, counter, sizeof value);
+    if (value < AOR_COUNTER_LIMIT) ++value;
+    std::memcpy(counter, &value, sizeof value);
+}
+
+namespace {
+
+void widen_extremes(scan_engine* engine) {
+    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
+    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+}
+
+BYTE smoothed(BYTE average, BYTE level) {
+    return BYTE((3u * average + level) / 4u);
+}
+
+} // namespace
+
+bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
+    WORD squelch_samples = dev->squelch_sample_counter;
+    WORD samples = dev->sample_counter;
+    if (level != 0) aor_count_up(&squelch_samples);
+    aor_count_up(&samples);
+    dev->squelch_sample_counter = squelch_samples;
+    dev->sample_counter = samples;
+    if (engine == nullptr) return false;
+
+    if (engine->kind == ENGINE_KIND_MEAS) {
+        const WORD wanted = dev->ObsReqd;
+        if (samples != wanted) return false;
+        engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
+        engine->signal_sum = DWORD(level) * wanted;
+        engine->signal_obs = wanted;
+        widen_extremes(engine);
+        return true;
+    }
+    engine->avg_signal = engine->signal_obs == 0 ? level : smoothed(engine->avg_signal, level);
+    engine->signal_sum = engine->signal_sum + level;
+    engine->signal_obs = engine->signal_obs + 1;
+    widen_extremes(engine);
+    return false;
+}

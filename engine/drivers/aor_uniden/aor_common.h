@@ -1,0 +1,76 @@
+// What the AOR driver families share: the receive line kept in a device's line buffers, the
+// reply token readers, frequency formatting in megahertz, code tables, the bounded copy of a
+// command text and the per-sample signal statistics of the scan hooks.
+//
+// Everything here works on the device record and runs under engine_mutex, like the drivers.
+#pragma once
+
+#include "engine/scan_records.h"
+#include "win/types.h"
+
+#include <cstddef>
+
+// ---- Code tables ---------------------------------------------------------------------------
+// A character of a radio's protocol and the number it stands for (a modulation code, a level).
+struct aor_code {
+    char letter;
+    BYTE value;
+};
+
+// The value of `letter` in the table, or -1 when it has none.
+int aor_value_of_letter(const aor_code* table, std::size_t count, char letter);
+// The letter of `value` in the table, or `fallback` when it has none.
+char aor_letter_of_value(const aor_code* table, std::size_t count, BYTE value, char fallback);
+
+template <std::size_t N> int aor_value_of_letter(const aor_code (&table)[N], char letter) {
+    return aor_value_of_letter(table, N, letter);
+}
+template <std::size_t N> char aor_letter_of_value(const aor_code (&table)[N], BYTE value, char fallback) {
+    return aor_letter_of_value(table, N, value, fallback);
+}
+
+// ---- Frequencies ---------------------------------------------------------------------------
+// Writes `hz` as megahertz: `whole_digits` digits with leading zeros, a point, then
+// `fraction_digits` digits from hundreds of kilohertz down; the hertz below the last digit are
+// dropped. 145500000 with 4 and 5 gives "0145.50000". Answers the characters written (NUL not
+// counted), or 0 when `out` cannot hold them and a NUL (nothing is written then).
+std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_digits, int fraction_digits);
+
+// ---- Reply tokens --------------------------------------------------------------------------
+// Skips blanks at *cursor.
+void aor_skip_blanks(const char** cursor);
+// Reads decimal digits at *cursor into *value (at most 10 digits; more are consumed and
+// ignored); answers how many digits there were. The cursor ends on the first other character.
+int aor_read_digits(const char** cursor, DWORD* value);
+
+// ---- Receive line --------------------------------------------------------------------------
+// The reply being assembled lives in the first half of the device's line buffers, the write
+// position in its receive index.
+inline constexpr WORD AOR_RECEIVE_LINE_SIZE = 512;
+// The line as text (always NUL-terminated at position 512).
+char* aor_receive_line(device* dev);
+// Stores `byte` at the receive index without moving it.
+void aor_line_store(device* dev, BYTE byte);
+// Moves the receive index on by one; past the last position the index goes back to 0 and the
+// partial line is lost (answers true then).
+bool aor_line_advance(device* dev);
+// Ends the line at the receive index + `after` with a NUL (bounded to the line).
+void aor_line_terminate(device* dev, WORD after);
+void aor_line_reset(device* dev);
+
+// ---- Command texts -------------------------------------------------------------------------
+// Copies the zero-terminated `text` into `buffer` of `capacity` bytes with its NUL. A text that
+// does not fit, or a null text or buffer, is refused: SCAN_E_BAD_ARGUMENT and the buffer is
+// left as it was; else SCAN_OK.
+WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text);
+
+// ---- Scan hooks ----------------------------------------------------------------------------
+// Saturating counters of the device (sample counters stop at 32767).
+inline constexpr WORD AOR_COUNTER_LIMIT = 32767;
+void aor_count_up(WORD* counter);
+
+// One signal reading `level` taken by a sample hook: counts it in the device's sample
+// counters and folds it into the engine's statistics (average, sum, observations, lowest and
+// highest). A measurement engine takes the reading only when the sample counter reaches
+// ObsReqd. Answers true when a measurement engine took it (the hook then answers at once).
+bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level);
