@@ -14,3 +14,9 @@ int scan_meas_select(scan_engine* engine, device* dev, scan_vfo_record* out, BYT
 // (meas_per_sample 0) or logs one record for it (meas_per_sample set).
 void scan_meas_accumulate(scan_engine* engine, scan_channel* channel, device* dev, int slot_index);
 void scan_meas_record_sample(scan_engine* engine, scan_channel* channel, device* dev, int slot_index);
+
+// The selection wrapped from the last channel to the first: the pass is counted and timed,
+// and the period closes when the local hour changed or a close was asked for.
+void scan_meas_pass_end(scan_engine* engine, int slot_index);
+// A period closes: the channel reports what it accumulated during the period (0x300 record).
+void scan_meas_channel_report(scan_engine* engine, scan_channel* channel, DWORD now_tick, int slot_index);
