@@ -1,0 +1,1465 @@
+// The simulated receivers: entry, command state machine, simulated replies and scan hooks.
+#include "drivers/professional/simulated.h"
+
+#include "core/device_queues.h"
+#include "core/engine_table.h"
+#include "core/engine_time.h"
+#include "core/notify.h"
+#include "core/port_slot.h"
+#include "core/port_thread.h"
+#include "core/scan_program.h"
+#include "core/streams.h"
+#include "core/timer_queue.h"
+#include "core/trace.h"
+#include "drivers/professional/simulated_wav.h"
+#include "win/clock.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Private fields ---------------------------------------------------------------------------
+// The driver keeps its reply block in the driver area at device offset 211 (where GPS devices
+// keep their position).
+#pragma pack(push, 1)
+struct simulated_state {
+    DWORD sim_reply_timer;  // timer handle of the pending simulated reply, 0 none
+    DWORD sim_request_kind; // what the pending reply answers (REQUEST_*)
+    DWORD sim_request_tick; // tick of the last tune, probe or simulated ID
+    DWORD sim_id_delay;     // ms after a tune before the tone reader reveals a tone or ID
+    DWORD audio_sample_count;
+    DWORD audio_tick; // tick up to which audio was produced, 0 = not started
+    int32_t wave_file; // descriptor + 1 of the open recording, 0 none
+    DWORD wave_data_size;
+    DWORD wave_data_pos;
+    DWORD wave_data_start;
+    WORD tone_current;
+    WORD tone_pending;
+    BYTE tune_phase;
+    BYTE sim_squelch;
+    BYTE signal_result;
+    BYTE signal_level;
+    BYTE sample_phase;
+    BYTE dtmf_pending;
+    BYTE tone_kind_pending;
+    BYTE tone_kind_current;
+    BYTE scan_mode;
+    BYTE squelch_change;
+    BYTE volume_change;
+    BYTE vsc_change;
+    BYTE squelch_level;
+    BYTE volume;
+    BYTE vsc_request;
+    BYTE vsc;
+    BYTE probe_count; // probes counted by the open sequence
+};
+#pragma pack(pop)
+static_assert(sizeof(simulated_state) <= sizeof(device::driver_area));
+
+simulated_state& state_of(device* dev) {
+    return *reinterpret_cast<simulated_state*>(dev->driver_area);
+}
+
+// Shared device fields under this family's names.
+constexpr size_t CHANNEL_SYSTEM_TYPE_AT = 2751 - 2750;
+constexpr size_t CHANNEL_FLEET_MAP_AT = 2752 - 2750;
+constexpr size_t WAVE_PATH_AT = 2760 - 2750;
+constexpr size_t WAVE_PATH_SIZE = 256;
+static_assert(WAVE_PATH_AT + WAVE_PATH_SIZE <= sizeof(device::other_settings_2750));
+
+BYTE* channel_fleet_map(device* dev) {
+    return dev->other_settings_2750 + CHANNEL_FLEET_MAP_AT;
+}
+
+// vfo record positions this family uses beyond the named ones.
+constexpr size_t VFO_FLAG_WORD_AT = 24;     // bit 0 set by a recording
+constexpr size_t VFO_IF_AT = 8;             // IF of a recording
+constexpr size_t VFO_VSC_AT = 58;           // VSC byte; a recording writes the bandwidth there
+constexpr size_t VFO_RECORDING_BYTE_AT = 90;
+constexpr size_t VFO_OFFSET_TUNE_AT = 97;   // bit 0: type-2 offset tune
+constexpr size_t VFO_OCCUPANCY_AT = 109;    // occupancy sweep
+constexpr size_t VFO_SQUELCH_GATED_AT = 88; // squelch-gated sweep
+constexpr size_t VFO_SWEEP_REPEAT_AT = 111;
+
+BYTE* vfo_bytes(scan_vfo_record* vfo) {
+    return reinterpret_cast<BYTE*>(vfo);
+}
+
+WORD tone_code_of(const scan_vfo_record* vfo) {
+    return WORD(vfo->id.value & 0xFFFF);
+}
+
+// vfo_flags bits the tuning hook reads.
+constexpr WORD VFO_TUNED = 0x1;
+constexpr WORD VFO_SQUELCH_KEEP = 0x100;
+constexpr WORD VFO_VOLUME_WINS = 0x200;
+constexpr WORD VFO_SQUELCH_SETS = 0x400;
+constexpr WORD VFO_VOLUME_CLEAR = 0x800;
+constexpr WORD VFO_VSC_SETS = 0x1000;
+constexpr WORD VFO_VSC_EXACT = 0x2000;
+
+// Request kinds, ORed into reply_flags by the reply.
+constexpr DWORD REQUEST_VFO = 1;
+constexpr DWORD REQUEST_STATUS = 2;
+constexpr DWORD REQUEST_SQUELCH = 4;
+constexpr DWORD REQUEST_SIGNAL = 8;
+
+constexpr BYTE ON = 255;
+constexpr WORD NO_TONE = 0xFFFF;
+constexpr WORD ANY_CTCSS = 0xFFFE;
+constexpr BYTE KIND_TYPE_I = 1;
+constexpr BYTE KIND_CTCSS = 4;
+constexpr BYTE KIND_DCS = 5;
+constexpr BYTE KIND_EDACS = 6;
+constexpr WORD STATUS_TUNED = 0x1;
+constexpr WORD STATUS_NEW_ID = 0x2;
+constexpr WORD STATUS_DTMF = 0x4;
+constexpr DWORD FLAG_WAVE_SINK = 0x200;
+constexpr WORD COUNTER_MAX = 0x7FFF;
+constexpr DWORD FEATURE_BITS = 0x7E;
+constexpr const char* TRACE_TAG_WIDE = "WIDE BAND";
+constexpr DWORD WAVE_READ_BLOCK = 8192;
+constexpr DWORD AUDIO_BLOCK = 1024;
+
+// ---- Process-wide state -----------------------------------------------------------------------
+
+DWORD random_seed = SIMULATED_RANDOM_SEED;
+scan_vfo_record memory[SIMULATED_MEMORY_CHANNELS];
+
+WORD r16() {
+    return WORD(simulated_random() & 0xFFFF);
+}
+
+// ---- Engine access ----------------------------------------------------------------------------
+
+scan_engine* engine_of(void* engine) {
+    return engine != nullptr ? engine_find(engine) : nullptr;
+}
+
+bool is_measuring(const scan_engine* engine) {
+    return engine != nullptr && engine->kind == ENGINE_KIND_MEAS;
+}
+
+// The engine's current program channel, or null.
+scan_channel* current_channel(scan_engine* engine) {
+    return engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
+}
+
+// Entry `index` of the channel's 12-byte ID list (value first), or 0.
+DWORD id_list_entry(scan_engine* engine, const scan_channel* channel, DWORD index) {
+    const DWORD count = channel->id_count;
+    if (count == 0) return 0;
+    const auto* entry = static_cast<const BYTE*>(
+        program_address(engine, channel->id_list + (index % count) * SCAN_ID_RECORD_SIZE, SCAN_ID_RECORD_SIZE));
+    if (entry == nullptr) return 0;
+    DWORD value;
+    std::memcpy(&value, entry, sizeof value);
+    return value;
+}
+
+// Entry `index` of the channel's list of 16-bit IDs, or 0.
+DWORD short_list_entry(scan_engine* engine, const scan_channel* channel, DWORD index) {
+    const DWORD count = channel->map_size;
+    if (count == 0) return 0;
+    const auto* entry =
+        static_cast<const BYTE*>(program_address(engine, channel->aux_list + (index % count) * 2, 2));
+    return entry != nullptr ? DWORD(entry[0] | (entry[1] << 8)) : 0;
+}
+
+// An ID from the channel's lists: r16 mod 3 picks the 12-byte list, the 16-bit list or a random
+// value; an empty list or an entry of 0 gives a random value.
+DWORD id_from_lists(scan_engine* engine, const scan_channel* channel) {
+    DWORD value = 0;
+    switch (r16() % 3) {
+    case 0:
+        if (channel->id_count != 0) value = id_list_entry(engine, channel, r16());
+        break;
+    case 1:
+        if (channel->map_size != 0) value = short_list_entry(engine, channel, r16());
+        break;
+    default:
+        break;
+    }
+    return value != 0 ? value : r16();
+}
+
+// ---- Timers -----------------------------------------------------------------------------------
+
+void step_timer_fired(timer_node* node, void* user_data);
+void reply_timer_fired(timer_node* node, void* user_data);
+
+void cancel_step(device* dev) {
+    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
+    dev->timer_node = 0;
+}
+
+void arm_step(device* dev, DWORD delay_ms) {
+    cancel_step(dev);
+    dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, &step_timer_fired));
+    // Ops arm from the client's thread: the port thread must look at its timers again.
+    port_thread_wake();
+}
+
+void cancel_reply(device* dev) {
+    simulated_state& sim = state_of(dev);
+    engine_timer_cancel(engine_timer_from_handle(sim.sim_reply_timer));
+    sim.sim_reply_timer = 0;
+}
+
+// ---- Simulated commands -----------------------------------------------------------------------
+// Each command cancels the pending reply and schedules the one that answers it.
+
+void send_command(device* dev, DWORD reply_ms, BYTE reply_seen = ON) {
+    cancel_reply(dev);
+    state_of(dev).sim_reply_timer = engine_timer_handle(engine_timer_schedule(reply_ms, dev, &reply_timer_fired));
+    dev->reply_flag = reply_seen;
+    port_thread_wake();
+}
+
+void request(device* dev, DWORD kind, DWORD reply_ms) {
+    dev->link_control_1 &= ~kind;
+    state_of(dev).sim_request_kind = kind;
+    send_command(dev, reply_ms);
+}
+
+void request_vfo(device* dev) {
+    request(dev, REQUEST_VFO, 25);
+}
+void request_status(device* dev) {
+    request(dev, REQUEST_STATUS, 10);
+}
+void request_squelch(device* dev) {
+    request(dev, REQUEST_SQUELCH, 13);
+}
+void request_signal(device* dev) {
+    request(dev, REQUEST_SIGNAL, 10);
+}
+
+void set_mode(device* dev, const scan_vfo_record* record) {
+    dev->current_vfo.modulation = record->modulation;
+    send_command(dev, 10);
+}
+
+void set_attenuation(device* dev, const scan_vfo_record* record) {
+    dev->current_vfo.attenuation = record->attenuation;
+    send_command(dev, 10);
+}
+
+void mem_read(device* dev) {
+    const WORD channel = dev->current_vfo.channel_number;
+    if (channel < SIMULATED_MEMORY_CHANNELS) {
+        dev->current_vfo = memory[channel];
+        dev->current_vfo.channel_number = channel;
+    }
+    send_command(dev, 10);
+}
+
+void mem_erase(device* dev) {
+    const WORD channel = dev->current_vfo.channel_number;
+    if (channel < SIMULATED_MEMORY_CHANNELS) memory[channel] = {};
+    send_command(dev, 10);
+}
+
+void mem_store(device* dev) {
+    const WORD channel = dev->current_vfo.channel_number;
+    if (channel < SIMULATED_MEMORY_CHANNELS) memory[channel] = dev->current_vfo;
+    send_command(dev, 10);
+}
+
+// The tone or ID a tune brings, from the record, the channel and chance.
+void choose_tone(device* dev, scan_engine* engine, const scan_vfo_record* record, DWORD a) {
+    simulated_state& sim = state_of(dev);
+    const WORD code = tone_code_of(record);
+    const BYTE modulation = record->modulation;
+    WORD tone = 0;
+    BYTE kind = 0;
+    scan_channel* channel = current_channel(engine);
+    if (code == NO_TONE || record->frequency < 30000000 || (modulation != MOD_FM && modulation != MOD_FM_N)) {
+        // no tone
+    } else if ((a & 1) == 0) {
+        if (a % 7 == 0) {
+            // no tone
+        } else if (a % 5 == 0) {
+            tone = WORD(simulated_dcs_codes[a % SIMULATED_DCS_COUNT] | 0x8000);
+            kind = KIND_DCS;
+        } else {
+            tone = simulated_ctcss_tones[a % SIMULATED_CTCSS_COUNT];
+            kind = KIND_CTCSS;
+        }
+    } else if (channel != nullptr && (engine->id_hold != 0 || engine->stay != 0) && (a & 3) == 3) {
+        tone = WORD(channel->hit_id.value);
+        kind = channel->hit_id.system;
+    } else if (code != 0) {
+        kind = record->id.system;
+        tone = (code == ANY_CTCSS && kind == KIND_CTCSS) ? simulated_ctcss_tones[a % SIMULATED_CTCSS_COUNT] : code;
+    } else if (channel != nullptr) {
+        tone = WORD(id_from_lists(engine, channel));
+        kind = channel->required_system;
+    }
+    sim.tone_pending = tone;
+    sim.tone_kind_pending = kind;
+}
+
+// Tunes the simulated receiver to the record; its reply comes after MinLockup.
+void simulated_tune(device* dev, scan_engine* engine, scan_vfo_record* record, BYTE reply_seen) {
+    simulated_state& sim = state_of(dev);
+    if (dev->Type == 2 && (vfo_bytes(record)[VFO_OFFSET_TUNE_AT] & 1) != 0) {
+        dev->live_byte_7 = ON; // the radio view shows local control while the offset tune runs
+        record->frequency = record->frequency + 100000;
+    }
+    const DWORD frequency = record->frequency;
+    const WORD r = r16();
+    const DWORD a = r ^ (frequency % 0xFFFF);
+    const BYTE mode = engine != nullptr ? engine->mode : 0;
+    if (mode == SCAN_MODE_VOICE_TUNE || mode == SCAN_MODE_VOICE_SETTLE) {
+        // A voice channel the trunking system granted: someone is talking.
+        sim.sim_squelch = ON;
+        sim.signal_level = simulated_signal_level(dev->current_vfo.frequency, ON);
+        sim.tone_pending = tone_code_of(record);
+        sim.tone_kind_pending = record->id.system;
+    } else {
+        bool open;
+        if (is_measuring(engine))
+            open = (simulated_random() & 1) == 0;
+        else
+            open = (r & WORD(frequency / 1000)) == 0;
+        if (frequency >= 162400000 && frequency <= 162550000) open = true;
+        sim.sim_squelch = open ? ON : 0;
+        // The level of the frequency held before this tune, as the receiver still hears it.
+        sim.signal_level = simulated_signal_level(dev->current_vfo.frequency, sim.sim_squelch);
+        choose_tone(dev, engine, record, a);
+    }
+    if (const scan_channel* channel = current_channel(engine)) {
+        dev->other_settings_2750[CHANNEL_SYSTEM_TYPE_AT] = channel->required_system;
+        std::memcpy(channel_fleet_map(dev), channel->reserved_57, sizeof channel->reserved_57);
+    }
+    sim.sim_id_delay = a % 175 + 50;
+    sim.sim_request_tick = engine_tick_now();
+    dev->current_vfo.frequency = frequency;
+    send_command(dev, dev->MinLockup, reply_seen);
+}
+
+// ---- The simulated reply ----------------------------------------------------------------------
+
+bool squelch_always_open(DWORD f) {
+    return f == 2500000 || f == 5000000 || f == 10000000 || f == 15000000 || f == 20000000 ||
+           (f >= 162400000 && f <= 162550000) || (f >= 88100000 && f <= 107700000);
+}
+
+void reply_squelch(device* dev) {
+    simulated_state& sim = state_of(dev);
+    const BYTE was_open = dev->squelch_open;
+    const DWORD f = dev->current_vfo.frequency;
+    if (sim.scan_mode == SCAN_MODE_CC_RETURN_DWELL || sim.scan_mode == SCAN_MODE_CC_WATCH) {
+        // A control channel: mostly there, rarely lost.
+        const WORD mask = sim.sim_squelch == 0 ? 0x3 : 0x3F;
+        if ((r16() & mask) == 0) sim.sim_squelch = sim.sim_squelch == 0 ? ON : 0;
+    } else if (squelch_always_open(f)) {
+        sim.sim_squelch = ON;
+    } else if (f == 400000000 || f == 150000000) {
+        sim.sim_squelch = 0;
+    } else if ((r16() & 0xF) == 0) {
+        sim.sim_squelch = sim.sim_squelch == 0 ? ON : 0;
+    }
+    if (dev->Type == 2) sim.sim_squelch = ON;
+    dev->squelch_open = sim.sim_squelch;
+    if (was_open == 0 && dev->squelch_open != 0 && sim.tone_pending != 0) {
+        sim.tone_current = sim.tone_pending;
+        sim.tone_kind_current = sim.tone_kind_pending;
+    }
+}
+
+void reply_signal(device* dev, WORD r) {
+    const simulated_state& sim = state_of(dev);
+    int deviation = (r >> 1) % 9;
+    if (dev->current_vfo.frequency < 20000000) deviation *= 5; // HF fades deeper
+    int signal = (r & 1) != 0 ? sim.signal_level + deviation : sim.signal_level - deviation;
+    if (signal > 255) signal = 255;
+    if (signal < 0) signal = 0;
+    if (signal == 0 && dev->squelch_open != 0) signal = 1;
+    dev->signal = BYTE(signal);
+}
+
+void reply_timer_fired(timer_node*, void* user_data) {
+    device* dev = static_cast<device*>(user_data);
+    simulated_state& sim = state_of(dev);
+    sim.sim_reply_timer = 0; // the node is back in the pool
+    dev->link_control_1 |= sim.sim_request_kind;
+    dev->reply_flag = 0;
+    dev->driver_word = engine_tick_now();
+    const WORD r = r16();
+    if (sim.sim_request_kind == REQUEST_SQUELCH) reply_squelch(dev);
+    else if (sim.sim_request_kind == REQUEST_SIGNAL) reply_signal(dev, r);
+}
+
+// ---- The command state machine ----------------------------------------------------------------
+
+bool answered(const device* dev) {
+    return dev->reply_flag == 0;
+}
+
+void go(device* dev, BYTE state, DWORD delay_ms) {
+    dev->driver_state = state;
+    arm_step(dev, delay_ms);
+}
+
+void finish(device* dev) {
+    cancel_step(dev);
+    dev->driver_state = 0;
+    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+}
+
+// Runs `send` and moves on when the previous command was answered, else goes back one state
+// to send that one again.
+template <typename Send>
+void checked(device* dev, BYTE state, DWORD delay_ms, DWORD back_ms, Send send) {
+    if (!answered(dev)) {
+        go(dev, BYTE(state - 1), back_ms);
+        return;
+    }
+    send();
+    go(dev, BYTE(state + 1), delay_ms);
+}
+
+void step_open(device* dev, BYTE state) {
+    simulated_state& sim = state_of(dev);
+    const DWORD flags = dev->link_control_1;
+    switch (state) {
+    case 1:
+        dev->link_control_1 = 0;
+        dev->saved_vfo = {};
+        request_status(dev);
+        go(dev, 2, 200);
+        break;
+    case 2:
+        if ((flags & REQUEST_STATUS) == 0) return go(dev, 1, 10);
+        dev->saved_vfo.modulation = dev->current_vfo.modulation;
+        request_vfo(dev);
+        go(dev, 3, 200);
+        break;
+    case 3:
+        if ((flags & REQUEST_VFO) == 0) return go(dev, 2, 10);
+        dev->saved_vfo.frequency = dev->current_vfo.frequency;
+        dev->saved_vfo.attenuation = 0;
+        dev->current_vfo.attenuation = 0;
+        set_attenuation(dev, &dev->current_vfo);
+        dev->sample_counter = 0;
+        sim.probe_count = 0;
+        dev->round_trip = 0;
+        go(dev, 4, 200);
+        break;
+    case 4: {
+        const DWORD now = engine_tick_now();
+        if (answered(dev)) {
+            ++sim.probe_count;
+            if (sim.probe_count >= 2) dev->round_trip = dev->round_trip + (now - sim.sim_request_tick);
+            if (sim.probe_count >= 10) {
+                dev->round_trip = dev->round_trip / sim.probe_count;
+                return go(dev, 5, 10);
+            }
+        }
+        sim.sim_request_tick = now;
+        request_vfo(dev);
+        go(dev, 4, 200);
+        break;
+    }
+    default:
+        finish(dev);
+        break;
+    }
+}
+
+void step_epilog(device* dev, BYTE state) {
+    switch (state) {
+    case 10:
+        set_mode(dev, &dev->saved_vfo);
+        go(dev, 11, 200);
+        break;
+    case 11:
+        checked(dev, 11, 200, 10, [&] { simulated_tune(dev, nullptr, &dev->saved_vfo, ON); });
+        break;
+    case 12:
+        checked(dev, 12, 200, 10, [&] { set_attenuation(dev, &dev->saved_vfo); });
+        break;
+    default:
+        if (!answered(dev)) return go(dev, 12, 10);
+        finish(dev);
+        break;
+    }
+}
+
+void step_memory_read(device* dev, BYTE state) {
+    if (state == 20) {
+        dev->link_control_1 = 0;
+        mem_read(dev);
+        return go(dev, 21, 100);
+    }
+    if (!answered(dev)) return go(dev, 20, 100);
+    go(dev, 60, 40);
+}
+
+void step_vfo_read(device* dev, BYTE state) {
+    const DWORD flags = dev->link_control_1;
+    switch (state) {
+    case 60:
+        dev->link_control_1 = 0;
+        request_status(dev);
+        go(dev, 61, 100);
+        break;
+    case 61:
+        if ((flags & REQUEST_STATUS) == 0) return go(dev, 60, 10);
+        request_vfo(dev);
+        go(dev, 62, 100);
+        break;
+    default:
+        if ((flags & REQUEST_VFO) == 0) return go(dev, 61, 100);
+        finish(dev);
+        break;
+    }
+}
+
+void step_memory_write(device* dev, BYTE state) {
+    switch (state) {
+    case 40:
+        go(dev, 41, 10);
+        break;
+    case 41:
+        go(dev, 42, 40);
+        break;
+    case 42:
+        if (dev->current_vfo.frequency != 0) return go(dev, 44, 1);
+        // A memory written without a frequency is erased.
+        mem_erase(dev);
+        go(dev, 43, 100);
+        break;
+    case 43:
+        if (!answered(dev)) return go(dev, 42, 100);
+        go(dev, 48, 10);
+        break;
+    case 44:
+        set_mode(dev, &dev->current_vfo);
+        go(dev, 45, 100);
+        break;
+    case 45:
+        checked(dev, 45, 100, 100, [&] { simulated_tune(dev, nullptr, &dev->current_vfo, ON); });
+        break;
+    case 46:
+        checked(dev, 46, 100, 100, [&] { set_attenuation(dev, &dev->current_vfo); });
+        break;
+    case 47:
+        checked(dev, 47, 100, 100, [&] { mem_store(dev); });
+        break;
+    default:
+        if (!answered(dev)) return go(dev, 47, 100);
+        finish(dev);
+        break;
+    }
+}
+
+bool offset_tune_pending(device* dev) {
+    return dev->Type == 2 && (vfo_bytes(&dev->current_vfo)[VFO_OFFSET_TUNE_AT] & 1) != 0;
+}
+
+void step_vfo_write(device* dev, BYTE state) {
+    switch (state) {
+    case 80:
+        set_mode(dev, &dev->current_vfo);
+        go(dev, 81, 100);
+        break;
+    case 81:
+        checked(dev, 81, 100, 10, [&] { simulated_tune(dev, nullptr, &dev->current_vfo, ON); });
+        break;
+    case 82:
+        checked(dev, 82, offset_tune_pending(dev) ? 1000 : 100, 10,
+                [&] { set_attenuation(dev, &dev->current_vfo); });
+        break;
+    default:
+        if (!answered(dev)) return go(dev, 82, 10);
+        if (offset_tune_pending(dev)) {
+            // The second pass tunes the wanted frequency itself, without the offset.
+            dev->live_byte_7 = 0;
+            vfo_bytes(&dev->current_vfo)[VFO_OFFSET_TUNE_AT] &= BYTE(~1);
+            dev->current_vfo.frequency = dev->current_vfo.frequency - 100000;
+            return go(dev, 80, 100);
+        }
+        finish(dev);
+        break;
+    }
+}
+
+void step_sweep_point(device* dev, BYTE state) {
+    simulated_state& sim = state_of(dev);
+    scan_vfo_record& vfo = dev->current_vfo;
+    const BYTE* bytes = vfo_bytes(&vfo);
+    const bool occupancy = bytes[VFO_OCCUPANCY_AT] != 0;
+    const bool gated = bytes[VFO_SQUELCH_GATED_AT] != 0;
+    scan_event_record& event = dev->event_being_built;
+    switch (state) {
+    case 100: {
+        if (dev->stop_request != 0) {
+            dev->stop_request = 0;
+            return finish(dev);
+        }
+        const DWORD low = vfo.low_limit;
+        if (vfo.frequency < low) vfo.frequency = low;
+        if (vfo.frequency >= vfo.high_limit) {
+            vfo.frequency = low;
+            if (bytes[VFO_SWEEP_REPEAT_AT] == 0) return finish(dev);
+        }
+        if (occupancy || gated) {
+            dev->squelch_open = (simulated_random() & 1) == 0 ? ON : 0;
+            sim.signal_level = simulated_signal_level(vfo.frequency, dev->squelch_open);
+        } else {
+            sim.signal_level = simulated_signal_level(vfo.frequency, ON);
+        }
+        go(dev, 101, 1);
+        break;
+    }
+    case 101:
+        simulated_tune(dev, nullptr, &vfo, ON);
+        event = {};
+        event.frequency = vfo.frequency;
+        event.signal_min = 255;
+        go(dev, 102, dev->MinLockup);
+        break;
+    case 102:
+        go(dev, 103, dev->CmdDelay);
+        break;
+    case 103:
+        request_squelch(dev);
+        go(dev, 104, dev->MinDwell);
+        break;
+    case 104:
+        request_signal(dev);
+        go(dev, 105, dev->MinDwell);
+        break;
+    default: {
+        event.sample_count = WORD(event.sample_count + 1);
+        const BYTE signal = (gated && dev->squelch_open == 0) ? 0 : dev->signal;
+        if (signal < event.signal_min) event.signal_min = signal;
+        if (signal > event.signal_max) event.signal_max = signal;
+        event.signal_sum = event.signal_sum + (occupancy ? dev->squelch_open : signal);
+        if (event.sample_count < vfo.dwell) return go(dev, 103, vfo.hang);
+        std::uint64_t stamp = 0;
+        const bool corrected = engine_precise_time(&stamp) == 1;
+        event.time_stamp = stamp;
+        WORD flags = 0;
+        if (corrected) flags |= 2;
+        if (dev->squelch_open != 0) flags |= 1;
+        event.flags = flags;
+        device_event_push(dev, &event, 100);
+        device_notify(dev, WM_SCAN_DEVICE_EVENT, dev->device_number, 0);
+        vfo.frequency = vfo.frequency + vfo.step;
+        go(dev, 100, dev->CmdDelay);
+        break;
+    }
+    }
+}
+
+void step_sweep(device* dev, BYTE state) {
+    scan_vfo_record& vfo = dev->current_vfo;
+    switch (state) {
+    case 106: {
+        WORD interval = vfo.hang;
+        if (interval < 10) interval = 10;
+        if (interval > 20) interval = 20;
+        vfo.hang = interval;
+        dev->link_control_1 = 0;
+        set_mode(dev, &vfo);
+        go(dev, 107, 200);
+        break;
+    }
+    case 107:
+        if (!answered(dev)) return go(dev, 106, 10);
+        go(dev, 108, 100);
+        break;
+    case 108:
+        set_attenuation(dev, &vfo);
+        go(dev, 109, 200);
+        break;
+    case 109:
+        if (!answered(dev)) return go(dev, 108, 10);
+        go(dev, 100, 100);
+        break;
+    default:
+        step_sweep_point(dev, state);
+        break;
+    }
+}
+
+void step_monitor(device* dev, BYTE state) {
+    simulated_state& sim = state_of(dev);
+    if (dev->stop_request != 0) {
+        dev->stop_request = 0;
+        sim.squelch_change = 0;
+        sim.volume_change = 0;
+        sim.vsc_change = 0;
+        return finish(dev);
+    }
+    switch (state) {
+    case 200:
+    case 204:
+    case 208:
+        request_signal(dev);
+        break;
+    case 202:
+        request_squelch(dev);
+        break;
+    case 206:
+        request_status(dev);
+        break;
+    case 210:
+        request_vfo(dev);
+        break;
+    default:
+        break;
+    }
+    // Twelve states make one 200 ms cycle.
+    if (state >= 211) return go(dev, 200, 24);
+    go(dev, BYTE(state + 1), 16);
+}
+
+void simulated_step(device* dev) {
+    const BYTE state = dev->driver_state;
+    if (state == 0) return;
+    if (state <= 5) step_open(dev, state);
+    else if (state >= 10 && state <= 13) step_epilog(dev, state);
+    else if (state >= 20 && state <= 21) step_memory_read(dev, state);
+    else if (state >= 40 && state <= 48) step_memory_write(dev, state);
+    else if (state >= 60 && state <= 62) step_vfo_read(dev, state);
+    else if (state >= 80 && state <= 83) step_vfo_write(dev, state);
+    else if (state >= 100 && state <= 109) step_sweep(dev, state);
+    else if (state >= 200 && state <= 211) step_monitor(dev, state);
+    else finish(dev);
+}
+
+void step_timer_fired(timer_node*, void* user_data) {
+    device* dev = static_cast<device*>(user_data);
+    dev->timer_node = 0; // the node is back in the pool
+    simulated_step(dev);
+}
+
+// Starts a command sequence at `state` at once.
+WORD start_sequence(device* dev, BYTE state) {
+    cancel_step(dev);
+    dev->driver_state = state;
+    simulated_step(dev);
+    return SCAN_OK;
+}
+
+// ---- Wave sink audio --------------------------------------------------------------------------
+
+// Produces the audio since audio_tick (at most 1024 samples) for the registered sink; true
+// while more is due.
+bool simulated_audio(device* dev) {
+    simulated_state& sim = state_of(dev);
+    const DWORD now = engine_tick_now();
+    if (sim.audio_tick == 0 || TickBefore(now, sim.audio_tick)) {
+        sim.audio_tick = now;
+        return false;
+    }
+    DWORD count = (now - sim.audio_tick) * 8;
+    if (count > AUDIO_BLOCK) count = AUDIO_BLOCK;
+    const double tone = double(((dev->device_number & 3) + 1) * 300 + dev->current_vfo.frequency % 2000);
+    BYTE samples[AUDIO_BLOCK];
+    DWORD produced = sim.audio_sample_count;
+    for (DWORD k = 0; k < count; ++k) {
+        samples[k] = BYTE(std::sin(6.283185307 * tone * double(produced) * 0.000125) * 96.0 + 128.0);
+        ++produced;
+    }
+    sim.audio_sample_count = produced;
+    sim.audio_tick = sim.audio_tick + count / 8;
+    port_slot* port = device_port_slot(dev);
+    if (port != nullptr && port->wave_callback != nullptr && count != 0)
+        port->wave_callback(port->wave_context, samples, count, 8000, 8, 0);
+    return TickBefore(sim.audio_tick, now);
+}
+
+// ---- Scan hooks -------------------------------------------------------------------------------
+
+void engine_statistics(scan_engine* engine, BYTE result, bool first_is_average) {
+    if (engine == nullptr) return;
+    BYTE average = engine->avg_signal;
+    average = first_is_average ? result : BYTE((3 * average + result) / 4);
+    engine->avg_signal = average;
+    engine->signal_sum = engine->signal_sum + result;
+    engine->signal_obs = engine->signal_obs + 1;
+    if (average < engine->signal_min) engine->signal_min = average;
+    if (average > engine->signal_max) engine->signal_max = average;
+}
+
+WORD count_up(WORD counter) {
+    return counter < COUNTER_MAX ? WORD(counter + 1) : counter;
+}
+
+bool is_dwell_mode(BYTE mode) {
+    return mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM || mode == SCAN_MODE_VOICE_DWELL ||
+           mode == SCAN_MODE_CC_RETURN_DWELL || mode == SCAN_MODE_CC_DWELL;
+}
+
+// The common sampling step of every hook that listens.
+WORD simulated_sample_hook(device* dev, scan_engine* engine) {
+    simulated_state& sim = state_of(dev);
+    const WORD r = r16();
+    if ((r >> 4) % 1000 == 0) sim.dtmf_pending = BYTE(SIMULATED_DTMF_DIGITS[r & 0xF]);
+
+    if ((dev->link_control_1 & REQUEST_SQUELCH) != 0) {
+        dev->link_control_1 &= ~REQUEST_SQUELCH;
+        dev->sample_counter = count_up(dev->sample_counter);
+        if (dev->squelch_open == 0) {
+            sim.signal_result = 0;
+            sim.audio_tick = 0;
+            return 0;
+        }
+        dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
+        if (sim.signal_result == 0) sim.signal_result = 1;
+    }
+    if ((dev->link_control_1 & REQUEST_SIGNAL) != 0) {
+        dev->link_control_1 &= ~REQUEST_SIGNAL;
+        BYTE result = 0;
+        if (dev->squelch_open != 0) result = dev->signal != 0 ? dev->signal : 1;
+        sim.signal_result = result;
+        if (engine != nullptr) engine_statistics(engine, result, engine->signal_obs == 0);
+    }
+    if (answered(dev)) {
+        const BYTE mode = sim.scan_mode;
+        if (is_dwell_mode(mode)) {
+            sim.sample_phase = 0;
+            request_squelch(dev);
+        } else if (mode == SCAN_MODE_LEVEL_WINDOW) {
+            sim.sample_phase = 0;
+            request_signal(dev);
+        } else {
+            if ((dev->Flags & FLAG_WAVE_SINK) != 0 && dev->squelch_open != 0)
+                while (simulated_audio(dev)) {
+                }
+            const DWORD now = engine_tick_now();
+            if (TickBefore(now, dev->driver_word)) dev->driver_word = now;
+            const DWORD interval = is_measuring(engine) ? 30 : 100;
+            if (now - dev->driver_word >= interval) {
+                if (sim.sample_phase == 1) {
+                    request_signal(dev);
+                } else {
+                    sim.sample_phase = 0;
+                    request_squelch(dev);
+                }
+                ++sim.sample_phase;
+            }
+        }
+    }
+    return sim.signal_result;
+}
+
+WORD simulated_observe_hook(device* dev, scan_engine* engine) {
+    simulated_sample_hook(dev, engine);
+    return dev->sample_counter < dev->ObsReqd ? 1 : 0;
+}
+
+WORD simulated_measure_hook(device* dev, scan_engine* engine) {
+    simulated_state& sim = state_of(dev);
+    if ((dev->link_control_1 & REQUEST_SQUELCH) != 0) {
+        dev->link_control_1 &= ~REQUEST_SQUELCH;
+        dev->sample_counter = count_up(dev->sample_counter);
+        if (dev->squelch_open == 0) {
+            sim.signal_result = 0;
+            sim.audio_tick = 0;
+            // Nothing on the channel: the measurement is complete at zero.
+            engine->avg_signal = 0;
+            engine->signal_sum = 0;
+            engine->signal_min = 0;
+            engine->signal_max = 0;
+            engine->signal_obs = dev->ObsReqd;
+            return 0;
+        }
+        dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
+        if (sim.signal_result == 0) sim.signal_result = 1;
+    }
+    if ((dev->link_control_1 & REQUEST_SIGNAL) != 0) {
+        dev->link_control_1 &= ~REQUEST_SIGNAL;
+        BYTE result = 0;
+        if (dev->squelch_open != 0) result = dev->signal != 0 ? dev->signal : 1;
+        sim.signal_result = result;
+        engine_statistics(engine, result, engine->meas_continue == 0 && engine->signal_obs == 0);
+    }
+    if (engine->signal_obs >= dev->ObsReqd) return sim.signal_result;
+    if (answered(dev) && dev->sample_counter != 0 && engine_tick_now() - dev->driver_word >= dev->CmdDelay)
+        request_signal(dev);
+    return sim.signal_result;
+}
+
+WORD simulated_tune_hook(device* dev, scan_engine* engine, scan_vfo_record* record) {
+    simulated_state& sim = state_of(dev);
+    const BYTE mode = sim.scan_mode;
+    WORD flags = WORD(record->flags & ~VFO_TUNED);
+    record->flags = flags;
+    if (mode == SCAN_MODE_NEXT || mode == SCAN_MODE_VOICE_TUNE || mode == SCAN_MODE_CC_RETURN ||
+        mode == SCAN_MODE_CC_TUNE)
+        sim.tune_phase = 0;
+    if (dev->driver_state != 0) return 0xFFFF;
+    if ((mode == SCAN_MODE_SETTLE || mode == SCAN_MODE_VOICE_SETTLE || mode == SCAN_MODE_CC_RETURN_SETTLE ||
+         mode == SCAN_MODE_CC_SETTLE) &&
+        sim.tune_phase >= 2)
+        return 0;
+
+    // One setting per call, as a real receiver takes one command at a time.
+    if ((flags & VFO_VOLUME_WINS) != 0) sim.volume = record->volume;
+    else record->volume = sim.volume;
+    if (record->volume != dev->current_vfo.volume) sim.volume_change = ON;
+    flags = WORD(flags & ~(VFO_VOLUME_WINS | VFO_VOLUME_CLEAR));
+    record->flags = flags;
+    if (sim.volume_change != 0) {
+        set_attenuation(dev, record);
+        sim.tune_phase = 1;
+        sim.volume_change = 0;
+        dev->current_vfo.volume = record->volume;
+        return 1;
+    }
+
+    if ((flags & VFO_SQUELCH_SETS) != 0) {
+        sim.squelch_level = record->squelch_level;
+        flags = WORD(flags & ~VFO_SQUELCH_SETS);
+        record->flags = flags;
+    }
+    if ((flags & VFO_SQUELCH_KEEP) == 0) record->squelch_level = sim.squelch_level;
+    if (record->squelch_level != dev->current_vfo.squelch_level) {
+        set_attenuation(dev, record);
+        sim.squelch_change = 0;
+        dev->current_vfo.squelch_level = record->squelch_level;
+        sim.tune_phase = 1;
+        return 1;
+    }
+
+    const BYTE record_vsc = vfo_bytes(record)[VFO_VSC_AT];
+    if ((flags & VFO_VSC_SETS) != 0) sim.vsc_request = record_vsc;
+    const BYTE wanted = (flags & VFO_VSC_EXACT) != 0 ? record_vsc : sim.vsc_request;
+    if (wanted != sim.vsc) {
+        sim.vsc_change = ON;
+        sim.vsc = wanted;
+    }
+    flags = WORD(flags & ~(VFO_VSC_EXACT | VFO_VSC_SETS));
+    record->flags = flags;
+    if (sim.vsc_change != 0) {
+        set_attenuation(dev, record);
+        sim.vsc_change = 0;
+        sim.tune_phase = 1;
+        return 1;
+    }
+
+    if (record->attenuation == dev->current_vfo.attenuation || sim.tune_phase != 0) {
+        dev->squelch_open = 0;
+        sim.signal_result = 0;
+        dev->link_control_1 = 0;
+        dev->current_id = {};
+        dev->status_word = STATUS_TUNED;
+        const BYTE modulation = record->modulation;
+        if (is_measuring(engine) && modulation != MOD_FM && modulation != MOD_FM_N && modulation != MOD_FM_W)
+            record->modulation = MOD_FM;
+        simulated_tune(dev, engine, record, 0);
+        dev->current_vfo = *record;
+        request_squelch(dev);
+        if (engine != nullptr) engine->next_sample_tick = engine_tick_now() + 10;
+        sim.audio_tick = 0;
+        sim.tune_phase = 2;
+        return 0;
+    }
+    set_attenuation(dev, record);
+    sim.tune_phase = 1;
+    return 1;
+}
+
+void settle_hook(device* dev, scan_engine* engine) {
+    const WORD result = simulated_sample_hook(dev, engine);
+    if (engine == nullptr) return;
+    if (result == 0) {
+        engine->control_lock = 0;
+        engine->countdown = 0;
+    } else if (TickAtOrAfter(engine_tick_now(), engine->next_sample_tick + 200)) {
+        engine->control_lock = ON; // the control channel has been heard long enough
+    }
+}
+
+void lockout_hook(device* dev, scan_engine* engine) {
+    if (simulated_sample_hook(dev, engine) == 0 && engine != nullptr)
+        engine->call_end = (simulated_random() & 1) != 0 ? 1 : 2;
+}
+
+// The ID becomes the device's current ID; Type I IDs get their fleet-map parts.
+void deliver_id(device* dev, DWORD value, BYTE kind, const BYTE* fleet_map) {
+    scan_id_record id{};
+    id.value = value;
+    id.system = kind;
+    if (kind == KIND_TYPE_I) simulated_type1_id(&id, fleet_map);
+    dev->current_id = id;
+    dev->status_word = WORD(dev->status_word | STATUS_NEW_ID);
+}
+
+void rotate(device* dev, const scan_channel* channel) {
+    DWORD rotation = dev->grant_channel + 1;
+    if (rotation >= channel->entry_count) rotation = 0;
+    dev->grant_channel = rotation;
+}
+
+void channel_own_id(device* dev, const scan_channel* channel, bool rotate_always) {
+    const BYTE kind = channel->hit_id.system;
+    if (rotate_always || kind == KIND_EDACS) rotate(dev, channel);
+    deliver_id(dev, channel->hit_id.value, kind, channel->reserved_57);
+}
+
+void id_hook(device* dev, scan_engine* engine) {
+    simulated_sample_hook(dev, engine);
+    simulated_state& sim = state_of(dev);
+    const DWORD now = engine_tick_now();
+    const WORD r = r16();
+    if (r % 100 >= WORD(now - sim.sim_request_tick)) return;
+    sim.sim_request_tick = now;
+    scan_channel* channel = current_channel(engine);
+    if (channel == nullptr) return;
+    if (engine->id_hold == 0 || (r16() & 3) > 1) {
+        const BYTE kind = channel->required_system;
+        const DWORD value = id_from_lists(engine, channel);
+        rotate(dev, channel);
+        deliver_id(dev, value, kind, channel->reserved_57);
+    } else {
+        channel_own_id(dev, channel, true);
+    }
+}
+
+void channel_id_hook(device* dev, scan_engine* engine) {
+    simulated_sample_hook(dev, engine);
+    if (r16() % 9 != 0) return;
+    if (const scan_channel* channel = current_channel(engine)) channel_own_id(dev, channel, true);
+}
+
+// A DTMF digit the receiver heard goes into the engine's digit buffer.
+void dtmf_step(device* dev, scan_engine* engine) {
+    simulated_state& sim = state_of(dev);
+    if (sim.dtmf_pending == 0 || engine == nullptr) return;
+    dev->status_word = WORD(dev->status_word | STATUS_DTMF);
+    if (engine->dtmf_tick == 0) engine->dtmf_tick = engine_tick_now();
+    // The last byte stays a terminator, so the buffer always reads as text.
+    for (size_t i = 0; i + 1 < sizeof engine->dtmf_digits; ++i) {
+        if (engine->dtmf_digits[i] == 0) {
+            engine->dtmf_digits[i] = char(sim.dtmf_pending);
+            break;
+        }
+    }
+    sim.dtmf_pending = 0;
+}
+
+WORD tone_reader_hook(device* dev, scan_engine* engine) {
+    simulated_state& sim = state_of(dev);
+    dtmf_step(dev, engine);
+    if (sim.tone_current != 0 && engine_tick_now() - sim.sim_request_tick > sim.sim_id_delay) {
+        deliver_id(dev, sim.tone_current, sim.tone_kind_current, channel_fleet_map(dev));
+        sim.tone_current = 0;
+    }
+    return WORD(dev->current_id.value);
+}
+
+WORD channel_reader_hook(device* dev, scan_engine* engine) {
+    simulated_state& sim = state_of(dev);
+    dtmf_step(dev, engine);
+    const DWORD now = engine_tick_now();
+    if (now - sim.sim_request_tick > 150) {
+        sim.sim_request_tick = now;
+        if (const scan_channel* channel = current_channel(engine)) channel_own_id(dev, channel, false);
+    }
+    return WORD(dev->current_id.value);
+}
+
+WORD main_hook(device* dev, scan_engine* engine, int mode, scan_vfo_record* record) {
+    simulated_state& sim = state_of(dev);
+    switch (mode) {
+    case 1: case 9: case 23: case 24: case 28: case 29: case 34: case 35:
+        return record != nullptr ? simulated_tune_hook(dev, engine, record) : 0;
+    case 3: case 4: case 25: case 30: case 36:
+        return simulated_observe_hook(dev, engine);
+    case 5: case 6: case 7: case 11: case 12: case 13: case 14:
+        if (is_measuring(engine)) return simulated_measure_hook(dev, engine);
+        return simulated_sample_hook(dev, engine);
+    case 20: case 31:
+        settle_hook(dev, engine);
+        return sim.signal_result;
+    case 21:
+        id_hook(dev, engine);
+        return sim.signal_result;
+    case 22: case 27: case 33:
+        return simulated_sample_hook(dev, engine);
+    case 26:
+        lockout_hook(dev, engine);
+        return sim.signal_result;
+    case 32:
+        channel_id_hook(dev, engine);
+        return sim.signal_result;
+    default:
+        return 0;
+    }
+}
+
+WORD second_hook(device* dev, scan_engine* engine, int mode) {
+    switch (mode) {
+    case 5: case 7: case 11: case 12:
+        return tone_reader_hook(dev, engine);
+    case 26:
+        return channel_reader_hook(dev, engine);
+    default:
+        return 0;
+    }
+}
+
+// ---- Open and the ops -------------------------------------------------------------------------
+
+WORD simulated_open(device* dev) {
+    cancel_reply(dev);
+    cancel_step(dev);
+    simulated_wave_close(dev);
+    dev->MinLockup = 10;
+    dev->MaxLockup = 20;
+    dev->AmAddLock = 0;
+    dev->CmdDelay = 1;
+    dev->MinDwell = 10;
+    dev->FalseAlarm = 10;
+    dev->Slew = 10000000;
+    dev->ObsReqd = 1;
+    dev->capability_word |= FEATURE_BITS;
+    if (dev->current_vfo.frequency == 0) dev->current_vfo.frequency = dev->Type == 2 ? 10000000 : 460000000;
+    dev->driver_state = 1;
+    arm_step(dev, 10);
+    return SCAN_OK;
+}
+
+// Setter values: bit 15 asks for the default.
+BYTE setter_value(void* pointer, BYTE default_value) {
+    const WORD v = WORD(reinterpret_cast<std::uintptr_t>(pointer));
+    return (v & 0x8000) != 0 ? default_value : BYTE(v);
+}
+
+void copy_to_current(device* dev, const void* pointer) {
+    if (pointer != nullptr) std::memcpy(&dev->current_vfo, pointer, sizeof(scan_vfo_record));
+}
+
+WORD simulated_control(device* dev, DWORD value, DWORD count) {
+    switch (value) {
+    case CONTROL_WAVE_ATTACH:
+        dev->Flags |= FLAG_WAVE_SINK;
+        break;
+    case CONTROL_WAVE_DETACH:
+        dev->Flags &= ~FLAG_WAVE_SINK;
+        break;
+    case CONTROL_STREAM_START:
+        simulated_wave_open(dev);
+        break;
+    case CONTROL_STREAM_STOP:
+        simulated_wave_close(dev);
+        break;
+    case CONTROL_STREAM_READ:
+        simulated_wave_read(dev, count);
+        break;
+    default:
+        break;
+    }
+    return SCAN_OK;
+}
+
+// ---- Recording ----------------------------------------------------------------------------------
+
+void trace_chunk(void*, const char id[4], DWORD length, const wave_layout& layout) {
+    char text[80];
+    if (std::memcmp(id, "fmt ", 4) == 0) {
+        std::snprintf(text, sizeof text, "RATE=%u CHAN=%u BITS=%u BPS=%u", unsigned(layout.format.sample_rate),
+                      unsigned(layout.format.channels), unsigned(layout.format.bits_per_sample),
+                      unsigned(layout.format.byte_rate));
+        trace_write("Wave file format", text, int(length));
+    } else if (std::memcmp(id, "auxi", 4) == 0) {
+        std::snprintf(text, sizeof text, "FREQ=%u BW=%u IF=%u", unsigned(layout.aux.centre_frequency),
+                      unsigned(layout.aux.bandwidth), unsigned(layout.aux.intermediate_frequency));
+        trace_write("Wave file aux data", text, int(length));
+    } else if (std::memcmp(id, "data", 4) != 0) {
+        std::snprintf(text, sizeof text, "ID=%4.4s LEN=%u", id, unsigned(length));
+        trace_write("Wave chunk", text, int(length));
+    }
+}
+
+int wave_descriptor(const device* dev) {
+    return reinterpret_cast<const simulated_state*>(dev->driver_area)->wave_file - 1;
+}
+
+} // namespace
+
+// ---- Public pieces --------------------------------------------------------------------------------
+
+const WORD simulated_ctcss_tones[SIMULATED_CTCSS_COUNT] = {
+    670,  693,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000, 1035, 1072, 1109, 1148,
+    1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799,
+    1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541};
+
+const WORD simulated_dcs_codes[SIMULATED_DCS_COUNT] = {
+    023, 025, 026, 031, 032, 036, 043, 047, 051, 053, 054, 065, 071, 072, 073, 074, 114, 115, 116, 122, 125,
+    131, 132, 134, 143, 145, 152, 155, 156, 162, 165, 172, 174, 205, 212, 223, 225, 226, 243, 244, 245, 246,
+    251, 252, 255, 261, 263, 265, 266, 271, 274, 306, 311, 315, 325, 331, 332, 343, 346, 351, 356, 364, 365,
+    371, 411, 412, 413, 423, 431, 432, 445, 446, 452, 454, 455, 462, 464, 465, 466, 503, 506, 516, 523, 526,
+    532, 546, 565, 606, 612, 624, 627, 631, 632, 654, 662, 664, 703, 712, 723, 731, 732, 734, 743, 754};
+
+DWORD simulated_random() {
+    random_seed = random_seed * 1103515245u + 12345u;
+    const DWORD r = random_seed >> 16;
+    return r | (r << 16);
+}
+
+void simulated_random_reset(DWORD seed) {
+    random_seed = seed;
+}
+
+BYTE simulated_signal_level(DWORD frequency, BYTE squelch_open) {
+    const double c = double(frequency % 100000000);
+    const int a = int(std::sin(c / 1000000.0) * 32.0);
+    const int b = int(std::sin(c / 20000.0) * 32.0);
+    int level;
+    if (squelch_open == 0) {
+        level = a + b + 32;
+    } else {
+        double m = std::cos(c / 3333.3) * double(118 - a - b);
+        if (m < 0) m = 0;
+        level = int(std::sin(c / 2000.0) * m + m * 0.5) + a + b + 32;
+    }
+    if (level < 0) level = 0;
+    if (level > 255) level = 255;
+    return BYTE(level);
+}
+
+WORD simulated_check_frequency(BYTE radio_type, DWORD* frequency) {
+    if (frequency == nullptr) return 0;
+    const DWORD f = *frequency;
+    if (radio_type == 1 && (f < 25000000 || f > 1499999999)) {
+        *frequency = 25000000;
+        return 1;
+    }
+    if (radio_type == 2 && (f < 100000 || f > 29999999)) {
+        *frequency = 10000000;
+        return 1;
+    }
+    return 0;
+}
+
+void simulated_type1_id(scan_id_record* id, const BYTE fleet_map[8]) {
+    struct size_code_shape {
+        BYTE fleet_shift;
+        BYTE subfleet_shift;
+        BYTE subfleet_mask;
+        WORD id_mask;
+    };
+    static constexpr size_code_shape shapes[16] = {
+        {0, 0, 0x0, 0x000},  {6, 4, 0x3, 0x00F},  {9, 6, 0x7, 0x03F},  {10, 7, 0x7, 0x07F},
+        {13, 9, 0xF, 0x1FF}, {7, 5, 0x3, 0x01F},  {8, 5, 0x7, 0x01F},  {8, 6, 0x3, 0x03F},
+        {9, 7, 0x3, 0x07F},  {10, 8, 0x3, 0x0FF}, {11, 8, 0x7, 0x0FF}, {12, 8, 0xF, 0x0FF},
+        {14, 10, 0xF, 0x3FF}, {15, 11, 0xF, 0x7FF}, {16, 12, 0xF, 0xFFF}, {0, 0, 0x0, 0x000}};
+    const DWORD address = id->value & 0xFFFF;
+    int block = int(address >> 13);
+    BYTE size_code = fleet_map[block] & 0x0F;
+    // Size code 15 marks a block that continues the fleet of the block below.
+    while (size_code == 15 && block > 0) {
+        --block;
+        size_code = fleet_map[block] & 0x0F;
+    }
+    if (size_code == 15) size_code = 0;
+    const size_code_shape& shape = shapes[size_code];
+    const int shift = shape.fleet_shift;
+    const DWORD fleet_mask = shift >= 1 && shift <= 13 ? (1u << (13 - shift)) - 1 : 0;
+    id->part1 = BYTE(block);
+    id->part2 = BYTE((address >> shift) & fleet_mask);
+    id->part3 = BYTE((address >> shape.subfleet_shift) & shape.subfleet_mask);
+    id->parts_valid = size_code;
+    id->value = id->value | shape.id_mask;
+}
+
+scan_vfo_record* simulated_memory_channel(DWORD channel) {
+    return channel < SIMULATED_MEMORY_CHANNELS ? &memory[channel] : nullptr;
+}
+
+bool simulated_wave_is_open(const device* dev) {
+    return wave_descriptor(dev) >= 0;
+}
+
+void simulated_wave_close(device* dev) {
+    simulated_state& sim = state_of(dev);
+    const int fd = wave_descriptor(dev);
+    if (fd < 0) return;
+    close(fd);
+    sim.wave_file = 0;
+    trace_write(TRACE_TAG_WIDE, "OFF", 0);
+}
+
+int simulated_wave_open(device* dev) {
+    simulated_wave_close(dev);
+    char path[WAVE_PATH_SIZE + 1] = {};
+    std::memcpy(path, dev->other_settings_2750 + WAVE_PATH_AT, WAVE_PATH_SIZE);
+    if (path[0] == 0) return WAVE_E_OPEN;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return WAVE_E_OPEN;
+    wave_layout layout{};
+    const int status = wave_read_layout(fd, &layout, &trace_chunk, nullptr);
+    if (status != WAVE_OK) {
+        close(fd);
+        trace_write("Wave file refused", path, status);
+        return status;
+    }
+    simulated_state& sim = state_of(dev);
+    sim.wave_file = fd + 1;
+    sim.wave_data_pos = 0;
+    sim.wave_data_start = layout.data_start;
+    sim.wave_data_size = layout.data_size;
+    const DWORD rate = layout.format.sample_rate;
+    if (rate != 0) {
+        scan_vfo_record& vfo = dev->current_vfo;
+        BYTE* bytes = vfo_bytes(&vfo);
+        bytes[VFO_FLAG_WORD_AT] |= 1;
+        std::memcpy(bytes + VFO_VSC_AT, &rate, sizeof rate);
+        bytes[VFO_RECORDING_BYTE_AT] = rate != 80000000 ? 1 : 0;
+        vfo.frequency = layout.aux.centre_frequency;
+        const DWORD intermediate = layout.aux.intermediate_frequency;
+        if (intermediate != 0) std::memcpy(bytes + VFO_IF_AT, &intermediate, sizeof intermediate);
+    }
+    trace_write(TRACE_TAG_WIDE, "ON", 0);
+    return WAVE_OK;
+}
+
+int simulated_wave_read(device* dev, DWORD count) {
+    simulated_state& sim = state_of(dev);
+    const int fd = wave_descriptor(dev);
+    if (fd < 0) return -1;
+    BYTE block[WAVE_READ_BLOCK];
+    while (count > 0) {
+        const DWORD size = sim.wave_data_size;
+        const DWORD position = sim.wave_data_pos;
+        if (size == 0) break; // nothing to replay
+        DWORD k = count < WAVE_READ_BLOCK ? count : WAVE_READ_BLOCK;
+        if (k > size - position) k = size - position;
+        DWORD done = 0;
+        while (done < k) {
+            const ssize_t got = pread(fd, block + done, k - done, off_t(sim.wave_data_start) + position + done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                simulated_wave_close(dev);
+                return -1;
+            }
+            done += DWORD(got);
+        }
+        device_stream_write(dev, k, block, position == 0 ? ON : 0);
+        count -= k;
+        sim.wave_data_pos = position + k >= size ? 0 : position + k;
+    }
+    return 0;
+}
+
+WORD simulated_driver_proc(int op, device* dev, void* engine, void* pointer) {
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    simulated_state& sim = state_of(dev);
+    if (op >= DRV_SECOND_MODE_BASE) {
+        scan_engine* running = engine_of(engine);
+        if (running != nullptr) sim.scan_mode = running->mode;
+        return second_hook(dev, running, op - DRV_SECOND_MODE_BASE);
+    }
+    if (op >= DRV_SCAN_MODE_BASE) {
+        scan_engine* running = engine_of(engine);
+        const int mode = op - DRV_SCAN_MODE_BASE;
+        sim.scan_mode = running != nullptr ? running->mode : BYTE(mode);
+        return main_hook(dev, running, mode, static_cast<scan_vfo_record*>(pointer));
+    }
+    switch (op) {
+    case DRV_OPEN:
+        return simulated_open(dev);
+    case DRV_CLOSE:
+        simulated_wave_close(dev);
+        cancel_reply(dev);
+        // A step left armed would run on a closed (or re-used) device slot.
+        cancel_step(dev);
+        return SCAN_OK;
+    case DRV_EPILOG:
+        simulated_wave_close(dev);
+        return start_sequence(dev, 10);
+    case DRV_MEM_READ:
+    case DRV_MEM_TO_VFO:
+        copy_to_current(dev, pointer);
+        return start_sequence(dev, 20);
+    case DRV_MEM_WRITE:
+    case DRV_VFO_TO_MEM:
+        copy_to_current(dev, pointer);
+        return start_sequence(dev, 40);
+    case DRV_VFO_READ:
+        return start_sequence(dev, 60);
+    case DRV_VFO_WRITE:
+        copy_to_current(dev, pointer);
+        return start_sequence(dev, 80);
+    case DRV_SPECTRUM:
+        copy_to_current(dev, pointer);
+        return start_sequence(dev, 106);
+    case DRV_MONITOR:
+        copy_to_current(dev, pointer);
+        return start_sequence(dev, 200);
+    case DRV_CHECK_FREQ: {
+        if (pointer == nullptr) return 0;
+        // The frequency leads the record, which may lie at any address.
+        DWORD frequency;
+        std::memcpy(&frequency, pointer, sizeof frequency);
+        const WORD moved = simulated_check_frequency(dev->Type, &frequency);
+        std::memcpy(pointer, &frequency, sizeof frequency);
+        return moved;
+    }
+    case DRV_STOP:
+        dev->driver_state = 0;
+        cancel_step(dev);
+        simulated_wave_close(dev);
+        return SCAN_OK;
+    case DRV_BREAK: {
+        const BYTE state = dev->driver_state;
+        if ((state >= 100 && state <= 109) || (state >= 200 && state <= 219)) dev->stop_request = ON;
+        return SCAN_OK;
+    }
+    case DRV_CONTROL:
+        return simulated_control(dev, DWORD(reinterpret_cast<std::uintptr_t>(pointer)),
+                                 DWORD(reinterpret_cast<std::uintptr_t>(engine)));
+    case DRV_TRUNK_CHANNEL: {
+        if (pointer == nullptr) return 0;
+        const BYTE system = static_cast<const scan_channel*>(pointer)->required_system;
+        return system == 1 || system == 2 || system == 6 ? 0x4000 : 0;
+    }
+    case DRV_GET_VOLUME:
+        return dev->current_vfo.volume;
+    case DRV_SET_VOLUME: {
+        const BYTE v = setter_value(pointer, 100);
+        sim.volume = v;
+        dev->current_vfo.volume = v;
+        sim.volume_change = ON;
+        return SCAN_OK;
+    }
+    case DRV_GET_VSC:
+        return sim.vsc;
+    case DRV_SET_VSC: {
+        const BYTE v = setter_value(pointer, 100);
+        sim.vsc_request = v;
+        sim.vsc = v;
+        sim.vsc_change = ON;
+        return SCAN_OK;
+    }
+    case DRV_GET_SQUELCH:
+        return sim.squelch_level;
+    case DRV_SET_SQUELCH: {
+        const BYTE v = setter_value(pointer, 64);
+        sim.squelch_level = v;
+        dev->current_vfo.squelch_level = v;
+        sim.squelch_change = ON;
+        return SCAN_OK;
+    }
+    case DRV_OP_8:
+    case DRV_RAW_COMMAND:
+        return SCAN_E_NOT_SUPPORTED;
+    default:
+        return SCAN_OK;
+    }
+}
