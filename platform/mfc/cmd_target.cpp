@@ -14,16 +14,21 @@ IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 namespace {
 
-bool InRange(const MessageMapEntry& entry, UINT id) { return id >= entry.firstId && id <= entry.lastId; }
+bool InRange(const MessageMapEntry& entry, UINT id) {
+    return id >= entry.firstId && id <= entry.lastId;
+}
 
 bool MatchesCommand(const MessageMapEntry& entry, UINT nID, int nCode) {
     if (nCode == CN_UPDATE_COMMAND_UI) return entry.kind == MapEntryKind::UpdateUI && InRange(entry, nID);
     if (IsNotifyCmdCode(nCode))
-        return entry.kind == MapEntryKind::Notify && entry.code == LOWORD(DWORD(nCode)) && InRange(entry, nID);
+        return entry.kind == MapEntryKind::Notify && entry.code == LOWORD(DWORD(nCode)) &&
+               InRange(entry, nID);
     return entry.kind == MapEntryKind::Command && entry.code == UINT(nCode) && InRange(entry, nID);
 }
 
-const MessageMap* BaseOf(const MessageMap* map) { return map->base ? map->base() : nullptr; }
+const MessageMap* BaseOf(const MessageMap* map) {
+    return map->base ? map->base() : nullptr;
+}
 
 } // namespace
 
@@ -39,7 +44,9 @@ const MessageMap* CCmdTarget::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 const EventSinkMap* CCmdTarget::GetThisEventSinkMap() {
     static const EventSinkEntry entries[] = {{0, 0, nullptr}};
@@ -47,7 +54,9 @@ const EventSinkMap* CCmdTarget::GetThisEventSinkMap() {
     return &map;
 }
 
-const EventSinkMap* CCmdTarget::GetEventSinkMap() const { return GetThisEventSinkMap(); }
+const EventSinkMap* CCmdTarget::GetEventSinkMap() const {
+    return GetThisEventSinkMap();
+}
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     return DispatchCommandEntry(this, GetMessageMap(), nID, nCode, pExtra, pHandlerInfo);

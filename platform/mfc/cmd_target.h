@@ -48,8 +48,12 @@ class CCmdUI;
 // or a WM_NOTIFY notification (NotifyCmdCode).
 inline constexpr int CN_COMMAND = 0;
 inline constexpr int CN_UPDATE_COMMAND_UI = -1;
-constexpr int NotifyCmdCode(UINT notifyCode) { return int(MAKELONG(LOWORD(notifyCode), WORD(WM_NOTIFY))); }
-constexpr bool IsNotifyCmdCode(int code) { return code != CN_UPDATE_COMMAND_UI && HIWORD(DWORD(code)) == WM_NOTIFY; }
+constexpr int NotifyCmdCode(UINT notifyCode) {
+    return int(MAKELONG(LOWORD(notifyCode), WORD(WM_NOTIFY)));
+}
+constexpr bool IsNotifyCmdCode(int code) {
+    return code != CN_UPDATE_COMMAND_UI && HIWORD(DWORD(code)) == WM_NOTIFY;
+}
 
 // What OnCmdMsg passes as pExtra for a WM_NOTIFY notification.
 struct AFX_NOTIFY {
@@ -75,9 +79,9 @@ enum class MapEntryKind : unsigned char { End, Message, Registered, Command, Upd
 
 struct MessageMapEntry {
     MapEntryKind kind;
-    UINT message;          // window message; WM_COMMAND or WM_NOTIFY for the command kinds
-    UINT code;             // control notification code (commands: 0), 16-bit notify code
-    UINT firstId;          // command, control or notifying-control id range
+    UINT message; // window message; WM_COMMAND or WM_NOTIFY for the command kinds
+    UINT code;    // control notification code (commands: 0), 16-bit notify code
+    UINT firstId; // command, control or notifying-control id range
     UINT lastId;
     const UINT* registered; // a registered message: the variable holding its number
     MessageThunk thunk;
@@ -149,13 +153,14 @@ BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, i
 // Registered messages: the same name (ignoring case) gives the same number, 0xC000..0xFFFF.
 // 0 when the name is empty or the range is used up.
 UINT RegisterWindowMessageA(const char* name);
-inline UINT RegisterWindowMessage(const char* name) { return RegisterWindowMessageA(name); }
+inline UINT RegisterWindowMessage(const char* name) {
+    return RegisterWindowMessageA(name);
+}
 
 // ---- Event argument conversion ----
 namespace mfc_detail {
 
-template <class T>
-T EventArgAs(EventArgs& args, std::size_t index) {
+template <class T> T EventArgAs(EventArgs& args, std::size_t index) {
     using Plain = std::remove_cvref_t<T>;
     EventValue* value = index < args.size() ? &args[index] : nullptr;
     if constexpr (std::is_lvalue_reference_v<T>) {
@@ -206,77 +211,101 @@ BOOL InvokeEvent(Self* self, R (Owner::*handler)(A...), EventArgs& args) {
 } // namespace mfc_detail
 
 // ---- Map declaration ----
-#define DECLARE_MESSAGE_MAP()                                                                                  \
-protected:                                                                                                     \
-    static const MessageMap* GetThisMessageMap();                                                              \
+#define DECLARE_MESSAGE_MAP()                                                                                \
+protected:                                                                                                   \
+    static const MessageMap* GetThisMessageMap();                                                            \
     const MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                 \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                          \
-    const MessageMap* theClass::GetThisMessageMap() {                                                          \
-        using ThisClass [[maybe_unused]] = theClass;                                                           \
-        using TheBaseClass = baseClass;                                                                        \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                               \
+    const MessageMap* theClass::GetMessageMap() const {                                                      \
+        return GetThisMessageMap();                                                                          \
+    }                                                                                                        \
+    const MessageMap* theClass::GetThisMessageMap() {                                                        \
+        using ThisClass [[maybe_unused]] = theClass;                                                         \
+        using TheBaseClass = baseClass;                                                                      \
         static const MessageMapEntry messageEntries_[] = {
 
-#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, typeName, baseClass)                                              \
-    template <typename typeName>                                                                               \
-    const MessageMap* theClass<typeName>::GetMessageMap() const {                                              \
-        return GetThisMessageMap();                                                                            \
-    }                                                                                                          \
-    template <typename typeName>                                                                               \
-    const MessageMap* theClass<typeName>::GetThisMessageMap() {                                                \
-        using ThisClass [[maybe_unused]] = theClass<typeName>;                                                 \
-        using TheBaseClass = baseClass;                                                                        \
+#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, typeName, baseClass)                                            \
+    template <typename typeName> const MessageMap* theClass<typeName>::GetMessageMap() const {               \
+        return GetThisMessageMap();                                                                          \
+    }                                                                                                        \
+    template <typename typeName> const MessageMap* theClass<typeName>::GetThisMessageMap() {                 \
+        using ThisClass [[maybe_unused]] = theClass<typeName>;                                               \
+        using TheBaseClass = baseClass;                                                                      \
         static const MessageMapEntry messageEntries_[] = {
 
-#define END_MESSAGE_MAP()                                                                                      \
-    {MapEntryKind::End, 0, 0, 0, 0, nullptr, nullptr}                                                          \
-    }                                                                                                          \
-    ;                                                                                                          \
-    static const MessageMap messageMap_ = {&TheBaseClass::GetThisMessageMap, messageEntries_};                 \
-    return &messageMap_;                                                                                       \
+#define END_MESSAGE_MAP()                                                                                    \
+    { MapEntryKind::End, 0, 0, 0, 0, nullptr, nullptr }                                                      \
+    }                                                                                                        \
+    ;                                                                                                        \
+    static const MessageMap messageMap_ = {&TheBaseClass::GetThisMessageMap, messageEntries_};               \
+    return &messageMap_;                                                                                     \
     }
 
-#define VELTRIM_THUNK(...)                                                                                     \
-    [](CCmdTarget* target_, [[maybe_unused]] MessageCall& call_) -> LRESULT {                                  \
-        [[maybe_unused]] auto* self_ = static_cast<ThisClass*>(target_);                                       \
-        __VA_ARGS__                                                                                            \
+#define VELTRIM_THUNK(...)                                                                                   \
+    [](CCmdTarget* target_, [[maybe_unused]] MessageCall& call_) -> LRESULT {                                \
+        [[maybe_unused]] auto* self_ = static_cast<ThisClass*>(target_);                                     \
+        __VA_ARGS__                                                                                          \
     }
 
 // ---- Commands and control notifications (WM_COMMAND) ----
-#define ON_COMMAND(nID, memberFxn)                                                                              \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                        \
-     VELTRIM_THUNK(self_->memberFxn(); return 0;)},
+#define ON_COMMAND(nID, memberFxn)                                                                           \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                 \
+            VELTRIM_THUNK(self_->memberFxn(); return 0;)                                                     \
+    }                                                                                                        \
+    ,
 
 // The handler answers BOOL: FALSE lets the command go on to the next target.
-#define ON_COMMAND_EX(nID, memberFxn)                                                                           \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                        \
-     VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)},
+#define ON_COMMAND_EX(nID, memberFxn)                                                                        \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, 0, UINT(nID), UINT(nID), nullptr,                                 \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)                             \
+    }                                                                                                        \
+    ,
 
 // The handler takes the command id.
-#define ON_COMMAND_RANGE(firstId, lastId, memberFxn)                                                           \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(firstId), UINT(lastId), nullptr,                               \
-     VELTRIM_THUNK(self_->memberFxn(call_.id); return 0;)},
+#define ON_COMMAND_RANGE(firstId, lastId, memberFxn)                                                         \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, 0, UINT(firstId), UINT(lastId), nullptr,                          \
+            VELTRIM_THUNK(self_->memberFxn(call_.id); return 0;)                                             \
+    }                                                                                                        \
+    ,
 
-#define ON_COMMAND_EX_RANGE(firstId, lastId, memberFxn)                                                        \
-    {MapEntryKind::Command, WM_COMMAND, 0, UINT(firstId), UINT(lastId), nullptr,                               \
-     VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)},
+#define ON_COMMAND_EX_RANGE(firstId, lastId, memberFxn)                                                      \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, 0, UINT(firstId), UINT(lastId), nullptr,                          \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id); return 0;)                             \
+    }                                                                                                        \
+    ,
 
-#define ON_UPDATE_COMMAND_UI(nID, memberFxn)                                                                    \
-    {MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(nID), UINT(nID), nullptr,              \
-     VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)},
+#define ON_UPDATE_COMMAND_UI(nID, memberFxn)                                                                 \
+    {                                                                                                        \
+        MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(nID), UINT(nID), nullptr,       \
+            VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)                                          \
+    }                                                                                                        \
+    ,
 
-#define ON_UPDATE_COMMAND_UI_RANGE(firstId, lastId, memberFxn)                                                 \
-    {MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(firstId), UINT(lastId), nullptr,     \
-     VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)},
+#define ON_UPDATE_COMMAND_UI_RANGE(firstId, lastId, memberFxn)                                               \
+    {                                                                                                        \
+        MapEntryKind::UpdateUI, WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(firstId), UINT(lastId),         \
+            nullptr, VELTRIM_THUNK(self_->memberFxn(call_.cmdUI); return 0;)                                 \
+    }                                                                                                        \
+    ,
 
-#define ON_CONTROL(code, nID, memberFxn)                                                                        \
-    {MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(nID), UINT(nID), nullptr,                               \
-     VELTRIM_THUNK(self_->memberFxn(); return 0;)},
+#define ON_CONTROL(code, nID, memberFxn)                                                                     \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(nID), UINT(nID), nullptr,                        \
+            VELTRIM_THUNK(self_->memberFxn(); return 0;)                                                     \
+    }                                                                                                        \
+    ,
 
-#define ON_CONTROL_RANGE(code, firstId, lastId, memberFxn)                                                     \
-    {MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(firstId), UINT(lastId), nullptr,                      \
-     VELTRIM_THUNK(self_->memberFxn(call_.id); return 0;)},
+#define ON_CONTROL_RANGE(code, firstId, lastId, memberFxn)                                                   \
+    {                                                                                                        \
+        MapEntryKind::Command, WM_COMMAND, UINT(code), UINT(firstId), UINT(lastId), nullptr,                 \
+            VELTRIM_THUNK(self_->memberFxn(call_.id); return 0;)                                             \
+    }                                                                                                        \
+    ,
 
 #define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
 #define ON_BN_DOUBLECLICKED(nID, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, nID, memberFxn)
@@ -299,60 +328,82 @@ protected:                                                                      
 
 // ---- Notifications (WM_NOTIFY) ----
 // Handler: void fn(NMHDR*, LRESULT*).
-#define ON_NOTIFY(code, nID, memberFxn)                                                                         \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                           \
-     VELTRIM_THUNK(self_->memberFxn(call_.notify, call_.notifyResult); return 0;)},
+#define ON_NOTIFY(code, nID, memberFxn)                                                                      \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                    \
+            VELTRIM_THUNK(self_->memberFxn(call_.notify, call_.notifyResult); return 0;)                     \
+    }                                                                                                        \
+    ,
 
 // Handler: void fn(UINT id, NMHDR*, LRESULT*).
-#define ON_NOTIFY_RANGE(code, firstId, lastId, memberFxn)                                                      \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(firstId), UINT(lastId), nullptr,                  \
-     VELTRIM_THUNK(self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)},
+#define ON_NOTIFY_RANGE(code, firstId, lastId, memberFxn)                                                    \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(firstId), UINT(lastId), nullptr,             \
+            VELTRIM_THUNK(self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)           \
+    }                                                                                                        \
+    ,
 
 // Handler: BOOL fn(UINT id, NMHDR*, LRESULT*); FALSE lets the notification go on.
-#define ON_NOTIFY_EX(code, nID, memberFxn)                                                                      \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                           \
-     VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)},
+#define ON_NOTIFY_EX(code, nID, memberFxn)                                                                   \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(nID), UINT(nID), nullptr,                    \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id, call_.notify, call_.notifyResult);      \
+                          return 0;)                                                                         \
+    }                                                                                                        \
+    ,
 
-#define ON_NOTIFY_EX_RANGE(code, firstId, lastId, memberFxn)                                                   \
-    {MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(firstId), UINT(lastId), nullptr,                  \
-     VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id, call_.notify, call_.notifyResult); return 0;)},
+#define ON_NOTIFY_EX_RANGE(code, firstId, lastId, memberFxn)                                                 \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(code)), UINT(firstId), UINT(lastId), nullptr,             \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.id, call_.notify, call_.notifyResult);      \
+                          return 0;)                                                                         \
+    }                                                                                                        \
+    ,
 
 // ---- Any message by number: LRESULT fn(WPARAM, LPARAM) ----
-#define ON_MESSAGE(message, memberFxn)                                                                         \
-    {MapEntryKind::Message, UINT(message), 0, 0, 0, nullptr,                                                   \
-     VELTRIM_THUNK(return self_->memberFxn(call_.wParam, call_.lParam);)},
+#define ON_MESSAGE(message, memberFxn)                                                                       \
+    {                                                                                                        \
+        MapEntryKind::Message, UINT(message), 0, 0, 0, nullptr,                                              \
+            VELTRIM_THUNK(return self_->memberFxn(call_.wParam, call_.lParam);)                              \
+    }                                                                                                        \
+    ,
 
 // `variable` holds a number from RegisterWindowMessage; it is read when a message arrives.
-#define ON_REGISTERED_MESSAGE(variable, memberFxn)                                                             \
-    {MapEntryKind::Registered, 0, 0, 0, 0, &(variable),                                                        \
-     VELTRIM_THUNK(return self_->memberFxn(call_.wParam, call_.lParam);)},
+#define ON_REGISTERED_MESSAGE(variable, memberFxn)                                                           \
+    {                                                                                                        \
+        MapEntryKind::Registered, 0, 0, 0, 0, &(variable),                                                   \
+            VELTRIM_THUNK(return self_->memberFxn(call_.wParam, call_.lParam);)                              \
+    }                                                                                                        \
+    ,
 
 // ---- Event sink maps ----
-#define DECLARE_EVENTSINK_MAP()                                                                                \
-protected:                                                                                                     \
-    static const EventSinkMap* GetThisEventSinkMap();                                                          \
+#define DECLARE_EVENTSINK_MAP()                                                                              \
+protected:                                                                                                   \
+    static const EventSinkMap* GetThisEventSinkMap();                                                        \
     const EventSinkMap* GetEventSinkMap() const override;
 
-#define BEGIN_EVENTSINK_MAP(theClass, baseClass)                                                               \
-    const EventSinkMap* theClass::GetEventSinkMap() const { return GetThisEventSinkMap(); }                    \
-    const EventSinkMap* theClass::GetThisEventSinkMap() {                                                      \
-        using ThisClass [[maybe_unused]] = theClass;                                                           \
-        using TheBaseClass = baseClass;                                                                        \
+#define BEGIN_EVENTSINK_MAP(theClass, baseClass)                                                             \
+    const EventSinkMap* theClass::GetEventSinkMap() const {                                                  \
+        return GetThisEventSinkMap();                                                                        \
+    }                                                                                                        \
+    const EventSinkMap* theClass::GetThisEventSinkMap() {                                                    \
+        using ThisClass [[maybe_unused]] = theClass;                                                         \
+        using TheBaseClass = baseClass;                                                                      \
         static const EventSinkEntry eventEntries_[] = {
 
 // The trailing arguments (a parameter description in the Windows manner) are accepted and
 // ignored: the handler's own parameter types decide the conversion.
-#define ON_EVENT(theClass, nID, eventNumber, memberFxn, ...)                                                    \
-    {UINT(nID), int(eventNumber), [](CCmdTarget* target_, EventArgs& args_) -> BOOL {                           \
-         return mfc_detail::InvokeEvent(static_cast<ThisClass*>(target_), &ThisClass::memberFxn, args_);       \
+#define ON_EVENT(theClass, nID, eventNumber, memberFxn, ...)                                                 \
+    {UINT(nID), int(eventNumber), [](CCmdTarget* target_, EventArgs& args_) -> BOOL {                        \
+         return mfc_detail::InvokeEvent(static_cast<ThisClass*>(target_), &ThisClass::memberFxn, args_);     \
      }},
 
-#define END_EVENTSINK_MAP()                                                                                    \
-    {0, 0, nullptr}                                                                                            \
-    }                                                                                                          \
-    ;                                                                                                          \
-    static const EventSinkMap eventMap_ = {&TheBaseClass::GetThisEventSinkMap, eventEntries_};                 \
-    return &eventMap_;                                                                                         \
+#define END_EVENTSINK_MAP()                                                                                  \
+    { 0, 0, nullptr }                                                                                        \
+    }                                                                                                        \
+    ;                                                                                                        \
+    static const EventSinkMap eventMap_ = {&TheBaseClass::GetThisEventSinkMap, eventEntries_};               \
+    return &eventMap_;                                                                                       \
     }
 
 #define VTS_NONE ""

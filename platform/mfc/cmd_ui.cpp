@@ -6,8 +6,10 @@
 
 void CCmdUI::Enable(BOOL bOn) {
     m_bEnableChanged = TRUE;
-    if (m_pAction) m_pAction->setEnabled(bOn != FALSE);
-    else if (m_pOther) m_pOther->EnableWindow(bOn);
+    if (m_pAction)
+        m_pAction->setEnabled(bOn != FALSE);
+    else if (m_pOther)
+        m_pOther->EnableWindow(bOn);
 }
 
 void CCmdUI::SetCheck(int nCheck) {
@@ -19,7 +21,9 @@ void CCmdUI::SetCheck(int nCheck) {
     }
 }
 
-void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
+void CCmdUI::SetRadio(BOOL bOn) {
+    SetCheck(bOn ? 1 : 0);
+}
 
 void CCmdUI::SetText(LPCSTR text) {
     if (m_pAction) {

@@ -16,9 +16,9 @@ public:
     UINT m_nID = 0;
     UINT m_nIndex = 0;
     UINT m_nIndexMax = 0;
-    CMenu* m_pMenu = nullptr;  // the menu holding the item, when it is a menu item
+    CMenu* m_pMenu = nullptr;     // the menu holding the item, when it is a menu item
     QAction* m_pAction = nullptr; // the item itself (menu item or tool button)
-    CWnd* m_pOther = nullptr;  // a window standing for the command (a dialog button, a bar)
+    CWnd* m_pOther = nullptr;     // a window standing for the command (a dialog button, a bar)
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
 

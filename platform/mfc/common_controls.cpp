@@ -32,14 +32,19 @@ using NMTVKEYDOWN = NMLVKEYDOWN;
 
 namespace {
 
-QString ToQString(LPCSTR text) { return QString::fromLocal8Bit(text ? text : ""); }
+QString ToQString(LPCSTR text) {
+    return QString::fromLocal8Bit(text ? text : "");
+}
 
-CString FromQString(const QString& text) { return CString(text.toLocal8Bit().toStdString()); }
+CString FromQString(const QString& text) {
+    return CString(text.toLocal8Bit().toStdString());
+}
 
 // Watches a widget for events the control reports beyond Qt's signals (right clicks, keys).
 class EventHook : public QObject {
 public:
-    EventHook(QObject* watched, std::function<void(QEvent*)> hook) : QObject(watched), hook_(std::move(hook)) {
+    EventHook(QObject* watched, std::function<void(QEvent*)> hook)
+        : QObject(watched), hook_(std::move(hook)) {
         watched->installEventFilter(this);
     }
 
@@ -57,11 +62,17 @@ private:
     std::function<void(QEvent*)> hook_;
 };
 
-QTreeWidgetItem* ItemOf(HTREEITEM item) { return reinterpret_cast<QTreeWidgetItem*>(item); }
+QTreeWidgetItem* ItemOf(HTREEITEM item) {
+    return reinterpret_cast<QTreeWidgetItem*>(item);
+}
 
-HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
+HTREEITEM HandleOf(QTreeWidgetItem* item) {
+    return reinterpret_cast<HTREEITEM>(item);
+}
 
-bool IsSpecial(HTREEITEM item) { return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT; }
+bool IsSpecial(HTREEITEM item) {
+    return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT;
+}
 
 } // namespace
 
@@ -89,31 +100,34 @@ QWidget* CListCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return tree;
 }
 
-QTreeWidget* CListCtrl::Tree() const { return qobject_cast<QTreeWidget*>(GetWidget()); }
+QTreeWidget* CListCtrl::Tree() const {
+    return qobject_cast<QTreeWidget*>(GetWidget());
+}
 
 void CListCtrl::OnWidgetAttached() {
     QTreeWidget* tree = Tree();
     if (!tree) return;
     const HWND hwnd = m_hWnd;
-    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
-                     ForWindow(hwnd, [](CWnd* wnd, const QItemSelection& selected, const QItemSelection& deselected) {
-                         auto report = [wnd](const QItemSelection& rows, UINT oldState, UINT newState) {
-                             std::vector<int> indexes;
-                             for (const QModelIndex& index : rows.indexes())
-                                 if (index.column() == 0) indexes.push_back(index.row());
-                             for (int row : indexes) {
-                                 NMLISTVIEW change;
-                                 change.hdr.code = LVN_ITEMCHANGED;
-                                 change.iItem = row;
-                                 change.uChanged = LVIF_STATE;
-                                 change.uOldState = oldState;
-                                 change.uNewState = newState;
-                                 NotifyHeader(wnd, change.hdr);
-                             }
-                         };
-                         report(deselected, LVIS_SELECTED, 0);
-                         report(selected, 0, LVIS_SELECTED);
-                     }));
+    QObject::connect(
+        tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
+        ForWindow(hwnd, [](CWnd* wnd, const QItemSelection& selected, const QItemSelection& deselected) {
+            auto report = [wnd](const QItemSelection& rows, UINT oldState, UINT newState) {
+                std::vector<int> indexes;
+                for (const QModelIndex& index : rows.indexes())
+                    if (index.column() == 0) indexes.push_back(index.row());
+                for (int row : indexes) {
+                    NMLISTVIEW change;
+                    change.hdr.code = LVN_ITEMCHANGED;
+                    change.iItem = row;
+                    change.uChanged = LVIF_STATE;
+                    change.uOldState = oldState;
+                    change.uNewState = newState;
+                    NotifyHeader(wnd, change.hdr);
+                }
+            };
+            report(deselected, LVIS_SELECTED, 0);
+            report(selected, 0, LVIS_SELECTED);
+        }));
     auto activate = [](UINT code) {
         return [code](CWnd* wnd, QTreeWidgetItem* item, int column) {
             auto* tree = qobject_cast<QTreeWidget*>(wnd->GetWidget());
@@ -126,7 +140,8 @@ void CListCtrl::OnWidgetAttached() {
     };
     QObject::connect(tree, &QTreeWidget::itemClicked, tree, ForWindow(hwnd, activate(NM_CLICK)));
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, ForWindow(hwnd, activate(NM_DBLCLK)));
-    QObject::connect(tree, &QTreeWidget::itemChanged, tree, ForWindow(hwnd, [](CWnd* wnd, QTreeWidgetItem* item, int column) {
+    QObject::connect(tree, &QTreeWidget::itemChanged, tree,
+                     ForWindow(hwnd, [](CWnd* wnd, QTreeWidgetItem* item, int column) {
                          auto* self = dynamic_cast<CListCtrl*>(wnd);
                          if (!self || column != 0 || !(self->extendedStyle_ & LVS_EX_CHECKBOXES)) return;
                          NMLISTVIEW change;
@@ -136,7 +151,8 @@ void CListCtrl::OnWidgetAttached() {
                          change.uNewState = item->checkState(0) == Qt::Checked ? 0x2000 : 0x1000;
                          NotifyHeader(wnd, change.hdr);
                      }));
-    QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, ForWindow(hwnd, [](CWnd* wnd, int column) {
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree,
+                     ForWindow(hwnd, [](CWnd* wnd, int column) {
                          NMLISTVIEW click;
                          click.hdr.code = LVN_COLUMNCLICK;
                          click.iSubItem = column;
@@ -172,7 +188,8 @@ int CListCtrl::InsertColumn(int column, LPCSTR heading, int format, int width, i
     if (!tree || column < 0) return -1;
     QTreeWidgetItem* header = tree->headerItem();
     // The first column exists from the start; it only gets its heading.
-    const bool firstHeading = tree->columnCount() == 1 && header->text(0).isEmpty() && !header->data(0, Qt::UserRole).toBool();
+    const bool firstHeading =
+        tree->columnCount() == 1 && header->text(0).isEmpty() && !header->data(0, Qt::UserRole).toBool();
     int count = tree->columnCount();
     if (!firstHeading) {
         column = std::min(column, count);
@@ -213,13 +230,17 @@ BOOL CListCtrl::DeleteColumn(int column) {
     return TRUE;
 }
 
-int CListCtrl::GetColumnCount() const { return Tree() ? Tree()->columnCount() : 0; }
+int CListCtrl::GetColumnCount() const {
+    return Tree() ? Tree()->columnCount() : 0;
+}
 
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
     QTreeWidget* tree = Tree();
     if (!tree || column < 0 || column >= tree->columnCount()) return FALSE;
-    if (width < 0) tree->resizeColumnToContents(column);
-    else tree->setColumnWidth(column, width);
+    if (width < 0)
+        tree->resizeColumnToContents(column);
+    else
+        tree->setColumnWidth(column, width);
     return TRUE;
 }
 
@@ -259,11 +280,14 @@ BOOL CListCtrl::DeleteAllItems() {
     return TRUE;
 }
 
-int CListCtrl::GetItemCount() const { return Tree() ? Tree()->topLevelItemCount() : 0; }
+int CListCtrl::GetItemCount() const {
+    return Tree() ? Tree()->topLevelItemCount() : 0;
+}
 
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCSTR text) {
     QTreeWidget* tree = Tree();
-    if (!tree || item < 0 || item >= tree->topLevelItemCount() || subItem < 0 || subItem >= tree->columnCount())
+    if (!tree || item < 0 || item >= tree->topLevelItemCount() || subItem < 0 ||
+        subItem >= tree->columnCount())
         return FALSE;
     const QSignalBlocker blocker(tree);
     tree->topLevelItem(item)->setText(subItem, ToQString(text));
@@ -302,7 +326,8 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     if (item < 0)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             apply(tree->topLevelItem(i));
-    else apply(tree->topLevelItem(item));
+    else
+        apply(tree->topLevelItem(item));
     tree->viewport()->update();
     return TRUE;
 }
@@ -325,7 +350,9 @@ int CListCtrl::GetNextItem(int start, int flags) const {
     return -1;
 }
 
-UINT CListCtrl::GetSelectedCount() const { return Tree() ? UINT(Tree()->selectedItems().size()) : 0; }
+UINT CListCtrl::GetSelectedCount() const {
+    return Tree() ? UINT(Tree()->selectedItems().size()) : 0;
+}
 
 int CListCtrl::GetSelectionMark() const {
     QTreeWidget* tree = Tree();
@@ -354,8 +381,9 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
         if ((exStyle & LVS_EX_CHECKBOXES) && !(previous & LVS_EX_CHECKBOXES))
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
                 tree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-        tree->setStyleSheet((exStyle & LVS_EX_GRIDLINES) ? QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }")
-                                                         : QString());
+        tree->setStyleSheet((exStyle & LVS_EX_GRIDLINES)
+                                ? QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }")
+                                : QString());
     }
     return previous;
 }
@@ -408,7 +436,9 @@ QWidget* CTreeCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return tree;
 }
 
-QTreeWidget* CTreeCtrl::Tree() const { return qobject_cast<QTreeWidget*>(GetWidget()); }
+QTreeWidget* CTreeCtrl::Tree() const {
+    return qobject_cast<QTreeWidget*>(GetWidget());
+}
 
 void CTreeCtrl::OnWidgetAttached() {
     QTreeWidget* tree = Tree();
@@ -420,9 +450,11 @@ void CTreeCtrl::OnWidgetAttached() {
                          NMTREEVIEW change;
                          change.action = TVC_UNKNOWN;
                          change.itemOld.hItem = HandleOf(previous);
-                         change.itemOld.lParam = previous ? LPARAM(previous->data(0, Qt::UserRole).value<qulonglong>()) : 0;
+                         change.itemOld.lParam =
+                             previous ? LPARAM(previous->data(0, Qt::UserRole).value<qulonglong>()) : 0;
                          change.itemNew.hItem = HandleOf(current);
-                         change.itemNew.lParam = current ? LPARAM(current->data(0, Qt::UserRole).value<qulonglong>()) : 0;
+                         change.itemNew.lParam =
+                             current ? LPARAM(current->data(0, Qt::UserRole).value<qulonglong>()) : 0;
                          change.hdr.code = TVN_SELCHANGING;
                          if (NotifyHeader(wnd, change.hdr)) {
                              // The parent refused the change.
@@ -457,7 +489,8 @@ void CTreeCtrl::OnWidgetAttached() {
     QObject::connect(tree, &QTreeWidget::itemExpanded, tree, ForWindow(hwnd, expanded(TVE_EXPAND)));
     QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, ForWindow(hwnd, expanded(TVE_COLLAPSE)));
     new EventHook(tree->viewport(), [hwnd](QEvent* event) {
-        if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        if (event->type() != QEvent::MouseButtonRelease ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
             return;
         if (CWnd* wnd = CWnd::FromHandlePermanent(hwnd)) {
             NMHDR header;
@@ -556,7 +589,8 @@ HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
     QTreeWidgetItem* self = ItemOf(item);
     QTreeWidgetItem* container = self->parent() ? self->parent() : tree->invisibleRootItem();
     const int index = container->indexOfChild(self);
-    return index >= 0 && index + 1 < container->childCount() ? HandleOf(container->child(index + 1)) : nullptr;
+    return index >= 0 && index + 1 < container->childCount() ? HandleOf(container->child(index + 1))
+                                                             : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const {
@@ -575,13 +609,20 @@ HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
     switch (code) {
-    case TVGN_ROOT: return GetRootItem();
-    case TVGN_NEXT: return GetNextSiblingItem(item);
-    case TVGN_PREVIOUS: return GetPrevSiblingItem(item);
-    case TVGN_PARENT: return GetParentItem(item);
-    case TVGN_CHILD: return GetChildItem(item);
-    case TVGN_CARET: return GetSelectedItem();
-    default: return nullptr;
+    case TVGN_ROOT:
+        return GetRootItem();
+    case TVGN_NEXT:
+        return GetNextSiblingItem(item);
+    case TVGN_PREVIOUS:
+        return GetPrevSiblingItem(item);
+    case TVGN_PARENT:
+        return GetParentItem(item);
+    case TVGN_CHILD:
+        return GetChildItem(item);
+    case TVGN_CARET:
+        return GetSelectedItem();
+    default:
+        return nullptr;
     }
 }
 
@@ -630,9 +671,12 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
     if (!item || IsSpecial(item)) return FALSE;
     QTreeWidgetItem* target = ItemOf(item);
-    if (code == TVE_EXPAND) target->setExpanded(true);
-    else if (code == TVE_COLLAPSE) target->setExpanded(false);
-    else if (code == TVE_TOGGLE) target->setExpanded(!target->isExpanded());
+    if (code == TVE_EXPAND)
+        target->setExpanded(true);
+    else if (code == TVE_COLLAPSE)
+        target->setExpanded(false);
+    else if (code == TVE_TOGGLE)
+        target->setExpanded(!target->isExpanded());
     return TRUE;
 }
 
@@ -727,8 +771,10 @@ void CSpinButtonCtrl::Step(int arrow) {
     const int low = std::min(lower_, upper_), high = std::max(lower_, upper_);
     int next = position_ + change.iDelta;
     if (next < low || next > high) {
-        if (GetStyle() & UDS_WRAP) next = next < low ? high : low;
-        else next = std::clamp(next, low, high);
+        if (GetStyle() & UDS_WRAP)
+            next = next < low ? high : low;
+        else
+            next = std::clamp(next, low, high);
     }
     if (next == position_) return;
     position_ = next;
@@ -737,7 +783,8 @@ void CSpinButtonCtrl::Step(int arrow) {
     if (!parent) return;
     const UINT message = (GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
     parent->SendMessage(message, MAKEWPARAM(WORD(SB_THUMBPOSITION), WORD(SHORT(position_))), LPARAM(m_hWnd));
-    if (*alive && m_hWnd) parent->SendMessage(message, MAKEWPARAM(WORD(SB_ENDSCROLL), WORD(SHORT(position_))), LPARAM(m_hWnd));
+    if (*alive && m_hWnd)
+        parent->SendMessage(message, MAKEWPARAM(WORD(SB_ENDSCROLL), WORD(SHORT(position_))), LPARAM(m_hWnd));
 }
 
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
@@ -779,7 +826,9 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
     return previous;
 }
 
-CWnd* CSpinButtonCtrl::GetBuddy() const { return CWnd::FromHandlePermanent(buddy_); }
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+    return CWnd::FromHandlePermanent(buddy_);
+}
 
 int CSpinButtonCtrl::SetBase(int base) {
     const int previous = base_;
@@ -791,8 +840,10 @@ void CSpinButtonCtrl::ShowInBuddy() {
     CWnd* buddy = GetBuddy();
     if (!buddy || !(GetStyle() & UDS_SETBUDDYINT)) return;
     char text[24];
-    if (base_ == 16) std::snprintf(text, sizeof text, "0x%04X", unsigned(position_));
-    else std::snprintf(text, sizeof text, "%d", position_);
+    if (base_ == 16)
+        std::snprintf(text, sizeof text, "0x%04X", unsigned(position_));
+    else
+        std::snprintf(text, sizeof text, "%d", position_);
     buddy->SetWindowText(text);
 }
 
@@ -816,7 +867,9 @@ QWidget* CSliderCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return slider;
 }
 
-QSlider* CSliderCtrl::Slider() const { return qobject_cast<QSlider*>(GetWidget()); }
+QSlider* CSliderCtrl::Slider() const {
+    return qobject_cast<QSlider*>(GetWidget());
+}
 
 void CSliderCtrl::OnWidgetAttached() {
     QSlider* slider = Slider();
@@ -828,19 +881,35 @@ void CSliderCtrl::OnWidgetAttached() {
         const UINT message = self->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
         parent->SendMessage(message, MAKEWPARAM(WORD(code), WORD(SHORT(position))), LPARAM(wnd->m_hWnd));
     };
-    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, ForWindow(m_hWnd, [send](CWnd* wnd, int action) {
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
+                     ForWindow(m_hWnd, [send](CWnd* wnd, int action) {
                          auto* self = qobject_cast<QSlider*>(wnd->GetWidget());
                          if (!self) return;
                          UINT code = TB_THUMBTRACK;
                          switch (action) {
-                         case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-                         case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-                         case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-                         case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-                         case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-                         case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-                         case QAbstractSlider::SliderMove: code = TB_THUMBTRACK; break;
-                         default: return;
+                         case QAbstractSlider::SliderSingleStepAdd:
+                             code = TB_LINEDOWN;
+                             break;
+                         case QAbstractSlider::SliderSingleStepSub:
+                             code = TB_LINEUP;
+                             break;
+                         case QAbstractSlider::SliderPageStepAdd:
+                             code = TB_PAGEDOWN;
+                             break;
+                         case QAbstractSlider::SliderPageStepSub:
+                             code = TB_PAGEUP;
+                             break;
+                         case QAbstractSlider::SliderToMinimum:
+                             code = TB_TOP;
+                             break;
+                         case QAbstractSlider::SliderToMaximum:
+                             code = TB_BOTTOM;
+                             break;
+                         case QAbstractSlider::SliderMove:
+                             code = TB_THUMBTRACK;
+                             break;
+                         default:
+                             return;
                          }
                          const int position = self->sliderPosition();
                          send(wnd, code, position);
@@ -851,7 +920,8 @@ void CSliderCtrl::OnWidgetAttached() {
                          auto* self = qobject_cast<QSlider*>(wnd->GetWidget());
                          if (!self) return;
                          send(wnd, TB_THUMBPOSITION, self->sliderPosition());
-                         if (CWnd::FromHandlePermanent(wnd->m_hWnd)) send(wnd, TB_ENDTRACK, self->sliderPosition());
+                         if (CWnd::FromHandlePermanent(wnd->m_hWnd))
+                             send(wnd, TB_ENDTRACK, self->sliderPosition());
                      }));
 }
 
@@ -867,15 +937,25 @@ void CSliderCtrl::GetRange(int& minimum, int& maximum) const {
     maximum = GetRangeMax();
 }
 
-int CSliderCtrl::GetRangeMin() const { return Slider() ? Slider()->minimum() : 0; }
+int CSliderCtrl::GetRangeMin() const {
+    return Slider() ? Slider()->minimum() : 0;
+}
 
-int CSliderCtrl::GetRangeMax() const { return Slider() ? Slider()->maximum() : 0; }
+int CSliderCtrl::GetRangeMax() const {
+    return Slider() ? Slider()->maximum() : 0;
+}
 
-void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) { SetRange(minimum, GetRangeMax(), redraw); }
+void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) {
+    SetRange(minimum, GetRangeMax(), redraw);
+}
 
-void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) { SetRange(GetRangeMin(), maximum, redraw); }
+void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) {
+    SetRange(GetRangeMin(), maximum, redraw);
+}
 
-int CSliderCtrl::GetPos() const { return Slider() ? Slider()->sliderPosition() : 0; }
+int CSliderCtrl::GetPos() const {
+    return Slider() ? Slider()->sliderPosition() : 0;
+}
 
 void CSliderCtrl::SetPos(int position) {
     if (QSlider* slider = Slider()) {
@@ -892,7 +972,9 @@ int CSliderCtrl::SetLineSize(int size) {
     return previous;
 }
 
-int CSliderCtrl::GetLineSize() const { return Slider() ? Slider()->singleStep() : 0; }
+int CSliderCtrl::GetLineSize() const {
+    return Slider() ? Slider()->singleStep() : 0;
+}
 
 int CSliderCtrl::SetPageSize(int size) {
     QSlider* slider = Slider();
@@ -902,7 +984,9 @@ int CSliderCtrl::SetPageSize(int size) {
     return previous;
 }
 
-int CSliderCtrl::GetPageSize() const { return Slider() ? Slider()->pageStep() : 0; }
+int CSliderCtrl::GetPageSize() const {
+    return Slider() ? Slider()->pageStep() : 0;
+}
 
 void CSliderCtrl::SetTicFreq(int frequency) {
     if (QSlider* slider = Slider()) slider->setTickInterval(frequency);
@@ -925,7 +1009,9 @@ QWidget* CProgressCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return bar;
 }
 
-QProgressBar* CProgressCtrl::Bar() const { return qobject_cast<QProgressBar*>(GetWidget()); }
+QProgressBar* CProgressCtrl::Bar() const {
+    return qobject_cast<QProgressBar*>(GetWidget());
+}
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
     if (QProgressBar* bar = Bar()) bar->setRange(lower, upper);
@@ -944,9 +1030,13 @@ int CProgressCtrl::SetPos(int position) {
     return previous;
 }
 
-int CProgressCtrl::GetPos() const { return Bar() ? Bar()->value() : 0; }
+int CProgressCtrl::GetPos() const {
+    return Bar() ? Bar()->value() : 0;
+}
 
-int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
+int CProgressCtrl::OffsetPos(int delta) {
+    return SetPos(GetPos() + delta);
+}
 
 int CProgressCtrl::SetStep(int step) {
     const int previous = step_;
@@ -981,7 +1071,9 @@ QWidget* CTabCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return bar;
 }
 
-QTabBar* CTabCtrl::Bar() const { return qobject_cast<QTabBar*>(GetWidget()); }
+QTabBar* CTabCtrl::Bar() const {
+    return qobject_cast<QTabBar*>(GetWidget());
+}
 
 void CTabCtrl::OnWidgetAttached() {
     QTabBar* bar = Bar();
@@ -1023,7 +1115,8 @@ int CTabCtrl::InsertItem(int index, LPCSTR text) {
 int CTabCtrl::InsertItem(int index, const TCITEMA* item) {
     if (!item) return -1;
     const int at = InsertItem(index, (item->mask & TCIF_TEXT) ? item->pszText : "");
-    if (at >= 0 && (item->mask & TCIF_PARAM)) Bar()->setTabData(at, QVariant::fromValue<qlonglong>(item->lParam));
+    if (at >= 0 && (item->mask & TCIF_PARAM))
+        Bar()->setTabData(at, QVariant::fromValue<qlonglong>(item->lParam));
     return at;
 }
 
@@ -1046,7 +1139,9 @@ BOOL CTabCtrl::DeleteAllItems() {
     return TRUE;
 }
 
-int CTabCtrl::GetItemCount() const { return Bar() ? Bar()->count() : 0; }
+int CTabCtrl::GetItemCount() const {
+    return Bar() ? Bar()->count() : 0;
+}
 
 BOOL CTabCtrl::GetItem(int index, TCITEMA* item) const {
     QTabBar* bar = Bar();
@@ -1069,7 +1164,9 @@ BOOL CTabCtrl::SetItem(int index, const TCITEMA* item) {
     return TRUE;
 }
 
-int CTabCtrl::GetCurSel() const { return Bar() ? Bar()->currentIndex() : -1; }
+int CTabCtrl::GetCurSel() const {
+    return Bar() ? Bar()->currentIndex() : -1;
+}
 
 int CTabCtrl::SetCurSel(int index) {
     QTabBar* bar = Bar();
@@ -1095,11 +1192,15 @@ void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) const {
     const int tabs = bar->sizeHint().height() + 2;
     const bool bottom = bar->shape() == QTabBar::RoundedSouth;
     if (larger) {
-        if (bottom) rect->bottom += tabs;
-        else rect->top -= tabs;
+        if (bottom)
+            rect->bottom += tabs;
+        else
+            rect->top -= tabs;
     } else {
-        if (bottom) rect->bottom -= tabs;
-        else rect->top += tabs;
+        if (bottom)
+            rect->bottom -= tabs;
+        else
+            rect->top += tabs;
         rect->left += 2, rect->right -= 2, rect->bottom -= 2;
     }
 }

@@ -48,9 +48,13 @@ LRESULT NotifyHeader(CWnd* control, NMHDR& header) {
 
 namespace {
 
-QString ToQString(LPCSTR text) { return QString::fromLocal8Bit(text ? text : ""); }
+QString ToQString(LPCSTR text) {
+    return QString::fromLocal8Bit(text ? text : "");
+}
 
-CString FromQString(const QString& text) { return CString(text.toLocal8Bit().toStdString()); }
+CString FromQString(const QString& text) {
+    return CString(text.toLocal8Bit().toStdString());
+}
 
 // Check boxes and radio buttons whose state only code changes (BS_CHECKBOX, BS_RADIOBUTTON).
 class ManualCheckBox : public QCheckBox {
@@ -96,11 +100,12 @@ QString WithoutMnemonics(const CString& text) {
     return shown;
 }
 
-int CompareNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+int CompareNoCase(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
 
 // Where a sorted list puts a new string: after every string not greater than it.
-template <class Count, class TextAt>
-int SortedPosition(const QString& text, Count count, TextAt textAt) {
+template <class Count, class TextAt> int SortedPosition(const QString& text, Count count, TextAt textAt) {
     int index = 0;
     const int n = count();
     while (index < n && CompareNoCase(textAt(index), text) <= 0)
@@ -109,8 +114,7 @@ int SortedPosition(const QString& text, Count count, TextAt textAt) {
 }
 
 // Windows searches from the item after `startAfter` to the end, then wraps round.
-template <class Count, class Matches>
-int SearchWrapping(int startAfter, Count count, Matches matches) {
+template <class Count, class Matches> int SearchWrapping(int startAfter, Count count, Matches matches) {
     const int n = count();
     if (n == 0) return -1;
     const int first = startAfter < 0 || startAfter >= n ? 0 : startAfter + 1;
@@ -173,28 +177,38 @@ QWidget* CButton::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     }
 }
 
-QAbstractButton* CButton::Button() const { return qobject_cast<QAbstractButton*>(GetWidget()); }
+QAbstractButton* CButton::Button() const {
+    return qobject_cast<QAbstractButton*>(GetWidget());
+}
 
 void CButton::ApplyWindowText(const CString& text) {
     CWnd::ApplyWindowText(text);
-    if (auto* group = qobject_cast<QGroupBox*>(GetWidget())) group->setTitle(WithoutMnemonics(text));
+    if (auto* group = qobject_cast<QGroupBox*>(GetWidget()))
+        group->setTitle(WithoutMnemonics(text));
     else if (QAbstractButton* button = Button()) {
         // A button showing an image shows no text.
-        if ((GetStyle() & (BS_ICON | BS_BITMAP)) && !button->icon().isNull()) button->setText(QString());
-        else button->setText(ToQString(text.c_str()));
+        if ((GetStyle() & (BS_ICON | BS_BITMAP)) && !button->icon().isNull())
+            button->setText(QString());
+        else
+            button->setText(ToQString(text.c_str()));
     }
 }
 
-CString CButton::ReadWindowText() const { return CWnd::ReadWindowText(); }
+CString CButton::ReadWindowText() const {
+    return CWnd::ReadWindowText();
+}
 
 int CButton::GetCheck() const {
     QAbstractButton* button = Button();
     if (!button || !button->isCheckable()) return BST_UNCHECKED;
     if (auto* box = qobject_cast<QCheckBox*>(button)) {
         switch (box->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+            return BST_CHECKED;
+        case Qt::PartiallyChecked:
+            return BST_INDETERMINATE;
+        default:
+            return BST_UNCHECKED;
         }
     }
     return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
@@ -226,7 +240,9 @@ void CButton::SetState(BOOL highlight) {
     if (QAbstractButton* button = Button()) button->setDown(highlight != FALSE);
 }
 
-UINT CButton::GetButtonStyle() const { return UINT(GetStyle() & 0xFFFF); }
+UINT CButton::GetButtonStyle() const {
+    return UINT(GetStyle() & 0xFFFF);
+}
 
 void CButton::SetButtonStyle(UINT style, BOOL) {
     ModifyStyle(0xFFFF, style & 0xFFFF);
@@ -245,7 +261,9 @@ HICON CButton::SetIcon(HICON icon) {
     return previous;
 }
 
-HICON CButton::GetIcon() const { return icon_; }
+HICON CButton::GetIcon() const {
+    return icon_;
+}
 
 HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
     if (QAbstractButton* button = Button()) {
@@ -263,10 +281,16 @@ void CButton::Click() {
 
 LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case BM_GETCHECK: return GetCheck();
-    case BM_SETCHECK: SetCheck(int(wParam)); return 0;
-    case BM_CLICK: Click(); return 0;
-    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    case BM_GETCHECK:
+        return GetCheck();
+    case BM_SETCHECK:
+        SetCheck(int(wParam));
+        return 0;
+    case BM_CLICK:
+        Click();
+        return 0;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 
@@ -282,8 +306,10 @@ void CButton::OnWidgetAttached() {
     QAbstractButton* button = Button();
     if (!button) return;
     QObject::connect(button, &QAbstractButton::clicked, button, ForWindow(m_hWnd, [](CWnd* wnd, bool) {
-                         if (auto* self = dynamic_cast<CButton*>(wnd)) self->OnClicked();
-                         else NotifyCommand(wnd, BN_CLICKED);
+                         if (auto* self = dynamic_cast<CButton*>(wnd))
+                             self->OnClicked();
+                         else
+                             NotifyCommand(wnd, BN_CLICKED);
                      }));
 }
 
@@ -297,11 +323,14 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 QWidget* CEdit::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     if (!cs.lpszClass) cs.lpszClass = "Edit";
     const DWORD style = DWORD(cs.style);
-    const Qt::Alignment alignment = (style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment alignment = (style & ES_CENTER)  ? Qt::AlignHCenter
+                                    : (style & ES_RIGHT) ? Qt::AlignRight
+                                                         : Qt::AlignLeft;
     if (style & ES_MULTILINE) {
         auto* edit = new QPlainTextEdit(parentWidget);
         edit->setReadOnly(style & ES_READONLY);
-        edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                       : QPlainTextEdit::WidgetWidth);
         edit->setTabChangesFocus(!(style & ES_WANTRETURN));
         return edit;
     }
@@ -310,7 +339,8 @@ QWidget* CEdit::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     edit->setAlignment(alignment | Qt::AlignVCenter);
     if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
     if (style & ES_NUMBER)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->setMaxLength(32767);
     return edit;
 }
@@ -320,7 +350,8 @@ void CEdit::OnWidgetAttached() {
         QObject::connect(edit, &QLineEdit::textChanged, edit,
                          ForWindow(m_hWnd, [](CWnd* wnd, const QString&) { NotifyCommand(wnd, EN_CHANGE); }));
         // Upper- and lower-case edits change what is typed.
-        QObject::connect(edit, &QLineEdit::textEdited, edit, ForWindow(m_hWnd, [](CWnd* wnd, const QString& text) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         ForWindow(m_hWnd, [](CWnd* wnd, const QString& text) {
                              auto* line = qobject_cast<QLineEdit*>(wnd->GetWidget());
                              const DWORD style = wnd->GetStyle();
                              if (!line || !(style & (ES_UPPERCASE | ES_LOWERCASE))) return;
@@ -339,9 +370,13 @@ void CEdit::OnWidgetAttached() {
     }
 }
 
-QLineEdit* CEdit::LineEdit() const { return qobject_cast<QLineEdit*>(GetWidget()); }
+QLineEdit* CEdit::LineEdit() const {
+    return qobject_cast<QLineEdit*>(GetWidget());
+}
 
-QPlainTextEdit* CEdit::TextEdit() const { return qobject_cast<QPlainTextEdit*>(GetWidget()); }
+QPlainTextEdit* CEdit::TextEdit() const {
+    return qobject_cast<QPlainTextEdit*>(GetWidget());
+}
 
 void CEdit::ApplyWindowText(const CString& text) {
     CWnd::ApplyWindowText(text);
@@ -358,7 +393,8 @@ void CEdit::ApplyWindowText(const CString& text) {
 
 CString CEdit::ReadWindowText() const {
     if (QLineEdit* edit = LineEdit()) return FromQString(edit->text());
-    if (QPlainTextEdit* multi = TextEdit()) return FromQString(multi->toPlainText().replace('\n', QStringLiteral("\r\n")));
+    if (QPlainTextEdit* multi = TextEdit())
+        return FromQString(multi->toPlainText().replace('\n', QStringLiteral("\r\n")));
     return CWnd::ReadWindowText();
 }
 
@@ -403,12 +439,15 @@ DWORD CEdit::GetSel() const {
 }
 
 void CEdit::ReplaceSel(LPCSTR text, BOOL) {
-    if (QLineEdit* edit = LineEdit()) edit->insert(ToQString(text));
-    else if (QPlainTextEdit* multi = TextEdit()) multi->insertPlainText(ToQString(text));
+    if (QLineEdit* edit = LineEdit())
+        edit->insert(ToQString(text));
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->insertPlainText(ToQString(text));
 }
 
 void CEdit::SetLimitText(UINT maxChars) {
-    if (QLineEdit* edit = LineEdit()) edit->setMaxLength(maxChars == 0 ? 32767 : int(std::min<UINT>(maxChars, 32767)));
+    if (QLineEdit* edit = LineEdit())
+        edit->setMaxLength(maxChars == 0 ? 32767 : int(std::min<UINT>(maxChars, 32767)));
 }
 
 UINT CEdit::GetLimitText() const {
@@ -417,9 +456,12 @@ UINT CEdit::GetLimitText() const {
 }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly) {
-    if (QLineEdit* edit = LineEdit()) edit->setReadOnly(readOnly);
-    else if (QPlainTextEdit* multi = TextEdit()) multi->setReadOnly(readOnly);
-    else return FALSE;
+    if (QLineEdit* edit = LineEdit())
+        edit->setReadOnly(readOnly);
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->setReadOnly(readOnly);
+    else
+        return FALSE;
     ModifyStyle(readOnly ? 0 : ES_READONLY, readOnly ? ES_READONLY : 0);
     return TRUE;
 }
@@ -444,23 +486,31 @@ void CEdit::SetModify(BOOL modified) {
 }
 
 void CEdit::Clear() {
-    if (QLineEdit* edit = LineEdit()) edit->del();
-    else if (QPlainTextEdit* multi = TextEdit()) multi->textCursor().removeSelectedText();
+    if (QLineEdit* edit = LineEdit())
+        edit->del();
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->textCursor().removeSelectedText();
 }
 
 void CEdit::Copy() {
-    if (QLineEdit* edit = LineEdit()) edit->copy();
-    else if (QPlainTextEdit* multi = TextEdit()) multi->copy();
+    if (QLineEdit* edit = LineEdit())
+        edit->copy();
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->copy();
 }
 
 void CEdit::Cut() {
-    if (QLineEdit* edit = LineEdit()) edit->cut();
-    else if (QPlainTextEdit* multi = TextEdit()) multi->cut();
+    if (QLineEdit* edit = LineEdit())
+        edit->cut();
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->cut();
 }
 
 void CEdit::Paste() {
-    if (QLineEdit* edit = LineEdit()) edit->paste();
-    else if (QPlainTextEdit* multi = TextEdit()) multi->paste();
+    if (QLineEdit* edit = LineEdit())
+        edit->paste();
+    else if (QPlainTextEdit* multi = TextEdit())
+        multi->paste();
 }
 
 BOOL CEdit::Undo() {
@@ -477,8 +527,10 @@ BOOL CEdit::Undo() {
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETFOCUS) NotifyCommand(this, EN_SETFOCUS);
-    else if (message == WM_KILLFOCUS) NotifyCommand(this, EN_KILLFOCUS);
+    if (message == WM_SETFOCUS)
+        NotifyCommand(this, EN_SETFOCUS);
+    else if (message == WM_KILLFOCUS)
+        NotifyCommand(this, EN_KILLFOCUS);
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
@@ -494,7 +546,9 @@ QWidget* CStatic::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     const DWORD style = DWORD(cs.style);
     auto* label = new QLabel(parentWidget);
     const DWORD type = style & SS_TYPEMASK;
-    Qt::Alignment alignment = type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment alignment = type == SS_CENTER  ? Qt::AlignHCenter
+                              : type == SS_RIGHT ? Qt::AlignRight
+                                                 : Qt::AlignLeft;
     alignment |= (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     label->setAlignment(alignment);
     label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
@@ -511,7 +565,9 @@ QWidget* CStatic::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return label;
 }
 
-QLabel* CStatic::Label() const { return qobject_cast<QLabel*>(GetWidget()); }
+QLabel* CStatic::Label() const {
+    return qobject_cast<QLabel*>(GetWidget());
+}
 
 void CStatic::ApplyWindowText(const CString& text) {
     CWnd::ApplyWindowText(text);
@@ -535,7 +591,9 @@ void CStatic::ApplyWindowText(const CString& text) {
     label->setText(WithoutMnemonics(text));
 }
 
-CString CStatic::ReadWindowText() const { return text_; }
+CString CStatic::ReadWindowText() const {
+    return text_;
+}
 
 HICON CStatic::SetIcon(HICON icon) {
     const HICON previous = icon_;
@@ -556,8 +614,10 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
 }
 
 LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if ((GetStyle() & SS_NOTIFY) && message == WM_LBUTTONUP) NotifyCommand(this, STN_CLICKED);
-    else if ((GetStyle() & SS_NOTIFY) && message == WM_LBUTTONDBLCLK) NotifyCommand(this, STN_DBLCLK);
+    if ((GetStyle() & SS_NOTIFY) && message == WM_LBUTTONUP)
+        NotifyCommand(this, STN_CLICKED);
+    else if ((GetStyle() & SS_NOTIFY) && message == WM_LBUTTONDBLCLK)
+        NotifyCommand(this, STN_DBLCLK);
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
@@ -609,7 +669,8 @@ void CComboBox::OnWidgetAttached() {
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                      ForWindow(m_hWnd, [](CWnd* wnd, int) { NotifyCommand(wnd, CBN_SELENDOK); }));
     if (QLineEdit* edit = combo->lineEdit()) {
-        QObject::connect(edit, &QLineEdit::textEdited, combo, ForWindow(m_hWnd, [](CWnd* wnd, const QString&) {
+        QObject::connect(edit, &QLineEdit::textEdited, combo,
+                         ForWindow(m_hWnd, [](CWnd* wnd, const QString&) {
                              NotifyCommand(wnd, CBN_EDITUPDATE);
                              NotifyCommand(wnd, CBN_EDITCHANGE);
                          }));
@@ -617,15 +678,19 @@ void CComboBox::OnWidgetAttached() {
     }
 }
 
-QComboBox* CComboBox::Combo() const { return qobject_cast<QComboBox*>(GetWidget()); }
+QComboBox* CComboBox::Combo() const {
+    return qobject_cast<QComboBox*>(GetWidget());
+}
 
 void CComboBox::ApplyWindowText(const CString& text) {
     CWnd::ApplyWindowText(text);
     QComboBox* combo = Combo();
     if (!combo) return;
     const QSignalBlocker blocker(combo);
-    if (combo->isEditable()) combo->setEditText(ToQString(text.c_str()));
-    else combo->setCurrentIndex(FindStringExact(-1, text.c_str()));
+    if (combo->isEditable())
+        combo->setEditText(ToQString(text.c_str()));
+    else
+        combo->setCurrentIndex(FindStringExact(-1, text.c_str()));
 }
 
 CString CComboBox::ReadWindowText() const {
@@ -635,8 +700,10 @@ CString CComboBox::ReadWindowText() const {
 }
 
 LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETFOCUS) NotifyCommand(this, CBN_SETFOCUS);
-    else if (message == WM_KILLFOCUS) NotifyCommand(this, CBN_KILLFOCUS);
+    if (message == WM_SETFOCUS)
+        NotifyCommand(this, CBN_SETFOCUS);
+    else if (message == WM_KILLFOCUS)
+        NotifyCommand(this, CBN_KILLFOCUS);
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
@@ -646,7 +713,8 @@ int CComboBox::AddString(LPCSTR text) {
     const QString item = ToQString(text);
     int index = combo->count();
     if (GetStyle() & CBS_SORT)
-        index = SortedPosition(item, [combo] { return combo->count(); }, [combo](int i) { return combo->itemText(i); });
+        index = SortedPosition(
+            item, [combo] { return combo->count(); }, [combo](int i) { return combo->itemText(i); });
     return InsertString(index, text);
 }
 
@@ -679,9 +747,13 @@ void CComboBox::ResetContent() {
     }
 }
 
-int CComboBox::GetCount() const { return Combo() ? Combo()->count() : 0; }
+int CComboBox::GetCount() const {
+    return Combo() ? Combo()->count() : 0;
+}
 
-int CComboBox::GetCurSel() const { return Combo() ? Combo()->currentIndex() : CB_ERR; }
+int CComboBox::GetCurSel() const {
+    return Combo() ? Combo()->currentIndex() : CB_ERR;
+}
 
 int CComboBox::SetCurSel(int index) {
     QComboBox* combo = Combo();
@@ -696,7 +768,9 @@ int CComboBox::SetCurSel(int index) {
     return index;
 }
 
-void CComboBox::GetLBText(int index, CString& text) const { text = GetLBText(index); }
+void CComboBox::GetLBText(int index, CString& text) const {
+    text = GetLBText(index);
+}
 
 CString CComboBox::GetLBText(int index) const {
     QComboBox* combo = Combo();
@@ -714,16 +788,18 @@ int CComboBox::FindString(int startAfter, LPCSTR prefix) const {
     QComboBox* combo = Combo();
     if (!combo) return CB_ERR;
     const QString wanted = ToQString(prefix);
-    return SearchWrapping(startAfter, [combo] { return combo->count(); },
-                          [&](int i) { return combo->itemText(i).startsWith(wanted, Qt::CaseInsensitive); });
+    return SearchWrapping(
+        startAfter, [combo] { return combo->count(); },
+        [&](int i) { return combo->itemText(i).startsWith(wanted, Qt::CaseInsensitive); });
 }
 
 int CComboBox::FindStringExact(int startAfter, LPCSTR text) const {
     QComboBox* combo = Combo();
     if (!combo) return CB_ERR;
     const QString wanted = ToQString(text);
-    return SearchWrapping(startAfter, [combo] { return combo->count(); },
-                          [&](int i) { return CompareNoCase(combo->itemText(i), wanted) == 0; });
+    return SearchWrapping(
+        startAfter, [combo] { return combo->count(); },
+        [&](int i) { return CompareNoCase(combo->itemText(i), wanted) == 0; });
 }
 
 int CComboBox::SelectString(int startAfter, LPCSTR prefix) {
@@ -752,8 +828,10 @@ BOOL CComboBox::GetDroppedState() const {
 
 void CComboBox::ShowDropDown(BOOL show) {
     if (QComboBox* combo = Combo()) {
-        if (show) combo->showPopup();
-        else combo->hidePopup();
+        if (show)
+            combo->showPopup();
+        else
+            combo->hidePopup();
     }
 }
 
@@ -768,8 +846,10 @@ BOOL CComboBox::SetEditSel(int start, int end) {
     QComboBox* combo = Combo();
     if (!combo || !combo->lineEdit()) return FALSE;
     QLineEdit* edit = combo->lineEdit();
-    if (start < 0) edit->deselect();
-    else edit->setSelection(start, (end < 0 ? edit->text().size() : end) - start);
+    if (start < 0)
+        edit->deselect();
+    else
+        edit->setSelection(start, (end < 0 ? edit->text().size() : end) - start);
     return TRUE;
 }
 
@@ -797,28 +877,34 @@ void CListBox::OnWidgetAttached() {
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, ForWindow(m_hWnd, [](CWnd* wnd) {
                          if (wnd->GetStyle() & LBS_NOTIFY) NotifyCommand(wnd, LBN_SELCHANGE);
                      }));
-    QObject::connect(list, &QListWidget::itemDoubleClicked, list, ForWindow(m_hWnd, [](CWnd* wnd, QListWidgetItem*) {
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                     ForWindow(m_hWnd, [](CWnd* wnd, QListWidgetItem*) {
                          if (wnd->GetStyle() & LBS_NOTIFY) NotifyCommand(wnd, LBN_DBLCLK);
                      }));
 }
 
 LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (GetStyle() & LBS_NOTIFY) {
-        if (message == WM_SETFOCUS) NotifyCommand(this, LBN_SETFOCUS);
-        else if (message == WM_KILLFOCUS) NotifyCommand(this, LBN_KILLFOCUS);
+        if (message == WM_SETFOCUS)
+            NotifyCommand(this, LBN_SETFOCUS);
+        else if (message == WM_KILLFOCUS)
+            NotifyCommand(this, LBN_KILLFOCUS);
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-QListWidget* CListBox::List() const { return qobject_cast<QListWidget*>(GetWidget()); }
+QListWidget* CListBox::List() const {
+    return qobject_cast<QListWidget*>(GetWidget());
+}
 
 int CListBox::AddString(LPCSTR text) {
     QListWidget* list = List();
     if (!list) return LB_ERR;
     int index = list->count();
     if (GetStyle() & LBS_SORT)
-        index = SortedPosition(ToQString(text), [list] { return list->count(); },
-                               [list](int i) { return list->item(i)->text(); });
+        index = SortedPosition(
+            ToQString(text), [list] { return list->count(); },
+            [list](int i) { return list->item(i)->text(); });
     return InsertString(index, text);
 }
 
@@ -846,7 +932,9 @@ void CListBox::ResetContent() {
     }
 }
 
-int CListBox::GetCount() const { return List() ? List()->count() : 0; }
+int CListBox::GetCount() const {
+    return List() ? List()->count() : 0;
+}
 
 int CListBox::GetCurSel() const {
     QListWidget* list = List();
@@ -892,16 +980,18 @@ int CListBox::FindString(int startAfter, LPCSTR prefix) const {
     QListWidget* list = List();
     if (!list) return LB_ERR;
     const QString wanted = ToQString(prefix);
-    return SearchWrapping(startAfter, [list] { return list->count(); },
-                          [&](int i) { return list->item(i)->text().startsWith(wanted, Qt::CaseInsensitive); });
+    return SearchWrapping(
+        startAfter, [list] { return list->count(); },
+        [&](int i) { return list->item(i)->text().startsWith(wanted, Qt::CaseInsensitive); });
 }
 
 int CListBox::FindStringExact(int startAfter, LPCSTR text) const {
     QListWidget* list = List();
     if (!list) return LB_ERR;
     const QString wanted = ToQString(text);
-    return SearchWrapping(startAfter, [list] { return list->count(); },
-                          [&](int i) { return CompareNoCase(list->item(i)->text(), wanted) == 0; });
+    return SearchWrapping(
+        startAfter, [list] { return list->count(); },
+        [&](int i) { return CompareNoCase(list->item(i)->text(), wanted) == 0; });
 }
 
 int CListBox::SelectString(int startAfter, LPCSTR prefix) {
@@ -934,8 +1024,10 @@ int CListBox::SetSel(int index, BOOL select) {
     if (!list || index >= list->count()) return LB_ERR;
     const QSignalBlocker blocker(list);
     if (index < 0) {
-        if (select) list->selectAll();
-        else list->clearSelection();
+        if (select)
+            list->selectAll();
+        else
+            list->clearSelection();
     } else {
         list->item(index)->setSelected(select != FALSE);
     }

@@ -136,7 +136,9 @@ public:
     int SelectString(int startAfter, LPCSTR prefix);
     int SetItemData(int index, DWORD_PTR data);
     DWORD_PTR GetItemData(int index) const;
-    int SetItemDataPtr(int index, void* data) { return SetItemData(index, reinterpret_cast<DWORD_PTR>(data)); }
+    int SetItemDataPtr(int index, void* data) {
+        return SetItemData(index, reinterpret_cast<DWORD_PTR>(data));
+    }
     void* GetItemDataPtr(int index) const { return reinterpret_cast<void*>(GetItemData(index)); }
     BOOL GetDroppedState() const;
     void ShowDropDown(BOOL show = TRUE);
@@ -173,7 +175,9 @@ public:
     int SelectString(int startAfter, LPCSTR prefix);
     int SetItemData(int index, DWORD_PTR data);
     DWORD_PTR GetItemData(int index) const;
-    int SetItemDataPtr(int index, void* data) { return SetItemData(index, reinterpret_cast<DWORD_PTR>(data)); }
+    int SetItemDataPtr(int index, void* data) {
+        return SetItemData(index, reinterpret_cast<DWORD_PTR>(data));
+    }
     void* GetItemDataPtr(int index) const { return reinterpret_cast<void*>(GetItemData(index)); }
     // Multiple-selection list boxes.
     int GetSel(int index) const;

@@ -21,9 +21,13 @@ std::string FormatText(const char* format, va_list args) {
     return text;
 }
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+int Clamp(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 } // namespace
 
@@ -34,7 +38,9 @@ void CString::Format(const char* format, ...) {
     va_end(args);
 }
 
-void CString::FormatV(const char* format, va_list args) { assign(FormatText(format, args)); }
+void CString::FormatV(const char* format, va_list args) {
+    assign(FormatText(format, args));
+}
 
 void CString::AppendFormat(const char* format, ...) {
     va_list args;
@@ -43,14 +49,18 @@ void CString::AppendFormat(const char* format, ...) {
     va_end(args);
 }
 
-CString CString::Left(int count) const { return CString(substr(0, std::size_t(Clamp(count, 0, GetLength())))); }
+CString CString::Left(int count) const {
+    return CString(substr(0, std::size_t(Clamp(count, 0, GetLength()))));
+}
 
 CString CString::Right(int count) const {
     const int n = Clamp(count, 0, GetLength());
     return CString(substr(size() - std::size_t(n)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     const int start = Clamp(first, 0, GetLength());
@@ -75,7 +85,9 @@ int CString::ReverseFind(char c) const {
     return at == npos ? -1 : int(at);
 }
 
-int CString::CompareNoCase(const char* text) const { return strcasecmp(c_str(), text ? text : ""); }
+int CString::CompareNoCase(const char* text) const {
+    return strcasecmp(c_str(), text ? text : "");
+}
 
 CString& CString::MakeUpper() {
     for (char& c : *this)
@@ -99,7 +111,9 @@ CString& CString::TrimRight() {
     return *this;
 }
 
-CString& CString::Trim() { return TrimLeft().TrimRight(); }
+CString& CString::Trim() {
+    return TrimLeft().TrimRight();
+}
 
 CString& CString::Trim(const char* characters) {
     if (!characters) return *this;

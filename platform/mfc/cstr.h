@@ -73,11 +73,21 @@ public:
 inline CString operator+(const CString& a, const CString& b) {
     return CString(static_cast<const std::string&>(a) + static_cast<const std::string&>(b));
 }
-inline CString operator+(const CString& a, const char* b) { return CString(static_cast<const std::string&>(a) + (b ? b : "")); }
-inline CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + static_cast<const std::string&>(b)); }
-inline CString operator+(const CString& a, char b) { return CString(static_cast<const std::string&>(a) + b); }
-inline bool operator==(const CString& a, const char* b) { return a.compare(b ? b : "") == 0; }
+inline CString operator+(const CString& a, const char* b) {
+    return CString(static_cast<const std::string&>(a) + (b ? b : ""));
+}
+inline CString operator+(const char* a, const CString& b) {
+    return CString((a ? a : "") + static_cast<const std::string&>(b));
+}
+inline CString operator+(const CString& a, char b) {
+    return CString(static_cast<const std::string&>(a) + b);
+}
+inline bool operator==(const CString& a, const char* b) {
+    return a.compare(b ? b : "") == 0;
+}
 inline bool operator==(const CString& a, const CString& b) {
     return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
 }
-inline bool operator==(const CString& a, const std::string& b) { return static_cast<const std::string&>(a) == b; }
+inline bool operator==(const CString& a, const std::string& b) {
+    return static_cast<const std::string&>(a) == b;
+}

@@ -18,7 +18,9 @@ QString TextOf(LPCSTR text, int length) {
     return QString::fromLocal8Bit(text, n);
 }
 
-QRect ToQRect(const RECT& rect) { return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top); }
+QRect ToQRect(const RECT& rect) {
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
 
 } // namespace
 
@@ -26,16 +28,22 @@ CDC::CDC() = default;
 
 CDC::CDC(QPainter* painter) : painter_(painter) {}
 
-CDC::~CDC() { EndMemoryPainting(); }
+CDC::~CDC() {
+    EndMemoryPainting();
+}
 
-QPainter* CDC::GetPainter() const { return painter_; }
+QPainter* CDC::GetPainter() const {
+    return painter_;
+}
 
 void CDC::AdoptPainter(std::unique_ptr<QPainter> painter) {
     ownedPainter_ = std::move(painter);
     painter_ = ownedPainter_.get();
 }
 
-void CDC::AttachPainter(QPainter* painter) { painter_ = painter; }
+void CDC::AttachPainter(QPainter* painter) {
+    painter_ = painter;
+}
 
 void CDC::PaintNowhere() {
     scratch_ = std::make_unique<QPixmap>(1, 1);
@@ -103,7 +111,8 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     if (!memoryDC_) return previous;
     EndMemoryPainting();
     bitmap_ = bitmap;
-    if (bitmap && !bitmap->GetQPixmap().isNull()) AdoptPainter(std::make_unique<QPainter>(&bitmap->GetQPixmap()));
+    if (bitmap && !bitmap->GetQPixmap().isNull())
+        AdoptPainter(std::make_unique<QPainter>(&bitmap->GetQPixmap()));
     return previous;
 }
 
@@ -115,7 +124,9 @@ CGdiObject* CDC::SelectStockObject(int index) {
     return SelectObject(static_cast<CFont*>(object));
 }
 
-int CDC::SetMapMode(int) { return MM_TEXT; }
+int CDC::SetMapMode(int) {
+    return MM_TEXT;
+}
 
 CPoint CDC::SetViewportOrg(int x, int y) {
     const CPoint previous = viewportOrigin_;
@@ -158,11 +169,12 @@ int CDC::GetClipBox(LPRECT rect) const {
     if (!rect) return NULLREGION;
     *rect = RECT{};
     if (!painter_) return NULLREGION;
-    QRect box = painter_->hasClipping() ? painter_->clipBoundingRect().toAlignedRect()
-                                        : QRect(QPoint(0, 0), painter_->device()->width() > 0
-                                                                  ? QSize(painter_->device()->width(),
-                                                                          painter_->device()->height())
-                                                                  : QSize());
+    QRect box =
+        painter_->hasClipping()
+            ? painter_->clipBoundingRect().toAlignedRect()
+            : QRect(QPoint(0, 0), painter_->device()->width() > 0
+                                      ? QSize(painter_->device()->width(), painter_->device()->height())
+                                      : QSize());
     *rect = RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
     return box.isEmpty() ? NULLREGION : SIMPLEREGION;
 }
@@ -209,7 +221,8 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
     if (!painter_) return FALSE;
     ApplyPen();
     ApplyBrush();
-    painter_->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), width / 2.0, height / 2.0);
+    painter_->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), width / 2.0,
+                              height / 2.0);
     return TRUE;
 }
 
@@ -267,7 +280,9 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
 }
 
 void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
-    if (rect) Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+    if (rect)
+        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft,
+                   bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
@@ -292,7 +307,8 @@ void CDC::DrawFocusRect(LPCRECT rect) {
     painter_->save();
     painter_->setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter_->setBrush(Qt::NoBrush);
-    painter_->drawRect(QRect(rect->left, rect->top, rect->right - rect->left - 1, rect->bottom - rect->top - 1));
+    painter_->drawRect(
+        QRect(rect->left, rect->top, rect->right - rect->left - 1, rect->bottom - rect->top - 1));
     painter_->restore();
 }
 
@@ -315,7 +331,8 @@ BOOL CDC::TextOut(int x, int y, LPCSTR text, int length) {
     const QString string = TextOf(text, length);
     const QFontMetrics metrics(painter_->font());
     if (bkMode_ == OPAQUE)
-        painter_->fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()), ToQColor(bkColor_));
+        painter_->fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()),
+                           ToQColor(bkColor_));
     painter_->setPen(ToQColor(textColor_));
     painter_->drawText(x, y + metrics.ascent(), string);
     return TRUE;
@@ -327,12 +344,16 @@ int CDC::DrawText(LPCSTR text, int length, LPRECT rect, UINT format) {
     if (font_) font = font_->GetQFont();
     const QFontMetrics metrics(font);
     QString string = TextOf(text, length);
-    if (!(format & DT_NOPREFIX)) string.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+    if (!(format & DT_NOPREFIX))
+        string.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
     int flags = 0;
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
-        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
-    else flags |= Qt::AlignTop;
+        flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
+                 : (format & DT_BOTTOM) ? Qt::AlignBottom
+                                        : Qt::AlignTop;
+    else
+        flags |= Qt::AlignTop;
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
     if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
@@ -376,7 +397,9 @@ BOOL CDC::GetTextMetrics(TEXTMETRICA* out) const {
     return TRUE;
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) { return DrawIconEx(x, y, icon, 32, 32); }
+BOOL CDC::DrawIcon(int x, int y, HICON icon) {
+    return DrawIconEx(x, y, icon, 32, 32);
+}
 
 BOOL CDC::DrawIconEx(int x, int y, HICON icon, int width, int height) {
     QIcon* qicon = IconFromHandle(icon);
@@ -396,8 +419,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, 
     return TRUE;
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, int sourceWidth,
-                     int sourceHeight, DWORD) {
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource,
+                     int sourceWidth, int sourceHeight, DWORD) {
     if (!painter_ || !source || !source->bitmap_) return FALSE;
     QPainter* sourcePainter = source->ownedPainter_.get();
     const bool wasActive = sourcePainter && sourcePainter->isActive();

@@ -84,7 +84,9 @@ public:
     int SaveDC();
     BOOL RestoreDC(int savedDC);
     int IntersectClipRect(int left, int top, int right, int bottom);
-    int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int IntersectClipRect(LPCRECT rect) {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int GetClipBox(LPRECT rect) const;
 
     // ---- Drawing ----
@@ -120,9 +122,10 @@ public:
     BOOL DrawIcon(int x, int y, HICON icon);
     BOOL DrawIcon(POINT point, HICON icon) { return DrawIcon(point.x, point.y, icon); }
     BOOL DrawIconEx(int x, int y, HICON icon, int width, int height);
-    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop = SRCCOPY);
-    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, int sourceWidth,
-                    int sourceHeight, DWORD rop = SRCCOPY);
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource,
+                DWORD rop = SRCCOPY);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource,
+                    int sourceWidth, int sourceHeight, DWORD rop = SRCCOPY);
 
 protected:
     // Attaches a painter the DC owns (CPaintDC outside a paint event, CClientDC).

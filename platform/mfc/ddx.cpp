@@ -43,8 +43,7 @@ void CDataExchange::Fail() {
 namespace {
 
 // Reads a number from a control, telling the operator and failing the exchange when it is not one.
-template <class T>
-bool ParseInteger(const CString& text, T& value) {
+template <class T> bool ParseInteger(const CString& text, T& value) {
     CString trimmed = text;
     trimmed.Trim();
     if (trimmed.IsEmpty()) return false;
@@ -64,8 +63,7 @@ bool ParseInteger(const CString& text, T& value) {
     return true;
 }
 
-template <class T>
-void TextNumber(CDataExchange* dx, int id, T& value) {
+template <class T> void TextNumber(CDataExchange* dx, int id, T& value) {
     CWnd* control = dx->PrepareEditCtrl(id);
     if (!control) return;
     if (!dx->m_bSaveAndValidate) {
@@ -101,8 +99,7 @@ void TextNumber(CDataExchange* dx, int id, T& value) {
     }
 }
 
-template <class T>
-void MinMax(CDataExchange* dx, T value, T minimum, T maximum, const char* format) {
+template <class T> void MinMax(CDataExchange* dx, T value, T minimum, T maximum, const char* format) {
     if (!dx->m_bSaveAndValidate || !dx->LastControlPresent()) return;
     if (value >= minimum && value <= maximum) return;
     char prompt[160];
@@ -116,8 +113,10 @@ void MinMax(CDataExchange* dx, T value, T minimum, T maximum, const char* format
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
     CWnd* control = dx->PrepareEditCtrl(id);
     if (!control) return;
-    if (dx->m_bSaveAndValidate) value = control->GetWindowText();
-    else control->SetWindowText(value);
+    if (dx->m_bSaveAndValidate)
+        value = control->GetWindowText();
+    else
+        control->SetWindowText(value);
 }
 
 void DDX_Text(CDataExchange* dx, int id, std::string& value) {
@@ -126,20 +125,38 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
     value = text;
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, UINT& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, long& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, unsigned long& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, short& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, BYTE& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, double& value) { TextNumber(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, float& value) { TextNumber(dx, id, value); }
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, UINT& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, long& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, unsigned long& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, short& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, BYTE& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, double& value) {
+    TextNumber(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, float& value) {
+    TextNumber(dx, id, value);
+}
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
     CWnd* control = dx->PrepareCtrl(id);
     if (!control) return;
-    if (dx->m_bSaveAndValidate) value = int(control->SendMessage(BM_GETCHECK));
-    else control->SendMessage(BM_SETCHECK, WPARAM(value));
+    if (dx->m_bSaveAndValidate)
+        value = int(control->SendMessage(BM_GETCHECK));
+    else
+        control->SendMessage(BM_SETCHECK, WPARAM(value));
 }
 
 void DDX_Radio(CDataExchange* dx, int firstId, int& index) {
@@ -159,8 +176,10 @@ void DDX_Radio(CDataExchange* dx, int firstId, int& index) {
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     auto* combo = dynamic_cast<CComboBox*>(dx->PrepareCtrl(id));
     if (!combo) return;
-    if (dx->m_bSaveAndValidate) index = combo->GetCurSel();
-    else combo->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = combo->GetCurSel();
+    else
+        combo->SetCurSel(index);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {
@@ -182,15 +201,19 @@ void DDX_CBStringExact(CDataExchange* dx, int id, CString& value) {
         return;
     }
     const int index = combo->FindStringExact(-1, value);
-    if (index >= 0) combo->SetCurSel(index);
-    else if ((combo->GetStyle() & 0x3) != CBS_DROPDOWNLIST) combo->SetWindowText(value);
+    if (index >= 0)
+        combo->SetCurSel(index);
+    else if ((combo->GetStyle() & 0x3) != CBS_DROPDOWNLIST)
+        combo->SetWindowText(value);
 }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
     auto* list = dynamic_cast<CListBox*>(dx->PrepareCtrl(id));
     if (!list) return;
-    if (dx->m_bSaveAndValidate) index = list->GetCurSel();
-    else list->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = list->GetCurSel();
+    else
+        list->SetCurSel(index);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, CString& value) {
@@ -207,8 +230,10 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value) {
 void DDX_Slider(CDataExchange* dx, int id, int& position) {
     auto* slider = dynamic_cast<CSliderCtrl*>(dx->PrepareCtrl(id));
     if (!slider) return;
-    if (dx->m_bSaveAndValidate) position = slider->GetPos();
-    else slider->SetPos(position);
+    if (dx->m_bSaveAndValidate)
+        position = slider->GetPos();
+    else
+        slider->SetPos(position);
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
@@ -229,7 +254,8 @@ void DDV_MinMaxLong(CDataExchange* dx, long value, long minimum, long maximum) {
 }
 
 void DDV_MinMaxByte(CDataExchange* dx, BYTE value, BYTE minimum, BYTE maximum) {
-    MinMax(dx, unsigned(value), unsigned(minimum), unsigned(maximum), "Please enter an integer between %u and %u.");
+    MinMax(dx, unsigned(value), unsigned(minimum), unsigned(maximum),
+           "Please enter an integer between %u and %u.");
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum) {

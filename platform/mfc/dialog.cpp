@@ -15,9 +15,9 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 END_MESSAGE_MAP()
 
 namespace {
@@ -34,8 +34,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-            !HasDefaultButton()) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && !HasDefaultButton()) {
             Command(IDOK);
             return;
         }
@@ -45,7 +45,8 @@ protected:
 private:
     bool HasDefaultButton() const {
         for (QPushButton* button : findChildren<QPushButton*>())
-            if ((button->isDefault() || button->hasFocus()) && button->isVisible() && button->isEnabled()) return true;
+            if ((button->isDefault() || button->hasFocus()) && button->isVisible() && button->isEnabled())
+                return true;
         return false;
     }
     void Command(int id) {
@@ -63,7 +64,8 @@ private:
 
 CDialog::CDialog() = default;
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::CDialog(const DialogTemplate* dialogTemplate, CWnd* parent)
     : m_lpDialogTemplate(dialogTemplate), m_pParentWnd(parent) {}
@@ -112,14 +114,17 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
     if (!*alive || !m_hWnd) return FALSE;
     if (focusFirst)
         for (CWnd* child : GetChildren())
-            if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled() && !(child->GetStyle() & WS_DISABLED)) {
+            if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled() &&
+                !(child->GetStyle() & WS_DISABLED)) {
                 child->SetFocus();
                 break;
             }
     return TRUE;
 }
 
-LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
 
 BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
@@ -189,7 +194,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -211,7 +218,8 @@ void CDialog::NextDlgCtrl() const {
 
 void CDialog::PrevDlgCtrl() const {
     if (QWidget* widget = GetWidget())
-        if (QWidget* focus = widget->focusWidget()) focus->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+        if (QWidget* focus = widget->focusWidget())
+            focus->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {

@@ -26,9 +26,10 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 } // namespace
 
-DialogControlTemplate Control(std::string text, UINT id, std::string className, DWORD style, int x, int y, int cx,
-                              int cy, DWORD exStyle) {
-    return DialogControlTemplate{std::move(className), std::move(text), id, style | kChild, exStyle, x, y, cx, cy};
+DialogControlTemplate Control(std::string text, UINT id, std::string className, DWORD style, int x, int y,
+                              int cx, int cy, DWORD exStyle) {
+    return DialogControlTemplate{
+        std::move(className), std::move(text), id, style | kChild, exStyle, x, y, cx, cy};
 }
 
 DialogControlTemplate PushButton(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style) {
@@ -127,8 +128,7 @@ struct BuiltIn {
     CWnd* (*make)();
 };
 
-template <class T>
-CWnd* Make() {
+template <class T> CWnd* Make() {
     return new T;
 }
 
@@ -179,10 +179,10 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
     for (const DialogControlTemplate& control : dialog.controls) {
         CWnd* wnd = AfxCreateControlObject(control.className.c_str());
         const CRect place = MapDialogUnits(control.x, control.y, control.cx, control.cy);
-        if (!wnd->CreateEx(control.exStyle, control.className.c_str(), control.text.c_str(), control.style | WS_CHILD,
-                           place, parent, control.id)) {
-            std::fprintf(stderr, "veltrim: control %u (%s) of dialog \"%s\" could not be created\n", control.id,
-                         control.className.c_str(), dialog.caption.c_str());
+        if (!wnd->CreateEx(control.exStyle, control.className.c_str(), control.text.c_str(),
+                           control.style | WS_CHILD, place, parent, control.id)) {
+            std::fprintf(stderr, "veltrim: control %u (%s) of dialog \"%s\" could not be created\n",
+                         control.id, control.className.c_str(), dialog.caption.c_str());
             delete wnd;
             return FALSE;
         }

@@ -25,7 +25,7 @@ struct DialogControlTemplate {
     std::string className; // "Button", "Edit", "Static", "ComboBox", "ListBox", "SysListView32", ...
     std::string text;
     UINT id = 0;
-    DWORD style = 0;       // as created: include WS_CHILD | WS_VISIBLE
+    DWORD style = 0; // as created: include WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
 };
@@ -52,12 +52,14 @@ struct DialogTemplate {
 // statement's usual styles) to `style`.
 namespace dlg {
 
-DialogControlTemplate Control(std::string text, UINT id, std::string className, DWORD style, int x, int y, int cx,
-                              int cy, DWORD exStyle = 0);
+DialogControlTemplate Control(std::string text, UINT id, std::string className, DWORD style, int x, int y,
+                              int cx, int cy, DWORD exStyle = 0);
 DialogControlTemplate PushButton(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogControlTemplate DefPushButton(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0);
-DialogControlTemplate CheckBox(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0); // automatic
-DialogControlTemplate RadioButton(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0); // automatic
+DialogControlTemplate CheckBox(std::string text, UINT id, int x, int y, int cx, int cy,
+                               DWORD style = 0); // automatic
+DialogControlTemplate RadioButton(std::string text, UINT id, int x, int y, int cx, int cy,
+                                  DWORD style = 0); // automatic
 DialogControlTemplate GroupBox(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogControlTemplate LText(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogControlTemplate CText(std::string text, UINT id, int x, int y, int cx, int cy, DWORD style = 0);

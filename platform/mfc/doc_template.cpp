@@ -13,9 +13,13 @@ IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 
 namespace {
 
-POSITION PositionAt(std::size_t index) { return reinterpret_cast<POSITION>(index + 1); }
+POSITION PositionAt(std::size_t index) {
+    return reinterpret_cast<POSITION>(index + 1);
+}
 
-std::size_t IndexOf(POSITION position) { return reinterpret_cast<std::size_t>(position) - 1; }
+std::size_t IndexOf(POSITION position) {
+    return reinterpret_cast<std::size_t>(position) - 1;
+}
 
 bool EndsWithNoCase(const std::string& text, const std::string& ending) {
     return ending.size() <= text.size() &&
@@ -65,7 +69,9 @@ void CDocTemplate::RemoveDocument(CDocument* doc) {
     if (doc && doc->m_pDocTemplate == this) doc->m_pDocTemplate = nullptr;
 }
 
-POSITION CDocTemplate::GetFirstDocPosition() const { return documents_.empty() ? nullptr : PositionAt(0); }
+POSITION CDocTemplate::GetFirstDocPosition() const {
+    return documents_.empty() ? nullptr : PositionAt(0);
+}
 
 CDocument* CDocTemplate::GetNextDoc(POSITION& position) const {
     if (!position) return nullptr;
@@ -153,8 +159,8 @@ BOOL CDocTemplate::SaveAllModified() {
     return TRUE;
 }
 
-CMultiDocTemplate::CMultiDocTemplate(UINT resourceId, const CRuntimeClass* docClass, const CRuntimeClass* frameClass,
-                                     const CRuntimeClass* viewClass)
+CMultiDocTemplate::CMultiDocTemplate(UINT resourceId, const CRuntimeClass* docClass,
+                                     const CRuntimeClass* frameClass, const CRuntimeClass* viewClass)
     : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {

@@ -12,16 +12,20 @@
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 namespace {
 
-POSITION PositionAt(std::size_t index) { return reinterpret_cast<POSITION>(index + 1); }
+POSITION PositionAt(std::size_t index) {
+    return reinterpret_cast<POSITION>(index + 1);
+}
 
-std::size_t IndexOf(POSITION position) { return reinterpret_cast<std::size_t>(position) - 1; }
+std::size_t IndexOf(POSITION position) {
+    return reinterpret_cast<std::size_t>(position) - 1;
+}
 
 } // namespace
 
@@ -41,7 +45,8 @@ void CDocument::SetTitle(LPCSTR title) {
 
 void CDocument::SetPathName(LPCSTR path, BOOL) {
     const QFileInfo file(QString::fromLocal8Bit(path ? path : ""));
-    m_strPathName = file.filePath().isEmpty() ? CString() : CString(file.absoluteFilePath().toLocal8Bit().toStdString());
+    m_strPathName =
+        file.filePath().isEmpty() ? CString() : CString(file.absoluteFilePath().toLocal8Bit().toStdString());
     SetTitle(file.fileName().toLocal8Bit().constData());
 }
 
@@ -60,7 +65,9 @@ void CDocument::RemoveView(CView* view) {
     OnChangedViewList();
 }
 
-POSITION CDocument::GetFirstViewPosition() const { return views_.empty() ? nullptr : PositionAt(0); }
+POSITION CDocument::GetFirstViewPosition() const {
+    return views_.empty() ? nullptr : PositionAt(0);
+}
 
 CView* CDocument::GetNextView(POSITION& position) const {
     if (!position) return nullptr;
@@ -91,8 +98,10 @@ void CDocument::UpdateFrameCounts() {
 
 void CDocument::OnChangedViewList() {
     // The last view gone closes the document.
-    if (views_.empty() && m_bAutoDelete && !closing_) OnCloseDocument();
-    else UpdateFrameCounts();
+    if (views_.empty() && m_bAutoDelete && !closing_)
+        OnCloseDocument();
+    else
+        UpdateFrameCounts();
 }
 
 BOOL CDocument::OnNewDocument() {
@@ -142,9 +151,12 @@ BOOL CDocument::SaveModified() {
     CString prompt;
     prompt.Format("Save changes to %s?", name.c_str());
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
-    default: return TRUE;
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
     }
 }
 
@@ -157,7 +169,9 @@ BOOL CDocument::CanCloseFrame(CFrameWnd* frame) {
     return SaveModified();
 }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str()); }
+BOOL CDocument::DoFileSave() {
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str());
+}
 
 BOOL CDocument::DoSave(LPCSTR path, BOOL replace) {
     CString target = path ? CString(path) : CString();
@@ -180,6 +194,10 @@ void CDocument::OnFileClose() {
     if (SaveModified()) OnCloseDocument();
 }
 
-void CDocument::OnFileSave() { DoFileSave(); }
+void CDocument::OnFileSave() {
+    DoFileSave();
+}
 
-void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+void CDocument::OnFileSaveAs() {
+    DoSave(nullptr);
+}

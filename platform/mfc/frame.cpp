@@ -18,14 +18,14 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SETFOCUS()
-    ON_WM_INITMENUPOPUP()
-    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -90,11 +90,17 @@ void CFrameWnd::OnWidgetAttached() {
     });
 }
 
-QMainWindow* CFrameWnd::MainWindow() const { return qobject_cast<QMainWindow*>(GetWidget()); }
+QMainWindow* CFrameWnd::MainWindow() const {
+    return qobject_cast<QMainWindow*>(GetWidget());
+}
 
-QWidget* CFrameWnd::GetClientWidget() const { return client_ ? client_ : CWnd::GetClientWidget(); }
+QWidget* CFrameWnd::GetClientWidget() const {
+    return client_ ? client_ : CWnd::GetClientWidget();
+}
 
-QWidget* CFrameWnd::GetChildHost() const { return client_ ? client_ : CWnd::GetChildHost(); }
+QWidget* CFrameWnd::GetChildHost() const {
+    return client_ ? client_ : CWnd::GetChildHost();
+}
 
 void CFrameWnd::PostNcDestroy() {
     CWinApp* app = AfxGetApp();
@@ -120,8 +126,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     return TRUE;
 }
 
-BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR menuName,
-                       DWORD exStyle, CCreateContext* context) {
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                       LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
     // A menu named by number, as MAKEINTRESOURCE gives it.
     const auto menuId = reinterpret_cast<std::uintptr_t>(menuName);
     if (menuName && menuId < 0x10000 && !defaultMenu_) {
@@ -160,7 +166,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
         // A view whose window was made has deleted itself with it.
         if (*alive && !view->m_hWnd) {
             if (view->IsKindOf(RUNTIME_CLASS(CView))) {
-                if (CDocument* doc = static_cast<CView*>(view)->GetDocument()) doc->RemoveView(static_cast<CView*>(view));
+                if (CDocument* doc = static_cast<CView*>(view)->GetDocument())
+                    doc->RemoveView(static_cast<CView*>(view));
             }
             delete view;
         }
@@ -172,7 +179,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 void CFrameWnd::RecalcLayout(BOOL) {
     QWidget* client = GetClientWidget();
     if (!client) return;
-    if (CWnd* pane = GetDlgItem(int(AFX_IDW_PANE_FIRST))) pane->MoveWindow(0, 0, client->width(), client->height());
+    if (CWnd* pane = GetDlgItem(int(AFX_IDW_PANE_FIRST)))
+        pane->MoveWindow(0, 0, client->width(), client->height());
 }
 
 void CFrameWnd::OnSize(UINT type, int cx, int cy) {
@@ -225,8 +233,10 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CDocument* doc = GetActiveDocument();
     CString title = m_strTitle;
     if (addToTitle && doc && !doc->GetTitle().IsEmpty()) {
-        if (GetStyle() & FWS_PREFIXTITLE) title = doc->GetTitle() + " - " + m_strTitle;
-        else title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+        if (GetStyle() & FWS_PREFIXTITLE)
+            title = doc->GetTitle() + " - " + m_strTitle;
+        else
+            title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
     }
     if (GetWindowText() != title) SetWindowText(title);
 }
@@ -256,8 +266,10 @@ void CFrameWnd::OnDestroy() {
 }
 
 void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
-    if (m_pViewActive) m_pViewActive->SetFocus();
-    else CWnd::OnSetFocus(oldWnd);
+    if (m_pViewActive)
+        m_pViewActive->SetFocus();
+    else
+        CWnd::OnSetFocus(oldWnd);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -364,8 +376,10 @@ void CFrameWnd::GetMessageString(UINT id, CString& message) const {
 
 LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     CString text;
-    if (lParam) text = reinterpret_cast<LPCSTR>(lParam);
-    else if (wParam) GetMessageString(UINT(wParam), text);
+    if (lParam)
+        text = reinterpret_cast<LPCSTR>(lParam);
+    else if (wParam)
+        GetMessageString(UINT(wParam), text);
     // Only a status bar that exists shows it: asking QMainWindow for one would make one.
     if (QMainWindow* window = MainWindow())
         if (auto* status = window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
@@ -373,4 +387,6 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) { return 0; }
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    return 0;
+}

@@ -12,9 +12,13 @@
 #include <map>
 #include <mutex>
 
-QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+QColor ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
 
-COLORREF ToColorRef(const QColor& color) { return RGB(BYTE(color.red()), BYTE(color.green()), BYTE(color.blue())); }
+COLORREF ToColorRef(const QColor& color) {
+    return RGB(BYTE(color.red()), BYTE(color.green()), BYTE(color.blue()));
+}
 
 BOOL CGdiObject::DeleteObject() {
     const bool was = created_;
@@ -26,11 +30,21 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
     pen_ = QPen(ToQColor(color));
     pen_.setWidth(width < 1 ? 1 : width);
     switch (style) {
-    case PS_DASH: pen_.setStyle(Qt::DashLine); break;
-    case PS_DOT: pen_.setStyle(Qt::DotLine); break;
-    case PS_DASHDOT: pen_.setStyle(Qt::DashDotLine); break;
-    case PS_NULL: pen_.setStyle(Qt::NoPen); break;
-    default: pen_.setStyle(Qt::SolidLine); break;
+    case PS_DASH:
+        pen_.setStyle(Qt::DashLine);
+        break;
+    case PS_DOT:
+        pen_.setStyle(Qt::DotLine);
+        break;
+    case PS_DASHDOT:
+        pen_.setStyle(Qt::DashDotLine);
+        break;
+    case PS_NULL:
+        pen_.setStyle(Qt::NoPen);
+        break;
+    default:
+        pen_.setStyle(Qt::SolidLine);
+        break;
     }
     created_ = true;
     return TRUE;
@@ -43,7 +57,7 @@ BOOL CBrush::CreateSolidBrush(COLORREF color) {
 }
 
 BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color) {
-    static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::VerPattern, Qt::FDiagPattern,
+    static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                             Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     brush_ = QBrush(ToQColor(color), hatch >= 0 && hatch < 6 ? styles[hatch] : Qt::SolidPattern);
     created_ = true;
@@ -58,9 +72,12 @@ BOOL CFont::CreateFontIndirect(const LOGFONTA* logFont) {
     if (face[0]) font.setFamily(QString::fromLatin1(face));
     // A negative height is the character height in pixels; a positive one the cell height, of
     // which the character takes roughly the part above the internal leading.
-    if (logFont->lfHeight < 0) font.setPixelSize(int(-logFont->lfHeight));
-    else if (logFont->lfHeight > 0) font.setPixelSize(std::max(1, int(logFont->lfHeight) * 7 / 8));
-    if (logFont->lfWeight > 0) font.setWeight(QFont::Weight(std::clamp(int(logFont->lfWeight) / 10 + 10, 0, 99)));
+    if (logFont->lfHeight < 0)
+        font.setPixelSize(int(-logFont->lfHeight));
+    else if (logFont->lfHeight > 0)
+        font.setPixelSize(std::max(1, int(logFont->lfHeight) * 7 / 8));
+    if (logFont->lfWeight > 0)
+        font.setWeight(QFont::Weight(std::clamp(int(logFont->lfWeight) / 10 + 10, 0, 99)));
     if (logFont->lfWeight >= FW_BOLD) font.setBold(true);
     font.setItalic(logFont->lfItalic != 0);
     font.setUnderline(logFont->lfUnderline != 0);
@@ -137,9 +154,13 @@ int CBitmap::GetBitmap(BITMAP* info) const {
     return int(sizeof(BITMAP));
 }
 
-QIcon* IconFromHandle(HICON icon) { return reinterpret_cast<QIcon*>(icon); }
+QIcon* IconFromHandle(HICON icon) {
+    return reinterpret_cast<QIcon*>(icon);
+}
 
-HICON HandleFromIcon(const QIcon* icon) { return reinterpret_cast<HICON>(const_cast<QIcon*>(icon)); }
+HICON HandleFromIcon(const QIcon* icon) {
+    return reinterpret_cast<HICON>(const_cast<QIcon*>(icon));
+}
 
 namespace {
 
@@ -168,21 +189,35 @@ StockObjects& Stock() {
 QPalette::ColorRole RoleOf(int index, QPalette::ColorGroup* group) {
     *group = QPalette::Active;
     switch (index) {
-    case COLOR_WINDOW: return QPalette::Base;
-    case COLOR_WINDOWTEXT: return QPalette::Text;
-    case COLOR_HIGHLIGHT: return QPalette::Highlight;
-    case COLOR_HIGHLIGHTTEXT: return QPalette::HighlightedText;
-    case COLOR_BTNSHADOW: return QPalette::Mid;
-    case COLOR_GRAYTEXT: *group = QPalette::Disabled; return QPalette::Text;
-    case COLOR_BTNTEXT: return QPalette::ButtonText;
-    case COLOR_BTNHIGHLIGHT: return QPalette::Light;
-    case COLOR_3DDKSHADOW: return QPalette::Shadow;
-    case COLOR_3DLIGHT: return QPalette::Midlight;
-    case COLOR_INFOTEXT: return QPalette::ToolTipText;
-    case COLOR_INFOBK: return QPalette::ToolTipBase;
+    case COLOR_WINDOW:
+        return QPalette::Base;
+    case COLOR_WINDOWTEXT:
+        return QPalette::Text;
+    case COLOR_HIGHLIGHT:
+        return QPalette::Highlight;
+    case COLOR_HIGHLIGHTTEXT:
+        return QPalette::HighlightedText;
+    case COLOR_BTNSHADOW:
+        return QPalette::Mid;
+    case COLOR_GRAYTEXT:
+        *group = QPalette::Disabled;
+        return QPalette::Text;
+    case COLOR_BTNTEXT:
+        return QPalette::ButtonText;
+    case COLOR_BTNHIGHLIGHT:
+        return QPalette::Light;
+    case COLOR_3DDKSHADOW:
+        return QPalette::Shadow;
+    case COLOR_3DLIGHT:
+        return QPalette::Midlight;
+    case COLOR_INFOTEXT:
+        return QPalette::ToolTipText;
+    case COLOR_INFOBK:
+        return QPalette::ToolTipBase;
     case COLOR_BACKGROUND:
     case COLOR_BTNFACE:
-    default: return QPalette::Button;
+    default:
+        return QPalette::Button;
     }
 }
 
@@ -199,8 +234,8 @@ HGDIOBJ GetStockObject(int index) {
 COLORREF GetSysColor(int index) {
     QPalette::ColorGroup group;
     const QPalette::ColorRole role = RoleOf(index, &group);
-    const QPalette palette = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::palette()
-                                                                                       : QPalette();
+    const QPalette palette =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::palette() : QPalette();
     return ToColorRef(palette.color(group, role));
 }
 
@@ -220,10 +255,12 @@ struct StandardCursor {
     Qt::CursorShape shape;
 };
 constexpr StandardCursor kCursors[] = {
-    {IDC_ARROW, Qt::ArrowCursor},       {IDC_IBEAM, Qt::IBeamCursor},     {IDC_WAIT, Qt::WaitCursor},
-    {IDC_CROSS, Qt::CrossCursor},       {IDC_UPARROW, Qt::UpArrowCursor}, {IDC_SIZENWSE, Qt::SizeFDiagCursor},
-    {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},  {IDC_SIZENS, Qt::SizeVerCursor},
-    {IDC_SIZEALL, Qt::SizeAllCursor},   {IDC_NO, Qt::ForbiddenCursor},    {IDC_HAND, Qt::PointingHandCursor},
+    {IDC_ARROW, Qt::ArrowCursor},        {IDC_IBEAM, Qt::IBeamCursor},
+    {IDC_WAIT, Qt::WaitCursor},          {IDC_CROSS, Qt::CrossCursor},
+    {IDC_UPARROW, Qt::UpArrowCursor},    {IDC_SIZENWSE, Qt::SizeFDiagCursor},
+    {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},
+    {IDC_SIZENS, Qt::SizeVerCursor},     {IDC_SIZEALL, Qt::SizeAllCursor},
+    {IDC_NO, Qt::ForbiddenCursor},       {IDC_HAND, Qt::PointingHandCursor},
     {IDC_APPSTARTING, Qt::BusyCursor},
 };
 
@@ -241,4 +278,6 @@ HCURSOR LoadStandardCursor(UINT id) {
     return nullptr;
 }
 
-QCursor* CursorFromHandle(HCURSOR cursor) { return reinterpret_cast<QCursor*>(cursor); }
+QCursor* CursorFromHandle(HCURSOR cursor) {
+    return reinterpret_cast<QCursor*>(cursor);
+}

@@ -19,20 +19,22 @@ IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-    ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
-    ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
-    ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
-    ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
+ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
+ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
+ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
-    ON_WM_MDIACTIVATE()
+ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 namespace {
 
-CMDIChildWnd* ChildOf(QMdiSubWindow* window) { return dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(window)); }
+CMDIChildWnd* ChildOf(QMdiSubWindow* window) {
+    return dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(window));
+}
 
 QMdiSubWindow* SubWindowOf(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
@@ -60,9 +62,13 @@ QWidget* CMDIClientWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return area;
 }
 
-QMdiArea* CMDIClientWnd::Area() const { return qobject_cast<QMdiArea*>(GetWidget()); }
+QMdiArea* CMDIClientWnd::Area() const {
+    return qobject_cast<QMdiArea*>(GetWidget());
+}
 
-QWidget* CMDIClientWnd::GetChildHost() const { return GetWidget(); }
+QWidget* CMDIClientWnd::GetChildHost() const {
+    return GetWidget();
+}
 
 QWidget* CMDIClientWnd::GetClientWidget() const {
     QMdiArea* area = Area();
@@ -74,8 +80,10 @@ LRESULT CMDIClientWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!area) return CWnd::DefWindowProc(message, wParam, lParam);
     switch (message) {
     case WM_MDINEXT:
-        if (lParam) area->activatePreviousSubWindow();
-        else area->activateNextSubWindow();
+        if (lParam)
+            area->activatePreviousSubWindow();
+        else
+            area->activateNextSubWindow();
         return 0;
     case WM_MDICASCADE:
         area->cascadeSubWindows();
@@ -135,8 +143,8 @@ CMDIFrameWnd::~CMDIFrameWnd() = default;
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
     auto* client = new CMDIClientWnd;
     auto alive = WndAccess::AliveToken(client);
-    if (!client->CreateEx(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
-                          AFX_IDW_PANE_FIRST)) {
+    if (!client->CreateEx(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0),
+                          this, AFX_IDW_PANE_FIRST)) {
         if (*alive) delete client;
         return FALSE;
     }
@@ -144,15 +152,16 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
     m_pMDIClient = client;
     m_hWndMDIClient = client->m_hWnd;
     const HWND self = m_hWnd;
-    QObject::connect(client->Area(), &QMdiArea::subWindowActivated, client->Area(), [self](QMdiSubWindow* window) {
-        if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(self))) {
-            try {
-                frame->OnSubWindowActivated(window);
-            } catch (...) {
-                mfc_internal::ReportStrayException("MDI activation");
-            }
-        }
-    });
+    QObject::connect(client->Area(), &QMdiArea::subWindowActivated, client->Area(),
+                     [self](QMdiSubWindow* window) {
+                         if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(self))) {
+                             try {
+                                 frame->OnSubWindowActivated(window);
+                             } catch (...) {
+                                 mfc_internal::ReportStrayException("MDI activation");
+                             }
+                         }
+                     });
     return TRUE;
 }
 
@@ -193,7 +202,8 @@ void CMDIFrameWnd::UpdateMenuForActiveChild() {
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
     if (maximized) *maximized = FALSE;
     if (!m_pMDIClient || !m_pMDIClient->m_hWnd) return nullptr;
-    const HWND active = HWND(m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+    const HWND active =
+        HWND(m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
     return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(active));
 }
 
@@ -256,7 +266,8 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     // The active child (its view, its document, itself and the application) first.
-    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -270,15 +281,25 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     if (GetWindowText() != title) SetWindowText(title);
 }
 
-void CMDIFrameWnd::OnWindowCascade() { MDICascade(); }
+void CMDIFrameWnd::OnWindowCascade() {
+    MDICascade();
+}
 
-void CMDIFrameWnd::OnWindowTileHorz() { MDITile(MDITILE_HORIZONTAL); }
+void CMDIFrameWnd::OnWindowTileHorz() {
+    MDITile(MDITILE_HORIZONTAL);
+}
 
-void CMDIFrameWnd::OnWindowTileVert() { MDITile(MDITILE_VERTICAL); }
+void CMDIFrameWnd::OnWindowTileVert() {
+    MDITile(MDITILE_VERTICAL);
+}
 
-void CMDIFrameWnd::OnWindowNext() { MDINext(); }
+void CMDIFrameWnd::OnWindowNext() {
+    MDINext();
+}
 
-void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* cmdUI) { cmdUI->Enable(MDIGetActive() != nullptr); }
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* cmdUI) {
+    cmdUI->Enable(MDIGetActive() != nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // MDI child
@@ -301,7 +322,8 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
         const QSize space = area->viewport()->size().isEmpty() ? QSize(640, 480) : area->viewport()->size();
         const int others = int(area->subWindowList().size()) - 1;
         const int step = 24;
-        const int width = std::max(200, space.width() * 2 / 3), height = std::max(150, space.height() * 2 / 3);
+        const int width = std::max(200, space.width() * 2 / 3),
+                  height = std::max(150, space.height() * 2 / 3);
         const int places = std::max(1, (space.height() - height) / step + 1);
         cs.x = (others % places) * step;
         cs.y = (others % places) * step;
@@ -325,7 +347,8 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
 BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
     m_nIDHelp = resourceId;
     m_strTitle = TitleOf(resourceId);
-    if (!Create(nullptr, m_strTitle, style | WS_CHILD, rectDefault, parent, nullptr, 0, context)) return FALSE;
+    if (!Create(nullptr, m_strTitle, style | WS_CHILD, rectDefault, parent, nullptr, 0, context))
+        return FALSE;
     if (HICON icon = AfxLoadIcon(resourceId)) SetIcon(icon, TRUE);
     return TRUE;
 }
@@ -335,7 +358,9 @@ void CMDIChildWnd::ApplyWindowText(const CString& text) {
     if (QWidget* widget = GetWidget()) widget->setWindowTitle(QString::fromLocal8Bit(text.c_str()));
 }
 
-CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return dynamic_cast<CMDIFrameWnd*>(GetParentFrame()); }
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
+    return dynamic_cast<CMDIFrameWnd*>(GetParentFrame());
+}
 
 void CMDIChildWnd::MDIActivate() {
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIActivate(this);

@@ -9,19 +9,25 @@ namespace {
 
 const char* const kCommandProperty = "veltrimCommand";
 
-QString ToQString(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+QString ToQString(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
 
 } // namespace
 
 CMenu::CMenu() = default;
 
-CMenu::~CMenu() { DestroyMenu(); }
+CMenu::~CMenu() {
+    DestroyMenu();
+}
 
 UINT CMenu::CommandOf(const QAction* action) {
     return action ? action->property(kCommandProperty).toUInt() : 0;
 }
 
-BOOL CMenu::CreateMenu() { return CreatePopupMenu(); }
+BOOL CMenu::CreateMenu() {
+    return CreatePopupMenu();
+}
 
 BOOL CMenu::CreatePopupMenu() {
     DestroyMenu();
@@ -81,7 +87,9 @@ CMenu* CMenu::WrapperFor(QMenu* menu) const {
     return subMenus_.back().get();
 }
 
-UINT CMenu::GetMenuItemCount() const { return menu_ ? UINT(menu_->actions().size()) : UINT(-1); }
+UINT CMenu::GetMenuItemCount() const {
+    return menu_ ? UINT(menu_->actions().size()) : UINT(-1);
+}
 
 UINT CMenu::GetMenuItemID(int position) const {
     if (!menu_ || position < 0 || position >= menu_->actions().size()) return 0;
@@ -114,8 +122,10 @@ QAction* CMenu::FindCommand(UINT id) const {
         QMenu* menu = pending.back();
         pending.pop_back();
         for (QAction* action : menu->actions()) {
-            if (action->menu()) pending.push_back(action->menu());
-            else if (CommandOf(action) == id) return action;
+            if (action->menu())
+                pending.push_back(action->menu());
+            else if (CommandOf(action) == id)
+                return action;
         }
     }
     return nullptr;
@@ -186,7 +196,8 @@ BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR tex
     QAction* before = ItemAt(position, flags);
     QAction* action = MakeItem(flags, idOrPopup, text);
     if (!action) return FALSE;
-    QMenu* container = before && before->parentWidget() ? qobject_cast<QMenu*>(before->parentWidget()) : menu_;
+    QMenu* container =
+        before && before->parentWidget() ? qobject_cast<QMenu*>(before->parentWidget()) : menu_;
     if (!container) container = menu_;
     container->insertAction(before, action);
     return TRUE;

@@ -22,29 +22,46 @@ struct ButtonChoice {
 
 std::vector<ButtonChoice> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    default: return {{QMessageBox::Ok, IDOK}};
+        return {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
     }
 }
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     QWidget* parent = nullptr;
-    if (CWnd* wnd = CWnd::FromHandlePermanent(owner); wnd && wnd->GetWidget()) parent = wnd->GetWidget()->window();
+    if (CWnd* wnd = CWnd::FromHandlePermanent(owner); wnd && wnd->GetWidget())
+        parent = wnd->GetWidget()->window();
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(parent);
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     box.setText(QString::fromLocal8Bit(text.c_str()));
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     const auto buttons = ButtonsOf(type);
     QMessageBox::StandardButtons standard;
@@ -67,7 +84,9 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     return buttons.front().answer;
 }
 
-bool OnUiThread() { return QCoreApplication::instance() && QThread::currentThread() == qApp->thread(); }
+bool OnUiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
+}
 
 } // namespace
 
@@ -81,8 +100,10 @@ void AfxInstallQtDialogHooks() {
         return answer;
     });
     SetMessageBeepHook([](UINT) {
-        if (OnUiThread()) QApplication::beep();
-        else if (QCoreApplication::instance()) QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); });
+        if (OnUiThread())
+            QApplication::beep();
+        else if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); });
     });
     SetBeepHook([](DWORD, DWORD durationMs) {
         if (OnUiThread()) {

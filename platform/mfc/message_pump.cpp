@@ -12,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
-#include <QWidget>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdio>
@@ -36,7 +36,8 @@ struct WakeTarget {
 };
 
 bool IsInputMessage(UINT message) {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 // The pump for a thread other than the UI thread: its own queue, input dropped, a quit put
@@ -204,9 +205,12 @@ private:
         const bool mouse = event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease;
         QPoint global;
         int key = 0;
-        if (event->type() == QEvent::Wheel) global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
-        else if (mouse) global = static_cast<QMouseEvent*>(event)->globalPos();
-        else key = static_cast<QKeyEvent*>(event)->key();
+        if (event->type() == QEvent::Wheel)
+            global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
+        else if (mouse)
+            global = static_cast<QMouseEvent*>(event)->globalPos();
+        else
+            key = static_cast<QKeyEvent*>(event)->key();
         if (lastInput_.type == event->type() && lastInput_.timestamp == event->timestamp() &&
             lastInput_.global == global && lastInput_.key == key && lastInput_.target &&
             widget->isAncestorOf(lastInput_.target))
@@ -254,10 +258,14 @@ private:
         const bool doubleClick = type == QEvent::MouseButtonDblClick;
         const bool press = type == QEvent::MouseButtonPress || doubleClick;
         switch (button) {
-        case Qt::LeftButton: return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        case Qt::RightButton: return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        case Qt::MiddleButton: return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        default: return 0;
+        case Qt::LeftButton:
+            return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case Qt::RightButton:
+            return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case Qt::MiddleButton:
+            return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default:
+            return 0;
         }
     }
 
@@ -281,8 +289,10 @@ private:
         } catch (...) {
             ReportStrayException("idle processing");
         }
-        if (!more) idleDone_ = true;
-        else if (PendingMessageCount() == 0) ScheduleIdle();
+        if (!more)
+            idleDone_ = true;
+        else if (PendingMessageCount() == 0)
+            ScheduleIdle();
     }
 
     struct LastInput {
@@ -338,7 +348,9 @@ void SetMainLoopRunning(bool running) {
 
 } // namespace mfc_internal
 
-void AfxInstallMessagePump() { MessagePump::Install(); }
+void AfxInstallMessagePump() {
+    MessagePump::Install();
+}
 
 int AfxGetQuitCode() {
     MessagePump* pump = MessagePump::Instance();

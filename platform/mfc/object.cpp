@@ -33,7 +33,9 @@ CRuntimeClass::~CRuntimeClass() {
     std::erase(registry.classes, this);
 }
 
-CObject* CRuntimeClass::CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
+CObject* CRuntimeClass::CreateObject() const {
+    return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
+}
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
     for (const CRuntimeClass* cls = this; cls; cls = cls->m_pBaseClass)
@@ -58,8 +60,14 @@ CObject* CRuntimeClass::CreateObject(const char* name) {
 
 const CRuntimeClass CObject::classCObject("CObject", int(sizeof(CObject)), nullptr, nullptr);
 
-const CRuntimeClass* CObject::GetThisClass() { return &classCObject; }
+const CRuntimeClass* CObject::GetThisClass() {
+    return &classCObject;
+}
 
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &classCObject;
+}
 
-bool CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+bool CObject::IsKindOf(const CRuntimeClass* cls) const {
+    return GetRuntimeClass()->IsDerivedFrom(cls);
+}

@@ -56,32 +56,37 @@ protected:
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                                                                            \
-public:                                                                                                        \
-    static const CRuntimeClass class##class_name;                                                              \
-    [[maybe_unused]] static const CRuntimeClass* GetThisClass();                                               \
+#define DECLARE_DYNAMIC(class_name)                                                                          \
+public:                                                                                                      \
+    static const CRuntimeClass class##class_name;                                                            \
+    [[maybe_unused]] static const CRuntimeClass* GetThisClass();                                             \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define DECLARE_DYNCREATE(class_name)                                                                          \
-    DECLARE_DYNAMIC(class_name)                                                                                \
+#define DECLARE_DYNCREATE(class_name)                                                                        \
+    DECLARE_DYNAMIC(class_name)                                                                              \
     [[maybe_unused]] static CObject* CreateObject();
 
-#define VELTRIM_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, create)                                    \
-    const CRuntimeClass class_name::class##class_name(#class_name, int(sizeof(class_name)), create,            \
-                                                      base_class_name::GetThisClass());                        \
-    const CRuntimeClass* class_name::GetThisClass() { return &class_name::class##class_name; }                 \
-    const CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }
+#define VELTRIM_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, create)                                  \
+    const CRuntimeClass class_name::class##class_name(#class_name, int(sizeof(class_name)), create,          \
+                                                      base_class_name::GetThisClass());                      \
+    const CRuntimeClass* class_name::GetThisClass() {                                                        \
+        return &class_name::class##class_name;                                                               \
+    }                                                                                                        \
+    const CRuntimeClass* class_name::GetRuntimeClass() const {                                               \
+        return &class_name::class##class_name;                                                               \
+    }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                         \
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                       \
     VELTRIM_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                       \
-    CObject* class_name::CreateObject() { return new class_name; }                                             \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                     \
+    CObject* class_name::CreateObject() {                                                                    \
+        return new class_name;                                                                               \
+    }                                                                                                        \
     VELTRIM_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, &class_name::CreateObject)
 
 // Checked downcast: null when the object is not of that class.
-template <class T>
-T* DYNAMIC_DOWNCAST_T(CObject* object) {
+template <class T> T* DYNAMIC_DOWNCAST_T(CObject* object) {
     return object && object->IsKindOf(RUNTIME_CLASS(T)) ? static_cast<T*>(object) : nullptr;
 }
 #define DYNAMIC_DOWNCAST(class_name, object) DYNAMIC_DOWNCAST_T<class_name>(object)

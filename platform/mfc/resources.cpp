@@ -19,15 +19,13 @@ Chain& TheChain() {
     return *chain;
 }
 
-template <class Find>
-auto SearchChain(Find find) -> decltype(find(static_cast<CResourceModule*>(nullptr))) {
+template <class Find> auto SearchChain(Find find) -> decltype(find(static_cast<CResourceModule*>(nullptr))) {
     for (CResourceModule* module : AfxResourceSearchOrder())
         if (auto found = find(module)) return found;
     return {};
 }
 
-template <class Map>
-auto Lookup(const Map& map, UINT id) -> const typename Map::mapped_type* {
+template <class Map> auto Lookup(const Map& map, UINT id) -> const typename Map::mapped_type* {
     auto found = map.find(id);
     return found == map.end() ? nullptr : &found->second;
 }
@@ -44,23 +42,37 @@ MenuItemResource Item(std::string text, UINT id, UINT flags) {
     return MenuItemResource{std::move(text), id, flags, {}};
 }
 
-MenuItemResource Separator() { return MenuItemResource{{}, 0, MF_SEPARATOR, {}}; }
+MenuItemResource Separator() {
+    return MenuItemResource{{}, 0, MF_SEPARATOR, {}};
+}
 
 } // namespace menu
 
 CResourceModule::CResourceModule(std::string name) : name_(std::move(name)) {}
 
-void CResourceModule::AddString(UINT id, std::string text) { strings_[id] = std::move(text); }
+void CResourceModule::AddString(UINT id, std::string text) {
+    strings_[id] = std::move(text);
+}
 
-void CResourceModule::AddMenu(UINT id, MenuResource menu) { menus_[id] = std::move(menu); }
+void CResourceModule::AddMenu(UINT id, MenuResource menu) {
+    menus_[id] = std::move(menu);
+}
 
-void CResourceModule::AddAccelerators(UINT id, std::vector<ACCEL> table) { accelerators_[id] = std::move(table); }
+void CResourceModule::AddAccelerators(UINT id, std::vector<ACCEL> table) {
+    accelerators_[id] = std::move(table);
+}
 
-void CResourceModule::AddDialog(UINT id, DialogTemplate dialog) { dialogs_[id] = std::move(dialog); }
+void CResourceModule::AddDialog(UINT id, DialogTemplate dialog) {
+    dialogs_[id] = std::move(dialog);
+}
 
-void CResourceModule::AddIcon(UINT id, const QIcon& icon) { icons_[id] = std::make_unique<QIcon>(icon); }
+void CResourceModule::AddIcon(UINT id, const QIcon& icon) {
+    icons_[id] = std::make_unique<QIcon>(icon);
+}
 
-void CResourceModule::AddIcon(UINT id, const QString& path) { AddIcon(id, QIcon(path)); }
+void CResourceModule::AddIcon(UINT id, const QString& path) {
+    AddIcon(id, QIcon(path));
+}
 
 void CResourceModule::AddBitmap(UINT id, const QPixmap& bitmap) {
     Bitmap& entry = bitmaps_[id];
@@ -80,15 +92,25 @@ void CResourceModule::AddBitmap(UINT id, const QString& path) {
     entry.path = path;
 }
 
-void CResourceModule::AddToolBar(UINT id, ToolBarResource toolBar) { toolBars_[id] = std::move(toolBar); }
+void CResourceModule::AddToolBar(UINT id, ToolBarResource toolBar) {
+    toolBars_[id] = std::move(toolBar);
+}
 
-const std::string* CResourceModule::FindString(UINT id) const { return Lookup(strings_, id); }
+const std::string* CResourceModule::FindString(UINT id) const {
+    return Lookup(strings_, id);
+}
 
-const MenuResource* CResourceModule::FindMenu(UINT id) const { return Lookup(menus_, id); }
+const MenuResource* CResourceModule::FindMenu(UINT id) const {
+    return Lookup(menus_, id);
+}
 
-const std::vector<ACCEL>* CResourceModule::FindAccelerators(UINT id) const { return Lookup(accelerators_, id); }
+const std::vector<ACCEL>* CResourceModule::FindAccelerators(UINT id) const {
+    return Lookup(accelerators_, id);
+}
 
-const DialogTemplate* CResourceModule::FindDialog(UINT id) const { return Lookup(dialogs_, id); }
+const DialogTemplate* CResourceModule::FindDialog(UINT id) const {
+    return Lookup(dialogs_, id);
+}
 
 HICON CResourceModule::FindIcon(UINT id) const {
     auto found = icons_.find(id);
@@ -101,13 +123,17 @@ const QPixmap* CResourceModule::FindBitmap(UINT id) const {
     const Bitmap& entry = found->second;
     // Pixmaps need the GUI application; made on first use.
     if (!entry.pixmap && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (!entry.path.isEmpty()) entry.pixmap = std::make_unique<QPixmap>(entry.path);
-        else entry.pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(entry.image));
+        if (!entry.path.isEmpty())
+            entry.pixmap = std::make_unique<QPixmap>(entry.path);
+        else
+            entry.pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(entry.image));
     }
     return entry.pixmap.get();
 }
 
-const ToolBarResource* CResourceModule::FindToolBar(UINT id) const { return Lookup(toolBars_, id); }
+const ToolBarResource* CResourceModule::FindToolBar(UINT id) const {
+    return Lookup(toolBars_, id);
+}
 
 void AfxAddResourceModule(CResourceModule* module) {
     if (!module) return;
@@ -158,7 +184,9 @@ CString AfxLoadString(UINT id) {
     return text;
 }
 
-BOOL CString::LoadString(UINT id) { return AfxLoadString(id, *this); }
+BOOL CString::LoadString(UINT id) {
+    return AfxLoadString(id, *this);
+}
 
 const MenuResource* AfxFindMenu(UINT id) {
     return SearchChain([id](CResourceModule* m) { return m->FindMenu(id); });
@@ -192,10 +220,13 @@ CResourceModule* AfxFindIconModule(UINT id) {
     return SearchChain([id](CResourceModule* m) { return m->FindIcon(id) ? m : nullptr; });
 }
 
-ResourceModuleRegistration::ResourceModuleRegistration(const char* name, void (*fill)(CResourceModule& module))
+ResourceModuleRegistration::ResourceModuleRegistration(const char* name,
+                                                       void (*fill)(CResourceModule& module))
     : module_(std::make_unique<CResourceModule>(name ? name : "")) {
     if (fill) fill(*module_);
     AfxAddResourceModule(module_.get());
 }
 
-ResourceModuleRegistration::~ResourceModuleRegistration() { AfxRemoveResourceModule(module_.get()); }
+ResourceModuleRegistration::~ResourceModuleRegistration() {
+    AfxRemoveResourceModule(module_.get());
+}

@@ -14,7 +14,7 @@ IMPLEMENT_DYNAMIC(CScrollView, CView)
 IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 const CSize CScrollView::sizeDefault(0, 0);
@@ -57,14 +57,18 @@ QWidget* CScrollView::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return area;
 }
 
-QAbstractScrollArea* CScrollView::ScrollArea() const { return qobject_cast<QAbstractScrollArea*>(GetWidget()); }
+QAbstractScrollArea* CScrollView::ScrollArea() const {
+    return qobject_cast<QAbstractScrollArea*>(GetWidget());
+}
 
 QWidget* CScrollView::GetClientWidget() const {
     QAbstractScrollArea* area = ScrollArea();
     return area ? area->viewport() : nullptr;
 }
 
-QWidget* CScrollView::GetChildHost() const { return canvas_; }
+QWidget* CScrollView::GetChildHost() const {
+    return canvas_;
+}
 
 void CScrollView::OnWidgetAttached() {
     QAbstractScrollArea* area = ScrollArea();
@@ -117,7 +121,8 @@ void CScrollView::UpdateBars() {
 void CScrollView::ScrollBarMoved() {
     QAbstractScrollArea* area = ScrollArea();
     if (updatingBars_ || !area) return;
-    const CSize delta(area->horizontalScrollBar()->value() - position_.x, area->verticalScrollBar()->value() - position_.y);
+    const CSize delta(area->horizontalScrollBar()->value() - position_.x,
+                      area->verticalScrollBar()->value() - position_.y);
     if (delta.cx == 0 && delta.cy == 0) return;
     if (!OnScrollBy(delta, TRUE)) {
         // The view refused: the bars go back to where the view is.
@@ -149,7 +154,9 @@ int CScrollView::SetScrollPos(int bar, int position, BOOL) {
     return previous;
 }
 
-int CScrollView::GetScrollPos(int bar) const { return bar == int(SB_HORZ) ? position_.x : position_.y; }
+int CScrollView::GetScrollPos(int bar) const {
+    return bar == int(SB_HORZ) ? position_.x : position_.y;
+}
 
 BOOL CScrollView::OnScrollBy(CSize delta, BOOL doScroll) {
     const int x = std::clamp(int(position_.x + delta.cx), 0, GetScrollLimit(SB_HORZ));
@@ -165,23 +172,34 @@ BOOL CScrollView::OnScrollBy(CSize delta, BOOL doScroll) {
 BOOL CScrollView::OnScroll(UINT scrollCode, UINT position, BOOL doScroll) {
     auto amount = [&](UINT code, int current, int page, int line, int limit) {
         switch (code) {
-        case SB_TOP: return -current;
-        case SB_BOTTOM: return limit - current;
-        case SB_LINEUP: return -line;
-        case SB_LINEDOWN: return line;
-        case SB_PAGEUP: return -page;
-        case SB_PAGEDOWN: return page;
+        case SB_TOP:
+            return -current;
+        case SB_BOTTOM:
+            return limit - current;
+        case SB_LINEUP:
+            return -line;
+        case SB_LINEDOWN:
+            return line;
+        case SB_PAGEUP:
+            return -page;
+        case SB_PAGEDOWN:
+            return page;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: return int(position) - current;
-        default: return 0;
+        case SB_THUMBPOSITION:
+            return int(position) - current;
+        default:
+            return 0;
         }
     };
-    const CSize delta(amount(LOBYTE(WORD(scrollCode)), position_.x, page_.cx, line_.cx, GetScrollLimit(SB_HORZ)),
-                      amount(HIBYTE(WORD(scrollCode)), position_.y, page_.cy, line_.cy, GetScrollLimit(SB_VERT)));
+    const CSize delta(
+        amount(LOBYTE(WORD(scrollCode)), position_.x, page_.cx, line_.cx, GetScrollLimit(SB_HORZ)),
+        amount(HIBYTE(WORD(scrollCode)), position_.y, page_.cy, line_.cy, GetScrollLimit(SB_VERT)));
     return OnScrollBy(delta, doScroll);
 }
 
-void CScrollView::ScrollToPosition(POINT position) { OnScrollBy(CSize(position.x - position_.x, position.y - position_.y)); }
+void CScrollView::ScrollToPosition(POINT position) {
+    OnScrollBy(CSize(position.x - position_.x, position.y - position_.y));
+}
 
 void CScrollView::OnPrepareDC(CDC* dc, void* printInfo) {
     CView::OnPrepareDC(dc, printInfo);
@@ -209,10 +227,11 @@ void CScrollView::ResizeParentToFit(BOOL shrinkOnly) {
 
 CFormView::CFormView(UINT templateId) : m_nIDTemplate(templateId) {}
 
-CFormView::CFormView(const DialogTemplate* dialogTemplate) : m_nIDTemplate(0), dialogTemplate_(dialogTemplate) {}
+CFormView::CFormView(const DialogTemplate* dialogTemplate)
+    : m_nIDTemplate(0), dialogTemplate_(dialogTemplate) {}
 
-BOOL CFormView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                       CCreateContext* context) {
+BOOL CFormView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id, CCreateContext* context) {
     const DialogTemplate* form = dialogTemplate_ ? dialogTemplate_ : AfxFindDialogTemplate(m_nIDTemplate);
     if (!form) {
         std::fprintf(stderr, "veltrim: form template %u not found\n", m_nIDTemplate);

@@ -11,11 +11,11 @@
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_MOUSEACTIVATE()
-    ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_MOUSEACTIVATE()
+ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -33,7 +33,9 @@ QWidget* CView::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return widget;
 }
 
-void CView::PostNcDestroy() { delete this; }
+void CView::PostNcDestroy() {
+    delete this;
+}
 
 int CView::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
@@ -43,7 +45,8 @@ int CView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CView::OnDestroy() {
-    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
     CWnd::OnDestroy();
 }
 
@@ -57,9 +60,13 @@ void CView::OnDraw(CDC*) {}
 
 void CView::OnPrepareDC(CDC*, void*) {}
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
 
-void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+void CView::OnUpdate(CView*, LPARAM, CObject*) {
+    Invalidate(TRUE);
+}
 
 void CView::OnActivateView(BOOL activate, CView* activateView, CView*) {
     if (activate && activateView == this && m_hWnd) {
@@ -77,7 +84,8 @@ int CView::OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message) {
     const int result = CWnd::OnMouseActivate(desktopWnd, hitTest, message);
     if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT) return result;
     // A click makes this view the active one of its frame.
-    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this) frame->SetActiveView(this);
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+        frame->SetActiveView(this);
     return result;
 }
 

@@ -52,7 +52,8 @@ public:
 
     static const CSize sizeDefault;
     // MM_TEXT only: sizes in pixels. Zero page and line sizes mean a tenth and a hundredth.
-    void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault, const SIZE& line = sizeDefault);
+    void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault,
+                        const SIZE& line = sizeDefault);
     CSize GetTotalSize() const { return total_; }
     CPoint GetScrollPosition() const { return position_; }
     CPoint GetDeviceScrollPosition() const { return position_; }

@@ -18,9 +18,9 @@
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -32,11 +32,16 @@ CWinApp* the_app = nullptr;
 void CCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL) {
     if (!param) return;
     if (flag) {
-        if (strcasecmp(param, "nologo") == 0) m_bShowSplash = FALSE;
-        else if (strcasecmp(param, "p") == 0) m_nShellCommand = FilePrint;
-        else if (strcasecmp(param, "dde") == 0) m_nShellCommand = FileDDE;
-        else if (strcasecmp(param, "embedding") == 0) m_bRunEmbedded = TRUE, m_bShowSplash = FALSE;
-        else if (strcasecmp(param, "automation") == 0) m_bRunAutomated = TRUE, m_bShowSplash = FALSE;
+        if (strcasecmp(param, "nologo") == 0)
+            m_bShowSplash = FALSE;
+        else if (strcasecmp(param, "p") == 0)
+            m_nShellCommand = FilePrint;
+        else if (strcasecmp(param, "dde") == 0)
+            m_nShellCommand = FileDDE;
+        else if (strcasecmp(param, "embedding") == 0)
+            m_bRunEmbedded = TRUE, m_bShowSplash = FALSE;
+        else if (strcasecmp(param, "automation") == 0)
+            m_bRunAutomated = TRUE, m_bShowSplash = FALSE;
         return;
     }
     if (m_strFileName.IsEmpty()) {
@@ -64,20 +69,25 @@ void CWinApp::SetArguments(int argc, char** argv) {
     arguments_.clear();
     for (int i = 1; i < argc; ++i)
         arguments_.emplace_back(argv[i] ? argv[i] : "");
-    if (argc > 0 && argv[0]) exeName_ = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdString();
+    if (argc > 0 && argv[0])
+        exeName_ = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdString();
     if (appName_.empty()) appName_ = exeName_;
     commandLine_.clear();
     for (const std::string& argument : arguments_) {
         if (!commandLine_.empty()) commandLine_ += ' ';
-        if (argument.find(' ') != std::string::npos) commandLine_ += '"' + argument + '"';
-        else commandLine_ += argument;
+        if (argument.find(' ') != std::string::npos)
+            commandLine_ += '"' + argument + '"';
+        else
+            commandLine_ += argument;
     }
     m_pszAppName = appName_.c_str();
     m_pszExeName = exeName_.c_str();
     m_lpCmdLine = commandLine_.data();
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::ExitInstance() {
     const int code = AfxGetQuitCode();
@@ -163,7 +173,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
 }
 
-BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD, BOOL openFileDialog, CDocTemplate* only) {
+BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD, BOOL openFileDialog,
+                               CDocTemplate* only) {
     QStringList filters;
     for (CDocTemplate* docTemplate : templates_) {
         if (only && docTemplate != only) continue;
@@ -181,8 +192,9 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD, BOOL open
     QWidget* parent = main ? main->GetWidget() : nullptr;
     const QString caption = QString::fromLocal8Bit(title ? title : (openFileDialog ? "Open" : "Save As"));
     const QString start = QString::fromLocal8Bit(fileName.c_str());
-    const QString chosen = openFileDialog ? QFileDialog::getOpenFileName(parent, caption, start, filters.join(";;"))
-                                          : QFileDialog::getSaveFileName(parent, caption, start, filters.join(";;"));
+    const QString chosen = openFileDialog
+                               ? QFileDialog::getOpenFileName(parent, caption, start, filters.join(";;"))
+                               : QFileDialog::getSaveFileName(parent, caption, start, filters.join(";;"));
     if (chosen.isEmpty()) return FALSE;
     fileName = chosen.toLocal8Bit().toStdString();
     return TRUE;
@@ -199,7 +211,9 @@ BOOL CWinApp::SaveAllModified() {
     return TRUE;
 }
 
-HICON CWinApp::LoadIcon(UINT id) const { return AfxLoadIcon(id); }
+HICON CWinApp::LoadIcon(UINT id) const {
+    return AfxLoadIcon(id);
+}
 
 void CWinApp::OnFileNew() {
     if (!templates_.empty()) templates_.front()->OpenDocumentFile(nullptr);
@@ -212,15 +226,23 @@ void CWinApp::OnFileOpen() {
 }
 
 void CWinApp::OnAppExit() {
-    if (CWnd* main = GetMainWnd()) main->SendMessage(WM_CLOSE);
-    else PostQuitMessage(0);
+    if (CWnd* main = GetMainWnd())
+        main->SendMessage(WM_CLOSE);
+    else
+        PostQuitMessage(0);
 }
 
-CWinApp* AfxGetApp() { return the_app; }
+CWinApp* AfxGetApp() {
+    return the_app;
+}
 
-CWnd* AfxGetMainWnd() { return the_app ? the_app->GetMainWnd() : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return the_app ? the_app->GetMainWnd() : nullptr;
+}
 
-const char* AfxGetAppName() { return the_app ? the_app->m_pszAppName : ""; }
+const char* AfxGetAppName() {
+    return the_app ? the_app->m_pszAppName : "";
+}
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     CWnd* main = AfxGetMainWnd();

@@ -22,7 +22,16 @@ class CWnd;
 
 class CCommandLineInfo : public CObject {
 public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
+    enum ShellCommand {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        FileNothing = -1
+    };
     ~CCommandLineInfo() override = default;
     // Called for each argument: flags (after "-" or "/", without it) and plain parameters. The
     // first plain parameter is the file to open.

@@ -36,10 +36,18 @@ using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPPOINT = POINT*;
 
-constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(MAKELONG(low, high)); }
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(MAKELONG(low, high)); }
-constexpr int GET_X_LPARAM(LPARAM value) { return int(SHORT(LOWORD(DWORD(value)))); }
-constexpr int GET_Y_LPARAM(LPARAM value) { return int(SHORT(HIWORD(DWORD(value)))); }
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return WPARAM(MAKELONG(low, high));
+}
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return LPARAM(MAKELONG(low, high));
+}
+constexpr int GET_X_LPARAM(LPARAM value) {
+    return int(SHORT(LOWORD(DWORD(value))));
+}
+constexpr int GET_Y_LPARAM(LPARAM value) {
+    return int(SHORT(HIWORD(DWORD(value))));
+}
 
 // ---- Window messages (those platform/win does not already name) ----
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -526,7 +534,6 @@ struct NMUPDOWN {
     int iDelta = 0;
 };
 using LPNMUPDOWN = NMUPDOWN*;
-
 
 struct NMLISTVIEW {
     NMHDR hdr;

@@ -31,8 +31,6 @@ using namespace mfc_internal;
 
 namespace {
 
-const char* const kHandleProperty = "veltrimHwnd";
-
 // Windows live on the UI thread; the table maps their handles to their objects.
 std::unordered_map<HWND, CWnd*>& Handles() {
     static auto* handles = new std::unordered_map<HWND, CWnd*>;
@@ -40,9 +38,6 @@ std::unordered_map<HWND, CWnd*>& Handles() {
 }
 
 thread_local const MSG* current_message = nullptr;
-// The widget asking for its cursor (WM_SETCURSOR in progress).
-thread_local QWidget* cursor_target = nullptr;
-thread_local HCURSOR current_cursor = nullptr;
 
 LRESULT RouteToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -83,36 +78,6 @@ bool IsPassToQtMessage(UINT message) {
 
 } // namespace
 
-struct CWnd::Private {
-    struct CurrentMessage {
-        MSG msg;
-        bool fromQt;
-        bool passToQt;
-        CurrentMessage* previous;
-    };
-
-    QPointer<QWidget> widget;
-    bool ownsWidget = true;
-    WndBridge* bridge = nullptr;
-    std::map<UINT_PTR, QTimer*> timers;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    CString className;
-    const CRuntimeClass* originalClass = nullptr;
-    UINT id = 0;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    CWnd* owner = nullptr;
-    CFont* font = nullptr;
-    CFont widgetFont;
-    HICON icons[2] = {nullptr, nullptr};
-    CString text;
-    CurrentMessage* current = nullptr;
-    bool destroying = false;
-    bool autoDelete = false;
-    QPainter* paintPainter = nullptr;
-    QRect paintRect;
-};
-
 const CWnd CWnd::wndTop;
 const CWnd CWnd::wndBottom;
 const CWnd CWnd::wndTopMost;
@@ -133,7 +98,9 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& 
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
 }
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) {
+    return TRUE;
+}
 
 QWidget* CWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     auto* widget = parentWidget ? new QWidget(parentWidget) : new QWidget(nullptr, Qt::Window);
@@ -193,8 +160,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         return FALSE;
     }
     if ((DWORD(cs.style) & WS_VISIBLE) && d_->widget) {
-        if (child) d_->widget->show();
-        else ShowWindow((DWORD(cs.style) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+        if (child)
+            d_->widget->show();
+        else
+            ShowWindow((DWORD(cs.style) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
     }
     return TRUE;
 }
@@ -227,7 +196,9 @@ void CWnd::WatchWidget(QWidget* widget, unsigned roles) {
     if (d_->bridge && widget) d_->bridge->Watch(widget, roles);
 }
 
-void CWnd::SetAutoDelete(bool autoDelete) { d_->autoDelete = autoDelete; }
+void CWnd::SetAutoDelete(bool autoDelete) {
+    d_->autoDelete = autoDelete;
+}
 
 BOOL CWnd::DestroyWindow() {
     if (!m_hWnd || d_->destroying) return FALSE;
@@ -277,8 +248,10 @@ void CWnd::DetachWidget() {
         if (d_->ownsWidget) {
             widget->hide();
             // The widget may be in the middle of delivering the event that destroyed it.
-            if (QCoreApplication::instance()) widget->deleteLater();
-            else delete widget;
+            if (QCoreApplication::instance())
+                widget->deleteLater();
+            else
+                delete widget;
         }
     }
     d_->widget = nullptr;
@@ -339,7 +312,9 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     return found == handles.end() ? nullptr : found->second;
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return FromHandlePermanent(hwnd); }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return FromHandlePermanent(hwnd);
+}
 
 CWnd* CWnd::FromWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -350,16 +325,24 @@ CWnd* CWnd::FromWidget(const QWidget* widget) {
     return nullptr;
 }
 
-QWidget* CWnd::GetWidget() const { return d_->widget; }
+QWidget* CWnd::GetWidget() const {
+    return d_->widget;
+}
 
-QWidget* CWnd::GetClientWidget() const { return d_->widget; }
+QWidget* CWnd::GetClientWidget() const {
+    return d_->widget;
+}
 
-QWidget* CWnd::GetChildHost() const { return d_->widget; }
+QWidget* CWnd::GetChildHost() const {
+    return d_->widget;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Identity and family
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd ? int(d_->id) : 0; }
+int CWnd::GetDlgCtrlID() const {
+    return m_hWnd ? int(d_->id) : 0;
+}
 
 int CWnd::SetDlgCtrlID(int id) {
     const int previous = int(d_->id);
@@ -367,7 +350,9 @@ int CWnd::SetDlgCtrlID(int id) {
     return previous;
 }
 
-CString CWnd::GetClassName() const { return m_hWnd ? d_->className : CString(); }
+CString CWnd::GetClassName() const {
+    return m_hWnd ? d_->className : CString();
+}
 
 DWORD CWnd::GetStyle() const {
     if (!m_hWnd || !d_->widget) return 0;
@@ -379,7 +364,9 @@ DWORD CWnd::GetStyle() const {
     return style;
 }
 
-DWORD CWnd::GetExStyle() const { return m_hWnd ? d_->exStyle : 0; }
+DWORD CWnd::GetExStyle() const {
+    return m_hWnd ? d_->exStyle : 0;
+}
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     if (!m_hWnd) return FALSE;
@@ -418,9 +405,13 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
     return previous;
 }
 
-CWnd* CWnd::GetOwner() const { return d_->owner ? d_->owner : GetParent(); }
+CWnd* CWnd::GetOwner() const {
+    return d_->owner ? d_->owner : GetParent();
+}
 
-void CWnd::SetOwner(CWnd* owner) { d_->owner = owner; }
+void CWnd::SetOwner(CWnd* owner) {
+    d_->owner = owner;
+}
 
 CFrameWnd* CWnd::GetParentFrame() const {
     for (CWnd* wnd = GetParent(); wnd; wnd = wnd->GetParent())
@@ -432,8 +423,10 @@ CFrameWnd* CWnd::GetTopLevelFrame() const {
     CFrameWnd* frame = IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(const_cast<CWnd*>(this))
                                                           : GetParentFrame();
     while (frame)
-        if (CFrameWnd* outer = frame->GetParentFrame()) frame = outer;
-        else break;
+        if (CFrameWnd* outer = frame->GetParentFrame())
+            frame = outer;
+        else
+            break;
     return frame;
 }
 
@@ -466,11 +459,16 @@ CWnd* CWnd::GetWindow(UINT command) const {
     auto self = std::find(siblings.begin(), siblings.end(), this);
     if (self == siblings.end()) return nullptr;
     switch (command) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return self + 1 == siblings.end() ? nullptr : *(self + 1);
-    case GW_HWNDPREV: return self == siblings.begin() ? nullptr : *(self - 1);
-    default: return nullptr;
+    case GW_HWNDFIRST:
+        return siblings.front();
+    case GW_HWNDLAST:
+        return siblings.back();
+    case GW_HWNDNEXT:
+        return self + 1 == siblings.end() ? nullptr : *(self + 1);
+    case GW_HWNDPREV:
+        return self == siblings.begin() ? nullptr : *(self - 1);
+    default:
+        return nullptr;
     }
 }
 
@@ -511,7 +509,8 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
         if (!child) continue;
         child->SendMessage(message, wParam, lParam);
         if (deep)
-            if (CWnd* still = FromHandlePermanent(hwnd)) still->SendMessageToDescendants(message, wParam, lParam, TRUE);
+            if (CWnd* still = FromHandlePermanent(hwnd))
+                still->SendMessageToDescendants(message, wParam, lParam, TRUE);
     }
 }
 
@@ -520,7 +519,9 @@ LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lPa
     return item ? item->SendMessage(message, wParam, lParam) : 0;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
 LRESULT CWnd::NotifyParentCommand(UINT code) {
     CWnd* parent = m_hWnd ? GetParent() : nullptr;
@@ -536,7 +537,9 @@ LRESULT CWnd::NotifyParent(NMHDR& header) {
     return parent->SendMessage(WM_NOTIFY, WPARAM(header.idFrom), reinterpret_cast<LPARAM>(&header));
 }
 
-const MSG* CWnd::GetCurrentMessage() { return current_message; }
+const MSG* CWnd::GetCurrentMessage() {
+    return current_message;
+}
 
 BOOL CWnd::FireControlEvent(int eventNumber, EventArgs args) {
     CWnd* parent = GetParent();
@@ -680,8 +683,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
     case WM_CHAR: {
         // A keyboard message sent by code reaches the control as if typed.
-        QWidget* target = d_->widget ? (d_->widget->focusProxy() ? d_->widget->focusProxy() : d_->widget.data())
-                                     : nullptr;
+        QWidget* target =
+            d_->widget ? (d_->widget->focusProxy() ? d_->widget->focusProxy() : d_->widget.data()) : nullptr;
         if (!target) return 0;
         if (message == WM_CHAR) {
             // The key comes from the character: a virtual-key code of the same number would
@@ -689,28 +692,43 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const char c = char(wParam & 0xFF);
             const QString text(QChar(ushort(static_cast<unsigned char>(c))));
             int key = Qt::Key_unknown;
-            if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
-            else if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
-            else if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
-            else if (c == '\b') key = Qt::Key_Backspace;
-            else if (c == '\r') key = Qt::Key_Return;
-            else if (c == 0x1B) key = Qt::Key_Escape;
+            if (c >= 'a' && c <= 'z')
+                key = Qt::Key_A + (c - 'a');
+            else if (c >= 'A' && c <= 'Z')
+                key = Qt::Key_A + (c - 'A');
+            else if (c >= '0' && c <= '9')
+                key = Qt::Key_0 + (c - '0');
+            else if (c == '\b')
+                key = Qt::Key_Backspace;
+            else if (c == '\r')
+                key = Qt::Key_Return;
+            else if (c == 0x1B)
+                key = Qt::Key_Escape;
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c >= 0x20 ? text : QString());
             QCoreApplication::sendEvent(target, &press);
         } else {
-            QKeyEvent event(message == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(UINT(wParam)),
-                            Qt::NoModifier);
+            QKeyEvent event(message == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease,
+                            QtKeyOf(UINT(wParam)), Qt::NoModifier);
             QCoreApplication::sendEvent(target, &event);
         }
         return 0;
     }
     case WM_SYSCOMMAND:
         switch (UINT(wParam) & 0xFFF0) {
-        case SC_CLOSE: SendMessage(WM_CLOSE); break;
-        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+            SendMessage(WM_CLOSE);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(SW_RESTORE);
+            break;
+        default:
+            break;
         }
         return 0;
     default:
@@ -723,44 +741,120 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // Default handlers
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return int(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnNcDestroy() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return BOOL(Default()); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return BOOL(Default()); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return BOOL(Default()); }
-int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return int(Default()); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
-void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
-void CWnd::OnSettingChange(UINT, LPCSTR) { Default(); }
-void CWnd::OnCaptureChanged(CWnd*) { Default(); }
-void CWnd::OnEnable(BOOL) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) {
+    return int(Default());
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnNcDestroy() {
+    Default();
+}
+void CWnd::OnClose() {
+    Default();
+}
+void CWnd::OnPaint() {
+    Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC*) {
+    return BOOL(Default());
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnSize(UINT, int, int) {
+    Default();
+}
+void CWnd::OnMove(int, int) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+    Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+    return BOOL(Default());
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT) {
+    Default();
+}
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
+    Default();
+}
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+    return reinterpret_cast<HBRUSH>(Default());
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
+    return BOOL(Default());
+}
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) {
+    return int(Default());
+}
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
+    Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL) {
+    Default();
+}
+void CWnd::OnSettingChange(UINT, LPCSTR) {
+    Default();
+}
+void CWnd::OnCaptureChanged(CWnd*) {
+    Default();
+}
+void CWnd::OnEnable(BOOL) {
+    Default();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Timers
@@ -797,13 +891,16 @@ void CWnd::DispatchTimer(UINT_PTR id) {
     auto proc = reinterpret_cast<TIMERPROC>(found->second->property("timerProc").value<void*>());
     NoteActivity();
     try {
-        if (proc) proc(m_hWnd, WM_TIMER, id, GetTickCount());
-        else CallWindowProc(WM_TIMER, WPARAM(id), reinterpret_cast<LPARAM>(proc), false, nullptr);
+        if (proc)
+            proc(m_hWnd, WM_TIMER, id, GetTickCount());
+        else
+            CallWindowProc(WM_TIMER, WPARAM(id), reinterpret_cast<LPARAM>(proc), false, nullptr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "veltrim: timer %lu of window %u: %s\n", static_cast<unsigned long>(id), m_hWnd,
                      error.what());
     } catch (...) {
-        std::fprintf(stderr, "veltrim: timer %lu of window %u failed\n", static_cast<unsigned long>(id), m_hWnd);
+        std::fprintf(stderr, "veltrim: timer %lu of window %u failed\n", static_cast<unsigned long>(id),
+                     m_hWnd);
     }
 }
 
@@ -812,10 +909,13 @@ void CWnd::DispatchTimer(UINT_PTR id) {
 
 void CWnd::ApplyWindowText(const CString& text) {
     d_->text = text;
-    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromLocal8Bit(text.c_str()));
+    if (d_->widget && d_->widget->isWindow())
+        d_->widget->setWindowTitle(QString::fromLocal8Bit(text.c_str()));
 }
 
-CString CWnd::ReadWindowText() const { return d_->text; }
+CString CWnd::ReadWindowText() const {
+    return d_->text;
+}
 
 void CWnd::SetWindowText(LPCSTR text) {
     if (m_hWnd) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
@@ -825,10 +925,13 @@ int CWnd::GetWindowText(LPSTR buffer, int maxCount) const {
     if (!buffer || maxCount <= 0) return 0;
     buffer[0] = '\0';
     if (!m_hWnd) return 0;
-    return int(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXT, WPARAM(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return int(
+        const_cast<CWnd*>(this)->SendMessage(WM_GETTEXT, WPARAM(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
-void CWnd::GetWindowText(CString& text) const { text = GetWindowText(); }
+void CWnd::GetWindowText(CString& text) const {
+    text = GetWindowText();
+}
 
 CString CWnd::GetWindowText() const {
     if (!m_hWnd) return {};
@@ -886,12 +989,16 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
 
 void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
     char text[24];
-    if (isSigned) std::snprintf(text, sizeof text, "%d", int(value));
-    else std::snprintf(text, sizeof text, "%u", value);
+    if (isSigned)
+        std::snprintf(text, sizeof text, "%d", int(value));
+    else
+        std::snprintf(text, sizeof text, "%u", value);
     SetDlgItemText(id, text);
 }
 
-void CWnd::CheckDlgButton(int id, UINT check) { SendDlgItemMessage(id, BM_SETCHECK, check); }
+void CWnd::CheckDlgButton(int id, UINT check) {
+    SendDlgItemMessage(id, BM_SETCHECK, check);
+}
 
 UINT CWnd::IsDlgButtonChecked(int id) const {
     CWnd* item = GetDlgItem(id);
@@ -918,28 +1025,40 @@ BOOL CWnd::ShowWindow(int command) {
     const BOOL wasVisible = widget->isHidden() ? FALSE : TRUE;
     const bool framed = widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget);
     switch (command) {
-    case SW_HIDE: widget->hide(); break;
+    case SW_HIDE:
+        widget->hide();
+        break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
-        if (framed) widget->showMinimized();
-        else widget->show();
+        if (framed)
+            widget->showMinimized();
+        else
+            widget->show();
         break;
     case SW_SHOWMAXIMIZED:
-        if (framed) widget->showMaximized();
-        else widget->show();
+        if (framed)
+            widget->showMaximized();
+        else
+            widget->show();
         break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
-        if (framed) widget->showNormal();
-        else widget->show();
+        if (framed)
+            widget->showNormal();
+        else
+            widget->show();
         break;
-    default: widget->show(); break;
+    default:
+        widget->show();
+        break;
     }
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_hWnd && d_->widget && d_->widget->isVisible() ? TRUE : FALSE; }
+BOOL CWnd::IsWindowVisible() const {
+    return m_hWnd && d_->widget && d_->widget->isVisible() ? TRUE : FALSE;
+}
 
 BOOL CWnd::EnableWindow(BOOL enable) {
     QWidget* widget = d_->widget;
@@ -952,11 +1071,17 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && d_->widget && d_->widget->isEnabled() ? TRUE : FALSE; }
+BOOL CWnd::IsWindowEnabled() const {
+    return m_hWnd && d_->widget && d_->widget->isEnabled() ? TRUE : FALSE;
+}
 
-BOOL CWnd::IsIconic() const { return m_hWnd && d_->widget && d_->widget->isMinimized() ? TRUE : FALSE; }
+BOOL CWnd::IsIconic() const {
+    return m_hWnd && d_->widget && d_->widget->isMinimized() ? TRUE : FALSE;
+}
 
-BOOL CWnd::IsZoomed() const { return m_hWnd && d_->widget && d_->widget->isMaximized() ? TRUE : FALSE; }
+BOOL CWnd::IsZoomed() const {
+    return m_hWnd && d_->widget && d_->widget->isMaximized() ? TRUE : FALSE;
+}
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
     QWidget* widget = d_->widget;
@@ -977,13 +1102,17 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     QWidget* widget = d_->widget;
     if (!m_hWnd || !widget) return FALSE;
     if (!(flags & SWP_NOMOVE)) {
-        if (widget->isWindow()) widget->move(x, y);
-        else widget->move(x, y);
+        if (widget->isWindow())
+            widget->move(x, y);
+        else
+            widget->move(x, y);
     }
     if (!(flags & SWP_NOSIZE)) widget->resize(std::max(0, cx), std::max(0, cy));
     if (!(flags & SWP_NOZORDER) && insertAfter) {
-        if (insertAfter == &wndTop) widget->raise();
-        else if (insertAfter == &wndBottom) widget->lower();
+        if (insertAfter == &wndTop)
+            widget->raise();
+        else if (insertAfter == &wndBottom)
+            widget->lower();
         else if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) {
             if (widget->isWindow()) {
                 const bool wasVisible = widget->isVisible();
@@ -1060,7 +1189,8 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     if (area.isEmpty()) return;
     const QSize size = widget->isWindow() ? widget->frameGeometry().size() : widget->size();
     QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
-    if (!widget->isWindow() && widget->parentWidget()) topLeft = widget->parentWidget()->mapFromGlobal(topLeft);
+    if (!widget->isWindow() && widget->parentWidget())
+        topLeft = widget->parentWidget()->mapFromGlobal(topLeft);
     widget->move(topLeft);
 }
 
@@ -1074,7 +1204,9 @@ void CWnd::BringWindowToTop() {
 // ---------------------------------------------------------------------------------------------
 // Focus and capture
 
-CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget()); }
+CWnd* CWnd::GetFocus() {
+    return FromWidget(QApplication::focusWidget());
+}
 
 CWnd* CWnd::SetFocus() {
     CWnd* previous = GetFocus();
@@ -1085,7 +1217,9 @@ CWnd* CWnd::SetFocus() {
     return previous;
 }
 
-CWnd* CWnd::GetCapture() { return FromWidget(QWidget::mouseGrabber()); }
+CWnd* CWnd::GetCapture() {
+    return FromWidget(QWidget::mouseGrabber());
+}
 
 CWnd* CWnd::SetCapture() {
     CWnd* previous = GetCapture();
@@ -1104,7 +1238,9 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-CWnd* CWnd::GetActiveWindow() { return FromWidget(QApplication::activeWindow()); }
+CWnd* CWnd::GetActiveWindow() {
+    return FromWidget(QApplication::activeWindow());
+}
 
 CWnd* CWnd::SetActiveWindow() {
     CWnd* previous = GetActiveWindow();
@@ -1122,8 +1258,10 @@ void CWnd::Invalidate(BOOL) {
 void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
     QWidget* client = m_hWnd ? GetClientWidget() : nullptr;
     if (!client) return;
-    if (!rect) Invalidate(erase);
-    else client->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    if (!rect)
+        Invalidate(erase);
+    else
+        client->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
 }
 
 void CWnd::UpdateWindow() {
@@ -1172,11 +1310,15 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
     return previous;
 }
 
-HICON CWnd::GetIcon(BOOL bigIcon) const { return d_->icons[bigIcon ? 1 : 0]; }
+HICON CWnd::GetIcon(BOOL bigIcon) const {
+    return d_->icons[bigIcon ? 1 : 0];
+}
 
 void CWnd::DragAcceptFiles(BOOL accept) {
-    if (accept) d_->exStyle |= WS_EX_ACCEPTFILES;
-    else d_->exStyle &= ~WS_EX_ACCEPTFILES;
+    if (accept)
+        d_->exStyle |= WS_EX_ACCEPTFILES;
+    else
+        d_->exStyle &= ~WS_EX_ACCEPTFILES;
     if (QWidget* widget = d_->widget) widget->setAcceptDrops(accept != FALSE);
 }
 
@@ -1202,280 +1344,3 @@ int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
         if (CWinApp* app = AfxGetApp()) title = app->m_pszAppName;
     return ::MessageBoxA(m_hWnd, text ? text : "", title.c_str(), type);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Qt events into window messages
-
-namespace {
-
-// Windows sends WM_SIZE with the client size and whether the window is minimised or maximised.
-UINT SizeType(const QWidget* frame) {
-    if (frame->isMinimized()) return SIZE_MINIMIZED;
-    if (frame->isMaximized()) return SIZE_MAXIMIZED;
-    return SIZE_RESTORED;
-}
-
-LPARAM PackPoint(QPoint point) { return MAKELPARAM(WORD(SHORT(point.x())), WORD(SHORT(point.y()))); }
-
-UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button) {
-    const bool doubleClick = type == QEvent::MouseButtonDblClick;
-    const bool press = type == QEvent::MouseButtonPress || doubleClick;
-    switch (button) {
-    case Qt::LeftButton: return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case Qt::RightButton: return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case Qt::MiddleButton: return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default: return 0;
-    }
-}
-
-} // namespace
-
-bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
-    QWidget* widget = d_->widget;
-    if (!widget || !m_hWnd) return false;
-    auto alive = d_->alive;
-    switch (event->type()) {
-    case QEvent::Paint: {
-        if (!(roles & kRolePaint)) return false;
-        const MessageMap* map = GetMessageMap();
-        const bool erase = FindMessageEntry(map, WM_ERASEBKGND) != nullptr;
-        const bool paint = FindMessageEntry(map, WM_PAINT) != nullptr;
-        if (!erase && !paint) return false;
-        auto* surface = static_cast<QWidget*>(watched);
-        bool passToQt = !paint;
-        {
-            QPainter painter(surface);
-            d_->paintPainter = &painter;
-            d_->paintRect = static_cast<QPaintEvent*>(event)->rect();
-            if (erase) {
-                CDC dc(&painter);
-                CallWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0, true, nullptr);
-            }
-            if (paint && *alive) CallWindowProc(WM_PAINT, 0, 0, true, &passToQt);
-            if (*alive) d_->paintPainter = nullptr;
-        }
-        return !passToQt;
-    }
-    case QEvent::Resize: {
-        if (!(roles & kRoleSize)) return false;
-        const UINT type = SizeType(widget);
-        if (type == SIZE_MINIMIZED) return false;
-        const QSize size = static_cast<QResizeEvent*>(event)->size();
-        CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(size.width()), WORD(size.height())), true, nullptr);
-        return false;
-    }
-    case QEvent::WindowStateChange: {
-        if (!(roles & kRoleFrame) || watched != widget) return false;
-        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        const UINT type = SizeType(widget);
-        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
-        QWidget* client = GetClientWidget() ? GetClientWidget() : widget;
-        if (type == SIZE_MINIMIZED) CallWindowProc(WM_SIZE, SIZE_MINIMIZED, 0, true, nullptr);
-        else if (wasMinimized || type == SIZE_MAXIMIZED)
-            CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(client->width()), WORD(client->height())), true,
-                           nullptr);
-        return false;
-    }
-    case QEvent::Move: {
-        if (!(roles & kRoleFrame) || watched != widget) return false;
-        const QPoint position = static_cast<QMoveEvent*>(event)->pos();
-        CallWindowProc(WM_MOVE, 0, PackPoint(position), true, nullptr);
-        return false;
-    }
-    case QEvent::Close: {
-        if (!(roles & kRoleFrame) || watched != widget) return false;
-        event->ignore();
-        CallWindowProc(WM_CLOSE, 0, 0, false, nullptr);
-        return true;
-    }
-    case QEvent::Show:
-    case QEvent::Hide: {
-        if (!(roles & kRoleFrame) || watched != widget || event->spontaneous()) return false;
-        CallWindowProc(WM_SHOWWINDOW, event->type() == QEvent::Show ? TRUE : FALSE, 0, true, nullptr);
-        return false;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: {
-        if (!(roles & kRoleFocus)) return false;
-        CallWindowProc(event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, true, nullptr);
-        return false;
-    }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        // Only the focus window gets keyboard messages; Qt offers unused keys to the parents too.
-        if (!(roles & kRoleKeys) || watched != QApplication::focusWidget()) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const UINT virtualKey = VirtualKeyOf(key);
-        const LPARAM keyData = LPARAM(1 | ((key->nativeScanCode() & 0xFF) << 16) |
-                                      (key->isAutoRepeat() ? (1u << 30) : 0) |
-                                      (event->type() == QEvent::KeyRelease ? (3u << 30) : 0));
-        NoteActivity();
-        bool passKey = true;
-        if (virtualKey) {
-            CallWindowProc(event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP, virtualKey, keyData, true,
-                           &passKey);
-            if (!*alive) return true;
-        }
-        if (event->type() == QEvent::KeyRelease || key->text().isEmpty()) return !passKey;
-        const ushort unicode = key->text().at(0).unicode();
-        const UINT character = unicode < 256 ? unicode : '?';
-        bool passChar = true;
-        CallWindowProc(WM_CHAR, character, keyData, true, &passChar);
-        if (!*alive) return true;
-        // A handled key still types its printable character unless WM_CHAR is handled too.
-        if (!passChar) return true;
-        return !(passKey || character >= 0x20);
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        if (!(roles & kRoleMouse)) return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const UINT flags = MouseKeyFlags(mouse->buttons(), mouse->modifiers());
-        const LPARAM point = PackPoint(mouse->pos());
-        if (event->type() == QEvent::MouseMove) {
-            cursor_target = static_cast<QWidget*>(watched);
-            CallWindowProc(WM_SETCURSOR, m_hWnd, MAKELPARAM(WORD(HTCLIENT), WORD(WM_MOUSEMOVE)), false, nullptr);
-            cursor_target = nullptr;
-            if (!*alive) return true;
-            bool pass = true;
-            CallWindowProc(WM_MOUSEMOVE, flags, point, true, &pass);
-            return *alive ? !pass : true;
-        }
-        const UINT message = MouseMessageOf(event->type(), mouse->button());
-        if (!message) return false;
-        NoteActivity();
-        if (event->type() != QEvent::MouseButtonRelease) {
-            CWnd* top = GetTopLevelParent();
-            const LRESULT activate = CallWindowProc(WM_MOUSEACTIVATE, top ? top->m_hWnd : 0,
-                                                    MAKELPARAM(WORD(HTCLIENT), WORD(message)), false, nullptr);
-            if (!*alive) return true;
-            if (activate == MA_ACTIVATEANDEAT || activate == MA_NOACTIVATEANDEAT) return true;
-        }
-        bool pass = true;
-        CallWindowProc(message, flags, point, true, &pass);
-        return *alive ? !pass : true;
-    }
-    case QEvent::Wheel: {
-        if (!(roles & kRoleMouse)) return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const UINT flags = MouseKeyFlags(wheel->buttons(), wheel->modifiers());
-        const int delta = wheel->angleDelta().y();
-        bool pass = true;
-        CallWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(SHORT(delta))),
-                       PackPoint(wheel->globalPosition().toPoint()), true, &pass);
-        return *alive ? !pass : true;
-    }
-    case QEvent::ContextMenu: {
-        if (!(roles & kRoleMouse)) return false;
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        const LPARAM where = menu->reason() == QContextMenuEvent::Keyboard ? LPARAM(-1) : PackPoint(menu->globalPos());
-        bool pass = true;
-        CallWindowProc(WM_CONTEXTMENU, m_hWnd, where, true, &pass);
-        return *alive ? !pass : true;
-    }
-    default:
-        return false;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Bridge and internal helpers
-
-void WndBridge::Watch(QWidget* widget, unsigned roles) {
-    if (!widget) return;
-    for (auto& entry : watched_)
-        if (entry.widget == widget) {
-            entry.roles |= roles;
-            return;
-        }
-    watched_.push_back({widget, roles});
-    widget->installEventFilter(this);
-}
-
-void WndBridge::Detach() {
-    hwnd_ = 0;
-    for (auto& entry : watched_)
-        if (entry.widget) entry.widget->removeEventFilter(this);
-    watched_.clear();
-}
-
-bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
-    if (!hwnd_) return false;
-    unsigned roles = 0;
-    for (const auto& entry : watched_)
-        if (entry.widget == watched) roles = entry.roles;
-    if (!roles) return false;
-    CWnd* wnd = CWnd::FromHandlePermanent(hwnd_);
-    if (!wnd) return false;
-    try {
-        return wnd->HandleWidgetEvent(watched, event, roles);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "veltrim: window %u, event %d: %s\n", hwnd_, int(event->type()), error.what());
-    } catch (...) {
-        std::fprintf(stderr, "veltrim: window %u, event %d failed\n", hwnd_, int(event->type()));
-    }
-    return true;
-}
-
-void WndAccess::SetAutoDelete(CWnd* wnd, bool autoDelete) {
-    if (wnd) wnd->d_->autoDelete = autoDelete;
-}
-
-std::shared_ptr<bool> WndAccess::AliveToken(const CWnd* wnd) { return wnd->d_->alive; }
-
-LRESULT WndAccess::Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return wnd->CallWindowProc(message, wParam, lParam, false, nullptr);
-}
-
-HCURSOR SetCursor(HCURSOR cursor) {
-    const HCURSOR previous = current_cursor;
-    current_cursor = cursor;
-    QWidget* target = cursor_target ? cursor_target : QApplication::widgetAt(QCursor::pos());
-    if (target) {
-        if (cursor) target->setCursor(*CursorFromHandle(cursor));
-        else target->setCursor(Qt::BlankCursor);
-    }
-    return previous;
-}
-
-QPainter* WndAccess::PaintPainter(const CWnd* wnd) { return wnd ? wnd->d_->paintPainter : nullptr; }
-
-QRect WndAccess::PaintRect(const CWnd* wnd) { return wnd ? wnd->d_->paintRect : QRect(); }
-
-namespace mfc_internal {
-
-namespace {
-
-void CollectChildWindows(const QWidget* widget, bool includeWindows, std::vector<CWnd*>& found) {
-    for (QObject* object : widget->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (!child) continue;
-        if (child->isWindow() && !includeWindows) continue;
-        const QVariant handle = child->property(kHandleProperty);
-        CWnd* wnd = handle.isValid() ? CWnd::FromHandlePermanent(handle.value<quint32>()) : nullptr;
-        if (wnd) found.push_back(wnd);
-        else if (!child->isWindow()) CollectChildWindows(child, includeWindows, found);
-    }
-}
-
-} // namespace
-
-std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows) {
-    std::vector<CWnd*> found;
-    if (widget) CollectChildWindows(widget, includeWindows, found);
-    return found;
-}
-
-UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    UINT flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
-    return flags;
-}
-
-} // namespace mfc_internal

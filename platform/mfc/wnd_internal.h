@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
+
+#include <map>
 
 #include <memory>
 #include <vector>
@@ -16,6 +19,9 @@ class QPainter;
 class QWidget;
 
 namespace mfc_internal {
+
+// The widget property holding its window's handle.
+inline constexpr const char* kHandleProperty = "veltrimHwnd";
 
 // Which Qt events of a watched widget become messages of its window.
 enum WatchRole : unsigned {
@@ -56,8 +62,7 @@ void ReportStrayException(const char* where);
 
 // A slot for a control's Qt signal: finds the window by its handle (it may have changed hands
 // or gone) and calls `action(wnd, signal arguments...)`, keeping exceptions inside.
-template <class Action>
-auto ForWindow(HWND hwnd, Action action) {
+template <class Action> auto ForWindow(HWND hwnd, Action action) {
     return [hwnd, action](auto&&... args) {
         CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
         if (!wnd) return;
@@ -105,4 +110,35 @@ struct WndAccess {
     static LRESULT Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
     static QPainter* PaintPainter(const CWnd* wnd);
     static QRect PaintRect(const CWnd* wnd);
+};
+
+// A window's state beside its handle.
+struct CWnd::Private {
+    struct CurrentMessage {
+        MSG msg;
+        bool fromQt;
+        bool passToQt;
+        CurrentMessage* previous;
+    };
+
+    QPointer<QWidget> widget;
+    bool ownsWidget = true;
+    WndBridge* bridge = nullptr;
+    std::map<UINT_PTR, QTimer*> timers;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    CString className;
+    const CRuntimeClass* originalClass = nullptr;
+    UINT id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CWnd* owner = nullptr;
+    CFont* font = nullptr;
+    CFont widgetFont;
+    HICON icons[2] = {nullptr, nullptr};
+    CString text;
+    CurrentMessage* current = nullptr;
+    bool destroying = false;
+    bool autoDelete = false;
+    QPainter* paintPainter = nullptr;
+    QRect paintRect;
 };

@@ -96,7 +96,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(SettingsDialog, CDialog)
-    ON_BN_CLICKED(kSpecial, OnSpecial)
+ON_BN_CLICKED(kSpecial, OnSpecial)
 END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
@@ -182,7 +182,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TimedDialog, SettingsDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST_F(DialogTest, AModalDialogEndedFromItsTimerAnswersTheEndCode) {
@@ -266,7 +266,8 @@ TEST_F(DialogTest, MessageBoxesAndBeepsGoThroughTheHooks) {
 
 // ---- Control notifications ----
 
-constexpr UINT kEdit = 100, kCombo = 101, kSpin = 102, kList = 103, kTabs = 104, kSlider = 105, kListBox = 106;
+constexpr UINT kEdit = 100, kCombo = 101, kSpin = 102, kList = 103, kTabs = 104, kSlider = 105,
+               kListBox = 106;
 
 class NotifiedPanel : public CWnd {
 public:
@@ -286,7 +287,8 @@ protected:
     void OnComboChange() { Log("combo selection"); }
     void OnListBoxChange() { Log("list box selection"); }
     void OnSpin(NMHDR* header, LRESULT* result) {
-        Log("spin delta %d from %d", reinterpret_cast<NMUPDOWN*>(header)->iDelta, reinterpret_cast<NMUPDOWN*>(header)->iPos);
+        Log("spin delta %d from %d", reinterpret_cast<NMUPDOWN*>(header)->iDelta,
+            reinterpret_cast<NMUPDOWN*>(header)->iPos);
         *result = spinAnswer;
     }
     void OnListChange(NMHDR* header, LRESULT*) {
@@ -297,18 +299,20 @@ protected:
     void OnVScroll(UINT code, UINT position, CScrollBar* bar) {
         Log("vscroll %u %u from %d", code, position, bar ? bar->GetDlgCtrlID() : -1);
     }
-    void OnHScroll(UINT code, UINT, CScrollBar* bar) { Log("hscroll %u from %d", code, bar ? bar->GetDlgCtrlID() : -1); }
+    void OnHScroll(UINT code, UINT, CScrollBar* bar) {
+        Log("hscroll %u from %d", code, bar ? bar->GetDlgCtrlID() : -1);
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(NotifiedPanel, CWnd)
-    ON_EN_CHANGE(kEdit, OnEditChange)
-    ON_CBN_SELCHANGE(kCombo, OnComboChange)
-    ON_LBN_SELCHANGE(kListBox, OnListBoxChange)
-    ON_NOTIFY(UDN_DELTAPOS, kSpin, OnSpin)
-    ON_NOTIFY(LVN_ITEMCHANGED, kList, OnListChange)
-    ON_NOTIFY(TCN_SELCHANGE, kTabs, OnTab)
-    ON_WM_VSCROLL()
-    ON_WM_HSCROLL()
+ON_EN_CHANGE(kEdit, OnEditChange)
+ON_CBN_SELCHANGE(kCombo, OnComboChange)
+ON_LBN_SELCHANGE(kListBox, OnListBoxChange)
+ON_NOTIFY(UDN_DELTAPOS, kSpin, OnSpin)
+ON_NOTIFY(LVN_ITEMCHANGED, kList, OnListChange)
+ON_NOTIFY(TCN_SELCHANGE, kTabs, OnTab)
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 class NotificationTest : public ::testing::Test {
@@ -318,7 +322,8 @@ protected:
         const DWORD child = WS_CHILD | WS_VISIBLE;
         ASSERT_TRUE(edit.Create(child, CRect(0, 0, 80, 20), &panel, kEdit));
         // The spinner takes the control made just before it as its buddy.
-        ASSERT_TRUE(spin.Create(child | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY, CRect(0, 0, 16, 20), &panel, kSpin));
+        ASSERT_TRUE(spin.Create(child | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY, CRect(0, 0, 16, 20),
+                                &panel, kSpin));
         ASSERT_TRUE(combo.Create(child | CBS_DROPDOWNLIST, CRect(0, 30, 80, 50), &panel, kCombo));
         ASSERT_TRUE(list.Create(child | LVS_REPORT, CRect(100, 0, 300, 100), &panel, kList));
         ASSERT_TRUE(tabs.Create(child, CRect(0, 120, 200, 200), &panel, kTabs));
@@ -373,8 +378,8 @@ TEST_F(NotificationTest, WhatTheOperatorDoesReachesTheParentsMap) {
     qobject_cast<QTreeWidget*>(list.GetWidget())->topLevelItem(0)->setSelected(true);
     qobject_cast<QTabBar*>(tabs.GetWidget())->setCurrentIndex(1);
     qobject_cast<QSlider*>(slider.GetWidget())->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    const std::vector<std::string> expected{"combo selection",           "list box selection", "item 0 state 2",
-                                            "tab changed",               "hscroll 1 from 105", "hscroll 8 from 105"};
+    const std::vector<std::string> expected{"combo selection", "list box selection", "item 0 state 2",
+                                            "tab changed",     "hscroll 1 from 105", "hscroll 8 from 105"};
     EXPECT_EQ(panel.seen, expected);
     EXPECT_EQ(combo.GetCurSel(), 2);
     EXPECT_EQ(listBox.GetCurSel(), 1);
@@ -388,9 +393,10 @@ TEST_F(NotificationTest, TheUpArrowOfASpinnerWithItsDefaultRangeProposesMinusOne
     spin.Step(+1);
     spin.Step(-1);
     spin.Step(-1);
-    const std::vector<std::string> expected{"spin delta -1 from 50", "vscroll 4 49 from 102", "vscroll 8 49 from 102",
-                                            "spin delta 1 from 49",  "vscroll 4 50 from 102", "vscroll 8 50 from 102",
-                                            "spin delta 1 from 50",  "vscroll 4 51 from 102", "vscroll 8 51 from 102"};
+    const std::vector<std::string> expected{
+        "spin delta -1 from 50", "vscroll 4 49 from 102", "vscroll 8 49 from 102",
+        "spin delta 1 from 49",  "vscroll 4 50 from 102", "vscroll 8 50 from 102",
+        "spin delta 1 from 50",  "vscroll 4 51 from 102", "vscroll 8 51 from 102"};
     // The buddy's text changed too, each time telling the panel.
     std::vector<std::string> withoutEdits;
     for (const auto& seen : panel.seen)

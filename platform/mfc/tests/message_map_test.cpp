@@ -39,9 +39,9 @@ protected:
 };
 IMPLEMENT_DYNCREATE(RoutingDoc, CDocument)
 BEGIN_MESSAGE_MAP(RoutingDoc, CDocument)
-    ON_COMMAND(kAll, OnAll)
-    ON_COMMAND(kDocAndUp, OnAll)
-    ON_COMMAND(kViewDeclines, OnViewDeclines)
+ON_COMMAND(kAll, OnAll)
+ON_COMMAND(kDocAndUp, OnAll)
+ON_COMMAND(kViewDeclines, OnViewDeclines)
 END_MESSAGE_MAP()
 
 class RoutingView : public CView {
@@ -62,11 +62,11 @@ protected:
 };
 IMPLEMENT_DYNCREATE(RoutingView, CView)
 BEGIN_MESSAGE_MAP(RoutingView, CView)
-    ON_COMMAND(kAll, OnAll)
-    ON_COMMAND_EX(kViewDeclines, OnDeclines)
-    ON_COMMAND(kDisabled, OnDisabled)
-    ON_UPDATE_COMMAND_UI(kAll, OnUpdateAll)
-    ON_UPDATE_COMMAND_UI(kDisabled, OnUpdateDisabled)
+ON_COMMAND(kAll, OnAll)
+ON_COMMAND_EX(kViewDeclines, OnDeclines)
+ON_COMMAND(kDisabled, OnDisabled)
+ON_UPDATE_COMMAND_UI(kAll, OnUpdateAll)
+ON_UPDATE_COMMAND_UI(kDisabled, OnUpdateDisabled)
 END_MESSAGE_MAP()
 
 class RoutingChild : public CMDIChildWnd {
@@ -77,9 +77,9 @@ protected:
 };
 IMPLEMENT_DYNCREATE(RoutingChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(RoutingChild, CMDIChildWnd)
-    ON_COMMAND(kAll, OnCommand_)
-    ON_COMMAND(kDocAndUp, OnCommand_)
-    ON_COMMAND(kChildAndUp, OnCommand_)
+ON_COMMAND(kAll, OnCommand_)
+ON_COMMAND(kDocAndUp, OnCommand_)
+ON_COMMAND(kChildAndUp, OnCommand_)
 END_MESSAGE_MAP()
 
 class RoutingMain : public CMDIFrameWnd {
@@ -90,11 +90,11 @@ protected:
 };
 IMPLEMENT_DYNCREATE(RoutingMain, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(RoutingMain, CMDIFrameWnd)
-    ON_COMMAND(kAll, OnCommand_)
-    ON_COMMAND(kDocAndUp, OnCommand_)
-    ON_COMMAND(kChildAndUp, OnCommand_)
-    ON_COMMAND(kMainAndApp, OnCommand_)
-    ON_COMMAND(kMainOnly, OnCommand_)
+ON_COMMAND(kAll, OnCommand_)
+ON_COMMAND(kDocAndUp, OnCommand_)
+ON_COMMAND(kChildAndUp, OnCommand_)
+ON_COMMAND(kMainAndApp, OnCommand_)
+ON_COMMAND(kMainOnly, OnCommand_)
 END_MESSAGE_MAP()
 
 class RoutingApp : public CWinApp {
@@ -106,11 +106,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(RoutingApp, CWinApp)
-    ON_COMMAND(kAll, OnCommand_)
-    ON_COMMAND(kDocAndUp, OnCommand_)
-    ON_COMMAND(kChildAndUp, OnCommand_)
-    ON_COMMAND(kMainAndApp, OnCommand_)
-    ON_COMMAND(kAppOnly, OnCommand_)
+ON_COMMAND(kAll, OnCommand_)
+ON_COMMAND(kDocAndUp, OnCommand_)
+ON_COMMAND(kChildAndUp, OnCommand_)
+ON_COMMAND(kMainAndApp, OnCommand_)
+ON_COMMAND(kAppOnly, OnCommand_)
 END_MESSAGE_MAP()
 
 // An update-UI target that records what the handlers set.
@@ -134,8 +134,8 @@ protected:
         ASSERT_TRUE(main->LoadFrame(30000));
         app->m_pMainWnd = main;
         main->ShowWindow(SW_SHOW);
-        docTemplate = new CMultiDocTemplate(kDocTemplateId, RUNTIME_CLASS(RoutingDoc), RUNTIME_CLASS(RoutingChild),
-                                            RUNTIME_CLASS(RoutingView));
+        docTemplate = new CMultiDocTemplate(kDocTemplateId, RUNTIME_CLASS(RoutingDoc),
+                                            RUNTIME_CLASS(RoutingChild), RUNTIME_CLASS(RoutingView));
         app->AddDocTemplate(docTemplate);
     }
     void TearDown() override {
@@ -239,8 +239,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(MapBase, CWnd)
-    ON_COMMAND(100, OnBaseCommand)
-    ON_COMMAND(101, OnBaseOverridden)
+ON_COMMAND(100, OnBaseCommand)
+ON_COMMAND(101, OnBaseOverridden)
 END_MESSAGE_MAP()
 
 class MapWindow : public MapBase {
@@ -267,13 +267,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(MapWindow, MapBase)
-    ON_COMMAND(kKeypadFirst, OnFirstKeyOnly)
-    ON_COMMAND_RANGE(kKeypadFirst, kKeypadLast, OnKey)
-    ON_UPDATE_COMMAND_UI_RANGE(kKeypadFirst, kKeypadLast, OnUpdateKey)
-    ON_COMMAND(101, OnOverridden)
-    ON_NOTIFY(UDN_DELTAPOS, 27786, OnSpin)
-    ON_NOTIFY_RANGE(TCN_SELCHANGE, 500, 510, OnAnyTab)
-    ON_REGISTERED_MESSAGE(registeredPing, OnPing)
+ON_COMMAND(kKeypadFirst, OnFirstKeyOnly)
+ON_COMMAND_RANGE(kKeypadFirst, kKeypadLast, OnKey)
+ON_UPDATE_COMMAND_UI_RANGE(kKeypadFirst, kKeypadLast, OnUpdateKey)
+ON_COMMAND(101, OnOverridden)
+ON_NOTIFY(UDN_DELTAPOS, 27786, OnSpin)
+ON_NOTIFY_RANGE(TCN_SELCHANGE, 500, 510, OnAnyTab)
+ON_REGISTERED_MESSAGE(registeredPing, OnPing)
 END_MESSAGE_MAP()
 
 class MapTest : public ::testing::Test {
@@ -387,10 +387,10 @@ protected:
     DECLARE_EVENTSINK_MAP()
 };
 BEGIN_EVENTSINK_MAP(EventForm, CWnd)
-    ON_EVENT(EventForm, 27784, 4, OnKnobChanged, VTS_NONE)
-    ON_EVENT(EventForm, 27784, 9, OnPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(EventForm, 27784, 14, OnKey, VTS_PI2 VTS_I2)
-    ON_EVENT(EventForm, 28724, 2, OnText, VTS_BSTR)
+ON_EVENT(EventForm, 27784, 4, OnKnobChanged, VTS_NONE)
+ON_EVENT(EventForm, 27784, 9, OnPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(EventForm, 27784, 14, OnKey, VTS_PI2 VTS_I2)
+ON_EVENT(EventForm, 28724, 2, OnText, VTS_BSTR)
 END_EVENTSINK_MAP()
 
 class DerivedForm : public EventForm {
@@ -411,7 +411,8 @@ TEST(ControlEventTest, EventsReachTheirHandlerWithConvertedArgumentsAndVirtualOv
     EXPECT_TRUE(knob.FireControlEvent(14, {static_cast<void*>(&key), 0LL}));
     EXPECT_TRUE(caption.FireControlEvent(2, {std::string("NOAA")}));
     EXPECT_FALSE(knob.FireControlEvent(99, {}));
-    const std::vector<std::string> expected{"derived knob changed", "pressed 1 4 17,23", "key 38", "text NOAA"};
+    const std::vector<std::string> expected{"derived knob changed", "pressed 1 4 17,23", "key 38",
+                                            "text NOAA"};
     EXPECT_EQ(form.events, expected);
     EXPECT_EQ(key, 0);
 }

@@ -38,9 +38,8 @@ protected:
             m.AddString(kEngineOnly, "server");
             m.AddString(kServerOnly, "server");
         });
-        program = std::make_unique<ResourceModuleRegistration>("Tovrin", [](CResourceModule& m) {
-            m.AddString(kShared, "program");
-        });
+        program = std::make_unique<ResourceModuleRegistration>(
+            "Tovrin", [](CResourceModule& m) { m.AddString(kShared, "program"); });
         AfxSetResourceModule(&program->Module());
     }
     void TearDown() override {
@@ -90,11 +89,12 @@ TEST_F(ChainTest, AnIconFromTheChainDrawsItsImage) {
 
 TEST(MenuResourceTest, AMenuIsBuiltFromItsResourceWithChecksGreyingAndSeparators) {
     ResourceModuleRegistration module("menus", [](CResourceModule& m) {
-        m.AddMenu(27000, MenuResource{{menu::Popup("&File", {menu::Item("&Open Any File...\tCtrl+O", ID_FILE_OPEN),
-                                                            menu::Separator(),
-                                                            menu::Popup("&Recent", {menu::Item("One", 27401)}),
-                                                            menu::Item("E&xit", ID_APP_EXIT, MF_GRAYED)}),
-                                       menu::Popup("&View", {menu::Item("&Compact View", 29936, MF_CHECKED)})}});
+        m.AddMenu(27000,
+                  MenuResource{{menu::Popup("&File", {menu::Item("&Open Any File...\tCtrl+O", ID_FILE_OPEN),
+                                                      menu::Separator(),
+                                                      menu::Popup("&Recent", {menu::Item("One", 27401)}),
+                                                      menu::Item("E&xit", ID_APP_EXIT, MF_GRAYED)}),
+                                menu::Popup("&View", {menu::Item("&Compact View", 29936, MF_CHECKED)})}});
     });
     CMenu bar;
     ASSERT_TRUE(bar.LoadMenu(27000));
@@ -123,7 +123,8 @@ TEST(DocStringTest, ATemplatesStringResourceNamesItsDocumentAndFileKind) {
     ResourceModuleRegistration module("templates", [](CResourceModule& m) {
         m.AddString(27297, "Radio Control\nRadio\nRadio\nRadio Files (*.qws)\n.qws\nVeltrim.Radio\nRadio");
     });
-    CMultiDocTemplate docTemplate(27297, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CWnd));
+    CMultiDocTemplate docTemplate(27297, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd),
+                                  RUNTIME_CLASS(CWnd));
     CString text;
     EXPECT_TRUE(docTemplate.GetDocString(text, CDocTemplate::docName));
     EXPECT_EQ(text, "Radio");

@@ -70,15 +70,14 @@ protected:
 };
 IMPLEMENT_DYNCREATE(EngineView, CScrollView)
 BEGIN_MESSAGE_MAP(EngineView, CScrollView)
-    ON_MESSAGE(WM_SCAN_MODE_CHANGED, OnScanModeChanged)
+ON_MESSAGE(WM_SCAN_MODE_CHANGED, OnScanModeChanged)
 END_MESSAGE_MAP()
 
 class ViewTest : public ::testing::Test {
 protected:
-    template <class View>
-    View* OpenView() {
-        docTemplate = std::make_unique<CMultiDocTemplate>(33000, RUNTIME_CLASS(ViewDoc), RUNTIME_CLASS(CFrameWnd),
-                                                          RUNTIME_CLASS(View));
+    template <class View> View* OpenView() {
+        docTemplate = std::make_unique<CMultiDocTemplate>(33000, RUNTIME_CLASS(ViewDoc),
+                                                          RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(View));
         if (!docTemplate->OpenDocumentFile(nullptr)) return nullptr;
         frame = docTemplate->GetDocuments().front()->GetViews().front()->GetParentFrame();
         frame->MoveWindow(0, 0, 400, 300);

@@ -34,7 +34,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TimerWindow, CWnd)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 std::size_t CountOf(const std::vector<UINT_PTR>& fired, UINT_PTR id) {
@@ -43,7 +43,9 @@ std::size_t CountOf(const std::vector<UINT_PTR>& fired, UINT_PTR id) {
 
 class TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(window.CreateEx(0, "Timers", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    void SetUp() override {
+        ASSERT_TRUE(window.CreateEx(0, "Timers", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    }
     TimerWindow window;
 };
 
@@ -112,12 +114,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Receiver, CWnd)
-    ON_MESSAGE(kPosted, OnPosted)
+ON_MESSAGE(kPosted, OnPosted)
 END_MESSAGE_MAP()
 
 class MessageTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(receiver.CreateEx(0, "Receiver", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    void SetUp() override {
+        ASSERT_TRUE(receiver.CreateEx(0, "Receiver", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    }
     void TearDown() override { mfc_internal::ClearQuit(); }
     Receiver receiver;
 };
@@ -186,7 +190,7 @@ private:
     std::string name_;
 };
 BEGIN_MESSAGE_MAP(LoggedWindow, CWnd)
-    ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TEST(WindowLifeTest, DestroyingAParentDestroysItsChildrenInTheWindowsOrder) {
@@ -252,8 +256,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(KeyWindow, CWnd)
-    ON_WM_KEYDOWN()
-    ON_WM_CHAR()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 TEST(KeyboardTest, AKeyPassesPreTranslateThenArrivesAsKeyDownAndChar) {

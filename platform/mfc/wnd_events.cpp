@@ -1,0 +1,322 @@
+// Qt's events of a window's widgets turned into the window's messages, and the helpers the
+// framework shares about windows and their widgets.
+#include "mfc/dc.h"
+#include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace mfc_internal;
+
+namespace {
+
+// The widget asking for its cursor (WM_SETCURSOR in progress).
+thread_local QWidget* cursor_target = nullptr;
+thread_local HCURSOR current_cursor = nullptr;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Qt events into window messages
+
+namespace {
+
+// Windows sends WM_SIZE with the client size and whether the window is minimised or maximised.
+UINT SizeType(const QWidget* frame) {
+    if (frame->isMinimized()) return SIZE_MINIMIZED;
+    if (frame->isMaximized()) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+LPARAM PackPoint(QPoint point) {
+    return MAKELPARAM(WORD(SHORT(point.x())), WORD(SHORT(point.y())));
+}
+
+UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button) {
+    const bool doubleClick = type == QEvent::MouseButtonDblClick;
+    const bool press = type == QEvent::MouseButtonPress || doubleClick;
+    switch (button) {
+    case Qt::LeftButton:
+        return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case Qt::RightButton:
+        return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Qt::MiddleButton:
+        return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
+    QWidget* widget = d_->widget;
+    if (!widget || !m_hWnd) return false;
+    auto alive = d_->alive;
+    switch (event->type()) {
+    case QEvent::Paint: {
+        if (!(roles & kRolePaint)) return false;
+        const MessageMap* map = GetMessageMap();
+        const bool erase = FindMessageEntry(map, WM_ERASEBKGND) != nullptr;
+        const bool paint = FindMessageEntry(map, WM_PAINT) != nullptr;
+        if (!erase && !paint) return false;
+        auto* surface = static_cast<QWidget*>(watched);
+        bool passToQt = !paint;
+        {
+            QPainter painter(surface);
+            d_->paintPainter = &painter;
+            d_->paintRect = static_cast<QPaintEvent*>(event)->rect();
+            if (erase) {
+                CDC dc(&painter);
+                CallWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0, true, nullptr);
+            }
+            if (paint && *alive) CallWindowProc(WM_PAINT, 0, 0, true, &passToQt);
+            if (*alive) d_->paintPainter = nullptr;
+        }
+        return !passToQt;
+    }
+    case QEvent::Resize: {
+        if (!(roles & kRoleSize)) return false;
+        const UINT type = SizeType(widget);
+        if (type == SIZE_MINIMIZED) return false;
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(size.width()), WORD(size.height())), true, nullptr);
+        return false;
+    }
+    case QEvent::WindowStateChange: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const UINT type = SizeType(widget);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        QWidget* client = GetClientWidget() ? GetClientWidget() : widget;
+        if (type == SIZE_MINIMIZED)
+            CallWindowProc(WM_SIZE, SIZE_MINIMIZED, 0, true, nullptr);
+        else if (wasMinimized || type == SIZE_MAXIMIZED)
+            CallWindowProc(WM_SIZE, type, MAKELPARAM(WORD(client->width()), WORD(client->height())), true,
+                           nullptr);
+        return false;
+    }
+    case QEvent::Move: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        const QPoint position = static_cast<QMoveEvent*>(event)->pos();
+        CallWindowProc(WM_MOVE, 0, PackPoint(position), true, nullptr);
+        return false;
+    }
+    case QEvent::Close: {
+        if (!(roles & kRoleFrame) || watched != widget) return false;
+        event->ignore();
+        CallWindowProc(WM_CLOSE, 0, 0, false, nullptr);
+        return true;
+    }
+    case QEvent::Show:
+    case QEvent::Hide: {
+        if (!(roles & kRoleFrame) || watched != widget || event->spontaneous()) return false;
+        CallWindowProc(WM_SHOWWINDOW, event->type() == QEvent::Show ? TRUE : FALSE, 0, true, nullptr);
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        if (!(roles & kRoleFocus)) return false;
+        CallWindowProc(event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, true, nullptr);
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Only the focus window gets keyboard messages; Qt offers unused keys to the parents too.
+        if (!(roles & kRoleKeys) || watched != QApplication::focusWidget()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const UINT virtualKey = VirtualKeyOf(key);
+        const LPARAM keyData =
+            LPARAM(1 | ((key->nativeScanCode() & 0xFF) << 16) | (key->isAutoRepeat() ? (1u << 30) : 0) |
+                   (event->type() == QEvent::KeyRelease ? (3u << 30) : 0));
+        NoteActivity();
+        bool passKey = true;
+        if (virtualKey) {
+            CallWindowProc(event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP, virtualKey, keyData,
+                           true, &passKey);
+            if (!*alive) return true;
+        }
+        if (event->type() == QEvent::KeyRelease || key->text().isEmpty()) return !passKey;
+        const ushort unicode = key->text().at(0).unicode();
+        const UINT character = unicode < 256 ? unicode : '?';
+        bool passChar = true;
+        CallWindowProc(WM_CHAR, character, keyData, true, &passChar);
+        if (!*alive) return true;
+        // A handled key still types its printable character unless WM_CHAR is handled too.
+        if (!passChar) return true;
+        return !(passKey || character >= 0x20);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const UINT flags = MouseKeyFlags(mouse->buttons(), mouse->modifiers());
+        const LPARAM point = PackPoint(mouse->pos());
+        if (event->type() == QEvent::MouseMove) {
+            cursor_target = static_cast<QWidget*>(watched);
+            CallWindowProc(WM_SETCURSOR, m_hWnd, MAKELPARAM(WORD(HTCLIENT), WORD(WM_MOUSEMOVE)), false,
+                           nullptr);
+            cursor_target = nullptr;
+            if (!*alive) return true;
+            bool pass = true;
+            CallWindowProc(WM_MOUSEMOVE, flags, point, true, &pass);
+            return *alive ? !pass : true;
+        }
+        const UINT message = MouseMessageOf(event->type(), mouse->button());
+        if (!message) return false;
+        NoteActivity();
+        if (event->type() != QEvent::MouseButtonRelease) {
+            CWnd* top = GetTopLevelParent();
+            const LRESULT activate =
+                CallWindowProc(WM_MOUSEACTIVATE, top ? top->m_hWnd : 0,
+                               MAKELPARAM(WORD(HTCLIENT), WORD(message)), false, nullptr);
+            if (!*alive) return true;
+            if (activate == MA_ACTIVATEANDEAT || activate == MA_NOACTIVATEANDEAT) return true;
+        }
+        bool pass = true;
+        CallWindowProc(message, flags, point, true, &pass);
+        return *alive ? !pass : true;
+    }
+    case QEvent::Wheel: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const UINT flags = MouseKeyFlags(wheel->buttons(), wheel->modifiers());
+        const int delta = wheel->angleDelta().y();
+        bool pass = true;
+        CallWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(SHORT(delta))),
+                       PackPoint(wheel->globalPosition().toPoint()), true, &pass);
+        return *alive ? !pass : true;
+    }
+    case QEvent::ContextMenu: {
+        if (!(roles & kRoleMouse)) return false;
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        const LPARAM where =
+            menu->reason() == QContextMenuEvent::Keyboard ? LPARAM(-1) : PackPoint(menu->globalPos());
+        bool pass = true;
+        CallWindowProc(WM_CONTEXTMENU, m_hWnd, where, true, &pass);
+        return *alive ? !pass : true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bridge and internal helpers
+
+void WndBridge::Watch(QWidget* widget, unsigned roles) {
+    if (!widget) return;
+    for (auto& entry : watched_)
+        if (entry.widget == widget) {
+            entry.roles |= roles;
+            return;
+        }
+    watched_.push_back({widget, roles});
+    widget->installEventFilter(this);
+}
+
+void WndBridge::Detach() {
+    hwnd_ = 0;
+    for (auto& entry : watched_)
+        if (entry.widget) entry.widget->removeEventFilter(this);
+    watched_.clear();
+}
+
+bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (!hwnd_) return false;
+    unsigned roles = 0;
+    for (const auto& entry : watched_)
+        if (entry.widget == watched) roles = entry.roles;
+    if (!roles) return false;
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd_);
+    if (!wnd) return false;
+    try {
+        return wnd->HandleWidgetEvent(watched, event, roles);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: window %u, event %d: %s\n", hwnd_, int(event->type()), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "veltrim: window %u, event %d failed\n", hwnd_, int(event->type()));
+    }
+    return true;
+}
+
+void WndAccess::SetAutoDelete(CWnd* wnd, bool autoDelete) {
+    if (wnd) wnd->d_->autoDelete = autoDelete;
+}
+
+std::shared_ptr<bool> WndAccess::AliveToken(const CWnd* wnd) {
+    return wnd->d_->alive;
+}
+
+LRESULT WndAccess::Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return wnd->CallWindowProc(message, wParam, lParam, false, nullptr);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    const HCURSOR previous = current_cursor;
+    current_cursor = cursor;
+    QWidget* target = cursor_target ? cursor_target : QApplication::widgetAt(QCursor::pos());
+    if (target) {
+        if (cursor)
+            target->setCursor(*CursorFromHandle(cursor));
+        else
+            target->setCursor(Qt::BlankCursor);
+    }
+    return previous;
+}
+
+QPainter* WndAccess::PaintPainter(const CWnd* wnd) {
+    return wnd ? wnd->d_->paintPainter : nullptr;
+}
+
+QRect WndAccess::PaintRect(const CWnd* wnd) {
+    return wnd ? wnd->d_->paintRect : QRect();
+}
+
+namespace mfc_internal {
+
+namespace {
+
+void CollectChildWindows(const QWidget* widget, bool includeWindows, std::vector<CWnd*>& found) {
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child) continue;
+        if (child->isWindow() && !includeWindows) continue;
+        const QVariant handle = child->property(kHandleProperty);
+        CWnd* wnd = handle.isValid() ? CWnd::FromHandlePermanent(handle.value<quint32>()) : nullptr;
+        if (wnd)
+            found.push_back(wnd);
+        else if (!child->isWindow())
+            CollectChildWindows(child, includeWindows, found);
+    }
+}
+
+} // namespace
+
+std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows) {
+    std::vector<CWnd*> found;
+    if (widget) CollectChildWindows(widget, includeWindows, found);
+    return found;
+}
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
+}
+
+} // namespace mfc_internal
