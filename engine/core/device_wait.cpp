@@ -181,8 +181,15 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
     }
 
     show_wait_cursor(hooks, owner, true);
-    const WORD answer = wait_pumping(device_handle, timeout);
+    WORD answer = wait_pumping(device_handle, timeout);
     show_wait_cursor(hooks, owner, false);
+
+    // A modem dialogue that gave up also ends its command with "done"; without the dialog
+    // (quiet mode) that must still read as the failed connection it is, as the dialog's
+    // cancel does.
+    if (answer == DEVICE_WAIT_IDLE && (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) &&
+        copy_status(device_handle, &status) == SCAN_OK && status.driver_area[MODEM_AREA_FAILED] != 0)
+        answer = SCAN_E_CANCELLED;
 
     // Nothing is shown to an application that is quitting.
     if (!quiet && show == DEVICE_WAIT_SHOW_DIAGNOSTICS && answer != DEVICE_WAIT_IDLE &&

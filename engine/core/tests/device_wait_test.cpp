@@ -263,6 +263,31 @@ TEST_F(DeviceWaitTest, TheDialUpDialogRunsFirstAndItsCancelEndsTheWait) {
     EXPECT_EQ(dial_up_devices_.size(), 2u);
 }
 
+TEST_F(DeviceWaitTest, AModemThatGaveUpEndsTheQuietWaitAsAFailure) {
+    ScopedVirtualClock clock;
+    const WORD handle = OpenBusyDevice();
+    auto set_modem = [handle](BYTE kind, BYTE failed) {
+        EngineMutexLock lock;
+        device* dev = device_from_handle(handle);
+        dev->ConnectType = kind;
+        dev->Flags = DEVICE_FLAG_DIAL_DIALOG;
+        dev->driver_area[MODEM_AREA_FAILED] = failed;
+    };
+    engine_set_quiet_mode(1);
+    for (BYTE kind : {BYTE(CONNECT_DIAL_UP), BYTE(CONNECT_NET_DIAL_UP)}) {
+        set_modem(kind, MODEM_FAILED);
+        Post(WM_SCAN_DEVICE_DONE, handle);
+        EXPECT_EQ(device_wait_idle(handle, 0, 0), SCAN_E_CANCELLED) << int(kind);
+        set_modem(kind, 0);
+        Post(WM_SCAN_DEVICE_DONE, handle);
+        EXPECT_EQ(device_wait_idle(handle, 0, 0), DEVICE_WAIT_IDLE) << int(kind);
+    }
+    // The modem's bytes mean nothing on other connections.
+    set_modem(CONNECT_LOCAL, MODEM_FAILED);
+    Post(WM_SCAN_DEVICE_DONE, handle);
+    EXPECT_EQ(device_wait_idle(handle, 0, 0), DEVICE_WAIT_IDLE);
+}
+
 TEST_F(DeviceWaitTest, TheDialUpDialogFollowsTheModemDialogue) {
     device status = Record();
     std::strcpy(status.radio_name, "Remote one");
