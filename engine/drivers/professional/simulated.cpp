@@ -34,7 +34,7 @@ struct simulated_state {
     DWORD sim_request_tick; // tick of the last tune, probe or simulated ID
     DWORD sim_id_delay;     // ms after a tune before the tone reader reveals a tone or ID
     DWORD audio_sample_count;
-    DWORD audio_tick; // tick up to which audio was produced, 0 = not started
+    DWORD audio_tick;  // tick up to which audio was produced, 0 = not started
     int32_t wave_file; // descriptor + 1 of the open recording, 0 none
     DWORD wave_data_size;
     DWORD wave_data_pos;
@@ -78,9 +78,9 @@ BYTE* channel_fleet_map(device* dev) {
 }
 
 // vfo record positions this family uses beyond the named ones.
-constexpr size_t VFO_FLAG_WORD_AT = 24;     // bit 0 set by a recording
-constexpr size_t VFO_IF_AT = 8;             // IF of a recording
-constexpr size_t VFO_VSC_AT = 58;           // VSC byte; a recording writes the bandwidth there
+constexpr size_t VFO_FLAG_WORD_AT = 24; // bit 0 set by a recording
+constexpr size_t VFO_IF_AT = 8;         // IF of a recording
+constexpr size_t VFO_VSC_AT = 58;       // VSC byte; a recording writes the bandwidth there
 constexpr size_t VFO_RECORDING_BYTE_AT = 90;
 constexpr size_t VFO_OFFSET_TUNE_AT = 97;   // bit 0: type-2 offset tune
 constexpr size_t VFO_OCCUPANCY_AT = 109;    // occupancy sweep
@@ -155,8 +155,8 @@ scan_channel* current_channel(scan_engine* engine) {
 DWORD id_list_entry(scan_engine* engine, const scan_channel* channel, DWORD index) {
     const DWORD count = channel->id_count;
     if (count == 0) return 0;
-    const auto* entry = static_cast<const BYTE*>(
-        program_address(engine, channel->id_list + (index % count) * SCAN_ID_RECORD_SIZE, SCAN_ID_RECORD_SIZE));
+    const auto* entry = static_cast<const BYTE*>(program_address(
+        engine, channel->id_list + (index % count) * SCAN_ID_RECORD_SIZE, SCAN_ID_RECORD_SIZE));
     if (entry == nullptr) return 0;
     DWORD value;
     std::memcpy(&value, entry, sizeof value);
@@ -217,7 +217,8 @@ void cancel_reply(device* dev) {
 
 void send_command(device* dev, DWORD reply_ms, BYTE reply_seen = ON) {
     cancel_reply(dev);
-    state_of(dev).sim_reply_timer = engine_timer_handle(engine_timer_schedule(reply_ms, dev, &reply_timer_fired));
+    state_of(dev).sim_reply_timer =
+        engine_timer_handle(engine_timer_schedule(reply_ms, dev, &reply_timer_fired));
     dev->reply_flag = reply_seen;
     port_thread_wake();
 }
@@ -297,7 +298,8 @@ void choose_tone(device* dev, scan_engine* engine, const scan_vfo_record* record
         kind = channel->hit_id.system;
     } else if (code != 0) {
         kind = record->id.system;
-        tone = (code == ANY_CTCSS && kind == KIND_CTCSS) ? simulated_ctcss_tones[a % SIMULATED_CTCSS_COUNT] : code;
+        tone = (code == ANY_CTCSS && kind == KIND_CTCSS) ? simulated_ctcss_tones[a % SIMULATED_CTCSS_COUNT]
+                                                         : code;
     } else if (channel != nullptr) {
         tone = WORD(id_from_lists(engine, channel));
         kind = channel->required_system;
@@ -394,8 +396,10 @@ void reply_timer_fired(timer_node*, void* user_data) {
     dev->reply_flag = 0;
     dev->driver_word = engine_tick_now();
     const WORD r = r16();
-    if (sim.sim_request_kind == REQUEST_SQUELCH) reply_squelch(dev);
-    else if (sim.sim_request_kind == REQUEST_SIGNAL) reply_signal(dev, r);
+    if (sim.sim_request_kind == REQUEST_SQUELCH)
+        reply_squelch(dev);
+    else if (sim.sim_request_kind == REQUEST_SIGNAL)
+        reply_signal(dev, r);
 }
 
 // ---- The command state machine ----------------------------------------------------------------
@@ -417,8 +421,7 @@ void finish(device* dev) {
 
 // Runs `send` and moves on when the previous command was answered, else goes back one state
 // to send that one again.
-template <typename Send>
-void checked(device* dev, BYTE state, DWORD delay_ms, DWORD back_ms, Send send) {
+template <typename Send> void checked(device* dev, BYTE state, DWORD delay_ms, DWORD back_ms, Send send) {
     if (!answered(dev)) {
         go(dev, BYTE(state - 1), back_ms);
         return;
@@ -728,15 +731,24 @@ void step_monitor(device* dev, BYTE state) {
 void simulated_step(device* dev) {
     const BYTE state = dev->driver_state;
     if (state == 0) return;
-    if (state <= 5) step_open(dev, state);
-    else if (state >= 10 && state <= 13) step_epilog(dev, state);
-    else if (state >= 20 && state <= 21) step_memory_read(dev, state);
-    else if (state >= 40 && state <= 48) step_memory_write(dev, state);
-    else if (state >= 60 && state <= 62) step_vfo_read(dev, state);
-    else if (state >= 80 && state <= 83) step_vfo_write(dev, state);
-    else if (state >= 100 && state <= 109) step_sweep(dev, state);
-    else if (state >= 200 && state <= 211) step_monitor(dev, state);
-    else finish(dev);
+    if (state <= 5)
+        step_open(dev, state);
+    else if (state >= 10 && state <= 13)
+        step_epilog(dev, state);
+    else if (state >= 20 && state <= 21)
+        step_memory_read(dev, state);
+    else if (state >= 40 && state <= 48)
+        step_memory_write(dev, state);
+    else if (state >= 60 && state <= 62)
+        step_vfo_read(dev, state);
+    else if (state >= 80 && state <= 83)
+        step_vfo_write(dev, state);
+    else if (state >= 100 && state <= 109)
+        step_sweep(dev, state);
+    else if (state >= 200 && state <= 211)
+        step_monitor(dev, state);
+    else
+        finish(dev);
 }
 
 void step_timer_fired(timer_node*, void* user_data) {
@@ -908,8 +920,10 @@ WORD simulated_tune_hook(device* dev, scan_engine* engine, scan_vfo_record* reco
         return 0;
 
     // One setting per call, as a real receiver takes one command at a time.
-    if ((flags & VFO_VOLUME_WINS) != 0) sim.volume = record->volume;
-    else record->volume = sim.volume;
+    if ((flags & VFO_VOLUME_WINS) != 0)
+        sim.volume = record->volume;
+    else
+        record->volume = sim.volume;
     if (record->volume != dev->current_vfo.volume) sim.volume_change = ON;
     flags = WORD(flags & ~(VFO_VOLUME_WINS | VFO_VOLUME_CLEAR));
     record->flags = flags;
@@ -1076,20 +1090,40 @@ WORD channel_reader_hook(device* dev, scan_engine* engine) {
 WORD main_hook(device* dev, scan_engine* engine, int mode, scan_vfo_record* record) {
     simulated_state& sim = state_of(dev);
     switch (mode) {
-    case 1: case 9: case 23: case 24: case 28: case 29: case 34: case 35:
+    case 1:
+    case 9:
+    case 23:
+    case 24:
+    case 28:
+    case 29:
+    case 34:
+    case 35:
         return record != nullptr ? simulated_tune_hook(dev, engine, record) : 0;
-    case 3: case 4: case 25: case 30: case 36:
+    case 3:
+    case 4:
+    case 25:
+    case 30:
+    case 36:
         return simulated_observe_hook(dev, engine);
-    case 5: case 6: case 7: case 11: case 12: case 13: case 14:
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
         if (is_measuring(engine)) return simulated_measure_hook(dev, engine);
         return simulated_sample_hook(dev, engine);
-    case 20: case 31:
+    case 20:
+    case 31:
         settle_hook(dev, engine);
         return sim.signal_result;
     case 21:
         id_hook(dev, engine);
         return sim.signal_result;
-    case 22: case 27: case 33:
+    case 22:
+    case 27:
+    case 33:
         return simulated_sample_hook(dev, engine);
     case 26:
         lockout_hook(dev, engine);
@@ -1104,7 +1138,10 @@ WORD main_hook(device* dev, scan_engine* engine, int mode, scan_vfo_record* reco
 
 WORD second_hook(device* dev, scan_engine* engine, int mode) {
     switch (mode) {
-    case 5: case 7: case 11: case 12:
+    case 5:
+    case 7:
+    case 11:
+    case 12:
         return tone_reader_hook(dev, engine);
     case 26:
         return channel_reader_hook(dev, engine);
@@ -1172,9 +1209,9 @@ WORD simulated_control(device* dev, DWORD value, DWORD count) {
 void trace_chunk(void*, const char id[4], DWORD length, const wave_layout& layout) {
     char text[80];
     if (std::memcmp(id, "fmt ", 4) == 0) {
-        std::snprintf(text, sizeof text, "RATE=%u CHAN=%u BITS=%u BPS=%u", unsigned(layout.format.sample_rate),
-                      unsigned(layout.format.channels), unsigned(layout.format.bits_per_sample),
-                      unsigned(layout.format.byte_rate));
+        std::snprintf(text, sizeof text, "RATE=%u CHAN=%u BITS=%u BPS=%u",
+                      unsigned(layout.format.sample_rate), unsigned(layout.format.channels),
+                      unsigned(layout.format.bits_per_sample), unsigned(layout.format.byte_rate));
         trace_write("Wave file format", text, int(length));
     } else if (std::memcmp(id, "auxi", 4) == 0) {
         std::snprintf(text, sizeof text, "FREQ=%u BW=%u IF=%u", unsigned(layout.aux.centre_frequency),
@@ -1199,12 +1236,15 @@ const WORD simulated_ctcss_tones[SIMULATED_CTCSS_COUNT] = {
     1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799,
     1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541};
 
+// Octal literals: each code is the value of its three octal digits.
 const WORD simulated_dcs_codes[SIMULATED_DCS_COUNT] = {
-    023, 025, 026, 031, 032, 036, 043, 047, 051, 053, 054, 065, 071, 072, 073, 074, 114, 115, 116, 122, 125,
-    131, 132, 134, 143, 145, 152, 155, 156, 162, 165, 172, 174, 205, 212, 223, 225, 226, 243, 244, 245, 246,
-    251, 252, 255, 261, 263, 265, 266, 271, 274, 306, 311, 315, 325, 331, 332, 343, 346, 351, 356, 364, 365,
-    371, 411, 412, 413, 423, 431, 432, 445, 446, 452, 454, 455, 462, 464, 465, 466, 503, 506, 516, 523, 526,
-    532, 546, 565, 606, 612, 624, 627, 631, 632, 654, 662, 664, 703, 712, 723, 731, 732, 734, 743, 754};
+    023,  025,  026,  031,  032,  036,  043,  047,  051,  053,  054,  065,  071,  072,  073,
+    074,  0114, 0115, 0116, 0122, 0125, 0131, 0132, 0134, 0143, 0145, 0152, 0155, 0156, 0162,
+    0165, 0172, 0174, 0205, 0212, 0223, 0225, 0226, 0243, 0244, 0245, 0246, 0251, 0252, 0255,
+    0261, 0263, 0265, 0266, 0271, 0274, 0306, 0311, 0315, 0325, 0331, 0332, 0343, 0346, 0351,
+    0356, 0364, 0365, 0371, 0411, 0412, 0413, 0423, 0431, 0432, 0445, 0446, 0452, 0454, 0455,
+    0462, 0464, 0465, 0466, 0503, 0506, 0516, 0523, 0526, 0532, 0546, 0565, 0606, 0612, 0624,
+    0627, 0631, 0632, 0654, 0662, 0664, 0703, 0712, 0723, 0731, 0732, 0734, 0743, 0754};
 
 DWORD simulated_random() {
     random_seed = random_seed * 1103515245u + 12345u;
@@ -1255,9 +1295,9 @@ void simulated_type1_id(scan_id_record* id, const BYTE fleet_map[8]) {
         WORD id_mask;
     };
     static constexpr size_code_shape shapes[16] = {
-        {0, 0, 0x0, 0x000},  {6, 4, 0x3, 0x00F},  {9, 6, 0x7, 0x03F},  {10, 7, 0x7, 0x07F},
-        {13, 9, 0xF, 0x1FF}, {7, 5, 0x3, 0x01F},  {8, 5, 0x7, 0x01F},  {8, 6, 0x3, 0x03F},
-        {9, 7, 0x3, 0x07F},  {10, 8, 0x3, 0x0FF}, {11, 8, 0x7, 0x0FF}, {12, 8, 0xF, 0x0FF},
+        {0, 0, 0x0, 0x000},   {6, 4, 0x3, 0x00F},   {9, 6, 0x7, 0x03F},   {10, 7, 0x7, 0x07F},
+        {13, 9, 0xF, 0x1FF},  {7, 5, 0x3, 0x01F},   {8, 5, 0x7, 0x01F},   {8, 6, 0x3, 0x03F},
+        {9, 7, 0x3, 0x07F},   {10, 8, 0x3, 0x0FF},  {11, 8, 0x7, 0x0FF},  {12, 8, 0xF, 0x0FF},
         {14, 10, 0xF, 0x3FF}, {15, 11, 0xF, 0x7FF}, {16, 12, 0xF, 0xFFF}, {0, 0, 0x0, 0x000}};
     const DWORD address = id->value & 0xFFFF;
     int block = int(address >> 13);
@@ -1342,7 +1382,8 @@ int simulated_wave_read(device* dev, DWORD count) {
         if (k > size - position) k = size - position;
         DWORD done = 0;
         while (done < k) {
-            const ssize_t got = pread(fd, block + done, k - done, off_t(sim.wave_data_start) + position + done);
+            const ssize_t got =
+                pread(fd, block + done, k - done, off_t(sim.wave_data_start) + position + done);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 simulated_wave_close(dev);

@@ -38,7 +38,7 @@ bool id_is(const BYTE* id, const char* name) {
 int wave_read_layout(int fd, wave_layout* layout, wave_chunk_observer observer, void* context) {
     if (layout == nullptr) return WAVE_E_OPEN;
     *layout = {};
-    struct stat info{};
+    struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < 0) return WAVE_E_OPEN;
     const std::uint64_t file_size = std::uint64_t(info.st_size);
 
@@ -61,8 +61,8 @@ int wave_read_layout(int fd, wave_layout* layout, wave_chunk_observer observer, 
             if (length < WAVE_FMT_BYTES) return WAVE_E_SHORT_CHUNK;
             BYTE fields[WAVE_FMT_BYTES];
             if (!read_at(fd, body, fields, sizeof fields)) return WAVE_E_READ;
-            layout->format = {le16(fields), le16(fields + 2), le32(fields + 4), le32(fields + 8), le16(fields + 12),
-                              le16(fields + 14)};
+            layout->format = {le16(fields),     le16(fields + 2),  le32(fields + 4),
+                              le32(fields + 8), le16(fields + 12), le16(fields + 14)};
         } else if (id_is(chunk, "auxi")) {
             if (length < WAVE_AUXI_BYTES) return WAVE_E_SHORT_CHUNK;
             BYTE fields[WAVE_AUXI_BYTES];

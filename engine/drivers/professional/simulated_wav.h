@@ -40,16 +40,17 @@ struct wave_aux {
 };
 
 struct wave_layout {
-    wave_format format;  // zero when the file has no "fmt " chunk before "data"
-    wave_aux aux;        // zero when the file has no "auxi" chunk before "data"
-    DWORD data_start;    // file offset of the first data byte
-    DWORD data_length;   // the data chunk's length as written
-    DWORD data_size;     // rounded down to whole blocks when the block align is not 0
+    wave_format format; // zero when the file has no "fmt " chunk before "data"
+    wave_aux aux;       // zero when the file has no "auxi" chunk before "data"
+    DWORD data_start;   // file offset of the first data byte
+    DWORD data_length;  // the data chunk's length as written
+    DWORD data_size;    // rounded down to whole blocks when the block align is not 0
 };
 
 // Called for each chunk met before and including "data", with its id and length, after the
 // chunk's fields were taken into `layout`.
-using wave_chunk_observer = void (*)(void* context, const char id[4], DWORD length, const wave_layout& layout);
+using wave_chunk_observer = void (*)(void* context, const char id[4], DWORD length,
+                                     const wave_layout& layout);
 
 // Reads the layout of the open file `fd` (from its start, with positioned reads, so the
 // descriptor's offset does not matter). WAVE_OK with `layout` filled, or a refusal.
