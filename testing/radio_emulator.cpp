@@ -1,0 +1,176 @@
+// The emulated radios' common part: the thread on the master end, framing, faults and state.
+#include "testing/radio_emulator.h"
+
+#include "testing/fd_io.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Noise that no model takes for a token or a line end.
+constexpr char kNoise[] = "!\"$&'()*+,-./:;=?@[\\]^_`{|}~";
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+RadioEmulator::RadioEmulator() = default;
+
+RadioEmulator::~RadioEmulator() {
+    Stop();
+}
+
+void RadioEmulator::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void RadioEmulator::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void RadioEmulator::SetFault(Fault fault) {
+    std::lock_guard hold(mutex_);
+    fault_ = fault;
+}
+
+void RadioEmulator::Vanish() {
+    std::unique_lock hold(mutex_);
+    vanish_ = true;
+    if (!thread_.joinable()) {
+        pty_.CloseMaster();
+        vanished_ = true;
+        return;
+    }
+    changed_.wait_for(hold, std::chrono::seconds(5), [this] { return vanished_; });
+}
+
+RadioEmulator::Channel RadioEmulator::Vfo() {
+    std::lock_guard hold(mutex_);
+    return vfo_;
+}
+
+void RadioEmulator::SetVfo(const Channel& vfo) {
+    std::lock_guard hold(mutex_);
+    vfo_ = vfo;
+}
+
+std::optional<RadioEmulator::Channel> RadioEmulator::Memory(int number) {
+    std::lock_guard hold(mutex_);
+    const auto found = memories_.find(number);
+    if (found == memories_.end()) return std::nullopt;
+    return found->second;
+}
+
+void RadioEmulator::SetMemory(int number, const Channel& channel) {
+    std::lock_guard hold(mutex_);
+    memories_[number] = channel;
+}
+
+void RadioEmulator::SetSignal(std::uint32_t frequency, std::uint8_t level) {
+    std::lock_guard hold(mutex_);
+    signals_[frequency] = level;
+}
+
+std::vector<std::string> RadioEmulator::Commands() {
+    std::lock_guard hold(mutex_);
+    return commands_;
+}
+
+bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
+    std::unique_lock hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                             [&] { return commands_.size() >= count; });
+}
+
+std::vector<std::uint32_t> RadioEmulator::Tunes() {
+    std::lock_guard hold(mutex_);
+    return tunes_;
+}
+
+bool RadioEmulator::TakeLine(std::string& input, char terminator, std::string* line) {
+    const std::size_t end = input.find(terminator);
+    if (end == std::string::npos) return false;
+    *line = input.substr(0, end);
+    input.erase(0, end + 1);
+    return true;
+}
+
+void RadioEmulator::Tune(const Channel& channel) {
+    vfo_ = channel;
+    tunes_.push_back(channel.frequency);
+}
+
+std::uint8_t RadioEmulator::LevelAt(std::uint32_t frequency) const {
+    const auto found = signals_.find(frequency);
+    return found == signals_.end() ? 0 : found->second;
+}
+
+std::string RadioEmulator::Disturb(const std::string& answer) const {
+    switch (fault_) {
+    case Fault::none:
+        return answer;
+    case Fault::silence:
+        return {};
+    case Fault::garbage: {
+        std::string noise;
+        for (std::size_t i = 0; i < answer.size(); ++i) noise += kNoise[(i * 7) % (sizeof kNoise - 1)];
+        return noise;
+    }
+    case Fault::short_reply: {
+        const std::string end = ReplyEnd();
+        std::string body = answer;
+        if (!end.empty() && body.size() >= end.size() && body.compare(body.size() - end.size(), end.size(), end) == 0)
+            body.resize(body.size() - end.size());
+        body.resize(body.size() / 2);
+        return body + end;
+    }
+    }
+    return answer;
+}
+
+void RadioEmulator::Run() {
+    std::string input;
+    std::uint64_t last_command = NowMs();
+    while (!stop_) {
+        {
+            std::lock_guard hold(mutex_);
+            if (vanish_) {
+                pty_.CloseMaster();
+                vanished_ = true;
+                changed_.notify_all();
+                return;
+            }
+        }
+        const int fd = pty_.MasterFd();
+        if (fd < 0) return;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, 5);
+        std::string out;
+        if (ready > 0 && (waiting.revents & POLLIN)) {
+            char buffer[256];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) input.append(buffer, std::size_t(got));
+        }
+        {
+            std::lock_guard hold(mutex_);
+            std::string command;
+            while (TakeCommand(input, &command)) {
+                commands_.push_back(command);
+                last_command = NowMs();
+                out += Disturb(Answer(command));
+            }
+            out += Disturb(Unsolicited(NowMs() - last_command));
+            changed_.notify_all();
+        }
+        // The code under test may have the port closed for a while: what cannot be written soon
+        // is lost, as on a cable with nobody listening.
+        if (!out.empty()) WriteBytes(fd, out, 200);
+    }
+}

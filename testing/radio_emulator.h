@@ -1,0 +1,120 @@
+// A base for emulated radios on the far end of a pseudo-terminal. The code under test opens
+// PortPath() as its serial port; the emulator's own thread reads the master end, cuts the
+// bytes into commands, answers each one and may also speak by itself.
+//
+// A model's emulator supplies the protocol: how a command is framed (TakeCommand, often with
+// TakeLine), the answer to each command (Answer) and what it says unprompted (Unsolicited). The
+// base keeps what every receiver has: a VFO, numbered memories, the signal each frequency
+// carries, and a log of the commands received.
+//
+//   Ar3000Emulator radio(AR3000A_TYPE);
+//   radio.SetSignal(145500000, 80);          // the squelch opens there
+//   MapComPort("COM7", radio.PortPath());
+//   ... drive the driver ...
+//   radio.SetFault(RadioEmulator::Fault::silence);
+//   radio.Vanish();                         // the cable is pulled
+//
+// Faults change every answer from then on: silence sends nothing, garbage sends noise of the
+// answer's length (never the model's end-of-reply marker), a short reply keeps the first half
+// of the answer and its end marker. Vanish closes the master end: the port sees a hang-up.
+#pragma once
+
+#include "testing/pseudo_terminal.h"
+#include "win/types.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RadioEmulator {
+public:
+    enum class Fault { none, silence, garbage, short_reply };
+
+    // What a VFO or a memory holds; `mode` is the engine's modulation code.
+    struct Channel {
+        std::uint32_t frequency = 0;
+        std::uint8_t mode = 0;
+        bool attenuator = false;
+    };
+
+    RadioEmulator();
+    virtual ~RadioEmulator();
+    RadioEmulator(const RadioEmulator&) = delete;
+    RadioEmulator& operator=(const RadioEmulator&) = delete;
+
+    // The serial device the code under test opens.
+    const std::string& PortPath() const { return pty_.SlavePath(); }
+
+    void SetFault(Fault fault);
+    // Closes the master end, from the emulator's thread, and stops answering. Waits until done.
+    void Vanish();
+
+    Channel Vfo();
+    void SetVfo(const Channel& vfo);
+    std::optional<Channel> Memory(int number);
+    void SetMemory(int number, const Channel& channel);
+    // The level the radio reads on `frequency` (0: squelch closed, the default).
+    void SetSignal(std::uint32_t frequency, std::uint8_t level);
+
+    // The commands received so far, in order, as the emulator framed them.
+    std::vector<std::string> Commands();
+    // Waits until at least `count` commands have arrived; false on time-out.
+    bool WaitForCommands(std::size_t count, DWORD timeout_ms);
+    // Every frequency the VFO has been tuned to, in order.
+    std::vector<std::uint32_t> Tunes();
+
+protected:
+    // Subclasses call Start() at the end of their constructor and Stop() first in their
+    // destructor, so that the thread never calls into a part-built or destroyed object.
+    void Start();
+    void Stop();
+
+    // Takes one complete command off the front of `input` into *command; false while the bytes
+    // there do not yet make one. Bytes that can never start a command may be dropped.
+    virtual bool TakeCommand(std::string& input, std::string* command) = 0;
+    // The answer to one command (empty: none). Runs with the state lock held.
+    virtual std::string Answer(const std::string& command) = 0;
+    // Bytes the radio sends by itself; called every few milliseconds with the milliseconds since
+    // the last command. Runs with the state lock held.
+    virtual std::string Unsolicited(std::uint64_t quiet_ms) {
+        (void)quiet_ms;
+        return {};
+    }
+    // The marker that ends every reply (kept by a short reply, never sent as garbage).
+    virtual std::string ReplyEnd() const { return {}; }
+
+    // Framing helper: a command ending with `terminator` (the terminator is dropped).
+    static bool TakeLine(std::string& input, char terminator, std::string* line);
+
+    // Holds the state lock, for a subclass's own getters (Answer and Unsolicited already run
+    // under it).
+    std::unique_lock<std::mutex> LockState() { return std::unique_lock(mutex_); }
+
+    // The state, for subclasses' Answer and Unsolicited (the state lock is held there).
+    void Tune(const Channel& channel); // sets the VFO and logs the tune
+    std::uint8_t LevelAt(std::uint32_t frequency) const;
+    Channel vfo_;
+    std::map<int, Channel> memories_;
+
+private:
+    void Run();
+    std::string Disturb(const std::string& answer) const;
+
+    PseudoTerminalPair pty_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::uint32_t, std::uint8_t> signals_;
+    std::vector<std::string> commands_;
+    std::vector<std::uint32_t> tunes_;
+    Fault fault_ = Fault::none;
+    bool vanish_ = false;
+    bool vanished_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
