@@ -10,6 +10,7 @@
 #include "core/library.h"
 #include "core/notify.h"
 #include "core/port_slot.h"
+#include "core/scan_commands.h"
 #include "core/scan_program.h"
 #include "core/streams.h"
 #include "core/timer_thread.h"
@@ -120,12 +121,6 @@ static_assert(routes.routes[API_VERSION].route == api_route::core);
 bool handle_in_range(std::int32_t handle) {
     const DWORD low = DWORD(handle) & 0xFFFF;
     return low >= 1 && low <= SCAN_MAX_DEVICES;
-}
-
-// A device or engine table that does not exist yet serves nothing: instructions that need one
-// answer this until it does.
-WORD not_built() {
-    return ENGINE_ERROR(SCAN_E_NOT_SUPPORTED);
 }
 
 // The device of a handle 1..10 whose slot is in use and whose driver entry is bound; the
@@ -392,22 +387,37 @@ DWORD execute_engine(const api_instruction& call) {
     return NOT_MINE;
 }
 
-// What the parts that are not built yet would serve: engine commands, joined engines and
-// auxiliary devices.
-DWORD execute_not_built(const api_instruction& call) {
+// Engine commands, joined engines and auxiliary devices.
+DWORD execute_engine_commands(const api_instruction& call) {
     switch (call.instruction) {
-    case API_ENGINE_COMMAND:
+    case API_ENGINE_COMMAND: {
+        if (call.pointer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+        scan_engine* engine = engine_of(call.handle);
+        if (engine == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        return engine_execute_command(engine, static_cast<engine_command_block*>(call.pointer));
+    }
     case API_ENGINE_JOIN:
-    case API_ENGINE_SEVER:
+    case API_ENGINE_SEVER: {
+        scan_engine* first = engine_of(call.handle);
+        scan_engine* second = engine_of(call.value);
+        if (first == nullptr || second == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        if (call.instruction == API_ENGINE_SEVER) return engine_sever(first, second);
+        return engine_join(first, second, low_handle(call.handle), low_handle(call.value));
+    }
     case API_AUX_ATTACH:
-    case API_AUX_DETACH:
-        return not_built();
+    case API_AUX_DETACH: {
+        scan_engine* engine = engine_of(call.handle);
+        device* dev = handle_in_range(call.value) ? device_queues_device(low_handle(call.value)) : nullptr;
+        if (engine == nullptr || dev == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+        return call.instruction == API_AUX_ATTACH ? engine_attach_aux_device(engine, dev)
+                                                  : engine_detach_aux_device(engine, dev);
+    }
     }
     return NOT_MINE;
 }
 
 WORD execute_core(const api_instruction& call) {
-    for (auto* part : {&execute_general, &execute_device, &execute_engine, &execute_not_built}) {
+    for (auto* part : {&execute_general, &execute_device, &execute_engine, &execute_engine_commands}) {
         const DWORD answer = part(call);
         if (answer != NOT_MINE) return WORD(answer);
     }

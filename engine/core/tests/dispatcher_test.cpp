@@ -142,12 +142,12 @@ TEST(Dispatcher, ForwardedInstructionsCheckTheHandleFirst) {
     }
 }
 
-TEST(Dispatcher, WorkNotOfferedYetIsRefused) {
+TEST(Dispatcher, EngineCommandsWithoutAnEngineAreRefused) {
     auto record = std::make_unique<device>();
-    // What the engine does not offer yet claims no success.
     for (int instruction :
          {API_ENGINE_COMMAND, API_ENGINE_JOIN, API_ENGINE_SEVER, API_AUX_ATTACH, API_AUX_DETACH})
-        EXPECT_EQ(call(instruction, 1, 1, record.get()), SCAN_E_NOT_SUPPORTED) << instruction;
+        EXPECT_EQ(call(instruction, 1, 1, record.get()), SCAN_E_BAD_HANDLE) << instruction;
+    EXPECT_EQ(call(API_ENGINE_COMMAND, 1, 0, nullptr), SCAN_E_NULL_BUFFER);
 }
 
 TEST(Dispatcher, BufferInstructionsRefuseANullBuffer) {
