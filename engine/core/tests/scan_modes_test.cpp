@@ -398,6 +398,7 @@ TEST_F(ScanModesTest, AnotherAcceptedIdOnTheFrequencyStartsANewCall) {
 
 TEST_F(ScanModesTest, ALostToneEndsTheHitAfterTwiceTheToneWait) {
     LoadTone();
+    engine_->min_hit_ms = 100; // the call lasts under half a second
     StartScanning();
     driver_.Hear(Heard(kF1, true, 90, ScanHeardId(1234, kCtcss)));
     ASSERT_TRUE(StepUntil(SCAN_MODE_HIT, 5));
