@@ -418,7 +418,7 @@ protected:
     std::vector<int> Tags() {
         std::vector<int> tags;
         for (int i = 0; i < SCAN_HIT_LIST_SIZE && ScanValue(slave_->hit_list[i].frequency) != 0; ++i)
-            tags.push_back(slave_->hit_list[i].channel_tag);
+            tags.push_back(ScanValue(slave_->hit_list[i].channel_tag));
         return tags;
     }
 
