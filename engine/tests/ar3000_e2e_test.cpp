@@ -231,7 +231,10 @@ TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     std::vector<uint32_t> channels;
     for (uint32_t i = 0; i < 10; ++i) {
         channels.push_back(460000000 + i * 25000);
-        builder.AddSingle(channels.back());
+        const int channel = builder.AddSingle(channels.back());
+        scan_vfo_record& tuning = builder.Channel(channel).template_record;
+        tuning.hit_limit = 1; // a one-second hit limit keeps the scan moving
+        tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
     }
     const std::set<uint32_t> active = {channels[3], channels[7]};
     for (uint32_t frequency : active) radio_->SetSignal(frequency, 120);
@@ -241,24 +244,20 @@ TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
-    // Each transmission ends a little after the scan stops on it, so that its hit closes.
     std::set<uint32_t> heard;
-    std::set<uint32_t> ended;
     const auto start = std::chrono::steady_clock::now();
     while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
         sink_.WaitFor(WM_SCAN_HISTORY, 100);
-        scan_engine status;
-        if (scan_engine_status(uint16_t(engine), &status) == 0) {
-            const uint32_t current = value_of(status.current.frequency);
-            if (active.count(current) && value_of(status.mode) == SCAN_MODE_HIT && !ended.count(current)) {
-                radio_->SetSignal(current, 0);
-                ended.insert(current);
-            }
-        }
         scan_history_record hit;
         while (scan_get_history(uint16_t(engine), &hit) == 0) heard.insert(value_of(hit.frequency));
     }
-    EXPECT_EQ(heard, active);
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
+    const std::vector<uint32_t> tunes = radio_->Tunes();
+    const std::set<uint32_t> tuned(tunes.begin(), tunes.end());
+    for (std::size_t i = 0; i <= 7; ++i) EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
+    EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
+                             << value_of(status.channel_index) << ", tunes " << radio_->Tunes().size();
     EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
