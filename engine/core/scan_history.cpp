@@ -54,7 +54,8 @@ void build_hit_record(const scan_engine* engine, scan_history_record* record) {
 bool hit_qualifies(scan_engine* engine) {
     const BYTE system = engine->current.id.system;
     const DWORD shortest = (system == 6 || system == 8) ? HISTORY_EDACS_MIN_HIT_MS : engine->min_hit_ms;
-    if (engine->hit_flags & HIT_FLAG_UNSUPPRESS) engine->hit_flags &= ~(HIT_FLAG_SUPPRESS | HIT_FLAG_CLIENT_28);
+    if (engine->hit_flags & HIT_FLAG_UNSUPPRESS)
+        engine->hit_flags &= ~(HIT_FLAG_SUPPRESS | HIT_FLAG_CLIENT_28);
     const DWORD flags = engine->hit_flags;
     if (flags & HIT_FLAG_SUPPRESS) return false;
     // A short hit is worth a record only when something happened to it besides its time limit.
@@ -129,7 +130,8 @@ int scan_hit_check_limit(scan_engine* engine, scan_channel* channel, int slot_in
     if (!(engine->engine_flags & ENGINE_FLAG_SHORT_HITS_BIT)) {
         if (limit == 0) return 0;
         if (since_start < limit && on_air < limit) return 0;
-        if (channel != nullptr && has_flags(channel->chan_flags, CHANNEL_FLAG_KEEP_ID | CHANNEL_FLAG_ID_TEMP_LOCKOUT)) {
+        if (channel != nullptr &&
+            has_flags(channel->chan_flags, CHANNEL_FLAG_KEEP_ID | CHANNEL_FLAG_ID_TEMP_LOCKOUT)) {
             const WORD marked = token_mark(engine, DWORD(engine->current.channel_tag), TOKEN_TEMP_FIRST);
             if (marked == SCAN_OK && (engine->mode == SCAN_MODE_HIT || engine->mode == SCAN_MODE_VOICE_HIT)) {
                 engine->hit_flags |= HIT_FLAG_LIMIT_TEMP_LOCKOUT;
@@ -176,7 +178,8 @@ void scan_dtmf_post(scan_engine* engine, scan_channel* channel, int slot_index) 
 
     std::memset(engine->dtmf_digits, 0, sizeof engine->dtmf_digits);
     engine->dtmf_tick = 0;
-    if (device* second = device_queues_device(engine->second_device)) second->status_word &= WORD(~DEVICE_STATUS_DTMF);
+    if (device* second = device_queues_device(engine->second_device))
+        second->status_word &= WORD(~DEVICE_STATUS_DTMF);
     engine_dtmf_push(engine, &record); // a full queue loses the digits; nothing else to do
     engine_notify(engine, WM_SCAN_DTMF, engine->engine_handle, 0);
 }

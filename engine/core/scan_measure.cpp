@@ -171,7 +171,8 @@ void scan_meas_pass_end(scan_engine* engine, int slot_index) {
                               ? engine->last_pass_ms
                               : DWORD((9ull * engine->avg_pass_ms + engine->last_pass_ms) / 10);
 
-    if (local_hour(engine->period_start_time) != local_hour(seconds_now())) engine->period_close = SCAN_FLAG_ON;
+    if (local_hour(engine->period_start_time) != local_hour(seconds_now()))
+        engine->period_close = SCAN_FLAG_ON;
 
     if (engine->period_close != 0) {
         trace_write("PERIOD", "APERTURE", int(now - engine->period_start_tick));

@@ -287,8 +287,7 @@ TEST_F(ScanHistoryTest, TimeLimitGivesAKeptIdATemporaryLockOut) {
     for (const BYTE kind : {BYTE(ENGINE_KIND_NORMAL), BYTE(ENGINE_KIND_SLAVE)}) {
         SCOPED_TRACE(int(kind));
         ScanProgramBuilder builder;
-        const int list =
-            builder.AddTokenChannel(TokenList().Frequency(851000000).Tag(4100).Yield().End());
+        const int list = builder.AddTokenChannel(TokenList().Frequency(851000000).Tag(4100).Yield().End());
         builder.Channel(list).chan_flags = CHANNEL_FLAG_KEEP_ID | CHANNEL_FLAG_ID_TEMP_LOCKOUT;
         Load(builder);
         engine_->kind = kind;
@@ -327,7 +326,8 @@ TEST_F(ScanHistoryTest, TimeLimitOnAFlaggedRangeSkipsTheFrequencyFromNowOn) {
     EXPECT_EQ(scan_hit_check_limit(engine_, channel, slot_), 1);
 
     const DWORD flags = engine_->hit_flags;
-    EXPECT_EQ(flags & (HIT_FLAG_RANGE_SKIPPED | HIT_FLAG_TIME_LIMIT), HIT_FLAG_RANGE_SKIPPED | HIT_FLAG_TIME_LIMIT);
+    EXPECT_EQ(flags & (HIT_FLAG_RANGE_SKIPPED | HIT_FLAG_TIME_LIMIT),
+              HIT_FLAG_RANGE_SKIPPED | HIT_FLAG_TIME_LIMIT);
     EXPECT_EQ(flags & HIT_FLAG_LOCKED_OUT, 0u);
     EXPECT_EQ(ScanValue(engine_->end_hit), 0);
     EXPECT_EQ(CountBits(channel->skip_map, channel->map_size), 1);
@@ -490,8 +490,9 @@ TEST_F(HitListTest, PreEmptionEndsTheSlaveHitForAHeadAboveThresholdAndCurrentPri
         {1, 4, 3, 5, false}, {3, 4, 3, 5, true},  {2, 127, 3, 100, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << int(c.priority_mode) << " threshold " << int(c.threshold)
-                                        << " current " << int(c.current_priority) << " offered " << int(c.offered));
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << int(c.priority_mode) << " threshold " << int(c.threshold) << " current "
+                     << int(c.current_priority) << " offered " << int(c.offered));
         std::memset(slave_->hit_list, 0, sizeof slave_->hit_list);
         slave_->priority_mode = c.priority_mode;
         slave_->priority_threshold = c.threshold;
@@ -574,7 +575,7 @@ TEST_F(HitListTest, SlaveTakesTheHeadIntoItsChannelAndCurrent) {
     EXPECT_EQ(ScanValue(channel->last_emit), 0u);
     EXPECT_EQ(ScanValue(channel->template_record.frequency), 432050000u);
     EXPECT_EQ(ScanValue(slave_->current.frequency), 432050000u);
-    EXPECT_EQ(ScanValue(slave_->current.lockup), 40);  // raised to the minimum
+    EXPECT_EQ(ScanValue(slave_->current.lockup), 40); // raised to the minimum
     EXPECT_EQ(ScanValue(slave_->current.dwell), 500); // above it already
     EXPECT_EQ(ScanValue(slave_->current.hang), 1500);
     EXPECT_EQ(ScanValue(slave_->id_hold_ms), 4000u);
@@ -596,8 +597,8 @@ TEST_F(HitListTest, SlaveTakesNothingFromAnEmptyListOrForAChannelItLacks) {
 
 // ---- ID order ----------------------------------------------------------------------------------
 
-scan_id_record Parts(std::uint32_t value, std::uint8_t system, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3,
-                     std::uint8_t valid = 1, std::uint16_t flags = 0) {
+scan_id_record Parts(std::uint32_t value, std::uint8_t system, std::uint8_t p1, std::uint8_t p2,
+                     std::uint8_t p3, std::uint8_t valid = 1, std::uint16_t flags = 0) {
     scan_id_record id = ScanId(value, system, flags);
     id.part1 = p1;
     id.part2 = p2;

@@ -88,10 +88,10 @@ private:
 
 TEST_F(ScanMeasureTest, SelectionVisitsActiveSingleChannelsAndAPassEndsAtTheWrap) {
     ScanProgramBuilder builder;
-    builder.AddSingle(121500000, MOD_AM);                   // 0
-    builder.AddRange(430000000, 430250000, 12500, 10);      // 1: not a single frequency
-    builder.AddSingle(123450000);                           // 2: switched off below
-    builder.AddSingle(124000000);                           // 3
+    builder.AddSingle(121500000, MOD_AM);              // 0
+    builder.AddRange(430000000, 430250000, 12500, 10); // 1: not a single frequency
+    builder.AddSingle(123450000);                      // 2: switched off below
+    builder.AddSingle(124000000);                      // 3
     builder.Channel(0).template_record.dwell = 500;
     LoadMeas(builder);
     Channel(2)->active = 0;
@@ -102,7 +102,7 @@ TEST_F(ScanMeasureTest, SelectionVisitsActiveSingleChannelsAndAPassEndsAtTheWrap
     EXPECT_EQ(Select(), 121500000u); // just loaded: starts at channel 0 without a pass behind it
     EXPECT_EQ(ScanValue(engine_->channel_index), 0);
     EXPECT_EQ(ScanValue(engine_->pass_count), 0u);
-    EXPECT_EQ(ScanValue(selected_.lockup), 30);  // raised to the device's minimums
+    EXPECT_EQ(ScanValue(selected_.lockup), 30); // raised to the device's minimums
     EXPECT_EQ(ScanValue(selected_.dwell), 500);
     EXPECT_EQ(ScanValue(Channel(0)->last_freq), 121500000u);
     EXPECT_EQ(ScanValue(Channel(0)->last_mod), MOD_AM);
