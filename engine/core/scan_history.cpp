@@ -6,6 +6,7 @@
 #include "core/engine_table.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
+#include "core/scan_commands.h"
 #include "core/scan_core.h"
 #include "core/scan_program.h"
 #include "core/scan_select.h"
@@ -14,12 +15,6 @@
 
 #include <cstdint>
 #include <cstring>
-
-// The engine commands run the lock-out of a range frequency that reaches its time limit, so
-// that a joined engine hears of it too. Weak so that the history links while the commands
-// are absent; then only this engine's skip map is marked.
-WORD engine_execute_command(scan_engine* engine, engine_command_block* block)
-    __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -65,18 +60,15 @@ bool hit_qualifies(scan_engine* engine) {
     return engine->air_time != 0 || engine->current.channel_tag != 0;
 }
 
-// The range lock-out of a hit that ran past its limit on a range channel.
-void lock_out_range_frequency(scan_engine* engine, scan_channel* channel) {
-    if (engine_execute_command) {
-        engine_command_block block{};
-        block.op = BYTE(ECMD_LOCKOUT);
-        block.id = engine->current.channel_tag;
-        block.value = std::int32_t(engine->current.frequency);
-        block.index = engine->channel_index;
-        engine_execute_command(engine, &block);
-        return;
-    }
-    map_set(engine, channel, engine->current.frequency, channel->skip_map);
+// A range frequency that ran past its limit is locked out as the client's ECMD_LOCKOUT would
+// (the joined engine hears of it too).
+void lock_out_range_frequency(scan_engine* engine) {
+    engine_command_block block{};
+    block.op = BYTE(ECMD_LOCKOUT);
+    block.id = engine->current.channel_tag;
+    block.value = std::int32_t(engine->current.frequency);
+    block.index = engine->channel_index;
+    engine_execute_command(engine, &block);
 }
 
 void enter_next_mode(scan_engine* engine, scan_channel* channel) {
@@ -145,7 +137,7 @@ int scan_hit_check_limit(scan_engine* engine, scan_channel* channel, int slot_in
             (channel->chan_type == CHANNEL_TYPE_RANGE || channel->chan_type == CHANNEL_TYPE_RANGE_HEARD) &&
             (engine->current.flags & 0x4)) {
             engine->hit_flags |= HIT_FLAG_RANGE_SKIPPED;
-            lock_out_range_frequency(engine, channel);
+            lock_out_range_frequency(engine);
             // The lock-out ends the hit its own way; the limit ends it here instead.
             engine->end_hit = 0;
             engine->hit_flags &= ~HIT_FLAG_LOCKED_OUT;
