@@ -1087,48 +1087,66 @@ WORD channel_reader_hook(device* dev, scan_engine* engine) {
     return WORD(dev->current_id.value);
 }
 
+// What each scan mode's hook does.
+enum class hook_kind : BYTE {
+    none,
+    tune,
+    observe,
+    sample,
+    sample_or_measure,
+    settle,
+    id,
+    lockout,
+    channel_id
+};
+
+constexpr int HOOK_MODES = 50;
+
+struct hook_table {
+    hook_kind main[HOOK_MODES];
+};
+
+constexpr hook_table build_hook_table() {
+    hook_table table{};
+    for (int mode : {1, 9, 23, 24, 28, 29, 34, 35})
+        table.main[mode] = hook_kind::tune;
+    for (int mode : {3, 4, 25, 30, 36})
+        table.main[mode] = hook_kind::observe;
+    for (int mode : {5, 6, 7, 11, 12, 13, 14})
+        table.main[mode] = hook_kind::sample_or_measure;
+    for (int mode : {22, 27, 33})
+        table.main[mode] = hook_kind::sample;
+    table.main[20] = table.main[31] = hook_kind::settle;
+    table.main[21] = hook_kind::id;
+    table.main[26] = hook_kind::lockout;
+    table.main[32] = hook_kind::channel_id;
+    return table;
+}
+
+constexpr hook_table hooks = build_hook_table();
+
 WORD main_hook(device* dev, scan_engine* engine, int mode, scan_vfo_record* record) {
-    simulated_state& sim = state_of(dev);
-    switch (mode) {
-    case 1:
-    case 9:
-    case 23:
-    case 24:
-    case 28:
-    case 29:
-    case 34:
-    case 35:
+    const simulated_state& sim = state_of(dev);
+    switch (mode >= 0 && mode < HOOK_MODES ? hooks.main[mode] : hook_kind::none) {
+    case hook_kind::tune:
         return record != nullptr ? simulated_tune_hook(dev, engine, record) : 0;
-    case 3:
-    case 4:
-    case 25:
-    case 30:
-    case 36:
+    case hook_kind::observe:
         return simulated_observe_hook(dev, engine);
-    case 5:
-    case 6:
-    case 7:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-        if (is_measuring(engine)) return simulated_measure_hook(dev, engine);
+    case hook_kind::sample_or_measure:
+        return is_measuring(engine) ? simulated_measure_hook(dev, engine)
+                                    : simulated_sample_hook(dev, engine);
+    case hook_kind::sample:
         return simulated_sample_hook(dev, engine);
-    case 20:
-    case 31:
+    case hook_kind::settle:
         settle_hook(dev, engine);
         return sim.signal_result;
-    case 21:
+    case hook_kind::id:
         id_hook(dev, engine);
         return sim.signal_result;
-    case 22:
-    case 27:
-    case 33:
-        return simulated_sample_hook(dev, engine);
-    case 26:
+    case hook_kind::lockout:
         lockout_hook(dev, engine);
         return sim.signal_result;
-    case 32:
+    case hook_kind::channel_id:
         channel_id_hook(dev, engine);
         return sim.signal_result;
     default:
@@ -1136,18 +1154,12 @@ WORD main_hook(device* dev, scan_engine* engine, int mode, scan_vfo_record* reco
     }
 }
 
+// The second device reads tones and IDs: modes 5, 7, 11 and 12 the tone reader, 26 the channel
+// reader.
 WORD second_hook(device* dev, scan_engine* engine, int mode) {
-    switch (mode) {
-    case 5:
-    case 7:
-    case 11:
-    case 12:
-        return tone_reader_hook(dev, engine);
-    case 26:
-        return channel_reader_hook(dev, engine);
-    default:
-        return 0;
-    }
+    if (mode == 5 || mode == 7 || mode == 11 || mode == 12) return tone_reader_hook(dev, engine);
+    if (mode == 26) return channel_reader_hook(dev, engine);
+    return 0;
 }
 
 // ---- Open and the ops -------------------------------------------------------------------------
