@@ -1,0 +1,5 @@
+#include "toolkit/frame_base.h"
+
+IMPLEMENT_DYNCREATE(CXTPMDIFrameWnd, CMDIFrameWnd)
+
+CXTPMDIFrameWnd::~CXTPMDIFrameWnd() = default;

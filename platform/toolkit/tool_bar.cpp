@@ -1,0 +1,315 @@
+#include "toolkit/tool_bar.h"
+
+#include "mfc/cmd_ui.h"
+#include "mfc/frame.h"
+#include "mfc/menu.h"
+#include "mfc/resources.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+
+IMPLEMENT_DYNCREATE(CXTPControl, CCmdTarget)
+IMPLEMENT_DYNCREATE(CXTPControlButton, CXTPControl)
+IMPLEMENT_DYNAMIC(CXTPToolBar, CWnd)
+IMPLEMENT_DYNAMIC(CXTPMenuBar, CWnd)
+
+BEGIN_MESSAGE_MAP(CXTPToolBar, CWnd)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+namespace {
+
+QString FromLocal(LPCSTR text) {
+    return QString::fromLocal8Bit(text ? text : "");
+}
+
+Qt::ToolBarArea AreaOf(BarPosition position) {
+    switch (position) {
+    case BarPosition::Bottom:
+        return Qt::BottomToolBarArea;
+    case BarPosition::Left:
+        return Qt::LeftToolBarArea;
+    case BarPosition::Right:
+        return Qt::RightToolBarArea;
+    case BarPosition::Top:
+        break;
+    }
+    return Qt::TopToolBarArea;
+}
+
+QMainWindow* MainWindowOf(const CFrameWnd* frame) {
+    return frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
+}
+
+} // namespace
+
+// ---- CXTPControl ----
+
+CXTPControl::CXTPControl() = default;
+
+CXTPControl::~CXTPControl() = default;
+
+CString CXTPControl::GetCaption() const {
+    return action_ ? CString(action_->text().toLocal8Bit().toStdString()) : CString();
+}
+
+void CXTPControl::SetCaption(LPCSTR caption) {
+    if (action_) action_->setText(FromLocal(caption));
+}
+
+CString CXTPControl::GetTooltip() const {
+    return action_ ? CString(action_->toolTip().toLocal8Bit().toStdString()) : CString();
+}
+
+void CXTPControl::SetTooltip(LPCSTR tooltip) {
+    if (action_) action_->setToolTip(FromLocal(tooltip));
+}
+
+void CXTPControl::SetHideFlags(DWORD flags) {
+    hideFlags_ = flags;
+    if (action_) action_->setVisible(flags == 0);
+}
+
+void CXTPControl::SetHideFlag(DWORD flag, BOOL hide) {
+    SetHideFlags(hide ? (hideFlags_ | flag) : (hideFlags_ & ~flag));
+}
+
+BOOL CXTPControl::GetEnabled() const {
+    return action_ && action_->isEnabled() ? TRUE : FALSE;
+}
+
+void CXTPControl::SetEnabled(BOOL enabled) {
+    if (action_) action_->setEnabled(enabled != FALSE);
+}
+
+BOOL CXTPControl::GetChecked() const {
+    return action_ && action_->isChecked() ? TRUE : FALSE;
+}
+
+void CXTPControl::SetChecked(BOOL checked) {
+    if (!action_) return;
+    action_->setCheckable(true);
+    action_->setChecked(checked != FALSE);
+}
+
+void CXTPControl::Execute() {
+    if (action_ && action_->isEnabled() && action_->isVisible()) action_->trigger();
+}
+
+// ---- CXTPToolBar ----
+
+CXTPToolBar::CXTPToolBar() = default;
+
+CXTPToolBar::~CXTPToolBar() = default;
+
+BOOL CXTPToolBar::CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position, CXTPCommandBars* owner) {
+    if (!MainWindowOf(frame)) return FALSE;
+    frame_ = frame;
+    owner_ = owner;
+    title_ = title ? title : "";
+    creatingPosition_ = position;
+    return CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame, AFX_IDW_TOOLBAR);
+}
+
+QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget*) {
+    QMainWindow* window = MainWindowOf(frame_);
+    if (!window) return nullptr;
+    auto* bar = new QToolBar(FromLocal(title_.c_str()));
+    // Qt's own state saving knows bars by object name.
+    bar->setObjectName(FromLocal(title_.c_str()));
+    window->addToolBar(AreaOf(creatingPosition_), bar);
+    return bar;
+}
+
+QToolBar* CXTPToolBar::Bar() const {
+    return qobject_cast<QToolBar*>(GetWidget());
+}
+
+CFrameWnd* CXTPToolBar::TargetFrame() const {
+    // The frame may be gone before this object is.
+    if (!frame_ || !m_hWnd) return nullptr;
+    CWnd* parent = GetParent();
+    return parent == frame_ ? frame_ : nullptr;
+}
+
+CXTPControl* CXTPToolBar::Insert(std::unique_ptr<CXTPControl> control, int before) {
+    QToolBar* bar = Bar();
+    if (!bar) return nullptr;
+    if (before < 0 || before > int(controls_.size())) before = int(controls_.size());
+    QAction* beforeAction = before < int(controls_.size()) ? controls_[size_t(before)]->action_ : nullptr;
+    auto* action = new QAction(bar);
+    control->action_ = action;
+    control->parent_ = this;
+    bar->insertAction(beforeAction, action);
+    CXTPControl* raw = control.get();
+    controls_.insert(controls_.begin() + before, std::move(control));
+    return raw;
+}
+
+CXTPControl* CXTPToolBar::AddButton(UINT id, LPCSTR caption, int before) {
+    CXTPControl* control = Insert(std::make_unique<CXTPControlButton>(), before);
+    if (!control) return nullptr;
+    control->id_ = id;
+    control->SetCaption(caption);
+    const HWND self = m_hWnd;
+    QObject::connect(control->action_, &QAction::triggered, control->action_, [self, id] {
+        if (auto* bar = static_cast<CXTPToolBar*>(CWnd::FromHandlePermanent(self))) bar->SendCommand(id);
+    });
+    return control;
+}
+
+void CXTPToolBar::AddSeparator() {
+    if (CXTPControl* control = Insert(std::make_unique<CXTPControl>(), -1)) control->action_->setSeparator(true);
+}
+
+BOOL CXTPToolBar::LoadToolBar(UINT resourceId, BOOL loadIcons) {
+    const ToolBarResource* resource = AfxFindToolBar(resourceId);
+    QToolBar* bar = Bar();
+    if (!resource || !bar) return FALSE;
+    for (auto& control : controls_)
+        delete control->action_;
+    controls_.clear();
+    const QPixmap* strip = loadIcons ? AfxFindBitmap(resource->bitmapId) : nullptr;
+    int image = 0;
+    for (UINT id : resource->buttons) {
+        if (id == 0) {
+            AddSeparator();
+            continue;
+        }
+        // "prompt\ntooltip": the tooltip names the button, the prompt is the status-bar text.
+        const CString text = AfxLoadString(id);
+        const int newline = text.Find('\n');
+        const CString prompt = newline < 0 ? text : text.Left(newline);
+        const CString tooltip = newline < 0 ? text : text.Mid(newline + 1);
+        CXTPControl* control = AddButton(id, tooltip.IsEmpty() ? prompt : tooltip);
+        control->SetTooltip(tooltip);
+        control->action_->setStatusTip(FromLocal(prompt));
+        const int x = image * resource->buttonWidth;
+        if (strip && x + resource->buttonWidth <= strip->width())
+            control->action_->setIcon(QIcon(strip->copy(x, 0, resource->buttonWidth, resource->buttonHeight)));
+        ++image;
+    }
+    return TRUE;
+}
+
+CXTPControl* CXTPToolBar::GetControl(int index) const {
+    return index >= 0 && index < int(controls_.size()) ? controls_[size_t(index)].get() : nullptr;
+}
+
+CXTPControl* CXTPToolBar::FindControl(UINT id) const {
+    for (const auto& control : controls_)
+        if (control->id_ == id && id != 0) return control.get();
+    return nullptr;
+}
+
+void CXTPToolBar::SetTitle(LPCSTR title) {
+    title_ = title ? title : "";
+    if (QToolBar* bar = Bar()) bar->setWindowTitle(FromLocal(title));
+}
+
+BOOL CXTPToolBar::IsVisible() const {
+    QToolBar* bar = Bar();
+    return bar && !bar->isHidden() ? TRUE : FALSE;
+}
+
+void CXTPToolBar::SetVisible(BOOL visible) {
+    if (QToolBar* bar = Bar()) bar->setVisible(visible != FALSE);
+}
+
+BarPosition CXTPToolBar::GetPosition() const {
+    QMainWindow* window = MainWindowOf(frame_);
+    QToolBar* bar = Bar();
+    if (!window || !bar) return BarPosition::Top;
+    switch (window->toolBarArea(bar)) {
+    case Qt::BottomToolBarArea:
+        return BarPosition::Bottom;
+    case Qt::LeftToolBarArea:
+        return BarPosition::Left;
+    case Qt::RightToolBarArea:
+        return BarPosition::Right;
+    default:
+        return BarPosition::Top;
+    }
+}
+
+void CXTPToolBar::SetPosition(BarPosition position) {
+    QMainWindow* window = MainWindowOf(frame_);
+    QToolBar* bar = Bar();
+    if (!window || !bar) return;
+    const bool hidden = bar->isHidden();
+    window->addToolBar(AreaOf(position), bar);
+    bar->setHidden(hidden);
+}
+
+void CXTPToolBar::SetMovable(BOOL movable) {
+    if (QToolBar* bar = Bar()) bar->setMovable(movable != FALSE);
+}
+
+void CXTPToolBar::SendCommand(UINT id) {
+    if (CFrameWnd* frame = TargetFrame()) frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
+void CXTPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
+    if (!target) return;
+    const HWND self = m_hWnd;
+    const HWND targetHandle = target->m_hWnd;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        CXTPControl* control = controls_[i].get();
+        if (control->id_ == 0 || !control->action_) continue;
+        CCmdUI state;
+        state.m_nID = control->id_;
+        state.m_nIndex = UINT(i);
+        state.m_nIndexMax = UINT(controls_.size());
+        state.m_pAction = control->action_;
+        state.m_pOther = this;
+        state.DoUpdate(target, disableIfNoHandler);
+        // A handler may have closed the frame (and this bar with it).
+        if (!FromHandlePermanent(self) || !FromHandlePermanent(targetHandle)) return;
+    }
+}
+
+LRESULT CXTPToolBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+    QToolBar* bar = Bar();
+    if (bar && !bar->isHidden()) OnUpdateCmdUI(TargetFrame(), BOOL(wParam));
+    return 0;
+}
+
+void CXTPToolBar::OnInitialUpdate() {
+    for (auto& control : controls_)
+        if (control->action_) control->action_->setVisible(control->hideFlags_ == 0);
+    OnUpdateCmdUI(TargetFrame(), TRUE);
+}
+
+void CXTPToolBar::Refresh() {
+    if (QToolBar* bar = Bar()) {
+        bar->updateGeometry();
+        bar->update();
+    }
+}
+
+// ---- CXTPMenuBar ----
+
+CXTPMenuBar::CXTPMenuBar() = default;
+
+CXTPMenuBar::~CXTPMenuBar() = default;
+
+BOOL CXTPMenuBar::Attach(CFrameWnd* frame, LPCSTR title, UINT menuId) {
+    QMainWindow* window = MainWindowOf(frame);
+    if (!window || m_hWnd) return FALSE;
+    if (!frame->GetMenu() || frame->m_nIDHelp != menuId) {
+        auto menu = std::make_unique<CMenu>();
+        if (!menu->LoadMenu(menuId)) return FALSE;
+        frame->SetMenu(menu.get());
+        menu_ = std::move(menu);
+    }
+    title_ = title ? title : "";
+    CREATESTRUCT cs;
+    cs.style = LONG(WS_CHILD | WS_VISIBLE);
+    cs.lpszClass = "ToolkitMenuBar";
+    cs.lpszName = title_.c_str();
+    // The frame's menu bar stays the frame's: this object only names it.
+    AttachWidget(window->menuBar(), false, cs);
+    return TRUE;
+}

@@ -1,0 +1,153 @@
+// Tool bars of the command bars: a bar of controls (buttons and separators) in a frame's
+// QMainWindow. A button sends WM_COMMAND with its id to the frame, so it reaches the frame's
+// message map through the MFC routing (active child first); before that, and whenever the
+// application idles (WM_IDLEUPDATECMDUI), each button asks the same routing for its update-UI
+// handler, so a handler that disables the command disables the button.
+//
+// Each control carries hide flags: it is shown only while none is set. The flags are part of
+// the saved command-bar state, so a control the operator (or the program) hid stays hidden.
+#pragma once
+
+#include "mfc/cstr.h"
+#include "mfc/wnd.h"
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QToolBar;
+class CFrameWnd;
+class CXTPCommandBars;
+class CXTPToolBar;
+class CMenu;
+
+// A hide flag the program sets on its own controls (a tool hidden on request); the other bits
+// are free for the program's own reasons. A control is visible only while no flag is set.
+inline constexpr DWORD kControlHideByRequest = 16;
+
+// Where a bar sits in its frame.
+enum class BarPosition { Top, Bottom, Left, Right };
+
+class CXTPControl : public CCmdTarget {
+    DECLARE_DYNCREATE(CXTPControl)
+public:
+    CXTPControl();
+    ~CXTPControl() override;
+
+    UINT GetID() const { return id_; }
+    CString GetCaption() const;
+    void SetCaption(LPCSTR caption);
+    CString GetTooltip() const;
+    void SetTooltip(LPCSTR tooltip);
+
+    DWORD GetHideFlags() const { return hideFlags_; }
+    void SetHideFlags(DWORD flags);
+    void SetHideFlag(DWORD flag, BOOL hide);
+    // Shown: no hide flag set.
+    BOOL IsVisible() const { return hideFlags_ == 0; }
+
+    BOOL GetEnabled() const;
+    void SetEnabled(BOOL enabled);
+    BOOL GetChecked() const;
+    void SetChecked(BOOL checked);
+
+    // Acts as a click: the command goes to the bar's frame (nothing when disabled or hidden).
+    void Execute();
+
+    CXTPToolBar* GetParent() const { return parent_; }
+    QAction* GetAction() const { return action_; }
+
+private:
+    friend class CXTPToolBar;
+    QAction* action_ = nullptr; // owned by the bar's widget
+    CXTPToolBar* parent_ = nullptr;
+    UINT id_ = 0;
+    DWORD hideFlags_ = 0;
+};
+
+class CXTPControlButton : public CXTPControl {
+    DECLARE_DYNCREATE(CXTPControlButton)
+};
+
+class CXTPToolBar : public CWnd {
+    DECLARE_DYNAMIC(CXTPToolBar)
+public:
+    CXTPToolBar();
+    ~CXTPToolBar() override;
+
+    // Makes the bar's window in `frame` (which must be a main window frame) at `position`.
+    BOOL CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position, CXTPCommandBars* owner);
+
+    // Fills the bar from the tool-bar resource: one button per command id (captions and
+    // tooltips from the string of the same id, "prompt\ntooltip"), 0 a separator; icons are
+    // cut from the resource's bitmap strip when `loadIcons` is set. Replaces what was there.
+    BOOL LoadToolBar(UINT resourceId, BOOL loadIcons = TRUE);
+    // Appends (before < 0) or inserts a button.
+    CXTPControl* AddButton(UINT id, LPCSTR caption, int before = -1);
+    void AddSeparator();
+
+    int GetControlCount() const { return int(controls_.size()); }
+    CXTPControl* GetControl(int index) const;
+    // The first control with that command id, or null.
+    CXTPControl* FindControl(UINT id) const;
+
+    CString GetTitle() const { return title_; }
+    void SetTitle(LPCSTR title);
+    BOOL IsVisible() const;
+    void SetVisible(BOOL visible);
+    BarPosition GetPosition() const;
+    void SetPosition(BarPosition position);
+    // Whether the operator may drag the bar around.
+    void SetMovable(BOOL movable);
+    // The bar's own menu entry that would open a customisation dialog (none is offered).
+    void EnableCustomizeEntry(BOOL enable) { customizeEntry_ = enable; }
+    BOOL IsCustomizeEntryEnabled() const { return customizeEntry_; }
+
+    // Asks `target`'s routing for every button's update-UI handler; buttons without any
+    // handler are disabled when `disableIfNoHandler` is set.
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
+    // Brings the buttons' visibility and state up to date (after hide flags changed).
+    void OnInitialUpdate();
+    // Lays the bar out again and repaints it.
+    void Refresh();
+
+    CXTPCommandBars* GetCommandBars() const { return owner_; }
+    QToolBar* Bar() const;
+
+protected:
+    QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
+    LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CXTPControl;
+    CXTPControl* Insert(std::unique_ptr<CXTPControl> control, int before);
+    void SendCommand(UINT id);
+    CFrameWnd* TargetFrame() const;
+
+    std::vector<std::unique_ptr<CXTPControl>> controls_;
+    CFrameWnd* frame_ = nullptr;
+    CXTPCommandBars* owner_ = nullptr;
+    CString title_;
+    BarPosition creatingPosition_ = BarPosition::Top;
+    BOOL customizeEntry_ = TRUE;
+};
+
+// The frame's menu bar as a command bar: the frame's own menu (shown by the frame, which
+// switches it with the active MDI child) under a title, as one window that takes a font.
+class CXTPMenuBar : public CWnd {
+    DECLARE_DYNAMIC(CXTPMenuBar)
+public:
+    CXTPMenuBar();
+    ~CXTPMenuBar() override;
+
+    // Wraps `frame`'s menu bar and shows the menu `menuId` there unless the frame already
+    // shows its own menu of that id. FALSE when the frame has no menu bar or no module has
+    // the menu.
+    BOOL Attach(CFrameWnd* frame, LPCSTR title, UINT menuId);
+    CString GetTitle() const { return title_; }
+
+private:
+    CString title_;
+    std::unique_ptr<CMenu> menu_;
+};
