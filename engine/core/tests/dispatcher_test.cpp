@@ -502,10 +502,11 @@ TEST_F(LibraryShutdownTest, ShutdownClosesTheTraceAndStopsEveryEngineThread) {
     const BeepHook previous_beep = SetBeepHook([](DWORD, DWORD) {});
     ASSERT_EQ(trace_control(255, home_.DataPath("Engine.dmp").c_str()), 1);
     {
+        // Under the mutex, as the port thread starts its timer thread: one timer thread only.
         EngineMutexLock lock;
         ASSERT_TRUE(port_thread_start());
+        ASSERT_NE(engine_timer_thread_start(), nullptr);
     }
-    ASSERT_NE(engine_timer_thread_start(), nullptr);
     ASSERT_EQ(call(API_ALARM_LEVEL, 2), 0u) << "the alarm starts";
     ASSERT_EQ(call(API_ALARM_LEVEL, 2), 2u) << "and sounds";
 
