@@ -134,6 +134,25 @@ BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, i
     return FALSE;
 }
 
+BOOL DispatchReflectedEntry(CCmdTarget* target, const MessageMap* map, UINT message, UINT code, NMHDR* notify,
+                            LRESULT* result) {
+    const MapEntryKind kind =
+        message == WM_NOTIFY ? MapEntryKind::ReflectNotify : MapEntryKind::ReflectCommand;
+    const UINT wanted = message == WM_NOTIFY ? UINT(WORD(code)) : code;
+    for (; map; map = BaseOf(map))
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry) {
+            if (entry->kind != kind || entry->code != wanted) continue;
+            MessageCall call;
+            LRESULT ignored = 0;
+            call.message = message;
+            call.notify = notify;
+            call.notifyResult = result ? result : &ignored;
+            entry->thunk(target, call);
+            return call.handled;
+        }
+    return FALSE;
+}
+
 UINT RegisterWindowMessageA(const char* name) {
     if (!name || !*name) return 0;
     static std::mutex mutex;

@@ -75,7 +75,21 @@ struct MessageCall {
 };
 using MessageThunk = LRESULT (*)(CCmdTarget* target, MessageCall& call);
 
-enum class MapEntryKind : unsigned char { End, Message, Registered, Command, UpdateUI, Notify };
+// Reflected entries are a control's own handling of the notifications it sends its parent.
+enum class MapEntryKind : unsigned char {
+    End,
+    Message,
+    Registered,
+    Command,
+    UpdateUI,
+    Notify,
+    ReflectCommand,
+    ReflectNotify
+};
+
+// Reflected WM_CTLCOLOR: the control chooses its own colours (ON_WM_CTLCOLOR_REFLECT).
+inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
+inline constexpr UINT WM_REFLECT_CTLCOLOR = WM_REFLECT_BASE + 0x0019;
 
 struct MessageMapEntry {
     MapEntryKind kind;
@@ -145,6 +159,10 @@ private:
 
 // Searches a map chain for a window-message entry (including registered messages).
 const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message);
+// Searches a map chain for the control's own (reflected) entry of a WM_COMMAND or WM_NOTIFY
+// notification code; calls it and answers whether it took the notification.
+BOOL DispatchReflectedEntry(CCmdTarget* target, const MessageMap* map, UINT message, UINT code, NMHDR* notify,
+                            LRESULT* result);
 // Searches this class's map chain for a command, update-UI or notify entry; calls it (or fills
 // pHandlerInfo) and answers whether it handled the command.
 BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, int nCode, void* pExtra,
@@ -375,6 +393,38 @@ protected:                                                                      
             VELTRIM_THUNK(return self_->memberFxn(call_.wParam, call_.lParam);)                              \
     }                                                                                                        \
     ,
+
+// ---- Reflected notifications: handled by the control that sent them, before its parent ----
+// Handler: void fn(); the _EX form answers BOOL, FALSE passing the notification on to the parent.
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                                  \
+    {                                                                                                        \
+        MapEntryKind::ReflectCommand, WM_COMMAND, UINT(code), 0, 0, nullptr,                                 \
+            VELTRIM_THUNK(self_->memberFxn(); return 0;)                                                     \
+    }                                                                                                        \
+    ,
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                                               \
+    {                                                                                                        \
+        MapEntryKind::ReflectCommand, WM_COMMAND, UINT(code), 0, 0, nullptr,                                 \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(); return 0;)                                     \
+    }                                                                                                        \
+    ,
+// Handler: void fn(NMHDR*, LRESULT*); the _EX form answers BOOL.
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                                                   \
+    {                                                                                                        \
+        MapEntryKind::ReflectNotify, WM_NOTIFY, UINT(WORD(code)), 0, 0, nullptr,                             \
+            VELTRIM_THUNK(self_->memberFxn(call_.notify, call_.notifyResult); return 0;)                     \
+    }                                                                                                        \
+    ,
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                                                \
+    {                                                                                                        \
+        MapEntryKind::ReflectNotify, WM_NOTIFY, UINT(WORD(code)), 0, 0, nullptr,                             \
+            VELTRIM_THUNK(call_.handled = self_->memberFxn(call_.notify, call_.notifyResult); return 0;)     \
+    }                                                                                                        \
+    ,
+#define ON_EN_SETFOCUS_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_SETFOCUS, memberFxn)
+#define ON_EN_KILLFOCUS_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_KILLFOCUS, memberFxn)
+#define ON_EN_CHANGE_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_CHANGE, memberFxn)
+#define ON_BN_CLICKED_REFLECT(memberFxn) ON_CONTROL_REFLECT(BN_CLICKED, memberFxn)
 
 // ---- Event sink maps ----
 #define DECLARE_EVENTSINK_MAP()                                                                              \

@@ -6,8 +6,6 @@
 #include "mfc/dialog_template.h"
 #include "mfc/wnd.h"
 
-using INT_PTR = std::intptr_t;
-
 class QEventLoop;
 
 class CDialog : public CWnd {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 using UINT_PTR = std::uintptr_t;
+using INT_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using SHORT = std::int16_t;

@@ -614,6 +614,9 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         query.m_nID = id;
         OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &query, nullptr);
         if (!query.enabled) return TRUE;
+    } else if (CWnd* control = FromHandlePermanent(HWND(lParam)); control && control != this) {
+        // The control that sent it may handle it itself.
+        if (control->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
     }
     return OnCmdMsg(id, code, nullptr, nullptr);
 }
@@ -621,8 +624,41 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
+    CWnd* sender = FromHandlePermanent(header->hwndFrom);
+    if (sender && sender != this && sender->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
+    // As in MFC the entry is chosen by the sending window's own id (a tool tip's is 0), else by
+    // the id the header names.
+    const UINT id = sender ? UINT(sender->GetDlgCtrlID()) : UINT(header->idFrom);
     AFX_NOTIFY notify{result, header};
-    return OnCmdMsg(UINT(header->idFrom), NotifyCmdCode(header->code), &notify, nullptr);
+    return OnCmdMsg(id, NotifyCmdCode(header->code), &notify, nullptr);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COMMAND)
+        return DispatchReflectedEntry(this, GetMessageMap(), WM_COMMAND, HIWORD(DWORD(wParam)), nullptr,
+                                      result);
+    if (message == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        return header &&
+               DispatchReflectedEntry(this, GetMessageMap(), WM_NOTIFY, header->code, header, result);
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), WM_REFLECT_CTLCOLOR);
+        if (!entry) return FALSE;
+        MessageCall call;
+        call.message = WM_REFLECT_CTLCOLOR;
+        call.wParam = wParam;
+        call.lParam = LPARAM(message - WM_CTLCOLORMSGBOX);
+        const LRESULT brush = entry->thunk(this, call);
+        if (!brush) return FALSE;
+        if (result) *result = brush;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 LRESULT CWnd::Default() {
@@ -732,7 +768,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     default:
-        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return 0;
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+            // Nobody chose the colours: the control may choose its own.
+            CWnd* control = FromHandlePermanent(HWND(lParam));
+            LRESULT brush = 0;
+            if (control && control != this && control->OnChildNotify(message, wParam, lParam, &brush))
+                return brush;
+            return 0;
+        }
         if (fromQt) current->passToQt = true;
         return 0;
     }
@@ -1320,6 +1363,34 @@ void CWnd::DragAcceptFiles(BOOL accept) {
     else
         d_->exStyle &= ~WS_EX_ACCEPTFILES;
     if (QWidget* widget = d_->widget) widget->setAcceptDrops(accept != FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool tips
+
+BOOL CWnd::EnableToolTips(BOOL enable) {
+    const BOOL was = d_->toolTips ? TRUE : FALSE;
+    d_->toolTips = enable != FALSE;
+    return was;
+}
+
+INT_PTR CWnd::OnToolHitTest(CPoint point, TOOLINFOA* info) const {
+    QWidget* host = GetChildHost();
+    QWidget* client = GetClientWidget();
+    if (!host || !client) return -1;
+    const QPoint inHost = host->mapFrom(client, QPoint(point.x, point.y));
+    for (CWnd* child : GetChildren()) {
+        QWidget* widget = child->GetWidget();
+        if (!widget || widget->isHidden() || !widget->geometry().contains(inHost)) continue;
+        if (info) {
+            info->hwnd = m_hWnd;
+            info->uId = UINT_PTR(child->m_hWnd);
+            info->uFlags |= TTF_IDISHWND;
+            info->lpszText = LPSTR_TEXTCALLBACK;
+        }
+        return child->GetDlgCtrlID();
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------

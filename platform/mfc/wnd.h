@@ -20,6 +20,7 @@
 #include <vector>
 
 class QEvent;
+class QRect;
 class QObject;
 class QWidget;
 class CDataExchange;
@@ -29,6 +30,22 @@ class CMenu;
 struct CCreateContext;
 
 class CWnd;
+
+// A tool of a tool-tip: the window it belongs to and the text, or LPSTR_TEXTCALLBACK to ask the
+// owner with TTN_NEEDTEXT when the tip is shown.
+inline LPSTR const LPSTR_TEXTCALLBACK = reinterpret_cast<LPSTR>(static_cast<std::intptr_t>(-1));
+struct TOOLINFOA {
+    UINT cbSize = sizeof(TOOLINFOA);
+    UINT uFlags = 0;
+    HWND hwnd = 0;
+    UINT_PTR uId = 0;
+    RECT rect;
+    HMODULE hinst = nullptr;
+    LPSTR lpszText = nullptr;
+    LPARAM lParam = 0;
+};
+using TOOLINFO = TOOLINFOA;
+
 // Scroll-bar messages name the control that sent them; a slider sends them too.
 using CScrollBar = CWnd;
 using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
@@ -194,12 +211,24 @@ public:
 
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
 
+    // ---- Tool tips ----
+    // Shows tips for the child controls: the window is asked for each text with TTN_NEEDTEXT
+    // (from a tool-tip control of id 0, the tool's handle in idFrom, TTF_IDISHWND).
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    // The tool under `point` (client coordinates): by default the child control there, as a
+    // callback tool named by its handle. -1 when there is none.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* info) const;
+
     // ---- The window procedure ----
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // A control's chance to handle the notification it sends its parent (WM_COMMAND, WM_NOTIFY,
+    // WM_CTLCOLOR*) through its reflected entries; TRUE keeps it from the parent.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 protected:
     // The default handling of the message being handled now.
@@ -283,6 +312,7 @@ private:
     void DestroyWindowImpl(bool fromDestructor);
     void DetachWidget();
     void DispatchTimer(UINT_PTR id);
+    void ApplyControlColors(const QRect& area);
 
     std::unique_ptr<Private> d_;
 };

@@ -64,6 +64,8 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
     switch (event->type()) {
     case QEvent::Paint: {
         if (!(roles & kRolePaint)) return false;
+        if (watched == widget) ApplyControlColors(static_cast<QPaintEvent*>(event)->rect());
+        if (!*alive) return true;
         const MessageMap* map = GetMessageMap();
         const bool erase = FindMessageEntry(map, WM_ERASEBKGND) != nullptr;
         const bool paint = FindMessageEntry(map, WM_PAINT) != nullptr;
@@ -206,8 +208,84 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
         CallWindowProc(WM_CONTEXTMENU, m_hWnd, where, true, &pass);
         return *alive ? !pass : true;
     }
+    case QEvent::ToolTip:
+        if (!(roles & kRoleMouse)) return false;
+        return HandleToolTipEvent(this, static_cast<QWidget*>(watched), event);
     default:
         return false;
+    }
+}
+
+namespace {
+
+// The WM_CTLCOLOR* message a control of that class sends its parent before it paints, and the
+// palette role its background takes; 0 for windows that send none.
+UINT ControlColorMessage(const CWnd* wnd, QPalette::ColorRole* background) {
+    const CString className = wnd->GetClassName();
+    const DWORD style = wnd->GetStyle();
+    *background = QPalette::Window;
+    if (className.CompareNoCase("Edit") == 0) {
+        if (style & (ES_READONLY | WS_DISABLED)) return WM_CTLCOLORSTATIC;
+        *background = QPalette::Base;
+        return WM_CTLCOLOREDIT;
+    }
+    if (className.CompareNoCase("ComboBox") == 0) {
+        *background = QPalette::Base;
+        return WM_CTLCOLOREDIT;
+    }
+    if (className.CompareNoCase("ListBox") == 0) {
+        *background = QPalette::Base;
+        return WM_CTLCOLORLISTBOX;
+    }
+    if (className.CompareNoCase("Static") == 0) return WM_CTLCOLORSTATIC;
+    if (className.CompareNoCase("Button") == 0) {
+        const DWORD type = style & BS_TYPEMASK;
+        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) {
+            *background = QPalette::Button;
+            return WM_CTLCOLORBTN;
+        }
+        return WM_CTLCOLORSTATIC; // check boxes, radio buttons and group boxes, as in Windows
+    }
+    return 0;
+}
+
+} // namespace
+
+void CWnd::ApplyControlColors(const QRect& area) {
+    QWidget* widget = d_->widget;
+    CWnd* parent = widget && !widget->isWindow() ? GetParent() : nullptr;
+    if (!parent) return;
+    QPalette::ColorRole background;
+    const UINT message = ControlColorMessage(this, &background);
+    if (!message) return;
+    // Only when someone chooses colours: the parent, or the control itself (reflected).
+    if (!FindMessageEntry(parent->GetMessageMap(), message) &&
+        !FindMessageEntry(GetMessageMap(), WM_REFLECT_CTLCOLOR))
+        return;
+    const QPalette palette = widget->palette();
+    const QPalette::ColorRole textRole = background == QPalette::Base     ? QPalette::Text
+                                         : background == QPalette::Button ? QPalette::ButtonText
+                                                                          : QPalette::WindowText;
+    CDC dc;
+    const COLORREF initialText = ToColorRef(palette.color(textRole));
+    dc.SetTextColor(initialText);
+    dc.SetBkColor(ToColorRef(palette.color(background)));
+    auto alive = d_->alive;
+    const LRESULT answer = parent->SendMessage(message, reinterpret_cast<WPARAM>(&dc), LPARAM(m_hWnd));
+    if (!*alive || !d_->widget) return;
+    QPalette chosen = palette;
+    if (dc.GetTextColor() != initialText) chosen.setColor(textRole, ToQColor(dc.GetTextColor()));
+    CBrush* brush = CBrush::FromHandle(reinterpret_cast<HBRUSH>(answer));
+    if (brush && brush->GetQBrush().style() != Qt::NoBrush) chosen.setBrush(background, brush->GetQBrush());
+    // The same palette set again would repaint for ever.
+    if (chosen != palette) widget->setPalette(chosen);
+    if (background != QPalette::Window) return; // edits, lists and buttons paint their own
+    // A static-like control's background was painted before this event: it is painted here with
+    // the brush (a hollow brush leaves the parent showing through).
+    if (widget->autoFillBackground()) widget->setAutoFillBackground(false);
+    if (brush && brush->GetQBrush().style() != Qt::NoBrush) {
+        QPainter painter(widget);
+        painter.fillRect(area, brush->GetQBrush());
     }
 }
 
@@ -248,6 +326,14 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
         std::fprintf(stderr, "veltrim: window %u, event %d failed\n", hwnd_, int(event->type()));
     }
     return true;
+}
+
+bool WndAccess::ToolTipsEnabled(const CWnd* wnd) {
+    return wnd && wnd->d_->toolTips;
+}
+
+std::unique_ptr<CWnd>& WndAccess::ToolTipSlot(CWnd* wnd) {
+    return wnd->d_->toolTip;
 }
 
 void WndAccess::SetAutoDelete(CWnd* wnd, bool autoDelete) {

@@ -51,6 +51,10 @@ void NoteActivity();
 
 // The quit message has been seen on the UI thread.
 bool QuitPending();
+// Shows the tip for the tool under a tool-tip event (QEvent::ToolTip) of the window's widget.
+// Answers whether the event was taken.
+bool HandleToolTipEvent(CWnd* wnd, QWidget* watched, QEvent* event);
+
 // Forgets a quit that was seen (tests that quit and go on).
 void ClearQuit();
 // CWinApp::Run tells the pump when the main loop runs (only it idles).
@@ -104,6 +108,9 @@ private:
 
 // What the drawing code needs of a window in the middle of its paint event.
 struct WndAccess {
+    static bool ToolTipsEnabled(const CWnd* wnd);
+    // Where EnableToolTips keeps the window's tool-tip control (made on first use).
+    static std::unique_ptr<CWnd>& ToolTipSlot(CWnd* wnd);
     static void SetAutoDelete(CWnd* wnd, bool autoDelete);
     // Turns false when the object is deleted.
     static std::shared_ptr<bool> AliveToken(const CWnd* wnd);
@@ -139,6 +146,8 @@ struct CWnd::Private {
     CurrentMessage* current = nullptr;
     bool destroying = false;
     bool autoDelete = false;
+    bool toolTips = false;
+    std::unique_ptr<CWnd> toolTip; // the tool-tip control of EnableToolTips
     QPainter* paintPainter = nullptr;
     QRect paintRect;
 };

@@ -94,6 +94,12 @@ inline constexpr UINT CTLCOLOR_STATIC = 6;
     VELTRIM_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR)                                                             \
     VELTRIM_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC)
 
+// The control's own colours: HBRUSH CtlColor(CDC*, UINT nCtlColor); a null brush leaves the
+// choice to the parent.
+#define ON_WM_CTLCOLOR_REFLECT()                                                                             \
+    VELTRIM_WM_ENTRY(WM_REFLECT_CTLCOLOR, return reinterpret_cast<LRESULT>(self_->CtlColor(                  \
+                                              reinterpret_cast<CDC*>(call_.wParam), UINT(call_.lParam)));)
+
 #define ON_WM_SETCURSOR()                                                                                    \
     VELTRIM_WM_ENTRY(WM_SETCURSOR, return LRESULT(self_->OnSetCursor(CWnd::FromHandle(HWND(call_.wParam)),   \
                                                                      UINT(LOWORD(DWORD(call_.lParam))),      \
