@@ -1,0 +1,294 @@
+#include "toolkit/docking_pane.h"
+
+#include "toolkit/saved_state.h"
+
+#include "mfc/frame.h"
+#include "mfc/gdi.h"
+#include "mfc/resources.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QJsonArray>
+#include <QLayout>
+#include <QMainWindow>
+
+#include <algorithm>
+
+namespace {
+
+QMainWindow* MainWindowOf(HWND site) {
+    CWnd* frame = CWnd::FromHandlePermanent(site);
+    return frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
+}
+
+Qt::DockWidgetArea AreaOf(DockDirection direction) {
+    switch (direction) {
+    case DockDirection::Right:
+        return Qt::RightDockWidgetArea;
+    case DockDirection::Top:
+        return Qt::TopDockWidgetArea;
+    case DockDirection::Bottom:
+        return Qt::BottomDockWidgetArea;
+    case DockDirection::Left:
+        break;
+    }
+    return Qt::LeftDockWidgetArea;
+}
+
+DockDirection DirectionOf(Qt::DockWidgetArea area) {
+    switch (area) {
+    case Qt::RightDockWidgetArea:
+        return DockDirection::Right;
+    case Qt::TopDockWidgetArea:
+        return DockDirection::Top;
+    case Qt::BottomDockWidgetArea:
+        return DockDirection::Bottom;
+    default:
+        return DockDirection::Left;
+    }
+}
+
+bool Horizontal(DockDirection direction) {
+    return direction == DockDirection::Left || direction == DockDirection::Right;
+}
+
+} // namespace
+
+// Watches a pane's dock widget: showing it without content asks the frame for the content;
+// the operator closing it hides the pane.
+class PaneWatcher : public QObject {
+public:
+    PaneWatcher(CDockingPane* pane, QDockWidget* dock) : QObject(dock), pane_(pane) { dock->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !pane_->IsValid() && !pane_->hidden_)
+            pane_->manager_->NotifyShow(pane_);
+        else if (event->type() == QEvent::Close)
+            pane_->hidden_ = TRUE;
+        return false;
+    }
+
+private:
+    CDockingPane* pane_;
+};
+
+// ---- CDockingPane ----
+
+CDockingPane::CDockingPane(CDockingPaneManager* manager, UINT id) : manager_(manager), id_(id) {}
+
+CDockingPane::~CDockingPane() {
+    delete dock_.data();
+}
+
+void CDockingPane::SetTitle(LPCSTR title) {
+    title_ = title ? title : "";
+    if (dock_) dock_->setWindowTitle(QString::fromLocal8Bit(title_.c_str()));
+}
+
+void CDockingPane::SetIconId(UINT iconId) {
+    iconId_ = iconId;
+    if (!dock_) return;
+    if (QIcon* icon = IconFromHandle(AfxLoadIcon(iconId))) dock_->setWindowIcon(*icon);
+}
+
+CWnd* CDockingPane::GetChild() const {
+    return CWnd::FromHandlePermanent(content_);
+}
+
+void CDockingPane::Attach(CWnd* content) {
+    if (!dock_ || !content || !content->GetWidget()) return;
+    content_ = content->m_hWnd;
+    dock_->setWidget(content->GetWidget());
+    content->GetWidget()->show();
+    manager_->ApplyTrackSize(this);
+    manager_->NotifyDocked(this);
+}
+
+DockDirection CDockingPane::GetDirection() const {
+    QMainWindow* window = MainWindowOf(manager_->site_);
+    return window && dock_ ? DirectionOf(window->dockWidgetArea(dock_)) : DockDirection::Left;
+}
+
+BOOL CDockingPane::IsFloating() const {
+    return dock_ && dock_->isFloating() ? TRUE : FALSE;
+}
+
+void CDockingPane::SetMinTrackSize(CSize size) {
+    minTrack_ = size;
+    manager_->ApplyTrackSize(this);
+}
+
+void CDockingPane::SetMaxTrackSize(CSize size) {
+    maxTrack_ = size;
+    manager_->ApplyTrackSize(this);
+}
+
+// ---- CDockingPaneLayout ----
+
+BOOL CDockingPaneLayout::Load(LPCSTR name) {
+    QJsonObject state;
+    if (!toolkit_detail::LoadSavedState(name, "Layout", state) || !state.value("panes").isArray()) {
+        state_ = QJsonObject();
+        return FALSE;
+    }
+    state_ = state;
+    return TRUE;
+}
+
+BOOL CDockingPaneLayout::Save(LPCSTR name) const {
+    return toolkit_detail::SaveState(name, "Layout", state_) ? TRUE : FALSE;
+}
+
+// ---- CDockingPaneManager ----
+
+CDockingPaneManager::CDockingPaneManager() = default;
+
+CDockingPaneManager::~CDockingPaneManager() = default;
+
+BOOL CDockingPaneManager::InstallDockingPanes(CFrameWnd* site, BOOL) {
+    if (!site || !qobject_cast<QMainWindow*>(site->GetWidget())) return FALSE;
+    site_ = site->m_hWnd;
+    return TRUE;
+}
+
+CFrameWnd* CDockingPaneManager::GetSite() const {
+    return static_cast<CFrameWnd*>(CWnd::FromHandlePermanent(site_));
+}
+
+CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDirection direction, CDockingPane*) {
+    QMainWindow* window = MainWindowOf(site_);
+    if (!window || FindPane(id)) return nullptr;
+    std::unique_ptr<CDockingPane> pane(new CDockingPane(this, id));
+    auto* dock = new QDockWidget(window);
+    dock->setObjectName(QStringLiteral("pane-%1").arg(id));
+    pane->dock_ = dock;
+    new PaneWatcher(pane.get(), dock);
+    window->addDockWidget(AreaOf(direction), dock);
+    const CRect size(rect);
+    if (size.Width() > 0 && size.Height() > 0)
+        window->resizeDocks({dock}, {Horizontal(direction) ? size.Width() : size.Height()},
+                            Horizontal(direction) ? Qt::Horizontal : Qt::Vertical);
+    CDockingPane* raw = pane.get();
+    QObject::connect(dock, &QDockWidget::dockLocationChanged, dock, [this, raw] { NotifyDocked(raw); });
+    panes_.push_back(std::move(pane));
+    return raw;
+}
+
+CDockingPane* CDockingPaneManager::FindPane(UINT id) const {
+    for (const auto& pane : panes_)
+        if (pane->id_ == id) return pane.get();
+    return nullptr;
+}
+
+std::vector<CDockingPane*> CDockingPaneManager::GetPaneList() const {
+    std::vector<CDockingPane*> list;
+    for (const auto& pane : panes_)
+        list.push_back(pane.get());
+    return list;
+}
+
+void CDockingPaneManager::NotifyShow(CDockingPane* pane) {
+    CWnd* site = CWnd::FromHandlePermanent(site_);
+    if (!site || creating_ == pane) return;
+    CDockingPane* previous = creating_;
+    creating_ = pane;
+    site->SendMessage(WM_DOCKINGPANE_NOTIFY, DOCKINGPANE_SHOWWINDOW, reinterpret_cast<LPARAM>(pane));
+    creating_ = previous;
+}
+
+void CDockingPaneManager::NotifyDocked(CDockingPane* pane) {
+    CWnd* site = CWnd::FromHandlePermanent(site_);
+    if (!site) return;
+    DockingPaneAction action{kPaneActionDocked, this, pane};
+    site->SendMessage(WM_DOCKINGPANE_NOTIFY, DOCKINGPANE_ACTION, reinterpret_cast<LPARAM>(&action));
+}
+
+void CDockingPaneManager::ShowPane(CDockingPane* pane) {
+    if (!pane || !pane->dock_) return;
+    pane->hidden_ = FALSE;
+    // The content first, so the pane never shows empty.
+    if (!pane->IsValid()) NotifyShow(pane);
+    if (pane->dock_) pane->dock_->show();
+}
+
+void CDockingPaneManager::HidePane(CDockingPane* pane) {
+    if (!pane || !pane->dock_) return;
+    pane->hidden_ = TRUE;
+    pane->dock_->hide();
+}
+
+void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
+    auto found = std::find_if(panes_.begin(), panes_.end(), [pane](const auto& p) { return p.get() == pane; });
+    if (found == panes_.end()) return;
+    // The content window goes first, the MFC way, so its object can clean up after itself.
+    if (CWnd* content = pane->GetChild()) content->DestroyWindow();
+    panes_.erase(found);
+}
+
+void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) {
+    QMainWindow* window = MainWindowOf(site_);
+    if (!window || !pane || !pane->dock_) return;
+    pane->dock_->setFloating(false);
+    window->addDockWidget(AreaOf(direction), pane->dock_);
+    pane->dock_->setHidden(pane->hidden_ != FALSE);
+}
+
+void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
+    if (!pane->dock_) return;
+    const CSize minimum = pane->minTrack_;
+    const CSize maximum = pane->maxTrack_;
+    pane->dock_->setMinimumSize(std::max(0L, long(minimum.cx)), std::max(0L, long(minimum.cy)));
+    pane->dock_->setMaximumSize(maximum.cx > 0 ? int(maximum.cx) : QWIDGETSIZE_MAX,
+                                maximum.cy > 0 ? int(maximum.cy) : QWIDGETSIZE_MAX);
+}
+
+void CDockingPaneManager::RecalcFrameLayout(CDockingPane*, BOOL) {
+    if (QMainWindow* window = MainWindowOf(site_)) {
+        if (window->layout()) window->layout()->activate();
+        window->updateGeometry();
+    }
+}
+
+void CDockingPaneManager::RedrawPanes() {
+    for (const auto& pane : panes_)
+        if (pane->dock_) pane->dock_->update();
+}
+
+void CDockingPaneManager::GetLayout(CDockingPaneLayout* layout) const {
+    if (!layout) return;
+    QJsonArray list;
+    for (const auto& pane : panes_) {
+        if (!pane->dock_) continue;
+        const QDockWidget* dock = pane->dock_;
+        list.append(QJsonObject{{"id", int(pane->id_)},
+                                {"hidden", pane->hidden_ != FALSE},
+                                {"direction", int(pane->GetDirection())},
+                                {"floating", dock->isFloating()},
+                                {"width", dock->width()},
+                                {"height", dock->height()}});
+    }
+    layout->state_ = QJsonObject{{"panes", list}};
+}
+
+void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
+    QMainWindow* window = MainWindowOf(site_);
+    if (!layout || !window) return;
+    for (const QJsonValue& value : layout->state_.value("panes").toArray()) {
+        const QJsonObject saved = value.toObject();
+        CDockingPane* pane = FindPane(UINT(saved.value("id").toInt()));
+        if (!pane || !pane->dock_) continue;
+        const int direction = saved.value("direction").toInt(0);
+        const DockDirection edge = direction >= int(DockDirection::Left) && direction <= int(DockDirection::Bottom)
+                                       ? DockDirection(direction)
+                                       : DockDirection::Left;
+        window->addDockWidget(AreaOf(edge), pane->dock_);
+        pane->dock_->setFloating(saved.value("floating").toBool(false));
+        const int extent = saved.value(Horizontal(edge) ? "width" : "height").toInt(0);
+        if (extent > 0)
+            window->resizeDocks({pane->dock_}, {extent}, Horizontal(edge) ? Qt::Horizontal : Qt::Vertical);
+        if (saved.value("hidden").toBool(false))
+            HidePane(pane);
+        else
+            ShowPane(pane);
+    }
+}
