@@ -9,9 +9,12 @@
 
 #include "core/device_table.h"
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
+#include "core/scan_program.h"
 #include "core/streams.h"
 #include "core/timer_queue.h"
 #include "engine/scan_test_driver.h"
+#include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 
@@ -385,6 +388,170 @@ TEST_F(SimulatedDriver, SettersTakeTheirDefaultForBit15AndGettersAnswerTheValue)
     EXPECT_EQ(Call(DRV_OP_8), SCAN_E_NOT_SUPPORTED);
     EXPECT_EQ(Call(DRV_RAW_COMMAND), SCAN_E_NOT_SUPPORTED);
     EXPECT_EQ(Call(DRV_TRUNK_WATCH), SCAN_OK);
+}
+
+TEST_F(SimulatedDriver, MonitorAndSweepRunUntilABreakWhichNothingElseHonours) {
+    Open();
+    EXPECT_EQ(Call(DRV_BREAK), SCAN_OK);
+    EXPECT_EQ(value_of(dev_.stop_request), 0) << "an idle receiver has nothing to break";
+
+    scan_vfo_record monitor{};
+    monitor.frequency = 162475000;
+    ASSERT_EQ(Call(DRV_MONITOR, &monitor), SCAN_OK);
+    Run(1000);
+    EXPECT_GE(value_of(dev_.driver_state), 200) << "monitoring goes on";
+    EXPECT_EQ(value_of(dev_.squelch_open), 255) << "the monitor samples the squelch";
+    ASSERT_EQ(Call(DRV_BREAK), SCAN_OK);
+    Run(30);
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+    EXPECT_EQ(value_of(dev_.stop_request), 0);
+
+    // A repeating sweep wraps to its start until it is broken.
+    scan_vfo_record sweep{};
+    sweep.low_limit = 144000000;
+    sweep.high_limit = 144050000;
+    sweep.frequency = 144000000;
+    sweep.step = 25000;
+    sweep.dwell = 1;
+    sweep.lockout_counter = 1; // repeat
+    ASSERT_EQ(Call(DRV_SPECTRUM, &sweep), SCAN_OK);
+    Run(2000);
+    EXPECT_GE(value_of(dev_.driver_state), 100);
+    EXPECT_LE(value_of(dev_.driver_state), 105);
+    EXPECT_GE(value_of(dev_.current_vfo.frequency), 144000000u);
+    EXPECT_LT(value_of(dev_.current_vfo.frequency), 144050000u);
+    ASSERT_EQ(Call(DRV_BREAK), SCAN_OK);
+    EXPECT_TRUE(RunUntilIdle());
+}
+
+// The trunking hooks on an engine of the table, with its program loaded but no step timer, so
+// that only the test calls the hooks.
+class SimulatedTrunking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simulated_random_reset();
+        device record;
+        std::memset(&record, 0, sizeof record);
+        record.Type = 1;
+        EngineMutexLock lock;
+        const WORD handle = device_open(&record);
+        ASSERT_GE(handle, 1);
+        dev_ = device_from_handle(handle);
+    }
+    void TearDown() override {
+        EngineMutexLock lock;
+        if (engine_handle_ != 0) engine_free(engine_handle_);
+        device_close_all();
+    }
+
+    // Loads a one-channel Type I program on `frequency` and lets the receiver finish opening.
+    void Load(DWORD frequency) {
+        ScanProgramBuilder builder;
+        const int channel = builder.AddSingle(frequency);
+        scan_channel& record = builder.Channel(channel);
+        record.required_system = 1;
+        const BYTE fleet_map[8] = {4, 4, 4, 4, 4, 4, 4, 4};
+        std::memcpy(record.reserved_57, fleet_map, sizeof fleet_map);
+        record.hit_id = ScanId(0x2345, 1);
+        record.entry_count = 3;
+        builder.SetIdList(channel, {ScanId(0x0101, 1)});
+        const ScanProgramImage image = builder.Build();
+        EngineMutexLock lock;
+        engine_handle_ = engine_alloc(image.Pages());
+        ASSERT_GE(engine_handle_, 1);
+        scan_engine setup{};
+        setup.main_handle = dev_->device_number;
+        ASSERT_EQ(engine_setup(engine_handle_, &setup), SCAN_OK);
+        engine_ = engine_from_handle(engine_handle_);
+        ASSERT_EQ(scan_program_open(engine_, image.Program()), SCAN_OK);
+        engine_->channel_index = 0;
+        engine_->current = program_channel(engine_, 0)->template_record;
+        dev_->current_vfo.frequency = frequency;
+        for (int i = 0; i < 5000 && dev_->driver_state != 0; ++i)
+            Advance(1);
+        ASSERT_EQ(value_of(dev_->driver_state), 0);
+    }
+    void Advance(DWORD ms) {
+        for (DWORD i = 0; i < ms; ++i) {
+            clock_.Advance(1);
+            EngineMutexLock lock;
+            engine_timer_run_due();
+        }
+    }
+    WORD Hook(BYTE mode, bool second = false) {
+        EngineMutexLock lock;
+        engine_->mode = mode;
+        return simulated_driver_proc((second ? DRV_SECOND_MODE_BASE : DRV_SCAN_MODE_BASE) + mode, dev_,
+                                     engine_, &engine_->current);
+    }
+    // Calls the hook every 10 ms until the device announces a new ID.
+    bool WaitForId(BYTE mode, bool second = false) {
+        dev_->status_word = 0;
+        for (int i = 0; i < 300; ++i) {
+            Hook(mode, second);
+            if ((value_of(dev_->status_word) & 2) != 0) return true;
+            Advance(10);
+        }
+        return false;
+    }
+
+    ScopedVirtualClock clock_{1000};
+    device* dev_ = nullptr;
+    WORD engine_handle_ = 0;
+    scan_engine* engine_ = nullptr;
+};
+
+TEST_F(SimulatedTrunking, ChannelIdsComeWithTheirTypeOneFleetParts) {
+    Load(851012500);
+    ASSERT_TRUE(WaitForId(SCAN_MODE_CC_ID_HOLD));
+    scan_id_record id = dev_->current_id;
+    EXPECT_EQ(value_of(id.value), 0x2345u | 0x1FF) << "ORed with size code 4's ID mask";
+    EXPECT_EQ(value_of(id.system), 1);
+    EXPECT_EQ(value_of(id.part1), 1) << "block";
+    EXPECT_EQ(value_of(id.parts_valid), 4) << "size code";
+
+    // The channel reader (second device, mode 26) reads the channel's own ID every 150 ms.
+    ASSERT_TRUE(WaitForId(SCAN_MODE_VOICE_HIT, true));
+    id = dev_->current_id;
+    EXPECT_EQ(value_of(id.value), 0x2345u | 0x1FF);
+
+    // The ID hook draws from the lists, or makes one up.
+    std::set<DWORD> ids;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(WaitForId(SCAN_MODE_CC_WATCH));
+        ids.insert(value_of(dev_->current_id.value));
+        EXPECT_EQ(value_of(dev_->current_id.system), 1);
+    }
+    EXPECT_GE(ids.size(), 2u);
+}
+
+TEST_F(SimulatedTrunking, AHeardControlChannelLocksAndASilentOneNeverDoes) {
+    Load(162500000); // always heard
+    engine_->next_sample_tick = clock_.Tick();
+    for (int i = 0; i < 40; ++i) {
+        Hook(SCAN_MODE_CC_ACQUIRE);
+        Advance(10);
+    }
+    EXPECT_EQ(value_of(engine_->control_lock), 255);
+
+    dev_->current_vfo.frequency = 150000000; // never heard
+    engine_->control_lock = 255;
+    engine_->countdown = 500;
+    for (int i = 0; i < 40; ++i) {
+        Hook(SCAN_MODE_CC_ACQUIRE);
+        Advance(10);
+    }
+    EXPECT_EQ(value_of(engine_->control_lock), 0);
+    EXPECT_EQ(value_of(engine_->countdown), 0);
+
+    // A voice channel that falls silent ends the call one way or the other.
+    engine_->call_end = 0;
+    for (int i = 0; i < 40; ++i) {
+        Hook(SCAN_MODE_VOICE_HIT);
+        Advance(10);
+    }
+    const BYTE call_end = engine_->call_end;
+    EXPECT_TRUE(call_end == 1 || call_end == 2) << int(call_end);
 }
 
 // ---- WAV recordings -----------------------------------------------------------------------------
