@@ -102,6 +102,7 @@ WORD lock_out_list(scan_engine* engine, scan_channel* channel, DWORD index,
     const WORD marked = token_mark_channel(engine, channel, DWORD(block.id),
                                            block.op == ECMD_LOCKOUT ? TOKEN_LOCKED : TOKEN_YIELD);
     // Not found (0) or an invalid token: nothing was marked.
+    if (marked == SCAN_E_BAD_CHANNEL_LIST) return ENGINE_ERROR(marked);
     if (marked != 1) return marked;
     if (index != engine->channel_index) return SCAN_OK;
     if (current_tag(engine) == block.id && block.op == ECMD_LOCKOUT) return lock_out_current(engine);
