@@ -369,8 +369,16 @@ TEST_F(ScanModesTest, AnotherToneOrNoneLeavesTheChannel) {
 TEST_F(ScanModesTest, AnotherAcceptedIdOnTheFrequencyStartsANewCall) {
     ScanProgramBuilder builder;
     builder.AddTokenChannel(TokenList()
-                                .Frequency(kF1).Tag(1).ExpectedId(1234).IdSystem(kCtcss).Yield()
-                                .Frequency(kF1).Tag(2).ExpectedId(5678).IdSystem(kCtcss).Yield()
+                                .Frequency(kF1)
+                                .Tag(1)
+                                .ExpectedId(1234)
+                                .IdSystem(kCtcss)
+                                .Yield()
+                                .Frequency(kF1)
+                                .Tag(2)
+                                .ExpectedId(5678)
+                                .IdSystem(kCtcss)
+                                .Yield()
                                 .End());
     Load(builder, 1, 2);
     Device(2).capability_word = 1u << kCtcss;
