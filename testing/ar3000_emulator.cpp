@@ -136,6 +136,7 @@ std::string Ar3000Emulator::Status(const Channel& channel, int memory) const {
 
 std::string Ar3000Emulator::Answer(const std::string& received) {
     const std::string command = WithoutLeadingBlanks(received);
+    if (command.empty()) return type_ == kAr3000A ? Reply("") : std::string();
     const bool a = type_ == kAr3000A;
     Channel channel;
     if (command == "Y") return Reply(std::string(1, SignalLetter(LevelAt(vfo_.frequency))));
@@ -158,14 +159,17 @@ std::string Ar3000Emulator::Answer(const std::string& received) {
     } else if (ParseTune(command, &channel)) {
         Tune(channel);
     }
-    // The AR-3000A prompts after every command and reports only when asked; the AR-3000
-    // reports its status after each one.
-    if (a && command != "Z" && !(command.size() == 3 && command[2] == 'Z')) return Reply("");
-    return Reply(Status(vfo_, memory_));
+    heard_command_ = true;
+    // The AR-3000A prompts after every command; both report their status after a status
+    // request, a recall and (the AR-3000) a tune, where the driver raises RTS for the report.
+    const bool status = command == "Z" || (command.size() == 3 && command[2] == 'Z');
+    const bool tune = command[0] == 'T' || command[0] == 'R';
+    if (status || (!a && tune)) return Reply(Status(vfo_, memory_));
+    return a ? Reply("") : std::string();
 }
 
 std::string Ar3000Emulator::Unsolicited(std::uint64_t quiet_ms) {
-    if (type_ == kAr3000A) return {};
+    if (type_ == kAr3000A || heard_command_) return {};
     if (quiet_ms < last_report_quiet_) last_report_quiet_ = 0; // a command came
     if (quiet_ms < last_report_quiet_ + kReportIntervalMs) return {};
     last_report_quiet_ = quiet_ms;

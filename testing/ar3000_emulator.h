@@ -2,9 +2,11 @@
 //
 // The AR-3000A answers each command line (ended by CR) and ends every reply with its '>'
 // prompt. The AR-3000 takes commands without a terminator and reports its status in lines
-// ended by LF; since a pseudo-terminal has no RTS line, it reports after every command and,
-// unprompted, whenever it has heard nothing for a while, as the real radio does while RTS is
-// raised.
+// ended by LF. The real radio reports while RTS is raised; a pseudo-terminal has no RTS line,
+// so the emulator reports where the driver raises RTS for a report: unprompted until the first
+// command (the open), and in answer to a status request, a recall or a tune. It stays quiet
+// after a bank select or a store, as the radio does while the driver holds RTS low: a report
+// then would overwrite the record the driver is about to send.
 //
 // Status replies carry the memory number (#nn), the frequency in tens of hertz (Y), the mode
 // letter, the attenuator (W on, X off), the step (Z) and the signal letter of the level the
@@ -22,7 +24,7 @@ public:
 
     int Bank();
 
-    // How often the AR-3000 reports unprompted (ms of quiet before each report).
+    // How often the AR-3000 reports unprompted before the first command (ms between reports).
     static constexpr std::uint64_t kReportIntervalMs = 100;
 
 protected:
@@ -43,4 +45,5 @@ private:
     int bank_ = 0;
     int memory_ = 0;
     std::uint64_t last_report_quiet_ = 0;
+    bool heard_command_ = false;
 };

@@ -25,6 +25,7 @@ template <typename T> T value_of(T value) {
     return value;
 }
 
+constexpr int kAr3000 = 14;
 constexpr int kAr3000A = 15;
 constexpr DWORD kConnectionLost = 0x1000;
 
@@ -61,14 +62,18 @@ protected:
         }
     }
 
+    // A wait can end on the device's idle state just before it takes the done message posted
+    // with it; that message, left queued, would end the next wait at once. Taken here.
+    void Settle() { sink_.Pump(); }
+
     void MapPort(const std::string& path) {
         std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << path << "\n";
     }
 
-    static device Record() {
+    static device Record(uint8_t type = kAr3000A) {
         device record;
         std::memset(&record, 0, sizeof record);
-        record.Type = kAr3000A;
+        record.Type = type;
         record.ConnectType = 0;
         // The line settings a configured section carries; the port is set up before the
         // driver's open could fill them in.
@@ -80,9 +85,10 @@ protected:
         return record;
     }
 
-    uint16_t Open() {
-        device record = Record();
+    uint16_t Open(uint8_t type = kAr3000A) {
+        device record = Record(type);
         const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+        Settle();
         EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
         return uint16_t(handle);
     }
@@ -103,6 +109,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
 
     scan_vfo_record tune = Vfo(145500000, MOD_USB, 1);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
     const RadioEmulator::Channel tuned = radio_->Vfo();
     EXPECT_EQ(tuned.frequency, 145500000u);
     EXPECT_EQ(tuned.mode, MOD_USB);
@@ -110,24 +117,28 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
 
     scan_vfo_record read = Vfo(0);
     ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
     EXPECT_EQ(value_of(read.frequency), 145500000u);
     EXPECT_EQ(value_of(read.modulation), MOD_USB);
     EXPECT_EQ(value_of(read.attenuation), 1);
 
     scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 205);
     ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+    Settle();
     ASSERT_TRUE(radio_->Memory(205).has_value());
     EXPECT_EQ(radio_->Memory(205)->frequency, 162550000u);
     EXPECT_EQ(radio_->Memory(205)->mode, MOD_AM);
 
     scan_vfo_record recall = Vfo(0, 0, 0, 205);
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+    Settle();
     EXPECT_EQ(value_of(recall.frequency), 162550000u);
     EXPECT_EQ(value_of(recall.modulation), MOD_AM);
     EXPECT_EQ(value_of(recall.channel_number), 5) << "the radio reports the two-digit number";
 
     scan_vfo_record empty = Vfo(0, 0, 0, 206);
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);
+    Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "an empty memory reads as an all-zero record";
 
     radio_->SetSignal(145012500, 100);
@@ -139,6 +150,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     sweep.hang = 40;
     ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u);
+    Settle();
     std::vector<scan_event_record> events;
     scan_event_record event;
     while (span_get_data(handle, &event) == 0) events.push_back(event);
@@ -157,6 +169,39 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
+// The AR-3000 takes commands without terminators and reports by itself.
+TEST_F(Ar3000Radio, TheAr3000TunesReadsBackStoresAndRecalls) {
+    radio_ = std::make_unique<Ar3000Emulator>(kAr3000);
+    MapPort(radio_->PortPath());
+    const uint16_t handle = Open(kAr3000);
+    ASSERT_EQ(handle, 1);
+
+    scan_vfo_record tune = Vfo(145500000, MOD_LSB);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    // A report the radio sent unprompted may confirm the write before the radio has read it.
+    ASSERT_TRUE(radio_->WaitForCommands(1, 2000));
+    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
+    EXPECT_EQ(radio_->Vfo().mode, MOD_LSB);
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 145500000u);
+    EXPECT_EQ(value_of(read.modulation), MOD_LSB);
+
+    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 5);
+    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+    Settle();
+    ASSERT_TRUE(radio_->Memory(5).has_value());
+    EXPECT_EQ(radio_->Memory(5)->frequency, 162550000u);
+    scan_vfo_record recall = Vfo(0, 0, 0, 5);
+    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+    Settle();
+    EXPECT_EQ(value_of(recall.frequency), 162550000u);
+    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 // A radio that stops answering, answers noise or answers half a reply: the waiting call ends
 // within the wait's time-out as a failure, nothing is taken for an answer, and the device
 // serves again once the radio does.
@@ -165,6 +210,7 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     ASSERT_EQ(handle, 1);
     scan_vfo_record tune = Vfo(145500000);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
 
     for (RadioEmulator::Fault fault :
          {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
@@ -173,11 +219,13 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
         scan_vfo_record read = Vfo(0);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(scan_device_vfo_read(handle, &read), uint32_t(SCAN_E_NOT_IDLE));
+        Settle();
         EXPECT_LT(SecondsSince(start), 12.0);
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
         radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+        Settle();
         EXPECT_EQ(value_of(read.frequency), 145500000u);
     }
 
@@ -185,6 +233,7 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record recall = Vfo(0, 0, 0, 105);
     EXPECT_EQ(scan_device_mem_to_vfo(handle, &recall), uint32_t(SCAN_E_NOT_IDLE));
+    Settle();
     radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
@@ -194,6 +243,7 @@ TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
     device record = Record();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
+    Settle();
     EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 
@@ -210,6 +260,7 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
     scan_vfo_record tune = Vfo(146000000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(scan_device_vfo_write(handle, &tune), uint32_t(SCAN_E_NOT_IDLE)) << "a write nobody confirmed";
+    Settle();
     EXPECT_LT(SecondsSince(start), 12.0);
     device status;
     ASSERT_EQ(scan_device_status(handle, &status), 0u);
@@ -219,7 +270,9 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
     MapPort(radio_->PortPath());
     EXPECT_EQ(scan_reopen_device(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+    Settle();
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
     EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
