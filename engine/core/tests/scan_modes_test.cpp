@@ -467,6 +467,53 @@ TEST_F(ScanModesTest, TheLevelWindowAcceptsSignalsInsideIt) {
     EXPECT_EQ(Mode(), SCAN_MODE_HIT);
 }
 
+TEST_F(ScanModesTest, TheToneIsCheckedAgainWhenTheSignalComesBackDuringTheHang) {
+    LoadTone();
+    StartScanning();
+    driver_.Hear(Heard(kF1, true, 90, ScanHeardId(1234, kCtcss)));
+    ASSERT_TRUE(StepUntil(SCAN_MODE_HIT, 5));
+    driver_.Silence(kF1);
+    Step(20);
+    ASSERT_EQ(Mode(), SCAN_MODE_HANG);
+    driver_.Hear(Heard(kF1, true, 90, ScanHeardId(1234, kCtcss)));
+    Step(20);
+    EXPECT_EQ(Mode(), SCAN_MODE_TONE_RECHECK);
+    EXPECT_EQ(ScanValue(engine_->countdown), 300); // the hang outlasts the tone wait here
+    Step(50);
+    EXPECT_EQ(Mode(), SCAN_MODE_HIT);
+}
+
+TEST_F(ScanModesTest, ASlaveWithAnEmptyHitListWatchesItsLastFrequency) {
+    LoadList(ENGINE_KIND_SLAVE);
+    SetMode(SCAN_MODE_NEXT);
+    EXPECT_EQ(Step(), 10000u); // nothing to watch
+    engine_->current.frequency = kF2;
+    engine_->current.channel_tag = 2;
+    EXPECT_EQ(Step(), 10u);
+    EXPECT_EQ(Mode(), SCAN_MODE_NEXT);
+    driver_.Hear(Heard(kF2, true, 60));
+    Step();
+    EXPECT_EQ(Mode(), SCAN_MODE_CONFIRM);
+}
+
+TEST_F(ScanModesTest, AOneFrequencyRangeLogsEachObservedSignal) {
+    ScanProgramBuilder builder;
+    builder.AddRange(kF1, kF1 + 100000, 25000, 10, 5);
+    Load(builder);
+    engine_->hold = 0;
+    SetMode(SCAN_MODE_NEXT);
+    Step();
+    EXPECT_EQ(Mode(), SCAN_MODE_HIT); // no dwell: straight to sampling
+    const DWORD sampled = CurrentFrequency();
+    EXPECT_EQ(sampled, kF1 + 25000);
+    driver_.Hear(Heard(sampled, true, 70));
+    Step(20);
+    EXPECT_NE(CurrentFrequency(), sampled);
+    const std::vector<scan_history_record> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(ScanValue(history[0].flags) & 0x400u, 0x400u);
+}
+
 // ---- Following the radio --------------------------------------------------------------------------
 
 TEST_F(ScanModesTest, FollowingTheRadioLogsEachTransmission) {
