@@ -19,11 +19,13 @@ struct Letter {
 };
 
 // The mode letters the radio is sent, and those it reports.
-constexpr Letter kCommandModes[] = {{'N', kFm}, {'A', kAm}, {'W', kFmWide}, {'U', kUsb}, {'L', kLsb}, {'C', kCw}};
-constexpr Letter kReplyModes[] = {{'Q', kFm}, {'R', kFmWide}, {'S', kAm}, {'T', kLsb}, {'U', kUsb}, {'V', kCw}};
+constexpr Letter kCommandModes[] = {{'N', kFm},  {'A', kAm},  {'W', kFmWide},
+                                    {'U', kUsb}, {'L', kLsb}, {'C', kCw}};
+constexpr Letter kReplyModes[] = {{'Q', kFm},  {'R', kFmWide}, {'S', kAm},
+                                  {'T', kLsb}, {'U', kUsb},    {'V', kCw}};
 // The signal letters and the level each stands for.
-constexpr Letter kSignalLetters[] = {{'A', 2},   {'B', 20},  {'C', 28},  {'D', 32},  {'E', 36}, {'F', 40},
-                                     {'G', 44},  {'H', 48},  {'I', 54},  {'J', 60},  {'K', 80}, {'L', 100},
+constexpr Letter kSignalLetters[] = {{'A', 2},   {'B', 20},  {'C', 28},  {'D', 32}, {'E', 36}, {'F', 40},
+                                     {'G', 44},  {'H', 48},  {'I', 54},  {'J', 60}, {'K', 80}, {'L', 100},
                                      {'M', 120}, {'N', 140}, {'O', 160}, {'P', 180}};
 
 char SignalLetter(std::uint8_t level) {
@@ -88,8 +90,10 @@ bool Ar3000Emulator::TakeAr3000Command(std::string& input, std::string* command)
             length = 1;
         } else if (Digit(first)) {
             if (input.size() < 3) return false;
-            if (input[2] == 'Z') length = 3;
-            else if (input[2] == 'M') length = 4 + kTuneLength;
+            if (input[2] == 'Z')
+                length = 3;
+            else if (input[2] == 'M')
+                length = 4 + kTuneLength;
         }
         if (length == 0) { // noise
             input.erase(0, 1);
@@ -106,7 +110,8 @@ bool Ar3000Emulator::TakeAr3000Command(std::string& input, std::string* command)
 bool Ar3000Emulator::ParseTune(const std::string& text, Channel* channel) const {
     const std::string tune = WithoutLeadingBlanks(text);
     // [RT] blank dddd.ddddd [blank] letter
-    if (tune.size() < 13 || (tune[0] != 'R' && tune[0] != 'T') || tune[1] != ' ' || tune[6] != '.') return false;
+    if (tune.size() < 13 || (tune[0] != 'R' && tune[0] != 'T') || tune[1] != ' ' || tune[6] != '.')
+        return false;
     for (int i : {2, 3, 4, 5, 7, 8, 9, 10, 11})
         if (!Digit(tune[std::size_t(i)])) return false;
     const std::uint32_t whole = std::uint32_t(std::strtoul(tune.substr(2, 4).c_str(), nullptr, 10));
@@ -130,7 +135,8 @@ bool Ar3000Emulator::ParseTune(const std::string& text, Channel* channel) const 
 std::string Ar3000Emulator::Status(const Channel& channel, int memory) const {
     char text[80];
     std::snprintf(text, sizeof text, "#%02d Y %09u %c %c Z 0000500 %c", memory % 100, channel.frequency / 10,
-                  ReplyMode(channel.mode), channel.attenuator ? 'W' : 'X', SignalLetter(LevelAt(channel.frequency)));
+                  ReplyMode(channel.mode), channel.attenuator ? 'W' : 'X',
+                  SignalLetter(LevelAt(channel.frequency)));
     return text;
 }
 

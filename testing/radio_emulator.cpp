@@ -120,13 +120,15 @@ std::string RadioEmulator::Disturb(const std::string& answer) const {
         return {};
     case Fault::garbage: {
         std::string noise;
-        for (std::size_t i = 0; i < answer.size(); ++i) noise += kNoise[(i * 7) % (sizeof kNoise - 1)];
+        for (std::size_t i = 0; i < answer.size(); ++i)
+            noise += kNoise[(i * 7) % (sizeof kNoise - 1)];
         return noise;
     }
     case Fault::short_reply: {
         const std::string end = ReplyEnd();
         std::string body = answer;
-        if (!end.empty() && body.size() >= end.size() && body.compare(body.size() - end.size(), end.size(), end) == 0)
+        if (!end.empty() && body.size() >= end.size() &&
+            body.compare(body.size() - end.size(), end.size(), end) == 0)
             body.resize(body.size() - end.size());
         body.resize(body.size() / 2);
         return body + end;

@@ -153,7 +153,8 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     Settle();
     std::vector<scan_event_record> events;
     scan_event_record event;
-    while (span_get_data(handle, &event) == 0) events.push_back(event);
+    while (span_get_data(handle, &event) == 0)
+        events.push_back(event);
     ASSERT_EQ(events.size(), 3u);
     const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
     const uint32_t expected_level[] = {0, 100, 0};
@@ -286,11 +287,12 @@ TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
         channels.push_back(460000000 + i * 25000);
         const int channel = builder.AddSingle(channels.back());
         scan_vfo_record& tuning = builder.Channel(channel).template_record;
-        tuning.hit_limit = 1; // a one-second hit limit keeps the scan moving
+        tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
         tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
     }
     const std::set<uint32_t> active = {channels[3], channels[7]};
-    for (uint32_t frequency : active) radio_->SetSignal(frequency, 120);
+    for (uint32_t frequency : active)
+        radio_->SetSignal(frequency, 120);
     const ScanProgramImage image = builder.Build();
 
     device record = Record();
@@ -302,13 +304,15 @@ TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
         sink_.WaitFor(WM_SCAN_HISTORY, 100);
         scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0) heard.insert(value_of(hit.frequency));
+        while (scan_get_history(uint16_t(engine), &hit) == 0)
+            heard.insert(value_of(hit.frequency));
     }
     scan_engine status;
     ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
     const std::vector<uint32_t> tunes = radio_->Tunes();
     const std::set<uint32_t> tuned(tunes.begin(), tunes.end());
-    for (std::size_t i = 0; i <= 7; ++i) EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
+    for (std::size_t i = 0; i <= 7; ++i)
+        EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
     EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
                              << value_of(status.channel_index) << ", tunes " << radio_->Tunes().size();
     EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);

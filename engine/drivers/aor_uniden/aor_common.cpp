@@ -21,19 +21,23 @@ std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_
     const std::size_t length = std::size_t(whole_digits) + (fraction_digits > 0 ? 1 + fraction_digits : 0);
     if (length + 1 > capacity) return 0;
     DWORD fraction_unit = 1000000;
-    for (int i = 0; i < fraction_digits; ++i) fraction_unit /= 10;
+    for (int i = 0; i < fraction_digits; ++i)
+        fraction_unit /= 10;
     DWORD whole = hz / 1000000;
     DWORD fraction = (hz % 1000000) / fraction_unit;
     std::size_t at = length;
     out[at] = 0;
-    for (int i = 0; i < fraction_digits; ++i, fraction /= 10) out[--at] = char('0' + fraction % 10);
+    for (int i = 0; i < fraction_digits; ++i, fraction /= 10)
+        out[--at] = char('0' + fraction % 10);
     if (fraction_digits > 0) out[--at] = '.';
-    for (int i = 0; i < whole_digits; ++i, whole /= 10) out[--at] = char('0' + whole % 10);
+    for (int i = 0; i < whole_digits; ++i, whole /= 10)
+        out[--at] = char('0' + whole % 10);
     return length;
 }
 
 void aor_skip_blanks(const char** cursor) {
-    while (**cursor == ' ') ++*cursor;
+    while (**cursor == ' ')
+        ++*cursor;
 }
 
 int aor_read_digits(const char** cursor, DWORD* value) {

@@ -17,8 +17,8 @@ namespace {
 // ---- Tables --------------------------------------------------------------------------------
 
 constexpr aor_code ar3000_signal_table[] = {
-    {'A', 2},  {'B', 20}, {'C', 28},  {'D', 32},  {'E', 36},  {'F', 40},  {'G', 44},  {'H', 48},
-    {'I', 54}, {'J', 60}, {'K', 80},  {'L', 100}, {'M', 120}, {'N', 140}, {'O', 160}, {'P', 180},
+    {'A', 2},  {'B', 20}, {'C', 28}, {'D', 32},  {'E', 36},  {'F', 40},  {'G', 44},  {'H', 48},
+    {'I', 54}, {'J', 60}, {'K', 80}, {'L', 100}, {'M', 120}, {'N', 140}, {'O', 160}, {'P', 180},
 };
 
 constexpr aor_code ar3000_mode_letters[] = {
@@ -742,7 +742,8 @@ void ar3000_parse_line(device* dev) {
     while (*cursor != 0) {
         const char c = *cursor;
         // Two digits before W or X name the memory the line reports.
-        if (c >= '0' && c <= '9' && cursor[1] >= '0' && cursor[1] <= '9' && (cursor[2] == 'W' || cursor[2] == 'X')) {
+        if (c >= '0' && c <= '9' && cursor[1] >= '0' && cursor[1] <= '9' &&
+            (cursor[2] == 'W' || cursor[2] == 'X')) {
             dev->current_vfo.channel_number = WORD((c - '0') * 10 + (cursor[1] - '0'));
             dev->link_control_1 |= AR3000_REPLY_CHANNEL;
             cursor += 2;

@@ -37,7 +37,7 @@ TEST(AorCommon, MegahertzKeepTheirDigitsAndDropTheHertzBelowTheLast) {
         int whole, fraction;
         const char* text;
     } cases[] = {
-        {145500000, 4, 5, "0145.50000"}, {1234567891, 4, 5, "1234.56789"}, {100000, 4, 5, "0000.10000"},
+        {145500000, 4, 5, "0145.50000"}, {1234567891, 4, 5, "1234.56789"},  {100000, 4, 5, "0000.10000"},
         {145500009, 4, 5, "0145.50000"}, {145500000, 5, 6, "00145.500000"}, {7050000, 2, 0, "07"},
     };
     for (const Case& c : cases) {
@@ -52,7 +52,8 @@ TEST(AorCommon, MegahertzKeepTheirDigitsAndDropTheHertzBelowTheLast) {
 
 TEST(AorCommon, ACommandLongerThanItsBufferIsRefusedAndTheBufferKept) {
     char buffer[8] = "old";
-    EXPECT_EQ(aor_copy_command(buffer, sizeof buffer, "1234567"), SCAN_OK) << "seven characters and the NUL fit";
+    EXPECT_EQ(aor_copy_command(buffer, sizeof buffer, "1234567"), SCAN_OK)
+        << "seven characters and the NUL fit";
     EXPECT_STREQ(buffer, "1234567");
     EXPECT_EQ(aor_copy_command(buffer, sizeof buffer, "12345678"), SCAN_E_BAD_ARGUMENT);
     EXPECT_STREQ(buffer, "1234567");
@@ -75,7 +76,7 @@ TEST(Ar3000Commands, AreFormattedByteForBytePerModel) {
         {14, Vfo(7000000, MOD_LSB), "T 0007.00000 L", "00M T 0007.00000 L"},
         {14, Vfo(7000000, MOD_CW), "T 0007.00000 C", "00M T 0007.00000 C"},
         {14, Vfo(7000000, MOD_RTTY), "T 0007.00000 N", "00M T 0007.00000 N"}, // no letter of its own
-        {14, Vfo(0), "", ""},                                                // nothing to send
+        {14, Vfo(0), "", ""},                                                 // nothing to send
     };
     for (const Case& c : cases) {
         char out[40] = {};
@@ -89,7 +90,8 @@ TEST(Ar3000Commands, AreFormattedByteForBytePerModel) {
     EXPECT_EQ(std::string(out, ar3000_format_bank_select(14, 205, out, sizeof out)), "X");
     EXPECT_EQ(std::string(out, ar3000_format_recall(15, 205, out, sizeof out)), "05Z\r");
     EXPECT_EQ(std::string(out, ar3000_format_recall(14, 7, out, sizeof out)), "07Z");
-    EXPECT_EQ(ar3000_format_tune(15, Vfo(145500000), out, sizeof out), 0u) << "too small a buffer sends nothing";
+    EXPECT_EQ(ar3000_format_tune(15, Vfo(145500000), out, sizeof out), 0u)
+        << "too small a buffer sends nothing";
 }
 
 TEST(Ar3000Commands, CheckFrequencyKeepsTheModelRange) {
@@ -98,7 +100,7 @@ TEST(Ar3000Commands, CheckFrequencyKeepsTheModelRange) {
         WORD answer;
         DWORD out;
     } cases[] = {
-        {99999, 1, 400000000},      {100000, 0, 100000},       {2035999999, 0, 2035999999},
+        {99999, 1, 400000000},      {100000, 0, 100000},        {2035999999, 0, 2035999999},
         {2036000000, 1, 400000000}, {0xFFFFFFFF, 1, 400000000},
     };
     for (const Case& c : cases) {
@@ -180,7 +182,8 @@ protected:
             ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
             ring.rx_count = ring.rx_count + 1;
         }
-        while (ring.rx_count > 0) slot_->byte_callback(slot_->user_data, &dev_);
+        while (ring.rx_count > 0)
+            slot_->byte_callback(slot_->user_data, &dev_);
     }
 
     WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
@@ -264,7 +267,7 @@ TEST_F(Ar3000Device, RepliesAreParsedIntoTheRecord) {
     } cases[] = {
         {14, "Y 14550000 Q X #05 K\n", 145500000, MOD_FM, 0, 5, 80, 0x2F},
         {14, "Y14550000RW\n", 145500000, MOD_FM_W, 1, 0, 0, 0x07},
-        {14, "12X S %\n", 0, MOD_AM, 0, 12, 0, 0x2E},  // two digits before X name the memory
+        {14, "12X S %\n", 0, MOD_AM, 0, 12, 0, 0x2E},       // two digits before X name the memory
         {14, "Z 0000500 T\r\n", 0, MOD_LSB, 0, 0, 0, 0x12}, // the CR is overwritten
         {14, "junk ? * & A\n", 0, 0, 0, 0, 2, 0x20},        // unknown characters are skipped
         {15, "K\r\n>", 0, 0, 0, 0, 80, 0x20},
@@ -295,7 +298,8 @@ TEST_F(Ar3000Device, ALineLongerThanTheBufferWrapsAndLosesItsStart) {
     port_set_receive_callbacks(slot_, ar3000_receive, nullptr, &dev_);
     std::string flood(700, 'K'); // level tokens that would count if the start survived
     flood.replace(0, 20, "Y 99999999 Q");
-    for (std::size_t at = 0; at < flood.size(); at += 150) Reply(flood.substr(at, 150));
+    for (std::size_t at = 0; at < flood.size(); at += 150)
+        Reply(flood.substr(at, 150));
     Reply(" S\n");
     EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u) << "the frequency went with the wrapped start";
     EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_AM);
