@@ -1,0 +1,238 @@
+// Command bars: state saved and loaded by name, buttons reaching the frame's message map and
+// its update-UI, keyboard shortcuts.
+#include "toolkit_test_support.h"
+
+#include "toolkit/frame_base.h"
+
+#include "dravik/scan_app.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/resources.h"
+#include "testing/temporary_home.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+constexpr UINT kFrameId = 32000;
+constexpr UINT kRun = 32101;      // handled
+constexpr UINT kStop = 32102;     // handled, its update-UI may disable it
+constexpr UINT kOrphan = 32103;   // no handler anywhere
+constexpr UINT kWireless = 32104; // handled; hidden by tests
+
+void FillResources(CResourceModule& module) {
+    module.AddString(kFrameId, "Toolkit Test");
+    module.AddString(kRun, "Run the thing\nRun");
+    module.AddString(kStop, "Stop the thing\nStop");
+    module.AddMenu(kFrameId, MenuResource{{menu::Popup("&File", {menu::Item("&Run\tCtrl+K", kRun)})}});
+    module.AddAccelerators(kFrameId, {{FVIRTKEY | FCONTROL, 'K', WORD(kRun)}});
+    module.AddToolBar(kFrameId, ToolBarResource{0, 16, 15, {kRun, kStop, 0, kOrphan, kWireless}});
+}
+ResourceModuleRegistration resources("command bars test", &FillResources);
+
+class BarFrame : public CXTPMDIFrameWnd {
+public:
+    int runs = 0;
+    int stops = 0;
+    int wireless = 0;
+    bool stopEnabled = true;
+    CXTPToolBar* mainBar = nullptr;
+    CXTPToolBar* extraBar = nullptr;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CXTPMDIFrameWnd::OnCreate(cs) == -1 || !InitCommandBars()) return -1;
+        CXTPCommandBars* bars = GetCommandBars();
+        if (!bars->SetMenu("Menu Bar", kFrameId)) return -1;
+        mainBar = bars->Add("Main", BarPosition::Top);
+        if (!mainBar || !mainBar->LoadToolBar(kFrameId)) return -1;
+        extraBar = bars->Add("Extra", BarPosition::Top);
+        if (!extraBar) return -1;
+        extraBar->AddButton(kRun, "Run");
+        return 0;
+    }
+    void OnRun() { ++runs; }
+    void OnStop() { ++stops; }
+    void OnWireless() { ++wireless; }
+    void OnUpdateStop(CCmdUI* cmdUI) { cmdUI->Enable(stopEnabled); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BarFrame, CXTPMDIFrameWnd)
+ON_WM_CREATE()
+ON_COMMAND(kRun, OnRun)
+ON_COMMAND(kStop, OnStop)
+ON_UPDATE_COMMAND_UI(kStop, OnUpdateStop)
+ON_COMMAND(kWireless, OnWireless)
+END_MESSAGE_MAP()
+
+class CommandBarsTest : public ::testing::Test {
+protected:
+    void SetUp() override { app = std::make_unique<CWinApp>("Toolkit"); }
+    void TearDown() override {
+        Close();
+        app.reset();
+        ProcessPendingEvents();
+    }
+    BarFrame* Open() {
+        Close();
+        frame = new BarFrame;
+        EXPECT_TRUE(frame->LoadFrame(kFrameId));
+        app->m_pMainWnd = frame;
+        frame->MoveWindow(0, 0, 800, 600);
+        return frame;
+    }
+    void Close() {
+        if (!frame) return;
+        app->m_pMainWnd = nullptr;
+        if (frame->m_hWnd) frame->DestroyWindow();
+        frame = nullptr;
+        ProcessPendingEvents();
+    }
+    // What the application's idle time does for the main window's bars.
+    void IdleUpdate() { frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE); }
+    void ShowActive() {
+        frame->ShowWindow(SW_SHOW);
+        QWidget* window = frame->GetWidget();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    TemporaryVeltrimHome home;
+    std::unique_ptr<CWinApp> app;
+    BarFrame* frame = nullptr;
+};
+
+TEST_F(CommandBarsTest, TheToolBarIsBuiltFromItsResourceInTheFrame) {
+    Open();
+    CXTPToolBar* bar = frame->GetCommandBars()->FindToolBar("Main");
+    ASSERT_EQ(bar, frame->mainBar);
+    ASSERT_EQ(bar->GetControlCount(), 5);
+    EXPECT_EQ(bar->GetControl(0)->GetID(), kRun);
+    EXPECT_EQ(bar->GetControl(0)->GetCaption(), "Run");
+    EXPECT_TRUE(bar->GetControl(2)->GetAction()->isSeparator());
+    EXPECT_EQ(bar->GetParent(), frame);
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    EXPECT_EQ(window->toolBarArea(bar->Bar()), Qt::TopToolBarArea);
+    EXPECT_EQ(frame->GetCommandBars()->GetMenuBar()->GetTitle(), "Menu Bar");
+    EXPECT_EQ(window->menuBar()->actions().size(), 1);
+}
+
+TEST_F(CommandBarsTest, AButtonReachesTheFramesHandlerAndItsUpdateUiDisablesIt) {
+    Open();
+    CXTPControl* run = frame->mainBar->FindControl(kRun);
+    CXTPControl* stop = frame->mainBar->FindControl(kStop);
+    CXTPControl* orphan = frame->mainBar->FindControl(kOrphan);
+    run->Execute();
+    stop->Execute();
+    EXPECT_EQ(frame->runs, 1);
+    EXPECT_EQ(frame->stops, 1);
+
+    frame->stopEnabled = false;
+    IdleUpdate();
+    EXPECT_FALSE(stop->GetEnabled());
+    EXPECT_TRUE(run->GetEnabled());
+    // Nobody handles it, so nothing would happen: the button is greyed.
+    EXPECT_FALSE(orphan->GetEnabled());
+    stop->Execute();
+    // Even a command sent while the button still looked enabled is refused by its update-UI.
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(kStop), 0), 0);
+    EXPECT_EQ(frame->stops, 1);
+
+    frame->stopEnabled = true;
+    IdleUpdate();
+    EXPECT_TRUE(stop->GetEnabled());
+    stop->Execute();
+    EXPECT_EQ(frame->stops, 2);
+}
+
+TEST_F(CommandBarsTest, HiddenBarsAndControlsStayHiddenAfterSaveAndLoad) {
+    Open();
+    frame->extraBar->SetVisible(FALSE);
+    frame->mainBar->FindControl(kWireless)->SetHideFlag(kControlHideByRequest, TRUE);
+    frame->mainBar->FindControl(kOrphan)->SetHideFlags(1);
+    frame->mainBar->SetPosition(BarPosition::Bottom);
+    ASSERT_TRUE(frame->SaveCommandBars("CommandBars"));
+
+    Open();
+    EXPECT_TRUE(frame->extraBar->IsVisible());
+    EXPECT_TRUE(frame->mainBar->FindControl(kWireless)->IsVisible());
+    ASSERT_TRUE(frame->LoadCommandBars("CommandBars"));
+    EXPECT_FALSE(frame->extraBar->IsVisible());
+    EXPECT_TRUE(frame->mainBar->IsVisible());
+    EXPECT_EQ(frame->mainBar->GetPosition(), BarPosition::Bottom);
+    CXTPControl* wireless = frame->mainBar->FindControl(kWireless);
+    EXPECT_EQ(wireless->GetHideFlags(), kControlHideByRequest);
+    EXPECT_FALSE(wireless->GetAction()->isVisible());
+    EXPECT_EQ(frame->mainBar->FindControl(kOrphan)->GetHideFlags(), 1u);
+    EXPECT_TRUE(frame->mainBar->FindControl(kRun)->IsVisible());
+
+    // Shown again and saved: the next load shows it.
+    wireless->SetHideFlag(kControlHideByRequest, FALSE);
+    ASSERT_TRUE(frame->SaveCommandBars("CommandBars"));
+    Open();
+    ASSERT_TRUE(frame->LoadCommandBars("CommandBars"));
+    EXPECT_TRUE(frame->mainBar->FindControl(kWireless)->GetAction()->isVisible());
+}
+
+TEST_F(CommandBarsTest, ALoadWithNothingUsableSavedChangesNothing) {
+    CScanApp::GetScanApp()->WriteProfileStringA("Broken", "Bars", "{not json");
+    CScanApp::GetScanApp()->WriteProfileStringA("Array", "Bars", "[1, 2]");
+    Open();
+    for (const char* name : {"Missing", "Broken", "Array", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(frame->LoadCommandBars(name));
+        EXPECT_FALSE(frame->GetCommandBars()->GetShortcutManager()->LoadShortcuts(name));
+        EXPECT_TRUE(frame->extraBar->IsVisible());
+    }
+}
+
+TEST_F(CommandBarsTest, LockingTheBarsStopsThemMoving) {
+    Open();
+    frame->GetCommandBars()->SetAllowRearrange(FALSE);
+    EXPECT_FALSE(frame->mainBar->Bar()->isMovable());
+    CXTPToolBar* later = frame->GetCommandBars()->Add("Later");
+    EXPECT_FALSE(later->Bar()->isMovable());
+    frame->GetCommandBars()->SetAllowRearrange(TRUE);
+    EXPECT_TRUE(frame->mainBar->Bar()->isMovable());
+}
+
+TEST_F(CommandBarsTest, ShortcutsSendCommandsAndFollowTheSavedSet) {
+    Open();
+    ShowActive();
+    QWidget* window = frame->GetWidget();
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(frame->runs, 1); // the frame's own accelerator
+
+    CShortcutManager* shortcuts = frame->GetCommandBars()->GetShortcutManager();
+    EXPECT_EQ(shortcuts->GetShortcutText(kRun), "Ctrl+K");
+    ASSERT_TRUE(shortcuts->SetShortcut(kRun, "Ctrl+J"));
+    ASSERT_TRUE(shortcuts->SetShortcut(kStop, "F5"));
+    EXPECT_FALSE(shortcuts->SetShortcut(kWireless, "Ctrl+NoSuchKey"));
+    ASSERT_TRUE(frame->SaveCommandBars("CommandBars"));
+
+    Open();
+    ShowActive();
+    window = frame->GetWidget();
+    ASSERT_TRUE(frame->GetCommandBars()->GetShortcutManager()->LoadShortcuts("CommandBars"));
+    EXPECT_EQ(frame->GetCommandBars()->GetShortcutManager()->FindCommand("Ctrl+J"), kRun);
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(frame->runs, 1);
+    // The old key is gone, not ambiguous with the new set.
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(frame->runs, 1);
+    QTest::keyClick(window, Qt::Key_F5);
+    EXPECT_EQ(frame->stops, 1);
+    // A key cannot run a command that its update-UI disables.
+    frame->stopEnabled = false;
+    QTest::keyClick(window, Qt::Key_F5);
+    EXPECT_EQ(frame->stops, 1);
+}
+
+} // namespace
