@@ -478,23 +478,26 @@ void step_open(device* dev, BYTE state) {
     }
 }
 
-void step_epilog(device* dev, BYTE state) {
-    switch (state) {
-    case 10:
-        set_mode(dev, &dev->saved_vfo);
-        go(dev, 11, 200);
-        break;
-    case 11:
-        checked(dev, 11, 200, 10, [&] { simulated_tune(dev, nullptr, &dev->saved_vfo, ON); });
-        break;
-    case 12:
-        checked(dev, 12, 200, 10, [&] { set_attenuation(dev, &dev->saved_vfo); });
-        break;
-    default:
-        if (!answered(dev)) return go(dev, 12, 10);
-        finish(dev);
-        break;
+// The three commands that put a record on the receiver: the mode, the frequency, the
+// attenuation. `step` 0..2 is the place in that run, which starts at state `base`; each command
+// after the first is sent once the one before was answered.
+void tune_commands(device* dev, BYTE base, BYTE step, scan_vfo_record* record, DWORD delay_ms,
+                   DWORD attenuation_delay_ms, DWORD back_ms) {
+    const BYTE state = BYTE(base + step);
+    if (step == 0) {
+        set_mode(dev, record);
+        return go(dev, BYTE(state + 1), delay_ms);
     }
+    if (step == 1)
+        return checked(dev, state, delay_ms, back_ms, [&] { simulated_tune(dev, nullptr, record, ON); });
+    checked(dev, state, attenuation_delay_ms, back_ms, [&] { set_attenuation(dev, record); });
+}
+
+// Puts the VFO saved at open back.
+void step_epilog(device* dev, BYTE state) {
+    if (state <= 12) return tune_commands(dev, 10, BYTE(state - 10), &dev->saved_vfo, 200, 200, 10);
+    if (!answered(dev)) return go(dev, 12, 10);
+    finish(dev);
 }
 
 void step_memory_read(device* dev, BYTE state) {
@@ -546,14 +549,9 @@ void step_memory_write(device* dev, BYTE state) {
         go(dev, 48, 10);
         break;
     case 44:
-        set_mode(dev, &dev->current_vfo);
-        go(dev, 45, 100);
-        break;
     case 45:
-        checked(dev, 45, 100, 100, [&] { simulated_tune(dev, nullptr, &dev->current_vfo, ON); });
-        break;
     case 46:
-        checked(dev, 46, 100, 100, [&] { set_attenuation(dev, &dev->current_vfo); });
+        tune_commands(dev, 44, BYTE(state - 44), &dev->current_vfo, 100, 100, 100);
         break;
     case 47:
         checked(dev, 47, 100, 100, [&] { mem_store(dev); });
@@ -572,15 +570,11 @@ bool offset_tune_pending(device* dev) {
 void step_vfo_write(device* dev, BYTE state) {
     switch (state) {
     case 80:
-        set_mode(dev, &dev->current_vfo);
-        go(dev, 81, 100);
-        break;
     case 81:
-        checked(dev, 81, 100, 10, [&] { simulated_tune(dev, nullptr, &dev->current_vfo, ON); });
-        break;
     case 82:
-        checked(dev, 82, offset_tune_pending(dev) ? 1000 : 100, 10,
-                [&] { set_attenuation(dev, &dev->current_vfo); });
+        // An offset tune gives the receiver a second to settle before the second pass.
+        tune_commands(dev, 80, BYTE(state - 80), &dev->current_vfo, 100,
+                      offset_tune_pending(dev) ? 1000 : 100, 10);
         break;
     default:
         if (!answered(dev)) return go(dev, 82, 10);
