@@ -1,0 +1,202 @@
+// Docking panes: content made lazily on first show (once), the docked action after it, and
+// the layout saved and loaded by name.
+#include "toolkit_test_support.h"
+
+#include "toolkit/docking_pane.h"
+#include "toolkit/frame_base.h"
+
+#include "mfc/resources.h"
+#include "testing/temporary_home.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr UINT kFrameId = 32300;
+constexpr UINT kVolume = 29592;
+constexpr UINT kGps = 27403;
+constexpr UINT kTactical = 30174;
+
+void FillResources(CResourceModule& module) {
+    module.AddString(kFrameId, "Pane Test");
+}
+ResourceModuleRegistration resources("docking pane test", &FillResources);
+
+class PaneFrame : public CXTPMDIFrameWnd {
+public:
+    CDockingPaneManager paneManager;
+    std::map<UINT, int> created;    // content windows made, per pane id
+    std::map<UINT, int> dockedSeen; // docked actions heard, per pane id
+    std::vector<std::unique_ptr<CWnd>> contents;
+
+    void AddPanes() {
+        ASSERT_TRUE(paneManager.InstallDockingPanes(this));
+        CDockingPane* volume = paneManager.CreatePane(kVolume, CRect(0, 0, 300, 120), DockDirection::Left);
+        ASSERT_NE(volume, nullptr);
+        volume->SetTitle("Volume");
+        volume->SetOptions(0x11);
+        ASSERT_NE(paneManager.CreatePane(kGps, CRect(0, 0, 200, 120), DockDirection::Left), nullptr);
+        ASSERT_NE(paneManager.CreatePane(kTactical, CRect(0, 0, 300, 120), DockDirection::Left), nullptr);
+    }
+
+protected:
+    LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data) {
+        if (code == DOCKINGPANE_SHOWWINDOW) {
+            auto* pane = reinterpret_cast<CDockingPane*>(data);
+            if (pane->IsValid()) return 1;
+            auto content = std::make_unique<CWnd>();
+            content->Create(nullptr, "content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 120), this, pane->GetID());
+            pane->Attach(content.get());
+            contents.push_back(std::move(content));
+            ++created[pane->GetID()];
+            return 1;
+        }
+        if (code == DOCKINGPANE_ACTION) {
+            auto* action = reinterpret_cast<DockingPaneAction*>(data);
+            if (action->action == kPaneActionDocked && action->pane->IsValid()) {
+                ++dockedSeen[action->pane->GetID()];
+                if (action->pane->GetID() == kVolume) {
+                    action->pane->SetMinTrackSize(CSize(250, 100));
+                    action->pane->SetMaxTrackSize(CSize(250, 100));
+                }
+            }
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaneFrame, CXTPMDIFrameWnd)
+ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+END_MESSAGE_MAP()
+
+class DockingPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override { app = std::make_unique<CWinApp>("Panes"); }
+    void TearDown() override {
+        Close();
+        app.reset();
+        ProcessPendingEvents();
+    }
+    PaneFrame* Open() {
+        Close();
+        frame = new PaneFrame;
+        EXPECT_TRUE(frame->LoadFrame(kFrameId));
+        app->m_pMainWnd = frame;
+        frame->MoveWindow(0, 0, 900, 700);
+        frame->AddPanes();
+        return frame;
+    }
+    void Close() {
+        if (!frame) return;
+        app->m_pMainWnd = nullptr;
+        if (frame->m_hWnd) frame->DestroyWindow();
+        frame = nullptr;
+        ProcessPendingEvents();
+    }
+    CDockingPane* Pane(UINT id) { return frame->paneManager.FindPane(id); }
+
+    TemporaryVeltrimHome home;
+    std::unique_ptr<CWinApp> app;
+    PaneFrame* frame = nullptr;
+};
+
+TEST_F(DockingPaneTest, ContentIsMadeOnceWhenAPaneIsFirstShown) {
+    Open();
+    // Created, docked at the left, but nothing shown yet: no content.
+    EXPECT_TRUE(frame->created.empty());
+    EXPECT_FALSE(Pane(kVolume)->IsValid());
+    EXPECT_EQ(Pane(kVolume)->GetDirection(), DockDirection::Left);
+    EXPECT_EQ(Pane(kVolume)->GetOptions(), 0x11u);
+    EXPECT_EQ(frame->paneManager.GetPaneList().size(), 3u);
+    EXPECT_EQ(frame->paneManager.CreatePane(kGps, CRect(0, 0, 10, 10), DockDirection::Left), nullptr);
+
+    // A hidden pane stays empty when the frame appears; the shown ones get their content.
+    frame->paneManager.HidePane(kGps);
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunUntil([&] { return frame->created[kVolume] == 1 && frame->created[kTactical] == 1; }));
+    EXPECT_EQ(frame->created[kGps], 0);
+    EXPECT_EQ(Pane(kVolume)->GetChild(), frame->contents[0].get());
+    EXPECT_TRUE(Pane(kVolume)->Dock()->isAncestorOf(Pane(kVolume)->GetChild()->GetWidget()));
+    // The docked action came after the content and its track size holds.
+    EXPECT_EQ(frame->dockedSeen[kVolume], 1);
+    EXPECT_EQ(Pane(kVolume)->Dock()->maximumWidth(), 250);
+
+    frame->paneManager.ShowPane(kGps);
+    EXPECT_EQ(frame->created[kGps], 1);
+    EXPECT_FALSE(Pane(kGps)->IsHidden());
+    // Shown again (and hidden and shown): the content is not made twice.
+    frame->paneManager.HidePane(kGps);
+    frame->paneManager.ShowPane(kGps);
+    frame->paneManager.ShowPane(kVolume);
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->created[kGps], 1);
+    EXPECT_EQ(frame->created[kVolume], 1);
+}
+
+TEST_F(DockingPaneTest, ShowingThenHidingMakesTheContentOfAPaneNeverSeen) {
+    // The start-up clean-up: every pane ensured visible, then hidden, before the frame shows.
+    Open();
+    for (CDockingPane* pane : frame->paneManager.GetPaneList()) {
+        frame->paneManager.ShowPane(pane);
+        frame->paneManager.HidePane(pane);
+    }
+    for (UINT id : {kVolume, kGps, kTactical}) {
+        EXPECT_EQ(frame->created[id], 1) << id;
+        EXPECT_TRUE(Pane(id)->IsHidden()) << id;
+    }
+    frame->ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    EXPECT_FALSE(Pane(kVolume)->Dock()->isVisible());
+}
+
+TEST_F(DockingPaneTest, ALayoutSavedByNameRestoresEdgesAndHiddenPanes) {
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    frame->paneManager.DockPane(Pane(kVolume), DockDirection::Right);
+    frame->paneManager.DockPane(Pane(kTactical), DockDirection::Bottom);
+    frame->paneManager.HidePane(kGps);
+    CDockingPaneLayout layout;
+    frame->paneManager.GetLayout(&layout);
+    ASSERT_TRUE(layout.Save("PaneLayout"));
+
+    Open();
+    EXPECT_EQ(Pane(kVolume)->GetDirection(), DockDirection::Left);
+    CDockingPaneLayout missing;
+    EXPECT_FALSE(missing.Load("NoSuchLayout"));
+    EXPECT_TRUE(missing.IsEmpty());
+    CDockingPaneLayout saved;
+    ASSERT_TRUE(saved.Load("PaneLayout"));
+    frame->paneManager.SetLayout(&saved);
+    EXPECT_EQ(Pane(kVolume)->GetDirection(), DockDirection::Right);
+    EXPECT_EQ(Pane(kTactical)->GetDirection(), DockDirection::Bottom);
+    EXPECT_EQ(Pane(kGps)->GetDirection(), DockDirection::Left);
+    EXPECT_TRUE(Pane(kGps)->IsHidden());
+    EXPECT_FALSE(Pane(kVolume)->IsHidden());
+    // Restoring a shown pane shows it, so it has its content; the hidden one has none.
+    EXPECT_EQ(frame->created[kVolume], 1);
+    EXPECT_EQ(frame->created[kGps], 0);
+    frame->ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    EXPECT_FALSE(Pane(kGps)->Dock()->isVisible());
+    EXPECT_TRUE(Pane(kVolume)->Dock()->isVisible());
+}
+
+TEST_F(DockingPaneTest, DestroyingAPaneDestroysItsContent) {
+    Open();
+    frame->paneManager.ShowPane(kTactical);
+    CWnd* content = Pane(kTactical)->GetChild();
+    ASSERT_NE(content, nullptr);
+    frame->paneManager.DestroyPane(Pane(kTactical));
+    EXPECT_EQ(Pane(kTactical), nullptr);
+    EXPECT_EQ(content->m_hWnd, HWND(0));
+    EXPECT_EQ(frame->paneManager.GetPaneList().size(), 2u);
+    // The id is free again.
+    EXPECT_NE(frame->paneManager.CreatePane(kTactical, CRect(0, 0, 300, 120), DockDirection::Left), nullptr);
+}
+
+} // namespace
