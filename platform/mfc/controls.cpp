@@ -289,6 +289,11 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
         Click();
         return 0;
+    case BM_SETIMAGE:
+        if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam)));
+        return reinterpret_cast<LRESULT>(SetBitmap(reinterpret_cast<HBITMAP>(lParam)));
+    case BM_GETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(icon_) : 0;
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

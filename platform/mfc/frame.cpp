@@ -1,6 +1,7 @@
 #include "mfc/frame.h"
 
 #include "mfc/cmd_ui.h"
+#include "mfc/control_bar.h"
 #include "mfc/document.h"
 #include "mfc/menu.h"
 #include "mfc/resources.h"
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
@@ -179,8 +181,30 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 void CFrameWnd::RecalcLayout(BOOL) {
     QWidget* client = GetClientWidget();
     if (!client) return;
+    // Control bars take their edges in creation order; the view pane gets what remains.
+    CRect area(0, 0, client->width(), client->height());
+    for (CWnd* child : GetChildren()) {
+        auto* bar = DYNAMIC_DOWNCAST(CControlBar, child);
+        if (!bar || !bar->GetWidget() || bar->GetWidget()->isHidden()) continue;
+        const DWORD align = bar->m_dwStyle & CBRS_ALIGN_ANY;
+        const bool horizontal = (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+        const CSize size = bar->CalcFixedLayout(FALSE, horizontal ? TRUE : FALSE);
+        if (align & CBRS_ALIGN_TOP) {
+            bar->MoveWindow(area.left, area.top, area.Width(), size.cy);
+            area.top += size.cy;
+        } else if (align & CBRS_ALIGN_BOTTOM) {
+            area.bottom -= size.cy;
+            bar->MoveWindow(area.left, area.bottom, area.Width(), size.cy);
+        } else if (align & CBRS_ALIGN_LEFT) {
+            bar->MoveWindow(area.left, area.top, size.cx, area.Height());
+            area.left += size.cx;
+        } else if (align & CBRS_ALIGN_RIGHT) {
+            area.right -= size.cx;
+            bar->MoveWindow(area.right, area.top, size.cx, area.Height());
+        }
+    }
     if (CWnd* pane = GetDlgItem(int(AFX_IDW_PANE_FIRST)))
-        pane->MoveWindow(0, 0, client->width(), client->height());
+        pane->MoveWindow(area.left, area.top, std::max(0, area.Width()), std::max(0, area.Height()));
 }
 
 void CFrameWnd::OnSize(UINT type, int cx, int cy) {
@@ -389,4 +413,29 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CMiniFrameWnd
+
+QWidget* CMiniFrameWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
+    if (!cs.lpszClass) cs.lpszClass = "AfxMiniFrame";
+    QWidget* widget = CFrameWnd::CreateWidget(cs, parentWidget);
+    if (widget->isWindow()) {
+        widget->setWindowFlag(Qt::Tool, true);
+        if (!(DWORD(cs.style) & WS_SYSMENU)) widget->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+    return widget;
+}
+
+BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                           UINT id) {
+    return CreateEx(0, className, title, style, rect, parent, id);
+}
+
+BOOL CMiniFrameWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, const RECT& rect,
+                             CWnd* parent, UINT) {
+    if (title && m_strTitle.IsEmpty()) m_strTitle = title;
+    return CWnd::CreateEx(exStyle | WS_EX_TOOLWINDOW, className, title, style & ~WS_CHILD, rect, parent, 0,
+                          nullptr);
 }

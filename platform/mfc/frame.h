@@ -112,3 +112,23 @@ private:
     DWORD dockingAlignment_ = 0;
     CCreateContext* creatingContext_ = nullptr;
 };
+
+// A small floating frame (a tool window) such as a status window that stays above its owner.
+inline constexpr DWORD MFS_SYNCACTIVE = 0x00000100;
+inline constexpr DWORD MFS_THICKFRAME = 0x00000400;
+inline constexpr DWORD MFS_MOVEFRAME = 0x00000800;
+inline constexpr DWORD MFS_4THICKFRAME = 0x00001000;
+inline constexpr DWORD MFS_BLOCKSYSMENU = 0x00002000;
+
+class CMiniFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMiniFrameWnd)
+public:
+    CMiniFrameWnd() = default;
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent = nullptr,
+                UINT id = 0);
+    BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, const RECT& rect,
+                  CWnd* parent = nullptr, UINT id = 0);
+
+protected:
+    QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
+};

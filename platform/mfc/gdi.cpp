@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 #include <array>
@@ -265,6 +266,43 @@ constexpr StandardCursor kCursors[] = {
 };
 
 } // namespace
+
+int GetSystemMetrics(int index) {
+    QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                          ? QGuiApplication::primaryScreen()
+                          : nullptr;
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    switch (index) {
+    case SM_CXSCREEN:
+        return area.width();
+    case SM_CYSCREEN:
+        return area.height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return 16;
+    case SM_CYCAPTION:
+        return 22;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return 20;
+    default:
+        return 0;
+    }
+}
 
 HCURSOR LoadStandardCursor(UINT id) {
     static auto* cursors = new std::map<UINT, QCursor>;

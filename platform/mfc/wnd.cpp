@@ -151,6 +151,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (cs.lpszName) ApplyWindowText(CString(cs.lpszName));
     if (DWORD(cs.style) & WS_DISABLED) widget->setEnabled(false);
     OnWidgetAttached();
+    if (child) parentWnd->OnChildWindowCreated(this);
 
     auto alive = d_->alive;
     const LRESULT created = CallWindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), false, nullptr);
@@ -614,7 +615,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         query.m_nID = id;
         OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &query, nullptr);
         if (!query.enabled) return TRUE;
-    } else if (CWnd* control = FromHandlePermanent(HWND(lParam)); control && control != this) {
+    } else if (CWnd* control = FromHandlePermanent(HWND(lParam)); control && control->GetParent() == this) {
         // The control that sent it may handle it itself.
         if (control->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
     }
@@ -625,7 +626,8 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
     CWnd* sender = FromHandlePermanent(header->hwndFrom);
-    if (sender && sender != this && sender->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
+    if (sender && sender->GetParent() == this && sender->OnChildNotify(WM_NOTIFY, 0, lParam, result))
+        return TRUE;
     // As in MFC the entry is chosen by the sending window's own id (a tool tip's is 0), else by
     // the id the header names.
     const UINT id = sender ? UINT(sender->GetDlgCtrlID()) : UINT(header->idFrom);

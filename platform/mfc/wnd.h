@@ -242,6 +242,8 @@ protected:
     // WM_CREATE: controls connect their Qt signals here (through the handle, so the connection
     // follows the window when another object subclasses it).
     virtual void OnWidgetAttached() {}
+    // Called on the parent when a child window has been made (with its id), before its WM_CREATE.
+    virtual void OnChildWindowCreated(CWnd*) {}
     // Text of the window: a control shows it; a top-level window's title.
     virtual void ApplyWindowText(const CString& text);
     virtual CString ReadWindowText() const;
@@ -298,6 +300,7 @@ protected:
     void OnSettingChange(UINT flags, LPCSTR section);
     void OnCaptureChanged(CWnd* wnd);
     void OnEnable(BOOL enable);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
 
 private:
     struct Private;

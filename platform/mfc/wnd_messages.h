@@ -128,6 +128,9 @@ inline constexpr UINT CTLCOLOR_STATIC = 6;
 #define ON_WM_CAPTURECHANGED()                                                                               \
     VELTRIM_WM_ENTRY(WM_CAPTURECHANGED, self_->OnCaptureChanged(CWnd::FromHandle(HWND(call_.lParam)));       \
                      return 0;)
+#define ON_WM_GETMINMAXINFO()                                                                                \
+    VELTRIM_WM_ENTRY(WM_GETMINMAXINFO, self_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(call_.lParam));  \
+                     return 0;)
 #define ON_WM_ENABLE() VELTRIM_WM_ENTRY(WM_ENABLE, self_->OnEnable(BOOL(call_.wParam)); return 0;)
 // The MDI child's activation: bActivate tells whether it is the window being activated.
 #define ON_WM_MDIACTIVATE()                                                                                  \
