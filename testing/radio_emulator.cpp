@@ -113,6 +113,7 @@ std::uint8_t RadioEmulator::LevelAt(std::uint32_t frequency) const {
 }
 
 std::string RadioEmulator::Disturb(const std::string& answer) const {
+    if (answer.empty()) return answer;
     switch (fault_) {
     case Fault::none:
         return answer;

@@ -1,0 +1,95 @@
+#include "testing/ar3000_emulator.h"
+#include "testing/fd_io.h"
+#include "testing/radio_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A radio that echoes each CR-terminated command in brackets and ends every reply with '>'.
+class EchoRadio : public RadioEmulator {
+public:
+    EchoRadio() { Start(); }
+    ~EchoRadio() override { Stop(); }
+
+protected:
+    bool TakeCommand(std::string& input, std::string* command) override {
+        return TakeLine(input, '\r', command);
+    }
+    std::string Answer(const std::string& command) override { return "[" + command + "]>"; }
+    std::string ReplyEnd() const override { return ">"; }
+};
+
+class PortEnd {
+public:
+    explicit PortEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    ~PortEnd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+TEST(RadioEmulator, AnswersEachFramedCommandAndAppliesItsFaults) {
+    EchoRadio radio;
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+
+    ASSERT_TRUE(WriteBytes(port.Fd(), "ONE\rTW"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 6, 2000), "[ONE]>");
+    ASSERT_TRUE(WriteBytes(port.Fd(), "O\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 6, 2000), "[TWO]>") << "a command split across writes";
+
+    radio.SetFault(RadioEmulator::Fault::short_reply);
+    ASSERT_TRUE(WriteBytes(port.Fd(), "LONGER\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 100, 200), "[LON>") << "half the answer and its end marker";
+
+    radio.SetFault(RadioEmulator::Fault::garbage);
+    ASSERT_TRUE(WriteBytes(port.Fd(), "ABC\r"));
+    const std::string noise = ReadBytes(port.Fd(), 6, 2000);
+    EXPECT_EQ(noise.size(), 6u);
+    EXPECT_EQ(noise.find('>'), std::string::npos) << "noise never holds the end marker";
+
+    radio.SetFault(RadioEmulator::Fault::silence);
+    ASSERT_TRUE(WriteBytes(port.Fd(), "HUSH\r"));
+    ASSERT_TRUE(radio.WaitForCommands(5, 2000));
+    EXPECT_EQ(ReadBytes(port.Fd(), 1, 100), "");
+
+    EXPECT_EQ(radio.Commands(), (std::vector<std::string>{"ONE", "TWO", "LONGER", "ABC", "HUSH"}));
+    radio.Vanish();
+    EXPECT_TRUE(WaitForHangUp(port.Fd(), 2000)) << "the port sees the cable pulled";
+}
+
+TEST(Ar3000Emulator, KeepsMemoriesPerBankAndReportsTheSignalOfTheTunedFrequency) {
+    Ar3000Emulator radio(15);
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+    radio.SetSignal(145500000, 80);
+
+    ASSERT_TRUE(WriteBytes(port.Fd(), " T 0145.50000N\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 3, 2000), "\r\n>");
+    ASSERT_TRUE(WriteBytes(port.Fd(), "Y\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 4, 2000), "K\r\n>");
+    ASSERT_TRUE(WriteBytes(port.Fd(), "2X\r05M  R 0162.55000A\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 6, 2000), "\r\n>\r\n>");
+    ASSERT_TRUE(radio.Memory(205).has_value());
+    EXPECT_EQ(radio.Memory(205)->frequency, 162550000u);
+    EXPECT_TRUE(radio.Memory(205)->attenuator);
+    EXPECT_EQ(radio.Bank(), 2);
+
+    const std::string recall = "#05 Y 016255000 S W Z 0000500 %\r\n>";
+    ASSERT_TRUE(WriteBytes(port.Fd(), "05Z\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), recall.size(), 2000), recall);
+    const std::string empty = "#06 Y 203600000 Q X Z 0000500 %\r\n>";
+    ASSERT_TRUE(WriteBytes(port.Fd(), "06Z\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), empty.size(), 2000), empty) << "an empty memory";
+    EXPECT_EQ(radio.Tunes(), (std::vector<std::uint32_t>{145500000, 162550000}));
+}
+
+} // namespace
