@@ -61,7 +61,8 @@ BOOL CXTPCommandBars::SaveBarState(LPCSTR name) const {
         for (int i = 0; i < bar->GetControlCount(); ++i) {
             const CXTPControl* control = bar->GetControl(i);
             if (control->GetID() == 0) continue;
-            controls.append(QJsonObject{{"id", int(control->GetID())}, {"hide", qint64(control->GetHideFlags())}});
+            controls.append(
+                QJsonObject{{"id", int(control->GetID())}, {"hide", qint64(control->GetHideFlags())}});
         }
         bars.append(QJsonObject{{"title", QString::fromLocal8Bit(bar->GetTitle().c_str())},
                                 {"visible", bar->IsVisible() != FALSE},

@@ -58,7 +58,9 @@ bool Horizontal(DockDirection direction) {
 // the operator closing it hides the pane.
 class PaneWatcher : public QObject {
 public:
-    PaneWatcher(CDockingPane* pane, QDockWidget* dock) : QObject(dock), pane_(pane) { dock->installEventFilter(this); }
+    PaneWatcher(CDockingPane* pane, QDockWidget* dock) : QObject(dock), pane_(pane) {
+        dock->installEventFilter(this);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Show && !pane_->IsValid() && !pane_->hidden_)
@@ -155,7 +157,8 @@ CFrameWnd* CDockingPaneManager::GetSite() const {
     return static_cast<CFrameWnd*>(CWnd::FromHandlePermanent(site_));
 }
 
-CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDirection direction, CDockingPane*) {
+CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDirection direction,
+                                              CDockingPane*) {
     QMainWindow* window = MainWindowOf(site_);
     if (!window || FindPane(id)) return nullptr;
     std::unique_ptr<CDockingPane> pane(new CDockingPane(this, id));
@@ -218,7 +221,8 @@ void CDockingPaneManager::HidePane(CDockingPane* pane) {
 }
 
 void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
-    auto found = std::find_if(panes_.begin(), panes_.end(), [pane](const auto& p) { return p.get() == pane; });
+    auto found =
+        std::find_if(panes_.begin(), panes_.end(), [pane](const auto& p) { return p.get() == pane; });
     if (found == panes_.end()) return;
     // The content window goes first, the MFC way, so its object can clean up after itself.
     if (CWnd* content = pane->GetChild()) content->DestroyWindow();
@@ -278,9 +282,10 @@ void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
         CDockingPane* pane = FindPane(UINT(saved.value("id").toInt()));
         if (!pane || !pane->dock_) continue;
         const int direction = saved.value("direction").toInt(0);
-        const DockDirection edge = direction >= int(DockDirection::Left) && direction <= int(DockDirection::Bottom)
-                                       ? DockDirection(direction)
-                                       : DockDirection::Left;
+        const DockDirection edge =
+            direction >= int(DockDirection::Left) && direction <= int(DockDirection::Bottom)
+                ? DockDirection(direction)
+                : DockDirection::Left;
         window->addDockWidget(AreaOf(edge), pane->dock_);
         pane->dock_->setFloating(saved.value("floating").toBool(false));
         const int extent = saved.value(Horizontal(edge) ? "width" : "height").toInt(0);

@@ -123,7 +123,8 @@ public:
     // A new empty pane docked at `direction` (`rect` gives its size), shown when the frame
     // is; null when the id is taken or no frame is installed. `neighbour` is accepted for a
     // pane docked beside another and ignored: panes at one edge share it.
-    CDockingPane* CreatePane(UINT id, const RECT& rect, DockDirection direction, CDockingPane* neighbour = nullptr);
+    CDockingPane* CreatePane(UINT id, const RECT& rect, DockDirection direction,
+                             CDockingPane* neighbour = nullptr);
     CDockingPane* FindPane(UINT id) const;
     std::vector<CDockingPane*> GetPaneList() const;
     // Shows the pane, asking the frame for its content first when it has none.

@@ -30,7 +30,8 @@ public:
     // derived from it). Needs the frame's window; TRUE when they exist.
     virtual BOOL InitCommandBars(const CRuntimeClass* commandBarsClass = RUNTIME_CLASS(CXTPCommandBars)) {
         if (commandBars_) return TRUE;
-        if (!this->m_hWnd || !commandBarsClass || !commandBarsClass->IsDerivedFrom(RUNTIME_CLASS(CXTPCommandBars)))
+        if (!this->m_hWnd || !commandBarsClass ||
+            !commandBarsClass->IsDerivedFrom(RUNTIME_CLASS(CXTPCommandBars)))
             return FALSE;
         CObject* object = commandBarsClass->CreateObject();
         if (!object) return FALSE;
@@ -42,8 +43,12 @@ public:
     CXTPCommandBars* GetCommandBars() const { return commandBars_.get(); }
 
     // The bars' state and shortcuts, by name in the application profile.
-    virtual BOOL SaveCommandBars(LPCSTR name) { return commandBars_ ? commandBars_->SaveBarState(name) : FALSE; }
-    virtual BOOL LoadCommandBars(LPCSTR name) { return commandBars_ ? commandBars_->LoadBarState(name) : FALSE; }
+    virtual BOOL SaveCommandBars(LPCSTR name) {
+        return commandBars_ ? commandBars_->SaveBarState(name) : FALSE;
+    }
+    virtual BOOL LoadCommandBars(LPCSTR name) {
+        return commandBars_ ? commandBars_->LoadBarState(name) : FALSE;
+    }
 
 private:
     std::unique_ptr<CXTPCommandBars> commandBars_;

@@ -45,7 +45,8 @@ void CMDITabStrip::Detach() {
     QObject::disconnect(activation_);
     if (!attached_) return;
     attached_ = false;
-    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frame_))) frame->MDISetTabbed(FALSE);
+    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frame_)))
+        frame->MDISetTabbed(FALSE);
 }
 
 BOOL CMDITabStrip::IsAttached() const {

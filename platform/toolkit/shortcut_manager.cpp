@@ -18,7 +18,8 @@ const char* const kOwnShortcut = "veltrimToolkitShortcut";
 
 QKeySequence SequenceOf(LPCSTR keys) {
     if (!keys || !*keys) return {};
-    const QKeySequence sequence = QKeySequence::fromString(QString::fromLocal8Bit(keys), QKeySequence::PortableText);
+    const QKeySequence sequence =
+        QKeySequence::fromString(QString::fromLocal8Bit(keys), QKeySequence::PortableText);
     // Keys Qt cannot read come back as Qt::Key_unknown.
     if (sequence.isEmpty() || sequence[0] == Qt::Key_unknown) return {};
     return sequence;
@@ -26,7 +27,8 @@ QKeySequence SequenceOf(LPCSTR keys) {
 
 // The accelerator's keys, read as the frame reads its own table.
 QKeySequence SequenceOf(const ACCEL& accel) {
-    int key = (accel.fVirt & FVIRTKEY) ? mfc_internal::QtKeyOf(accel.key) : int(QChar(accel.key).toUpper().unicode());
+    int key = (accel.fVirt & FVIRTKEY) ? mfc_internal::QtKeyOf(accel.key)
+                                       : int(QChar(accel.key).toUpper().unicode());
     if (!key) return {};
     if (accel.fVirt & FSHIFT) key |= Qt::SHIFT;
     if (accel.fVirt & FCONTROL) key |= Qt::CTRL;
@@ -72,7 +74,8 @@ void CShortcutManager::RemoveShortcuts(UINT command) {
 
 CString CShortcutManager::GetShortcutText(UINT command) const {
     for (const auto& [sequence, id] : shortcuts_)
-        if (id == command) return CString(sequence.toString(QKeySequence::PortableText).toLocal8Bit().toStdString());
+        if (id == command)
+            return CString(sequence.toString(QKeySequence::PortableText).toLocal8Bit().toStdString());
     return {};
 }
 
@@ -86,7 +89,8 @@ UINT CShortcutManager::FindCommand(LPCSTR keys) const {
 BOOL CShortcutManager::SaveShortcuts(LPCSTR name) const {
     QJsonArray list;
     for (const auto& [sequence, id] : shortcuts_)
-        list.append(QJsonObject{{"keys", sequence.toString(QKeySequence::PortableText)}, {"command", int(id)}});
+        list.append(
+            QJsonObject{{"keys", sequence.toString(QKeySequence::PortableText)}, {"command", int(id)}});
     return toolkit_detail::SaveState(name, "Shortcuts", QJsonObject{{"shortcuts", list}}) ? TRUE : FALSE;
 }
 
@@ -138,7 +142,8 @@ void CShortcutManager::Apply() {
             }
         });
         // The frame deletes its widget's children: forget a shortcut that goes with it.
-        QObject::connect(shortcut, &QObject::destroyed, [this, shortcut] { std::erase(installed_, shortcut); });
+        QObject::connect(shortcut, &QObject::destroyed,
+                         [this, shortcut] { std::erase(installed_, shortcut); });
         installed_.push_back(shortcut);
     }
 }

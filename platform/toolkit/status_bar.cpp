@@ -24,7 +24,8 @@ public:
     void Enable(BOOL on) override {
         m_bEnableChanged = TRUE;
         const UINT style = bar_->GetPaneStyle(int(m_nIndex));
-        bar_->SetPaneStyle(int(m_nIndex), on ? (style & ~kStatusPaneDisabled) : (style | kStatusPaneDisabled));
+        bar_->SetPaneStyle(int(m_nIndex),
+                           on ? (style & ~kStatusPaneDisabled) : (style | kStatusPaneDisabled));
     }
     void SetCheck(int) override {}
     void SetText(LPCSTR text) override { bar_->SetPaneText(int(m_nIndex), text); }
@@ -83,7 +84,8 @@ BOOL CToolkitStatusBar::SetIndicators(const UINT* ids, int count) {
         pane.label = new QLabel(bar);
         pane.label->setAlignment(Qt::AlignCenter);
         // An indicator's resting text is its string; it sizes the pane.
-        const QString text = pane.id == ID_SEPARATOR ? QString() : QString::fromLocal8Bit(AfxLoadString(pane.id).c_str());
+        const QString text =
+            pane.id == ID_SEPARATOR ? QString() : QString::fromLocal8Bit(AfxLoadString(pane.id).c_str());
         pane.width = pane.label->fontMetrics().horizontalAdvance(text);
         pane.text = text;
         pane.label->setText(text);
@@ -144,7 +146,8 @@ void CToolkitStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width) {
     pane.id = id;
     pane.style = style;
     pane.width = width < 0 ? 0 : width;
-    if (pane.label) pane.label->setFixedWidth(pane.width + 2 * pane.label->fontMetrics().horizontalAdvance(' '));
+    if (pane.label)
+        pane.label->setFixedWidth(pane.width + 2 * pane.label->fontMetrics().horizontalAdvance(' '));
     ApplyStyle(pane);
 }
 
@@ -162,7 +165,8 @@ void CToolkitStatusBar::ApplyStyle(const Pane& pane) const {
     if (!pane.label) return;
     // A disabled indicator keeps its place and text but shows nothing, like an unlit lamp.
     pane.label->setText((pane.style & kStatusPaneDisabled) ? QString() : pane.text);
-    pane.label->setFrameStyle((pane.style & kStatusPaneNoBorders) ? QFrame::NoFrame : (int(QFrame::Panel) | int(QFrame::Sunken)));
+    pane.label->setFrameStyle(
+        (pane.style & kStatusPaneNoBorders) ? QFrame::NoFrame : (int(QFrame::Panel) | int(QFrame::Sunken)));
 }
 
 void CToolkitStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {

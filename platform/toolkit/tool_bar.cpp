@@ -107,10 +107,12 @@ CXTPToolBar::~CXTPToolBar() = default;
 BOOL CXTPToolBar::CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position, CXTPCommandBars* owner) {
     if (!MainWindowOf(frame)) return FALSE;
     frame_ = frame;
+    frameHandle_ = frame->m_hWnd;
     owner_ = owner;
     title_ = title ? title : "";
     creatingPosition_ = position;
-    return CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame, AFX_IDW_TOOLBAR);
+    return CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame,
+                    AFX_IDW_TOOLBAR);
 }
 
 QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget*) {
@@ -128,10 +130,10 @@ QToolBar* CXTPToolBar::Bar() const {
 }
 
 CFrameWnd* CXTPToolBar::TargetFrame() const {
-    // The frame may be gone before this object is.
-    if (!frame_ || !m_hWnd) return nullptr;
-    CWnd* parent = GetParent();
-    return parent == frame_ ? frame_ : nullptr;
+    // The frame may be gone before this object is; a floating bar has no parent window but
+    // still serves its frame.
+    if (!m_hWnd || CWnd::FromHandlePermanent(frameHandle_) != frame_) return nullptr;
+    return frame_;
 }
 
 CXTPControl* CXTPToolBar::Insert(std::unique_ptr<CXTPControl> control, int before) {
@@ -161,7 +163,8 @@ CXTPControl* CXTPToolBar::AddButton(UINT id, LPCSTR caption, int before) {
 }
 
 void CXTPToolBar::AddSeparator() {
-    if (CXTPControl* control = Insert(std::make_unique<CXTPControl>(), -1)) control->action_->setSeparator(true);
+    if (CXTPControl* control = Insert(std::make_unique<CXTPControl>(), -1))
+        control->action_->setSeparator(true);
 }
 
 BOOL CXTPToolBar::LoadToolBar(UINT resourceId, BOOL loadIcons) {
@@ -188,7 +191,8 @@ BOOL CXTPToolBar::LoadToolBar(UINT resourceId, BOOL loadIcons) {
         control->action_->setStatusTip(FromLocal(prompt));
         const int x = image * resource->buttonWidth;
         if (strip && x + resource->buttonWidth <= strip->width())
-            control->action_->setIcon(QIcon(strip->copy(x, 0, resource->buttonWidth, resource->buttonHeight)));
+            control->action_->setIcon(
+                QIcon(strip->copy(x, 0, resource->buttonWidth, resource->buttonHeight)));
         ++image;
     }
     return TRUE;

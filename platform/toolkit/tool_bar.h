@@ -127,6 +127,7 @@ private:
 
     std::vector<std::unique_ptr<CXTPControl>> controls_;
     CFrameWnd* frame_ = nullptr;
+    HWND frameHandle_ = 0;
     CXTPCommandBars* owner_ = nullptr;
     CString title_;
     BarPosition creatingPosition_ = BarPosition::Top;

@@ -3,9 +3,11 @@
 #include "toolkit_test_support.h"
 
 #include "toolkit/frame_base.h"
+#include "toolkit/theme.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/cmd_ui.h"
+#include "mfc/gdi.h"
 #include "mfc/resources.h"
 #include "testing/temporary_home.h"
 
@@ -233,6 +235,23 @@ TEST_F(CommandBarsTest, ShortcutsSendCommandsAndFollowTheSavedSet) {
     frame->stopEnabled = false;
     QTest::keyClick(window, Qt::Key_F5);
     EXPECT_EQ(frame->stops, 1);
+}
+
+TEST_F(CommandBarsTest, TheGlobalFontReachesTheBarsAndTheMenuBarTakesItsOwn) {
+    CFont global;
+    QFont serif("Serif", 13);
+    global.SetQFont(serif);
+    XTPAuxData().SetGlobalFont(&global);
+    Open();
+    EXPECT_EQ(frame->mainBar->Bar()->font().pointSize(), 13);
+    CFont menuFont;
+    menuFont.SetQFont(QFont("Serif", 15));
+    CXTPMenuBar* menuBar = frame->GetCommandBars()->GetMenuBar();
+    menuBar->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(menuFont)), TRUE);
+    EXPECT_EQ(qobject_cast<QMainWindow*>(frame->GetWidget())->menuBar()->font().pointSize(), 15);
+    XTPAuxData().SetGlobalFont(nullptr); // no change
+    EXPECT_EQ(frame->mainBar->Bar()->font().pointSize(), 13);
+    QApplication::setFont(QApplication::font(), "QToolBar");
 }
 
 } // namespace

@@ -49,7 +49,8 @@ protected:
             auto* pane = reinterpret_cast<CDockingPane*>(data);
             if (pane->IsValid()) return 1;
             auto content = std::make_unique<CWnd>();
-            content->Create(nullptr, "content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 120), this, pane->GetID());
+            content->Create(nullptr, "content", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 120), this,
+                            pane->GetID());
             pane->Attach(content.get());
             contents.push_back(std::move(content));
             ++created[pane->GetID()];
