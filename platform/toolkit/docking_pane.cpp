@@ -79,6 +79,8 @@ private:
 CDockingPane::CDockingPane(CDockingPaneManager* manager, UINT id) : manager_(manager), id_(id) {}
 
 CDockingPane::~CDockingPane() {
+    // The content window is destroyed as a window first, so its object hears of it.
+    if (CWnd* content = GetChild(); content && dock_) content->DestroyWindow();
     delete dock_.data();
 }
 
