@@ -152,8 +152,12 @@ TEST_F(SimulatedReceiver, VfoAndMemoryAreWrittenAndReadBackAndASweepMeasuresEach
     vfo.modulation = MOD_FM_N;
     vfo.attenuation = 1;
     ASSERT_EQ(scan_device_vfo_write(radio, &vfo), 0u);
+    // A wait may end on the idle state before the done message is taken off this thread's
+    // queue; taking it off here keeps it from ending the next command's wait early.
+    sink_.Pump();
     scan_vfo_record read{};
     ASSERT_EQ(scan_device_vfo_read(radio, &read), 0u);
+    sink_.Pump();
     EXPECT_EQ(value_of(read.frequency), 145500000u);
     EXPECT_EQ(value_of(read.modulation), MOD_FM_N);
     EXPECT_EQ(value_of(read.attenuation), 1);
@@ -163,10 +167,13 @@ TEST_F(SimulatedReceiver, VfoAndMemoryAreWrittenAndReadBackAndASweepMeasuresEach
     memory.modulation = MOD_AM;
     memory.channel_number = 12;
     ASSERT_EQ(scan_device_vfo_to_mem(radio, &memory), 0u);
+    sink_.Pump();
     ASSERT_EQ(scan_device_vfo_write(radio, &vfo), 0u);
+    sink_.Pump();
     scan_vfo_record recalled{};
     recalled.channel_number = 12;
     ASSERT_EQ(scan_device_mem_to_vfo(radio, &recalled), 0u);
+    sink_.Pump();
     EXPECT_EQ(value_of(recalled.frequency), 433920000u);
     EXPECT_EQ(value_of(recalled.modulation), MOD_AM);
     EXPECT_EQ(value_of(recalled.channel_number), 12);
@@ -181,10 +188,17 @@ TEST_F(SimulatedReceiver, VfoAndMemoryAreWrittenAndReadBackAndASweepMeasuresEach
     sweep.dwell = 2;
     sweep.hang = 10;
     ASSERT_EQ(scan_spectrum(radio, &sweep), 0u);
-    const auto done = sink_.WaitFor(
-        [radio](const PostedMessage& m) { return m.message == WM_SCAN_DEVICE_DONE && m.wParam == radio; },
-        kWaitMs);
-    ASSERT_TRUE(done) << "the sweep ends at the top of its range";
+    for (int point = 0; point < 4; ++point)
+        ASSERT_TRUE(sink_.WaitFor(
+            [radio](const PostedMessage& m) {
+                return m.message == WM_SCAN_DEVICE_EVENT && m.wParam == radio;
+            },
+            kWaitMs))
+            << "point " << point;
+    EXPECT_EQ(scan_device_wait(radio), 0u) << "the sweep ends at the top of its range";
+    ASSERT_EQ(scan_device_status(radio, &status), 0u);
+    EXPECT_EQ(value_of(status.driver_state), 0);
+    sink_.Pump();
     EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_EVENT), 4u);
     std::vector<DWORD> points;
     scan_event_record event;
