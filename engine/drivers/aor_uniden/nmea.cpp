@@ -113,14 +113,12 @@ int nmea_read_number(const char** cursor, std::int32_t* out, std::int32_t scale)
             value += std::int64_t{*p - '0'} * weight;
         }
     }
-    if (negative)
-        value = -value;
+    if (negative) value = -value;
     if (!fits_int32(value)) {
         *cursor = p;
         return -1;
     }
-    if (*p == ',')
-        ++p;
+    if (*p == ',') ++p;
     *out = static_cast<std::int32_t>(value);
     *cursor = p;
     return 0;
@@ -130,11 +128,9 @@ int nmea_read_latlon(const char** cursor, gps_fix* block, int which) {
     const bool latitude = which == 0;
     const char* p = *cursor;
     std::int32_t degrees = 0;
-    if (nmea_read_digits(&p, &degrees, latitude ? 2 : 3) != 0 || degrees > (latitude ? 89 : 179))
-        return -1;
+    if (nmea_read_digits(&p, &degrees, latitude ? 2 : 3) != 0 || degrees > (latitude ? 89 : 179)) return -1;
     std::int32_t minutes = 0;
-    if (nmea_read_number(&p, &minutes, UNITS_PER_MINUTE) != 0)
-        return -1;
+    if (nmea_read_number(&p, &minutes, UNITS_PER_MINUTE) != 0) return -1;
     // Minutes have no range limit, but an angle past 32 bits is refused rather than wrapped.
     std::int64_t angle = std::int64_t{degrees} * UNITS_PER_DEGREE + minutes;
     const char positive = latitude ? 'N' : 'E';
@@ -144,11 +140,9 @@ int nmea_read_latlon(const char** cursor, gps_fix* block, int which) {
     else if (*p != positive)
         return -1;
     ++p;
-    if (*p != ',' && *p != '*' && *p != '\r')
-        return -1;
+    if (*p != ',' && *p != '*' && *p != '\r') return -1;
     ++p;
-    if (!fits_int32(angle))
-        return -1;
+    if (!fits_int32(angle)) return -1;
     if (latitude)
         block->latitude = static_cast<std::int32_t>(angle);
     else
@@ -162,12 +156,9 @@ int nmea_read_time(const char** cursor, gps_fix* block) {
     std::int32_t hour = 0;
     std::int32_t minute = 0;
     std::int32_t seconds_ms = 0;
-    if (nmea_read_digits(&p, &hour, 2) != 0 || hour > 23)
-        return -1;
-    if (nmea_read_digits(&p, &minute, 2) != 0 || minute > 59)
-        return -1;
-    if (nmea_read_number(&p, &seconds_ms, 1000) != 0 || seconds_ms < 0 || seconds_ms > 59000)
-        return -1;
+    if (nmea_read_digits(&p, &hour, 2) != 0 || hour > 23) return -1;
+    if (nmea_read_digits(&p, &minute, 2) != 0 || minute > 59) return -1;
+    if (nmea_read_number(&p, &seconds_ms, 1000) != 0 || seconds_ms < 0 || seconds_ms > 59000) return -1;
     block->time_of_day = static_cast<std::uint32_t>(hour * 3600000 + minute * 60000 + seconds_ms);
     *cursor = p;
     return 0;
@@ -192,16 +183,14 @@ void nmea_parse_gga(device* dev, const char* fields) {
         nmea_read_latlon(&p, &work, 255) != 0)
         return;
     std::int32_t quality = 0;
-    if (nmea_read_number(&p, &quality, 1) != 0 || quality == 0)
-        return;
+    if (nmea_read_number(&p, &quality, 1) != 0 || quality == 0) return;
     std::int32_t satellites = 0;
     std::int32_t hdop = 0;
     std::int32_t altitude = 0;
     if (nmea_read_number(&p, &satellites, 1) != 0 || nmea_read_number(&p, &hdop, 10) != 0 ||
         nmea_read_number(&p, &altitude, 10) != 0)
         return;
-    if (*p == 'F')
-        altitude = static_cast<std::int32_t>(std::int64_t{altitude} * 1000 / 3280);
+    if (*p == 'F') altitude = static_cast<std::int32_t>(std::int64_t{altitude} * 1000 / 3280);
     work.satellites = static_cast<std::uint8_t>(satellites);
     work.hdop = static_cast<std::uint16_t>(hdop);
     work.altitude = altitude;
@@ -212,18 +201,14 @@ void nmea_parse_rmc(device* dev, const char* fields) {
     gps_fix work = nmea_position(dev);
     const char* p = fields;
     skip_commas(p);
-    if (nmea_read_time(&p, &work) != 0)
-        return;
-    if (*p != 'A')
-        return;
+    if (nmea_read_time(&p, &work) != 0) return;
+    if (*p != 'A') return;
     ++p;
     skip_commas(p);
-    if (nmea_read_latlon(&p, &work, 0) != 0 || nmea_read_latlon(&p, &work, 255) != 0)
-        return;
+    if (nmea_read_latlon(&p, &work, 0) != 0 || nmea_read_latlon(&p, &work, 255) != 0) return;
     std::int32_t knots = 0;
     std::int32_t course = 0;
-    if (nmea_read_number(&p, &knots, 10) != 0 || nmea_read_number(&p, &course, 10) != 0)
-        return;
+    if (nmea_read_number(&p, &knots, 10) != 0 || nmea_read_number(&p, &course, 10) != 0) return;
     std::int32_t day = 0;
     std::int32_t month = 0;
     std::int32_t year = 0;
@@ -240,22 +225,18 @@ void nmea_parse_rmc(device* dev, const char* fields) {
 }
 
 void nmea_parse_sentence(device* dev, const char* sentence) {
-    if (dev == nullptr || sentence == nullptr || sentence[0] == '\0')
-        return;
+    if (dev == nullptr || sentence == nullptr || sentence[0] == '\0') return;
     const char* p = sentence + 1;
     unsigned char checksum = 0;
     for (; *p != '*'; ++p) {
-        if (*p == '\0')
-            return;
+        if (*p == '\0') return;
         checksum ^= static_cast<unsigned char>(*p);
     }
     static constexpr char hex[] = "0123456789ABCDEF";
-    if (p[1] != hex[checksum >> 4] || p[2] != hex[checksum & 0xF])
-        return;
+    if (p[1] != hex[checksum >> 4] || p[2] != hex[checksum & 0xF]) return;
     for (const char* c = sentence; *c != '\0'; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte > 0x7F)
-            return;
+        if (byte < 0x20 || byte > 0x7F) return;
     }
     if (std::strncmp(sentence, "$GPGGA", 6) == 0)
         nmea_parse_gga(dev, sentence + 6);

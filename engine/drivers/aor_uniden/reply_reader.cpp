@@ -28,15 +28,12 @@ std::int32_t reply_read_int(const char** cursor) {
     constexpr std::int64_t limit = std::int64_t{INT32_MAX} + 1;
     std::int64_t magnitude = 0;
     while (*p >= '0' && *p <= '9') {
-        if (magnitude < limit)
-            magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude < limit) magnitude = magnitude * 10 + (*p - '0');
         ++p;
     }
-    if (magnitude > limit)
-        magnitude = limit;
+    if (magnitude > limit) magnitude = limit;
     skip_blanks(p);
     *cursor = p;
-    if (negative)
-        return static_cast<std::int32_t>(-magnitude);
+    if (negative) return static_cast<std::int32_t>(-magnitude);
     return static_cast<std::int32_t>(magnitude < limit ? magnitude : INT32_MAX);
 }

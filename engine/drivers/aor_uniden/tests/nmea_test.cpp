@@ -58,20 +58,14 @@ gps_fix Seeded() {
 
 class NmeaSentence : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Reset();
-    }
+    void SetUp() override { Reset(); }
     void Reset() {
         dev_ = std::make_unique<device>();
         std::memset(dev_.get(), 0xA5, sizeof(device));
         nmea_set_position(dev_.get(), Seeded());
     }
-    void Parse(const std::string& sentence) {
-        nmea_parse_sentence(dev_.get(), sentence.c_str());
-    }
-    gps_fix Fix() const {
-        return nmea_position(dev_.get());
-    }
+    void Parse(const std::string& sentence) { nmea_parse_sentence(dev_.get(), sentence.c_str()); }
+    gps_fix Fix() const { return nmea_position(dev_.get()); }
     bool Unchanged() const {
         gps_fix seeded = Seeded();
         gps_fix now = Fix();
@@ -359,17 +353,10 @@ TEST(NmeaReadTime, ReadsMillisecondsSinceMidnightUpToFiftyNineSeconds) {
         int result;
         std::uint32_t time;
     } cases[] = {
-        {"123519,", 0, kTime},
-        {"000000.001,", 0, 1},
-        {"235959,", 0, 86399000},
-        {"235959.000*", 0, 86399000},
-        {"123559.5,", -1, 0}, // the limit is 59.000 s, not 59.999
-        {"123560,", -1, 0},
-        {"240000,", -1, 0},
-        {"126000,", -1, 0},
-        {"12:35:19,", -1, 0},
-        {"1235", -1, 0},
-        {",", -1, 0},
+        {"123519,", 0, kTime},        {"000000.001,", 0, 1}, {"235959,", 0, 86399000},
+        {"235959.000*", 0, 86399000}, {"123559.5,", -1, 0}, // the limit is 59.000 s, not 59.999
+        {"123560,", -1, 0},           {"240000,", -1, 0},    {"126000,", -1, 0},
+        {"12:35:19,", -1, 0},         {"1235", -1, 0},       {",", -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
