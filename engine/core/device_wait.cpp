@@ -107,6 +107,14 @@ bool next_message(MSG* msg, bool* quit) {
     return GetMessage(msg, 0, 0, 0, DEVICE_WAIT_TURN_MS) >= 0;
 }
 
+// A command seen ended in the status copy has posted its "done" in the same turn of the port
+// thread. Left queued, it would end the next command's wait before that command ran.
+void deliver_waiting_done_messages() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, UINT(WM_SCAN_DEVICE_DONE), UINT(WM_SCAN_DEVICE_DONE), PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
 WORD wait_pumping(WORD device_handle, DWORD timeout) {
     device status;
     DWORD start = GetTickCount();
@@ -131,7 +139,10 @@ WORD wait_pumping(WORD device_handle, DWORD timeout) {
 
         const WORD copied = copy_status(device_handle, &status);
         if (copied == SCAN_OK) {
-            if (status.active == 0 || status.driver_state == 0) return DEVICE_WAIT_IDLE;
+            if (status.active == 0 || status.driver_state == 0) {
+                deliver_waiting_done_messages();
+                return DEVICE_WAIT_IDLE;
+            }
         } else if (copied != SCAN_E_ENGINE_BUSY) { // a busy engine only delays this turn
             return copied;
         }

@@ -200,7 +200,8 @@ int hit_list_remove_tag(scan_engine* engine, int tag) {
 }
 
 void hit_list_offer(scan_engine* search_engine) {
-    scan_engine* slave = engine_from_handle(search_engine->joined_handle);
+    // Through the join, never the bare handle: a freed slave's handle may name another engine.
+    scan_engine* slave = engine_joined(search_engine);
     if (slave == nullptr) return;
 
     scan_vfo_record entry = search_engine->current;

@@ -263,6 +263,25 @@ TEST_F(DeviceWaitTest, TheDialUpDialogRunsFirstAndItsCancelEndsTheWait) {
     EXPECT_EQ(dial_up_devices_.size(), 2u);
 }
 
+TEST_F(DeviceWaitTest, ACommandSeenEndedLeavesNoDoneBehindForTheNextWait) {
+    ScopedVirtualClock clock;
+    const WORD handle = OpenBusyDevice();
+    // The command ends while the wait handles another message: the wait sees state 0 in the
+    // status copy before it takes the "done" from the queue.
+    const HWND finisher = RegisterMessageTarget([this, handle](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        EngineMutexLock lock;
+        device_from_handle(handle)->driver_state = 0;
+        PostMessage(sink_.Hwnd(), WM_SCAN_DEVICE_DONE, handle, 0);
+        return 0;
+    });
+    PostMessage(finisher, WM_USER, 0, 0);
+    EXPECT_EQ(device_wait_idle(handle, 0, 0), DEVICE_WAIT_IDLE);
+    MSG left;
+    EXPECT_FALSE(PeekMessage(&left, 0, UINT(WM_SCAN_DEVICE_DONE), UINT(WM_SCAN_DEVICE_DONE), PM_NOREMOVE));
+    EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 1u) << "the window still gets its notification";
+    DestroyMessageTarget(finisher);
+}
+
 TEST_F(DeviceWaitTest, AModemThatGaveUpEndsTheQuietWaitAsAFailure) {
     ScopedVirtualClock clock;
     const WORD handle = OpenBusyDevice();

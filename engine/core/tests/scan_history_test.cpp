@@ -533,6 +533,15 @@ TEST_F(HitListTest, WithoutAJoinedEngineOffersAreDropped) {
     EXPECT_EQ(Posted(WM_SCAN_HIT_LIST), 0u);
 }
 
+TEST_F(HitListTest, AnEngineReusingTheSlavesHandleGetsNoOffers) {
+    // The slave's slot now holds an engine that was never joined to this SEARCH engine.
+    slave_->joined_handle = 0;
+    slave_->kind = BYTE(ENGINE_KIND_NORMAL);
+    Offer(430000000, 1);
+    EXPECT_TRUE(Tags().empty());
+    EXPECT_EQ(Posted(WM_SCAN_HIT_LIST), 0u);
+}
+
 TEST_F(HitListTest, LockOutRemovesEveryEntryWithTheTag) {
     Offer(430000000, 1);
     Offer(431000000, 2);
