@@ -93,6 +93,11 @@ public:
     HCURSOR LoadStandardCursor(UINT id) const { return ::LoadStandardCursor(id); }
     HCURSOR LoadCursor(UINT id) const { return ::LoadStandardCursor(id); }
 
+    // Documents named on the command line are opened by ProcessShellCommand; there is no shell
+    // conversation (DDE) to enable or file types to register on this desktop.
+    void EnableShellOpen() {}
+    void RegisterShellFileTypes(BOOL = FALSE) {}
+
     virtual void OnFileNew();
     virtual void OnFileOpen();
     void OnAppExit();
@@ -123,6 +128,20 @@ void AfxInstallQtDialogHooks();
 // The program's entry: makes the QApplication, installs the pump and the dialog hooks, then
 // InitInstance, Run (or ExitInstance when InitInstance fails). Answers the exit code.
 int AfxWinMain(int argc, char** argv);
+
+// Start-up steps of a Windows program that have nothing to prepare here: Qt's widgets need no
+// common-control, OLE, control-container or rich-edit initialisation.
+inline BOOL AfxOleInit() {
+    return TRUE;
+}
+inline void AfxEnableControlContainer() {}
+inline BOOL AfxInitRichEdit() {
+    return TRUE;
+}
+inline BOOL AfxInitRichEdit2() {
+    return TRUE;
+}
+inline void InitCommonControls() {}
 
 // A message box owned by the main window, captioned with the application's name.
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);

@@ -120,8 +120,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.style = LONG(style);
     cs.x = rect.left;
     cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
+    // CW_USEDEFAULT with a zero far edge (rectDefault) leaves the size to the system too.
+    auto extent = [](LONG from, LONG to) {
+        if (from == CW_USEDEFAULT && to == 0) return CW_USEDEFAULT;
+        return int(std::clamp<long long>((long long)to - from, 0, INT32_MAX));
+    };
+    cs.cx = extent(rect.left, rect.right);
+    cs.cy = extent(rect.top, rect.bottom);
     cs.hwndParent = parent ? parent->m_hWnd : 0;
     cs.hMenu = reinterpret_cast<void*>(std::uintptr_t(id));
     cs.lpCreateParams = createParam;
@@ -1273,6 +1278,11 @@ CWnd* CWnd::SetCapture() {
     if (previous && previous != this) previous->SendMessage(WM_CAPTURECHANGED, 0, LPARAM(m_hWnd));
     client->grabMouse();
     return previous;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    return wnd ? wnd->GetDlgCtrlID() : 0;
 }
 
 BOOL ReleaseCapture() {

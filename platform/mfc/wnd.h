@@ -322,5 +322,8 @@ private:
 
 // Releases the mouse capture, telling the window that had it.
 BOOL ReleaseCapture();
+// The control id of the window with that handle (0 when there is none), as tool-tip handlers
+// read it from a notification's idFrom.
+int GetDlgCtrlID(HWND hwnd);
 
 #include "mfc/wnd_messages.h"
