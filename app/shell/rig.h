@@ -1,0 +1,163 @@
+// Rig: the program's object for one configured radio. Every window that touches the radio
+// reaches Engine through its rig, and the rig decides which of the attached windows (the
+// owner) drives the radio at a time.
+#pragma once
+
+#include "engine/scan_api.h"
+#include "mfc/gdi.h"
+#include "shell/radio_model.h"
+#include "win/messages.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CWnd;
+class CAudioRec;
+
+// Sent to the owner's notify window after the radio description took a new device status.
+inline constexpr UINT WM_RIG_STATUS_REFRESH = 0x7F17;
+// The owner's commands that pause and resume its scanning when ownership moves.
+inline constexpr UINT ID_PAUSE_SCANNING = 27037;
+inline constexpr UINT ID_RESUME_SCANNING = 27038;
+
+inline constexpr int kRigWindowSlots = 10;
+inline constexpr std::size_t kMaxRigs = 10;
+
+class Rig {
+public:
+    Rig(const char* section, int index, Radio* radio);
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    void GetName(std::string& out) const { out = name; }
+    std::string* GetTitle() const { return new std::string(name); }
+
+    BOOL IsEngineOpen() const { return engine != 0; }
+    BOOL IsOpen() const { return IsEngineOpen() || device != 0; }
+    BOOL IsOpenFor(CWnd* window) const { return IsOpen() && (!window || window == activeWindow); }
+    BOOL IsEngineOpenFor(CWnd* window) const {
+        return IsOpen() && IsEngineOpen() && (!window || window == activeWindow);
+    }
+    BOOL IsToneEngineOpenFor(CWnd* window) const {
+        return IsOpen() && toneReader && toneDevice != 0 && (!window || window == activeWindow);
+    }
+    BOOL IsRemote() const { return remoteKind != 0; }
+
+    // ---- Window ownership ----
+    // 0: attached and now the owner; 1: refused (a window of the same kind holds the rig, or
+    // every slot is taken).
+    int AttachWindow(int tag, CWnd* window);
+    int DetachWindow(CWnd* window, int flag = 0);
+    uint32_t SetDeviceWindow(CWnd* window);
+
+    // ---- Engines ----
+    // The engine handle, or Engine's failure status (bit 15 set).
+    uint32_t CreateEngine(const scan_program* program, CWnd* window);
+    uint32_t CreateToneEngine(const scan_program* program, CWnd* window);
+    int RefreshActive();
+
+    uint32_t EngineCommand(engine_command_block* block);
+    uint32_t EngineStatus(scan_engine* buffer);
+    uint32_t ReloadEngine(const scan_program* program);
+    void DestroyEngine();
+    uint32_t GetDtmf(scan_dtmf_record* buffer);
+    uint32_t GetHistory(scan_history_record* buffer);
+    void JoinEngine(Rig* other);
+
+    // ---- Devices ----
+    // The new device handle, or Engine's failure status (bit 15 set).
+    uint32_t OpenDevice(CWnd* window);
+    uint32_t CloseDevice();
+    uint32_t DeviceStop();
+    uint32_t DeviceWaveInterface(scan_wave_callback callback, void* recorder);
+    uint32_t DeviceWait();
+    void DeviceBreak();
+    uint32_t DeviceStatus(::device* buffer);
+    uint32_t VfoFastWrite(scan_vfo_record* record);
+    uint32_t StoreVfoRecord(const scan_vfo_record* record);
+    uint32_t DeviceControl(BYTE value);
+    void Monitor(scan_vfo_record* record);
+    uint32_t MemWrite(scan_vfo_record* record);
+    uint32_t MemRead(scan_vfo_record* record);
+    uint32_t MemToVfo(scan_vfo_record* record);
+    uint32_t SetVolume(uint32_t value);
+    uint32_t SetSquelch(uint32_t value);
+    uint32_t SetVsc(uint32_t value);
+    uint32_t GetVolume();
+    uint32_t GetSquelch();
+    uint32_t PreUpload(void* p);
+    uint32_t PostUpload(void* p);
+    uint32_t PreDownload(void* p);
+    uint32_t PostDownload(void* p);
+    uint32_t GetBankName(scan_vfo_record* p);
+    uint32_t SetBankName(void* p);
+    uint32_t CloneImageRead(void* buffer);
+    uint32_t CloneImageWrite(void* buffer);
+    uint32_t RawCommand(void* p);
+    uint32_t DeviceExtData(void* p);
+    void Spectrum(scan_vfo_record* record);
+    uint32_t SpanGetData(scan_event_record* buffer);
+    void TrunkWatch(scan_vfo_record* record);
+    uint32_t TrunkData(scan_event_record* p);
+    uint32_t ScopeControl(scan_vfo_record* record);
+    uint32_t SpanGetBlock(span_block* buffer, uint32_t index);
+    uint32_t SpanGetBlockSize(uint32_t index);
+
+    // ---- Members ----
+    Radio* radio = nullptr;
+    void* toneReader = nullptr; // the connected tone reader's description; none is built yet
+    ::device deviceStatus{};
+    scan_engine engineStatus{};
+    std::string name;
+    std::string toneReaderSection;
+    std::string profileSection;
+    scan_vfo_record SpanParm{};
+    scan_vfo_record ScopeParm{};
+    scan_vfo_record currentRecord{};
+    uint32_t templateId = 0;
+    int32_t AudioInput = -1;
+    int32_t AudioOutput = -1;
+    int32_t AudioMonitor = -4;
+    int32_t AudioDSPRole = 1;
+    uint32_t SetupWizard = 1;
+    uint32_t wizardRun = 0;
+    BYTE calibrated = 0;
+    BYTE engineMode = 0;
+    BYTE browseOnly = 0;
+    BYTE ViewType = 1;
+    HICON icon = nullptr;
+    CWnd* activeWindow = nullptr;
+    std::array<CWnd*, kRigWindowSlots> windows{};
+    std::array<CWnd*, kRigWindowSlots> previousOwners{};
+    std::array<CWnd*, kRigWindowSlots> notifyWindows{};
+    CAudioRec* audioLog = nullptr;
+    int32_t activeTag = 0;
+    std::array<int32_t, kRigWindowSlots> tags{};
+    BYTE index = 0;
+    BYTE Option2 = 0;
+    BYTE Option3 = 0;
+    uint32_t remoteKind = 0;
+    uint16_t device = 0;
+    uint16_t toneDevice = 0;
+    uint16_t engine = 0;
+    std::array<int16_t, 256> calibration{};
+
+private:
+    // The handles of the windows in the slots, taken when they attach: a window may be
+    // destroyed while attached, and only its handle can tell.
+    std::array<HWND, kRigWindowSlots> windowHandles_{};
+    std::array<HWND, kRigWindowSlots> notifyHandles_{};
+    std::array<HWND, kRigWindowSlots> previousHandles_{};
+    HWND activeHandle_ = 0;
+
+    void LoadParm(const char* value, scan_vfo_record* record);
+    void SaveParm(const char* value, const scan_vfo_record& record);
+};
+
+// The rigs in the order they were built.
+std::vector<Rig*>& RigList();
+void DeleteAllRigs();
+void DeleteConfiguredRigs();
