@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ void FillResources(CResourceModule& module) {
     module.AddString(kRadioTemplate, "\nRadio\nRadio\nRadio Files (*.qws)\n.qws\n");
     module.AddMenu(kMainId, MenuResource{{menu::Popup("&File", {menu::Item("&Main only", kMainOnlyItem)})}});
     module.AddMenu(kRadioTemplate, MenuResource{{menu::Popup("&Radio", {menu::Item("&Scan", kRadioItem)})}});
+    module.AddAccelerators(kMainId, {{FVIRTKEY | FCONTROL, 'S', kRadioItem}});
 }
 ResourceModuleRegistration resources("mdi test", &FillResources);
 
@@ -43,12 +46,20 @@ class PlainView : public CView {
     DECLARE_DYNCREATE(PlainView)
 public:
     int initialUpdates = 0;
+    int scans = 0;
     void OnInitialUpdate() override {
         ++initialUpdates;
         CView::OnInitialUpdate();
     }
+
+protected:
+    void OnScan() { ++scans; }
+    DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(PlainView, CView)
+BEGIN_MESSAGE_MAP(PlainView, CView)
+ON_COMMAND(kRadioItem, OnScan)
+END_MESSAGE_MAP()
 
 class MdiTest : public ::testing::Test {
 protected:
@@ -126,6 +137,31 @@ TEST_F(MdiTest, TheMenuFollowsTheActiveChildsTemplate) {
         child->SendMessage(WM_CLOSE);
     EXPECT_EQ(main->MDIGetActive(), nullptr);
     EXPECT_EQ(MenuBarTitles(), QStringList{"&File"});
+}
+
+TEST_F(MdiTest, MenuItemsFollowTheirUpdateHandlersAndSendTheirCommandsAsDoAccelerators) {
+    auto* bar = main->GetWidget()->findChild<QMenuBar*>();
+    auto popupOf = [&](int index) { return bar->actions().at(index)->menu(); };
+    // The main menu's item has no handler: greyed when its pop-up opens.
+    emit popupOf(0)->aboutToShow();
+    EXPECT_FALSE(main->GetMenu()->FindCommand(kMainOnlyItem)->isEnabled());
+
+    ASSERT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+    auto* view = dynamic_cast<PlainView*>(main->MDIGetActive()->GetActiveView());
+    QAction* scan = main->GetMenu()->FindCommand(kRadioItem);
+    ASSERT_NE(scan, nullptr);
+    scan->setEnabled(false);
+    emit popupOf(0)->aboutToShow();
+    EXPECT_TRUE(scan->isEnabled()); // the active view handles it
+    emit bar->triggered(scan);
+    EXPECT_EQ(view->scans, 1);
+
+    QShortcut* shortcut = nullptr;
+    for (QShortcut* candidate : main->GetWidget()->findChildren<QShortcut*>())
+        if (candidate->key() == QKeySequence(QStringLiteral("Ctrl+S"))) shortcut = candidate;
+    ASSERT_NE(shortcut, nullptr);
+    emit shortcut->activated();
+    EXPECT_EQ(view->scans, 2);
 }
 
 TEST_F(MdiTest, NextActivatesTheChildrenInTurn) {

@@ -10,7 +10,35 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+// After its first idle run it posts itself a message, which starts the count again; its third
+// idle call quits.
+class IdleApp : public CWinApp {
+public:
+    IdleApp() : CWinApp("Idle") {}
+    std::vector<LONG> counts;
+    BOOL OnIdle(LONG count) override {
+        counts.push_back(count);
+        if (counts.size() == 2) m_pMainWnd->PostMessage(WM_APP + 1);
+        if (counts.size() == 3) PostQuitMessage(7);
+        return count < 1 ? TRUE : FALSE;
+    }
+};
+
+TEST(MainLoopTest, TheLoopIdlesAfterEachMessageUntilTheQuitWhoseCodeRunAnswers) {
+    IdleApp app;
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "Window", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    app.m_pMainWnd = &window;
+    QTimer::singleShot(5000, [] { PostQuitMessage(99); }); // fails the test instead of hanging
+    EXPECT_EQ(app.Run(), 7);
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 0}));
+    mfc_internal::ClearQuit();
+}
 
 TEST(QuitTest, AQuitDuringAModalDialogEndsItAndReachesTheMainLoop) {
     CWinApp app("Quitting");
