@@ -32,14 +32,6 @@ using NMTVKEYDOWN = NMLVKEYDOWN;
 
 namespace {
 
-QString ToQString(LPCSTR text) {
-    return QString::fromLocal8Bit(text ? text : "");
-}
-
-CString FromQString(const QString& text) {
-    return CString(text.toLocal8Bit().toStdString());
-}
-
 // Watches a widget for events the control reports beyond Qt's signals (right clicks, keys).
 class EventHook : public QObject {
 public:

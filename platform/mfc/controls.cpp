@@ -48,14 +48,6 @@ LRESULT NotifyHeader(CWnd* control, NMHDR& header) {
 
 namespace {
 
-QString ToQString(LPCSTR text) {
-    return QString::fromLocal8Bit(text ? text : "");
-}
-
-CString FromQString(const QString& text) {
-    return CString(text.toLocal8Bit().toStdString());
-}
-
 // Check boxes and radio buttons whose state only code changes (BS_CHECKBOX, BS_RADIOBUTTON).
 class ManualCheckBox : public QCheckBox {
 public:

@@ -1,4 +1,4 @@
-// Qt key codes and Windows virtual-key codes, both ways.
+// Qt key codes and Windows virtual-key codes, both ways, and mouse messages.
 #include "mfc/wnd_internal.h"
 
 #include <QKeyEvent>
@@ -47,6 +47,22 @@ UINT VirtualKeyOf(const QKeyEvent* event) {
     for (const auto& pair : kKeys)
         if (pair.qt == key) return pair.vk;
     return 0;
+}
+
+UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button) {
+    if (type == QEvent::MouseMove) return WM_MOUSEMOVE;
+    const bool doubleClick = type == QEvent::MouseButtonDblClick;
+    const bool press = type == QEvent::MouseButtonPress || doubleClick;
+    switch (button) {
+    case Qt::LeftButton:
+        return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case Qt::RightButton:
+        return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Qt::MiddleButton:
+        return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return 0;
+    }
 }
 
 int QtKeyOf(UINT virtualKey) {

@@ -1,17 +1,16 @@
 #include "mfc/menu.h"
 
 #include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
 
 #include <QAction>
 #include <QMenu>
 
+using mfc_internal::ToQString;
+
 namespace {
 
 const char* const kCommandProperty = "veltrimCommand";
-
-QString ToQString(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
-}
 
 } // namespace
 
@@ -61,11 +60,11 @@ void CMenu::Build(QMenu* menu, const std::vector<MenuItemResource>& items) {
         if (item.flags & MF_SEPARATOR) {
             menu->addSeparator();
         } else if ((item.flags & MF_POPUP) || !item.items.empty()) {
-            QMenu* sub = menu->addMenu(ToQString(item.text));
+            QMenu* sub = menu->addMenu(ToQString(item.text.c_str()));
             Build(sub, item.items);
             if (item.flags & (MF_GRAYED | MF_DISABLED)) sub->menuAction()->setEnabled(false);
         } else {
-            QAction* action = menu->addAction(ToQString(item.text));
+            QAction* action = menu->addAction(ToQString(item.text.c_str()));
             action->setProperty(kCommandProperty, item.id);
             if (item.flags & MF_CHECKED) {
                 action->setCheckable(true);

@@ -240,7 +240,7 @@ private:
         }
         default: {
             auto* mouseEvent = static_cast<QMouseEvent*>(event);
-            msg.message = MouseMessage(event->type(), mouseEvent->button());
+            msg.message = MouseMessageOf(event->type(), mouseEvent->button());
             if (!msg.message) return false;
             msg.wParam = MouseKeyFlags(mouseEvent->buttons(), mouseEvent->modifiers());
             QWidget* client = wnd->GetClientWidget() ? wnd->GetClientWidget() : widget;
@@ -251,22 +251,6 @@ private:
         }
         if (msg.message != WM_MOUSEMOVE) NoteActivity();
         return PreTranslate(&msg) != FALSE;
-    }
-
-    static UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
-        if (type == QEvent::MouseMove) return WM_MOUSEMOVE;
-        const bool doubleClick = type == QEvent::MouseButtonDblClick;
-        const bool press = type == QEvent::MouseButtonPress || doubleClick;
-        switch (button) {
-        case Qt::LeftButton:
-            return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        case Qt::RightButton:
-            return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        case Qt::MiddleButton:
-            return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        default:
-            return 0;
-        }
     }
 
     // Only the main loop idles: a modal loop (a dialog, a message box) must not, since the

@@ -40,21 +40,6 @@ LPARAM PackPoint(QPoint point) {
     return MAKELPARAM(WORD(SHORT(point.x())), WORD(SHORT(point.y())));
 }
 
-UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button) {
-    const bool doubleClick = type == QEvent::MouseButtonDblClick;
-    const bool press = type == QEvent::MouseButtonPress || doubleClick;
-    switch (button) {
-    case Qt::LeftButton:
-        return doubleClick ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case Qt::RightButton:
-        return doubleClick ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case Qt::MiddleButton:
-        return doubleClick ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {

@@ -4,9 +4,11 @@
 
 #include "mfc/wnd.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 
 #include <map>
@@ -33,6 +35,18 @@ enum WatchRole : unsigned {
     kRoleFocus = 32, // focus in and out
     kRoleAll = 63,
 };
+
+// Text between the program's 8-bit strings and Qt.
+inline QString ToQString(const char* text) {
+    return QString::fromLocal8Bit(text ? text : "");
+}
+inline CString FromQString(const QString& text) {
+    return CString(text.toLocal8Bit().toStdString());
+}
+
+// The mouse message of a Qt mouse event (press, release, double click, move); 0 for other
+// buttons.
+UINT MouseMessageOf(QEvent::Type type, Qt::MouseButton button);
 
 // Virtual-key code of a Qt key event, 0 when it has none.
 UINT VirtualKeyOf(const QKeyEvent* event);
