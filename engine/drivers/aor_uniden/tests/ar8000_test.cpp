@@ -1,0 +1,449 @@
+#include "drivers/aor_uniden/aor_common.h"
+#include "drivers/aor_uniden/ar8000.h"
+
+#include "core/port_layer.h"
+#include "core/port_slot.h"
+#include "core/timer_queue.h"
+#include "testing/virtual_clock_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0, DWORD step = 0,
+                    WORD channel = 0) {
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    vfo.frequency = frequency;
+    vfo.modulation = modulation;
+    vfo.attenuation = attenuation;
+    vfo.step = step;
+    vfo.channel_number = channel;
+    return vfo;
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+TEST(Ar8000Commands, TheFrequencyCommandRoundsAndChecksItsStep) {
+    struct Case {
+        scan_vfo_record vfo;
+        BYTE step_flag;
+        std::string text;
+        DWORD step_after;
+    } cases[] = {
+        // off its step: the step goes to 0 and is sent as 100 Hz
+        {Vfo(145512349, MOD_FM, 0, 12500), 0, "RF0145512300 ST000100 MD1 AT0\r", 0},
+        {Vfo(145512350, MOD_AM, 1), 0, "RF0145512400 ST000100 MD2 AT1\r", 0},
+        {Vfo(145500000, MOD_USB, 0, 12500), 255, "RF0145500000 ST012500+ MD3 AT0\r", 12500},
+        {Vfo(125200000, MOD_LSB, 0, 12520), 0, "RF0125200000 ST012500 MD4 AT0\r", 12520},
+        {Vfo(125300000, MOD_CW_N, 0, 12530), 0, "RF0125300000 ST012550 MD5 AT0\r", 12530},
+        {Vfo(1899999950, MOD_FM_W), 0, "RF1900000000 ST000100 MD0 AT0\r", 0},
+    };
+    for (const Case& c : cases) {
+        scan_vfo_record vfo = c.vfo;
+        vfo.agc = c.step_flag;
+        char out[48] = {};
+        EXPECT_EQ(std::string(out, ar8000_format_frequency(&vfo, out, sizeof out)), c.text);
+        EXPECT_EQ(value_of(vfo.step), c.step_after);
+    }
+    char small[20];
+    scan_vfo_record vfo = Vfo(145500000);
+    EXPECT_EQ(ar8000_format_frequency(&vfo, small, sizeof small), 0u) << "too small: nothing to send";
+}
+
+TEST(Ar8000Commands, ModeDigitsFollowTheirTables) {
+    struct Case {
+        BYTE modulation;
+        char digit;
+    } sent[] = {
+        {MOD_FM, '1'},     {MOD_AM, '2'},     {MOD_FM_W, '0'}, {MOD_USB, '3'},
+        {MOD_LSB, '4'},    {MOD_CW, '5'},     {MOD_RTTY, '3'}, {MOD_FAX, '3'},
+        {MOD_ECSS_U, '3'}, {MOD_ECSS_L, '4'}, {MOD_SSB, '3'},  {MOD_FM_N, '1'},
+        {MOD_AM_N, '2'},   {MOD_AM_SYN, '2'}, {MOD_AM_W, '2'}, {MOD_CW_N, '5'},
+    };
+    for (const Case& c : sent)
+        EXPECT_EQ(ar8000_mode_digit(c.modulation), c.digit) << int(c.modulation);
+    const int received[] = {MOD_FM_W, MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
+    for (int d = 0; d < 6; ++d)
+        EXPECT_EQ(ar8000_reply_modulation(char('0' + d)), received[d]);
+    EXPECT_EQ(ar8000_reply_modulation('6'), -1);
+}
+
+TEST(Ar8000Commands, TuneMemoryReadAndMemoryWrite) {
+    char out[64] = {};
+    const scan_vfo_record current = Vfo(100000000, MOD_FM, 0);
+    EXPECT_EQ(std::string(out, ar8000_format_tune(Vfo(145512350, MOD_FM, 0), current, out, sizeof out)),
+              "RF0145512400 ST000050\r")
+        << "mode and attenuator only where they change";
+    EXPECT_EQ(std::string(out, ar8000_format_tune(Vfo(145512349, MOD_AM, 1), current, out, sizeof out)),
+              "RF0145512300 ST000050 MD2 AT1\r");
+    EXPECT_EQ(std::string(out, ar8000_format_memory_read(5, out, sizeof out)), "005");
+    EXPECT_EQ(std::string(out, ar8000_format_memory_read(987, out, sizeof out)), "987");
+    scan_vfo_record vfo = Vfo(145500000, MOD_FM, 0, 12500, 205);
+    EXPECT_EQ(std::string(out, ar8000_format_memory_write(&vfo, out, sizeof out)),
+              "05M RF0145500000 ST012500 MD1 AT0\r");
+}
+
+TEST(Ar8000Commands, CheckFrequencyKeepsTheModelRange) {
+    struct Case {
+        DWORD in;
+        WORD answer;
+        DWORD out;
+    } cases[] = {
+        {100000, 0, 100000},
+        {99999, 1, 400000000},
+        {1899999999, 0, 1899999999},
+        {1900000000, 1, 400000000},
+    };
+    for (const Case& c : cases) {
+        scan_vfo_record vfo = Vfo(c.in);
+        EXPECT_EQ(ar8000_check_frequency(nullptr, nullptr, &vfo), c.answer) << c.in;
+        EXPECT_EQ(value_of(vfo.frequency), c.out);
+    }
+}
+
+// ---- A device on a port slot whose rings the test plays ------------------------------------
+
+class Ar8000Device : public VirtualClockTest {
+protected:
+    void SetUp() override {
+        engine_timer_pool_init();
+        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
+        port_reset_rings(slot_);
+        std::memset(&dev_, 0, sizeof dev_);
+        dev_.device_number = 3;
+        dev_.Type = AR8000_TYPE;
+        dev_.port_slot = port_slot_handle(slot_);
+    }
+    void TearDown() override {
+        ar8000_driver_proc(DRV_CLOSE, &dev_, nullptr, nullptr);
+        port_reset_rings(slot_);
+        engine_timer_pool_init();
+    }
+
+    // Opens the device and answers its open sequence.
+    void Open() {
+        ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+        Run(210);
+        ASSERT_EQ(Sent(), "MD\r");
+        Reply("MD1\r");
+        Run(11);
+        ASSERT_EQ(Sent(), "VA\r");
+        Reply("VA0145500000 ST012500  MD1 AT0\r");
+        Run(1);
+        ASSERT_EQ(value_of(dev_.driver_state), 0);
+        ASSERT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+        dev_.last_message = 0;
+    }
+
+    void Run(DWORD ms) {
+        for (DWORD i = 0; i < ms; ++i) {
+            clock_.Advance(1);
+            engine_timer_run_due();
+        }
+    }
+
+    // Takes every data byte queued for the radio since the last call; pauses are left out.
+    std::string Sent() {
+        std::string bytes;
+        port_snapshot& ring = slot_->snapshot;
+        while (ring.tx_count > 0) {
+            const WORD item = ring.tx_ring[ring.tx_read];
+            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
+            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
+            ring.tx_count = ring.tx_count - 1;
+        }
+        return bytes;
+    }
+
+    void Reply(const std::string& bytes, WORD extra_bits = 0) {
+        port_snapshot& ring = slot_->snapshot;
+        for (char c : bytes) {
+            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
+            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
+            ring.rx_count = ring.rx_count + 1;
+        }
+        while (ring.rx_count > 0)
+            slot_->byte_callback(slot_->user_data, &dev_);
+    }
+
+    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
+        return ar8000_driver_proc(op, &dev_, engine, pointer);
+    }
+
+    DWORD Area32(std::size_t at) const { return ar8000_area_dword(&dev_, at); }
+
+    port_slot* slot_ = nullptr;
+    device dev_;
+};
+
+// ---- Open ----------------------------------------------------------------------------------
+
+TEST_F(Ar8000Device, OpenFillsZeroSettingsProbesAndReadsTheVfo) {
+    dev_.Baud = 4800; // kept
+    dev_.PassThru = 0;
+    dev_.driver_area[50] = 7; // the working area is cleared
+    Open();
+    EXPECT_EQ(value_of(dev_.Baud), 4800);
+    EXPECT_EQ(value_of(dev_.Dbits), 3);
+    EXPECT_EQ(value_of(dev_.Sbits), 1);
+    EXPECT_EQ(value_of(dev_.MinLockup), 40);
+    EXPECT_EQ(value_of(dev_.MaxLockup), 60);
+    EXPECT_EQ(value_of(dev_.CmdDelay), 5);
+    EXPECT_EQ(value_of(dev_.MinDwell), 50);
+    EXPECT_EQ(value_of(dev_.FalseAlarm), 100);
+    EXPECT_EQ(value_of(dev_.Slew), 10000000u);
+    EXPECT_EQ(value_of(dev_.ObsReqd), 2);
+    EXPECT_EQ(value_of(dev_.driver_bytes[0]), '\r');
+    EXPECT_EQ(value_of(dev_.driver_bytes[1]), '\r');
+    EXPECT_EQ(value_of(dev_.driver_area[50]), 0);
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145500000u);
+    EXPECT_EQ(value_of(dev_.driver_area[AR8000_AREA_VFO_LETTER]), 'A');
+
+    std::memset(&dev_, 0, sizeof dev_);
+    dev_.PassThru = 1;
+    EXPECT_EQ(Op(DRV_OPEN), SCAN_E_NO_PORT);
+    EXPECT_EQ(value_of(dev_.ObsReqd), 2) << "the defaults come first";
+    EXPECT_EQ(value_of(dev_.Option1), 1) << "through a host the squelch comes from the replies";
+}
+
+TEST_F(Ar8000Device, ARadioThatNeedsAnLfAfterTheCrGetsOneFromThenOn) {
+    ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+    Run(210);
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(Sent(), "MD\r") << pass;
+        Run(100);
+        ASSERT_EQ(Sent(), "\n");
+        Reply("MD1\r"); // only after the LF
+        Run(1);
+        if (pass < 2) Run(100);
+    }
+    EXPECT_EQ(value_of(dev_.driver_area[AR8000_AREA_LF_AFTER_CR]), 255);
+    Run(10);
+    EXPECT_EQ(Sent(), "VA\r\n");
+}
+
+TEST_F(Ar8000Device, ASilentRadioKeepsTheOpenCyclingUntilAStop) {
+    ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+    Run(3000);
+    EXPECT_NE(Sent(), "");
+    EXPECT_EQ(value_of(dev_.last_message), 0u);
+    Op(DRV_STOP);
+    Run(2000);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+}
+
+// ---- Replies -------------------------------------------------------------------------------
+
+TEST_F(Ar8000Device, ReplyLinesAreParsedIntoTheRecord) {
+    Open();
+    dev_.link_control_1 = 0;
+    Reply("LM3F\r");
+    EXPECT_EQ(value_of(dev_.squelch_open), 255);
+    EXPECT_EQ(value_of(dev_.signal), 252);
+    EXPECT_EQ(value_of(dev_.link_control_1), 0x240u);
+    Reply("LM80\r");
+    EXPECT_EQ(value_of(dev_.squelch_open), 0);
+    EXPECT_EQ(value_of(dev_.signal), 0);
+
+    dev_.link_control_1 = 0;
+    Reply("---\r");
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
+    EXPECT_EQ(value_of(dev_.link_control_1) & AR8000_REPLY_COMPLETE, DWORD(AR8000_REPLY_COMPLETE));
+
+    Reply("MXC05 TMabcdefg\r");
+    EXPECT_EQ(value_of(dev_.driver_area[AR8000_AREA_BANK]), 2);
+    EXPECT_EQ(value_of(dev_.current_vfo.channel_number), 5);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&dev_.driver_area[AR8000_AREA_MEMORY_TEXT]), "abcdefg");
+
+    Reply("VB0007050000 ST005000+ AU1 MD4 SL0000100000 SU1000000000\r");
+    EXPECT_EQ(value_of(dev_.driver_area[AR8000_AREA_VFO_LETTER]), 'B');
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 7050000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.step), 5000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.agc), 255) << "step flag";
+    EXPECT_EQ(value_of(dev_.current_vfo.antenna), 255) << "auto-mode flag";
+    EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_LSB);
+    EXPECT_EQ(Area32(AR8000_AREA_SEARCH_LOWER), 100000u);
+    EXPECT_EQ(Area32(AR8000_AREA_SEARCH_UPPER), 1000000000u);
+
+    Reply("BMAB-D------a--------j\r");
+    EXPECT_EQ(Area32(AR8000_AREA_BANK_MASK), 0xBu | (1u << 10) | (1u << 19));
+
+    struct Setting {
+        const char* line;
+        BYTE value;
+    } settings[] = {{"BQ1\r", 255},  {"MC7\r", 7}, {"PA42\r", 42},
+                    {"SD4.5\r", 45}, {"XMF\r", 0}, {"XM3\r", 4}};
+    for (const Setting& s : settings) {
+        Reply(s.line);
+        EXPECT_EQ(value_of(dev_.driver_area[AR8000_AREA_SETTING_VALUE]), s.value) << s.line;
+    }
+
+    // An unknown token stops the parse; what came before it stays, the line is not complete.
+    dev_.link_control_1 = 0;
+    Reply("RF0145000000 QQ1 MD2\r");
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145000000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_LSB) << "unchanged by the MD after it";
+    EXPECT_EQ(value_of(dev_.link_control_1), 0x201u);
+    EXPECT_NE(Area32(AR8000_AREA_LAST_REPLY_TICK), 0u);
+
+    // A line error discards the line being assembled.
+    dev_.link_control_1 = 0;
+    Reply("RF01");
+    Reply("4", 0x400);
+    Reply("LM05\r");
+    EXPECT_EQ(value_of(dev_.link_control_1), 0x240u);
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+TEST_F(Ar8000Device, AMemoryReadWithNoReplyNeverReportsAnEmptyChannel) {
+    Open();
+    scan_vfo_record request = Vfo(0, MOD_FM, 0, 0, 7);
+    ASSERT_EQ(Op(DRV_MEM_READ, &request), SCAN_OK);
+    EXPECT_EQ(Sent(), "007");
+    Run(2000);
+    EXPECT_EQ(value_of(dev_.last_message), 0u) << "silence is not an answer";
+    EXPECT_NE(value_of(dev_.driver_state), 0);
+    Sent();
+    Reply("MXA07 RF0144000000 ST012500  MD2 AT1 TMtower  \r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 144000000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_AM);
+    EXPECT_EQ(value_of(dev_.current_vfo.attenuation), 1);
+
+    dev_.last_message = 0;
+    ASSERT_EQ(Op(DRV_MEM_READ, &request), SCAN_OK);
+    Reply("---\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE)) << "an empty memory is an answer";
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
+}
+
+TEST_F(Ar8000Device, AVfoWriteSendsTheCommandAndIsDoneOnlyWhenThePortTookIt) {
+    Open();
+    scan_vfo_record vfo = Vfo(145500000, MOD_AM, 1, 12500);
+    ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
+    Run(10);
+    EXPECT_EQ(Sent(), "RF0145500000 ST012500 MD2 AT1\r");
+    Run(500);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+
+    dev_.last_message = 0;
+    ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
+    dev_.port_slot = 0; // the port went away
+    Run(2000);
+    EXPECT_EQ(value_of(dev_.last_message), 0u);
+    EXPECT_EQ(value_of(dev_.driver_state), AR8000_STATE_FAILED);
+    dev_.port_slot = port_slot_handle(slot_);
+}
+
+TEST_F(Ar8000Device, AMemoryWriteAndAVfoReadEndOnTheirReplies) {
+    Open();
+    scan_vfo_record vfo = Vfo(145500000, MOD_FM, 0, 12500, 312);
+    ASSERT_EQ(Op(DRV_MEM_WRITE, &vfo), SCAN_OK);
+    EXPECT_EQ(Sent(), "12M RF0145500000 ST012500 MD1 AT0\r");
+    Run(500);
+    EXPECT_EQ(Sent(), "\r") << "no reply: a re-prompt";
+    EXPECT_EQ(value_of(dev_.last_message), 0u);
+    Run(500);
+    EXPECT_EQ(Sent(), "12M RF0145500000 ST012500 MD1 AT0\r");
+    Reply("\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+
+    dev_.last_message = 0;
+    ASSERT_EQ(Op(DRV_VFO_READ), SCAN_OK);
+    EXPECT_EQ(Sent(), "RF\r");
+    Reply("RF0120000000 ST025000  MD0 AT0\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 120000000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_FM_W);
+}
+
+TEST_F(Ar8000Device, ARawCommandTooLongIsRefusedAndAShortOneIsSentUntilAnswered) {
+    Open();
+    const std::string too_long(512, 'A');
+    EXPECT_EQ(Op(DRV_RAW_COMMAND, const_cast<char*>(too_long.c_str())), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+    const std::string fits = std::string(510, 'B') + "\r";
+    EXPECT_EQ(Op(DRV_RAW_COMMAND, const_cast<char*>(fits.c_str())), SCAN_OK);
+    Op(DRV_STOP);
+
+    char command[] = "MD\r";
+    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+    Run(2 + 3);
+    EXPECT_EQ(Sent(), "MD\r");
+    Reply("MD3\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+
+    // XOFF holds the command back until XON.
+    dev_.last_message = 0;
+    Reply("\x13");
+    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+    Reply("\x13"); // the op cleared the flag; the radio says it again
+    Run(300);
+    EXPECT_EQ(Sent(), "");
+    Reply("\x11");
+    Run(500);
+    EXPECT_EQ(Sent(), "MD\r");
+}
+
+TEST_F(Ar8000Device, ControlDrivesDtrOnlyWhenOptionOneAsksForIt) {
+    slot_->in_use = 0xFF;
+    slot_->connection_kind = CONNECT_LOCAL;
+    slot_->handle = -1;
+    slot_->dtr_state = 0;
+    dev_.Option1 = 1;
+    EXPECT_EQ(Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT2_ON))), SCAN_OK);
+    EXPECT_EQ(value_of(slot_->dtr_state), 0);
+    dev_.Option1 = 3;
+    Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT2_ON)));
+    EXPECT_EQ(value_of(slot_->dtr_state), 0xFF);
+    Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(CTRL_OUT2_OFF)));
+    EXPECT_EQ(value_of(slot_->dtr_state), 0);
+    slot_->in_use = 0;
+}
+
+TEST_F(Ar8000Device, ScanHooksTuneThenFoldLevelReplies) {
+    Open();
+    scan_engine engine;
+    std::memset(&engine, 0, sizeof engine);
+    engine.mode = SCAN_MODE_DWELL;
+    dev_.Option1 = 1;
+    scan_vfo_record block = Vfo(155500000, MOD_AM, 0);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &block, &engine), 0);
+    EXPECT_EQ(Sent(), "RF0155500000 ST000050 MD2\r");
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 155500000u);
+    EXPECT_EQ(value_of(block.lockup), 1) << "10 MHz of jump at the default slew";
+
+    Reply("LM8A\r"); // squelch closed
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1);
+    EXPECT_EQ(Sent(), "LM\r") << "a level request at every dwell call";
+    Reply("LM10\r"); // open, signal 64
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 0)
+        << "an open squelch is enough with the radio's replies";
+    EXPECT_EQ(value_of(dev_.squelch_sample_counter), 2) << "set to ObsReqd";
+    EXPECT_EQ(value_of(engine.signal_obs), 2u);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 64);
+
+    // The tune hook waits while a command runs.
+    dev_.driver_state = AR8000_STATE_VFO_READ_CHECK;
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &block, &engine), 0xFFFF);
+    dev_.driver_state = 0;
+}
+
+} // namespace
