@@ -185,6 +185,14 @@ BOOL CVeltrimApp::OnIdle(LONG count) {
     return CWinApp::OnIdle(count);
 }
 
+BOOL CVeltrimApp::PreTranslateMessage(MSG* msg) {
+    const bool input = msg->message == WM_KEYDOWN || (msg->message >= WM_MOUSEFIRST && msg->message <= 0x20D);
+    if (input) {
+        if (CWnd* main = GetMainWnd(); main && main->KillTimer(1)) main->SetTimer(1, 5000);
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
 CDocument* CVeltrimApp::OpenDocumentFile(LPCSTR path) {
     chosenRigs.fill(nullptr);
     return CWinApp::OpenDocumentFile(path);

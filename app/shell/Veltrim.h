@@ -31,6 +31,8 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL OnIdle(LONG count) override;
+    // Keyboard and mouse input restarts the main frame's window-cycling timer when it runs.
+    BOOL PreTranslateMessage(MSG* msg) override;
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void OnFileOpen() override;
 

@@ -171,12 +171,12 @@ TEST_F(RigTest, RecordsAndEngineModeFollowTheCallsWhateverEngineAnswers) {
     scan_vfo_record record{};
     record.frequency = 145500000;
     EXPECT_EQ(rig->StoreVfoRecord(&record), 0x8B00u);
-    EXPECT_EQ(rig->currentRecord.frequency, 145500000u);
+    EXPECT_EQ(uint32_t(rig->currentRecord.frequency), 145500000u);
 
     ::device status{};
     status.current_vfo.frequency = 7000000;
     EXPECT_NE(rig->DeviceStatus(&status), 0u);
-    EXPECT_EQ(rig->currentRecord.frequency, 145500000u) << "a failed status read keeps the record";
+    EXPECT_EQ(uint32_t(rig->currentRecord.frequency), 145500000u) << "a failed status read keeps the record";
 
     engine_command_block block{};
     block.op = 8;
@@ -199,7 +199,7 @@ TEST_F(RigTest, RecordsAndEngineModeFollowTheCallsWhateverEngineAnswers) {
         sweep.frequency = 100000000 + c.byte88;
         rig->Spectrum(&sweep);
         EXPECT_EQ(rig->engineMode, c.mode) << int(c.byte88);
-        EXPECT_EQ(rig->currentRecord.frequency, sweep.frequency);
+        EXPECT_EQ(uint32_t(rig->currentRecord.frequency), uint32_t(sweep.frequency));
     }
 }
 
@@ -224,6 +224,17 @@ TEST_F(RigTest, ConstructionReadsTheRadioSectionAndViewType) {
     CScanApp::GetScanApp()->WriteProfileInt("Settings", "DisableScanMode", 1);
     Rig disabled("SCANVIEW2", 6, Radio::CreateRadio(1));
     EXPECT_EQ(disabled.ViewType, 1);
+}
+
+TEST_F(RigTest, SpanAndScopeSettingsOutliveTheRig) {
+    rig->SpanParm.frequency = 88000000;
+    rig->SpanParm.info_text[15] = 'x';
+    rig->ScopeParm.step = 12500;
+    delete rig;
+    rig = new Rig("SIM", 1, Radio::CreateRadio(1));
+    EXPECT_EQ(uint32_t(rig->SpanParm.frequency), 88000000u);
+    EXPECT_EQ(rig->SpanParm.info_text[15], 'x');
+    EXPECT_EQ(uint32_t(rig->ScopeParm.step), 12500u);
 }
 
 TEST_F(RigTest, TheRigListFollowsConstructionAndDeletion) {

@@ -193,3 +193,30 @@ TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartupTest, InputRestartsTheWindowCyclingTimerOnlyWhileItRuns) {
+    auto* frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Veltrim"));
+    app.m_pMainWnd = frame;
+    MSG key{frame->GetSafeHwnd(), WM_KEYDOWN, 'A', 0, 0};
+    MSG mouse{frame->GetSafeHwnd(), 0x20D, 0, 0, 0};
+    MSG other{frame->GetSafeHwnd(), 0x20E, 0, 0, 0};
+
+    app.PreTranslateMessage(&key);
+    EXPECT_FALSE(frame->KillTimer(1)) << "a stopped timer stays stopped";
+
+    for (MSG* msg : {&key, &mouse}) {
+        frame->SetTimer(1, 600000);
+        app.PreTranslateMessage(msg);
+        EXPECT_TRUE(frame->KillTimer(1)) << msg->message;
+    }
+    frame->SetTimer(1, 600000);
+    app.PreTranslateMessage(&other);
+    EXPECT_TRUE(frame->KillTimer(1));
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
+} // namespace
