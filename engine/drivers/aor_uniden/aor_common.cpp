@@ -1,6 +1,11 @@
 // Helpers shared by the AOR driver families.
 #include "drivers/aor_uniden/aor_common.h"
 
+#include "core/device_queues.h"
+#include "core/engine_time.h"
+#include "core/notify.h"
+
+#include <cstdint>
 #include <cstring>
 
 int aor_value_of_letter(const aor_code* table, std::size_t count, char letter) {
@@ -133,4 +138,28 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
     engine->signal_obs = engine->signal_obs + 1;
     widen_extremes(engine);
     return false;
+}
+
+bool aor_sweep_take_reading(device* dev) {
+    const scan_vfo_record& vfo = dev->current_vfo;
+    scan_event_record& event = dev->event_being_built;
+    event.sample_count = WORD(event.sample_count + 1);
+    if (vfo.hit_limit != 0 && dev->squelch_open == 0) dev->signal = 0; // squelch-gated
+    const BYTE level = dev->signal;
+    if (level > event.signal_max) event.signal_max = level;
+    if (level < event.signal_min) event.signal_min = level;
+    event.signal_sum = event.signal_sum + (vfo.sum_squelch != 0 ? dev->squelch_open : level);
+    if (event.sample_count < vfo.dwell) return false;
+
+    std::uint64_t now = 0;
+    WORD flags = engine_precise_time(&now) ? 0x2 : 0;
+    if (dev->squelch_open != 0) flags |= 0x1;
+    event.time_stamp = now;
+    event.flags = flags;
+    scan_event_record copy;
+    std::memcpy(&copy, &event, sizeof copy);
+    device_event_push(dev, &copy); // a full queue drops the event; the message goes all the same
+    device_notify(dev, WM_SCAN_DEVICE_EVENT, dev->device_number, 0);
+    dev->current_vfo.frequency = vfo.frequency + vfo.step;
+    return true;
 }

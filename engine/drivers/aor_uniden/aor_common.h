@@ -74,3 +74,10 @@ void aor_count_up(WORD* counter);
 // highest). A measurement engine takes the reading only when the sample counter reaches
 // ObsReqd. Answers true when a measurement engine took it (the hook then answers at once).
 bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level);
+
+// ---- Sweeps --------------------------------------------------------------------------------
+// One reading of the sweep point being built, taken after the device's signal and squelch were
+// read: folds the signal (squelch-gated when the VFO asks) into the point's event. Once the
+// point has its dwell of readings the event is stamped, queued and announced, and the VFO steps
+// to the next point. True when the point was finished.
+bool aor_sweep_take_reading(device* dev);

@@ -521,28 +521,10 @@ BYTE sweep_reading(device* dev, DWORD* delay) {
         *delay = dev->CmdDelay;
         return AR8000_STATE_SWEEP_POLL;
     }
-    const scan_vfo_record& vfo = dev->current_vfo;
-    scan_event_record& event = dev->event_being_built;
-    event.sample_count = WORD(event.sample_count + 1);
-    if (vfo.hit_limit != 0 && dev->squelch_open == 0) dev->signal = 0; // squelch-gated
-    const BYTE level = dev->signal;
-    if (level > event.signal_max) event.signal_max = level;
-    if (level < event.signal_min) event.signal_min = level;
-    event.signal_sum = event.signal_sum + (vfo.sum_squelch != 0 ? dev->squelch_open : level);
-    if (event.sample_count < vfo.dwell) {
-        *delay = vfo.hang;
+    if (!aor_sweep_take_reading(dev)) {
+        *delay = dev->current_vfo.hang;
         return AR8000_STATE_SWEEP_POLL;
     }
-    std::uint64_t now = 0;
-    WORD flags = engine_precise_time(&now) ? 0x2 : 0;
-    if (dev->squelch_open != 0) flags |= 0x1;
-    event.time_stamp = now;
-    event.flags = flags;
-    scan_event_record copy;
-    std::memcpy(&copy, &event, sizeof copy);
-    device_event_push(dev, &copy); // a full queue drops the event; the message goes all the same
-    device_notify(dev, WM_SCAN_DEVICE_EVENT, dev->device_number, 0);
-    dev->current_vfo.frequency = vfo.frequency + vfo.step;
     *delay = dev->CmdDelay;
     return AR8000_STATE_SWEEP_NEXT;
 }
