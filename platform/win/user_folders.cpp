@@ -43,7 +43,7 @@ std::string HomeFolder() {
     return Absolute(found->pw_dir);
 }
 
-// The XDG base directory specification ignores relative values.
+// XDG base directory rules ignore relative values.
 std::string XdgFolder(const char* variable) {
     std::string value = Variable(variable);
     if (value.empty() || value[0] != '/') return {};
