@@ -1,5 +1,6 @@
 // One QApplication per test program (offscreen), with the framework's message pump, and a
-// wait that runs Qt's loop until a condition holds or a time-out passes.
+// wait that runs Qt's loop until a condition holds or a time-out passes. Every widget layer's
+// tests include it; each test program is one source file.
 #pragma once
 
 #include "mfc/win_app.h"
@@ -12,12 +13,24 @@
 
 #include <functional>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's offscreen platform plugin never frees the screen and cursor it makes when the
+// application starts. Full stacks let the suppression name exactly that start-up and nothing
+// else.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+}
+#endif
+
 class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "platform_mfc_test";
+        static char name[] = "veltrim_ui_test";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
         AfxInstallMessagePump();
