@@ -1,5 +1,6 @@
 // The dial-up modem link: the Hayes AT dialogue and the wrapper entry in front of the radio's
 // driver.
+#include "core/driver_step.h"
 #include "core/modem_link.h"
 
 #include "core/device_queues.h"
@@ -54,14 +55,8 @@ void set_result_flags(device* dev, DWORD flags) {
     dev->link_control_1 = flags;
 }
 
-void cancel_step(device* dev) {
-    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
-    dev->timer_node = 0;
-}
-
 void schedule_step(device* dev, DWORD delay_ms) {
-    cancel_step(dev);
-    dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, modem_state_step));
+    device_step_arm(dev, delay_ms, modem_state_step);
 }
 
 void next_state(device* dev, BYTE state, DWORD delay_ms) {
@@ -202,7 +197,7 @@ WORD link_down_op(int op, device* dev) {
     case DRV_EPILOG:
     case DRV_STOP:
         dev->driver_state = MODEM_STATE_IDLE;
-        cancel_step(dev);
+        device_step_cancel(dev);
         set_result_flags(dev, 0);
         dev->Flags &= ~DWORD(DEVICE_FLAG_DIAL_DIALOG);
         if (op == DRV_CLOSE) {

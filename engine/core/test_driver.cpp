@@ -3,6 +3,7 @@
 // with WM_SCAN_DEVICE_DONE; events and bearings go through the device queues.
 #include "engine/scan_test_driver.h"
 
+#include "core/driver_step.h"
 #include "core/device_queues.h"
 #include "core/device_table.h"
 #include "core/driver_table.h"
@@ -44,15 +45,9 @@ void log_call(int op, const device* dev, void* engine, void* pointer) {
     ++calls_received;
 }
 
-void cancel_command_timer(device* dev) {
-    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
-    dev->timer_node = 0;
-}
-
 void finish_command(device* dev) {
-    cancel_command_timer(dev);
-    dev->driver_state = 0;
-    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    device_step_cancel(dev);
+    device_command_done(dev);
 }
 
 void command_timer_fired(timer_node*, void* user_data) {
@@ -62,7 +57,7 @@ void command_timer_fired(timer_node*, void* user_data) {
 }
 
 void start_command(device* dev, DWORD busy_ms) {
-    cancel_command_timer(dev);
+    device_step_cancel(dev);
     dev->driver_state = COMMAND_RUNNING;
     // Delays of 2^31 ms or more would count as due at once.
     if (busy_ms == SCAN_TEST_NEVER || busy_ms >= 0x80000000u) return;
@@ -73,7 +68,7 @@ void start_command(device* dev, DWORD busy_ms) {
 WORD test_driver_entry(int op, device* dev, void* engine, void* pointer) {
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     log_call(op, dev, engine, pointer);
-    if (op == DRV_CLOSE) cancel_command_timer(dev);
+    if (op == DRV_CLOSE) device_step_cancel(dev);
     if (op < 0 || op >= SCRIPT_OPS) return SCAN_E_NOT_SUPPORTED;
     const op_script& scripted = script[op];
     if (scripted.busy_ms != 0 && op != DRV_CLOSE) start_command(dev, scripted.busy_ms);

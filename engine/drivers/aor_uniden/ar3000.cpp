@@ -1,6 +1,7 @@
 // The AR-3000 and AR-3000A driver family.
 #include "drivers/aor_uniden/ar3000.h"
 
+#include "core/driver_step.h"
 #include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
@@ -60,19 +61,12 @@ template <typename Field> Field or_default(Field value, Field fallback) {
     return value != 0 ? value : fallback;
 }
 
-void cancel_step(device* dev) {
-    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
-    dev->timer_node = 0;
-}
-
 void arm_step(device* dev, DWORD delay_ms) {
-    cancel_step(dev);
-    dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, ar3000_step));
+    device_step_arm(dev, delay_ms, ar3000_step);
 }
 
 void done(device* dev) {
-    dev->driver_state = AR3000_STATE_IDLE;
-    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    device_command_done(dev); // AR3000_STATE_IDLE
 }
 
 void clear_reply_bits(device* dev) {
@@ -190,7 +184,7 @@ void send_poll(device* dev) {
 
 void reply_arrived(device* dev) {
     dev->reply_flag = 255;
-    cancel_step(dev);
+    device_step_cancel(dev);
     if (dev->driver_state != AR3000_STATE_IDLE) arm_step(dev, 1);
 }
 
@@ -328,7 +322,7 @@ void copy_request(device* dev, const void* pointer) {
 
 WORD start_command(device* dev, BYTE state) {
     dev->driver_state = state;
-    cancel_step(dev);
+    device_step_cancel(dev);
     ar3000_step(nullptr, dev);
     return SCAN_OK;
 }
@@ -786,7 +780,7 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return ar3000_open(dev);
     case DRV_CLOSE:
         // Nothing may run on a record whose slot is being freed.
-        cancel_step(dev);
+        device_step_cancel(dev);
         dev->driver_state = AR3000_STATE_IDLE;
         return SCAN_OK;
     case DRV_EPILOG:
@@ -820,7 +814,7 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return ar3000_check_frequency(dev, engine, record);
     case DRV_STOP:
         dev->driver_state = AR3000_STATE_IDLE;
-        cancel_step(dev);
+        device_step_cancel(dev);
         return SCAN_OK;
     case DRV_MONITOR:
         copy_request(dev, pointer);

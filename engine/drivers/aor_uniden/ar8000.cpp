@@ -1,6 +1,7 @@
 // The AR8000 driver.
 #include "drivers/aor_uniden/ar8000.h"
 
+#include "core/driver_step.h"
 #include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
@@ -62,19 +63,12 @@ char* raw_command(device* dev) {
     return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
 }
 
-void cancel_step(device* dev) {
-    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
-    dev->timer_node = 0;
-}
-
 void arm_step(device* dev, DWORD delay_ms) {
-    cancel_step(dev);
-    dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, ar8000_step));
+    device_step_arm(dev, delay_ms, ar8000_step);
 }
 
 void done(device* dev) {
-    dev->driver_state = AR8000_STATE_IDLE;
-    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    device_command_done(dev); // AR8000_STATE_IDLE
 }
 
 void clear_reply_bits(device* dev) {
@@ -463,7 +457,7 @@ void copy_request(device* dev, const void* pointer) {
 
 WORD start_command(device* dev, BYTE state) {
     dev->driver_state = state;
-    cancel_step(dev);
+    device_step_cancel(dev);
     ar8000_step(nullptr, dev);
     return SCAN_OK;
 }
@@ -911,7 +905,7 @@ void ar8000_receive(void* user_data, device* dev) {
 void ar8000_parse_line(device* dev) {
     dev->reply_flag = 255;
     area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
-    cancel_step(dev);
+    device_step_cancel(dev);
     if (dev->driver_state != AR8000_STATE_IDLE) arm_step(dev, 1);
     const DWORD now = engine_tick_now();
     const char* cursor = aor_receive_line(dev);
@@ -949,7 +943,7 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return ar8000_open(dev);
     case DRV_CLOSE:
         // Nothing may run on a record whose slot is being freed.
-        cancel_step(dev);
+        device_step_cancel(dev);
         dev->driver_state = AR8000_STATE_IDLE;
         return SCAN_OK;
     case DRV_EPILOG:
@@ -978,7 +972,7 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return ar8000_check_frequency(dev, engine, record);
     case DRV_STOP:
         dev->driver_state = AR8000_STATE_IDLE;
-        cancel_step(dev);
+        device_step_cancel(dev);
         return SCAN_OK;
     case DRV_MONITOR:
         copy_request(dev, pointer);

@@ -1,6 +1,7 @@
 // The simulated receivers: entry, command state machine, simulated replies and scan hooks.
 #include "drivers/professional/simulated.h"
 
+#include "core/driver_step.h"
 #include "core/device_queues.h"
 #include "core/engine_table.h"
 #include "core/engine_time.h"
@@ -194,16 +195,8 @@ DWORD id_from_lists(scan_engine* engine, const scan_channel* channel) {
 void step_timer_fired(timer_node* node, void* user_data);
 void reply_timer_fired(timer_node* node, void* user_data);
 
-void cancel_step(device* dev) {
-    engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
-    dev->timer_node = 0;
-}
-
 void arm_step(device* dev, DWORD delay_ms) {
-    cancel_step(dev);
-    dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, &step_timer_fired));
-    // Ops arm from the client's thread: the port thread must look at its timers again.
-    port_thread_wake();
+    device_step_arm(dev, delay_ms, &step_timer_fired);
 }
 
 void cancel_reply(device* dev) {
@@ -414,9 +407,8 @@ void go(device* dev, BYTE state, DWORD delay_ms) {
 }
 
 void finish(device* dev) {
-    cancel_step(dev);
-    dev->driver_state = 0;
-    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    device_step_cancel(dev);
+    device_command_done(dev);
 }
 
 // Runs `send` and moves on when the previous command was answered, else goes back one state
@@ -753,7 +745,7 @@ void step_timer_fired(timer_node*, void* user_data) {
 
 // Starts a command sequence at `state` at once.
 WORD start_sequence(device* dev, BYTE state) {
-    cancel_step(dev);
+    device_step_cancel(dev);
     dev->driver_state = state;
     simulated_step(dev);
     return SCAN_OK;
@@ -1160,7 +1152,7 @@ WORD second_hook(device* dev, scan_engine* engine, int mode) {
 
 WORD simulated_open(device* dev) {
     cancel_reply(dev);
-    cancel_step(dev);
+    device_step_cancel(dev);
     simulated_wave_close(dev);
     dev->MinLockup = 10;
     dev->MaxLockup = 20;
@@ -1425,7 +1417,7 @@ WORD simulated_driver_proc(int op, device* dev, void* engine, void* pointer) {
         simulated_wave_close(dev);
         cancel_reply(dev);
         // A step left armed would run on a closed (or re-used) device slot.
-        cancel_step(dev);
+        device_step_cancel(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         simulated_wave_close(dev);
@@ -1460,7 +1452,7 @@ WORD simulated_driver_proc(int op, device* dev, void* engine, void* pointer) {
     }
     case DRV_STOP:
         dev->driver_state = 0;
-        cancel_step(dev);
+        device_step_cancel(dev);
         simulated_wave_close(dev);
         return SCAN_OK;
     case DRV_BREAK: {

@@ -1,0 +1,14 @@
+// The pending step of a driver's command state machine, kept in its device record's timer
+// field, and the end of a command. Every driver family uses these, under engine_mutex.
+#pragma once
+
+#include "core/timer_queue.h"
+#include "engine/scan_records.h"
+
+void device_step_cancel(device* dev);
+// Replaces any pending step. Ops arm from the client's thread, so the port thread is woken to
+// look at its timers again.
+void device_step_arm(device* dev, DWORD delay_ms, timer_callback step);
+// Ends the command in progress: the state byte back to idle (0) and WM_SCAN_DEVICE_DONE to the
+// client.
+void device_command_done(device* dev);
