@@ -3,6 +3,8 @@
 
 #include "core/modem_link.h"
 #include "drivers/aor_uniden/ar3000.h"
+#include "drivers/aor_uniden/ar5000.h"
+#include "drivers/aor_uniden/ar5001d.h"
 #include "drivers/aor_uniden/ar8000.h"
 #include "drivers/professional/simulated.h"
 
@@ -101,6 +103,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar3000_driver_proc;
     case DRIVER_FAMILY_AR8000:
         return &ar8000_driver_proc;
+    case DRIVER_FAMILY_AR5000:
+        return &ar5000_driver_proc;
+    case DRIVER_FAMILY_AR5001D:
+        return &ar5001d_driver_proc;
     default:
         return nullptr;
     }
