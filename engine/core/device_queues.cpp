@@ -320,7 +320,11 @@ WORD device_status_copy(device* dev, const port_snapshot* port, device* buffer) 
         std::memcpy(&dev->snapshot, port, sizeof(port_snapshot));
     else
         std::memset(&dev->snapshot, 0, sizeof(port_snapshot));
-    if (buffer != dev) std::memcpy(buffer, dev, sizeof(device));
+    if (buffer != dev) {
+        std::memcpy(buffer, dev, sizeof(device));
+        // The login secret is for the driver only; a client reads it from the configuration.
+        std::memset(buffer->Password, 0, sizeof buffer->Password);
+    }
     return SCAN_OK;
 }
 

@@ -11,15 +11,28 @@ constexpr DWORD kAorSteps[] = {50,    100,   500,   1000,  2500,  5000,  6250,  
 
 constexpr FrequencyBand kAr3000Bands[] = {{100000, 2036000000}};
 constexpr FrequencyBand kAr8000Bands[] = {{500000, 1900000000}};
+constexpr FrequencyBand kAr5000Bands[] = {{10000, 2600000000}};
+constexpr FrequencyBand kAr5001dBands[] = {{40000, 3150000000}};
+
+constexpr BYTE kAr5000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
+constexpr BYTE kAr5001dModes[] = {MOD_FM,  MOD_FM_W, MOD_FM_N, MOD_AM,   MOD_AM_W, MOD_AM_N, MOD_AM_SYN,
+                                  MOD_USB, MOD_LSB,  MOD_CW,   MOD_CW_N, MOD_FAX,  MOD_SSB,  MOD_ECSS_U};
 
 constexpr DWORD kBasicControls =
     RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
+constexpr DWORD kAr5000Controls = kBasicControls | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
+                                  RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH;
+constexpr DWORD kAr5001dControls = kAr5000Controls | RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_IF_SHIFT |
+                                   RADIO_CONTROL_TONE_SQUELCH | RADIO_CONTROL_BAND_SCOPE;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
     {14, kAr3000Bands, kAorModes, kAorSteps, 400, kBasicControls},
     {15, kAr3000Bands, kAorModes, kAorSteps, 400, kBasicControls},
     {18, kAr8000Bands, kAorModes, kAorSteps, 1000, kBasicControls},
+    {30, kAr5000Bands, kAr5000Modes, kAorSteps, 1000, kAr5000Controls},
+    {133, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
+    {134, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
 };
 // clang-format on
 

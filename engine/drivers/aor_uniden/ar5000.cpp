@@ -308,7 +308,8 @@ int ar5000_send_prompt(device* dev) {
 
 // ---- Reception and the token walk ----------------------------------------------------------
 
-void ar5000_receive_with(device* dev, void (*line_done)(device* dev), bool (*raw_byte)(device* dev, WORD item)) {
+void ar5000_receive_with(device* dev, void (*line_done)(device* dev),
+                         bool (*raw_byte)(device* dev, WORD item)) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = reinterpret_cast<char*>(dev->line_buffers);
@@ -628,14 +629,14 @@ token_result read_mx(device* dev, const char** cursor) {
 }
 
 constexpr ar5000_token ar5000_tokens[] = {
-    {"AC", read_agc},        {"AN", read_antenna},  {"AT", read_attenuator}, {"AU", read_flag_only},
-    {"BN", read_bank},       {"BW", read_bandwidth}, {"CN", read_cn},        {"CW", read_cw},
-    {"EN", read_en},         {"GA", read_ga},       {"HP", read_hp},         {"LC", read_level},
-    {"LM", read_level},      {"LP", read_lp},       {"MD", read_mode},       {"MP", read_mp},
-    {"MR", read_mr},         {"MX", read_mx},       {"RF", read_rf},         {"RQ", read_rq},
-    {"SC", read_sc},         {"ST", read_st},       {"TM", read_text},       {"TT", read_text},
-    {"VA", read_vfo},        {"VB", read_vfo},      {"VC", read_vfo},        {"VD", read_vfo},
-    {"VE", read_vfo},        {"VL", read_vl},
+    {"AC", read_agc},   {"AN", read_antenna},   {"AT", read_attenuator}, {"AU", read_flag_only},
+    {"BN", read_bank},  {"BW", read_bandwidth}, {"CN", read_cn},         {"CW", read_cw},
+    {"EN", read_en},    {"GA", read_ga},        {"HP", read_hp},         {"LC", read_level},
+    {"LM", read_level}, {"LP", read_lp},        {"MD", read_mode},       {"MP", read_mp},
+    {"MR", read_mr},    {"MX", read_mx},        {"RF", read_rf},         {"RQ", read_rq},
+    {"SC", read_sc},    {"ST", read_st},        {"TM", read_text},       {"TT", read_text},
+    {"VA", read_vfo},   {"VB", read_vfo},       {"VC", read_vfo},        {"VD", read_vfo},
+    {"VE", read_vfo},   {"VL", read_vl},
 };
 
 } // namespace
@@ -662,7 +663,6 @@ ar5000_token_result ar5000_read_memory_channel(device* dev, const char** cursor)
     dev->link_control_1 |= 0x280;
     return AR5000_TOKEN_OK;
 }
-
 
 void ar5000_parse_line(device* dev) {
     ar5000_begin_parse(dev, ar5000_step);
@@ -704,7 +704,8 @@ BYTE ar5000_settle_da(device* dev, scan_vfo_record* record) {
 BYTE ar5000_settle_volume(device* dev, scan_vfo_record* record) {
     ar5000_private& st = ar5000_state(dev);
     BYTE setting = st.volume_setting;
-    record->volume = settle_setting(record, &setting, record->volume, AR5000_ADOPT_VOLUME, AR5000_KEEP_VOLUME);
+    record->volume =
+        settle_setting(record, &setting, record->volume, AR5000_ADOPT_VOLUME, AR5000_KEEP_VOLUME);
     st.volume_setting = setting;
     return record->volume;
 }
@@ -1427,7 +1428,8 @@ bool ar5000_send_pending(device* dev, ar5000_pending which, ar5000_pending_place
     return false;
 }
 
-std::size_t ar5000_memory_line(const device*, const scan_vfo_record& record, char* out, std::size_t capacity) {
+std::size_t ar5000_memory_line(const device*, const scan_vfo_record& record, char* out,
+                               std::size_t capacity) {
     return ar5000_format_memory_write(record, out, capacity);
 }
 
@@ -1436,8 +1438,8 @@ DWORD ar5000_tune_delay(device* dev) {
 }
 
 constexpr ar5000_family ar5000_skeleton = {
-    ar5000_step,           ar5000_apply_vfo, ar5000_poll_next, ar5000_memory_line, ar5000_send_pending,
-    "MR%03u\r",            75,               ar5000_tune_delay, nullptr,
+    ar5000_step, ar5000_apply_vfo,  ar5000_poll_next, ar5000_memory_line, ar5000_send_pending, "MR%03u\r",
+    75,          ar5000_tune_delay, nullptr,
 };
 
 // One state of the open sequence: an optional check of the previous command's reply, the

@@ -267,13 +267,19 @@ WORD ar5000_common_op(device* dev, const ar5000_family& family, int op, scan_eng
 WORD ar5000_start(device* dev, const ar5000_family& family, BYTE state);
 // Receives bytes into the line; `line_done` parses a completed line. `raw_byte` may take a byte
 // first (band-scope data) and answers true when it did.
-void ar5000_receive_with(device* dev, void (*line_done)(device* dev), bool (*raw_byte)(device* dev, WORD item));
+void ar5000_receive_with(device* dev, void (*line_done)(device* dev),
+                         bool (*raw_byte)(device* dev, WORD item));
 
 // The reply flag and the step re-arm of a parsed line; then the walk over the tokens.
 void ar5000_begin_parse(device* dev, timer_callback step);
 
 // One token of a reply line: its two letters and what reads it. A reader answers how it went.
-enum ar5000_token_result { AR5000_TOKEN_OK, AR5000_TOKEN_SKIP, AR5000_TOKEN_END_LINE, AR5000_TOKEN_END_QUIET };
+enum ar5000_token_result {
+    AR5000_TOKEN_OK,
+    AR5000_TOKEN_SKIP,
+    AR5000_TOKEN_END_LINE,
+    AR5000_TOKEN_END_QUIET
+};
 struct ar5000_token {
     char name[3];
     ar5000_token_result (*read)(device* dev, const char** cursor);

@@ -31,9 +31,10 @@ constexpr bandwidth_reading bandwidth_readings[] = {
 constexpr char agc_letters[] = "0123";
 
 constexpr WORD tone_table[54] = {
-    0,    600,  670,  694,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000, 1035, 1072, 1109,
-    1148, 1188, 1230, 1200, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773,
-    1799, 1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541, 0,
+    0,    600,  670,  694,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,
+    1000, 1035, 1072, 1109, 1148, 1188, 1230, 1200, 1273, 1318, 1365, 1413, 1462, 1514,
+    1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799, 1835, 1862, 1899, 1928, 1966,
+    1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541, 0,
 };
 
 struct mode_sent {
@@ -51,14 +52,14 @@ struct mode_read {
     BYTE bandwidth;
 };
 constexpr mode_read modes_read[] = {
-    {"00", MOD_FM, 0, 0},           {"01", MOD_FAX, 0, 0},         {"02", MOD_AM, 0, 0},
-    {"03", MOD_AM_SYN, 0, 0},       {"04", MOD_USB, 0, 0},         {"05", MOD_LSB, 0, 0},
-    {"06", MOD_CW, 0, 0},           {"07", MOD_SSB, 0, 0},         {"08", MOD_ECSS_U, 0, 0},
-    {"21", MOD_FM_W, 100000, 2},    {"22", MOD_FM_W, 200000, 3},   {"23", MOD_FAX, 200000, 3},
-    {"24", MOD_FM, 15000, 0},       {"25", MOD_FM_N, 6000, 1},     {"26", MOD_AM_W, 15000, 0},
-    {"27", MOD_AM, 6000, 8},        {"28", MOD_AM_N, 3000, 7},     {"29", MOD_AM_SYN, 6000, 8},
-    {"30", MOD_USB, 3000, 7},       {"31", MOD_LSB, 3000, 7},      {"32", MOD_CW, 500, 5},
-    {"33", MOD_CW_N, 200, 4},       {"34", MOD_SSB, 6000, 8},      {"35", MOD_ECSS_U, 15000, 0},
+    {"00", MOD_FM, 0, 0},        {"01", MOD_FAX, 0, 0},       {"02", MOD_AM, 0, 0},
+    {"03", MOD_AM_SYN, 0, 0},    {"04", MOD_USB, 0, 0},       {"05", MOD_LSB, 0, 0},
+    {"06", MOD_CW, 0, 0},        {"07", MOD_SSB, 0, 0},       {"08", MOD_ECSS_U, 0, 0},
+    {"21", MOD_FM_W, 100000, 2}, {"22", MOD_FM_W, 200000, 3}, {"23", MOD_FAX, 200000, 3},
+    {"24", MOD_FM, 15000, 0},    {"25", MOD_FM_N, 6000, 1},   {"26", MOD_AM_W, 15000, 0},
+    {"27", MOD_AM, 6000, 8},     {"28", MOD_AM_N, 3000, 7},   {"29", MOD_AM_SYN, 6000, 8},
+    {"30", MOD_USB, 3000, 7},    {"31", MOD_LSB, 3000, 7},    {"32", MOD_CW, 500, 5},
+    {"33", MOD_CW_N, 200, 4},    {"34", MOD_SSB, 6000, 8},    {"35", MOD_ECSS_U, 15000, 0},
 };
 
 // The sub-cycle of the status poll, per type.
@@ -211,9 +212,11 @@ token_result read_cn(device* dev, const char** cursor) {
     if (*p == ' ') ++p;
     mark(dev, 0x200);
     // The tone: hundreds (or a blank), tens, units, a point and tenths.
-    if ((p[0] == ' ' || is_digit(p[0])) && is_digit(p[1]) && is_digit(p[2]) && p[3] == '.' && is_digit(p[4])) {
+    if ((p[0] == ' ' || is_digit(p[0])) && is_digit(p[1]) && is_digit(p[2]) && p[3] == '.' &&
+        is_digit(p[4])) {
         const DWORD hundreds = p[0] == ' ' ? 0 : DWORD(p[0] - '0');
-        const DWORD tone = hundreds * 1000 + DWORD(p[1] - '0') * 100 + DWORD(p[2] - '0') * 10 + DWORD(p[4] - '0');
+        const DWORD tone =
+            hundreds * 1000 + DWORD(p[1] - '0') * 100 + DWORD(p[2] - '0') * 10 + DWORD(p[4] - '0');
         set_current_id(dev, tone, system_tone);
         *cursor = p + 5;
         return AR5000_TOKEN_OK;
@@ -363,10 +366,12 @@ struct level_letter {
     bool tone_bit;
 };
 constexpr level_letter level_letters[] = {
-    {'A', AR5001D_OPTION_SQUELCH_A, false}, {'D', 0, true}, {'E', AR5001D_OPTION_SQUELCH_E, false},
-    {'P', 0, false},                        {'V', AR5001D_OPTION_SQUELCH_V, false},
+    {'A', AR5001D_OPTION_SQUELCH_A, false}, {'D', 0, true},
+    {'E', AR5001D_OPTION_SQUELCH_E, false}, {'P', 0, false},
+    {'V', AR5001D_OPTION_SQUELCH_V, false},
 };
-constexpr WORD squelch_options = AR5001D_OPTION_SQUELCH_V | AR5001D_OPTION_SQUELCH_A | AR5001D_OPTION_SQUELCH_E;
+constexpr WORD squelch_options =
+    AR5001D_OPTION_SQUELCH_V | AR5001D_OPTION_SQUELCH_A | AR5001D_OPTION_SQUELCH_E;
 
 token_result read_lm(device* dev, const char** cursor) {
     const char* p = *cursor;
@@ -545,16 +550,53 @@ token_result read_mx(device* dev, const char** cursor) {
 }
 
 constexpr ar5000_token tokens[] = {
-    {"AC", read_ac},   {"AG", read_ag},   {"AN", read_an},   {"AT", read_at},   {"AU", read_au},
-    {"AZ", read_az},   {"BW", read_bandwidth_digit},          {"IF", read_if},   {"CN", read_cn},
-    {"CP", read_cp},   {"CW", read_cw},   {"DA", read_da},   {"DC", read_dcs},  {"DS", read_dcs},
-    {"EN", read_en},   {"FD", read_fd},   {"FP", read_fp},   {"GA", read_ga},   {"HN", read_hn},
-    {"HP", read_hp},   {"IS", read_is},   {"LM", read_lm},   {"LP", read_lp},   {"LS", read_ls},
-    {"MD", read_md},   {"MF", read_frequency},                {"RF", read_frequency},
-    {"MP", read_mp},   {"MR", read_mr},   {"MT", read_text}, {"TM", read_text}, {"TT", read_text},
-    {"MX", read_mx},   {"NB", read_nb},   {"NR", read_nr},   {"RG", read_rg},   {"SC", read_sc},
-    {"ST", read_st},   {"VA", read_vfo},  {"VB", read_vfo},  {"VC", read_vfo},  {"VD", read_vfo},
-    {"VE", read_vfo},  {"VL", read_vl},   {"VQ", read_vq},   {"VR", read_vr},   {"WF", read_wf},
+    {"AC", read_ac},
+    {"AG", read_ag},
+    {"AN", read_an},
+    {"AT", read_at},
+    {"AU", read_au},
+    {"AZ", read_az},
+    {"BW", read_bandwidth_digit},
+    {"IF", read_if},
+    {"CN", read_cn},
+    {"CP", read_cp},
+    {"CW", read_cw},
+    {"DA", read_da},
+    {"DC", read_dcs},
+    {"DS", read_dcs},
+    {"EN", read_en},
+    {"FD", read_fd},
+    {"FP", read_fp},
+    {"GA", read_ga},
+    {"HN", read_hn},
+    {"HP", read_hp},
+    {"IS", read_is},
+    {"LM", read_lm},
+    {"LP", read_lp},
+    {"LS", read_ls},
+    {"MD", read_md},
+    {"MF", read_frequency},
+    {"RF", read_frequency},
+    {"MP", read_mp},
+    {"MR", read_mr},
+    {"MT", read_text},
+    {"TM", read_text},
+    {"TT", read_text},
+    {"MX", read_mx},
+    {"NB", read_nb},
+    {"NR", read_nr},
+    {"RG", read_rg},
+    {"SC", read_sc},
+    {"ST", read_st},
+    {"VA", read_vfo},
+    {"VB", read_vfo},
+    {"VC", read_vfo},
+    {"VD", read_vfo},
+    {"VE", read_vfo},
+    {"VL", read_vl},
+    {"VQ", read_vq},
+    {"VR", read_vr},
+    {"WF", read_wf},
     {"WR", read_wr},
 };
 
@@ -684,8 +726,8 @@ DWORD tune_delay(device* dev) {
 }
 
 constexpr ar5000_family family = {
-    ar5001d_step, ar5001d_apply_vfo, ar5001d_poll_next, memory_line,    send_pending,
-    "MR%04u\r",   10,                tune_delay,        band_scope_poll,
+    ar5001d_step, ar5001d_apply_vfo, ar5001d_poll_next, memory_line, send_pending, "MR%04u\r",
+    10,           tune_delay,        band_scope_poll,
 };
 
 } // namespace
@@ -738,7 +780,8 @@ std::size_t ar5001d_format_memory_write(const device*, const scan_vfo_record& re
         out, capacity, "MX%04u RF%010lu AU0 ST%06lu MD%s BW%c LP%u HP%u EN%u MP%c AT%c TM%s\r",
         unsigned(record.channel_number % 10000), static_cast<unsigned long>(record.frequency),
         static_cast<unsigned long>(step % 1000000), mode, ar5001d_bandwidth_digit(record.bandwidth),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP) % 10), unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP) % 10),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP) % 10),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP) % 10),
         unsigned(ar5000_vfo_byte(record, AR5000_VFO_EN) % 10), record.lockout_counter == 255 ? '1' : '0',
         ar5000_attenuator_digit(record.frequency, record.attenuation), text);
     return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
@@ -805,8 +848,7 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
     }
     const WORD group = ar5000_vfo_word(*record, AR5000_VFO_SCAN_GROUP);
     const bool group_differs = group != ar5000_vfo_word(cur, AR5000_VFO_SCAN_GROUP);
-    const bool group_switch_differs =
-        ((options(*record) ^ options(cur)) & AR5001D_OPTION_SCAN_GROUP) != 0;
+    const bool group_switch_differs = ((options(*record) ^ options(cur)) & AR5001D_OPTION_SCAN_GROUP) != 0;
     if (group_first && (group_differs || group_switch_differs)) {
         send_scan_group(dev, *record);
         return 1;
@@ -999,7 +1041,8 @@ void ar5001d_parse_line(device* dev) {
         // A numeric line of the radio's network server.
         ar5000_private& st = ar5000_state(dev);
         st.server_reply_code = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
-        if (st.server_reply_code == server_stream && line[3] != 0 && line[4] != 0) st.stream_prefix = BYTE(line[4]);
+        if (st.server_reply_code == server_stream && line[3] != 0 && line[4] != 0)
+            st.stream_prefix = BYTE(line[4]);
         dev->link_control_1 |= AR5000_REPLY_LINE;
         return;
     }
@@ -1047,8 +1090,10 @@ constexpr open_step open_sequence[] = {
 };
 
 // States 20 to 27: squelch codes and the receiver's set-up, one command each.
-constexpr const char* setup_2300[] = {"CN00\r", "DS000\r", "AF0\r", "AB0\r", "PO0\r", "NE0\r", "WR0\r", "WV128\r"};
-constexpr const char* setup_5001d[] = {"CN00\r", "DC000\r", "AF0\r", "AB0\r", "PO0\r", "NE0\r", "WR0\r", "WV128\r"};
+constexpr const char* setup_2300[] = {"CN00\r", "DS000\r", "AF0\r", "AB0\r",
+                                      "PO0\r",  "NE0\r",   "WR0\r", "WV128\r"};
+constexpr const char* setup_5001d[] = {"CN00\r", "DC000\r", "AF0\r", "AB0\r",
+                                       "PO0\r",  "NE0\r",   "WR0\r", "WV128\r"};
 constexpr DWORD setup_delay = 5000;
 
 // States 28 to 34: the audio stream of the network server, each with the stream prefix.
@@ -1081,7 +1126,8 @@ void scrub_sent_items(device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     port_snapshot& ring = slot->snapshot;
-    const DWORD size = ring.tx_size == 0 || ring.tx_size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : ring.tx_size;
+    const DWORD size =
+        ring.tx_size == 0 || ring.tx_size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : ring.tx_size;
     // Entries from the write position on, up to the read position, are no longer queued.
     const DWORD live = ring.tx_count < size ? ring.tx_count : size;
     DWORD at = ring.tx_write % size;
@@ -1128,7 +1174,8 @@ void run_state(device* dev, long* delay) {
             done(dev, delay);
             return;
         }
-        ar5000_printf(dev, "%c%s\r\n", char(st.stream_prefix), stream_setup[state - AR5001D_STATE_STREAM_FIRST]);
+        ar5000_printf(dev, "%c%s\r\n", char(st.stream_prefix),
+                      stream_setup[state - AR5001D_STATE_STREAM_FIRST]);
         go(dev, BYTE(state + 1), stream_delay, delay);
         return;
     }
