@@ -1,0 +1,224 @@
+// The AR5001D driven through the exported interface against its emulator behind the network
+// server on loopback TCP, with the login dialogue.
+#include "engine/scan_api.h"
+
+#include "testing/ar5001d_emulator.h"
+#include "testing/message_sink.h"
+#include "testing/temporary_home.h"
+#include "win/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+constexpr int kAr5001d = 133;
+constexpr DWORD kConnectionLost = 0x1000;
+constexpr char kUser[] = "operator";
+constexpr char kPassword[] = "s3cret";
+
+scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint16_t channel = 0) {
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    vfo.frequency = frequency;
+    vfo.modulation = modulation;
+    vfo.channel_number = channel;
+    return vfo;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
+class Ar5001dServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
+        radio_ = std::make_unique<Ar5001dEmulator>();
+        port_ = radio_->ServeTcp(kUser, kPassword);
+    }
+
+    void TearDown() override {
+        scan_system_reset();
+        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
+            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
+        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+        MSG leftover;
+        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    void Settle() { sink_.Pump(); }
+
+    device Record(const char* password = kPassword) {
+        device record;
+        std::memset(&record, 0, sizeof record);
+        record.Type = kAr5001d;
+        record.ConnectType = 2; // Network
+        record.ipv4_address = htonl(INADDR_LOOPBACK);
+        record.IPPort = port_;
+        record.Option3 = 255; // through the radio's network server, with its login
+        std::strncpy(record.UserName, kUser, sizeof record.UserName - 1);
+        std::strncpy(record.Password, password, sizeof record.Password - 1);
+        std::strncpy(record.radio_name, "AR5001D", sizeof record.radio_name);
+        record.notify_window = sink_.Hwnd();
+        return record;
+    }
+
+    uint16_t Open() {
+        device record = Record();
+        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+        Settle();
+        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
+        return uint16_t(handle);
+    }
+
+    device Status(uint16_t handle) {
+        device status;
+        EXPECT_EQ(scan_device_status(handle, &status), 0u);
+        return status;
+    }
+
+    template <typename Predicate> bool WaitFor(Predicate done, DWORD timeout_ms) {
+        const auto start = std::chrono::steady_clock::now();
+        while (SecondsSince(start) * 1000 < timeout_ms) {
+            if (done()) return true;
+            sink_.WaitFor(WM_SCAN_DEVICE_DONE, 20);
+        }
+        return false;
+    }
+
+    TemporaryVeltrimHome home_;
+    MessageSink sink_;
+    std::unique_ptr<Ar5001dEmulator> radio_;
+    uint16_t port_ = 0;
+};
+
+// The secret never shows in a status copy: neither its field nor the bytes queued for the port.
+void ExpectNoPassword(const device& status) {
+    EXPECT_EQ(std::string(status.Password, strnlen(status.Password, sizeof status.Password)), "");
+    std::string queued;
+    for (uint16_t item : status.snapshot.tx_ring)
+        queued += char(item & 0xFF);
+    EXPECT_EQ(queued.find(kPassword), std::string::npos);
+    const std::string echo(reinterpret_cast<const char*>(status.line_buffers), sizeof status.line_buffers);
+    EXPECT_EQ(echo.find(kPassword), std::string::npos);
+}
+
+TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBandScope) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    EXPECT_EQ(radio_->LoginLines(), (std::vector<std::string>{"USER operator", "PASS s3cret"}));
+    // The stream set-up leaves in the last steps of the open, 2 ms apart.
+    EXPECT_TRUE(WaitFor([&] { return Contains(radio_->Commands(), "Ap1"); }, 2000));
+    const std::vector<std::string> commands = radio_->Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "RF");
+    for (const char* expected : {"DB114", "LMX", "DC000", "WV128", "Ag3", "Ap1"})
+        EXPECT_TRUE(Contains(commands, expected)) << expected;
+    ExpectNoPassword(Status(handle));
+
+    scan_vfo_record tune = Vfo(145500000, MOD_USB);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    // Done once the last command is queued; the radio takes it a moment later.
+    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
+    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
+    EXPECT_EQ(radio_->Vfo().mode, MOD_USB);
+
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 145500000u);
+    EXPECT_EQ(value_of(read.modulation), MOD_USB);
+
+    scan_vfo_record store = Vfo(162550000, MOD_AM, 123);
+    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+    Settle();
+    ASSERT_TRUE(radio_->Memory(123).has_value());
+    EXPECT_EQ(radio_->Memory(123)->frequency, 162550000u);
+    EXPECT_EQ(radio_->Memory(123)->mode, MOD_AM);
+
+    scan_vfo_record recall = Vfo(0, 0, 123);
+    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+    Settle();
+    EXPECT_EQ(value_of(recall.frequency), 162550000u);
+    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+
+    char band_scope[] = "FD\r";
+    ASSERT_EQ(scan_device_raw_command(handle, band_scope), 0u);
+    ASSERT_EQ(scan_device_wait(handle), 0u);
+    Settle();
+    ASSERT_TRUE(WaitFor([&] { return Status(handle).other_settings_2750[162] == 162; }, 2000));
+    const device status = Status(handle);
+    for (int i = 0; i < 163; ++i)
+        ASSERT_EQ(int(status.other_settings_2750[i]), i) << "the block, carriage returns included";
+
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+// A refused login leaves the device in the login, polling; closing it ends cleanly.
+TEST_F(Ar5001dServer, AWrongPasswordNeverGetsPastTheLoginAndTheDeviceCloses) {
+    device record = Record("wrong");
+    const uint32_t handle = scan_api_call(API_OPEN_DEVICE, 0, 0, &record);
+    ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
+    ASSERT_TRUE(WaitFor([&] { return radio_->LoginLines().size() >= 2; }, 3000));
+    EXPECT_EQ(radio_->LoginLines()[1], "PASS wrong");
+    EXPECT_FALSE(WaitFor([&] { return !radio_->Commands().empty(); }, 600)) << "no command reached the radio";
+    EXPECT_EQ(value_of(Status(uint16_t(handle)).driver_state), 122);
+    EXPECT_NE(value_of(Status(uint16_t(handle)).Flags) & 0x400, 0u) << "the long wait of a login";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scan_close_device(uint16_t(handle)), 0u);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+TEST_F(Ar5001dServer, ALoginTextWithALineBreakIsRefusedAndNothingIsSent) {
+    for (const char* password : {"pw\rUSER root", "pw\n"}) {
+        device record = Record(password);
+        EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_BAD_ARGUMENT));
+        Settle();
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
+    }
+    EXPECT_TRUE(radio_->LoginLines().empty());
+}
+
+TEST_F(Ar5001dServer, ADroppedConnectionIsReportedAndTheDeviceOpensAgain) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->DropConnection();
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_api_call(API_VFO_READ, handle, 0, &read), 0u);
+    EXPECT_TRUE(WaitFor([&] { return (value_of(Status(handle).Flags) & kConnectionLost) != 0; }, 3000));
+    EXPECT_EQ(scan_device_stop(handle), 0u);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    Settle();
+
+    radio_->SetVfo({146000000, MOD_FM, false});
+    const uint16_t again = Open();
+    ASSERT_EQ(again, 1);
+    EXPECT_EQ(radio_->Connections(), 2);
+    ASSERT_EQ(scan_device_vfo_read(again, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 146000000u);
+    EXPECT_EQ(scan_close_device(again), 0u);
+}
+
+} // namespace
