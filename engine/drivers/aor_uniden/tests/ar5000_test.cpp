@@ -1,0 +1,332 @@
+#include "drivers/aor_uniden/ar5000.h"
+#include "drivers/aor_uniden/ar5001d.h"
+
+#include "core/port_layer.h"
+#include "core/port_slot.h"
+#include "core/timer_queue.h"
+#include "testing/virtual_clock_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, WORD channel = 0) {
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    vfo.frequency = frequency;
+    vfo.modulation = modulation;
+    vfo.channel_number = channel;
+    return vfo;
+}
+
+// ---- Tables and formatting -----------------------------------------------------------------
+
+TEST(Ar5000Tables, RangeChecksOfBothFamilies) {
+    struct Case {
+        WORD (*check)(device*, scan_engine*, scan_vfo_record*);
+        DWORD in;
+        WORD answer;
+        DWORD out;
+    } cases[] = {
+        {ar5000_check_frequency, 4999, 1, 400000000},
+        {ar5000_check_frequency, 5000, 0, 5000},
+        {ar5000_check_frequency, 2599999999u, 0, 2599999999u},
+        {ar5000_check_frequency, 2600000000u, 1, 400000000},
+        {ar5001d_check_frequency, 39999, 1, 162550000},
+        {ar5001d_check_frequency, 40000, 0, 40000},
+        {ar5001d_check_frequency, 3149999999u, 0, 3149999999u},
+        {ar5001d_check_frequency, 3150000000u, 1, 162550000},
+    };
+    for (const Case& c : cases) {
+        scan_vfo_record vfo = Vfo(c.in);
+        EXPECT_EQ(c.check(nullptr, nullptr, &vfo), c.answer) << c.in;
+        EXPECT_EQ(value_of(vfo.frequency), c.out) << c.in;
+    }
+}
+
+TEST(Ar5000Tables, ModeBandwidthVolumeAndLevelTables) {
+    EXPECT_EQ(ar5000_mode_digit(MOD_FM), '0');
+    EXPECT_EQ(ar5000_mode_digit(MOD_LSB), '2');
+    EXPECT_EQ(ar5000_mode_digit(MOD_CW_N), '4');
+    EXPECT_EQ(ar5000_reply_modulation('2'), MOD_LSB);
+    EXPECT_EQ(ar5000_reply_modulation('5'), -1);
+    EXPECT_EQ(ar5000_bandwidth_digit(4), '0');
+    EXPECT_EQ(ar5000_reply_bandwidth('0'), 4);
+    EXPECT_EQ(ar5000_reply_bandwidth('3'), 0);
+    EXPECT_EQ(ar5000_volume_value(0), 0);
+    EXPECT_EQ(ar5000_volume_value(64), 9);
+    EXPECT_EQ(ar5000_volume_value(255), 255);
+    // The given points of the first curve, the ends of the others, and a rise between.
+    EXPECT_EQ(ar5000_level_dbm(0, 0x00), -110);
+    EXPECT_EQ(ar5000_level_dbm(0, 0x40), -103);
+    EXPECT_EQ(ar5000_level_dbm(0, 0xC0), -53);
+    EXPECT_EQ(ar5000_level_dbm(0, 0xFF), -9);
+    const int starts[] = {-110, -107, -111, -109, -105, -101, -110};
+    const int zero_at[] = {0, 0xFF, 0xFF, 0xF9, 0xFB, 0xF3, 0xF5};
+    for (int digit = 0; digit < 7; ++digit) {
+        EXPECT_EQ(ar5000_level_dbm(digit, 0), starts[digit]) << digit;
+        for (int raw = 1; raw < 256; ++raw)
+            EXPECT_GE(ar5000_level_dbm(digit, BYTE(raw)), ar5000_level_dbm(digit, BYTE(raw - 1)))
+                << digit << " " << raw;
+        if (digit > 0) {
+            EXPECT_EQ(ar5000_level_dbm(digit, BYTE(zero_at[digit])), 0) << digit;
+            EXPECT_LT(ar5000_level_dbm(digit, BYTE(zero_at[digit] - 1)), 0) << digit;
+        }
+    }
+    EXPECT_EQ(ar5000_signal_byte(-127), 0);
+    EXPECT_EQ(ar5000_signal_byte(-103), 48);
+    EXPECT_EQ(ar5000_signal_byte(0), 254);
+}
+
+TEST(Ar5000Tables, MemoryWriteLinesOfBothFamilies) {
+    scan_vfo_record vfo = Vfo(145500000, MOD_USB, 7);
+    vfo.step = 12500;
+    vfo.bandwidth = 4;
+    vfo.attenuation = 1;
+    vfo.lockout_counter = 255;
+    ar5000_set_vfo_word(vfo, AR5000_VFO_FILTER, 0x0201);
+    std::memcpy(vfo.info_text, "ab 1-Z\0\0", 8);
+    char out[192];
+    ASSERT_NE(ar5000_format_memory_write(vfo, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "MX007 RF0145500000 AU0 ST012500 MD3 BW0 LP1 HP2 EN0 MP1 AT1 TMAB   Z  \r");
+    ar5000_set_vfo_byte(vfo, AR5000_VFO_LP, 3);
+    vfo.step = 0;
+    vfo.frequency = 1200000000;
+    ASSERT_NE(ar5001d_format_memory_write(nullptr, vfo, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "MX0007 RF1200000000 AU0 ST000001 MD04 BW0 LP3 HP0 EN0 MP1 AT0 TMAB   Z  \r");
+    EXPECT_EQ(ar5000_format_memory_write(vfo, out, 20), 0u) << "a line that does not fit is not cut";
+}
+
+TEST(Ar5000Tables, Ar5001dModesAndTones) {
+    struct Sent {
+        BYTE modulation;
+        DWORD frequency;
+        const char* code;
+    } sent[] = {{MOD_AM, 1000000, "02"},   {MOD_USB, 0, "04"},       {MOD_FAX, 25000000, "01"},
+                {MOD_FAX, 24999999, "02"}, {MOD_FM, 25000000, "00"}, {MOD_FM, 1000000, "02"}};
+    for (const Sent& s : sent)
+        EXPECT_STREQ(ar5001d_mode_code(s.modulation, s.frequency), s.code);
+    ar5001d_reply_mode mode{};
+    ASSERT_TRUE(ar5001d_read_mode("25", &mode));
+    EXPECT_EQ(mode.modulation, MOD_FM_N);
+    EXPECT_EQ(mode.filter_width, 6000u);
+    EXPECT_EQ(mode.bandwidth, 1);
+    ASSERT_TRUE(ar5001d_read_mode("04", &mode));
+    EXPECT_EQ(mode.filter_width, 0u);
+    EXPECT_FALSE(ar5001d_read_mode("99", &mode));
+    EXPECT_EQ(ar5001d_tone_index(1000), 14);
+    EXPECT_EQ(ar5001d_tone_index(1200), 21);
+    EXPECT_EQ(ar5001d_tone_index(1001), 0);
+}
+
+// ---- A device on a port slot whose rings the test plays ------------------------------------
+
+class Ar5000Device : public VirtualClockTest {
+protected:
+    void SetUp() override {
+        engine_timer_pool_init();
+        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
+        port_reset_rings(slot_);
+        std::memset(&dev_, 0, sizeof dev_);
+        dev_.device_number = 3;
+        dev_.port_slot = port_slot_handle(slot_);
+    }
+    void TearDown() override {
+        Op(DRV_CLOSE);
+        port_reset_rings(slot_);
+        engine_timer_pool_init();
+    }
+
+    void Run(DWORD ms) {
+        for (DWORD i = 0; i < ms; ++i) {
+            clock_.Advance(1);
+            engine_timer_run_due();
+        }
+    }
+
+    std::string Sent() {
+        std::string bytes;
+        port_snapshot& ring = slot_->snapshot;
+        while (ring.tx_count > 0) {
+            const WORD item = ring.tx_ring[ring.tx_read];
+            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
+            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
+            ring.tx_count = ring.tx_count - 1;
+        }
+        return bytes;
+    }
+
+    void Reply(const std::string& bytes, WORD extra_bits = 0) {
+        port_snapshot& ring = slot_->snapshot;
+        for (char c : bytes) {
+            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
+            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
+            ring.rx_count = ring.rx_count + 1;
+        }
+        while (ring.rx_count > 0)
+            slot_->byte_callback(slot_->user_data, &dev_);
+    }
+
+    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
+        return dev_.Type == AR5000_TYPE || dev_.Type == 0 ? ar5000_driver_proc(op, &dev_, engine, pointer)
+                                                          : ar5001d_driver_proc(op, &dev_, engine, pointer);
+    }
+
+    // Opens and leaves the device idle without running the open sequence.
+    void OpenIdle(BYTE type) {
+        dev_.Type = type;
+        ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+        Op(DRV_STOP);
+        Sent();
+        dev_.driver_state = 0;
+    }
+
+    port_slot* slot_ = nullptr;
+    device dev_;
+};
+
+TEST_F(Ar5000Device, OpenFillsDefaultsAndStartsTheSequence) {
+    dev_.Type = AR5000_TYPE;
+    dev_.Baud = 4800;
+    ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+    EXPECT_EQ(value_of(dev_.Baud), 4800);
+    EXPECT_EQ(value_of(dev_.MinDwell), 100);
+    EXPECT_EQ(value_of(dev_.Slew), 10000000u);
+    EXPECT_EQ(value_of(dev_.capability_word) & 0x10, 0x10u);
+    EXPECT_EQ(Op(DRV_GET_SQUELCH), 142);
+    Run(10);
+    EXPECT_EQ(Sent(), "VE\r\n");
+    Reply("VE\r\n");
+    Run(1);
+    EXPECT_EQ(Sent(), "VL\r\n");
+    Run(500); // no reply: a lone carriage return and the command again
+    EXPECT_EQ(Sent(), "\r\n");
+    Run(500);
+    EXPECT_EQ(Sent(), "VL\r\n");
+
+    std::memset(&dev_, 0, sizeof dev_);
+    dev_.Type = AR5001D_TYPE;
+    EXPECT_EQ(Op(DRV_OPEN), SCAN_E_NO_PORT);
+    EXPECT_EQ(value_of(dev_.MinLockup), 90) << "the family's timing comes first";
+    EXPECT_EQ(value_of(dev_.capability_word) & 0x30, 0x30u);
+}
+
+TEST_F(Ar5000Device, Ar5000RepliesFillTheRecord) {
+    OpenIdle(AR5000_TYPE);
+    struct Case {
+        const char* line;
+        DWORD bits;
+    } cases[] = {
+        {"VE0145500000 ST012500 AU0 MD3 AT01 AN1 BW0 AC2", 0xA1F},
+        {"LM 40", 0x240},
+        {"MX005 ---", 0x280},
+        {"GA1 ?? XX9", 0x600},
+    };
+    for (const Case& c : cases) {
+        dev_.link_control_1 = 0;
+        Reply(std::string(c.line) + "\r");
+        EXPECT_EQ(value_of(dev_.link_control_1), c.bits | 0x200) << c.line;
+        if (std::strncmp(c.line, "VE", 2) == 0) {
+            EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145500000u);
+            EXPECT_EQ(value_of(dev_.current_vfo.step), 12500u);
+            EXPECT_EQ(value_of(dev_.current_vfo.modulation), MOD_USB);
+            EXPECT_EQ(value_of(dev_.current_vfo.attenuation), 1);
+            EXPECT_EQ(value_of(dev_.current_vfo.bandwidth), 4);
+            EXPECT_EQ(value_of(dev_.current_vfo.agc), 2);
+        }
+        if (std::strncmp(c.line, "LM", 2) == 0) {
+            EXPECT_EQ(value_of(dev_.signal), 48) << "-103 dBm on bandwidth code 4";
+            EXPECT_EQ(value_of(dev_.squelch_open), 255);
+        }
+        if (std::strncmp(c.line, "MX", 2) == 0) {
+            EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
+            EXPECT_EQ(value_of(dev_.current_vfo.lockout_counter), 255);
+            EXPECT_EQ(value_of(ar5000_state(&dev_).empty_memory), 255);
+        }
+    }
+    Reply("VE0145500000 ST0125", PORT_ITEM_LINE_ERROR_BITS & 0x200);
+    Reply("RF0100000000\r");
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 100000000u) << "a line error drops the partial line";
+}
+
+TEST_F(Ar5000Device, ApplySendsOneDifferenceAtATimeThenCopies) {
+    OpenIdle(AR5000_TYPE);
+    scan_vfo_record want = Vfo(145500000, MOD_AM);
+    want.step = 12500;
+    want.attenuation = 1;
+    want.bandwidth = 4;
+    std::string sent;
+    int calls = 0;
+    while (ar5000_apply_vfo(&dev_, nullptr, &want) != 0 && calls < 20) {
+        sent += Sent();
+        ++calls;
+    }
+    EXPECT_EQ(sent, "ST012500\r\nVL009\r\nRQ113\r\nRF0145500000\r\nMD1\r\nAT1\r\nBW0\r\n");
+    EXPECT_EQ(value_of(dev_.current_vfo.volume), 64) << "the device's settings win without keep flags";
+    EXPECT_EQ(ar5000_apply_vfo(&dev_, nullptr, &want), 0);
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(Ar5000Device, Ar2300TuningDialectAndToneSquelch) {
+    OpenIdle(AR2300_TYPE);
+    ar5000_set_vfo_word(dev_.current_vfo, AR5000_VFO_FP, 10000);
+    dev_.current_vfo.step = 1;
+    dev_.current_vfo.volume = 64;
+    dev_.current_vfo.squelch_level = 142;
+    scan_vfo_record want = Vfo(145500000, MOD_AM);
+    want.id.system = 4;
+    want.id.value = 1000;
+    std::string sent;
+    for (int calls = 0; calls < 30 && ar5001d_apply_vfo(&dev_, nullptr, &want) != 0; ++calls)
+        sent += Sent();
+    EXPECT_NE(sent.find("RF0145.500000\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("MD02\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("CN14\r\n"), std::string::npos) << sent;
+}
+
+TEST_F(Ar5000Device, Ar5001dLevelsServerLinesAndTheBandScopeBlock) {
+    OpenIdle(AR5001D_TYPE);
+    Reply("LM100.0A\r");
+    EXPECT_EQ(value_of(dev_.signal), 80);
+    EXPECT_EQ(value_of(dev_.squelch_open), 255);
+    EXPECT_EQ(ar5000_vfo_word(dev_.current_vfo, AR5000_VFO_OPTIONS) & 0x7, AR5001D_OPTION_SQUELCH_A);
+    Reply("CN14 100.0 DC023 047\r");
+    EXPECT_EQ(value_of(dev_.current_id.system), 5) << "the code came last";
+    EXPECT_EQ(value_of(dev_.current_id.value), 047u);
+
+    Reply("230 logged in\r");
+    EXPECT_EQ(value_of(ar5000_state(&dev_).server_reply_code), 0) << "only through the network server";
+    dev_.Option3 = 255;
+    Reply("231 B stream\r");
+    EXPECT_EQ(value_of(ar5000_state(&dev_).server_reply_code), 231);
+    EXPECT_EQ(value_of(ar5000_state(&dev_).stream_prefix), 'B');
+
+    std::string block = "FD\r";
+    for (int i = 0; i < 163; ++i)
+        block += char(i);
+    Reply(block + "RF0100000000\r");
+    for (int i = 0; i < 163; ++i)
+        ASSERT_EQ(int(dev_.other_settings_2750[i]), i);
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 100000000u) << "lines go on after the block";
+}
+
+TEST_F(Ar5000Device, SettersTakeTheirDefaultsAndMarkTheSettingPending) {
+    OpenIdle(AR5000_TYPE);
+    EXPECT_EQ(Op(DRV_SET_SQUELCH, reinterpret_cast<void*>(std::uintptr_t(0x8000))), SCAN_OK);
+    EXPECT_EQ(Op(DRV_GET_SQUELCH), 114);
+    Op(DRV_SET_VOLUME, reinterpret_cast<void*>(std::uintptr_t(0x8001)));
+    EXPECT_EQ(value_of(ar5000_state(&dev_).volume_setting), 64);
+    Op(DRV_SET_VSC, reinterpret_cast<void*>(std::uintptr_t(0x8005)));
+    EXPECT_EQ(value_of(ar5000_state(&dev_).da_setting), 0);
+    EXPECT_EQ(value_of(ar5000_state(&dev_).da_pending), 255);
+    EXPECT_EQ(Op(DRV_CHECK_CHANNEL), SCAN_E_NOT_SUPPORTED);
+}
+
+} // namespace
