@@ -29,13 +29,8 @@ bool is_error(uint32_t status) {
     return (status & SCAN_ERROR_BIT) != 0;
 }
 
-// The repository's samples folder, found from this file's place in it.
 std::string SamplesPath(const std::string& name) {
-    std::string here = __FILE__;
-    here.resize(here.rfind('/')); // engine/tests
-    here.resize(here.rfind('/')); // engine
-    here.resize(here.rfind('/')); // the repository
-    return here + "/samples/" + name;
+    return std::string(VELTRIM_SAMPLES_DIR) + "/" + name;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

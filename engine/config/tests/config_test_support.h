@@ -42,8 +42,7 @@ template <typename T> T Value(T field) {
     return field;
 }
 
-// The repository's samples folder, found from this file's place in the tree.
+// The repository's samples folder.
 inline std::string SamplesFolder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/engine/config/tests/")) + "/samples";
+    return VELTRIM_SAMPLES_DIR;
 }
