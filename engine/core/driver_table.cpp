@@ -4,6 +4,8 @@
 #include "core/modem_link.h"
 #include "drivers/aor_uniden/ar3000.h"
 #include "drivers/aor_uniden/ar8000.h"
+#include "drivers/aor_uniden/arone.h"
+#include "drivers/aor_uniden/sr2200.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -101,6 +103,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar3000_driver_proc;
     case DRIVER_FAMILY_AR8000:
         return &ar8000_driver_proc;
+    case DRIVER_FAMILY_SR2200:
+        return &sr2200_driver_proc;
+    case DRIVER_FAMILY_ARONE:
+        return &arone_driver_proc;
     default:
         return nullptr;
     }

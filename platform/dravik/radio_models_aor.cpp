@@ -12,6 +12,17 @@ constexpr DWORD kAorSteps[] = {50,    100,   500,   1000,  2500,  5000,  6250,  
 constexpr FrequencyBand kAr3000Bands[] = {{100000, 2036000000}};
 constexpr FrequencyBand kAr8000Bands[] = {{500000, 1900000000}};
 
+// The SR-2200 command set: the radio tunes in whole hundreds of hertz.
+constexpr BYTE kSr2200Modes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_AM_W};
+constexpr DWORD kSr2200Steps[] = {100,   500,   1000,  2500,  5000,   9000,   10000,  12500,
+                                  20000, 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
+constexpr FrequencyBand kSr2200Bands[] = {{25000000, 3000000000}};
+
+constexpr BYTE kArOneModes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
+constexpr DWORD kArOneSteps[] = {1,    10,    50,    100,   500,   1000,  2500,   5000,   6250,   8330,  9000,
+                                 10000, 12500, 20000, 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
+constexpr FrequencyBand kArOneBands[] = {{10000, 3300000000}};
+
 constexpr DWORD kBasicControls =
     RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
 
@@ -20,6 +31,10 @@ constexpr RadioModelInfo kModels[] = {
     {14, kAr3000Bands, kAorModes, kAorSteps, 400, kBasicControls},
     {15, kAr3000Bands, kAorModes, kAorSteps, 400, kBasicControls},
     {18, kAr8000Bands, kAorModes, kAorSteps, 1000, kBasicControls},
+    {78, kArOneBands, kArOneModes, kArOneSteps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BFO},
+    {95, kSr2200Bands, kSr2200Modes, kSr2200Steps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC},
 };
 // clang-format on
 
