@@ -19,8 +19,9 @@ constexpr DWORD kSr2200Steps[] = {100,   500,   1000,  2500,  5000,   9000,   10
 constexpr FrequencyBand kSr2200Bands[] = {{25000000, 3000000000}};
 
 constexpr BYTE kArOneModes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
-constexpr DWORD kArOneSteps[] = {1,    10,    50,    100,   500,   1000,  2500,   5000,   6250,   8330,  9000,
-                                 10000, 12500, 20000, 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
+constexpr DWORD kArOneSteps[] = {1,     10,    50,    100,    500,    1000,   2500,
+                                 5000,  6250,  8330,  9000,   10000,  12500,  20000,
+                                 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
 constexpr FrequencyBand kArOneBands[] = {{10000, 3300000000}};
 
 constexpr DWORD kBasicControls =

@@ -101,7 +101,8 @@ bool tune_bfo(device* dev, scan_vfo_record* record) {
         return false;
     const int value = std::int16_t(offset);
     char text[16];
-    std::snprintf(text, sizeof text, "BF%c%04d\r", value < 0 ? '-' : '+', (value < 0 ? -value : value) % 3001);
+    std::snprintf(text, sizeof text, "BF%c%04d\r", value < 0 ? '-' : '+',
+                  (value < 0 ? -value : value) % 3001);
     sr2200_send(dev, text);
     sr2200_set_vfo_word(&dev->current_vfo, SR2200_VFO_BF, offset);
     return true;
@@ -184,10 +185,10 @@ void arone_finish_open(device* dev) {
 
 using when = sr2200_query_condition;
 constexpr sr2200_query arone_status_queries[] = {
-    {"RX\r", nullptr, when::always}, {"HP\r", nullptr, when::always},        {"LP\r", nullptr, when::always},
-    {"AC\r", nullptr, when::always}, {"EN\r", nullptr, when::always},        {"RG\r", nullptr, when::always},
-    {"DB\r", "RQ\r", when::level_squelch}, {"DB\r", nullptr, when::always}, {"AG\r", nullptr, when::always},
-    {"MG\r", nullptr, when::always}, {"BF\r", "LM\r", when::sideband},
+    {"RX\r", nullptr, when::always},       {"HP\r", nullptr, when::always},  {"LP\r", nullptr, when::always},
+    {"AC\r", nullptr, when::always},       {"EN\r", nullptr, when::always},  {"RG\r", nullptr, when::always},
+    {"DB\r", "RQ\r", when::level_squelch}, {"DB\r", nullptr, when::always},  {"AG\r", nullptr, when::always},
+    {"MG\r", nullptr, when::always},       {"BF\r", "LM\r", when::sideband},
 };
 
 // ---- Hook pieces ---------------------------------------------------------------------------

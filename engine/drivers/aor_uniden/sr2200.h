@@ -124,8 +124,8 @@ enum : DWORD {
     SR2200_TOKEN_UNKNOWN = 0x80000000,
     // What the open's status reply must have carried: frequency, MD, ST, AM, AT, a line, AU.
     SR2200_TOKENS_OPEN_STATUS = 0x400021F,
-    // What a VFO or memory read must bring back before it counts: frequency, MD and ST.
-    SR2200_TOKENS_READ_STATUS = 0x7,
+    // What a VFO or memory read must bring back before it counts: frequency, MD, ST, AM, AT.
+    SR2200_TOKENS_READ_STATUS = 0x1F,
 };
 
 // The model flag word (the VFO's squelch kind field).
@@ -198,12 +198,12 @@ using sr2200_tune_rule = bool (*)(device* dev, scan_vfo_record* record);
 
 // What a step of the open sequence does.
 enum class sr2200_open_action : BYTE {
-    send,         // send the command
-    address,      // 0x01, the bus address as two digits, CR
-    init_vfos,    // the model's start values of the current and requested VFO
-    tune,         // tune toward the requested VFO
-    probe,        // the round-trip probe
-    finish,       // the model's end of the open
+    send,      // send the command
+    address,   // 0x01, the bus address as two digits, CR
+    init_vfos, // the model's start values of the current and requested VFO
+    tune,      // tune toward the requested VFO
+    probe,     // the round-trip probe
+    finish,    // the model's end of the open
 };
 // When the step may act.
 enum class sr2200_open_check : BYTE {
