@@ -29,7 +29,8 @@ constexpr ModeCharacter kSr2200Modes[] = {
     {'0', MOD_FM}, {'1', MOD_FM_W}, {'2', MOD_AM}, {'3', MOD_FM_N}, {'4', MOD_AM_W},
 };
 constexpr ModeCharacter kArOneModes[] = {
-    {'0', MOD_FM}, {'1', MOD_AM}, {'2', MOD_CW}, {'3', MOD_USB}, {'4', MOD_LSB}, {'5', MOD_FM_W}, {'6', MOD_FM_N},
+    {'0', MOD_FM},  {'1', MOD_AM},   {'2', MOD_CW},   {'3', MOD_USB},
+    {'4', MOD_LSB}, {'5', MOD_FM_W}, {'6', MOD_FM_N},
 };
 
 bool Digits(const std::string& text, std::size_t from, std::size_t count) {

@@ -15,9 +15,12 @@ TEST_F(ArOneRadio, OpensWithItsSequenceServesAndPowersOffWhenAsked) {
     Settle();
     ASSERT_EQ(handle, 1u);
     std::vector<std::string> expected = {
-        "\x01" "00", "LC0", "VJ", "AU0", "ST000001", "LA", "LD", "LV", "ID", "SO", "PO", "DD", "SP", "LM", "SF",
+        "\x01"
+        "00",
+        "LC0", "VJ", "AU0", "ST000001", "LA", "LD", "LV", "ID", "SO", "PO", "DD", "SP", "LM", "SF",
         // the start-up tune toward 400 MHz; volume and squelch already hold the device's values
-        "VJ", "SQ0", "ST000000", "RF0400000000", "MD0", "AT3", "AM2", "BW4", "LPF", "HPF", "EN5", "AC1", "MG000"};
+        "VJ", "SQ0", "ST000000", "RF0400000000", "MD0", "AT3", "AM2", "BW4", "LPF", "HPF", "EN5", "AC1",
+        "MG000"};
     expected.insert(expected.end(), 9, "ID"); // ten replies time nine round trips
     EXPECT_EQ(radio_->Commands(), expected);
     device status;

@@ -177,8 +177,8 @@ protected:
     // A silent, noisy or half-answering radio: a read ends at once with nothing taken for an
     // answer, and the device serves again once the radio answers.
     void FaultyRepliesReadNothingAndTheDeviceRecovers(uint16_t handle) {
-        for (RadioEmulator::Fault fault :
-             {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+        for (RadioEmulator::Fault fault : {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage,
+                                           RadioEmulator::Fault::short_reply}) {
             SCOPED_TRACE(int(fault));
             radio_->SetFault(fault);
             scan_vfo_record read = Vfo(0);

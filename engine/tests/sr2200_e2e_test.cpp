@@ -12,7 +12,9 @@ TEST_F(Sr2200Radio, OpensWithItsSequenceServesAndClosesWithExit) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     std::vector<std::string> expected = {
-        "\x01" "00", "VJ", "LC0", "RX", "AU0", "ST000100", "LA", "LD", "LV", "SO", "PO", "DD", "SP", "LM", "SF",
+        "\x01"
+        "00",
+        "VJ", "LC0", "RX", "AU0", "ST000100", "LA", "LD", "LV", "SO", "PO", "DD", "SP", "LM", "SF",
         // the start-up tune toward 400 MHz with the device's volume 15 and squelch 10
         "VJ", "ST000100", "RF0400000000", "MD0", "AT3", "AM2", "AC1", "MG000", "AG015", "SQ0", "RQ010"};
     expected.insert(expected.end(), 9, "ID"); // ten replies time nine round trips
@@ -20,7 +22,8 @@ TEST_F(Sr2200Radio, OpensWithItsSequenceServesAndClosesWithExit) {
     EXPECT_EQ(radio_->Commands(), expected);
     device status;
     ASSERT_EQ(scan_device_status(handle, &status), 0u);
-    EXPECT_EQ(value_of(status.CmdDelay), value_of(status.round_trip)) << "the measured round trip paces commands";
+    EXPECT_EQ(value_of(status.CmdDelay), value_of(status.round_trip))
+        << "the measured round trip paces commands";
     EXPECT_EQ(value_of(status.MinLockup), 18);
     EXPECT_EQ(value_of(status.Slew), 57000000u);
 

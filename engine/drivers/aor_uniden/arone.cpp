@@ -312,7 +312,9 @@ WORD arone_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block
 WORD arone_poll_hook(device* dev, scan_engine* engine) {
     if (sr2200_take_squelch_report(dev)) {
         if (dev->squelch_open != 0) {
-            area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal;
+            // An open channel never answers 0, which the scan core takes for a closed squelch:
+            // the level comes from a later "LB" than the report, and is 0 until then.
+            area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal != 0 ? dev->signal : 1;
             if (engine != nullptr) sr2200_poll_statistics(engine, dev->signal);
         } else {
             area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
