@@ -1,8 +1,8 @@
 // The AR-3000 and AR-3000A driver family.
 #include "drivers/aor_uniden/ar3000.h"
 
-#include "core/device_queues.h"
 #include "core/driver_step.h"
+#include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_layer.h"
