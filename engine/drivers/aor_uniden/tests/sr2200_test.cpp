@@ -1,5 +1,6 @@
 #include "drivers/aor_uniden/tests/sr2200_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -433,6 +434,44 @@ TEST_F(Sr2200Device, TheEpilogLeavesRemoteModeOrPowersOff) {
         ASSERT_TRUE(RunUntilIdle(200));
         EXPECT_EQ(value_of(dev_.last_lparam), 0xBABEu);
     }
+}
+
+TEST_F(Sr2200Device, TheMonitorPollsSquelchLevelAndStatusUntilABreak) {
+    Open();
+    scan_vfo_record record = dev_.current_vfo; // already in line: nothing to tune
+    ASSERT_EQ(Op(DRV_MONITOR, &record), SCAN_OK);
+    Run(1000);
+    ASSERT_GE(commands_.size(), 6u);
+    const std::vector<std::string> first(commands_.begin(), commands_.begin() + 6);
+    EXPECT_EQ(first, (std::vector<std::string>{"LM", "LB", "RX", "LM", "LB", "AC"}));
+    EXPECT_EQ(OpValue(DRV_SET_VOLUME, 25), SCAN_OK);
+    commands_.clear();
+    Run(300);
+    EXPECT_NE(std::find(commands_.begin(), commands_.end(), "AG025"), commands_.end())
+        << "a new volume goes out in place of a level poll";
+    EXPECT_EQ(Op(DRV_BREAK), SCAN_OK);
+    ASSERT_TRUE(RunUntilIdle(1000));
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+}
+
+TEST_F(Sr2200Device, OpsTheModelLacksAreAnsweredAsSuch) {
+    Open();
+    const struct {
+        int op;
+        WORD answer;
+    } ops[] = {
+        {DRV_OP_8, SCAN_E_NOT_SUPPORTED},
+        {DRV_CHECK_CHANNEL, SCAN_E_NOT_SUPPORTED},
+        {DRV_GET_DSP, SCAN_E_NOT_SUPPORTED},
+        {DRV_GET_VSC, SCAN_OK},
+        {DRV_SET_VSC, SCAN_OK},
+        {DRV_SET_DSP, SCAN_OK},
+        {DRV_CONTROL, SCAN_OK},
+        {DRV_SECOND_MODE_BASE + SCAN_MODE_NEXT, SCAN_OK},
+    };
+    for (const auto& o : ops)
+        EXPECT_EQ(Op(o.op), o.answer) << o.op;
+    EXPECT_EQ(value_of(dev_.driver_state), 0) << "none of them starts anything";
 }
 
 // ---- Hooks ---------------------------------------------------------------------------------
