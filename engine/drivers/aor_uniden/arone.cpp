@@ -220,7 +220,7 @@ char arone_en_character(WORD code) {
 const sr2200_model& arone_model_table() {
     static const sr2200_model model = {
         ARONE_TYPE,
-        "AR-ONE",
+        "AR-ONE unknown msg:",
         arone_mode_characters,
         arone_reply_modes,
         std::size(arone_reply_modes),

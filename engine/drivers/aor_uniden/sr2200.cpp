@@ -1050,7 +1050,7 @@ void sr2200_receive_model(void* user_data, device* dev) {
 const sr2200_model& sr2200_model_table() {
     static const sr2200_model model = {
         SR2200_TYPE,
-        "SR-2200",
+        "SR-2200 unknown msg:",
         "0210000022032240",
         sr2200_reply_modes,
         std::size(sr2200_reply_modes),

@@ -328,7 +328,7 @@ void sr2200_widen(scan_engine* engine, BYTE value);
 // "LM" or "LB" by the poll phase, which alternates.
 void sr2200_measure_poll(device* dev);
 
-// Reads the packed field through a copy.
+// A byte of the working fields.
 inline BYTE& sr2200_area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }

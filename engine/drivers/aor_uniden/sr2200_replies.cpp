@@ -8,7 +8,6 @@
 #include "core/trace.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -541,8 +540,6 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
 
     token_context context{dev, &model, false};
     const char* cursor = aor_receive_line(dev);
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "%s unknown msg:", model.unknown_tag);
     for (;;) {
         while (*cursor == ' ')
             ++cursor;
@@ -555,7 +552,7 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
             dev->link_control_1 |= bits;
             continue;
         }
-        trace_write(tag, cursor, dev->driver_state);
+        trace_write(model.unknown_tag, cursor, dev->driver_state);
         if (model.unknown_token_ends_line) {
             dev->link_control_1 |= SR2200_TOKEN_UNKNOWN | SR2200_TOKEN_ANY;
             return;

@@ -60,6 +60,7 @@ TEST_F(ArOneDevice, AnUnknownTokenIsSkippedAndTheLineGoesOn) {
 // ---- Open ----------------------------------------------------------------------------------
 
 TEST_F(ArOneDevice, OpenSendsItsSequenceAndKeepsItsCommandDelay) {
+    TraceCapture trace;
     dev_.Slew = 1234;
     dev_.MinDwell = 40;
     dev_.CmdDelay = 9;
@@ -109,6 +110,7 @@ TEST_F(ArOneDevice, OpenSendsItsSequenceAndKeepsItsCommandDelay) {
     EXPECT_EQ(commands_, expected);
     EXPECT_EQ(value_of(dev_.round_trip), 4u * 9u / 10u);
     EXPECT_EQ(value_of(dev_.CmdDelay), 1) << "the round trip is only traced";
+    EXPECT_NE(trace.Text().find("AR-ONE Round trip: 3."), std::string::npos) << trace.Text();
 }
 
 // Any reply lets the open go on, an empty line or one of unknown tokens too; a missing one

@@ -8,15 +8,41 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
+#include "core/trace.h"
 #include "testing/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// The trace lines written while it lives.
+class TraceCapture {
+public:
+    TraceCapture() : path_(::testing::TempDir() + "command_set_trace.txt") {
+        std::remove(path_.c_str());
+        trace_control(TRACE_OPEN, path_.c_str());
+    }
+    ~TraceCapture() {
+        trace_close();
+        std::remove(path_.c_str());
+    }
+    std::string Text() const {
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string path_;
+};
 
 // Packed record fields are read by value: the assertions would bind references to them.
 template <typename T> T value_of(T value) {

@@ -139,6 +139,15 @@ TEST_F(Sr2200Device, ReplyTokensFillTheRecord) {
     }
 }
 
+TEST_F(Sr2200Device, AnUnknownTokenIsTracedWithTheRestOfTheLine) {
+    TraceCapture trace;
+    dev_.driver_state = 60;
+    Parse("MD0 XX12 RF0145000000");
+    dev_.driver_state = 0;
+    EXPECT_NE(trace.Text().find("SR-2200 unknown msg: XX12 RF0145000000 60."), std::string::npos)
+        << trace.Text();
+}
+
 TEST_F(Sr2200Device, ReceiveAssemblesLinesAndDropsBrokenOnes) {
     Open();
     dev_.link_control_1 = 0;
