@@ -16,6 +16,13 @@ BYTE& area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
 
+// The receive line, ended within its own 512 bytes: the command line right behind it holds a
+// raw command that its retries send again.
+char* receive_line(device* dev) {
+    dev->line_buffers[AOR_RECEIVE_LINE_SIZE - 1] = 0;
+    return reinterpret_cast<char*>(dev->line_buffers);
+}
+
 } // namespace
 
 // ---- Reply tokens --------------------------------------------------------------------------
@@ -539,7 +546,7 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
     if (dev->driver_state != SR2200_STATE_IDLE) device_step_arm(dev, 1, model.step);
 
     token_context context{dev, &model, false};
-    const char* cursor = aor_receive_line(dev);
+    const char* cursor = receive_line(dev);
     for (;;) {
         while (*cursor == ' ')
             ++cursor;
@@ -565,7 +572,7 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
 void sr2200_family_receive(const sr2200_model& model, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
-    char* line = aor_receive_line(dev);
+    char* line = receive_line(dev);
     for (;;) {
         const WORD item = port_rx_get(&slot->snapshot);
         if (item == PORT_RX_EMPTY) return;

@@ -420,6 +420,12 @@ TEST_F(Sr2200Device, ARawCommandGoesOutWholeAndItsReplyStays) {
     EXPECT_EQ(Sent(), "\r\n") << "no reply: a bare CR";
     Run(760);
     EXPECT_EQ(Sent(), "MR123\r\n") << "then the text again";
+    // A line the command line must survive: a reply that is no good answer.
+    Reply("?\n");
+    Run(1);
+    EXPECT_EQ(Sent(), "\r\n");
+    Run(770);
+    EXPECT_EQ(Sent(), "MR123\r\n") << "the text again, whole";
     Reply("MR MX123\n");
     Run(2);
     EXPECT_EQ(value_of(dev_.driver_state), 0);
