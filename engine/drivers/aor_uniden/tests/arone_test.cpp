@@ -136,31 +136,21 @@ TEST_F(ArOneDevice, TheOpenGoesOnOnAnyReplyAndRepeatsOnNone) {
 
 TEST_F(ArOneDevice, ATuneSendsOneDifferenceAtATimeInItsOrder) {
     Open();
-    struct Case {
-        const char* what;
-        std::function<void(scan_vfo_record&)> change;
-        std::string sent;
-    } cases[] = {
-        {"step as it is", [](scan_vfo_record& r) { r.step = 50; }, "ST000050\r\n"},
-        {"volume", [](scan_vfo_record& r) { r.volume = 30, r.flags = SR2200_USE_VOLUME; }, "AG030\r\n"},
-        {"squelch level", [](scan_vfo_record& r) { r.squelch_level = 40, r.flags |= SR2200_USE_SQUELCH; },
-         "RQ040\r\n"},
-        {"bandwidth", [](scan_vfo_record& r) { r.bandwidth = 12; }, "BW7\r\n"},
-        {"low pass", [](scan_vfo_record& r) { r.model_fields_70[4] = 2; }, "LP1\r\n"},
-        {"high pass", [](scan_vfo_record& r) { r.model_fields_70[5] = 4; }, "HP3\r\n"},
-        {"EN", [](scan_vfo_record& r) { r.model_fields_70[2] = 3; }, "EN2\r\n"},
-        {"AC", [](scan_vfo_record& r) { r.agc = 2; }, "AC3\r\n"},
-        {"MG", [](scan_vfo_record& r) { r.model_byte_93 = 250; }, "MG250\r\n"},
-    };
     scan_vfo_record record = dev_.current_vfo;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change(record);
-        Sent();
-        EXPECT_EQ(arone_tune(&dev_, nullptr, &record), -1);
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(arone_tune(&dev_, nullptr, &record), 0);
-    }
+    ExpectOneCommandPerChange(
+        record, arone_tune,
+        {
+            {"step as it is", [](scan_vfo_record& r) { r.step = 50; }, "ST000050\r\n"},
+            {"volume", [](scan_vfo_record& r) { r.volume = 30, r.flags = SR2200_USE_VOLUME; }, "AG030\r\n"},
+            {"squelch level", [](scan_vfo_record& r) { r.squelch_level = 40, r.flags |= SR2200_USE_SQUELCH; },
+             "RQ040\r\n"},
+            {"bandwidth", [](scan_vfo_record& r) { r.bandwidth = 12; }, "BW7\r\n"},
+            {"low pass", [](scan_vfo_record& r) { r.model_fields_70[4] = 2; }, "LP1\r\n"},
+            {"high pass", [](scan_vfo_record& r) { r.model_fields_70[5] = 4; }, "HP3\r\n"},
+            {"EN", [](scan_vfo_record& r) { r.model_fields_70[2] = 3; }, "EN2\r\n"},
+            {"AC", [](scan_vfo_record& r) { r.agc = 2; }, "AC3\r\n"},
+            {"MG", [](scan_vfo_record& r) { r.model_byte_93 = 250; }, "MG250\r\n"},
+        });
     EXPECT_EQ(value_of(record.step), 50u) << "no minimum, no rounding";
     EXPECT_EQ(value_of(record.bandwidth), 3) << "the code mod 9";
 
@@ -180,11 +170,7 @@ TEST_F(ArOneDevice, ATuneSendsOneDifferenceAtATimeInItsOrder) {
         SCOPED_TRACE(t.sent);
         record.modulation = t.modulation;
         SetBf(&record, t.offset);
-        std::string sent;
-        int calls = 0;
-        while (arone_tune(&dev_, nullptr, &record) != 0 && ++calls < 10)
-            sent += Sent();
-        EXPECT_EQ(sent, t.sent);
+        EXPECT_EQ(TuneUntilInLine(record, arone_tune), t.sent);
     }
 }
 

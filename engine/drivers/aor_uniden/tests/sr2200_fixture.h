@@ -60,6 +60,14 @@ inline scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, DWORD step
 }
 
 using command_set_entry = WORD (*)(int op, device* dev, void* engine, void* pointer);
+using command_set_tune = int (*)(device* dev, scan_engine* engine, scan_vfo_record* record);
+
+// One setting a tune test changes, and the command that change must send.
+struct TuneChange {
+    const char* what;
+    std::function<void(scan_vfo_record&)> change;
+    std::string sent;
+};
 
 template <BYTE kType, command_set_entry kEntry> class CommandSetDevice : public VirtualClockTest {
 protected:
@@ -170,6 +178,29 @@ protected:
         if (command == "EX" || command == "QP") return "-";
         const auto query = queries.find(command);
         return query != queries.end() ? query->second : command;
+    }
+
+    // Applies each change to `record` in turn: the tune sends that one command and then finds
+    // the radio in line, with the record as the current VFO.
+    void ExpectOneCommandPerChange(scan_vfo_record& record, command_set_tune tune,
+                                   const std::vector<TuneChange>& changes) {
+        for (const TuneChange& c : changes) {
+            SCOPED_TRACE(c.what);
+            c.change(record);
+            Sent();
+            EXPECT_EQ(tune(&dev_, nullptr, &record), -1);
+            EXPECT_EQ(Sent(), c.sent);
+            EXPECT_EQ(tune(&dev_, nullptr, &record), 0) << "one difference, one command";
+            EXPECT_EQ(std::memcmp(&dev_.current_vfo, &record, sizeof record), 0);
+        }
+    }
+
+    // Tunes until the radio is in line; answers what went out.
+    std::string TuneUntilInLine(scan_vfo_record& record, command_set_tune tune) {
+        std::string sent;
+        for (int calls = 0; tune(&dev_, nullptr, &record) != 0 && calls < 20; ++calls)
+            sent += Sent();
+        return sent;
     }
 
     // Opens the device against the cooperative radio; the commands of the open are cleared.

@@ -259,46 +259,34 @@ TEST_F(Sr2200Device, ASilentRadioKeepsTheOpenCyclingUntilAStop) {
 
 TEST_F(Sr2200Device, ATuneSendsOneDifferenceAtATimeInItsOrder) {
     Open();
-    struct Case {
-        const char* what;
-        std::function<void(scan_vfo_record&)> change;
-        std::string sent;
-    } cases[] = {
-        {"step rounded down", [](scan_vfo_record& r) { r.step = 1250; }, "ST001200\r\n"},
-        {"step below 100", [](scan_vfo_record& r) { r.step = 50; }, "ST000100\r\n"},
-        {"frequency", [](scan_vfo_record& r) { r.frequency = 145500000; }, "RF0145500000\r\n"},
-        {"mode", [](scan_vfo_record& r) { r.modulation = MOD_AM_W; }, "MD4\r\n"},
-        {"attenuation", [](scan_vfo_record& r) { r.attenuation = 2; }, "AT1\r\n"},
-        {"AM", [](scan_vfo_record& r) { r.antenna = 1; }, "AM0\r\n"},
-        {"AC", [](scan_vfo_record& r) { r.agc = 3; }, "AC0\r\n"},
-        {"MG", [](scan_vfo_record& r) { r.model_byte_93 = 7; }, "MG007\r\n"},
-        {"volume", [](scan_vfo_record& r) { r.volume = 30, r.flags = SR2200_USE_VOLUME; }, "AG030\r\n"},
-        {"level squelch", [](scan_vfo_record& r) { r.squelch_kind = SR2200_FLAG_LEVEL_SQUELCH; }, "SQ1\r\n"},
-        {"squelch level",
-         [](scan_vfo_record& r) { r.squelch_level = 40, r.flags = SR2200_USE_SQUELCH | SR2200_USE_VOLUME; },
-         "DB040\r\n"},
-    };
     scan_vfo_record record = dev_.current_vfo;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change(record);
-        Sent();
-        EXPECT_EQ(sr2200_tune(&dev_, nullptr, &record), -1);
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(sr2200_tune(&dev_, nullptr, &record), 0) << "one difference, one command";
-        EXPECT_EQ(std::memcmp(&dev_.current_vfo, &record, sizeof record), 0);
-    }
+    ExpectOneCommandPerChange(
+        record, sr2200_tune,
+        {
+            {"step rounded down", [](scan_vfo_record& r) { r.step = 1250; }, "ST001200\r\n"},
+            {"step below 100", [](scan_vfo_record& r) { r.step = 50; }, "ST000100\r\n"},
+            {"frequency", [](scan_vfo_record& r) { r.frequency = 145500000; }, "RF0145500000\r\n"},
+            {"mode", [](scan_vfo_record& r) { r.modulation = MOD_AM_W; }, "MD4\r\n"},
+            {"attenuation", [](scan_vfo_record& r) { r.attenuation = 2; }, "AT1\r\n"},
+            {"AM", [](scan_vfo_record& r) { r.antenna = 1; }, "AM0\r\n"},
+            {"AC", [](scan_vfo_record& r) { r.agc = 3; }, "AC0\r\n"},
+            {"MG", [](scan_vfo_record& r) { r.model_byte_93 = 7; }, "MG007\r\n"},
+            {"volume", [](scan_vfo_record& r) { r.volume = 30, r.flags = SR2200_USE_VOLUME; }, "AG030\r\n"},
+            {"level squelch", [](scan_vfo_record& r) { r.squelch_kind = SR2200_FLAG_LEVEL_SQUELCH; },
+             "SQ1\r\n"},
+            {"squelch level",
+             [](scan_vfo_record& r) {
+                 r.squelch_level = 40, r.flags = SR2200_USE_SQUELCH | SR2200_USE_VOLUME;
+             },
+             "DB040\r\n"},
+        });
     EXPECT_EQ(value_of(record.step), 100u) << "the record keeps the step sent";
 
     // Several differences go out one per call, in the fixed order.
     record.modulation = MOD_FM;
     record.frequency = 146000000;
     record.flags = 0; // volume and squelch from the device
-    std::string sent;
-    int calls = 0;
-    while (sr2200_tune(&dev_, nullptr, &record) != 0 && ++calls < 10)
-        sent += Sent();
-    EXPECT_EQ(sent, "RF0146000000\r\nMD0\r\nAG015\r\nDB010\r\n");
+    EXPECT_EQ(TuneUntilInLine(record, sr2200_tune), "RF0146000000\r\nMD0\r\nAG015\r\nDB010\r\n");
 }
 
 TEST_F(Sr2200Device, NewLevelsGoToTheRadioAtTheNextPoll) {
