@@ -6,6 +6,8 @@
 #include "drivers/aor_uniden/ar5000.h"
 #include "drivers/aor_uniden/ar5001d.h"
 #include "drivers/aor_uniden/ar8000.h"
+#include "drivers/aor_uniden/arone.h"
+#include "drivers/aor_uniden/sr2200.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -107,6 +109,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar5000_driver_proc;
     case DRIVER_FAMILY_AR5001D:
         return &ar5001d_driver_proc;
+    case DRIVER_FAMILY_SR2200:
+        return &sr2200_driver_proc;
+    case DRIVER_FAMILY_ARONE:
+        return &arone_driver_proc;
     default:
         return nullptr;
     }

@@ -18,6 +18,18 @@ constexpr BYTE kAr5000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD
 constexpr BYTE kAr5001dModes[] = {MOD_FM,  MOD_FM_W, MOD_FM_N, MOD_AM,   MOD_AM_W, MOD_AM_N, MOD_AM_SYN,
                                   MOD_USB, MOD_LSB,  MOD_CW,   MOD_CW_N, MOD_FAX,  MOD_SSB,  MOD_ECSS_U};
 
+// The SR-2200 command set: the radio tunes in whole hundreds of hertz.
+constexpr BYTE kSr2200Modes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_AM_W};
+constexpr DWORD kSr2200Steps[] = {100,   500,   1000,  2500,  5000,   9000,   10000,  12500,
+                                  20000, 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
+constexpr FrequencyBand kSr2200Bands[] = {{25000000, 3000000000}};
+
+constexpr BYTE kArOneModes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
+constexpr DWORD kArOneSteps[] = {1,     10,    50,    100,    500,    1000,   2500,
+                                 5000,  6250,  8330,  9000,   10000,  12500,  20000,
+                                 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
+constexpr FrequencyBand kArOneBands[] = {{10000, 3300000000}};
+
 constexpr DWORD kBasicControls =
     RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
 constexpr DWORD kAr5000Controls = kBasicControls | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
@@ -33,6 +45,10 @@ constexpr RadioModelInfo kModels[] = {
     {30, kAr5000Bands, kAr5000Modes, kAorSteps, 1000, kAr5000Controls},
     {133, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
     {134, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
+    {78, kArOneBands, kArOneModes, kArOneSteps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BFO},
+    {95, kSr2200Bands, kSr2200Modes, kSr2200Steps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC},
 };
 // clang-format on
 

@@ -1,0 +1,600 @@
+// The replies of the SR-2200 command set: receiving lines and reading their tokens into the
+// device record. Both command-set drivers use these, with their model's differences.
+#include "drivers/aor_uniden/sr2200.h"
+
+#include "core/device_queues.h"
+#include "core/driver_step.h"
+#include "core/port_slot.h"
+#include "core/trace.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+BYTE& area(device* dev, std::size_t at) {
+    return sr2200_area(dev, at);
+}
+
+// The receive line, ended within its own 512 bytes: the command line right behind it holds a
+// raw command that its retries send again.
+char* receive_line(device* dev) {
+    dev->line_buffers[AOR_RECEIVE_LINE_SIZE - 1] = 0;
+    return reinterpret_cast<char*>(dev->line_buffers);
+}
+
+} // namespace
+
+// ---- Reply tokens --------------------------------------------------------------------------
+
+namespace {
+
+struct token_context {
+    device* dev;
+    const sr2200_model* model;
+    bool rf_seen;
+};
+
+// Reads one token's value at *cursor; false when it lacks the required form. *bits starts as
+// the token's bit with SR2200_TOKEN_ANY and may be changed.
+using token_reader = bool (*)(token_context& context, const char** cursor, DWORD* bits);
+
+struct token_rule {
+    const char* name;
+    token_reader read;
+    DWORD bit;
+    bool level_token; // LW, SW, LT: only where the model has them
+};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+void skip_spaces(const char** cursor) {
+    while (**cursor == ' ')
+        ++*cursor;
+}
+
+void skip_one_space(const char** cursor) {
+    if (**cursor == ' ') ++*cursor;
+}
+
+// Exactly `count` digits, the first at most `first_max`; the cursor moves only on success.
+bool read_digits(const char** cursor, int count, char first_max, DWORD* value) {
+    DWORD result = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = (*cursor)[i];
+        if (!is_digit(c) || (i == 0 && c > first_max)) return false;
+        result = result * 10 + DWORD(c - '0');
+    }
+    *cursor += count;
+    *value = result;
+    return true;
+}
+
+// One digit between '0' and `max`.
+bool read_digit(const char** cursor, char max, int* value) {
+    const char c = **cursor;
+    if (c < '0' || c > max) return false;
+    *value = c - '0';
+    ++*cursor;
+    return true;
+}
+
+// An optional sign, then `count` digits; answers the signed value.
+bool read_signed(const char** cursor, int count, char first_max, long* value) {
+    const char* p = *cursor;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    DWORD magnitude = 0;
+    if (!read_digits(&p, count, first_max, &magnitude)) return false;
+    *cursor = p;
+    *value = negative ? -long(magnitude) : long(magnitude);
+    return true;
+}
+
+void skip_optional_digit(const char** cursor, char max) {
+    int ignored = 0;
+    read_digit(cursor, max, &ignored);
+}
+
+// Two digits with any number of points between them (DD and SP): tens x 10 + units.
+bool read_dotted(const char** cursor, WORD* value) {
+    const char* p = *cursor;
+    if (!is_digit(*p)) return false;
+    const int tens = *p++ - '0';
+    while (*p == '.')
+        ++p;
+    if (!is_digit(*p)) return false;
+    *value = WORD(tens * 10 + (*p++ - '0'));
+    *cursor = p;
+    return true;
+}
+
+scan_vfo_record& current(token_context& context) {
+    return context.dev->current_vfo;
+}
+
+bool store_area(token_context& context, std::size_t at, DWORD value) {
+    area(context.dev, at) = BYTE(value);
+    return true;
+}
+
+bool read_ac(token_context& context, const char** cursor, DWORD*) {
+    const char c = **cursor;
+    if (c == 0) return false;
+    ++*cursor;
+    constexpr BYTE codes[] = {3, 0, 1, 2};
+    if (c >= '0' && c <= '3') current(context).agc = codes[c - '0'];
+    return true;
+}
+
+bool read_ag(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    skip_spaces(cursor);
+    if (!read_digits(cursor, 3, '2', &value)) return false;
+    area(context.dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
+    current(context).volume = BYTE(value);
+    return true;
+}
+
+// AM and AT: the code counts only in a line that reported the frequency before it.
+bool read_after_rf(token_context& context, const char** cursor, DWORD* bits, char max, const BYTE* codes,
+                   BYTE* field) {
+    if (!context.rf_seen) {
+        if (**cursor == 0) return false;
+        ++*cursor;
+        skip_optional_digit(cursor, max);
+        *bits = SR2200_TOKEN_ANY;
+        return true;
+    }
+    int digit = 0;
+    if (!read_digit(cursor, max, &digit)) return false;
+    skip_optional_digit(cursor, max);
+    *field = codes[digit];
+    return true;
+}
+
+bool read_am(token_context& context, const char** cursor, DWORD* bits) {
+    constexpr BYTE codes[] = {1, 2, 0};
+    BYTE code = current(context).antenna;
+    const bool ok = read_after_rf(context, cursor, bits, '2', codes, &code);
+    current(context).antenna = code;
+    return ok;
+}
+
+bool read_at(token_context& context, const char** cursor, DWORD* bits) {
+    constexpr BYTE codes[] = {1, 2, 3, 0};
+    BYTE code = current(context).attenuation;
+    const bool ok = read_after_rf(context, cursor, bits, '3', codes, &code);
+    current(context).attenuation = code;
+    return ok;
+}
+
+bool read_au(token_context& context, const char** cursor, DWORD* bits) {
+    int digit = 0;
+    if (!read_digit(cursor, '1', &digit)) return false;
+    *bits = context.model->au_bits | SR2200_TOKEN_ANY;
+    return true;
+}
+
+bool read_bf(token_context& context, const char** cursor, DWORD*) {
+    long value = 0;
+    skip_spaces(cursor);
+    if (!read_signed(cursor, 4, '3', &value)) return false;
+    sr2200_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
+    return true;
+}
+
+bool read_bl(token_context& context, const char** cursor, DWORD*) {
+    int digit = 0;
+    return read_digit(cursor, '9', &digit) && store_area(context, SR2200_AREA_BL, DWORD(digit));
+}
+
+bool read_bw(token_context& context, const char** cursor, DWORD*) {
+    int digit = 0;
+    if (!read_digit(cursor, '8', &digit)) return false;
+    current(context).bandwidth = BYTE(digit <= 3 ? digit + 5 : digit - 4);
+    return true;
+}
+
+bool read_squelch_level(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    if (!read_digits(cursor, 3, '2', &value)) return false;
+    current(context).squelch_level = BYTE(value);
+    return true;
+}
+
+bool read_db(token_context& context, const char** cursor, DWORD* bits) {
+    skip_spaces(cursor);
+    return read_squelch_level(context, cursor, bits);
+}
+
+bool read_rq(token_context& context, const char** cursor, DWORD* bits) {
+    skip_one_space(cursor);
+    return read_squelch_level(context, cursor, bits);
+}
+
+bool read_dotted_into(token_context& context, const char** cursor, std::size_t at) {
+    WORD value = 0;
+    if (!read_dotted(cursor, &value)) return false;
+    std::memcpy(&context.dev->driver_area[at], &value, sizeof value);
+    return true;
+}
+
+bool read_dd(token_context& context, const char** cursor, DWORD*) {
+    return read_dotted_into(context, cursor, SR2200_AREA_DD);
+}
+
+bool read_sp(token_context& context, const char** cursor, DWORD*) {
+    return read_dotted_into(context, cursor, SR2200_AREA_SP);
+}
+
+bool read_en(token_context& context, const char** cursor, DWORD*) {
+    int digit = 0;
+    skip_spaces(cursor);
+    if (!read_digit(cursor, '5', &digit)) return false;
+    skip_optional_digit(cursor, '4');
+    sr2200_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
+    return true;
+}
+
+bool read_ga(token_context& context, const char** cursor, DWORD*) {
+    skip_spaces(cursor);
+    const char c = **cursor;
+    if (c == 0) return false;
+    ++*cursor;
+    WORD kind = current(context).squelch_kind;
+    kind = WORD(c == '1' ? kind | SR2200_FLAG_GA : kind & ~SR2200_FLAG_GA);
+    current(context).squelch_kind = kind;
+    return true;
+}
+
+// HP and LP: 'F' (with the character after it) for code 0, else a digit 0-3 for codes 1-4.
+bool read_filter(token_context& context, const char** cursor, bool high) {
+    skip_spaces(cursor);
+    BYTE code = 0;
+    if (**cursor == 'F') {
+        ++*cursor;
+        if (**cursor != 0) ++*cursor;
+    } else {
+        int digit = 0;
+        if (!read_digit(cursor, '3', &digit)) return false;
+        code = BYTE(digit + 1);
+    }
+    const WORD both = sr2200_vfo_word(current(context), SR2200_VFO_HP_LP);
+    const WORD updated = high ? WORD((both & 0x00FF) | (code << 8)) : WORD((both & 0xFF00) | code);
+    sr2200_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
+    return true;
+}
+
+bool read_hp(token_context& context, const char** cursor, DWORD*) {
+    return read_filter(context, cursor, true);
+}
+
+bool read_lp(token_context& context, const char** cursor, DWORD*) {
+    return read_filter(context, cursor, false);
+}
+
+bool read_spaced_two(token_context& context, const char** cursor, char first_max, std::size_t at) {
+    DWORD value = 0;
+    skip_spaces(cursor);
+    return read_digits(cursor, 2, first_max, &value) && store_area(context, at, value);
+}
+
+bool read_id(token_context& context, const char** cursor, DWORD*) {
+    return read_spaced_two(context, cursor, '9', SR2200_AREA_ID);
+}
+
+bool read_lt(token_context& context, const char** cursor, DWORD*) {
+    return read_spaced_two(context, cursor, '9', SR2200_AREA_LT);
+}
+
+bool read_lv(token_context& context, const char** cursor, DWORD*) {
+    return read_spaced_two(context, cursor, '3', SR2200_AREA_LV);
+}
+
+bool read_lw(token_context& context, const char** cursor, DWORD*) {
+    return read_spaced_two(context, cursor, '9', SR2200_AREA_LW);
+}
+
+bool read_sw(token_context& context, const char** cursor, DWORD*) {
+    return read_spaced_two(context, cursor, '9', SR2200_AREA_SW);
+}
+
+bool read_ig(token_context&, const char** cursor, DWORD*) {
+    DWORD ignored = 0;
+    skip_spaces(cursor);
+    return read_digits(cursor, 3, '2', &ignored);
+}
+
+bool read_rg(token_context&, const char** cursor, DWORD*) {
+    DWORD ignored = 0;
+    skip_one_space(cursor);
+    return read_digits(cursor, 3, '2', &ignored);
+}
+
+bool read_one_digit_into(token_context& context, const char** cursor, char max, std::size_t at) {
+    int digit = 0;
+    return read_digit(cursor, max, &digit) && store_area(context, at, DWORD(digit));
+}
+
+bool read_la(token_context& context, const char** cursor, DWORD*) {
+    return read_one_digit_into(context, cursor, '2', SR2200_AREA_LA);
+}
+
+bool read_ld(token_context& context, const char** cursor, DWORD*) {
+    return read_one_digit_into(context, cursor, '1', SR2200_AREA_LD);
+}
+
+bool read_po(token_context& context, const char** cursor, DWORD*) {
+    return read_one_digit_into(context, cursor, '1', SR2200_AREA_PO);
+}
+
+bool read_sf(token_context& context, const char** cursor, DWORD*) {
+    return read_one_digit_into(context, cursor, '2', SR2200_AREA_SF);
+}
+
+bool read_so(token_context& context, const char** cursor, DWORD*) {
+    return read_one_digit_into(context, cursor, '3', SR2200_AREA_SO);
+}
+
+bool read_lb(token_context& context, const char** cursor, DWORD*) {
+    long value = 0;
+    skip_spaces(cursor);
+    if (!read_signed(cursor, 3, '9', &value)) return false;
+    // The radio reports about -130 at the noise floor; two engine steps per unit.
+    context.dev->signal = BYTE(((2 * value + 260) % 256 + 256) % 256);
+    return true;
+}
+
+bool read_lc(token_context&, const char** cursor, DWORD*) {
+    while (is_digit(**cursor))
+        ++*cursor;
+    return true;
+}
+
+bool read_lm(token_context&, const char** cursor, DWORD*) {
+    DWORD ignored = 0;
+    return read_digits(cursor, 3, '9', &ignored);
+}
+
+bool read_lu(token_context&, const char** cursor, DWORD*) {
+    long ignored = 0;
+    skip_spaces(cursor);
+    return read_signed(cursor, 3, '2', &ignored);
+}
+
+bool read_squelch_report(token_context& context, const char** cursor, bool level) {
+    int digit = 0;
+    if (!read_digit(cursor, '1', &digit)) return false;
+    context.dev->squelch_open = digit != 0 ? 255 : 0;
+    WORD kind = current(context).squelch_kind;
+    kind = WORD(level ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
+    current(context).squelch_kind = kind;
+    return true;
+}
+
+bool read_lsq(token_context& context, const char** cursor, DWORD*) {
+    return read_squelch_report(context, cursor, true);
+}
+
+bool read_nsq(token_context& context, const char** cursor, DWORD*) {
+    return read_squelch_report(context, cursor, false);
+}
+
+bool read_md(token_context& context, const char** cursor, DWORD*) {
+    const int modulation =
+        aor_value_of_letter(context.model->reply_modes, context.model->reply_mode_count, **cursor);
+    if (modulation < 0) return false;
+    ++*cursor;
+    current(context).modulation = BYTE(modulation);
+    return true;
+}
+
+bool read_mg(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    skip_spaces(cursor);
+    if (!read_digits(cursor, 3, '2', &value)) return false;
+    current(context).model_byte_93 = BYTE(value);
+    return true;
+}
+
+bool read_mp(token_context& context, const char** cursor, DWORD*) {
+    int digit = 0;
+    return read_digit(cursor, '1', &digit) && store_area(context, SR2200_AREA_MP, digit != 0 ? 255 : 0);
+}
+
+bool read_mr(token_context& context, const char**, DWORD* bits) {
+    area(context.dev, SR2200_AREA_VFO_LETTER) = 0;
+    *bits = 0;
+    return true;
+}
+
+bool read_mx(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    if (!read_digits(cursor, 3, '9', &value)) return false;
+    current(context).channel_number = WORD(value);
+    return true;
+}
+
+bool read_rf(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    skip_one_space(cursor);
+    if (!read_digits(cursor, 10, '9', &value)) return false;
+    context.rf_seen = true;
+    current(context).frequency = value;
+    return true;
+}
+
+bool read_sq(token_context& context, const char** cursor, DWORD*) {
+    int digit = 0;
+    if (!read_digit(cursor, '1', &digit)) return false;
+    WORD kind = current(context).squelch_kind;
+    kind = WORD(digit != 0 ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
+    current(context).squelch_kind = kind;
+    return true;
+}
+
+bool read_st(token_context& context, const char** cursor, DWORD*) {
+    DWORD value = 0;
+    if (!read_digits(cursor, 6, '9', &value)) return false;
+    current(context).step = value;
+    return true;
+}
+
+bool read_tm(token_context& context, const char** cursor, DWORD*) {
+    char* text = current(context).info_text;
+    std::size_t length = 0;
+    while (length < 8 && (*cursor)[length] != 0) {
+        text[length] = (*cursor)[length];
+        ++length;
+    }
+    text[length] = 0;
+    *cursor += length;
+    return true;
+}
+
+// VA .. VJ, optionally with the frequency.
+bool read_vfo(token_context& context, const char** cursor, char letter, DWORD* bits) {
+    skip_spaces(cursor);
+    area(context.dev, SR2200_AREA_VFO_LETTER) = BYTE(letter);
+    *bits = SR2200_TOKEN_ANY;
+    if (!is_digit(**cursor)) return true;
+    DWORD value = 0;
+    if (!read_digits(cursor, 10, '9', &value)) return false;
+    current(context).frequency = value;
+    *bits |= SR2200_TOKEN_FREQUENCY;
+    return true;
+}
+
+// Three-letter tokens first: they share their first letters with none of the others.
+constexpr token_rule token_rules[] = {
+    {"LSQ", read_lsq, SR2200_TOKEN_SQUELCH, false},
+    {"NSQ", read_nsq, SR2200_TOKEN_SQUELCH, false},
+    {"AC", read_ac, SR2200_TOKEN_AC, false},
+    {"AG", read_ag, SR2200_TOKEN_AG, false},
+    {"AM", read_am, SR2200_TOKEN_AM, false},
+    {"AT", read_at, SR2200_TOKEN_AT, false},
+    {"AU", read_au, 0, false},
+    {"BF", read_bf, SR2200_TOKEN_BF, false},
+    {"BL", read_bl, 0, false},
+    {"BW", read_bw, SR2200_TOKEN_BW, false},
+    {"DB", read_db, SR2200_TOKEN_SQUELCH_LEVEL, false},
+    {"DD", read_dd, 0, false},
+    {"EN", read_en, SR2200_TOKEN_EN, false},
+    {"GA", read_ga, 0, false},
+    {"HP", read_hp, SR2200_TOKEN_HP, false},
+    {"ID", read_id, SR2200_TOKEN_ID, false},
+    {"IG", read_ig, SR2200_TOKEN_IG, false},
+    {"LA", read_la, 0, false},
+    {"LB", read_lb, SR2200_TOKEN_LB, false},
+    {"LC", read_lc, 0, false},
+    {"LD", read_ld, 0, false},
+    {"LM", read_lm, 0, false},
+    {"LP", read_lp, SR2200_TOKEN_LP, false},
+    {"LT", read_lt, 0, true},
+    {"LU", read_lu, 0, false},
+    {"LV", read_lv, 0, false},
+    {"LW", read_lw, 0, true},
+    {"MD", read_md, SR2200_TOKEN_MD, false},
+    {"MG", read_mg, SR2200_TOKEN_MG, false},
+    {"MP", read_mp, SR2200_TOKEN_MP, false},
+    {"MR", read_mr, 0, false},
+    {"MX", read_mx, SR2200_TOKEN_MX, false},
+    {"PO", read_po, SR2200_TOKEN_SO_PO, false},
+    {"RF", read_rf, SR2200_TOKEN_FREQUENCY, false},
+    {"RG", read_rg, SR2200_TOKEN_RG, false},
+    {"RQ", read_rq, SR2200_TOKEN_SQUELCH_LEVEL, false},
+    {"SF", read_sf, 0, false},
+    {"SO", read_so, SR2200_TOKEN_SO_PO, false},
+    {"SP", read_sp, 0, false},
+    {"SQ", read_sq, 0, false},
+    {"ST", read_st, SR2200_TOKEN_ST, false},
+    {"SW", read_sw, 0, true},
+    {"TM", read_tm, SR2200_TOKEN_TM, false},
+};
+
+// One token at *cursor: false when it is unknown here or its value lacks the required form.
+bool read_token(token_context& context, const char** cursor, DWORD* bits) {
+    const char* at = *cursor;
+    if (at[0] == 'V' && at[1] >= 'A' && at[1] <= 'J') {
+        const char* p = at + 2;
+        if (!read_vfo(context, &p, at[1], bits)) return false;
+        *cursor = p;
+        return true;
+    }
+    for (const token_rule& rule : token_rules) {
+        const std::size_t length = std::strlen(rule.name);
+        if (std::strncmp(at, rule.name, length) != 0) continue;
+        if (rule.level_token && !context.model->has_level_tokens) return false;
+        const char* p = at + length;
+        *bits = rule.bit | SR2200_TOKEN_ANY;
+        if (!rule.read(context, &p, bits)) return false;
+        *cursor = p;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void sr2200_family_parse(const sr2200_model& model, device* dev) {
+    dev->reply_flag = 255;
+    area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
+    device_step_cancel(dev);
+    if (dev->driver_state != SR2200_STATE_IDLE) device_step_arm(dev, 1, model.step);
+
+    token_context context{dev, &model, false};
+    const char* cursor = receive_line(dev);
+    for (;;) {
+        while (*cursor == ' ')
+            ++cursor;
+        if (*cursor == 0) {
+            dev->link_control_1 |= SR2200_TOKEN_ANY;
+            return;
+        }
+        DWORD bits = 0;
+        if (read_token(context, &cursor, &bits)) {
+            dev->link_control_1 |= bits;
+            continue;
+        }
+        trace_write(model.unknown_tag, cursor, dev->driver_state);
+        if (model.unknown_token_ends_line) {
+            dev->link_control_1 |= SR2200_TOKEN_UNKNOWN | SR2200_TOKEN_ANY;
+            return;
+        }
+        while (*cursor != 0 && *cursor != ' ')
+            ++cursor;
+    }
+}
+
+void sr2200_family_receive(const sr2200_model& model, device* dev) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return;
+    char* line = receive_line(dev);
+    for (;;) {
+        const WORD item = port_rx_get(&slot->snapshot);
+        if (item == PORT_RX_EMPTY) return;
+        if (item & PORT_ITEM_LINE_ERROR_BITS) {
+            dev->receive_index = 0;
+            continue;
+        }
+        const char c = char(item & 0xFF);
+        if (c == '\r') continue;
+        const WORD index = dev->receive_index;
+        if (c == '\n') {
+            line[index < AOR_RECEIVE_LINE_SIZE ? index : 0] = 0;
+            if (index > 0 || model.parses_empty_lines) sr2200_family_parse(model, dev);
+            dev->receive_index = 0;
+            continue;
+        }
+        if (index >= AOR_RECEIVE_LINE_SIZE - 1) {
+            // Too long for the line: it is dropped and assembly starts over.
+            dev->receive_index = 0;
+            continue;
+        }
+        line[index] = c;
+        dev->receive_index = WORD(index + 1);
+    }
+}
