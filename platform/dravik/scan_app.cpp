@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -21,6 +23,28 @@ constexpr UINT kVersionDigits[3] = {9, 1, 5};
 
 std::atomic<CScanApp*> registered_app{nullptr};
 std::mutex file_mutex;
+
+// Enough trace points to see the steps that led to a problem.
+constexpr std::size_t kTraceDepth = 256;
+
+struct ComponentVersions {
+    std::mutex mutex;
+    std::map<std::string, uint64_t> versions;
+};
+
+ComponentVersions& Components() {
+    static ComponentVersions* components = new ComponentVersions;
+    return *components;
+}
+
+// The core library tells its own version as it loads.
+const bool dravik_registered = (RegisterComponentVersion(kDravikComponent, kProductBuildVersion), true);
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (name.empty()) return folder;
+    if (std::filesystem::path(name).is_absolute() || folder.empty()) return name;
+    return folder + "/" + name;
+}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -95,6 +119,13 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
 }
 
 } // namespace
+
+void RegisterComponentVersion(const char* component, uint64_t version) {
+    if (!component) return;
+    ComponentVersions& components = Components();
+    std::lock_guard<std::mutex> lock(components.mutex);
+    components.versions[component] = version;
+}
 
 // ---- CProfileKey ----
 
@@ -282,4 +313,70 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
     }
     store->sync();
     return TRUE;
+}
+
+std::string CScanApp::ProgramFolder() const {
+    return ".";
+}
+
+std::string CScanApp::MakeDocPath(const std::string& name) const {
+    return JoinPath(UserDataFolder(), name);
+}
+
+std::string CScanApp::MakeAppPath(const std::string& name) const {
+    return JoinPath(ProgramFolder(), name);
+}
+
+int CScanApp::FileVersionCheck(const char* component, unsigned a, unsigned b, unsigned c, unsigned d) const {
+    (void)dravik_registered;
+    if (!component) return 1;
+    ComponentVersions& components = Components();
+    std::lock_guard<std::mutex> lock(components.mutex);
+    auto found = components.versions.find(component);
+    if (found == components.versions.end()) return 1;
+    return found->second >= PackVersion(a, b, c, d) ? 0 : 1;
+}
+
+BOOL CScanApp::AppSetup() {
+    return ConfigurationFile().empty() ? FALSE : TRUE;
+}
+
+void CScanApp::Logout(int kind) {
+    (void)kind;
+    ClearTrace();
+}
+
+void CScanApp::Trace(const char* source, int line) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - traceStart_);
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    trace_.push_back(TracePoint{source ? source : "", line, uint32_t(elapsed.count())});
+    if (trace_.size() > kTraceDepth) trace_.pop_front();
+}
+
+std::vector<TracePoint> CScanApp::TracePoints() const {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    return {trace_.begin(), trace_.end()};
+}
+
+void CScanApp::ClearTrace() {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    trace_.clear();
+}
+
+BOOL CScanApp::ReadWindowPlacement(const char* name, WindowPlacementRecord* placement) {
+    if (!placement || GetProfileIntA(name, "Right", INT32_MIN) == INT32_MIN) return FALSE;
+    placement->showCommand = GetProfileIntA(name, "Show", 1);
+    placement->left = GetProfileIntA(name, "Left", 0);
+    placement->top = GetProfileIntA(name, "Top", 0);
+    placement->right = GetProfileIntA(name, "Right", 0);
+    placement->bottom = GetProfileIntA(name, "Bottom", 0);
+    return TRUE;
+}
+
+BOOL CScanApp::WriteWindowPlacement(const char* name, const WindowPlacementRecord& placement) {
+    return WriteProfileInt(name, "Show", placement.showCommand) &&
+           WriteProfileInt(name, "Left", placement.left) && WriteProfileInt(name, "Top", placement.top) &&
+           WriteProfileInt(name, "Right", placement.right) &&
+           WriteProfileInt(name, "Bottom", placement.bottom);
 }
