@@ -116,7 +116,7 @@ void Rig::FindToneReader() {
     const std::string file = ConfigurationFile();
     const int readers = IniInt("Orvane", "ToneReadersInstalled", 0);
     for (int i = 1; i <= readers; ++i) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "Reader#%d", i);
         char radioKey[20] = {};
         GetPrivateProfileStringA("Connections", key, "", radioKey, sizeof radioKey, file.c_str());
