@@ -61,6 +61,21 @@ ON_MESSAGE(WM_SCAN_STEP, OnScanStep)
 END_MESSAGE_MAP()
 
 constexpr CSize kVolumeSize(250, 100);
+constexpr UINT kFloatingCommand = 32700;
+
+// A floating frame with a command of its own, and a window inside it that can take the focus.
+class FloatingFrame : public CDockingFrameWnd {
+public:
+    int commands = 0;
+    CWnd field;
+
+protected:
+    void OnFloatingCommand() { ++commands; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FloatingFrame, CDockingFrameWnd)
+ON_COMMAND(kFloatingCommand, OnFloatingCommand)
+END_MESSAGE_MAP()
 
 class MainFrameTest : public TemporaryHomeTest {
 protected:
@@ -326,6 +341,31 @@ TEST_F(MainFrameWindowsTest, MinimisingMutesOnlyWhenAskedAndRestoringAlwaysUnmut
         EXPECT_EQ(CAudioLog::IsMasterMuted(), c.after) << c.sizeType << " " << c.muteWhenMinimised;
     }
     CAudioLog::MasterMute(0);
+}
+
+TEST_F(MainFrameTest, CommandsGoFirstToTheFloatingFrameThatHoldsTheFocus) {
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    auto* floating = new FloatingFrame;
+    ASSERT_TRUE(floating->Create(nullptr, "Floating", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), frame));
+    ASSERT_TRUE(floating->field.Create(nullptr, "field", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                       CRect(0, 0, 50, 20), floating, 1));
+    floating->ShowWindow(SW_SHOW);
+    floating->field.GetWidget()->setFocusPolicy(Qt::StrongFocus);
+    floating->field.SetFocus();
+    if (!RunUntil([&] { return CWnd::GetFocus() == &floating->field; }, 1000))
+        GTEST_SKIP() << "this display gives no window the focus";
+
+    frame->SendMessage(WM_COMMAND, kFloatingCommand);
+    EXPECT_EQ(floating->commands, 1);
+    EXPECT_TRUE(frame->OnCmdMsg(kFloatingCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(floating->commands, 2);
+    // Without the focus inside it, the main frame's own routing decides: nobody handles it.
+    frame->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return CWnd::GetFocus() != &floating->field; }, 1000));
+    EXPECT_FALSE(frame->OnCmdMsg(kFloatingCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(floating->commands, 2);
+    floating->DestroyWindow();
 }
 
 } // namespace
