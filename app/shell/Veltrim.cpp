@@ -374,9 +374,10 @@ BOOL CVeltrimApp::InitInstance() {
 
     TraceStep(__LINE__);
     auto* frame = new CMainFrame;
+    const auto frameAlive = frame->LifeToken();
     if (!frame->LoadFrame(mainResourceId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
-        // A frame whose window never came up is the program's to delete.
-        if (!frame->GetSafeHwnd()) delete frame;
+        // A frame whose window came up and then failed deleted itself with the window.
+        if (*frameAlive) delete frame;
         return FALSE;
     }
     mainFrame = frame;

@@ -225,6 +225,16 @@ TEST_F(StartupTest, AComponentOlderThanNeededEndsStartUpBeforeAnythingElse) {
     EXPECT_EQ(app.GetProfileIntA("Settings", "UseCompactView", 0), 0);
 }
 
+TEST_F(StartupTest, AMainFrameThatCannotBeCreatedEndsStartUp) {
+    SetCommandLine("");
+    app.mainResourceId = 31999; // no menu of that id: the menu bar cannot be made
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_EQ(app.mainFrame, nullptr);
+    EXPECT_FALSE(app.m_started);
+    ProcessPendingEvents();
+}
+
 TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
     std::ofstream(home_.ConfigPath("Veltrim.ini")) << "";
     SetCommandLine("");
