@@ -358,4 +358,37 @@ TEST_F(StartupTest, InputRestartsTheWindowCyclingTimerOnlyWhileItRuns) {
     frame->DestroyWindow();
 }
 
+TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
+    std::vector<std::string> opened;
+    bool viewerPresent = true;
+    app.openUrlHook = [&](const std::string& url) {
+        opened.push_back(url);
+        return viewerPresent;
+    };
+    DialogRecorder recorder;
+    // Every help command shows the manual from the program folder.
+    for (UINT id : {ID_HELP, ID_USER_MANUAL, ID_HELP_INDEX, ID_HELP_FINDER})
+        EXPECT_TRUE(app.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "file://" + app.ProgramFolder() + "/Veltrim User Manual.pdf");
+    EXPECT_TRUE(recorder.Boxes().empty());
+
+    // No viewer: a beep and the offer; Yes goes to the download page, No nowhere.
+    viewerPresent = false;
+    opened.clear();
+    recorder.ScriptAnswer(IDYES);
+    recorder.ScriptAnswer(IDNO);
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), 2u);
+    const auto box = recorder.Boxes()[0];
+    EXPECT_EQ(box.caption, "Adobe Reader Not Installed");
+    EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(box.owner, HWND(0));
+    EXPECT_NE(box.text.find("The Veltrim user manual requires Adobe Reader"), std::string::npos);
+    EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
+    EXPECT_EQ(opened.size(), 3u) << "two manuals tried, one download page";
+    EXPECT_EQ(opened[1], "https://get.adobe.com/reader/");
+}
+
 } // namespace
