@@ -3,6 +3,7 @@
 // rigs deleted at exit.
 #include "ui_environment.h"
 
+#include "dravik/id_format.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
@@ -178,6 +179,9 @@ TEST_F(StartupTest, TheFirstRunCheckPromptsUntilTheFileIsUsableOrTheOperatorCanc
 
 TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     SetCommandLine("");
+    app.WriteProfileInt("Settings", "EDACSIDFormat", 2);
+    app.WriteProfileInt("Settings", "MotorolaIDFormat", 1);
+    app.WriteProfileInt("Settings", "UseCompactView", 1);
     app.firstRunPromptHook = [] {
         ADD_FAILURE() << "the sample configuration needs no prompt";
         return false;
@@ -195,6 +199,9 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     EXPECT_EQ(app.MasterMenu(), 27000u);
     EXPECT_EQ(app.m_fontDialogTitles[3], "Select Tactical Display Font");
     EXPECT_NE(app.helpLibrary, nullptr);
+    EXPECT_EQ(format_edacs_style(0), 2);
+    EXPECT_EQ(format_motorola_style(0), 1);
+    EXPECT_EQ(app.useCompactView, 1u);
 
     // The picture of the program as it starts on the sample configuration, for the README.
     frame->MoveWindow(0, 0, 1000, 640);
