@@ -141,6 +141,34 @@ std::string CVeltrimApp::ProgramFolder() const {
     return VELTRIM_SOURCE_FOLDER;
 }
 
+int CVeltrimApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {
+    return GetProfileIntA(section, key, defaultValue);
+}
+
+BOOL CVeltrimApp::SaveProfileInt(const char* section, const char* key, int value) {
+    return WriteProfileInt(section, key, value);
+}
+
+std::string CVeltrimApp::ReadProfileString(const char* section, const char* key, const char* defaultValue) {
+    return GetProfileStringA(section, key, defaultValue);
+}
+
+BOOL CVeltrimApp::SaveProfileString(const char* section, const char* key, const char* value) {
+    return WriteProfileStringA(section, key, value);
+}
+
+BOOL CVeltrimApp::ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return GetProfileBinary(section, key, data);
+}
+
+UINT CVeltrimApp::ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return GetProfileBinary(section, key, buffer, size);
+}
+
+BOOL CVeltrimApp::SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteProfileBinary(section, key, data, size);
+}
+
 void CVeltrimApp::LoadProfileFile() {
     const std::string path = ConfigurationFile();
     if (path.empty()) return;

@@ -62,6 +62,17 @@ public:
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void OnFileOpen() override;
 
+    // The core library's second set of profile accessors is answered from the application
+    // profile, so the windows' settings live with the program's own.
+    int ReadProfileInt(const char* section, const char* key, int defaultValue) override;
+    BOOL SaveProfileInt(const char* section, const char* key, int value) override;
+    std::string ReadProfileString(const char* section, const char* key,
+                                  const char* defaultValue = "") override;
+    BOOL SaveProfileString(const char* section, const char* key, const char* value) override;
+    BOOL ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) override;
+    UINT ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) override;
+    BOOL SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) override;
+
     // Rebuilds the rig list from the configuration file's "Radios" section.
     void CreateRigs();
     // Mode 255: the first-run check, which answers 0 once the configuration file is usable and

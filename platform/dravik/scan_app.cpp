@@ -103,6 +103,36 @@ std::string ReadString(const std::string& company, const std::string& product, c
     return value.toString().toStdString();
 }
 
+BOOL ReadBinary(const std::string& company, const std::string& product, const char* section, const char* key,
+                std::vector<BYTE>* data) {
+    if (!data || !UsableName(section) || !UsableName(key)) return FALSE;
+    auto store = OpenStore(company, product);
+    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    if (!value.isValid()) return FALSE;
+    const QByteArray bytes = value.toByteArray();
+    data->assign(bytes.begin(), bytes.end());
+    return TRUE;
+}
+
+UINT ReadBinaryInto(const std::string& company, const std::string& product, const char* section,
+                    const char* key, void* buffer, UINT size) {
+    std::vector<BYTE> data;
+    if (!buffer || !ReadBinary(company, product, section, key, &data)) return 0;
+    const UINT count = std::min<UINT>(size, UINT(data.size()));
+    std::memcpy(buffer, data.data(), count);
+    return count;
+}
+
+BOOL WriteBinary(const std::string& company, const std::string& product, const char* section, const char* key,
+                 const void* data, UINT size) {
+    if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
+    auto store = OpenStore(company, product);
+    store->setValue(Q(std::string(section) + "/" + key),
+                    QByteArray(static_cast<const char*>(data), int(size)));
+    store->sync();
+    return store->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
                  const char* value) {
     if (!UsableName(section)) return FALSE;
@@ -253,6 +283,46 @@ BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) 
 
 BOOL CScanApp::WriteProfileStringA(const char* section, const char* key, const char* value) {
     return WriteString(company_name_, product_key_name_, section, key, value);
+}
+
+BOOL CScanApp::GetProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return ReadBinary(company_name_, product_key_name_, section, key, data);
+}
+
+UINT CScanApp::GetProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return ReadBinaryInto(company_name_, product_key_name_, section, key, buffer, size);
+}
+
+BOOL CScanApp::WriteProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteBinary(company_name_, product_key_name_, section, key, data, size);
+}
+
+int CScanApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {
+    return ReadInt(company_name_, kMachineProductKey, section, key, defaultValue);
+}
+
+BOOL CScanApp::SaveProfileInt(const char* section, const char* key, int value) {
+    return WriteString(company_name_, kMachineProductKey, section, key, std::to_string(value).c_str());
+}
+
+std::string CScanApp::ReadProfileString(const char* section, const char* key, const char* defaultValue) {
+    return ReadString(company_name_, kMachineProductKey, section, key, defaultValue);
+}
+
+BOOL CScanApp::SaveProfileString(const char* section, const char* key, const char* value) {
+    return WriteString(company_name_, kMachineProductKey, section, key, value);
+}
+
+BOOL CScanApp::ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return ReadBinary(company_name_, kMachineProductKey, section, key, data);
+}
+
+UINT CScanApp::ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return ReadBinaryInto(company_name_, kMachineProductKey, section, key, buffer, size);
+}
+
+BOOL CScanApp::SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteBinary(company_name_, kMachineProductKey, section, key, data, size);
 }
 
 int CScanApp::GetSuiteProfileInt(const char* section, const char* key, int defaultValue) {

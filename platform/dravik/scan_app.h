@@ -168,6 +168,25 @@ public:
     BOOL WriteProfileInt(const char* section, const char* key, int value);
     BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
 
+    // Binary values of the application profile. The first form answers the whole value (FALSE
+    // when there is none); the second copies at most `size` bytes and answers how many it copied
+    // (0 when there is none).
+    BOOL GetProfileBinary(const char* section, const char* key, std::vector<BYTE>* data);
+    UINT GetProfileBinary(const char* section, const char* key, void* buffer, UINT size);
+    BOOL WriteProfileBinary(const char* section, const char* key, const void* data, UINT size);
+
+    // The second set of accessors, which the core library's windows use: by default the
+    // machine profile (settings of this computer shared by its users, product "Machine" of
+    // the company); a program may answer them from its own profile instead.
+    virtual int ReadProfileInt(const char* section, const char* key, int defaultValue);
+    virtual BOOL SaveProfileInt(const char* section, const char* key, int value);
+    virtual std::string ReadProfileString(const char* section, const char* key,
+                                          const char* defaultValue = "");
+    virtual BOOL SaveProfileString(const char* section, const char* key, const char* value);
+    virtual BOOL ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data);
+    virtual UINT ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size);
+    virtual BOOL SaveProfileBinary(const char* section, const char* key, const void* data, UINT size);
+
     // Suite profile, the same rules.
     int GetSuiteProfileInt(const char* section, const char* key, int defaultValue);
     std::string GetSuiteProfileString(const char* section, const char* key, const char* defaultValue = "");
@@ -202,3 +221,5 @@ private:
 
 // The suite profile's product key below the company.
 inline constexpr const char* kSuiteProductKey = "Suite";
+// The machine profile's product key below the company.
+inline constexpr const char* kMachineProductKey = "Machine";

@@ -398,4 +398,17 @@ TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
     EXPECT_EQ(opened[1], "https://get.adobe.com/reader/");
 }
 
+TEST_F(StartupTest, TheLibrarysSecondProfileAccessorsReadTheApplicationProfile) {
+    CScanApp* library = &app;
+    app.WriteProfileInt("Settings", "DisableScanMode", 1);
+    EXPECT_EQ(library->ReadProfileInt("Settings", "DisableScanMode", 0), 1);
+    library->SaveProfileString("SIMVHF-1", "ScanFile", "scan.qws");
+    EXPECT_EQ(app.GetProfileStringA("SIMVHF-1", "ScanFile", ""), "scan.qws");
+    const BYTE bytes[3] = {9, 8, 7};
+    library->SaveProfileBinary("SIMVHF-1", "ScopeParm", bytes, 3);
+    std::vector<BYTE> back;
+    EXPECT_TRUE(app.GetProfileBinary("SIMVHF-1", "ScopeParm", &back));
+    EXPECT_EQ(back, std::vector<BYTE>(bytes, bytes + 3));
+}
+
 } // namespace

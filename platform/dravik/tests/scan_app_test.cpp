@@ -164,4 +164,35 @@ TEST_F(ScanAppTest, WindowPlacementsAndPathsReadBack) {
     EXPECT_EQ(app_->MakeAppPath("samples/Veltrim.ini"), app_->ProgramFolder() + "/samples/Veltrim.ini");
 }
 
+TEST_F(ScanAppTest, BinaryValuesReadBackWholeOrCutToTheBuffer) {
+    const BYTE record[5] = {0x00, 0xFF, 0x7F, 0x0A, 0x80};
+    ASSERT_TRUE(app_->WriteProfileBinary("SIM", "SpanParm", record, sizeof record));
+    std::vector<BYTE> whole;
+    ASSERT_TRUE(app_->GetProfileBinary("SIM", "SpanParm", &whole));
+    EXPECT_EQ(whole, std::vector<BYTE>(record, record + 5));
+    BYTE cut[3] = {};
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "SpanParm", cut, sizeof cut), 3u);
+    EXPECT_EQ(cut[1], 0xFF);
+    BYTE roomy[8] = {};
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "SpanParm", roomy, sizeof roomy), 5u);
+    EXPECT_FALSE(app_->GetProfileBinary("SIM", "Missing", &whole));
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "Missing", roomy, sizeof roomy), 0u);
+}
+
+TEST_F(ScanAppTest, TheSecondAccessorsUseTheMachineProfileAndSurviveAReset) {
+    ASSERT_TRUE(app_->SaveProfileInt("Settings", "Shared", 4));
+    ASSERT_TRUE(app_->SaveProfileString("Settings", "Name", "bench"));
+    const BYTE bytes[2] = {1, 2};
+    ASSERT_TRUE(app_->SaveProfileBinary("Settings", "Blob", bytes, 2));
+    EXPECT_EQ(app_->ReadProfileInt("Settings", "Shared", 0), 4);
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Shared", 0), 0) << "apart from the application profile";
+    app_->WriteProfileInt("Settings", "Own", 1);
+    app_->DeleteRegTree(CProfileKey::CurrentUser().OpenSubKey("Software\\Brakken"), "Veltrim");
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Own", 0), 0);
+    EXPECT_EQ(app_->ReadProfileString("Settings", "Name", ""), "bench");
+    BYTE back[2] = {};
+    EXPECT_EQ(app_->ReadProfileBinary("Settings", "Blob", back, 2), 2u);
+    EXPECT_EQ(back[1], 2);
+}
+
 } // namespace
