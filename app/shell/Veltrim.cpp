@@ -1,15 +1,32 @@
 #include "shell/Veltrim.h"
 
+#include "dravik/id_format.h"
+#include "dravik/mixer.h"
+#include "dravik/radio.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
-#include "mfc/mdi.h"
-#include "shell/radio_model.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
+#include "shell/MainFrm.h"
+#include "shell/corvell.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
+#include "toolkit/theme.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QUrl>
 
 #include <cctype>
 #include <chrono>
@@ -23,17 +40,73 @@
 #define VELTRIM_SOURCE_FOLDER "."
 #endif
 
+extern ResourceModuleRegistration veltrimResources;
+
+BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
+ON_COMMAND(ID_APP_27044, OnAcceptedCommand)
+ON_COMMAND(ID_SHARED_RADIO_FILES, OnSharedRadioFilesDirectory)
+ON_COMMAND(ID_APP_27047, OnAcceptedCommand)
+ON_COMMAND(ID_APP_27215, OnAcceptedCommand)
+ON_COMMAND(ID_APP_27209, OnAcceptedCommand)
+ON_COMMAND(ID_APP_27230, OnAcceptedCommand)
+ON_COMMAND(ID_OPEN_ANY_FILE, OnFileOpen)
+ON_COMMAND(ID_HELP, OnUserManual)
+ON_COMMAND(ID_USER_MANUAL, OnUserManual)
+ON_COMMAND(ID_HELP_INDEX, OnUserManual)
+ON_COMMAND(ID_HELP_FINDER, OnUserManual)
+END_MESSAGE_MAP()
+
 namespace {
 
+constexpr const char* kSource = "Veltrim";
 constexpr const char* kSamplesFolder = "samples";
 // The sample configuration carries the product's name, whatever the executable is called.
 constexpr const char* kSampleFileName = "Veltrim.ini";
+constexpr const char* kUserManual = "Veltrim User Manual.pdf";
+constexpr const char* kReaderDownloadPage = "https://get.adobe.com/reader/";
+
+// The components start-up checks, and the versions it needs.
+struct ComponentCheck {
+    const char* component;
+    unsigned a, b, c, d;
+};
+constexpr ComponentCheck kComponentChecks[] = {
+    {kDravikComponent, 9, 1, 5, 22},
+    {"libengine.so", 9, 1, 5, 22},
+    {"libveltrim_toolkit.so", 9, 1, 5, 22},
+    {kCorvellComponent, 9, 1, 5, 22},
+};
+
+std::map<UINT, DocTemplateFactory>& DocTemplateFactories() {
+    static std::map<UINT, DocTemplateFactory> factories;
+    return factories;
+}
+
+void TraceStep(int line) {
+    CScanApp::GetScanApp()->Trace(kSource, line);
+}
 
 } // namespace
 
 UINT RigIconId(int n) {
-    static constexpr UINT icons[] = {27315, 27316, 27317, 27318, 27319};
-    return icons[(n - 1) % 5];
+    return IDI_RIG_FIRST + UINT((n - 1) % 5);
+}
+
+void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory) {
+    if (factory)
+        DocTemplateFactories()[id] = std::move(factory);
+    else
+        DocTemplateFactories().erase(id);
+}
+
+UINT DatabaseTemplateFor(const std::string& format) {
+    const QString name = QString::fromStdString(format);
+    if (name.compare("Xbase", Qt::CaseInsensitive) == 0) return ID_OPEN_DBASE_FILES;
+    if (name.compare("Excel", Qt::CaseInsensitive) == 0) return ID_OPEN_EXCEL_FILES;
+    if (name.compare("Lotus", Qt::CaseInsensitive) == 0) return ID_OPEN_LOTUS_FILES;
+    if (name.compare("Paradox", Qt::CaseInsensitive) == 0) return ID_OPEN_PARADOX_FILES;
+    if (name.left(3).compare("Jet", Qt::CaseInsensitive) == 0) return ID_OPEN_ACCESS_FILES;
+    return 0;
 }
 
 CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
@@ -45,13 +118,13 @@ CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
         return MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
     };
     deviceSettingsHook = [](const std::string&) {};
-    createMainFrameHook = []() -> CMDIFrameWnd* {
-        auto* frame = new CMDIFrameWnd;
-        if (!frame->Create(nullptr, "Veltrim")) {
-            delete frame;
-            return nullptr;
-        }
-        return frame;
+    // dBASE tables are the one database format written here.
+    databaseFormatsHook = [] { return std::vector<std::string>{"Xbase"}; };
+    openUrlHook = [](const std::string& url) {
+        const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
+        // Documents and web pages only: nothing that would run a program.
+        if (!address.isLocalFile() && address.scheme() != "http" && address.scheme() != "https") return false;
+        return QDesktopServices::openUrl(address);
     };
 }
 
@@ -68,6 +141,34 @@ std::string CVeltrimApp::ProgramFolder() const {
     return VELTRIM_SOURCE_FOLDER;
 }
 
+int CVeltrimApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {
+    return GetProfileIntA(section, key, defaultValue);
+}
+
+BOOL CVeltrimApp::SaveProfileInt(const char* section, const char* key, int value) {
+    return WriteProfileInt(section, key, value);
+}
+
+std::string CVeltrimApp::ReadProfileString(const char* section, const char* key, const char* defaultValue) {
+    return GetProfileStringA(section, key, defaultValue);
+}
+
+BOOL CVeltrimApp::SaveProfileString(const char* section, const char* key, const char* value) {
+    return WriteProfileStringA(section, key, value);
+}
+
+BOOL CVeltrimApp::ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return GetProfileBinary(section, key, data);
+}
+
+UINT CVeltrimApp::ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return GetProfileBinary(section, key, buffer, size);
+}
+
+BOOL CVeltrimApp::SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteProfileBinary(section, key, data, size);
+}
+
 void CVeltrimApp::LoadProfileFile() {
     const std::string path = ConfigurationFile();
     if (path.empty()) return;
@@ -76,10 +177,6 @@ void CVeltrimApp::LoadProfileFile() {
     const std::string sample = ProgramFolder() + "/" + kSamplesFolder + "/" + kSampleFileName;
     // copy_file without overwrite options never replaces a file that appeared meanwhile.
     std::filesystem::copy_file(sample, path, error);
-}
-
-BOOL CVeltrimApp::AppSetup() {
-    return ConfigurationFile().empty() ? FALSE : TRUE;
 }
 
 BOOL CVeltrimApp::ProcessSwitches() {
@@ -136,43 +233,205 @@ void CVeltrimApp::CreateRigs() {
         }
         radio->inUse = 255;
         Rig* rig = new Rig(section, n, radio);
-        rig->icon = LoadIcon(RigIconId(n));
+        rig->icon = AfxLoadIcon(RigIconId(n));
     }
 }
 
+void CVeltrimApp::GetSupportedRadioTypes() {
+    m_supportedRadioTypes.fill(0);
+    for (BYTE type : kSupportedRadioTypes)
+        m_supportedRadioTypes[type] = 255;
+}
+
+CMultiDocTemplate* CVeltrimApp::DocTemplate(UINT id) const {
+    auto found = docTemplates_.find(id);
+    return found == docTemplates_.end() ? nullptr : found->second;
+}
+
+void CVeltrimApp::SetupDatabaseFormats() {
+    for (const std::string& format : databaseFormatsHook()) {
+        const UINT id = DatabaseTemplateFor(format);
+        if (!id || DocTemplate(id)) continue;
+        auto factory = DocTemplateFactories().find(id);
+        if (factory == DocTemplateFactories().end()) continue;
+        if (CMultiDocTemplate* docTemplate = factory->second()) {
+            AddDocTemplate(docTemplate);
+            docTemplates_[id] = docTemplate;
+        }
+    }
+}
+
+std::unique_ptr<CFont> CVeltrimApp::MakeFont(const AppFontSpec& spec) {
+    auto font = std::make_unique<CFont>();
+    QFont qfont = QGuiApplication::font();
+    if (!spec.face.empty()) qfont.setFamily(QString::fromStdString(spec.face));
+    if (spec.pointSize > 0) qfont.setPointSize(spec.pointSize);
+    qfont.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font->SetQFont(qfont);
+    return font;
+}
+
+QSplashScreen* CVeltrimApp::SplashScreen(int seconds, UINT bitmapId) {
+    const QPixmap* picture = AfxFindBitmap(bitmapId);
+    if (!picture || picture->isNull() || !QGuiApplication::primaryScreen()) return nullptr;
+    QPixmap shown = *picture;
+    {
+        QPainter painter(&shown);
+        painter.setPen(Qt::white);
+        QFont title = QGuiApplication::font();
+        title.setPointSize(22);
+        title.setBold(true);
+        painter.setFont(title);
+        painter.drawText(QRect(100, 30, shown.width() - 110, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(ProductName()));
+        QFont detail = QGuiApplication::font();
+        painter.setFont(detail);
+        painter.drawText(
+            QRect(100, 70, shown.width() - 110, 24), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Version %1.%2%3").arg(VersionDigit(0)).arg(VersionDigit(1)).arg(VersionDigit(2)));
+    }
+    auto* splash = new QSplashScreen(shown);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(seconds * 1000, splash, &QWidget::close);
+    return splash;
+}
+
+void CVeltrimApp::SaveWindowPosition(CWnd* window, const char* name) {
+    QWidget* widget = window ? window->GetWidget() : nullptr;
+    if (!widget) return;
+    WindowPlacementRecord placement;
+    placement.showCommand = widget->isMinimized()   ? SW_SHOWMINIMIZED
+                            : widget->isMaximized() ? SW_SHOWMAXIMIZED
+                                                    : SW_SHOWNORMAL;
+    // The normal place, which a maximised window returns to.
+    const QRect normal =
+        widget->isMaximized() || widget->isMinimized() ? widget->normalGeometry() : widget->geometry();
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.right = normal.left() + normal.width();
+    placement.bottom = normal.top() + normal.height();
+    WriteWindowPlacement(name, placement);
+}
+
+void CVeltrimApp::RestoreWindowPosition(CWnd* window, const char* name) {
+    QWidget* widget = window ? window->GetWidget() : nullptr;
+    WindowPlacementRecord placement;
+    if (!widget || !ReadWindowPlacement(name, &placement)) return;
+    const QRect rect(placement.left, placement.top, placement.right - placement.left,
+                     placement.bottom - placement.top);
+    // A placement that no screen shows any more (a screen removed) is not restored.
+    bool visible = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(rect);
+    if (rect.width() < 100 || rect.height() < 100 || !visible) return;
+    widget->setGeometry(rect);
+    if (placement.showCommand == SW_SHOWMAXIMIZED) widget->showMaximized();
+}
+
 BOOL CVeltrimApp::InitInstance() {
-    // Common controls, OLE, control containment and rich edit need no set-up on this platform;
-    // the libraries whose versions the start-up would check are linked at build time.
+    // Common controls, OLE, control containment and rich edit need no set-up on this platform.
+    TraceStep(__LINE__);
+    InitCommonControls();
+    AfxOleInit();
+    AfxEnableControlContainer();
+    AfxInitRichEdit();
+    AfxSetResourceModule(&veltrimResources.Module());
+
+    TraceStep(__LINE__);
+    RegisterComponentVersion("libengine.so",
+                             PackVersion(ENGINE_BUILD_CODE >> 24, (ENGINE_BUILD_CODE >> 16) & 0xFF,
+                                         (ENGINE_BUILD_CODE >> 8) & 0xFF, ENGINE_BUILD_CODE & 0xFF));
+    RegisterComponentVersion("libveltrim_toolkit.so", ToolkitVersion());
+    for (const ComponentCheck& check : kComponentChecks)
+        if (FileVersionCheck(check.component, check.a, check.b, check.c, check.d) != 0) return FALSE;
+
+    TraceStep(__LINE__);
+    helpLibrary = Corvell::Load();
+    if (!helpLibrary) return FALSE;
+
+    TraceStep(__LINE__);
     if (!ProcessSwitches()) return FALSE;
+    TraceStep(__LINE__);
     if (!AppSetup()) return FALSE;
+
+    TraceStep(__LINE__);
     // Engine may show its own prompts (quiet mode 0) and its radio configuration shows the
     // audio settings (255).
     scan_set_product_info(0, 0, 0, 0, 0, 255, 0);
+    Logout(2);
 
+    TraceStep(__LINE__);
+    applicationFont_ = MakeFont(m_applicationFont);
+    XTPAuxData().SetGlobalFont(applicationFont_.get(), nullptr);
+    GetSupportedRadioTypes();
+    TraceStep(__LINE__);
+    if (enumerateComPortsHook) enumerateComPortsHook();
+    TraceStep(__LINE__);
+    CMixer::BuildAudioDeviceList(1);
+
+    TraceStep(__LINE__);
     const std::string configuration = ConfigurationFile();
     if (RunConfiguration(configuration.c_str(), 255) != 0) return FALSE;
 
+    TraceStep(__LINE__);
+    m_fontDialogTitles = {"Select Default Font", "Select Grid Font", "Select History List Font",
+                          "Select Tactical Display Font"};
     CCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
+    SetMasterMenu(mainResourceId);
 
+    TraceStep(__LINE__);
+    for (UINT id : kDocTemplateOrder) {
+        auto factory = DocTemplateFactories().find(id);
+        if (factory == DocTemplateFactories().end()) continue;
+        if (CMultiDocTemplate* docTemplate = factory->second()) {
+            AddDocTemplate(docTemplate);
+            docTemplates_[id] = docTemplate;
+        }
+    }
+    SetupDatabaseFormats();
+
+    TraceStep(__LINE__);
     CreateRigs();
 
+    TraceStep(__LINE__);
+    format_edacs_style(GetProfileIntA("Settings", "EDACSIDFormat", 0));
+    format_motorola_style(GetProfileIntA("Settings", "MotorolaIDFormat", 0));
     useCompactView = uint32_t(GetProfileIntA("Settings", "UseCompactView", int(useCompactView)));
 
-    CMDIFrameWnd* frame = createMainFrameHook();
-    if (!frame) return FALSE;
+    TraceStep(__LINE__);
+    auto* frame = new CMainFrame;
+    const auto frameAlive = frame->LifeToken();
+    if (!frame->LoadFrame(mainResourceId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
+        // A frame whose window came up and then failed deleted itself with the window.
+        if (*frameAlive) delete frame;
+        return FALSE;
+    }
     mainFrame = frame;
     m_pMainWnd = frame;
+    frame->DragAcceptFiles();
+    EnableShellOpen();
 
-    if (commandLine.m_nShellCommand != CCommandLineInfo::FileOpen)
+    TraceStep(__LINE__);
+    if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
+        commandLine.m_strFileName = MakeDocPath(commandLine.m_strFileName);
+    else
         commandLine.m_nShellCommand = CCommandLineInfo::FileNothing;
+
+    TraceStep(__LINE__);
     frame->ShowWindow(m_nCmdShow);
+    RestoreWindowPosition(frame, "MainWindow");
     frame->UpdateWindow();
+
+    TraceStep(__LINE__);
     if (!ProcessShellCommand(commandLine)) return FALSE;
+    m_started = TRUE;
     return TRUE;
 }
 
 int CVeltrimApp::ExitInstance() {
+    TraceStep(__LINE__);
     DeleteAllRigs();
     return CWinApp::ExitInstance();
 }
@@ -201,4 +460,25 @@ CDocument* CVeltrimApp::OpenDocumentFile(LPCSTR path) {
 void CVeltrimApp::OnFileOpen() {
     chosenRigs.fill(nullptr);
     CWinApp::OnFileOpen();
+}
+
+void CVeltrimApp::OnSharedRadioFilesDirectory() {
+    TraceStep(__LINE__);
+}
+
+void CVeltrimApp::OnUserManual() {
+    TraceStep(__LINE__);
+    const std::string manual = MakeAppPath(kUserManual);
+    if (openUrlHook(QUrl::fromLocalFile(QString::fromStdString(manual)).toString().toStdString())) return;
+    // No viewer took the manual: offer the reader's download page.
+    MessageBeep(MB_ICONINFORMATION);
+    char text[512];
+    std::snprintf(
+        text, sizeof text,
+        "The %s user manual requires Adobe Reader to view, but Adobe Reader is not installed. Press YES "
+        "to go to the Adobe Reader web site to download a free copy of Adobe Reader. If this product "
+        "was delivered on a CD, there is a copy of Adobe Reader on the CD.",
+        ProductName().c_str());
+    if (MessageBoxA(0, text, "Adobe Reader Not Installed", MB_YESNO | MB_ICONWARNING) == IDYES)
+        openUrlHook(GetProfileStringA("Settings", "ReaderDownloadPage", kReaderDownloadPage));
 }

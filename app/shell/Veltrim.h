@@ -14,14 +14,40 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+class CFont;
+class CMainFrame;
 class CMultiDocTemplate;
-class CMDIFrameWnd;
+class QSplashScreen;
 class Rig;
 
 // The group icon of radio n (1-based): five icons, repeating.
 UINT RigIconId(int n);
+
+// The document templates of the window kinds, in the order the application registers them.
+// The subsystem that owns a window kind supplies the template's maker under its id; a kind
+// whose maker is not registered has no template.
+inline constexpr UINT kDocTemplateOrder[] = {30136, 27354, 28993, 27297, 1645,  1646,  28508, 28866,
+                                             29217, 27299, 27301, 27303, 27305, 27401, 27404, 27040};
+// The database export templates, chosen by the database formats present.
+inline constexpr UINT kDatabaseTemplates[] = {27289, 27298, 27300, 27291, 27302};
+using DocTemplateFactory = std::function<CMultiDocTemplate*()>;
+// Registers (or, with an empty maker, removes) the maker of template `id`.
+void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory);
+
+// The supported radio types: those a window of the program can serve.
+inline constexpr BYTE kSupportedRadioTypes[] = {
+    1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 13, 14,  15,  16,  17,  18,  19,  20,  21,  24,  25,  28,  29,
+    30, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,  46,  47,  50,  51,  62,  63,  64,  70,  71,  72,  75,
+    78, 82, 83, 89, 90, 91, 92, 94, 97, 98, 99, 101, 102, 104, 105, 106, 107, 108, 128, 129, 130, 131, 138};
+
+// The template chosen by a database format's name ("Xbase", "Excel", "Lotus", "Paradox",
+// "Jet..."), compared without regard to case; 0 for formats the program does not export to.
+UINT DatabaseTemplateFor(const std::string& format);
 
 class CVeltrimApp : public CWinApp, public CScanApp {
 public:
@@ -36,12 +62,39 @@ public:
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void OnFileOpen() override;
 
+    // The core library's second set of profile accessors is answered from the application
+    // profile, so the windows' settings live with the program's own.
+    int ReadProfileInt(const char* section, const char* key, int defaultValue) override;
+    BOOL SaveProfileInt(const char* section, const char* key, int value) override;
+    std::string ReadProfileString(const char* section, const char* key,
+                                  const char* defaultValue = "") override;
+    BOOL SaveProfileString(const char* section, const char* key, const char* value) override;
+    BOOL ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) override;
+    UINT ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) override;
+    BOOL SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) override;
+
     // Rebuilds the rig list from the configuration file's "Radios" section.
     void CreateRigs();
     // Mode 255: the first-run check, which answers 0 once the configuration file is usable and
     // 1 when the operator leaves the prompt without OK. Other modes are the Configuration
     // dialog's, still to come.
     int RunConfiguration(const char* path, int mode);
+    // Marks every radio type a window of the program serves as supported (255).
+    void GetSupportedRadioTypes();
+    // Registers the database export templates of the formats present, each once.
+    void SetupDatabaseFormats();
+    // The registered template of that id, or null.
+    CMultiDocTemplate* DocTemplate(UINT id) const;
+
+    // ---- Services for the windows that the core library offers to a Windows program ----
+    // A font made from the core library's description of it.
+    static std::unique_ptr<CFont> MakeFont(const AppFontSpec& spec);
+    // Shows the splash picture `bitmapId` with the product's name and version for `seconds`
+    // (or until clicked); null when there is no picture or no screen.
+    QSplashScreen* SplashScreen(int seconds, UINT bitmapId);
+    // The window's placement in the profile under `name`.
+    void SaveWindowPosition(CWnd* window, const char* name);
+    void RestoreWindowPosition(CWnd* window, const char* name);
 
     // The command-line switches: "-reset" deletes the application profile and answers FALSE
     // (start-up ends); "-delay:N" blanks itself out and waits N seconds. Lower-cases the
@@ -49,7 +102,7 @@ public:
     BOOL ProcessSwitches();
 
     // The install's data folder (holding "samples"); settable for tests.
-    std::string ProgramFolder() const;
+    std::string ProgramFolder() const override;
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
 
     // ---- Hooks, so the steps that need a person or the clock can be driven in tests ----
@@ -62,8 +115,13 @@ public:
     // Until that dialog is wired the default does nothing, so the loop writes the defaults and
     // checks again.
     std::function<void(const std::string& path)> deviceSettingsHook;
-    // The main frame's creation; answers the frame or null. The default makes a plain MDI frame.
-    std::function<CMDIFrameWnd*()> createMainFrameHook;
+    // Engine's listing of the local COM ports into the configuration file (its global radio
+    // configuration); none until Engine's configuration dialogs offer it.
+    std::function<void()> enumerateComPortsHook;
+    // The database formats of this computer ("Xbase" for the dBASE tables it writes).
+    std::function<std::vector<std::string>()> databaseFormatsHook;
+    // Opens a document or web address with the desktop's viewer; false when none can.
+    std::function<bool(const std::string& url)> openUrlHook;
 
     // ---- Members ----
     std::array<Rig*, 10> chosenRigs{};
@@ -75,15 +133,22 @@ public:
     uint64_t lastGpsFixTime = 0;
     float compassHeading = 360.0f;
     float compassDeclination = 14.8f;
-    CMDIFrameWnd* mainFrame = nullptr;
+    CMainFrame* mainFrame = nullptr;
     uint32_t mainResourceId = 27000;
+    // The help pages, loaded at start-up and kept until the program ends.
+    const void* helpLibrary = nullptr;
 
 protected:
     // Makes sure the configuration file exists: the first run copies the sample.
     void LoadProfileFile() override;
-    // The product set-up of the core library: the configuration file is settled here.
-    BOOL AppSetup();
+
+    void OnAcceptedCommand() {}
+    void OnSharedRadioFilesDirectory();
+    void OnUserManual();
+    DECLARE_MESSAGE_MAP()
 
 private:
     std::string programFolder_;
+    std::map<UINT, CMultiDocTemplate*> docTemplates_;
+    std::unique_ptr<CFont> applicationFont_;
 };

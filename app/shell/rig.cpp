@@ -1,6 +1,8 @@
 #include "shell/rig.h"
 
+#include "dravik/mixer.h"
 #include "dravik/scan_app.h"
+#include "engine/scan_config.h"
 #include "mfc/wnd.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -81,9 +83,10 @@ Rig::Rig(const char* section, int position, Radio* radioDescription) : index(sta
     AudioMonitor = IniInt(section, "AudioMonitor", -4);
     AudioDSPRole = IniInt(section, "AudioDSPRole", 1);
     SetupWizard = uint32_t(app->GetProfileIntA(section, "SetupWizard", 1));
+    radio = radioDescription;
+    LocateUsbAudio();
     if (AudioInput == -2 || AudioInput == -3) AudioInput = -1;
 
-    radio = radioDescription;
     if (radio && (radio->flags & (RADIO_FLAG_BROWSE_ONLY | RADIO_FLAG_BROWSE_ONLY_2))) browseOnly = 255;
     ViewType = static_cast<BYTE>(app->GetProfileIntA(section, "ViewType", 1));
     if (ViewType == 255) ViewType = 1;
@@ -91,6 +94,42 @@ Rig::Rig(const char* section, int position, Radio* radioDescription) : index(sta
     if (browseOnly) ViewType = 1;
 
     RigList().push_back(this);
+    FindToneReader();
+}
+
+// The USB computer receivers bring their own sound device: its input line serves the radio.
+void Rig::LocateUsbAudio() {
+    const BYTE type = radio ? radio->type : 0;
+    if ((type != 102 && type != 108 && type != 130) || !Option2) return;
+    PCRLIST receivers{};
+    if (!scan_enumerate_pcr_devices(&receivers)) return;
+    receivers.audio_name[sizeof receivers.audio_name - 1] = '\0';
+    AudioInput = CMixer::LocateLine(0, MIXER_SOURCE_MICROPHONE, receivers.audio_name);
+    if (AudioInput == -1) AudioInput = CMixer::LocateLine(0, MIXER_SOURCE_MICROPHONE, "USB Audio Filter");
+    // The dual receivers' second audio line serves their sub receiver.
+    if ((type == 108 || type == 130) && AudioInput != -1) AudioInput |= Option3 & 1;
+    AudioOutput = -1;
+}
+
+// The tone reader whose connection names this radio, the first one found.
+void Rig::FindToneReader() {
+    const std::string file = ConfigurationFile();
+    const int readers = IniInt("Orvane", "ToneReadersInstalled", 0);
+    for (int i = 1; i <= readers; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "Reader#%d", i);
+        char radioKey[20] = {};
+        GetPrivateProfileStringA("Connections", key, "", radioKey, sizeof radioKey, file.c_str());
+        if (!radioKey[0]) continue;
+        char radioSection[20] = {};
+        GetPrivateProfileStringA("Radios", radioKey, "", radioSection, sizeof radioSection, file.c_str());
+        if (name != radioSection) continue;
+        char readerSection[20] = {};
+        GetPrivateProfileStringA("ToneReaders", key, "", readerSection, sizeof readerSection, file.c_str());
+        toneReader = Decoder::CreateDecoder(IniInt(readerSection, "Type", 0) & 0xFF);
+        toneReaderSection = readerSection;
+        return;
+    }
 }
 
 Rig::~Rig() {
@@ -108,6 +147,8 @@ Rig::~Rig() {
     SaveParm("ScopeParm", ScopeParm);
     delete radio;
     radio = nullptr;
+    delete toneReader;
+    toneReader = nullptr;
     auto& rigs = RigList();
     rigs.erase(std::remove(rigs.begin(), rigs.end(), this), rigs.end());
 }

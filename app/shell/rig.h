@@ -3,9 +3,9 @@
 // owner) drives the radio at a time.
 #pragma once
 
+#include "dravik/radio.h"
 #include "engine/scan_api.h"
 #include "mfc/gdi.h"
-#include "shell/radio_model.h"
 #include "win/messages.h"
 
 #include <array>
@@ -108,7 +108,7 @@ public:
 
     // ---- Members ----
     Radio* radio = nullptr;
-    void* toneReader = nullptr; // the connected tone reader's description; none is built yet
+    Decoder* toneReader = nullptr;
     ::device deviceStatus{};
     scan_engine engineStatus{};
     std::string name;
@@ -154,6 +154,8 @@ private:
     HWND activeHandle_ = 0;
 
     void LoadParm(const char* value, scan_vfo_record* record);
+    void LocateUsbAudio();
+    void FindToneReader();
     void SaveParm(const char* value, const scan_vfo_record& record);
 };
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -21,6 +23,28 @@ constexpr UINT kVersionDigits[3] = {9, 1, 5};
 
 std::atomic<CScanApp*> registered_app{nullptr};
 std::mutex file_mutex;
+
+// Enough trace points to see the steps that led to a problem.
+constexpr std::size_t kTraceDepth = 256;
+
+struct ComponentVersions {
+    std::mutex mutex;
+    std::map<std::string, uint64_t> versions;
+};
+
+ComponentVersions& Components() {
+    static ComponentVersions* components = new ComponentVersions;
+    return *components;
+}
+
+// The core library tells its own version as it loads.
+const bool dravik_registered = (RegisterComponentVersion(kDravikComponent, kProductBuildVersion), true);
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (name.empty()) return folder;
+    if (std::filesystem::path(name).is_absolute() || folder.empty()) return name;
+    return folder + "/" + name;
+}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -79,6 +103,36 @@ std::string ReadString(const std::string& company, const std::string& product, c
     return value.toString().toStdString();
 }
 
+BOOL ReadBinary(const std::string& company, const std::string& product, const char* section, const char* key,
+                std::vector<BYTE>* data) {
+    if (!data || !UsableName(section) || !UsableName(key)) return FALSE;
+    auto store = OpenStore(company, product);
+    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    if (!value.isValid()) return FALSE;
+    const QByteArray bytes = value.toByteArray();
+    data->assign(bytes.begin(), bytes.end());
+    return TRUE;
+}
+
+UINT ReadBinaryInto(const std::string& company, const std::string& product, const char* section,
+                    const char* key, void* buffer, UINT size) {
+    std::vector<BYTE> data;
+    if (!buffer || !ReadBinary(company, product, section, key, &data)) return 0;
+    const UINT count = std::min<UINT>(size, UINT(data.size()));
+    std::memcpy(buffer, data.data(), count);
+    return count;
+}
+
+BOOL WriteBinary(const std::string& company, const std::string& product, const char* section, const char* key,
+                 const void* data, UINT size) {
+    if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
+    auto store = OpenStore(company, product);
+    store->setValue(Q(std::string(section) + "/" + key),
+                    QByteArray(static_cast<const char*>(data), int(size)));
+    store->sync();
+    return store->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
                  const char* value) {
     if (!UsableName(section)) return FALSE;
@@ -95,6 +149,13 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
 }
 
 } // namespace
+
+void RegisterComponentVersion(const char* component, uint64_t version) {
+    if (!component) return;
+    ComponentVersions& components = Components();
+    std::lock_guard<std::mutex> lock(components.mutex);
+    components.versions[component] = version;
+}
 
 // ---- CProfileKey ----
 
@@ -224,6 +285,46 @@ BOOL CScanApp::WriteProfileStringA(const char* section, const char* key, const c
     return WriteString(company_name_, product_key_name_, section, key, value);
 }
 
+BOOL CScanApp::GetProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return ReadBinary(company_name_, product_key_name_, section, key, data);
+}
+
+UINT CScanApp::GetProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return ReadBinaryInto(company_name_, product_key_name_, section, key, buffer, size);
+}
+
+BOOL CScanApp::WriteProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteBinary(company_name_, product_key_name_, section, key, data, size);
+}
+
+int CScanApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {
+    return ReadInt(company_name_, kMachineProductKey, section, key, defaultValue);
+}
+
+BOOL CScanApp::SaveProfileInt(const char* section, const char* key, int value) {
+    return WriteString(company_name_, kMachineProductKey, section, key, std::to_string(value).c_str());
+}
+
+std::string CScanApp::ReadProfileString(const char* section, const char* key, const char* defaultValue) {
+    return ReadString(company_name_, kMachineProductKey, section, key, defaultValue);
+}
+
+BOOL CScanApp::SaveProfileString(const char* section, const char* key, const char* value) {
+    return WriteString(company_name_, kMachineProductKey, section, key, value);
+}
+
+BOOL CScanApp::ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {
+    return ReadBinary(company_name_, kMachineProductKey, section, key, data);
+}
+
+UINT CScanApp::ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
+    return ReadBinaryInto(company_name_, kMachineProductKey, section, key, buffer, size);
+}
+
+BOOL CScanApp::SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) {
+    return WriteBinary(company_name_, kMachineProductKey, section, key, data, size);
+}
+
 int CScanApp::GetSuiteProfileInt(const char* section, const char* key, int defaultValue) {
     return ReadInt(company_name_, kSuiteProductKey, section, key, defaultValue);
 }
@@ -282,4 +383,70 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
     }
     store->sync();
     return TRUE;
+}
+
+std::string CScanApp::ProgramFolder() const {
+    return ".";
+}
+
+std::string CScanApp::MakeDocPath(const std::string& name) const {
+    return JoinPath(UserDataFolder(), name);
+}
+
+std::string CScanApp::MakeAppPath(const std::string& name) const {
+    return JoinPath(ProgramFolder(), name);
+}
+
+int CScanApp::FileVersionCheck(const char* component, unsigned a, unsigned b, unsigned c, unsigned d) const {
+    (void)dravik_registered;
+    if (!component) return 1;
+    ComponentVersions& components = Components();
+    std::lock_guard<std::mutex> lock(components.mutex);
+    auto found = components.versions.find(component);
+    if (found == components.versions.end()) return 1;
+    return found->second >= PackVersion(a, b, c, d) ? 0 : 1;
+}
+
+BOOL CScanApp::AppSetup() {
+    return ConfigurationFile().empty() ? FALSE : TRUE;
+}
+
+void CScanApp::Logout(int kind) {
+    (void)kind;
+    ClearTrace();
+}
+
+void CScanApp::Trace(const char* source, int line) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - traceStart_);
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    trace_.push_back(TracePoint{source ? source : "", line, uint32_t(elapsed.count())});
+    if (trace_.size() > kTraceDepth) trace_.pop_front();
+}
+
+std::vector<TracePoint> CScanApp::TracePoints() const {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    return {trace_.begin(), trace_.end()};
+}
+
+void CScanApp::ClearTrace() {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    trace_.clear();
+}
+
+BOOL CScanApp::ReadWindowPlacement(const char* name, WindowPlacementRecord* placement) {
+    if (!placement || GetProfileIntA(name, "Right", INT32_MIN) == INT32_MIN) return FALSE;
+    placement->showCommand = GetProfileIntA(name, "Show", 1);
+    placement->left = GetProfileIntA(name, "Left", 0);
+    placement->top = GetProfileIntA(name, "Top", 0);
+    placement->right = GetProfileIntA(name, "Right", 0);
+    placement->bottom = GetProfileIntA(name, "Bottom", 0);
+    return TRUE;
+}
+
+BOOL CScanApp::WriteWindowPlacement(const char* name, const WindowPlacementRecord& placement) {
+    return WriteProfileInt(name, "Show", placement.showCommand) &&
+           WriteProfileInt(name, "Left", placement.left) && WriteProfileInt(name, "Top", placement.top) &&
+           WriteProfileInt(name, "Right", placement.right) &&
+           WriteProfileInt(name, "Bottom", placement.bottom);
 }

@@ -15,6 +15,11 @@
 
 #include "win/types.h"
 
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,42 @@ private:
     std::vector<std::string> path_;
 };
 
+// A font as the core library keeps it for the program: face, size and weight. The program
+// makes its own font objects from it.
+struct AppFontSpec {
+    std::string face;
+    int pointSize = 0; // 0: the desktop's default size
+    int weight = 400;  // 400 normal, 700 bold
+};
+
+// A window's placement as the profile keeps it.
+struct WindowPlacementRecord {
+    int showCommand = 0; // SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One trace point: where the program was (source name and line) and when (ms since start).
+struct TracePoint {
+    std::string source;
+    int line = 0;
+    uint32_t elapsedMs = 0;
+};
+
+// The version of a component that FileVersionCheck compares, packed a.b.c.d into 16 bits each.
+inline constexpr uint64_t PackVersion(unsigned a, unsigned b, unsigned c, unsigned d) {
+    return (uint64_t(a & 0xFFFF) << 48) | (uint64_t(b & 0xFFFF) << 32) | (uint64_t(c & 0xFFFF) << 16) |
+           uint64_t(d & 0xFFFF);
+}
+// A component (a library of the program, the help pages) tells the version it was built as.
+// Registering a name again replaces its version.
+void RegisterComponentVersion(const char* component, uint64_t version);
+// The core library's own component name and version.
+inline constexpr const char* kDravikComponent = "libveltrim_dravik.so";
+inline constexpr uint64_t kProductBuildVersion = PackVersion(9, 1, 5, 22);
+
+// Radio types 0..139: the supported radio-type table has one byte per type.
+inline constexpr int kRadioTypeTableSize = 140;
+
 class CScanApp {
 public:
     explicit CScanApp(const char* appName = "Veltrim");
@@ -65,6 +106,56 @@ public:
     // This computer's name, as the configuration tells workstations apart.
     std::string WorkstationName() const;
 
+    // Documents and program files: a relative name becomes absolute in the documents folder
+    // (the user's data folder) or the program folder; an absolute path stays as it is.
+    std::string MakeDocPath(const std::string& name) const;
+    std::string MakeAppPath(const std::string& name) const;
+    // The install's data folder (holding "samples" and the help pages). The default is the
+    // current folder; a program names its own.
+    virtual std::string ProgramFolder() const;
+
+    // 0 when the component is present at version a.b.c.d or later; 1 when it is missing or
+    // older (start-up then ends).
+    int FileVersionCheck(const char* component, unsigned a, unsigned b, unsigned c, unsigned d) const;
+    // The product set-up before the configuration file is used: non-zero on success (a
+    // configuration file path can be settled).
+    virtual BOOL AppSetup();
+    // The end of a session of the kind given; the program's start calls it with 2 (a new
+    // session begins). Clears the busy periods and the trace of the previous session.
+    void Logout(int kind);
+
+    // Where the program was: start-up steps and frames mark their steps by source name and
+    // line. The last points are kept for problem reports (TracePoints), the oldest dropped.
+    void Trace(const char* source, int line);
+    std::vector<TracePoint> TracePoints() const;
+    void ClearTrace();
+
+    // The master menu, which the document templates' menus are merged from.
+    void SetMasterMenu(UINT id) { masterMenuId_ = id; }
+    UINT MasterMenu() const { return masterMenuId_; }
+
+    // The profile's window placements, by name ("MainWindow"): section "<name>", keys
+    // "Show", "Left", "Top", "Right", "Bottom". FALSE when none is stored.
+    BOOL ReadWindowPlacement(const char* name, WindowPlacementRecord* placement);
+    BOOL WriteWindowPlacement(const char* name, const WindowPlacementRecord& placement);
+
+    // ---- Members the program reads and writes directly ----
+    // The titles of the four font dialogs: default, grid, history list, tactical display.
+    std::array<std::string, 4> m_fontDialogTitles;
+    // One byte per radio type: 255 supported by the program, 0 not.
+    std::array<BYTE, kRadioTypeTableSize> m_supportedRadioTypes{};
+    // The program's font (handed to the command bars and panes) and the menu bar's.
+    AppFontSpec m_applicationFont;
+    AppFontSpec m_menuBarFont;
+    // Two extents of the desktop the program runs on (its height and width in pixels); the
+    // main frame picks the compact mixer form when the second exceeds the first by less than
+    // 1000.
+    int m_extent[2] = {768, 1024};
+    // No audio at all: the main frame leaves out the mixer pane.
+    BOOL m_audioOff = FALSE;
+    // 1 once start-up has completed.
+    BOOL m_started = FALSE;
+
     // The application's copies of three "Settings" values that the windows act on.
     BOOL m_simpleMode = FALSE;
     BOOL m_minimizeStatusWindows = FALSE;
@@ -76,6 +167,25 @@ public:
     std::string GetProfileStringA(const char* section, const char* key, const char* defaultValue = "");
     BOOL WriteProfileInt(const char* section, const char* key, int value);
     BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
+
+    // Binary values of the application profile. The first form answers the whole value (FALSE
+    // when there is none); the second copies at most `size` bytes and answers how many it copied
+    // (0 when there is none).
+    BOOL GetProfileBinary(const char* section, const char* key, std::vector<BYTE>* data);
+    UINT GetProfileBinary(const char* section, const char* key, void* buffer, UINT size);
+    BOOL WriteProfileBinary(const char* section, const char* key, const void* data, UINT size);
+
+    // The second set of accessors, which the core library's windows use: by default the
+    // machine profile (settings of this computer shared by its users, product "Machine" of
+    // the company); a program may answer them from its own profile instead.
+    virtual int ReadProfileInt(const char* section, const char* key, int defaultValue);
+    virtual BOOL SaveProfileInt(const char* section, const char* key, int value);
+    virtual std::string ReadProfileString(const char* section, const char* key,
+                                          const char* defaultValue = "");
+    virtual BOOL SaveProfileString(const char* section, const char* key, const char* value);
+    virtual BOOL ReadProfileBinary(const char* section, const char* key, std::vector<BYTE>* data);
+    virtual UINT ReadProfileBinary(const char* section, const char* key, void* buffer, UINT size);
+    virtual BOOL SaveProfileBinary(const char* section, const char* key, const void* data, UINT size);
 
     // Suite profile, the same rules.
     int GetSuiteProfileInt(const char* section, const char* key, int defaultValue);
@@ -95,6 +205,10 @@ protected:
 
 private:
     struct DefaultTag {};
+    UINT masterMenuId_ = 0;
+    mutable std::mutex traceMutex_;
+    std::deque<TracePoint> trace_;
+    std::chrono::steady_clock::time_point traceStart_ = std::chrono::steady_clock::now();
     explicit CScanApp(DefaultTag);
 
     std::string product_name_;
@@ -107,3 +221,5 @@ private:
 
 // The suite profile's product key below the company.
 inline constexpr const char* kSuiteProductKey = "Suite";
+// The machine profile's product key below the company.
+inline constexpr const char* kMachineProductKey = "Machine";

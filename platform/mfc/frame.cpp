@@ -79,16 +79,12 @@ void CFrameWnd::OnWidgetAttached() {
     QMainWindow* window = MainWindow();
     if (!window) return;
     const HWND self = m_hWnd;
-    // Menu items chosen in the menu bar (any depth) come back as commands to this frame.
+    // Menu items chosen in the menu bar (any depth) come back as commands to this frame. They
+    // are posted, as a menu's commands are once the menu has closed: a command may destroy the
+    // frame, and with it the menu that is still handling the choice.
     QObject::connect(window->menuBar(), &QMenuBar::triggered, window, [self](QAction* action) {
         const UINT id = CMenu::CommandOf(action);
-        CWnd* frame = CWnd::FromHandlePermanent(self);
-        if (!id || !frame) return;
-        try {
-            frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
-        } catch (...) {
-            mfc_internal::ReportStrayException("menu command");
-        }
+        if (id) ::PostMessage(self, WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
     });
 }
 

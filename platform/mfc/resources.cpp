@@ -67,11 +67,17 @@ void CResourceModule::AddDialog(UINT id, DialogTemplate dialog) {
 }
 
 void CResourceModule::AddIcon(UINT id, const QIcon& icon) {
+    iconImages_.erase(id);
     icons_[id] = std::make_unique<QIcon>(icon);
 }
 
 void CResourceModule::AddIcon(UINT id, const QString& path) {
     AddIcon(id, QIcon(path));
+}
+
+void CResourceModule::AddIcon(UINT id, const QImage& image) {
+    icons_.erase(id);
+    iconImages_[id] = image;
 }
 
 void CResourceModule::AddBitmap(UINT id, const QPixmap& bitmap) {
@@ -114,7 +120,14 @@ const DialogTemplate* CResourceModule::FindDialog(UINT id) const {
 
 HICON CResourceModule::FindIcon(UINT id) const {
     auto found = icons_.find(id);
-    return found == icons_.end() ? nullptr : HandleFromIcon(found->second.get());
+    if (found != icons_.end()) return HandleFromIcon(found->second.get());
+    auto image = iconImages_.find(id);
+    // Icons from images need the GUI application; made on first use.
+    if (image == iconImages_.end() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    auto& made = icons_[id];
+    made = std::make_unique<QIcon>(QPixmap::fromImage(image->second));
+    return HandleFromIcon(made.get());
 }
 
 const QPixmap* CResourceModule::FindBitmap(UINT id) const {

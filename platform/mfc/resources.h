@@ -85,6 +85,9 @@ public:
     void AddIcon(UINT id, const QIcon& icon);
     // From a file or a Qt resource path (":/icons/27315.png").
     void AddIcon(UINT id, const QString& path);
+    // From an image drawn in code; may be added during static initialisation: the icon is
+    // made from it on first use, once the GUI application exists.
+    void AddIcon(UINT id, const QImage& image);
     // Bitmaps may be added before the application's GUI exists (during static initialisation):
     // an image or a path is turned into a pixmap on first use.
     void AddBitmap(UINT id, const QPixmap& bitmap);
@@ -107,7 +110,9 @@ private:
     std::map<UINT, MenuResource> menus_;
     std::map<UINT, std::vector<ACCEL>> accelerators_;
     std::map<UINT, DialogTemplate> dialogs_;
-    std::map<UINT, std::unique_ptr<QIcon>> icons_;
+    // Icons made from images join this map on first use.
+    mutable std::map<UINT, std::unique_ptr<QIcon>> icons_;
+    std::map<UINT, QImage> iconImages_;
     struct Bitmap {
         QImage image;
         QString path;

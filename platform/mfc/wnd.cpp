@@ -591,7 +591,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (!result) result = &ignored;
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) return FALSE;
-        *result = 0;
+        // Non-zero tells a sender that the command was taken, as MFC answers.
+        *result = 1;
         return TRUE;
     }
     if (message == WM_NOTIFY) {

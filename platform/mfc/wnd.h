@@ -61,6 +61,9 @@ public:
     HWND m_hWnd = 0;
     operator HWND() const { return m_hWnd; }
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // True while this object exists; false once it is deleted. A frame deletes itself when its
+    // window goes, also when its creation fails, so its creator asks this before deleting it.
+    std::shared_ptr<const bool> LifeToken() const;
 
     // Insertion places for SetWindowPos.
     static const CWnd wndTop;

@@ -325,6 +325,10 @@ void WndAccess::SetAutoDelete(CWnd* wnd, bool autoDelete) {
     if (wnd) wnd->d_->autoDelete = autoDelete;
 }
 
+std::shared_ptr<const bool> CWnd::LifeToken() const {
+    return d_->alive;
+}
+
 std::shared_ptr<bool> WndAccess::AliveToken(const CWnd* wnd) {
     return wnd->d_->alive;
 }

@@ -35,3 +35,7 @@ CToolkitAuxData& XTPAuxData() {
     static CToolkitAuxData data;
     return data;
 }
+
+uint64_t ToolkitVersion() {
+    return (uint64_t(9) << 48) | (uint64_t(1) << 32) | (uint64_t(5) << 16) | 22;
+}

@@ -5,6 +5,8 @@
 
 #include "mfc/win_defs.h"
 
+#include <cstdint>
+
 class CFont;
 
 class CXTPPaintManager {
@@ -24,3 +26,7 @@ public:
 };
 
 CToolkitAuxData& XTPAuxData();
+
+// The toolkit's version a.b.c.d, 16 bits each from the top, as the program's start-up
+// compares it.
+uint64_t ToolkitVersion();

@@ -246,4 +246,44 @@ TEST_F(RigTest, TheRigListFollowsConstructionAndDeletion) {
     EXPECT_EQ(RigList(), std::vector<Rig*>{rig});
 }
 
+TEST_F(RigTest, TheToneReaderIsTheOneWhoseConnectionNamesThisRadio) {
+    // Reader 1 listens to radio 2 (OTHER), reader 2 to radio 1 (SIM); radio 3 has a reader
+    // whose section is no tone reader.
+    const char* entries[][3] = {
+        {"Orvane", "ToneReadersInstalled", "3"},
+        {"Radios", "Radio#1", "SIM"},
+        {"Radios", "Radio#2", "OTHER"},
+        {"Radios", "Radio#3", "THIRD"},
+        {"Connections", "Reader#1", "Radio#2"},
+        {"Connections", "Reader#2", "Radio#1"},
+        {"Connections", "Reader#3", "Radio#3"},
+        {"ToneReaders", "Reader#1", "DC440"},
+        {"ToneReaders", "Reader#2", "DC442"},
+        {"ToneReaders", "Reader#3", "GPSREADER"},
+        {"DC440", "Type", "13"},
+        {"DC442", "Type", "12"},
+        {"GPSREADER", "Type", "24"},
+    };
+    for (const auto& entry : entries)
+        WritePrivateProfileStringA(entry[0], entry[1], entry[2], ini_.c_str());
+    delete rig;
+    rig = new Rig("SIM", 1, Radio::CreateRadio(1));
+    ASSERT_NE(rig->toneReader, nullptr);
+    EXPECT_EQ(rig->toneReader->type, 12);
+    EXPECT_EQ(rig->toneReaderSection, "DC442");
+
+    // The names compare exactly: "sim" is another radio.
+    Rig lower("sim", 2, Radio::CreateRadio(1));
+    EXPECT_EQ(lower.toneReader, nullptr);
+    EXPECT_EQ(lower.toneReaderSection, "");
+    Rig third("THIRD", 3, Radio::CreateRadio(1));
+    EXPECT_EQ(third.toneReader, nullptr);
+    EXPECT_EQ(third.toneReaderSection, "GPSREADER");
+
+    // Only the installed readers are looked at.
+    WritePrivateProfileStringA("Orvane", "ToneReadersInstalled", "1", ini_.c_str());
+    Rig limited("SIM", 4, Radio::CreateRadio(1));
+    EXPECT_EQ(limited.toneReader, nullptr);
+}
+
 } // namespace

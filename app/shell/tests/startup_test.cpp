@@ -3,9 +3,16 @@
 // rigs deleted at exit.
 #include "ui_environment.h"
 
+#include "dravik/id_format.h"
 #include "engine/scan_config.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
 #include "mfc/mdi.h"
+#include "mfc/resources.h"
+#include "mfc/view.h"
+#include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
@@ -107,13 +114,15 @@ TEST_F(StartupTest, OnlyTenRadiosAreReadAndRebuildingReplacesTheRigs) {
     app.CreateRigs();
     ASSERT_EQ(RigList().size(), 10u);
     EXPECT_EQ(RigList().back()->name, "R10");
+    // The rigs' icons repeat every five radios, each loaded from the program's resources.
+    for (Rig* rig : RigList()) {
+        ASSERT_NE(rig->icon, nullptr) << rig->name;
+        EXPECT_EQ(rig->icon, AfxLoadIcon(27315 + (rig->index - 1) % 5)) << rig->name;
+    }
+    EXPECT_EQ(RigList()[5]->icon, RigList()[0]->icon);
+    EXPECT_NE(RigList()[1]->icon, RigList()[0]->icon);
     app.CreateRigs();
     EXPECT_EQ(RigList().size(), 10u);
-
-    EXPECT_EQ(RigIconId(1), 27315u);
-    EXPECT_EQ(RigIconId(5), 27319u);
-    EXPECT_EQ(RigIconId(6), 27315u);
-    EXPECT_EQ(RigIconId(10), 27319u);
 }
 
 TEST_F(StartupTest, ResetInAnyCaseDeletesTheProfileAndEndsWithoutWaiting) {
@@ -168,19 +177,69 @@ TEST_F(StartupTest, TheFirstRunCheckPromptsUntilTheFileIsUsableOrTheOperatorCanc
     EXPECT_EQ(prompts, 1);
 }
 
-TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainWindowAndExitDeletesTheRigs) {
+TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     SetCommandLine("");
+    app.WriteProfileInt("Settings", "EDACSIDFormat", 2);
+    app.WriteProfileInt("Settings", "MotorolaIDFormat", 1);
+    app.WriteProfileInt("Settings", "UseCompactView", 1);
     app.firstRunPromptHook = [] {
         ADD_FAILURE() << "the sample configuration needs no prompt";
         return false;
     };
     ASSERT_TRUE(app.InitInstance());
-    ASSERT_NE(app.GetMainWnd(), nullptr);
-    EXPECT_TRUE(app.GetMainWnd()->IsWindowVisible());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app.mainFrame, frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_NE(frame->GetCommandBars()->GetMenuBar(), nullptr);
+    EXPECT_NE(frame->GetCommandBars()->FindToolBar("Main"), nullptr);
+    EXPECT_EQ(frame->statusBar.GetCount(), 4);
     EXPECT_EQ(RigList().size(), 2u);
+    EXPECT_TRUE(app.m_started);
+    EXPECT_EQ(app.MasterMenu(), 27000u);
+    EXPECT_EQ(app.m_fontDialogTitles[3], "Select Tactical Display Font");
+    EXPECT_NE(app.helpLibrary, nullptr);
+    EXPECT_EQ(format_edacs_style(0), 2);
+    EXPECT_EQ(format_motorola_style(0), 1);
+    EXPECT_EQ(app.useCompactView, 1u);
+
+    // The picture of the program as it starts on the sample configuration, for the README.
+    frame->MoveWindow(0, 0, 1000, 640);
+    ProcessPendingEvents();
+    const std::string folder = app.ProgramFolder() + "/docs/screenshots";
+    std::filesystem::create_directories(folder);
+    frame->GetWidget()->grab().save(QString::fromStdString(folder + "/main-window.png"));
+
+    // Closing the frame saves its position; exit deletes the rigs.
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    WindowPlacementRecord placement;
+    EXPECT_TRUE(app.ReadWindowPlacement("MainWindow", &placement));
     app.ExitInstance();
     EXPECT_TRUE(RigList().empty());
-    app.GetMainWnd()->DestroyWindow();
+}
+
+TEST_F(StartupTest, AComponentOlderThanNeededEndsStartUpBeforeAnythingElse) {
+    SetCommandLine("-reset");
+    app.WriteProfileInt("Settings", "UseCompactView", 1);
+    RegisterComponentVersion(kDravikComponent, PackVersion(9, 1, 5, 21));
+    EXPECT_EQ(app.FileVersionCheck(kDravikComponent, 9, 1, 5, 22), 1);
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetProfileIntA("Settings", "UseCompactView", 0), 1) << "the switches were never read";
+    RegisterComponentVersion(kDravikComponent, kProductBuildVersion);
+    EXPECT_FALSE(app.InitInstance()) << "now the reset switch ends it";
+    EXPECT_EQ(app.GetProfileIntA("Settings", "UseCompactView", 0), 0);
+}
+
+TEST_F(StartupTest, AMainFrameThatCannotBeCreatedEndsStartUp) {
+    SetCommandLine("");
+    app.mainResourceId = 31999; // no menu of that id: the menu bar cannot be made
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_EQ(app.mainFrame, nullptr);
+    EXPECT_FALSE(app.m_started);
+    ProcessPendingEvents();
 }
 
 TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
@@ -190,6 +249,93 @@ TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.GetMainWnd(), nullptr);
     EXPECT_TRUE(RigList().empty());
+}
+
+class TemplateDoc : public CDocument {
+    DECLARE_DYNCREATE(TemplateDoc)
+public:
+    BOOL OnOpenDocument(LPCSTR) override { return TRUE; }
+};
+IMPLEMENT_DYNCREATE(TemplateDoc, CDocument)
+
+class TemplateView : public CView {
+    DECLARE_DYNCREATE(TemplateView)
+};
+IMPLEMENT_DYNCREATE(TemplateView, CView)
+
+// Templates registered by the window kinds that exist, in any order, and the formats found.
+class TemplateStartupTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        for (UINT id : {27404u, 27297u, 30136u, 27289u, 27298u}) {
+            RegisterDocTemplateClass(id, [this, id] {
+                made.push_back(id);
+                return new CMultiDocTemplate(id, RUNTIME_CLASS(TemplateDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                             RUNTIME_CLASS(TemplateView));
+            });
+        }
+    }
+    void TearDown() override {
+        for (UINT id : {27404u, 27297u, 30136u, 27289u, 27298u})
+            RegisterDocTemplateClass(id, {});
+        if (CWnd* frame = app.GetMainWnd()) {
+            app.m_pMainWnd = nullptr;
+            frame->DestroyWindow();
+        }
+        ProcessPendingEvents();
+        StartupTest::TearDown();
+    }
+    std::vector<UINT> made;
+};
+
+TEST_F(TemplateStartupTest, TemplatesJoinInTheirFixedOrderAndEachDatabaseFormatOnce) {
+    app.databaseFormatsHook = [] {
+        return std::vector<std::string>{"Text", "Excel", "EXCEL", "Xbase", "Excel", "Jet 2.x"};
+    };
+    SetCommandLine("");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(made, (std::vector<UINT>{30136, 27297, 27404, 27298, 27289}));
+    EXPECT_NE(app.DocTemplate(27297), nullptr);
+    EXPECT_EQ(app.DocTemplate(27299), nullptr) << "a kind whose window does not exist has no template";
+    EXPECT_EQ(app.DocTemplate(27302), nullptr) << "Jet formats have no maker here";
+    EXPECT_EQ(app.GetDocTemplates().size(), 5u);
+    EXPECT_TRUE(app.GetMainWnd()->IsKindOf(RUNTIME_CLASS(CMainFrame)));
+    EXPECT_EQ(static_cast<CMainFrame*>(app.GetMainWnd())->MDIGetActive(), nullptr) << "no window at start";
+}
+
+TEST_F(TemplateStartupTest, AFileNamedOnTheCommandLineOpensThroughItsDocumentsPath) {
+    SetCommandLine("Scan.qws");
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = static_cast<CMainFrame*>(app.GetMainWnd());
+    CMDIChildWnd* child = frame->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->GetActiveDocument(), nullptr);
+    EXPECT_EQ(child->GetActiveDocument()->GetPathName(), app.MakeDocPath("Scan.qws"));
+    EXPECT_EQ(app.MakeDocPath("Scan.qws"), home_.Root() + "/data/Scan.qws");
+}
+
+TEST(DatabaseFormats, AFormatNamePicksItsTemplateWhateverItsCase) {
+    const std::pair<const char*, UINT> cases[] = {{"Xbase", 27289}, {"xBASE", 27289},   {"Excel", 27298},
+                                                  {"Lotus", 27300}, {"Paradox", 27291}, {"Jet 3.x", 27302},
+                                                  {"jet", 27302},   {"Text", 0},        {"", 0}};
+    for (const auto& [format, id] : cases)
+        EXPECT_EQ(DatabaseTemplateFor(format), id) << format;
+}
+
+TEST_F(StartupTest, TheSupportedRadioTypesAreTheSixtyNineTheWindowsServe) {
+    app.m_supportedRadioTypes.fill(7);
+    app.GetSupportedRadioTypes();
+    int supported = 0;
+    for (BYTE entry : app.m_supportedRadioTypes) {
+        EXPECT_TRUE(entry == 0 || entry == 255);
+        supported += entry == 255;
+    }
+    EXPECT_EQ(supported, 69);
+    for (int type : {1, 18, 45, 108, 130, 138})
+        EXPECT_EQ(app.m_supportedRadioTypes[type], 255) << type;
+    for (int type : {0, 9, 73, 139})
+        EXPECT_EQ(app.m_supportedRadioTypes[type], 0) << type;
 }
 
 } // namespace
@@ -217,6 +363,52 @@ TEST_F(StartupTest, InputRestartsTheWindowCyclingTimerOnlyWhileItRuns) {
     EXPECT_TRUE(frame->KillTimer(1));
     app.m_pMainWnd = nullptr;
     frame->DestroyWindow();
+}
+
+TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
+    std::vector<std::string> opened;
+    bool viewerPresent = true;
+    app.openUrlHook = [&](const std::string& url) {
+        opened.push_back(url);
+        return viewerPresent;
+    };
+    DialogRecorder recorder;
+    // Every help command shows the manual from the program folder.
+    for (UINT id : {ID_HELP, ID_USER_MANUAL, ID_HELP_INDEX, ID_HELP_FINDER})
+        EXPECT_TRUE(app.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "file://" + app.ProgramFolder() + "/Veltrim User Manual.pdf");
+    EXPECT_TRUE(recorder.Boxes().empty());
+
+    // No viewer: a beep and the offer; Yes goes to the download page, No nowhere.
+    viewerPresent = false;
+    opened.clear();
+    recorder.ScriptAnswer(IDYES);
+    recorder.ScriptAnswer(IDNO);
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), 2u);
+    const auto box = recorder.Boxes()[0];
+    EXPECT_EQ(box.caption, "Adobe Reader Not Installed");
+    EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(box.owner, HWND(0));
+    EXPECT_NE(box.text.find("The Veltrim user manual requires Adobe Reader"), std::string::npos);
+    EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
+    EXPECT_EQ(opened.size(), 3u) << "two manuals tried, one download page";
+    EXPECT_EQ(opened[1], "https://get.adobe.com/reader/");
+}
+
+TEST_F(StartupTest, TheLibrarysSecondProfileAccessorsReadTheApplicationProfile) {
+    CScanApp* library = &app;
+    app.WriteProfileInt("Settings", "DisableScanMode", 1);
+    EXPECT_EQ(library->ReadProfileInt("Settings", "DisableScanMode", 0), 1);
+    library->SaveProfileString("SIMVHF-1", "ScanFile", "scan.qws");
+    EXPECT_EQ(app.GetProfileStringA("SIMVHF-1", "ScanFile", ""), "scan.qws");
+    const BYTE bytes[3] = {9, 8, 7};
+    library->SaveProfileBinary("SIMVHF-1", "ScopeParm", bytes, 3);
+    std::vector<BYTE> back;
+    EXPECT_TRUE(app.GetProfileBinary("SIMVHF-1", "ScopeParm", &back));
+    EXPECT_EQ(back, std::vector<BYTE>(bytes, bytes + 3));
 }
 
 } // namespace

@@ -119,3 +119,80 @@ TEST_F(ScanAppTest, TheProgramsOwnObjectIsTheOneAndLoadsItsFileOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScanAppTest, AComponentPassesItsCheckAtItsVersionOrLaterOnly) {
+    RegisterComponentVersion("test-component", PackVersion(9, 1, 5, 22));
+    struct Case {
+        unsigned a, b, c, d;
+        int result;
+    };
+    for (const Case c : {Case{9, 1, 5, 22, 0}, Case{9, 1, 5, 21, 0}, Case{8, 99, 99, 99, 0},
+                         Case{9, 1, 5, 23, 1}, Case{9, 2, 0, 0, 1}, Case{10, 0, 0, 0, 1}})
+        EXPECT_EQ(app_->FileVersionCheck("test-component", c.a, c.b, c.c, c.d), c.result)
+            << c.a << "." << c.b << "." << c.c << "." << c.d;
+    EXPECT_EQ(app_->FileVersionCheck("missing-component", 0, 0, 0, 0), 1);
+    EXPECT_EQ(app_->FileVersionCheck(kDravikComponent, 9, 1, 5, 22), 0)
+        << "the core library registers itself";
+}
+
+TEST_F(ScanAppTest, TraceKeepsTheLatestPointsInOrder) {
+    app_->ClearTrace();
+    for (int line = 1; line <= 300; ++line)
+        app_->Trace(line % 2 ? "Veltrim" : "MainFrm", line);
+    const auto points = app_->TracePoints();
+    ASSERT_EQ(points.size(), 256u);
+    EXPECT_EQ(points.front().line, 45);
+    EXPECT_EQ(points.back().line, 300);
+    EXPECT_EQ(points.back().source, "MainFrm");
+    app_->Logout(2);
+    EXPECT_TRUE(app_->TracePoints().empty());
+}
+
+TEST_F(ScanAppTest, WindowPlacementsAndPathsReadBack) {
+    WindowPlacementRecord placement;
+    EXPECT_FALSE(app_->ReadWindowPlacement("MainWindow", &placement));
+    ASSERT_TRUE(app_->WriteWindowPlacement("MainWindow", {3, -10, 20, 810, 620}));
+    ASSERT_TRUE(app_->ReadWindowPlacement("MainWindow", &placement));
+    EXPECT_EQ(placement.showCommand, 3);
+    EXPECT_EQ(placement.left, -10);
+    EXPECT_EQ(placement.bottom, 620);
+
+    EXPECT_EQ(app_->MakeDocPath("Engine.dmp"), home_.Root() + "/data/Engine.dmp");
+    EXPECT_EQ(app_->MakeDocPath("/tmp/x.qws"), "/tmp/x.qws");
+    EXPECT_EQ(app_->MakeAppPath("samples/Veltrim.ini"), app_->ProgramFolder() + "/samples/Veltrim.ini");
+}
+
+TEST_F(ScanAppTest, BinaryValuesReadBackWholeOrCutToTheBuffer) {
+    const BYTE record[5] = {0x00, 0xFF, 0x7F, 0x0A, 0x80};
+    ASSERT_TRUE(app_->WriteProfileBinary("SIM", "SpanParm", record, sizeof record));
+    std::vector<BYTE> whole;
+    ASSERT_TRUE(app_->GetProfileBinary("SIM", "SpanParm", &whole));
+    EXPECT_EQ(whole, std::vector<BYTE>(record, record + 5));
+    BYTE cut[3] = {};
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "SpanParm", cut, sizeof cut), 3u);
+    EXPECT_EQ(cut[1], 0xFF);
+    BYTE roomy[8] = {};
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "SpanParm", roomy, sizeof roomy), 5u);
+    EXPECT_FALSE(app_->GetProfileBinary("SIM", "Missing", &whole));
+    EXPECT_EQ(app_->GetProfileBinary("SIM", "Missing", roomy, sizeof roomy), 0u);
+}
+
+TEST_F(ScanAppTest, TheSecondAccessorsUseTheMachineProfileAndSurviveAReset) {
+    ASSERT_TRUE(app_->SaveProfileInt("Settings", "Shared", 4));
+    ASSERT_TRUE(app_->SaveProfileString("Settings", "Name", "bench"));
+    const BYTE bytes[2] = {1, 2};
+    ASSERT_TRUE(app_->SaveProfileBinary("Settings", "Blob", bytes, 2));
+    EXPECT_EQ(app_->ReadProfileInt("Settings", "Shared", 0), 4);
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Shared", 0), 0) << "apart from the application profile";
+    app_->WriteProfileInt("Settings", "Own", 1);
+    app_->DeleteRegTree(CProfileKey::CurrentUser().OpenSubKey("Software\\Brakken"), "Veltrim");
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "Own", 0), 0);
+    EXPECT_EQ(app_->ReadProfileString("Settings", "Name", ""), "bench");
+    BYTE back[2] = {};
+    EXPECT_EQ(app_->ReadProfileBinary("Settings", "Blob", back, 2), 2u);
+    EXPECT_EQ(back[1], 2);
+}
+
+} // namespace

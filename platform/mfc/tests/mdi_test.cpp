@@ -27,12 +27,14 @@ constexpr UINT kRadioTemplate = 31297; // has its own menu
 constexpr UINT kPlainTemplate = 31298; // none: the main menu stays
 constexpr UINT kMainOnlyItem = 31500;
 constexpr UINT kRadioItem = 31501;
+constexpr UINT kCloseItem = 31502;
 
 void FillResources(CResourceModule& module) {
     module.AddString(kMainId, "Veltrim");
     module.AddString(kRadioTemplate, "\nRadio\nRadio\nRadio Files (*.qws)\n.qws\n");
     module.AddMenu(kMainId, MenuResource{{menu::Popup("&File", {menu::Item("&Main only", kMainOnlyItem)})}});
-    module.AddMenu(kRadioTemplate, MenuResource{{menu::Popup("&Radio", {menu::Item("&Scan", kRadioItem)})}});
+    module.AddMenu(kRadioTemplate, MenuResource{{menu::Popup("&Radio", {menu::Item("&Scan", kRadioItem),
+                                                                        menu::Item("&Close", kCloseItem)})}});
     module.AddAccelerators(kMainId, {{FVIRTKEY | FCONTROL, 'S', kRadioItem}});
 }
 ResourceModuleRegistration resources("mdi test", &FillResources);
@@ -54,11 +56,13 @@ public:
 
 protected:
     void OnScan() { ++scans; }
+    void OnCloseFrame() { GetParentFrame()->SendMessage(WM_CLOSE); }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(PlainView, CView)
 BEGIN_MESSAGE_MAP(PlainView, CView)
 ON_COMMAND(kRadioItem, OnScan)
+ON_COMMAND(kCloseItem, OnCloseFrame)
 END_MESSAGE_MAP()
 
 class MdiTest : public ::testing::Test {
@@ -154,7 +158,8 @@ TEST_F(MdiTest, MenuItemsFollowTheirUpdateHandlersAndSendTheirCommandsAsDoAccele
     emit popupOf(0)->aboutToShow();
     EXPECT_TRUE(scan->isEnabled()); // the active view handles it
     emit bar->triggered(scan);
-    EXPECT_EQ(view->scans, 1);
+    EXPECT_EQ(view->scans, 0) << "a menu's command arrives once the menu has closed";
+    ASSERT_TRUE(RunUntil([&] { return view->scans == 1; }));
 
     QShortcut* shortcut = nullptr;
     for (QShortcut* candidate : main->GetWidget()->findChildren<QShortcut*>())
@@ -242,6 +247,17 @@ TEST_F(MdiTest, ClosingAChildFreesItsDocumentAndActivatesAnother) {
     EXPECT_EQ(radio->GetDocuments().size(), 1u);
     EXPECT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[0]; }));
     EXPECT_EQ(main->MDIGetChildren().size(), 1u);
+}
+
+// A command chosen in a menu may close the window whose menu is still handling the choice:
+// it runs only after the menu's event is over.
+TEST_F(MdiTest, AMenuCommandThatClosesItsWindowRunsAfterTheMenuHasClosed) {
+    const auto children = OpenChildren(1);
+    QAction* close = main->GetMenu()->FindCommand(kCloseItem);
+    ASSERT_NE(close, nullptr);
+    emit main->GetWidget()->findChild<QMenuBar*>()->triggered(close);
+    EXPECT_EQ(main->MDIGetChildren().size(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().empty(); }));
 }
 
 } // namespace

@@ -291,8 +291,10 @@ TEST_F(MapTest, EntriesAreSearchedInTableOrderThenInTheBaseMap) {
     EXPECT_TRUE(window.keys.empty());
 
     handled.clear();
-    window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(101), 0), 0);
-    window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(100), 0), 0);
+    // A sender learns whether the command was taken: 1 handled, 0 not.
+    EXPECT_EQ(window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(101), 0), 0), 1);
+    EXPECT_EQ(window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(100), 0), 0), 1);
+    EXPECT_EQ(window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(31999), 0), 0), 0);
     EXPECT_EQ(handled, (std::vector<std::string>{"derived 101", "base 100"}));
 }
 

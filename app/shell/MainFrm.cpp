@@ -1,0 +1,359 @@
+#include "shell/MainFrm.h"
+
+#include "dravik/audio_log.h"
+#include "dravik/scan_app.h"
+#include "mfc/cmd_ui.h"
+#include "shell/Veltrim.h"
+#include "shell/resource.h"
+#include "toolkit/theme.h"
+#include "win/ini.h"
+
+#include <QMainWindow>
+#include <QSplashScreen>
+
+#include <iterator>
+#include <map>
+
+IMPLEMENT_DYNCREATE(CDockingFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMainFrame, CXTPMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
+ON_WM_CREATE()
+ON_COMMAND(ID_MAINFRAME_27042, OnEmptyCommand)
+ON_WM_DESTROY()
+ON_COMMAND(ID_VOLUME_PANE, OnEmptyCommand)
+ON_WM_INITMENUPOPUP()
+ON_WM_CLOSE()
+ON_WM_TIMER()
+ON_COMMAND(ID_MAINFRAME_28282, OnEmptyCommand)
+ON_UPDATE_COMMAND_UI(ID_MAINFRAME_28282, OnEmptyUpdate)
+ON_COMMAND(ID_MAINFRAME_28295, OnEmptyCommand)
+ON_UPDATE_COMMAND_UI(ID_MAINFRAME_28295, OnEmptyUpdate)
+ON_COMMAND(ID_MAINFRAME_28362, OnEmptyCommand)
+ON_UPDATE_COMMAND_UI(ID_MAINFRAME_28362, OnEmptyUpdate)
+ON_WM_SIZE()
+ON_MESSAGE(WM_RECALC_FRAME_LAYOUT, OnRecalcLayoutMessage)
+ON_WM_SETTINGCHANGE()
+ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+ON_MESSAGE(WM_COMMANDBARS_2868, OnAnswerZero)
+ON_MESSAGE(WM_COMMANDBARS_285E, OnAnswerZero)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSource = "MainFrm";
+
+constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+void TraceStep(int line) {
+    CScanApp::GetScanApp()->Trace(kSource, line);
+}
+
+std::map<UINT, PaneContentClass>& PaneContents() {
+    static std::map<UINT, PaneContentClass> contents;
+    return contents;
+}
+
+// Both Volume ids show the one mixer view.
+UINT ContentKey(UINT paneId) {
+    return paneId == ID_PANE_VOLUME_COMPACT ? ID_PANE_VOLUME : paneId;
+}
+
+CVeltrimApp* TheApp() {
+    return dynamic_cast<CVeltrimApp*>(AfxGetApp());
+}
+
+} // namespace
+
+void RegisterPaneContent(UINT paneId, PaneContentClass content) {
+    if (content.create)
+        PaneContents()[ContentKey(paneId)] = std::move(content);
+    else
+        PaneContents().erase(ContentKey(paneId));
+}
+
+const PaneContentClass* FindPaneContent(UINT paneId) {
+    auto found = PaneContents().find(ContentKey(paneId));
+    return found == PaneContents().end() ? nullptr : &found->second;
+}
+
+UINT CMainFrame::VolumePaneId() {
+    const CScanApp* app = CScanApp::GetScanApp();
+    return app->m_extent[1] - app->m_extent[0] < 1000 ? ID_PANE_VOLUME : ID_PANE_VOLUME_COMPACT;
+}
+
+CMainFrame::CMainFrame() {
+    CScanApp* app = CScanApp::GetScanApp();
+    windowArrange = app->GetProfileIntA("Settings", "WindowArrange", 0);
+    useSuperTactical = app->GetProfileIntA("Settings", "UseSuperTacticalDisplay", 0);
+}
+
+CMainFrame::~CMainFrame() {
+    TraceStep(__LINE__);
+    if (splash_) delete splash_.data();
+}
+
+BOOL CMainFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+    if (!CXTPMDIFrameWnd::LoadFrame(resourceId, style, parent, context)) return FALSE;
+    if (CXTPCommandBars* bars = GetCommandBars()) bars->GetShortcutManager()->LoadShortcuts("CommandBars");
+    return TRUE;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    CWnd* focus = CWnd::GetFocus();
+    CFrameWnd* frame = focus ? focus->GetParentFrame() : nullptr;
+    if (frame && frame != this && frame->IsKindOf(RUNTIME_CLASS(CDockingFrameWnd))) {
+        if (frame->OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+        return CMDIFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
+    }
+    return CXTPMDIFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    CWnd* focus = CWnd::GetFocus();
+    CFrameWnd* frame = focus ? focus->GetParentFrame() : nullptr;
+    if (frame && frame != this && frame->IsKindOf(RUNTIME_CLASS(CDockingFrameWnd)) &&
+        frame->SendMessage(WM_COMMAND, wParam, lParam) != 0)
+        return TRUE;
+    return CXTPMDIFrameWnd::OnCommand(wParam, lParam);
+}
+
+// ---- Creation ----
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+    TraceStep(__LINE__);
+    if (CXTPMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    CScanApp* app = CScanApp::GetScanApp();
+
+    TraceStep(__LINE__);
+    if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE, AFX_IDW_STATUS_BAR) ||
+        !statusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
+        return -1;
+
+    TraceStep(__LINE__);
+    if (!InitCommandBars()) return -1;
+    CXTPCommandBars* bars = GetCommandBars();
+    CVeltrimApp* veltrim = TheApp();
+    CXTPMenuBar* menuBar = bars->SetMenu("Menu Bar", veltrim ? veltrim->mainResourceId : IDR_MAINFRAME);
+    if (!menuBar) return -1;
+    menuBarFont_ = CVeltrimApp::MakeFont(app->m_menuBarFont);
+    menuBar->SetFont(menuBarFont_.get(), TRUE);
+
+    TraceStep(__LINE__);
+    mainToolBar = bars->Add("Main", BarPosition::Top);
+    if (!mainToolBar || !mainToolBar->LoadToolBar(IDR_MAINFRAME)) return -1;
+    LoadCommandBars("CommandBars");
+    mainToolBar->EnableCustomizeEntry(FALSE);
+    // The toolbar's lock; its first-time set-up and hide flags come with the frame's commands.
+    toolBarLock = app->GetProfileIntA("MainFrame", "ToolBarLock", toolBarLock);
+    bars->SetAllowRearrange(!toolBarLock);
+
+    TraceStep(__LINE__);
+    paneManager.InstallDockingPanes(this, TRUE);
+    paneManager.SetTheme(1);
+
+    TraceStep(__LINE__);
+    if (veltrim) {
+        veltrim->visualStyle = 0;
+        veltrim->visualTheme = 0;
+    }
+    if (!CXTPPaintManager::IsCreated()) CXTPPaintManager::SetTheme(0);
+    CXTPPaintManager::SetTheme(2);
+
+    TraceStep(__LINE__);
+    if (!app->m_audioOff) CreateDockingPane(VolumePaneId(), "Volume", IDI_VOLUME_PANE, CSize(300, 120), 0x11);
+    if (useSuperTactical)
+        CreateDockingPane(ID_PANE_SUPER_TACTICAL, "Super Tactical View", IDI_SUPER_TACTICAL, CSize(300, 120),
+                          1);
+    // A GPS receiver, an attitude and heading reference or a digital compass feeds the GPS pane.
+    const std::string ini = app->ConfigurationFile();
+    if (GetPrivateProfileIntA("GPS", "Type", 0, ini.c_str()) == 24 ||
+        GetPrivateProfileIntA("AHRS", "Type", 0, ini.c_str()) == 122 ||
+        GetPrivateProfileIntA("DCM", "Type", 0, ini.c_str()) == 110)
+        CreateDockingPane(ID_PANE_GPS, "GPS", IDI_GPS_PANE, CSize(200, 120), 1);
+
+    TraceStep(__LINE__);
+    paneManager.SetTheme(2);
+    paneManager.SetThemedFloatingFrames(TRUE);
+
+    TraceStep(__LINE__);
+    if (app->GetProfileIntA("Settings", "DockingWindowsInit", 0) != 0) {
+        CDockingPaneLayout layout;
+        if (layout.Load("PaneLayout")) {
+            paneManager.SetLayout(&layout);
+        } else {
+            for (CDockingPane* pane : paneManager.GetPaneList())
+                if (!pane->IsValid()) paneManager.HidePane(pane);
+        }
+    } else {
+        firstRun = 1;
+        app->WriteProfileInt("Settings", "DockingWindowsInit", 1);
+    }
+
+    TraceStep(__LINE__);
+    if (windowArrange == int(ID_WINDOW_TABBED)) {
+        mdiTabs.Attach(this, TRUE, 64);
+        mdiTabs.SetBorderGap(0);
+    }
+
+    TraceStep(__LINE__);
+    ShowSplashScreen();
+    SetTimer(kTimerPaneCleanUp, kPaneCleanUpMs);
+    return 0;
+}
+
+CDockingPane* CMainFrame::CreateDockingPane(UINT id, LPCSTR title, UINT iconId, CSize size, DWORD options) {
+    if (!FindPaneContent(id)) return nullptr;
+    CDockingPane* pane = paneManager.CreatePane(id, CRect(0, 0, size.cx, size.cy), DockDirection::Left);
+    if (!pane) return nullptr;
+    pane->SetTitle(title);
+    pane->SetIconId(iconId);
+    pane->SetOptions(options);
+    return pane;
+}
+
+void CMainFrame::ShowSplashScreen() {
+    if (CVeltrimApp* app = TheApp()) splash_ = app->SplashScreen(7, IDB_SPLASH);
+}
+
+// ---- Shutdown ----
+
+void CMainFrame::OnClose() {
+    TraceStep(__LINE__);
+    CDockingPaneLayout layout;
+    paneManager.GetLayout(&layout);
+    layout.Save("PaneLayout");
+    if (!toolBarLock) SaveCommandBars("CommandBars");
+    CXTPMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+    TraceStep(__LINE__);
+    if (QMainWindow* window = MainWindow())
+        CScanApp::GetScanApp()->WriteProfileStringA("MainWindow", "DockState",
+                                                    window->saveState().toBase64().constData());
+    if (CVeltrimApp* app = TheApp()) app->SaveWindowPosition(this, "MainWindow");
+    KillTimer(kTimerWindowCycling);
+    KillTimer(kTimerWizardResume);
+    KillTimer(kTimerPaneCleanUp);
+    if (splash_) splash_->close();
+    CXTPMDIFrameWnd::OnDestroy();
+}
+
+// ---- Handlers, in the order of the map ----
+
+void CMainFrame::OnEmptyUpdate(CCmdUI* cmdUI) {
+    cmdUI->Enable(TRUE);
+}
+
+void CMainFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+    CXTPMDIFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    CXTPMDIFrameWnd::OnTimer(id);
+    switch (id) {
+    case kTimerWindowCycling:
+        if (CMDIClientWnd* client = GetMDIClient()) client->SendMessage(WM_MDINEXT);
+        break;
+    case kTimerWizardResume:
+        // Only once every document window is closed: the wizard needs the desktop to itself.
+        if (!MDIGetActive()) {
+            KillTimer(kTimerWizardResume);
+            if (resumeWizardHook) resumeWizardHook(this);
+        }
+        break;
+    case kTimerPaneCleanUp:
+        KillTimer(kTimerPaneCleanUp);
+        CleanUpPanes();
+        break;
+    default:
+        break;
+    }
+}
+
+// Makes every pane that is to start hidden create its content once (shown), then hides it:
+// the GPS pane always, every pane on a first run.
+void CMainFrame::CleanUpPanes() {
+    for (CDockingPane* pane : paneManager.GetPaneList()) {
+        if (pane->GetID() != ID_PANE_GPS && !firstRun) continue;
+        paneManager.ShowPane(pane);
+        paneManager.HidePane(pane);
+    }
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+    CXTPMDIFrameWnd::OnSize(type, cx, cy);
+    if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED)
+        CAudioLog::MasterMute(0);
+    else if (type == SIZE_MINIMIZED && CScanApp::GetScanApp()->m_muteWhenNotActive)
+        CAudioLog::MasterMute(1);
+}
+
+LRESULT CMainFrame::OnRecalcLayoutMessage(WPARAM, LPARAM) {
+    TraceStep(__LINE__);
+    RecalcLayout(TRUE);
+    return 0;
+}
+
+void CMainFrame::OnSettingChange(UINT, LPCSTR) {}
+
+LRESULT CMainFrame::OnDockingPaneNotify(WPARAM code, LPARAM data) {
+    if (code == DOCKINGPANE_SHOWWINDOW) {
+        auto* pane = reinterpret_cast<CDockingPane*>(data);
+        if (!pane || pane->IsValid()) return 1;
+        const UINT id = pane->GetID();
+        if (id == ID_PANE_VOLUME || id == ID_PANE_VOLUME_COMPACT) {
+            volumePane = pane;
+            CreatePaneContent(pane, "Volume", mixerView);
+        } else if (id == ID_PANE_GPS) {
+            if (gpsPane) return 1;
+            gpsPane = pane;
+            CreatePaneContent(pane, "GPS", gpsBar);
+        } else if (id == ID_PANE_SUPER_TACTICAL) {
+            if (superTacticalPane) return 1;
+            superTacticalPane = pane;
+            CreatePaneContent(pane, "Super Tactical View", superTacticalView);
+        }
+        return 1;
+    }
+    if (code == DOCKINGPANE_ACTION) {
+        auto* action = reinterpret_cast<DockingPaneAction*>(data);
+        if (!action || action->action != kPaneActionDocked || !action->pane) return 0;
+        CDockingPane* pane = action->pane;
+        if (pane == volumePane && mixerView)
+            FixPaneSize(pane, mixerView);
+        else if (pane == gpsPane && gpsBar)
+            FixPaneSize(pane, gpsBar);
+        else if (pane == superTacticalPane && superTacticalView)
+            FixPaneSize(pane, nullptr);
+        return 0;
+    }
+    return 0;
+}
+
+void CMainFrame::CreatePaneContent(CDockingPane* pane, LPCSTR title, CWnd*& member) {
+    const PaneContentClass* content = FindPaneContent(pane->GetID());
+    if (!content) return;
+    member = content->create();
+    if (!member) return;
+    member->Create(nullptr, title, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 120), this, pane->GetID());
+    // The member is set first: attaching reports the docked pane, whose size needs the content.
+    pane->Attach(member);
+}
+
+// A content with a size of its own fixes the pane to it; the others only lay out again.
+void CMainFrame::FixPaneSize(CDockingPane* pane, CWnd* content) {
+    const PaneContentClass* contentClass = content ? FindPaneContent(pane->GetID()) : nullptr;
+    if (contentClass && contentClass->paneSize) {
+        const CSize size = contentClass->paneSize(content);
+        pane->SetMinTrackSize(size);
+        pane->SetMaxTrackSize(size);
+    }
+    paneManager.RecalcFrameLayout(pane, FALSE);
+    paneManager.RedrawPanes();
+}
+
+LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM) {
+    return 0;
+}

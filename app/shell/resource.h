@@ -1,0 +1,94 @@
+// Resource and command ids of the program's own resources (resources.cpp).
+#pragma once
+
+#include "mfc/win_defs.h"
+
+// The main frame: its title string, menu, accelerators, icon and "Main" toolbar.
+inline constexpr UINT IDR_MAINFRAME = 27000;
+// The splash screen's picture.
+inline constexpr UINT IDB_SPLASH = 27001;
+
+// Icons.
+inline constexpr UINT IDI_RIG_FIRST = 27315; // five rig icons, 27315..27319
+inline constexpr UINT IDI_VOLUME_PANE = 27170;
+inline constexpr UINT IDI_SUPER_TACTICAL = 27445;
+inline constexpr UINT IDI_GPS_PANE = 27049;
+
+// ---- Commands ----
+// New documents.
+inline constexpr UINT ID_NEW_GROUP = 27006;
+inline constexpr UINT ID_NEW_DMA_PROFILE = 28988;
+inline constexpr UINT ID_NEW_SEARCH_RANGE = 27120;
+// Opening files of one kind.
+inline constexpr UINT ID_OPEN_ANY_FILE = 57601; // ID_FILE_OPEN
+inline constexpr UINT ID_OPEN_SCAN_LIST_FILES = 27297;
+inline constexpr UINT ID_OPEN_GROUP_FILES = 27295;
+inline constexpr UINT ID_OPEN_DMA_PROFILE = 29318;
+inline constexpr UINT ID_OPEN_SEARCH_RANGE_FILES = 27354;
+inline constexpr UINT ID_OPEN_SPECTRUM_ANALYZER_FILES = 27299;
+inline constexpr UINT ID_OPEN_BAND_SCOPE_FILES = 27301;
+inline constexpr UINT ID_OPEN_TRAFFIC_ANALYZER_FILES = 27303;
+inline constexpr UINT ID_OPEN_SIGNAL_RECORDER_FILES = 27305;
+inline constexpr UINT ID_OPEN_INTERFERENCE_FILES = 27401;
+inline constexpr UINT ID_OPEN_OCCUPANCY_FILES = 27404;
+inline constexpr UINT ID_OPEN_DBASE_FILES = 27289;
+inline constexpr UINT ID_OPEN_ACCESS_FILES = 27302;
+inline constexpr UINT ID_OPEN_PARADOX_FILES = 27291;
+inline constexpr UINT ID_OPEN_EXCEL_FILES = 27298;
+inline constexpr UINT ID_OPEN_LOTUS_FILES = 27300;
+// Tool windows and radio commands.
+inline constexpr UINT ID_SPECTRUM_ANALYZER = 27008;
+inline constexpr UINT ID_TRAFFIC_ANALYZER = 27010;
+inline constexpr UINT ID_BAND_SCOPE = 27005;
+inline constexpr UINT ID_SIGNAL_DATA_RECORDER = 27011;
+inline constexpr UINT ID_RADIO_CONTROL = 27019;
+inline constexpr UINT ID_VOLUME_CONTROL = 27017;
+inline constexpr UINT ID_CONFIGURATION = 27117;
+inline constexpr UINT ID_SHARED_RADIO_FILES = 27184;
+inline constexpr UINT ID_INTERFERENCE_ANALYZER = 27048;
+inline constexpr UINT ID_OCCUPANCY_SCOPE = 27204;
+inline constexpr UINT ID_RADIO_CALIBRATION = 27216;
+inline constexpr UINT ID_HF_FREQUENCY_FORMAT = 27231;
+inline constexpr UINT ID_RECORDING_CONTROL = 28343;
+inline constexpr UINT ID_RESET_COLOR_VALUES = 27115;
+inline constexpr UINT ID_MASTER_MUTE = 28039;
+inline constexpr UINT ID_KML_EXPORT = 30124;
+inline constexpr UINT ID_PROGRAMMING_MANAGER = 1646;
+inline constexpr UINT ID_SCANNER_MANAGER = 1645;
+inline constexpr UINT ID_RUN_WIZARD = 28571;
+inline constexpr UINT ID_ENGINE_TRACE = 1686;
+inline constexpr UINT ID_TRUNKING_ID_FORMAT = 27182;
+inline constexpr UINT ID_AUDIO_PLAYER = 28508;
+inline constexpr UINT ID_SYSTEM_BUILDER = 29217;
+// Fonts: 27171..27174 named in the menu, up to 27180 accepted.
+inline constexpr UINT ID_FONT_FIRST = 27171;
+inline constexpr UINT ID_FONT_LAST = 27180;
+// Colour values: 27083..27115.
+inline constexpr UINT ID_COLOR_FIRST = 27083;
+inline constexpr UINT ID_COLOR_LAST = 27115;
+// View.
+inline constexpr UINT ID_SIMPLE_MODE = 29934;
+inline constexpr UINT ID_COMPACT_VIEW = 29936;
+inline constexpr UINT ID_HIDE_WIRELESS_TOOLS = 28390;
+inline constexpr UINT ID_HIDE_CONFIGURATION = 28391;
+inline constexpr UINT ID_TOOLBAR_LOCK = 30074;
+inline constexpr UINT ID_SUPER_TACTICAL = 30174;
+inline constexpr UINT ID_RESET_DOCKING_WINDOWS = 29593;
+// Windows.
+inline constexpr UINT ID_WINDOW_CYCLING = 27246;
+inline constexpr UINT ID_WINDOW_TABBED = 29937;
+// Help.
+inline constexpr UINT ID_USER_MANUAL = 28573;
+// ID_HELP (57670), ID_HELP_INDEX (57666) and ID_HELP_FINDER (57667) are the framework's.
+// Commands the application accepts and does nothing with.
+inline constexpr UINT ID_APP_27044 = 27044;
+inline constexpr UINT ID_APP_27047 = 27047;
+inline constexpr UINT ID_APP_27209 = 27209;
+inline constexpr UINT ID_APP_27215 = 27215;
+inline constexpr UINT ID_APP_27230 = 27230;
+// Commands the main frame accepts and does nothing with (kept enabled).
+inline constexpr UINT ID_MAINFRAME_27042 = 27042;
+inline constexpr UINT ID_VOLUME_PANE = 27170;
+inline constexpr UINT ID_MAINFRAME_28282 = 28282;
+inline constexpr UINT ID_MAINFRAME_28295 = 28295;
+inline constexpr UINT ID_MAINFRAME_28362 = 28362;

@@ -1,0 +1,395 @@
+// The program's own resources: the main frame's title, menu, accelerators, icon and "Main"
+// toolbar, the command prompts, the splash picture and the icons of the rigs and panes. The
+// pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
+#include "shell/resource.h"
+
+#include "mfc/resources.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <vector>
+
+namespace {
+
+using menu::Item;
+using menu::Popup;
+using menu::Separator;
+
+// What a button or icon shows.
+enum class Glyph {
+    Document,
+    Folder,
+    Radio,
+    Spectrum,
+    Scope,
+    Bars,
+    Recorder,
+    Globe,
+    Cascade,
+    TileAcross,
+    TileDown,
+    Tabs,
+    Help,
+    Calibrate,
+    Speaker,
+    Target,
+    Satellite,
+    Wand
+};
+
+void DrawGlyph(QPainter& p, Glyph glyph, const QColor& colour, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = box.width(), h = box.height(), x = box.x(), y = box.y();
+    QPen pen(colour.darker(160), std::max<qreal>(1.0, w / 14));
+    p.setPen(pen);
+    p.setBrush(colour);
+    switch (glyph) {
+    case Glyph::Document: {
+        QPainterPath page;
+        page.moveTo(x + w * 0.2, y + h * 0.08);
+        page.lineTo(x + w * 0.62, y + h * 0.08);
+        page.lineTo(x + w * 0.82, y + h * 0.3);
+        page.lineTo(x + w * 0.82, y + h * 0.92);
+        page.lineTo(x + w * 0.2, y + h * 0.92);
+        page.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(page);
+        p.setPen(QPen(colour, std::max<qreal>(1.0, w / 16)));
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(x + w * 0.32, y + h * (0.42 + 0.16 * i)),
+                       QPointF(x + w * 0.7, y + h * (0.42 + 0.16 * i)));
+        break;
+    }
+    case Glyph::Folder:
+        p.drawRoundedRect(QRectF(x + w * 0.08, y + h * 0.28, w * 0.84, h * 0.6), 1.5, 1.5);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.18, w * 0.36, h * 0.14));
+        break;
+    case Glyph::Radio:
+        p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.3, w * 0.88, h * 0.58), 2, 2);
+        p.drawLine(QPointF(x + w * 0.3, y + h * 0.3), QPointF(x + w * 0.7, y + h * 0.05));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(x + w * 0.58, y + h * 0.42, w * 0.28, h * 0.34));
+        p.drawRect(QRectF(x + w * 0.16, y + h * 0.44, w * 0.32, h * 0.14));
+        break;
+    case Glyph::Spectrum: {
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(x + w * 0.06, y + h * 0.1, w * 0.88, h * 0.8));
+        QPainterPath trace;
+        trace.moveTo(x + w * 0.1, y + h * 0.8);
+        const qreal peaks[] = {0.75, 0.7, 0.3, 0.72, 0.6, 0.2, 0.7, 0.78};
+        for (int i = 0; i < 8; ++i)
+            trace.lineTo(x + w * (0.14 + 0.1 * i), y + h * peaks[i]);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colour.lighter(150), std::max<qreal>(1.0, w / 14)));
+        p.drawPath(trace);
+        break;
+    }
+    case Glyph::Scope:
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
+        p.setPen(QPen(colour.lighter(150), std::max<qreal>(1.0, w / 14)));
+        p.drawLine(QPointF(x + w * 0.5, y + h * 0.5), QPointF(x + w * 0.82, y + h * 0.3));
+        p.drawLine(QPointF(x + w * 0.2, y + h * 0.5), QPointF(x + w * 0.8, y + h * 0.5));
+        break;
+    case Glyph::Bars:
+        for (int i = 0; i < 4; ++i) {
+            const qreal top = y + h * (0.7 - 0.18 * i);
+            p.drawRect(QRectF(x + w * (0.1 + 0.21 * i), top, w * 0.16, y + h * 0.9 - top));
+        }
+        break;
+    case Glyph::Recorder:
+        p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.2, w * 0.88, h * 0.6), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(x + w * 0.16, y + h * 0.32, w * 0.26, h * 0.34));
+        p.drawEllipse(QRectF(x + w * 0.58, y + h * 0.32, w * 0.26, h * 0.34));
+        break;
+    case Glyph::Globe:
+        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(x + w * 0.32, y + h * 0.08, w * 0.36, h * 0.84));
+        p.drawLine(QPointF(x + w * 0.08, y + h * 0.5), QPointF(x + w * 0.92, y + h * 0.5));
+        break;
+    case Glyph::Cascade:
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(i == 2 ? colour : QColor(Qt::white));
+            p.drawRect(QRectF(x + w * (0.06 + 0.14 * i), y + h * (0.06 + 0.14 * i), w * 0.58, h * 0.58));
+        }
+        break;
+    case Glyph::TileAcross:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.1, w * 0.84, h * 0.36));
+        p.setBrush(colour);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.54, w * 0.84, h * 0.36));
+        break;
+    case Glyph::TileDown:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.1, w * 0.38, h * 0.8));
+        p.setBrush(colour);
+        p.drawRect(QRectF(x + w * 0.54, y + h * 0.1, w * 0.38, h * 0.8));
+        break;
+    case Glyph::Tabs:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.34, w * 0.84, h * 0.56));
+        p.setBrush(colour);
+        p.drawRect(QRectF(x + w * 0.08, y + h * 0.14, w * 0.3, h * 0.2));
+        p.drawRect(QRectF(x + w * 0.42, y + h * 0.14, w * 0.3, h * 0.2));
+        break;
+    case Glyph::Help:
+        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
+        p.setPen(QPen(Qt::white, std::max<qreal>(1.5, w / 9)));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + w * 0.34, y + h * 0.22, w * 0.32, h * 0.3), 180 * 16, -270 * 16);
+        p.drawPoint(QPointF(x + w * 0.5, y + h * 0.74));
+        break;
+    case Glyph::Calibrate:
+        p.setBrush(Qt::white);
+        p.drawPie(QRectF(x + w * 0.06, y + h * 0.2, w * 0.88, h * 1.2), 0, 180 * 16);
+        p.setPen(QPen(colour, std::max<qreal>(1.0, w / 12)));
+        p.drawLine(QPointF(x + w * 0.5, y + h * 0.8), QPointF(x + w * 0.75, y + h * 0.38));
+        break;
+    case Glyph::Speaker: {
+        QPainterPath cone;
+        cone.moveTo(x + w * 0.1, y + h * 0.36);
+        cone.lineTo(x + w * 0.3, y + h * 0.36);
+        cone.lineTo(x + w * 0.56, y + h * 0.12);
+        cone.lineTo(x + w * 0.56, y + h * 0.88);
+        cone.lineTo(x + w * 0.3, y + h * 0.64);
+        cone.lineTo(x + w * 0.1, y + h * 0.64);
+        cone.closeSubpath();
+        p.drawPath(cone);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + w * 0.5, y + h * 0.26, w * 0.3, h * 0.48), -60 * 16, 120 * 16);
+        break;
+    }
+    case Glyph::Target:
+        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(x + w * 0.3, y + h * 0.3, w * 0.4, h * 0.4));
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(x + w * 0.44, y + h * 0.44, w * 0.12, h * 0.12));
+        break;
+    case Glyph::Satellite:
+        p.drawRect(QRectF(x + w * 0.38, y + h * 0.38, w * 0.24, h * 0.24));
+        p.setBrush(colour.lighter(140));
+        p.drawRect(QRectF(x + w * 0.04, y + h * 0.42, w * 0.3, h * 0.16));
+        p.drawRect(QRectF(x + w * 0.66, y + h * 0.42, w * 0.3, h * 0.16));
+        p.drawLine(QPointF(x + w * 0.5, y + h * 0.38), QPointF(x + w * 0.5, y + h * 0.1));
+        break;
+    case Glyph::Wand:
+        p.setPen(QPen(colour.darker(160), std::max<qreal>(1.5, w / 8)));
+        p.drawLine(QPointF(x + w * 0.15, y + h * 0.85), QPointF(x + w * 0.65, y + h * 0.35));
+        p.setPen(QPen(QColor(230, 180, 0), std::max<qreal>(1.0, w / 14)));
+        p.drawLine(QPointF(x + w * 0.75, y + h * 0.1), QPointF(x + w * 0.75, y + h * 0.4));
+        p.drawLine(QPointF(x + w * 0.6, y + h * 0.25), QPointF(x + w * 0.9, y + h * 0.25));
+        break;
+    }
+}
+
+QImage GlyphImage(Glyph glyph, const QColor& colour, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawGlyph(painter, glyph, colour, QRectF(0, 0, width, height));
+    return image;
+}
+
+struct Button {
+    UINT id; // 0: separator
+    Glyph glyph;
+    QColor colour;
+};
+
+// The "Main" toolbar, left to right.
+const std::vector<Button>& MainToolBarButtons() {
+    static const std::vector<Button> buttons = {
+        {ID_NEW_GROUP, Glyph::Document, QColor(40, 110, 200)},
+        {ID_NEW_DMA_PROFILE, Glyph::Document, QColor(150, 60, 170)},
+        {ID_OPEN_ANY_FILE, Glyph::Folder, QColor(230, 190, 70)},
+        {ID_OPEN_DMA_PROFILE, Glyph::Folder, QColor(150, 60, 170)},
+        {0, Glyph::Document, {}},
+        {ID_RADIO_CONTROL, Glyph::Radio, QColor(70, 90, 110)},
+        {ID_SPECTRUM_ANALYZER, Glyph::Spectrum, QColor(60, 200, 80)},
+        {ID_BAND_SCOPE, Glyph::Scope, QColor(60, 200, 80)},
+        {ID_OCCUPANCY_SCOPE, Glyph::Bars, QColor(220, 120, 40)},
+        {ID_INTERFERENCE_ANALYZER, Glyph::Target, QColor(200, 50, 50)},
+        {ID_TRAFFIC_ANALYZER, Glyph::Bars, QColor(40, 110, 200)},
+        {ID_SIGNAL_DATA_RECORDER, Glyph::Recorder, QColor(90, 90, 90)},
+        {ID_KML_EXPORT, Glyph::Globe, QColor(40, 150, 200)},
+        {ID_RADIO_CALIBRATION, Glyph::Calibrate, QColor(200, 50, 50)},
+        {0, Glyph::Document, {}},
+        {ID_WINDOW_CASCADE, Glyph::Cascade, QColor(40, 110, 200)},
+        {ID_WINDOW_TILE_HORZ, Glyph::TileAcross, QColor(40, 110, 200)},
+        {ID_WINDOW_TILE_VERT, Glyph::TileDown, QColor(40, 110, 200)},
+        {ID_WINDOW_TABBED, Glyph::Tabs, QColor(40, 110, 200)},
+        {0, Glyph::Document, {}},
+        {ID_USER_MANUAL, Glyph::Help, QColor(40, 110, 200)},
+    };
+    return buttons;
+}
+
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
+
+void AddMainToolBar(CResourceModule& m) {
+    ToolBarResource bar;
+    bar.bitmapId = IDR_MAINFRAME;
+    bar.buttonWidth = kButtonWidth;
+    bar.buttonHeight = kButtonHeight;
+    int images = 0;
+    for (const Button& button : MainToolBarButtons()) {
+        bar.buttons.push_back(button.id);
+        if (button.id) ++images;
+    }
+    // One image per command, in order, along one strip.
+    QImage strip(kButtonWidth * images, kButtonHeight, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    {
+        QPainter painter(&strip);
+        int index = 0;
+        for (const Button& button : MainToolBarButtons()) {
+            if (!button.id) continue;
+            DrawGlyph(painter, button.glyph, button.colour,
+                      QRectF(index * kButtonWidth + 1, 1, kButtonWidth - 2, kButtonHeight - 2));
+            ++index;
+        }
+    }
+    m.AddBitmap(IDR_MAINFRAME, strip);
+    m.AddToolBar(IDR_MAINFRAME, bar);
+}
+
+void AddMainMenu(CResourceModule& m) {
+    MenuResource main;
+    main.items = {
+        Popup("&File",
+              {Popup("&New", {Item("&Group", ID_NEW_GROUP), Item("&DMA Scanner Profile", ID_NEW_DMA_PROFILE),
+                              Item("Search &Range", ID_NEW_SEARCH_RANGE)}),
+               Item("&Open Any File...\tCtrl+O", ID_OPEN_ANY_FILE),
+               Popup("Op&en", {Item("&Scan List Files", ID_OPEN_SCAN_LIST_FILES),
+                               Item("&Group Files", ID_OPEN_GROUP_FILES),
+                               Item("&DMA Scanner Profile", ID_OPEN_DMA_PROFILE),
+                               Item("Search &Range Files", ID_OPEN_SEARCH_RANGE_FILES), Separator(),
+                               Item("&Spectrum Analyzer Files", ID_OPEN_SPECTRUM_ANALYZER_FILES),
+                               Item("&Band Scope Filess", ID_OPEN_BAND_SCOPE_FILES),
+                               Item("&Traffic Analyzer Files", ID_OPEN_TRAFFIC_ANALYZER_FILES),
+                               Item("&Signal Data Recorder Files", ID_OPEN_SIGNAL_RECORDER_FILES),
+                               Item("&Interferance Correlator Files", ID_OPEN_INTERFERENCE_FILES),
+                               Item("&Band Occupancy Scope Files", ID_OPEN_OCCUPANCY_FILES), Separator(),
+                               Popup("Data&base", {Item("&DBase Files", ID_OPEN_DBASE_FILES),
+                                                   Item("&Access Files", ID_OPEN_ACCESS_FILES),
+                                                   Item("&Paradox Files", ID_OPEN_PARADOX_FILES),
+                                                   Item("&Excel Files", ID_OPEN_EXCEL_FILES),
+                                                   Item("&Lotus 123 Files", ID_OPEN_LOTUS_FILES)})}),
+               Separator(), Item("&Configuration", ID_CONFIGURATION),
+               Item("&Shared radio files directory", ID_SHARED_RADIO_FILES), Separator(),
+               Item("E&xit", ID_APP_EXIT)}),
+        Popup("&Radio",
+              {Item("&Radio Control", ID_RADIO_CONTROL), Item("Radio &Calibration", ID_RADIO_CALIBRATION),
+               Item("HF F&requency Format", ID_HF_FREQUENCY_FORMAT), Separator(),
+               Item("Run Setup &Wizard", ID_RUN_WIZARD), Item("&Engine Trace", ID_ENGINE_TRACE),
+               Item("Trunking &ID Format", ID_TRUNKING_ID_FORMAT)}),
+        Popup("&Tools",
+              {Item("RF &Spectrum analyzer", ID_SPECTRUM_ANALYZER), Item("&Band Scope", ID_BAND_SCOPE),
+               Item("Band &Occupancy Scope", ID_OCCUPANCY_SCOPE),
+               Item("&Interferance Analyzer", ID_INTERFERENCE_ANALYZER),
+               Item("&Traffic Analyzer", ID_TRAFFIC_ANALYZER),
+               Item("Signal &Data Recorder", ID_SIGNAL_DATA_RECORDER), Item("KML Export Tool", ID_KML_EXPORT),
+               Separator(), Item("Audio &Player", ID_AUDIO_PLAYER),
+               Item("Radio Programming &Manager", ID_PROGRAMMING_MANAGER),
+               Item("&PRO-96 V Scanner Manager", ID_SCANNER_MANAGER),
+               Item("System &Builder", ID_SYSTEM_BUILDER), Separator(),
+               Item("Windows Volume Control", ID_VOLUME_CONTROL),
+               Item("Windows Recording Control", ID_RECORDING_CONTROL)}),
+        Popup("&View",
+              {Item("Simple &Mode", ID_SIMPLE_MODE), Item("&Compact Radio View", ID_COMPACT_VIEW),
+               Separator(), Item("Hide &Wireless Tools", ID_HIDE_WIRELESS_TOOLS),
+               Item("Hide C&onfiguration Tools", ID_HIDE_CONFIGURATION),
+               Item("&Lock Toolbars", ID_TOOLBAR_LOCK), Separator(),
+               Item("Super Tactical View", ID_SUPER_TACTICAL),
+               Item("&Reset Docking Windows", ID_RESET_DOCKING_WINDOWS), Separator(),
+               Popup("&Fonts",
+                     {Item("&Default font", ID_FONT_FIRST), Item("&Grid font", ID_FONT_FIRST + 1),
+                      Item("&History font", ID_FONT_FIRST + 2), Item("&Tactical font", ID_FONT_FIRST + 3)}),
+               Item("&Reset Color Values", ID_RESET_COLOR_VALUES)}),
+        Popup("&Window",
+              {Item("&Cascade", ID_WINDOW_CASCADE), Item("Tile &Horizontally", ID_WINDOW_TILE_HORZ),
+               Item("Tile &Vertically", ID_WINDOW_TILE_VERT), Item("&Tabbed", ID_WINDOW_TABBED), Separator(),
+               Item("Cycle &Windows\tCtrl+T", ID_WINDOW_CYCLING)}),
+        Popup("&Help", {Item("&User Manual", ID_USER_MANUAL)}),
+    };
+    m.AddMenu(IDR_MAINFRAME, std::move(main));
+    m.AddAccelerators(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'O', WORD(ID_OPEN_ANY_FILE)},
+                                      {FVIRTKEY | FCONTROL, 'T', WORD(ID_WINDOW_CYCLING)}});
+}
+
+// "prompt\ntooltip" of the toolbar's commands.
+void AddPrompts(CResourceModule& m) {
+    const std::pair<UINT, const char*> prompts[] = {
+        {ID_NEW_GROUP, "Create a new group file\nNew Group"},
+        {ID_NEW_DMA_PROFILE, "Create a new DMA scanner profile\nNew DMA Scanner Profile"},
+        {ID_OPEN_ANY_FILE, "Open a file of any kind\nOpen"},
+        {ID_OPEN_DMA_PROFILE, "Open a DMA scanner profile\nOpen DMA Scanner Profile"},
+        {ID_RADIO_CONTROL, "Open a radio control window\nRadio Control"},
+        {ID_SPECTRUM_ANALYZER, "Open the RF spectrum analyzer of a radio\nRF Spectrum Analyzer"},
+        {ID_BAND_SCOPE, "Open the band scope of a radio\nBand Scope"},
+        {ID_OCCUPANCY_SCOPE, "Open the band occupancy scope of a radio\nBand Occupancy Scope"},
+        {ID_INTERFERENCE_ANALYZER, "Open the interference correlator of a radio\nInterference Analyzer"},
+        {ID_TRAFFIC_ANALYZER, "Open the traffic analyzer of a radio\nTraffic Analyzer"},
+        {ID_SIGNAL_DATA_RECORDER, "Open the signal data recorder of a radio\nSignal Data Recorder"},
+        {ID_KML_EXPORT, "Export logged positions as KML\nKML Export Tool"},
+        {ID_RADIO_CALIBRATION, "Calibrate the signal meter of a radio\nRadio Calibration"},
+        {ID_WINDOW_CASCADE, "Arrange the windows overlapping\nCascade"},
+        {ID_WINDOW_TILE_HORZ, "Arrange the windows one above the other\nTile Horizontally"},
+        {ID_WINDOW_TILE_VERT, "Arrange the windows side by side\nTile Vertically"},
+        {ID_WINDOW_TABBED, "Show the windows as tabs\nTabbed"},
+        {ID_USER_MANUAL, "Open the user manual\nUser Manual"},
+    };
+    for (const auto& [id, text] : prompts)
+        m.AddString(id, text);
+    m.AddString(ID_SEPARATOR, "Ready");
+    m.AddString(ID_INDICATOR_CAPS, "CAP");
+    m.AddString(ID_INDICATOR_NUM, "NUM");
+    m.AddString(ID_INDICATOR_SCRL, "SCRL");
+}
+
+// A dark panel with the program's colours; the splash screen writes the name and version on it.
+QImage SplashImage() {
+    QImage image(460, 240, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient background(0, 0, 0, 240);
+    background.setColorAt(0, QColor(20, 40, 70));
+    background.setColorAt(1, QColor(5, 12, 25));
+    p.fillRect(image.rect(), background);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath trace;
+    trace.moveTo(20, 200);
+    const int peaks[] = {198, 190, 196, 120, 194, 186, 60, 192, 170, 197, 150, 195, 199};
+    for (int i = 0; i < 13; ++i)
+        trace.lineTo(40 + 32 * i, peaks[i]);
+    p.setPen(QPen(QColor(80, 220, 120), 2));
+    p.drawPath(trace);
+    DrawGlyph(p, Glyph::Radio, QColor(120, 150, 180), QRectF(20, 20, 64, 64));
+    return image;
+}
+
+void FillVeltrimResources(CResourceModule& m) {
+    m.AddString(IDR_MAINFRAME, "Veltrim");
+    AddMainMenu(m);
+    AddMainToolBar(m);
+    AddPrompts(m);
+    m.AddIcon(IDR_MAINFRAME, GlyphImage(Glyph::Radio, QColor(40, 110, 200), 32, 32));
+    m.AddBitmap(IDB_SPLASH, SplashImage());
+    const QColor rigColours[5] = {QColor(40, 110, 200), QColor(60, 170, 80), QColor(220, 120, 40),
+                                  QColor(150, 60, 170), QColor(200, 50, 50)};
+    for (UINT i = 0; i < 5; ++i)
+        m.AddIcon(IDI_RIG_FIRST + i, GlyphImage(Glyph::Radio, rigColours[i], 32, 32));
+    m.AddIcon(IDI_VOLUME_PANE, GlyphImage(Glyph::Speaker, QColor(70, 90, 110), 16, 16));
+    m.AddIcon(IDI_SUPER_TACTICAL, GlyphImage(Glyph::Target, QColor(60, 170, 80), 16, 16));
+    m.AddIcon(IDI_GPS_PANE, GlyphImage(Glyph::Satellite, QColor(70, 90, 110), 16, 16));
+}
+
+} // namespace
+
+// The program's module is searched first (Veltrim.cpp makes it the current one).
+ResourceModuleRegistration veltrimResources("Veltrim", &FillVeltrimResources);

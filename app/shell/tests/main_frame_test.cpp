@@ -1,0 +1,371 @@
+// The main frame: its command bars, status bar and panes as created, the pane layout and the
+// command-bar state kept across runs, its timers, minimising, and engine messages posted from
+// another thread reaching a view inside it.
+#include "ui_environment.h"
+
+#include "dravik/audio_log.h"
+#include "engine/scan_records.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/view.h"
+#include "shell/MainFrm.h"
+#include "shell/Veltrim.h"
+#include "shell/resource.h"
+#include "testing/temporary_home.h"
+#include "win/ini.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A pane's content as the owning subsystems will supply it; deletes itself with its window.
+class PaneContent : public CWnd {
+public:
+    static inline int made = 0;
+    PaneContent() { ++made; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+class ScanDoc : public CDocument {
+    DECLARE_DYNCREATE(ScanDoc)
+};
+IMPLEMENT_DYNCREATE(ScanDoc, CDocument)
+
+// A view that counts the engine's step messages, as the radio view will.
+class ScanView : public CView {
+    DECLARE_DYNCREATE(ScanView)
+public:
+    std::vector<WPARAM> steps;
+
+protected:
+    LRESULT OnScanStep(WPARAM wParam, LPARAM) {
+        steps.push_back(wParam);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(ScanView, CView)
+BEGIN_MESSAGE_MAP(ScanView, CView)
+ON_MESSAGE(WM_SCAN_STEP, OnScanStep)
+END_MESSAGE_MAP()
+
+constexpr CSize kVolumeSize(250, 100);
+constexpr UINT kFloatingCommand = 32700;
+
+// A floating frame with a command of its own, and a window inside it that can take the focus.
+class FloatingFrame : public CDockingFrameWnd {
+public:
+    int commands = 0;
+    CWnd field;
+
+protected:
+    void OnFloatingCommand() { ++commands; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FloatingFrame, CDockingFrameWnd)
+ON_COMMAND(kFloatingCommand, OnFloatingCommand)
+END_MESSAGE_MAP()
+
+class MainFrameTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        ini_ = app.ConfigurationFile();
+        PaneContent::made = 0;
+        RegisterPaneContent(ID_PANE_VOLUME,
+                            {[] { return new PaneContent; }, [](CWnd*) { return kVolumeSize; }});
+        RegisterPaneContent(ID_PANE_GPS,
+                            {[] { return new PaneContent; }, [](CWnd*) { return CSize(180, 90); }});
+        RegisterPaneContent(ID_PANE_SUPER_TACTICAL, {[] { return new PaneContent; }, {}});
+    }
+    void TearDown() override {
+        Close();
+        for (UINT id : {ID_PANE_VOLUME, ID_PANE_GPS, ID_PANE_SUPER_TACTICAL})
+            RegisterPaneContent(id, {});
+        ProcessPendingEvents();
+    }
+    CMainFrame* Open() {
+        Close();
+        frame = new CMainFrame;
+        EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->MoveWindow(0, 0, 1000, 700);
+        return frame;
+    }
+    // The operator closes the frame: WM_CLOSE saves the layout and state, then it is gone.
+    void Close() {
+        if (!frame) return;
+        app.m_pMainWnd = nullptr;
+        if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
+        frame = nullptr;
+        ProcessPendingEvents();
+    }
+    CDockingPane* Pane(UINT id) const { return frame->paneManager.FindPane(id); }
+
+    CVeltrimApp app;
+    std::string ini_;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, CreationBuildsTheMenuBarTheMainToolBarAndTheStatusBarStepByStep) {
+    app.ClearTrace();
+    Open();
+    CXTPCommandBars* bars = frame->GetCommandBars();
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(bars->GetMenuBar(), nullptr);
+    EXPECT_EQ(bars->GetMenuBar()->GetTitle(), "Menu Bar");
+    ASSERT_NE(frame->mainToolBar, nullptr);
+    EXPECT_EQ(bars->FindToolBar("Main"), frame->mainToolBar);
+    EXPECT_FALSE(frame->mainToolBar->IsCustomizeEntryEnabled());
+    for (UINT id :
+         {ID_NEW_DMA_PROFILE, ID_OPEN_DMA_PROFILE, ID_WINDOW_CASCADE, ID_WINDOW_TABBED, ID_RADIO_CONTROL})
+        EXPECT_NE(frame->mainToolBar->FindControl(id), nullptr) << id;
+    EXPECT_EQ(frame->GetTitle(), "Veltrim");
+
+    ASSERT_EQ(frame->statusBar.GetCount(), 4);
+    const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frame->statusBar.GetItemID(i), indicators[i]);
+    EXPECT_EQ(frame->statusBar.GetDlgCtrlID(), int(AFX_IDW_STATUS_BAR));
+
+    // Each creation step left its trace point, in the order of the source.
+    std::vector<int> lines;
+    for (const TracePoint& point : app.TracePoints())
+        if (point.source == "MainFrm") lines.push_back(point.line);
+    EXPECT_GE(lines.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+}
+
+TEST_F(MainFrameTest, PanesExistOnlyForTheContentsRegisteredAndTheDevicesConfigured) {
+    struct Case {
+        const char* section;
+        const char* type;
+        bool gps;
+    };
+    for (const Case c : {Case{"GPS", "24", true}, Case{"GPS", "25", false}, Case{"AHRS", "122", true},
+                         Case{"DCM", "110", true}, Case{"DCM", "24", false}}) {
+        WritePrivateProfileStringA("GPS", nullptr, nullptr, ini_.c_str());
+        WritePrivateProfileStringA("AHRS", nullptr, nullptr, ini_.c_str());
+        WritePrivateProfileStringA("DCM", nullptr, nullptr, ini_.c_str());
+        WritePrivateProfileStringA(c.section, "Type", c.type, ini_.c_str());
+        Open();
+        EXPECT_EQ(Pane(ID_PANE_GPS) != nullptr, c.gps) << c.section << " " << c.type;
+        EXPECT_NE(Pane(ID_PANE_VOLUME), nullptr);
+        EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL), nullptr) << "off unless the setting asks for it";
+    }
+
+    // No content class, no pane; no audio, no mixer; the setting brings the super tactical view.
+    RegisterPaneContent(ID_PANE_GPS, {});
+    app.WriteProfileInt("Settings", "UseSuperTacticalDisplay", 1);
+    Open();
+    EXPECT_EQ(Pane(ID_PANE_GPS), nullptr);
+    EXPECT_NE(Pane(ID_PANE_SUPER_TACTICAL), nullptr);
+    EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetTitle(), "Super Tactical View");
+    EXPECT_EQ(Pane(ID_PANE_VOLUME)->GetOptions(), 0x11u);
+    app.m_audioOff = TRUE;
+    Open();
+    EXPECT_EQ(Pane(ID_PANE_VOLUME), nullptr);
+}
+
+TEST_F(MainFrameTest, TheFirstRunHidesEveryPaneAndTheNextRunRestoresTheLayoutSavedAtClose) {
+    WritePrivateProfileStringA("GPS", "Type", "24", ini_.c_str());
+    Open();
+    EXPECT_EQ(frame->firstRun, 1);
+    EXPECT_EQ(app.GetProfileIntA("Settings", "DockingWindowsInit", 0), 1);
+    ASSERT_EQ(frame->paneManager.GetPaneList().size(), 2u);
+    // 1.5 s after creation every pane is hidden, its content made once.
+    ASSERT_TRUE(RunUntil([&] { return Pane(ID_PANE_VOLUME)->IsHidden() && Pane(ID_PANE_GPS)->IsHidden(); }));
+    EXPECT_FALSE(frame->KillTimer(kTimerPaneCleanUp)) << "the clean-up runs once";
+    EXPECT_TRUE(Pane(ID_PANE_VOLUME)->IsValid());
+    EXPECT_TRUE(Pane(ID_PANE_GPS)->IsValid());
+    EXPECT_EQ(frame->mixerView, Pane(ID_PANE_VOLUME)->GetChild());
+    EXPECT_EQ(frame->gpsBar, Pane(ID_PANE_GPS)->GetChild());
+    EXPECT_EQ(PaneContent::made, 2);
+
+    // The operator shows the mixer and docks it at the right; the close saves the layout.
+    frame->paneManager.ShowPane(ID_PANE_VOLUME);
+    frame->paneManager.DockPane(Pane(ID_PANE_VOLUME), DockDirection::Right);
+    Close();
+
+    Open();
+    EXPECT_EQ(frame->firstRun, 0);
+    EXPECT_FALSE(Pane(ID_PANE_VOLUME)->IsHidden());
+    EXPECT_EQ(Pane(ID_PANE_VOLUME)->GetDirection(), DockDirection::Right);
+    EXPECT_TRUE(Pane(ID_PANE_GPS)->IsHidden());
+    // The clean-up leaves a restored layout alone, except that the GPS pane starts hidden.
+    frame->SendMessage(WM_TIMER, kTimerPaneCleanUp);
+    EXPECT_FALSE(Pane(ID_PANE_VOLUME)->IsHidden());
+    EXPECT_TRUE(Pane(ID_PANE_GPS)->IsHidden());
+
+    // "Reset Docking Windows" clears the setting: the next start is a first run again.
+    app.WriteProfileInt("Settings", "DockingWindowsInit", 0);
+    Open();
+    EXPECT_EQ(frame->firstRun, 1);
+}
+
+TEST_F(MainFrameTest, APaneIsFilledOnceAndOnlyTheMixerAndGpsPanesKeepAFixedSize) {
+    app.WriteProfileInt("Settings", "UseSuperTacticalDisplay", 1);
+    WritePrivateProfileStringA("GPS", "Type", "24", ini_.c_str());
+    Open();
+    for (UINT id : {ID_PANE_VOLUME, ID_PANE_GPS, ID_PANE_SUPER_TACTICAL})
+        frame->paneManager.ShowPane(id);
+    EXPECT_EQ(PaneContent::made, 3);
+    // Asked again for a pane that has its content: nothing new is made.
+    for (UINT id : {ID_PANE_VOLUME, ID_PANE_GPS, ID_PANE_SUPER_TACTICAL})
+        EXPECT_EQ(frame->SendMessage(WM_DOCKINGPANE_NOTIFY, DOCKINGPANE_SHOWWINDOW, LPARAM(Pane(id))), 1);
+    EXPECT_EQ(PaneContent::made, 3);
+    EXPECT_EQ(frame->superTacticalPane, Pane(ID_PANE_SUPER_TACTICAL));
+
+    EXPECT_EQ(Pane(ID_PANE_VOLUME)->GetMinTrackSize(), kVolumeSize);
+    EXPECT_EQ(Pane(ID_PANE_VOLUME)->GetMaxTrackSize(), kVolumeSize);
+    EXPECT_EQ(Pane(ID_PANE_GPS)->GetMaxTrackSize(), CSize(180, 90));
+    EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetMinTrackSize(), CSize(0, 0));
+    EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetMaxTrackSize(), CSize(0, 0));
+}
+
+TEST_F(MainFrameTest, CommandBarStateIsSavedAtCloseUnlessTheToolBarsAreLocked) {
+    Open();
+    frame->mainToolBar->FindControl(ID_KML_EXPORT)->SetHideFlags(kControlHideByRequest);
+    Close();
+    Open();
+    EXPECT_EQ(frame->mainToolBar->FindControl(ID_KML_EXPORT)->GetHideFlags(), kControlHideByRequest);
+    EXPECT_TRUE(frame->GetCommandBars()->IsRearrangeAllowed());
+
+    app.WriteProfileInt("MainFrame", "ToolBarLock", 1);
+    Open();
+    EXPECT_EQ(frame->toolBarLock, 1);
+    EXPECT_FALSE(frame->GetCommandBars()->IsRearrangeAllowed());
+    frame->mainToolBar->FindControl(ID_KML_EXPORT)->SetHideFlags(0);
+    Close();
+    Open();
+    EXPECT_EQ(frame->mainToolBar->FindControl(ID_KML_EXPORT)->GetHideFlags(), kControlHideByRequest);
+}
+
+TEST_F(MainFrameTest, TheTabStripReturnsWithTheTabbedArrangementOnly) {
+    for (const auto& [arrangement, tabbed] :
+         {std::pair{0, false}, std::pair{57650, false}, std::pair{29937, true}}) {
+        app.WriteProfileInt("Settings", "WindowArrange", arrangement);
+        Open();
+        EXPECT_EQ(frame->windowArrange, arrangement);
+        EXPECT_EQ(bool(frame->mdiTabs.IsAttached()), tabbed) << arrangement;
+        if (tabbed) {
+            EXPECT_EQ(frame->mdiTabs.GetTabOffset(), 64);
+        }
+    }
+}
+
+class MainFrameWindowsTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        MainFrameTest::SetUp();
+        Open();
+        frame->ShowWindow(SW_SHOW);
+        scanTemplate = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(ScanDoc),
+                                             RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ScanView));
+        app.AddDocTemplate(scanTemplate);
+    }
+    ScanView* OpenView() {
+        CDocument* doc = scanTemplate->OpenDocumentFile(nullptr);
+        EXPECT_NE(doc, nullptr);
+        return doc ? dynamic_cast<ScanView*>(frame->MDIGetActive()->GetActiveView()) : nullptr;
+    }
+    CMultiDocTemplate* scanTemplate = nullptr;
+};
+
+TEST_F(MainFrameWindowsTest, StepMessagesPostedFromAnotherThreadAllReachTheViewInOrder) {
+    ScanView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    const HWND target = view->GetSafeHwnd();
+    constexpr int kSteps = 200;
+    std::thread engine([target] {
+        for (int i = 0; i < kSteps; ++i)
+            ::PostMessage(target, WM_SCAN_STEP, WPARAM(i), 1);
+    });
+    engine.join();
+    ASSERT_TRUE(RunUntil([&] { return view->steps.size() == kSteps; }));
+    for (int i = 0; i < kSteps; ++i)
+        ASSERT_EQ(view->steps[i], WPARAM(i));
+}
+
+TEST_F(MainFrameWindowsTest, TimersCycleTheWindowsAndResumeTheWizardOnlyWhenNoneIsOpen) {
+    OpenView();
+    OpenView();
+    const auto children = frame->MDIGetChildren();
+    ASSERT_EQ(children.size(), 2u);
+    CMDIChildWnd* first = frame->MDIGetActive();
+    frame->SendMessage(WM_TIMER, kTimerWindowCycling);
+    EXPECT_NE(frame->MDIGetActive(), first);
+    frame->SendMessage(WM_TIMER, kTimerWindowCycling);
+    EXPECT_EQ(frame->MDIGetActive(), first);
+
+    int resumed = 0;
+    frame->resumeWizardHook = [&](CMainFrame* f) {
+        EXPECT_EQ(f, frame);
+        ++resumed;
+    };
+    frame->SetTimer(kTimerWizardResume, kWizardResumeMs);
+    frame->SendMessage(WM_TIMER, kTimerWizardResume);
+    EXPECT_EQ(resumed, 0) << "a window is open";
+    for (CMDIChildWnd* child : children)
+        child->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_EQ(frame->MDIGetActive(), nullptr);
+    frame->SendMessage(WM_TIMER, kTimerWizardResume);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(frame->KillTimer(kTimerWizardResume)) << "timer 2 stops once it ran the wizard";
+}
+
+TEST_F(MainFrameWindowsTest, MinimisingMutesOnlyWhenAskedAndRestoringAlwaysUnmutes) {
+    struct Case {
+        BOOL muteWhenMinimised;
+        UINT sizeType;
+        int before;
+        int after;
+    };
+    for (const Case c : {Case{TRUE, SIZE_MINIMIZED, 0, 1}, Case{FALSE, SIZE_MINIMIZED, 0, 0},
+                         Case{FALSE, SIZE_RESTORED, 1, 0}, Case{TRUE, SIZE_MAXIMIZED, 1, 0},
+                         Case{TRUE, 3 /* SIZE_MAXSHOW */, 1, 1}}) {
+        app.m_muteWhenNotActive = c.muteWhenMinimised;
+        CAudioLog::MasterMute(c.before);
+        frame->SendMessage(WM_SIZE, c.sizeType, MAKELPARAM(800, 600));
+        EXPECT_EQ(CAudioLog::IsMasterMuted(), c.after) << c.sizeType << " " << c.muteWhenMinimised;
+    }
+    CAudioLog::MasterMute(0);
+}
+
+TEST_F(MainFrameTest, CommandsGoFirstToTheFloatingFrameThatHoldsTheFocus) {
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    auto* floating = new FloatingFrame;
+    ASSERT_TRUE(floating->Create(nullptr, "Floating", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), frame));
+    ASSERT_TRUE(floating->field.Create(nullptr, "field", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                       CRect(0, 0, 50, 20), floating, 1));
+    floating->ShowWindow(SW_SHOW);
+    floating->field.GetWidget()->setFocusPolicy(Qt::StrongFocus);
+    floating->field.SetFocus();
+    if (!RunUntil([&] { return CWnd::GetFocus() == &floating->field; }, 1000))
+        GTEST_SKIP() << "this display gives no window the focus";
+
+    frame->SendMessage(WM_COMMAND, kFloatingCommand);
+    EXPECT_EQ(floating->commands, 1);
+    EXPECT_TRUE(frame->OnCmdMsg(kFloatingCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(floating->commands, 2);
+    // Without the focus inside it, the main frame's own routing decides: nobody handles it.
+    frame->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return CWnd::GetFocus() != &floating->field; }, 1000));
+    EXPECT_FALSE(frame->OnCmdMsg(kFloatingCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(floating->commands, 2);
+    floating->DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// The sound devices read from ALSA's process files, and the lookup of a line by name.
+#include "dravik/mixer.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class MixerTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        folder_ = home_.Root() + "/asound";
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { CMixer::SetSoundFolder("/proc/asound"); }
+    // Two cards as ALSA lists them: a built-in one with playback only on its second device,
+    // and a receiver's USB codec (its long name with a double blank) that captures.
+    void WriteTwoCards() {
+        std::ofstream(folder_ + "/cards")
+            << " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+               "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
+               " 1 [CODEC          ]: USB-Audio - USB AUDIO  CODEC\n"
+               "                      Burr-Brown from TI USB AUDIO  CODEC at usb\n";
+        std::ofstream(folder_ + "/pcm") << "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1\n"
+                                           "00-01: ALC892 Digital : ALC892 Digital : playback 1\n"
+                                           "01-00: USB Audio : USB Audio : playback 1 : capture 1\n"
+                                           "garbage line\n";
+        CMixer::SetSoundFolder(folder_);
+    }
+    std::string folder_;
+};
+
+TEST_F(MixerTest, DevicesAreListedWithTheirCardsAndDirections) {
+    WriteTwoCards();
+    ASSERT_EQ(CMixer::BuildAudioDeviceList(1), 3);
+    const auto devices = CMixer::AudioDevices();
+    EXPECT_EQ(devices[1].cardName, "HDA Intel PCH");
+    EXPECT_EQ(devices[1].name, "ALC892 Digital");
+    EXPECT_TRUE(devices[1].playback);
+    EXPECT_FALSE(devices[1].capture);
+    EXPECT_EQ(devices[1].Line(), 1);
+    EXPECT_EQ(devices[2].cardName, "USB AUDIO  CODEC");
+    EXPECT_EQ(devices[2].Line(), 16);
+}
+
+TEST_F(MixerTest, ALineIsFoundByNameWhateverItsCaseAndBlanksAndOnlyInItsDirection) {
+    WriteTwoCards();
+    struct Case {
+        DWORD sourceType;
+        const char* name;
+        int line;
+    };
+    for (const Case c :
+         {Case{MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC", 16}, Case{MIXER_SOURCE_LINE, "usb audio", 16},
+          Case{MIXER_SOURCE_MICROPHONE, "ALC892 Digital", -1}, Case{0x0004, "ALC892 Digital", 1},
+          Case{MIXER_SOURCE_MICROPHONE, "USB Audio Filter", -1}, Case{MIXER_SOURCE_MICROPHONE, "", -1},
+          Case{MIXER_SOURCE_MICROPHONE, nullptr, -1}})
+        EXPECT_EQ(CMixer::LocateLine(0, c.sourceType, c.name), c.line) << (c.name ? c.name : "(null)");
+}
+
+TEST_F(MixerTest, WithoutASoundCardThereAreNoDevicesAndNoLines) {
+    CMixer::SetSoundFolder(folder_ + "/missing");
+    EXPECT_EQ(CMixer::BuildAudioDeviceList(1), 0);
+    EXPECT_TRUE(CMixer::AudioDevices().empty());
+    EXPECT_EQ(CMixer::LocateLine(0, MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC"), -1);
+}
+
+} // namespace

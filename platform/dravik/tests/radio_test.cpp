@@ -1,0 +1,96 @@
+// Radio and tone-reader descriptions made per type: the words the program tests and what a
+// model offers.
+#include "dravik/radio.h"
+
+#include "dravik/device_descriptor.h"
+#include "dravik/id_format.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(Radio, TheWordsOfEachTypeComeFromItsDeviceAndModelRows) {
+    struct Case {
+        int type;
+        BYTE describedType;
+        DWORD capabilities;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {1, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                  // simulated VHF/UHF receiver
+        {2, 2, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF, 0},                       // simulated HF receiver
+        {14, 14, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF | RADIO_CAP_VHF_UHF, 0}, // AR-3000: both
+        {257, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                // only the low 8 bits count
+        {12, 12, 0, 0},                                                         // a tone decoder board
+        {24, 24, 0, 0},                                                         // a GPS receiver
+        {125, 125, RADIO_CAP_CONTROLLABLE, RADIO_FLAG_DIRECT_AUDIO},            // digital audio, no model row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<Radio> radio(Radio::CreateRadio(c.type));
+        ASSERT_NE(radio, nullptr);
+        EXPECT_EQ(radio->type, c.describedType);
+        EXPECT_EQ(radio->capabilities, c.capabilities);
+        EXPECT_EQ(radio->flags, c.flags);
+        EXPECT_EQ(radio->systemTypes, Device(c.describedType).SystemTypes());
+        EXPECT_EQ(radio->modelName, Device(c.describedType).DisplayName());
+        EXPECT_EQ(radio->inUse, 0);
+    }
+    for (int type : {0, 140, 200, 256})
+        EXPECT_EQ(Radio::CreateRadio(type), nullptr) << type;
+}
+
+TEST(Radio, AModelRowGivesBandsModesStepsMemoriesAndControls) {
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(18));
+    const RadioModelInfo* model = FindRadioModel(18);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(radio->bands.data(), model->bands.data());
+    EXPECT_EQ(radio->bands.size(), model->bands.size());
+    EXPECT_EQ(radio->modes.size(), model->modes.size());
+    EXPECT_EQ(radio->steps.size(), model->steps.size());
+    EXPECT_EQ(radio->memoryChannels, model->memoryChannels);
+    EXPECT_EQ(radio->controls, model->controls);
+
+    std::unique_ptr<Radio> bare(Radio::CreateRadio(125));
+    EXPECT_TRUE(bare->bands.empty());
+    EXPECT_EQ(bare->memoryChannels, 0);
+}
+
+TEST(Decoder, OnlyToneReadersAndDevicesBesideARadioAreDecoders) {
+    struct Case {
+        int type;
+        bool decoder;
+    };
+    for (const Case c : {Case{12, true}, Case{72, true}, Case{268, true}, Case{136, true}, Case{74, true},
+                         Case{1, false}, Case{24, false}, Case{0, false}, Case{9, false}}) {
+        std::unique_ptr<Decoder> decoder(Decoder::CreateDecoder(c.type));
+        EXPECT_EQ(decoder != nullptr, c.decoder) << c.type;
+        if (decoder) {
+            EXPECT_EQ(decoder->type, c.type & 0xFF);
+            EXPECT_EQ(decoder->systemTypes, Device(c.type & 0xFF).SystemTypes());
+        }
+    }
+}
+
+TEST(IdFormat, EachStyleIsSetAndReadBackAndAskingChangesNothing) {
+    for (auto style : {&format_motorola_style, &format_edacs_style}) {
+        const int original = style(255);
+        EXPECT_EQ(style(3), original);
+        EXPECT_EQ(style(255), 3);
+        EXPECT_EQ(style(255), 3);
+        EXPECT_EQ(style(original), 3);
+        EXPECT_EQ(style(255), original);
+    }
+    // The two are apart.
+    format_motorola_style(1);
+    format_edacs_style(2);
+    EXPECT_EQ(format_motorola_style(255), 1);
+    EXPECT_EQ(format_edacs_style(255), 2);
+    format_motorola_style(0);
+    format_edacs_style(0);
+}
+
+} // namespace
