@@ -2,21 +2,12 @@
 // against its emulator on a pseudo-terminal, reached through the configuration's port map as
 // "COM7": the start-up handshake, tuning and reading back, a memory programmed through the
 // keypad, and an engine that lets the scanner scan by itself and follows it.
-#include "engine/scan_api.h"
-
-#include "testing/message_sink.h"
 #include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
-#include "testing/uniden_tt_emulator.h"
-#include "win/messages.h"
+#include "testing/uniden_tt_scanner_test.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,77 +18,10 @@ template <typename T> T value_of(T value) {
     return value;
 }
 
-constexpr int kBc785d = 70;
-constexpr int kBc785Kind = 5;
 constexpr uint16_t kPassThroughProgram = 0x2;
 
-scan_vfo_record Vfo(uint32_t frequency, uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class UnidenTtScanner : public ::testing::Test {
+class UnidenTtScanner : public UnidenTtScannerTest {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        scanner_ = std::make_unique<UnidenTtEmulator>("BC785D", kBc785Kind);
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << scanner_->PortPath() << "\n";
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // Takes a done message a wait saw end but left queued, so it cannot end the next wait.
-    void Settle() { sink_.Pump(); }
-
-    static device Record() {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kBc785d;
-        record.Baud = 9600;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "BC785D", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open() {
-        device record = Record();
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    // Waits until the scanner has received `command` (counting from command number `from`).
-    bool WaitForCommand(const std::string& command, std::size_t from = 0, DWORD timeout_ms = 5000) {
-        const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::vector<std::string> commands = scanner_->Commands();
-            if (std::find(commands.begin() + long(std::min(from, commands.size())), commands.end(),
-                          command) != commands.end())
-                return true;
-            const double waited_ms = SecondsSince(start) * 1000;
-            if (waited_ms >= timeout_ms) return false;
-            scanner_->WaitForCommands(commands.size() + 1, DWORD(timeout_ms - waited_ms));
-        }
-    }
-
     // Waits for the engine's next history record.
     bool NextHit(uint16_t engine, scan_history_record* hit, double timeout_s = 8.0) {
         const auto start = std::chrono::steady_clock::now();
@@ -107,10 +31,6 @@ protected:
         }
         return false;
     }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<UnidenTtEmulator> scanner_;
 };
 
 TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypad) {

@@ -3,22 +3,12 @@
 // on a pseudo-terminal ("COM7" in the configuration's port map). The driver resends without
 // limit, so a fault never ends a command by itself: each case shows that the engine stays
 // responsive, takes nothing from a bad reply, and that the device serves again afterwards.
-#include "engine/scan_api.h"
-
-#include "testing/message_sink.h"
-#include "testing/temporary_home.h"
-#include "testing/uniden_tt_emulator.h"
-#include "win/messages.h"
+#include "testing/uniden_tt_scanner_test.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,90 +17,9 @@ template <typename T> T value_of(T value) {
     return value;
 }
 
-constexpr int kBc785d = 70;
-constexpr int kBc785Kind = 5;
 constexpr DWORD kConnectionLost = 0x1000;
 
-scan_vfo_record Vfo(uint32_t frequency, uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class UnidenTtFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        NewScanner();
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    void NewScanner() {
-        scanner_ = std::make_unique<UnidenTtEmulator>("BC785D", kBc785Kind);
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << scanner_->PortPath() << "\n";
-    }
-
-    void Settle() { sink_.Pump(); }
-
-    static device Record() {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kBc785d;
-        record.Baud = 9600;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "BC785D", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open() {
-        device record = Record();
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    // Waits until the scanner has received `command` `times` times from command number `from` on.
-    bool WaitForRepeats(const std::string& command, std::size_t from, int times, DWORD timeout_ms = 5000) {
-        const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::vector<std::string> commands = scanner_->Commands();
-            const auto first = commands.begin() + long(std::min(from, commands.size()));
-            if (std::count(first, commands.end(), command) >= times) return true;
-            const double waited_ms = SecondsSince(start) * 1000;
-            if (waited_ms >= timeout_ms) return false;
-            scanner_->WaitForCommands(commands.size() + 1, DWORD(timeout_ms - waited_ms));
-        }
-    }
-
-    device Status(uint16_t handle) {
-        device status;
-        std::memset(&status, 0, sizeof status);
-        EXPECT_EQ(scan_device_status(handle, &status), 0u);
-        return status;
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<UnidenTtEmulator> scanner_;
-};
+using UnidenTtFaults = UnidenTtScannerTest;
 
 TEST_F(UnidenTtFaults, ASilentScannerTimesTheOpenOutAndOpensOnceItAnswers) {
     scanner_->SetFault(RadioEmulator::Fault::silence);
@@ -138,7 +47,7 @@ TEST_F(UnidenTtFaults, NoiseAndHalfRepliesAreAskedAgainAndTheDeviceServesOnceThe
     std::size_t from = scanner_->Commands().size();
     scan_vfo_record tune = Vfo(851012500);
     EXPECT_EQ(scan_device_vfo_fast_write(handle, &tune), 0u);
-    EXPECT_TRUE(WaitForRepeats("RF08510125", from, 2)) << "no answer: the tune goes out again";
+    EXPECT_TRUE(WaitForCommand("RF08510125", from, 2)) << "no answer: the tune goes out again";
     EXPECT_NE(value_of(Status(handle).driver_state), 0) << "still waiting, not done";
     EXPECT_EQ(scan_device_stop(handle), 0u);
     EXPECT_EQ(value_of(Status(handle).driver_state), 0);
@@ -147,7 +56,7 @@ TEST_F(UnidenTtFaults, NoiseAndHalfRepliesAreAskedAgainAndTheDeviceServesOnceThe
     from = scanner_->Commands().size();
     scan_vfo_record recall = Vfo(0, 105);
     EXPECT_EQ(scan_device_mem_read(handle, &recall), 0u);
-    EXPECT_TRUE(WaitForRepeats("MA105", from, 3)) << "half a channel reply carries no frequency";
+    EXPECT_TRUE(WaitForCommand("MA105", from, 3)) << "half a channel reply carries no frequency";
     EXPECT_EQ(scan_device_stop(handle), 0u);
     EXPECT_NE(value_of(Status(handle).current_vfo.frequency), 851025000u) << "nothing read from half replies";
 

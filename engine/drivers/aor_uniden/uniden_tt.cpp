@@ -357,6 +357,13 @@ bool retry(device* dev, BYTE previous) {
     return true;
 }
 
+// Sends a command and moves on to `next`, which runs on the reply or after the reply time-out.
+long command(device* dev, const char* text, BYTE next) {
+    uniden_tt_send_text(dev, text);
+    dev->driver_state = next;
+    return long(uniden_tt_reply_timeout(dev));
+}
+
 // Runs one state; answers the delay before the step runs again, -1 for none, or -2 to run the
 // (new) state at once.
 long run_state(device* dev) {
@@ -369,9 +376,7 @@ long run_state(device* dev) {
     const BYTE mode_code = uniden_tt_mode_code(dev);
     switch (state) {
     case 1:
-        uniden_tt_send_text(dev, "MD\r");
-        state = 2;
-        return d;
+        return command(dev, "MD\r", 2);
     case 2:
         if (has_bits(dev, UNIDEN_TT_REPLY_MODE)) {
             uniden_tt_send_text(dev, "SI\r");
@@ -383,29 +388,19 @@ long run_state(device* dev) {
         }
         return d;
     case 3:
-        uniden_tt_send_text(dev, "MUA\r");
-        state = 4;
-        return d;
+        return command(dev, "MUA\r", 4);
     case 4:
         if (retry(dev, 3)) return again;
-        uniden_tt_send_text(dev, "MD\r");
-        state = 5;
-        return d;
+        return command(dev, "MD\r", 5);
     case 5:
         if (retry(dev, 4)) return again;
-        uniden_tt_send_text(dev, "RIF\r");
-        state = 6;
-        return d;
+        return command(dev, "RIF\r", 6);
     case 6:
         if (retry(dev, 5)) return again;
-        uniden_tt_send_text(dev, "QUF\r");
-        state = 7;
-        return d;
+        return command(dev, "QUF\r", 7);
     case 7:
         if (retry(dev, 6)) return again;
-        uniden_tt_send_text(dev, dev->Type == UNIDEN_TT_TYPE_BC780 ? "LCD TRUNK\r" : "MD\r");
-        state = 8;
-        return d;
+        return command(dev, dev->Type == UNIDEN_TT_TYPE_BC780 ? "LCD TRUNK\r" : "MD\r", 8);
     case 8:
     case UNIDEN_TT_STATE_VFO_READ:
     case 51: // the tone of a programmed memory went out
@@ -422,9 +417,7 @@ long run_state(device* dev) {
             return again;
         }
         dev->link_control_1 = 0;
-        uniden_tt_send_text(dev, "RM\r");
-        state = 22;
-        return d;
+        return command(dev, "RM\r", 22);
     case 22:
         if (dev->reply_flag != 0) return done(dev);
         state = 21;
@@ -432,9 +425,7 @@ long run_state(device* dev) {
 
     case 40:
         drop_unsupported_trunk_flag(dev);
-        uniden_tt_send_text(dev, "MD\r");
-        state = 41;
-        return d;
+        return command(dev, "MD\r", 41);
     case 41: {
         const bool programming = mode_code == 13 || mode_code == 14;
         if (!(vfo.flags & 0x80)) {
@@ -447,9 +438,7 @@ long run_state(device* dev) {
             state = 46;
             return 1;
         }
-        uniden_tt_send_text(dev, "KEY13H\r");
-        state = 42;
-        return d;
+        return command(dev, "KEY13H\r", 42);
     }
     case 42:
     case 44:
@@ -463,42 +452,31 @@ long run_state(device* dev) {
     case 43: {
         char text[16];
         std::snprintf(text, sizeof text, "KEY02 %u\r", unsigned((channel_bank % 10 + 1) % 10));
-        uniden_tt_send_text(dev, text);
-        state = 44;
-        return d;
+        return command(dev, text, 44);
     }
     case 45:
-        uniden_tt_send_text(dev, "KEY04\r");
-        state = 46;
-        return d;
+        return command(dev, "KEY04\r", 46);
     case 46:
         if (kind == UNIDEN_TT_KIND_BC895) {
             state = 49;
             return 1;
         }
-        uniden_tt_send_text(dev, "TB\r");
-        state = 47;
-        return d;
+        return command(dev, "TB\r", 47);
     case 47:
         if (uniden_tt_current_bank(dev) == channel_bank) {
             state = 49;
             return 1;
         }
-        uniden_tt_send_text(dev, "KEY14\r");
-        state = 48;
-        return d;
+        return command(dev, "KEY14\r", 48);
     case 48:
-        uniden_tt_send_text(dev, "KEY13\r");
-        state = 40;
-        return d;
+        return command(dev, "KEY13\r", 40);
     case 49: {
         dev->link_control_1 = 0;
         uniden_tt_byte(dev, UNIDEN_TT_AREA_MEMORY_PROGRAMMED) = 255;
         char text[32];
-        if (uniden_tt_format_memory_program(vfo.channel_number, vfo.frequency, text, sizeof text) != 0)
-            uniden_tt_send_text(dev, text);
-        state = 50;
-        return d;
+        if (uniden_tt_format_memory_program(vfo.channel_number, vfo.frequency, text, sizeof text) == 0)
+            text[0] = 0;
+        return command(dev, text, 50);
     }
     case 50:
         if (dev->reply_flag == 0) {
@@ -515,41 +493,33 @@ long run_state(device* dev) {
         return d;
     case 81:
         if (retry(dev, 80)) return again;
-        uniden_tt_send_text(dev, "MUA\r");
-        state = 82;
-        return d;
+        return command(dev, "MUA\r", 82);
     case 82:
         if (retry(dev, 81)) return again;
         return done(dev);
 
     case 90:
-        uniden_tt_send_text(dev, "MA000\r");
-        state = 91;
-        return d;
+        return command(dev, "MA000\r", 91);
     case 91: {
         if (retry(dev, 90)) return again;
-        state = 92;
         char text[16];
-        if (uniden_tt_format_step(dev->requested_vfo.step, text, sizeof text) == 0) return 1;
-        uniden_tt_send_text(dev, text);
-        return d;
+        if (uniden_tt_format_step(dev->requested_vfo.step, text, sizeof text) != 0)
+            return command(dev, text, 92);
+        state = 92; // a step the scanner has no key for: the sweep goes on with its own
+        return 1;
     }
     case 92: {
         if (retry(dev, 91)) return again;
         const BYTE modulation = dev->requested_vfo.modulation;
-        const char* command = modulation == MOD_AM     ? "RM AM\r"
-                              : modulation == MOD_FM_W ? "RM WFM\r"
-                              : modulation == MOD_FM_N ? "RM NFM\r"
-                                                       : "RM FM\r";
-        uniden_tt_send_text(dev, command);
-        state = 93;
-        return d;
+        const char* text = modulation == MOD_AM     ? "RM AM\r"
+                           : modulation == MOD_FM_W ? "RM WFM\r"
+                           : modulation == MOD_FM_N ? "RM NFM\r"
+                                                    : "RM FM\r";
+        return command(dev, text, 93);
     }
     case 93:
         if (retry(dev, 92)) return again;
-        uniden_tt_send_text(dev, "MUN\r");
-        state = 94;
-        return d;
+        return command(dev, "MUN\r", 94);
     case 94:
         if (retry(dev, 93)) return again;
         vfo.frequency = dev->requested_vfo.frequency;
@@ -566,18 +536,14 @@ long run_state(device* dev) {
         return dev->MinLockup;
     case 103:
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
-        uniden_tt_send_text(dev, "SQ\r");
-        state = 104;
-        return d;
+        return command(dev, "SQ\r", 104);
     case 104:
         if (!has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
             state = 103;
             return again;
         }
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
-        uniden_tt_send_text(dev, "SG\r");
-        state = 105;
-        return d;
+        return command(dev, "SG\r", 105);
     case 105:
         if (!has_bits(dev, UNIDEN_TT_REPLY_SIGNAL)) {
             state = 104;
@@ -602,9 +568,7 @@ long run_state(device* dev) {
         state = 141;
         return d;
     case 141:
-        uniden_tt_send_text(dev, "MUA\r");
-        state = 142;
-        return d;
+        return command(dev, "MUA\r", 142);
     case 142:
     case 143:
     case 144:
@@ -695,24 +659,34 @@ BYTE uniden_tt_byte(const device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
-WORD uniden_tt_word(const device* dev, std::size_t at) {
-    WORD value = 0;
+namespace {
+
+template <typename Field> Field area_get(const device* dev, std::size_t at) {
+    Field value = 0;
     std::memcpy(&value, &dev->driver_area[at], sizeof value);
     return value;
+}
+
+template <typename Field> void area_set(device* dev, std::size_t at, Field value) {
+    std::memcpy(&dev->driver_area[at], &value, sizeof value);
+}
+
+} // namespace
+
+WORD uniden_tt_word(const device* dev, std::size_t at) {
+    return area_get<WORD>(dev, at);
 }
 
 void uniden_tt_set_word(device* dev, std::size_t at, WORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
+    area_set(dev, at, value);
 }
 
 DWORD uniden_tt_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
+    return area_get<DWORD>(dev, at);
 }
 
 void uniden_tt_set_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
+    area_set(dev, at, value);
 }
 
 DWORD uniden_tt_options(const device* dev) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -523,31 +524,27 @@ DWORD command_routine(model_set set, scan_engine* engine, device* dev) {
 }
 
 // ---- Poll cycles ---------------------------------------------------------------------------
+// Each call takes the poll sub-step s and advances it; a step that sends waits for the reply
+// (or 100 ms), a skipped step takes 1 ms, and "restart" begins the cycle again.
 
-// The parts of the cycles the model groups share.
-DWORD kinds47_cycle_3_8(device* dev, scan_engine* engine, BYTE s, bool sends_on_4) {
-    switch (s) {
-    case 0:
-        return sent(dev, "SG\r");
-    case 1:
-        return sent(dev, "MD\r");
-    case 2:
-        return sent(dev, "TB\r");
-    case 3:
-        uniden_tt_sync_id_lists(dev);
-        if (!trunk_id_mode(dev)) return sent(dev, "MA\r");
-        return list_pending(dev) ? send_list_command(dev) : skip_delay;
-    case 4:
-        if (trunk_id_mode(dev) && id_scan_differs(dev)) return sent(dev, "KEY13H\r");
-        return sends_on_4 ? send_delay : skip_delay;
-    case 5:
-        if (dev->reply_flag != 0) engine_arm_step_timer(engine);
-        return 10;
-    default:
-        restart(dev);
-        return skip_delay;
-    }
-}
+struct poll_context {
+    device* dev;
+    scan_engine* engine;
+    BYTE s;
+    BYTE kind;
+    bool shows_lcd; // the scanner shows a search: its tags are on the LCD
+    bool lcd_ic;    // the "IC" pair names no tag: the tags are on the LCD
+    char bank;
+    unsigned memory;
+};
+
+// The display commands of a model group: the two LCD lines that carry the tags, and whether
+// the model has no "AR" command.
+struct tag_lines {
+    const char* first;
+    const char* second;
+    bool no_ar;
+};
 
 DWORD cycle_idle(device* dev, BYTE s) {
     switch (s) {
@@ -564,6 +561,328 @@ DWORD cycle_idle(device* dev, BYTE s) {
     }
 }
 
+// Squelch open (modes 3 and 8): wait for frequency, channel and mode, keep the ID lists.
+DWORD cycle_opened(const poll_context& p, bool sends_on_4) {
+    device* dev = p.dev;
+    switch (p.s) {
+    case 0:
+        return sent(dev, "SG\r");
+    case 1:
+        return sent(dev, "MD\r");
+    case 2:
+        return sent(dev, "TB\r");
+    case 3:
+        uniden_tt_sync_id_lists(dev);
+        if (!trunk_id_mode(dev)) return sent(dev, "MA\r");
+        return list_pending(dev) ? send_list_command(dev) : skip_delay;
+    case 4:
+        if (trunk_id_mode(dev) && id_scan_differs(dev)) return sent(dev, "KEY13H\r");
+        return sends_on_4 ? send_delay : skip_delay;
+    case 5:
+        if (dev->reply_flag != 0) engine_arm_step_timer(p.engine);
+        return 10;
+    default:
+        restart(dev);
+        return skip_delay;
+    }
+}
+
+// A conventional hit (mode 5), steps 0-7: channel, mode, delay and the tags.
+DWORD cycle_hit_tags(const poll_context& p, const tag_lines& lines) {
+    device* dev = p.dev;
+    switch (p.s) {
+    case 0:
+        return sent(dev, "SG\r");
+    case 1:
+        return lines.no_ar ? skip_delay : sent(dev, "ARN\r");
+    case 2:
+        return sent(dev, "MA\r");
+    case 3:
+        return sent(dev, "MD\r");
+    case 4:
+        return sent(dev, "DL\r");
+    case 5:
+        clear_tag(dev->text_2);
+        return p.shows_lcd ? sent(dev, lines.first) : sentf(dev, "TA C %03u\r", p.memory % 1000);
+    case 6:
+        return p.shows_lcd ? sent(dev, lines.second) : sentf(dev, "TA B %c\r", unsigned(p.bank));
+    default:
+        if (p.shows_lcd) tags_from_lcd(dev, 3, 2);
+        return tags_read(dev, p.engine);
+    }
+}
+
+// The ID-list steps of a call, i = 0-4: the "IC" pair, the bank's list when the PC changed it,
+// the ID-scan key while the wanted and the shown state differ, the scanner's lists, and the
+// end of the tag reading.
+DWORD call_list_step(const poll_context& p, int i) {
+    device* dev = p.dev;
+    switch (i) {
+    case 0:
+        return send_ic(dev);
+    case 1:
+        return list_pending(dev) ? send_list_command(dev) : skip_delay;
+    case 2:
+        return id_scan_differs(dev) ? sent(dev, "KEY13H\r") : skip_delay;
+    case 3:
+        return sent(dev, "IS\r");
+    default:
+        return tags_read(dev, p.engine);
+    }
+}
+
+// A talk-group call (mode 26), steps 0-11: system, mode, the ID's tags and the ID lists.
+DWORD cycle_call_tags(const poll_context& p, const tag_lines& lines) {
+    device* dev = p.dev;
+    switch (p.s) {
+    case 0:
+        return sent(dev, "SG\r");
+    case 1:
+        return lines.no_ar ? skip_delay : sent(dev, "ARN\r");
+    case 2:
+        return sent(dev, "TB\r");
+    case 3:
+        return sent(dev, "MD\r");
+    case 4:
+        return call_list_step(p, 0);
+    case 5:
+        return p.lcd_ic ? sent(dev, lines.first)
+                        : sentf(dev, "TA I %c %c%c\r", unsigned(p.bank), dev->live_byte_3, dev->live_byte_4);
+    case 6:
+        if (p.lcd_ic) {
+            std::memcpy(dev->text_1, uniden_tt_lcd_row(dev, 2), UNIDEN_TT_TAG_SIZE);
+            return sent(dev, lines.second);
+        }
+        return sentf(dev, "TA L %c %c\r", unsigned(p.bank), dev->live_byte_3);
+    case 7:
+        return sentf(dev, "TA B %c\r", unsigned(p.bank));
+    default:
+        return call_list_step(p, p.s - 7);
+    }
+}
+
+// Manual mode (7): the commands of the even steps (null: none); from step `restart_at` on the
+// cycle begins again. Every step takes `delay` ms.
+DWORD cycle_follow(const poll_context& p, std::initializer_list<const char*> commands, BYTE restart_at,
+                   DWORD delay) {
+    if (p.s >= restart_at) {
+        restart(p.dev);
+        return delay;
+    }
+    const std::size_t index = p.s / 2;
+    if (p.s % 2 == 0 && index < commands.size() && commands.begin()[index] != nullptr)
+        uniden_tt_send_text(p.dev, commands.begin()[index]);
+    return delay;
+}
+
+DWORD poll_kinds47(const poll_context& p) {
+    device* dev = p.dev;
+    const tag_lines lines = {"LCD3\r", "LCD4\r",
+                             p.kind == UNIDEN_TT_KIND_BC250 || p.kind == UNIDEN_TT_KIND_BC296};
+    switch (p.engine->mode) {
+    case SCAN_MODE_NEXT:
+    case SCAN_MODE_HANG:
+    case SCAN_MODE_VOICE_HANG:
+        return cycle_idle(dev, p.s);
+    case SCAN_MODE_DWELL:
+    case SCAN_MODE_PARKED:
+        return cycle_opened(p, true);
+    case SCAN_MODE_HIT:
+        if (p.s < 8) return cycle_hit_tags(p, lines);
+        if (p.s == 8) return std::int16_t(dev->current_vfo.hang) == -1 ? sent(dev, "DLN +2\r") : skip_delay;
+        if (p.s == 9) return clear_signal_then(dev, "SG\r");
+        return average_then(dev, p.engine, 9);
+    case SCAN_MODE_FOLLOW:
+        return cycle_follow(p, {"MD\r", "MA\r", "SG\r"}, 5, send_delay);
+    case SCAN_MODE_VOICE_HIT:
+        if (p.s < 12) return cycle_call_tags(p, lines);
+        if (p.s == 12) return clear_signal_then(dev, "SG\r");
+        return average_then(dev, p.engine, 12);
+    default:
+        return slow_delay;
+    }
+}
+
+DWORD poll_kinds03(const poll_context& p) {
+    device* dev = p.dev;
+    const bool pro2052 = p.kind == UNIDEN_TT_KIND_PRO2052; // no "SG" or "AR" on it
+    switch (p.engine->mode) {
+    case SCAN_MODE_NEXT:
+    case SCAN_MODE_HANG:
+    case SCAN_MODE_VOICE_HANG:
+        return cycle_idle(dev, p.s);
+    case SCAN_MODE_DWELL:
+    case SCAN_MODE_PARKED:
+        if (p.s == 0) return pro2052 ? skip_delay : sent(dev, "SG\r");
+        if (p.s == 2) return sent(dev, "MA\r");
+        if (p.s == 3) {
+            uniden_tt_sync_id_lists(dev);
+            return list_pending(dev) ? send_list_command(dev) : skip_delay;
+        }
+        return cycle_opened(p, false);
+    case SCAN_MODE_HIT:
+        switch (p.s) {
+        case 0:
+            return pro2052 ? skip_delay : sent(dev, "SG\r");
+        case 1:
+            return pro2052 ? skip_delay : sent(dev, "ARN\r");
+        case 2:
+            return sent(dev, "MA\r");
+        case 3:
+            return sent(dev, "MD\r");
+        case 4:
+            return tags_read(dev, p.engine);
+        case 5:
+            return clear_signal_then(dev, pro2052 ? "MD\r" : "SG\r");
+        default:
+            return average_then(dev, p.engine, 5);
+        }
+    case SCAN_MODE_FOLLOW:
+        return cycle_follow(p, {"MD\r", "MA\r", "SG\r"}, pro2052 ? 4 : 5, send_delay);
+    case SCAN_MODE_VOICE_HIT:
+        switch (p.s) {
+        case 9:
+            dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
+            [[fallthrough]];
+        case 0:
+            return pro2052 ? skip_delay : sent(dev, "SG\r");
+        case 1:
+            return pro2052 ? skip_delay : sent(dev, "ARN\r");
+        case 2:
+            return sent(dev, "TB\r");
+        case 3:
+            return sent(dev, "MD\r");
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            return call_list_step(p, p.s - 4);
+        default:
+            return average_then(dev, p.engine, 9);
+        }
+    default:
+        return slow_delay;
+    }
+}
+
+DWORD poll_kinds12(const poll_context& p) {
+    device* dev = p.dev;
+    const tag_lines lines = {"LCD LINE1\r", "LCD LINE2\r", p.kind == UNIDEN_TT_KIND_BC245};
+    switch (p.engine->mode) {
+    case SCAN_MODE_NEXT:
+    case SCAN_MODE_HANG:
+    case SCAN_MODE_VOICE_HANG:
+        if (p.s == 4) return sent(dev, "LCD TRUNK\r");
+        if (p.s == 5) return skip_delay;
+        return cycle_idle(dev, p.s < 4 ? p.s : 4);
+    case SCAN_MODE_DWELL:
+    case SCAN_MODE_PARKED:
+        return cycle_opened(p, false);
+    case SCAN_MODE_HIT:
+        if (p.s < 8) return cycle_hit_tags(p, lines);
+        if (p.s == 8) return sent(dev, "LCD TRUNK\r");
+        if (p.s == 9) return skip_delay;
+        if (p.s == 10) return std::int16_t(dev->current_vfo.hang) == -1 ? sent(dev, "DLN +2\r") : skip_delay;
+        if (p.s == 11) return clear_signal_then(dev, "SG\r");
+        return average_then(dev, p.engine, 11);
+    case SCAN_MODE_FOLLOW:
+        return cycle_follow(p, {"MD\r", "MA\r", "LCD TRUNK\r", "SG\r"}, 7, 50);
+    case SCAN_MODE_VOICE_HIT:
+        if (p.s < 12) return cycle_call_tags(p, lines);
+        if (p.s == 12) return sent(dev, "LCD TRUNK\r");
+        if (p.s == 13) return skip_delay;
+        if (p.s == 14) return clear_signal_then(dev, "SG\r");
+        return average_then(dev, p.engine, 12);
+    default:
+        return slow_delay;
+    }
+}
+
+DWORD poll_bct8(const poll_context& p) {
+    device* dev = p.dev;
+    const bool search_or_highway = mode_code_between(dev, 3, 6) || mode_code_between(dev, 9, 12);
+    switch (p.engine->mode) {
+    case SCAN_MODE_NEXT:
+    case SCAN_MODE_HANG:
+    case SCAN_MODE_VOICE_HANG: {
+        constexpr DWORD odd_delay = 50;
+        static const char* const idle[] = {"MD\r", "SB\r", "HW\r", "WM\r", "WL\r", "US\r", "PR\r", "DL\r"};
+        if (p.s >= 15) {
+            restart(dev);
+            return odd_delay;
+        }
+        return p.s % 2 == 1 ? odd_delay : sent(dev, idle[p.s / 2]);
+    }
+    case SCAN_MODE_DWELL:
+    case SCAN_MODE_PARKED:
+        switch (p.s) {
+        case 0:
+            return sent(dev, "MD\r");
+        case 1:
+            if (search_or_highway) return sent(dev, "LCD FRQ\r");
+            return sent(dev, trunk_id_mode(dev) ? "TB\r" : "MA\r");
+        case 2:
+            return search_or_highway ? sent(dev, "DL\r") : skip_delay;
+        case 3:
+            uniden_tt_sync_id_lists(dev);
+            return list_pending(dev) ? send_list_command(dev) : skip_delay;
+        case 4:
+            if (trunk_id_mode(dev) && id_scan_differs(dev)) return sent(dev, "KEY13H\r");
+            return mode_code_between(dev, 5, 6) ? sent(dev, "SV\r") : skip_delay;
+        default:
+            return cycle_opened(p, false);
+        }
+    case SCAN_MODE_HIT:
+        switch (p.s) {
+        case 0:
+            return sent(dev, "MD\r");
+        case 1:
+        case 5:
+            return sent(dev, search_or_highway ? "LCD FRQ\r" : "MA\r");
+        case 2:
+            return sent(dev, search_or_highway ? "LCD CHN\r" : "MA\r");
+        case 3:
+            bct8_texts(dev);
+            tags_read(dev, p.engine);
+            return send_delay;
+        case 4:
+            return clear_signal_then(dev, "MD\r");
+        case 6:
+            return sent(dev, "WM\r");
+        default:
+            uniden_tt_signal_average(dev, p.engine);
+            area(dev, UNIDEN_TT_AREA_POLL_STEP) = 4;
+            return send_delay;
+        }
+    case SCAN_MODE_FOLLOW:
+        return cycle_follow(p, {"MD\r", mode_code_between(dev, 9, 12) ? "LCD FRQ\r" : "MA\r"}, 3, send_delay);
+    case SCAN_MODE_VOICE_HIT:
+        switch (p.s) {
+        case 0:
+            return sent(dev, "LCD FRQ\r");
+        case 1:
+            return sent(dev, "TB\r");
+        case 2:
+            return sent(dev, "MD\r");
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return call_list_step(p, p.s - 3);
+        case 8:
+            return sent(dev, "MD\r");
+        case 9:
+            return sent(dev, "WM\r");
+        default:
+            return average_then(dev, p.engine, 8);
+        }
+    default:
+        return slow_delay;
+    }
+}
+
 DWORD poll_routine(model_set set, device* dev) {
     scan_engine* engine = uniden_tt_passthrough_engine(dev);
     if (engine == nullptr) return slow_delay;
@@ -574,376 +893,25 @@ DWORD poll_routine(model_set set, device* dev) {
     const BYTE mode = engine->mode;
     if (mode == SCAN_MODE_IDLE || mode > SCAN_MODE_VOICE_HANG) return slow_delay;
     BYTE& step = area(dev, UNIDEN_TT_AREA_POLL_STEP);
-    const BYTE s = step;
-    step = BYTE(s + 1);
-    const BYTE kind = uniden_tt_kind(dev);
-    const bool no_signal_key = kind == UNIDEN_TT_KIND_BC250 || kind == UNIDEN_TT_KIND_BC296;
-    const bool pro2052 = kind == UNIDEN_TT_KIND_PRO2052;
-    const bool bc245 = kind == UNIDEN_TT_KIND_BC245;
-    const bool shows_lcd = mode_code_between(dev, 3, 7);
-    const unsigned memory = dev->current_vfo.channel_number;
-    const bool lcd_ic = BYTE(first_ic(dev)) <= 64;
-    const char bank = bank_letter(dev);
-
+    const poll_context p = {dev,
+                            engine,
+                            step,
+                            uniden_tt_kind(dev),
+                            mode_code_between(dev, 3, 7),
+                            BYTE(first_ic(dev)) <= 64,
+                            bank_letter(dev),
+                            dev->current_vfo.channel_number};
+    step = BYTE(p.s + 1);
     switch (set) {
-    case model_set::kinds47:
-        switch (mode) {
-        case SCAN_MODE_NEXT:
-        case SCAN_MODE_HANG:
-        case SCAN_MODE_VOICE_HANG:
-            return cycle_idle(dev, s);
-        case SCAN_MODE_DWELL:
-        case SCAN_MODE_PARKED:
-            return kinds47_cycle_3_8(dev, engine, s, true);
-        case SCAN_MODE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "SG\r");
-            case 1:
-                return no_signal_key ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "MA\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return sent(dev, "DL\r");
-            case 5:
-                clear_tag(dev->text_2);
-                return shows_lcd ? sent(dev, "LCD3\r") : sentf(dev, "TA C %03u\r", memory % 1000);
-            case 6:
-                return shows_lcd ? sent(dev, "LCD4\r") : sentf(dev, "TA B %c\r", unsigned(bank));
-            case 7:
-                if (shows_lcd) tags_from_lcd(dev, 3, 2);
-                return tags_read(dev, engine);
-            case 8:
-                return std::int16_t(dev->current_vfo.hang) == -1 ? sent(dev, "DLN +2\r") : skip_delay;
-            case 9:
-                return clear_signal_then(dev, "SG\r");
-            default:
-                return average_then(dev, engine, 9);
-            }
-        case SCAN_MODE_FOLLOW:
-            if (s >= 5) restart(dev);
-            if (s == 0 || s == 2 || s == 4)
-                uniden_tt_send_text(dev, s == 0 ? "MD\r" : s == 2 ? "MA\r" : "SG\r");
-            return send_delay;
-        case SCAN_MODE_VOICE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "SG\r");
-            case 1:
-                return no_signal_key ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "TB\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return send_ic(dev);
-            case 5:
-                return lcd_ic
-                           ? sent(dev, "LCD3\r")
-                           : sentf(dev, "TA I %c %c%c\r", unsigned(bank), dev->live_byte_3, dev->live_byte_4);
-            case 6:
-                if (lcd_ic) {
-                    std::memcpy(dev->text_1, uniden_tt_lcd_row(dev, 2), UNIDEN_TT_TAG_SIZE);
-                    return sent(dev, "LCD4\r");
-                }
-                return sentf(dev, "TA L %c %c\r", unsigned(bank), dev->live_byte_3);
-            case 7:
-                return sentf(dev, "TA B %c\r", unsigned(bank));
-            case 8:
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            case 9:
-                return id_scan_differs(dev) ? sent(dev, "KEY13H\r") : skip_delay;
-            case 10:
-                return sent(dev, "IS\r");
-            case 11:
-                return tags_read(dev, engine);
-            case 12:
-                return clear_signal_then(dev, "SG\r");
-            default:
-                return average_then(dev, engine, 12);
-            }
-        default:
-            return slow_delay;
-        }
-
     case model_set::kinds03:
-        switch (mode) {
-        case SCAN_MODE_NEXT:
-        case SCAN_MODE_HANG:
-        case SCAN_MODE_VOICE_HANG:
-            return cycle_idle(dev, s);
-        case SCAN_MODE_DWELL:
-        case SCAN_MODE_PARKED:
-            switch (s) {
-            case 0:
-                return pro2052 ? skip_delay : sent(dev, "SG\r");
-            case 1:
-                return sent(dev, "MD\r");
-            case 2:
-                return sent(dev, "MA\r");
-            case 3:
-                uniden_tt_sync_id_lists(dev);
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            default:
-                return kinds47_cycle_3_8(dev, engine, s, false);
-            }
-        case SCAN_MODE_HIT:
-            switch (s) {
-            case 0:
-                return pro2052 ? skip_delay : sent(dev, "SG\r");
-            case 1:
-                return pro2052 ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "MA\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return tags_read(dev, engine);
-            case 5:
-                return clear_signal_then(dev, pro2052 ? "MD\r" : "SG\r");
-            default:
-                return average_then(dev, engine, 5);
-            }
-        case SCAN_MODE_FOLLOW:
-            if (s == 4 && pro2052) {
-                restart(dev);
-                return send_delay;
-            }
-            if (s >= 5) restart(dev);
-            if (s == 0 || s == 2 || s == 4)
-                uniden_tt_send_text(dev, s == 0 ? "MD\r" : s == 2 ? "MA\r" : "SG\r");
-            return send_delay;
-        case SCAN_MODE_VOICE_HIT:
-            switch (s) {
-            case 0:
-            case 9:
-                if (s == 9) dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
-                return pro2052 ? skip_delay : sent(dev, "SG\r");
-            case 1:
-                return pro2052 ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "TB\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return send_ic(dev);
-            case 5:
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            case 6:
-                return id_scan_differs(dev) ? sent(dev, "KEY13H\r") : skip_delay;
-            case 7:
-                return sent(dev, "IS\r");
-            case 8:
-                return tags_read(dev, engine);
-            default:
-                return average_then(dev, engine, 9);
-            }
-        default:
-            return slow_delay;
-        }
-
+        return poll_kinds03(p);
     case model_set::kinds12:
-        switch (mode) {
-        case SCAN_MODE_NEXT:
-        case SCAN_MODE_HANG:
-        case SCAN_MODE_VOICE_HANG:
-            switch (s) {
-            case 0:
-                return sent(dev, "MD\r");
-            case 2:
-                return sent(dev, "SB\r");
-            case 4:
-                return sent(dev, "LCD TRUNK\r");
-            case 1:
-            case 3:
-            case 5:
-                return skip_delay;
-            default:
-                restart(dev);
-                return sent(dev, "PR\r");
-            }
-        case SCAN_MODE_DWELL:
-        case SCAN_MODE_PARKED:
-            return kinds47_cycle_3_8(dev, engine, s, false);
-        case SCAN_MODE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "SG\r");
-            case 1:
-                return bc245 ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "MA\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return sent(dev, "DL\r");
-            case 5:
-                clear_tag(dev->text_2);
-                return shows_lcd ? sent(dev, "LCD LINE1\r") : sentf(dev, "TA C %03u\r", memory % 1000);
-            case 6:
-                return shows_lcd ? sent(dev, "LCD LINE2\r") : sentf(dev, "TA B %c\r", unsigned(bank));
-            case 7:
-                if (shows_lcd) tags_from_lcd(dev, 3, 2);
-                return tags_read(dev, engine);
-            case 8:
-                return sent(dev, "LCD TRUNK\r");
-            case 9:
-                return skip_delay;
-            case 10:
-                return std::int16_t(dev->current_vfo.hang) == -1 ? sent(dev, "DLN +2\r") : skip_delay;
-            case 11:
-                return clear_signal_then(dev, "SG\r");
-            default:
-                return average_then(dev, engine, 11);
-            }
-        case SCAN_MODE_FOLLOW: {
-            constexpr DWORD follow_delay = 50;
-            if (s >= 7) restart(dev);
-            static const char* const follow[] = {"MD\r",        nullptr, "MA\r", nullptr,
-                                                 "LCD TRUNK\r", nullptr, "SG\r"};
-            if (s < std::size(follow) && follow[s] != nullptr) uniden_tt_send_text(dev, follow[s]);
-            return follow_delay;
-        }
-        case SCAN_MODE_VOICE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "SG\r");
-            case 1:
-                return bc245 ? skip_delay : sent(dev, "ARN\r");
-            case 2:
-                return sent(dev, "TB\r");
-            case 3:
-                return sent(dev, "MD\r");
-            case 4:
-                return send_ic(dev);
-            case 5:
-                return lcd_ic
-                           ? sent(dev, "LCD LINE1\r")
-                           : sentf(dev, "TA I %c %c%c\r", unsigned(bank), dev->live_byte_3, dev->live_byte_4);
-            case 6:
-                if (lcd_ic) {
-                    std::memcpy(dev->text_1, uniden_tt_lcd_row(dev, 2), UNIDEN_TT_TAG_SIZE);
-                    return sent(dev, "LCD LINE2\r");
-                }
-                return sentf(dev, "TA L %c %c\r", unsigned(bank), dev->live_byte_3);
-            case 7:
-                return sentf(dev, "TA B %c\r", unsigned(bank));
-            case 8:
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            case 9:
-                return id_scan_differs(dev) ? sent(dev, "KEY13H\r") : skip_delay;
-            case 10:
-                return sent(dev, "IS\r");
-            case 11:
-                return tags_read(dev, engine);
-            case 12:
-                return sent(dev, "LCD TRUNK\r");
-            case 13:
-                return skip_delay;
-            case 14:
-                return clear_signal_then(dev, "SG\r");
-            default:
-                return average_then(dev, engine, 12);
-            }
-        default:
-            return slow_delay;
-        }
-
-    case model_set::bct8: {
-        const bool search_or_highway = mode_code_between(dev, 3, 6) || mode_code_between(dev, 9, 12);
-        switch (mode) {
-        case SCAN_MODE_NEXT:
-        case SCAN_MODE_HANG:
-        case SCAN_MODE_VOICE_HANG: {
-            constexpr DWORD odd_delay = 50;
-            if (s >= 15) {
-                restart(dev);
-                return odd_delay;
-            }
-            if (s % 2 == 1) return odd_delay;
-            static const char* const idle[] = {"MD\r", "SB\r", "HW\r", "WM\r",
-                                               "WL\r", "US\r", "PR\r", "DL\r"};
-            return sent(dev, idle[s / 2]);
-        }
-        case SCAN_MODE_DWELL:
-        case SCAN_MODE_PARKED:
-            switch (s) {
-            case 0:
-                return sent(dev, "MD\r");
-            case 1:
-                if (search_or_highway) return sent(dev, "LCD FRQ\r");
-                return sent(dev, trunk_id_mode(dev) ? "TB\r" : "MA\r");
-            case 2:
-                return search_or_highway ? sent(dev, "DL\r") : skip_delay;
-            case 3:
-                uniden_tt_sync_id_lists(dev);
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            case 4:
-                if (trunk_id_mode(dev) && id_scan_differs(dev)) return sent(dev, "KEY13H\r");
-                return mode_code_between(dev, 5, 6) ? sent(dev, "SV\r") : skip_delay;
-            default:
-                return kinds47_cycle_3_8(dev, engine, s, false);
-            }
-        case SCAN_MODE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "MD\r");
-            case 1:
-            case 5:
-                return sent(dev, search_or_highway ? "LCD FRQ\r" : "MA\r");
-            case 2:
-                return sent(dev, search_or_highway ? "LCD CHN\r" : "MA\r");
-            case 3:
-                bct8_texts(dev);
-                tags_read(dev, engine);
-                return send_delay;
-            case 4:
-                return clear_signal_then(dev, "MD\r");
-            case 6:
-                return sent(dev, "WM\r");
-            default:
-                uniden_tt_signal_average(dev, engine);
-                step = 4;
-                return send_delay;
-            }
-        case SCAN_MODE_FOLLOW:
-            if (s >= 3) restart(dev);
-            if (s == 0) uniden_tt_send_text(dev, "MD\r");
-            if (s == 2) uniden_tt_send_text(dev, mode_code_between(dev, 9, 12) ? "LCD FRQ\r" : "MA\r");
-            return send_delay;
-        case SCAN_MODE_VOICE_HIT:
-            switch (s) {
-            case 0:
-                return sent(dev, "LCD FRQ\r");
-            case 1:
-                return sent(dev, "TB\r");
-            case 2:
-                return sent(dev, "MD\r");
-            case 3:
-                return send_ic(dev);
-            case 4:
-                return list_pending(dev) ? send_list_command(dev) : skip_delay;
-            case 5:
-                return id_scan_differs(dev) ? sent(dev, "KEY13H\r") : skip_delay;
-            case 6:
-                return sent(dev, "IS\r");
-            case 7:
-                return tags_read(dev, engine);
-            case 8:
-                return sent(dev, "MD\r");
-            case 9:
-                return sent(dev, "WM\r");
-            default:
-                return average_then(dev, engine, 8);
-            }
-        default:
-            return slow_delay;
-        }
+        return poll_kinds12(p);
+    case model_set::kinds47:
+        return poll_kinds47(p);
+    default:
+        return poll_bct8(p);
     }
-    }
-    return slow_delay;
 }
 
 // ---- The engine step -------------------------------------------------------------------------
