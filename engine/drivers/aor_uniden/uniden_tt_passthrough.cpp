@@ -65,12 +65,21 @@ bool trunk_id_mode(const device* dev) {
     return (dev->status_flags & UNIDEN_TT_STATUS_TRUNK_ID_MODE) != 0;
 }
 
-WORD& bank_word(device* dev, unsigned bank) {
+// The per-bank ID list words (packed in the record: read and written by value).
+WORD bank_word(const device* dev, unsigned bank) {
     return dev->status_words[bank % 10];
 }
 
-WORD& current_bank_word(device* dev) {
+void set_bank_word(device* dev, unsigned bank, WORD word) {
+    dev->status_words[bank % 10] = word;
+}
+
+WORD current_bank_word(const device* dev) {
     return bank_word(dev, uniden_tt_current_bank(dev));
+}
+
+void set_current_bank_word(device* dev, WORD word) {
+    set_bank_word(dev, uniden_tt_current_bank(dev), word);
 }
 
 // The wanted and the shown ID-scan state differ: "KEY13H" toggles it.
@@ -1084,15 +1093,16 @@ WORD uniden_tt_engine_command(device* dev, scan_engine* engine, engine_command_b
         engine->meas_stop = SCAN_FLAG_ON;
         return DRV_NOT_HANDLED;
     case 34: {
-        WORD& word = bank_word(dev, command->index);
-        word = WORD((word & 0x3C00) | (DWORD(command->id) & 0x3FF) | UNIDEN_TT_IDS_PENDING);
+        const WORD word = bank_word(dev, command->index);
+        set_bank_word(dev, command->index,
+                      WORD((word & 0x3C00) | (DWORD(command->id) & 0x3FF) | UNIDEN_TT_IDS_PENDING));
         return SCAN_OK;
     }
     case 35: {
-        WORD& word = bank_word(dev, command->index);
+        WORD word = bank_word(dev, command->index);
         word =
             command->arg != 0 ? WORD(word | UNIDEN_TT_IDS_WANT_SCAN) : WORD(word & ~UNIDEN_TT_IDS_WANT_SCAN);
-        word |= UNIDEN_TT_IDS_WANTED_UNCONFIRMED;
+        set_bank_word(dev, command->index, WORD(word | UNIDEN_TT_IDS_WANTED_UNCONFIRMED));
         return SCAN_OK;
     }
     default:
@@ -1369,26 +1379,27 @@ void uniden_tt_sync_id_lists(device* dev) {
         word = shows ? WORD(word | UNIDEN_TT_IDS_WANT_SCAN) : WORD(word & ~UNIDEN_TT_IDS_WANT_SCAN);
     else if (wants == shows)
         word = WORD(word & ~UNIDEN_TT_IDS_WANTED_UNCONFIRMED);
-    current_bank_word(dev) = word;
+    set_current_bank_word(dev, word);
 }
 
 void uniden_tt_take_id_list(device* dev, WORD list) {
     if (!(dev->link_control_1 & UNIDEN_TT_REPLY_BANK)) return;
-    WORD& word = current_bank_word(dev);
+    const WORD word = current_bank_word(dev);
     if (word & UNIDEN_TT_IDS_PENDING) {
-        if ((word & UNIDEN_TT_IDS_LISTS) == list) word = WORD(word & ~UNIDEN_TT_IDS_PENDING);
+        if ((word & UNIDEN_TT_IDS_LISTS) == list)
+            set_current_bank_word(dev, WORD(word & ~UNIDEN_TT_IDS_PENDING));
     } else {
-        word = WORD((word & 0xFC00) | list | UNIDEN_TT_IDS_FROM_SCANNER);
+        set_current_bank_word(dev, WORD((word & 0xFC00) | list | UNIDEN_TT_IDS_FROM_SCANNER));
     }
 }
 
 void uniden_tt_trunk_watch(device* dev, DWORD value) {
     // The set flag is no part of the number: left in, it would move the bank and the column.
     const DWORD column = value & ~DWORD(0x8000000);
-    WORD& word = bank_word(dev, (column / 10) % 10);
+    const unsigned bank = (column / 10) % 10;
+    const WORD word = bank_word(dev, bank);
     const WORD bit = WORD(1u << (column % 10));
-    word = (value & 0x8000000) ? WORD(word | bit) : WORD(word & ~bit);
-    word |= UNIDEN_TT_IDS_PENDING;
+    set_bank_word(dev, bank, WORD(((value & 0x8000000) ? word | bit : word & ~bit) | UNIDEN_TT_IDS_PENDING));
 }
 
 WORD uniden_tt_queue_raw_text(device* dev, scan_engine* engine, const char* text) {

@@ -818,7 +818,10 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("LL") || line.starts("LU")) {
         if (!line.reaches(9)) return false;
-        (line.at(1) == 'L' ? vfo.low_limit : vfo.high_limit) = frequency_at(line, 2);
+        if (line.at(1) == 'L')
+            vfo.low_limit = frequency_at(line, 2);
+        else
+            vfo.high_limit = frequency_at(line, 2);
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         if (line.at(10) == ' ' && line.at(11) >= 'A') {
             area(dev, UNIDEN_TT_AREA_LIMIT_BAND) = BYTE(line.at(11) - 'A');

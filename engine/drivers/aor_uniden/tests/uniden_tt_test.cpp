@@ -627,7 +627,7 @@ TEST_F(UnidenTtDevice, TheSweepReadsEachPointAndRepeatsUntilABreak) {
         EXPECT_EQ(Sent(), "SG\r");
         Reply("S090 F01540000\r");
         Run(1);
-        tuned.push_back(dev_->event_being_built.frequency);
+        tuned.push_back(value_of(dev_->event_being_built.frequency));
         EXPECT_EQ(value_of(dev_->event_being_built.signal_sum), 57u) << "not squelch-gated";
         EXPECT_EQ(value_of(dev_->event_being_built.flags) & 1, point == 1 ? 1 : 0);
         Run(value_of(dev_->CmdDelay));
