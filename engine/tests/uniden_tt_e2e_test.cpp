@@ -110,7 +110,21 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     EXPECT_EQ(value_of(hit.tag), 77);
     EXPECT_GE(value_of(hit.air_ms), 500u);
 
+    // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
+    const uint32_t after_first_hit = scan_timer_read();
     scanner_->Transmit(154445000, "", 700);
+    bool on_hit = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!on_hit && SecondsSince(start) < 5.0) {
+        scan_engine during;
+        ASSERT_EQ(scan_engine_status(engine_handle, &during), 0u);
+        on_hit = value_of(during.mode) == SCAN_MODE_HIT;
+        if (on_hit)
+            EXPECT_GT(int32_t(value_of(during.hit_start_tick) - after_first_hit), 0);
+        else
+            sink_.WaitFor(WM_SCAN_MODE_CHANGED, 50);
+    }
+    EXPECT_TRUE(on_hit);
     ASSERT_TRUE(NextHit(engine_handle, &hit));
     EXPECT_EQ(value_of(hit.frequency), 154445000u);
     EXPECT_EQ(value_of(hit.tag), 55) << "found in the program by frequency and memory";

@@ -598,15 +598,16 @@ TEST_F(UnidenTtDevice, RawCommandsWaitForTheirReplyAndTheMemoryClearWaitsLonger)
     EXPECT_EQ(Op(DRV_RAW_COMMAND, nullptr), SCAN_E_BAD_ARGUMENT);
 }
 
-TEST_F(UnidenTtDevice, TheSweepReadsEachPointAndRepeatsUntilABreak) {
+// The sweep takes the caller's readings per point and the time between readings.
+TEST_F(UnidenTtDevice, TheSweepReadsEachPointAndEndsAtTheHighLimitOrOnABreak) {
     Open();
     dev_->MinLockup = 10;
     scan_vfo_record sweep = Vfo(154000000);
     sweep.low_limit = 154000000;
     sweep.high_limit = 154025000;
     sweep.step = 12500;
-    sweep.dwell = 1;
-    sweep.hang = 40;
+    sweep.dwell = 2; // readings per point
+    sweep.hang = 60; // ms between readings
     sweep.modulation = MOD_AM;
     ASSERT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_OK);
     for (const char* command : {"MA000\r", "ST 12.5\r", "RM AM\r", "MUN\r"}) {
@@ -614,26 +615,64 @@ TEST_F(UnidenTtDevice, TheSweepReadsEachPointAndRepeatsUntilABreak) {
         Reply("OK\r");
         Run(1);
     }
-    std::vector<DWORD> tuned;
-    for (int point = 0; point < 2; ++point) {
-        Run(1);
-        const std::string tune = Sent();
-        ASSERT_EQ(tune.substr(0, 2), "RF") << point;
-        Reply("OK\r");
-        Run(11);
+    // One reading: squelch, then signal.
+    auto reading = [&](const char* squelch) {
         EXPECT_EQ(Sent(), "SQ\r");
-        Reply(point == 1 ? "+\r" : "-\r");
+        Reply(squelch);
         Run(1);
         EXPECT_EQ(Sent(), "SG\r");
         Reply("S090 F01540000\r");
         Run(1);
+    };
+    std::vector<DWORD> tuned;
+    for (int point = 0; point < 2; ++point) {
+        Run(1);
+        ASSERT_EQ(Sent().substr(0, 2), "RF") << point;
+        Reply("OK\r");
+        Run(11);
+        reading(point == 1 ? "+\r" : "-\r");
+        EXPECT_EQ(value_of(dev_->event_being_built.sample_count), 1);
+        Run(59);
+        EXPECT_EQ(Sent(), "") << "the caller's time between readings";
+        Run(1);
+        reading(point == 1 ? "+\r" : "-\r");
         tuned.push_back(value_of(dev_->event_being_built.frequency));
-        EXPECT_EQ(value_of(dev_->event_being_built.signal_sum), 57u) << "not squelch-gated";
+        EXPECT_EQ(value_of(dev_->event_being_built.sample_count), 2);
+        EXPECT_EQ(value_of(dev_->event_being_built.signal_sum), 114u) << "not squelch-gated";
         EXPECT_EQ(value_of(dev_->event_being_built.flags) & 1, point == 1 ? 1 : 0);
         Run(value_of(dev_->CmdDelay));
     }
     EXPECT_EQ(tuned, (std::vector<DWORD>{154000000, 154012500}));
     EXPECT_EQ(value_of(dev_->driver_state), 0) << "no sweep repeat: done at the high limit";
+
+    // Step 0 with sweep repeat stays on the low limit until a break.
+    sweep.step = 0;
+    sweep.dwell = 1;
+    sweep.lockout_counter = 1;
+    ASSERT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_OK);
+    for (const char* command : {"MA000\r", "ST 100\r", "RM AM\r", "MUN\r"}) {
+        EXPECT_EQ(Sent(), command);
+        Reply("OK\r");
+        Run(1);
+    }
+    for (int point = 0; point < 3; ++point) {
+        Run(1);
+        EXPECT_EQ(Sent(), "RF01540000 25K\r") << point;
+        Reply("OK\r");
+        Run(11);
+        reading("-\r");
+        Run(value_of(dev_->CmdDelay));
+    }
+    ASSERT_EQ(Op(DRV_BREAK), SCAN_OK);
+    Run(1);
+    EXPECT_EQ(Sent(), "RF01540000 25K\r") << "the point under way is finished";
+    Reply("OK\r");
+    Run(11);
+    reading("-\r");
+    Run(value_of(dev_->CmdDelay));
+    EXPECT_EQ(value_of(dev_->driver_state), 0) << "the break ends it before the next point";
+    EXPECT_EQ(value_of(dev_->stop_request), 0);
+    EXPECT_EQ(value_of(dev_->last_message), DWORD(WM_SCAN_DEVICE_DONE));
 }
 
 // ---- Pass-through command routines on an engine record -------------------------------------
