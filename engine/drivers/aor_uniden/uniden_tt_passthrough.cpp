@@ -252,7 +252,7 @@ void set_engine_mode(scan_engine* engine, BYTE mode) {
     engine->mode_notice = SCAN_FLAG_ON;
 }
 
-// The key of an op-36 sub-op; null sends nothing. `second` receives a second key, if any.
+// The key of an op-36 sub-op, written into `buffer` where it carries a number; null sends nothing.
 const char* passthrough_key(model_set set, device* dev, const engine_command_block& command, char* buffer,
                             std::size_t capacity) {
     const unsigned index = command.index;

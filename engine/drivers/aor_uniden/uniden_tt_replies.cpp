@@ -576,8 +576,11 @@ void tag_reply(device* dev, const reply& line) {
 
 void trunk_p_reply(device* dev, const reply& line) {
     if (line.at(2) == 'F') area(dev, UNIDEN_TT_AREA_TRUNK_P) = 0;
-    std::size_t at = line.skip_blanks(2);
-    if (line.at(at) >= 'A' && line.at(at) <= 'J' && line.at(at + 1) != 'F') bank_letter(dev, line.at(at++));
+    // A state letter may stand right after "TC"; the bank letter comes after a blank.
+    std::size_t at = line.skip_blanks(line.at(2) == ' ' ? 2 : 3);
+    const char bank = line.at(at);
+    if (bank >= 'A' && bank <= 'Z' && bank != 'P' && (line.at(at + 1) == ' ' || line.at(at + 1) == 0))
+        bank_letter(dev, line.at(at++));
     at = line.skip_blanks(at);
     if (line.at(at) == 'P' && line.digit(at + 1))
         area(dev, UNIDEN_TT_AREA_TRUNK_P) = BYTE(line.at(at + 1) - '0');

@@ -675,6 +675,94 @@ TEST_F(UnidenTtDevice, TheSweepReadsEachPointAndEndsAtTheHighLimitOrOnABreak) {
     EXPECT_EQ(value_of(dev_->last_message), DWORD(WM_SCAN_DEVICE_DONE));
 }
 
+// ---- Scan hooks of an ordinary scan ----------------------------------------------------------
+
+TEST_F(UnidenTtDevice, TheChannelHookTunesThenSetsTheToneThenTakesTheChannel) {
+    Open();
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof(scan_engine));
+    scan_vfo_record block = Vfo(154445000, 3);
+    block.id.value = 1000;
+    block.id.system = 4;
+    block.lockup = 70;
+    const int hook = DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT;
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0xFFFF);
+    EXPECT_EQ(Sent(), "RF01544450 5K\r");
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0xFFFF) << "the tune's reply is awaited";
+    Reply("OK\r");
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0xFFFF);
+    EXPECT_EQ(Sent(), "CS012\r");
+    Reply("OK\r");
+    dev_->squelch_open = 255;
+    dev_->link_control_1 = UNIDEN_TT_REPLY_SQUELCH;
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(value_of(dev_->current_vfo.channel_number), 3);
+    EXPECT_EQ(value_of(dev_->squelch_open), 0) << "a new channel starts closed";
+    EXPECT_EQ(value_of(dev_->link_control_1), 0u);
+    EXPECT_EQ(value_of(dev_->status_word), 1);
+    EXPECT_EQ(value_of(engine->next_sample_tick), clock_.Tick() + 70);
+
+    dev_->driver_state = UNIDEN_TT_STATE_MEM_READ;
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0xFFFF) << "busy with a command";
+    dev_->driver_state = 0;
+
+    // The BC245 has no tone command: a new tone is not waited for.
+    dev_->driver_area[UNIDEN_TT_AREA_MODEL_KIND] = UNIDEN_TT_KIND_BC245;
+    block.id.value = 1035;
+    EXPECT_EQ(Op(hook, &block, engine.get()), 0);
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(UnidenTtDevice, TheSampleHooksPollTheScannerAndFoldItsReadingsIntoTheEngine) {
+    Open();
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof(scan_engine));
+    engine->signal_min = 255;
+    engine->mode = SCAN_MODE_DWELL;
+    engine->current.id.value = 1234;
+    const int dwell = DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL;
+    EXPECT_EQ(Op(dwell, nullptr, engine.get()), 1) << "an observation is still wanted";
+    EXPECT_EQ(Sent(), "SQ\r");
+    EXPECT_EQ(value_of(engine->current.id.value), 0u) << "the dwell hook clears the expected ID";
+    Reply("+\r");
+    EXPECT_EQ(Op(dwell, nullptr, engine.get()), 0) << "ObsReqd observations taken";
+    EXPECT_EQ(value_of(dev_->sample_counter), 1);
+    EXPECT_EQ(value_of(dev_->squelch_sample_counter), 1);
+
+    // A hit polls squelch, window and signal in turn, at most every 200 ms.
+    engine->mode = SCAN_MODE_HIT;
+    const int hit = DRV_SCAN_MODE_BASE + SCAN_MODE_HIT;
+    std::vector<std::string> polls;
+    for (int turn = 0; turn < 3; ++turn) {
+        Run(201);
+        Op(hit, nullptr, engine.get());
+        polls.push_back(Sent());
+        Reply(turn == 2 ? "S090 F01544450\r" : "+\r");
+    }
+    EXPECT_EQ(polls, (std::vector<std::string>{"SQ\r", "WI\r", "SG\r"}));
+    EXPECT_EQ(Op(hit, nullptr, engine.get()), 57) << "the signal reading while the squelch is open";
+    EXPECT_EQ(value_of(engine->avg_signal), 57);
+    EXPECT_EQ(value_of(engine->signal_obs), 1u);
+    EXPECT_EQ(value_of(engine->signal_sum), 57u);
+    EXPECT_EQ(Sent(), "") << "not 200 ms since the last poll";
+
+    // No reply for 250 ms: the squelch is asked again.
+    Run(201);
+    Op(hit, nullptr, engine.get());
+    EXPECT_EQ(Sent(), "SQ\r");
+    Run(100);
+    Op(hit, nullptr, engine.get());
+    EXPECT_EQ(Sent(), "");
+    Run(151);
+    Op(hit, nullptr, engine.get());
+    EXPECT_EQ(Sent(), "SQ\r");
+
+    dev_->current_id.value = 4321;
+    EXPECT_EQ(Op(DRV_SECOND_MODE_BASE + SCAN_MODE_HIT, nullptr, engine.get()), 4321)
+        << "a second device answers the current ID";
+}
+
 // ---- Pass-through command routines on an engine record -------------------------------------
 
 class UnidenTtPassThrough : public UnidenTtDevice {
