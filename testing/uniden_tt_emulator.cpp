@@ -139,6 +139,13 @@ std::string UnidenTtEmulator::AnswerKey(const std::string& key) {
     if (key == "KEY00" || key == "KEY01") {
         mode_code_ = 0;
         programming_ = false;
+        if (on_air_) { // scanning resumes past the active channel
+            on_air_.reset();
+            id_ended_ = false;
+            squelch_ = false;
+            Advance();
+            return "OK" + ReplyEnd() + "-";
+        }
     } else if (key == "KEY07") {
         mode_code_ = (kind_ >= 4 && kind_ <= 7) ? 7 : 2;
     } else if (key == "KEY13H") {

@@ -9,7 +9,8 @@
 // memories every ScanStepMs(). A transmission queued with Transmit() stops the scan on the first
 // memory of its frequency: the scanner reports "+" unprompted, and "ID S ..." when the
 // transmission carries a talk-group ID; after its duration it reports "ID E", and "-" a moment
-// later, and scans on. "KEY07" puts it in manual mode (the scan stops), a tune ("RF...") too.
+// later, and scans on; "KEY00"/"KEY01" during a transmission resumes the scan at once. "KEY07"
+// puts it in manual mode (the scan stops), a tune ("RF...") too.
 //
 //   UnidenTtEmulator scanner("BC785D", 5);      // model text and the driver's model kind
 //   scanner.SetMemory(5, {851012500});

@@ -75,7 +75,8 @@ TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypa
 }
 
 // The scanner scans by itself; the engine follows it. A call on a trunked channel reaches the
-// history with its talk-group ID, a conventional transmission with its program channel, and
+// history with its talk-group ID, a conventional transmission with its program channel once
+// the channel's hit timer has resumed the scan, and
 // the engine's commands and raw texts reach the scanner as keys and lines.
 TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands) {
     scanner_->SetMemory(1, {460100000, false, 0});
@@ -92,6 +93,7 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     const int conventional = builder.AddSingle(154445000);
     builder.Channel(conventional).template_record.channel_number = 2;
     builder.Channel(conventional).template_record.channel_tag = 55;
+    builder.Channel(conventional).template_record.hit_limit = 1; // s: the hit timer resumes the scan
     const ScanProgramImage image = builder.Build();
 
     device record = Record();
@@ -112,7 +114,8 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
 
     // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
     const uint32_t after_first_hit = scan_timer_read();
-    scanner_->Transmit(154445000, "", 700);
+    const std::size_t before_second = scanner_->Commands().size();
+    scanner_->Transmit(154445000, "", 5000);
     bool on_hit = false;
     const auto start = std::chrono::steady_clock::now();
     while (!on_hit && SecondsSince(start) < 5.0) {
@@ -128,6 +131,8 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     ASSERT_TRUE(NextHit(engine_handle, &hit));
     EXPECT_EQ(value_of(hit.frequency), 154445000u);
     EXPECT_EQ(value_of(hit.tag), 55) << "found in the program by frequency and memory";
+    EXPECT_EQ(value_of(hit.flags) & 0x1, 0x1u) << "ended by the channel's hit timer";
+    EXPECT_TRUE(WaitForCommand("KEY00", before_second)) << "the timer resumed the scanner's scan";
 
     scan_engine status;
     ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);

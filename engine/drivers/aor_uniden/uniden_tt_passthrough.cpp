@@ -1231,6 +1231,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
 
     const BYTE hold = hold_mode(m) ? 255 : 0;
     BYTE& hold_flag = area(dev, UNIDEN_TT_AREA_HOLD_FLAG);
+    const bool was_holding = hold_flag != 0;
     bool changed = hold != hold_flag;
     bool new_hit = false;
     const bool other_frequency = engine->current.frequency != dev->current_vfo.frequency;
@@ -1275,17 +1276,22 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     if (changed) {
         const DWORD start = engine->hit_start_tick;
         const DWORD elapsed = start != 0 && TickBefore(start, now) ? engine->air_time + (now - start) : 0;
-        const bool skip = engine->current.frequency == 0 || (elapsed == 0 && engine->hit_flags == 0) ||
-                          mode == SCAN_MODE_NEXT || mode == SCAN_MODE_DWELL ||
-                          (mode == SCAN_MODE_VOICE_HANG && m == SCAN_MODE_VOICE_HIT) ||
-                          (m == mode && engine->current_id.value == dev->current_id.value);
+        // A hit that a queued command ended (the hit timer's or the operator's resume) finds the
+        // engine already scanning again; it is logged like any other.
+        const bool back_to_scan = mode == SCAN_MODE_NEXT || mode == SCAN_MODE_DWELL;
+        const bool ended_by_command = back_to_scan && was_holding;
+        const bool scanning = back_to_scan && !was_holding;
+        const bool skip =
+            engine->current.frequency == 0 || (elapsed == 0 && engine->hit_flags == 0) || scanning ||
+            (mode == SCAN_MODE_VOICE_HANG && m == SCAN_MODE_VOICE_HIT) ||
+            (m == mode && engine->current_id.value == dev->current_id.value && !ended_by_command);
         if (!skip) {
             engine->air_time = elapsed;
             scan_history_post(engine, channel, slot_index);
             engine->hit_start_tick = now;
             engine->hit_flags = 0;
             engine->air_time = 0;
-        } else if (mode == SCAN_MODE_NEXT || mode == SCAN_MODE_DWELL) {
+        } else if (scanning) {
             // A hit out of a quiet scan starts its clock now, not at the end of the last hit.
             engine->hit_start_tick = now;
             engine->air_time = 0;

@@ -407,6 +407,13 @@ TEST_F(UnidenTtDevice, SettingRepliesAndTexts) {
     EXPECT_EQ(value_of(dev_->current_vfo.id.system), 3);
     EXPECT_EQ(uniden_tt_current_bank(dev_.get()), 2);
 
+    Parse(UNIDEN_TT_KIND_BC785, "TC D P3");
+    EXPECT_EQ(uniden_tt_current_bank(dev_.get()), 3);
+    EXPECT_EQ(value_of(dev_->driver_area[UNIDEN_TT_AREA_TRUNK_P]), 3);
+    Parse(UNIDEN_TT_KIND_BC785, "TCF");
+    EXPECT_EQ(uniden_tt_current_bank(dev_.get()), 3) << "'F' is the state, not bank F";
+    EXPECT_EQ(value_of(dev_->driver_area[UNIDEN_TT_AREA_TRUNK_P]), 0);
+
     Parse(UNIDEN_TT_KIND_BC785, "C005 F08510125 TN DN LF AN RN N012");
     EXPECT_EQ(value_of(dev_->current_vfo.channel_number), 5);
     EXPECT_EQ(value_of(dev_->current_vfo.frequency), 851012500u);
