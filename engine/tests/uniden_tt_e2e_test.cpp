@@ -149,6 +149,17 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     EXPECT_TRUE(WaitForCommand("TA C 003", before));
     EXPECT_TRUE(WaitForCommand("TA B A", before)) << "the second line follows the first";
 
+    // A tune while the engine runs the scanner: the engine follows the operator (mode 7) and
+    // the scanner is put in manual mode on the frequency.
+    scan_vfo_record follow = Vfo(462550000);
+    EXPECT_EQ(scan_api_call(API_VFO_WRITE, device_handle, 0, &follow), 0u);
+    EXPECT_TRUE(WaitForCommand("MA000", before));
+    EXPECT_TRUE(WaitForCommand("KEY07", before));
+    EXPECT_TRUE(WaitForCommand("RF04625500", before));
+    ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
+    EXPECT_EQ(value_of(status.mode), SCAN_MODE_FOLLOW);
+    EXPECT_EQ(scanner_->Vfo().frequency, 462550000u);
+
     EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
