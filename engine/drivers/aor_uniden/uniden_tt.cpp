@@ -162,10 +162,6 @@ bool has_bits(const device* dev, DWORD bits) {
     return (dev->link_control_1 & bits) == bits;
 }
 
-void count_up(WORD* counter) {
-    aor_count_up(counter);
-}
-
 const char* key_resume(const device* dev) {
     return dev->Type == UNIDEN_TT_TYPE_BCT8 ? "KEY00\r" : "KEY01\r";
 }
@@ -243,7 +239,7 @@ void sweep_tune_point(device* dev) {
 long sweep_reading(device* dev) {
     scan_vfo_record& request = dev->requested_vfo;
     WORD observations = dev->sample_counter;
-    count_up(&observations);
+    aor_count_up(&observations);
     dev->sample_counter = observations;
     BYTE& state = dev->driver_state;
     if (observations < dev->ObsReqd) {
@@ -252,7 +248,7 @@ long sweep_reading(device* dev) {
     }
     scan_event_record& event = dev->event_being_built;
     WORD samples = uniden_tt_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES);
-    count_up(&samples);
+    aor_count_up(&samples);
     uniden_tt_set_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES, samples);
     const BYTE signal = (request.hit_limit != 0 && dev->squelch_open == 0) ? 0 : dev->signal;
     if (signal < event.signal_min) event.signal_min = signal;
@@ -383,7 +379,7 @@ long run_state(device* dev) {
             uniden_tt_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) = 255;
             state = 3;
         } else {
-            uniden_tt_send_text(dev, dev->Type == UNIDEN_TT_TYPE_BCT8 ? "KEY00\r" : "KEY01\r");
+            uniden_tt_send_text(dev, key_resume(dev));
             state = 1;
         }
         return d;
@@ -1124,14 +1120,14 @@ DWORD uniden_tt_hook_measure(device* dev, scan_engine* engine) {
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
         WORD observations = dev->sample_counter;
-        count_up(&observations);
+        aor_count_up(&observations);
         dev->sample_counter = observations;
         if (dev->squelch_open == 0) {
             sample = 0;
             return 0;
         }
         WORD open = dev->squelch_sample_counter;
-        count_up(&open);
+        aor_count_up(&open);
         dev->squelch_sample_counter = open;
         if (sample == 0) sample = 1;
     }
@@ -1156,7 +1152,7 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
         WORD observations = dev->sample_counter;
-        count_up(&observations);
+        aor_count_up(&observations);
         dev->sample_counter = observations;
         if (dev->squelch_open == 0) {
             sample = 0;
@@ -1170,7 +1166,7 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
             return 0;
         }
         WORD open = dev->squelch_sample_counter;
-        count_up(&open);
+        aor_count_up(&open);
         dev->squelch_sample_counter = open;
         sample = dev->signal != 0 ? dev->signal : 1;
         if (engine != nullptr) {
