@@ -1316,16 +1316,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
 }
 
 DWORD uniden_tt_poll(device* dev) {
-    switch (set_of(uniden_tt_kind(dev))) {
-    case model_set::kinds03:
-        return uniden_tt_poll_kinds03(dev);
-    case model_set::kinds12:
-        return uniden_tt_poll_kinds12(dev);
-    case model_set::kinds47:
-        return uniden_tt_poll_kinds47(dev);
-    default:
-        return uniden_tt_poll_bct8(dev);
-    }
+    return poll_routine(set_of(uniden_tt_kind(dev)), dev);
 }
 
 DWORD uniden_tt_poll_kinds03(device* dev) {
