@@ -1113,22 +1113,29 @@ void hook_poll(device* dev, scan_engine* engine, bool squelch_only) {
     turn = BYTE((turn + 1) % 3);
 }
 
+// A squelch reply taken by a sample hook: one observation more, and one with the squelch open
+// when it is. False for a closed squelch.
+bool count_squelch_reply(device* dev) {
+    dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
+    WORD observations = dev->sample_counter;
+    aor_count_up(&observations);
+    dev->sample_counter = observations;
+    if (dev->squelch_open == 0) return false;
+    WORD open = dev->squelch_sample_counter;
+    aor_count_up(&open);
+    dev->squelch_sample_counter = open;
+    return true;
+}
+
 } // namespace
 
 DWORD uniden_tt_hook_measure(device* dev, scan_engine* engine) {
     BYTE& sample = uniden_tt_byte(dev, UNIDEN_TT_AREA_SAMPLE);
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
-        dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
-        WORD observations = dev->sample_counter;
-        aor_count_up(&observations);
-        dev->sample_counter = observations;
-        if (dev->squelch_open == 0) {
+        if (!count_squelch_reply(dev)) {
             sample = 0;
             return 0;
         }
-        WORD open = dev->squelch_sample_counter;
-        aor_count_up(&open);
-        dev->squelch_sample_counter = open;
         if (sample == 0) sample = 1;
     }
     if (has_bits(dev, UNIDEN_TT_REPLY_SIGNAL)) {
@@ -1150,11 +1157,7 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
     const WORD wanted = dev->ObsReqd;
     if (dev->sample_counter >= wanted) return sample;
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
-        dev->link_control_1 &= ~UNIDEN_TT_REPLY_SQUELCH;
-        WORD observations = dev->sample_counter;
-        aor_count_up(&observations);
-        dev->sample_counter = observations;
-        if (dev->squelch_open == 0) {
+        if (!count_squelch_reply(dev)) {
             sample = 0;
             if (engine != nullptr) {
                 engine->avg_signal = 0;
@@ -1165,9 +1168,6 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
             }
             return 0;
         }
-        WORD open = dev->squelch_sample_counter;
-        aor_count_up(&open);
-        dev->squelch_sample_counter = open;
         sample = dev->signal != 0 ? dev->signal : 1;
         if (engine != nullptr) {
             const bool fresh = engine->meas_continue == 0 && engine->signal_obs == 0;

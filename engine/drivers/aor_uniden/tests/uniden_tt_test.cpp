@@ -770,6 +770,37 @@ TEST_F(UnidenTtDevice, TheSampleHooksPollTheScannerAndFoldItsReadingsIntoTheEngi
         << "a second device answers the current ID";
 }
 
+TEST_F(UnidenTtDevice, AMeasurementEngineTakesItsSampleFromTheSquelchReply) {
+    Open();
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof(scan_engine));
+    engine->kind = ENGINE_KIND_MEAS;
+    engine->mode = SCAN_MODE_HIT;
+    engine->signal_min = 255;
+    const int hit = DRV_SCAN_MODE_BASE + SCAN_MODE_HIT;
+    EXPECT_EQ(Op(hit, nullptr, engine.get()), 0);
+    EXPECT_EQ(Sent(), "SQ\r") << "only the squelch is polled";
+    dev_->signal = 80;
+    Reply("+\r");
+    EXPECT_EQ(Op(hit, nullptr, engine.get()), 80);
+    EXPECT_EQ(value_of(engine->avg_signal), 80);
+    EXPECT_EQ(value_of(engine->signal_obs), 1u);
+    Run(300);
+    EXPECT_EQ(Op(hit, nullptr, engine.get()), 80) << "ObsReqd observations: done";
+    EXPECT_EQ(Sent(), "");
+
+    // A closed squelch ends the measurement with nothing heard.
+    dev_->sample_counter = 0;
+    Op(hit, nullptr, engine.get());
+    Sent();
+    Reply("-\r");
+    EXPECT_EQ(Op(hit, nullptr, engine.get()), 0);
+    EXPECT_EQ(value_of(engine->avg_signal), 0);
+    EXPECT_EQ(value_of(engine->signal_sum), 0u);
+    EXPECT_EQ(value_of(engine->signal_max), 0);
+    EXPECT_EQ(value_of(engine->signal_obs), DWORD(value_of(dev_->ObsReqd)));
+}
+
 // ---- Pass-through command routines on an engine record -------------------------------------
 
 class UnidenTtPassThrough : public UnidenTtDevice {
