@@ -8,6 +8,7 @@
 #include "drivers/aor_uniden/ar8000.h"
 #include "drivers/aor_uniden/arone.h"
 #include "drivers/aor_uniden/sr2200.h"
+#include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -113,6 +114,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &sr2200_driver_proc;
     case DRIVER_FAMILY_ARONE:
         return &arone_driver_proc;
+    case DRIVER_FAMILY_UNIDEN_TT:
+        return &uniden_tt_driver_proc;
     default:
         return nullptr;
     }

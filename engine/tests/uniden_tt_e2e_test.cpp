@@ -1,0 +1,167 @@
+// A Uniden Trunk Tracker scanner (BC785D, radio type 70) driven through the exported interface
+// against its emulator on a pseudo-terminal, reached through the configuration's port map as
+// "COM7": the start-up handshake, tuning and reading back, a memory programmed through the
+// keypad, and an engine that lets the scanner scan by itself and follows it.
+#include "testing/scan_program_builder.h"
+#include "testing/uniden_tt_scanner_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+constexpr uint16_t kPassThroughProgram = 0x2;
+
+class UnidenTtScanner : public UnidenTtScannerTest {
+protected:
+    // Waits for the engine's next history record.
+    bool NextHit(uint16_t engine, scan_history_record* hit, double timeout_s = 8.0) {
+        const auto start = std::chrono::steady_clock::now();
+        while (SecondsSince(start) < timeout_s) {
+            if (scan_get_history(engine, hit) == 0) return true;
+            sink_.WaitFor(WM_SCAN_HISTORY, 100);
+        }
+        return false;
+    }
+};
+
+TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypad) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::vector<std::string> opening = scanner_->Commands();
+    const std::vector<std::string> handshake = {"MD", "SI", "MUA", "MD", "RIF", "QUF", "MD"};
+    ASSERT_GE(opening.size(), handshake.size());
+    EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + long(handshake.size())), handshake);
+
+    scan_vfo_record tune = Vfo(851012500);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    EXPECT_EQ(scanner_->Vfo().frequency, 851012500u);
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 851012500u);
+
+    // A trunked channel in bank 2 (memories 101-200): program mode, bank key, then the memory.
+    scan_vfo_record store = Vfo(851025000, 105);
+    store.flags = 0x80;
+    store.id.system = 2;
+    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+    Settle();
+    EXPECT_TRUE(WaitForCommand("KEY13H"));
+    EXPECT_TRUE(WaitForCommand("KEY02 2"));
+    const UnidenTtEmulator::Memory stored = scanner_->MemoryAt(105);
+    EXPECT_EQ(stored.frequency, 851025000u);
+    EXPECT_TRUE(stored.trunked);
+    EXPECT_EQ(scanner_->CurrentBank(), 1);
+
+    scan_vfo_record recall = Vfo(0, 105);
+    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+    Settle();
+    EXPECT_EQ(value_of(recall.frequency), 851025000u);
+    EXPECT_EQ(value_of(recall.flags) & 0x80, 0x80);
+    EXPECT_EQ(value_of(recall.channel_number), 105);
+
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+// The scanner scans by itself; the engine follows it. A call on a trunked channel reaches the
+// history with its talk-group ID, a conventional transmission with its program channel once
+// the channel's hit timer has resumed the scan, and
+// the engine's commands and raw texts reach the scanner as keys and lines.
+TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands) {
+    scanner_->SetMemory(1, {460100000, false, 0});
+    scanner_->SetMemory(2, {154445000, false, 0});
+    scanner_->SetMemory(3, {851012500, true, 0});
+    scanner_->SetMemory(4, {462550000, false, 0});
+
+    ScanProgramBuilder builder;
+    builder.Flags(kPassThroughProgram);
+    const int trunked = builder.AddSingle(851012500);
+    builder.Channel(trunked).template_record.channel_number = 3;
+    builder.Channel(trunked).template_record.channel_tag = 77;
+    builder.Channel(trunked).tone_hang_ms = 100;
+    const int conventional = builder.AddSingle(154445000);
+    builder.Channel(conventional).template_record.channel_number = 2;
+    builder.Channel(conventional).template_record.channel_tag = 55;
+    builder.Channel(conventional).template_record.hit_limit = 1; // s: the hit timer resumes the scan
+    const ScanProgramImage image = builder.Build();
+
+    device record = Record();
+    const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    const uint16_t engine_handle = uint16_t(engine);
+    // The engine binds the scanner and starts it scanning.
+    ASSERT_TRUE(WaitForCommand("KEY00"));
+    EXPECT_TRUE(WaitForCommand("IDN"));
+
+    scanner_->Transmit(851012500, "012345", 800);
+    scan_history_record hit;
+    ASSERT_TRUE(NextHit(engine_handle, &hit));
+    EXPECT_EQ(value_of(hit.frequency), 851012500u);
+    EXPECT_EQ(value_of(hit.id.value), 12345u) << "the talk group the scanner reported";
+    EXPECT_EQ(value_of(hit.tag), 77);
+    EXPECT_GE(value_of(hit.air_ms), 500u);
+
+    // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
+    const uint32_t after_first_hit = scan_timer_read();
+    const std::size_t before_second = scanner_->Commands().size();
+    scanner_->Transmit(154445000, "", 5000);
+    bool on_hit = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!on_hit && SecondsSince(start) < 5.0) {
+        scan_engine during;
+        ASSERT_EQ(scan_engine_status(engine_handle, &during), 0u);
+        on_hit = value_of(during.mode) == SCAN_MODE_HIT;
+        if (on_hit)
+            EXPECT_GT(int32_t(value_of(during.hit_start_tick) - after_first_hit), 0);
+        else
+            sink_.WaitFor(WM_SCAN_MODE_CHANGED, 50);
+    }
+    EXPECT_TRUE(on_hit);
+    ASSERT_TRUE(NextHit(engine_handle, &hit));
+    EXPECT_EQ(value_of(hit.frequency), 154445000u);
+    EXPECT_EQ(value_of(hit.tag), 55) << "found in the program by frequency and memory";
+    EXPECT_EQ(value_of(hit.flags) & 0x1, 0x1u) << "ended by the channel's hit timer";
+    EXPECT_TRUE(WaitForCommand("KEY00", before_second)) << "the timer resumed the scanner's scan";
+
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
+    const uint16_t device_handle = value_of(status.main_handle);
+    const std::size_t before = scanner_->Commands().size();
+    engine_command_block key{};
+    key.op = ECMD_DEVICE_PASSTHROUGH;
+    key.arg = 14;
+    key.index = 5;
+    EXPECT_EQ(scan_engine_command(engine_handle, &key), 0u);
+    EXPECT_TRUE(WaitForCommand("KEY02 5", before));
+    char text[] = "TA C 003\rTA B A\r";
+    EXPECT_EQ(scan_device_raw_command(device_handle, text), 0u);
+    EXPECT_TRUE(WaitForCommand("TA C 003", before));
+    EXPECT_TRUE(WaitForCommand("TA B A", before)) << "the second line follows the first";
+
+    // A tune while the engine runs the scanner: the engine follows the operator (mode 7) and
+    // the scanner is put in manual mode on the frequency.
+    scan_vfo_record follow = Vfo(462550000);
+    EXPECT_EQ(scan_api_call(API_VFO_WRITE, device_handle, 0, &follow), 0u);
+    EXPECT_TRUE(WaitForCommand("MA000", before));
+    EXPECT_TRUE(WaitForCommand("KEY07", before));
+    EXPECT_TRUE(WaitForCommand("RF04625500", before));
+    ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
+    EXPECT_EQ(value_of(status.mode), SCAN_MODE_FOLLOW);
+    EXPECT_EQ(scanner_->Vfo().frequency, 462550000u);
+
+    EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+} // namespace
