@@ -239,8 +239,9 @@ std::string UnidenGssEmulator::Answer(const std::string& command) {
         if (found == systems_.end()) return "ERR" + end;
         if (code == "TRN") return fields.size() > 2 ? ok() : "TRN,0,0,0,0,0,,,,,,,,,,,," + end;
         if (fields.size() == 2) return "SIN," + Join(found->second) + end;
-        for (std::size_t k = 1; k < fields.size() && k < found->second.size(); ++k)
-            if (!fields[k].empty()) found->second[k] = fields[k];
+        // The command's fields after the index are the system's fields from 1 on.
+        for (std::size_t k = 2; k < fields.size() && k - 1 < found->second.size(); ++k)
+            if (!fields[k].empty()) found->second[k - 1] = fields[k];
         return ok();
     }
     if (code == "CSG") {

@@ -521,18 +521,6 @@ void zero_channel_id(scan_engine* engine) {
     std::memset(&engine->current.id, 0, sizeof engine->current.id);
 }
 
-// The signal value for the engine and its statistics (flag bit 2 of the hooks).
-void take_signal(device* dev, scan_engine* engine) {
-    const BYTE value = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
-    area(dev, GSS_AREA_KEPT_SIGNAL) = value;
-    if (engine == nullptr) return;
-    engine->avg_signal = engine->signal_obs == 0 ? value : BYTE((3u * engine->avg_signal + value) / 4u);
-    engine->signal_sum = engine->signal_sum + value;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
-}
-
 // Counts a reception-status sample (flag bit 1).
 void count_reception(device* dev) {
     count_up(&dev->sample_counter);
@@ -736,6 +724,17 @@ bool uniden_gss_send_pending_level(device* dev) {
         return true;
     }
     return false;
+}
+
+void uniden_gss_take_signal(device* dev, scan_engine* engine) {
+    const BYTE value = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
+    area(dev, GSS_AREA_KEPT_SIGNAL) = value;
+    if (engine == nullptr) return;
+    engine->avg_signal = engine->signal_obs == 0 ? value : BYTE((3u * engine->avg_signal + value) / 4u);
+    engine->signal_sum = engine->signal_sum + value;
+    engine->signal_obs = engine->signal_obs + 1;
+    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
+    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
 }
 
 // ---- Shared routines ---------------------------------------------------------------------------
@@ -1063,7 +1062,7 @@ WORD uniden_gss_signal_hook(device* dev, scan_engine* engine) {
     }
     if (link_flags(dev) & GSS_FLAG_NEW_SIGNAL) {
         clear_flags(dev, GSS_FLAG_NEW_SIGNAL);
-        take_signal(dev, engine);
+        uniden_gss_take_signal(dev, engine);
     }
     probe(dev, engine);
     return kept;

@@ -301,3 +301,6 @@ void uniden_gss_drop_text(const device* dev, std::int32_t handle);
 // was sent.
 void uniden_gss_arm(device* dev, DWORD delay_ms);
 bool uniden_gss_send_pending_level(device* dev);
+// The signal value handed to the engine (0 squelch closed, else the signal byte, at least 1),
+// folded into the engine's statistics when there is an engine.
+void uniden_gss_take_signal(device* dev, scan_engine* engine);

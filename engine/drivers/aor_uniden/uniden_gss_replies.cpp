@@ -159,19 +159,6 @@ void set_last_frequency(device* dev, DWORD hundreds) {
     uniden_gss_set_dword(dev, GSS_AREA_LAST_FREQUENCY, hundreds * 100);
 }
 
-// The engine's signal value after an "STS" reading.
-void sts_signal(device* dev) {
-    const BYTE value = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
-    uniden_gss_byte(dev, GSS_AREA_KEPT_SIGNAL) = value;
-    scan_engine* engine = uniden_gss_engine(dev);
-    if (engine == nullptr) return;
-    engine->avg_signal = engine->signal_obs == 0 ? value : BYTE((3u * engine->avg_signal + value) / 4u);
-    engine->signal_sum = engine->signal_sum + value;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
-}
-
 // ---- "STS" -------------------------------------------------------------------------------------
 
 // The flag string; answers the number of display lines that follow.
@@ -782,7 +769,7 @@ void uniden_gss_sts_full(device* dev, const char* fields) {
         dev->signal = BYTE(value * 42 > 254 ? 254 : value * 42);
         dev->link_control_1 |= GSS_FLAG_NEW_SIGNAL;
     }
-    sts_signal(dev);
+    uniden_gss_take_signal(dev, uniden_gss_engine(dev));
 }
 
 void uniden_gss_sts_compact(device* dev, const char* fields) {
@@ -798,7 +785,7 @@ void uniden_gss_sts_compact(device* dev, const char* fields) {
     }
     skip_fields(&p, 2);
     set_status_flag(dev, GSS_STATUS_STS_NUMBER, read_flag_number(&p));
-    sts_signal(dev);
+    uniden_gss_take_signal(dev, uniden_gss_engine(dev));
 }
 
 void uniden_gss_sts_two_line(device* dev, const char* fields) {

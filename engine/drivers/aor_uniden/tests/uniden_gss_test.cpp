@@ -105,7 +105,7 @@ TEST(UnidenGssTables, ObjectCommandsFollowEachModelsCommaLayout) {
         {104, 14, 17, 12, 0, 0x102, "SIF,12,,,,,,1,,,,,,,,,\r"},
         {138, 14, 0, 4, 0, 4, "CIN,4,,,,,,,,0,,,,,,,,,\r"},
         {138, 14, 0, 4, 0, 0x104, ""},
-        {107, 35, 36, 2, 0, 1, "TRN,2,1,,,,,,,,,,,,,,,,,,\r"},
+        {107, 35, 36, 2, 0, 1, "TRN,2,1,,,,,,,,,,,,,,,,,,,\r"},
         {104, 39, 31, 2, 0, 1, "SIN,2,,,,,,1,,,,,,,,,,,\r"},
         {128, 39, 31, 2, 0, 1, ""},
         {104, 44, 28, 6, 0, 0x104, "TFQ,6,,,,,1\r"},
@@ -604,7 +604,7 @@ TEST_F(GssDevice, TheSweepTakesTwoReadingsAPointAndEndsAtTheHighLimit) {
     EXPECT_EQ(Sent(), "SQL,3\r");
     Reply("SQL,OK\r");
     Expect("QSC,01540000,AUTO,FM,0,,,,,,\r", "QSC,0,01540000,0\r");
-    for (const char* point : {"01540000", "01541250"}) {
+    for (const char* point : {"01540000", "01540125"}) {
         const std::string command = std::string("QSC,") + point + ",,,,,,,,,\r";
         Expect(command, std::string("QSC,300,") + point + ",1\r"); // discarded
         Expect(command, std::string("QSC,450,") + point + ",1\r");
