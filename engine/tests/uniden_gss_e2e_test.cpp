@@ -296,6 +296,21 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
         },
         5000));
 
+    // A break ends the poll loop; the next queued command starts it again.
+    const auto break_start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scan_device_break(device_handle), 0u);
+    EXPECT_LT(SecondsSince(break_start), 2.0);
+    EXPECT_EQ(value_of(Status(device_handle).driver_state), 0);
+    engine_command_block unlock{};
+    unlock.op = ECMD_LOCKOUT;
+    unlock.arg = 0;
+    unlock.id = 309;
+    unlock.index = 1;
+    const std::size_t unlock_mark = radio_->Commands().size();
+    ASSERT_EQ(scan_engine_command(uint16_t(engine), &unlock), 0u);
+    EXPECT_NE(WaitForCommand("SIN,309,,,,0,,,,,,,,,,,,,", unlock_mark, 3000), std::string::npos);
+    EXPECT_NE(WaitForCommand("GLG", unlock_mark, 3000), std::string::npos) << "polling again";
+
     EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 
@@ -310,7 +325,7 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[0].flags & 1, 0);
     EXPECT_EQ(after[1].flags & 1, 1);
-    EXPECT_EQ(after[2].flags & 1, 1);
+    EXPECT_EQ(after[2].flags & 1, 0) << "locked out, then unlocked";
     EXPECT_EQ(scan_destroy_engine(uint16_t(again)), 0u);
 }
 

@@ -49,7 +49,6 @@ constexpr DWORD raw_first_wait_ms = 30000;
 constexpr DWORD sweep_min_sample_delay = 40;
 constexpr BYTE default_volume = 11;
 constexpr BYTE default_squelch = 2;
-constexpr WORD samples_cap = 32767;
 constexpr DWORD lowest_frequency = 29000000;
 constexpr DWORD highest_frequency = 956000000; // excluded
 constexpr DWORD fallback_frequency = 162550000;
@@ -75,10 +74,6 @@ DWORD link_flags(const device* dev) {
     return dev->link_control_1;
 }
 
-void set_flags(device* dev, DWORD bits) {
-    dev->link_control_1 |= bits;
-}
-
 void clear_flags(device* dev, DWORD bits) {
     dev->link_control_1 &= ~bits;
 }
@@ -91,14 +86,14 @@ void done(device* dev) {
     device_command_done(dev);
 }
 
-DWORD firmware(const device* dev) {
-    return uniden_gss_dword(dev, GSS_AREA_FIRMWARE);
+// Saturating count of a packed counter field.
+WORD counted(WORD value) {
+    aor_count_up(&value);
+    return value;
 }
 
-void count_up(WORD* counter) {
-    WORD value = *counter;
-    if (value < samples_cap) ++value;
-    *counter = value;
+DWORD firmware(const device* dev) {
+    return uniden_gss_dword(dev, GSS_AREA_FIRMWARE);
 }
 
 // Sends `format` with one number.
@@ -195,7 +190,7 @@ long sweep_reading(device* dev) {
         return long(reply_wait(dev));
     }
     clear_flags(dev, GSS_FLAG_NEW_SIGNAL);
-    count_up(&dev->sample_counter);
+    dev->sample_counter = counted(dev->sample_counter);
     if (dev->sample_counter < dev->ObsReqd) {
         send_qsc_point(dev, frequency);
         return long(reply_wait(dev));
@@ -523,8 +518,8 @@ void zero_channel_id(scan_engine* engine) {
 
 // Counts a reception-status sample (flag bit 1).
 void count_reception(device* dev) {
-    count_up(&dev->sample_counter);
-    if (dev->squelch_open != 0) count_up(&dev->squelch_sample_counter);
+    dev->sample_counter = counted(dev->sample_counter);
+    if (dev->squelch_open != 0) dev->squelch_sample_counter = counted(dev->squelch_sample_counter);
 }
 
 // Step 3 of the hooks: the probes a hook sends while the machine is idle.
