@@ -104,6 +104,12 @@ void UnidenGssEmulator::SetCallMs(std::uint64_t call_ms) {
     call_ms_ = call_ms;
 }
 
+void UnidenGssEmulator::SetTalkGroup(std::uint32_t frequency, const std::string& id,
+                                     const std::string& type) {
+    auto lock = LockState();
+    talk_groups_[frequency] = {id, type};
+}
+
 std::string UnidenGssEmulator::SystemField(int index, int field) {
     auto lock = LockState();
     const auto found = systems_.find(index);
@@ -151,6 +157,9 @@ void UnidenGssEmulator::Advance() {
 
 std::string UnidenGssEmulator::Reception() {
     if (!in_call_) return "GLG,,,,,,,,,,,,";
+    const auto trunked = talk_groups_.find(vfo_.frequency);
+    if (trunked != talk_groups_.end())
+        return "GLG," + trunked->second.first + ",NFM,0,,Metro,Fire Ops,Dispatch,1,0,,,";
     std::string text = "GLG," + Hundreds(vfo_.frequency) + ",FM,0,0,Dispatch,County Fire,Conventional,1,0,,,";
     if (type_ == 128 || type_ == 129) text += ",NONE,NONE,NONE";
     return text;
@@ -213,7 +222,12 @@ std::string UnidenGssEmulator::Answer(const std::string& command) {
         return code + "," + std::to_string(level) + end;
     }
     if (code == "GLG") return Reception() + end;
-    if (code == "GID") return "GID,,,,,," + end;
+    if (code == "GID") {
+        const auto trunked = talk_groups_.find(vfo_.frequency);
+        if (!in_call_ || trunked == talk_groups_.end()) return "GID,,,,,," + end;
+        return "GID," + trunked->second.second + "," + trunked->second.first + ",0,Metro,Fire Ops,Dispatch" +
+               end;
+    }
     if (code == "STS") return Status() + end;
     if (code == "PWR") {
         const std::string reading = Reading(vfo_.frequency);

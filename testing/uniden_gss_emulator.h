@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UnidenGssEmulator : public RadioEmulator {
@@ -32,6 +33,9 @@ public:
     void SetScanChannels(const std::vector<std::uint32_t>& frequencies);
     void SetGps(bool present);
     void SetCallMs(std::uint64_t call_ms);
+    // A call on `frequency` is a trunked call of talk group `id` on a system of `type` ("MP25",
+    // "EDW", ...): "GLG" reports the ID instead of the frequency, "GID" the system.
+    void SetTalkGroup(std::uint32_t frequency, const std::string& id, const std::string& type);
     // Field `field` of system `index` as "SIN" reports it ("" when there is none).
     std::string SystemField(int index, int field);
     bool Scanning();
@@ -61,6 +65,7 @@ private:
     std::uint64_t call_end_ms_ = 0;
     std::uint64_t call_ms_ = 1500;
     std::map<std::uint32_t, std::uint64_t> rest_until_ms_;
+    std::map<std::uint32_t, std::pair<std::string, std::string>> talk_groups_;
     int volume_ = 11;
     int squelch_ = 2;
     std::string qsl_ = "1111111111,1111111111,1111111111,1111111111,1111111111,1111111111,1111111111,"

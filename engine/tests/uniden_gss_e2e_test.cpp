@@ -329,6 +329,41 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
     EXPECT_EQ(scan_destroy_engine(uint16_t(again)), 0u);
 }
 
+// A trunked call is followed as a voice hit and logged with its talk group; the scanner's GPS
+// sentences reach the device's position block.
+TEST_F(GssScanner, ATrunkedCallIsLoggedWithItsTalkGroupAndGpsIsRelayed) {
+    const uint32_t voice = 851012500;
+    radio_->SetScanChannels({154000000, voice});
+    radio_->SetSignal(voice, 180);
+    radio_->SetTalkGroup(voice, "4567", "MP25");
+    radio_->SetGps(true);
+    const uint32_t engine = CreatePassThroughEngine();
+    ASSERT_FALSE(scan_status_is_error(engine));
+
+    bool heard = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!heard && SecondsSince(start) < 10.0) {
+        sink_.WaitFor(WM_SCAN_HISTORY, 200);
+        scan_history_record hit;
+        while (scan_get_history(uint16_t(engine), &hit) == 0)
+            heard = heard || (value_of(hit.id.value) == 4567 && value_of(hit.id.system) == 2);
+    }
+    EXPECT_TRUE(heard) << "a history record carries the talk group";
+    EXPECT_NE(sink_.Count(WM_SCAN_MODE_CHANGED), 0u);
+
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
+    const uint16_t device_handle = value_of(status.main_handle);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            gps_fix fix;
+            std::memcpy(&fix, Status(device_handle).driver_area, sizeof fix);
+            return value_of(fix.valid) == 255 && value_of(fix.satellites) == 8;
+        },
+        3000));
+    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
+}
+
 // A scanner that stops answering or answers noise: the write ends as a failure within the
 // driver's reply waits, and the device serves again once the scanner does. Half replies are
 // read as far as they go.
