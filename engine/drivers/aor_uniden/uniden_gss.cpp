@@ -792,13 +792,14 @@ void uniden_gss_receive(void* user_data, device* dev) {
         const WORD item = port_rx_get(&slot->snapshot);
         if (item == PORT_RX_EMPTY) return;
         if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            aor_line_reset(dev);
+            dev->receive_index = 0;
             continue;
         }
+        // Only the index goes back to 0: the last reply stays readable in the record (a raw
+        // command's caller reads it there) until the next one overwrites it.
         const BYTE byte = BYTE(item);
-        aor_line_store(dev, byte);
         if (byte == '\n') {
-            aor_line_reset(dev);
+            dev->receive_index = 0;
         } else if (byte == '\r') {
             const bool overlong = area(dev, GSS_AREA_OVERLONG) != 0;
             area(dev, GSS_AREA_OVERLONG) = 0;
@@ -806,10 +807,11 @@ void uniden_gss_receive(void* user_data, device* dev) {
                 aor_line_terminate(dev, 0);
                 uniden_gss_parse_reply(dev);
             }
-            aor_line_reset(dev);
-        } else if (aor_line_advance(dev)) {
+            dev->receive_index = 0;
+        } else {
+            aor_line_store(dev, byte);
             // Past 511 characters: the rest of the line up to its CR is not a reply either.
-            area(dev, GSS_AREA_OVERLONG) = 255;
+            if (aor_line_advance(dev)) area(dev, GSS_AREA_OVERLONG) = 255;
         }
     }
 }

@@ -648,6 +648,9 @@ TEST_F(GssDevice, ARawCommandWaitsForAnyReplyAndALongOneIsRefused) {
     EXPECT_NE(value_of(dev_.driver_state), 0) << "still waiting";
     Reply("ERR\r");
     Run(2);
+    EXPECT_STREQ(uniden_gss_receive_line(&dev_), "ERR") << "the reply stays readable";
+    Reply("\n");
+    EXPECT_STREQ(uniden_gss_receive_line(&dev_), "ERR");
     EXPECT_EQ(value_of(dev_.driver_state), 0);
     EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
 }
