@@ -53,6 +53,7 @@ constexpr DWORD lowest_frequency = 29000000;
 constexpr DWORD highest_frequency = 956000000; // excluded
 constexpr DWORD fallback_frequency = 162550000;
 constexpr DWORD engine_step_ms = 50;
+constexpr BYTE unknown_model_tries = 3;
 
 struct model_defaults {
     WORD baud;
@@ -238,11 +239,15 @@ long run_state(device* dev, bool* again) {
     case 4: {
         const BYTE reported = area(dev, GSS_AREA_MODEL);
         if (reported != area(dev, GSS_AREA_EXPECTED_MODEL)) {
-            if (reported != 0) {
+            // Another model of the family ends it at once; a name none of them has may be a
+            // garbled reply, so it is asked for again a few times first.
+            BYTE& unknown = area(dev, GSS_AREA_UNKNOWN_MODELS);
+            if (reported == GSS_MODEL_UNKNOWN && unknown < unknown_model_tries) ++unknown;
+            if (reported != 0 && (reported != GSS_MODEL_UNKNOWN || unknown >= unknown_model_tries)) {
                 end_identification_wrong_model(dev);
                 return -1;
             }
-            state = 1; // no answer yet
+            state = 1;
             return 1;
         }
         uniden_gss_send(dev, "VER\r");

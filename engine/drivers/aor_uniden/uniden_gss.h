@@ -236,11 +236,11 @@ enum : std::size_t {
     GSS_AREA_KEY_REPEAT = 124,    // 16-bit offset of the repeated line
     GSS_AREA_KEY_ROW = 126,       // index of the key-sequence row
     GSS_AREA_PROBE_ROTATION = 127,
-    GSS_AREA_RAW_TICK = 128,    // 32-bit
-    GSS_AREA_TEXT_OFFSET = 132, // 16-bit: how far op 40 has sent its text
-    GSS_AREA_OVERLONG = 134,    // a line ran past the buffer: drop it up to its CR
-    GSS_AREA_ANSWERS = 135,     // replies a VFO write got
-    GSS_AREA_RECEPTION_CHANGED = 136,
+    GSS_AREA_RAW_TICK = 128,       // 32-bit
+    GSS_AREA_TEXT_OFFSET = 132,    // 16-bit: how far op 40 has sent its text
+    GSS_AREA_OVERLONG = 134,       // a line ran past the buffer: drop it up to its CR
+    GSS_AREA_ANSWERS = 135,        // replies a VFO write got
+    GSS_AREA_UNKNOWN_MODELS = 136, // "MDL" answers naming no model of the family
     GSS_AREA_SIZE = 137,
 };
 static_assert(GSS_AREA_SIZE <= sizeof(device{}.driver_area));

@@ -314,6 +314,23 @@ TEST_F(GssDevice, AnotherModelEndsIdentificationWithWrongType) {
     EXPECT_EQ(Sent(), "") << "identification does not start over";
 }
 
+TEST_F(GssDevice, AGarbledModelNameIsAskedForAgainBeforeItCounts) {
+    ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+    Run(10);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Expect("KEY,H,P\r", "KEY,OK\r");
+        Expect("EPG\r", "EPG,OK\r");
+        Expect("MDL\r", "MDL,BCD9\r");
+        if (attempt < 2) {
+            EXPECT_EQ(value_of(dev_.last_message), 0u);
+        }
+    }
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+    EXPECT_EQ(value_of(dev_.last_lparam), DWORD(SCAN_E_WRONG_TYPE));
+    EXPECT_EQ(Area(GSS_AREA_MODEL), GSS_MODEL_UNKNOWN);
+}
+
 // ---- Replies -----------------------------------------------------------------------------------
 
 TEST_F(GssDevice, IdNotationsAndFrequencies) {
