@@ -296,6 +296,51 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
         },
         5000));
 
+    // A quick-search lock-out and the custom search groups share one PRG/EPG pair; the groups
+    // bring the scanner back to its search with their key sequence.
+    engine_command_block quick{};
+    quick.op = 42;
+    quick.arg = 0;    // clear
+    quick.index = 12; // group 1, position 2
+    engine_command_block groups{};
+    groups.op = 31;
+    groups.index = 0x3; // groups 0 and 1 on
+    const std::size_t search_mark = radio_->Commands().size();
+    ASSERT_EQ(scan_engine_command(uint16_t(engine), &quick), 0u);
+    ASSERT_EQ(scan_engine_command(uint16_t(engine), &groups), 0u);
+    // Group 1's position 6 is off in the scanner's display of list 1 ("S1:12345*7890").
+    const std::string all_on = "1111111111";
+    const std::vector<std::string> search = {"PRG",
+                                             "QSL," + all_on + ",1211121111," + all_on + "," + all_on + "," +
+                                                 all_on + "," + all_on + "," + all_on + "," + all_on + "," +
+                                                 all_on + "," + all_on,
+                                             "QSL",
+                                             "CSG,0011111111",
+                                             "EPG",
+                                             "KEY,S,P",
+                                             "KEY,M,P",
+                                             "KEY,>,P",
+                                             "KEY,>,P",
+                                             "KEY,>,P",
+                                             "KEY,E,P",
+                                             "KEY,>,P",
+                                             "KEY,>,P",
+                                             "KEY,E,P"};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> now = radio_->Commands();
+            return std::search(now.begin() + long(search_mark), now.end(), search.begin(), search.end()) !=
+                   now.end();
+        },
+        5000))
+        << [&] {
+               std::string seen;
+               const std::vector<std::string> now = radio_->Commands();
+               for (std::size_t i = search_mark; i < now.size(); ++i)
+                   seen += now[i] + " | ";
+               return seen;
+           }();
+
     // A break ends the poll loop; the next queued command starts it again.
     const auto break_start = std::chrono::steady_clock::now();
     EXPECT_EQ(scan_device_break(device_handle), 0u);
