@@ -94,6 +94,11 @@ void UnidenGssEmulator::SetScanChannels(const std::vector<std::uint32_t>& freque
     position_ = 0;
 }
 
+void UnidenGssEmulator::ClearSystems() {
+    auto lock = LockState();
+    systems_.clear();
+}
+
 void UnidenGssEmulator::SetGps(bool present) {
     auto lock = LockState();
     gps_ = present;
@@ -245,7 +250,7 @@ std::string UnidenGssEmulator::Answer(const std::string& command) {
         return "QSC," + Reading(channel.frequency) + end;
     }
     if (code == "SCT") return "SCT," + std::to_string(systems_.size()) + end;
-    if (code == "SIH") return "SIH," + std::to_string(kSystemIndices[0]) + end;
+    if (code == "SIH") return "SIH," + std::to_string(systems_.empty() ? 0 : kSystemIndices[0]) + end;
     if (code == "SIN" || code == "TRN") {
         if (!setting) return "ERR" + end;
         const int index = std::atoi(fields[1].c_str());

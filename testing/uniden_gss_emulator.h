@@ -31,6 +31,8 @@ public:
     static constexpr int kSystemIndices[] = {101, 205, 309};
 
     void SetScanChannels(const std::vector<std::uint32_t>& frequencies);
+    // The scanner holds no system at all.
+    void ClearSystems();
     void SetGps(bool present);
     void SetCallMs(std::uint64_t call_ms);
     // A call on `frequency` is a trunked call of talk group `id` on a system of `type` ("MP25",

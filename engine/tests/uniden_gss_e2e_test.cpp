@@ -374,6 +374,22 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
     EXPECT_EQ(scan_destroy_engine(uint16_t(again)), 0u);
 }
 
+TEST_F(GssScanner, AScannerWithoutSystemsSkipsTheSystemReads) {
+    radio_->ClearSystems();
+    const uint32_t engine = CreatePassThroughEngine();
+    ASSERT_FALSE(scan_status_is_error(engine));
+    const std::size_t resumed = WaitForCommand("KEY,S,P", 0, 5000);
+    ASSERT_NE(resumed, std::string::npos);
+    std::vector<std::string> commands = radio_->Commands();
+    commands.resize(resumed + 1);
+    const std::vector<std::string> list_read = {"PRG", "QSL", "CSG", "SCT", "SIH", "EPG", "KEY,S,P"};
+    EXPECT_TRUE(std::equal(list_read.rbegin(), list_read.rend(), commands.rbegin()));
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
+    EXPECT_TRUE(SystemList(value_of(status.main_handle)).empty());
+    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
+}
+
 // A trunked call is followed as a voice hit and logged with its talk group; the scanner's GPS
 // sentences reach the device's position block.
 TEST_F(GssScanner, ATrunkedCallIsLoggedWithItsTalkGroupAndGpsIsRelayed) {
