@@ -162,6 +162,18 @@ protected:
         return engine;
     }
 
+    // Drains the engine's history until a record `wanted` accepts has come, for up to 10 s.
+    bool WaitForHistory(uint32_t engine, const std::function<bool(const scan_history_record&)>& wanted) {
+        const auto start = std::chrono::steady_clock::now();
+        while (SecondsSince(start) < 10.0) {
+            sink_.WaitFor(WM_SCAN_HISTORY, 200);
+            scan_history_record hit;
+            while (scan_get_history(uint16_t(engine), &hit) == 0)
+                if (wanted(hit)) return true;
+        }
+        return false;
+    }
+
     std::vector<SystemEntry> SystemList(uint16_t device_handle) {
         SystemListBlock block{};
         EXPECT_EQ(scan_device_ext_data(device_handle, &block), 0u);
@@ -230,15 +242,8 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
     const uint32_t engine = CreatePassThroughEngine();
     ASSERT_FALSE(scan_status_is_error(engine));
 
-    bool heard = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!heard && SecondsSince(start) < 10.0) {
-        sink_.WaitFor(WM_SCAN_HISTORY, 200);
-        scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0)
-            heard = heard || value_of(hit.frequency) == busy;
-    }
-    EXPECT_TRUE(heard);
+    EXPECT_TRUE(WaitForHistory(
+        engine, [&](const scan_history_record& hit) { return value_of(hit.frequency) == busy; }));
     std::vector<std::string> commands = radio_->Commands();
     const std::vector<std::string> list_read = {"PRG",     "QSL",     "CSG",     "SCT",     "SIH",
                                                 "TRN,101", "SIN,101", "TRN,205", "SIN,205", "TRN,309",
@@ -401,15 +406,9 @@ TEST_F(GssScanner, ATrunkedCallIsLoggedWithItsTalkGroupAndGpsIsRelayed) {
     const uint32_t engine = CreatePassThroughEngine();
     ASSERT_FALSE(scan_status_is_error(engine));
 
-    bool heard = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!heard && SecondsSince(start) < 10.0) {
-        sink_.WaitFor(WM_SCAN_HISTORY, 200);
-        scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0)
-            heard = heard || (value_of(hit.id.value) == 4567 && value_of(hit.id.system) == 2);
-    }
-    EXPECT_TRUE(heard) << "a history record carries the talk group";
+    EXPECT_TRUE(WaitForHistory(engine, [](const scan_history_record& hit) {
+        return value_of(hit.id.value) == 4567 && value_of(hit.id.system) == 2;
+    })) << "a history record carries the talk group";
     EXPECT_NE(sink_.Count(WM_SCAN_MODE_CHANGED), 0u);
 
     scan_engine status;
