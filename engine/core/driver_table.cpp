@@ -9,6 +9,7 @@
 #include "drivers/aor_uniden/arone.h"
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -116,6 +117,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &arone_driver_proc;
     case DRIVER_FAMILY_UNIDEN_TT:
         return &uniden_tt_driver_proc;
+    case DRIVER_FAMILY_UNIDEN_GSS:
+        return &uniden_gss_driver_proc;
     default:
         return nullptr;
     }
