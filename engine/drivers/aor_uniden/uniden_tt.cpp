@@ -9,6 +9,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/aor_uniden/uniden_gss.h" // uniden_check_frequency: one band check for both scanner families
 #include "win/clock.h"
 
 #include <cstdint>
@@ -630,14 +631,6 @@ WORD on_break(device* dev) {
     return SCAN_OK;
 }
 
-// The frequencies every model covers; anything else is put on a weather channel.
-WORD check_frequency(scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    if (record->frequency >= 29000000u && record->frequency < 956000000u) return 0;
-    record->frequency = 162550000u;
-    return 1;
-}
-
 WORD hook_sample_with_cleared_id(device* dev, scan_engine* engine) {
     if (engine != nullptr) std::memset(&engine->current.id, 0, sizeof engine->current.id);
     return WORD(uniden_tt_hook_sample(dev, engine));
@@ -986,7 +979,7 @@ WORD uniden_tt_driver_proc(int op, device* dev, void* engine_pointer, void* poin
     case DRV_OP_8:
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
-        return check_frequency(static_cast<scan_vfo_record*>(pointer));
+        return uniden_check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_STOP:
         if (uniden_tt_passthrough_engine(dev) == nullptr) {
             dev->driver_state = UNIDEN_TT_STATE_IDLE;
