@@ -76,7 +76,13 @@ WORD wait_on_event(WORD device_handle, Event* event, DWORD timeout) {
 }
 
 // What one message means to the wait.
-enum class turn_result { go_on, done, quit, skip_checks };
+enum class turn_result { go_on, done, failed, quit, skip_checks };
+
+// A driver that gives up on a command (a radio of another model, say) ends it with the reason
+// as the "done" message's lParam; only 16-bit error statuses count, other values are markers.
+bool done_reports_failure(const MSG& msg) {
+    return msg.lParam <= 0xFFFF && scan_status_is_error(WORD(msg.lParam));
+}
 
 turn_result handle_message(const MSG& msg, WORD device_handle) {
     if (msg.message == WM_SCAN_LINK_LOST) return turn_result::skip_checks;
@@ -87,7 +93,8 @@ turn_result handle_message(const MSG& msg, WORD device_handle) {
     }
     if (msg.message >= UINT(WM_SCAN_FIRST) && msg.message <= UINT(WM_SCAN_LAST)) {
         DispatchMessage(&msg);
-        if (msg.message == UINT(WM_SCAN_DEVICE_DONE) && msg.wParam == device_handle) return turn_result::done;
+        if (msg.message == UINT(WM_SCAN_DEVICE_DONE) && msg.wParam == device_handle)
+            return done_reports_failure(msg) ? turn_result::failed : turn_result::done;
         return turn_result::go_on;
     }
     if (!is_user_input(msg.message)) DispatchMessage(&msg);
@@ -109,13 +116,19 @@ bool next_message(MSG* msg, bool* quit) {
 
 // A command seen ended in the status copy has posted its "done" in the same turn of the port
 // thread. Left queued, it would end the next command's wait before that command ran.
-void deliver_waiting_done_messages() {
+// Answers the failure that this device's "done" carried, else DEVICE_WAIT_IDLE.
+WORD deliver_waiting_done_messages(WORD device_handle) {
+    WORD answer = DEVICE_WAIT_IDLE;
     MSG msg;
-    while (PeekMessage(&msg, 0, UINT(WM_SCAN_DEVICE_DONE), UINT(WM_SCAN_DEVICE_DONE), PM_REMOVE))
+    while (PeekMessage(&msg, 0, UINT(WM_SCAN_DEVICE_DONE), UINT(WM_SCAN_DEVICE_DONE), PM_REMOVE)) {
         DispatchMessage(&msg);
+        if (msg.wParam == device_handle && done_reports_failure(msg)) answer = WORD(msg.lParam);
+    }
+    return answer;
 }
 
-WORD wait_pumping(WORD device_handle, DWORD timeout) {
+// *driver_failed tells a failure the driver reported from one of the wait itself.
+WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
     device status;
     DWORD start = GetTickCount();
     DWORD last = start;
@@ -126,6 +139,9 @@ WORD wait_pumping(WORD device_handle, DWORD timeout) {
             switch (handle_message(msg, device_handle)) {
             case turn_result::done:
                 return DEVICE_WAIT_IDLE;
+            case turn_result::failed:
+                *driver_failed = true;
+                return WORD(msg.lParam);
             case turn_result::quit:
                 return DEVICE_WAIT_QUIT;
             case turn_result::skip_checks:
@@ -140,8 +156,9 @@ WORD wait_pumping(WORD device_handle, DWORD timeout) {
         const WORD copied = copy_status(device_handle, &status);
         if (copied == SCAN_OK) {
             if (status.active == 0 || status.driver_state == 0) {
-                deliver_waiting_done_messages();
-                return DEVICE_WAIT_IDLE;
+                const WORD answer = deliver_waiting_done_messages(device_handle);
+                *driver_failed = answer != DEVICE_WAIT_IDLE;
+                return answer;
             }
         } else if (copied != SCAN_E_ENGINE_BUSY) { // a busy engine only delays this turn
             return copied;
@@ -192,7 +209,8 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
     }
 
     show_wait_cursor(hooks, owner, true);
-    WORD answer = wait_pumping(device_handle, timeout);
+    bool driver_failed = false;
+    WORD answer = wait_pumping(device_handle, timeout, &driver_failed);
     show_wait_cursor(hooks, owner, false);
 
     // A modem dialogue that gave up also ends its command with "done"; without the dialog
@@ -202,9 +220,10 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
         copy_status(device_handle, &status) == SCAN_OK && status.driver_area[MODEM_AREA_FAILED] != 0)
         answer = SCAN_E_CANCELLED;
 
-    // Nothing is shown to an application that is quitting.
+    // Nothing is shown to an application that is quitting, nor for a command the radio itself
+    // refused: the link works, and the caller gets the reason.
     if (!quiet && show == DEVICE_WAIT_SHOW_DIAGNOSTICS && answer != DEVICE_WAIT_IDLE &&
-        answer != DEVICE_WAIT_QUIT) {
+        answer != DEVICE_WAIT_QUIT && !driver_failed) {
         MessageBeep(MB_ICONASTERISK);
         run_diagnostics_dialog(hooks, owner, device_handle);
     }

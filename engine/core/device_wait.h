@@ -40,8 +40,10 @@ DWORD device_wait_timeout(BYTE connection_kind, DWORD flags, DWORD ms);
 // active) or reports WM_SCAN_DEVICE_DONE. Answers DEVICE_WAIT_IDLE; DEVICE_WAIT_TIMEOUT;
 // DEVICE_WAIT_QUIT when the application was asked to quit (the quit request stays pending, so
 // the application's own loop still ends); SCAN_E_CANCELLED when the operator cancelled the
-// dial-up dialog; or the status copy's error (SCAN_E_BAD_HANDLE when the device closed).
-// With show DEVICE_WAIT_SHOW_DIAGNOSTICS a time-out or failure shows the diagnostics dialog.
+// dial-up dialog; the error a driver gave as the "done" message's lParam when it gave up on
+// the command; or the status copy's error (SCAN_E_BAD_HANDLE when the device closed).
+// With show DEVICE_WAIT_SHOW_DIAGNOSTICS a time-out or a failure of the link shows the
+// diagnostics dialog.
 // Call it without holding engine_mutex.
 WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show);
 

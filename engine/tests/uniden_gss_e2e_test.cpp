@@ -476,22 +476,14 @@ TEST_F(GssScanner, AVanishedPortFailsTheWriteAndTheDeviceReopens) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-// Configured as a BCD396T with a BCD996T attached: identification ends at once with the reason
-// in the device record instead of starting over for ever.
-TEST_F(GssScanner, AnotherModelEndsIdentificationWithWrongType) {
+// Configured as a BCD396T with a BCD996T attached: identification ends at once and the open
+// fails with the reason instead of starting over for ever (or running into its time-out).
+TEST_F(GssScanner, AnotherModelFailsTheOpenWithWrongType) {
     device record = Record(kBcd396t);
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-    Settle();
-    ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-    EXPECT_LT(SecondsSince(start), 5.0);
-    const device status = Status(uint16_t(handle));
-    EXPECT_EQ(value_of(status.last_message), DWORD(WM_SCAN_DEVICE_DONE));
-    EXPECT_EQ(value_of(status.last_lparam), DWORD(SCAN_E_WRONG_TYPE));
+    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_WRONG_TYPE));
     const std::vector<std::string> commands = radio_->Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "MDL"), 1);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "VER"), 0);
-    EXPECT_EQ(scan_close_device(uint16_t(handle)), 0u);
 }
 
 } // namespace
