@@ -4,6 +4,7 @@
 #include "core/modem_link.h"
 #include "drivers/aor_uniden/ar3000.h"
 #include "drivers/aor_uniden/ar8000.h"
+#include "drivers/aor_uniden/ar8200.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -101,6 +102,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar3000_driver_proc;
     case DRIVER_FAMILY_AR8000:
         return &ar8000_driver_proc;
+    case DRIVER_FAMILY_AR8200:
+        return &ar8200_driver_proc;
     default:
         return nullptr;
     }

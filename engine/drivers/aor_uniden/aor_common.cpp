@@ -141,7 +141,11 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
 }
 
 bool aor_sweep_take_reading(device* dev) {
-    const scan_vfo_record& vfo = dev->current_vfo;
+    return aor_sweep_take_reading(dev, &dev->current_vfo);
+}
+
+bool aor_sweep_take_reading(device* dev, scan_vfo_record* sweep) {
+    const scan_vfo_record& vfo = *sweep;
     scan_event_record& event = dev->event_being_built;
     event.sample_count = WORD(event.sample_count + 1);
     if (vfo.hit_limit != 0 && dev->squelch_open == 0) dev->signal = 0; // squelch-gated
@@ -160,6 +164,6 @@ bool aor_sweep_take_reading(device* dev) {
     std::memcpy(&copy, &event, sizeof copy);
     device_event_push(dev, &copy); // a full queue drops the event; the message goes all the same
     device_notify(dev, WM_SCAN_DEVICE_EVENT, dev->device_number, 0);
-    dev->current_vfo.frequency = vfo.frequency + vfo.step;
+    sweep->frequency = vfo.frequency + vfo.step;
     return true;
 }

@@ -81,3 +81,6 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level);
 // point has its dwell of readings the event is stamped, queued and announced, and the VFO steps
 // to the next point. True when the point was finished.
 bool aor_sweep_take_reading(device* dev);
+// The same for a family whose sweep runs on another of the device's VFO records: `sweep`
+// gives the point's gating, summing and dwell, and steps on.
+bool aor_sweep_take_reading(device* dev, scan_vfo_record* sweep);
