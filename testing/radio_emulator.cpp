@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,11 @@ void RadioEmulator::Stop() {
 void RadioEmulator::SetFault(Fault fault) {
     std::lock_guard hold(mutex_);
     fault_ = fault;
+}
+
+void RadioEmulator::SetWireBaud(unsigned baud) {
+    std::lock_guard hold(mutex_);
+    wire_baud_ = baud;
 }
 
 void RadioEmulator::Vanish() {
@@ -156,6 +162,7 @@ void RadioEmulator::Run() {
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, 5);
         std::string out;
+        unsigned baud = 0;
         if (ready > 0 && (waiting.revents & POLLIN)) {
             char buffer[256];
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -170,8 +177,12 @@ void RadioEmulator::Run() {
                 out += Disturb(Answer(command));
             }
             out += Disturb(Unsolicited(NowMs() - last_command));
+            baud = wire_baud_;
             changed_.notify_all();
         }
+        // The bytes take their time on the wire: the radio is still sending them.
+        if (baud != 0 && !out.empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(out.size() * 10 * 1000000 / baud));
         // The code under test may have the port closed for a while: what cannot be written soon
         // is lost, as on a cable with nobody listening.
         if (!out.empty()) WriteBytes(fd, out, 200);

@@ -2,17 +2,14 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
+#include "testing/aor_radio_fixture.h"
 #include "testing/ar3000_emulator.h"
-#include "testing/message_sink.h"
 #include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,82 +17,16 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr int kAr3000 = 14;
 constexpr int kAr3000A = 15;
-constexpr DWORD kConnectionLost = 0x1000;
+// The driver's state for a command it gave up on without a done message.
+constexpr uint8_t kDriverFailed = 250;
 
-scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint8_t attenuation = 0,
-                    uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class Ar3000Radio : public ::testing::Test {
+class Ar3000Radio : public AorRadioTest<Ar3000Emulator> {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        radio_ = std::make_unique<Ar3000Emulator>(kAr3000A);
-        MapPort(radio_->PortPath());
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // A wait can end on the device's idle state just before it takes the done message posted
-    // with it; that message, left queued, would end the next wait at once. Taken here.
-    void Settle() { sink_.Pump(); }
-
-    void MapPort(const std::string& path) {
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << path << "\n";
-    }
-
-    static device Record(uint8_t type = kAr3000A) {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = type;
-        record.ConnectType = 0;
-        // The line settings a configured section carries; the port is set up before the
-        // driver's open could fill them in.
-        record.Baud = 4800;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "AR3000A", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open(uint8_t type = kAr3000A) {
-        device record = Record(type);
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<Ar3000Emulator> radio_;
+    Ar3000Radio()
+        : AorRadioTest({kAr3000A, 4800, "AR3000A"},
+                       [] { return std::make_unique<Ar3000Emulator>(kAr3000A); }) {}
 };
 
 TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
@@ -172,8 +103,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
 
 // The AR-3000 takes commands without terminators and reports by itself.
 TEST_F(Ar3000Radio, TheAr3000TunesReadsBackStoresAndRecalls) {
-    radio_ = std::make_unique<Ar3000Emulator>(kAr3000);
-    MapPort(radio_->PortPath());
+    ReplaceRadio(std::make_unique<Ar3000Emulator>(kAr3000));
     const uint16_t handle = Open(kAr3000);
     ASSERT_EQ(handle, 1);
 
@@ -219,7 +149,9 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(scan_device_vfo_read(handle, &read), uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); },
+                                   DriverStateIs(handle, kDriverFailed)),
+                  uint32_t(SCAN_E_NOT_IDLE));
         Settle();
         EXPECT_LT(SecondsSince(start), 12.0);
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
@@ -233,7 +165,9 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     // A memory read that gets no answer fails rather than reporting an empty channel.
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record recall = Vfo(0, 0, 0, 105);
-    EXPECT_EQ(scan_device_mem_to_vfo(handle, &recall), uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); },
+                               DriverStateIs(handle, kDriverFailed)),
+              uint32_t(SCAN_E_NOT_IDLE));
     Settle();
     radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(scan_close_device(handle), 0u);
@@ -243,7 +177,10 @@ TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
     radio_->SetFault(RadioEmulator::Fault::silence);
     device record = Record();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
+    // The open sequence asks again and again; three unanswered rounds show it keeps waiting.
+    EXPECT_EQ(
+        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+        uint32_t(SCAN_E_OPEN_TIMEOUT));
     Settle();
     EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -260,15 +197,17 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
 
     scan_vfo_record tune = Vfo(146000000);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_device_vfo_write(handle, &tune), uint32_t(SCAN_E_NOT_IDLE)) << "a write nobody confirmed";
+    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_write(handle, &tune); },
+                               DriverStateIs(handle, kDriverFailed)),
+              uint32_t(SCAN_E_NOT_IDLE))
+        << "a write nobody confirmed";
     Settle();
     EXPECT_LT(SecondsSince(start), 12.0);
     device status;
     ASSERT_EQ(scan_device_status(handle, &status), 0u);
     EXPECT_NE(value_of(status.Flags) & kConnectionLost, 0u);
 
-    radio_ = std::make_unique<Ar3000Emulator>(kAr3000A);
-    MapPort(radio_->PortPath());
+    ReplaceRadio(std::make_unique<Ar3000Emulator>(kAr3000A));
     EXPECT_EQ(scan_reopen_device(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
     Settle();

@@ -1,0 +1,131 @@
+// An AOR radio driven through Engine's exported interface against its emulator on a
+// pseudo-terminal, reached through the configuration's [Ports] map as "COM7".
+//
+//   class Ar8200Radio : public AorRadioTest<Ar8200Emulator> {
+//   protected:
+//       Ar8200Radio() : AorRadioTest({36, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); })
+//       {}
+//   };
+//   TEST_F(Ar8200Radio, Tunes) {
+//       const uint16_t handle = Open();
+//       scan_vfo_record tune = Vfo(145500000);
+//       ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+//       Settle();
+//       EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
+//   }
+//
+// A command that must fail ends only when the device wait times out (10 s on a local port).
+// Once the test has seen the driver refuse to take a fault for an answer, CallUntilTimeOut
+// moves the engine's clock past that time-out instead of sitting it out:
+//   EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+//             uint32_t(SCAN_E_NOT_IDLE));
+#pragma once
+
+#include "engine/scan_api.h"
+
+#include "testing/message_sink.h"
+#include "testing/radio_emulator.h"
+#include "testing/temporary_home.h"
+#include "win/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+// The system clock, moved forward by whatever the test skips.
+class SkippingClock : public ClockSource {
+public:
+    std::uint64_t MonotonicMilliseconds() override;
+    std::uint64_t RealTime100ns() override;
+    void Skip(std::uint64_t milliseconds) { skipped_ms_ += milliseconds; }
+
+private:
+    std::atomic<std::uint64_t> skipped_ms_{0};
+};
+
+// What the fixture needs to know of a model.
+struct AorRadioModel {
+    std::uint8_t type;
+    std::uint16_t baud;
+    const char* name; // the radio name of the device record
+};
+
+class AorRadioSession : public ::testing::Test {
+protected:
+    explicit AorRadioSession(const AorRadioModel& model) : model_(model) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    // The COM name the device records carry, mapped to the emulator's port.
+    static constexpr const char* kComName = "COM7";
+    static constexpr DWORD kConnectionLost = 0x1000;
+
+    void MapPort(const std::string& path);
+    // A wait can end on the device's idle state just before it takes the done message posted
+    // with it; that message, left queued, would end the next wait at once. Taken here.
+    void Settle() { sink_.Pump(); }
+
+    // A device record for the model (or `type`), with the line settings a configured section
+    // carries: the port is set up before the driver's open could fill them in.
+    device Record(std::uint8_t type = 0) const;
+    // Opens the device (waiting for its open sequence) and answers its handle.
+    std::uint16_t Open(std::uint8_t type = 0);
+    device Status(std::uint16_t handle);
+
+    static scan_vfo_record Vfo(std::uint32_t frequency, std::uint8_t modulation = MOD_FM,
+                               std::uint8_t attenuation = 0, std::uint16_t channel = 0);
+    static double SecondsSince(std::chrono::steady_clock::time_point start);
+
+    // Runs `call`, a waiting export that is to end on the device wait's time-out. While it
+    // waits, once `gave_up` holds, the clock skips past the time-out. `gave_up` runs on this
+    // thread between the wait's turns.
+    std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
+                                   const std::function<bool()>& gave_up);
+    // Holds once the device's driver state is `state`.
+    std::function<bool()> DriverStateIs(std::uint16_t handle, std::uint8_t state);
+    // Holds once the port thread has noticed the port's loss.
+    std::function<bool()> ConnectionLost(std::uint16_t handle);
+
+    AorRadioModel model_;
+    TemporaryVeltrimHome home_;
+    MessageSink sink_;
+    SkippingClock clock_;
+};
+
+template <typename Emulator> class AorRadioTest : public AorRadioSession {
+protected:
+    using Factory = std::function<std::unique_ptr<Emulator>()>;
+    AorRadioTest(const AorRadioModel& model, Factory factory)
+        : AorRadioSession(model), factory_(std::move(factory)) {}
+
+    void SetUp() override {
+        AorRadioSession::SetUp();
+        ReplaceRadio(factory_());
+    }
+
+    // A new radio on a new port, mapped in place of the old one.
+    void ReplaceRadio(std::unique_ptr<Emulator> radio) {
+        radio_ = std::move(radio);
+        MapPort(radio_->PortPath());
+    }
+
+    // Holds once the emulator has framed `count` more commands than it had when this was made.
+    std::function<bool()> AfterCommands(std::size_t count) {
+        const std::size_t target = radio_->Commands().size() + count;
+        Emulator* radio = radio_.get();
+        return [radio, target] { return radio->Commands().size() >= target; };
+    }
+
+    Factory factory_;
+    std::unique_ptr<Emulator> radio_;
+};
