@@ -776,7 +776,9 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
             ar8200_set_vfo_word(&current, AR8200_VFO_SC_VALUE, sc);
         }
     } else {
+        // The frequency stays as recorded, to 100 Hz, so that the same record sends nothing.
         std::memcpy(&current, record, sizeof current);
+        current.frequency = frequency;
         return 0;
     }
     set_activity_tick(dev, engine_tick_now());

@@ -520,7 +520,7 @@ token_result parse_token(device* dev, const char** cursor) {
     const char* p = at + 2;
     const token_result result = t->read(dev, &p, *t);
     if (result == token_result::malformed) return result;
-    dev->link_control_1 |= t->bits;
+    if (result == token_result::next) dev->link_control_1 |= t->bits;
     *cursor = p;
     return result;
 }
