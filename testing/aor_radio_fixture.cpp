@@ -115,7 +115,9 @@ std::uint32_t AorRadioSession::CallUntilTimeOut(const std::function<std::uint32_
                                                 const std::function<bool()>& gave_up) {
     bool skipped = false;
     SetPumpHook([&] {
-        if (!skipped && gave_up()) {
+        // From then on every wait of the call skips: a failed open also waits for the close
+        // of a radio that does not answer.
+        if (skipped || gave_up()) {
             clock_.Skip(kSkipMs);
             skipped = true;
         }

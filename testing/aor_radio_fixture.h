@@ -87,8 +87,8 @@ protected:
     static double SecondsSince(std::chrono::steady_clock::time_point start);
 
     // Runs `call`, a waiting export that is to end on the device wait's time-out. While it
-    // waits, once `gave_up` holds, the clock skips past the time-out. `gave_up` runs on this
-    // thread between the wait's turns.
+    // waits, once `gave_up` holds, the clock skips past the time-out, and past that of every
+    // later wait of the call. `gave_up` runs on this thread between the wait's turns.
     std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
                                    const std::function<bool()>& gave_up);
     // Holds once the device's driver state is `state`.
