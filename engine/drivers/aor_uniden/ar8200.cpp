@@ -111,10 +111,10 @@ bool replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
-void count_up(WORD* field) {
-    WORD value = *field;
+// A saturating counter of the device (read and written by value: the record is packed).
+WORD counted_up(WORD value) {
     aor_count_up(&value);
-    *field = value;
+    return value;
 }
 
 char* command_echo(device* dev) {
@@ -504,7 +504,7 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
         return long(reply_wait);
     case AR8200_STATE_SWEEP_READ:
         if (!has_reply_bits(dev, AR8200_REPLY_LEVEL)) return reprompt_to(dev, AR8200_STATE_SWEEP_POLL);
-        count_up(&dev->sample_counter);
+        dev->sample_counter = counted_up(dev->sample_counter);
         // The first readings settle the radio; the point counts those after them.
         if (dev->sample_counter < dev->ObsReqd || !aor_sweep_take_reading(dev, &dev->requested_vfo)) {
             state = AR8200_STATE_SWEEP_POLL;
@@ -811,7 +811,7 @@ WORD ar8200_tune(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE 
 WORD ar8200_sample(device* dev, scan_engine* engine) {
     if (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
-        count_up(&dev->sample_counter);
+        dev->sample_counter = counted_up(dev->sample_counter);
         if (dev->squelch_open != 0) {
             const BYTE level = dev->signal;
             area(dev, AR8200_AREA_LAST_LEVEL) = level;
@@ -821,7 +821,7 @@ WORD ar8200_sample(device* dev, scan_engine* engine) {
                 engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
                 widen(engine, level);
             }
-            count_up(&dev->squelch_sample_counter);
+            dev->squelch_sample_counter = counted_up(dev->squelch_sample_counter);
         } else {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
         }
@@ -834,7 +834,7 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
     if (engine != nullptr && (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL)) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
         BYTE level = dev->signal;
-        count_up(&dev->sample_counter);
+        dev->sample_counter = counted_up(dev->sample_counter);
         if (dev->squelch_open == 0) {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
             engine->avg_signal = 0;
@@ -844,7 +844,7 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
             engine->signal_obs = dev->ObsReqd;
             return 0;
         }
-        count_up(&dev->squelch_sample_counter);
+        dev->squelch_sample_counter = counted_up(dev->squelch_sample_counter);
         if (level == 0) level = 1;
         area(dev, AR8200_AREA_LAST_LEVEL) = level;
         engine->avg_signal = engine->meas_continue == 0 && engine->signal_obs == 0
