@@ -123,9 +123,12 @@ std::uint32_t AorRadioSession::CallUntilTimeOut(const std::function<std::uint32_
         }
         return PumpLikeTheDefault();
     });
+    const auto start = std::chrono::steady_clock::now();
     const std::uint32_t status = call();
     SetPumpHook(nullptr);
+    Settle();
     EXPECT_TRUE(skipped) << "the call ended before the driver was seen giving up";
+    EXPECT_LT(SecondsSince(start), 12.0) << "within the wait's time-out";
     return status;
 }
 

@@ -25,6 +25,7 @@
 
 #include "testing/message_sink.h"
 #include "testing/radio_emulator.h"
+#include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
 #include "win/clock.h"
 
@@ -35,7 +36,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 // Packed record fields are read by value: the assertions would bind references to them.
 template <typename T> T value_of(T value) {
@@ -86,9 +89,14 @@ protected:
                                std::uint8_t attenuation = 0, std::uint16_t channel = 0);
     static double SecondsSince(std::chrono::steady_clock::time_point start);
 
-    // Runs `call`, a waiting export that is to end on the device wait's time-out. While it
-    // waits, once `gave_up` holds, the clock skips past the time-out, and past that of every
-    // later wait of the call. `gave_up` runs on this thread between the wait's turns.
+    // The faults of a radio that is still connected.
+    static constexpr RadioEmulator::Fault kReplyFaults[] = {
+        RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply};
+
+    // Runs `call`, a waiting export that is to end on the device wait's time-out, and expects
+    // it to end within that time-out; takes the done messages it left. While it waits, once
+    // `gave_up` holds, the clock skips past the time-out, and past that of every later wait of
+    // the call. `gave_up` runs on this thread between the wait's turns.
     std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
                                    const std::function<bool()>& gave_up);
     // Holds once the device's driver state is `state`.
@@ -124,6 +132,75 @@ protected:
         const std::size_t target = radio_->Commands().size() + count;
         Emulator* radio = radio_.get();
         return [radio, target] { return radio->Commands().size() >= target; };
+    }
+
+    // Sweeps 145.0, 145.0125 and 145.025 MHz, the radio reading `reading` on the middle point
+    // only, and expects an event of one reading each, `level` on the middle point.
+    void ExpectSweepOfThreePoints(std::uint16_t handle, std::uint8_t reading, std::uint32_t level) {
+        radio_->SetSignal(145012500, reading);
+        scan_vfo_record sweep = Vfo(145000000);
+        sweep.low_limit = 145000000;
+        sweep.high_limit = 145037500; // exclusive: three points
+        sweep.step = 12500;
+        sweep.dwell = 1; // readings per event
+        sweep.hang = 40;
+        ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
+        ASSERT_EQ(scan_device_wait(handle), 0u);
+        Settle();
+        std::vector<scan_event_record> events;
+        scan_event_record event;
+        while (span_get_data(handle, &event) == 0)
+            events.push_back(event);
+        ASSERT_EQ(events.size(), 3u);
+        const std::uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
+        const std::uint32_t expected_level[] = {0, level, 0};
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
+            EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
+            EXPECT_EQ(value_of(events[i].sample_count), 1);
+            EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
+        }
+        EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
+    }
+
+    // Scans a program of ten single channels, 25 kHz apart from 460 MHz, on an engine created
+    // for `record`, the radio reading `reading` on channels 3 and 7 only: both hits reach the
+    // history, every channel up to the last hit was tuned, and the engine closes its device.
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading) {
+        ScanProgramBuilder builder;
+        std::vector<std::uint32_t> channels;
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            channels.push_back(460000000 + i * 25000);
+            const int channel = builder.AddSingle(channels.back());
+            scan_vfo_record& tuning = builder.Channel(channel).template_record;
+            tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
+            tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
+        }
+        const std::set<std::uint32_t> active = {channels[3], channels[7]};
+        for (std::uint32_t frequency : active)
+            radio_->SetSignal(frequency, reading);
+        const ScanProgramImage image = builder.Build();
+
+        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+        ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        std::set<std::uint32_t> heard;
+        const auto start = std::chrono::steady_clock::now();
+        while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
+            sink_.WaitFor(WM_SCAN_HISTORY, 100);
+            scan_history_record hit;
+            while (scan_get_history(std::uint16_t(engine), &hit) == 0)
+                heard.insert(value_of(hit.frequency));
+        }
+        scan_engine status;
+        ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
+        const std::vector<std::uint32_t> tunes = radio_->Tunes();
+        const std::set<std::uint32_t> tuned(tunes.begin(), tunes.end());
+        for (std::size_t i = 0; i <= 7; ++i)
+            EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
+        EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
+                                 << value_of(status.channel_index) << ", tunes " << tunes.size();
+        EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
     }
 
     Factory factory_;

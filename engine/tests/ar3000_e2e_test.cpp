@@ -4,14 +4,11 @@
 
 #include "testing/aor_radio_fixture.h"
 #include "testing/ar3000_emulator.h"
-#include "testing/scan_program_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -72,30 +69,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "an empty memory reads as an all-zero record";
 
-    radio_->SetSignal(145012500, 100);
-    scan_vfo_record sweep = Vfo(145000000);
-    sweep.low_limit = 145000000;
-    sweep.high_limit = 145037500; // exclusive: three points
-    sweep.step = 12500;
-    sweep.dwell = 1; // readings per event
-    sweep.hang = 40;
-    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u);
-    Settle();
-    std::vector<scan_event_record> events;
-    scan_event_record event;
-    while (span_get_data(handle, &event) == 0)
-        events.push_back(event);
-    ASSERT_EQ(events.size(), 3u);
-    const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
-    const uint32_t expected_level[] = {0, 100, 0};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
-        EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
-        EXPECT_EQ(value_of(events[i].sample_count), 1);
-        EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
-    }
-    EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
+    ExpectSweepOfThreePoints(handle, 100, 100);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -143,17 +117,13 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
 
-    for (RadioEmulator::Fault fault :
-         {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+    for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); },
                                    DriverStateIs(handle, kDriverFailed)),
                   uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
-        EXPECT_LT(SecondsSince(start), 12.0);
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
         radio_->SetFault(RadioEmulator::Fault::none);
@@ -168,7 +138,6 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); },
                                DriverStateIs(handle, kDriverFailed)),
               uint32_t(SCAN_E_NOT_IDLE));
-    Settle();
     radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
@@ -176,13 +145,10 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
 TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
     radio_->SetFault(RadioEmulator::Fault::silence);
     device record = Record();
-    const auto start = std::chrono::steady_clock::now();
     // The open sequence asks again and again; three unanswered rounds show it keeps waiting.
     EXPECT_EQ(
         CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
         uint32_t(SCAN_E_OPEN_TIMEOUT));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 
     radio_->SetFault(RadioEmulator::Fault::none);
@@ -196,13 +162,10 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
     radio_->Vanish();
 
     scan_vfo_record tune = Vfo(146000000);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_write(handle, &tune); },
                                DriverStateIs(handle, kDriverFailed)),
               uint32_t(SCAN_E_NOT_IDLE))
         << "a write nobody confirmed";
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     device status;
     ASSERT_EQ(scan_device_status(handle, &status), 0u);
     EXPECT_NE(value_of(status.Flags) & kConnectionLost, 0u);
@@ -220,42 +183,7 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
 // A ten-channel program on the radio whose squelch opens on two of them: both hits reach the
 // engine's history.
 TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
-    ScanProgramBuilder builder;
-    std::vector<uint32_t> channels;
-    for (uint32_t i = 0; i < 10; ++i) {
-        channels.push_back(460000000 + i * 25000);
-        const int channel = builder.AddSingle(channels.back());
-        scan_vfo_record& tuning = builder.Channel(channel).template_record;
-        tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
-        tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
-    }
-    const std::set<uint32_t> active = {channels[3], channels[7]};
-    for (uint32_t frequency : active)
-        radio_->SetSignal(frequency, 120);
-    const ScanProgramImage image = builder.Build();
-
-    device record = Record();
-    const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
-
-    std::set<uint32_t> heard;
-    const auto start = std::chrono::steady_clock::now();
-    while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
-        sink_.WaitFor(WM_SCAN_HISTORY, 100);
-        scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0)
-            heard.insert(value_of(hit.frequency));
-    }
-    scan_engine status;
-    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
-    const std::vector<uint32_t> tunes = radio_->Tunes();
-    const std::set<uint32_t> tuned(tunes.begin(), tunes.end());
-    for (std::size_t i = 0; i <= 7; ++i)
-        EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
-    EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
-                             << value_of(status.channel_index) << ", tunes " << radio_->Tunes().size();
-    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
+    ExpectScanHearsTwoOfTenChannels(Record(), 120);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,28 +63,7 @@ TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
 
-    radio_->SetSignal(145012500, 100);
-    scan_vfo_record sweep = Vfo(145000000);
-    sweep.low_limit = 145000000;
-    sweep.high_limit = 145037500; // exclusive: three points
-    sweep.step = 12500;
-    sweep.dwell = 1; // readings per event
-    sweep.hang = 40;
-    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u);
-    Settle();
-    std::vector<scan_event_record> events;
-    scan_event_record event;
-    while (span_get_data(handle, &event) == 0)
-        events.push_back(event);
-    ASSERT_EQ(events.size(), 3u);
-    const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
-    const uint32_t expected_level[] = {0, 100, 0};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
-        EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
-        EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
-    }
+    ExpectSweepOfThreePoints(handle, 100, 100);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -105,22 +83,17 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
 
-    for (RadioEmulator::Fault fault :
-         {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+    for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
                   uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
-        EXPECT_LT(SecondsSince(start), 12.0);
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
         scan_vfo_record recall = Vfo(0, 0, 0, 12);
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); }, AfterCommands(4)),
                   uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
         EXPECT_EQ(value_of(recall.frequency), 0u) << "no reply is not an empty channel";
 
         radio_->SetFault(RadioEmulator::Fault::none);
@@ -147,11 +120,8 @@ TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     radio_->Vanish();
 
     scan_vfo_record read = Vfo(0);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, ConnectionLost(handle)),
               uint32_t(SCAN_E_NOT_IDLE));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
     ReplaceRadio(std::make_unique<Ar8000Emulator>());

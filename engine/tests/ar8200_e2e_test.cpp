@@ -4,14 +4,11 @@
 
 #include "testing/aor_radio_fixture.h"
 #include "testing/ar8200_emulator.h"
-#include "testing/scan_program_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -74,27 +71,8 @@ TEST_F(Ar8200Radio, OpensTunesReadsBackStoresReadsSweepsAndCloses) {
     Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
 
-    radio_->SetSignal(145012500, 165); // the AR8200's scale: (165 - 110) x 100 / 110
-    scan_vfo_record sweep = Vfo(145000000);
-    sweep.low_limit = 145000000;
-    sweep.high_limit = 145037500; // exclusive: three points
-    sweep.step = 12500;
-    sweep.dwell = 1; // readings per event
-    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u);
-    Settle();
-    std::vector<scan_event_record> events;
-    scan_event_record event;
-    while (span_get_data(handle, &event) == 0)
-        events.push_back(event);
-    ASSERT_EQ(events.size(), 3u);
-    const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
-    const uint32_t expected_level[] = {0, 50, 0};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
-        EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
-        EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
-    }
+    // The AR8200's scale: (165 - 110) x 100 / 110.
+    ExpectSweepOfThreePoints(handle, 165, 50);
 
     // A raw command goes out as it stands; one longer than the command buffer is refused.
     char raw[] = "MA212\r";
@@ -129,22 +107,17 @@ TEST_F(Ar8200Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceReco
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
 
-    for (RadioEmulator::Fault fault :
-         {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+    for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
                   uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
-        EXPECT_LT(SecondsSince(start), 12.0);
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
         scan_vfo_record recall = Vfo(0, 0, 0, 12);
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); }, AfterCommands(4)),
                   uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
         EXPECT_EQ(value_of(recall.frequency), 0u) << "no answer is not an empty channel";
 
         radio_->SetFault(RadioEmulator::Fault::none);
@@ -162,7 +135,6 @@ TEST_F(Ar8200Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceReco
     scan_vfo_record other = Vfo(146000000, MOD_FM);
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_write(handle, &other); }, AfterCommands(1)),
               uint32_t(SCAN_E_NOT_IDLE));
-    Settle();
     radio_->SetFault(RadioEmulator::Fault::none);
     radio_->SetVfo({145500000, MOD_USB, false}); // it never took the write
     ASSERT_EQ(scan_device_vfo_write(handle, &other), 0u);
@@ -176,12 +148,9 @@ TEST_F(Ar8200Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceReco
 TEST_F(Ar8200Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
     radio_->SetFault(RadioEmulator::Fault::silence);
     device record = Record();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(
         CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
         uint32_t(SCAN_E_OPEN_TIMEOUT));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 
     radio_->SetFault(RadioEmulator::Fault::none);
@@ -195,12 +164,9 @@ TEST_F(Ar8200Radio, AVanishedPortFailsTheWriteAndTheDeviceReopensOnANewPort) {
     radio_->Vanish();
 
     scan_vfo_record tune = Vfo(146000000);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_write(handle, &tune); }, ConnectionLost(handle)),
               uint32_t(SCAN_E_NOT_IDLE))
         << "a write nobody confirmed";
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
     ReplaceRadio(std::make_unique<Ar8200Emulator>());
@@ -216,42 +182,7 @@ TEST_F(Ar8200Radio, AVanishedPortFailsTheWriteAndTheDeviceReopensOnANewPort) {
 // A ten-channel program on an AR8600 whose squelch opens on two of the channels: both hits
 // reach the engine's history.
 TEST_F(Ar8200Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
-    ScanProgramBuilder builder;
-    std::vector<uint32_t> channels;
-    for (uint32_t i = 0; i < 10; ++i) {
-        channels.push_back(460000000 + i * 25000);
-        const int channel = builder.AddSingle(channels.back());
-        scan_vfo_record& tuning = builder.Channel(channel).template_record;
-        tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
-        tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
-    }
-    const std::set<uint32_t> active = {channels[3], channels[7]};
-    for (uint32_t frequency : active)
-        radio_->SetSignal(frequency, 100); // 71 on the AR8600's linear scale
-    const ScanProgramImage image = builder.Build();
-
-    device record = Record(kAr8600);
-    const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
-
-    std::set<uint32_t> heard;
-    const auto start = std::chrono::steady_clock::now();
-    while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
-        sink_.WaitFor(WM_SCAN_HISTORY, 100);
-        scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0)
-            heard.insert(value_of(hit.frequency));
-    }
-    scan_engine status;
-    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
-    const std::vector<uint32_t> tunes = radio_->Tunes();
-    const std::set<uint32_t> tuned(tunes.begin(), tunes.end());
-    for (std::size_t i = 0; i <= 7; ++i)
-        EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
-    EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
-                             << value_of(status.channel_index) << ", tunes " << radio_->Tunes().size();
-    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
+    ExpectScanHearsTwoOfTenChannels(Record(kAr8600), 100); // 71 on the AR8600's linear scale
 }
 
 } // namespace
