@@ -1,14 +1,12 @@
 #include "drivers/aor_uniden/ar8200.h"
 
-#include "core/port_layer.h"
-#include "core/port_slot.h"
-#include "core/timer_queue.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -195,23 +193,17 @@ TEST(Ar8200Levels, EveryCalibrationCurveRisesToZeroDbm) {
 
 // ---- A device on a port slot whose rings the test plays ------------------------------------
 
-class Ar8200Device : public VirtualClockTest {
+class Ar8200Device : public DriverRingTest {
 protected:
     void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
+        DriverRingTest::SetUp();
         dev_.Type = AR8200_TYPE;
-        dev_.port_slot = port_slot_handle(slot_);
         engine_ = std::make_unique<scan_engine>();
         std::memset(engine_.get(), 0, sizeof *engine_);
     }
     void TearDown() override {
         ar8200_driver_proc(DRV_CLOSE, &dev_, nullptr, nullptr);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
+        DriverRingTest::TearDown();
     }
 
     // Opens the device and answers its open sequence with `status`.
@@ -234,49 +226,6 @@ protected:
         dev_.last_message = 0;
     }
 
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Runs until the bytes queued for the radio end with `text`, at most `limit` ms.
-    bool RunUntilSent(const std::string& text, DWORD limit) {
-        std::string sent;
-        for (DWORD i = 0; i < limit; ++i) {
-            Run(1);
-            sent += Sent();
-            if (sent.size() >= text.size() && sent.compare(sent.size() - text.size(), text.size(), text) == 0)
-                return true;
-        }
-        return false;
-    }
-
-    // Takes every data byte queued for the radio since the last call.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
-    }
-
     WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
         return ar8200_driver_proc(op, &dev_, engine, pointer);
     }
@@ -285,11 +234,8 @@ protected:
         return ar8200_driver_proc(DRV_SCAN_MODE_BASE + mode, &dev_, engine_.get(), pointer);
     }
 
-    BYTE Area(std::size_t at) const { return dev_.driver_area[at]; }
     bool Done() const { return dev_.last_message == DWORD(WM_SCAN_DEVICE_DONE); }
 
-    port_slot* slot_ = nullptr;
-    device dev_;
     std::unique_ptr<scan_engine> engine_;
 };
 
