@@ -203,6 +203,44 @@ protected:
         EXPECT_EQ(scan_device_count(), 0x0A00u);
     }
 
+    // The radio is silent: the open times out once the driver has asked three times without
+    // an answer, and the device is closed again; then the radio answers and the device opens.
+    void ExpectASilentRadioToTimeTheOpenOut() {
+        radio_->SetFault(RadioEmulator::Fault::silence);
+        device record = Record();
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+            std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
+        radio_->SetFault(RadioEmulator::Fault::none);
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(scan_close_device(1), 0u);
+    }
+
+    // The cable is pulled from the open device: `failing`, a waiting call on the device, ends
+    // on the wait's time-out once `gave_up` holds, and the status shows the loss. On a new
+    // radio the device reopens, runs its open sequence again and tunes it. Answers the handle.
+    std::uint16_t ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        const std::function<std::uint32_t(std::uint16_t handle)>& failing,
+        const std::function<std::function<bool()>(std::uint16_t handle)>& gave_up) {
+        const std::uint16_t handle = Open();
+        EXPECT_EQ(handle, 1);
+        radio_->Vanish();
+        EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
+
+        ReplaceRadio(factory_());
+        EXPECT_EQ(scan_reopen_device(handle), 0u);
+        EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+        Settle();
+        scan_vfo_record tune = Vfo(146000000);
+        EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+        EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
+        return handle;
+    }
+
     Factory factory_;
     std::unique_ptr<Emulator> radio_;
 };

@@ -26,6 +26,24 @@
 #include <cstring>
 #include <string>
 
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+// A tuning record with the fields the drivers' commands read, the others 0.
+inline scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0, DWORD step = 0,
+                           WORD channel = 0) {
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    vfo.frequency = frequency;
+    vfo.modulation = modulation;
+    vfo.attenuation = attenuation;
+    vfo.step = step;
+    vfo.channel_number = channel;
+    return vfo;
+}
+
 class DriverRingTest : public VirtualClockTest {
 protected:
     // The device: number 3, on the last port slot, its rings empty.

@@ -142,41 +142,19 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// The open sequence asks again and again; three unanswered rounds show it keeps waiting.
 TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
-    radio_->SetFault(RadioEmulator::Fault::silence);
-    device record = Record();
-    // The open sequence asks again and again; three unanswered rounds show it keeps waiting.
-    EXPECT_EQ(
-        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
-        uint32_t(SCAN_E_OPEN_TIMEOUT));
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
-
-    radio_->SetFault(RadioEmulator::Fault::none);
-    EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(scan_close_device(1), 0u);
+    ExpectASilentRadioToTimeTheOpenOut();
 }
 
 TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
-    const uint16_t handle = Open();
-    ASSERT_EQ(handle, 1);
-    radio_->Vanish();
-
-    scan_vfo_record tune = Vfo(146000000);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_write(handle, &tune); },
-                               DriverStateIs(handle, kDriverFailed)),
-              uint32_t(SCAN_E_NOT_IDLE))
-        << "a write nobody confirmed";
-    device status;
-    ASSERT_EQ(scan_device_status(handle, &status), 0u);
-    EXPECT_NE(value_of(status.Flags) & kConnectionLost, 0u);
-
-    ReplaceRadio(std::make_unique<Ar3000Emulator>(kAr3000A));
-    EXPECT_EQ(scan_reopen_device(handle), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
-    Settle();
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
+    // A write nobody confirmed: the driver gives up on it.
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record tune = Vfo(146000000);
+            return scan_device_vfo_write(h, &tune);
+        },
+        [this](std::uint16_t h) { return DriverStateIs(h, kDriverFailed); });
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

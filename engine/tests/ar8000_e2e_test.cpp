@@ -115,23 +115,13 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
 // The cable is pulled: the port thread notices, the read fails within the time-out, and the
 // device reopens on the radio's new port and serves again.
 TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
-    const uint16_t handle = Open();
-    ASSERT_EQ(handle, 1);
-    radio_->Vanish();
-
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        [this](std::uint16_t h) { return ConnectionLost(h); });
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, ConnectionLost(handle)),
-              uint32_t(SCAN_E_NOT_IDLE));
-    EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
-
-    ReplaceRadio(std::make_unique<Ar8000Emulator>());
-    EXPECT_EQ(scan_reopen_device(handle), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
-    Settle();
-    scan_vfo_record tune = Vfo(146000000);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
     ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
     Settle();
     EXPECT_EQ(value_of(read.frequency), 146000000u);

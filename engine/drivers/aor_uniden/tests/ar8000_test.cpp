@@ -14,23 +14,6 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0, DWORD step = 0,
-                    WORD channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.step = step;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
 // ---- Commands ------------------------------------------------------------------------------
 
 TEST(Ar8000Commands, TheFrequencyCommandRoundsAndChecksItsStep) {
