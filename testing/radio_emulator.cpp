@@ -95,6 +95,15 @@ bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
                              [&] { return commands_.size() >= count; });
 }
 
+bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms) {
+    std::unique_lock hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
+        for (std::size_t i = from; i < commands_.size(); ++i)
+            if (commands_[i] == command) return true;
+        return false;
+    });
+}
+
 std::vector<std::uint32_t> RadioEmulator::Tunes() {
     std::lock_guard hold(mutex_);
     return tunes_;

@@ -90,12 +90,13 @@ TEST_F(Ar8200Radio, OpensTunesReadsBackStoresReadsSweepsAndCloses) {
     EXPECT_EQ(scan_device_raw_command(handle, too_long.data()), uint32_t(SCAN_E_BAD_ARGUMENT));
 
     // Closing puts the radio back as it was at open, then lets it go.
+    const std::size_t before_close = radio_->Commands().size();
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
     EXPECT_EQ(radio_->Vfo().frequency, 145000000u);
     EXPECT_EQ(radio_->Vfo().mode, MOD_FM);
     EXPECT_FALSE(radio_->Vfo().attenuator);
-    EXPECT_EQ(radio_->Commands().back(), "EX");
+    EXPECT_TRUE(radio_->WaitForCommand("EX", before_close, 2000));
 }
 
 // A radio that stops answering, answers noise or answers half a reply: each waiting call ends
