@@ -854,9 +854,8 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
         engine->signal_obs = engine->signal_obs + 1;
         widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return level;
-    } else {
-        poll_and_time_out(dev, engine);
     }
+    poll_and_time_out(dev, engine);
     return area(dev, AR8200_AREA_LAST_LEVEL);
 }
 

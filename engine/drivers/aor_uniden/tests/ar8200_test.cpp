@@ -641,6 +641,7 @@ TEST_F(Ar8200Device, TheMeasurementHookSmoothsAndZeroesOnAClosedSquelch) {
     EXPECT_EQ(Sent(), "LM\r\n") << "a measurement polls at once";
     Reply("LM 000\r"); // squelch open, level 0 counts as 1
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 1);
+    EXPECT_EQ(Sent(), "LM\r\n") << "fewer than ObsReqd readings: the next poll";
     EXPECT_EQ(value_of(engine_->avg_signal), 1);
     Reply("LM 140\r");
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 100) << "ObsReqd readings: answered without a poll";
