@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,11 @@ void RadioEmulator::Stop() {
 void RadioEmulator::SetFault(Fault fault) {
     std::lock_guard hold(mutex_);
     fault_ = fault;
+}
+
+void RadioEmulator::SetWireBaud(unsigned baud) {
+    std::lock_guard hold(mutex_);
+    wire_baud_ = baud;
 }
 
 void RadioEmulator::Vanish() {
@@ -87,6 +93,15 @@ bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
     std::unique_lock hold(mutex_);
     return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms),
                              [&] { return commands_.size() >= count; });
+}
+
+bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms) {
+    std::unique_lock hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
+        for (std::size_t i = from; i < commands_.size(); ++i)
+            if (commands_[i] == command) return true;
+        return false;
+    });
 }
 
 std::vector<std::uint32_t> RadioEmulator::Tunes() {
@@ -156,6 +171,7 @@ void RadioEmulator::Run() {
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, 5);
         std::string out;
+        unsigned baud = 0;
         if (ready > 0 && (waiting.revents & POLLIN)) {
             char buffer[256];
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -170,8 +186,12 @@ void RadioEmulator::Run() {
                 out += Disturb(Answer(command));
             }
             out += Disturb(Unsolicited(NowMs() - last_command));
+            baud = wire_baud_;
             changed_.notify_all();
         }
+        // The bytes take their time on the wire: the radio is still sending them.
+        if (baud != 0 && !out.empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(out.size() * 10 * 1000000 / baud));
         // The code under test may have the port closed for a while: what cannot be written soon
         // is lost, as on a cable with nobody listening.
         if (!out.empty()) WriteBytes(fd, out, 200);

@@ -52,6 +52,9 @@ public:
     const std::string& PortPath() const { return pty_.SlavePath(); }
 
     void SetFault(Fault fault);
+    // Holds each answer back for its time on a wire of `baud` (10 bits a byte), as a radio at
+    // that speed sends it; 0 (the default) writes answers at once.
+    void SetWireBaud(unsigned baud);
     // Closes the master end, from the emulator's thread, and stops answering. Waits until done.
     void Vanish();
 
@@ -66,6 +69,8 @@ public:
     std::vector<std::string> Commands();
     // Waits until at least `count` commands have arrived; false on time-out.
     bool WaitForCommands(std::size_t count, DWORD timeout_ms);
+    // Waits until `command` arrives as the command numbered `from` or later; false on time-out.
+    bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms);
     // Every frequency the VFO has been tuned to, in order.
     std::vector<std::uint32_t> Tunes();
 
@@ -113,6 +118,7 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::uint32_t> tunes_;
     Fault fault_ = Fault::none;
+    unsigned wire_baud_ = 0;
     bool vanish_ = false;
     bool vanished_ = false;
     std::atomic<bool> stop_{false};

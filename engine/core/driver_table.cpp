@@ -10,6 +10,7 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/aor_uniden/uniden_gss.h"
+#include "drivers/aor_uniden/ar8200.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -119,6 +120,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &uniden_tt_driver_proc;
     case DRIVER_FAMILY_UNIDEN_GSS:
         return &uniden_gss_driver_proc;
+    case DRIVER_FAMILY_AR8200:
+        return &ar8200_driver_proc;
     default:
         return nullptr;
     }

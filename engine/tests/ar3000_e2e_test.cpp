@@ -2,100 +2,28 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
+#include "testing/aor_radio_fixture.h"
 #include "testing/ar3000_emulator.h"
-#include "testing/message_sink.h"
-#include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr int kAr3000 = 14;
 constexpr int kAr3000A = 15;
-constexpr DWORD kConnectionLost = 0x1000;
+// The driver's state for a command it gave up on without a done message.
+constexpr uint8_t kDriverFailed = 250;
 
-scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint8_t attenuation = 0,
-                    uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class Ar3000Radio : public ::testing::Test {
+class Ar3000Radio : public AorRadioTest<Ar3000Emulator> {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        radio_ = std::make_unique<Ar3000Emulator>(kAr3000A);
-        MapPort(radio_->PortPath());
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // A wait can end on the device's idle state just before it takes the done message posted
-    // with it; that message, left queued, would end the next wait at once. Taken here.
-    void Settle() { sink_.Pump(); }
-
-    void MapPort(const std::string& path) {
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << path << "\n";
-    }
-
-    static device Record(uint8_t type = kAr3000A) {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = type;
-        record.ConnectType = 0;
-        // The line settings a configured section carries; the port is set up before the
-        // driver's open could fill them in.
-        record.Baud = 4800;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "AR3000A", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open(uint8_t type = kAr3000A) {
-        device record = Record(type);
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<Ar3000Emulator> radio_;
+    Ar3000Radio()
+        : AorRadioTest({kAr3000A, 4800, "AR3000A"},
+                       [] { return std::make_unique<Ar3000Emulator>(kAr3000A); }) {}
 };
 
 TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
@@ -141,30 +69,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "an empty memory reads as an all-zero record";
 
-    radio_->SetSignal(145012500, 100);
-    scan_vfo_record sweep = Vfo(145000000);
-    sweep.low_limit = 145000000;
-    sweep.high_limit = 145037500; // exclusive: three points
-    sweep.step = 12500;
-    sweep.dwell = 1; // readings per event
-    sweep.hang = 40;
-    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u);
-    Settle();
-    std::vector<scan_event_record> events;
-    scan_event_record event;
-    while (span_get_data(handle, &event) == 0)
-        events.push_back(event);
-    ASSERT_EQ(events.size(), 3u);
-    const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
-    const uint32_t expected_level[] = {0, 100, 0};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
-        EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
-        EXPECT_EQ(value_of(events[i].sample_count), 1);
-        EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
-    }
-    EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
+    ExpectSweepOfThreePoints(handle, 100, 100);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -172,8 +77,7 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
 
 // The AR-3000 takes commands without terminators and reports by itself.
 TEST_F(Ar3000Radio, TheAr3000TunesReadsBackStoresAndRecalls) {
-    radio_ = std::make_unique<Ar3000Emulator>(kAr3000);
-    MapPort(radio_->PortPath());
+    ReplaceRadio(std::make_unique<Ar3000Emulator>(kAr3000));
     const uint16_t handle = Open(kAr3000);
     ASSERT_EQ(handle, 1);
 
@@ -213,15 +117,13 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
 
-    for (RadioEmulator::Fault fault :
-         {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+    for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(scan_device_vfo_read(handle, &read), uint32_t(SCAN_E_NOT_IDLE));
-        Settle();
-        EXPECT_LT(SecondsSince(start), 12.0);
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); },
+                                   DriverStateIs(handle, kDriverFailed)),
+                  uint32_t(SCAN_E_NOT_IDLE));
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
         radio_->SetFault(RadioEmulator::Fault::none);
@@ -233,90 +135,33 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     // A memory read that gets no answer fails rather than reporting an empty channel.
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record recall = Vfo(0, 0, 0, 105);
-    EXPECT_EQ(scan_device_mem_to_vfo(handle, &recall), uint32_t(SCAN_E_NOT_IDLE));
-    Settle();
+    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); },
+                               DriverStateIs(handle, kDriverFailed)),
+              uint32_t(SCAN_E_NOT_IDLE));
     radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// The open sequence asks again and again; three unanswered rounds show it keeps waiting.
 TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
-    radio_->SetFault(RadioEmulator::Fault::silence);
-    device record = Record();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
-
-    radio_->SetFault(RadioEmulator::Fault::none);
-    EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(scan_close_device(1), 0u);
+    ExpectASilentRadioToTimeTheOpenOut();
 }
 
 TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
-    const uint16_t handle = Open();
-    ASSERT_EQ(handle, 1);
-    radio_->Vanish();
-
-    scan_vfo_record tune = Vfo(146000000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_device_vfo_write(handle, &tune), uint32_t(SCAN_E_NOT_IDLE)) << "a write nobody confirmed";
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
-    device status;
-    ASSERT_EQ(scan_device_status(handle, &status), 0u);
-    EXPECT_NE(value_of(status.Flags) & kConnectionLost, 0u);
-
-    radio_ = std::make_unique<Ar3000Emulator>(kAr3000A);
-    MapPort(radio_->PortPath());
-    EXPECT_EQ(scan_reopen_device(handle), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
-    Settle();
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
+    // A write nobody confirmed: the driver gives up on it.
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record tune = Vfo(146000000);
+            return scan_device_vfo_write(h, &tune);
+        },
+        [this](std::uint16_t h) { return DriverStateIs(h, kDriverFailed); });
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 // A ten-channel program on the radio whose squelch opens on two of them: both hits reach the
 // engine's history.
 TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
-    ScanProgramBuilder builder;
-    std::vector<uint32_t> channels;
-    for (uint32_t i = 0; i < 10; ++i) {
-        channels.push_back(460000000 + i * 25000);
-        const int channel = builder.AddSingle(channels.back());
-        scan_vfo_record& tuning = builder.Channel(channel).template_record;
-        tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
-        tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
-    }
-    const std::set<uint32_t> active = {channels[3], channels[7]};
-    for (uint32_t frequency : active)
-        radio_->SetSignal(frequency, 120);
-    const ScanProgramImage image = builder.Build();
-
-    device record = Record();
-    const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
-
-    std::set<uint32_t> heard;
-    const auto start = std::chrono::steady_clock::now();
-    while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
-        sink_.WaitFor(WM_SCAN_HISTORY, 100);
-        scan_history_record hit;
-        while (scan_get_history(uint16_t(engine), &hit) == 0)
-            heard.insert(value_of(hit.frequency));
-    }
-    scan_engine status;
-    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
-    const std::vector<uint32_t> tunes = radio_->Tunes();
-    const std::set<uint32_t> tuned(tunes.begin(), tunes.end());
-    for (std::size_t i = 0; i <= 7; ++i)
-        EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
-    EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
-                             << value_of(status.channel_index) << ", tunes " << radio_->Tunes().size();
-    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
+    ExpectScanHearsTwoOfTenChannels(Record(), 120);
 }
 
 } // namespace

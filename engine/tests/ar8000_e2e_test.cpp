@@ -2,86 +2,23 @@
 // reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
+#include "testing/aor_radio_fixture.h"
 #include "testing/ar8000_emulator.h"
-#include "testing/message_sink.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr int kAr8000 = 18;
 
-scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint8_t attenuation = 0,
-                    uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class Ar8000Radio : public ::testing::Test {
+class Ar8000Radio : public AorRadioTest<Ar8000Emulator> {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        radio_ = std::make_unique<Ar8000Emulator>();
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio_->PortPath() << "\n";
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // Takes a done message a wait saw end but left queued, so it cannot end the next wait.
-    void Settle() { sink_.Pump(); }
-
-    uint16_t Open() {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kAr8000;
-        record.ConnectType = 0;
-        // The line settings a configured section carries; the port is set up before the
-        // driver's open could fill them in.
-        record.Baud = 9600;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "AR8000", sizeof record.radio_name);
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<Ar8000Emulator> radio_;
+    Ar8000Radio()
+        : AorRadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
 };
 
 TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
@@ -126,56 +63,69 @@ TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     Settle();
     EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
 
-    radio_->SetSignal(145012500, 100);
-    scan_vfo_record sweep = Vfo(145000000);
-    sweep.low_limit = 145000000;
-    sweep.high_limit = 145037500; // exclusive: three points
-    sweep.step = 12500;
-    sweep.dwell = 1; // readings per event
-    sweep.hang = 40;
-    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
-    ASSERT_EQ(scan_device_wait(handle), 0u);
-    Settle();
-    std::vector<scan_event_record> events;
-    scan_event_record event;
-    while (span_get_data(handle, &event) == 0)
-        events.push_back(event);
-    ASSERT_EQ(events.size(), 3u);
-    const uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
-    const uint32_t expected_level[] = {0, 100, 0};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
-        EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
-        EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
-    }
+    ExpectSweepOfThreePoints(handle, 100, 100);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
-// A radio that stops answering: the read ends within the wait's time-out as a failure, not as
-// an empty channel, and the device serves again and closes cleanly once the radio answers.
-TEST_F(Ar8000Radio, ASilentRadioFailsTheMemoryReadAndTheDeviceRecovers) {
+// A radio that stops answering, answers noise or answers half a reply: the read ends within
+// the wait's time-out as a failure, not as an empty channel or a stale VFO, and the device
+// serves again once the radio answers. The driver asks again until the radio answers: two
+// unanswered rounds of a command and its re-prompt show it does not take the fault for one.
+TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecovers) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
     ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
     Settle();
-
-    radio_->SetFault(RadioEmulator::Fault::silence);
-    scan_vfo_record recall = Vfo(0, 0, 0, 12);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_device_mem_to_vfo(handle, &recall), uint32_t(SCAN_E_NOT_IDLE));
+    scan_vfo_record tune = Vfo(145500000, MOD_USB);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
-    EXPECT_EQ(value_of(recall.frequency), 0u) << "nothing was read";
 
-    radio_->SetFault(RadioEmulator::Fault::none);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
+    for (RadioEmulator::Fault fault : kReplyFaults) {
+        SCOPED_TRACE(int(fault));
+        radio_->SetFault(fault);
+        scan_vfo_record read = Vfo(0);
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+                  uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
+
+        scan_vfo_record recall = Vfo(0, 0, 0, 12);
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); }, AfterCommands(4)),
+                  uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(recall.frequency), 0u) << "no reply is not an empty channel";
+
+        radio_->SetFault(RadioEmulator::Fault::none);
+        ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+        Settle();
+        EXPECT_EQ(value_of(recall.frequency), 162550000u);
+        ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+        ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+        Settle();
+        EXPECT_EQ(value_of(read.frequency), 145500000u)
+            << "a recall tunes the radio; the write tuned it back";
+        EXPECT_EQ(value_of(read.modulation), MOD_USB);
+    }
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+// The cable is pulled: the port thread notices, the read fails within the time-out, and the
+// device reopens on the radio's new port and serves again.
+TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        [this](std::uint16_t h) { return ConnectionLost(h); });
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 146000000u);
+    EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 } // namespace

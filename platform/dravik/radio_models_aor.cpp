@@ -36,6 +36,17 @@ constexpr DWORD kAr5000Controls = kBasicControls | RADIO_CONTROL_AGC | RADIO_CON
                                   RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH;
 constexpr DWORD kAr5001dControls = kAr5000Controls | RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_IF_SHIFT |
                                    RADIO_CONTROL_TONE_SQUELCH | RADIO_CONTROL_BAND_SCOPE;
+// The AR8200 family: wide, narrow and super-narrow FM, wide, normal and narrow AM, SSB and CW;
+// 1000 memories in 20 banks of 50.
+constexpr FrequencyBand kAr8200Bands[] = {{100000, 2040000000}};
+constexpr FrequencyBand kAr8200LaterBands[] = {{100000, 3000000000}};
+constexpr BYTE kAr8200Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_N,
+                                 MOD_AM_W, MOD_USB,  MOD_LSB,  MOD_CW};
+
+constexpr DWORD kBasicControls =
+    RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
+constexpr DWORD kAr8200Controls = kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_TONE_SQUELCH |
+                                  RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_BAND_SCOPE;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
@@ -49,6 +60,12 @@ constexpr RadioModelInfo kModels[] = {
      kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BFO},
     {95, kSr2200Bands, kSr2200Modes, kSr2200Steps, 1000,
      kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC},
+    {36, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {47, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {50, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {82, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {83, kAr8200LaterBands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {131, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
 };
 // clang-format on
 

@@ -4,7 +4,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +13,6 @@
 #include <string>
 
 namespace {
-
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0, DWORD step = 0,
-                    WORD channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.step = step;
-    vfo.channel_number = channel;
-    return vfo;
-}
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -113,21 +96,15 @@ TEST(Ar8000Commands, CheckFrequencyKeepsTheModelRange) {
 
 // ---- A device on a port slot whose rings the test plays ------------------------------------
 
-class Ar8000Device : public VirtualClockTest {
+class Ar8000Device : public DriverRingTest {
 protected:
     void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
+        DriverRingTest::SetUp();
         dev_.Type = AR8000_TYPE;
-        dev_.port_slot = port_slot_handle(slot_);
     }
     void TearDown() override {
         ar8000_driver_proc(DRV_CLOSE, &dev_, nullptr, nullptr);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
+        DriverRingTest::TearDown();
     }
 
     // Opens the device and answers its open sequence.
@@ -145,45 +122,11 @@ protected:
         dev_.last_message = 0;
     }
 
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Takes every data byte queued for the radio since the last call; pauses are left out.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
-    }
-
     WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
         return ar8000_driver_proc(op, &dev_, engine, pointer);
     }
 
     DWORD Area32(std::size_t at) const { return ar8000_area_dword(&dev_, at); }
-
-    port_slot* slot_ = nullptr;
-    device dev_;
 };
 
 // ---- Open ----------------------------------------------------------------------------------

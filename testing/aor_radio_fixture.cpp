@@ -1,0 +1,147 @@
+// The AOR radios' end-to-end fixture.
+#include "testing/aor_radio_fixture.h"
+
+#include "win/messages.h"
+
+#include <cstring>
+#include <fstream>
+#include <time.h>
+
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kEpochDifferenceSeconds = 11'644'473'600ull;
+// More than the longest device wait there is (25 s, and 30 s more with the long-wait flag).
+constexpr std::uint64_t kSkipMs = 60000;
+
+bool IsUserInput(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= 0x020D);
+}
+
+// What the default pump does: the waiting messages, without user input; a quit stays pending.
+bool PumpLikeTheDefault() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return false;
+        }
+        if (!IsUserInput(msg.message)) DispatchMessage(&msg);
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t SkippingClock::MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u + skipped_ms_.load();
+}
+
+std::uint64_t SkippingClock::RealTime100ns() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (std::uint64_t(now.tv_sec) + kEpochDifferenceSeconds) * 10'000'000u +
+           std::uint64_t(now.tv_nsec) / 100u + skipped_ms_.load() * 10'000u;
+}
+
+void AorRadioSession::SetUp() {
+    SetClockSource(&clock_);
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
+}
+
+void AorRadioSession::TearDown() {
+    scan_system_reset();
+    for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
+        scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+    MSG leftover;
+    while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
+    }
+    SetPumpHook(nullptr);
+    SetClockSource(nullptr);
+}
+
+void AorRadioSession::MapPort(const std::string& path) {
+    std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\n" << kComName << "=" << path << "\n";
+}
+
+device AorRadioSession::Record(std::uint8_t type) const {
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.Type = type != 0 ? type : model_.type;
+    record.ConnectType = 0;
+    record.Baud = model_.baud;
+    record.Dbits = 3;
+    record.Sbits = 1;
+    std::strncpy(record.PortName, kComName, sizeof record.PortName);
+    std::strncpy(record.radio_name, model_.name, sizeof record.radio_name - 1);
+    return record;
+}
+
+std::uint16_t AorRadioSession::Open(std::uint8_t type) {
+    device record = Record(type);
+    const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+    Settle();
+    EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
+    return uint16_t(handle);
+}
+
+device AorRadioSession::Status(std::uint16_t handle) {
+    device status;
+    std::memset(&status, 0, sizeof status);
+    EXPECT_EQ(scan_device_status(handle, &status), 0u);
+    return status;
+}
+
+scan_vfo_record AorRadioSession::Vfo(std::uint32_t frequency, std::uint8_t modulation,
+                                     std::uint8_t attenuation, std::uint16_t channel) {
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    vfo.frequency = frequency;
+    vfo.modulation = modulation;
+    vfo.attenuation = attenuation;
+    vfo.channel_number = channel;
+    return vfo;
+}
+
+double AorRadioSession::SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::uint32_t AorRadioSession::CallUntilTimeOut(const std::function<std::uint32_t()>& call,
+                                                const std::function<bool()>& gave_up) {
+    bool skipped = false;
+    SetPumpHook([&] {
+        // From then on every wait of the call skips: a failed open also waits for the close
+        // of a radio that does not answer.
+        if (skipped || gave_up()) {
+            clock_.Skip(kSkipMs);
+            skipped = true;
+        }
+        return PumpLikeTheDefault();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t status = call();
+    SetPumpHook(nullptr);
+    Settle();
+    EXPECT_TRUE(skipped) << "the call ended before the driver was seen giving up";
+    EXPECT_LT(SecondsSince(start), 12.0) << "within the wait's time-out";
+    return status;
+}
+
+std::function<bool()> AorRadioSession::DriverStateIs(std::uint16_t handle, std::uint8_t state) {
+    return [handle, state] {
+        device status;
+        return scan_device_status(handle, &status) == 0 && status.driver_state == state;
+    };
+}
+
+std::function<bool()> AorRadioSession::ConnectionLost(std::uint16_t handle) {
+    return [handle] {
+        device status;
+        return scan_device_status(handle, &status) == 0 && (status.Flags & kConnectionLost) != 0;
+    };
+}

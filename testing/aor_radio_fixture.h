@@ -1,0 +1,246 @@
+// An AOR radio driven through Engine's exported interface against its emulator on a
+// pseudo-terminal, reached through the configuration's [Ports] map as "COM7".
+//
+//   class Ar8200Radio : public AorRadioTest<Ar8200Emulator> {
+//   protected:
+//       Ar8200Radio() : AorRadioTest({36, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); })
+//       {}
+//   };
+//   TEST_F(Ar8200Radio, Tunes) {
+//       const uint16_t handle = Open();
+//       scan_vfo_record tune = Vfo(145500000);
+//       ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+//       Settle();
+//       EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
+//   }
+//
+// A command that must fail ends only when the device wait times out (10 s on a local port).
+// Once the test has seen the driver refuse to take a fault for an answer, CallUntilTimeOut
+// moves the engine's clock past that time-out instead of sitting it out:
+//   EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+//             uint32_t(SCAN_E_NOT_IDLE));
+#pragma once
+
+#include "engine/scan_api.h"
+
+#include "testing/message_sink.h"
+#include "testing/radio_emulator.h"
+#include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
+#include "win/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Packed record fields are read by value: the assertions would bind references to them.
+template <typename T> T value_of(T value) {
+    return value;
+}
+
+// The system clock, moved forward by whatever the test skips.
+class SkippingClock : public ClockSource {
+public:
+    std::uint64_t MonotonicMilliseconds() override;
+    std::uint64_t RealTime100ns() override;
+    void Skip(std::uint64_t milliseconds) { skipped_ms_ += milliseconds; }
+
+private:
+    std::atomic<std::uint64_t> skipped_ms_{0};
+};
+
+// What the fixture needs to know of a model.
+struct AorRadioModel {
+    std::uint8_t type;
+    std::uint16_t baud;
+    const char* name; // the radio name of the device record
+};
+
+class AorRadioSession : public ::testing::Test {
+protected:
+    explicit AorRadioSession(const AorRadioModel& model) : model_(model) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    // The COM name the device records carry, mapped to the emulator's port.
+    static constexpr const char* kComName = "COM7";
+    static constexpr DWORD kConnectionLost = 0x1000;
+
+    void MapPort(const std::string& path);
+    // A wait can end on the device's idle state just before it takes the done message posted
+    // with it; that message, left queued, would end the next wait at once. Taken here.
+    void Settle() { sink_.Pump(); }
+
+    // A device record for the model (or `type`), with the line settings a configured section
+    // carries: the port is set up before the driver's open could fill them in.
+    device Record(std::uint8_t type = 0) const;
+    // Opens the device (waiting for its open sequence) and answers its handle.
+    std::uint16_t Open(std::uint8_t type = 0);
+    device Status(std::uint16_t handle);
+
+    static scan_vfo_record Vfo(std::uint32_t frequency, std::uint8_t modulation = MOD_FM,
+                               std::uint8_t attenuation = 0, std::uint16_t channel = 0);
+    static double SecondsSince(std::chrono::steady_clock::time_point start);
+
+    // The faults of a radio that is still connected.
+    static constexpr RadioEmulator::Fault kReplyFaults[] = {
+        RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply};
+
+    // Runs `call`, a waiting export that is to end on the device wait's time-out, and expects
+    // it to end within that time-out; takes the done messages it left. While it waits, once
+    // `gave_up` holds, the clock skips past the time-out, and past that of every later wait of
+    // the call. `gave_up` runs on this thread between the wait's turns.
+    std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
+                                   const std::function<bool()>& gave_up);
+    // Holds once the device's driver state is `state`.
+    std::function<bool()> DriverStateIs(std::uint16_t handle, std::uint8_t state);
+    // Holds once the port thread has noticed the port's loss.
+    std::function<bool()> ConnectionLost(std::uint16_t handle);
+
+    AorRadioModel model_;
+    TemporaryVeltrimHome home_;
+    MessageSink sink_;
+    SkippingClock clock_;
+};
+
+template <typename Emulator> class AorRadioTest : public AorRadioSession {
+protected:
+    using Factory = std::function<std::unique_ptr<Emulator>()>;
+    AorRadioTest(const AorRadioModel& model, Factory factory)
+        : AorRadioSession(model), factory_(std::move(factory)) {}
+
+    void SetUp() override {
+        AorRadioSession::SetUp();
+        ReplaceRadio(factory_());
+    }
+
+    // A new radio on a new port, mapped in place of the old one.
+    void ReplaceRadio(std::unique_ptr<Emulator> radio) {
+        radio_ = std::move(radio);
+        MapPort(radio_->PortPath());
+    }
+
+    // Holds once the emulator has framed `count` more commands than it had when this was made.
+    std::function<bool()> AfterCommands(std::size_t count) {
+        const std::size_t target = radio_->Commands().size() + count;
+        Emulator* radio = radio_.get();
+        return [radio, target] { return radio->Commands().size() >= target; };
+    }
+
+    // Sweeps 145.0, 145.0125 and 145.025 MHz, the radio reading `reading` on the middle point
+    // only, and expects an event of one reading each, `level` on the middle point.
+    void ExpectSweepOfThreePoints(std::uint16_t handle, std::uint8_t reading, std::uint32_t level) {
+        radio_->SetSignal(145012500, reading);
+        scan_vfo_record sweep = Vfo(145000000);
+        sweep.low_limit = 145000000;
+        sweep.high_limit = 145037500; // exclusive: three points
+        sweep.step = 12500;
+        sweep.dwell = 1; // readings per event
+        sweep.hang = 40;
+        ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
+        ASSERT_EQ(scan_device_wait(handle), 0u);
+        Settle();
+        std::vector<scan_event_record> events;
+        scan_event_record event;
+        while (span_get_data(handle, &event) == 0)
+            events.push_back(event);
+        ASSERT_EQ(events.size(), 3u);
+        const std::uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
+        const std::uint32_t expected_level[] = {0, level, 0};
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
+            EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
+            EXPECT_EQ(value_of(events[i].sample_count), 1);
+            EXPECT_EQ(value_of(events[i].flags) & 1, expected_level[i] != 0 ? 1 : 0);
+        }
+        EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
+    }
+
+    // Scans a program of ten single channels, 25 kHz apart from 460 MHz, on an engine created
+    // for `record`, the radio reading `reading` on channels 3 and 7 only: both hits reach the
+    // history, every channel up to the last hit was tuned, and the engine closes its device.
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading) {
+        ScanProgramBuilder builder;
+        std::vector<std::uint32_t> channels;
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            channels.push_back(460000000 + i * 25000);
+            const int channel = builder.AddSingle(channels.back());
+            scan_vfo_record& tuning = builder.Channel(channel).template_record;
+            tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
+            tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
+        }
+        const std::set<std::uint32_t> active = {channels[3], channels[7]};
+        for (std::uint32_t frequency : active)
+            radio_->SetSignal(frequency, reading);
+        const ScanProgramImage image = builder.Build();
+
+        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+        ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        std::set<std::uint32_t> heard;
+        const auto start = std::chrono::steady_clock::now();
+        while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
+            sink_.WaitFor(WM_SCAN_HISTORY, 100);
+            scan_history_record hit;
+            while (scan_get_history(std::uint16_t(engine), &hit) == 0)
+                heard.insert(value_of(hit.frequency));
+        }
+        scan_engine status;
+        ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
+        const std::vector<std::uint32_t> tunes = radio_->Tunes();
+        const std::set<std::uint32_t> tuned(tunes.begin(), tunes.end());
+        for (std::size_t i = 0; i <= 7; ++i)
+            EXPECT_EQ(tuned.count(channels[i]), 1u) << "channels in order up to the last hit";
+        EXPECT_EQ(heard, active) << "mode " << int(value_of(status.mode)) << ", channel "
+                                 << value_of(status.channel_index) << ", tunes " << tunes.size();
+        EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
+    }
+
+    // The radio is silent: the open times out once the driver has asked three times without
+    // an answer, and the device is closed again; then the radio answers and the device opens.
+    void ExpectASilentRadioToTimeTheOpenOut() {
+        radio_->SetFault(RadioEmulator::Fault::silence);
+        device record = Record();
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+            std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
+        radio_->SetFault(RadioEmulator::Fault::none);
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(scan_close_device(1), 0u);
+    }
+
+    // The cable is pulled from the open device: `failing`, a waiting call on the device, ends
+    // on the wait's time-out once `gave_up` holds, and the status shows the loss. On a new
+    // radio the device reopens, runs its open sequence again and tunes it. Answers the handle.
+    std::uint16_t ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        const std::function<std::uint32_t(std::uint16_t handle)>& failing,
+        const std::function<std::function<bool()>(std::uint16_t handle)>& gave_up) {
+        const std::uint16_t handle = Open();
+        EXPECT_EQ(handle, 1);
+        radio_->Vanish();
+        EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
+
+        ReplaceRadio(factory_());
+        EXPECT_EQ(scan_reopen_device(handle), 0u);
+        EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+        Settle();
+        scan_vfo_record tune = Vfo(146000000);
+        EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+        EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
+        return handle;
+    }
+
+    Factory factory_;
+    std::unique_ptr<Emulator> radio_;
+};
