@@ -43,8 +43,6 @@ constexpr FrequencyBand kAr8200LaterBands[] = {{100000, 3000000000}};
 constexpr BYTE kAr8200Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_N,
                                  MOD_AM_W, MOD_USB,  MOD_LSB,  MOD_CW};
 
-constexpr DWORD kBasicControls =
-    RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
 constexpr DWORD kAr8200Controls = kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_TONE_SQUELCH |
                                   RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_BAND_SCOPE;
 
@@ -54,18 +52,18 @@ constexpr RadioModelInfo kModels[] = {
     {15, kAr3000Bands, kAorModes, kAorSteps, 400, kBasicControls},
     {18, kAr8000Bands, kAorModes, kAorSteps, 1000, kBasicControls},
     {30, kAr5000Bands, kAr5000Modes, kAorSteps, 1000, kAr5000Controls},
-    {133, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
-    {134, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
-    {78, kArOneBands, kArOneModes, kArOneSteps, 1000,
-     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BFO},
-    {95, kSr2200Bands, kSr2200Modes, kSr2200Steps, 1000,
-     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC},
     {36, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
     {47, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
     {50, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {78, kArOneBands, kArOneModes, kArOneSteps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BFO},
     {82, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
     {83, kAr8200LaterBands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {95, kSr2200Bands, kSr2200Modes, kSr2200Steps, 1000,
+     kBasicControls | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME | RADIO_CONTROL_AGC},
     {131, kAr8200Bands, kAr8200Modes, kAorSteps, 1000, kAr8200Controls},
+    {133, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
+    {134, kAr5001dBands, kAr5001dModes, kAorSteps, 2000, kAr5001dControls},
 };
 // clang-format on
 
