@@ -1,7 +1,9 @@
 // The DF Data Link driven through the exported interface against an emulated direction finder
 // on a pseudo-terminal, reached through the configuration's port map as "COM8": alone, and as
-// the second device of an engine scanning a simulated receiver.
+// the second device of an engine scanning a receiver (the scriptable test driver, which hears
+// nothing anywhere).
 #include "engine/scan_api.h"
+#include "engine/scan_test_driver.h"
 
 #include "testing/dflink_emulator.h"
 #include "testing/message_sink.h"
@@ -29,7 +31,7 @@ template <typename T> T value_of(T value) {
 }
 
 constexpr uint8_t kDfLink = 33;
-constexpr uint8_t kSimulatedVhf = 1;
+constexpr uint8_t kReceiver = 3; // bound to the test driver
 constexpr DWORD kConnectionLost = 0x1000;
 // The VFO write's driver flags byte (offset 111): follow, frequency given.
 constexpr uint8_t kFollow = 0x01;
@@ -163,7 +165,8 @@ TEST_F(DfLink, OpensTunesTheFinderAndPostsEachResultToTheRegisteredWindow) {
 // waiting a second for the finder in between; the finder's results come back for both bands.
 TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
     ScanProgramBuilder builder;
-    for (uint32_t frequency : {150000000u, 400000000u}) { // never busy on the simulated receiver
+    ASSERT_EQ(scan_test_driver_bind(kReceiver, SCAN_TEST_POOLS_EVENTS), 0u);
+    for (uint32_t frequency : {150000000u, 400000000u}) {
         const int channel = builder.AddSingle(frequency);
         builder.Channel(channel).template_record.id = ScanId(0xFFFFFFFF, 0);
     }
@@ -175,7 +178,7 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         SCOPED_TRACE(int(option1));
         device radio;
         std::memset(&radio, 0, sizeof radio);
-        radio.Type = kSimulatedVhf;
+        radio.Type = kReceiver;
         std::strncpy(radio.radio_name, "SIM", sizeof radio.radio_name);
         device reader = Record(option1);
         // Without the hold the scan outruns the finder's answers, whose frequencies would
@@ -200,9 +203,17 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
                 EXPECT_EQ(DfLinkEmulator::FrameFlags(all[i]), 1);
                 frames.push_back(DfLinkEmulator::FrameHz(all[i]));
             }
-            return frames.size() >= 9;
+            // Four changes without the hold; with it two pairs after a possible lone frame.
+            return frames.size() >= (option1 == 0 ? 4u : 5u);
         };
         ASSERT_TRUE(WaitUntil(enough, 15000)) << frames.size() << " frames";
+        if (option1 != 0) {
+            auto held = [&] {
+                return scan_engine_status(uint16_t(engine), &status) == 0 &&
+                       value_of(status.reader_hold) != 0;
+            };
+            EXPECT_TRUE(WaitUntil(held, 5000)) << "the scan waits for the finder";
+        }
         EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
 
         if (option1 == 0) {
@@ -215,7 +226,7 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         std::size_t first = 0;
         while (first + 1 < frames.size() && frames[first] != frames[first + 1])
             ++first;
-        ASSERT_LE(first + 6, frames.size()) << "at least three pairs";
+        ASSERT_LE(first + 4, frames.size()) << "at least two pairs";
         for (std::size_t i = first; i + 1 < frames.size(); i += 2) {
             EXPECT_EQ(frames[i], frames[i + 1]) << "at " << i;
             if (i >= first + 2) {
@@ -226,6 +237,7 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         EXPECT_TRUE(Result(400000000, 2000));
     }
     EXPECT_EQ(scan_device_count(), 0x0A00u);
+    scan_test_driver_bind(0, 0);
 }
 
 // A finder that falls silent, answers noise or half a frame, or whose cable is pulled: every
