@@ -74,7 +74,7 @@ enum : std::size_t {
     DFLINK_AREA_FRAMES_RECEIVED = 96, // 32-bit
     DFLINK_AREA_SIZE = 100,
 };
-// The result frame being assembled: the start of the driver line buffers.
+// The result frame being assembled lives at the start of the driver line buffers.
 
 // Frame flags (the VFO write's driver flags byte uses the same bits).
 enum : BYTE {
