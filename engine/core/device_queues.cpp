@@ -348,3 +348,8 @@ int port_tx_put(port_snapshot* port, WORD item) {
     ++port->tx_count;
     return 0;
 }
+
+DWORD port_tx_room(const port_snapshot* port) {
+    const DWORD size = port->tx_size < PORT_RING_SIZE ? port->tx_size : DWORD(PORT_RING_SIZE);
+    return port->tx_count >= size || port->tx_write >= size ? 0 : size - port->tx_count;
+}

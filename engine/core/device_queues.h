@@ -89,3 +89,5 @@ WORD device_status_copy(device* dev, const port_snapshot* port, device* buffer);
 WORD port_rx_get(port_snapshot* port);
 // 0 queued, 1 the transmit ring is full (item dropped).
 int port_tx_put(port_snapshot* port, WORD item);
+// How many more items the transmit ring takes now.
+DWORD port_tx_room(const port_snapshot* port);

@@ -6,11 +6,12 @@
 #include "drivers/aor_uniden/ar5000.h"
 #include "drivers/aor_uniden/ar5001d.h"
 #include "drivers/aor_uniden/ar8000.h"
-#include "drivers/aor_uniden/arone.h"
-#include "drivers/aor_uniden/sr2200.h"
-#include "drivers/aor_uniden/uniden_tt.h"
-#include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/ar8200.h"
+#include "drivers/aor_uniden/arone.h"
+#include "drivers/aor_uniden/dflink.h"
+#include "drivers/aor_uniden/sr2200.h"
+#include "drivers/aor_uniden/uniden_gss.h"
+#include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -122,6 +123,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &uniden_gss_driver_proc;
     case DRIVER_FAMILY_AR8200:
         return &ar8200_driver_proc;
+    case DRIVER_FAMILY_DFLINK:
+        return &dflink_driver_proc;
     default:
         return nullptr;
     }
@@ -181,6 +184,13 @@ bool driver_type_is_portless(BYTE radio_type) {
     return false;
 }
 
+bool driver_type_takes_test_driver(BYTE radio_type) {
+    if (!type_in_range(radio_type)) return false;
+    // A type with a port stands in only while its family has no driver here, so a test can
+    // never take a real radio's place.
+    return driver_type_is_portless(radio_type) || family_entry(types.types[radio_type].family) == nullptr;
+}
+
 WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, driver_pools pools) {
     if (entry == nullptr) {
         if (test_type.load() == radio_type) {
@@ -189,7 +199,7 @@ WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, drive
         }
         return SCAN_OK;
     }
-    if (!driver_type_is_portless(radio_type)) return SCAN_E_BAD_ARGUMENT;
+    if (!driver_type_takes_test_driver(radio_type)) return SCAN_E_BAD_ARGUMENT;
     test_entry.store(nullptr);
     test_type.store(radio_type);
     test_pools.store(pools);

@@ -100,11 +100,14 @@ driver_entry_proc driver_entry_of(const device* dev);
 void driver_table_install();
 
 // ---- Test seam -------------------------------------------------------------------------------
-// Binds a radio type that the port layer opens without a port (1, 2, 3, 72, 73, 132) to
-// `entry` with `pools`, in place of its own family while bound; a null entry unbinds it. The
-// binding serves devices opened afterwards. Not for production code: it lets tests drive
-// device open, the waits and the queues with a driver they script. Answers SCAN_OK, or
-// SCAN_E_BAD_ARGUMENT for a type that needs a port.
+// Binds a radio type that the port layer opens without a port (1, 2, 3, 72, 73, 132), or a
+// type with a port whose family has no driver built here, to `entry` with `pools`, in place of
+// its own family while bound; a null entry unbinds it. The binding serves devices opened
+// afterwards. Not for production code: it lets tests drive device open, the ports, the waits
+// and the queues with a driver they script. Answers SCAN_OK, or SCAN_E_BAD_ARGUMENT for a
+// type outside 1..138 or one whose family has a driver and needs a port.
 WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, driver_pools pools);
 // The radio types the port layer gives no port.
 bool driver_type_is_portless(BYTE radio_type);
+// The types driver_table_bind_test_type accepts.
+bool driver_type_takes_test_driver(BYTE radio_type);

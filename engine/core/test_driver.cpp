@@ -1,19 +1,24 @@
 // The scriptable test driver family (engine/scan_test_driver.h). It follows the driver
 // contract like any family: commands set the driver state byte, run on an engine timer and end
-// with WM_SCAN_DEVICE_DONE; events and bearings go through the device queues.
+// with WM_SCAN_DEVICE_DONE; events and bearings go through the device queues. On a device with
+// a port it also passes raw commands to the port and keeps the reply line, as a text driver
+// does.
 #include "engine/scan_test_driver.h"
 
-#include "core/driver_step.h"
 #include "core/device_queues.h"
 #include "core/device_table.h"
+#include "core/driver_step.h"
 #include "core/driver_table.h"
 #include "core/engine_mutex.h"
 #include "core/notify.h"
+#include "core/port_layer.h"
+#include "core/port_slot.h"
 #include "core/port_thread.h"
 #include "core/streams.h"
 #include "core/timer_queue.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -65,11 +70,77 @@ void start_command(device* dev, DWORD busy_ms) {
     port_thread_wake();
 }
 
+// ---- The port: raw commands out, reply lines in -----------------------------------------------
+
+// The reply line: the first half of the driver line buffers, NUL-terminated, as text drivers
+// keep it.
+char* reply_line(device* dev) {
+    return reinterpret_cast<char*>(dev->line_buffers);
+}
+
+void clear_reply_line(device* dev) {
+    std::memset(dev->line_buffers, 0, SCAN_TEST_REPLY_SIZE);
+    dev->receive_index = 0;
+}
+
+void test_driver_receive(void* user_data, device* dev) {
+    if (dev == nullptr) dev = static_cast<device*>(user_data);
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return;
+    for (;;) {
+        const WORD item = port_rx_get(&slot->snapshot);
+        if (item == PORT_RX_EMPTY) return;
+        const WORD at = dev->receive_index;
+        // What does not fit before the NUL is dropped; the line never runs over.
+        if (at + 1u < SCAN_TEST_REPLY_SIZE) {
+            reply_line(dev)[at] = char(item & 0xFF);
+            dev->receive_index = WORD(at + 1);
+        }
+        if (BYTE(item) == '\n' && dev->driver_state == COMMAND_RUNNING) finish_command(dev);
+    }
+}
+
+// Received bytes all go to the byte callback; a read of no bytes is the port reporting its
+// connection (the GPIB server connecting to the pipe), which ends the running command, so that
+// an open scripted as a command lasts until the port is connected.
+DWORD test_driver_block(void* user_data, device* dev, const BYTE*, DWORD length) {
+    if (dev == nullptr) dev = static_cast<device*>(user_data);
+    if (length == 0 && dev->driver_state == COMMAND_RUNNING) finish_command(dev);
+    return 0;
+}
+
+// Queues the text for the port. SCAN_E_BAD_ARGUMENT for a missing or over-long text, SCAN_E_FULL
+// when the transmit ring cannot take all of it (nothing is queued then).
+WORD send_raw_command(device* dev, const char* text) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return SCAN_E_NO_PORT;
+    if (text == nullptr) return SCAN_E_BAD_ARGUMENT;
+    const std::size_t length = strnlen(text, SCAN_TEST_REPLY_SIZE);
+    if (length == 0 || length >= SCAN_TEST_REPLY_SIZE) return SCAN_E_BAD_ARGUMENT;
+    port_snapshot& ring = slot->snapshot;
+    if (port_tx_room(&ring) < length) return SCAN_E_FULL;
+    while (port_rx_get(&ring) != PORT_RX_EMPTY) {
+    }
+    clear_reply_line(dev);
+    for (std::size_t i = 0; i < length; ++i)
+        port_tx_put(&ring, port_item((PORT_ITEM_KIND_DATA << 8) | BYTE(text[i])));
+    port_thread_wake();
+    return SCAN_OK;
+}
+
 WORD test_driver_entry(int op, device* dev, void* engine, void* pointer) {
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     log_call(op, dev, engine, pointer);
     if (op == DRV_CLOSE) device_step_cancel(dev);
     if (op < 0 || op >= SCRIPT_OPS) return SCAN_E_NOT_SUPPORTED;
+    if (port_slot* slot = device_port_slot(dev); slot != nullptr && op == DRV_OPEN) {
+        clear_reply_line(dev);
+        port_set_receive_callbacks(slot, test_driver_receive, test_driver_block, dev);
+    }
+    if (op == DRV_RAW_COMMAND && device_port_slot(dev) != nullptr) {
+        const WORD refused = send_raw_command(dev, static_cast<const char*>(pointer));
+        if (refused != SCAN_OK) return refused;
+    }
     const op_script& scripted = script[op];
     if (scripted.busy_ms != 0 && op != DRV_CLOSE) start_command(dev, scripted.busy_ms);
     return scripted.answer;

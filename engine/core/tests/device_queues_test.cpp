@@ -393,9 +393,11 @@ TEST(PortRingTest, ItemsComeOutInOrderAcrossTheWrap) {
     port->rx_size = port->tx_size = PORT_RING_SIZE;
 
     EXPECT_EQ(port_rx_get(port.get()), 0xFFFF);
+    EXPECT_EQ(port_tx_room(port.get()), DWORD(PORT_RING_SIZE));
     for (WORD i = 0; i < PORT_RING_SIZE; ++i)
         ASSERT_EQ(port_tx_put(port.get(), WORD(PORT_ITEM_PAUSE + i % 256)), 0);
     EXPECT_EQ(port_tx_put(port.get(), 'x'), 1); // full: dropped
+    EXPECT_EQ(port_tx_room(port.get()), 0u);
     EXPECT_EQ(port->tx_count, DWORD(PORT_RING_SIZE));
     EXPECT_EQ(port->tx_write, 0u);
 

@@ -44,10 +44,28 @@ TEST(DriverTable, TypesKnowTheirFamilyAndPools) {
     }
 }
 
-TEST(DriverTable, TheTestSeamTakesOnlyPortlessTypes) {
+TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
     const driver_entry_proc entry = [](int, device*, void*, void*) -> WORD { return SCAN_OK; };
-    EXPECT_EQ(driver_table_bind_test_type(14, entry, DRIVER_POOLS_EVENTS), SCAN_E_BAD_ARGUMENT)
-        << "needs a port";
+    struct Case {
+        BYTE type;
+        WORD answer;
+    } cases[] = {
+        {14, SCAN_E_BAD_ARGUMENT}, // a port and a driver of its own
+        {33, SCAN_E_BAD_ARGUMENT},
+        {0, SCAN_E_BAD_ARGUMENT},
+        {139, SCAN_E_BAD_ARGUMENT},
+        {9, SCAN_OK},  // a port, no family
+        {53, SCAN_OK}, // a port, a family not built here
+        {72, SCAN_OK}, // no port
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(driver_table_bind_test_type(c.type, entry, DRIVER_POOLS_NONE), c.answer) << int(c.type);
+        if (c.answer == SCAN_OK) {
+            EXPECT_EQ(driver_binding_of_type(c.type).entry, entry) << int(c.type);
+            driver_table_bind_test_type(c.type, nullptr, DRIVER_POOLS_NONE);
+            EXPECT_EQ(driver_binding_of_type(c.type).entry, nullptr) << int(c.type);
+        }
+    }
     const driver_binding own = driver_binding_of_type(3);
     ASSERT_EQ(driver_table_bind_test_type(3, entry, DRIVER_POOLS_BEARINGS), SCAN_OK);
     const driver_binding bound = driver_binding_of_type(3);

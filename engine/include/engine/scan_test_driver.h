@@ -2,15 +2,33 @@
  *
  * Not for applications: it lets a test open devices, run commands, wait for them and drain
  * their queues through the ordinary exports without a radio. A test binds the family to one
- * radio type that the engine opens without a port (1, 2, 3, 72, 73 or 132), in place of that
- * type's own driver while bound, scripts how the driver answers each op, opens devices of that type
- * with scan_open_device_ex, and makes the driver produce events, bearings, stream bytes and
- * audio. The driver runs its commands on the engine's timers, as every driver does.
+ * radio type: one that the engine opens without a port (1, 2, 3, 72, 73 or 132), in place of
+ * that type's own driver while bound, or one with a port whose family has no driver in this
+ * engine (9, for instance). It scripts how the driver answers each op, opens devices of that
+ * type with scan_open_device_ex, and makes the driver produce events, bearings, stream bytes
+ * and audio. The driver runs its commands on the engine's timers, as every driver does.
  *
  *   scan_test_driver_bind(3, SCAN_TEST_POOLS_EVENTS);
  *   scan_test_driver_script(DRV_OPEN, 0, 20);     // the open is a command lasting 20 ms
  *   device record = {0}; record.Type = 3;
  *   uint32_t handle = scan_open_device_ex(&record, window, 0);
+ *
+ * On a device with a port the driver is a plain text link. DRV_RAW_COMMAND (what
+ * scan_device_raw_command passes) takes a zero-terminated text of at most
+ * SCAN_TEST_REPLY_SIZE - 1 characters and queues it for the port as it stands; the reply's
+ * bytes collect in the device's line buffers (the first SCAN_TEST_REPLY_SIZE bytes,
+ * NUL-terminated, emptied by each raw command), where scan_device_status shows them. A line
+ * feed in the reply ends the running command, so a raw command scripted with busy_ms ends at its
+ * reply, or busy_ms later when none comes. A port that reports its connection (the GPIB server
+ * connecting to an IEEE-488 device's pipe) ends the running command too, so an open scripted
+ * as a command lasts until the port can carry bytes:
+ *
+ *   scan_test_driver_bind(9, SCAN_TEST_POOLS_NONE);
+ *   scan_test_driver_script(DRV_OPEN, 0, SCAN_TEST_NEVER);
+ *   scan_test_driver_script(DRV_RAW_COMMAND, 0, 500);
+ *   scan_device_raw_command(handle, (void*)"*IDN?\r\n");
+ *   scan_device_wait(handle);
+ *   scan_device_status(handle, &status);          // status.line_buffers holds the reply
  *
  * Every function takes the engine's lock; none may be called from a driver callback.
  */
@@ -30,6 +48,8 @@ SCAN_CONSTANT(SCAN_TEST_POOLS_EVENTS, 1)
 SCAN_CONSTANT(SCAN_TEST_POOLS_BEARINGS, 2)
 /* busy_ms of a command that never ends by itself */
 #define SCAN_TEST_NEVER 0xFFFFFFFFu
+/* Bytes of the reply line kept in the device's line buffers, its NUL included */
+#define SCAN_TEST_REPLY_SIZE 512u
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,13 +67,16 @@ typedef struct scan_test_driver_call {
 
 /* Binds `type` to the test family with the given pools (SCAN_TEST_POOLS_*) for devices opened
  * from now on; type 0 unbinds the type bound before. Either way the script and the call log
- * start empty. 0, or SCAN_E_BAD_ARGUMENT for a type that needs a port. */
+ * start empty. 0, or SCAN_E_BAD_ARGUMENT for a type outside 1..138 or one that needs a port and
+ * has a driver of its own. */
 ENGINE_API uint32_t scan_test_driver_bind(uint8_t type, uint8_t pools);
 
 /* How the driver answers `op` (0..255): with `answer`, and when busy_ms is not 0 the op starts
  * a command: the driver state byte becomes 1 and, busy_ms later (never for SCAN_TEST_NEVER),
- * 0 again with WM_SCAN_DEVICE_DONE. Ops not scripted answer 0 and start nothing. 0, or
- * SCAN_E_BAD_ARGUMENT for an op out of range. */
+ * 0 again with WM_SCAN_DEVICE_DONE. Ops not scripted answer 0 and start nothing. On a device
+ * with a port, a raw command the driver cannot send answers its refusal instead and starts
+ * nothing: SCAN_E_BAD_ARGUMENT for a missing, empty or over-long text, SCAN_E_FULL when the
+ * port's transmit ring lacks room. 0, or SCAN_E_BAD_ARGUMENT for an op out of range. */
 ENGINE_API uint32_t scan_test_driver_script(int32_t op, uint16_t answer, uint32_t busy_ms);
 
 /* Copies up to `max` of the ops received since the bind, oldest first; answers how many were
