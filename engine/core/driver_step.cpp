@@ -18,3 +18,25 @@ void device_command_done(device* dev) {
     dev->driver_state = 0;
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
 }
+
+namespace {
+
+template <typename Field> Field or_default(Field value, Field fallback) {
+    return value != 0 ? value : fallback;
+}
+
+} // namespace
+
+void driver_fill_defaults(device* dev, const driver_model_defaults& defaults) {
+    dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
+    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
+    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
+    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
+    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
+    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
+    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
+    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
+    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
+    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
+    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
+}

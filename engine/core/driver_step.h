@@ -12,3 +12,14 @@ void device_step_arm(device* dev, DWORD delay_ms, timer_callback step);
 // Ends the command in progress: the state byte back to idle (0) and WM_SCAN_DEVICE_DONE to the
 // client.
 void device_command_done(device* dev);
+
+// The settings a model falls back to where the device's configuration leaves them 0.
+struct driver_model_defaults {
+    WORD baud;
+    BYTE data_bits_code, stop_bits_code;
+    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
+    DWORD slew;
+};
+// Fills every setting of the record that is 0 from `defaults` (parity 0 already means none);
+// the open of each driver does this before it touches the port.
+void driver_fill_defaults(device* dev, const driver_model_defaults& defaults);

@@ -30,14 +30,7 @@ constexpr aor_code ar8000_reply_modes[] = {
     {'0', MOD_FM_W}, {'1', MOD_FM}, {'2', MOD_AM}, {'3', MOD_USB}, {'4', MOD_LSB}, {'5', MOD_CW},
 };
 
-struct model_defaults {
-    WORD baud;
-    BYTE data_bits_code, stop_bits_code;
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-};
-
-constexpr model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
+constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
 constexpr DWORD sweep_min_sample_delay = 40;
 constexpr DWORD poll_interval = 250;  // ms between level requests and before a re-prompt
@@ -53,10 +46,6 @@ BYTE& area(device* dev, std::size_t at) {
 
 void set_area_dword(device* dev, std::size_t at, DWORD value) {
     std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
 }
 
 char* raw_command(device* dev) {
@@ -835,18 +824,7 @@ WORD ar8000_control(device* dev, DWORD code) {
 }
 
 WORD ar8000_open(device* dev) {
-    dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
-    // Parity 0 is already "none".
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
-    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
+    driver_fill_defaults(dev, defaults);
     if (through_host(dev)) dev->Option1 = 1; // no modem lines through a host
     dev->driver_bytes[0] = '\r';
     dev->driver_bytes[1] = '\r';
