@@ -1056,6 +1056,12 @@ void sweep_read_state(device* dev, long* delay) {
     go(dev, AR5000_STATE_SWEEP_NEXT, dev->CmdDelay, delay);
 }
 
+// The "MX" reply carries three digits: a channel of 1000 or more shows as its last three, and
+// comparing the whole number would send the memory write back to its recall forever.
+bool shows_requested_channel(device* dev) {
+    return dev->current_vfo.channel_number == dev->requested_vfo.channel_number % 1000;
+}
+
 bool stop_requested(device* dev, long* delay) {
     if (dev->stop_request == 0) return false;
     dev->stop_request = 0;
@@ -1096,7 +1102,7 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
         go(dev, AR5000_STATE_MEM_WRITE_SELECT, 500, delay);
         return true;
     case AR5000_STATE_MEM_WRITE_SELECT:
-        if (cur.channel_number == requested.channel_number) {
+        if (shows_requested_channel(dev)) {
             go(dev, AR5000_STATE_MEM_WRITE_STORE, 1, delay);
             return true;
         }
@@ -1105,7 +1111,7 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
         go(dev, AR5000_STATE_MEM_WRITE_STORE, 500, delay);
         return true;
     case AR5000_STATE_MEM_WRITE_STORE: {
-        if (cur.channel_number != requested.channel_number) {
+        if (!shows_requested_channel(dev)) {
             go(dev, AR5000_STATE_MEM_WRITE, 10, delay);
             return true;
         }
@@ -1141,11 +1147,14 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
         return true;
     case AR5000_STATE_VFO_READ_SEND:
         dev->link_control_1 = 0;
+        st.empty_memory = 0;
         ar5000_puts(dev, "RX\r");
         go(dev, AR5000_STATE_VFO_READ_CHECK, 500, delay);
         return true;
     case AR5000_STATE_VFO_READ_CHECK:
-        if ((dev->link_control_1 & 7) == 7) {
+        // A radio showing an empty memory reports no frequency, mode or step: the read ends with
+        // the emptied record instead of asking forever.
+        if ((dev->link_control_1 & 7) == 7 || st.empty_memory != 0) {
             done(dev, delay);
             return true;
         }

@@ -161,6 +161,9 @@ struct ar5000_private {
     BYTE stream_prefix;
     BYTE tone_index;
     BYTE code_value;
+    // 255 once the server's "230" arrived: its "231" may follow in the same read and replace
+    // the reply code before the login state looks at it.
+    BYTE login_accepted;
 };
 #pragma pack(pop)
 static_assert(sizeof(ar5000_private) <= sizeof(device::driver_area));

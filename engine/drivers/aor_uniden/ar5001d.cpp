@@ -1041,6 +1041,7 @@ void ar5001d_parse_line(device* dev) {
         // A numeric line of the radio's network server.
         ar5000_private& st = ar5000_state(dev);
         st.server_reply_code = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
+        if (st.server_reply_code == server_logged_in) st.login_accepted = 255;
         if (st.server_reply_code == server_stream && line[3] != 0 && line[4] != 0)
             st.stream_prefix = BYTE(line[4]);
         dev->link_control_1 |= AR5000_REPLY_LINE;
@@ -1220,7 +1221,7 @@ void run_state(device* dev, long* delay) {
         return;
     case AR5001D_STATE_LOGIN_DONE:
         scrub_sent_items(dev);
-        if (st.server_reply_code == server_logged_in)
+        if (st.login_accepted != 0)
             go(dev, AR5000_STATE_OPEN, 10, delay);
         else
             *delay = 500;
