@@ -10,6 +10,10 @@
 //       scan_vfo_record tune = Vfo(145500000);
 //       ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
 //   }
+//
+// A command that must fail ends only when the device wait times out (10 s on a local port).
+// Once the test has seen the driver wait for an answer that will not come, CallPastTheTimeOut
+// moves the clock past that time-out instead of sitting it out.
 #pragma once
 
 #include "engine/scan_api.h"
@@ -18,10 +22,12 @@
 #include "testing/radio_emulator.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
+#include "win/clock.h"
 #include "win/messages.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +35,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Packed record fields are read by value: the assertions would bind references to them.
@@ -51,6 +58,30 @@ inline scan_vfo_record Vfo(std::uint32_t frequency, std::uint8_t modulation = MO
     return vfo;
 }
 
+// The system clock, moved forward by what the tests skip. It stays installed for the whole
+// run, so that the engine's time never goes back between tests.
+class SkippingClock : public ClockSource {
+public:
+    static SkippingClock& Installed() {
+        static SkippingClock* clock = [] {
+            static SkippingClock instance;
+            SetClockSource(&instance);
+            return &instance;
+        }();
+        return *clock;
+    }
+    std::uint64_t MonotonicMilliseconds() override {
+        return system_.MonotonicMilliseconds() + skipped_ms_.load();
+    }
+    std::uint64_t RealTime100ns() override { return system_.RealTime100ns() + skipped_ms_.load() * 10000; }
+    void Skip(std::uint64_t milliseconds) { skipped_ms_ += milliseconds; }
+
+private:
+    SkippingClock() : system_(CurrentClockSource()) {}
+    ClockSource& system_;
+    std::atomic<std::uint64_t> skipped_ms_{0};
+};
+
 template <typename Emulator> class Ar5000FamilyRadio : public ::testing::Test {
 protected:
     static constexpr DWORD kConnectionLost = 0x1000;
@@ -58,6 +89,7 @@ protected:
     Ar5000FamilyRadio(std::uint8_t type, const char* name) : type_(type), name_(name) {}
 
     void SetUp() override {
+        SkippingClock::Installed();
         scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
         radio_ = std::make_unique<Emulator>();
         MapPort(radio_->PortPath());
@@ -109,6 +141,19 @@ protected:
         return status;
     }
 
+    // Runs `call`, a command that waits for the device. Once `waiting` has seen the driver wait
+    // for an answer that will not come, the clock moves past the wait's time-out; when it does
+    // not see that, the wait is sat out.
+    template <typename Call, typename Waiting> uint32_t CallPastTheTimeOut(Call call, Waiting waiting) {
+        constexpr std::uint64_t kLocalWaitMs = 10000;
+        std::thread skipper([&] {
+            if (waiting()) SkippingClock::Installed().Skip(kLocalWaitMs);
+        });
+        const uint32_t answer = call();
+        skipper.join();
+        return answer;
+    }
+
     // Waits until `done` holds, up to `timeout_ms`, taking the device's messages meanwhile.
     template <typename Predicate> bool WaitFor(Predicate done, DWORD timeout_ms) {
         const auto start = std::chrono::steady_clock::now();
@@ -120,8 +165,8 @@ protected:
     }
 
     // Noise, half replies and a silent memory: the driver keeps asking (a lone CR, then the
-    // command again) and never reports the command done; a stop ends it cleanly and the device
-    // serves on. Memory 12 is recalled.
+    // command again after the check's 500 ms) and never reports the command done; a stop ends it cleanly and
+    // the device serves on. Memory 12 is recalled.
     void ExpectFaultsAreNeverTakenForAnAnswer() {
         radio_->SetMemory(12, {162550000, MOD_AM, false});
         const uint16_t handle = Open();
@@ -141,7 +186,9 @@ protected:
             scan_vfo_record record = Vfo(0, 0, 0, 12);
             const std::size_t before = radio_->Commands().size();
             ASSERT_EQ(scan_api_call(c.instruction, handle, 0, &record), 0u);
-            EXPECT_TRUE(radio_->WaitForCommands(before + 3, 2000)) << "it asks again";
+            // The lone carriage return is the driver's own sign that it took nothing for an answer.
+            ASSERT_TRUE(radio_->WaitForCommands(before + 2, 2000)) << "it asks again";
+            EXPECT_EQ(radio_->Commands()[before + 1], "") << "the prompt for the lost reply";
             EXPECT_NE(value_of(Status(handle).driver_state), 0) << "no reply, no done";
             EXPECT_EQ(scan_device_stop(handle), 0u);
             EXPECT_EQ(value_of(Status(handle).driver_state), 0);

@@ -25,6 +25,7 @@ constexpr ModeCode kModes[] = {
     {0 /* FM */, "00"}, {1 /* AM */, "02"}, {3 /* USB */, "04"}, {4 /* LSB */, "05"}, {5 /* CW */, "06"}};
 
 constexpr std::size_t kBandScopeBytes = 163;
+constexpr char kStreamPrefix = 'A'; // as the "231" line announces it
 
 } // namespace
 
@@ -92,8 +93,13 @@ void Ar5001dEmulator::DropConnection() {
 }
 
 std::vector<std::string> Ar5001dEmulator::LoginLines() {
-    std::lock_guard hold(login_mutex_);
+    std::lock_guard hold(lines_mutex_);
     return login_lines_;
+}
+
+std::vector<std::string> Ar5001dEmulator::StreamLines() {
+    std::lock_guard hold(lines_mutex_);
+    return stream_lines_;
 }
 
 void Ar5001dEmulator::Serve(int listener) {
@@ -118,21 +124,16 @@ void Ar5001dEmulator::Serve(int listener) {
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t got = ::read(connection.Get(), buffer, sizeof buffer);
                 if (got <= 0) break;
-                if (login == Login::done) {
-                    // The audio stream's announcement follows the first command after the login.
-                    if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
-                    announce = false;
-                    WriteBytes(radio.Get(), std::string(buffer, std::size_t(got)));
-                } else {
-                    input.append(buffer, std::size_t(got));
-                    std::size_t end;
-                    while (login != Login::done && (end = input.find('\r')) != std::string::npos) {
-                        std::string line = input.substr(0, end);
-                        input.erase(0, end + 1);
-                        while (!line.empty() && line[0] == '\n')
-                            line.erase(0, 1);
+                input.append(buffer, std::size_t(got));
+                std::size_t end;
+                while ((end = input.find('\r')) != std::string::npos) {
+                    std::string line = input.substr(0, end);
+                    input.erase(0, end + 1);
+                    while (!line.empty() && line[0] == '\n')
+                        line.erase(0, 1);
+                    if (login != Login::done) {
                         {
-                            std::lock_guard hold(login_mutex_);
+                            std::lock_guard hold(lines_mutex_);
                             login_lines_.push_back(line);
                         }
                         if (login == Login::user && line == "USER " + user_) {
@@ -148,13 +149,18 @@ void Ar5001dEmulator::Serve(int listener) {
                             }
                             WriteBytes(connection.Get(), answer);
                         }
+                        continue;
                     }
-                    if (login == Login::done && !input.empty()) {
-                        if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
-                        announce = false;
-                        WriteBytes(radio.Get(), input);
-                        input.clear();
+                    // The audio stream's announcement follows the first command after the login.
+                    if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
+                    announce = false;
+                    // The stream's commands carry its prefix and are the server's own.
+                    if (line.size() >= 2 && line[0] == kStreamPrefix && line[1] >= 'a' && line[1] <= 'z') {
+                        std::lock_guard hold(lines_mutex_);
+                        stream_lines_.push_back(line);
+                        continue;
                     }
+                    WriteBytes(radio.Get(), line + "\r");
                 }
             }
             if (login == Login::done && (fds[1].revents & POLLIN)) {

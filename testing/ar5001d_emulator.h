@@ -9,9 +9,10 @@
 // ServeTcp() puts the network server in front: each accepted connection gets "330", then after
 // "USER <name>" "331", then after "PASS <password>" "230", or "530" for a wrong
 // login (and nothing more until the connection ends). From then on bytes flow both ways
-// between the connection and the radio; the first command after the login also brings the
-// audio stream's announcement "231 A", or the "230" brings it in the same write when
-// AnnounceStreamWithLogin() was called. DropConnection() closes the connection in use.
+// between the connection and the radio, but for the stream's commands ("Ag3"), which the server
+// keeps; the first command after the login also brings the audio stream's announcement
+// "231 A", or the "230" brings it in the same write when AnnounceStreamWithLogin() was called.
+// DropConnection() closes the connection in use.
 #pragma once
 
 #include "testing/ar5000_emulator.h"
@@ -34,6 +35,9 @@ public:
     void DropConnection();
     // Login lines the server received ("USER ...", "PASS ..."), in order.
     std::vector<std::string> LoginLines();
+    // The stream's commands (the announced prefix, then a small letter), which the server keeps
+    // to itself.
+    std::vector<std::string> StreamLines();
     // Connections accepted so far.
     int Connections() const { return connections_.load(); }
 
@@ -58,6 +62,7 @@ private:
     std::atomic<bool> drop_{false};
     std::atomic<bool> stream_with_login_{false};
     std::atomic<int> connections_{0};
-    std::mutex login_mutex_;
+    std::mutex lines_mutex_;
     std::vector<std::string> login_lines_;
+    std::vector<std::string> stream_lines_;
 };

@@ -100,10 +100,12 @@ TEST_F(Ar5000Radio, ASilentRadioFailsTheReadWithinTheTimeOutAndTheDeviceRecovers
     ASSERT_EQ(handle, 1);
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record read = Vfo(0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_device_vfo_read(handle, &read), uint32_t(SCAN_E_NOT_IDLE));
+    const std::size_t before = radio_->Commands().size();
+    // The query, then the prompt for its lost reply: the driver is still asking.
+    EXPECT_EQ(CallPastTheTimeOut([&] { return scan_device_vfo_read(handle, &read); },
+                                 [&] { return radio_->WaitForCommands(before + 2, 2000); }),
+              uint32_t(SCAN_E_NOT_IDLE));
     Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
     EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
     radio_->SetFault(RadioEmulator::Fault::none);

@@ -72,12 +72,15 @@ TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBan
     const uint16_t handle = OpenNetwork();
     ASSERT_EQ(handle, 1);
     EXPECT_EQ(radio_->LoginLines(), (std::vector<std::string>{"USER operator", "PASS s3cret"}));
-    // The stream set-up leaves in the last steps of the open, 2 ms apart.
-    EXPECT_TRUE(WaitFor([&] { return Contains(radio_->Commands(), "Ap1"); }, 2000));
+    // The stream set-up leaves in the last steps of the open, 2 ms apart, with the prefix the
+    // server announced.
+    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    EXPECT_EQ(radio_->StreamLines(),
+              (std::vector<std::string>{"Ag3", "Af0", "Ab1400", "As16000", "At0", "Al0", "Ap1"}));
     const std::vector<std::string> commands = radio_->Commands();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "RF");
-    for (const char* expected : {"DB114", "LMX", "DC000", "WV128", "Ag3", "Ap1"})
+    for (const char* expected : {"DB114", "LMX", "DC000", "WV128"})
         EXPECT_TRUE(Contains(commands, expected)) << expected;
     ExpectNoPassword(Status(handle));
 
@@ -127,8 +130,9 @@ TEST_F(Ar5001dServer, TheLoginCompletesWhenTheStreamLineComesWithTheAccept) {
     radio_->AnnounceStreamWithLogin();
     const uint16_t handle = OpenNetwork();
     ASSERT_EQ(handle, 1);
-    EXPECT_TRUE(WaitFor([&] { return Contains(radio_->Commands(), "Ap1"); }, 2000));
-    EXPECT_TRUE(Contains(radio_->Commands(), "Ag3"));
+    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    ASSERT_FALSE(radio_->StreamLines().empty());
+    EXPECT_EQ(radio_->StreamLines().front(), "Ag3");
 }
 
 // A refused login leaves the device in the login, polling; closing it ends cleanly.
@@ -176,64 +180,6 @@ TEST_F(Ar5001dServer, ADroppedConnectionIsReportedAndTheDeviceOpensAgain) {
     Settle();
     EXPECT_EQ(value_of(read.frequency), 146000000u);
     EXPECT_EQ(scan_close_device(again), 0u);
-}
-
-// ---- On a serial port -------------------------------------------------------------------
-
-TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndCloses) {
-    const uint16_t handle = Open();
-    ASSERT_EQ(handle, 1);
-    const std::vector<std::string> opening = radio_->Commands();
-    ASSERT_GE(opening.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + 4),
-              (std::vector<std::string>{"RF", "VL", "DB114", "LT0000"}));
-    for (const char* expected : {"LMX", "DC000", "WV128"})
-        EXPECT_TRUE(Contains(opening, expected)) << expected;
-    EXPECT_FALSE(Contains(opening, "Ag3")) << "no stream set-up without the network server";
-
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
-    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-
-    // The radio's memory reply names the channel by its last three digits.
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 1234);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(1234).has_value());
-    EXPECT_EQ(radio_->Memory(1234)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(1234)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 1234);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
-
-    ExpectSweepHearsTheMiddlePoint(handle);
-
-    EXPECT_EQ(scan_close_device(handle), 0u);
-    EXPECT_EQ(radio_->Commands().back(), "EX");
-    EXPECT_EQ(scan_device_count(), 0x0A00u);
-}
-
-TEST_F(Ar5001dRadio, GarbageAndShortRepliesAreNeverTakenForAnAnswer) {
-    ExpectFaultsAreNeverTakenForAnAnswer();
-}
-
-TEST_F(Ar5001dRadio, AVanishedPortIsReportedAndTheDeviceReopensOnANewPort) {
-    ExpectAVanishedPortIsReportedAndTheDeviceReopens();
-}
-
-TEST_F(Ar5001dRadio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
-    ExpectScanHearsTheTwoActiveChannels();
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+// The AR5001D driven through the exported interface against its emulator on a pseudo-terminal,
+// reached through the configuration's port map as "COM7".
+#include "engine/scan_api.h"
+
+#include "testing/ar5000_family_fixture.h"
+#include "testing/ar5001d_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
+class Ar5001dRadio : public Ar5000FamilyRadio<Ar5001dEmulator> {
+protected:
+    Ar5001dRadio() : Ar5000FamilyRadio(133, "AR5001D") {}
+};
+
+TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndCloses) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::vector<std::string> opening = radio_->Commands();
+    ASSERT_GE(opening.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + 4),
+              (std::vector<std::string>{"RF", "VL", "DB114", "LT0000"}));
+    for (const char* expected : {"LMX", "DC000", "WV128"})
+        EXPECT_TRUE(Contains(opening, expected)) << expected;
+    for (const std::string& command : opening)
+        EXPECT_FALSE(command.size() > 1 && command[1] >= 'a' && command[1] <= 'z')
+            << command << ": no stream set-up without the network server";
+
+    scan_vfo_record tune = Vfo(145500000, MOD_USB);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
+    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
+
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(read.frequency), 145500000u);
+    EXPECT_EQ(value_of(read.modulation), MOD_USB);
+
+    // The radio's memory reply names the channel by its last three digits.
+    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 1234);
+    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+    Settle();
+    ASSERT_TRUE(radio_->Memory(1234).has_value());
+    EXPECT_EQ(radio_->Memory(1234)->frequency, 162550000u);
+    EXPECT_EQ(radio_->Memory(1234)->mode, MOD_AM);
+
+    scan_vfo_record recall = Vfo(0, 0, 0, 1234);
+    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
+    Settle();
+    EXPECT_EQ(value_of(recall.frequency), 162550000u);
+    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+
+    ExpectSweepHearsTheMiddlePoint(handle);
+
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    EXPECT_EQ(radio_->Commands().back(), "EX");
+    EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+TEST_F(Ar5001dRadio, GarbageAndShortRepliesAreNeverTakenForAnAnswer) {
+    ExpectFaultsAreNeverTakenForAnAnswer();
+}
+
+TEST_F(Ar5001dRadio, AVanishedPortIsReportedAndTheDeviceReopensOnANewPort) {
+    ExpectAVanishedPortIsReportedAndTheDeviceReopens();
+}
+
+TEST_F(Ar5001dRadio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
+    ExpectScanHearsTheTwoActiveChannels();
+}
+
+} // namespace
