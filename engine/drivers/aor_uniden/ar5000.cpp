@@ -231,20 +231,34 @@ void ar5000_format_memory_text(const char* text, char out[9]) {
     out[8] = 0;
 }
 
-std::size_t ar5000_format_memory_write(const scan_vfo_record& record, char* out, std::size_t capacity) {
-    if (out == nullptr) return 0;
+std::size_t ar5000_format_memory_line(const scan_vfo_record& record, const ar5000_memory_fields& fields,
+                                      char* out, std::size_t capacity) {
+    if (out == nullptr || fields.mode == nullptr) return 0;
     char text[9];
     ar5000_format_memory_text(record.info_text, text);
-    const WORD filter = ar5000_vfo_word(record, AR5000_VFO_FILTER);
     const DWORD step = record.step == 0 ? 1 : record.step;
     const int length = std::snprintf(
-        out, capacity, "MX%03u RF%010lu AU0 ST%06lu MD%c BW%c LP%u HP%u EN%u MP%c AT%c TM%s\r",
-        unsigned(record.channel_number % 1000), static_cast<unsigned long>(record.frequency),
-        static_cast<unsigned long>(step % 1000000), ar5000_mode_digit(record.modulation),
-        ar5000_bandwidth_digit(record.bandwidth), unsigned(filter & 3), unsigned((filter >> 8) & 3),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_EN) % 10), record.lockout_counter == 255 ? '1' : '0',
+        out, capacity, "MX%0*u RF%010lu AU0 ST%06lu MD%s BW%c LP%u HP%u EN%u MP%c AT%c TM%s\r",
+        fields.channel_digits, fields.channel, static_cast<unsigned long>(record.frequency),
+        static_cast<unsigned long>(step % 1000000), fields.mode, fields.bandwidth, fields.low_pass % 10,
+        fields.high_pass % 10, unsigned(ar5000_vfo_byte(record, AR5000_VFO_EN) % 10),
+        record.lockout_counter == 255 ? '1' : '0',
         ar5000_attenuator_digit(record.frequency, record.attenuation), text);
     return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
+}
+
+std::size_t ar5000_format_memory_write(const scan_vfo_record& record, char* out, std::size_t capacity) {
+    const WORD filter = ar5000_vfo_word(record, AR5000_VFO_FILTER);
+    const char mode[2] = {ar5000_mode_digit(record.modulation), 0};
+    const ar5000_memory_fields fields = {
+        unsigned(record.channel_number % 1000),
+        3,
+        mode,
+        ar5000_bandwidth_digit(record.bandwidth),
+        unsigned(filter & 3),
+        unsigned((filter >> 8) & 3),
+    };
+    return ar5000_format_memory_line(record, fields, out, capacity);
 }
 
 // ---- Output --------------------------------------------------------------------------------
@@ -405,15 +419,6 @@ scan_vfo_record& current(device* dev) {
     return dev->current_vfo;
 }
 
-token_result read_agc(device* dev, const char** cursor) {
-    const char* found = std::strchr(agc_letters, **cursor);
-    if (**cursor == 0 || found == nullptr) return AR5000_TOKEN_SKIP;
-    current(dev).agc = BYTE(found - agc_letters);
-    ++*cursor;
-    dev->link_control_1 |= 0xA00;
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_antenna(device* dev, const char** cursor) {
     const char* p = *cursor;
     if (p[0] < '0' || p[0] > '4') return AR5000_TOKEN_SKIP;
@@ -475,30 +480,12 @@ token_result read_cn(device* dev, const char** cursor) {
 }
 
 // One digit 0..`highest` into a byte of the current VFO.
-token_result read_digit_field(device* dev, const char** cursor, char highest, std::size_t at) {
-    const char c = **cursor;
-    if (c < '0' || c > highest) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_byte(current(dev), at, BYTE(c - '0'));
-    ++*cursor;
-    dev->link_control_1 |= 0x200;
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_cw(device* dev, const char** cursor) {
-    return read_digit_field(dev, cursor, '7', AR5000_VFO_CW);
+    return ar5000_read_digit(dev, cursor, '7', AR5000_VFO_CW);
 }
 
 token_result read_en(device* dev, const char** cursor) {
-    return read_digit_field(dev, cursor, '4', AR5000_VFO_EN);
-}
-
-token_result read_ga(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    ar5000_state(dev).ga_flag = c == '1' ? 255 : 0;
-    ++*cursor;
-    dev->link_control_1 |= 0x600;
-    return AR5000_TOKEN_OK;
+    return ar5000_read_digit(dev, cursor, '4', AR5000_VFO_EN);
 }
 
 token_result read_filter_byte(device* dev, const char** cursor, bool high) {
@@ -544,20 +531,6 @@ token_result read_mode(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_mp(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    current(dev).lockout_counter = c == '1' ? 255 : 0;
-    ++*cursor;
-    dev->link_control_1 |= 0x300;
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_mr(device*, const char** cursor) {
-    if (**cursor == ' ') ++*cursor;
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_rf(device* dev, const char** cursor) {
     DWORD frequency = 0;
     if (!ar5000_read_digits(cursor, 10, &frequency)) return AR5000_TOKEN_SKIP;
@@ -595,17 +568,6 @@ token_result read_st(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_text(device* dev, const char** cursor) {
-    const char* p = *cursor;
-    for (int i = 0; i < 8; ++i)
-        if (p[i] == 0) return AR5000_TOKEN_SKIP;
-    std::memset(current(dev).info_text, 0, sizeof current(dev).info_text);
-    std::memcpy(current(dev).info_text, p, 8);
-    *cursor = p + 8;
-    dev->link_control_1 |= 0x220;
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_vfo(device* dev, const char** cursor) {
     ar5000_state(dev).vfo_letter = BYTE((*cursor)[-1]);
     dev->link_control_1 |= 0x200;
@@ -629,17 +591,71 @@ token_result read_mx(device* dev, const char** cursor) {
 }
 
 constexpr ar5000_token ar5000_tokens[] = {
-    {"AC", read_agc},   {"AN", read_antenna},   {"AT", read_attenuator}, {"AU", read_flag_only},
-    {"BN", read_bank},  {"BW", read_bandwidth}, {"CN", read_cn},         {"CW", read_cw},
-    {"EN", read_en},    {"GA", read_ga},        {"HP", read_hp},         {"LC", read_level},
-    {"LM", read_level}, {"LP", read_lp},        {"MD", read_mode},       {"MP", read_mp},
-    {"MR", read_mr},    {"MX", read_mx},        {"RF", read_rf},         {"RQ", read_rq},
-    {"SC", read_sc},    {"ST", read_st},        {"TM", read_text},       {"TT", read_text},
-    {"VA", read_vfo},   {"VB", read_vfo},       {"VC", read_vfo},        {"VD", read_vfo},
-    {"VE", read_vfo},   {"VL", read_vl},
+    {"AC", ar5000_read_agc}, {"AN", read_antenna},   {"AT", read_attenuator},  {"AU", read_flag_only},
+    {"BN", read_bank},       {"BW", read_bandwidth}, {"CN", read_cn},          {"CW", read_cw},
+    {"EN", read_en},         {"GA", ar5000_read_ga}, {"HP", read_hp},          {"LC", read_level},
+    {"LM", read_level},      {"LP", read_lp},        {"MD", read_mode},        {"MP", ar5000_read_mp},
+    {"MR", ar5000_read_mr},  {"MX", read_mx},        {"RF", read_rf},          {"RQ", read_rq},
+    {"SC", read_sc},         {"ST", read_st},        {"TM", ar5000_read_text}, {"TT", ar5000_read_text},
+    {"VA", read_vfo},        {"VB", read_vfo},       {"VC", read_vfo},         {"VD", read_vfo},
+    {"VE", read_vfo},        {"VL", read_vl},
 };
 
 } // namespace
+
+// ---- Readers both families' tables use -------------------------------------------------
+
+ar5000_token_result ar5000_read_agc(device* dev, const char** cursor) {
+    const char* found = std::strchr(agc_letters, **cursor);
+    if (**cursor == 0 || found == nullptr) return AR5000_TOKEN_SKIP;
+    current(dev).agc = BYTE(found - agc_letters);
+    ++*cursor;
+    dev->link_control_1 |= 0xA00;
+    return AR5000_TOKEN_OK;
+}
+
+ar5000_token_result ar5000_read_digit(device* dev, const char** cursor, char highest, std::size_t at) {
+    const char c = **cursor;
+    if (c < '0' || c > highest) return AR5000_TOKEN_SKIP;
+    ar5000_set_vfo_byte(current(dev), at, BYTE(c - '0'));
+    ++*cursor;
+    dev->link_control_1 |= 0x200;
+    return AR5000_TOKEN_OK;
+}
+
+ar5000_token_result ar5000_read_ga(device* dev, const char** cursor) {
+    const char c = **cursor;
+    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
+    ar5000_state(dev).ga_flag = c == '1' ? 255 : 0;
+    ++*cursor;
+    dev->link_control_1 |= 0x600;
+    return AR5000_TOKEN_OK;
+}
+
+ar5000_token_result ar5000_read_mp(device* dev, const char** cursor) {
+    const char c = **cursor;
+    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
+    current(dev).lockout_counter = c == '1' ? 255 : 0;
+    ++*cursor;
+    dev->link_control_1 |= 0x300;
+    return AR5000_TOKEN_OK;
+}
+
+ar5000_token_result ar5000_read_mr(device*, const char** cursor) {
+    if (**cursor == ' ') ++*cursor;
+    return AR5000_TOKEN_OK;
+}
+
+ar5000_token_result ar5000_read_text(device* dev, const char** cursor) {
+    const char* p = *cursor;
+    for (int i = 0; i < 8; ++i)
+        if (p[i] == 0) return AR5000_TOKEN_SKIP;
+    std::memset(current(dev).info_text, 0, sizeof current(dev).info_text);
+    std::memcpy(current(dev).info_text, p, 8);
+    *cursor = p + 8;
+    dev->link_control_1 |= 0x220;
+    return AR5000_TOKEN_OK;
+}
 
 ar5000_token_result ar5000_read_memory_channel(device* dev, const char** cursor) {
     DWORD channel = 0;
@@ -1272,6 +1288,22 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
     }
 }
 
+// The open's status poll: one query of the family's cycle per state; once the cycle wrapped the
+// round-trip measurement begins.
+void ar5000_open_poll_state(device* dev, const ar5000_family& family, long* delay) {
+    if (family.poll_next(dev) == 0) {
+        *delay = 500;
+        return;
+    }
+    ar5000_private& st = ar5000_state(dev);
+    dev->sample_counter = 0;
+    dev->reply_flag = 0;
+    st.round_trip_started = 0;
+    st.round_trip_replies = 0;
+    st.round_trip_sum = 0;
+    go(dev, AR5000_STATE_ROUND_TRIP, 500, delay);
+}
+
 // The memory read of both families: the recall, then the status poll until its cycle wraps.
 // Only a reply moves it on: a radio that says nothing has not shown the memory.
 void ar5000_memory_read_state(device* dev, const ar5000_family& family, BYTE first_state, long* delay) {
@@ -1501,16 +1533,7 @@ void run_state(device* dev, long* delay) {
     switch (state) {
     case AR5000_STATE_OPEN_POLL:
         if (!ar5000_check(dev, delay)) return;
-        if (ar5000_poll_next(dev) != 0) {
-            dev->sample_counter = 0;
-            dev->reply_flag = 0;
-            st.round_trip_started = 0;
-            st.round_trip_replies = 0;
-            st.round_trip_sum = 0;
-            go(dev, AR5000_STATE_ROUND_TRIP, 500, delay);
-        } else {
-            *delay = 500;
-        }
+        ar5000_open_poll_state(dev, ar5000_skeleton, delay);
         return;
     case AR5000_STATE_OPEN_DONE:
         done(dev, delay);
@@ -1534,12 +1557,16 @@ const ar5000_family& ar5000_family_of_ar5000() {
     return ar5000_skeleton;
 }
 
-void ar5000_step(timer_node*, void* user_data) {
+void ar5000_run_step(void* user_data, void (*run_state)(device* dev, long* delay), timer_callback step) {
     device* dev = static_cast<device*>(user_data);
     dev->timer_node = 0;
     long delay = -1;
     run_state(dev, &delay);
-    if (delay >= 0) device_step_arm(dev, DWORD(delay), ar5000_step);
+    if (delay >= 0) device_step_arm(dev, DWORD(delay), step);
+}
+
+void ar5000_step(timer_node*, void* user_data) {
+    ar5000_run_step(user_data, run_state, ar5000_step);
 }
 
 WORD ar5000_check_frequency(device*, scan_engine*, scan_vfo_record* record) {

@@ -229,6 +229,16 @@ char ar5000_attenuator_digit(DWORD frequency, BYTE attenuation);
 // The memory write line for `record` on `channel`; answers its length or 0 when it does not
 // fit. The text's letters go upper-case, every other character as a blank.
 std::size_t ar5000_format_memory_write(const scan_vfo_record& record, char* out, std::size_t capacity);
+// What differs between the families' memory write lines.
+struct ar5000_memory_fields {
+    unsigned channel;
+    int channel_digits;
+    const char* mode;
+    char bandwidth;
+    unsigned low_pass, high_pass;
+};
+std::size_t ar5000_format_memory_line(const scan_vfo_record& record, const ar5000_memory_fields& fields,
+                                      char* out, std::size_t capacity);
 // Copies the eight characters of an info text as the radio takes them.
 void ar5000_format_memory_text(const char* text, char out[9]);
 
@@ -304,8 +314,19 @@ BYTE ar5000_measure_hook(device* dev, const ar5000_family& family, scan_engine* 
 BYTE ar5000_average_hook(device* dev, scan_engine* engine);
 WORD ar5000_scan_hook(device* dev, const ar5000_family& family, int op, scan_engine* engine, void* pointer);
 
+// Readers of the tokens both families read alike.
 // An "MX" reply's channel, empty when a blank and three dashes follow.
 ar5000_token_result ar5000_read_memory_channel(device* dev, const char** cursor);
+// "AC" + 0, 1, 2 or F: the AGC code.
+ar5000_token_result ar5000_read_agc(device* dev, const char** cursor);
+// One digit 0..`highest` into the byte at `at` of the current VFO.
+ar5000_token_result ar5000_read_digit(device* dev, const char** cursor, char highest, std::size_t at);
+// "GA" + 0/1, "MP" + 0/1 (the sweep repeat byte), "MR" and an optional blank.
+ar5000_token_result ar5000_read_ga(device* dev, const char** cursor);
+ar5000_token_result ar5000_read_mp(device* dev, const char** cursor);
+ar5000_token_result ar5000_read_mr(device* dev, const char** cursor);
+// Eight characters of info text; the rest of the 16 zero.
+ar5000_token_result ar5000_read_text(device* dev, const char** cursor);
 
 // The adopt and keep flags of a requested record applied to the device's DA, volume and
 // squelch settings; each answers the value the record ends up with.
@@ -313,6 +334,11 @@ BYTE ar5000_settle_da(device* dev, scan_vfo_record* record);
 BYTE ar5000_settle_volume(device* dev, scan_vfo_record* record);
 BYTE ar5000_settle_squelch(device* dev, scan_vfo_record* record);
 
+// A step of a family's state machine: clears the timer reference, runs `run_state` and arms
+// `step` again with the delay it chose (none for -1).
+void ar5000_run_step(void* user_data, void (*run_state)(device* dev, long* delay), timer_callback step);
+// The open's status poll, then the round-trip measurement once the cycle wrapped.
+void ar5000_open_poll_state(device* dev, const ar5000_family& family, long* delay);
 // The memory read: recall, then the status poll until its cycle wraps (states first_state to
 // first_state + 2).
 void ar5000_memory_read_state(device* dev, const ar5000_family& family, BYTE first_state, long* delay);

@@ -125,17 +125,6 @@ void mark(device* dev, DWORD bits) {
 
 // ---- Reply tokens --------------------------------------------------------------------------
 
-token_result read_ac(device* dev, const char** cursor) {
-    static constexpr char letters[] = "012F";
-    const char c = **cursor;
-    const char* found = c != 0 ? std::strchr(letters, c) : nullptr;
-    if (found == nullptr) return AR5000_TOKEN_SKIP;
-    current(dev).agc = BYTE(found - letters);
-    ++*cursor;
-    mark(dev, 0xA00);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_ag(device*, const char** cursor) {
     DWORD value = 0;
     return ar5000_read_digits(cursor, 3, &value) ? AR5000_TOKEN_OK : AR5000_TOKEN_SKIP;
@@ -236,33 +225,24 @@ token_result read_cp(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_digit_into(device* dev, const char** cursor, char highest, std::size_t at) {
-    const char c = **cursor;
-    if (c < '0' || c > highest) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_byte(current(dev), at, BYTE(c - '0'));
-    ++*cursor;
-    mark(dev, 0x200);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_cw(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '7', AR5000_VFO_CW);
+    return ar5000_read_digit(dev, cursor, '7', AR5000_VFO_CW);
 }
 
 token_result read_en(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '4', AR5000_VFO_EN);
+    return ar5000_read_digit(dev, cursor, '4', AR5000_VFO_EN);
 }
 
 token_result read_hp(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '3', AR5000_VFO_HP);
+    return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_HP);
 }
 
 token_result read_lp(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '3', AR5000_VFO_LP);
+    return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_LP);
 }
 
 token_result read_nb(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '9', AR5000_VFO_NB);
+    return ar5000_read_digit(dev, cursor, '9', AR5000_VFO_NB);
 }
 
 token_result read_nr(device* dev, const char** cursor) {
@@ -317,15 +297,6 @@ token_result read_fp(device* dev, const char** cursor) {
     if (!ar5000_read_digits(cursor, 10, &value, true)) return AR5000_TOKEN_SKIP;
     ar5000_set_vfo_word(current(dev), AR5000_VFO_FP, WORD(value / 1000));
     mark(dev, 0x200);
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_ga(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    ar5000_state(dev).ga_flag = c == '1' ? 255 : 0;
-    ++*cursor;
-    mark(dev, 0x600);
     return AR5000_TOKEN_OK;
 }
 
@@ -437,31 +408,6 @@ token_result read_frequency(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_mp(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    current(dev).lockout_counter = c == '1' ? 255 : 0;
-    ++*cursor;
-    mark(dev, 0x300);
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_mr(device*, const char** cursor) {
-    if (**cursor == ' ') ++*cursor;
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_text(device* dev, const char** cursor) {
-    const char* p = *cursor;
-    for (int i = 0; i < 8; ++i)
-        if (p[i] == 0) return AR5000_TOKEN_SKIP;
-    std::memset(current(dev).info_text, 0, sizeof current(dev).info_text);
-    std::memcpy(current(dev).info_text, p, 8);
-    *cursor = p + 8;
-    mark(dev, 0x220);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_rg(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
@@ -550,7 +496,7 @@ token_result read_mx(device* dev, const char** cursor) {
 }
 
 constexpr ar5000_token tokens[] = {
-    {"AC", read_ac},
+    {"AC", ar5000_read_agc},
     {"AG", read_ag},
     {"AN", read_an},
     {"AT", read_at},
@@ -567,7 +513,7 @@ constexpr ar5000_token tokens[] = {
     {"EN", read_en},
     {"FD", read_fd},
     {"FP", read_fp},
-    {"GA", read_ga},
+    {"GA", ar5000_read_ga},
     {"HN", read_hn},
     {"HP", read_hp},
     {"IS", read_is},
@@ -577,11 +523,11 @@ constexpr ar5000_token tokens[] = {
     {"MD", read_md},
     {"MF", read_frequency},
     {"RF", read_frequency},
-    {"MP", read_mp},
-    {"MR", read_mr},
-    {"MT", read_text},
-    {"TM", read_text},
-    {"TT", read_text},
+    {"MP", ar5000_read_mp},
+    {"MR", ar5000_read_mr},
+    {"MT", ar5000_read_text},
+    {"TM", ar5000_read_text},
+    {"TT", ar5000_read_text},
     {"MX", read_mx},
     {"NB", read_nb},
     {"NR", read_nr},
@@ -764,27 +710,19 @@ int ar5001d_tone_index(DWORD tone) {
 
 std::size_t ar5001d_format_memory_write(const device*, const scan_vfo_record& record, char* out,
                                         std::size_t capacity) {
-    if (out == nullptr) return 0;
-    char text[9];
-    ar5000_format_memory_text(record.info_text, text);
-    const BYTE m = record.modulation;
-    const char* mode = m == MOD_AM       ? "02"
-                       : m == MOD_USB    ? "04"
-                       : m == MOD_LSB    ? "05"
-                       : m == MOD_CW     ? "06"
-                       : m == MOD_FAX    ? "01"
-                       : m == MOD_AM_SYN ? "03"
-                                         : "00";
-    const DWORD step = record.step == 0 ? 1 : record.step;
-    const int length = std::snprintf(
-        out, capacity, "MX%04u RF%010lu AU0 ST%06lu MD%s BW%c LP%u HP%u EN%u MP%c AT%c TM%s\r",
-        unsigned(record.channel_number % 10000), static_cast<unsigned long>(record.frequency),
-        static_cast<unsigned long>(step % 1000000), mode, ar5001d_bandwidth_digit(record.bandwidth),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP) % 10),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP) % 10),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_EN) % 10), record.lockout_counter == 255 ? '1' : '0',
-        ar5000_attenuator_digit(record.frequency, record.attenuation), text);
-    return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
+    // The memory line's modes are the tuning ones without their frequency rule.
+    const char* mode = record.modulation == MOD_FAX ? "01" : "00";
+    for (const mode_sent& sent : modes_sent)
+        if (sent.modulation == record.modulation) mode = sent.code;
+    const ar5000_memory_fields fields = {
+        unsigned(record.channel_number % 10000),
+        4,
+        mode,
+        ar5001d_bandwidth_digit(record.bandwidth),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP)),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP)),
+    };
+    return ar5000_format_memory_line(record, fields, out, capacity);
 }
 
 WORD ar5001d_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
@@ -1182,16 +1120,7 @@ void run_state(device* dev, long* delay) {
     }
     switch (state) {
     case AR5000_STATE_OPEN_POLL:
-        if (ar5001d_poll_next(dev) != 0) {
-            dev->sample_counter = 0;
-            dev->reply_flag = 0;
-            st.round_trip_started = 0;
-            st.round_trip_replies = 0;
-            st.round_trip_sum = 0;
-            go(dev, AR5000_STATE_ROUND_TRIP, 500, delay);
-        } else {
-            *delay = 500;
-        }
+        ar5000_open_poll_state(dev, family, delay);
         return;
     case AR5001D_STATE_OPEN_DONE:
         done(dev, delay);
@@ -1237,11 +1166,7 @@ void run_state(device* dev, long* delay) {
 } // namespace
 
 void ar5001d_step(timer_node*, void* user_data) {
-    device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
-    long delay = -1;
-    run_state(dev, &delay);
-    if (delay >= 0) device_step_arm(dev, DWORD(delay), ar5001d_step);
+    ar5000_run_step(user_data, run_state, ar5001d_step);
 }
 
 WORD ar5001d_open(device* dev) {
