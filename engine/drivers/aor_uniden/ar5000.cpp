@@ -692,6 +692,20 @@ void ar5000_receive(void* user_data, device* dev) {
 
 // ---- Applying a requested record ----------------------------------------------------------
 
+bool ar5000_apply_byte(device* dev, const scan_vfo_record& record, std::size_t at, const char* format, ...) {
+    const BYTE wanted = ar5000_vfo_byte(record, at);
+    if (wanted == ar5000_vfo_byte(dev->current_vfo, at)) return false;
+    char text[128];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    // A cut command could do something else: it is not sent at all.
+    if (length > 0 && std::size_t(length) < sizeof text) ar5000_puts(dev, text);
+    ar5000_set_vfo_byte(dev->current_vfo, at, wanted);
+    return true;
+}
+
 namespace {
 
 // The adopt and keep rule of the device's own settings: with `adopt` the record's value becomes
@@ -778,26 +792,14 @@ WORD ar5000_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         cur.frequency = record->frequency;
         return 1;
     }
-    if (record->modulation != cur.modulation) {
-        ar5000_printf(dev, "MD%c\r", ar5000_mode_digit(record->modulation));
-        cur.modulation = record->modulation;
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_MODULATION, "MD%c\r",
+                          ar5000_mode_digit(record->modulation)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ATTENUATION, "AT%c\r",
+                          ar5000_attenuator_digit(record->frequency, record->attenuation)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ANTENNA, "AN%u\r", unsigned(record->antenna % 5)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_BANDWIDTH, "BW%c\r",
+                          ar5000_bandwidth_digit(record->bandwidth)))
         return 1;
-    }
-    if (record->attenuation != cur.attenuation) {
-        ar5000_printf(dev, "AT%c\r", ar5000_attenuator_digit(record->frequency, record->attenuation));
-        cur.attenuation = record->attenuation;
-        return 1;
-    }
-    if (record->antenna != cur.antenna) {
-        ar5000_printf(dev, "AN%u\r", unsigned(record->antenna % 5));
-        cur.antenna = record->antenna;
-        return 1;
-    }
-    if (record->bandwidth != cur.bandwidth) {
-        ar5000_printf(dev, "BW%c\r", ar5000_bandwidth_digit(record->bandwidth));
-        cur.bandwidth = record->bandwidth;
-        return 1;
-    }
     const WORD filter = ar5000_vfo_word(*record, AR5000_VFO_FILTER);
     const WORD current_filter = ar5000_vfo_word(cur, AR5000_VFO_FILTER);
     if ((filter & 0xFF) != (current_filter & 0xFF)) {
@@ -810,23 +812,17 @@ WORD ar5000_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         ar5000_set_vfo_word(cur, AR5000_VFO_FILTER, filter);
         return 1;
     }
-    for (std::size_t at : {std::size_t(AR5000_VFO_EN), std::size_t(AR5000_VFO_CW)}) {
-        const BYTE value = ar5000_vfo_byte(*record, at);
-        if (value == ar5000_vfo_byte(cur, at)) continue;
-        ar5000_printf(dev, at == AR5000_VFO_EN ? "EN%u\r" : "CW%u\r", unsigned(value % 10));
-        ar5000_set_vfo_byte(cur, at, value);
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_EN, "EN%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_EN) % 10)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_CW, "CW%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_CW) % 10)))
         return 1;
-    }
     if (!group_first && group != ar5000_vfo_word(cur, AR5000_VFO_SCAN_GROUP)) {
         ar5000_printf(dev, "SC%03u\r", unsigned(group % 1000));
         ar5000_set_vfo_word(cur, AR5000_VFO_SCAN_GROUP, group);
         return 1;
     }
-    if (record->agc != cur.agc) {
-        ar5000_printf(dev, "AC%c\r", agc_letters[record->agc & 3]);
-        cur.agc = record->agc;
-        return 1;
-    }
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_AGC, "AC%c\r", agc_letters[record->agc & 3])) return 1;
     std::memcpy(&cur, record, sizeof cur);
     return 0;
 }

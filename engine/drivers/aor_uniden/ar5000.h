@@ -36,6 +36,11 @@ WORD ar5000_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* r
 // Sends one command for the first field where `record` differs from the current VFO and
 // answers nonzero; when nothing differs copies the record into the current VFO and answers 0.
 WORD ar5000_apply_vfo(device* dev, scan_engine* engine, scan_vfo_record* record);
+// One step of applying a record: when the byte at `at` of `record` differs from the current
+// VFO's, sends the printf-formatted command, takes the byte into the current VFO and answers
+// true.
+bool ar5000_apply_byte(device* dev, const scan_vfo_record& record, std::size_t at, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 // Sends the next query of the status poll cycle; 1 when the cycle wrapped, else 0.
 int ar5000_poll_next(device* dev);
 
@@ -200,6 +205,11 @@ enum : std::size_t {
     AR5000_VFO_HP = 101, // AR5001D
     AR5000_VFO_ATTENUATOR_DIGIT = 102,
     AR5000_VFO_ANTENNA_2 = 103,
+    AR5000_VFO_MODULATION = offsetof(scan_vfo_record, modulation),
+    AR5000_VFO_BANDWIDTH = offsetof(scan_vfo_record, bandwidth),
+    AR5000_VFO_AGC = offsetof(scan_vfo_record, agc),
+    AR5000_VFO_ANTENNA = offsetof(scan_vfo_record, antenna),
+    AR5000_VFO_ATTENUATION = offsetof(scan_vfo_record, attenuation),
 };
 BYTE ar5000_vfo_byte(const scan_vfo_record& vfo, std::size_t at);
 void ar5000_set_vfo_byte(scan_vfo_record& vfo, std::size_t at, BYTE value);

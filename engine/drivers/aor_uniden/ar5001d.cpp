@@ -824,70 +824,35 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         cur.frequency = hz;
         return 1;
     }
-    if (record->modulation != cur.modulation) {
-        ar5000_printf(dev, "MD%s\r", ar5001d_mode_code(record->modulation, record->frequency));
-        cur.modulation = record->modulation;
+    const unsigned antennas = type_2300 ? 3 : 5;
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_MODULATION, "MD%s\r",
+                          ar5001d_mode_code(record->modulation, record->frequency)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ATTENUATION, "AT%u\r",
+                          unsigned(record->attenuation % 5)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ANTENNA, "AN%u\r", unsigned(record->antenna % antennas)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_BANDWIDTH, type_2300 ? "IF%c\r" : "BW%c\r",
+                          ar5001d_bandwidth_digit(record->bandwidth)))
         return 1;
-    }
-    if (record->attenuation != cur.attenuation) {
-        ar5000_printf(dev, "AT%u\r", unsigned(record->attenuation % 5));
-        cur.attenuation = record->attenuation;
+    // LP and HP (the AR5001D's only), then EN.
+    const BYTE lp = ar5000_vfo_byte(*record, AR5000_VFO_LP);
+    const BYTE hp = ar5000_vfo_byte(*record, AR5000_VFO_HP);
+    if ((!type_2300 && (ar5000_apply_byte(dev, *record, AR5000_VFO_LP, "LP%u\r", unsigned(lp % 10)) ||
+                        ar5000_apply_byte(dev, *record, AR5000_VFO_HP, "HP%u\r", unsigned(hp % 10)))) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_EN, "EN%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_EN) % 10)))
         return 1;
-    }
-    if (record->antenna != cur.antenna) {
-        ar5000_printf(dev, "AN%u\r", unsigned(record->antenna % (type_2300 ? 3 : 5)));
-        cur.antenna = record->antenna;
-        return 1;
-    }
-    if (record->bandwidth != cur.bandwidth) {
-        ar5000_printf(dev, type_2300 ? "IF%c\r" : "BW%c\r", ar5001d_bandwidth_digit(record->bandwidth));
-        cur.bandwidth = record->bandwidth;
-        return 1;
-    }
-    struct digit_setting {
-        std::size_t at;
-        const char* format;
-        unsigned modulo; // 0: 1 when nonzero, else 0
-        bool only_5001d;
-    };
-    // EN, then (AR5001D) LP and HP, in the order the radio takes them.
-    static constexpr digit_setting early_digits[] = {
-        {AR5000_VFO_LP, "LP%u\r", 10, true},
-        {AR5000_VFO_HP, "HP%u\r", 10, true},
-        {AR5000_VFO_EN, "EN%u\r", 10, false},
-    };
-    for (const digit_setting& s : early_digits) {
-        if (s.only_5001d && type_2300) continue;
-        const BYTE value = ar5000_vfo_byte(*record, s.at);
-        if (value == ar5000_vfo_byte(cur, s.at)) continue;
-        ar5000_printf(dev, s.format, unsigned(value % s.modulo));
-        ar5000_set_vfo_byte(cur, s.at, value);
-        return 1;
-    }
     const BYTE cw = ar5000_vfo_byte(*record, AR5000_VFO_CW);
-    if (cw != ar5000_vfo_byte(cur, AR5000_VFO_CW)) {
-        if (type_2300)
-            ar5000_printf(dev, "CP%02u\r", unsigned((cw % 7 + 3) * 10));
-        else
-            ar5000_printf(dev, "CW%c\r", char('0' + cw % 10));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_CW, cw);
+    if (type_2300 ? ar5000_apply_byte(dev, *record, AR5000_VFO_CW, "CP%02u\r", unsigned((cw % 7 + 3) * 10))
+                  : ar5000_apply_byte(dev, *record, AR5000_VFO_CW, "CW%c\r", char('0' + cw % 10)))
         return 1;
-    }
     if (!group_first && group_differs) {
         send_scan_group(dev, *record);
         return 1;
     }
-    if (record->agc != cur.agc) {
-        ar5000_printf(dev, "AC%c\r", agc_letters[record->agc & 3]);
-        cur.agc = record->agc;
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_AGC, "AC%c\r", agc_letters[record->agc & 3]) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_RG, "RG%03u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_RG))))
         return 1;
-    }
-    const BYTE rg = ar5000_vfo_byte(*record, AR5000_VFO_RG);
-    if (rg != ar5000_vfo_byte(cur, AR5000_VFO_RG)) {
-        ar5000_printf(dev, "RG%03u\r", unsigned(rg));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_RG, rg);
-        return 1;
-    }
     static constexpr struct {
         WORD bit;
         const char* off;
@@ -912,12 +877,9 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         ar5000_set_vfo_word(cur, AR5000_VFO_NR, nr);
         return 1;
     }
-    const BYTE nb = ar5000_vfo_byte(*record, AR5000_VFO_NB);
-    if (nb != ar5000_vfo_byte(cur, AR5000_VFO_NB)) {
-        ar5000_printf(dev, "NB%u\r", unsigned(nb != 0));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_NB, nb);
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_NB, "NB%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_NB) != 0)))
         return 1;
-    }
     const WORD ls = ar5000_vfo_word(*record, AR5000_VFO_LS);
     if (ls != ar5000_vfo_word(cur, AR5000_VFO_LS)) {
         ar5000_printf(dev, "LS%u\r", unsigned(ls % 4));

@@ -277,6 +277,57 @@ TEST_F(Ar5000Device, ApplySendsOneDifferenceAtATimeThenCopies) {
     EXPECT_EQ(Sent(), "");
 }
 
+// Every field differs: each type sends one command per field, in the radio's order, in its
+// own dialect.
+TEST_F(Ar5000Device, Ar5001dAndAr2300ApplyEveryFieldInOrderInTheirDialect) {
+    struct Case {
+        BYTE type;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {AR5001D_TYPE,
+         {"ST012500", "FP0010000000", "VL009",  "HQ142 142", "NE0", "RF0145500000", "MD02", "AT1",
+          "AN2",      "BW8",          "LP1",    "HP2",       "EN3", "CW4",          "AC2",  "RG100",
+          "HN1",      "WR1",          "IS+050", "NR2",       "NB1", "LS3",          "CN14"}},
+        {AR2300_TYPE, {"ST012.500", "FP0010.000000", "AG009",  "HQ142 142", "NE0",  "RF0145.500000", "MD02",
+                       "AT1",       "AN2",           "IF8",    "EN3",       "CP70", "AC2",           "RG100",
+                       "HN1",       "WR1",           "IS+050", "NR1",       "NB1",  "LS3",           "CN14"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        OpenIdle(c.type);
+        std::memset(&dev_.current_vfo, 0, sizeof dev_.current_vfo);
+        scan_vfo_record want = Vfo(145500000, MOD_AM);
+        want.step = 12500;
+        want.attenuation = 1;
+        want.antenna = 2;
+        want.bandwidth = 3;
+        want.agc = 2;
+        ar5000_set_vfo_byte(want, AR5000_VFO_LP, 1);
+        ar5000_set_vfo_byte(want, AR5000_VFO_HP, 2);
+        ar5000_set_vfo_byte(want, AR5000_VFO_EN, 3);
+        ar5000_set_vfo_byte(want, AR5000_VFO_CW, 4);
+        ar5000_set_vfo_byte(want, AR5000_VFO_RG, 100);
+        ar5000_set_vfo_word(want, AR5000_VFO_OPTIONS,
+                            AR5001D_OPTION_NE_OFF | AR5001D_OPTION_HN | AR5001D_OPTION_WR);
+        ar5000_set_vfo_word(want, AR5000_VFO_FILTER, 500); // the IF shift, Hz
+        ar5000_set_vfo_word(want, AR5000_VFO_NR, 2);
+        ar5000_set_vfo_byte(want, AR5000_VFO_NB, 1);
+        ar5000_set_vfo_word(want, AR5000_VFO_LS, 3);
+        want.id.system = 4;
+        want.id.value = 1000;
+        std::vector<std::string> sent;
+        for (int calls = 0; calls < 40 && ar5001d_apply_vfo(&dev_, nullptr, &want) != 0; ++calls) {
+            std::string command = Sent();
+            ASSERT_GE(command.size(), 2u);
+            ASSERT_EQ(command.substr(command.size() - 2), "\r\n");
+            sent.push_back(command.substr(0, command.size() - 2));
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(ar5001d_apply_vfo(&dev_, nullptr, &want), 0) << "nothing differs any more";
+        EXPECT_EQ(Sent(), "");
+    }
+}
+
 TEST_F(Ar5000Device, Ar2300TuningDialectAndToneSquelch) {
     OpenIdle(AR2300_TYPE);
     ar5000_set_vfo_word(dev_.current_vfo, AR5000_VFO_FP, 10000);
