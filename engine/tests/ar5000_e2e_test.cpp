@@ -31,35 +31,7 @@ TEST_F(Ar5000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
         level_queries += command == "LM" ? 1 : 0;
     EXPECT_GE(level_queries, 11u) << "the open's own level query, the poll's and ten round trips";
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB, 1);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    const RadioEmulator::Channel tuned = radio_->Vfo();
-    EXPECT_EQ(tuned.frequency, 145500000u);
-    EXPECT_EQ(tuned.mode, MOD_USB);
-    EXPECT_TRUE(tuned.attenuator);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-    EXPECT_EQ(value_of(read.attenuation), 1);
-
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(12).has_value());
-    EXPECT_EQ(radio_->Memory(12)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(12)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 12);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
-    EXPECT_EQ(value_of(recall.channel_number), 12);
-    EXPECT_EQ(std::string(recall.info_text, 8), "MEMORY  ");
+    ExpectTuningAndMemoriesGoBothWays(handle, 12);
 
     scan_vfo_record empty = Vfo(0, 0, 0, 13);
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);

@@ -84,32 +84,7 @@ TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBan
         EXPECT_TRUE(Contains(commands, expected)) << expected;
     ExpectNoPassword(Status(handle));
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    // Done once the last command is queued; the radio takes it a moment later.
-    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
-    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
-    EXPECT_EQ(radio_->Vfo().mode, MOD_USB);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 123);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(123).has_value());
-    EXPECT_EQ(radio_->Memory(123)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(123)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 123);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+    ExpectTuningAndMemoriesGoBothWays(handle, 123);
 
     char band_scope[] = "FD\r";
     ASSERT_EQ(scan_device_raw_command(handle, band_scope), 0u);

@@ -36,31 +36,8 @@ TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndClo
         EXPECT_FALSE(command.size() > 1 && command[1] >= 'a' && command[1] <= 'z')
             << command << ": no stream set-up without the network server";
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
-    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-
     // The radio's memory reply names the channel by its last three digits.
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 1234);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(1234).has_value());
-    EXPECT_EQ(radio_->Memory(1234)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(1234)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 1234);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+    ExpectTuningAndMemoriesGoBothWays(handle, 1234);
 
     ExpectSweepHearsTheMiddlePoint(handle);
 
