@@ -18,6 +18,10 @@
 
 class Ar5000Emulator : public RadioEmulator {
 public:
+    // The radio type and name of the device record that reaches this radio.
+    static constexpr std::uint8_t kRadioType = 30;
+    static constexpr const char* kRadioName = "AR5000";
+
     Ar5000Emulator();
     ~Ar5000Emulator() override;
 

@@ -1,10 +1,7 @@
 // A radio of the AR5000 family driven through Engine's exported interface against its
 // emulator on a pseudo-terminal, reached through the configuration's [Ports] map as "COM7".
 //
-//   class Ar5000Radio : public Ar5000FamilyRadio<Ar5000Emulator> {
-//   protected:
-//       Ar5000Radio() : Ar5000FamilyRadio(30, "AR5000") {}
-//   };
+//   using Ar5000Radio = Ar5000FamilyRadio<Ar5000Emulator>; // its kRadioType and kRadioName
 //   TEST_F(Ar5000Radio, Tunes) {
 //       const uint16_t handle = Open();
 //       scan_vfo_record tune = Vfo(145500000);
@@ -82,11 +79,15 @@ private:
     std::atomic<std::uint64_t> skipped_ms_{0};
 };
 
+inline bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
 template <typename Emulator> class Ar5000FamilyRadio : public ::testing::Test {
 protected:
     static constexpr DWORD kConnectionLost = 0x1000;
-
-    Ar5000FamilyRadio(std::uint8_t type, const char* name) : type_(type), name_(name) {}
 
     void SetUp() override {
         SkippingClock::Installed();
@@ -118,12 +119,12 @@ protected:
     device Record() const {
         device record;
         std::memset(&record, 0, sizeof record);
-        record.Type = type_;
+        record.Type = Emulator::kRadioType;
         record.Baud = 9600;
         record.Dbits = 3;
         record.Sbits = 1;
         std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, name_, sizeof record.radio_name - 1);
+        std::strncpy(record.radio_name, Emulator::kRadioName, sizeof record.radio_name - 1);
         return record;
     }
 
@@ -325,8 +326,4 @@ protected:
     TemporaryVeltrimHome home_;
     MessageSink sink_;
     std::unique_ptr<Emulator> radio_;
-
-private:
-    std::uint8_t type_;
-    const char* name_;
 };

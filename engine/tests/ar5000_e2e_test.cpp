@@ -14,10 +14,7 @@
 
 namespace {
 
-class Ar5000Radio : public Ar5000FamilyRadio<Ar5000Emulator> {
-protected:
-    Ar5000Radio() : Ar5000FamilyRadio(30, "AR5000") {}
-};
+using Ar5000Radio = Ar5000FamilyRadio<Ar5000Emulator>;
 
 TEST_F(Ar5000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     const uint16_t handle = Open();

@@ -20,21 +20,10 @@ namespace {
 constexpr char kUser[] = "operator";
 constexpr char kPassword[] = "s3cret";
 
-bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
-    for (const std::string& line : lines)
-        if (line == wanted) return true;
-    return false;
-}
-
-class Ar5001dRadio : public Ar5000FamilyRadio<Ar5001dEmulator> {
-protected:
-    Ar5001dRadio() : Ar5000FamilyRadio(133, "AR5001D") {}
-};
-
-class Ar5001dServer : public Ar5001dRadio {
+class Ar5001dServer : public Ar5000FamilyRadio<Ar5001dEmulator> {
 protected:
     void SetUp() override {
-        Ar5001dRadio::SetUp();
+        Ar5000FamilyRadio::SetUp();
         port_ = radio_->ServeTcp(kUser, kPassword);
     }
 

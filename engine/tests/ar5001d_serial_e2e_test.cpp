@@ -12,16 +12,7 @@
 
 namespace {
 
-bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
-    for (const std::string& line : lines)
-        if (line == wanted) return true;
-    return false;
-}
-
-class Ar5001dRadio : public Ar5000FamilyRadio<Ar5001dEmulator> {
-protected:
-    Ar5001dRadio() : Ar5000FamilyRadio(133, "AR5001D") {}
-};
+using Ar5001dRadio = Ar5000FamilyRadio<Ar5001dEmulator>;
 
 TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndCloses) {
     const uint16_t handle = Open();

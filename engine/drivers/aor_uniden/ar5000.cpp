@@ -1376,6 +1376,12 @@ WORD ar5000_common_op(device* dev, const ar5000_family& family, int op, scan_eng
         return SCAN_OK;
     case DRV_EPILOG:
         return ar5000_start(dev, family, AR5000_STATE_RELEASE);
+    case DRV_MEM_READ:
+    case DRV_MEM_TO_VFO:
+        copy_request(dev, pointer);
+        return ar5000_start(dev, family, family.memory_read_state);
+    case DRV_CHECK_FREQ:
+        return family.check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         copy_request(dev, pointer);
@@ -1475,8 +1481,17 @@ DWORD ar5000_tune_delay(device* dev) {
 }
 
 constexpr ar5000_family ar5000_skeleton = {
-    ar5000_step, ar5000_apply_vfo,  ar5000_poll_next, ar5000_memory_line, ar5000_send_pending, "MR%03u\r",
-    75,          ar5000_tune_delay, nullptr,
+    ar5000_step,
+    ar5000_apply_vfo,
+    ar5000_poll_next,
+    ar5000_memory_line,
+    ar5000_send_pending,
+    "MR%03u\r",
+    75,
+    ar5000_tune_delay,
+    nullptr,
+    AR5000_STATE_MEM_READ,
+    ar5000_check_frequency,
 };
 
 // One state of the open sequence: an optional check of the previous command's reply, the
@@ -1616,12 +1631,6 @@ WORD ar5000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     switch (op) {
     case DRV_OPEN:
         return ar5000_open(dev);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        copy_request(dev, pointer);
-        return ar5000_start(dev, ar5000_skeleton, AR5000_STATE_MEM_READ);
-    case DRV_CHECK_FREQ:
-        return ar5000_check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_CONTROL:
         return SCAN_OK;
     default: {

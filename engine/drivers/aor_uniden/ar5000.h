@@ -275,6 +275,8 @@ struct ar5000_family {
     // Band-scope requests that replace the status poll; true when it sent or owns the turn.
     // May be null.
     bool (*band_scope_poll)(device* dev, scan_engine* engine);
+    BYTE memory_read_state; // the first state of the family's memory read
+    WORD (*check_frequency)(device* dev, scan_engine* engine, scan_vfo_record* record);
 };
 
 const ar5000_family& ar5000_family_of_ar5000();

@@ -672,8 +672,17 @@ DWORD tune_delay(device* dev) {
 }
 
 constexpr ar5000_family family = {
-    ar5001d_step, ar5001d_apply_vfo, ar5001d_poll_next, memory_line, send_pending, "MR%04u\r",
-    10,           tune_delay,        band_scope_poll,
+    ar5001d_step,
+    ar5001d_apply_vfo,
+    ar5001d_poll_next,
+    memory_line,
+    send_pending,
+    "MR%04u\r",
+    10,
+    tune_delay,
+    band_scope_poll,
+    AR5001D_STATE_MEM_READ,
+    ar5001d_check_frequency,
 };
 
 } // namespace
@@ -1165,12 +1174,6 @@ WORD ar5001d_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     switch (op) {
     case DRV_OPEN:
         return ar5001d_open(dev);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        if (pointer != nullptr) std::memcpy(&dev->requested_vfo, pointer, sizeof dev->requested_vfo);
-        return ar5000_start(dev, family, AR5001D_STATE_MEM_READ);
-    case DRV_CHECK_FREQ:
-        return ar5001d_check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_CONTROL: {
         const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
         if (value == AR5001D_BAND_SCOPE_ON) ar5000_state(dev).band_scope_flag = 255;
