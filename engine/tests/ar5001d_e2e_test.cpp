@@ -1,6 +1,6 @@
-// The AR5001D driven through the exported interface against its emulator: on a
-// pseudo-terminal, and behind the radio's network server on loopback TCP with the login
-// dialogue.
+// The AR5001D driven through the exported interface against its emulator behind the radio's
+// network server on loopback TCP, with the login dialogue. Its serial port has its own tests
+// (ar5001d_serial_e2e_test.cpp).
 #include "engine/scan_api.h"
 
 #include "testing/ar5000_family_fixture.h"
