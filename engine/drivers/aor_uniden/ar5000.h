@@ -316,6 +316,12 @@ void ar5000_walk_tokens(device* dev, const char* line, const ar5000_token* token
 // Reading helpers for token readers: exactly `count` digits ('.' skipped when `skip_points`).
 bool ar5000_read_digits(const char** cursor, int count, DWORD* value, bool skip_points = false);
 
+// A state that ends its command: state 0 and the done message; the step is not armed again.
+void ar5000_done(device* dev, long* delay);
+// The next state and the delay before it runs.
+void ar5000_go(device* dev, BYTE state, DWORD ms, long* delay);
+// How long a check waits after its prompt for a lost reply.
+inline constexpr DWORD AR5000_CHECK_DELAY = 500;
 // Checks that the previous command was answered. When not, sends a lone carriage return, marks
 // the reply as seen and steps the state back by one: answers false and *delay 500.
 bool ar5000_check(device* dev, long* delay);

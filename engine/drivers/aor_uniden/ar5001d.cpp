@@ -1010,16 +1010,6 @@ constexpr DWORD setup_delay = 5000;
 constexpr const char* stream_setup[] = {"g3", "f0", "b1400", "s16000", "t0", "l0", "p1"};
 constexpr DWORD stream_delay = 2;
 
-void go(device* dev, BYTE state, DWORD ms, long* delay) {
-    dev->driver_state = state;
-    *delay = long(ms);
-}
-
-void done(device* dev, long* delay) {
-    device_command_done(dev);
-    *delay = -1;
-}
-
 // The login lines carry a secret: they are not echoed, and ring entries the port thread has
 // sent are cleared, so that no status copy shows them.
 void send_login_line(device* dev, const char* verb, const char* field, std::size_t size) {
@@ -1071,22 +1061,22 @@ void run_state(device* dev, long* delay) {
         else
             ar5000_puts(dev, command);
         if (state == 17) st.poll_sub_position = 0;
-        go(dev, step.next, step.delay, delay);
+        ar5000_go(dev, step.next, step.delay, delay);
         return;
     }
     if (state >= AR5001D_STATE_TONE_RESET && state < AR5001D_STATE_STREAM_FIRST) {
         ar5000_puts(dev, (type_2300 ? setup_2300 : setup_5001d)[state - AR5001D_STATE_TONE_RESET]);
-        go(dev, BYTE(state + 1), setup_delay, delay);
+        ar5000_go(dev, BYTE(state + 1), setup_delay, delay);
         return;
     }
     if (state >= AR5001D_STATE_STREAM_FIRST && state < AR5001D_STATE_OPEN_DONE) {
         if (state == AR5001D_STATE_STREAM_FIRST && dev->Option3 == 0) {
-            done(dev, delay);
+            ar5000_done(dev, delay);
             return;
         }
         ar5000_printf(dev, "%c%s\r\n", char(st.stream_prefix),
                       stream_setup[state - AR5001D_STATE_STREAM_FIRST]);
-        go(dev, BYTE(state + 1), stream_delay, delay);
+        ar5000_go(dev, BYTE(state + 1), stream_delay, delay);
         return;
     }
     switch (state) {
@@ -1094,7 +1084,7 @@ void run_state(device* dev, long* delay) {
         ar5000_open_poll_state(dev, family, delay);
         return;
     case AR5001D_STATE_OPEN_DONE:
-        done(dev, delay);
+        ar5000_done(dev, delay);
         return;
     case AR5001D_STATE_MEM_READ:
         st.poll_sub_position = 0;
@@ -1106,7 +1096,7 @@ void run_state(device* dev, long* delay) {
     case AR5001D_STATE_LOGIN_USER:
         if (st.server_reply_code == server_wants_user) {
             send_login_line(dev, "USER", dev->UserName, sizeof dev->UserName);
-            go(dev, AR5001D_STATE_LOGIN_PASS, 5000, delay);
+            ar5000_go(dev, AR5001D_STATE_LOGIN_PASS, 5000, delay);
         } else {
             *delay = 500;
         }
@@ -1114,7 +1104,7 @@ void run_state(device* dev, long* delay) {
     case AR5001D_STATE_LOGIN_PASS:
         if (st.server_reply_code == server_wants_password) {
             send_login_line(dev, "PASS", dev->Password, sizeof dev->Password);
-            go(dev, AR5001D_STATE_LOGIN_DONE, 5000, delay);
+            ar5000_go(dev, AR5001D_STATE_LOGIN_DONE, 5000, delay);
         } else {
             *delay = 500;
         }
@@ -1122,7 +1112,7 @@ void run_state(device* dev, long* delay) {
     case AR5001D_STATE_LOGIN_DONE:
         scrub_sent_items(dev);
         if (st.login_accepted != 0)
-            go(dev, AR5000_STATE_OPEN, 10, delay);
+            ar5000_go(dev, AR5000_STATE_OPEN, 10, delay);
         else
             *delay = 500;
         return;
