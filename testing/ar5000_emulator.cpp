@@ -7,14 +7,8 @@
 
 namespace {
 
-// The engine's modulation code of each MD digit, and the digit of each code the driver sends.
+// The engine's modulation code of each MD digit.
 constexpr std::uint8_t kModeOfDigit[] = {0 /* FM */, 1 /* AM */, 4 /* LSB */, 3 /* USB */, 5 /* CW */};
-
-char DigitOfMode(std::uint8_t mode) {
-    for (int d = 0; d < 5; ++d)
-        if (kModeOfDigit[d] == mode) return char('0' + d);
-    return '0';
-}
 
 bool Digits(const std::string& text, std::size_t at, std::size_t count) {
     if (text.size() < at + count) return false;
@@ -23,13 +17,11 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count) {
     return true;
 }
 
-// The value after `name` (" RF", " MD") in a memory write line; -1 when absent.
-long Field(const std::string& text, const char* name, std::size_t digits) {
+// The `length` characters after `name` (" RF", " MD") in a memory write line; empty when absent.
+std::string FieldText(const std::string& text, const char* name, std::size_t length) {
     const std::size_t at = text.find(name);
-    if (at == std::string::npos) return -1;
-    const std::size_t from = at + std::strlen(name);
-    if (!Digits(text, from, digits)) return -1;
-    return std::strtol(text.substr(from, digits).c_str(), nullptr, 10);
+    if (at == std::string::npos || text.size() < at + std::strlen(name) + length) return {};
+    return text.substr(at + std::strlen(name), length);
 }
 
 } // namespace
@@ -52,46 +44,65 @@ bool Ar5000Emulator::TakeCommand(std::string& input, std::string* command) {
     return TakeLine(input, '\r', command);
 }
 
+std::string Ar5000Emulator::ModeText(std::uint8_t mode) const {
+    for (int d = 0; d < 5; ++d)
+        if (kModeOfDigit[d] == mode) return std::string(1, char('0' + d));
+    return "0";
+}
+
+std::optional<std::uint8_t> Ar5000Emulator::ModeOf(const std::string& text) const {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '4') return std::nullopt;
+    return kModeOfDigit[text[0] - '0'];
+}
+
+std::string Ar5000Emulator::LevelLine(std::uint8_t level) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "LM%c%02X", level != 0 ? ' ' : '%', unsigned(level));
+    return text;
+}
+
+std::optional<std::string> Ar5000Emulator::SettingReply(const std::string& command) const {
+    static const char* const kQueries[][2] = {{"BW", "BW3"}, {"AC", "AC0"},  {"AT", "AT00"}, {"AN", "AN1"},
+                                              {"EN", "EN0"}, {"CW", "CW0"},  {"LP", "LP0"},  {"HP", "HP0"},
+                                              {"BN", "BN0"}, {"CN", "CN00"}, {"VL", "VL064"}};
+    for (const auto& query : kQueries)
+        if (command == query[0]) return std::string(query[1]);
+    return std::nullopt;
+}
+
 std::string Ar5000Emulator::MemoryLine(int number) const {
     char text[96];
     const auto found = memories_.find(number);
     if (found == memories_.end()) {
-        std::snprintf(text, sizeof text, "MX%03d ---", number);
+        std::snprintf(text, sizeof text, "MX%03d ---", number % 1000);
         return text;
     }
     const Channel& memory = found->second;
-    std::snprintf(text, sizeof text, "MX%03d RF%010u ST%06u AU0 MD%c AT0%c TMMEMORY  ", number,
-                  memory.frequency, step_, DigitOfMode(memory.mode), memory.attenuator ? '1' : '0');
+    std::snprintf(text, sizeof text, "MX%03d RF%010u ST%06u AU0 MD%s AT0%c TMMEMORY  ", number % 1000,
+                  memory.frequency, step_, ModeText(memory.mode).c_str(), memory.attenuator ? '1' : '0');
     return text;
 }
 
 std::string Ar5000Emulator::Status() const {
     if (recalled_ >= 0) return MemoryLine(recalled_);
     char text[96];
-    std::snprintf(text, sizeof text, "VE%010u ST%06u AU0 MD%c AT0%c", vfo_.frequency, step_,
-                  DigitOfMode(vfo_.mode), vfo_.attenuator ? '1' : '0');
+    std::snprintf(text, sizeof text, "%s%010u ST%06u AU0 MD%s AT0%c", VfoName(), vfo_.frequency, step_,
+                  ModeText(vfo_.mode).c_str(), vfo_.attenuator ? '1' : '0');
     return text;
 }
 
 std::string Ar5000Emulator::Answer(const std::string& command) {
     const std::string end = ReplyEnd();
     if (command == "RX") return Status() + end;
-    if (command == "LM") {
-        const std::uint8_t level = LevelAt(vfo_.frequency);
-        char text[16];
-        std::snprintf(text, sizeof text, "LM%c%02X", level != 0 ? ' ' : '%', unsigned(level));
-        return text + end;
-    }
+    if (command == LevelQuery()) return LevelLine(LevelAt(vfo_.frequency)) + end;
     if (command == "VE") {
         recalled_ = -1;
         return "VE" + end;
     }
-    static const char* const kQueries[][2] = {{"BW", "BW3"}, {"AC", "AC0"},  {"AT", "AT00"}, {"AN", "AN1"},
-                                              {"EN", "EN0"}, {"CW", "CW0"},  {"LP", "LP0"},  {"HP", "HP0"},
-                                              {"BN", "BN0"}, {"CN", "CN00"}, {"VL", "VL064"}};
-    for (const auto& query : kQueries)
-        if (command == query[0]) return query[1] + end;
-    if (command.size() == 5 && command.compare(0, 2, "MR") == 0 && Digits(command, 2, 3)) {
+    if (const std::optional<std::string> reply = SettingReply(command)) return *reply + end;
+    const std::size_t memory_digits = MemoryDigits();
+    if (command.size() == 2 + memory_digits && command.compare(0, 2, "MR") == 0 &&
+        Digits(command, 2, memory_digits)) {
         recalled_ = std::atoi(command.c_str() + 2);
         const auto found = memories_.find(recalled_);
         if (found != memories_.end()) Tune(found->second);
@@ -101,15 +112,14 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
         if (recalled_ >= 0) memories_.erase(recalled_);
         return end;
     }
-    if (command.size() > 6 && command.compare(0, 2, "MX") == 0 && Digits(command, 2, 3)) {
-        Channel memory;
-        const long frequency = Field(command, " RF", 10);
-        const long mode = Field(command, " MD", 1);
-        const long attenuator = Field(command, " AT", 1);
-        if (frequency >= 0) {
-            memory.frequency = std::uint32_t(frequency);
-            memory.mode = mode >= 0 && mode < 5 ? kModeOfDigit[mode] : 0;
-            memory.attenuator = attenuator > 0;
+    if (command.size() > 2 + memory_digits && command.compare(0, 2, "MX") == 0 &&
+        Digits(command, 2, memory_digits)) {
+        const std::string frequency = FieldText(command, " RF", 10);
+        if (Digits(frequency, 0, 10)) {
+            Channel memory;
+            memory.frequency = std::uint32_t(std::strtoul(frequency.c_str(), nullptr, 10));
+            memory.mode = ModeOf(FieldText(command, " MD", ModeDigits())).value_or(0);
+            memory.attenuator = FieldText(command, " AT", 1) == "1";
             memories_[std::atoi(command.c_str() + 2)] = memory;
         }
         return end;
@@ -119,9 +129,9 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
         tuned.frequency = std::uint32_t(std::strtoul(command.c_str() + 2, nullptr, 10));
         recalled_ = -1;
         Tune(tuned);
-    } else if (command.size() == 3 && command.compare(0, 2, "MD") == 0 && command[2] >= '0' &&
-               command[2] <= '4') {
-        tuned.mode = kModeOfDigit[command[2] - '0'];
+    } else if (command.size() == 2 + ModeDigits() && command.compare(0, 2, "MD") == 0 &&
+               ModeOf(command.substr(2))) {
+        tuned.mode = *ModeOf(command.substr(2));
         Tune(tuned);
     } else if (command.size() == 3 && command.compare(0, 2, "AT") == 0) {
         tuned.attenuator = command[2] != '0';

@@ -24,36 +24,12 @@ struct ModeCode {
 constexpr ModeCode kModes[] = {
     {0 /* FM */, "00"}, {1 /* AM */, "02"}, {3 /* USB */, "04"}, {4 /* LSB */, "05"}, {5 /* CW */, "06"}};
 
-const char* CodeOfMode(std::uint8_t mode) {
-    for (const ModeCode& m : kModes)
-        if (m.mode == mode) return m.code;
-    return "00";
-}
-
-std::uint8_t ModeOfCode(const std::string& code) {
-    for (const ModeCode& m : kModes)
-        if (code == m.code) return m.mode;
-    return 0;
-}
-
-bool Digits(const std::string& text, std::size_t at, std::size_t count) {
-    if (text.size() < at + count) return false;
-    for (std::size_t i = at; i < at + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-std::string FieldText(const std::string& text, const char* name, std::size_t length) {
-    const std::size_t at = text.find(name);
-    if (at == std::string::npos || text.size() < at + std::strlen(name) + length) return {};
-    return text.substr(at + std::strlen(name), length);
-}
-
 constexpr std::size_t kBandScopeBytes = 163;
+constexpr char kStreamPrefix = 'A'; // as the "231" line announces it
 
 } // namespace
 
-Ar5001dEmulator::Ar5001dEmulator() {
+Ar5001dEmulator::Ar5001dEmulator() : Ar5000Emulator(Deferred{}) {
     Start();
 }
 
@@ -63,52 +39,25 @@ Ar5001dEmulator::~Ar5001dEmulator() {
     Stop();
 }
 
-std::string Ar5001dEmulator::ReplyEnd() const {
-    return "\r\n";
+std::string Ar5001dEmulator::ModeText(std::uint8_t mode) const {
+    for (const ModeCode& m : kModes)
+        if (m.mode == mode) return m.code;
+    return "00";
 }
 
-bool Ar5001dEmulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
+std::optional<std::uint8_t> Ar5001dEmulator::ModeOf(const std::string& text) const {
+    for (const ModeCode& m : kModes)
+        if (text == m.code) return m.mode;
+    return std::nullopt;
 }
 
-std::string Ar5001dEmulator::MemoryLine(int number) const {
-    char text[96];
-    const auto found = memories_.find(number);
-    if (found == memories_.end()) {
-        std::snprintf(text, sizeof text, "MX%03d ---", number % 1000);
-        return text;
-    }
-    const Channel& memory = found->second;
-    std::snprintf(text, sizeof text, "MX%03d RF%010u ST%06u MD%s AT0%c TMMEMORY  ", number % 1000,
-                  memory.frequency, step_, CodeOfMode(memory.mode), memory.attenuator ? '1' : '0');
+std::string Ar5001dEmulator::LevelLine(std::uint8_t level) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "LM%03u.0%c", 140u - level / 2u, level != 0 ? 'P' : ' ');
     return text;
 }
 
-std::string Ar5001dEmulator::Status() const {
-    if (recalled_ >= 0) return MemoryLine(recalled_);
-    char text[96];
-    std::snprintf(text, sizeof text, "RF%010u ST%06u MD%s AT0%c", vfo_.frequency, step_,
-                  CodeOfMode(vfo_.mode), vfo_.attenuator ? '1' : '0');
-    return text;
-}
-
-std::string Ar5001dEmulator::Answer(const std::string& command) {
-    const std::string end = ReplyEnd();
-    if (command == "RX") return Status() + end;
-    if (command == "LMX") {
-        const std::uint8_t level = LevelAt(vfo_.frequency);
-        char text[16];
-        std::snprintf(text, sizeof text, "LM%03u.0%c", 140u - level / 2u, level != 0 ? 'P' : ' ');
-        return text + end;
-    }
-    if (command == "FD") {
-        std::string block = "FD\r";
-        for (std::size_t i = 0; i < kBandScopeBytes; ++i)
-            block += char(i);
-        return block;
-    }
+std::optional<std::string> Ar5001dEmulator::SettingReply(const std::string& command) const {
     static const char* const kQueries[][2] = {
         {"AN", "AN10"},         {"AT", "AT00"},          {"AC", "AC0"},   {"IS", "IS+000"}, {"BW", "BW3"},
         {"CW", "CW0"},          {"LP", "LP0"},           {"HP", "HP0"},   {"NR", "NR0"},    {"NB", "NB0"},
@@ -116,45 +65,16 @@ std::string Ar5001dEmulator::Answer(const std::string& command) {
         {"FP", "FP0010000000"}, {"CN", "CN00"},          {"DC", "DC000"}, {"SC", "SC000"},  {"VL", "VL064"},
     };
     for (const auto& query : kQueries)
-        if (command == query[0]) return query[1] + end;
-    if (command.size() == 6 && command.compare(0, 2, "MR") == 0 && Digits(command, 2, 4)) {
-        recalled_ = std::atoi(command.c_str() + 2);
-        const auto found = memories_.find(recalled_);
-        if (found != memories_.end()) Tune(found->second);
-        return MemoryLine(recalled_) + end;
-    }
-    if (command == "MQ") {
-        if (recalled_ >= 0) memories_.erase(recalled_);
-        return end;
-    }
-    if (command.size() > 7 && command.compare(0, 2, "MX") == 0 && Digits(command, 2, 4)) {
-        const std::string frequency = FieldText(command, " RF", 10);
-        if (Digits(frequency, 0, 10)) {
-            Channel memory;
-            memory.frequency = std::uint32_t(std::strtoul(frequency.c_str(), nullptr, 10));
-            memory.mode = ModeOfCode(FieldText(command, " MD", 2));
-            memory.attenuator = FieldText(command, " AT", 1) == "1";
-            memories_[std::atoi(command.c_str() + 2)] = memory;
-        }
-        return end;
-    }
-    Channel tuned = vfo_;
-    if (command.size() == 12 && command.compare(0, 2, "RF") == 0 && Digits(command, 2, 10)) {
-        tuned.frequency = std::uint32_t(std::strtoul(command.c_str() + 2, nullptr, 10));
-        recalled_ = -1;
-        Tune(tuned);
-    } else if (command.size() == 4 && command.compare(0, 2, "MD") == 0) {
-        tuned.mode = ModeOfCode(command.substr(2));
-        Tune(tuned);
-    } else if (command.size() == 3 && command.compare(0, 2, "AT") == 0) {
-        tuned.attenuator = command[2] != '0';
-        Tune(tuned);
-    } else if (command.size() == 8 && command.compare(0, 2, "ST") == 0 && Digits(command, 2, 6)) {
-        step_ = unsigned(std::atoi(command.c_str() + 2));
-    } else if (command == "VE") {
-        recalled_ = -1;
-    }
-    return end;
+        if (command == query[0]) return std::string(query[1]);
+    return std::nullopt;
+}
+
+std::string Ar5001dEmulator::Answer(const std::string& command) {
+    if (command != "FD") return Ar5000Emulator::Answer(command);
+    std::string block = "FD\r";
+    for (std::size_t i = 0; i < kBandScopeBytes; ++i)
+        block += char(i);
+    return block;
 }
 
 // ---- The network server --------------------------------------------------------------------
@@ -173,8 +93,13 @@ void Ar5001dEmulator::DropConnection() {
 }
 
 std::vector<std::string> Ar5001dEmulator::LoginLines() {
-    std::lock_guard hold(login_mutex_);
+    std::lock_guard hold(lines_mutex_);
     return login_lines_;
+}
+
+std::vector<std::string> Ar5001dEmulator::StreamLines() {
+    std::lock_guard hold(lines_mutex_);
+    return stream_lines_;
 }
 
 void Ar5001dEmulator::Serve(int listener) {
@@ -199,21 +124,16 @@ void Ar5001dEmulator::Serve(int listener) {
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t got = ::read(connection.Get(), buffer, sizeof buffer);
                 if (got <= 0) break;
-                if (login == Login::done) {
-                    // The audio stream's announcement follows the first command after the login.
-                    if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
-                    announce = false;
-                    WriteBytes(radio.Get(), std::string(buffer, std::size_t(got)));
-                } else {
-                    input.append(buffer, std::size_t(got));
-                    std::size_t end;
-                    while (login != Login::done && (end = input.find('\r')) != std::string::npos) {
-                        std::string line = input.substr(0, end);
-                        input.erase(0, end + 1);
-                        while (!line.empty() && line[0] == '\n')
-                            line.erase(0, 1);
+                input.append(buffer, std::size_t(got));
+                std::size_t end;
+                while ((end = input.find('\r')) != std::string::npos) {
+                    std::string line = input.substr(0, end);
+                    input.erase(0, end + 1);
+                    while (!line.empty() && line[0] == '\n')
+                        line.erase(0, 1);
+                    if (login != Login::done) {
                         {
-                            std::lock_guard hold(login_mutex_);
+                            std::lock_guard hold(lines_mutex_);
                             login_lines_.push_back(line);
                         }
                         if (login == Login::user && line == "USER " + user_) {
@@ -222,16 +142,25 @@ void Ar5001dEmulator::Serve(int listener) {
                         } else if (login == Login::password) {
                             const bool right = line == "PASS " + password_;
                             login = right ? Login::done : Login::refused;
-                            WriteBytes(connection.Get(),
-                                       right ? "230 logged in\r\n" : "530 login incorrect\r\n");
+                            std::string answer = right ? "230 logged in\r\n" : "530 login incorrect\r\n";
+                            if (right && stream_with_login_) {
+                                answer += "231 A audio\r\n";
+                                announce = false;
+                            }
+                            WriteBytes(connection.Get(), answer);
                         }
+                        continue;
                     }
-                    if (login == Login::done && !input.empty()) {
-                        if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
-                        announce = false;
-                        WriteBytes(radio.Get(), input);
-                        input.clear();
+                    // The audio stream's announcement follows the first command after the login.
+                    if (announce) WriteBytes(connection.Get(), "231 A audio\r\n");
+                    announce = false;
+                    // The stream's commands carry its prefix and are the server's own.
+                    if (line.size() >= 2 && line[0] == kStreamPrefix && line[1] >= 'a' && line[1] <= 'z') {
+                        std::lock_guard hold(lines_mutex_);
+                        stream_lines_.push_back(line);
+                        continue;
                     }
+                    WriteBytes(radio.Get(), line + "\r");
                 }
             }
             if (login == Login::done && (fds[1].revents & POLLIN)) {

@@ -1,11 +1,10 @@
-// The AR5001D driven through the exported interface against its emulator behind the network
-// server on loopback TCP, with the login dialogue.
+// The AR5001D driven through the exported interface against its emulator behind the radio's
+// network server on loopback TCP, with the login dialogue. Its serial port has its own tests
+// (ar5001d_serial_e2e_test.cpp).
 #include "engine/scan_api.h"
 
+#include "testing/ar5000_family_fixture.h"
 #include "testing/ar5001d_emulator.h"
-#include "testing/message_sink.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,95 +17,32 @@
 
 namespace {
 
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-constexpr int kAr5001d = 133;
-constexpr DWORD kConnectionLost = 0x1000;
 constexpr char kUser[] = "operator";
 constexpr char kPassword[] = "s3cret";
 
-scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint16_t channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
-    for (const std::string& line : lines)
-        if (line == wanted) return true;
-    return false;
-}
-
-class Ar5001dServer : public ::testing::Test {
+class Ar5001dServer : public Ar5000FamilyRadio<Ar5001dEmulator> {
 protected:
     void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        radio_ = std::make_unique<Ar5001dEmulator>();
+        Ar5000FamilyRadio::SetUp();
         port_ = radio_->ServeTcp(kUser, kPassword);
     }
 
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    void Settle() { sink_.Pump(); }
-
-    device Record(const char* password = kPassword) {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kAr5001d;
+    // The radio behind its network server, with the login.
+    device NetworkRecord(const char* password = kPassword) {
+        device record = Record();
+        std::memset(record.PortName, 0, sizeof record.PortName);
         record.ConnectType = 2; // Network
         record.ipv4_address = htonl(INADDR_LOOPBACK);
         record.IPPort = port_;
         record.Option3 = 255; // through the radio's network server, with its login
         std::strncpy(record.UserName, kUser, sizeof record.UserName - 1);
         std::strncpy(record.Password, password, sizeof record.Password - 1);
-        std::strncpy(record.radio_name, "AR5001D", sizeof record.radio_name);
         record.notify_window = sink_.Hwnd();
         return record;
     }
 
-    uint16_t Open() {
-        device record = Record();
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
+    uint16_t OpenNetwork() { return Open(NetworkRecord()); }
 
-    device Status(uint16_t handle) {
-        device status;
-        EXPECT_EQ(scan_device_status(handle, &status), 0u);
-        return status;
-    }
-
-    template <typename Predicate> bool WaitFor(Predicate done, DWORD timeout_ms) {
-        const auto start = std::chrono::steady_clock::now();
-        while (SecondsSince(start) * 1000 < timeout_ms) {
-            if (done()) return true;
-            sink_.WaitFor(WM_SCAN_DEVICE_DONE, 20);
-        }
-        return false;
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<Ar5001dEmulator> radio_;
     uint16_t port_ = 0;
 };
 
@@ -122,44 +58,22 @@ void ExpectNoPassword(const device& status) {
 }
 
 TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBandScope) {
-    const uint16_t handle = Open();
+    const uint16_t handle = OpenNetwork();
     ASSERT_EQ(handle, 1);
     EXPECT_EQ(radio_->LoginLines(), (std::vector<std::string>{"USER operator", "PASS s3cret"}));
-    // The stream set-up leaves in the last steps of the open, 2 ms apart.
-    EXPECT_TRUE(WaitFor([&] { return Contains(radio_->Commands(), "Ap1"); }, 2000));
+    // The stream set-up leaves in the last steps of the open, 2 ms apart, with the prefix the
+    // server announced.
+    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    EXPECT_EQ(radio_->StreamLines(),
+              (std::vector<std::string>{"Ag3", "Af0", "Ab1400", "As16000", "At0", "Al0", "Ap1"}));
     const std::vector<std::string> commands = radio_->Commands();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "RF");
-    for (const char* expected : {"DB114", "LMX", "DC000", "WV128", "Ag3", "Ap1"})
+    for (const char* expected : {"DB114", "LMX", "DC000", "WV128"})
         EXPECT_TRUE(Contains(commands, expected)) << expected;
     ExpectNoPassword(Status(handle));
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    // Done once the last command is queued; the radio takes it a moment later.
-    EXPECT_TRUE(WaitFor([&] { return radio_->Vfo().mode == MOD_USB; }, 2000));
-    EXPECT_EQ(radio_->Vfo().frequency, 145500000u);
-    EXPECT_EQ(radio_->Vfo().mode, MOD_USB);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 123);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(123).has_value());
-    EXPECT_EQ(radio_->Memory(123)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(123)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 123);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
+    ExpectTuningAndMemoriesGoBothWays(handle, 123);
 
     char band_scope[] = "FD\r";
     ASSERT_EQ(scan_device_raw_command(handle, band_scope), 0u);
@@ -174,9 +88,20 @@ TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBan
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
+// The server may send the stream's announcement in the same write as its "230": the login
+// still completes, and the stream set-up uses the announced prefix.
+TEST_F(Ar5001dServer, TheLoginCompletesWhenTheStreamLineComesWithTheAccept) {
+    radio_->AnnounceStreamWithLogin();
+    const uint16_t handle = OpenNetwork();
+    ASSERT_EQ(handle, 1);
+    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    ASSERT_FALSE(radio_->StreamLines().empty());
+    EXPECT_EQ(radio_->StreamLines().front(), "Ag3");
+}
+
 // A refused login leaves the device in the login, polling; closing it ends cleanly.
 TEST_F(Ar5001dServer, AWrongPasswordNeverGetsPastTheLoginAndTheDeviceCloses) {
-    device record = Record("wrong");
+    device record = NetworkRecord("wrong");
     const uint32_t handle = scan_api_call(API_OPEN_DEVICE, 0, 0, &record);
     ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
     ASSERT_TRUE(WaitFor([&] { return radio_->LoginLines().size() >= 2; }, 3000));
@@ -192,7 +117,7 @@ TEST_F(Ar5001dServer, AWrongPasswordNeverGetsPastTheLoginAndTheDeviceCloses) {
 
 TEST_F(Ar5001dServer, ALoginTextWithALineBreakIsRefusedAndNothingIsSent) {
     for (const char* password : {"pw\rUSER root", "pw\n"}) {
-        device record = Record(password);
+        device record = NetworkRecord(password);
         EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_BAD_ARGUMENT));
         Settle();
         EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -201,7 +126,7 @@ TEST_F(Ar5001dServer, ALoginTextWithALineBreakIsRefusedAndNothingIsSent) {
 }
 
 TEST_F(Ar5001dServer, ADroppedConnectionIsReportedAndTheDeviceOpensAgain) {
-    const uint16_t handle = Open();
+    const uint16_t handle = OpenNetwork();
     ASSERT_EQ(handle, 1);
     radio_->DropConnection();
     scan_vfo_record read = Vfo(0);
@@ -212,7 +137,7 @@ TEST_F(Ar5001dServer, ADroppedConnectionIsReportedAndTheDeviceOpensAgain) {
     Settle();
 
     radio_->SetVfo({146000000, MOD_FM, false});
-    const uint16_t again = Open();
+    const uint16_t again = OpenNetwork();
     ASSERT_EQ(again, 1);
     EXPECT_EQ(radio_->Connections(), 2);
     ASSERT_EQ(scan_device_vfo_read(again, &read), 0u);

@@ -36,6 +36,11 @@ WORD ar5000_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* r
 // Sends one command for the first field where `record` differs from the current VFO and
 // answers nonzero; when nothing differs copies the record into the current VFO and answers 0.
 WORD ar5000_apply_vfo(device* dev, scan_engine* engine, scan_vfo_record* record);
+// One step of applying a record: when the byte at `at` of `record` differs from the current
+// VFO's, sends the printf-formatted command, takes the byte into the current VFO and answers
+// true.
+bool ar5000_apply_byte(device* dev, const scan_vfo_record& record, std::size_t at, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 // Sends the next query of the status poll cycle; 1 when the cycle wrapped, else 0.
 int ar5000_poll_next(device* dev);
 
@@ -161,6 +166,9 @@ struct ar5000_private {
     BYTE stream_prefix;
     BYTE tone_index;
     BYTE code_value;
+    // 255 once the server's "230" arrived: its "231" may follow in the same read and replace
+    // the reply code before the login state looks at it.
+    BYTE login_accepted;
 };
 #pragma pack(pop)
 static_assert(sizeof(ar5000_private) <= sizeof(device::driver_area));
@@ -197,6 +205,11 @@ enum : std::size_t {
     AR5000_VFO_HP = 101, // AR5001D
     AR5000_VFO_ATTENUATOR_DIGIT = 102,
     AR5000_VFO_ANTENNA_2 = 103,
+    AR5000_VFO_MODULATION = offsetof(scan_vfo_record, modulation),
+    AR5000_VFO_BANDWIDTH = offsetof(scan_vfo_record, bandwidth),
+    AR5000_VFO_AGC = offsetof(scan_vfo_record, agc),
+    AR5000_VFO_ANTENNA = offsetof(scan_vfo_record, antenna),
+    AR5000_VFO_ATTENUATION = offsetof(scan_vfo_record, attenuation),
 };
 BYTE ar5000_vfo_byte(const scan_vfo_record& vfo, std::size_t at);
 void ar5000_set_vfo_byte(scan_vfo_record& vfo, std::size_t at, BYTE value);
@@ -226,6 +239,16 @@ char ar5000_attenuator_digit(DWORD frequency, BYTE attenuation);
 // The memory write line for `record` on `channel`; answers its length or 0 when it does not
 // fit. The text's letters go upper-case, every other character as a blank.
 std::size_t ar5000_format_memory_write(const scan_vfo_record& record, char* out, std::size_t capacity);
+// What differs between the families' memory write lines.
+struct ar5000_memory_fields {
+    unsigned channel;
+    int channel_digits;
+    const char* mode;
+    char bandwidth;
+    unsigned low_pass, high_pass;
+};
+std::size_t ar5000_format_memory_line(const scan_vfo_record& record, const ar5000_memory_fields& fields,
+                                      char* out, std::size_t capacity);
 // Copies the eight characters of an info text as the radio takes them.
 void ar5000_format_memory_text(const char* text, char out[9]);
 
@@ -252,6 +275,8 @@ struct ar5000_family {
     // Band-scope requests that replace the status poll; true when it sent or owns the turn.
     // May be null.
     bool (*band_scope_poll)(device* dev, scan_engine* engine);
+    BYTE memory_read_state; // the first state of the family's memory read
+    WORD (*check_frequency)(device* dev, scan_engine* engine, scan_vfo_record* record);
 };
 
 const ar5000_family& ar5000_family_of_ar5000();
@@ -291,6 +316,12 @@ void ar5000_walk_tokens(device* dev, const char* line, const ar5000_token* token
 // Reading helpers for token readers: exactly `count` digits ('.' skipped when `skip_points`).
 bool ar5000_read_digits(const char** cursor, int count, DWORD* value, bool skip_points = false);
 
+// A state that ends its command: state 0 and the done message; the step is not armed again.
+void ar5000_done(device* dev, long* delay);
+// The next state and the delay before it runs.
+void ar5000_go(device* dev, BYTE state, DWORD ms, long* delay);
+// How long a check waits after its prompt for a lost reply.
+inline constexpr DWORD AR5000_CHECK_DELAY = 500;
 // Checks that the previous command was answered. When not, sends a lone carriage return, marks
 // the reply as seen and steps the state back by one: answers false and *delay 500.
 bool ar5000_check(device* dev, long* delay);
@@ -301,8 +332,19 @@ BYTE ar5000_measure_hook(device* dev, const ar5000_family& family, scan_engine* 
 BYTE ar5000_average_hook(device* dev, scan_engine* engine);
 WORD ar5000_scan_hook(device* dev, const ar5000_family& family, int op, scan_engine* engine, void* pointer);
 
+// Readers of the tokens both families read alike.
 // An "MX" reply's channel, empty when a blank and three dashes follow.
 ar5000_token_result ar5000_read_memory_channel(device* dev, const char** cursor);
+// "AC" + 0, 1, 2 or F: the AGC code.
+ar5000_token_result ar5000_read_agc(device* dev, const char** cursor);
+// One digit 0..`highest` into the byte at `at` of the current VFO.
+ar5000_token_result ar5000_read_digit(device* dev, const char** cursor, char highest, std::size_t at);
+// "GA" + 0/1, "MP" + 0/1 (the sweep repeat byte), "MR" and an optional blank.
+ar5000_token_result ar5000_read_ga(device* dev, const char** cursor);
+ar5000_token_result ar5000_read_mp(device* dev, const char** cursor);
+ar5000_token_result ar5000_read_mr(device* dev, const char** cursor);
+// Eight characters of info text; the rest of the 16 zero.
+ar5000_token_result ar5000_read_text(device* dev, const char** cursor);
 
 // The adopt and keep flags of a requested record applied to the device's DA, volume and
 // squelch settings; each answers the value the record ends up with.
@@ -310,6 +352,11 @@ BYTE ar5000_settle_da(device* dev, scan_vfo_record* record);
 BYTE ar5000_settle_volume(device* dev, scan_vfo_record* record);
 BYTE ar5000_settle_squelch(device* dev, scan_vfo_record* record);
 
+// A step of a family's state machine: clears the timer reference, runs `run_state` and arms
+// `step` again with the delay it chose (none for -1).
+void ar5000_run_step(void* user_data, void (*run_state)(device* dev, long* delay), timer_callback step);
+// The open's status poll, then the round-trip measurement once the cycle wrapped.
+void ar5000_open_poll_state(device* dev, const ar5000_family& family, long* delay);
 // The memory read: recall, then the status poll until its cycle wraps (states first_state to
 // first_state + 2).
 void ar5000_memory_read_state(device* dev, const ar5000_family& family, BYTE first_state, long* delay);

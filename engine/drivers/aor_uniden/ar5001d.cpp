@@ -125,17 +125,6 @@ void mark(device* dev, DWORD bits) {
 
 // ---- Reply tokens --------------------------------------------------------------------------
 
-token_result read_ac(device* dev, const char** cursor) {
-    static constexpr char letters[] = "012F";
-    const char c = **cursor;
-    const char* found = c != 0 ? std::strchr(letters, c) : nullptr;
-    if (found == nullptr) return AR5000_TOKEN_SKIP;
-    current(dev).agc = BYTE(found - letters);
-    ++*cursor;
-    mark(dev, 0xA00);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_ag(device*, const char** cursor) {
     DWORD value = 0;
     return ar5000_read_digits(cursor, 3, &value) ? AR5000_TOKEN_OK : AR5000_TOKEN_SKIP;
@@ -236,33 +225,24 @@ token_result read_cp(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_digit_into(device* dev, const char** cursor, char highest, std::size_t at) {
-    const char c = **cursor;
-    if (c < '0' || c > highest) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_byte(current(dev), at, BYTE(c - '0'));
-    ++*cursor;
-    mark(dev, 0x200);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_cw(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '7', AR5000_VFO_CW);
+    return ar5000_read_digit(dev, cursor, '7', AR5000_VFO_CW);
 }
 
 token_result read_en(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '4', AR5000_VFO_EN);
+    return ar5000_read_digit(dev, cursor, '4', AR5000_VFO_EN);
 }
 
 token_result read_hp(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '3', AR5000_VFO_HP);
+    return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_HP);
 }
 
 token_result read_lp(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '3', AR5000_VFO_LP);
+    return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_LP);
 }
 
 token_result read_nb(device* dev, const char** cursor) {
-    return read_digit_into(dev, cursor, '9', AR5000_VFO_NB);
+    return ar5000_read_digit(dev, cursor, '9', AR5000_VFO_NB);
 }
 
 token_result read_nr(device* dev, const char** cursor) {
@@ -317,15 +297,6 @@ token_result read_fp(device* dev, const char** cursor) {
     if (!ar5000_read_digits(cursor, 10, &value, true)) return AR5000_TOKEN_SKIP;
     ar5000_set_vfo_word(current(dev), AR5000_VFO_FP, WORD(value / 1000));
     mark(dev, 0x200);
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_ga(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    ar5000_state(dev).ga_flag = c == '1' ? 255 : 0;
-    ++*cursor;
-    mark(dev, 0x600);
     return AR5000_TOKEN_OK;
 }
 
@@ -437,31 +408,6 @@ token_result read_frequency(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_mp(device* dev, const char** cursor) {
-    const char c = **cursor;
-    if (c != '0' && c != '1') return AR5000_TOKEN_SKIP;
-    current(dev).lockout_counter = c == '1' ? 255 : 0;
-    ++*cursor;
-    mark(dev, 0x300);
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_mr(device*, const char** cursor) {
-    if (**cursor == ' ') ++*cursor;
-    return AR5000_TOKEN_OK;
-}
-
-token_result read_text(device* dev, const char** cursor) {
-    const char* p = *cursor;
-    for (int i = 0; i < 8; ++i)
-        if (p[i] == 0) return AR5000_TOKEN_SKIP;
-    std::memset(current(dev).info_text, 0, sizeof current(dev).info_text);
-    std::memcpy(current(dev).info_text, p, 8);
-    *cursor = p + 8;
-    mark(dev, 0x220);
-    return AR5000_TOKEN_OK;
-}
-
 token_result read_rg(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
@@ -550,7 +496,7 @@ token_result read_mx(device* dev, const char** cursor) {
 }
 
 constexpr ar5000_token tokens[] = {
-    {"AC", read_ac},
+    {"AC", ar5000_read_agc},
     {"AG", read_ag},
     {"AN", read_an},
     {"AT", read_at},
@@ -567,7 +513,7 @@ constexpr ar5000_token tokens[] = {
     {"EN", read_en},
     {"FD", read_fd},
     {"FP", read_fp},
-    {"GA", read_ga},
+    {"GA", ar5000_read_ga},
     {"HN", read_hn},
     {"HP", read_hp},
     {"IS", read_is},
@@ -577,11 +523,11 @@ constexpr ar5000_token tokens[] = {
     {"MD", read_md},
     {"MF", read_frequency},
     {"RF", read_frequency},
-    {"MP", read_mp},
-    {"MR", read_mr},
-    {"MT", read_text},
-    {"TM", read_text},
-    {"TT", read_text},
+    {"MP", ar5000_read_mp},
+    {"MR", ar5000_read_mr},
+    {"MT", ar5000_read_text},
+    {"TM", ar5000_read_text},
+    {"TT", ar5000_read_text},
     {"MX", read_mx},
     {"NB", read_nb},
     {"NR", read_nr},
@@ -726,8 +672,17 @@ DWORD tune_delay(device* dev) {
 }
 
 constexpr ar5000_family family = {
-    ar5001d_step, ar5001d_apply_vfo, ar5001d_poll_next, memory_line, send_pending, "MR%04u\r",
-    10,           tune_delay,        band_scope_poll,
+    ar5001d_step,
+    ar5001d_apply_vfo,
+    ar5001d_poll_next,
+    memory_line,
+    send_pending,
+    "MR%04u\r",
+    10,
+    tune_delay,
+    band_scope_poll,
+    AR5001D_STATE_MEM_READ,
+    ar5001d_check_frequency,
 };
 
 } // namespace
@@ -764,27 +719,19 @@ int ar5001d_tone_index(DWORD tone) {
 
 std::size_t ar5001d_format_memory_write(const device*, const scan_vfo_record& record, char* out,
                                         std::size_t capacity) {
-    if (out == nullptr) return 0;
-    char text[9];
-    ar5000_format_memory_text(record.info_text, text);
-    const BYTE m = record.modulation;
-    const char* mode = m == MOD_AM       ? "02"
-                       : m == MOD_USB    ? "04"
-                       : m == MOD_LSB    ? "05"
-                       : m == MOD_CW     ? "06"
-                       : m == MOD_FAX    ? "01"
-                       : m == MOD_AM_SYN ? "03"
-                                         : "00";
-    const DWORD step = record.step == 0 ? 1 : record.step;
-    const int length = std::snprintf(
-        out, capacity, "MX%04u RF%010lu AU0 ST%06lu MD%s BW%c LP%u HP%u EN%u MP%c AT%c TM%s\r",
-        unsigned(record.channel_number % 10000), static_cast<unsigned long>(record.frequency),
-        static_cast<unsigned long>(step % 1000000), mode, ar5001d_bandwidth_digit(record.bandwidth),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP) % 10),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP) % 10),
-        unsigned(ar5000_vfo_byte(record, AR5000_VFO_EN) % 10), record.lockout_counter == 255 ? '1' : '0',
-        ar5000_attenuator_digit(record.frequency, record.attenuation), text);
-    return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
+    // The memory line's modes are the tuning ones without their frequency rule.
+    const char* mode = record.modulation == MOD_FAX ? "01" : "00";
+    for (const mode_sent& sent : modes_sent)
+        if (sent.modulation == record.modulation) mode = sent.code;
+    const ar5000_memory_fields fields = {
+        unsigned(record.channel_number % 10000),
+        4,
+        mode,
+        ar5001d_bandwidth_digit(record.bandwidth),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_LP)),
+        unsigned(ar5000_vfo_byte(record, AR5000_VFO_HP)),
+    };
+    return ar5000_format_memory_line(record, fields, out, capacity);
 }
 
 WORD ar5001d_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
@@ -886,70 +833,35 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         cur.frequency = hz;
         return 1;
     }
-    if (record->modulation != cur.modulation) {
-        ar5000_printf(dev, "MD%s\r", ar5001d_mode_code(record->modulation, record->frequency));
-        cur.modulation = record->modulation;
+    const unsigned antennas = type_2300 ? 3 : 5;
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_MODULATION, "MD%s\r",
+                          ar5001d_mode_code(record->modulation, record->frequency)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ATTENUATION, "AT%u\r",
+                          unsigned(record->attenuation % 5)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_ANTENNA, "AN%u\r", unsigned(record->antenna % antennas)) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_BANDWIDTH, type_2300 ? "IF%c\r" : "BW%c\r",
+                          ar5001d_bandwidth_digit(record->bandwidth)))
         return 1;
-    }
-    if (record->attenuation != cur.attenuation) {
-        ar5000_printf(dev, "AT%u\r", unsigned(record->attenuation % 5));
-        cur.attenuation = record->attenuation;
+    // LP and HP (the AR5001D's only), then EN.
+    const BYTE lp = ar5000_vfo_byte(*record, AR5000_VFO_LP);
+    const BYTE hp = ar5000_vfo_byte(*record, AR5000_VFO_HP);
+    if ((!type_2300 && (ar5000_apply_byte(dev, *record, AR5000_VFO_LP, "LP%u\r", unsigned(lp % 10)) ||
+                        ar5000_apply_byte(dev, *record, AR5000_VFO_HP, "HP%u\r", unsigned(hp % 10)))) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_EN, "EN%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_EN) % 10)))
         return 1;
-    }
-    if (record->antenna != cur.antenna) {
-        ar5000_printf(dev, "AN%u\r", unsigned(record->antenna % (type_2300 ? 3 : 5)));
-        cur.antenna = record->antenna;
-        return 1;
-    }
-    if (record->bandwidth != cur.bandwidth) {
-        ar5000_printf(dev, type_2300 ? "IF%c\r" : "BW%c\r", ar5001d_bandwidth_digit(record->bandwidth));
-        cur.bandwidth = record->bandwidth;
-        return 1;
-    }
-    struct digit_setting {
-        std::size_t at;
-        const char* format;
-        unsigned modulo; // 0: 1 when nonzero, else 0
-        bool only_5001d;
-    };
-    // EN, then (AR5001D) LP and HP, in the order the radio takes them.
-    static constexpr digit_setting early_digits[] = {
-        {AR5000_VFO_LP, "LP%u\r", 10, true},
-        {AR5000_VFO_HP, "HP%u\r", 10, true},
-        {AR5000_VFO_EN, "EN%u\r", 10, false},
-    };
-    for (const digit_setting& s : early_digits) {
-        if (s.only_5001d && type_2300) continue;
-        const BYTE value = ar5000_vfo_byte(*record, s.at);
-        if (value == ar5000_vfo_byte(cur, s.at)) continue;
-        ar5000_printf(dev, s.format, unsigned(value % s.modulo));
-        ar5000_set_vfo_byte(cur, s.at, value);
-        return 1;
-    }
     const BYTE cw = ar5000_vfo_byte(*record, AR5000_VFO_CW);
-    if (cw != ar5000_vfo_byte(cur, AR5000_VFO_CW)) {
-        if (type_2300)
-            ar5000_printf(dev, "CP%02u\r", unsigned((cw % 7 + 3) * 10));
-        else
-            ar5000_printf(dev, "CW%c\r", char('0' + cw % 10));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_CW, cw);
+    if (type_2300 ? ar5000_apply_byte(dev, *record, AR5000_VFO_CW, "CP%02u\r", unsigned((cw % 7 + 3) * 10))
+                  : ar5000_apply_byte(dev, *record, AR5000_VFO_CW, "CW%c\r", char('0' + cw % 10)))
         return 1;
-    }
     if (!group_first && group_differs) {
         send_scan_group(dev, *record);
         return 1;
     }
-    if (record->agc != cur.agc) {
-        ar5000_printf(dev, "AC%c\r", agc_letters[record->agc & 3]);
-        cur.agc = record->agc;
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_AGC, "AC%c\r", agc_letters[record->agc & 3]) ||
+        ar5000_apply_byte(dev, *record, AR5000_VFO_RG, "RG%03u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_RG))))
         return 1;
-    }
-    const BYTE rg = ar5000_vfo_byte(*record, AR5000_VFO_RG);
-    if (rg != ar5000_vfo_byte(cur, AR5000_VFO_RG)) {
-        ar5000_printf(dev, "RG%03u\r", unsigned(rg));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_RG, rg);
-        return 1;
-    }
     static constexpr struct {
         WORD bit;
         const char* off;
@@ -974,12 +886,9 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         ar5000_set_vfo_word(cur, AR5000_VFO_NR, nr);
         return 1;
     }
-    const BYTE nb = ar5000_vfo_byte(*record, AR5000_VFO_NB);
-    if (nb != ar5000_vfo_byte(cur, AR5000_VFO_NB)) {
-        ar5000_printf(dev, "NB%u\r", unsigned(nb != 0));
-        ar5000_set_vfo_byte(cur, AR5000_VFO_NB, nb);
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_NB, "NB%u\r",
+                          unsigned(ar5000_vfo_byte(*record, AR5000_VFO_NB) != 0)))
         return 1;
-    }
     const WORD ls = ar5000_vfo_word(*record, AR5000_VFO_LS);
     if (ls != ar5000_vfo_word(cur, AR5000_VFO_LS)) {
         ar5000_printf(dev, "LS%u\r", unsigned(ls % 4));
@@ -1041,6 +950,7 @@ void ar5001d_parse_line(device* dev) {
         // A numeric line of the radio's network server.
         ar5000_private& st = ar5000_state(dev);
         st.server_reply_code = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
+        if (st.server_reply_code == server_logged_in) st.login_accepted = 255;
         if (st.server_reply_code == server_stream && line[3] != 0 && line[4] != 0)
             st.stream_prefix = BYTE(line[4]);
         dev->link_control_1 |= AR5000_REPLY_LINE;
@@ -1100,16 +1010,6 @@ constexpr DWORD setup_delay = 5000;
 constexpr const char* stream_setup[] = {"g3", "f0", "b1400", "s16000", "t0", "l0", "p1"};
 constexpr DWORD stream_delay = 2;
 
-void go(device* dev, BYTE state, DWORD ms, long* delay) {
-    dev->driver_state = state;
-    *delay = long(ms);
-}
-
-void done(device* dev, long* delay) {
-    device_command_done(dev);
-    *delay = -1;
-}
-
 // The login lines carry a secret: they are not echoed, and ring entries the port thread has
 // sent are cleared, so that no status copy shows them.
 void send_login_line(device* dev, const char* verb, const char* field, std::size_t size) {
@@ -1161,39 +1061,30 @@ void run_state(device* dev, long* delay) {
         else
             ar5000_puts(dev, command);
         if (state == 17) st.poll_sub_position = 0;
-        go(dev, step.next, step.delay, delay);
+        ar5000_go(dev, step.next, step.delay, delay);
         return;
     }
     if (state >= AR5001D_STATE_TONE_RESET && state < AR5001D_STATE_STREAM_FIRST) {
         ar5000_puts(dev, (type_2300 ? setup_2300 : setup_5001d)[state - AR5001D_STATE_TONE_RESET]);
-        go(dev, BYTE(state + 1), setup_delay, delay);
+        ar5000_go(dev, BYTE(state + 1), setup_delay, delay);
         return;
     }
     if (state >= AR5001D_STATE_STREAM_FIRST && state < AR5001D_STATE_OPEN_DONE) {
         if (state == AR5001D_STATE_STREAM_FIRST && dev->Option3 == 0) {
-            done(dev, delay);
+            ar5000_done(dev, delay);
             return;
         }
         ar5000_printf(dev, "%c%s\r\n", char(st.stream_prefix),
                       stream_setup[state - AR5001D_STATE_STREAM_FIRST]);
-        go(dev, BYTE(state + 1), stream_delay, delay);
+        ar5000_go(dev, BYTE(state + 1), stream_delay, delay);
         return;
     }
     switch (state) {
     case AR5000_STATE_OPEN_POLL:
-        if (ar5001d_poll_next(dev) != 0) {
-            dev->sample_counter = 0;
-            dev->reply_flag = 0;
-            st.round_trip_started = 0;
-            st.round_trip_replies = 0;
-            st.round_trip_sum = 0;
-            go(dev, AR5000_STATE_ROUND_TRIP, 500, delay);
-        } else {
-            *delay = 500;
-        }
+        ar5000_open_poll_state(dev, family, delay);
         return;
     case AR5001D_STATE_OPEN_DONE:
-        done(dev, delay);
+        ar5000_done(dev, delay);
         return;
     case AR5001D_STATE_MEM_READ:
         st.poll_sub_position = 0;
@@ -1205,7 +1096,7 @@ void run_state(device* dev, long* delay) {
     case AR5001D_STATE_LOGIN_USER:
         if (st.server_reply_code == server_wants_user) {
             send_login_line(dev, "USER", dev->UserName, sizeof dev->UserName);
-            go(dev, AR5001D_STATE_LOGIN_PASS, 5000, delay);
+            ar5000_go(dev, AR5001D_STATE_LOGIN_PASS, 5000, delay);
         } else {
             *delay = 500;
         }
@@ -1213,15 +1104,15 @@ void run_state(device* dev, long* delay) {
     case AR5001D_STATE_LOGIN_PASS:
         if (st.server_reply_code == server_wants_password) {
             send_login_line(dev, "PASS", dev->Password, sizeof dev->Password);
-            go(dev, AR5001D_STATE_LOGIN_DONE, 5000, delay);
+            ar5000_go(dev, AR5001D_STATE_LOGIN_DONE, 5000, delay);
         } else {
             *delay = 500;
         }
         return;
     case AR5001D_STATE_LOGIN_DONE:
         scrub_sent_items(dev);
-        if (st.server_reply_code == server_logged_in)
-            go(dev, AR5000_STATE_OPEN, 10, delay);
+        if (st.login_accepted != 0)
+            ar5000_go(dev, AR5000_STATE_OPEN, 10, delay);
         else
             *delay = 500;
         return;
@@ -1236,11 +1127,7 @@ void run_state(device* dev, long* delay) {
 } // namespace
 
 void ar5001d_step(timer_node*, void* user_data) {
-    device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
-    long delay = -1;
-    run_state(dev, &delay);
-    if (delay >= 0) device_step_arm(dev, DWORD(delay), ar5001d_step);
+    ar5000_run_step(user_data, run_state, ar5001d_step);
 }
 
 WORD ar5001d_open(device* dev) {
@@ -1277,12 +1164,6 @@ WORD ar5001d_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     switch (op) {
     case DRV_OPEN:
         return ar5001d_open(dev);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        if (pointer != nullptr) std::memcpy(&dev->requested_vfo, pointer, sizeof dev->requested_vfo);
-        return ar5000_start(dev, family, AR5001D_STATE_MEM_READ);
-    case DRV_CHECK_FREQ:
-        return ar5001d_check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_CONTROL: {
         const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
         if (value == AR5001D_BAND_SCOPE_ON) ar5000_state(dev).band_scope_flag = 255;

@@ -1,6 +1,7 @@
 #include "drivers/aor_uniden/ar5000.h"
 #include "drivers/aor_uniden/ar5001d.h"
 
+#include "core/engine_time.h"
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,6 +277,57 @@ TEST_F(Ar5000Device, ApplySendsOneDifferenceAtATimeThenCopies) {
     EXPECT_EQ(Sent(), "");
 }
 
+// Every field differs: each type sends one command per field, in the radio's order, in its
+// own dialect.
+TEST_F(Ar5000Device, Ar5001dAndAr2300ApplyEveryFieldInOrderInTheirDialect) {
+    struct Case {
+        BYTE type;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {AR5001D_TYPE,
+         {"ST012500", "FP0010000000", "VL009",  "HQ142 142", "NE0", "RF0145500000", "MD02", "AT1",
+          "AN2",      "BW8",          "LP1",    "HP2",       "EN3", "CW4",          "AC2",  "RG100",
+          "HN1",      "WR1",          "IS+050", "NR2",       "NB1", "LS3",          "CN14"}},
+        {AR2300_TYPE, {"ST012.500", "FP0010.000000", "AG009",  "HQ142 142", "NE0",  "RF0145.500000", "MD02",
+                       "AT1",       "AN2",           "IF8",    "EN3",       "CP70", "AC2",           "RG100",
+                       "HN1",       "WR1",           "IS+050", "NR1",       "NB1",  "LS3",           "CN14"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        OpenIdle(c.type);
+        std::memset(&dev_.current_vfo, 0, sizeof dev_.current_vfo);
+        scan_vfo_record want = Vfo(145500000, MOD_AM);
+        want.step = 12500;
+        want.attenuation = 1;
+        want.antenna = 2;
+        want.bandwidth = 3;
+        want.agc = 2;
+        ar5000_set_vfo_byte(want, AR5000_VFO_LP, 1);
+        ar5000_set_vfo_byte(want, AR5000_VFO_HP, 2);
+        ar5000_set_vfo_byte(want, AR5000_VFO_EN, 3);
+        ar5000_set_vfo_byte(want, AR5000_VFO_CW, 4);
+        ar5000_set_vfo_byte(want, AR5000_VFO_RG, 100);
+        ar5000_set_vfo_word(want, AR5000_VFO_OPTIONS,
+                            AR5001D_OPTION_NE_OFF | AR5001D_OPTION_HN | AR5001D_OPTION_WR);
+        ar5000_set_vfo_word(want, AR5000_VFO_FILTER, 500); // the IF shift, Hz
+        ar5000_set_vfo_word(want, AR5000_VFO_NR, 2);
+        ar5000_set_vfo_byte(want, AR5000_VFO_NB, 1);
+        ar5000_set_vfo_word(want, AR5000_VFO_LS, 3);
+        want.id.system = 4;
+        want.id.value = 1000;
+        std::vector<std::string> sent;
+        for (int calls = 0; calls < 40 && ar5001d_apply_vfo(&dev_, nullptr, &want) != 0; ++calls) {
+            std::string command = Sent();
+            ASSERT_GE(command.size(), 2u);
+            ASSERT_EQ(command.substr(command.size() - 2), "\r\n");
+            sent.push_back(command.substr(0, command.size() - 2));
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(ar5001d_apply_vfo(&dev_, nullptr, &want), 0) << "nothing differs any more";
+        EXPECT_EQ(Sent(), "");
+    }
+}
+
 TEST_F(Ar5000Device, Ar2300TuningDialectAndToneSquelch) {
     OpenIdle(AR2300_TYPE);
     ar5000_set_vfo_word(dev_.current_vfo, AR5000_VFO_FP, 10000);
@@ -327,6 +381,122 @@ TEST_F(Ar5000Device, SettersTakeTheirDefaultsAndMarkTheSettingPending) {
     EXPECT_EQ(value_of(ar5000_state(&dev_).da_setting), 0);
     EXPECT_EQ(value_of(ar5000_state(&dev_).da_pending), 255);
     EXPECT_EQ(Op(DRV_CHECK_CHANNEL), SCAN_E_NOT_SUPPORTED);
+}
+
+// The server may hand over its "230" and the stream's "231" in one read: both lines are parsed
+// before the login state looks, and the login must still complete.
+TEST_F(Ar5000Device, TheLoginCompletesWhetherTheStreamLineComesWithTheAcceptOrLater) {
+    struct Case {
+        const char* accept;
+        BYTE prefix;
+    } cases[] = {
+        {"230 logged in\r", 0},
+        {"230 logged in\r\n231 B audio\r\n", 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accept);
+        std::memset(&dev_, 0, sizeof dev_);
+        dev_.device_number = 3;
+        dev_.port_slot = port_slot_handle(slot_);
+        dev_.Type = AR5001D_TYPE;
+        dev_.ConnectType = 2;
+        dev_.Option3 = 255;
+        std::strcpy(dev_.UserName, "operator");
+        std::strcpy(dev_.Password, "pw");
+        ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+        EXPECT_EQ(value_of(dev_.driver_state), AR5001D_STATE_LOGIN_USER);
+        Reply("330 user name please\r\n");
+        Run(10);
+        EXPECT_EQ(Sent(), "USER operator\r\n");
+        Reply("331 password please\r\n");
+        Run(1);
+        EXPECT_EQ(Sent(), "PASS pw\r\n");
+        Reply(c.accept);
+        Run(20);
+        EXPECT_EQ(value_of(ar5000_state(&dev_).stream_prefix), c.prefix);
+        EXPECT_EQ(value_of(dev_.driver_state), 2) << "the initialisation runs";
+        EXPECT_EQ(Sent(), "RF\r\n");
+        Op(DRV_STOP);
+        port_reset_rings(slot_);
+    }
+}
+
+// A VFO read while the radio shows an empty memory: the reply has no frequency, mode or step,
+// and the read ends with the emptied record. An empty reply seen before the read does not count
+// as its answer.
+TEST_F(Ar5000Device, AVfoReadOfAnEmptyMemoryEndsWithTheEmptiedRecord) {
+    struct Case {
+        const char* before;
+        const char* reply;
+        bool done;
+    } cases[] = {
+        {"", "MX013 ---\r", true},
+        {"", "VE0145500000 ST012500 AU0 MD0 AT00\r", true},
+        {"MX013 ---\r", "", false},
+        {"", "LM 40\r", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + "|" + c.reply);
+        OpenIdle(AR5000_TYPE);
+        dev_.current_vfo.frequency = 145000000;
+        Reply(c.before);
+        ASSERT_EQ(Op(DRV_VFO_READ), SCAN_OK);
+        Run(10);
+        EXPECT_EQ(Sent(), "RX\r\n");
+        Reply(c.reply);
+        Run(400);
+        EXPECT_EQ(value_of(dev_.driver_state) == 0, c.done);
+        if (std::strncmp(c.reply, "MX", 2) == 0) {
+            EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
+            EXPECT_EQ(value_of(dev_.current_vfo.channel_number), 13);
+        }
+        Op(DRV_STOP);
+    }
+}
+
+// With the band scope on, the measuring hook of scan mode 5 asks for a block at most every
+// 66 ms after the last block arrived, and steps the engine every 10 ms meanwhile.
+TEST_F(Ar5000Device, BandScopeRequestsArePacedAfterTheLastBlock) {
+    OpenIdle(AR5001D_TYPE);
+    ASSERT_EQ(Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(AR5001D_BAND_SCOPE_ON))), SCAN_OK);
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof *engine);
+    engine->mode = SCAN_MODE_HIT;
+    std::string block = "FD\r";
+    for (int i = 0; i < 163; ++i)
+        block += char(i);
+
+    std::vector<DWORD> requested;  // ticks of the requests
+    std::vector<DWORD> block_ends; // ticks the blocks were complete
+    for (int turn = 0; turn < 100; ++turn) {
+        engine->next_delay = 0;
+        Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_.current_vfo, engine.get());
+        EXPECT_EQ(value_of(engine->next_delay), 10u);
+        const std::string sent = Sent();
+        if (sent.find("FD\r") != std::string::npos) {
+            EXPECT_EQ(sent, "FD\r\n") << "a block request goes alone";
+            requested.push_back(engine_tick_now());
+            Run(3);
+            Reply(block);
+            block_ends.push_back(engine_tick_now());
+        } else if (!sent.empty()) {
+            Reply("\r"); // the status poll's reply
+        }
+        Run(10);
+    }
+    ASSERT_GE(requested.size(), 10u) << "the blocks keep coming";
+    for (std::size_t i = 1; i < requested.size(); ++i) {
+        EXPECT_GE(TickDifference(requested[i], block_ends[i - 1]), 66) << i;
+        EXPECT_LT(TickDifference(requested[i], block_ends[i - 1]), 66 + 10 + 10) << "no turn is skipped";
+    }
+
+    ASSERT_EQ(Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(AR5001D_BAND_SCOPE_OFF))), SCAN_OK);
+    for (int turn = 0; turn < 20; ++turn) {
+        Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_.current_vfo, engine.get());
+        EXPECT_EQ(Sent().find("FD"), std::string::npos);
+        Reply("\r");
+        Run(10);
+    }
 }
 
 } // namespace
