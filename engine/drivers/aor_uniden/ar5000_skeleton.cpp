@@ -16,13 +16,7 @@
 
 namespace {
 
-struct model_defaults {
-    WORD baud;
-    BYTE data_bits_code, stop_bits_code;
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-};
-constexpr model_defaults defaults = {9600, 3, 1, 5, 5, 0, 5, 100, 5, 1, 10000000};
+constexpr driver_model_defaults defaults = {9600, 3, 1, 5, 5, 0, 5, 100, 5, 1, 10000000};
 
 constexpr BYTE open_squelch = 142;
 constexpr BYTE open_volume = 64;
@@ -31,10 +25,6 @@ constexpr DWORD reprompt_wait = 250;  // a hook's wait for a level reply before 
 constexpr DWORD sweep_min_sample_delay = 40;
 constexpr DWORD round_trip_timeout = 5000;
 constexpr BYTE round_trip_queries = 10;
-
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
-}
 
 void count_up(device* dev, bool squelch_counter) {
     WORD value = squelch_counter ? dev->squelch_sample_counter : dev->sample_counter;
@@ -65,18 +55,7 @@ void ar5000_go(device* dev, BYTE state, DWORD ms, long* delay) {
 
 // Defaults and working fields both families start from.
 void ar5000_fill_defaults(device* dev) {
-    dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
-    // Parity 0 is already "none".
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
-    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
+    driver_fill_defaults(dev, defaults);
     dev->driver_bytes[0] = 10;
     dev->driver_bytes[1] = 13;
     std::memset(dev->driver_area, 0, sizeof dev->driver_area);
