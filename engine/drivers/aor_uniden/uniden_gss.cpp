@@ -474,8 +474,10 @@ WORD set_level(device* dev, const void* pointer, std::size_t level_at, std::size
 
 WORD raw_command(device* dev, scan_engine* engine, const char* text) {
     if (text == nullptr) return SCAN_E_NULL_BUFFER;
+    // The exported call passes no engine: a text that names none is meant for the engine running
+    // the scanner, as the memory transfer relies on.
     scan_engine* own = uniden_gss_engine(dev);
-    if (own != nullptr && engine == own && own->hold == 0) {
+    if (own != nullptr && (engine == nullptr || engine == own) && own->hold == 0) {
         const std::int32_t handle = uniden_gss_keep_text(dev, text);
         if (handle == 0) return SCAN_E_BAD_ARGUMENT;
         engine_command_block block{};
