@@ -243,8 +243,8 @@ protected:
     // Parses one line as if it arrived.
     void Line(const std::string& line) { Reply(line + "\r"); }
 
-    BYTE Area(std::size_t at) { return uniden_gss_byte(&dev_, at); }
-    DWORD Area32(std::size_t at) { return uniden_gss_dword(&dev_, at); }
+    BYTE Area(std::size_t at) { return driver_area_byte(&dev_, at); }
+    DWORD Area32(std::size_t at) { return driver_area_dword(&dev_, at); }
 
     port_slot* slot_ = nullptr;
     device dev_;
@@ -502,9 +502,9 @@ TEST_F(GssDevice, StatusDisplayLinesGlyphsAndScanLists) {
 TEST_F(GssDevice, SearchGroupsAndQuickSearchLockouts) {
     Open();
     Line("CSG,0101010101");
-    EXPECT_EQ(uniden_gss_word(&dev_, GSS_AREA_CSG_WORD), 0x155);
+    EXPECT_EQ(driver_area_word(&dev_, GSS_AREA_CSG_WORD), 0x155);
     Line("CSG,OK");
-    EXPECT_EQ(uniden_gss_word(&dev_, GSS_AREA_CSG_WORD), 0x155) << "an acknowledgement is no list";
+    EXPECT_EQ(driver_area_word(&dev_, GSS_AREA_CSG_WORD), 0x155) << "an acknowledgement is no list";
     Line("QSL,1200000000,0000000001,0000000000,0000000000,0000000000,0000000000,0000000000,0000000000,"
          "0000000000,0000000000");
     const WORD* first = uniden_gss_qsl_table(&dev_, 0);
@@ -613,9 +613,9 @@ TEST_F(GssDevice, TheSweepTakesTwoReadingsAPointAndEndsAtTheHighLimit) {
     sweep.step = 12500;
     sweep.dwell = 1;
     sweep.hang = 10; // raised to 40
-    uniden_gss_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP - 1);
+    driver_area_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP - 1);
     EXPECT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_E_NOT_SUPPORTED) << "older firmware";
-    uniden_gss_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP);
+    driver_area_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP);
 
     ASSERT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_OK);
     EXPECT_EQ(Sent(), "SQL,3\r");
@@ -680,7 +680,7 @@ TEST_F(GssDevice, ExtendedDataChecksTheCallersCountAndLength) {
     ASSERT_EQ(count, 2u);
     std::strcpy(systems[1].name, "Airport");
     dev_.status_flags |= GSS_STATUS_LIST_READ;
-    uniden_gss_set_word(&dev_, GSS_AREA_CSG_WORD, 0x21);
+    driver_area_set_word(&dev_, GSS_AREA_CSG_WORD, 0x21);
 
     gss_system_entry copy[2] = {};
     gss_ext_data_block block{};
