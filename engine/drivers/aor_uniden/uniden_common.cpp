@@ -1,5 +1,9 @@
 #include "drivers/aor_uniden/uniden_common.h"
 
+#include "core/device_queues.h"
+#include "core/driver_step.h"
+#include "core/port_slot.h"
+
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -43,6 +47,27 @@ DWORD driver_area_dword(const device* dev, std::size_t at) {
 
 void driver_area_set_dword(device* dev, std::size_t at, DWORD value) {
     area_set(dev, at, value);
+}
+
+// ---- Command machine and receiving --------------------------------------------------------------
+
+WORD uniden_start_state(device* dev, BYTE state, void (*step)(timer_node* node, void* user_data)) {
+    dev->driver_state = state;
+    device_step_cancel(dev);
+    step(nullptr, dev);
+    return SCAN_OK;
+}
+
+bool uniden_next_byte(device* dev, port_slot* slot, BYTE* byte) {
+    for (;;) {
+        const WORD item = port_rx_get(&slot->snapshot);
+        if (item == PORT_RX_EMPTY) return false;
+        if ((item & PORT_ITEM_LINE_ERROR_BITS) == 0) {
+            *byte = BYTE(item);
+            return true;
+        }
+        dev->receive_index = 0;
+    }
 }
 
 // ---- Raw texts ---------------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include <cstddef>
 
+struct port_slot;
+struct timer_node;
+
 // ---- Working fields of the driver area ---------------------------------------------------------
 BYTE& driver_area_byte(device* dev, std::size_t at);
 BYTE driver_area_byte(const device* dev, std::size_t at);
@@ -19,6 +22,13 @@ WORD driver_area_word(const device* dev, std::size_t at);
 void driver_area_set_word(device* dev, std::size_t at, WORD value);
 DWORD driver_area_dword(const device* dev, std::size_t at);
 void driver_area_set_dword(device* dev, std::size_t at, DWORD value);
+
+// ---- Command machine and receiving --------------------------------------------------------------
+// Puts the command machine in `state` and runs `step` at once, any pending step cancelled.
+WORD uniden_start_state(device* dev, BYTE state, void (*step)(timer_node* node, void* user_data));
+// The next byte the port received for the device; false when none is left. An item the port
+// marked with a line error is dropped and starts the reply line again.
+bool uniden_next_byte(device* dev, port_slot* slot, BYTE* byte);
 
 // ---- Raw texts for the pass-through engine -----------------------------------------------------
 // What a family's programmer can carry: a text shorter than `max_text` characters whose lines

@@ -20,9 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
-#include <string>
 #include <vector>
 
 // ---- State kept beside the record --------------------------------------------------------------
@@ -436,10 +434,7 @@ long run_state(device* dev, bool* again) {
 // ---- Entry helpers -----------------------------------------------------------------------------
 
 WORD start_state(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    uniden_gss_step(nullptr, dev);
-    return SCAN_OK;
+    return uniden_start_state(dev, state, uniden_gss_step);
 }
 
 void copy_record(device* dev, const void* pointer) {
@@ -722,16 +717,10 @@ void uniden_gss_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            dev->receive_index = 0;
-            continue;
-        }
-        // Only the index goes back to 0: the last reply stays readable in the record (a raw
-        // command's caller reads it there) until the next one overwrites it.
-        const BYTE byte = BYTE(item);
+    // Only the index goes back to 0: the last reply stays readable in the record (a raw
+    // command's caller reads it there) until the next one overwrites it.
+    BYTE byte = 0;
+    while (uniden_next_byte(dev, slot, &byte)) {
         if (byte == '\n') {
             dev->receive_index = 0;
         } else if (byte == '\r') {

@@ -582,10 +582,7 @@ long run_state(device* dev) {
 }
 
 WORD start_command(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    uniden_tt_step(nullptr, dev);
-    return SCAN_OK;
+    return uniden_start_state(dev, state, uniden_tt_step);
 }
 
 void copy_record(scan_vfo_record* to, const void* from) {

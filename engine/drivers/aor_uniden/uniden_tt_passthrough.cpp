@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 
 namespace {
 

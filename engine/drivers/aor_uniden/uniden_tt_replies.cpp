@@ -995,16 +995,10 @@ void uniden_tt_receive(void* user_data, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = uniden_tt_reply_line(dev);
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            dev->receive_index = 0;
-            continue;
-        }
+    BYTE byte = 0;
+    while (uniden_next_byte(dev, slot, &byte)) {
         WORD index = dev->receive_index;
         if (index > max_line) index = 0;
-        const BYTE byte = BYTE(item);
         line[index] = char(byte);
         if (byte == '\r') {
             if (index != 0) {

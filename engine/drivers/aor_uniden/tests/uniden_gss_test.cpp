@@ -6,7 +6,7 @@
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/nmea.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,7 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr BYTE kBcd996t = 104;
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    return vfo;
-}
 
 // ---- Tables and formats ----------------------------------------------------------------------
 
@@ -161,43 +147,18 @@ TEST(UnidenGssTables, KeySequencesPerModel) {
 
 // ---- A device on a port slot whose rings the test plays ----------------------------------------
 
-class GssDevice : public VirtualClockTest {
+class GssDevice : public DriverRingTest {
 protected:
     void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
+        DriverRingTest::SetUp();
         dev_.Type = kBcd996t;
-        dev_.port_slot = port_slot_handle(slot_);
     }
     void TearDown() override {
         Op(DRV_CLOSE);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
+        DriverRingTest::TearDown();
     }
 
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Every data byte queued for the scanner since the last call; pauses are left out.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
+    // Replies longer than the receive ring are handed over a ringful at a time.
     void Reply(const std::string& bytes, WORD extra_bits = 0) {
         port_snapshot& ring = slot_->snapshot;
         for (char c : bytes) {
@@ -248,9 +209,6 @@ protected:
 
     BYTE Area(std::size_t at) { return driver_area_byte(&dev_, at); }
     DWORD Area32(std::size_t at) { return driver_area_dword(&dev_, at); }
-
-    port_slot* slot_ = nullptr;
-    device dev_;
 };
 
 // ---- Open and identification -------------------------------------------------------------------
@@ -705,22 +663,20 @@ TEST_F(GssDevice, ExtendedDataChecksTheCallersCountAndLength) {
 // The scan core calls them through the entry; a pass-through engine never does, so they are
 // driven here directly. The device sits in an attached slot so that an engine can name it.
 
-class GssHooks : public VirtualClockTest {
+class GssHooks : public DriverRingTest {
 protected:
     void SetUp() override {
+        DriverRingTest::SetUp();
         clock_.Advance(10000);
-        engine_timer_pool_init();
         previous_step_ = engine_set_step_proc([](scan_engine*, DWORD, int) -> DWORD { return 50; });
-        slot_ = std::make_unique<device_slot>();
-        std::memset(slot_.get(), 0, sizeof(device_slot));
+        record_slot_ = std::make_unique<device_slot>();
+        std::memset(record_slot_.get(), 0, sizeof(device_slot));
         device& dev = Dev();
         dev.device_number = 1;
         dev.Type = kBcd996t;
         dev.ObsReqd = 2;
-        ASSERT_EQ(device_queues_attach(0, slot_.get(), false, false), SCAN_OK);
-        port_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(port_);
-        dev.port_slot = port_slot_handle(port_);
+        ASSERT_EQ(device_queues_attach(0, record_slot_.get(), false, false), SCAN_OK);
+        dev.port_slot = port_slot_handle(slot_);
         std::memset(&bare_, 0, sizeof bare_);
     }
 
@@ -729,11 +685,10 @@ protected:
         engine_set_step_proc(previous_step_);
         uniden_gss_release(&Dev());
         device_queues_detach(0);
-        port_reset_rings(port_);
-        engine_timer_pool_init();
+        DriverRingTest::TearDown();
     }
 
-    device& Dev() { return slot_->record; }
+    device& Dev() { return record_slot_->record; }
 
     // An engine in the table whose main device is this one, bound as its pass-through engine.
     scan_engine* PassThroughEngine() {
@@ -759,20 +714,7 @@ protected:
         Dev().signal = signal;
     }
 
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = port_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    std::unique_ptr<device_slot> slot_;
-    port_slot* port_ = nullptr;
+    std::unique_ptr<device_slot> record_slot_;
     scan_engine bare_;
     engine_step_proc previous_step_ = nullptr;
 };
