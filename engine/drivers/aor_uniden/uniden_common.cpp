@@ -2,7 +2,9 @@
 
 #include "core/device_queues.h"
 #include "core/driver_step.h"
+#include "core/engine_table.h"
 #include "core/port_slot.h"
+#include "core/scan_core.h"
 
 #include <cstring>
 #include <iterator>
@@ -68,6 +70,14 @@ bool uniden_next_byte(device* dev, port_slot* slot, BYTE* byte) {
         }
         dev->receive_index = 0;
     }
+}
+
+// ---- Pass-through ------------------------------------------------------------------------------
+
+scan_engine* uniden_bound_engine(const device* dev, DWORD handle) {
+    if (handle == 0) return nullptr;
+    scan_engine* engine = engine_from_handle(handle);
+    return engine != nullptr && scan_main_device(engine) == dev ? engine : nullptr;
 }
 
 // ---- Raw texts ---------------------------------------------------------------------------------

@@ -30,6 +30,11 @@ WORD uniden_start_state(device* dev, BYTE state, void (*step)(timer_node* node, 
 // marked with a line error is dropped and starts the reply line again.
 bool uniden_next_byte(device* dev, port_slot* slot, BYTE* byte);
 
+// ---- Pass-through ------------------------------------------------------------------------------
+// The engine of `handle` (kept in the driver area) while it still runs this device as its main
+// device; else null: a handle outlives its engine.
+scan_engine* uniden_bound_engine(const device* dev, DWORD handle);
+
 // ---- Raw texts for the pass-through engine -----------------------------------------------------
 // What a family's programmer can carry: a text shorter than `max_text` characters whose lines
 // (CR excluded) are at most `max_line` characters. A longer one is refused whole, never cut.

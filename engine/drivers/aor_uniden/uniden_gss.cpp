@@ -628,10 +628,7 @@ BYTE uniden_gss_expected_model(BYTE radio_type) {
 }
 
 scan_engine* uniden_gss_engine(device* dev) {
-    const BYTE handle = driver_area_byte(dev, GSS_AREA_ENGINE);
-    if (handle == 0) return nullptr;
-    scan_engine* engine = engine_from_handle(handle);
-    return engine != nullptr && scan_main_device(engine) == dev ? engine : nullptr;
+    return uniden_bound_engine(dev, driver_area_byte(dev, GSS_AREA_ENGINE));
 }
 
 void uniden_gss_arm(device* dev, DWORD delay_ms) {

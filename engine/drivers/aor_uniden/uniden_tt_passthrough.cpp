@@ -998,15 +998,9 @@ void release(device* dev) {
 // ---- Interface -----------------------------------------------------------------------------
 
 scan_engine* uniden_tt_passthrough_engine(const device* dev) {
-    const WORD handle = driver_area_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE);
-    if (handle == 0) return nullptr;
-    // A handle outlives its engine: only an engine that still runs this device in pass-through
-    // counts.
-    scan_engine* engine = engine_from_handle(handle);
-    if (engine == nullptr || !(engine->engine_flags & ENGINE_FLAG_PASS_THROUGH_BIT) ||
-        scan_main_device(engine) != dev)
-        return nullptr;
-    return engine;
+    // Only an engine that still runs this device in pass-through counts.
+    scan_engine* engine = uniden_bound_engine(dev, driver_area_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE));
+    return engine != nullptr && (engine->engine_flags & ENGINE_FLAG_PASS_THROUGH_BIT) ? engine : nullptr;
 }
 
 WORD uniden_tt_engine_command(device* dev, scan_engine* engine, engine_command_block* command) {
