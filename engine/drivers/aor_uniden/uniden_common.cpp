@@ -51,6 +51,23 @@ void driver_area_set_dword(device* dev, std::size_t at, DWORD value) {
     area_set(dev, at, value);
 }
 
+// ---- Frequencies -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD lowest_frequency = 29000000;
+constexpr DWORD highest_frequency = 956000000; // excluded
+constexpr DWORD fallback_frequency = 162550000;
+
+} // namespace
+
+WORD uniden_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
+    if (record == nullptr) return 1;
+    if (record->frequency >= lowest_frequency && record->frequency < highest_frequency) return 0;
+    record->frequency = fallback_frequency;
+    return 1;
+}
+
 // ---- Command machine and receiving --------------------------------------------------------------
 
 WORD uniden_start_state(device* dev, BYTE state, void (*step)(timer_node* node, void* user_data)) {

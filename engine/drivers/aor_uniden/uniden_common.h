@@ -23,6 +23,10 @@ void driver_area_set_word(device* dev, std::size_t at, WORD value);
 DWORD driver_area_dword(const device* dev, std::size_t at);
 void driver_area_set_dword(device* dev, std::size_t at, DWORD value);
 
+// Frequencies the Uniden scanners tune: 29 MHz (inclusive) to 956 MHz (exclusive) answer 0;
+// any other is replaced by 162.55 MHz and answers 1 (DRV_CHECK_FREQ of both families).
+WORD uniden_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* record);
+
 // ---- Command machine and receiving --------------------------------------------------------------
 // Puts the command machine in `state` and runs `step` at once, any pending step cancelled.
 WORD uniden_start_state(device* dev, BYTE state, void (*step)(timer_node* node, void* user_data));

@@ -45,9 +45,6 @@ constexpr DWORD raw_first_wait_ms = 30000;
 constexpr DWORD sweep_min_sample_delay = 40;
 constexpr BYTE default_volume = 11;
 constexpr BYTE default_squelch = 2;
-constexpr DWORD lowest_frequency = 29000000;
-constexpr DWORD highest_frequency = 956000000; // excluded
-constexpr DWORD fallback_frequency = 162550000;
 constexpr DWORD engine_step_ms = 50;
 constexpr BYTE unknown_model_tries = 3;
 
@@ -667,13 +664,6 @@ void uniden_gss_take_signal(device* dev, scan_engine* engine) {
 }
 
 // ---- Shared routines ---------------------------------------------------------------------------
-
-WORD uniden_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    if (record->frequency >= lowest_frequency && record->frequency < highest_frequency) return 0;
-    record->frequency = fallback_frequency;
-    return 1;
-}
 
 WORD driver_op_none(...) {
     return 0;

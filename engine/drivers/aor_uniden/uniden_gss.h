@@ -32,9 +32,6 @@ void uniden_gss_step(timer_node* node, void* user_data);
 void uniden_gss_send(device* dev, const char* text);
 int uniden_gss_putc(device* dev, char character);
 
-// Frequencies the Uniden scanners tune: 29 MHz (inclusive) to 956 MHz (exclusive) answer 0;
-// any other is replaced by 162.55 MHz and answers 1. Shared with the Trunk Tracker driver.
-WORD uniden_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* record);
 // The no-op of drivers and engine steps that need one: answers 0.
 WORD driver_op_none(...);
 

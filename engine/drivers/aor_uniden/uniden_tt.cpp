@@ -9,7 +9,6 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
-#include "drivers/aor_uniden/uniden_gss.h" // uniden_check_frequency: one band check for both scanner families
 #include "win/clock.h"
 
 #include <cstdint>
