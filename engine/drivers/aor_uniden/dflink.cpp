@@ -1,6 +1,8 @@
 // The DF Data Link driver.
 #include "drivers/aor_uniden/dflink.h"
 
+#include "drivers/aor_uniden/uniden_common.h"
+
 #include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
@@ -43,26 +45,16 @@ bool has_header(const BYTE* frame, dflink_field field) {
 
 // ---- Device fields ---------------------------------------------------------------------------
 
-BYTE& area(device* dev, std::size_t at) {
-    return dev->driver_area[at];
-}
-
-void set_area_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
 WORD receive_count(const device* dev) {
-    WORD count = 0;
-    std::memcpy(&count, &dev->driver_area[DFLINK_AREA_RECEIVE_COUNT], sizeof count);
-    return count;
+    return driver_area_word(dev, DFLINK_AREA_RECEIVE_COUNT);
 }
 
 void set_receive_count(device* dev, WORD count) {
-    std::memcpy(&dev->driver_area[DFLINK_AREA_RECEIVE_COUNT], &count, sizeof count);
+    driver_area_set_word(dev, DFLINK_AREA_RECEIVE_COUNT, count);
 }
 
 void count_up(device* dev, std::size_t at) {
-    set_area_dword(dev, at, dflink_area_dword(dev, at) + 1);
+    driver_area_set_dword(dev, at, driver_area_dword(dev, at) + 1);
 }
 
 BYTE* receive_frame(device* dev) {
@@ -70,17 +62,17 @@ BYTE* receive_frame(device* dev) {
 }
 
 bool hold_running(const device* dev) {
-    return dflink_area_dword(dev, DFLINK_AREA_HOLD_START) != 0;
+    return driver_area_dword(dev, DFLINK_AREA_HOLD_START) != 0;
 }
 
 void end_hold(device* dev) {
-    set_area_dword(dev, DFLINK_AREA_HOLD_START, 0);
+    driver_area_set_dword(dev, DFLINK_AREA_HOLD_START, 0);
 }
 
 void start_hold(device* dev) {
     // 0 means "no hold": a hold begun on tick 0 is noted as tick 1 and lasts a millisecond more.
     const DWORD now = engine_tick_now();
-    set_area_dword(dev, DFLINK_AREA_HOLD_START, now != 0 ? now : 1);
+    driver_area_set_dword(dev, DFLINK_AREA_HOLD_START, now != 0 ? now : 1);
 }
 
 bool band_changes(DWORD from_hz, DWORD to_hz) {
@@ -94,7 +86,7 @@ void take_channel(device* dev, const scan_vfo_record& channel) {
 }
 
 void send_change(device* dev) {
-    area(dev, DFLINK_AREA_FRAME_FLAGS) |= DFLINK_FRAME_FREQUENCY_CHANGED;
+    driver_area_byte(dev, DFLINK_AREA_FRAME_FLAGS) |= DFLINK_FRAME_FREQUENCY_CHANGED;
     dflink_send_frame(dev);
 }
 
@@ -107,7 +99,7 @@ void take_frame(device* dev) {
     dev->live_value_a = WORD(result.value & 0xFFFF);
     count_up(dev, DFLINK_AREA_FRAMES_RECEIVED);
     std::memcpy(&dev->driver_area[DFLINK_AREA_FRAME_COPY], frame, DFLINK_RESULT_FRAME_SIZE);
-    const DWORD window = dflink_area_dword(dev, DFLINK_AREA_WINDOW);
+    const DWORD window = driver_area_dword(dev, DFLINK_AREA_WINDOW);
     // The direction-finding software's client listens for the engine's mode-change number.
     if (window != 0)
         post_client_message(HWND(window), WM_SCAN_MODE_CHANGED, result.value, result.frequency_hz);
@@ -147,12 +139,6 @@ bool dflink_decode_result(const BYTE* frame, std::size_t length, dflink_result* 
     return true;
 }
 
-DWORD dflink_area_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
 // ---- Routines ----------------------------------------------------------------------------------
 
 WORD dflink_open(device* dev) {
@@ -171,8 +157,8 @@ WORD dflink_open(device* dev) {
 WORD dflink_vfo_write(device* dev, const scan_vfo_record* vfo) {
     if (vfo == nullptr) return SCAN_OK;
     const BYTE flags = vfo->lockout_counter; // the driver flags byte
-    set_area_dword(dev, DFLINK_AREA_WINDOW, DWORD(vfo->channel_tag));
-    area(dev, DFLINK_AREA_FOLLOW) = (flags & DFLINK_FRAME_FOLLOW) != 0 ? 0xFF : 0;
+    driver_area_set_dword(dev, DFLINK_AREA_WINDOW, DWORD(vfo->channel_tag));
+    driver_area_byte(dev, DFLINK_AREA_FOLLOW) = (flags & DFLINK_FRAME_FOLLOW) != 0 ? 0xFF : 0;
     if (flags & DFLINK_FRAME_FREQUENCY_CHANGED) {
         dev->current_vfo.frequency = vfo->frequency;
         std::memcpy(dev->current_vfo.info_text, vfo->info_text, sizeof dev->current_vfo.info_text);
@@ -181,7 +167,7 @@ WORD dflink_vfo_write(device* dev, const scan_vfo_record* vfo) {
     dev->status_word = 1;
     if (flags & (DFLINK_FRAME_FREQUENCY_CHANGED | DFLINK_FRAME_ANTENNA)) {
         // ORed: a change that a full ring kept back still goes with this frame.
-        area(dev, DFLINK_AREA_FRAME_FLAGS) |= flags;
+        driver_area_byte(dev, DFLINK_AREA_FRAME_FLAGS) |= flags;
         dflink_send_frame(dev);
     }
     return SCAN_OK;
@@ -190,7 +176,7 @@ WORD dflink_vfo_write(device* dev, const scan_vfo_record* vfo) {
 WORD dflink_track_step(device* dev, const scan_engine* engine) {
     WORD result = 0;
     if (hold_running(dev)) {
-        if (engine_tick_now() - dflink_area_dword(dev, DFLINK_AREA_HOLD_START) < DFLINK_HOLD_MS)
+        if (engine_tick_now() - driver_area_dword(dev, DFLINK_AREA_HOLD_START) < DFLINK_HOLD_MS)
             result = DFLINK_TUNE_BUSY;
         else
             end_hold(dev);
@@ -207,7 +193,7 @@ WORD dflink_track_step(device* dev, const scan_engine* engine) {
         result = DFLINK_TUNE_BUSY;
     }
     take_channel(dev, channel);
-    if (area(dev, DFLINK_AREA_FOLLOW) != 0) send_change(dev);
+    if (driver_area_byte(dev, DFLINK_AREA_FOLLOW) != 0) send_change(dev);
     return result;
 }
 
@@ -217,7 +203,7 @@ WORD dflink_track_step_nohold(device* dev, const scan_engine* engine) {
     const scan_vfo_record& channel = engine->current;
     if (channel.frequency == dev->current_vfo.frequency) return 0;
     take_channel(dev, channel);
-    if (area(dev, DFLINK_AREA_FOLLOW) != 0) send_change(dev);
+    if (driver_area_byte(dev, DFLINK_AREA_FOLLOW) != 0) send_change(dev);
     return 0;
 }
 
@@ -227,10 +213,10 @@ int dflink_send_frame(device* dev) {
     port_snapshot& ring = slot->snapshot;
     if (port_tx_room(&ring) < DFLINK_TUNE_FRAME_SIZE) return 1;
     BYTE frame[DFLINK_TUNE_FRAME_SIZE];
-    dflink_encode_tune(dev->current_vfo.frequency, area(dev, DFLINK_AREA_FRAME_FLAGS), frame);
+    dflink_encode_tune(dev->current_vfo.frequency, driver_area_byte(dev, DFLINK_AREA_FRAME_FLAGS), frame);
     for (BYTE byte : frame)
         port_tx_put(&ring, port_item((PORT_ITEM_KIND_DATA << 8) | byte));
-    area(dev, DFLINK_AREA_FRAME_FLAGS) = 0;
+    driver_area_byte(dev, DFLINK_AREA_FRAME_FLAGS) = 0;
     count_up(dev, DFLINK_AREA_FRAMES_SENT);
     return 0;
 }

@@ -88,9 +88,6 @@ inline constexpr DWORD DFLINK_HOLD_MS = 1000;
 inline constexpr DWORD DFLINK_BAND_EDGE_HZ = 200000000;
 inline constexpr WORD DFLINK_TUNE_BUSY = 0xFFFF;
 
-// A 32-bit working field of the driver area (stored unaligned).
-DWORD dflink_area_dword(const device* dev, std::size_t at);
-
 // ---- Entry and routines ----------------------------------------------------------------------
 
 // The entry: entry(op, device, engine or null, pointer) -> status.

@@ -20,9 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
-#include <string>
 #include <vector>
 
 // ---- State kept beside the record --------------------------------------------------------------
@@ -33,8 +31,6 @@ struct gss_side_state {
     std::vector<gss_system_entry> systems;
     char display[GSS_DISPLAY_LINES][32] = {};
     WORD qsl[2][GSS_QSL_WORDS] = {};
-    std::map<std::int32_t, std::string> texts;
-    std::int32_t next_text = 0;
 };
 
 namespace {
@@ -49,27 +45,10 @@ constexpr DWORD raw_first_wait_ms = 30000;
 constexpr DWORD sweep_min_sample_delay = 40;
 constexpr BYTE default_volume = 11;
 constexpr BYTE default_squelch = 2;
-constexpr DWORD lowest_frequency = 29000000;
-constexpr DWORD highest_frequency = 956000000; // excluded
-constexpr DWORD fallback_frequency = 162550000;
 constexpr DWORD engine_step_ms = 50;
 constexpr BYTE unknown_model_tries = 3;
 
-struct model_defaults {
-    WORD baud;
-    BYTE data_bits_code, stop_bits_code;
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-};
-constexpr model_defaults defaults = {57600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
-
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
-}
-
-BYTE& area(device* dev, std::size_t at) {
-    return dev->driver_area[at];
-}
+constexpr driver_model_defaults defaults = {57600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
 DWORD link_flags(const device* dev) {
     return dev->link_control_1;
@@ -94,7 +73,7 @@ WORD counted(WORD value) {
 }
 
 DWORD firmware(const device* dev) {
-    return uniden_gss_dword(dev, GSS_AREA_FIRMWARE);
+    return driver_area_dword(dev, GSS_AREA_FIRMWARE);
 }
 
 // Sends `format` with one number.
@@ -137,15 +116,15 @@ void send_qsc_point(device* dev, DWORD frequency) {
 }
 
 void send_volume(device* dev) {
-    area(dev, GSS_AREA_VOLUME_PENDING) = 0;
-    dev->current_vfo.volume = area(dev, GSS_AREA_VOLUME);
-    send_number(dev, "VOL,%lu\r", area(dev, GSS_AREA_VOLUME));
+    driver_area_byte(dev, GSS_AREA_VOLUME_PENDING) = 0;
+    dev->current_vfo.volume = driver_area_byte(dev, GSS_AREA_VOLUME);
+    send_number(dev, "VOL,%lu\r", driver_area_byte(dev, GSS_AREA_VOLUME));
 }
 
 void send_squelch(device* dev) {
-    area(dev, GSS_AREA_SQUELCH_PENDING) = 0;
-    dev->current_vfo.squelch_level = area(dev, GSS_AREA_SQUELCH);
-    send_number(dev, "SQL,%lu\r", area(dev, GSS_AREA_SQUELCH));
+    driver_area_byte(dev, GSS_AREA_SQUELCH_PENDING) = 0;
+    dev->current_vfo.squelch_level = driver_area_byte(dev, GSS_AREA_SQUELCH);
+    send_number(dev, "SQL,%lu\r", driver_area_byte(dev, GSS_AREA_SQUELCH));
 }
 
 // ---- Identification ----------------------------------------------------------------------------
@@ -154,7 +133,7 @@ void send_squelch(device* dev) {
 // the reason in the done message, so the open does not run into its time-out.
 void end_identification_wrong_model(device* dev) {
     dev->driver_state = GSS_STATE_IDLE;
-    trace_write("GSS MODEL", "wrong model", area(dev, GSS_AREA_MODEL));
+    trace_write("GSS MODEL", "wrong model", driver_area_byte(dev, GSS_AREA_MODEL));
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, DWORD(SCAN_E_WRONG_TYPE));
 }
 
@@ -232,16 +211,16 @@ long run_state(device* dev, bool* again) {
             state = 2;
             return retry_ms;
         }
-        area(dev, GSS_AREA_MODEL) = 0; // only this answer counts
+        driver_area_byte(dev, GSS_AREA_MODEL) = 0; // only this answer counts
         uniden_gss_send(dev, "MDL\r");
         state = 4;
         return long(wait);
     case 4: {
-        const BYTE reported = area(dev, GSS_AREA_MODEL);
-        if (reported != area(dev, GSS_AREA_EXPECTED_MODEL)) {
+        const BYTE reported = driver_area_byte(dev, GSS_AREA_MODEL);
+        if (reported != driver_area_byte(dev, GSS_AREA_EXPECTED_MODEL)) {
             // Another model of the family ends it at once; a name none of them has may be a
             // garbled reply, so it is asked for again a few times first.
-            BYTE& unknown = area(dev, GSS_AREA_UNKNOWN_MODELS);
+            BYTE& unknown = driver_area_byte(dev, GSS_AREA_UNKNOWN_MODELS);
             if (reported == GSS_MODEL_UNKNOWN && unknown < unknown_model_tries) ++unknown;
             if (reported != 0 && (reported != GSS_MODEL_UNKNOWN || unknown >= unknown_model_tries)) {
                 end_identification_wrong_model(dev);
@@ -285,9 +264,9 @@ long run_state(device* dev, bool* again) {
     }
     case GSS_STATE_LIST_ALLOCATE: {
         uniden_gss_free_systems(dev);
-        uniden_gss_set_dword(dev, GSS_AREA_READ_INDEX, 0);
-        uniden_gss_set_dword(dev, GSS_AREA_NEXT_INDEX, uniden_gss_dword(dev, GSS_AREA_HEAD_INDEX));
-        const DWORD count = uniden_gss_dword(dev, GSS_AREA_SYSTEM_COUNT);
+        driver_area_set_dword(dev, GSS_AREA_READ_INDEX, 0);
+        driver_area_set_dword(dev, GSS_AREA_NEXT_INDEX, driver_area_dword(dev, GSS_AREA_HEAD_INDEX));
+        const DWORD count = driver_area_dword(dev, GSS_AREA_SYSTEM_COUNT);
         state =
             count != 0 && uniden_gss_allocate_systems(dev, count) ? GSS_STATE_LIST_NEXT : GSS_STATE_LIST_EPG;
         return 1;
@@ -295,8 +274,8 @@ long run_state(device* dev, bool* again) {
     case GSS_STATE_LIST_NEXT: {
         DWORD count = 0;
         const bool exists = uniden_gss_systems(dev, &count) != nullptr;
-        const DWORD next = uniden_gss_dword(dev, GSS_AREA_NEXT_INDEX);
-        if (exists && uniden_gss_dword(dev, GSS_AREA_READ_INDEX) < count && next > 0) {
+        const DWORD next = driver_area_dword(dev, GSS_AREA_NEXT_INDEX);
+        if (exists && driver_area_dword(dev, GSS_AREA_READ_INDEX) < count && next > 0) {
             send_number(dev, "TRN,%lu\r", next);
             state = GSS_STATE_LIST_SIN;
             return long(wait);
@@ -306,7 +285,7 @@ long run_state(device* dev, bool* again) {
         return 1;
     }
     case GSS_STATE_LIST_SIN:
-        send_number(dev, "SIN,%lu\r", uniden_gss_dword(dev, GSS_AREA_NEXT_INDEX));
+        send_number(dev, "SIN,%lu\r", driver_area_dword(dev, GSS_AREA_NEXT_INDEX));
         state = GSS_STATE_LIST_NEXT;
         return long(wait);
     case GSS_STATE_LIST_EPG:
@@ -318,13 +297,13 @@ long run_state(device* dev, bool* again) {
         return 1;
 
     case 80:
-        area(dev, GSS_AREA_ANSWERS) = 0;
+        driver_area_byte(dev, GSS_AREA_ANSWERS) = 0;
         send_qsc_tune(dev, dev->current_vfo, dev->current_vfo.frequency);
         state = 81;
         return retry_ms;
     case 81:
     case 82:
-        if (dev->reply_flag != 0) ++area(dev, GSS_AREA_ANSWERS);
+        if (dev->reply_flag != 0) ++driver_area_byte(dev, GSS_AREA_ANSWERS);
         if (state == 81)
             send_volume(dev);
         else
@@ -332,8 +311,8 @@ long run_state(device* dev, bool* again) {
         ++state;
         return retry_ms;
     case 83:
-        if (dev->reply_flag != 0) ++area(dev, GSS_AREA_ANSWERS);
-        if (area(dev, GSS_AREA_ANSWERS) == 0) {
+        if (dev->reply_flag != 0) ++driver_area_byte(dev, GSS_AREA_ANSWERS);
+        if (driver_area_byte(dev, GSS_AREA_ANSWERS) == 0) {
             // Not one of the three commands was answered: the scanner was not told.
             state = GSS_STATE_FAILED;
             return -1;
@@ -411,7 +390,7 @@ long run_state(device* dev, bool* again) {
         return retry_ms;
 
     case 200: {
-        if (area(dev, GSS_AREA_REPLY_PENDING) != 0) return 10;
+        if (driver_area_byte(dev, GSS_AREA_REPLY_PENDING) != 0) return 10;
         char* echo = uniden_gss_echo(dev);
         WORD sent = dev->transmit_index;
         if (echo[0] == 0) {
@@ -428,8 +407,8 @@ long run_state(device* dev, bool* again) {
         dev->transmit_index = sent;
         if (slot != nullptr && sent < GSS_LINE_SIZE && echo[sent] != 0) return 10;
         dev->reply_flag = 0;
-        area(dev, GSS_AREA_REPLY_PENDING) = 255;
-        uniden_gss_set_dword(dev, GSS_AREA_RAW_TICK, engine_tick_now());
+        driver_area_byte(dev, GSS_AREA_REPLY_PENDING) = 255;
+        driver_area_set_dword(dev, GSS_AREA_RAW_TICK, engine_tick_now());
         state = 201;
         return raw_first_wait_ms;
     }
@@ -452,10 +431,7 @@ long run_state(device* dev, bool* again) {
 // ---- Entry helpers -----------------------------------------------------------------------------
 
 WORD start_state(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    uniden_gss_step(nullptr, dev);
-    return SCAN_OK;
+    return uniden_start_state(dev, state, uniden_gss_step);
 }
 
 void copy_record(device* dev, const void* pointer) {
@@ -467,24 +443,21 @@ void copy_record(device* dev, const void* pointer) {
 WORD set_level(device* dev, const void* pointer, std::size_t level_at, std::size_t pending_at,
                BYTE fallback) {
     const auto value = std::int16_t(WORD(reinterpret_cast<std::uintptr_t>(pointer)));
-    area(dev, level_at) = value < 0 ? fallback : BYTE(value);
-    area(dev, pending_at) = 255;
+    driver_area_byte(dev, level_at) = value < 0 ? fallback : BYTE(value);
+    driver_area_byte(dev, pending_at) = 255;
     return SCAN_OK;
+}
+
+WORD queue_engine_command(device* dev, scan_engine* engine, engine_command_block* block) {
+    return uniden_gss_engine_command(dev, engine, block);
 }
 
 WORD raw_command(device* dev, scan_engine* engine, const char* text) {
     if (text == nullptr) return SCAN_E_NULL_BUFFER;
     scan_engine* own = uniden_gss_engine(dev);
-    if (own != nullptr && engine == own && own->hold == 0) {
-        const std::int32_t handle = uniden_gss_keep_text(dev, text);
-        if (handle == 0) return SCAN_E_BAD_ARGUMENT;
-        engine_command_block block{};
-        block.op = 40;
-        block.value = handle;
-        const WORD status = uniden_gss_engine_command(dev, own, &block);
-        if (status != SCAN_OK) uniden_gss_drop_text(dev, handle);
-        return status;
-    }
+    if (uniden_raw_for_engine(own, engine))
+        return uniden_queue_raw_text(dev, own, text, {GSS_MAX_RAW_LINE, GSS_MAX_RAW_TEXT},
+                                     queue_engine_command);
     // A text the echo buffer cannot hold is refused whole: a cut command could do something else.
     char copy[GSS_LINE_SIZE];
     const WORD status = aor_copy_command(copy, sizeof copy, text);
@@ -512,7 +485,7 @@ WORD ext_data(device* dev, void* pointer) {
     }
     block.length = count * DWORD(sizeof(gss_system_entry));
     block.count = count;
-    block.csg_word = uniden_gss_word(dev, GSS_AREA_CSG_WORD);
+    block.csg_word = driver_area_word(dev, GSS_AREA_CSG_WORD);
     std::memcpy(pointer, &block, sizeof block);
     return SCAN_OK;
 }
@@ -531,15 +504,15 @@ void count_reception(device* dev) {
 void probe(device* dev, scan_engine* engine) {
     if (dev->driver_state != GSS_STATE_IDLE) return;
     const DWORD now = engine_tick_now();
-    DWORD last = uniden_gss_dword(dev, GSS_AREA_LAST_POLL_TICK);
+    DWORD last = driver_area_dword(dev, GSS_AREA_LAST_POLL_TICK);
     if (TickBefore(now, last)) {
         last = now;
-        uniden_gss_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
+        driver_area_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
     }
-    if (area(dev, GSS_AREA_REPLY_PENDING) != 0) {
+    if (driver_area_byte(dev, GSS_AREA_REPLY_PENDING) != 0) {
         if (now - last > 250) {
             uniden_gss_send(dev, "SQ\r");
-            uniden_gss_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
+            driver_area_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
         }
         return;
     }
@@ -550,10 +523,10 @@ void probe(device* dev, scan_engine* engine) {
     }
     if (now - last > 200) {
         static const char* const probes[] = {"SQ\r", "WI\r", "SG\r"};
-        BYTE& rotation = area(dev, GSS_AREA_PROBE_ROTATION);
+        BYTE& rotation = driver_area_byte(dev, GSS_AREA_PROBE_ROTATION);
         uniden_gss_send(dev, probes[rotation % 3]);
         rotation = BYTE((rotation + 1) % 3);
-        uniden_gss_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
+        driver_area_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
     }
 }
 
@@ -585,6 +558,7 @@ gss_side_state* uniden_gss_side(const device* dev) {
 void uniden_gss_release(const device* dev) {
     for (gss_side_state& side : sides)
         if (side.owner == dev) side = gss_side_state{};
+    uniden_raw_texts_release(dev);
 }
 
 gss_system_entry* uniden_gss_systems(const device* dev, DWORD* count) {
@@ -632,35 +606,6 @@ WORD* uniden_gss_qsl_table(const device* dev, int table) {
     return side->qsl[table];
 }
 
-std::int32_t uniden_gss_keep_text(const device* dev, const char* text) {
-    gss_side_state* side = uniden_gss_side(dev);
-    if (side == nullptr || text == nullptr) return 0;
-    // Each line goes into the transmit ring whole, and the programmer keeps its place in 16 bits.
-    std::size_t line = 0;
-    std::size_t length = 0;
-    for (const char* p = text; *p != 0; ++p, ++length) {
-        line = *p == '\r' ? 0 : line + 1;
-        if (line > GSS_MAX_RAW_LINE || length >= GSS_MAX_RAW_TEXT) return 0;
-    }
-    // Handles are never 0 and never reused while a text waits.
-    do {
-        side->next_text = side->next_text == INT32_MAX ? 1 : side->next_text + 1;
-    } while (side->texts.count(side->next_text) != 0);
-    side->texts[side->next_text] = text;
-    return side->next_text;
-}
-
-const char* uniden_gss_text(const device* dev, std::int32_t handle) {
-    gss_side_state* side = uniden_gss_side(dev);
-    if (side == nullptr) return nullptr;
-    const auto found = side->texts.find(handle);
-    return found == side->texts.end() ? nullptr : found->second.c_str();
-}
-
-void uniden_gss_drop_text(const device* dev, std::int32_t handle) {
-    if (gss_side_state* side = uniden_gss_side(dev)) side->texts.erase(handle);
-}
-
 // ---- Small accessors ---------------------------------------------------------------------------
 
 char* uniden_gss_receive_line(device* dev) {
@@ -673,30 +618,6 @@ char* uniden_gss_echo(device* dev) {
     return reinterpret_cast<char*>(dev->line_buffers) + GSS_LINE_SIZE;
 }
 
-BYTE& uniden_gss_byte(device* dev, std::size_t at) {
-    return dev->driver_area[at];
-}
-
-DWORD uniden_gss_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
-void uniden_gss_set_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-WORD uniden_gss_word(const device* dev, std::size_t at) {
-    WORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
-void uniden_gss_set_word(device* dev, std::size_t at, WORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
 BYTE uniden_gss_expected_model(BYTE radio_type) {
     for (const gss_model& model : GSS_MODELS)
         if (model.type == radio_type) return model.code;
@@ -704,10 +625,7 @@ BYTE uniden_gss_expected_model(BYTE radio_type) {
 }
 
 scan_engine* uniden_gss_engine(device* dev) {
-    const BYTE handle = area(dev, GSS_AREA_ENGINE);
-    if (handle == 0) return nullptr;
-    scan_engine* engine = engine_from_handle(handle);
-    return engine != nullptr && scan_main_device(engine) == dev ? engine : nullptr;
+    return uniden_bound_engine(dev, driver_area_byte(dev, GSS_AREA_ENGINE));
 }
 
 void uniden_gss_arm(device* dev, DWORD delay_ms) {
@@ -715,11 +633,11 @@ void uniden_gss_arm(device* dev, DWORD delay_ms) {
 }
 
 bool uniden_gss_send_pending_level(device* dev) {
-    if (area(dev, GSS_AREA_VOLUME_PENDING) != 0) {
+    if (driver_area_byte(dev, GSS_AREA_VOLUME_PENDING) != 0) {
         send_volume(dev);
         return true;
     }
-    if (area(dev, GSS_AREA_SQUELCH_PENDING) != 0) {
+    if (driver_area_byte(dev, GSS_AREA_SQUELCH_PENDING) != 0) {
         send_squelch(dev);
         return true;
     }
@@ -741,18 +659,11 @@ void fold_signal(scan_engine* engine, BYTE value, bool restart) {
 
 void uniden_gss_take_signal(device* dev, scan_engine* engine) {
     const BYTE value = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
-    area(dev, GSS_AREA_KEPT_SIGNAL) = value;
+    driver_area_byte(dev, GSS_AREA_KEPT_SIGNAL) = value;
     if (engine != nullptr) fold_signal(engine, value, engine->signal_obs == 0);
 }
 
 // ---- Shared routines ---------------------------------------------------------------------------
-
-WORD uniden_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    if (record->frequency >= lowest_frequency && record->frequency < highest_frequency) return 0;
-    record->frequency = fallback_frequency;
-    return 1;
-}
 
 WORD driver_op_none(...) {
     return 0;
@@ -762,24 +673,16 @@ WORD driver_op_none(...) {
 
 WORD uniden_gss_open(device* dev) {
     std::memset(dev->driver_area + GSS_AREA_REPLY_PENDING, 0, GSS_AREA_SIZE - GSS_AREA_REPLY_PENDING);
-    area(dev, GSS_AREA_SQUELCH) = default_squelch;
-    area(dev, GSS_AREA_VOLUME) = default_volume;
+    driver_area_byte(dev, GSS_AREA_SQUELCH) = default_squelch;
+    driver_area_byte(dev, GSS_AREA_VOLUME) = default_volume;
     const BYTE expected = uniden_gss_expected_model(dev->Type);
-    if (expected != 0) {
-        area(dev, GSS_AREA_EXPECTED_MODEL) = expected;
-        dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
-    }
-    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
-    // Parity 0 is already "none".
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
-    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
+    // A type outside the family keeps its speed: only the family's own models default to it.
+    driver_model_defaults fill = defaults;
+    if (expected != 0)
+        driver_area_byte(dev, GSS_AREA_EXPECTED_MODEL) = expected;
+    else
+        fill.baud = 0;
+    driver_fill_defaults(dev, fill);
     dev->driver_bytes[0] = '\n';
     dev->driver_bytes[1] = '\r';
     port_slot* slot = device_port_slot(dev);
@@ -801,21 +704,15 @@ void uniden_gss_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            dev->receive_index = 0;
-            continue;
-        }
-        // Only the index goes back to 0: the last reply stays readable in the record (a raw
-        // command's caller reads it there) until the next one overwrites it.
-        const BYTE byte = BYTE(item);
+    // Only the index goes back to 0: the last reply stays readable in the record (a raw
+    // command's caller reads it there) until the next one overwrites it.
+    BYTE byte = 0;
+    while (uniden_next_byte(dev, slot, &byte)) {
         if (byte == '\n') {
             dev->receive_index = 0;
         } else if (byte == '\r') {
-            const bool overlong = area(dev, GSS_AREA_OVERLONG) != 0;
-            area(dev, GSS_AREA_OVERLONG) = 0;
+            const bool overlong = driver_area_byte(dev, GSS_AREA_OVERLONG) != 0;
+            driver_area_byte(dev, GSS_AREA_OVERLONG) = 0;
             if (dev->receive_index != 0 && !overlong) {
                 aor_line_terminate(dev, 0);
                 uniden_gss_parse_reply(dev);
@@ -824,14 +721,14 @@ void uniden_gss_receive(void* user_data, device* dev) {
         } else {
             aor_line_store(dev, byte);
             // Past 511 characters: the rest of the line up to its CR is not a reply either.
-            if (aor_line_advance(dev)) area(dev, GSS_AREA_OVERLONG) = 255;
+            if (aor_line_advance(dev)) driver_area_byte(dev, GSS_AREA_OVERLONG) = 255;
         }
     }
 }
 
 void uniden_gss_send(device* dev, const char* text) {
-    if (area(dev, GSS_AREA_PROGRAMMING_ENTERED) != 0)
-        trace_write("TX CMD", text, area(dev, GSS_AREA_COMMAND_STEP));
+    if (driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) != 0)
+        trace_write("TX CMD", text, driver_area_byte(dev, GSS_AREA_COMMAND_STEP));
     for (; *text != 0; ++text)
         uniden_gss_putc(dev, *text);
 }
@@ -844,7 +741,7 @@ int uniden_gss_putc(device* dev, char character) {
     if (character == '\r') {
         if (slot != nullptr && dev->CmdDelay != 0)
             port_tx_put(&slot->snapshot, port_item(PORT_ITEM_PAUSE + (dev->CmdDelay & 0xFF)));
-        area(dev, GSS_AREA_REPLY_PENDING) = 255;
+        driver_area_byte(dev, GSS_AREA_REPLY_PENDING) = 255;
         dev->reply_flag = 0;
         clear_flags(dev, GSS_FLAG_OK);
         dev->transmit_index = 0;
@@ -884,8 +781,8 @@ WORD uniden_gss_engine_command(device* dev, scan_engine* engine, const engine_co
                         (op == ECMD_SET_MODE && block->arg == 7);
     if (queued) {
         if (engine_deferred_push(engine, block) < 0) return SCAN_E_FULL;
-        if (area(dev, GSS_AREA_INTERRUPTED) != 0) {
-            area(dev, GSS_AREA_INTERRUPTED) = 0;
+        if (driver_area_byte(dev, GSS_AREA_INTERRUPTED) != 0) {
+            driver_area_byte(dev, GSS_AREA_INTERRUPTED) = 0;
             start_state(dev, GSS_STATE_POLL);
         }
         return SCAN_OK;
@@ -902,21 +799,23 @@ WORD uniden_gss_engine_step(device* dev, scan_engine* engine, void* pointer) {
     if (engine == nullptr) return SCAN_OK;
     const int slot_index = int(reinterpret_cast<std::intptr_t>(pointer));
     if (engine->mode == SCAN_MODE_STOP) {
-        area(dev, GSS_AREA_ENGINE) = 0;
+        // The stopping engine's queued commands never run: their texts go with it.
+        uniden_raw_texts_release(dev);
+        driver_area_byte(dev, GSS_AREA_ENGINE) = 0;
         device_step_cancel(dev);
         dev->driver_state = GSS_STATE_IDLE;
         return SCAN_OK;
     }
     if (uniden_gss_engine(dev) == nullptr) {
-        area(dev, GSS_AREA_ENGINE) = BYTE(engine->engine_handle);
+        driver_area_byte(dev, GSS_AREA_ENGINE) = BYTE(engine->engine_handle);
         engine_command_block resume{};
         resume.op = ECMD_RESUME;
         uniden_gss_engine_command(dev, engine, &resume);
-        area(dev, GSS_AREA_ENGINE_NOTICE) = 6;
+        driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) = 6;
     }
     engine->next_delay = engine_step_ms;
     if (engine->hold != 0) return SCAN_OK;
-    if (dev->driver_state == GSS_STATE_IDLE && area(dev, GSS_AREA_INTERRUPTED) == 0)
+    if (dev->driver_state == GSS_STATE_IDLE && driver_area_byte(dev, GSS_AREA_INTERRUPTED) == 0)
         start_state(dev, uniden_gss_systems(dev, nullptr) != nullptr ? GSS_STATE_RESUME_SCAN
                                                                      : GSS_STATE_LIST_READ);
 
@@ -931,7 +830,7 @@ WORD uniden_gss_engine_step(device* dev, scan_engine* engine, void* pointer) {
     }
 
     BYTE new_mode = mode;
-    switch (area(dev, GSS_AREA_ENGINE_NOTICE)) {
+    switch (driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE)) {
     case 1:
     case 4:
         new_mode = SCAN_MODE_HIT;
@@ -947,8 +846,8 @@ WORD uniden_gss_engine_step(device* dev, scan_engine* engine, void* pointer) {
     default:
         break;
     }
-    if (area(dev, GSS_AREA_ENGINE_NOTICE) != 0) {
-        area(dev, GSS_AREA_ENGINE_NOTICE) = 0;
+    if (driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) != 0) {
+        driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) = 0;
         engine->mode_notice = SCAN_FLAG_ON;
     }
 
@@ -1010,7 +909,7 @@ DWORD uniden_gss_poll(device* dev) {
         const DWORD delay = uniden_gss_passthrough(engine, dev);
         if (delay != 0) return delay;
     }
-    BYTE& slot = area(dev, GSS_AREA_POLL_SLOT);
+    BYTE& slot = driver_area_byte(dev, GSS_AREA_POLL_SLOT);
     const BYTE counter = slot;
     slot = BYTE(counter + 1);
     switch (counter) {
@@ -1027,7 +926,7 @@ DWORD uniden_gss_poll(device* dev) {
         uniden_gss_send(dev, "STS\r");
         return 100;
     case 3:
-        if (area(dev, GSS_AREA_RECEPTION) == GSS_RECEPTION_NONE) slot = 0;
+        if (driver_area_byte(dev, GSS_AREA_RECEPTION) == GSS_RECEPTION_NONE) slot = 0;
         return 100;
     case 4:
         uniden_gss_send(dev, "GID\r");
@@ -1036,7 +935,7 @@ DWORD uniden_gss_poll(device* dev) {
         uniden_gss_send(dev, firmware(dev) >= GSS_FIRMWARE_SWEEP ? "PWR\r" : "WIN\r");
         return 100;
     case 8:
-        uniden_gss_set_dword(dev, GSS_AREA_LAST_GPS_TICK, engine_tick_now());
+        driver_area_set_dword(dev, GSS_AREA_LAST_GPS_TICK, engine_tick_now());
         uniden_gss_send(dev, "GGA\r");
         return 10;
     case 9:
@@ -1048,7 +947,7 @@ DWORD uniden_gss_poll(device* dev) {
         slot = 0;
         return 10;
     default: { // 7 and beyond 11
-        const DWORD since = engine_tick_now() - uniden_gss_dword(dev, GSS_AREA_LAST_GPS_TICK);
+        const DWORD since = engine_tick_now() - driver_area_dword(dev, GSS_AREA_LAST_GPS_TICK);
         if ((dev->status_flags & GSS_STATUS_HAS_GPS) != 0 && since > 1000) return 10;
         slot = 0;
         return 100;
@@ -1059,8 +958,9 @@ DWORD uniden_gss_poll(device* dev) {
 // ---- Scan hooks --------------------------------------------------------------------------------
 
 WORD uniden_gss_signal_hook(device* dev, scan_engine* engine) {
-    if (engine == nullptr || engine != uniden_gss_engine(dev)) return area(dev, GSS_AREA_KEPT_SIGNAL);
-    BYTE& kept = area(dev, GSS_AREA_KEPT_SIGNAL);
+    if (engine == nullptr || engine != uniden_gss_engine(dev))
+        return driver_area_byte(dev, GSS_AREA_KEPT_SIGNAL);
+    BYTE& kept = driver_area_byte(dev, GSS_AREA_KEPT_SIGNAL);
     if (link_flags(dev) & GSS_FLAG_RECEPTION) {
         clear_flags(dev, GSS_FLAG_RECEPTION);
         count_reception(dev);
@@ -1085,7 +985,7 @@ WORD uniden_gss_signal_count_hook(device* dev, scan_engine* engine) {
 
 WORD uniden_gss_trunk_signal_hook(device* dev, scan_engine* engine) {
     if (engine == nullptr) return 0;
-    BYTE& kept = area(dev, GSS_AREA_KEPT_SIGNAL);
+    BYTE& kept = driver_area_byte(dev, GSS_AREA_KEPT_SIGNAL);
     WORD answer = 0;
     if (link_flags(dev) & GSS_FLAG_RECEPTION) {
         clear_flags(dev, GSS_FLAG_RECEPTION);
@@ -1106,11 +1006,11 @@ WORD uniden_gss_trunk_signal_hook(device* dev, scan_engine* engine) {
     }
     if (dev->driver_state == GSS_STATE_IDLE) {
         const DWORD now = engine_tick_now();
-        const DWORD last = uniden_gss_dword(dev, GSS_AREA_LAST_POLL_TICK);
-        const bool pending = area(dev, GSS_AREA_REPLY_PENDING) != 0;
+        const DWORD last = driver_area_dword(dev, GSS_AREA_LAST_POLL_TICK);
+        const bool pending = driver_area_byte(dev, GSS_AREA_REPLY_PENDING) != 0;
         if ((!pending && dev->sample_counter < dev->ObsReqd) || (pending && now - last > 250)) {
             uniden_gss_send(dev, "SQ\r");
-            uniden_gss_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
+            driver_area_set_dword(dev, GSS_AREA_LAST_POLL_TICK, now);
         }
     }
     return answer;
@@ -1155,7 +1055,7 @@ WORD uniden_gss_driver_proc(int op, device* dev, void* engine_pointer, void* poi
         return raw_command(dev, engine, static_cast<const char*>(pointer));
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
-        if (state >= 120 && state <= 138) area(dev, GSS_AREA_INTERRUPTED) = 255;
+        if (state >= 120 && state <= 138) driver_area_byte(dev, GSS_AREA_INTERRUPTED) = 255;
         if ((state >= 100 && state <= 118) || (state >= 120 && state <= 138) ||
             (state >= 140 && state <= 149))
             dev->stop_request = 255;
@@ -1164,9 +1064,9 @@ WORD uniden_gss_driver_proc(int op, device* dev, void* engine_pointer, void* poi
     case DRV_CONTROL:
         return driver_op_none();
     case DRV_GET_VOLUME:
-        return area(dev, GSS_AREA_VOLUME);
+        return driver_area_byte(dev, GSS_AREA_VOLUME);
     case DRV_GET_SQUELCH:
-        return area(dev, GSS_AREA_SQUELCH);
+        return driver_area_byte(dev, GSS_AREA_SQUELCH);
     case DRV_SET_VOLUME:
         return set_level(dev, pointer, GSS_AREA_VOLUME, GSS_AREA_VOLUME_PENDING, default_volume);
     case DRV_SET_SQUELCH:

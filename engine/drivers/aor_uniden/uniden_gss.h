@@ -10,10 +10,11 @@
 // `status_flags`, the receive line and the command echo in the two halves of the line buffers,
 // the working fields in the driver area behind the position block that NMEA sentences fill.
 // What does not fit a fixed record (the scanner's system list, the "STS" display lines, the
-// quick-search tables and the raw texts queued for the programmer) is kept per device beside
-// it, freed at DRV_CLOSE. Every routine runs under engine_mutex.
+// quick-search tables) is kept per device beside it, freed at DRV_CLOSE; the raw texts queued
+// for the programmer are kept in uniden_common. Every routine runs under engine_mutex.
 #pragma once
 
+#include "drivers/aor_uniden/uniden_common.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -31,9 +32,6 @@ void uniden_gss_step(timer_node* node, void* user_data);
 void uniden_gss_send(device* dev, const char* text);
 int uniden_gss_putc(device* dev, char character);
 
-// Frequencies the Uniden scanners tune: 29 MHz (inclusive) to 956 MHz (exclusive) answer 0;
-// any other is replaced by 162.55 MHz and answers 1. Shared with the Trunk Tracker driver.
-WORD uniden_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* record);
 // The no-op of drivers and engine steps that need one: answers 0.
 WORD driver_op_none(...);
 
@@ -259,13 +257,6 @@ inline constexpr std::size_t GSS_LINE_SIZE = 512;
 char* uniden_gss_receive_line(device* dev);
 char* uniden_gss_echo(device* dev);
 
-// Working fields of the driver area.
-BYTE& uniden_gss_byte(device* dev, std::size_t at);
-DWORD uniden_gss_dword(const device* dev, std::size_t at);
-void uniden_gss_set_dword(device* dev, std::size_t at, DWORD value);
-WORD uniden_gss_word(const device* dev, std::size_t at);
-void uniden_gss_set_word(device* dev, std::size_t at, WORD value);
-
 // ---- State kept beside the record --------------------------------------------------------------
 inline constexpr int GSS_DISPLAY_LINES = 8;
 inline constexpr int GSS_QSL_WORDS = 10;
@@ -275,7 +266,7 @@ inline constexpr DWORD GSS_MAX_SYSTEMS = 1000;
 struct gss_side_state;
 // The device's side state, created on first use; null only when every place is taken.
 gss_side_state* uniden_gss_side(const device* dev);
-// Frees it (DRV_CLOSE; tests of a bare record).
+// Frees it and the raw texts the device still holds (DRV_CLOSE; tests of a bare record).
 void uniden_gss_release(const device* dev);
 // The system list read so far (null while none), and its size in entries.
 gss_system_entry* uniden_gss_systems(const device* dev, DWORD* count);
@@ -287,14 +278,10 @@ const char* uniden_gss_display_line(const device* dev, int line);
 char* uniden_gss_display_line_buffer(const device* dev, int line);
 // The two quick-search tables (0: "1" marks, 1: "1" or "2" marks), 10 words each.
 WORD* uniden_gss_qsl_table(const device* dev, int table);
-// Keeps a copy of a raw text for the programmer: its 32-bit handle, 0 when refused (a line
-// longer than GSS_MAX_RAW_LINE characters, or a text of GSS_MAX_RAW_TEXT or more).
+// What the programmer carries of a raw text: each line goes into the transmit ring whole, and
+// it keeps its place in the text in 16 bits.
 inline constexpr std::size_t GSS_MAX_RAW_LINE = 128;
 inline constexpr std::size_t GSS_MAX_RAW_TEXT = 4096;
-std::int32_t uniden_gss_keep_text(const device* dev, const char* text);
-// The text of a handle (null when there is none) and its release.
-const char* uniden_gss_text(const device* dev, std::int32_t handle);
-void uniden_gss_drop_text(const device* dev, std::int32_t handle);
 
 // Shared by the three files: arms the step `delay_ms` ahead; sends a pending "VOL" or else a
 // pending "SQL" (clearing its flag and mirroring the level in the current VFO), true when one

@@ -186,25 +186,25 @@ unsigned second_number(const engine_command_block& block) {
 }
 
 BYTE& command_step(device* dev) {
-    return uniden_gss_byte(dev, GSS_AREA_COMMAND_STEP);
+    return driver_area_byte(dev, GSS_AREA_COMMAND_STEP);
 }
 
 bool entered(device* dev) {
-    return uniden_gss_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) != 0;
+    return driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) != 0;
 }
 
 DWORD finish(scan_engine* engine, device* dev) {
     engine_command_block taken;
     engine_deferred_pop(engine, &taken);
-    if (taken.op == 40) uniden_gss_drop_text(dev, taken.value);
+    if (taken.op == 40) uniden_raw_text_drop(dev, DWORD(taken.value));
     command_step(dev) = 0;
-    uniden_gss_byte(dev, GSS_AREA_POLL_SLOT) = 0;
+    driver_area_byte(dev, GSS_AREA_POLL_SLOT) = 0;
     return engine->deferred[0].op != 0 ? 10 : 0;
 }
 
 DWORD enter_programming(device* dev) {
     if (entered(dev)) return 1;
-    uniden_gss_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) = 255;
+    driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) = 255;
     uniden_gss_send(dev, "PRG\r");
     return 100;
 }
@@ -215,7 +215,7 @@ DWORD leave_programming(scan_engine* engine, device* dev, BYTE& step, BYTE epg_s
     if (step == epg_step) {
         if (uniden_gss_keep_programming(engine, dev)) return finish(engine, dev);
         uniden_gss_send(dev, "EPG\r");
-        uniden_gss_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) = 0;
+        driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) = 0;
         step = BYTE(epg_step + 1);
         return 100;
     }
@@ -312,14 +312,14 @@ DWORD quick_search_lockouts(scan_engine* engine, device* dev, const engine_comma
 }
 
 DWORD raw_text(scan_engine* engine, device* dev, const engine_command_block& block) {
-    const char* text = uniden_gss_text(dev, block.value);
+    const char* text = uniden_raw_text(dev, DWORD(block.value));
     if (text == nullptr) return finish(engine, dev);
     const std::size_t length = std::strlen(text);
-    std::size_t at = uniden_gss_word(dev, GSS_AREA_TEXT_OFFSET);
+    std::size_t at = driver_area_word(dev, GSS_AREA_TEXT_OFFSET);
     if (command_step(dev) == 0) at = 0;
     command_step(dev) = 1;
     if (at >= length) {
-        uniden_gss_set_word(dev, GSS_AREA_TEXT_OFFSET, 0);
+        driver_area_set_word(dev, GSS_AREA_TEXT_OFFSET, 0);
         return finish(engine, dev);
     }
     for (; at < length; ++at) {
@@ -329,7 +329,7 @@ DWORD raw_text(scan_engine* engine, device* dev, const engine_command_block& blo
             break;
         }
     }
-    uniden_gss_set_word(dev, GSS_AREA_TEXT_OFFSET, WORD(at));
+    driver_area_set_word(dev, GSS_AREA_TEXT_OFFSET, WORD(at));
     return 500;
 }
 
@@ -360,32 +360,32 @@ DWORD key_sequence(scan_engine* engine, device* dev, engine_command_block& block
     if (step == 0) {
         const int row = key_row(dev->Type, sub_op);
         if (row < 0 || gss_key_sequence_table[row].text[0] == 0) return finish(engine, dev);
-        uniden_gss_byte(dev, GSS_AREA_KEY_ROW) = BYTE(row);
-        uniden_gss_set_word(dev, GSS_AREA_KEY_TEXT, 0);
+        driver_area_byte(dev, GSS_AREA_KEY_ROW) = BYTE(row);
+        driver_area_set_word(dev, GSS_AREA_KEY_TEXT, 0);
         step = 1;
         return 1;
     }
-    const BYTE row = uniden_gss_byte(dev, GSS_AREA_KEY_ROW);
+    const BYTE row = driver_area_byte(dev, GSS_AREA_KEY_ROW);
     if (row >= std::size(gss_key_sequence_table)) return finish(engine, dev);
     const char* text = gss_key_sequence_table[row].text;
     const std::size_t length = std::strlen(text);
-    std::size_t at = uniden_gss_word(dev, GSS_AREA_KEY_TEXT);
+    std::size_t at = driver_area_word(dev, GSS_AREA_KEY_TEXT);
     switch (step) {
     case 1:
         if (at >= length) return finish(engine, dev);
         if (text[at] == '%') {
-            uniden_gss_set_word(dev, GSS_AREA_KEY_REPEAT, WORD(at + 1));
+            driver_area_set_word(dev, GSS_AREA_KEY_REPEAT, WORD(at + 1));
             step = 3;
             return 1;
         }
-        uniden_gss_set_word(dev, GSS_AREA_KEY_TEXT, WORD(send_key_line(dev, text, at)));
+        driver_area_set_word(dev, GSS_AREA_KEY_TEXT, WORD(send_key_line(dev, text, at)));
         step = 2;
         return 100;
     case 2:
         step = 1;
         return 25;
     case 3: {
-        const std::size_t repeat = uniden_gss_word(dev, GSS_AREA_KEY_REPEAT);
+        const std::size_t repeat = driver_area_word(dev, GSS_AREA_KEY_REPEAT);
         if (block.index > 0) {
             block.index = WORD(block.index - 1);
             send_key_line(dev, text, repeat);
@@ -395,7 +395,7 @@ DWORD key_sequence(scan_engine* engine, device* dev, engine_command_block& block
         std::size_t after = repeat;
         while (after < length && text[after] != '\r')
             ++after;
-        uniden_gss_set_word(dev, GSS_AREA_KEY_TEXT, WORD(after < length ? after + 1 : length));
+        driver_area_set_word(dev, GSS_AREA_KEY_TEXT, WORD(after < length ? after + 1 : length));
         step = 1;
         return 1;
     }

@@ -156,7 +156,7 @@ void take_reading(device* dev, const char** cursor) {
 }
 
 void set_last_frequency(device* dev, DWORD hundreds) {
-    uniden_gss_set_dword(dev, GSS_AREA_LAST_FREQUENCY, hundreds * 100);
+    driver_area_set_dword(dev, GSS_AREA_LAST_FREQUENCY, hundreds * 100);
 }
 
 // ---- "STS" -------------------------------------------------------------------------------------
@@ -173,7 +173,7 @@ int read_sts_flags(device* dev, const char** cursor) {
     }
     to_field_end(&p);
     skip_comma(&p);
-    uniden_gss_byte(dev, GSS_AREA_STS_FLAGS) = flags;
+    driver_area_byte(dev, GSS_AREA_STS_FLAGS) = flags;
     *cursor = p;
     return count;
 }
@@ -236,15 +236,15 @@ bool read_flag_number(const char** cursor) {
 void glg_nothing_received(device* dev, scan_engine* engine) {
     dev->status_flags &=
         ~DWORD(GSS_STATUS_SYSTEM_TYPE | GSS_STATUS_GLYPH_155 | GSS_STATUS_GLYPH_161 | GSS_STATUS_GLYPH_140);
-    uniden_gss_set_dword(dev, GSS_AREA_LAST_FREQUENCY, 0);
-    uniden_gss_byte(dev, GSS_AREA_GID_TEXT) = 0;
-    uniden_gss_byte(dev, GSS_AREA_GID_PREFIX) = 0;
-    BYTE& reception = uniden_gss_byte(dev, GSS_AREA_RECEPTION);
+    driver_area_set_dword(dev, GSS_AREA_LAST_FREQUENCY, 0);
+    driver_area_byte(dev, GSS_AREA_GID_TEXT) = 0;
+    driver_area_byte(dev, GSS_AREA_GID_PREFIX) = 0;
+    BYTE& reception = driver_area_byte(dev, GSS_AREA_RECEPTION);
     if (engine != nullptr) {
         if (reception == GSS_RECEPTION_CARRIER || reception == GSS_RECEPTION_NO_CARRIER)
-            uniden_gss_byte(dev, GSS_AREA_ENGINE_NOTICE) = 2;
+            driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) = 2;
         else if (reception == GSS_RECEPTION_TRUNK_CALL || reception == GSS_RECEPTION_TRUNK_IDLE)
-            uniden_gss_byte(dev, GSS_AREA_ENGINE_NOTICE) = 6;
+            driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) = 6;
         engine_arm_step_timer(engine);
     }
     reception = GSS_RECEPTION_NONE;
@@ -280,9 +280,9 @@ void parse_glg(device* dev, const char* fields, scan_engine* engine) {
     skip_comma(&p);
     dev->link_control_1 |= GSS_FLAG_RECEPTION;
 
-    BYTE& notice = uniden_gss_byte(dev, GSS_AREA_ENGINE_NOTICE);
+    BYTE& notice = driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE);
     if (!changed && engine != nullptr && engine->mode == SCAN_MODE_VOICE_HIT) {
-        const DWORD last = uniden_gss_dword(dev, GSS_AREA_LAST_FREQUENCY);
+        const DWORD last = driver_area_dword(dev, GSS_AREA_LAST_FREQUENCY);
         if (last != engine->current.frequency) {
             engine->current.frequency = last;
             dev->current_vfo.frequency = last;
@@ -291,7 +291,7 @@ void parse_glg(device* dev, const char* fields, scan_engine* engine) {
         }
     }
     const bool trunk = (dev->link_control_1 & GSS_FLAG_TRUNK_ID) != 0;
-    BYTE& reception = uniden_gss_byte(dev, GSS_AREA_RECEPTION);
+    BYTE& reception = driver_area_byte(dev, GSS_AREA_RECEPTION);
     if (engine != nullptr) {
         BYTE next_notice = 0;
         if (!trunk) {
@@ -314,7 +314,7 @@ void parse_glg(device* dev, const char* fields, scan_engine* engine) {
     reception = trunk ? (open ? GSS_RECEPTION_TRUNK_CALL : GSS_RECEPTION_TRUNK_IDLE)
                       : (open ? GSS_RECEPTION_CARRIER : GSS_RECEPTION_NO_CARRIER);
 
-    const BYTE model = uniden_gss_byte(dev, GSS_AREA_MODEL);
+    const BYTE model = driver_area_byte(dev, GSS_AREA_MODEL);
     if (model == 15 || model == 16) {
         for (int i = 0; i < 3 && *p != 0; ++i) {
             WORD value;
@@ -322,7 +322,7 @@ void parse_glg(device* dev, const char* fields, scan_engine* engine) {
                 value = 0xFFFF;
             else
                 value = i < 2 ? WORD(uniden_gss_read_uint(&p)) : 123;
-            uniden_gss_set_word(dev, GSS_AREA_EXTRA_VALUES + 2 * std::size_t(i), value);
+            driver_area_set_word(dev, GSS_AREA_EXTRA_VALUES + 2 * std::size_t(i), value);
             to_field_end(&p);
             skip_comma(&p);
         }
@@ -343,7 +343,7 @@ void parse_gid(device* dev, const char* fields) {
     dev->status_flags = (dev->status_flags & ~DWORD(GSS_STATUS_SYSTEM_TYPE)) | type;
     p = end;
     skip_comma(&p);
-    char* gid = reinterpret_cast<char*>(&uniden_gss_byte(dev, GSS_AREA_GID_TEXT));
+    char* gid = reinterpret_cast<char*>(&driver_area_byte(dev, GSS_AREA_GID_TEXT));
     std::size_t i = 0;
     for (; i < 8 && p[i] != 0 && p[i] != ','; ++i)
         gid[i] = p[i];
@@ -358,7 +358,7 @@ void parse_gid(device* dev, const char* fields) {
 gss_system_entry* entry_being_read(device* dev) {
     DWORD count = 0;
     gss_system_entry* systems = uniden_gss_systems(dev, &count);
-    const DWORD read = uniden_gss_dword(dev, GSS_AREA_READ_INDEX);
+    const DWORD read = driver_area_dword(dev, GSS_AREA_READ_INDEX);
     return systems != nullptr && read < count ? &systems[read] : nullptr;
 }
 
@@ -399,9 +399,9 @@ void parse_sin(device* dev, const char* fields) {
         }
         break;
     }
-    entry->own_index = uniden_gss_dword(dev, GSS_AREA_NEXT_INDEX);
-    uniden_gss_set_dword(dev, GSS_AREA_NEXT_INDEX, entry->next_index);
-    uniden_gss_set_dword(dev, GSS_AREA_READ_INDEX, uniden_gss_dword(dev, GSS_AREA_READ_INDEX) + 1);
+    entry->own_index = driver_area_dword(dev, GSS_AREA_NEXT_INDEX);
+    driver_area_set_dword(dev, GSS_AREA_NEXT_INDEX, entry->next_index);
+    driver_area_set_dword(dev, GSS_AREA_READ_INDEX, driver_area_dword(dev, GSS_AREA_READ_INDEX) + 1);
 }
 
 void parse_trn(device* dev, const char* fields) {
@@ -421,7 +421,7 @@ void parse_csg(device* dev, const char* fields) {
     WORD word = 0;
     for (int i = 0; i < 10 && fields[i] != 0; ++i)
         if (fields[i] == '0') word = WORD(word | (1u << i));
-    uniden_gss_set_word(dev, GSS_AREA_CSG_WORD, word);
+    driver_area_set_word(dev, GSS_AREA_CSG_WORD, word);
 }
 
 void parse_qsl(device* dev, const char* fields) {
@@ -458,34 +458,34 @@ void parse_version(device* dev, const char* fields) {
         if (*p != '.') break;
         ++p;
     }
-    uniden_gss_set_dword(dev, GSS_AREA_FIRMWARE, parts[0] << 16 | parts[1] << 8 | parts[2]);
+    driver_area_set_dword(dev, GSS_AREA_FIRMWARE, parts[0] << 16 | parts[1] << 8 | parts[2]);
 }
 
 void parse_code(device* dev, const char* code, const char* fields, scan_engine* engine) {
     const bool ok = is_ok(fields);
-    BYTE& error = uniden_gss_byte(dev, GSS_AREA_ERROR);
+    BYTE& error = driver_area_byte(dev, GSS_AREA_ERROR);
     const char* p = fields;
     if (std::strcmp(code, "KEY") == 0 || std::strcmp(code, "QSH") == 0) {
         if (!ok) error = 255;
     } else if (std::strcmp(code, "PRG") == 0 || std::strcmp(code, "EPG") == 0) {
         if (ok)
-            uniden_gss_byte(dev, GSS_AREA_PROGRAMMING) = code[0] == 'P' ? 255 : 0;
+            driver_area_byte(dev, GSS_AREA_PROGRAMMING) = code[0] == 'P' ? 255 : 0;
         else
             error = 255;
     } else if (std::strcmp(code, "MDL") == 0) {
-        uniden_gss_byte(dev, GSS_AREA_MODEL) = uniden_gss_model_of_name(fields);
+        driver_area_byte(dev, GSS_AREA_MODEL) = uniden_gss_model_of_name(fields);
     } else if (std::strcmp(code, "VER") == 0) {
         parse_version(dev, fields);
     } else if (std::strcmp(code, "ESN") == 0) {
-        char* esn = reinterpret_cast<char*>(&uniden_gss_byte(dev, GSS_AREA_ESN));
+        char* esn = reinterpret_cast<char*>(&driver_area_byte(dev, GSS_AREA_ESN));
         uniden_gss_read_text16(&p, esn);
         esn[16] = 0;
     } else if (std::strcmp(code, "VOL") == 0 || std::strcmp(code, "SQL") == 0) {
         if (!ok)
-            uniden_gss_byte(dev, code[0] == 'V' ? GSS_AREA_VOLUME : GSS_AREA_SQUELCH) =
+            driver_area_byte(dev, code[0] == 'V' ? GSS_AREA_VOLUME : GSS_AREA_SQUELCH) =
                 BYTE(uniden_gss_read_uint(&p));
     } else if (std::strcmp(code, "WIN") == 0) {
-        uniden_gss_byte(dev, GSS_AREA_WINDOW) = BYTE(uniden_gss_read_uint(&p));
+        driver_area_byte(dev, GSS_AREA_WINDOW) = BYTE(uniden_gss_read_uint(&p));
         skip_comma(&p);
         set_last_frequency(dev, uniden_gss_read_uint(&p));
     } else if (std::strcmp(code, "PWR") == 0) {
@@ -517,9 +517,9 @@ void parse_code(device* dev, const char* code, const char* fields, scan_engine* 
             break;
         }
     } else if (std::strcmp(code, "SCT") == 0) {
-        uniden_gss_set_dword(dev, GSS_AREA_SYSTEM_COUNT, uniden_gss_read_uint(&p));
+        driver_area_set_dword(dev, GSS_AREA_SYSTEM_COUNT, uniden_gss_read_uint(&p));
     } else if (std::strcmp(code, "SIH") == 0) {
-        uniden_gss_set_dword(dev, GSS_AREA_HEAD_INDEX, uniden_gss_read_uint(&p));
+        driver_area_set_dword(dev, GSS_AREA_HEAD_INDEX, uniden_gss_read_uint(&p));
     } else if (std::strcmp(code, "TRN") == 0) {
         parse_trn(dev, fields);
     } else if (std::strcmp(code, "SIN") == 0) {
@@ -712,7 +712,7 @@ void uniden_gss_parse_mode(device* dev, const char** cursor) {
 
 void uniden_gss_parse_tone(device* dev, const char** cursor) {
     const char* p = *cursor;
-    if (uniden_gss_byte(dev, GSS_AREA_RECEPTION) != GSS_RECEPTION_CARRIER) return;
+    if (driver_area_byte(dev, GSS_AREA_RECEPTION) != GSS_RECEPTION_CARRIER) return;
     if (*p == 0 || *p == ',') return;
     const DWORD code = uniden_gss_read_uint(&p);
     *cursor = p;
@@ -765,7 +765,7 @@ void uniden_gss_sts_full(device* dev, const char* fields) {
     set_status_flag(dev, GSS_STATUS_STS_NUMBER_1, read_flag_number(&p));
     set_status_flag(dev, GSS_STATUS_STS_NUMBER_2, read_flag_number(&p));
     const DWORD value = uniden_gss_read_uint(&p);
-    if (uniden_gss_dword(dev, GSS_AREA_FIRMWARE) < GSS_FIRMWARE_SWEEP) {
+    if (driver_area_dword(dev, GSS_AREA_FIRMWARE) < GSS_FIRMWARE_SWEEP) {
         dev->signal = BYTE(value * 42 > 254 ? 254 : value * 42);
         dev->link_control_1 |= GSS_FLAG_NEW_SIGNAL;
     }
@@ -774,7 +774,7 @@ void uniden_gss_sts_full(device* dev, const char* fields) {
 
 void uniden_gss_sts_compact(device* dev, const char* fields) {
     begin_sts(dev, false);
-    const bool old_firmware = uniden_gss_dword(dev, GSS_AREA_FIRMWARE) < GSS_FIRMWARE_SWEEP;
+    const bool old_firmware = driver_area_dword(dev, GSS_AREA_FIRMWARE) < GSS_FIRMWARE_SWEEP;
     if (old_firmware) dev->signal = 0;
     const char* p = fields;
     const int bars = read_sts_lines(dev, &p, read_sts_flags(dev, &p));
@@ -800,8 +800,8 @@ void uniden_gss_sts_two_line(device* dev, const char* fields) {
 void uniden_gss_parse_reply(device* dev) {
     scan_engine* engine = uniden_gss_engine(dev);
     dev->reply_flag = 255;
-    uniden_gss_byte(dev, GSS_AREA_REPLY_PENDING) = 0;
-    uniden_gss_byte(dev, GSS_AREA_ERROR) = 0;
+    driver_area_byte(dev, GSS_AREA_REPLY_PENDING) = 0;
+    driver_area_byte(dev, GSS_AREA_ERROR) = 0;
     device_step_cancel(dev);
     if (dev->driver_state != GSS_STATE_IDLE) uniden_gss_arm(dev, 1);
 

@@ -9,7 +9,6 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
-#include "drivers/aor_uniden/uniden_gss.h" // uniden_check_frequency: one band check for both scanner families
 #include "win/clock.h"
 
 #include <cstdint>
@@ -121,14 +120,7 @@ constexpr sweep_step sweep_sizes[] = {
     {10000, "ST 10\r"}, {12500, "ST 12.5\r"}, {25000, "ST 25\r"},
 };
 
-struct model_defaults {
-    WORD baud;
-    BYTE data_bits_code, stop_bits_code;
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-};
-
-constexpr model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 1, 10000000};
+constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 1, 10000000};
 
 constexpr DWORD supported_systems = 0x7E; // trunking system kinds 1-6
 constexpr DWORD open_first_step_ms = 10;
@@ -138,10 +130,6 @@ constexpr WORD sweep_min_sample_delay = 40;
 constexpr DWORD raw_retry_ms = 10;
 constexpr DWORD memory_clear_settle_ms = 5000;
 constexpr DWORD key_wait_ms = 500;
-
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
-}
 
 bool kinds_2_4_to_7(BYTE kind) {
     return kind == UNIDEN_TT_KIND_BC780 || (kind >= UNIDEN_TT_KIND_BC250 && kind <= UNIDEN_TT_KIND_BC296);
@@ -156,7 +144,7 @@ void arm(device* dev, DWORD delay_ms) {
 }
 
 bool awaiting(const device* dev) {
-    return uniden_tt_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) != 0;
+    return driver_area_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) != 0;
 }
 
 bool has_bits(const device* dev, DWORD bits) {
@@ -232,7 +220,7 @@ void sweep_tune_point(device* dev) {
     std::memset(&dev->event_being_built, 0, sizeof dev->event_being_built);
     dev->event_being_built.frequency = dev->current_vfo.frequency;
     dev->event_being_built.signal_min = 255;
-    uniden_tt_set_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES, 0);
+    driver_area_set_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES, 0);
     send_tune(dev, dev->current_vfo.frequency);
 }
 
@@ -248,9 +236,9 @@ long sweep_reading(device* dev) {
         return request.hang;
     }
     scan_event_record& event = dev->event_being_built;
-    WORD samples = uniden_tt_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES);
+    WORD samples = driver_area_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES);
     aor_count_up(&samples);
-    uniden_tt_set_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES, samples);
+    driver_area_set_word(dev, UNIDEN_TT_AREA_EVENT_SAMPLES, samples);
     const BYTE signal = (request.hit_limit != 0 && dev->squelch_open == 0) ? 0 : dev->signal;
     if (signal < event.signal_min) event.signal_min = signal;
     if (signal > event.signal_max) event.signal_max = signal;
@@ -291,19 +279,19 @@ long raw_send(device* dev) {
     if (port_slot* slot = device_port_slot(dev))
         for (std::size_t i = 0; i < UNIDEN_TT_LINE_SIZE && text[i] != 0; ++i)
             port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | BYTE(text[i])));
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 255;
+    driver_area_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 255;
     dev->reply_flag = 0;
-    uniden_tt_set_dword(dev, UNIDEN_TT_AREA_RAW_SEND_TICK, engine_tick_now());
+    driver_area_set_dword(dev, UNIDEN_TT_AREA_RAW_SEND_TICK, engine_tick_now());
     dev->driver_state = UNIDEN_TT_STATE_RAW + 1;
     return long(wait);
 }
 
 long raw_check(device* dev) {
     const DWORD wait = uniden_tt_reply_timeout(dev);
-    const DWORD waited = engine_tick_now() - uniden_tt_dword(dev, UNIDEN_TT_AREA_RAW_SEND_TICK);
+    const DWORD waited = engine_tick_now() - driver_area_dword(dev, UNIDEN_TT_AREA_RAW_SEND_TICK);
     if (dev->reply_flag == 0 && waited < wait) return long(wait - waited);
     // An answer that never came is given up, or the next raw command would wait for it forever.
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 0;
     if (is_memory_clear(uniden_tt_sent_line(dev))) {
         dev->driver_state = UNIDEN_TT_STATE_RAW + 2;
         return memory_clear_settle_ms;
@@ -377,7 +365,7 @@ long run_state(device* dev) {
     case 2:
         if (has_bits(dev, UNIDEN_TT_REPLY_MODE)) {
             uniden_tt_send_text(dev, "SI\r");
-            uniden_tt_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) = 255;
+            driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) = 255;
             state = 3;
         } else {
             uniden_tt_send_text(dev, key_resume(dev));
@@ -469,7 +457,7 @@ long run_state(device* dev) {
         return command(dev, "KEY13\r", 40);
     case 49: {
         dev->link_control_1 = 0;
-        uniden_tt_byte(dev, UNIDEN_TT_AREA_MEMORY_PROGRAMMED) = 255;
+        driver_area_byte(dev, UNIDEN_TT_AREA_MEMORY_PROGRAMMED) = 255;
         char text[32];
         if (uniden_tt_format_memory_program(vfo.channel_number, vfo.frequency, text, sizeof text) == 0)
             text[0] = 0;
@@ -593,10 +581,7 @@ long run_state(device* dev) {
 }
 
 WORD start_command(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    uniden_tt_step(nullptr, dev);
-    return SCAN_OK;
+    return uniden_start_state(dev, state, uniden_tt_step);
 }
 
 void copy_record(scan_vfo_record* to, const void* from) {
@@ -606,9 +591,7 @@ void copy_record(scan_vfo_record* to, const void* from) {
 WORD start_raw_command(device* dev, scan_engine* engine, const char* text) {
     if (text == nullptr) return SCAN_E_BAD_ARGUMENT;
     scan_engine* bound = uniden_tt_passthrough_engine(dev);
-    const bool through_engine =
-        bound != nullptr && (engine == nullptr || engine == bound) && bound->hold == 0;
-    if (through_engine) return uniden_tt_queue_raw_text(dev, bound, text);
+    if (uniden_raw_for_engine(bound, engine)) return uniden_tt_queue_raw_text(dev, bound, text);
     // A text the sent line cannot hold is refused whole: a cut command could do something else.
     char copy[UNIDEN_TT_LINE_SIZE];
     const WORD status = aor_copy_command(copy, sizeof copy, text);
@@ -623,7 +606,7 @@ WORD start_raw_command(device* dev, scan_engine* engine, const char* text) {
 WORD on_break(device* dev) {
     const BYTE s = dev->driver_state;
     if (s >= 120 && s <= 138) {
-        uniden_tt_byte(dev, UNIDEN_TT_AREA_INTERRUPTED) = 255;
+        driver_area_byte(dev, UNIDEN_TT_AREA_INTERRUPTED) = 255;
         dev->stop_request = 255;
     } else if ((s >= 90 && s <= 109) || (s >= 110 && s <= 198) || (s >= 210 && s <= 249)) {
         dev->stop_request = 255;
@@ -640,54 +623,16 @@ WORD hook_sample_with_cleared_id(device* dev, scan_engine* engine) {
 
 // ---- Field accessors -----------------------------------------------------------------------
 
-BYTE& uniden_tt_byte(device* dev, std::size_t at) {
-    return dev->driver_area[at];
-}
-
-BYTE uniden_tt_byte(const device* dev, std::size_t at) {
-    return dev->driver_area[at];
-}
-
-namespace {
-
-template <typename Field> Field area_get(const device* dev, std::size_t at) {
-    Field value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
-template <typename Field> void area_set(device* dev, std::size_t at, Field value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-} // namespace
-
-WORD uniden_tt_word(const device* dev, std::size_t at) {
-    return area_get<WORD>(dev, at);
-}
-
-void uniden_tt_set_word(device* dev, std::size_t at, WORD value) {
-    area_set(dev, at, value);
-}
-
-DWORD uniden_tt_dword(const device* dev, std::size_t at) {
-    return area_get<DWORD>(dev, at);
-}
-
-void uniden_tt_set_dword(device* dev, std::size_t at, DWORD value) {
-    area_set(dev, at, value);
-}
-
 DWORD uniden_tt_options(const device* dev) {
-    return uniden_tt_dword(dev, UNIDEN_TT_AREA_OPTION_BITS);
+    return driver_area_dword(dev, UNIDEN_TT_AREA_OPTION_BITS);
 }
 
 void uniden_tt_set_options(device* dev, DWORD options) {
-    uniden_tt_set_dword(dev, UNIDEN_TT_AREA_OPTION_BITS, options);
+    driver_area_set_dword(dev, UNIDEN_TT_AREA_OPTION_BITS, options);
 }
 
 BYTE uniden_tt_kind(const device* dev) {
-    return uniden_tt_byte(dev, UNIDEN_TT_AREA_MODEL_KIND);
+    return driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_KIND);
 }
 
 BYTE uniden_tt_current_bank(const device* dev) {
@@ -729,7 +674,7 @@ char* uniden_tt_sent_line(device* dev) {
 }
 
 BYTE uniden_tt_bank_of_memory(const device* dev, DWORD number) {
-    const BYTE per_bank = uniden_tt_byte(dev, UNIDEN_TT_AREA_BANK_SIZE);
+    const BYTE per_bank = driver_area_byte(dev, UNIDEN_TT_AREA_BANK_SIZE);
     if (number == 0 || per_bank == 0) return 9;
     return BYTE((number - 1) / per_bank);
 }
@@ -853,7 +798,7 @@ int uniden_tt_send_char(device* dev, BYTE byte) {
         if (dev->CmdDelay != 0)
             port_tx_put(&slot->snapshot,
                         port_item(PORT_ITEM_PAUSE + (dev->CmdDelay > 255 ? 255 : dev->CmdDelay)));
-        uniden_tt_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 255;
+        driver_area_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY) = 255;
         dev->reply_flag = 0;
         sent[index] = 0;
         dev->transmit_index = 0;
@@ -888,25 +833,15 @@ WORD uniden_tt_open(device* dev) {
     BYTE kind = UNIDEN_TT_KIND_UNKNOWN;
     BYTE bank_size = 30;
     uniden_tt_kind_of_type(dev->Type, &kind, &bank_size);
-    dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
-    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
+    driver_fill_defaults(dev, defaults);
     dev->driver_bytes[0] = '\n';
     dev->driver_bytes[1] = '\r';
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return SCAN_E_NO_PORT;
     // A reopened record starts afresh: nothing of the last connection counts as a reply.
     std::memset(dev->driver_area, 0, UNIDEN_TT_AREA_SIZE);
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_MODEL_KIND) = kind;
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_BANK_SIZE) = bank_size;
+    driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_KIND) = kind;
+    driver_area_byte(dev, UNIDEN_TT_AREA_BANK_SIZE) = bank_size;
     dev->link_control_1 = 0;
     dev->receive_index = 0;
     dev->transmit_index = 0;
@@ -945,8 +880,8 @@ WORD uniden_tt_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         // Nothing may run on a record whose slot is being freed.
         dev->driver_state = UNIDEN_TT_STATE_IDLE;
         device_step_cancel(dev);
-        uniden_tt_release_raw_texts(dev);
-        uniden_tt_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, 0);
+        uniden_raw_texts_release(dev);
+        driver_area_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, 0);
         return SCAN_OK;
     case DRV_EPILOG:
         return start_command(dev, UNIDEN_TT_STATE_IDLE);
@@ -1043,7 +978,7 @@ DWORD uniden_tt_hook_channel(device* dev, scan_engine* engine, scan_vfo_record* 
     const BYTE kind = uniden_tt_kind(dev);
     const bool checks_tone =
         kind != UNIDEN_TT_KIND_BC245 &&
-        (kind != UNIDEN_TT_KIND_BC895 || uniden_tt_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) != 0);
+        (kind != UNIDEN_TT_KIND_BC895 || driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) != 0);
     if (checks_tone && (current.id.value != block->id.value || current.id.system != block->id.system)) {
         uniden_tt_send_tone(dev, block);
         std::memcpy(&current.id, &block->id, sizeof current.id);
@@ -1051,13 +986,13 @@ DWORD uniden_tt_hook_channel(device* dev, scan_engine* engine, scan_vfo_record* 
     }
     std::memcpy(&current, block, sizeof current);
     const DWORD now = engine_tick_now();
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_SAMPLE) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_SAMPLE) = 0;
     dev->squelch_open = 0;
     dev->signal = 0;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
-    uniden_tt_byte(dev, UNIDEN_TT_AREA_POLL_TURN) = 0;
-    uniden_tt_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_TURN) = 0;
+    driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
     std::memset(&dev->current_id, 0, sizeof dev->current_id);
     dev->status_word = 1;
     if (engine != nullptr) engine->next_sample_tick = now + block->lockup;
@@ -1077,17 +1012,17 @@ void fold_signal(scan_engine* engine, BYTE sample, bool fresh) {
 
 void send_poll(device* dev, const char* command, DWORD now) {
     uniden_tt_send_text(dev, command);
-    uniden_tt_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
+    driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
 }
 
 // The idle poll of the sample hooks. `squelch_only` keeps to "SQ" (measurement engines).
 void hook_poll(device* dev, scan_engine* engine, bool squelch_only) {
     if (dev->driver_state != UNIDEN_TT_STATE_IDLE) return;
     const DWORD now = engine_tick_now();
-    DWORD last = uniden_tt_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK);
+    DWORD last = driver_area_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK);
     if (TickBefore(now, last)) {
         last = now;
-        uniden_tt_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
+        driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
     }
     if (awaiting(dev)) {
         if (now - last > poll_reply_overdue_ms) send_poll(dev, "SQ\r", now);
@@ -1101,7 +1036,7 @@ void hook_poll(device* dev, scan_engine* engine, bool squelch_only) {
     }
     if (now - last <= poll_interval_ms) return;
     static const char* const turns[] = {"SQ\r", "WI\r", "SG\r"};
-    BYTE& turn = uniden_tt_byte(dev, UNIDEN_TT_AREA_POLL_TURN);
+    BYTE& turn = driver_area_byte(dev, UNIDEN_TT_AREA_POLL_TURN);
     send_poll(dev, turns[turn % 3], now);
     turn = BYTE((turn + 1) % 3);
 }
@@ -1123,7 +1058,7 @@ bool count_squelch_reply(device* dev) {
 } // namespace
 
 DWORD uniden_tt_hook_measure(device* dev, scan_engine* engine) {
-    BYTE& sample = uniden_tt_byte(dev, UNIDEN_TT_AREA_SAMPLE);
+    BYTE& sample = driver_area_byte(dev, UNIDEN_TT_AREA_SAMPLE);
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {
         if (!count_squelch_reply(dev)) {
             sample = 0;
@@ -1146,7 +1081,7 @@ DWORD uniden_tt_hook_sample(device* dev, scan_engine* engine) {
 }
 
 DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
-    BYTE& sample = uniden_tt_byte(dev, UNIDEN_TT_AREA_SAMPLE);
+    BYTE& sample = driver_area_byte(dev, UNIDEN_TT_AREA_SAMPLE);
     const WORD wanted = dev->ObsReqd;
     if (dev->sample_counter >= wanted) return sample;
     if (has_bits(dev, UNIDEN_TT_REPLY_SQUELCH)) {

@@ -23,6 +23,7 @@
 // the entry on the caller's thread, receive callback and steps on the port thread.
 #pragma once
 
+#include "drivers/aor_uniden/uniden_common.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -227,13 +228,7 @@ inline constexpr DWORD UNIDEN_TT_REPLY_TIMEOUT_MS = 1500;
 inline constexpr DWORD UNIDEN_TT_NETWORK_REPLY_TIMEOUT_MS = 15000;
 inline constexpr DWORD UNIDEN_TT_MEMORY_CLEAR_TIMEOUT_MS = 25000;
 
-// Field accessors (the 16- and 32-bit fields are stored unaligned).
-BYTE& uniden_tt_byte(device* dev, std::size_t at);
-BYTE uniden_tt_byte(const device* dev, std::size_t at);
-WORD uniden_tt_word(const device* dev, std::size_t at);
-void uniden_tt_set_word(device* dev, std::size_t at, WORD value);
-DWORD uniden_tt_dword(const device* dev, std::size_t at);
-void uniden_tt_set_dword(device* dev, std::size_t at, DWORD value);
+// Field accessors (the driver area's own are in uniden_common.h).
 DWORD uniden_tt_options(const device* dev);
 void uniden_tt_set_options(device* dev, DWORD options);
 BYTE uniden_tt_kind(const device* dev);
@@ -320,7 +315,3 @@ void uniden_tt_trunk_watch(device* dev, DWORD value);
 // DRV_RAW_COMMAND while an engine runs the device: the text goes to the engine as op 40.
 // SCAN_OK, SCAN_E_FULL (the text is released), SCAN_E_BAD_ARGUMENT (no text or too long).
 WORD uniden_tt_queue_raw_text(device* dev, scan_engine* engine, const char* text);
-// Releases every queued raw text of the device (close, engine stop).
-void uniden_tt_release_raw_texts(const device* dev);
-// Raw texts held for queued commands (for tests: none may be left behind).
-int uniden_tt_raw_texts_held();

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 
 namespace {
 
@@ -40,10 +39,6 @@ constexpr DWORD send_delay = 100;
 constexpr DWORD skip_delay = 1;
 constexpr DWORD slow_delay = 500;
 constexpr DWORD engine_step_delay = 50;
-
-BYTE& area(device* dev, std::size_t at) {
-    return uniden_tt_byte(dev, at);
-}
 
 DWORD sent(device* dev, const char* text) {
     uniden_tt_send_text(dev, text);
@@ -123,14 +118,14 @@ void tags_from_lcd(device* dev, std::size_t row_1, std::size_t row_2) {
 }
 
 DWORD tags_read(device* dev, scan_engine* engine) {
-    area(dev, UNIDEN_TT_AREA_TAG_READ_DONE) = 255;
+    driver_area_byte(dev, UNIDEN_TT_AREA_TAG_READ_DONE) = 255;
     engine_arm_step_timer(engine);
     return slow_delay;
 }
 
 DWORD average_then(device* dev, scan_engine* engine, BYTE step) {
     uniden_tt_signal_average(dev, engine);
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = step;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = step;
     return slow_delay;
 }
 
@@ -155,7 +150,7 @@ char bank_letter(const device* dev) {
 }
 
 void restart(device* dev) {
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
 }
 
 // The texts a BCT8 shows on a band, service or highway search.
@@ -174,7 +169,7 @@ void bct8_texts(device* dev) {
     } else if (code == 5 || code == 6) {
         static const char* const services[] = {"",   "Police",   "Weather",  "Fire/EMS", "News Media",
                                                "CB", "Aircraft", "Railroad", "Marine",   "Hiway Maint"};
-        const BYTE service = area(dev, UNIDEN_TT_AREA_SV_DIGIT);
+        const BYTE service = driver_area_byte(dev, UNIDEN_TT_AREA_SV_DIGIT);
         set_tag(dev->text_2, service < std::size(services) ? services[service] : "");
         const bool numbered = service == 2 || service == 5 || service == 7 || service == 8;
         std::snprintf(text, sizeof text, "Channel %-3.3s", shown);
@@ -188,48 +183,6 @@ void bct8_texts(device* dev) {
     }
 }
 
-// ---- Raw texts carried by op 40 ------------------------------------------------------------
-// The command's 32-bit value field carries a handle to the text, never the pointer itself.
-
-struct raw_text {
-    const device* owner = nullptr;
-    DWORD handle = 0;
-    std::unique_ptr<char[]> text;
-};
-
-raw_text raw_texts[SCAN_DEFERRED_SLOTS];
-DWORD raw_generation = 0;
-
-DWORD raw_text_store(const device* dev, const char* text, std::size_t length) {
-    for (std::size_t i = 0; i < std::size(raw_texts); ++i) {
-        raw_text& slot = raw_texts[i];
-        if (slot.text) continue;
-        raw_generation = (raw_generation + 1) & 0xFFFFFF;
-        slot.owner = dev;
-        slot.handle = (raw_generation << 8) | DWORD(i + 1);
-        slot.text = std::make_unique<char[]>(length + 1);
-        std::memcpy(slot.text.get(), text, length);
-        slot.text[length] = 0;
-        return slot.handle;
-    }
-    return 0;
-}
-
-raw_text* raw_text_find(DWORD handle) {
-    const DWORD index = (handle & 0xFF) - 1;
-    if (handle == 0 || index >= std::size(raw_texts)) return nullptr;
-    raw_text& slot = raw_texts[index];
-    return slot.text && slot.handle == handle ? &slot : nullptr;
-}
-
-void raw_text_release(DWORD handle) {
-    if (raw_text* slot = raw_text_find(handle)) {
-        slot->text.reset();
-        slot->owner = nullptr;
-        slot->handle = 0;
-    }
-}
-
 // ---- Commands ------------------------------------------------------------------------------
 
 engine_command_block& oldest(scan_engine* engine) {
@@ -239,9 +192,9 @@ engine_command_block& oldest(scan_engine* engine) {
 DWORD command_done(scan_engine* engine, device* dev) {
     engine_command_block finished{};
     engine_deferred_pop(engine, &finished);
-    if (finished.op == 40) raw_text_release(DWORD(finished.value));
-    area(dev, UNIDEN_TT_AREA_COMMAND_STEP) = 0;
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+    if (finished.op == 40) uniden_raw_text_drop(dev, DWORD(finished.value));
+    driver_area_byte(dev, UNIDEN_TT_AREA_COMMAND_STEP) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
     return 0;
 }
 
@@ -334,9 +287,9 @@ const char* bank_select(device* dev, scan_engine* engine, const engine_command_b
     const unsigned bank = command.index;
     const bool in_voice = engine->mode == SCAN_MODE_VOICE_HIT || engine->mode == SCAN_MODE_VOICE_HANG;
     if (uniden_tt_current_bank(dev) != bank || dev->current_vfo.id.value != DWORD(command.id) || !in_voice) {
-        uniden_tt_set_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID, DWORD(command.id));
-        area(dev, UNIDEN_TT_AREA_PENDING_BANK) = BYTE(bank);
-        uniden_tt_set_word(dev, UNIDEN_TT_AREA_PENDING_BANK_BITS, WORD(dev->status_flags & 0x3FF));
+        driver_area_set_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID, DWORD(command.id));
+        driver_area_byte(dev, UNIDEN_TT_AREA_PENDING_BANK) = BYTE(bank);
+        driver_area_set_word(dev, UNIDEN_TT_AREA_PENDING_BANK_BITS, WORD(dev->status_flags & 0x3FF));
         std::snprintf(buffer, capacity, "SB %c\r", char('A' + bank % 26));
         return buffer;
     }
@@ -369,9 +322,8 @@ DWORD passthrough_command(model_set set, scan_engine* engine, device* dev, BYTE&
 
 DWORD raw_command_step(scan_engine* engine, device* dev, BYTE& c) {
     engine_command_block& command = oldest(engine);
-    raw_text* held = raw_text_find(DWORD(command.value));
-    if (held == nullptr) return command_done(engine, dev);
-    const char* text = held->text.get();
+    const char* text = uniden_raw_text(dev, DWORD(command.value));
+    if (text == nullptr) return command_done(engine, dev);
     const std::size_t length = std::strlen(text);
     std::size_t position = std::size_t(DWORD(command.id));
     if (c == 0) {
@@ -395,7 +347,7 @@ DWORD raw_command_step(scan_engine* engine, device* dev, BYTE& c) {
 
 DWORD command_routine(model_set set, scan_engine* engine, device* dev) {
     if (engine == nullptr || oldest(engine).op == 0) return 0;
-    BYTE& c = area(dev, UNIDEN_TT_AREA_COMMAND_STEP);
+    BYTE& c = driver_area_byte(dev, UNIDEN_TT_AREA_COMMAND_STEP);
     const engine_command_block command = oldest(engine);
     const bool kinds47 = set == model_set::kinds47;
     const BYTE step = c;
@@ -861,7 +813,7 @@ DWORD poll_bct8(const poll_context& p) {
             return sent(dev, "WM\r");
         default:
             uniden_tt_signal_average(dev, p.engine);
-            area(dev, UNIDEN_TT_AREA_POLL_STEP) = 4;
+            driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 4;
             return send_delay;
         }
     case SCAN_MODE_FOLLOW:
@@ -901,7 +853,7 @@ DWORD poll_routine(model_set set, device* dev) {
     }
     const BYTE mode = engine->mode;
     if (mode == SCAN_MODE_IDLE || mode > SCAN_MODE_VOICE_HANG) return slow_delay;
-    BYTE& step = area(dev, UNIDEN_TT_AREA_POLL_STEP);
+    BYTE& step = driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP);
     const poll_context p = {dev,
                             engine,
                             step,
@@ -926,14 +878,14 @@ DWORD poll_routine(model_set set, device* dev) {
 // ---- The engine step -------------------------------------------------------------------------
 
 void clear_notes(device* dev) {
-    area(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_NONE;
+    driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_NONE;
     dev->link_control_1 = 0;
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
 }
 
 void clear_replies(device* dev) {
     dev->link_control_1 = 0;
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
 }
 
 bool has_bits(const device* dev, DWORD bits) {
@@ -1035,8 +987,8 @@ bool hold_mode(BYTE mode) {
 }
 
 void release(device* dev) {
-    uniden_tt_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, 0);
-    uniden_tt_release_raw_texts(dev);
+    driver_area_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, 0);
+    uniden_raw_texts_release(dev);
     device_step_cancel(dev);
     dev->driver_state = UNIDEN_TT_STATE_IDLE;
 }
@@ -1046,15 +998,9 @@ void release(device* dev) {
 // ---- Interface -----------------------------------------------------------------------------
 
 scan_engine* uniden_tt_passthrough_engine(const device* dev) {
-    const WORD handle = uniden_tt_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE);
-    if (handle == 0) return nullptr;
-    // A handle outlives its engine: only an engine that still runs this device in pass-through
-    // counts.
-    scan_engine* engine = engine_from_handle(handle);
-    if (engine == nullptr || !(engine->engine_flags & ENGINE_FLAG_PASS_THROUGH_BIT) ||
-        scan_main_device(engine) != dev)
-        return nullptr;
-    return engine;
+    // Only an engine that still runs this device in pass-through counts.
+    scan_engine* engine = uniden_bound_engine(dev, driver_area_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE));
+    return engine != nullptr && (engine->engine_flags & ENGINE_FLAG_PASS_THROUGH_BIT) ? engine : nullptr;
 }
 
 WORD uniden_tt_engine_command(device* dev, scan_engine* engine, engine_command_block* command) {
@@ -1078,8 +1024,8 @@ WORD uniden_tt_engine_command(device* dev, scan_engine* engine, engine_command_b
     case 40:
     case 41:
         if (engine_deferred_push(engine, command) < 0) return SCAN_E_FULL;
-        if (area(dev, UNIDEN_TT_AREA_INTERRUPTED) != 0) {
-            area(dev, UNIDEN_TT_AREA_INTERRUPTED) = 0;
+        if (driver_area_byte(dev, UNIDEN_TT_AREA_INTERRUPTED) != 0) {
+            driver_area_byte(dev, UNIDEN_TT_AREA_INTERRUPTED) = 0;
             dev->driver_state = UNIDEN_TT_STATE_PASS_POLL;
             device_step_cancel(dev);
             uniden_tt_step(nullptr, dev);
@@ -1118,21 +1064,21 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
         return SCAN_OK;
     }
     if (uniden_tt_passthrough_engine(dev) != engine) {
-        uniden_tt_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, engine->engine_handle);
+        driver_area_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, engine->engine_handle);
         scan_step_complete(engine, program_channel(engine, engine->channel_index), SCAN_MODE_NEXT);
-        area(dev, UNIDEN_TT_AREA_HOLD_FLAG) = 0;
+        driver_area_byte(dev, UNIDEN_TT_AREA_HOLD_FLAG) = 0;
         queue_command(dev, engine, BYTE(ECMD_RESUME));
     }
     engine->next_delay = engine_step_delay;
     if (engine->hold != 0) return SCAN_OK;
-    if (dev->driver_state == UNIDEN_TT_STATE_IDLE && area(dev, UNIDEN_TT_AREA_INTERRUPTED) == 0) {
+    if (dev->driver_state == UNIDEN_TT_STATE_IDLE && driver_area_byte(dev, UNIDEN_TT_AREA_INTERRUPTED) == 0) {
         dev->driver_state = UNIDEN_TT_STATE_PASS_START;
         device_step_cancel(dev);
         uniden_tt_step(nullptr, dev);
     }
 
-    BYTE& note = area(dev, UNIDEN_TT_AREA_NOTIFICATION);
-    BYTE& last_code = area(dev, UNIDEN_TT_AREA_LAST_MODE_CODE);
+    BYTE& note = driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION);
+    BYTE& last_code = driver_area_byte(dev, UNIDEN_TT_AREA_LAST_MODE_CODE);
     const BYTE code = uniden_tt_mode_code(dev);
     if (code != last_code && note == UNIDEN_TT_NOTE_NONE) {
         if (code == 2)
@@ -1214,8 +1160,8 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     case SCAN_MODE_VOICE_HIT:
         if (dev->status_word & 0x2) {
             dev->status_word &= WORD(~0x2u);
-            dev->current_id.system =
-                system_of_sub_kind(area(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND), dev->current_id.system);
+            dev->current_id.system = system_of_sub_kind(driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND),
+                                                        dev->current_id.system);
             engine->id_seen_tick = now;
         }
         break;
@@ -1230,7 +1176,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     }
 
     const BYTE hold = hold_mode(m) ? 255 : 0;
-    BYTE& hold_flag = area(dev, UNIDEN_TT_AREA_HOLD_FLAG);
+    BYTE& hold_flag = driver_area_byte(dev, UNIDEN_TT_AREA_HOLD_FLAG);
     const bool was_holding = hold_flag != 0;
     bool changed = hold != hold_flag;
     bool new_hit = false;
@@ -1254,7 +1200,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     }
 
     engine->mode_notice = changed ? SCAN_FLAG_ON : 0;
-    BYTE& tags_done = area(dev, UNIDEN_TT_AREA_TAG_READ_DONE);
+    BYTE& tags_done = driver_area_byte(dev, UNIDEN_TT_AREA_TAG_READ_DONE);
     if (tags_done != 0) {
         engine->mode_notice = SCAN_FLAG_ON;
         tags_done = 0;
@@ -1262,12 +1208,13 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     hold_flag = hold;
 
     if (!changed && m == mode) {
-        const DWORD pending = uniden_tt_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID);
-        if (pending != 0 && uniden_tt_current_bank(dev) == area(dev, UNIDEN_TT_AREA_PENDING_BANK) &&
+        const DWORD pending = driver_area_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID);
+        if (pending != 0 &&
+            uniden_tt_current_bank(dev) == driver_area_byte(dev, UNIDEN_TT_AREA_PENDING_BANK) &&
             trunk_id_mode(dev)) {
             queue_command(dev, engine, 41, 0, std::int32_t(pending),
-                          uniden_tt_word(dev, UNIDEN_TT_AREA_PENDING_BANK_BITS));
-            uniden_tt_set_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID, 0);
+                          driver_area_word(dev, UNIDEN_TT_AREA_PENDING_BANK_BITS));
+            driver_area_set_dword(dev, UNIDEN_TT_AREA_PENDING_BANK_ID, 0);
         }
         return SCAN_OK;
     }
@@ -1400,32 +1347,7 @@ void uniden_tt_trunk_watch(device* dev, DWORD value) {
 }
 
 WORD uniden_tt_queue_raw_text(device* dev, scan_engine* engine, const char* text) {
-    if (text == nullptr) return SCAN_E_BAD_ARGUMENT;
-    const std::size_t length = strnlen(text, UNIDEN_TT_LINE_SIZE);
-    if (length >= UNIDEN_TT_LINE_SIZE) return SCAN_E_BAD_ARGUMENT; // refused whole, never cut
-    const DWORD handle = raw_text_store(dev, text, length);
-    if (handle == 0) return SCAN_E_FULL;
-    engine_command_block command{};
-    command.op = 40;
-    command.value = std::int32_t(handle);
-    const WORD status = uniden_tt_engine_command(dev, engine, &command);
-    // A command that could not be queued never runs: its text is released here.
-    if (status != SCAN_OK) raw_text_release(handle);
-    return status;
-}
-
-void uniden_tt_release_raw_texts(const device* dev) {
-    for (raw_text& slot : raw_texts)
-        if (slot.text && slot.owner == dev) {
-            slot.text.reset();
-            slot.owner = nullptr;
-            slot.handle = 0;
-        }
-}
-
-int uniden_tt_raw_texts_held() {
-    int held = 0;
-    for (const raw_text& slot : raw_texts)
-        if (slot.text) ++held;
-    return held;
+    // The sent line bounds a text, as it bounds one sent straight to the scanner.
+    return uniden_queue_raw_text(dev, engine, text, {UNIDEN_TT_LINE_SIZE, UNIDEN_TT_LINE_SIZE},
+                                 uniden_tt_engine_command);
 }

@@ -53,10 +53,6 @@ struct reply {
     }
 };
 
-BYTE& area(device* dev, std::size_t at) {
-    return uniden_tt_byte(dev, at);
-}
-
 void set_bits(device* dev, DWORD bits) {
     dev->link_control_1 |= bits;
 }
@@ -131,7 +127,7 @@ std::size_t tone_field(device* dev, const reply& line, std::size_t from) {
 // Compares each of `count` characters with the stored channel digits (a change marks the bank
 // or channel as changed) and stores it; `as_zero` characters count spaces as '0'.
 void store_channel_digits(device* dev, const char* digits, std::size_t count, std::size_t as_zero) {
-    char* stored = reinterpret_cast<char*>(&area(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
+    char* stored = reinterpret_cast<char*>(&driver_area_byte(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
     for (std::size_t i = 0; i < count; ++i) {
         char c = digits[i];
         if (i < as_zero && c == ' ') c = '0';
@@ -167,7 +163,7 @@ DWORD letter_list(const reply& line, std::size_t from, int letters) {
 
 ack squelch(device* dev, bool open) {
     scan_engine* engine = uniden_tt_passthrough_engine(dev);
-    BYTE& note = area(dev, UNIDEN_TT_AREA_NOTIFICATION);
+    BYTE& note = driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION);
     if (open && engine != nullptr &&
         (engine->mode == SCAN_MODE_VOICE_HIT || engine->mode == SCAN_MODE_VOICE_HANG ||
          note == UNIDEN_TT_NOTE_ID_STARTED)) {
@@ -178,9 +174,9 @@ ack squelch(device* dev, bool open) {
     const bool id_active = (uniden_tt_options(dev) & UNIDEN_TT_OPTION_ID_ACTIVE) != 0;
     const bool changed = open ? dev->squelch_open == 0 : dev->squelch_open != 0;
     if (changed) {
-        area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+        driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
         if (open) {
-            area(dev, UNIDEN_TT_AREA_AR) = 0;
+            driver_area_byte(dev, UNIDEN_TT_AREA_AR) = 0;
             if (!id_active) {
                 std::memset(&dev->current_id, 0, sizeof dev->current_id);
                 dev->link_control_1 = UNIDEN_TT_REPLY_NEW_TRANSMISSION;
@@ -260,7 +256,7 @@ void id_started(device* dev, const reply& line) {
     set_bits(dev, UNIDEN_TT_REPLY_SQUELCH | UNIDEN_TT_REPLY_NEW_TRANSMISSION);
     set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, true);
     if (scan_engine* engine = uniden_tt_passthrough_engine(dev)) {
-        area(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_STARTED;
+        driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_STARTED;
         engine_arm_step_timer(engine);
     }
     dev->status_word |= 0x2;
@@ -274,12 +270,12 @@ ack talkgroup_status(device* dev, const reply& line) {
     } else if (line.starts("ID E")) {
         set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, false);
         if (scan_engine* engine = uniden_tt_passthrough_engine(dev)) {
-            area(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_ENDED;
+            driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_ENDED;
             engine_arm_step_timer(engine);
         }
     }
     std::memcpy(&dev->current_id, &vfo.id, sizeof dev->current_id);
-    area(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
+    driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
     set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_TALKGROUP);
     return ack::no;
 }
@@ -289,7 +285,7 @@ bool talkgroup(device* dev, const reply& line) {
     scan_id_record& id = dev->current_vfo.id;
     store_bank(dev, line.at(3) - 'A');
     const int column = line.at(6) == '0' ? 9 : line.at(6) - '1';
-    area(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(5) - 'A') * 10 + column);
+    driver_area_byte(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(5) - 'A') * 10 + column);
     id.part1 = BYTE(line.at(8) - '0');
     if (line.at(11) == '-') {
         id.part2 = BYTE(line.number(9, 2));
@@ -333,13 +329,13 @@ constexpr model_name model_names[] = {
 void model(device* dev, const reply& line) {
     const std::size_t at = line.skip_blanks(2);
     const reply name{line.text + at, line.length - at};
-    area(dev, UNIDEN_TT_AREA_MODEL_KIND) = UNIDEN_TT_KIND_UNKNOWN;
-    area(dev, UNIDEN_TT_AREA_BANK_SIZE) = 30;
+    driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_KIND) = UNIDEN_TT_KIND_UNKNOWN;
+    driver_area_byte(dev, UNIDEN_TT_AREA_BANK_SIZE) = 30;
     for (const model_name& known : model_names)
         if (name.starts(known.name)) {
-            area(dev, UNIDEN_TT_AREA_MODEL_KIND) = known.kind;
-            area(dev, UNIDEN_TT_AREA_BANK_SIZE) = known.bank_size;
-            if (known.u_model) area(dev, UNIDEN_TT_AREA_U_MODEL) = 1;
+            driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_KIND) = known.kind;
+            driver_area_byte(dev, UNIDEN_TT_AREA_BANK_SIZE) = known.bank_size;
+            if (known.u_model) driver_area_byte(dev, UNIDEN_TT_AREA_U_MODEL) = 1;
         }
 }
 
@@ -374,13 +370,13 @@ void trunk_system_reply(device* dev, const reply& line) {
         while (rest.at(after) != 0 && rest.at(after) != ' ')
             ++after; // the rest of the word ("LTR")
         const char state = rest.at(rest.skip_blanks(after));
-        area(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = sub_kind;
+        driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = sub_kind;
         dev->current_vfo.id.system = known.system;
         if (state == 'N') {
             set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, true);
         } else if (state == 'F') {
             set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, false);
-            area(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = 0;
+            driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = 0;
             dev->current_vfo.id.system = 0;
         }
         break;
@@ -498,7 +494,7 @@ bool signal_reply(device* dev, const reply& line) {
 
 bool window_reply(device* dev, const reply& line) {
     if (!line.reaches(14)) return false;
-    area(dev, UNIDEN_TT_AREA_W_LEVEL) = BYTE(line.number(2, 3));
+    driver_area_byte(dev, UNIDEN_TT_AREA_W_LEVEL) = BYTE(line.number(2, 3));
     dev->current_vfo.frequency = frequency_at(line, 7);
     set_bits(dev, UNIDEN_TT_REPLY_FREQUENCY | UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_WINDOW);
     return true;
@@ -534,7 +530,8 @@ bool lcd_row(device* dev, const reply& line) {
     set_bits(dev, UNIDEN_TT_REPLY_ANY);
     if (n == 1 && uniden_tt_passthrough_engine(dev) == nullptr && uniden_tt_mode_code(dev) < 3) {
         store_channel_digits(dev, row + 10, 4, 3);
-        const char* stored = reinterpret_cast<const char*>(&area(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
+        const char* stored =
+            reinterpret_cast<const char*>(&driver_area_byte(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
         if (all_digits(stored, 4)) store_memory(dev, digits_value(stored, 4));
     }
     return true;
@@ -557,11 +554,11 @@ void tag_reply(device* dev, const reply& line) {
         if (which == 'B') field = dev->text_3;
         if (which == 'I') {
             const int column = line.at(8) == '0' ? 9 : line.at(8) - '1';
-            area(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(7) - 'A') * 10 + column);
+            driver_area_byte(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(7) - 'A') * 10 + column);
             field = dev->text_1;
             from = 10;
         } else if (which == 'L') {
-            area(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(7) - 'A') * 10);
+            driver_area_byte(dev, UNIDEN_TT_AREA_ID_SUB_INDEX) = BYTE((line.at(7) - 'A') * 10);
             field = dev->text_2;
             from = 9;
         }
@@ -575,7 +572,7 @@ void tag_reply(device* dev, const reply& line) {
 }
 
 void trunk_p_reply(device* dev, const reply& line) {
-    if (line.at(2) == 'F') area(dev, UNIDEN_TT_AREA_TRUNK_P) = 0;
+    if (line.at(2) == 'F') driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_P) = 0;
     // A state letter may stand right after "TC"; the bank letter comes after a blank.
     std::size_t at = line.skip_blanks(line.at(2) == ' ' ? 2 : 3);
     const char bank = line.at(at);
@@ -583,7 +580,7 @@ void trunk_p_reply(device* dev, const reply& line) {
         bank_letter(dev, line.at(at++));
     at = line.skip_blanks(at);
     if (line.at(at) == 'P' && line.digit(at + 1))
-        area(dev, UNIDEN_TT_AREA_TRUNK_P) = BYTE(line.at(at + 1) - '0');
+        driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_P) = BYTE(line.at(at + 1) - '0');
     set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_BANK | UNIDEN_TT_REPLY_TC);
 }
 
@@ -672,13 +669,13 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         if (line.starts(known.name)) {
             const char* found = std::strchr(known.letters, line.at(2));
             if (found != nullptr && line.at(2) != 0)
-                area(dev, known.field) = known.values[found - known.letters];
+                driver_area_byte(dev, known.field) = known.values[found - known.letters];
             set_bits(dev, UNIDEN_TT_REPLY_ANY);
             return true;
         }
     if (line.starts("AR")) {
         if (line.at(2) == 'F' || line.at(2) == 'N')
-            area(dev, UNIDEN_TT_AREA_AR) = line.at(2) == 'N' ? 255 : 0;
+            driver_area_byte(dev, UNIDEN_TT_AREA_AR) = line.at(2) == 'N' ? 255 : 0;
         set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_AR);
         return true;
     }
@@ -688,16 +685,16 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         return true;
     }
     if (line.starts("BAR ")) {
-        DWORD flags = uniden_tt_dword(dev, UNIDEN_TT_AREA_BAR_FLAGS);
+        DWORD flags = driver_area_dword(dev, UNIDEN_TT_AREA_BAR_FLAGS);
         for (std::size_t i = 0; i < 29 && line.reaches(4 + i); ++i)
             flags = line.at(4 + i) == '-' ? flags & ~(DWORD(1) << i) : flags | DWORD(1) << i;
-        uniden_tt_set_dword(dev, UNIDEN_TT_AREA_BAR_FLAGS, flags);
+        driver_area_set_dword(dev, UNIDEN_TT_AREA_BAR_FLAGS, flags);
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
     if (line.starts("BAT ")) {
         if (!line.reaches(6)) return false;
-        area(dev, UNIDEN_TT_AREA_BAT_NUMBER) = BYTE(line.number(4, 3));
+        driver_area_byte(dev, UNIDEN_TT_AREA_BAT_NUMBER) = BYTE(line.number(4, 3));
         set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_BAT);
         return true;
     }
@@ -714,7 +711,8 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         if (uniden_tt_kind(dev) != UNIDEN_TT_KIND_BCT8) {
             if (!line.reaches(7)) return false;
             store_channel_digits(dev, line.text + 5, 3, 3);
-            const char* stored = reinterpret_cast<const char*>(&area(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
+            const char* stored =
+                reinterpret_cast<const char*>(&driver_area_byte(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
             if (all_digits(stored, 3)) store_memory(dev, digits_value(stored, 3));
         }
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
@@ -724,7 +722,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         line.at(5) == 'F')
         return channel_reply(dev, line);
     if (line.starts("CB")) {
-        uniden_tt_set_word(dev, UNIDEN_TT_AREA_CB_LIST, WORD(letter_list(line, 2, 10)));
+        driver_area_set_word(dev, UNIDEN_TT_AREA_CB_LIST, WORD(letter_list(line, 2, 10)));
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
@@ -752,7 +750,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         const std::size_t field = c0 == 'C'   ? UNIDEN_TT_AREA_CT
                                   : c0 == 'L' ? UNIDEN_TT_AREA_LT
                                               : UNIDEN_TT_AREA_MU;
-        if (!(c0 == 'M' && line.at(2) == ' ')) area(dev, field) = BYTE(line.at(2));
+        if (!(c0 == 'M' && line.at(2) == ' ')) driver_area_byte(dev, field) = BYTE(line.at(2));
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
@@ -763,7 +761,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("DS")) {
         if (line.at(2) == 'F' || line.at(2) == 'N')
-            area(dev, UNIDEN_TT_AREA_DS) = line.at(2) == 'N' ? 255 : 0;
+            driver_area_byte(dev, UNIDEN_TT_AREA_DS) = line.at(2) == 'N' ? 255 : 0;
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
@@ -782,12 +780,12 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         return true;
     }
     if (line.starts("HA+") || line.starts("HA-")) {
-        area(dev, UNIDEN_TT_AREA_HA_FLAG) = line.at(2) == '+' ? 255 : 0;
+        driver_area_byte(dev, UNIDEN_TT_AREA_HA_FLAG) = line.at(2) == '+' ? 255 : 0;
         *answer = ack::no;
         return true;
     }
     if (line.starts("HP ALERT")) {
-        area(dev, UNIDEN_TT_AREA_HP_ALERT) = 255;
+        driver_area_byte(dev, UNIDEN_TT_AREA_HP_ALERT) = 255;
         *answer = ack::no;
         return true;
     }
@@ -804,7 +802,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("IS")) {
         const WORD list = WORD(letter_list(line, 2, 10));
-        uniden_tt_set_word(dev, UNIDEN_TT_AREA_ID_SCAN_LIST, list);
+        driver_area_set_word(dev, UNIDEN_TT_AREA_ID_SCAN_LIST, list);
         uniden_tt_take_id_list(dev, list);
         set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_ID_LISTS);
         return true;
@@ -827,7 +825,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
             vfo.high_limit = frequency_at(line, 2);
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         if (line.at(10) == ' ' && line.at(11) >= 'A') {
-            area(dev, UNIDEN_TT_AREA_LIMIT_BAND) = BYTE(line.at(11) - 'A');
+            driver_area_byte(dev, UNIDEN_TT_AREA_LIMIT_BAND) = BYTE(line.at(11) - 'A');
             set_bits(dev, UNIDEN_TT_REPLY_LIMIT_BAND);
         }
         return true;
@@ -923,7 +921,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         return true;
     }
     if (line.starts("SV")) {
-        area(dev, UNIDEN_TT_AREA_SV_DIGIT) = BYTE(line.at(2) - '0');
+        driver_area_byte(dev, UNIDEN_TT_AREA_SV_DIGIT) = BYTE(line.at(2) - '0');
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
@@ -947,12 +945,12 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     if (line.starts("TG")) return talkgroup(dev, line);
     if (line.starts("US")) {
         if (!line.reaches(3)) return false;
-        area(dev, UNIDEN_TT_AREA_US_NUMBER) = BYTE(line.number(2, 2));
+        driver_area_byte(dev, UNIDEN_TT_AREA_US_NUMBER) = BYTE(line.number(2, 2));
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
     if (line.starts("VR")) {
-        area(dev, UNIDEN_TT_AREA_MODEL_ASKED) = 255;
+        driver_area_byte(dev, UNIDEN_TT_AREA_MODEL_ASKED) = 255;
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
     }
@@ -960,7 +958,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
 }
 
 void acknowledge(device* dev) {
-    BYTE& awaited = area(dev, UNIDEN_TT_AREA_AWAITING_REPLY);
+    BYTE& awaited = driver_area_byte(dev, UNIDEN_TT_AREA_AWAITING_REPLY);
     if (awaited != 0) dev->reply_flag = 255;
     awaited = 0;
     device_step_cancel(dev);
@@ -997,16 +995,10 @@ void uniden_tt_receive(void* user_data, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = uniden_tt_reply_line(dev);
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            dev->receive_index = 0;
-            continue;
-        }
+    BYTE byte = 0;
+    while (uniden_next_byte(dev, slot, &byte)) {
         WORD index = dev->receive_index;
         if (index > max_line) index = 0;
-        const BYTE byte = BYTE(item);
         line[index] = char(byte);
         if (byte == '\r') {
             if (index != 0) {

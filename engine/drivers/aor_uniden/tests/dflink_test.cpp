@@ -1,4 +1,5 @@
 #include "drivers/aor_uniden/dflink.h"
+#include "drivers/aor_uniden/uniden_common.h"
 
 #include "core/device_queues.h"
 #include "core/port_layer.h"
@@ -196,7 +197,7 @@ protected:
         return Op(DRV_SECOND_MODE_BASE + mode, &engine_.current);
     }
 
-    DWORD Area32(std::size_t at) const { return dflink_area_dword(&dev_, at); }
+    DWORD Area32(std::size_t at) const { return driver_area_dword(&dev_, at); }
 
     port_slot* slot_ = nullptr;
     device dev_;

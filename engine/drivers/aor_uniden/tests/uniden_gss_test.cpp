@@ -1,35 +1,24 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 
+#include "core/device_queues.h"
+#include "core/engine_table.h"
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/nmea.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr BYTE kBcd996t = 104;
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    return vfo;
-}
 
 // ---- Tables and formats ----------------------------------------------------------------------
 
@@ -158,43 +147,18 @@ TEST(UnidenGssTables, KeySequencesPerModel) {
 
 // ---- A device on a port slot whose rings the test plays ----------------------------------------
 
-class GssDevice : public VirtualClockTest {
+class GssDevice : public DriverRingTest {
 protected:
     void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
+        DriverRingTest::SetUp();
         dev_.Type = kBcd996t;
-        dev_.port_slot = port_slot_handle(slot_);
     }
     void TearDown() override {
         Op(DRV_CLOSE);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
+        DriverRingTest::TearDown();
     }
 
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Every data byte queued for the scanner since the last call; pauses are left out.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
+    // Replies longer than the receive ring are handed over a ringful at a time.
     void Reply(const std::string& bytes, WORD extra_bits = 0) {
         port_snapshot& ring = slot_->snapshot;
         for (char c : bytes) {
@@ -243,11 +207,8 @@ protected:
     // Parses one line as if it arrived.
     void Line(const std::string& line) { Reply(line + "\r"); }
 
-    BYTE Area(std::size_t at) { return uniden_gss_byte(&dev_, at); }
-    DWORD Area32(std::size_t at) { return uniden_gss_dword(&dev_, at); }
-
-    port_slot* slot_ = nullptr;
-    device dev_;
+    BYTE Area(std::size_t at) { return driver_area_byte(&dev_, at); }
+    DWORD Area32(std::size_t at) { return driver_area_dword(&dev_, at); }
 };
 
 // ---- Open and identification -------------------------------------------------------------------
@@ -502,9 +463,9 @@ TEST_F(GssDevice, StatusDisplayLinesGlyphsAndScanLists) {
 TEST_F(GssDevice, SearchGroupsAndQuickSearchLockouts) {
     Open();
     Line("CSG,0101010101");
-    EXPECT_EQ(uniden_gss_word(&dev_, GSS_AREA_CSG_WORD), 0x155);
+    EXPECT_EQ(driver_area_word(&dev_, GSS_AREA_CSG_WORD), 0x155);
     Line("CSG,OK");
-    EXPECT_EQ(uniden_gss_word(&dev_, GSS_AREA_CSG_WORD), 0x155) << "an acknowledgement is no list";
+    EXPECT_EQ(driver_area_word(&dev_, GSS_AREA_CSG_WORD), 0x155) << "an acknowledgement is no list";
     Line("QSL,1200000000,0000000001,0000000000,0000000000,0000000000,0000000000,0000000000,0000000000,"
          "0000000000,0000000000");
     const WORD* first = uniden_gss_qsl_table(&dev_, 0);
@@ -613,9 +574,9 @@ TEST_F(GssDevice, TheSweepTakesTwoReadingsAPointAndEndsAtTheHighLimit) {
     sweep.step = 12500;
     sweep.dwell = 1;
     sweep.hang = 10; // raised to 40
-    uniden_gss_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP - 1);
+    driver_area_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP - 1);
     EXPECT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_E_NOT_SUPPORTED) << "older firmware";
-    uniden_gss_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP);
+    driver_area_set_dword(&dev_, GSS_AREA_FIRMWARE, GSS_FIRMWARE_SWEEP);
 
     ASSERT_EQ(Op(DRV_SPECTRUM, &sweep), SCAN_OK);
     EXPECT_EQ(Sent(), "SQL,3\r");
@@ -680,7 +641,7 @@ TEST_F(GssDevice, ExtendedDataChecksTheCallersCountAndLength) {
     ASSERT_EQ(count, 2u);
     std::strcpy(systems[1].name, "Airport");
     dev_.status_flags |= GSS_STATUS_LIST_READ;
-    uniden_gss_set_word(&dev_, GSS_AREA_CSG_WORD, 0x21);
+    driver_area_set_word(&dev_, GSS_AREA_CSG_WORD, 0x21);
 
     gss_system_entry copy[2] = {};
     gss_ext_data_block block{};
@@ -696,6 +657,154 @@ TEST_F(GssDevice, ExtendedDataChecksTheCallersCountAndLength) {
     EXPECT_EQ(Op(DRV_EXT_DATA, &block), SCAN_OK);
     EXPECT_EQ(block.count_echo, 2u);
     EXPECT_STREQ(copy[1].name, "Airport");
+}
+
+// ---- Scan-mode hooks -----------------------------------------------------------------------------
+// The scan core calls them through the entry; a pass-through engine never does, so they are
+// driven here directly. The device sits in an attached slot so that an engine can name it.
+
+class GssHooks : public DriverRingTest {
+protected:
+    void SetUp() override {
+        DriverRingTest::SetUp();
+        clock_.Advance(10000);
+        previous_step_ = engine_set_step_proc([](scan_engine*, DWORD, int) -> DWORD { return 50; });
+        record_slot_ = std::make_unique<device_slot>();
+        std::memset(record_slot_.get(), 0, sizeof(device_slot));
+        device& dev = Dev();
+        dev.device_number = 1;
+        dev.Type = kBcd996t;
+        dev.ObsReqd = 2;
+        ASSERT_EQ(device_queues_attach(0, record_slot_.get(), false, false), SCAN_OK);
+        dev.port_slot = port_slot_handle(slot_);
+        std::memset(&bare_, 0, sizeof bare_);
+    }
+
+    void TearDown() override {
+        engine_free_all();
+        engine_set_step_proc(previous_step_);
+        uniden_gss_release(&Dev());
+        device_queues_detach(0);
+        DriverRingTest::TearDown();
+    }
+
+    device& Dev() { return record_slot_->record; }
+
+    // An engine in the table whose main device is this one, bound as its pass-through engine.
+    scan_engine* PassThroughEngine() {
+        const WORD handle = engine_alloc(8);
+        EXPECT_FALSE(handle == 0 || scan_status_is_error(handle));
+        scan_engine record{};
+        record.main_handle = 1;
+        EXPECT_EQ(engine_setup(handle, &record), SCAN_OK);
+        driver_area_byte(&Dev(), GSS_AREA_ENGINE) = BYTE(handle);
+        scan_engine* engine = engine_from_handle(handle);
+        EXPECT_EQ(uniden_gss_engine(&Dev()), engine);
+        return engine;
+    }
+
+    WORD Hook(BYTE mode, scan_engine* engine) {
+        return uniden_gss_driver_proc(DRV_SCAN_MODE_BASE + mode, &Dev(), engine, nullptr);
+    }
+
+    // A reception reply as the parser leaves it: flag bits, squelch and signal.
+    void Reception(bool squelch_open, BYTE signal, bool new_signal) {
+        Dev().link_control_1 |= GSS_FLAG_RECEPTION | (new_signal ? DWORD(GSS_FLAG_NEW_SIGNAL) : 0u);
+        Dev().squelch_open = squelch_open ? 255 : 0;
+        Dev().signal = signal;
+    }
+
+    std::unique_ptr<device_slot> record_slot_;
+    scan_engine bare_;
+    engine_step_proc previous_step_ = nullptr;
+};
+
+TEST_F(GssHooks, TheSignalHookFollowsReceptionForItsPassThroughEngineOnly) {
+    // Any other engine gets the kept value and changes nothing.
+    driver_area_byte(&Dev(), GSS_AREA_KEPT_SIGNAL) = 77;
+    Reception(true, 120, true);
+    EXPECT_EQ(Hook(SCAN_MODE_HIT, &bare_), 77);
+    EXPECT_EQ(Dev().link_control_1 & (GSS_FLAG_RECEPTION | GSS_FLAG_NEW_SIGNAL),
+              DWORD(GSS_FLAG_RECEPTION | GSS_FLAG_NEW_SIGNAL));
+    EXPECT_EQ(Sent(), "");
+
+    scan_engine* engine = PassThroughEngine();
+    ASSERT_NE(engine, nullptr);
+    Dev().driver_state = GSS_STATE_POLL; // no probes: those are the idle machine's
+    struct Case {
+        bool squelch_open;
+        BYTE signal;
+        bool new_signal;
+        WORD answer;
+        DWORD avg, obs;
+    } cases[] = {
+        {true, 120, true, 120, 120, 1}, // the first reading starts the average
+        {true, 0, true, 1, 90, 2},      // an open squelch reads at least 1
+        {true, 200, false, 1, 90, 2},   // no new reading: the kept value stands
+        {false, 200, true, 0, 90, 2},   // squelch closed: 0, and the reading is not taken
+        {false, 50, false, 0, 90, 2},
+    };
+    WORD samples = 0;
+    WORD open_samples = 0;
+    for (const Case& c : cases) {
+        Reception(c.squelch_open, c.signal, c.new_signal);
+        EXPECT_EQ(Hook(SCAN_MODE_HIT, engine), c.answer) << int(c.signal);
+        EXPECT_EQ(value_of(engine->avg_signal), c.avg) << int(c.signal);
+        EXPECT_EQ(value_of(engine->signal_obs), c.obs) << int(c.signal);
+        EXPECT_EQ(Dev().link_control_1 & GSS_FLAG_RECEPTION, 0u);
+        ++samples;
+        open_samples += c.squelch_open;
+        EXPECT_EQ(value_of(Dev().sample_counter), samples);
+        EXPECT_EQ(value_of(Dev().squelch_sample_counter), open_samples);
+    }
+
+    // The counting hook of the dwell modes: 1 while too few samples are in, then 0. Idle, the
+    // machine asks for the squelch while it needs samples.
+    Dev().driver_state = GSS_STATE_IDLE;
+    Dev().sample_counter = 0;
+    engine->mode = SCAN_MODE_DWELL;
+    Reception(true, 100, false);
+    EXPECT_EQ(Hook(SCAN_MODE_DWELL, engine), 1);
+    EXPECT_EQ(Sent(), "SQ\r");
+    driver_area_byte(&Dev(), GSS_AREA_REPLY_PENDING) = 0;
+    Reception(true, 100, false);
+    EXPECT_EQ(Hook(SCAN_MODE_DWELL, engine), 0);
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(GssHooks, TheTrunkHookOfAMeasuringEngineAveragesUntilEnoughSamplesAreIn) {
+    bare_.kind = ENGINE_KIND_MEAS;
+    bare_.mode = SCAN_MODE_HIT;
+    Dev().driver_state = GSS_STATE_POLL;
+    struct Case {
+        bool squelch_open;
+        BYTE signal;
+        WORD answer;
+        DWORD avg, obs;
+    } cases[] = {
+        {true, 100, 0, 100, 1},   // one sample of two: nothing to report yet
+        {true, 140, 140, 110, 2}, // (3 x 100 + 140) / 4; with the second sample in, it reports
+        {true, 0, 1, 82, 3},      // an open squelch reads at least 1
+        {false, 90, 0, 0, 2},     // squelch closed: the statistics start again, filled
+        {true, 60, 60, 15, 3},    // after a reset the reading reports at once, averaged from 0
+    };
+    for (const Case& c : cases) {
+        Reception(c.squelch_open, c.signal, false);
+        EXPECT_EQ(Hook(SCAN_MODE_HIT, &bare_), c.answer) << int(c.signal);
+        EXPECT_EQ(value_of(bare_.avg_signal), c.avg) << int(c.signal);
+        EXPECT_EQ(value_of(bare_.signal_obs), c.obs) << int(c.signal);
+    }
+    EXPECT_EQ(value_of(bare_.signal_sum), 60u) << "zeroed by the closed squelch";
+    EXPECT_EQ(Sent(), "");
+
+    // Idle, it asks for the squelch while samples are missing, and nothing without a reply.
+    Dev().driver_state = GSS_STATE_IDLE;
+    Dev().sample_counter = 0;
+    EXPECT_EQ(Hook(SCAN_MODE_HIT, &bare_), 0);
+    EXPECT_EQ(Sent(), "SQ\r");
+    EXPECT_EQ(Hook(SCAN_MODE_HIT, &bare_), 0);
+    EXPECT_EQ(Sent(), "") << "a reply is pending";
+    EXPECT_EQ(uniden_gss_trunk_signal_hook(&Dev(), nullptr), 0) << "no engine: nothing";
 }
 
 } // namespace

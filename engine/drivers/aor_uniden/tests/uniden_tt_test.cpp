@@ -885,7 +885,7 @@ TEST_F(UnidenTtPassThrough, AFollowRequestTunesTheScanner) {
 
 TEST_F(UnidenTtPassThrough, ARawTextGoesOutALineAtATimeAndIsReleased) {
     ASSERT_EQ(uniden_tt_queue_raw_text(dev_.get(), engine_.get(), "TA C 005\rTA C 006\r"), SCAN_OK);
-    EXPECT_EQ(uniden_tt_raw_texts_held(), 1);
+    EXPECT_EQ(uniden_raw_texts_held(), 1);
     EXPECT_EQ(value_of(engine_->deferred[0].op), 40);
     EXPECT_LT(DWORD(value_of(engine_->deferred[0].value)) & 0xFF, 101u) << "a handle, not an address";
     EXPECT_EQ(uniden_tt_command_kinds47(engine_.get(), dev_.get()), 500u);
@@ -895,7 +895,7 @@ TEST_F(UnidenTtPassThrough, ARawTextGoesOutALineAtATimeAndIsReleased) {
     EXPECT_EQ(Sent(), "TA C 006\r");
     EXPECT_EQ(uniden_tt_command_kinds47(engine_.get(), dev_.get()), 0u);
     EXPECT_EQ(value_of(engine_->deferred[0].op), 0);
-    EXPECT_EQ(uniden_tt_raw_texts_held(), 0);
+    EXPECT_EQ(uniden_raw_texts_held(), 0);
 
     // A full table refuses the text and keeps nothing of it.
     engine_command_block filler{};
@@ -903,7 +903,7 @@ TEST_F(UnidenTtPassThrough, ARawTextGoesOutALineAtATimeAndIsReleased) {
     while (engine_deferred_push(engine_.get(), &filler) >= 0) {
     }
     EXPECT_EQ(uniden_tt_queue_raw_text(dev_.get(), engine_.get(), "MD\r"), SCAN_E_FULL);
-    EXPECT_EQ(uniden_tt_raw_texts_held(), 0);
+    EXPECT_EQ(uniden_raw_texts_held(), 0);
     const std::string too_long(UNIDEN_TT_LINE_SIZE, 'A');
     EXPECT_EQ(uniden_tt_queue_raw_text(dev_.get(), engine_.get(), too_long.c_str()), SCAN_E_BAD_ARGUMENT);
 }
