@@ -261,12 +261,12 @@ void CVeltrimApp::SetupDatabaseFormats() {
     }
 }
 
-std::unique_ptr<CFont> CVeltrimApp::MakeFont(const AppFontSpec& spec) {
+std::unique_ptr<CFont> CVeltrimApp::MakeFont(const AppFontSpec& wanted) {
     auto font = std::make_unique<CFont>();
     QFont qfont = QGuiApplication::font();
-    if (!spec.face.empty()) qfont.setFamily(QString::fromStdString(spec.face));
-    if (spec.pointSize > 0) qfont.setPointSize(spec.pointSize);
-    qfont.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    if (!wanted.face.empty()) qfont.setFamily(QString::fromStdString(wanted.face));
+    if (wanted.pointSize > 0) qfont.setPointSize(wanted.pointSize);
+    qfont.setWeight(wanted.weight >= 700 ? QFont::Bold : QFont::Normal);
     font->SetQFont(qfont);
     return font;
 }

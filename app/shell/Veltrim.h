@@ -88,7 +88,7 @@ public:
 
     // ---- Services for the windows that the core library offers to a Windows program ----
     // A font made from the core library's description of it.
-    static std::unique_ptr<CFont> MakeFont(const AppFontSpec& spec);
+    static std::unique_ptr<CFont> MakeFont(const AppFontSpec& wanted);
     // Shows the splash picture `bitmapId` with the product's name and version for `seconds`
     // (or until clicked); null when there is no picture or no screen.
     QSplashScreen* SplashScreen(int seconds, UINT bitmapId);
