@@ -95,11 +95,13 @@ bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
                              [&] { return commands_.size() >= count; });
 }
 
-bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms) {
+bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms,
+                                   int times) {
     std::unique_lock hold(mutex_);
     return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
+        int seen = 0;
         for (std::size_t i = from; i < commands_.size(); ++i)
-            if (commands_[i] == command) return true;
+            if (commands_[i] == command && ++seen >= times) return true;
         return false;
     });
 }

@@ -69,8 +69,9 @@ public:
     std::vector<std::string> Commands();
     // Waits until at least `count` commands have arrived; false on time-out.
     bool WaitForCommands(std::size_t count, DWORD timeout_ms);
-    // Waits until `command` arrives as the command numbered `from` or later; false on time-out.
-    bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms);
+    // Waits until `command` has arrived `times` times as the command numbered `from` or later;
+    // false on time-out.
+    bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms, int times = 1);
     // Every frequency the VFO has been tuned to, in order.
     std::vector<std::uint32_t> Tunes();
 
