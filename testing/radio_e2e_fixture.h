@@ -28,6 +28,7 @@
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
+#include "testing/packed_value.h"
 #include "testing/radio_emulator.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -43,11 +44,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
 
 // The system clock, moved forward by whatever the test skips.
 class SkippingClock : public ClockSource {

@@ -1,10 +1,7 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 
-#include "core/port_layer.h"
-#include "core/port_slot.h"
-#include "core/timer_queue.h"
 #include "drivers/aor_uniden/nmea.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +12,7 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr BYTE kBcd996t = 104;
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    return vfo;
-}
 
 // ---- Tables and formats ----------------------------------------------------------------------
 
@@ -158,56 +141,9 @@ TEST(UnidenGssTables, KeySequencesPerModel) {
 
 // ---- A device on a port slot whose rings the test plays ----------------------------------------
 
-class GssDevice : public VirtualClockTest {
+class GssDevice : public DriverRingTest {
 protected:
-    void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
-        dev_.Type = kBcd996t;
-        dev_.port_slot = port_slot_handle(slot_);
-    }
-    void TearDown() override {
-        Op(DRV_CLOSE);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
-    }
-
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Every data byte queued for the scanner since the last call; pauses are left out.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-            if (ring.rx_count == ring.rx_size)
-                while (ring.rx_count > 0)
-                    slot_->byte_callback(slot_->user_data, &dev_);
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
-    }
+    GssDevice() : DriverRingTest(kBcd996t, uniden_gss_driver_proc) {}
 
     // Sends `command` (expected) and answers it.
     void Expect(const std::string& command, const std::string& answer) {
@@ -215,10 +151,6 @@ protected:
         ASSERT_EQ(Sent(), command);
         Reply(answer);
         Run(1);
-    }
-
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return uniden_gss_driver_proc(op, &dev_, engine, pointer);
     }
 
     // Opens the device and answers its identification.
@@ -245,9 +177,6 @@ protected:
 
     BYTE Area(std::size_t at) { return uniden_gss_byte(&dev_, at); }
     DWORD Area32(std::size_t at) { return uniden_gss_dword(&dev_, at); }
-
-    port_slot* slot_ = nullptr;
-    device dev_;
 };
 
 // ---- Open and identification -------------------------------------------------------------------
