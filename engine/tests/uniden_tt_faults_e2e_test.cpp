@@ -17,10 +17,10 @@ using UnidenTtFaults = UnidenTtScannerTest;
 TEST_F(UnidenTtFaults, ASilentScannerTimesTheOpenOutAndOpensOnceItAnswers) {
     radio_->SetFault(RadioEmulator::Fault::silence);
     device record = Record();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
+    // Within the wait's time-out; once the handshake has asked twice the clock skips past it.
+    EXPECT_EQ(
+        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(2)),
+        uint32_t(SCAN_E_OPEN_TIMEOUT));
     EXPECT_EQ(scan_device_count(), 0x0A00u);
     EXPECT_GE(radio_->Commands().size(), 2u) << "the handshake kept asking";
 
