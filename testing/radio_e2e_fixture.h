@@ -122,7 +122,7 @@ protected:
 
     void SetUp() override {
         RadioSession::SetUp();
-        ReplaceRadio(factory_());
+        NewRadio();
     }
 
     // A new radio on a new port, mapped in place of the old one.
@@ -269,7 +269,7 @@ protected:
                   std::uint32_t(SCAN_E_NOT_IDLE));
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
-        ReplaceRadio(factory_());
+        NewRadio();
         EXPECT_EQ(scan_reopen_device(handle), 0u);
         EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
         Settle();
