@@ -20,6 +20,7 @@
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
 #include "testing/packed_value.h"
+#include "testing/tuning_record.h"
 #include "testing/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// A tuning record with the fields the drivers' commands read, the others 0.
-inline scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, BYTE attenuation = 0, DWORD step = 0,
-                           WORD channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.step = step;
-    vfo.channel_number = channel;
-    return vfo;
-}
 
 // The entry point every driver exports.
 using DriverEntry = WORD (*)(int op, device* dev, void* engine, void* pointer);

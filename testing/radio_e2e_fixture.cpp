@@ -1,6 +1,7 @@
 // The radios' end-to-end fixture.
 #include "testing/radio_e2e_fixture.h"
 
+#include "testing/tuning_record.h"
 #include "win/messages.h"
 
 #include <cstring>
@@ -98,13 +99,7 @@ device RadioSession::Status(std::uint16_t handle) {
 
 scan_vfo_record RadioSession::Vfo(std::uint32_t frequency, std::uint8_t modulation, std::uint8_t attenuation,
                                   std::uint16_t channel) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.channel_number = channel;
-    return vfo;
+    return ::Vfo(frequency, modulation, attenuation, 0, channel);
 }
 
 double RadioSession::SecondsSince(std::chrono::steady_clock::time_point start) {
