@@ -36,8 +36,7 @@ std::string Ar8000Emulator::ReplyEnd() const {
 }
 
 bool Ar8000Emulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
+    DropLeadingLineFeeds(input);
     if (input.empty()) return false;
     if (Digit(input[0])) {
         if (input.size() < 3) return false;

@@ -94,12 +94,6 @@ std::string Ar8200Emulator::ReplyEnd() const {
     return "\r\n";
 }
 
-bool Ar8200Emulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
-}
-
 std::string Ar8200Emulator::Status(const Channel& channel, std::uint32_t step) const {
     char text[64];
     std::snprintf(text, sizeof text, "RF%010u ST%06u AU%c MD%c AT%c", channel.frequency, step,

@@ -31,7 +31,6 @@ public:
     std::uint32_t Step();
 
 protected:
-    bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override;
 

@@ -14,11 +14,6 @@ namespace {
 // Noise that no model takes for a token or a line end.
 constexpr char kNoise[] = "!\"$&'()*+,-./:;=?@[\\]^_`{|}~";
 
-std::uint64_t NowMs() {
-    using namespace std::chrono;
-    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 } // namespace
 
 RadioEmulator::RadioEmulator() = default;
@@ -95,11 +90,13 @@ bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
                              [&] { return commands_.size() >= count; });
 }
 
-bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms) {
+bool RadioEmulator::WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms,
+                                   int times) {
     std::unique_lock hold(mutex_);
     return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
+        int seen = 0;
         for (std::size_t i = from; i < commands_.size(); ++i)
-            if (commands_[i] == command) return true;
+            if (commands_[i] == command && ++seen >= times) return true;
         return false;
     });
 }
@@ -115,6 +112,21 @@ bool RadioEmulator::TakeLine(std::string& input, char terminator, std::string* l
     *line = input.substr(0, end);
     input.erase(0, end + 1);
     return true;
+}
+
+void RadioEmulator::DropLeadingLineFeeds(std::string& input) {
+    const std::size_t first = input.find_first_not_of('\n');
+    input.erase(0, first == std::string::npos ? input.size() : first);
+}
+
+bool RadioEmulator::TakeCommand(std::string& input, std::string* command) {
+    DropLeadingLineFeeds(input);
+    return TakeLine(input, '\r', command);
+}
+
+std::uint64_t RadioEmulator::NowMs() {
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void RadioEmulator::Tune(const Channel& channel) {

@@ -2,10 +2,10 @@
 // PortPath() as its serial port; the emulator's own thread reads the master end, cuts the
 // bytes into commands, answers each one and may also speak by itself.
 //
-// A model's emulator supplies the protocol: how a command is framed (TakeCommand, often with
-// TakeLine), the answer to each command (Answer) and what it says unprompted (Unsolicited). The
-// base keeps what every receiver has: a VFO, numbered memories, the signal each frequency
-// carries, and a log of the commands received.
+// A model's emulator supplies the protocol: how a command is framed (TakeCommand: a carriage
+// return ends a command unless the model says otherwise), the answer to each command (Answer) and what it
+// says unprompted (Unsolicited). The base keeps what every receiver has: a VFO, numbered memories, the signal
+// each frequency carries, and a log of the commands received.
 //
 //   Ar3000Emulator radio(AR3000A_TYPE);
 //   radio.SetSignal(145500000, 80);          // the squelch opens there
@@ -69,8 +69,9 @@ public:
     std::vector<std::string> Commands();
     // Waits until at least `count` commands have arrived; false on time-out.
     bool WaitForCommands(std::size_t count, DWORD timeout_ms);
-    // Waits until `command` arrives as the command numbered `from` or later; false on time-out.
-    bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms);
+    // Waits until `command` has arrived `times` times as the command numbered `from` or later;
+    // false on time-out.
+    bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms, int times = 1);
     // Every frequency the VFO has been tuned to, in order.
     std::vector<std::uint32_t> Tunes();
 
@@ -81,8 +82,10 @@ protected:
     void Stop();
 
     // Takes one complete command off the front of `input` into *command; false while the bytes
-    // there do not yet make one. Bytes that can never start a command may be dropped.
-    virtual bool TakeCommand(std::string& input, std::string* command) = 0;
+    // there do not yet make one. Bytes that can never start a command may be dropped. By
+    // default a command is a line ended by a carriage return; a line feed between commands is
+    // dropped.
+    virtual bool TakeCommand(std::string& input, std::string* command);
     // The answer to one command (empty: none). Runs with the state lock held.
     virtual std::string Answer(const std::string& command) = 0;
     // Bytes the radio sends by itself; called every few milliseconds with the milliseconds since
@@ -96,6 +99,10 @@ protected:
 
     // Framing helper: a command ending with `terminator` (the terminator is dropped).
     static bool TakeLine(std::string& input, char terminator, std::string* line);
+    // Drops the line feeds at the front of `input`, what a CR LF sender leaves between commands.
+    static void DropLeadingLineFeeds(std::string& input);
+    // Milliseconds on the monotonic clock, for what a radio does in its own time.
+    static std::uint64_t NowMs();
 
     // Holds the state lock, for a subclass's own getters (Answer and Unsolicited already run
     // under it).

@@ -87,12 +87,6 @@ std::string Sr2200Emulator::ReplyEnd() const {
     return "\r\n";
 }
 
-bool Sr2200Emulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
-}
-
 char Sr2200Emulator::CharacterOfMode(std::uint8_t mode) const {
     if (model_ == Model::arone) {
         for (const ModeCharacter& m : kArOneModes)

@@ -46,7 +46,6 @@ public:
     std::string MemoryText(int number);
 
 protected:
-    bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override;
 

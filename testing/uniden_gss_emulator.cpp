@@ -1,7 +1,6 @@
 // The GSS scanner emulator.
 #include "testing/uniden_gss_emulator.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -21,12 +20,6 @@ constexpr ModelRow kModels[] = {
 constexpr std::uint64_t kStepMs = 100;  // the scan moves on one channel this often
 constexpr std::uint64_t kRestMs = 4000; // a channel whose call ended stays quiet this long
 constexpr int kSystemFields = 24;
-
-std::uint64_t NowMs() {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count());
-}
 
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> fields;
@@ -125,12 +118,6 @@ std::string UnidenGssEmulator::SystemField(int index, int field) {
 bool UnidenGssEmulator::Scanning() {
     auto lock = LockState();
     return scanning_;
-}
-
-bool UnidenGssEmulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
 }
 
 void UnidenGssEmulator::Advance() {

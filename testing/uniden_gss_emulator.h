@@ -43,7 +43,6 @@ public:
     bool Scanning();
 
 protected:
-    bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override { return "\r"; }
 

@@ -1,7 +1,6 @@
 // The Uniden Trunk Tracker emulator.
 #include "testing/uniden_tt_emulator.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -41,11 +40,6 @@ const std::vector<int>& ModeCodes(int kind) {
 }
 
 constexpr std::uint64_t kCarrierTailMs = 100;
-
-std::uint64_t NowMs() {
-    using namespace std::chrono;
-    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -106,12 +100,6 @@ int UnidenTtEmulator::CurrentBank() {
 
 std::string UnidenTtEmulator::ReplyEnd() const {
     return "\r";
-}
-
-bool UnidenTtEmulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
 }
 
 unsigned UnidenTtEmulator::ModeValue(int code) const {

@@ -46,7 +46,6 @@ public:
     static constexpr std::uint32_t ScanStepMs() { return 40; }
 
 protected:
-    bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string Unsolicited(std::uint64_t quiet_ms) override;
     std::string ReplyEnd() const override;

@@ -2,8 +2,8 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/aor_radio_fixture.h"
 #include "testing/ar3000_emulator.h"
+#include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,10 @@ constexpr int kAr3000A = 15;
 // The driver's state for a command it gave up on without a done message.
 constexpr uint8_t kDriverFailed = 250;
 
-class Ar3000Radio : public AorRadioTest<Ar3000Emulator> {
+class Ar3000Radio : public RadioTest<Ar3000Emulator> {
 protected:
     Ar3000Radio()
-        : AorRadioTest({kAr3000A, 4800, "AR3000A"},
-                       [] { return std::make_unique<Ar3000Emulator>(kAr3000A); }) {}
+        : RadioTest({kAr3000A, 4800, "AR3000A"}, [] { return std::make_unique<Ar3000Emulator>(kAr3000A); }) {}
 };
 
 TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {

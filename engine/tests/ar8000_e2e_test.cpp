@@ -2,8 +2,8 @@
 // reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/aor_radio_fixture.h"
 #include "testing/ar8000_emulator.h"
+#include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,9 @@ namespace {
 
 constexpr int kAr8000 = 18;
 
-class Ar8000Radio : public AorRadioTest<Ar8000Emulator> {
+class Ar8000Radio : public RadioTest<Ar8000Emulator> {
 protected:
-    Ar8000Radio()
-        : AorRadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
+    Ar8000Radio() : RadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
 };
 
 TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {

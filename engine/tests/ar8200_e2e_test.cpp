@@ -2,8 +2,8 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/aor_radio_fixture.h"
 #include "testing/ar8200_emulator.h"
+#include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,9 @@ namespace {
 constexpr int kAr8200 = 36;
 constexpr int kAr8600 = 47;
 
-class Ar8200Radio : public AorRadioTest<Ar8200Emulator> {
+class Ar8200Radio : public RadioTest<Ar8200Emulator> {
 protected:
-    Ar8200Radio()
-        : AorRadioTest({kAr8200, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); }) {}
+    Ar8200Radio() : RadioTest({kAr8200, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); }) {}
 };
 
 TEST_F(Ar8200Radio, OpensTunesReadsBackStoresReadsSweepsAndCloses) {

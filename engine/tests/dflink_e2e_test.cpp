@@ -2,21 +2,17 @@
 // on a pseudo-terminal, reached through the configuration's port map as "COM8": alone, and as
 // the second device of an engine scanning a receiver (the scriptable test driver, which hears
 // nothing anywhere).
-#include "engine/scan_api.h"
 #include "engine/scan_test_driver.h"
 
 #include "testing/dflink_emulator.h"
-#include "testing/message_sink.h"
+#include "testing/radio_e2e_fixture.h"
 #include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,14 +21,8 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr uint8_t kDfLink = 33;
 constexpr uint8_t kReceiver = 3; // bound to the test driver
-constexpr DWORD kConnectionLost = 0x1000;
 // The VFO write's driver flags byte (offset 111): follow, frequency given.
 constexpr uint8_t kFollow = 0x01;
 constexpr uint8_t kFrequency = 0x02;
@@ -40,46 +30,17 @@ constexpr uint8_t kFrequency = 0x02;
 // What the link posts for a result: the number of WM_SCAN_MODE_CHANGED to its own window.
 constexpr UINT kResultMessage = 0x7F01;
 
-class DfLink : public ::testing::Test {
+class DfLink : public RadioTest<DfLinkEmulator> {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        finder_ = std::make_unique<DfLinkEmulator>();
-        MapPort(finder_->PortPath());
-    }
+    DfLink()
+        : RadioTest({.type = kDfLink, .baud = 9600, .name = "DF", .port = "COM8", .stop_bits = 0},
+                    [] { return std::make_unique<DfLinkEmulator>(); }) {}
 
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    void MapPort(const std::string& path) {
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM8=" << path << "\n";
-    }
-
-    static device Record(uint8_t option1 = 0) {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kDfLink;
-        record.ConnectType = 0;
-        record.Baud = 9600;
-        record.Dbits = 3;
-        record.Option1 = option1;
-        std::strncpy(record.PortName, "COM8", sizeof record.PortName);
-        std::strncpy(record.radio_name, "DF", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open() {
+    // The link's record with its first option (1: hold the scan for the finder's answers).
+    device LinkRecord(uint8_t option1) const {
         device record = Record();
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
+        record.Option1 = option1;
+        return record;
     }
 
     // A VFO write that registers the results window; `flags` as the link reads them.
@@ -102,21 +63,7 @@ protected:
             timeout_ms);
     }
 
-    // Waits for a condition the engine signals no message for, looking again every few
-    // milliseconds while the thread's messages are dispatched.
-    bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            sink_.WaitFor([](const PostedMessage&) { return false; }, 5);
-        }
-        return true;
-    }
-
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;    // the device's own notifications
-    MessageSink results_; // the window registered for results
-    std::unique_ptr<DfLinkEmulator> finder_;
+    MessageSink results_; // the window registered for results (sink_ takes the device's own)
 };
 
 TEST_F(DfLink, OpensTunesTheFinderAndPostsEachResultToTheRegisteredWindow) {
@@ -127,10 +74,10 @@ TEST_F(DfLink, OpensTunesTheFinderAndPostsEachResultToTheRegisteredWindow) {
     EXPECT_EQ(value_of(status.capability_word) & 0x3Cu, 0x3Cu);
     EXPECT_EQ(value_of(status.ToneWait), 1000);
 
-    finder_->SetResult(145500000, 2710);
+    radio_->SetResult(145500000, 2710);
     ASSERT_EQ(Tell(handle, 145500000, kFollow | kFrequency), 0u);
-    ASSERT_TRUE(finder_->WaitForCommands(1, 2000));
-    const std::string tune = finder_->Commands()[0];
+    ASSERT_TRUE(radio_->WaitForCommands(1, 2000));
+    const std::string tune = radio_->Commands()[0];
     EXPECT_EQ(DfLinkEmulator::FrameMhz(tune), 145.5);
     EXPECT_EQ(DfLinkEmulator::FrameFlags(tune), 1) << "the frequency changed";
 
@@ -145,8 +92,8 @@ TEST_F(DfLink, OpensTunesTheFinderAndPostsEachResultToTheRegisteredWindow) {
     EXPECT_EQ(copy, DfLinkEmulator::ResultFrame(145.5, 2710)) << "the last frame is kept whole";
 
     // A frame the finder sends by itself, after noise, and one whose frequency is not a number.
-    finder_->Send("noise" + DfLinkEmulator::ResultFrame(std::nan(""), 5) +
-                  DfLinkEmulator::ResultFrame(433.92, 0x80000001u));
+    radio_->Send("noise" + DfLinkEmulator::ResultFrame(std::nan(""), 5) +
+                 DfLinkEmulator::ResultFrame(433.92, 0x80000001u));
     const auto own = Result(433920000, 2000);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->wParam, 0x80000001u);
@@ -154,7 +101,7 @@ TEST_F(DfLink, OpensTunesTheFinderAndPostsEachResultToTheRegisteredWindow) {
 
     // Without the frequency bit a write sends nothing; the link has no command to wait for.
     ASSERT_EQ(Tell(handle, 146000000, kFollow), 0u);
-    EXPECT_FALSE(finder_->WaitForCommands(2, 200));
+    EXPECT_FALSE(radio_->WaitForCommands(2, 200));
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -171,8 +118,8 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         builder.Channel(channel).template_record.id = ScanId(0xFFFFFFFF, 0);
     }
     const ScanProgramImage image = builder.Build();
-    finder_->SetResult(150000000, 150);
-    finder_->SetResult(400000000, 400);
+    radio_->SetResult(150000000, 150);
+    radio_->SetResult(400000000, 400);
 
     for (uint8_t option1 : {0, 1}) {
         SCOPED_TRACE(int(option1));
@@ -180,11 +127,11 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         std::memset(&radio, 0, sizeof radio);
         radio.Type = kReceiver;
         std::strncpy(radio.radio_name, "SIM", sizeof radio.radio_name);
-        device reader = Record(option1);
+        device reader = LinkRecord(option1);
         // Without the hold the scan outruns the finder's answers, whose frequencies would
         // then count as changes of their own: the finder listens only.
-        finder_->SetFault(option1 == 0 ? RadioEmulator::Fault::silence : RadioEmulator::Fault::none);
-        const std::size_t before = finder_->Commands().size();
+        radio_->SetFault(option1 == 0 ? RadioEmulator::Fault::silence : RadioEmulator::Fault::none);
+        const std::size_t before = radio_->Commands().size();
 
         const uint32_t engine = scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
         ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
@@ -198,7 +145,7 @@ TEST_F(DfLink, FollowsAScanningReceiverAndHoldsTheScanOnBandChanges) {
         std::vector<uint32_t> frames;
         auto enough = [&] {
             frames.clear();
-            const std::vector<std::string> all = finder_->Commands();
+            const std::vector<std::string> all = radio_->Commands();
             for (std::size_t i = before; i < all.size(); ++i) {
                 EXPECT_EQ(DfLinkEmulator::FrameFlags(all[i]), 1);
                 frames.push_back(DfLinkEmulator::FrameHz(all[i]));
@@ -251,26 +198,26 @@ TEST_F(DfLink, FaultsNeverStallTheLinkAndAVanishedPortReopens) {
     for (RadioEmulator::Fault fault :
          {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
         SCOPED_TRACE(int(fault));
-        finder_->SetFault(fault);
+        radio_->SetFault(fault);
         frequency += 1000000;
         ASSERT_EQ(Tell(handle, frequency, kFollow | kFrequency), 0u);
-        ASSERT_TRUE(finder_->WaitForCommands(++sent, 2000));
+        ASSERT_TRUE(radio_->WaitForCommands(++sent, 2000));
         EXPECT_FALSE(Result(frequency, 300)) << "no result from a faulty answer";
 
         // Once the finder answers properly the results come back; half a frame costs at most
         // the frame that completes it.
-        finder_->SetFault(RadioEmulator::Fault::none);
+        radio_->SetFault(RadioEmulator::Fault::none);
         bool answered = false;
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
             frequency += 1000000;
             ASSERT_EQ(Tell(handle, frequency, kFollow | kFrequency), 0u);
-            ASSERT_TRUE(finder_->WaitForCommands(++sent, 2000));
+            ASSERT_TRUE(radio_->WaitForCommands(++sent, 2000));
             answered = Result(frequency, 1000).has_value();
         }
         EXPECT_TRUE(answered);
     }
 
-    finder_->Vanish();
+    radio_->Vanish();
     ASSERT_EQ(Tell(handle, 170000000, kFollow | kFrequency), 0u) << "the write itself cannot fail";
     device status;
     ASSERT_TRUE(WaitUntil(
@@ -280,10 +227,9 @@ TEST_F(DfLink, FaultsNeverStallTheLinkAndAVanishedPortReopens) {
         },
         5000));
 
-    finder_ = std::make_unique<DfLinkEmulator>();
-    MapPort(finder_->PortPath());
+    NewRadio();
     ASSERT_EQ(scan_reopen_device(handle), 0u);
-    finder_->SetResult(171000000, 17);
+    radio_->SetResult(171000000, 17);
     ASSERT_EQ(Tell(handle, 171000000, kFollow | kFrequency), 0u);
     const auto result = Result(171000000, 2000);
     ASSERT_TRUE(result) << "the window stays registered across the re-open";

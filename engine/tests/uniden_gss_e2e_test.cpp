@@ -1,19 +1,14 @@
 // The GSS scanner driven through the exported interface against its emulator on a
 // pseudo-terminal, reached through the configuration's port map as "COM7".
-#include "engine/scan_api.h"
-
-#include "testing/message_sink.h"
+#include "testing/radio_e2e_fixture.h"
 #include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
 #include "testing/uniden_gss_emulator.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,14 +16,8 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr uint8_t kBcd996t = 104;
 constexpr uint8_t kBcd396t = 101;
-constexpr DWORD kConnectionLost = 0x1000;
 constexpr DWORD kSystemListRead = 0x100000; // status flags: the scanner's system list is in
 constexpr uint8_t kFailedState = 250;       // a write nobody answered
 constexpr uint16_t kPassThroughProgram = 0x2;
@@ -56,99 +45,11 @@ struct SystemEntry {
 #pragma pack(pop)
 static_assert(sizeof(SystemEntry) == 40);
 
-scan_vfo_record Vfo(uint32_t frequency, uint8_t modulation = MOD_FM, uint8_t attenuation = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    return vfo;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class GssScanner : public ::testing::Test {
+class GssScanner : public RadioTest<UnidenGssEmulator> {
 protected:
-    void SetUp() override {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
-        radio_ = std::make_unique<UnidenGssEmulator>(kBcd996t);
-        MapPort(radio_->PortPath());
-    }
-
-    void TearDown() override {
-        scan_system_reset();
-        for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
-            scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // A wait can end on the device's idle state just before it takes the done message posted
-    // with it; that message, left queued, would end the next wait at once. Taken here.
-    void Settle() { sink_.Pump(); }
-
-    void MapPort(const std::string& path) {
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << path << "\n";
-    }
-
-    static device Record(uint8_t type = kBcd996t) {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = type;
-        record.ConnectType = 0;
-        record.Baud = 57600;
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "BCD996T", sizeof record.radio_name);
-        return record;
-    }
-
-    uint16_t Open(uint8_t type = kBcd996t) {
-        device record = Record(type);
-        const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-        return uint16_t(handle);
-    }
-
-    device Status(uint16_t handle) {
-        device status;
-        std::memset(&status, 0, sizeof status);
-        EXPECT_EQ(scan_device_status(handle, &status), 0u);
-        return status;
-    }
-
-    // Waits, pumping this thread's messages, until `done` holds or `timeout_ms` passed.
-    bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
-        const auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (SecondsSince(start) * 1000 > timeout_ms) return false;
-            sink_.WaitFor([](const PostedMessage&) { return false; }, 20);
-        }
-        return true;
-    }
-
-    // Waits until the scanner has received `command` (after `from` commands); its position.
-    std::size_t WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms) {
-        std::size_t found = std::string::npos;
-        WaitUntil(
-            [&] {
-                const std::vector<std::string> commands = radio_->Commands();
-                for (std::size_t i = from; i < commands.size(); ++i)
-                    if (commands[i] == command) {
-                        found = i;
-                        return true;
-                    }
-                return false;
-            },
-            timeout_ms);
-        return found;
-    }
+    GssScanner()
+        : RadioTest({kBcd996t, 57600, "BCD996T"},
+                    [] { return std::make_unique<UnidenGssEmulator>(kBcd996t); }) {}
 
     uint32_t CreatePassThroughEngine() {
         ScanProgramBuilder builder;
@@ -184,9 +85,6 @@ protected:
         return entries;
     }
 
-    TemporaryVeltrimHome home_;
-    MessageSink sink_;
-    std::unique_ptr<UnidenGssEmulator> radio_;
     std::unique_ptr<ScanProgramImage> image_;
 };
 
@@ -271,7 +169,7 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
         lockout.index = 1; // a system
         ASSERT_EQ(scan_engine_command(uint16_t(engine), &lockout), 0u);
     }
-    const std::size_t resumed = WaitForCommand("KEY,S,P", mark, 5000);
+    const std::size_t resumed = CommandPosition("KEY,S,P", mark, 5000);
     ASSERT_NE(resumed, std::string::npos);
     commands = radio_->Commands();
     const std::vector<std::string> programmed = {"PRG", "SIN,205,,,,1,,,,,,,,,,,,,",
@@ -358,8 +256,8 @@ TEST_F(GssScanner, APassThroughScanFindsTheCallAndProgramsSystems) {
     unlock.index = 1;
     const std::size_t unlock_mark = radio_->Commands().size();
     ASSERT_EQ(scan_engine_command(uint16_t(engine), &unlock), 0u);
-    EXPECT_NE(WaitForCommand("SIN,309,,,,0,,,,,,,,,,,,,", unlock_mark, 3000), std::string::npos);
-    EXPECT_NE(WaitForCommand("GLG", unlock_mark, 3000), std::string::npos) << "polling again";
+    EXPECT_NE(CommandPosition("SIN,309,,,,0,,,,,,,,,,,,,", unlock_mark, 3000), std::string::npos);
+    EXPECT_NE(CommandPosition("GLG", unlock_mark, 3000), std::string::npos) << "polling again";
 
     EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
@@ -383,7 +281,7 @@ TEST_F(GssScanner, AScannerWithoutSystemsSkipsTheSystemReads) {
     radio_->ClearSystems();
     const uint32_t engine = CreatePassThroughEngine();
     ASSERT_FALSE(scan_status_is_error(engine));
-    const std::size_t resumed = WaitForCommand("KEY,S,P", 0, 5000);
+    const std::size_t resumed = CommandPosition("KEY,S,P", 0, 5000);
     ASSERT_NE(resumed, std::string::npos);
     std::vector<std::string> commands = radio_->Commands();
     commands.resize(resumed + 1);
@@ -447,7 +345,7 @@ TEST_F(GssScanner, FaultyRepliesEndInAFailureAndTheDeviceRecovers) {
     scan_vfo_record monitor = Vfo(154000000);
     ASSERT_EQ(scan_device_monitor(handle, &monitor), 0u);
     const std::size_t mark = radio_->Commands().size();
-    ASSERT_NE(WaitForCommand("STS", mark, 3000), std::string::npos);
+    ASSERT_NE(CommandPosition("STS", mark, 3000), std::string::npos);
     EXPECT_EQ(scan_device_break(handle), 0u);
     Settle();
     EXPECT_EQ(value_of(Status(handle).driver_state), 0);
@@ -465,8 +363,7 @@ TEST_F(GssScanner, AVanishedPortFailsTheWriteAndTheDeviceReopens) {
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
     Settle();
 
-    radio_ = std::make_unique<UnidenGssEmulator>(kBcd996t);
-    MapPort(radio_->PortPath());
+    NewRadio();
     EXPECT_EQ(scan_reopen_device(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u) << "identification ran again";
     Settle();

@@ -13,11 +13,6 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 constexpr uint16_t kPassThroughProgram = 0x2;
 
 class UnidenTtScanner : public UnidenTtScannerTest {
@@ -36,7 +31,7 @@ protected:
 TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypad) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    const std::vector<std::string> opening = scanner_->Commands();
+    const std::vector<std::string> opening = radio_->Commands();
     const std::vector<std::string> handshake = {"MD", "SI", "MUA", "MD", "RIF", "QUF", "MD"};
     ASSERT_GE(opening.size(), handshake.size());
     EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + long(handshake.size())), handshake);
@@ -44,26 +39,26 @@ TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypa
     scan_vfo_record tune = Vfo(851012500);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
-    EXPECT_EQ(scanner_->Vfo().frequency, 851012500u);
+    EXPECT_EQ(radio_->Vfo().frequency, 851012500u);
     scan_vfo_record read = Vfo(0);
     ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
     Settle();
     EXPECT_EQ(value_of(read.frequency), 851012500u);
 
     // A trunked channel in bank 2 (memories 101-200): program mode, bank key, then the memory.
-    scan_vfo_record store = Vfo(851025000, 105);
+    scan_vfo_record store = Vfo(851025000, MOD_FM, 0, 105);
     store.flags = 0x80;
     store.id.system = 2;
     ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
     Settle();
     EXPECT_TRUE(WaitForCommand("KEY13H"));
     EXPECT_TRUE(WaitForCommand("KEY02 2"));
-    const UnidenTtEmulator::Memory stored = scanner_->MemoryAt(105);
+    const UnidenTtEmulator::Memory stored = radio_->MemoryAt(105);
     EXPECT_EQ(stored.frequency, 851025000u);
     EXPECT_TRUE(stored.trunked);
-    EXPECT_EQ(scanner_->CurrentBank(), 1);
+    EXPECT_EQ(radio_->CurrentBank(), 1);
 
-    scan_vfo_record recall = Vfo(0, 105);
+    scan_vfo_record recall = Vfo(0, MOD_FM, 0, 105);
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
     Settle();
     EXPECT_EQ(value_of(recall.frequency), 851025000u);
@@ -79,10 +74,10 @@ TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypa
 // the channel's hit timer has resumed the scan, and
 // the engine's commands and raw texts reach the scanner as keys and lines.
 TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands) {
-    scanner_->SetMemory(1, {460100000, false, 0});
-    scanner_->SetMemory(2, {154445000, false, 0});
-    scanner_->SetMemory(3, {851012500, true, 0});
-    scanner_->SetMemory(4, {462550000, false, 0});
+    radio_->SetMemory(1, {460100000, false, 0});
+    radio_->SetMemory(2, {154445000, false, 0});
+    radio_->SetMemory(3, {851012500, true, 0});
+    radio_->SetMemory(4, {462550000, false, 0});
 
     ScanProgramBuilder builder;
     builder.Flags(kPassThroughProgram);
@@ -104,7 +99,7 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     ASSERT_TRUE(WaitForCommand("KEY00"));
     EXPECT_TRUE(WaitForCommand("IDN"));
 
-    scanner_->Transmit(851012500, "012345", 800);
+    radio_->Transmit(851012500, "012345", 800);
     scan_history_record hit;
     ASSERT_TRUE(NextHit(engine_handle, &hit));
     EXPECT_EQ(value_of(hit.frequency), 851012500u);
@@ -114,8 +109,8 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
 
     // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
     const uint32_t after_first_hit = scan_timer_read();
-    const std::size_t before_second = scanner_->Commands().size();
-    scanner_->Transmit(154445000, "", 5000);
+    const std::size_t before_second = radio_->Commands().size();
+    radio_->Transmit(154445000, "", 5000);
     bool on_hit = false;
     const auto start = std::chrono::steady_clock::now();
     while (!on_hit && SecondsSince(start) < 5.0) {
@@ -137,7 +132,7 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     scan_engine status;
     ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
     const uint16_t device_handle = value_of(status.main_handle);
-    const std::size_t before = scanner_->Commands().size();
+    const std::size_t before = radio_->Commands().size();
     engine_command_block key{};
     key.op = ECMD_DEVICE_PASSTHROUGH;
     key.arg = 14;
@@ -158,7 +153,7 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     EXPECT_TRUE(WaitForCommand("RF04625500", before));
     ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
     EXPECT_EQ(value_of(status.mode), SCAN_MODE_FOLLOW);
-    EXPECT_EQ(scanner_->Vfo().frequency, 462550000u);
+    EXPECT_EQ(radio_->Vfo().frequency, 462550000u);
 
     EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);

@@ -12,26 +12,19 @@
 
 namespace {
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-constexpr DWORD kConnectionLost = 0x1000;
-
 using UnidenTtFaults = UnidenTtScannerTest;
 
 TEST_F(UnidenTtFaults, ASilentScannerTimesTheOpenOutAndOpensOnceItAnswers) {
-    scanner_->SetFault(RadioEmulator::Fault::silence);
+    radio_->SetFault(RadioEmulator::Fault::silence);
     device record = Record();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_open_device_ex(&record, sink_.Hwnd(), 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
-    Settle();
-    EXPECT_LT(SecondsSince(start), 12.0);
+    // Within the wait's time-out; once the handshake has asked twice the clock skips past it.
+    EXPECT_EQ(
+        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(2)),
+        uint32_t(SCAN_E_OPEN_TIMEOUT));
     EXPECT_EQ(scan_device_count(), 0x0A00u);
-    EXPECT_GE(scanner_->Commands().size(), 2u) << "the handshake kept asking";
+    EXPECT_GE(radio_->Commands().size(), 2u) << "the handshake kept asking";
 
-    scanner_->SetFault(RadioEmulator::Fault::none);
+    radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(scan_close_device(1), 0u);
 }
@@ -41,10 +34,10 @@ TEST_F(UnidenTtFaults, ASilentScannerTimesTheOpenOutAndOpensOnceItAnswers) {
 TEST_F(UnidenTtFaults, NoiseAndHalfRepliesAreAskedAgainAndTheDeviceServesOnceTheyStop) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    scanner_->SetMemory(105, {851025000, false, 0});
+    radio_->SetMemory(105, {851025000, false, 0});
 
-    scanner_->SetFault(RadioEmulator::Fault::garbage);
-    std::size_t from = scanner_->Commands().size();
+    radio_->SetFault(RadioEmulator::Fault::garbage);
+    std::size_t from = radio_->Commands().size();
     scan_vfo_record tune = Vfo(851012500);
     EXPECT_EQ(scan_device_vfo_fast_write(handle, &tune), 0u);
     EXPECT_TRUE(WaitForCommand("RF08510125", from, 2)) << "no answer: the tune goes out again";
@@ -52,20 +45,20 @@ TEST_F(UnidenTtFaults, NoiseAndHalfRepliesAreAskedAgainAndTheDeviceServesOnceThe
     EXPECT_EQ(scan_device_stop(handle), 0u);
     EXPECT_EQ(value_of(Status(handle).driver_state), 0);
 
-    scanner_->SetFault(RadioEmulator::Fault::short_reply);
-    from = scanner_->Commands().size();
-    scan_vfo_record recall = Vfo(0, 105);
+    radio_->SetFault(RadioEmulator::Fault::short_reply);
+    from = radio_->Commands().size();
+    scan_vfo_record recall = Vfo(0, MOD_FM, 0, 105);
     EXPECT_EQ(scan_device_mem_read(handle, &recall), 0u);
     EXPECT_TRUE(WaitForCommand("MA105", from, 3)) << "half a channel reply carries no frequency";
     EXPECT_EQ(scan_device_stop(handle), 0u);
     EXPECT_NE(value_of(Status(handle).current_vfo.frequency), 851025000u) << "nothing read from half replies";
 
-    scanner_->SetFault(RadioEmulator::Fault::none);
+    radio_->SetFault(RadioEmulator::Fault::none);
     Settle();
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
-    EXPECT_EQ(scanner_->Vfo().frequency, 851012500u);
-    recall = Vfo(0, 105);
+    EXPECT_EQ(radio_->Vfo().frequency, 851012500u);
+    recall = Vfo(0, MOD_FM, 0, 105);
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
     Settle();
     EXPECT_EQ(value_of(recall.frequency), 851025000u);
@@ -77,7 +70,7 @@ TEST_F(UnidenTtFaults, AVanishedPortIsReportedAndTheDeviceReopensOnANewPort) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     sink_.Clear(); // the open's done message is not the one awaited below
-    scanner_->Vanish();
+    radio_->Vanish();
 
     // A raw command allows the scanner its reply time and ends without one.
     char text[] = "MD\r";
@@ -92,14 +85,14 @@ TEST_F(UnidenTtFaults, AVanishedPortIsReportedAndTheDeviceReopensOnANewPort) {
     }
     EXPECT_TRUE(lost) << "the port reports the hang-up";
 
-    NewScanner();
+    NewRadio();
     EXPECT_EQ(scan_reopen_device(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u) << "the handshake ran again";
     Settle();
     scan_vfo_record tune = Vfo(851012500);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
-    EXPECT_EQ(scanner_->Vfo().frequency, 851012500u);
+    EXPECT_EQ(radio_->Vfo().frequency, 851012500u);
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }

@@ -24,6 +24,16 @@ protected:
     std::string ReplyEnd() const override { return ">"; }
 };
 
+// A radio of the default framing that answers nothing.
+class QuietRadio : public RadioEmulator {
+public:
+    QuietRadio() { Start(); }
+    ~QuietRadio() override { Stop(); }
+
+protected:
+    std::string Answer(const std::string&) override { return {}; }
+};
+
 class PortEnd {
 public:
     explicit PortEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
@@ -64,6 +74,21 @@ TEST(RadioEmulator, AnswersEachFramedCommandAndAppliesItsFaults) {
     EXPECT_EQ(radio.Commands(), (std::vector<std::string>{"ONE", "TWO", "LONGER", "ABC", "HUSH"}));
     radio.Vanish();
     EXPECT_TRUE(WaitForHangUp(port.Fd(), 2000)) << "the port sees the cable pulled";
+}
+
+TEST(RadioEmulator, FramesCarriageReturnLinesByDefaultAndWaitsForACommandSeenSoOften) {
+    QuietRadio radio;
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+
+    ASSERT_TRUE(WriteBytes(port.Fd(), "\nA\r\nB\r\n\nA\r\nC"));
+    EXPECT_TRUE(radio.WaitForCommand("A", 0, 2000, 2));
+    EXPECT_EQ(radio.Commands(), (std::vector<std::string>{"A", "B", "A"}))
+        << "line feeds dropped, C unfinished";
+    EXPECT_FALSE(radio.WaitForCommand("A", 1, 50, 2)) << "counted from the given command on";
+    EXPECT_FALSE(radio.WaitForCommand("B", 2, 50));
+    ASSERT_TRUE(WriteBytes(port.Fd(), "\r"));
+    EXPECT_TRUE(radio.WaitForCommand("C", 3, 2000));
 }
 
 TEST(Ar3000Emulator, KeepsMemoriesPerBankAndReportsTheSignalOfTheTunedFrequency) {

@@ -2,10 +2,8 @@
 #include "drivers/aor_uniden/uniden_common.h"
 
 #include "core/device_queues.h"
-#include "core/port_layer.h"
-#include "core/port_slot.h"
+#include "testing/driver_ring_fixture.h"
 #include "testing/message_sink.h"
-#include "testing/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
 
 // A result frame as a direction finder sends it, built byte by byte here rather than through
 // the driver's own layout.
@@ -123,22 +116,15 @@ TEST(DfLinkFrames, ResultFramesDecodeOnlyWithAHeaderAndAFrequencyThatFits) {
 
 // ---- A link on a port slot whose rings the test plays ------------------------------------------
 
-class DfLinkDevice : public VirtualClockTest {
+class DfLinkDevice : public DriverRingTest {
 protected:
+    DfLinkDevice() : DriverRingTest(DFLINK_TYPE, dflink_driver_proc, 4) {}
+
     void SetUp() override {
+        DriverRingTest::SetUp();
         clock_.Advance(5000);
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
         std::memset(&engine_, 0, sizeof engine_);
-        dev_.device_number = 4;
-        dev_.Type = DFLINK_TYPE;
-        dev_.port_slot = port_slot_handle(slot_);
         ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
-    }
-    void TearDown() override {
-        Op(DRV_CLOSE);
-        port_reset_rings(slot_);
     }
 
     // Registers the sink's window and sets the follow flag and frequency without a frame.
@@ -153,13 +139,9 @@ protected:
     // The tune frames queued since the last call.
     std::vector<std::vector<BYTE>> Frames() {
         std::vector<BYTE> bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
+        for (WORD item : SentItems()) {
             EXPECT_EQ(item >> 8, PORT_ITEM_KIND_DATA);
             bytes.push_back(BYTE(item & 0xFF));
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
         }
         EXPECT_EQ(bytes.size() % DFLINK_TUNE_FRAME_SIZE, 0u) << "whole frames only";
         std::vector<std::vector<BYTE>> frames;
@@ -169,14 +151,7 @@ protected:
     }
 
     void Receive(const std::vector<BYTE>& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (BYTE b : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(b | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
+        Reply(std::string(bytes.begin(), bytes.end()), extra_bits);
     }
 
     // The results posted to the registered window: (wParam, lParam as unsigned hertz).
@@ -189,7 +164,7 @@ protected:
         return posted;
     }
 
-    WORD Op(int op, void* pointer = nullptr) { return dflink_driver_proc(op, &dev_, &engine_, pointer); }
+    WORD Op(int op, void* pointer = nullptr) { return DriverRingTest::Op(op, pointer, &engine_); }
 
     WORD Step(int mode, DWORD channel_hz) {
         engine_.current.frequency = channel_hz;
@@ -199,8 +174,6 @@ protected:
 
     DWORD Area32(std::size_t at) const { return driver_area_dword(&dev_, at); }
 
-    port_slot* slot_ = nullptr;
-    device dev_;
     scan_engine engine_;
     MessageSink sink_;
 };

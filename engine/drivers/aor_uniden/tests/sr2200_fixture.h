@@ -5,11 +5,8 @@
 #include "drivers/aor_uniden/arone.h"
 #include "drivers/aor_uniden/sr2200.h"
 
-#include "core/port_layer.h"
-#include "core/port_slot.h"
-#include "core/timer_queue.h"
 #include "core/trace.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +41,6 @@ private:
     std::string path_;
 };
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-inline scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, DWORD step = 0, WORD channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.step = step;
-    vfo.channel_number = channel;
-    return vfo;
-}
-
-using command_set_entry = WORD (*)(int op, device* dev, void* engine, void* pointer);
 using command_set_tune = int (*)(device* dev, scan_engine* engine, scan_vfo_record* record);
 
 // One setting a tune test changes, and the command that change must send.
@@ -69,53 +50,13 @@ struct TuneChange {
     std::string sent;
 };
 
-template <BYTE kType, command_set_entry kEntry> class CommandSetDevice : public VirtualClockTest {
+template <BYTE kType, DriverEntry kEntry> class CommandSetDevice : public DriverRingTest {
 protected:
-    void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
-        dev_.Type = kType;
-        dev_.port_slot = port_slot_handle(slot_);
-    }
-    void TearDown() override {
-        kEntry(DRV_CLOSE, &dev_, nullptr, nullptr);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
-    }
+    CommandSetDevice() : DriverRingTest(kType, kEntry) {}
 
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return kEntry(op, &dev_, engine, pointer);
-    }
-    WORD OpValue(int op, DWORD value) { return Op(op, reinterpret_cast<void*>(std::uintptr_t(value))); }
-
-    // Takes every byte queued for the radio since the last call.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-            if (ring.rx_count == ring.rx_size)
-                while (ring.rx_count > 0)
-                    slot_->byte_callback(slot_->user_data, &dev_);
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
+    // The command set's tests give a tuning record's step and channel, never its attenuation.
+    static scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, DWORD step = 0, WORD channel = 0) {
+        return ::Vfo(frequency, modulation, 0, step, channel);
     }
 
     // Parses `line` as a reply line of the device's model.
@@ -128,22 +69,9 @@ protected:
             sr2200_parse_reply(&dev_);
     }
 
-    // Runs `ms` of virtual time. With a radio set, every command line sent is logged and, when
-    // the radio has an answer, answered `reply_delay_` ms later.
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-            Answer();
-        }
-    }
-
-    // Runs until the device is idle again (at most `limit_ms`); true when it is.
-    bool RunUntilIdle(DWORD limit_ms = 5000) {
-        for (DWORD i = 0; i < limit_ms && dev_.driver_state != 0; ++i)
-            Run(1);
-        return dev_.driver_state == 0;
-    }
+    // With a radio set, every command line sent is logged and, when the radio has an answer,
+    // answered `reply_delay_` ms later.
+    void AfterEachMillisecond() override { Answer(); }
 
     void Answer() {
         if (!radio_) return;
@@ -213,8 +141,6 @@ protected:
         commands_.clear();
     }
 
-    port_slot* slot_ = nullptr;
-    device dev_;
     std::function<std::string(const std::string&)> radio_; // "-": no answer
     std::string status_ = "RF0145000000 ST012500 AU0 MD0 AT3 AM2 AC1";
     DWORD reply_delay_ = 0;

@@ -149,29 +149,7 @@ TEST(UnidenGssTables, KeySequencesPerModel) {
 
 class GssDevice : public DriverRingTest {
 protected:
-    void SetUp() override {
-        DriverRingTest::SetUp();
-        dev_.Type = kBcd996t;
-    }
-    void TearDown() override {
-        Op(DRV_CLOSE);
-        DriverRingTest::TearDown();
-    }
-
-    // Replies longer than the receive ring are handed over a ringful at a time.
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-            if (ring.rx_count == ring.rx_size)
-                while (ring.rx_count > 0)
-                    slot_->byte_callback(slot_->user_data, &dev_);
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
-    }
+    GssDevice() : DriverRingTest(kBcd996t, uniden_gss_driver_proc) {}
 
     // Sends `command` (expected) and answers it.
     void Expect(const std::string& command, const std::string& answer) {
@@ -179,10 +157,6 @@ protected:
         ASSERT_EQ(Sent(), command);
         Reply(answer);
         Run(1);
-    }
-
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return uniden_gss_driver_proc(op, &dev_, engine, pointer);
     }
 
     // Opens the device and answers its identification.

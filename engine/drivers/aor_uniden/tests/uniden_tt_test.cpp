@@ -1,10 +1,7 @@
 #include "drivers/aor_uniden/uniden_tt.h"
 
-#include "core/port_layer.h"
-#include "core/port_slot.h"
 #include "core/scan_commands.h"
-#include "core/timer_queue.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
 
 std::string Text(std::size_t (*format)(BYTE, DWORD, char*, std::size_t), BYTE kind, DWORD value) {
     char out[48] = {};
@@ -115,23 +107,9 @@ TEST(UnidenTtCommands, ModeValuesMapToDisplayCodesPerKind) {
 
 // ---- A device on a port slot whose rings the test plays ------------------------------------
 
-class UnidenTtDevice : public VirtualClockTest {
+class UnidenTtDevice : public DriverRingTest {
 protected:
-    void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        dev_ = std::make_unique<device>();
-        std::memset(dev_.get(), 0, sizeof(device));
-        dev_->device_number = 2;
-        dev_->Type = 70;
-        dev_->port_slot = port_slot_handle(slot_);
-    }
-    void TearDown() override {
-        uniden_tt_driver_proc(DRV_CLOSE, dev_.get(), nullptr, nullptr);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
-    }
+    UnidenTtDevice() : DriverRingTest(70, uniden_tt_driver_proc, 2) {}
 
     // Opens and answers the start-up handshake.
     void Open(BYTE type = 70, const char* model = "BC785D") {
@@ -157,47 +135,6 @@ protected:
         dev_->last_message = 0;
     }
 
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    // Every data byte queued for the scanner since the last call; pauses left out.
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-            if (ring.rx_count >= ring.rx_size - 1) Drain();
-        }
-        Drain();
-    }
-
-    void Drain() {
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, dev_.get());
-    }
-
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return uniden_tt_driver_proc(op, dev_.get(), engine, pointer);
-    }
-
     // The reply as if parsed by a fresh device of the model kind.
     void Parse(BYTE kind, const std::string& line) {
         dev_->driver_area[UNIDEN_TT_AREA_MODEL_KIND] = kind;
@@ -209,8 +146,13 @@ protected:
     DWORD Options() const { return uniden_tt_options(dev_.get()); }
     std::string Tag(const char* field) const { return std::string(field, UNIDEN_TT_TAG_SIZE); }
 
-    port_slot* slot_ = nullptr;
-    std::unique_ptr<device> dev_;
+    // These tests reach the fixture's device through a pointer.
+    struct DevicePointer {
+        device* record;
+        device* operator->() const { return record; }
+        device* get() const { return record; }
+    };
+    DevicePointer dev_{&(DriverRingTest::dev_)};
 };
 
 // ---- Open and handshake ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// The AOR radios' end-to-end fixture.
-#include "testing/aor_radio_fixture.h"
+// The radios' end-to-end fixture.
+#include "testing/radio_e2e_fixture.h"
 
+#include "testing/tuning_record.h"
 #include "win/messages.h"
 
 #include <cstring>
@@ -47,12 +48,12 @@ std::uint64_t SkippingClock::RealTime100ns() {
            std::uint64_t(now.tv_nsec) / 100u + skipped_ms_.load() * 10'000u;
 }
 
-void AorRadioSession::SetUp() {
+void RadioSession::SetUp() {
     SetClockSource(&clock_);
     scan_set_product_info(0, 0, 0, 0, 0, 0, 1); // no dialogs from the waits
 }
 
-void AorRadioSession::TearDown() {
+void RadioSession::TearDown() {
     scan_system_reset();
     for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
         scan_api_call(API_CLOSE_DEVICE, handle, 0, nullptr);
@@ -64,24 +65,24 @@ void AorRadioSession::TearDown() {
     SetClockSource(nullptr);
 }
 
-void AorRadioSession::MapPort(const std::string& path) {
-    std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\n" << kComName << "=" << path << "\n";
+void RadioSession::MapPort(const std::string& path) {
+    std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\n" << model_.port << "=" << path << "\n";
 }
 
-device AorRadioSession::Record(std::uint8_t type) const {
+device RadioSession::Record(std::uint8_t type) const {
     device record;
     std::memset(&record, 0, sizeof record);
     record.Type = type != 0 ? type : model_.type;
     record.ConnectType = 0;
     record.Baud = model_.baud;
     record.Dbits = 3;
-    record.Sbits = 1;
-    std::strncpy(record.PortName, kComName, sizeof record.PortName);
+    record.Sbits = model_.stop_bits;
+    std::strncpy(record.PortName, model_.port, sizeof record.PortName - 1);
     std::strncpy(record.radio_name, model_.name, sizeof record.radio_name - 1);
     return record;
 }
 
-std::uint16_t AorRadioSession::Open(std::uint8_t type) {
+std::uint16_t RadioSession::Open(std::uint8_t type) {
     device record = Record(type);
     const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
     Settle();
@@ -89,30 +90,24 @@ std::uint16_t AorRadioSession::Open(std::uint8_t type) {
     return uint16_t(handle);
 }
 
-device AorRadioSession::Status(std::uint16_t handle) {
+device RadioSession::Status(std::uint16_t handle) {
     device status;
     std::memset(&status, 0, sizeof status);
     EXPECT_EQ(scan_device_status(handle, &status), 0u);
     return status;
 }
 
-scan_vfo_record AorRadioSession::Vfo(std::uint32_t frequency, std::uint8_t modulation,
-                                     std::uint8_t attenuation, std::uint16_t channel) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.attenuation = attenuation;
-    vfo.channel_number = channel;
-    return vfo;
+scan_vfo_record RadioSession::Vfo(std::uint32_t frequency, std::uint8_t modulation, std::uint8_t attenuation,
+                                  std::uint16_t channel) {
+    return ::Vfo(frequency, modulation, attenuation, 0, channel);
 }
 
-double AorRadioSession::SecondsSince(std::chrono::steady_clock::time_point start) {
+double RadioSession::SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::uint32_t AorRadioSession::CallUntilTimeOut(const std::function<std::uint32_t()>& call,
-                                                const std::function<bool()>& gave_up) {
+std::uint32_t RadioSession::CallUntilTimeOut(const std::function<std::uint32_t()>& call,
+                                             const std::function<bool()>& gave_up) {
     bool skipped = false;
     SetPumpHook([&] {
         // From then on every wait of the call skips: a failed open also waits for the close
@@ -132,16 +127,33 @@ std::uint32_t AorRadioSession::CallUntilTimeOut(const std::function<std::uint32_
     return status;
 }
 
-std::function<bool()> AorRadioSession::DriverStateIs(std::uint16_t handle, std::uint8_t state) {
+std::function<bool()> RadioSession::DriverStateIs(std::uint16_t handle, std::uint8_t state) {
     return [handle, state] {
         device status;
         return scan_device_status(handle, &status) == 0 && status.driver_state == state;
     };
 }
 
-std::function<bool()> AorRadioSession::ConnectionLost(std::uint16_t handle) {
+std::function<bool()> RadioSession::ConnectionLost(std::uint16_t handle) {
     return [handle] {
         device status;
         return scan_device_status(handle, &status) == 0 && (status.Flags & kConnectionLost) != 0;
     };
+}
+
+bool RadioSession::WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        sink_.WaitFor([](const PostedMessage&) { return false; }, 5);
+    }
+    return true;
+}
+
+std::vector<scan_event_record> RadioSession::DrainEvents(std::uint16_t handle) {
+    std::vector<scan_event_record> events;
+    scan_event_record event;
+    while (span_get_data(handle, &event) == 0)
+        events.push_back(event);
+    return events;
 }

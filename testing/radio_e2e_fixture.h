@@ -1,9 +1,10 @@
-// An AOR radio driven through Engine's exported interface against its emulator on a
-// pseudo-terminal, reached through the configuration's [Ports] map as "COM7".
+// A radio driven through Engine's exported interface against its emulator on a
+// pseudo-terminal, reached through the configuration's [Ports] map as "COM7" (or the model's
+// own COM name).
 //
-//   class Ar8200Radio : public AorRadioTest<Ar8200Emulator> {
+//   class Ar8200Radio : public RadioTest<Ar8200Emulator> {
 //   protected:
-//       Ar8200Radio() : AorRadioTest({36, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); })
+//       Ar8200Radio() : RadioTest({36, 9600, "AR8200"}, [] { return std::make_unique<Ar8200Emulator>(); })
 //       {}
 //   };
 //   TEST_F(Ar8200Radio, Tunes) {
@@ -19,11 +20,15 @@
 // moves the engine's clock past that time-out instead of sitting it out:
 //   EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
 //             uint32_t(SCAN_E_NOT_IDLE));
+//
+// A networked radio overrides Record() to carry its address; an emulator without a PortPath()
+// is not mapped into [Ports].
 #pragma once
 
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
+#include "testing/packed_value.h"
 #include "testing/radio_emulator.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -40,11 +45,6 @@
 #include <string>
 #include <vector>
 
-// Packed record fields are read by value: the assertions would bind references to them.
-template <typename T> T value_of(T value) {
-    return value;
-}
-
 // The system clock, moved forward by whatever the test skips.
 class SkippingClock : public ClockSource {
 public:
@@ -57,20 +57,20 @@ private:
 };
 
 // What the fixture needs to know of a model.
-struct AorRadioModel {
+struct RadioModel {
     std::uint8_t type;
     std::uint16_t baud;
-    const char* name; // the radio name of the device record
+    const char* name;           // the radio name of the device record
+    const char* port = "COM7";  // the COM name the device records carry, mapped to the emulator
+    std::uint8_t stop_bits = 1; // the record's Sbits
 };
 
-class AorRadioSession : public ::testing::Test {
+class RadioSession : public ::testing::Test {
 protected:
-    explicit AorRadioSession(const AorRadioModel& model) : model_(model) {}
+    explicit RadioSession(const RadioModel& model) : model_(model) {}
     void SetUp() override;
     void TearDown() override;
 
-    // The COM name the device records carry, mapped to the emulator's port.
-    static constexpr const char* kComName = "COM7";
     static constexpr DWORD kConnectionLost = 0x1000;
 
     void MapPort(const std::string& path);
@@ -80,7 +80,7 @@ protected:
 
     // A device record for the model (or `type`), with the line settings a configured section
     // carries: the port is set up before the driver's open could fill them in.
-    device Record(std::uint8_t type = 0) const;
+    virtual device Record(std::uint8_t type = 0) const;
     // Opens the device (waiting for its open sequence) and answers its handle.
     std::uint16_t Open(std::uint8_t type = 0);
     device Status(std::uint16_t handle);
@@ -88,6 +88,11 @@ protected:
     static scan_vfo_record Vfo(std::uint32_t frequency, std::uint8_t modulation = MOD_FM,
                                std::uint8_t attenuation = 0, std::uint16_t channel = 0);
     static double SecondsSince(std::chrono::steady_clock::time_point start);
+    // Waits, dispatching this thread's messages, until `condition` holds (for what the engine
+    // posts no message of); false once `timeout_ms` passed.
+    bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms);
+    // Takes the events a sweep left for `handle`.
+    static std::vector<scan_event_record> DrainEvents(std::uint16_t handle);
 
     // The faults of a radio that is still connected.
     static constexpr RadioEmulator::Fault kReplyFaults[] = {
@@ -104,27 +109,60 @@ protected:
     // Holds once the port thread has noticed the port's loss.
     std::function<bool()> ConnectionLost(std::uint16_t handle);
 
-    AorRadioModel model_;
+    RadioModel model_;
     TemporaryVeltrimHome home_;
     MessageSink sink_;
     SkippingClock clock_;
 };
 
-template <typename Emulator> class AorRadioTest : public AorRadioSession {
+template <typename Emulator> class RadioTest : public RadioSession {
 protected:
     using Factory = std::function<std::unique_ptr<Emulator>()>;
-    AorRadioTest(const AorRadioModel& model, Factory factory)
-        : AorRadioSession(model), factory_(std::move(factory)) {}
+    RadioTest(const RadioModel& model, Factory factory) : RadioSession(model), factory_(std::move(factory)) {}
 
     void SetUp() override {
-        AorRadioSession::SetUp();
-        ReplaceRadio(factory_());
+        RadioSession::SetUp();
+        NewRadio();
     }
 
     // A new radio on a new port, mapped in place of the old one.
     void ReplaceRadio(std::unique_ptr<Emulator> radio) {
         radio_ = std::move(radio);
-        MapPort(radio_->PortPath());
+        if constexpr (requires(Emulator & emulator) { emulator.PortPath(); }) MapPort(radio_->PortPath());
+    }
+    // A new radio of the fixture's kind.
+    void NewRadio() { ReplaceRadio(factory_()); }
+
+    // The commands the radio received from `from` on.
+    std::vector<std::string> CommandsFrom(std::size_t from) {
+        const std::vector<std::string> all = radio_->Commands();
+        return from < all.size() ? std::vector<std::string>(all.begin() + long(from), all.end())
+                                 : std::vector<std::string>();
+    }
+
+    // Waits until the radio has received `command` `times` times, counting from command number
+    // `from` on.
+    bool WaitForCommand(const std::string& command, std::size_t from = 0, int times = 1,
+                        DWORD timeout_ms = 5000) {
+        return radio_->WaitForCommand(command, from, timeout_ms, times);
+    }
+
+    // Waits, dispatching this thread's messages, until the radio has received `command` as the
+    // command numbered `from` or later; its number, or npos on time-out.
+    std::size_t CommandPosition(const std::string& command, std::size_t from, DWORD timeout_ms) {
+        std::size_t found = std::string::npos;
+        WaitUntil(
+            [&] {
+                const std::vector<std::string> commands = radio_->Commands();
+                for (std::size_t i = from; i < commands.size(); ++i)
+                    if (commands[i] == command) {
+                        found = i;
+                        return true;
+                    }
+                return false;
+            },
+            timeout_ms);
+        return found;
     }
 
     // Holds once the emulator has framed `count` more commands than it had when this was made.
@@ -136,25 +174,26 @@ protected:
 
     // Sweeps 145.0, 145.0125 and 145.025 MHz, the radio reading `reading` on the middle point
     // only, and expects an event of one reading each, `level` on the middle point.
-    void ExpectSweepOfThreePoints(std::uint16_t handle, std::uint8_t reading, std::uint32_t level) {
+    // A non-zero `hit_limit` gates the readings on the squelch (a closed one reads 0).
+    void ExpectSweepOfThreePoints(std::uint16_t handle, std::uint8_t reading, std::uint32_t level,
+                                  std::uint8_t hit_limit = 0) {
         radio_->SetSignal(145012500, reading);
         scan_vfo_record sweep = Vfo(145000000);
         sweep.low_limit = 145000000;
         sweep.high_limit = 145037500; // exclusive: three points
         sweep.step = 12500;
         sweep.dwell = 1; // readings per event
-        sweep.hang = 40;
+        sweep.hang = 40; // ms between readings
+        sweep.hit_limit = hit_limit;
         ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
         ASSERT_EQ(scan_device_wait(handle), 0u);
         Settle();
-        std::vector<scan_event_record> events;
-        scan_event_record event;
-        while (span_get_data(handle, &event) == 0)
-            events.push_back(event);
+        const std::vector<scan_event_record> events = DrainEvents(handle);
         ASSERT_EQ(events.size(), 3u);
         const std::uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
         const std::uint32_t expected_level[] = {0, level, 0};
         for (std::size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(i);
             EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
             EXPECT_EQ(value_of(events[i].signal_sum), expected_level[i]);
             EXPECT_EQ(value_of(events[i].sample_count), 1);
@@ -230,7 +269,7 @@ protected:
                   std::uint32_t(SCAN_E_NOT_IDLE));
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
-        ReplaceRadio(factory_());
+        NewRadio();
         EXPECT_EQ(scan_reopen_device(handle), 0u);
         EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
         Settle();
