@@ -19,6 +19,10 @@ void device_command_done(device* dev) {
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
 }
 
+bool device_port_lost(const device* dev) {
+    return (dev->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0;
+}
+
 namespace {
 
 template <typename Field> Field or_default(Field value, Field fallback) {

@@ -4,6 +4,7 @@
 #include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
+#include "core/port_slot.h"
 
 #include <cstdint>
 #include <cstring>
@@ -57,8 +58,15 @@ int aor_read_digits(const char** cursor, DWORD* value) {
     return digits;
 }
 
+namespace {
+
+constexpr WORD last_line_position = AOR_RECEIVE_LINE_SIZE - 1;
+static_assert(AOR_RECEIVE_LINE_SIZE + AOR_COMMAND_LINE_SIZE <= sizeof(device{}.line_buffers));
+
+} // namespace
+
 char* aor_receive_line(device* dev) {
-    dev->line_buffers[AOR_RECEIVE_LINE_SIZE] = 0;
+    dev->line_buffers[last_line_position] = 0;
     return reinterpret_cast<char*>(dev->line_buffers);
 }
 
@@ -79,7 +87,7 @@ bool aor_line_advance(device* dev) {
 
 void aor_line_terminate(device* dev, WORD after) {
     const unsigned at = unsigned(dev->receive_index) + after;
-    dev->line_buffers[at <= AOR_RECEIVE_LINE_SIZE ? at : AOR_RECEIVE_LINE_SIZE] = 0;
+    dev->line_buffers[at < last_line_position ? at : last_line_position] = 0;
 }
 
 void aor_line_reset(device* dev) {
@@ -87,11 +95,35 @@ void aor_line_reset(device* dev) {
     dev->line_buffers[0] = 0;
 }
 
+void aor_drain_receive(device* dev) {
+    if (port_slot* slot = device_port_slot(dev))
+        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
+        }
+}
+
+char* aor_command_line(device* dev) {
+    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
+}
+
 WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text) {
     if (buffer == nullptr || text == nullptr || capacity == 0) return SCAN_E_BAD_ARGUMENT;
     const std::size_t length = strnlen(text, capacity);
     if (length >= capacity) return SCAN_E_BAD_ARGUMENT;
     std::memcpy(buffer, text, length + 1);
+    return SCAN_OK;
+}
+
+WORD aor_raw_command_load(device* dev, const char* text) {
+    char copy[AOR_COMMAND_LINE_SIZE];
+    const WORD status = aor_copy_command(copy, sizeof copy, text);
+    if (status != SCAN_OK) return status;
+    aor_drain_receive(dev);
+    aor_line_reset(dev);
+    std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
+    dev->reply_flag = 0;
+    dev->link_control_1 = 0;
+    std::memcpy(aor_command_line(dev), copy, sizeof copy);
+    dev->transmit_index = 0;
     return SCAN_OK;
 }
 
@@ -138,6 +170,20 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
     engine->signal_obs = engine->signal_obs + 1;
     widen_extremes(engine);
     return false;
+}
+
+bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep) {
+    if (dev->stop_request != 0) {
+        dev->stop_request = 0;
+        return false;
+    }
+    scan_vfo_record& vfo = *sweep;
+    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
+    if (vfo.frequency >= vfo.high_limit) {
+        vfo.frequency = vfo.low_limit;
+        if (vfo.lockout_counter == 0) return false; // no sweep repeat
+    }
+    return true;
 }
 
 bool aor_sweep_take_reading(device* dev) {

@@ -45,24 +45,38 @@ int aor_read_digits(const char** cursor, DWORD* value);
 
 // ---- Receive line --------------------------------------------------------------------------
 // The reply being assembled lives in the first half of the device's line buffers, the write
-// position in its receive index.
+// position in its receive index. The second half is the command line, which may hold a raw
+// command that its retries send again: nothing done to the receive line writes past its own
+// last byte, which always ends it (a line holds at most 511 characters).
 inline constexpr WORD AOR_RECEIVE_LINE_SIZE = 512;
-// The line as text (always NUL-terminated at position 512).
+// The line as text (always NUL-terminated at position 511).
 char* aor_receive_line(device* dev);
 // Stores `byte` at the receive index without moving it.
 void aor_line_store(device* dev, BYTE byte);
 // Moves the receive index on by one; past the last position the index goes back to 0 and the
 // partial line is lost (answers true then).
 bool aor_line_advance(device* dev);
-// Ends the line at the receive index + `after` with a NUL (bounded to the line).
+// Ends the line at the receive index + `after` with a NUL (bounded to the line's last byte).
 void aor_line_terminate(device* dev, WORD after);
 void aor_line_reset(device* dev);
+// Drops what the radio sent and the driver has not taken yet.
+void aor_drain_receive(device* dev);
 
 // ---- Command texts -------------------------------------------------------------------------
+// The command line: the second half of the line buffers, the echo of the command being sent
+// or the text of a raw command.
+inline constexpr std::size_t AOR_COMMAND_LINE_SIZE = 512;
+char* aor_command_line(device* dev);
+
 // Copies the zero-terminated `text` into `buffer` of `capacity` bytes with its NUL. A text that
 // does not fit, or a null text or buffer, is refused: SCAN_E_BAD_ARGUMENT and the buffer is
 // left as it was; else SCAN_OK.
 WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text);
+// Takes a raw command's text in for sending: a text the command line cannot hold whole is
+// refused (SCAN_E_BAD_ARGUMENT, nothing changed), since a cut command could do something else.
+// Else what the radio sent so far is dropped, the receive line, reply flag and reply bits are
+// cleared, the text goes into the command line and the transmit index to its start.
+WORD aor_raw_command_load(device* dev, const char* text);
 
 // ---- Scan hooks ----------------------------------------------------------------------------
 // Saturating counters of the device (sample counters stop at 32767).
@@ -76,6 +90,10 @@ void aor_count_up(WORD* counter);
 bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level);
 
 // ---- Sweeps --------------------------------------------------------------------------------
+// The sweep's next point, its frequency kept in `sweep`: false when the sweep ends here, on a
+// stop request (which it takes) or past the high limit without sweep repeat. Else a frequency
+// below the low limit starts there, and one at or past the high limit goes back to it.
+bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep);
 // One reading of the sweep point being built, taken after the device's signal and squelch were
 // read: folds the signal (squelch-gated when the VFO asks) into the point's event. Once the
 // point has its dwell of readings the event is stamped, queued and announced, and the VFO steps

@@ -1,8 +1,8 @@
 // The AR8000 driver.
 #include "drivers/aor_uniden/ar8000.h"
 
-#include "core/driver_step.h"
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_layer.h"
@@ -48,10 +48,6 @@ void set_area_dword(device* dev, std::size_t at, DWORD value) {
     std::memcpy(&dev->driver_area[at], &value, sizeof value);
 }
 
-char* raw_command(device* dev) {
-    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
-}
-
 void arm_step(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, ar8000_step);
 }
@@ -72,18 +68,12 @@ bool through_host(const device* dev) {
     return dev->PassThru != 0;
 }
 
-void drain_receive(device* dev) {
-    if (port_slot* slot = device_port_slot(dev))
-        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
-        }
-}
-
 // ---- Sending -------------------------------------------------------------------------------
 
-// 0 queued, 1 refused (ring full or no port).
+// 0 queued, 1 refused (ring full, no port or a port that is gone).
 int ar8000_send_byte(device* dev, BYTE byte) {
     port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return 1;
+    if (slot == nullptr || device_port_lost(dev)) return 1;
     const int refused = port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | byte));
     if (byte == '\r') {
         if (area(dev, AR8000_AREA_LF_AFTER_CR) != 0)
@@ -452,34 +442,17 @@ WORD start_command(device* dev, BYTE state) {
 }
 
 WORD start_raw_command(device* dev, const char* text) {
-    // A text the buffer cannot hold is refused whole: a cut command could do something else.
-    char copy[AR8000_RAW_COMMAND_SIZE];
-    const WORD status = aor_copy_command(copy, sizeof copy, text);
+    const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
-    drain_receive(dev);
     area(dev, AR8000_AREA_XOFF) = 0;
-    aor_line_reset(dev);
-    std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
-    dev->transmit_index = 0;
-    dev->reply_flag = 0;
-    clear_reply_bits(dev);
-    std::memcpy(raw_command(dev), copy, sizeof copy);
     dev->driver_state = AR8000_STATE_RAW_SEND;
     arm_step(dev, 2);
     return SCAN_OK;
 }
 
 bool next_sweep_point(device* dev) {
-    if (dev->stop_request != 0) {
-        dev->stop_request = 0;
-        return false;
-    }
+    if (!aor_sweep_next_point(dev, &dev->current_vfo)) return false;
     scan_vfo_record& vfo = dev->current_vfo;
-    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
-    if (vfo.frequency >= vfo.high_limit) {
-        vfo.frequency = vfo.low_limit;
-        if (vfo.lockout_counter == 0) return false; // sweep repeat
-    }
     if (vfo.hang < sweep_min_sample_delay) vfo.hang = WORD(sweep_min_sample_delay);
     return true;
 }
@@ -589,7 +562,6 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_EPILOG_DONE;
         return 100;
     case AR8000_STATE_EPILOG_DONE:
-    case AR8000_STATE_VFO_WRITE_DONE:
         done(dev);
         return -1;
     case AR8000_STATE_MEM_READ: {
@@ -647,6 +619,15 @@ long run_state(device* dev, bool* again) {
         }
         state = AR8000_STATE_VFO_WRITE_DONE;
         return 500;
+    case AR8000_STATE_VFO_WRITE_DONE:
+        // The radio does not answer the command: a port lost while it went out means the
+        // radio may never have heard it.
+        if (device_port_lost(dev)) {
+            state = AR8000_STATE_FAILED;
+            return -1;
+        }
+        done(dev);
+        return -1;
     case AR8000_STATE_SWEEP_NEXT:
         if (!next_sweep_point(dev)) {
             done(dev);
@@ -689,7 +670,7 @@ long run_state(device* dev, bool* again) {
     case AR8000_STATE_RAW_SEND: {
         if (area(dev, AR8000_AREA_XOFF) != 0) return 500;
         const WORD index = dev->transmit_index;
-        const char c = index < AR8000_RAW_COMMAND_SIZE ? raw_command(dev)[index] : 0;
+        const char c = index < AOR_COMMAND_LINE_SIZE ? aor_command_line(dev)[index] : 0;
         if (c == 0) {
             state = AR8000_STATE_RAW_CHECK;
             return 500;
@@ -901,15 +882,8 @@ void ar8000_parse_line(device* dev) {
 
 void ar8000_step(timer_node*, void* user_data) {
     device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
     area(dev, AR8000_AREA_FLUSH_MODE) = 0;
-    for (;;) {
-        bool again = false;
-        const long delay = run_state(dev, &again);
-        if (again) continue;
-        if (delay >= 0) arm_step(dev, DWORD(delay));
-        return;
-    }
+    driver_step_run(dev, ar8000_step, run_state);
 }
 
 WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

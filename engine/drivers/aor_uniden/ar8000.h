@@ -104,9 +104,6 @@ enum : std::size_t {
     AR8000_AREA_SIZE = 64,
 };
 
-// The raw command buffer: the second half of the line buffers.
-inline constexpr std::size_t AR8000_RAW_COMMAND_SIZE = 512;
-
 inline constexpr DWORD AR8000_LOWEST_FREQUENCY = 100000u;
 inline constexpr DWORD AR8000_HIGHEST_FREQUENCY = 1900000000u; // excluded
 inline constexpr DWORD AR8000_FALLBACK_FREQUENCY = 400000000u;
