@@ -21,6 +21,44 @@ char aor_letter_of_value(const aor_code* table, std::size_t count, BYTE value, c
     return fallback;
 }
 
+DWORD aor_area_dword(const device* dev, std::size_t at) {
+    DWORD value = 0;
+    std::memcpy(&value, &dev->driver_area[at], sizeof value);
+    return value;
+}
+
+void aor_set_area_dword(device* dev, std::size_t at, DWORD value) {
+    std::memcpy(&dev->driver_area[at], &value, sizeof value);
+}
+
+WORD aor_vfo_word(const scan_vfo_record& vfo, std::size_t at) {
+    WORD value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
+    return value;
+}
+
+void aor_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
+}
+
+DWORD aor_vfo_dword(const scan_vfo_record& vfo, std::size_t at) {
+    DWORD value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
+    return value;
+}
+
+void aor_set_vfo_dword(scan_vfo_record* vfo, std::size_t at, DWORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
+}
+
+WORD aor_check_frequency(scan_vfo_record* record, DWORD lowest, DWORD highest_excluded) {
+    if (record == nullptr) return 1;
+    const DWORD frequency = record->frequency;
+    if (frequency >= lowest && frequency < highest_excluded) return 0;
+    record->frequency = AOR_FALLBACK_FREQUENCY;
+    return 1;
+}
+
 std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_digits, int fraction_digits) {
     if (out == nullptr || whole_digits < 1 || fraction_digits < 0 || whole_digits > 10 || fraction_digits > 6)
         return 0;
@@ -134,12 +172,38 @@ void aor_count_up(WORD* counter) {
     std::memcpy(counter, &value, sizeof value);
 }
 
-namespace {
-
-void widen_extremes(scan_engine* engine) {
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+WORD aor_counted_up(WORD value) {
+    aor_count_up(&value);
+    return value;
 }
+
+bool aor_take_stop_request(device* dev) {
+    if (dev->stop_request == 0) return false;
+    dev->stop_request = 0;
+    return true;
+}
+
+void aor_widen(scan_engine* engine, BYTE value) {
+    if (value < engine->signal_min) engine->signal_min = value;
+    if (value > engine->signal_max) engine->signal_max = value;
+}
+
+void aor_add_reading(scan_engine* engine, BYTE level) {
+    engine->signal_sum = engine->signal_sum + level;
+    engine->signal_obs = engine->signal_obs + 1;
+    engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
+    aor_widen(engine, level);
+}
+
+void aor_measure_closed(const device* dev, scan_engine* engine) {
+    engine->avg_signal = 0;
+    engine->signal_sum = 0;
+    engine->signal_min = 0;
+    engine->signal_max = 0;
+    engine->signal_obs = dev->ObsReqd;
+}
+
+namespace {
 
 BYTE smoothed(BYTE average, BYTE level) {
     return BYTE((3u * average + level) / 4u);
@@ -147,42 +211,43 @@ BYTE smoothed(BYTE average, BYTE level) {
 
 } // namespace
 
-bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
-    WORD squelch_samples = dev->squelch_sample_counter;
-    WORD samples = dev->sample_counter;
-    if (level != 0) aor_count_up(&squelch_samples);
-    aor_count_up(&samples);
-    dev->squelch_sample_counter = squelch_samples;
-    dev->sample_counter = samples;
-    if (engine == nullptr) return false;
+void aor_count_reading(device* dev, BYTE level) {
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
+    if (level != 0) dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
+}
 
-    if (engine->kind == ENGINE_KIND_MEAS) {
-        const WORD wanted = dev->ObsReqd;
-        if (samples != wanted) return false;
-        engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
-        engine->signal_sum = DWORD(level) * wanted;
-        engine->signal_obs = wanted;
-        widen_extremes(engine);
-        return true;
-    }
+void aor_fold_reading(scan_engine* engine, BYTE level) {
     engine->avg_signal = engine->signal_obs == 0 ? level : smoothed(engine->avg_signal, level);
     engine->signal_sum = engine->signal_sum + level;
     engine->signal_obs = engine->signal_obs + 1;
-    widen_extremes(engine);
-    return false;
+    aor_widen(engine, engine->avg_signal);
 }
 
-bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep) {
-    if (dev->stop_request != 0) {
-        dev->stop_request = 0;
+bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
+    aor_count_reading(dev, level);
+    if (engine == nullptr) return false;
+    if (engine->kind != ENGINE_KIND_MEAS) {
+        aor_fold_reading(engine, level);
         return false;
     }
+    const WORD wanted = dev->ObsReqd;
+    if (dev->sample_counter != wanted) return false;
+    engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
+    engine->signal_sum = DWORD(level) * wanted;
+    engine->signal_obs = wanted;
+    aor_widen(engine, engine->avg_signal);
+    return true;
+}
+
+bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep, WORD least_sample_delay) {
+    if (aor_take_stop_request(dev)) return false;
     scan_vfo_record& vfo = *sweep;
     if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
     if (vfo.frequency >= vfo.high_limit) {
         vfo.frequency = vfo.low_limit;
         if (vfo.lockout_counter == 0) return false; // no sweep repeat
     }
+    if (vfo.hang < least_sample_delay) vfo.hang = least_sample_delay;
     return true;
 }
 

@@ -29,12 +29,28 @@ template <std::size_t N> char aor_letter_of_value(const aor_code (&table)[N], BY
     return aor_letter_of_value(table, N, value, fallback);
 }
 
+// ---- Record fields -------------------------------------------------------------------------
+// Multi-byte working fields of the driver area and model fields of a VFO record, at byte
+// offsets where they need not be aligned.
+DWORD aor_area_dword(const device* dev, std::size_t at);
+void aor_set_area_dword(device* dev, std::size_t at, DWORD value);
+WORD aor_vfo_word(const scan_vfo_record& vfo, std::size_t at);
+void aor_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value);
+DWORD aor_vfo_dword(const scan_vfo_record& vfo, std::size_t at);
+void aor_set_vfo_dword(scan_vfo_record* vfo, std::size_t at, DWORD value);
+
 // ---- Frequencies ---------------------------------------------------------------------------
 // Writes `hz` as megahertz: `whole_digits` digits with leading zeros, a point, then
 // `fraction_digits` digits from hundreds of kilohertz down; the hertz below the last digit are
 // dropped. 145500000 with 4 and 5 gives "0145.50000". Answers the characters written (NUL not
 // counted), or 0 when `out` cannot hold them and a NUL (nothing is written then).
 std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_digits, int fraction_digits);
+
+// Every AOR model tunes a frequency it does not hold to 400 MHz instead.
+inline constexpr DWORD AOR_FALLBACK_FREQUENCY = 400000000u;
+// The frequency check of the DRV_CHECK_FREQ op: 0 when lowest <= frequency < highest_excluded;
+// otherwise stores AOR_FALLBACK_FREQUENCY in the record and answers 1 (also for no record).
+WORD aor_check_frequency(scan_vfo_record* record, DWORD lowest, DWORD highest_excluded);
 
 // ---- Reply tokens --------------------------------------------------------------------------
 // Skips blanks at *cursor.
@@ -82,7 +98,25 @@ WORD aor_raw_command_load(device* dev, const char* text);
 // Saturating counters of the device (sample counters stop at 32767).
 inline constexpr WORD AOR_COUNTER_LIMIT = 32767;
 void aor_count_up(WORD* counter);
+// The counter's value counted up (packed fields go in and out by value).
+WORD aor_counted_up(WORD value);
+// Takes a stop request (DRV_BREAK) of a sweep or a monitor: true when there was one.
+bool aor_take_stop_request(device* dev);
 
+// Folds `value` into the engine's lowest and highest signal.
+void aor_widen(scan_engine* engine, BYTE value);
+// An open-squelch reading of a polling hook: into the engine's sum and count, the average as
+// their quotient, and the extremes.
+void aor_add_reading(scan_engine* engine, BYTE level);
+// A measurement engine's statistics on a closed squelch: all 0, and the observations complete.
+void aor_measure_closed(const device* dev, scan_engine* engine);
+
+// Counts a signal reading in the device's sample counters (the squelch counter too when the
+// reading is not 0).
+void aor_count_reading(device* dev, BYTE level);
+// Folds a signal reading into the engine's running statistics: the smoothed average, the sum,
+// the observations and the average's extremes.
+void aor_fold_reading(scan_engine* engine, BYTE level);
 // One signal reading `level` taken by a sample hook: counts it in the device's sample
 // counters and folds it into the engine's statistics (average, sum, observations, lowest and
 // highest). A measurement engine takes the reading only when the sample counter reaches
@@ -91,9 +125,10 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level);
 
 // ---- Sweeps --------------------------------------------------------------------------------
 // The sweep's next point, its frequency kept in `sweep`: false when the sweep ends here, on a
-// stop request (which it takes) or past the high limit without sweep repeat. Else a frequency
-// below the low limit starts there, and one at or past the high limit goes back to it.
-bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep);
+// stop request (which it takes) or past the high limit without sweep repeat. A frequency below
+// the low limit starts there, and one at or past the high limit goes back to it. The sweep's
+// sample delay (its hang) is raised to `least_sample_delay` where it is below.
+bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep, WORD least_sample_delay);
 // One reading of the sweep point being built, taken after the device's signal and squelch were
 // read: folds the signal (squelch-gated when the VFO asks) into the point's event. Once the
 // point has its dwell of readings the event is stamped, queued and announced, and the VFO steps

@@ -32,7 +32,7 @@ constexpr aor_code ar8000_reply_modes[] = {
 
 constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
-constexpr DWORD sweep_min_sample_delay = 40;
+constexpr WORD sweep_min_sample_delay = 40;
 constexpr DWORD poll_interval = 250;  // ms between level requests and before a re-prompt
 constexpr DWORD reprompt_delay = 500; // ms; also the quiet time flush mode waits for
 constexpr DWORD tune_step_hz = 50;    // the step field of the scan tune command
@@ -42,10 +42,6 @@ constexpr DWORD sweep_step_hz = 100;  // the step a sweep point is tuned with
 
 BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
-}
-
-void set_area_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
 }
 
 void arm_step(device* dev, DWORD delay_ms) {
@@ -177,8 +173,8 @@ bool parse_token(device* dev, const char** cursor) {
         vfo.frequency = 0;
         vfo.modulation = 0;
         vfo.attenuation = 0;
-        set_area_dword(dev, AR8000_AREA_SEARCH_LOWER, 0);
-        set_area_dword(dev, AR8000_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8000_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8000_AREA_SEARCH_UPPER, 0);
         dev->link_control_1 |= 0x217;
         *cursor = at + 3;
         return true;
@@ -249,7 +245,8 @@ bool parse_token(device* dev, const char** cursor) {
         }
     } else if (std::strcmp(name, "SL") == 0 || std::strcmp(name, "SU") == 0) {
         if ((ok = read_fixed_digits(&p, 10, &value))) {
-            set_area_dword(dev, name[1] == 'L' ? AR8000_AREA_SEARCH_LOWER : AR8000_AREA_SEARCH_UPPER, value);
+            aor_set_area_dword(dev, name[1] == 'L' ? AR8000_AREA_SEARCH_LOWER : AR8000_AREA_SEARCH_UPPER,
+                               value);
             bits = name[1] == 'L' ? 0x200 : 0x201;
         }
     } else if (std::strcmp(name, "BM") == 0 || std::strcmp(name, "BS") == 0) {
@@ -263,7 +260,7 @@ bool parse_token(device* dev, const char** cursor) {
                 ok = false;
         }
         if (ok) {
-            set_area_dword(dev, AR8000_AREA_BANK_MASK, mask);
+            aor_set_area_dword(dev, AR8000_AREA_BANK_MASK, mask);
             p += 20;
         }
     } else if (std::strcmp(name, "SR") == 0) {
@@ -315,19 +312,8 @@ bool parse_token(device* dev, const char** cursor) {
 // One level reading folded into the engine's running statistics. Measurement engines are
 // treated like the others: this radio's readings are taken one per call.
 void fold_reading(device* dev, scan_engine* engine, BYTE level) {
-    WORD samples = dev->sample_counter;
-    WORD squelch_samples = dev->squelch_sample_counter;
-    aor_count_up(&samples);
-    if (level != 0) aor_count_up(&squelch_samples);
-    dev->sample_counter = samples;
-    dev->squelch_sample_counter = squelch_samples;
-    if (engine == nullptr) return;
-    const BYTE average = engine->avg_signal;
-    engine->avg_signal = engine->signal_obs == 0 ? level : BYTE((3u * average + level) / 4u);
-    engine->signal_sum = engine->signal_sum + level;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+    aor_count_reading(dev, level);
+    if (engine != nullptr) aor_fold_reading(engine, level);
 }
 
 WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
@@ -348,7 +334,7 @@ WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
     clear_reply_bits(dev);
     dev->link_control_2 = 0;
     std::memcpy(&dev->current_vfo, block, sizeof dev->current_vfo);
-    if (engine != nullptr) set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, engine->next_sample_tick);
+    if (engine != nullptr) aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, engine->next_sample_tick);
     return 0;
 }
 
@@ -377,31 +363,27 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
         }
         if (dev->driver_state == AR8000_STATE_IDLE) {
             const DWORD now = engine_tick_now();
-            DWORD last_poll = ar8000_area_dword(dev, AR8000_AREA_LAST_POLL_TICK);
+            DWORD last_poll = aor_area_dword(dev, AR8000_AREA_LAST_POLL_TICK);
             if (now < last_poll) {
                 last_poll = now;
-                set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
             }
             const bool overdue = now - last_poll > poll_interval;
             if (area(dev, AR8000_AREA_AWAITING_REPLY) != 0) {
                 if (overdue) {
                     reprompt(dev);
-                    set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                    aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
                 }
             } else if (mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                        (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) || overdue) {
                 ar8000_send_string(dev, "LM\r");
-                set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
             }
         }
     } else {
-        WORD samples = dev->sample_counter;
-        aor_count_up(&samples);
-        dev->sample_counter = samples;
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (modem_line_on(dev)) {
-            WORD squelch_samples = dev->squelch_sample_counter;
-            aor_count_up(&squelch_samples);
-            dev->squelch_sample_counter = squelch_samples;
+            dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
             if (area(dev, AR8000_AREA_LAST_LEVEL) == 0) area(dev, AR8000_AREA_LAST_LEVEL) = 1;
         } else {
             area(dev, AR8000_AREA_LAST_LEVEL) = 0;
@@ -431,14 +413,11 @@ WORD ar8000_sample_more(device* dev, scan_engine* engine) {
 // ---- Commands ------------------------------------------------------------------------------
 
 void copy_request(device* dev, const void* pointer) {
-    if (pointer != nullptr) std::memcpy(&dev->current_vfo, pointer, sizeof dev->current_vfo);
+    driver_copy_record(&dev->current_vfo, pointer);
 }
 
 WORD start_command(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    ar8000_step(nullptr, dev);
-    return SCAN_OK;
+    return driver_command_start(dev, state, ar8000_step);
 }
 
 WORD start_raw_command(device* dev, const char* text) {
@@ -451,10 +430,7 @@ WORD start_raw_command(device* dev, const char* text) {
 }
 
 bool next_sweep_point(device* dev) {
-    if (!aor_sweep_next_point(dev, &dev->current_vfo)) return false;
-    scan_vfo_record& vfo = dev->current_vfo;
-    if (vfo.hang < sweep_min_sample_delay) vfo.hang = WORD(sweep_min_sample_delay);
-    return true;
+    return aor_sweep_next_point(dev, &dev->current_vfo, sweep_min_sample_delay);
 }
 
 void begin_sweep_point(device* dev) {
@@ -470,10 +446,8 @@ void begin_sweep_point(device* dev) {
 
 // A level reading of a sweep point; answers the next state and sets *delay.
 BYTE sweep_reading(device* dev, DWORD* delay) {
-    WORD samples = dev->sample_counter;
-    aor_count_up(&samples);
-    dev->sample_counter = samples;
-    if (samples < dev->ObsReqd) {
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
+    if (dev->sample_counter < dev->ObsReqd) {
         *delay = dev->CmdDelay;
         return AR8000_STATE_SWEEP_POLL;
     }
@@ -524,8 +498,7 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_OPEN_PROBE_COUNT;
         return 100;
     case AR8000_STATE_OPEN_PROBE_COUNT: {
-        WORD count = dev->sample_counter;
-        aor_count_up(&count);
+        const WORD count = aor_counted_up(dev->sample_counter);
         dev->sample_counter = count;
         if (!has_reply(dev, AR8000_REPLY_MODE)) {
             area(dev, AR8000_AREA_FLUSH_MODE) = 255;
@@ -573,9 +546,7 @@ long run_state(device* dev, bool* again) {
         return 500;
     }
     case AR8000_STATE_MEM_READ_CHECK: {
-        WORD count = dev->sample_counter;
-        aor_count_up(&count);
-        dev->sample_counter = count;
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         // Only a complete status (or the empty-channel line) ends the read: silence is never
         // taken for an empty memory.
         if (has_reply(dev, AR8000_REPLY_COMPLETE)) {
@@ -718,12 +689,6 @@ int ar8000_reply_modulation(char digit) {
     return aor_value_of_letter(ar8000_reply_modes, digit);
 }
 
-DWORD ar8000_area_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
 namespace {
 
 // Hundreds of hertz: a remainder below 50 Hz rounds down.
@@ -786,11 +751,7 @@ std::size_t ar8000_format_memory_write(scan_vfo_record* record, char* out, std::
 // ---- Entry and routines --------------------------------------------------------------------
 
 WORD ar8000_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    const DWORD frequency = record->frequency;
-    if (frequency >= AR8000_LOWEST_FREQUENCY && frequency < AR8000_HIGHEST_FREQUENCY) return 0;
-    record->frequency = AR8000_FALLBACK_FREQUENCY;
-    return 1;
+    return aor_check_frequency(record, AR8000_LOWEST_FREQUENCY, AR8000_HIGHEST_FREQUENCY);
 }
 
 WORD ar8000_control(device* dev, DWORD code) {
@@ -877,7 +838,7 @@ void ar8000_parse_line(device* dev) {
         }
         if (!parse_token(dev, &cursor)) break;
     }
-    set_area_dword(dev, AR8000_AREA_LAST_REPLY_TICK, now);
+    aor_set_area_dword(dev, AR8000_AREA_LAST_REPLY_TICK, now);
 }
 
 void ar8000_step(timer_node*, void* user_data) {
@@ -894,9 +855,8 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OPEN:
         return ar8000_open(dev);
     case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_cancel(dev);
-        dev->driver_state = AR8000_STATE_IDLE;
+    case DRV_STOP:
+        device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         return start_command(dev, AR8000_STATE_EPILOG);
@@ -922,10 +882,6 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar8000_check_frequency(dev, engine, record);
-    case DRV_STOP:
-        dev->driver_state = AR8000_STATE_IDLE;
-        device_step_cancel(dev);
-        return SCAN_OK;
     case DRV_MONITOR:
         copy_request(dev, pointer);
         return start_command(dev, AR8000_STATE_MONITOR);

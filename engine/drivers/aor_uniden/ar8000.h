@@ -106,10 +106,6 @@ enum : std::size_t {
 
 inline constexpr DWORD AR8000_LOWEST_FREQUENCY = 100000u;
 inline constexpr DWORD AR8000_HIGHEST_FREQUENCY = 1900000000u; // excluded
-inline constexpr DWORD AR8000_FALLBACK_FREQUENCY = 400000000u;
-
-// A 32-bit working field of the driver area (stored unaligned).
-DWORD ar8000_area_dword(const device* dev, std::size_t at);
 
 // Command texts as the radio gets them, without queueing anything; each answers the length
 // (NUL not counted) or 0 when `out` is too small.

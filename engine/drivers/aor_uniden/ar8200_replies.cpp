@@ -253,7 +253,7 @@ token_result read_ls(device* dev, const char** p, const token&) {
     DWORD value = 0;
     if (!read_digits(&at, 3, &value)) return token_result::malformed;
     *p = at;
-    ar8200_set_vfo_word(&dev->current_vfo, AR8200_VFO_LS_VALUE, WORD(value));
+    aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_LS_VALUE, WORD(value));
     BYTE& state = area(dev, AR8200_AREA_LS_STATE);
     state = BYTE((state | 1) & ~2);
     if (value == 0) state |= 2;
@@ -265,7 +265,7 @@ token_result read_ls(device* dev, const char** p, const token&) {
 token_result read_sc(device* dev, const char** p, const token&) {
     DWORD value = 0;
     if (!read_digits(p, 3, &value)) return token_result::malformed;
-    ar8200_set_vfo_word(&dev->current_vfo, AR8200_VFO_SC_VALUE, WORD(value + 1));
+    aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_SC_VALUE, WORD(value + 1));
     area(dev, AR8200_AREA_SC_SI_STATE) |= 1;
     set_flag_bits(dev, AR8200_FLAG_SC_REPORTED, true);
     return token_result::next;
@@ -317,7 +317,7 @@ token_result read_protect(device* dev, const char** p, const token&) {
 token_result read_search_limit(device* dev, const char** p, const token& t) {
     DWORD hz = 0;
     if (!read_digits(p, 10, &hz)) return token_result::malformed;
-    ar8200_set_area_dword(dev, t.name[1] == 'L' ? AR8200_AREA_SEARCH_LOWER : AR8200_AREA_SEARCH_UPPER, hz);
+    aor_set_area_dword(dev, t.name[1] == 'L' ? AR8200_AREA_SEARCH_LOWER : AR8200_AREA_SEARCH_UPPER, hz);
     return token_result::next;
 }
 
@@ -329,8 +329,8 @@ token_result read_search_bank(device* dev, const char** p, const token&) {
     area(dev, AR8200_AREA_LETTER) = 'L';
     area(dev, AR8200_AREA_BANK) = bank;
     if (*at == '-') { // an empty search bank
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
         scan_vfo_record& vfo = dev->current_vfo;
         vfo.step = 0;
         vfo.modulation = 0;
@@ -376,7 +376,7 @@ token_result read_sample_delay(device* dev, const char** p, const token&) {
 token_result read_second_setting(device* dev, const char** p, const token&) {
     DWORD value = 0;
     if (!read_digits(p, 2, &value)) return token_result::malformed;
-    ar8200_set_vfo_dword(&dev->current_vfo, AR8200_VFO_SECOND_SETTING, value);
+    aor_set_vfo_dword(&dev->current_vfo, AR8200_VFO_SECOND_SETTING, value);
     return token_result::next;
 }
 
@@ -503,8 +503,8 @@ token_result parse_token(device* dev, const char** cursor) {
         vfo.frequency = 0;
         vfo.modulation = 0;
         vfo.attenuation = 0;
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
         dev->link_control_1 |= AR8200_REPLY_COMPLETE;
         *cursor = at + 3;
         return token_result::next;
@@ -592,7 +592,7 @@ void ar8200_parse_line(device* dev) {
     device_step_cancel(dev);
     if (dev->driver_state != AR8200_STATE_IDLE) device_step_arm(dev, 1, ar8200_step);
     const DWORD now = engine_tick_now();
-    ar8200_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, now);
+    aor_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, now);
     const char* cursor = aor_receive_line(dev);
     for (;;) {
         aor_skip_blanks(&cursor);
@@ -607,5 +607,5 @@ void ar8200_parse_line(device* dev) {
             break;
         }
     }
-    ar8200_set_area_dword(dev, AR8200_AREA_LAST_REPLY_TICK, now);
+    aor_set_area_dword(dev, AR8200_AREA_LAST_REPLY_TICK, now);
 }

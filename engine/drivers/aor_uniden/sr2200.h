@@ -10,6 +10,7 @@
 // the caller's thread, receive and step on the port thread.
 #pragma once
 
+#include "core/driver_step.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "engine/scan_records.h"
@@ -177,18 +178,8 @@ enum : std::size_t {
     SR2200_VFO_BF = 84,    // signed 16-bit
 };
 
-WORD sr2200_vfo_word(const scan_vfo_record& vfo, std::size_t offset);
-void sr2200_set_vfo_word(scan_vfo_record* vfo, std::size_t offset, WORD value);
-DWORD sr2200_area_dword(const device* dev, std::size_t at);
-void sr2200_set_area_dword(device* dev, std::size_t at, DWORD value);
-
-// The command line: the echo of the command being sent, or the text of a raw command.
-inline constexpr std::size_t SR2200_COMMAND_LINE_SIZE = 512;
-char* sr2200_command_line(device* dev);
-
 inline constexpr DWORD SR2200_LOWEST_FREQUENCY = 5000u;
 inline constexpr DWORD SR2200_HIGHEST_FREQUENCY = 3300000000u; // excluded
-inline constexpr DWORD SR2200_FALLBACK_FREQUENCY = 400000000u;
 inline constexpr WORD SR2200_HIGHEST_MEMORY = 999;
 
 // ---- What differs between the command-set models -------------------------------------------
@@ -251,7 +242,9 @@ struct sr2200_model {
     // The open sequence from state 1 on, one entry per state.
     const sr2200_open_step* open_steps;
     std::size_t open_step_count;
-    void (*timing_defaults)(device* dev);
+    // What the open fills into zero settings, then the timing the model always sets.
+    driver_model_defaults defaults;
+    void (*fixed_timing)(device* dev);
     void (*init_vfos)(device* dev);
     void (*finish_open)(device* dev);
     const sr2200_query* status_queries;
@@ -315,16 +308,10 @@ DWORD sr2200_poll_now(device* dev);
 void sr2200_send_squelch_level(device* dev);
 // "AG" with the current volume; clears the changed flag.
 void sr2200_send_volume(device* dev);
-// The measurement engine's reset on a closed squelch.
-void sr2200_measure_closed(device* dev, scan_engine* engine);
-// An open-squelch reading of the poll hooks into the engine's sum, count, average and extremes.
-void sr2200_poll_statistics(scan_engine* engine, BYTE signal);
 // The 100 ms rotation of the poll hooks: "LM", "LB", the next status query.
 void sr2200_poll_rotation(const sr2200_model& model, device* dev);
 // The next entry of the model's status-query cycle.
 void sr2200_send_status_query(const sr2200_model& model, device* dev);
-// Folds `value` into the engine's min and max.
-void sr2200_widen(scan_engine* engine, BYTE value);
 // "LM" or "LB" by the poll phase, which alternates.
 void sr2200_measure_poll(device* dev);
 

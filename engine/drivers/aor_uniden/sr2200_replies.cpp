@@ -16,13 +16,6 @@ BYTE& area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
 
-// The receive line, ended within its own 512 bytes: the command line right behind it holds a
-// raw command that its retries send again.
-char* receive_line(device* dev) {
-    dev->line_buffers[AOR_RECEIVE_LINE_SIZE - 1] = 0;
-    return reinterpret_cast<char*>(dev->line_buffers);
-}
-
 } // namespace
 
 // ---- Reply tokens --------------------------------------------------------------------------
@@ -182,7 +175,7 @@ bool read_bf(token_context& context, const char** cursor, DWORD*) {
     long value = 0;
     skip_spaces(cursor);
     if (!read_signed(cursor, 4, '3', &value)) return false;
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
+    aor_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
     return true;
 }
 
@@ -235,7 +228,7 @@ bool read_en(token_context& context, const char** cursor, DWORD*) {
     skip_spaces(cursor);
     if (!read_digit(cursor, '5', &digit)) return false;
     skip_optional_digit(cursor, '4');
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
+    aor_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
     return true;
 }
 
@@ -262,9 +255,9 @@ bool read_filter(token_context& context, const char** cursor, bool high) {
         if (!read_digit(cursor, '3', &digit)) return false;
         code = BYTE(digit + 1);
     }
-    const WORD both = sr2200_vfo_word(current(context), SR2200_VFO_HP_LP);
+    const WORD both = aor_vfo_word(current(context), SR2200_VFO_HP_LP);
     const WORD updated = high ? WORD((both & 0x00FF) | (code << 8)) : WORD((both & 0xFF00) | code);
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
+    aor_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
     return true;
 }
 
@@ -546,7 +539,7 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
     if (dev->driver_state != SR2200_STATE_IDLE) device_step_arm(dev, 1, model.step);
 
     token_context context{dev, &model, false};
-    const char* cursor = receive_line(dev);
+    const char* cursor = aor_receive_line(dev);
     for (;;) {
         while (*cursor == ' ')
             ++cursor;
@@ -572,7 +565,6 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
 void sr2200_family_receive(const sr2200_model& model, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
-    char* line = receive_line(dev);
     for (;;) {
         const WORD item = port_rx_get(&slot->snapshot);
         if (item == PORT_RX_EMPTY) return;
@@ -580,21 +572,17 @@ void sr2200_family_receive(const sr2200_model& model, device* dev) {
             dev->receive_index = 0;
             continue;
         }
-        const char c = char(item & 0xFF);
-        if (c == '\r') continue;
-        const WORD index = dev->receive_index;
-        if (c == '\n') {
-            line[index < AOR_RECEIVE_LINE_SIZE ? index : 0] = 0;
-            if (index > 0 || model.parses_empty_lines) sr2200_family_parse(model, dev);
+        const BYTE byte = BYTE(item);
+        if (byte == '\r') continue;
+        if (byte == '\n') {
+            const bool empty = dev->receive_index == 0;
+            aor_line_terminate(dev, 0);
+            if (!empty || model.parses_empty_lines) sr2200_family_parse(model, dev);
             dev->receive_index = 0;
             continue;
         }
-        if (index >= AOR_RECEIVE_LINE_SIZE - 1) {
-            // Too long for the line: it is dropped and assembly starts over.
-            dev->receive_index = 0;
-            continue;
-        }
-        line[index] = c;
-        dev->receive_index = WORD(index + 1);
+        // A line too long for the buffer is dropped and assembly starts over.
+        aor_line_store(dev, byte);
+        aor_line_advance(dev);
     }
 }

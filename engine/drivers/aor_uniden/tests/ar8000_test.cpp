@@ -126,7 +126,7 @@ protected:
         return ar8000_driver_proc(op, &dev_, engine, pointer);
     }
 
-    DWORD Area32(std::size_t at) const { return ar8000_area_dword(&dev_, at); }
+    DWORD Area32(std::size_t at) const { return aor_area_dword(&dev_, at); }
 };
 
 // ---- Open ----------------------------------------------------------------------------------

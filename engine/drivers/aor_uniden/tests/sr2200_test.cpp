@@ -103,9 +103,9 @@ TEST_F(Sr2200Device, ReplyTokensFillTheRecord) {
         {"BW0 EN5 HPF LP2 BF-1200", 0x200F000 | 0x200,
          [](const device& d) {
              EXPECT_EQ(value_of(d.current_vfo.bandwidth), 5);
-             EXPECT_EQ(sr2200_vfo_word(d.current_vfo, SR2200_VFO_EN), 0);
-             EXPECT_EQ(sr2200_vfo_word(d.current_vfo, SR2200_VFO_HP_LP), 0x0003) << "HP F is 0, LP 2 is 3";
-             EXPECT_EQ(std::int16_t(sr2200_vfo_word(d.current_vfo, SR2200_VFO_BF)), -1200);
+             EXPECT_EQ(aor_vfo_word(d.current_vfo, SR2200_VFO_EN), 0);
+             EXPECT_EQ(aor_vfo_word(d.current_vfo, SR2200_VFO_HP_LP), 0x0003) << "HP F is 0, LP 2 is 3";
+             EXPECT_EQ(std::int16_t(aor_vfo_word(d.current_vfo, SR2200_VFO_BF)), -1200);
          }},
         {"DD1..5 SP0.5 GA1", 0x200,
          [](const device& d) {
