@@ -2,6 +2,7 @@
 #include "drivers/aor_uniden/aor_common.h"
 
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_slot.h"
@@ -84,6 +85,38 @@ void aor_skip_blanks(const char** cursor) {
         ++*cursor;
 }
 
+bool aor_is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool aor_read_fixed_digits(const char** cursor, int count, DWORD* value) {
+    DWORD result = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = (*cursor)[i];
+        if (!aor_is_digit(c)) return false;
+        result = result * 10 + DWORD(c - '0');
+    }
+    *cursor += count;
+    *value = result;
+    return true;
+}
+
+bool aor_read_digit_up_to(const char** cursor, char highest, BYTE* value) {
+    const char c = **cursor;
+    if (c < '0' || c > highest) return false;
+    *value = BYTE(c - '0');
+    ++*cursor;
+    return true;
+}
+
+bool aor_read_tenths(const char** cursor, DWORD* value) {
+    const char* at = *cursor;
+    if (!aor_is_digit(at[0]) || at[1] != '.' || !aor_is_digit(at[2])) return false;
+    *value = DWORD(10 * (at[0] - '0') + (at[2] - '0'));
+    *cursor += 3;
+    return true;
+}
+
 int aor_read_digits(const char** cursor, DWORD* value) {
     DWORD result = 0;
     int digits = 0;
@@ -97,6 +130,11 @@ int aor_read_digits(const char** cursor, DWORD* value) {
 }
 
 namespace {
+
+// A running average that gives the new reading a quarter of the weight.
+BYTE smoothed(BYTE average, BYTE level) {
+    return BYTE((3u * average + level) / 4u);
+}
 
 constexpr WORD last_line_position = AOR_RECEIVE_LINE_SIZE - 1;
 static_assert(AOR_RECEIVE_LINE_SIZE + AOR_COMMAND_LINE_SIZE <= sizeof(device{}.line_buffers));
@@ -133,6 +171,12 @@ void aor_line_reset(device* dev) {
     dev->line_buffers[0] = 0;
 }
 
+void aor_reply_arrived(device* dev, timer_callback step) {
+    dev->reply_flag = 255;
+    device_step_cancel(dev);
+    if (dev->driver_state != 0) device_step_arm(dev, 1, step);
+}
+
 void aor_drain_receive(device* dev) {
     if (port_slot* slot = device_port_slot(dev))
         while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
@@ -165,6 +209,15 @@ WORD aor_raw_command_load(device* dev, const char* text) {
     return SCAN_OK;
 }
 
+bool aor_raw_send_next(device* dev, int (*send)(device* dev, char c)) {
+    const WORD index = dev->transmit_index;
+    const char c = index < AOR_COMMAND_LINE_SIZE ? aor_command_line(dev)[index] : 0;
+    if (c == 0) return true;
+    send(dev, c);
+    dev->transmit_index = WORD(index + 1);
+    return c == '\r';
+}
+
 void aor_count_up(WORD* counter) {
     WORD value;
     std::memcpy(&value, counter, sizeof value);
@@ -195,6 +248,13 @@ void aor_add_reading(scan_engine* engine, BYTE level) {
     aor_widen(engine, level);
 }
 
+void aor_measure_reading(scan_engine* engine, BYTE level) {
+    const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
+    engine->avg_signal = first ? level : smoothed(engine->avg_signal, level);
+    engine->signal_sum = engine->signal_sum + level;
+    engine->signal_obs = engine->signal_obs + 1;
+}
+
 void aor_measure_closed(const device* dev, scan_engine* engine) {
     engine->avg_signal = 0;
     engine->signal_sum = 0;
@@ -202,14 +262,6 @@ void aor_measure_closed(const device* dev, scan_engine* engine) {
     engine->signal_max = 0;
     engine->signal_obs = dev->ObsReqd;
 }
-
-namespace {
-
-BYTE smoothed(BYTE average, BYTE level) {
-    return BYTE((3u * average + level) / 4u);
-}
-
-} // namespace
 
 void aor_count_reading(device* dev, BYTE level) {
     dev->sample_counter = aor_counted_up(dev->sample_counter);

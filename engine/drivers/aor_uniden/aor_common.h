@@ -5,6 +5,7 @@
 // Everything here works on the device record and runs under engine_mutex, like the drivers.
 #pragma once
 
+#include "core/timer_queue.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -55,6 +56,14 @@ WORD aor_check_frequency(scan_vfo_record* record, DWORD lowest, DWORD highest_ex
 // ---- Reply tokens --------------------------------------------------------------------------
 // Skips blanks at *cursor.
 void aor_skip_blanks(const char** cursor);
+bool aor_is_digit(char c);
+// Exactly `count` digits at *cursor into *value; false (cursor unmoved) when they are not there.
+bool aor_read_fixed_digits(const char** cursor, int count, DWORD* value);
+// One digit from '0' up to `highest` into *value; false (cursor unmoved) when it is not there.
+bool aor_read_digit_up_to(const char** cursor, char highest, BYTE* value);
+// A digit, a point and a digit as 10 x the first + the second; false (cursor unmoved) when
+// they are not there.
+bool aor_read_tenths(const char** cursor, DWORD* value);
 // Reads decimal digits at *cursor into *value (at most 10 digits; more are consumed and
 // ignored); answers how many digits there were. The cursor ends on the first other character.
 int aor_read_digits(const char** cursor, DWORD* value);
@@ -75,6 +84,9 @@ bool aor_line_advance(device* dev);
 // Ends the line at the receive index + `after` with a NUL (bounded to the line's last byte).
 void aor_line_terminate(device* dev, WORD after);
 void aor_line_reset(device* dev);
+// A reply line arrived: the reply flag is set, and while a command runs its step is brought
+// forward to 1 ms ahead (an idle device arms nothing).
+void aor_reply_arrived(device* dev, timer_callback step);
 // Drops what the radio sent and the driver has not taken yet.
 void aor_drain_receive(device* dev);
 
@@ -93,6 +105,9 @@ WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text);
 // Else what the radio sent so far is dropped, the receive line, reply flag and reply bits are
 // cleared, the text goes into the command line and the transmit index to its start.
 WORD aor_raw_command_load(device* dev, const char* text);
+// Sends the raw command's next character from the command line through `send` and moves the
+// transmit index on. True once the command has gone out: after its CR, or at its end.
+bool aor_raw_send_next(device* dev, int (*send)(device* dev, char c));
 
 // ---- Scan hooks ----------------------------------------------------------------------------
 // Saturating counters of the device (sample counters stop at 32767).
@@ -108,6 +123,10 @@ void aor_widen(scan_engine* engine, BYTE value);
 // An open-squelch reading of a polling hook: into the engine's sum and count, the average as
 // their quotient, and the extremes.
 void aor_add_reading(scan_engine* engine, BYTE level);
+// An open-squelch reading of a measurement engine: the smoothed average (a measurement that
+// does not continue starts from the reading), the sum and the count. The caller widens the
+// extremes by what its model reports.
+void aor_measure_reading(scan_engine* engine, BYTE level);
 // A measurement engine's statistics on a closed squelch: all 0, and the observations complete.
 void aor_measure_closed(const device* dev, scan_engine* engine);
 

@@ -166,12 +166,6 @@ void send_poll(device* dev) {
 
 // ---- Parsing -------------------------------------------------------------------------------
 
-void reply_arrived(device* dev) {
-    dev->reply_flag = 255;
-    device_step_cancel(dev);
-    if (dev->driver_state != AR3000_STATE_IDLE) arm_step(dev, 1);
-}
-
 void set_level(device* dev, BYTE level) {
     dev->squelch_open = level;
     dev->signal = level;
@@ -661,7 +655,7 @@ void ar3000_receive(void* user_data, device* dev) {
 }
 
 void ar3000_parse_line(device* dev) {
-    reply_arrived(dev);
+    aor_reply_arrived(dev, ar3000_step);
     const char* cursor = aor_receive_line(dev);
     while (*cursor != 0) {
         const char c = *cursor;
@@ -681,7 +675,7 @@ void ar3000_parse_line(device* dev) {
 }
 
 void ar3000a_parse_reply(device* dev) {
-    reply_arrived(dev);
+    aor_reply_arrived(dev, ar3000_step);
     const char* cursor = aor_receive_line(dev);
     while (*cursor != 0) {
         const char c = *cursor;

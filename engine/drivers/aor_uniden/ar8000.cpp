@@ -112,23 +112,6 @@ void reprompt(device* dev) {
 
 // ---- Parsing helpers -----------------------------------------------------------------------
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Exactly `count` digits at *cursor into *value; false (cursor unmoved) when they are not there.
-bool read_fixed_digits(const char** cursor, int count, DWORD* value) {
-    DWORD result = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = (*cursor)[i];
-        if (!is_digit(c)) return false;
-        result = result * 10 + DWORD(c - '0');
-    }
-    *cursor += count;
-    *value = result;
-    return true;
-}
-
 bool read_flag(const char** cursor, BYTE* value) {
     const char c = **cursor;
     if (c != '0' && c != '1') return false;
@@ -138,7 +121,7 @@ bool read_flag(const char** cursor, BYTE* value) {
 }
 
 int hex_value(char c) {
-    if (is_digit(c)) return c - '0';
+    if (aor_is_digit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
@@ -185,7 +168,7 @@ bool parse_token(device* dev, const char** cursor) {
     bool ok = false;
     DWORD bits = 0x200;
     if (std::strcmp(name, "RF") == 0 || std::strcmp(name, "VA") == 0 || std::strcmp(name, "VB") == 0) {
-        if ((ok = read_fixed_digits(&p, 10, &value))) {
+        if ((ok = aor_read_fixed_digits(&p, 10, &value))) {
             vfo.frequency = value;
             area(dev, AR8000_AREA_VFO_LETTER) = name[0] == 'V' ? BYTE(name[1]) : 0;
             bits = 0x201;
@@ -198,7 +181,7 @@ bool parse_token(device* dev, const char** cursor) {
             bits = 0x202;
         }
     } else if (std::strcmp(name, "ST") == 0) {
-        if ((ok = read_fixed_digits(&p, 6, &value) && *p != 0)) {
+        if ((ok = aor_read_fixed_digits(&p, 6, &value) && *p != 0)) {
             vfo.step = value;
             vfo.agc = *p == '+' ? 255 : 0;
             ++p;
@@ -231,7 +214,7 @@ bool parse_token(device* dev, const char** cursor) {
     } else if (std::strcmp(name, "MX") == 0) {
         const int bank = bank_of_letter(*p);
         const char* digits = p + 1;
-        if ((ok = bank >= 0 && read_fixed_digits(&digits, 2, &value))) {
+        if ((ok = bank >= 0 && aor_read_fixed_digits(&digits, 2, &value))) {
             area(dev, AR8000_AREA_BANK) = BYTE(bank);
             vfo.channel_number = WORD(value);
             area(dev, AR8000_AREA_VFO_LETTER) = 0;
@@ -244,7 +227,7 @@ bool parse_token(device* dev, const char** cursor) {
             bits = 0x300;
         }
     } else if (std::strcmp(name, "SL") == 0 || std::strcmp(name, "SU") == 0) {
-        if ((ok = read_fixed_digits(&p, 10, &value))) {
+        if ((ok = aor_read_fixed_digits(&p, 10, &value))) {
             aor_set_area_dword(dev, name[1] == 'L' ? AR8000_AREA_SEARCH_LOWER : AR8000_AREA_SEARCH_UPPER,
                                value);
             bits = name[1] == 'L' ? 0x200 : 0x201;
@@ -282,19 +265,13 @@ bool parse_token(device* dev, const char** cursor) {
         if (one_of(name, flags, std::size(flags))) {
             ok = read_flag(&p, &setting);
         } else if (one_of(name, digits1, std::size(digits1))) {
-            if ((ok = read_fixed_digits(&p, 1, &value))) setting = BYTE(value);
+            if ((ok = aor_read_fixed_digits(&p, 1, &value))) setting = BYTE(value);
         } else if (one_of(name, digits2, std::size(digits2))) {
-            if ((ok = read_fixed_digits(&p, 2, &value))) setting = BYTE(value);
+            if ((ok = aor_read_fixed_digits(&p, 2, &value))) setting = BYTE(value);
         } else if (one_of(name, tenths, std::size(tenths))) {
-            DWORD whole = 0;
-            if ((ok = is_digit(p[0]) && p[1] == '.' && is_digit(p[2]))) {
-                whole = DWORD(p[0] - '0');
-                value = DWORD(p[2] - '0');
-                setting = BYTE(10 * whole + value);
-                p += 3;
-            }
+            if ((ok = aor_read_tenths(&p, &value))) setting = BYTE(value);
         } else if (std::strcmp(name, "XM") == 0) {
-            if ((ok = *p == 'F' || is_digit(*p))) {
+            if ((ok = *p == 'F' || aor_is_digit(*p))) {
                 setting = *p == 'F' ? 0 : BYTE(*p - '0' + 1);
                 ++p;
             }
@@ -638,22 +615,12 @@ long run_state(device* dev, bool* again) {
     case AR8000_STATE_MONITOR_WAIT:
         state = AR8000_STATE_MONITOR;
         return 301;
-    case AR8000_STATE_RAW_SEND: {
+    case AR8000_STATE_RAW_SEND:
         if (area(dev, AR8000_AREA_XOFF) != 0) return 500;
-        const WORD index = dev->transmit_index;
-        const char c = index < AOR_COMMAND_LINE_SIZE ? aor_command_line(dev)[index] : 0;
-        if (c == 0) {
-            state = AR8000_STATE_RAW_CHECK;
-            return 500;
-        }
-        ar8000_send_byte(dev, BYTE(c));
-        dev->transmit_index = WORD(index + 1);
-        if (c == '\r') {
-            state = AR8000_STATE_RAW_CHECK;
-            return 500;
-        }
-        return 1;
-    }
+        if (!aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); }))
+            return 1;
+        state = AR8000_STATE_RAW_CHECK;
+        return 500;
     case AR8000_STATE_RAW_CHECK:
         if (dev->reply_flag != 0) {
             done(dev);
@@ -823,15 +790,12 @@ void ar8000_receive(void* user_data, device* dev) {
 }
 
 void ar8000_parse_line(device* dev) {
-    dev->reply_flag = 255;
     area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
-    device_step_cancel(dev);
-    if (dev->driver_state != AR8000_STATE_IDLE) arm_step(dev, 1);
+    aor_reply_arrived(dev, ar8000_step);
     const DWORD now = engine_tick_now();
     const char* cursor = aor_receive_line(dev);
     for (;;) {
-        while (*cursor == ' ')
-            ++cursor;
+        aor_skip_blanks(&cursor);
         if (*cursor == 0) {
             dev->link_control_1 |= AR8000_REPLY_LINE_DONE;
             break;

@@ -754,11 +754,7 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         if (level == 0) level = 1;
         area(dev, AR8200_AREA_LAST_LEVEL) = level;
-        engine->avg_signal = engine->meas_continue == 0 && engine->signal_obs == 0
-                                 ? level
-                                 : BYTE((3u * engine->avg_signal + level) / 4u);
-        engine->signal_sum = engine->signal_sum + level;
-        engine->signal_obs = engine->signal_obs + 1;
+        aor_measure_reading(engine, level);
         aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return level;
     }

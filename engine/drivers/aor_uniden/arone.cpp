@@ -299,15 +299,8 @@ void arone_memory_write(device* dev, scan_vfo_record* record) {
 // The next channel settles longer after one that was open: the radio's squelch needs the time
 // to close again.
 WORD arone_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE) {
-    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return 0xFFFF;
-    if (arone_tune(dev, engine, block) != 0) return 0xFFFF;
-    dev->squelch_open = 0;
-    dev->signal = 0;
-    dev->link_control_1 = 0;
-    const DWORD settle = open_signal(dev) != 0 ? dev->MinDwell : dev->CmdDelay;
-    const DWORD until = engine_tick_now() + settle;
-    if (engine != nullptr) engine->next_sample_tick = until;
-    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+    if (!sr2200_channel_tuned(arone_model_table(), dev, block)) return 0xFFFF;
+    sr2200_settle_for(dev, engine, open_signal(dev) != 0 ? dev->MinDwell : dev->CmdDelay);
     area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
     return 0;
 }
@@ -361,22 +354,10 @@ WORD arone_measure_hook(device* dev, scan_engine* engine) {
         // An open channel never reads 0: the scan core takes 0 for a closed squelch.
         if (open_signal(dev) == 0) area(dev, SR2200_AREA_OPEN_SIGNAL) = 1;
         const BYTE value = open_signal(dev);
-        const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
-        engine->avg_signal = first ? value : BYTE((3u * engine->avg_signal + value) / 4u);
-        engine->signal_sum = engine->signal_sum + value;
-        engine->signal_obs = engine->signal_obs + 1;
+        aor_measure_reading(engine, value);
         aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return value;
     }
-    if (dev->driver_state != SR2200_STATE_IDLE) return open_signal(dev);
-    const DWORD now = sr2200_poll_now(dev);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
-        if (now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return open_signal(dev);
-        sr2200_send(dev, "LM\r");
-    } else {
-        if (dev->sample_counter >= dev->ObsReqd) return open_signal(dev);
-        sr2200_measure_poll(dev);
-    }
-    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    sr2200_measure_next_poll(dev);
     return open_signal(dev);
 }

@@ -291,6 +291,34 @@ DWORD sr2200_poll_now(device* dev) {
     return now;
 }
 
+bool sr2200_channel_tuned(const sr2200_model& model, device* dev, scan_vfo_record* block) {
+    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return false;
+    if (sr2200_family_tune(model, dev, block) != 0) return false;
+    dev->squelch_open = 0;
+    dev->signal = 0;
+    dev->link_control_1 = 0;
+    return true;
+}
+
+void sr2200_settle_for(device* dev, scan_engine* engine, DWORD settle_ms) {
+    const DWORD until = engine_tick_now() + settle_ms;
+    if (engine != nullptr) engine->next_sample_tick = until;
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+}
+
+void sr2200_measure_next_poll(device* dev) {
+    if (dev->driver_state != SR2200_STATE_IDLE) return;
+    const DWORD now = sr2200_poll_now(dev);
+    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
+        if (now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return;
+        sr2200_send(dev, "LM\r");
+    } else {
+        if (dev->sample_counter >= dev->ObsReqd) return;
+        sr2200_measure_poll(dev);
+    }
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+}
+
 void sr2200_measure_poll(device* dev) {
     BYTE& phase = area(dev, SR2200_AREA_POLL_PHASE);
     sr2200_send(dev, phase == 0 ? "LM\r" : "LB\r");
@@ -649,21 +677,10 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_IDLE;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, model.epilog_lparam);
         return -1;
-    case SR2200_STATE_RAW_SEND: {
-        const WORD index = dev->transmit_index;
-        const char c = index < AOR_COMMAND_LINE_SIZE ? aor_command_line(dev)[index] : 0;
-        if (c == 0) {
-            state = SR2200_STATE_RAW_CHECK;
-            return 500;
-        }
-        sr2200_putc(dev, c);
-        dev->transmit_index = WORD(index + 1);
-        if (c == '\r') {
-            state = SR2200_STATE_RAW_CHECK;
-            return 500;
-        }
-        return 1;
-    }
+    case SR2200_STATE_RAW_SEND:
+        if (!aor_raw_send_next(dev, sr2200_putc)) return 1;
+        state = SR2200_STATE_RAW_CHECK;
+        return 500;
     case SR2200_STATE_RAW_CHECK:
         if (reply_ok(dev)) {
             device_command_done(dev);
@@ -1022,15 +1039,8 @@ WORD sr2200_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* bloc
     if (mode == SCAN_MODE_NEXT)
         aor_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE,
                            distance(block->frequency, dev->current_vfo.frequency));
-    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return 0xFFFF;
-    if (sr2200_tune(dev, engine, block) != 0) return 0xFFFF;
-    dev->squelch_open = 0;
-    dev->signal = 0;
-    dev->link_control_1 = 0;
-    const DWORD until =
-        engine_tick_now() + sr2200_settle_time(dev, aor_area_dword(dev, SR2200_AREA_TUNE_DISTANCE));
-    if (engine != nullptr) engine->next_sample_tick = until;
-    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+    if (!sr2200_channel_tuned(sr2200_model_table(), dev, block)) return 0xFFFF;
+    sr2200_settle_for(dev, engine, sr2200_settle_time(dev, aor_area_dword(dev, SR2200_AREA_TUNE_DISTANCE)));
     return 0;
 }
 
@@ -1075,22 +1085,10 @@ WORD sr2200_measure_hook(device* dev, scan_engine* engine) {
             return 0;
         }
         const BYTE signal = dev->signal;
-        const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
-        engine->avg_signal = first ? signal : BYTE((3u * engine->avg_signal + signal) / 4u);
-        engine->signal_sum = engine->signal_sum + signal;
-        engine->signal_obs = engine->signal_obs + 1;
+        aor_measure_reading(engine, signal);
         aor_widen(engine, signal);
         if (engine->signal_obs >= dev->ObsReqd) return dev->squelch_open;
     }
-    if (dev->driver_state != SR2200_STATE_IDLE) return dev->squelch_open;
-    const DWORD now = sr2200_poll_now(dev);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
-        if (now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return dev->squelch_open;
-        sr2200_send(dev, "LM\r");
-    } else {
-        if (dev->sample_counter >= dev->ObsReqd) return dev->squelch_open;
-        sr2200_measure_poll(dev);
-    }
-    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    sr2200_measure_next_poll(dev);
     return dev->squelch_open;
 }

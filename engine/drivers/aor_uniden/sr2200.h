@@ -302,6 +302,15 @@ void sr2200_memory_write_tail(device* dev, scan_vfo_record* record);
 // Hook pieces both models use.
 // Takes a squelch report (token 0x40) into the sample counters; true when one had arrived.
 bool sr2200_take_squelch_report(device* dev);
+// The tune of a channel hook: false while a command runs, a reply is awaited or the tune has
+// sent a command; true once the radio is on `block`, its level report cleared.
+bool sr2200_channel_tuned(const sr2200_model& model, device* dev, scan_vfo_record* block);
+// The first sample of the tuned channel `settle_ms` from now: the engine's next sample and the
+// last poll tick.
+void sr2200_settle_for(device* dev, scan_engine* engine, DWORD settle_ms);
+// The measurement hooks' polling once a reading was taken: while a reply is awaited another
+// "LM" only after 250 ms; else the next poll until the engine has its observations.
+void sr2200_measure_next_poll(device* dev);
 // The engine's tick with the last poll tick pulled back after a counter wrap.
 DWORD sr2200_poll_now(device* dev);
 // "DB" (level squelch) or "RQ" with the current squelch level; clears the changed flag.
