@@ -171,6 +171,20 @@ void aor_line_reset(device* dev) {
     dev->line_buffers[0] = 0;
 }
 
+bool aor_receive_byte(device* dev, BYTE* byte) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return false;
+    for (;;) {
+        const WORD item = port_rx_get(&slot->snapshot);
+        if (item == PORT_RX_EMPTY) return false;
+        if ((item & PORT_ITEM_LINE_ERROR_BITS) == 0) {
+            *byte = BYTE(item);
+            return true;
+        }
+        dev->receive_index = 0;
+    }
+}
+
 void aor_reply_arrived(device* dev, timer_callback step) {
     dev->reply_flag = 255;
     device_step_cancel(dev);

@@ -84,6 +84,10 @@ bool aor_line_advance(device* dev);
 // Ends the line at the receive index + `after` with a NUL (bounded to the line's last byte).
 void aor_line_terminate(device* dev, WORD after);
 void aor_line_reset(device* dev);
+// Takes the next byte the radio sent into *byte: false once the receive ring is empty (or the
+// device has no port). An item with a line error drops the line being assembled (the receive
+// index goes back to 0) and is passed over.
+bool aor_receive_byte(device* dev, BYTE* byte);
 // A reply line arrived: the reply flag is set, and while a command runs its step is brought
 // forward to 1 ms ahead (an idle device arms nothing).
 void aor_reply_arrived(device* dev, timer_callback step);

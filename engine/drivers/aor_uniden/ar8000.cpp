@@ -749,16 +749,8 @@ WORD ar8000_open(device* dev) {
 
 void ar8000_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            aor_line_reset(dev);
-            continue;
-        }
-        const BYTE byte = BYTE(item);
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
         aor_line_store(dev, byte);
         if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) {
             // Wait for the line to be quiet before the next step.

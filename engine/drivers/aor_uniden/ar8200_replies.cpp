@@ -530,16 +530,8 @@ int ar8200_signal_of_reading(BYTE type, BYTE modulation, unsigned reading) {
 
 void ar8200_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            aor_line_reset(dev);
-            continue;
-        }
-        const BYTE byte = BYTE(item);
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
         if (byte == '\n') continue;
         aor_line_store(dev, byte);
         if (byte == '\r') {

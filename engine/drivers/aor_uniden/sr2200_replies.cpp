@@ -535,16 +535,8 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
 }
 
 void sr2200_family_receive(const sr2200_model& model, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            dev->receive_index = 0;
-            continue;
-        }
-        const BYTE byte = BYTE(item);
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
         if (byte == '\r') continue;
         if (byte == '\n') {
             const bool empty = dev->receive_index == 0;
