@@ -585,6 +585,12 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         return area(dev, SR2200_AREA_AWAITING_REPLY) != 0 ? 500 : 10;
     case SR2200_STATE_VFO_WRITE_TUNE:
         if (sr2200_family_tune(model, dev, &dev->requested_vfo) == 0) {
+            // The write goes by what was sent, not by replies: a port lost on the way means
+            // the radio may never have heard it.
+            if (device_port_lost(dev)) {
+                state = SR2200_STATE_FAILED;
+                return -1;
+            }
             device_command_done(dev);
             return -1;
         }
@@ -698,7 +704,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_RAW_SEND;
         return 10;
     default:
-        state = SR2200_STATE_IDLE;
+        if (state != SR2200_STATE_FAILED) state = SR2200_STATE_IDLE;
         return -1;
     }
 }

@@ -289,6 +289,34 @@ TEST_F(Sr2200Device, ATuneSendsOneDifferenceAtATimeInItsOrder) {
     EXPECT_EQ(TuneUntilInLine(record, sr2200_tune), "RF0146000000\r\nMD0\r\nAG015\r\nDB010\r\n");
 }
 
+// A VFO write goes by the commands it sent, so the port is all it can go by: a port lost while
+// they went out fails the write, which is otherwise done once the radio is in line.
+TEST_F(Sr2200Device, AVfoWriteIsDoneOnlyWhileThePortLasts) {
+    struct Case {
+        const char* what;
+        bool lost;
+        BYTE state_after;
+        DWORD message;
+    } cases[] = {
+        {"the port lasts", false, SR2200_STATE_IDLE, WM_SCAN_DEVICE_DONE},
+        {"the port is lost", true, SR2200_STATE_FAILED, 0},
+    };
+    Open();
+    DWORD frequency = 146000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scan_vfo_record tune = dev_.current_vfo;
+        tune.frequency = frequency += 12500;
+        ASSERT_EQ(Op(DRV_VFO_WRITE, &tune), SCAN_OK);
+        if (c.lost) dev_.Flags |= DEVICE_FLAG_CONNECTION_LOST;
+        Run(3000);
+        EXPECT_EQ(value_of(dev_.current_vfo.frequency), frequency) << "the command went out";
+        EXPECT_EQ(value_of(dev_.driver_state), c.state_after);
+        EXPECT_EQ(value_of(dev_.last_message), c.message);
+        dev_.last_message = 0;
+    }
+}
+
 TEST_F(Sr2200Device, NewLevelsGoToTheRadioAtTheNextPoll) {
     Open();
     EXPECT_EQ(OpValue(DRV_SET_VOLUME, 0xFFFF), SCAN_OK);
