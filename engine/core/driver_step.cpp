@@ -3,6 +3,8 @@
 #include "core/notify.h"
 #include "core/port_thread.h"
 
+#include <cstring>
+
 void device_step_cancel(device* dev) {
     engine_timer_cancel(engine_timer_from_handle(dev->timer_node));
     dev->timer_node = 0;
@@ -17,6 +19,26 @@ void device_step_arm(device* dev, DWORD delay_ms, timer_callback step) {
 void device_command_done(device* dev) {
     dev->driver_state = 0;
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+}
+
+void device_step_stop(device* dev) {
+    device_step_cancel(dev);
+    dev->driver_state = 0;
+}
+
+WORD driver_command_start(device* dev, BYTE state, timer_callback step) {
+    dev->driver_state = state;
+    device_step_cancel(dev);
+    step(nullptr, dev);
+    return SCAN_OK;
+}
+
+void driver_copy_record(scan_vfo_record* into, const void* record) {
+    if (record != nullptr) std::memcpy(into, record, sizeof *into);
+}
+
+bool device_port_lost(const device* dev) {
+    return (dev->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0;
 }
 
 namespace {

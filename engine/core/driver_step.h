@@ -12,6 +12,34 @@ void device_step_arm(device* dev, DWORD delay_ms, timer_callback step);
 // Ends the command in progress: the state byte back to idle (0) and WM_SCAN_DEVICE_DONE to the
 // client.
 void device_command_done(device* dev);
+// Cancels the pending step and puts the state machine back to idle, with no done message (a
+// stop, or a close: nothing may run on a record whose slot is being freed).
+void device_step_stop(device* dev);
+// Starts a command: the state machine goes to `state`, any pending step is cancelled and
+// `step` runs at once on the caller's thread. SCAN_OK.
+WORD driver_command_start(device* dev, BYTE state, timer_callback step);
+// Copies the record an op was given (when it was given one) into `into`.
+void driver_copy_record(scan_vfo_record* into, const void* record);
+
+// Runs a driver's state machine from its step: `run_state(dev, &again)` does the work of the
+// current state and answers the delay before the step runs again, or -1 when it does not (done,
+// failed, idle); `again` set asks for the next state at once. The timer that ran the step is
+// spent; a delay re-arms `step`.
+template <typename RunState> void driver_step_run(device* dev, timer_callback step, RunState&& run_state) {
+    dev->timer_node = 0;
+    for (;;) {
+        bool again = false;
+        const long delay = run_state(dev, &again);
+        if (again) continue;
+        if (delay >= 0) device_step_arm(dev, DWORD(delay), step);
+        return;
+    }
+}
+
+// Whether the device's port is gone (the port layer closed it on a hang-up or a read error).
+// The transmit ring still takes bytes then, but none of them reaches the radio: a command that
+// is done once it is sent must not count as done.
+bool device_port_lost(const device* dev);
 
 // The settings a model falls back to where the device's configuration leaves them 0.
 struct driver_model_defaults {

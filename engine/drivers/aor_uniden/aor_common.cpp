@@ -2,8 +2,10 @@
 #include "drivers/aor_uniden/aor_common.h"
 
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
+#include "core/port_slot.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,44 @@ char aor_letter_of_value(const aor_code* table, std::size_t count, BYTE value, c
     for (std::size_t i = 0; i < count; ++i)
         if (table[i].value == value) return table[i].letter;
     return fallback;
+}
+
+DWORD aor_area_dword(const device* dev, std::size_t at) {
+    DWORD value = 0;
+    std::memcpy(&value, &dev->driver_area[at], sizeof value);
+    return value;
+}
+
+void aor_set_area_dword(device* dev, std::size_t at, DWORD value) {
+    std::memcpy(&dev->driver_area[at], &value, sizeof value);
+}
+
+WORD aor_vfo_word(const scan_vfo_record& vfo, std::size_t at) {
+    WORD value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
+    return value;
+}
+
+void aor_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
+}
+
+DWORD aor_vfo_dword(const scan_vfo_record& vfo, std::size_t at) {
+    DWORD value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
+    return value;
+}
+
+void aor_set_vfo_dword(scan_vfo_record* vfo, std::size_t at, DWORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
+}
+
+WORD aor_check_frequency(scan_vfo_record* record, DWORD lowest, DWORD highest_excluded) {
+    if (record == nullptr) return 1;
+    const DWORD frequency = record->frequency;
+    if (frequency >= lowest && frequency < highest_excluded) return 0;
+    record->frequency = AOR_FALLBACK_FREQUENCY;
+    return 1;
 }
 
 std::size_t aor_format_mhz(char* out, std::size_t capacity, DWORD hz, int whole_digits, int fraction_digits) {
@@ -45,6 +85,38 @@ void aor_skip_blanks(const char** cursor) {
         ++*cursor;
 }
 
+bool aor_is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool aor_read_fixed_digits(const char** cursor, int count, DWORD* value) {
+    DWORD result = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = (*cursor)[i];
+        if (!aor_is_digit(c)) return false;
+        result = result * 10 + DWORD(c - '0');
+    }
+    *cursor += count;
+    *value = result;
+    return true;
+}
+
+bool aor_read_digit_up_to(const char** cursor, char highest, BYTE* value) {
+    const char c = **cursor;
+    if (c < '0' || c > highest) return false;
+    *value = BYTE(c - '0');
+    ++*cursor;
+    return true;
+}
+
+bool aor_read_tenths(const char** cursor, DWORD* value) {
+    const char* at = *cursor;
+    if (!aor_is_digit(at[0]) || at[1] != '.' || !aor_is_digit(at[2])) return false;
+    *value = DWORD(10 * (at[0] - '0') + (at[2] - '0'));
+    *cursor += 3;
+    return true;
+}
+
 int aor_read_digits(const char** cursor, DWORD* value) {
     DWORD result = 0;
     int digits = 0;
@@ -57,8 +129,20 @@ int aor_read_digits(const char** cursor, DWORD* value) {
     return digits;
 }
 
+namespace {
+
+// A running average that gives the new reading a quarter of the weight.
+BYTE smoothed(BYTE average, BYTE level) {
+    return BYTE((3u * average + level) / 4u);
+}
+
+constexpr WORD last_line_position = AOR_RECEIVE_LINE_SIZE - 1;
+static_assert(AOR_RECEIVE_LINE_SIZE + AOR_COMMAND_LINE_SIZE <= sizeof(device{}.line_buffers));
+
+} // namespace
+
 char* aor_receive_line(device* dev) {
-    dev->line_buffers[AOR_RECEIVE_LINE_SIZE] = 0;
+    dev->line_buffers[last_line_position] = 0;
     return reinterpret_cast<char*>(dev->line_buffers);
 }
 
@@ -79,12 +163,42 @@ bool aor_line_advance(device* dev) {
 
 void aor_line_terminate(device* dev, WORD after) {
     const unsigned at = unsigned(dev->receive_index) + after;
-    dev->line_buffers[at <= AOR_RECEIVE_LINE_SIZE ? at : AOR_RECEIVE_LINE_SIZE] = 0;
+    dev->line_buffers[at < last_line_position ? at : last_line_position] = 0;
 }
 
 void aor_line_reset(device* dev) {
     dev->receive_index = 0;
     dev->line_buffers[0] = 0;
+}
+
+bool aor_receive_byte(device* dev, BYTE* byte) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return false;
+    for (;;) {
+        const WORD item = port_rx_get(&slot->snapshot);
+        if (item == PORT_RX_EMPTY) return false;
+        if ((item & PORT_ITEM_LINE_ERROR_BITS) == 0) {
+            *byte = BYTE(item);
+            return true;
+        }
+        dev->receive_index = 0;
+    }
+}
+
+void aor_reply_arrived(device* dev, timer_callback step) {
+    dev->reply_flag = 255;
+    device_step_cancel(dev);
+    if (dev->driver_state != 0) device_step_arm(dev, 1, step);
+}
+
+void aor_drain_receive(device* dev) {
+    if (port_slot* slot = device_port_slot(dev))
+        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
+        }
+}
+
+char* aor_command_line(device* dev) {
+    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
 }
 
 WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text) {
@@ -95,6 +209,29 @@ WORD aor_copy_command(char* buffer, std::size_t capacity, const char* text) {
     return SCAN_OK;
 }
 
+WORD aor_raw_command_load(device* dev, const char* text) {
+    char copy[AOR_COMMAND_LINE_SIZE];
+    const WORD status = aor_copy_command(copy, sizeof copy, text);
+    if (status != SCAN_OK) return status;
+    aor_drain_receive(dev);
+    aor_line_reset(dev);
+    std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
+    dev->reply_flag = 0;
+    dev->link_control_1 = 0;
+    std::memcpy(aor_command_line(dev), copy, sizeof copy);
+    dev->transmit_index = 0;
+    return SCAN_OK;
+}
+
+bool aor_raw_send_next(device* dev, int (*send)(device* dev, char c)) {
+    const WORD index = dev->transmit_index;
+    const char c = index < AOR_COMMAND_LINE_SIZE ? aor_command_line(dev)[index] : 0;
+    if (c == 0) return true;
+    send(dev, c);
+    dev->transmit_index = WORD(index + 1);
+    return c == '\r';
+}
+
 void aor_count_up(WORD* counter) {
     WORD value;
     std::memcpy(&value, counter, sizeof value);
@@ -102,42 +239,82 @@ void aor_count_up(WORD* counter) {
     std::memcpy(counter, &value, sizeof value);
 }
 
-namespace {
-
-void widen_extremes(scan_engine* engine) {
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+WORD aor_counted_up(WORD value) {
+    aor_count_up(&value);
+    return value;
 }
 
-BYTE smoothed(BYTE average, BYTE level) {
-    return BYTE((3u * average + level) / 4u);
+bool aor_take_stop_request(device* dev) {
+    if (dev->stop_request == 0) return false;
+    dev->stop_request = 0;
+    return true;
 }
 
-} // namespace
+void aor_widen(scan_engine* engine, BYTE value) {
+    if (value < engine->signal_min) engine->signal_min = value;
+    if (value > engine->signal_max) engine->signal_max = value;
+}
 
-bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
-    WORD squelch_samples = dev->squelch_sample_counter;
-    WORD samples = dev->sample_counter;
-    if (level != 0) aor_count_up(&squelch_samples);
-    aor_count_up(&samples);
-    dev->squelch_sample_counter = squelch_samples;
-    dev->sample_counter = samples;
-    if (engine == nullptr) return false;
+void aor_add_reading(scan_engine* engine, BYTE level) {
+    engine->signal_sum = engine->signal_sum + level;
+    engine->signal_obs = engine->signal_obs + 1;
+    engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
+    aor_widen(engine, level);
+}
 
-    if (engine->kind == ENGINE_KIND_MEAS) {
-        const WORD wanted = dev->ObsReqd;
-        if (samples != wanted) return false;
-        engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
-        engine->signal_sum = DWORD(level) * wanted;
-        engine->signal_obs = wanted;
-        widen_extremes(engine);
-        return true;
-    }
+void aor_measure_reading(scan_engine* engine, BYTE level) {
+    const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
+    engine->avg_signal = first ? level : smoothed(engine->avg_signal, level);
+    engine->signal_sum = engine->signal_sum + level;
+    engine->signal_obs = engine->signal_obs + 1;
+}
+
+void aor_measure_closed(const device* dev, scan_engine* engine) {
+    engine->avg_signal = 0;
+    engine->signal_sum = 0;
+    engine->signal_min = 0;
+    engine->signal_max = 0;
+    engine->signal_obs = dev->ObsReqd;
+}
+
+void aor_count_reading(device* dev, BYTE level) {
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
+    if (level != 0) dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
+}
+
+void aor_fold_reading(scan_engine* engine, BYTE level) {
     engine->avg_signal = engine->signal_obs == 0 ? level : smoothed(engine->avg_signal, level);
     engine->signal_sum = engine->signal_sum + level;
     engine->signal_obs = engine->signal_obs + 1;
-    widen_extremes(engine);
-    return false;
+    aor_widen(engine, engine->avg_signal);
+}
+
+bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
+    aor_count_reading(dev, level);
+    if (engine == nullptr) return false;
+    if (engine->kind != ENGINE_KIND_MEAS) {
+        aor_fold_reading(engine, level);
+        return false;
+    }
+    const WORD wanted = dev->ObsReqd;
+    if (dev->sample_counter != wanted) return false;
+    engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
+    engine->signal_sum = DWORD(level) * wanted;
+    engine->signal_obs = wanted;
+    aor_widen(engine, engine->avg_signal);
+    return true;
+}
+
+bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep, WORD least_sample_delay) {
+    if (aor_take_stop_request(dev)) return false;
+    scan_vfo_record& vfo = *sweep;
+    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
+    if (vfo.frequency >= vfo.high_limit) {
+        vfo.frequency = vfo.low_limit;
+        if (vfo.lockout_counter == 0) return false; // no sweep repeat
+    }
+    if (vfo.hang < least_sample_delay) vfo.hang = least_sample_delay;
+    return true;
 }
 
 bool aor_sweep_take_reading(device* dev) {

@@ -1,8 +1,8 @@
 // The AR-3000 and AR-3000A driver family.
 #include "drivers/aor_uniden/ar3000.h"
 
-#include "core/driver_step.h"
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_layer.h"
@@ -30,20 +30,11 @@ constexpr aor_code ar3000_reply_modes[] = {
     {'Q', MOD_FM}, {'R', MOD_FM_W}, {'S', MOD_AM}, {'T', MOD_LSB}, {'U', MOD_USB}, {'V', MOD_CW},
 };
 
-struct model_timing {
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-};
+// Both models: 4800 baud, 8 data bits, two stop bits, no parity.
+constexpr driver_model_defaults ar3000_defaults = {4800, 3, 1, 10, 50, 0, 5, 1, 1, 2, 0};
+constexpr driver_model_defaults ar3000a_defaults = {4800, 3, 1, 50, 300, 25, 1, 50, 50, 3, 600000};
 
-constexpr model_timing ar3000_timing = {10, 50, 0, 5, 1, 1, 2, 0};
-constexpr model_timing ar3000a_timing = {50, 300, 25, 1, 50, 50, 3, 600000};
-
-// Serial defaults of both models: 4800 baud, 8 data bits, two stop bits, no parity.
-constexpr WORD default_baud = 4800;
-constexpr BYTE default_data_bits_code = 3;
-constexpr BYTE default_stop_bits_code = 1;
-
-constexpr DWORD sweep_min_sample_delay = 40;
+constexpr WORD sweep_min_sample_delay = 40;
 constexpr DWORD sample_hook_patience = 499;
 
 // ---- Small accessors -----------------------------------------------------------------------
@@ -54,11 +45,6 @@ bool is_a(const device* dev) {
 
 BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
-}
-
-// Packed fields cannot be bound to references: the value goes in and out.
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
 }
 
 void arm_step(device* dev, DWORD delay_ms) {
@@ -95,9 +81,7 @@ void raise_dtr(device* dev) {
 
 // Drops what the radio sent so far and the partial reply.
 void ar3000_flush_port(device* dev) {
-    if (port_slot* slot = device_port_slot(dev))
-        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
-        }
+    aor_drain_receive(dev);
     aor_line_reset(dev);
 }
 
@@ -181,12 +165,6 @@ void send_poll(device* dev) {
 }
 
 // ---- Parsing -------------------------------------------------------------------------------
-
-void reply_arrived(device* dev) {
-    dev->reply_flag = 255;
-    device_step_cancel(dev);
-    if (dev->driver_state != AR3000_STATE_IDLE) arm_step(dev, 1);
-}
 
 void set_level(device* dev, BYTE level) {
     dev->squelch_open = level;
@@ -296,11 +274,8 @@ WORD sample(device* dev, scan_engine* engine) {
     }
     if (!a) {
         // A radio that stopped reporting must not hold a mode that waits for readings.
-        WORD samples = dev->sample_counter;
-        if (samples < dev->ObsReqd && dev->link_control_2 > sample_hook_patience) {
-            aor_count_up(&samples);
-            dev->sample_counter = samples;
-        }
+        if (dev->sample_counter < dev->ObsReqd && dev->link_control_2 > sample_hook_patience)
+            dev->sample_counter = aor_counted_up(dev->sample_counter);
         dev->link_control_2 = dev->link_control_2 + 1;
     } else if (dev->reply_flag != 0) {
         dev->link_control_1 &= ~DWORD(AR3000_REPLY_SIGNAL);
@@ -317,14 +292,11 @@ WORD sample_more(device* dev, scan_engine* engine) {
 // ---- Commands ------------------------------------------------------------------------------
 
 void copy_request(device* dev, const void* pointer) {
-    if (pointer != nullptr) std::memcpy(&dev->current_vfo, pointer, sizeof dev->current_vfo);
+    driver_copy_record(&dev->current_vfo, pointer);
 }
 
 WORD start_command(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    ar3000_step(nullptr, dev);
-    return SCAN_OK;
+    return driver_command_start(dev, state, ar3000_step);
 }
 
 // "Check and done": a reply for a memory the radio does not hold, or for another memory than
@@ -359,27 +331,14 @@ void begin_sweep_point(device* dev) {
 
 // A sweep point's range checks; false when the sweep ends here.
 bool next_sweep_point(device* dev) {
-    if (dev->stop_request != 0) {
-        dev->stop_request = 0;
-        return false;
-    }
-    scan_vfo_record& vfo = dev->current_vfo;
-    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
-    if (vfo.frequency >= vfo.high_limit) {
-        vfo.frequency = vfo.low_limit;
-        if (vfo.lockout_counter == 0) return false; // sweep repeat
-    }
-    if (vfo.hang < sweep_min_sample_delay) vfo.hang = WORD(sweep_min_sample_delay);
-    return true;
+    return aor_sweep_next_point(dev, &dev->current_vfo, sweep_min_sample_delay);
 }
 
 // One reading of a sweep point; answers the next state and sets *delay.
 BYTE sweep_reading(device* dev, DWORD* delay) {
-    WORD samples = dev->sample_counter;
-    aor_count_up(&samples);
-    dev->sample_counter = samples;
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
     const scan_vfo_record& vfo = dev->current_vfo;
-    if (samples < dev->ObsReqd) { // the first readings settle the radio
+    if (dev->sample_counter < dev->ObsReqd) { // the first readings settle the radio
         *delay = vfo.hang;
         return AR3000_STATE_SWEEP_POLL;
     }
@@ -470,9 +429,7 @@ long run_state(device* dev, bool* again) {
         state = AR3000_STATE_MEM_READ_CHECK;
         return 250;
     case AR3000_STATE_MEM_READ_CHECK: {
-        WORD samples = dev->sample_counter;
-        aor_count_up(&samples);
-        dev->sample_counter = samples;
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (has_reply(dev, AR3000_REPLY_COMPLETE)) {
             check_and_done(dev);
             return -1;
@@ -649,28 +606,12 @@ std::size_t ar3000_format_store(BYTE type, const scan_vfo_record& record, char* 
 // ---- Entry and routines --------------------------------------------------------------------
 
 WORD ar3000_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    const DWORD frequency = record->frequency;
-    if (frequency >= AR3000_LOWEST_FREQUENCY && frequency < AR3000_EMPTY_FREQUENCY) return 0;
-    record->frequency = AR3000_FALLBACK_FREQUENCY;
-    return 1;
+    return aor_check_frequency(record, AR3000_LOWEST_FREQUENCY, AR3000_EMPTY_FREQUENCY);
 }
 
 WORD ar3000_open(device* dev) {
     if (dev->Type != AR3000_TYPE && dev->Type != AR3000A_TYPE) return SCAN_E_WRONG_TYPE;
-    dev->Baud = or_default<WORD>(dev->Baud, default_baud);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, default_data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, default_stop_bits_code);
-    // Parity 0 is already "none".
-    const model_timing& t = is_a(dev) ? ar3000a_timing : ar3000_timing;
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, t.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, t.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, t.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, t.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, t.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, t.false_alarm);
-    dev->Slew = or_default<DWORD>(dev->Slew, t.slew);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, t.obs_reqd);
+    driver_fill_defaults(dev, is_a(dev) ? ar3000a_defaults : ar3000_defaults);
     if (is_a(dev)) {
         dev->driver_bytes[0] = AR3000A_REPLY_END;
         dev->driver_bytes[1] = AR3000A_COMMAND_END;
@@ -714,7 +655,7 @@ void ar3000_receive(void* user_data, device* dev) {
 }
 
 void ar3000_parse_line(device* dev) {
-    reply_arrived(dev);
+    aor_reply_arrived(dev, ar3000_step);
     const char* cursor = aor_receive_line(dev);
     while (*cursor != 0) {
         const char c = *cursor;
@@ -734,7 +675,7 @@ void ar3000_parse_line(device* dev) {
 }
 
 void ar3000a_parse_reply(device* dev) {
-    reply_arrived(dev);
+    aor_reply_arrived(dev, ar3000_step);
     const char* cursor = aor_receive_line(dev);
     while (*cursor != 0) {
         const char c = *cursor;
@@ -759,15 +700,7 @@ void ar3000a_parse_reply(device* dev) {
 }
 
 void ar3000_step(timer_node*, void* user_data) {
-    device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
-    for (;;) {
-        bool again = false;
-        const long delay = run_state(dev, &again);
-        if (again) continue;
-        if (delay >= 0) arm_step(dev, DWORD(delay));
-        return;
-    }
+    driver_step_run(static_cast<device*>(user_data), ar3000_step, run_state);
 }
 
 WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -779,9 +712,8 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OPEN:
         return ar3000_open(dev);
     case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_cancel(dev);
-        dev->driver_state = AR3000_STATE_IDLE;
+    case DRV_STOP:
+        device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         return start_command(dev, AR3000_STATE_EPILOG);
@@ -812,10 +744,6 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar3000_check_frequency(dev, engine, record);
-    case DRV_STOP:
-        dev->driver_state = AR3000_STATE_IDLE;
-        device_step_cancel(dev);
-        return SCAN_OK;
     case DRV_MONITOR:
         copy_request(dev, pointer);
         return start_command(dev, AR3000_STATE_MONITOR);

@@ -98,7 +98,6 @@ inline constexpr BYTE AR3000A_COMMAND_END = '\r';
 // The frequency the radio reports for an empty memory, and the model's range.
 inline constexpr DWORD AR3000_EMPTY_FREQUENCY = 2036000000u;
 inline constexpr DWORD AR3000_LOWEST_FREQUENCY = 100000u;
-inline constexpr DWORD AR3000_FALLBACK_FREQUENCY = 400000000u;
 
 // Command texts as the radio gets them, without queueing anything; each answers the length
 // (NUL not counted) or 0 when `out` is too small or there is nothing to send. `current_mod`

@@ -1,8 +1,8 @@
 // The AR8000 driver.
 #include "drivers/aor_uniden/ar8000.h"
 
-#include "core/driver_step.h"
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_layer.h"
@@ -32,7 +32,7 @@ constexpr aor_code ar8000_reply_modes[] = {
 
 constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
-constexpr DWORD sweep_min_sample_delay = 40;
+constexpr WORD sweep_min_sample_delay = 40;
 constexpr DWORD poll_interval = 250;  // ms between level requests and before a re-prompt
 constexpr DWORD reprompt_delay = 500; // ms; also the quiet time flush mode waits for
 constexpr DWORD tune_step_hz = 50;    // the step field of the scan tune command
@@ -42,14 +42,6 @@ constexpr DWORD sweep_step_hz = 100;  // the step a sweep point is tuned with
 
 BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
-}
-
-void set_area_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-char* raw_command(device* dev) {
-    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
 }
 
 void arm_step(device* dev, DWORD delay_ms) {
@@ -72,18 +64,12 @@ bool through_host(const device* dev) {
     return dev->PassThru != 0;
 }
 
-void drain_receive(device* dev) {
-    if (port_slot* slot = device_port_slot(dev))
-        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
-        }
-}
-
 // ---- Sending -------------------------------------------------------------------------------
 
-// 0 queued, 1 refused (ring full or no port).
+// 0 queued, 1 refused (ring full, no port or a port that is gone).
 int ar8000_send_byte(device* dev, BYTE byte) {
     port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return 1;
+    if (slot == nullptr || device_port_lost(dev)) return 1;
     const int refused = port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | byte));
     if (byte == '\r') {
         if (area(dev, AR8000_AREA_LF_AFTER_CR) != 0)
@@ -126,23 +112,6 @@ void reprompt(device* dev) {
 
 // ---- Parsing helpers -----------------------------------------------------------------------
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Exactly `count` digits at *cursor into *value; false (cursor unmoved) when they are not there.
-bool read_fixed_digits(const char** cursor, int count, DWORD* value) {
-    DWORD result = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = (*cursor)[i];
-        if (!is_digit(c)) return false;
-        result = result * 10 + DWORD(c - '0');
-    }
-    *cursor += count;
-    *value = result;
-    return true;
-}
-
 bool read_flag(const char** cursor, BYTE* value) {
     const char c = **cursor;
     if (c != '0' && c != '1') return false;
@@ -152,7 +121,7 @@ bool read_flag(const char** cursor, BYTE* value) {
 }
 
 int hex_value(char c) {
-    if (is_digit(c)) return c - '0';
+    if (aor_is_digit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
@@ -187,8 +156,8 @@ bool parse_token(device* dev, const char** cursor) {
         vfo.frequency = 0;
         vfo.modulation = 0;
         vfo.attenuation = 0;
-        set_area_dword(dev, AR8000_AREA_SEARCH_LOWER, 0);
-        set_area_dword(dev, AR8000_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8000_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8000_AREA_SEARCH_UPPER, 0);
         dev->link_control_1 |= 0x217;
         *cursor = at + 3;
         return true;
@@ -199,7 +168,7 @@ bool parse_token(device* dev, const char** cursor) {
     bool ok = false;
     DWORD bits = 0x200;
     if (std::strcmp(name, "RF") == 0 || std::strcmp(name, "VA") == 0 || std::strcmp(name, "VB") == 0) {
-        if ((ok = read_fixed_digits(&p, 10, &value))) {
+        if ((ok = aor_read_fixed_digits(&p, 10, &value))) {
             vfo.frequency = value;
             area(dev, AR8000_AREA_VFO_LETTER) = name[0] == 'V' ? BYTE(name[1]) : 0;
             bits = 0x201;
@@ -212,7 +181,7 @@ bool parse_token(device* dev, const char** cursor) {
             bits = 0x202;
         }
     } else if (std::strcmp(name, "ST") == 0) {
-        if ((ok = read_fixed_digits(&p, 6, &value) && *p != 0)) {
+        if ((ok = aor_read_fixed_digits(&p, 6, &value) && *p != 0)) {
             vfo.step = value;
             vfo.agc = *p == '+' ? 255 : 0;
             ++p;
@@ -245,7 +214,7 @@ bool parse_token(device* dev, const char** cursor) {
     } else if (std::strcmp(name, "MX") == 0) {
         const int bank = bank_of_letter(*p);
         const char* digits = p + 1;
-        if ((ok = bank >= 0 && read_fixed_digits(&digits, 2, &value))) {
+        if ((ok = bank >= 0 && aor_read_fixed_digits(&digits, 2, &value))) {
             area(dev, AR8000_AREA_BANK) = BYTE(bank);
             vfo.channel_number = WORD(value);
             area(dev, AR8000_AREA_VFO_LETTER) = 0;
@@ -258,8 +227,9 @@ bool parse_token(device* dev, const char** cursor) {
             bits = 0x300;
         }
     } else if (std::strcmp(name, "SL") == 0 || std::strcmp(name, "SU") == 0) {
-        if ((ok = read_fixed_digits(&p, 10, &value))) {
-            set_area_dword(dev, name[1] == 'L' ? AR8000_AREA_SEARCH_LOWER : AR8000_AREA_SEARCH_UPPER, value);
+        if ((ok = aor_read_fixed_digits(&p, 10, &value))) {
+            aor_set_area_dword(dev, name[1] == 'L' ? AR8000_AREA_SEARCH_LOWER : AR8000_AREA_SEARCH_UPPER,
+                               value);
             bits = name[1] == 'L' ? 0x200 : 0x201;
         }
     } else if (std::strcmp(name, "BM") == 0 || std::strcmp(name, "BS") == 0) {
@@ -273,7 +243,7 @@ bool parse_token(device* dev, const char** cursor) {
                 ok = false;
         }
         if (ok) {
-            set_area_dword(dev, AR8000_AREA_BANK_MASK, mask);
+            aor_set_area_dword(dev, AR8000_AREA_BANK_MASK, mask);
             p += 20;
         }
     } else if (std::strcmp(name, "SR") == 0) {
@@ -295,19 +265,13 @@ bool parse_token(device* dev, const char** cursor) {
         if (one_of(name, flags, std::size(flags))) {
             ok = read_flag(&p, &setting);
         } else if (one_of(name, digits1, std::size(digits1))) {
-            if ((ok = read_fixed_digits(&p, 1, &value))) setting = BYTE(value);
+            if ((ok = aor_read_fixed_digits(&p, 1, &value))) setting = BYTE(value);
         } else if (one_of(name, digits2, std::size(digits2))) {
-            if ((ok = read_fixed_digits(&p, 2, &value))) setting = BYTE(value);
+            if ((ok = aor_read_fixed_digits(&p, 2, &value))) setting = BYTE(value);
         } else if (one_of(name, tenths, std::size(tenths))) {
-            DWORD whole = 0;
-            if ((ok = is_digit(p[0]) && p[1] == '.' && is_digit(p[2]))) {
-                whole = DWORD(p[0] - '0');
-                value = DWORD(p[2] - '0');
-                setting = BYTE(10 * whole + value);
-                p += 3;
-            }
+            if ((ok = aor_read_tenths(&p, &value))) setting = BYTE(value);
         } else if (std::strcmp(name, "XM") == 0) {
-            if ((ok = *p == 'F' || is_digit(*p))) {
+            if ((ok = *p == 'F' || aor_is_digit(*p))) {
                 setting = *p == 'F' ? 0 : BYTE(*p - '0' + 1);
                 ++p;
             }
@@ -325,19 +289,8 @@ bool parse_token(device* dev, const char** cursor) {
 // One level reading folded into the engine's running statistics. Measurement engines are
 // treated like the others: this radio's readings are taken one per call.
 void fold_reading(device* dev, scan_engine* engine, BYTE level) {
-    WORD samples = dev->sample_counter;
-    WORD squelch_samples = dev->squelch_sample_counter;
-    aor_count_up(&samples);
-    if (level != 0) aor_count_up(&squelch_samples);
-    dev->sample_counter = samples;
-    dev->squelch_sample_counter = squelch_samples;
-    if (engine == nullptr) return;
-    const BYTE average = engine->avg_signal;
-    engine->avg_signal = engine->signal_obs == 0 ? level : BYTE((3u * average + level) / 4u);
-    engine->signal_sum = engine->signal_sum + level;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+    aor_count_reading(dev, level);
+    if (engine != nullptr) aor_fold_reading(engine, level);
 }
 
 WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
@@ -358,7 +311,7 @@ WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
     clear_reply_bits(dev);
     dev->link_control_2 = 0;
     std::memcpy(&dev->current_vfo, block, sizeof dev->current_vfo);
-    if (engine != nullptr) set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, engine->next_sample_tick);
+    if (engine != nullptr) aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, engine->next_sample_tick);
     return 0;
 }
 
@@ -387,31 +340,27 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
         }
         if (dev->driver_state == AR8000_STATE_IDLE) {
             const DWORD now = engine_tick_now();
-            DWORD last_poll = ar8000_area_dword(dev, AR8000_AREA_LAST_POLL_TICK);
+            DWORD last_poll = aor_area_dword(dev, AR8000_AREA_LAST_POLL_TICK);
             if (now < last_poll) {
                 last_poll = now;
-                set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
             }
             const bool overdue = now - last_poll > poll_interval;
             if (area(dev, AR8000_AREA_AWAITING_REPLY) != 0) {
                 if (overdue) {
                     reprompt(dev);
-                    set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                    aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
                 }
             } else if (mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                        (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) || overdue) {
                 ar8000_send_string(dev, "LM\r");
-                set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
             }
         }
     } else {
-        WORD samples = dev->sample_counter;
-        aor_count_up(&samples);
-        dev->sample_counter = samples;
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (modem_line_on(dev)) {
-            WORD squelch_samples = dev->squelch_sample_counter;
-            aor_count_up(&squelch_samples);
-            dev->squelch_sample_counter = squelch_samples;
+            dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
             if (area(dev, AR8000_AREA_LAST_LEVEL) == 0) area(dev, AR8000_AREA_LAST_LEVEL) = 1;
         } else {
             area(dev, AR8000_AREA_LAST_LEVEL) = 0;
@@ -441,47 +390,24 @@ WORD ar8000_sample_more(device* dev, scan_engine* engine) {
 // ---- Commands ------------------------------------------------------------------------------
 
 void copy_request(device* dev, const void* pointer) {
-    if (pointer != nullptr) std::memcpy(&dev->current_vfo, pointer, sizeof dev->current_vfo);
+    driver_copy_record(&dev->current_vfo, pointer);
 }
 
 WORD start_command(device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    ar8000_step(nullptr, dev);
-    return SCAN_OK;
+    return driver_command_start(dev, state, ar8000_step);
 }
 
 WORD start_raw_command(device* dev, const char* text) {
-    // A text the buffer cannot hold is refused whole: a cut command could do something else.
-    char copy[AR8000_RAW_COMMAND_SIZE];
-    const WORD status = aor_copy_command(copy, sizeof copy, text);
+    const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
-    drain_receive(dev);
     area(dev, AR8000_AREA_XOFF) = 0;
-    aor_line_reset(dev);
-    std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
-    dev->transmit_index = 0;
-    dev->reply_flag = 0;
-    clear_reply_bits(dev);
-    std::memcpy(raw_command(dev), copy, sizeof copy);
     dev->driver_state = AR8000_STATE_RAW_SEND;
     arm_step(dev, 2);
     return SCAN_OK;
 }
 
 bool next_sweep_point(device* dev) {
-    if (dev->stop_request != 0) {
-        dev->stop_request = 0;
-        return false;
-    }
-    scan_vfo_record& vfo = dev->current_vfo;
-    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
-    if (vfo.frequency >= vfo.high_limit) {
-        vfo.frequency = vfo.low_limit;
-        if (vfo.lockout_counter == 0) return false; // sweep repeat
-    }
-    if (vfo.hang < sweep_min_sample_delay) vfo.hang = WORD(sweep_min_sample_delay);
-    return true;
+    return aor_sweep_next_point(dev, &dev->current_vfo, sweep_min_sample_delay);
 }
 
 void begin_sweep_point(device* dev) {
@@ -497,10 +423,8 @@ void begin_sweep_point(device* dev) {
 
 // A level reading of a sweep point; answers the next state and sets *delay.
 BYTE sweep_reading(device* dev, DWORD* delay) {
-    WORD samples = dev->sample_counter;
-    aor_count_up(&samples);
-    dev->sample_counter = samples;
-    if (samples < dev->ObsReqd) {
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
+    if (dev->sample_counter < dev->ObsReqd) {
         *delay = dev->CmdDelay;
         return AR8000_STATE_SWEEP_POLL;
     }
@@ -551,8 +475,7 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_OPEN_PROBE_COUNT;
         return 100;
     case AR8000_STATE_OPEN_PROBE_COUNT: {
-        WORD count = dev->sample_counter;
-        aor_count_up(&count);
+        const WORD count = aor_counted_up(dev->sample_counter);
         dev->sample_counter = count;
         if (!has_reply(dev, AR8000_REPLY_MODE)) {
             area(dev, AR8000_AREA_FLUSH_MODE) = 255;
@@ -589,7 +512,6 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_EPILOG_DONE;
         return 100;
     case AR8000_STATE_EPILOG_DONE:
-    case AR8000_STATE_VFO_WRITE_DONE:
         done(dev);
         return -1;
     case AR8000_STATE_MEM_READ: {
@@ -601,9 +523,7 @@ long run_state(device* dev, bool* again) {
         return 500;
     }
     case AR8000_STATE_MEM_READ_CHECK: {
-        WORD count = dev->sample_counter;
-        aor_count_up(&count);
-        dev->sample_counter = count;
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         // Only a complete status (or the empty-channel line) ends the read: silence is never
         // taken for an empty memory.
         if (has_reply(dev, AR8000_REPLY_COMPLETE)) {
@@ -647,6 +567,15 @@ long run_state(device* dev, bool* again) {
         }
         state = AR8000_STATE_VFO_WRITE_DONE;
         return 500;
+    case AR8000_STATE_VFO_WRITE_DONE:
+        // The radio does not answer the command: a port lost while it went out means the
+        // radio may never have heard it.
+        if (device_port_lost(dev)) {
+            state = AR8000_STATE_FAILED;
+            return -1;
+        }
+        done(dev);
+        return -1;
     case AR8000_STATE_SWEEP_NEXT:
         if (!next_sweep_point(dev)) {
             done(dev);
@@ -686,22 +615,12 @@ long run_state(device* dev, bool* again) {
     case AR8000_STATE_MONITOR_WAIT:
         state = AR8000_STATE_MONITOR;
         return 301;
-    case AR8000_STATE_RAW_SEND: {
+    case AR8000_STATE_RAW_SEND:
         if (area(dev, AR8000_AREA_XOFF) != 0) return 500;
-        const WORD index = dev->transmit_index;
-        const char c = index < AR8000_RAW_COMMAND_SIZE ? raw_command(dev)[index] : 0;
-        if (c == 0) {
-            state = AR8000_STATE_RAW_CHECK;
-            return 500;
-        }
-        ar8000_send_byte(dev, BYTE(c));
-        dev->transmit_index = WORD(index + 1);
-        if (c == '\r') {
-            state = AR8000_STATE_RAW_CHECK;
-            return 500;
-        }
-        return 1;
-    }
+        if (!aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); }))
+            return 1;
+        state = AR8000_STATE_RAW_CHECK;
+        return 500;
     case AR8000_STATE_RAW_CHECK:
         if (dev->reply_flag != 0) {
             done(dev);
@@ -735,12 +654,6 @@ char ar8000_mode_digit(BYTE modulation) {
 
 int ar8000_reply_modulation(char digit) {
     return aor_value_of_letter(ar8000_reply_modes, digit);
-}
-
-DWORD ar8000_area_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
 }
 
 namespace {
@@ -805,11 +718,7 @@ std::size_t ar8000_format_memory_write(scan_vfo_record* record, char* out, std::
 // ---- Entry and routines --------------------------------------------------------------------
 
 WORD ar8000_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
-    if (record == nullptr) return 1;
-    const DWORD frequency = record->frequency;
-    if (frequency >= AR8000_LOWEST_FREQUENCY && frequency < AR8000_HIGHEST_FREQUENCY) return 0;
-    record->frequency = AR8000_FALLBACK_FREQUENCY;
-    return 1;
+    return aor_check_frequency(record, AR8000_LOWEST_FREQUENCY, AR8000_HIGHEST_FREQUENCY);
 }
 
 WORD ar8000_control(device* dev, DWORD code) {
@@ -840,16 +749,8 @@ WORD ar8000_open(device* dev) {
 
 void ar8000_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            aor_line_reset(dev);
-            continue;
-        }
-        const BYTE byte = BYTE(item);
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
         aor_line_store(dev, byte);
         if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) {
             // Wait for the line to be quiet before the next step.
@@ -881,35 +782,25 @@ void ar8000_receive(void* user_data, device* dev) {
 }
 
 void ar8000_parse_line(device* dev) {
-    dev->reply_flag = 255;
     area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
-    device_step_cancel(dev);
-    if (dev->driver_state != AR8000_STATE_IDLE) arm_step(dev, 1);
+    aor_reply_arrived(dev, ar8000_step);
     const DWORD now = engine_tick_now();
     const char* cursor = aor_receive_line(dev);
     for (;;) {
-        while (*cursor == ' ')
-            ++cursor;
+        aor_skip_blanks(&cursor);
         if (*cursor == 0) {
             dev->link_control_1 |= AR8000_REPLY_LINE_DONE;
             break;
         }
         if (!parse_token(dev, &cursor)) break;
     }
-    set_area_dword(dev, AR8000_AREA_LAST_REPLY_TICK, now);
+    aor_set_area_dword(dev, AR8000_AREA_LAST_REPLY_TICK, now);
 }
 
 void ar8000_step(timer_node*, void* user_data) {
     device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
     area(dev, AR8000_AREA_FLUSH_MODE) = 0;
-    for (;;) {
-        bool again = false;
-        const long delay = run_state(dev, &again);
-        if (again) continue;
-        if (delay >= 0) arm_step(dev, DWORD(delay));
-        return;
-    }
+    driver_step_run(dev, ar8000_step, run_state);
 }
 
 WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -920,9 +811,8 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OPEN:
         return ar8000_open(dev);
     case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_cancel(dev);
-        dev->driver_state = AR8000_STATE_IDLE;
+    case DRV_STOP:
+        device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         return start_command(dev, AR8000_STATE_EPILOG);
@@ -948,10 +838,6 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar8000_check_frequency(dev, engine, record);
-    case DRV_STOP:
-        dev->driver_state = AR8000_STATE_IDLE;
-        device_step_cancel(dev);
-        return SCAN_OK;
     case DRV_MONITOR:
         copy_request(dev, pointer);
         return start_command(dev, AR8000_STATE_MONITOR);

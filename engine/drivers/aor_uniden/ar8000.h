@@ -104,15 +104,8 @@ enum : std::size_t {
     AR8000_AREA_SIZE = 64,
 };
 
-// The raw command buffer: the second half of the line buffers.
-inline constexpr std::size_t AR8000_RAW_COMMAND_SIZE = 512;
-
 inline constexpr DWORD AR8000_LOWEST_FREQUENCY = 100000u;
 inline constexpr DWORD AR8000_HIGHEST_FREQUENCY = 1900000000u; // excluded
-inline constexpr DWORD AR8000_FALLBACK_FREQUENCY = 400000000u;
-
-// A 32-bit working field of the driver area (stored unaligned).
-DWORD ar8000_area_dword(const device* dev, std::size_t at);
 
 // Command texts as the radio gets them, without queueing anything; each answers the length
 // (NUL not counted) or 0 when `out` is too small.

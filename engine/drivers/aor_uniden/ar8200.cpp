@@ -31,26 +31,19 @@ constexpr aor_code reply_modes[] = {
     {'5', MOD_CW},   {'6', MOD_FM_N}, {'7', MOD_AM_W}, {'8', MOD_AM_N},
 };
 
-struct model_defaults {
-    WORD baud;
-    BYTE data_bits_code, stop_bits_code;
-    WORD min_lockup, max_lockup, am_add_lock, cmd_delay, min_dwell, false_alarm, obs_reqd;
-    DWORD slew;
-    BYTE option2;
-};
+constexpr driver_model_defaults defaults = {9600, 3, 1, 1, 1, 0, 5, 1, 100, 1, 10000000};
+constexpr BYTE default_option2 = 112;
 
-constexpr model_defaults defaults = {9600, 3, 1, 1, 1, 0, 5, 1, 100, 1, 10000000, 112};
-
-// The models that check frequencies, with the highest they tune (the lowest is 100 kHz).
+// The models that check frequencies, with the first they do not tune (the lowest is 100 kHz).
 struct frequency_limit {
     BYTE type;
-    DWORD highest;
+    DWORD highest_excluded;
 };
 
 constexpr frequency_limit frequency_limits[] = {
-    {AR8200_TYPE, 2039999999u},
-    {AR8200_MK2_TYPE, 2039999999u},
-    {AR8200_MK3_TYPE, 2999999999u},
+    {AR8200_TYPE, 2040000000u},
+    {AR8200_MK2_TYPE, 2040000000u},
+    {AR8200_MK3_TYPE, 3000000000u},
 };
 
 // The open sequence's set-up commands, sent one per reply from state 5 on.
@@ -77,20 +70,16 @@ BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
-}
-
 bool awaiting_reply(device* dev) {
     return area(dev, AR8200_AREA_AWAITING_REPLY) != 0;
 }
 
 DWORD activity_tick(const device* dev) {
-    return ar8200_area_dword(dev, AR8200_AREA_ACTIVITY_TICK);
+    return aor_area_dword(dev, AR8200_AREA_ACTIVITY_TICK);
 }
 
 void set_activity_tick(device* dev, DWORD tick) {
-    ar8200_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, tick);
+    aor_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, tick);
 }
 
 // Milliseconds since the activity tick (0 while it lies ahead).
@@ -111,16 +100,6 @@ bool replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
-// A saturating counter of the device (read and written by value: the record is packed).
-WORD counted_up(WORD value) {
-    aor_count_up(&value);
-    return value;
-}
-
-char* command_echo(device* dev) {
-    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
-}
-
 void arm_step(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, ar8200_step);
 }
@@ -137,15 +116,15 @@ int ar8200_send_byte(device* dev, BYTE byte) {
         if (refused == 0 && byte == '\r') refused = port_tx_put(&slot->snapshot, '\n');
     }
     if (refused != 0) area(dev, area_send_refused) = 255;
-    char* echo = command_echo(dev);
+    char* echo = aor_command_line(dev);
     WORD index = dev->transmit_index;
-    if (index >= AR8200_COMMAND_SIZE) index = 0;
+    if (index >= AOR_COMMAND_LINE_SIZE) index = 0;
     if (byte == '\r') {
         area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
         dev->reply_flag = 0;
         echo[index] = 0;
         dev->transmit_index = 0;
-    } else if (refused == 0 && std::size_t(index) + 1 < AR8200_COMMAND_SIZE) {
+    } else if (refused == 0 && std::size_t(index) + 1 < AOR_COMMAND_LINE_SIZE) {
         echo[index] = char(byte);
         echo[index + 1] = 0;
         dev->transmit_index = WORD(index + 1);
@@ -209,18 +188,7 @@ void done(device* dev) {
     device_command_done(dev); // AR8200_STATE_IDLE
 }
 
-bool stop_requested(device* dev) {
-    if (dev->stop_request == 0) return false;
-    dev->stop_request = 0;
-    return true;
-}
-
 // ---- Scan hooks ----------------------------------------------------------------------------
-
-void widen(scan_engine* engine, BYTE value) {
-    if (value < engine->signal_min) engine->signal_min = value;
-    if (value > engine->signal_max) engine->signal_max = value;
-}
 
 void send_poll(device* dev) {
     BYTE& counter = area(dev, AR8200_AREA_POLL_COUNTER);
@@ -253,28 +221,17 @@ void poll_and_time_out(device* dev, scan_engine* engine) {
 // ---- Commands ------------------------------------------------------------------------------
 
 WORD start_command(device* dev, BYTE state, const void* request) {
-    if (request != nullptr) std::memcpy(&dev->requested_vfo, request, sizeof dev->requested_vfo);
+    driver_copy_record(&dev->requested_vfo, request);
     area(dev, AR8200_AREA_TRIES) = 0;
     area(dev, area_send_refused) = 0;
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    ar8200_step(nullptr, dev);
-    return SCAN_OK;
+    return driver_command_start(dev, state, ar8200_step);
 }
 
 WORD start_raw_command(device* dev, const char* text) {
-    // A text the buffer cannot hold whole is refused: a cut command could do something else.
-    char copy[AR8200_COMMAND_SIZE];
-    if (aor_copy_command(copy, sizeof copy, text) != SCAN_OK || copy[0] == 0) return SCAN_E_BAD_ARGUMENT;
-    if (port_slot* slot = device_port_slot(dev))
-        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
-        }
-    aor_line_reset(dev);
-    std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
-    dev->reply_flag = 0;
-    clear_reply_bits(dev);
-    std::memcpy(command_echo(dev), copy, sizeof copy);
-    dev->transmit_index = WORD(std::strlen(copy));
+    if (text != nullptr && text[0] == 0) return SCAN_E_BAD_ARGUMENT; // nothing to send
+    if (aor_raw_command_load(dev, text) != SCAN_OK) return SCAN_E_BAD_ARGUMENT;
+    // The echo of the retry's CR ends at the text's end.
+    dev->transmit_index = WORD(std::strlen(aor_command_line(dev)));
     dev->driver_state = AR8200_STATE_RAW_SEND;
     arm_step(dev, 2);
     return SCAN_OK;
@@ -293,14 +250,7 @@ bool vfo_write_took(device* dev) {
 
 // Moves a sweep point into the range; false when the sweep is over.
 bool next_sweep_point(device* dev) {
-    if (stop_requested(dev)) return false;
-    scan_vfo_record& vfo = dev->requested_vfo;
-    if (vfo.frequency < vfo.low_limit) vfo.frequency = vfo.low_limit;
-    if (vfo.frequency >= vfo.high_limit) {
-        vfo.frequency = vfo.low_limit;
-        if (vfo.lockout_counter == 0) return false; // no sweep repeat
-    }
-    return true;
+    return aor_sweep_next_point(dev, &dev->requested_vfo, 0);
 }
 
 void begin_sweep_point(device* dev) {
@@ -504,7 +454,7 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
         return long(reply_wait);
     case AR8200_STATE_SWEEP_READ:
         if (!has_reply_bits(dev, AR8200_REPLY_LEVEL)) return reprompt_to(dev, AR8200_STATE_SWEEP_POLL);
-        dev->sample_counter = counted_up(dev->sample_counter);
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         // The first readings settle the radio; the point counts those after them.
         if (dev->sample_counter < dev->ObsReqd || !aor_sweep_take_reading(dev, &dev->requested_vfo)) {
             state = AR8200_STATE_SWEEP_POLL;
@@ -530,7 +480,7 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
 
 long run_monitor(device* dev, BYTE& state) {
     if (state == AR8200_STATE_MONITOR) {
-        if (stop_requested(dev)) return finish(dev);
+        if (aor_take_stop_request(dev)) return finish(dev);
         if (ar8200_apply_change(dev, &dev->requested_vfo) == 0) {
             state = AR8200_STATE_MONITOR_POLL;
             return 50;
@@ -543,7 +493,7 @@ long run_monitor(device* dev, BYTE& state) {
         state = state == AR8200_STATE_MONITOR_POLL_LAST ? BYTE(AR8200_STATE_MONITOR_POLL) : BYTE(state + 1);
         return 50;
     }
-    if (stop_requested(dev)) return finish(dev);
+    if (aor_take_stop_request(dev)) return finish(dev);
     ar8200_send_string(dev, monitor_polls[step / 2]);
     state = BYTE(state + 1);
     return long(reply_wait);
@@ -551,10 +501,10 @@ long run_monitor(device* dev, BYTE& state) {
 
 long run_raw(device* dev, BYTE& state) {
     port_slot* slot = device_port_slot(dev);
-    char* raw = command_echo(dev);
+    char* raw = aor_command_line(dev);
     if (state == AR8200_STATE_RAW_SEND) {
         // The text goes out as it stands: no LF is added.
-        for (std::size_t i = 0; i < AR8200_COMMAND_SIZE && raw[i] != 0 && slot != nullptr; ++i)
+        for (std::size_t i = 0; i < AOR_COMMAND_LINE_SIZE && raw[i] != 0 && slot != nullptr; ++i)
             if (port_tx_put(&slot->snapshot, BYTE(raw[i])) != 0) break;
         area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
         dev->reply_flag = 0;
@@ -601,36 +551,6 @@ long run_state(device* dev, bool* again) {
 } // namespace
 
 // ---- Fields and formatting -----------------------------------------------------------------
-
-DWORD ar8200_area_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
-void ar8200_set_area_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-WORD ar8200_vfo_word(const scan_vfo_record& vfo, std::size_t at) {
-    WORD value = 0;
-    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
-    return value;
-}
-
-void ar8200_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value) {
-    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
-}
-
-DWORD ar8200_vfo_dword(const scan_vfo_record& vfo, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + at, sizeof value);
-    return value;
-}
-
-void ar8200_set_vfo_dword(scan_vfo_record* vfo, std::size_t at, DWORD value) {
-    std::memcpy(reinterpret_cast<BYTE*>(vfo) + at, &value, sizeof value);
-}
 
 BYTE& ar8200_vfo_byte(scan_vfo_record* vfo, std::size_t at) {
     return reinterpret_cast<BYTE*>(vfo)[at];
@@ -722,13 +642,9 @@ std::size_t ar8200_format_memory_write(const scan_vfo_record& vfo, char* out, st
 WORD ar8200_check_frequency(device* dev, scan_engine*, scan_vfo_record* record) {
     if (record == nullptr) return 1;
     const BYTE type = dev != nullptr ? dev->Type : 0;
-    for (const frequency_limit& limit : frequency_limits) {
-        if (limit.type != type) continue;
-        const DWORD hz = record->frequency;
-        if (hz >= AR8200_LOWEST_FREQUENCY && hz <= limit.highest) return 0;
-        record->frequency = AR8200_FALLBACK_FREQUENCY;
-        return 1;
-    }
+    for (const frequency_limit& limit : frequency_limits)
+        if (limit.type == type)
+            return aor_check_frequency(record, AR8200_LOWEST_FREQUENCY, limit.highest_excluded);
     return 0;
 }
 
@@ -737,8 +653,8 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
     record->flags = WORD(record->flags & ~1u);
     scan_vfo_record& current = dev->current_vfo;
     const DWORD frequency = ar8200_round_hz(record->frequency, 100);
-    const WORD ls = ar8200_vfo_word(*record, AR8200_VFO_LS_VALUE);
-    const WORD sc = ar8200_vfo_word(*record, AR8200_VFO_SC_VALUE);
+    const WORD ls = aor_vfo_word(*record, AR8200_VFO_LS_VALUE);
+    const WORD sc = aor_vfo_word(*record, AR8200_VFO_SC_VALUE);
     const BYTE nl = ar8200_vfo_byte(record, AR8200_VFO_NL_FLAG);
     const BYTE sc_si = area(dev, AR8200_AREA_SC_SI_STATE);
     char text[16];
@@ -758,10 +674,10 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
         send_flag_command(dev, "NL", nl != 0);
         ar8200_vfo_byte(&current, AR8200_VFO_NL_FLAG) = nl;
     } else if ((area(dev, AR8200_AREA_LS_STATE) & 1) != 0 &&
-               ls != ar8200_vfo_word(current, AR8200_VFO_LS_VALUE)) {
+               ls != aor_vfo_word(current, AR8200_VFO_LS_VALUE)) {
         send_three_digits(dev, "LS", ls & 0xFF);
-        ar8200_set_vfo_word(&current, AR8200_VFO_LS_VALUE, ls);
-    } else if ((sc_si & 1) != 0 && sc != ar8200_vfo_word(current, AR8200_VFO_SC_VALUE)) {
+        aor_set_vfo_word(&current, AR8200_VFO_LS_VALUE, ls);
+    } else if ((sc_si & 1) != 0 && sc != aor_vfo_word(current, AR8200_VFO_SC_VALUE)) {
         const bool si_on = (sc_si & 2) != 0;
         if (sc != 0 && !si_on) {
             ar8200_send_string(dev, "SI1\r");
@@ -773,7 +689,7 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
             dev->status_flags &= ~DWORD(AR8200_FLAG_SI_ON);
         } else {
             send_three_digits(dev, "SC", sc % 157u);
-            ar8200_set_vfo_word(&current, AR8200_VFO_SC_VALUE, sc);
+            aor_set_vfo_word(&current, AR8200_VFO_SC_VALUE, sc);
         }
     } else {
         // The frequency stays as recorded, to 100 Hz, so that the same record sends nothing.
@@ -811,17 +727,12 @@ WORD ar8200_tune(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE 
 WORD ar8200_sample(device* dev, scan_engine* engine) {
     if (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
-        dev->sample_counter = counted_up(dev->sample_counter);
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (dev->squelch_open != 0) {
             const BYTE level = dev->signal;
             area(dev, AR8200_AREA_LAST_LEVEL) = level;
-            if (engine != nullptr) {
-                engine->signal_sum = engine->signal_sum + level;
-                engine->signal_obs = engine->signal_obs + 1;
-                engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
-                widen(engine, level);
-            }
-            dev->squelch_sample_counter = counted_up(dev->squelch_sample_counter);
+            if (engine != nullptr) aor_add_reading(engine, level);
+            dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         } else {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
         }
@@ -834,25 +745,17 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
     if (engine != nullptr && (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL)) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
         BYTE level = dev->signal;
-        dev->sample_counter = counted_up(dev->sample_counter);
+        dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (dev->squelch_open == 0) {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
-            engine->avg_signal = 0;
-            engine->signal_sum = 0;
-            engine->signal_min = 0;
-            engine->signal_max = 0;
-            engine->signal_obs = dev->ObsReqd;
+            aor_measure_closed(dev, engine);
             return 0;
         }
-        dev->squelch_sample_counter = counted_up(dev->squelch_sample_counter);
+        dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         if (level == 0) level = 1;
         area(dev, AR8200_AREA_LAST_LEVEL) = level;
-        engine->avg_signal = engine->meas_continue == 0 && engine->signal_obs == 0
-                                 ? level
-                                 : BYTE((3u * engine->avg_signal + level) / 4u);
-        engine->signal_sum = engine->signal_sum + level;
-        engine->signal_obs = engine->signal_obs + 1;
-        widen(engine, engine->avg_signal);
+        aor_measure_reading(engine, level);
+        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return level;
     }
     poll_and_time_out(dev, engine);
@@ -865,19 +768,8 @@ WORD ar8200_sample_more(device* dev, scan_engine* engine) {
 }
 
 WORD ar8200_open(device* dev) {
-    dev->Baud = or_default<WORD>(dev->Baud, defaults.baud);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, defaults.data_bits_code);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, defaults.stop_bits_code);
-    // Parity 0 is already "none".
-    dev->MinLockup = or_default<WORD>(dev->MinLockup, defaults.min_lockup);
-    dev->MaxLockup = or_default<WORD>(dev->MaxLockup, defaults.max_lockup);
-    dev->AmAddLock = or_default<WORD>(dev->AmAddLock, defaults.am_add_lock);
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, defaults.cmd_delay);
-    dev->MinDwell = or_default<WORD>(dev->MinDwell, defaults.min_dwell);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, defaults.false_alarm);
-    dev->Slew = or_default<DWORD>(dev->Slew, defaults.slew);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, defaults.obs_reqd);
-    dev->Option2 = or_default<BYTE>(dev->Option2, defaults.option2);
+    driver_fill_defaults(dev, defaults);
+    if (dev->Option2 == 0) dev->Option2 = default_option2;
     if (dev->PassThru != 0) dev->Option1 = 1;
     dev->driver_bytes[0] = '\r';
     dev->driver_bytes[1] = '\r';
@@ -896,15 +788,7 @@ WORD ar8200_open(device* dev) {
 }
 
 void ar8200_step(timer_node*, void* user_data) {
-    device* dev = static_cast<device*>(user_data);
-    dev->timer_node = 0;
-    for (;;) {
-        bool again = false;
-        const long delay = run_state(dev, &again);
-        if (again) continue;
-        if (delay >= 0) arm_step(dev, DWORD(delay));
-        return;
-    }
+    driver_step_run(static_cast<device*>(user_data), ar8200_step, run_state);
 }
 
 WORD ar8200_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -915,9 +799,8 @@ WORD ar8200_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OPEN:
         return ar8200_open(dev);
     case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_cancel(dev);
-        dev->driver_state = AR8200_STATE_IDLE;
+    case DRV_STOP:
+        device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         return start_command(dev, AR8200_STATE_EPILOG, nullptr);
@@ -938,10 +821,6 @@ WORD ar8200_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar8200_check_frequency(dev, engine, record);
-    case DRV_STOP:
-        dev->driver_state = AR8200_STATE_IDLE;
-        device_step_cancel(dev);
-        return SCAN_OK;
     case DRV_MONITOR:
         return start_command(dev, AR8200_STATE_MONITOR, pointer);
     case DRV_RAW_COMMAND:

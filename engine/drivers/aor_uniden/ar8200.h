@@ -149,21 +149,12 @@ enum : std::size_t {
     AR8200_VFO_NL_FLAG = 97,
 };
 
-// The command echo and the raw command: the second half of the line buffers.
-inline constexpr std::size_t AR8200_COMMAND_SIZE = 512;
 // Characters of the info text a memory write sends.
 inline constexpr std::size_t AR8200_MEMORY_TEXT_LENGTH = 12;
 
 inline constexpr DWORD AR8200_LOWEST_FREQUENCY = 100000u;
-inline constexpr DWORD AR8200_FALLBACK_FREQUENCY = 400000000u;
 
-// Working fields and model fields, stored unaligned.
-DWORD ar8200_area_dword(const device* dev, std::size_t at);
-void ar8200_set_area_dword(device* dev, std::size_t at, DWORD value);
-WORD ar8200_vfo_word(const scan_vfo_record& vfo, std::size_t at);
-void ar8200_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value);
-DWORD ar8200_vfo_dword(const scan_vfo_record& vfo, std::size_t at);
-void ar8200_set_vfo_dword(scan_vfo_record* vfo, std::size_t at, DWORD value);
+// Byte model fields of a VFO record (the wider ones go through aor_common.h).
 BYTE& ar8200_vfo_byte(scan_vfo_record* vfo, std::size_t at);
 BYTE ar8200_vfo_flag(const scan_vfo_record& vfo, std::size_t at);
 

@@ -100,40 +100,6 @@ BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Exactly `count` digits at *p into *value; false (p unmoved) when they are not there.
-bool read_digits(const char** p, int count, DWORD* value) {
-    DWORD result = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!is_digit((*p)[i])) return false;
-        result = result * 10 + DWORD((*p)[i] - '0');
-    }
-    *p += count;
-    *value = result;
-    return true;
-}
-
-// A digit from '0' up to `highest` into *value.
-bool read_digit_up_to(const char** p, char highest, BYTE* value) {
-    const char c = **p;
-    if (c < '0' || c > highest) return false;
-    *value = BYTE(c - '0');
-    ++*p;
-    return true;
-}
-
-// d '.' d as 10 x first + second.
-bool read_tenths(const char** p, DWORD* value) {
-    const char* at = *p;
-    if (!is_digit(at[0]) || at[1] != '.' || !is_digit(at[2])) return false;
-    *value = DWORD(10 * (at[0] - '0') + (at[2] - '0'));
-    *p += 3;
-    return true;
-}
-
 // A bank letter: 'A'..'J' banks 0..9, lower case `lower_base` and up.
 bool read_bank(const char** p, int lower_base, BYTE* bank) {
     const char c = **p;
@@ -175,14 +141,14 @@ token_result ok_if(bool read) {
 
 token_result read_frequency(device* dev, const char** p, const token&) {
     DWORD hz = 0;
-    if (!read_digits(p, 10, &hz)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 10, &hz)) return token_result::malformed;
     dev->current_vfo.frequency = hz;
     area(dev, AR8200_AREA_LETTER) = 0;
     return token_result::next;
 }
 
 token_result read_mode(device* dev, const char** p, const token&) {
-    if (!is_digit(**p)) return token_result::malformed;
+    if (!aor_is_digit(**p)) return token_result::malformed;
     dev->current_vfo.modulation = ar8200_reply_modulation(**p);
     ++*p;
     return token_result::next;
@@ -190,7 +156,7 @@ token_result read_mode(device* dev, const char** p, const token&) {
 
 token_result read_step(device* dev, const char** p, const token&) {
     DWORD step = 0;
-    if (!read_digits(p, 6, &step)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 6, &step)) return token_result::malformed;
     dev->current_vfo.step = step;
     ar8200_vfo_byte(&dev->current_vfo, AR8200_VFO_STEP_FLAG) = **p == '+' ? 255 : 0;
     if (**p != 0) ++*p; // the flag character
@@ -222,7 +188,7 @@ token_result read_text_token(device* dev, const char** p, const token& t) {
 token_result read_level(device* dev, const char** p, const token& t) {
     const char* at = *p;
     // "LC", one digit and the line's end: an answer to the level-check setting, not a reading.
-    if (t.name[1] == 'C' && is_digit(at[0]) && BYTE(at[1]) < 0x20) return token_result::end_of_line;
+    if (t.name[1] == 'C' && aor_is_digit(at[0]) && BYTE(at[1]) < 0x20) return token_result::end_of_line;
     int squelch = -1;
     if (*at == ' ') {
         squelch = 255;
@@ -232,7 +198,7 @@ token_result read_level(device* dev, const char** p, const token& t) {
         ++at;
     }
     DWORD reading = 0;
-    if (!read_digits(&at, 3, &reading)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &reading)) return token_result::malformed;
     *p = at;
     if (squelch >= 0) {
         dev->squelch_open = BYTE(squelch);
@@ -251,9 +217,9 @@ token_result read_ls(device* dev, const char** p, const token&) {
     const char* at = *p;
     if (*at == '+') ++at;
     DWORD value = 0;
-    if (!read_digits(&at, 3, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &value)) return token_result::malformed;
     *p = at;
-    ar8200_set_vfo_word(&dev->current_vfo, AR8200_VFO_LS_VALUE, WORD(value));
+    aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_LS_VALUE, WORD(value));
     BYTE& state = area(dev, AR8200_AREA_LS_STATE);
     state = BYTE((state | 1) & ~2);
     if (value == 0) state |= 2;
@@ -264,8 +230,8 @@ token_result read_ls(device* dev, const char** p, const token&) {
 
 token_result read_sc(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!read_digits(p, 3, &value)) return token_result::malformed;
-    ar8200_set_vfo_word(&dev->current_vfo, AR8200_VFO_SC_VALUE, WORD(value + 1));
+    if (!aor_read_fixed_digits(p, 3, &value)) return token_result::malformed;
+    aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_SC_VALUE, WORD(value + 1));
     area(dev, AR8200_AREA_SC_SI_STATE) |= 1;
     set_flag_bits(dev, AR8200_FLAG_SC_REPORTED, true);
     return token_result::next;
@@ -287,7 +253,8 @@ token_result read_memory(device* dev, const char** p, const token& t) {
     const char* at = *p;
     BYTE bank = 0;
     DWORD channel = 0;
-    if (!read_bank(&at, 10, &bank) || !read_digits(&at, 2, &channel)) return token_result::malformed;
+    if (!read_bank(&at, 10, &bank) || !aor_read_fixed_digits(&at, 2, &channel))
+        return token_result::malformed;
     *p = at;
     area(dev, AR8200_AREA_BANK) = bank;
     if (t.name[0] == 'M') {
@@ -300,7 +267,7 @@ token_result read_memory(device* dev, const char** p, const token& t) {
 }
 
 token_result read_memory_digit(device* dev, const char** p, const token&) {
-    if (!is_digit(**p)) return token_result::malformed;
+    if (!aor_is_digit(**p)) return token_result::malformed;
     dev->current_vfo.channel_number = WORD(**p - '0');
     ++*p;
     return token_result::next;
@@ -316,8 +283,8 @@ token_result read_protect(device* dev, const char** p, const token&) {
 
 token_result read_search_limit(device* dev, const char** p, const token& t) {
     DWORD hz = 0;
-    if (!read_digits(p, 10, &hz)) return token_result::malformed;
-    ar8200_set_area_dword(dev, t.name[1] == 'L' ? AR8200_AREA_SEARCH_LOWER : AR8200_AREA_SEARCH_UPPER, hz);
+    if (!aor_read_fixed_digits(p, 10, &hz)) return token_result::malformed;
+    aor_set_area_dword(dev, t.name[1] == 'L' ? AR8200_AREA_SEARCH_LOWER : AR8200_AREA_SEARCH_UPPER, hz);
     return token_result::next;
 }
 
@@ -329,8 +296,8 @@ token_result read_search_bank(device* dev, const char** p, const token&) {
     area(dev, AR8200_AREA_LETTER) = 'L';
     area(dev, AR8200_AREA_BANK) = bank;
     if (*at == '-') { // an empty search bank
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
         scan_vfo_record& vfo = dev->current_vfo;
         vfo.step = 0;
         vfo.modulation = 0;
@@ -356,7 +323,7 @@ token_result read_signed_setting(device* dev, const char** p, const token& t) {
     if (sign == 0) return token_result::malformed;
     ++at;
     DWORD value = 0;
-    if (!read_digits(&at, 3, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &value)) return token_result::malformed;
     *p = at;
     area(dev, AR8200_AREA_SETTING_VALUE) = sign == '+' ? 1 : 0;
     if (t.name[1] == 'A')
@@ -368,21 +335,21 @@ token_result read_signed_setting(device* dev, const char** p, const token& t) {
 
 token_result read_sample_delay(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!read_tenths(p, &value)) return token_result::malformed;
+    if (!aor_read_tenths(p, &value)) return token_result::malformed;
     dev->current_vfo.hang = WORD(value);
     return token_result::next;
 }
 
 token_result read_second_setting(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!read_digits(p, 2, &value)) return token_result::malformed;
-    ar8200_set_vfo_dword(&dev->current_vfo, AR8200_VFO_SECOND_SETTING, value);
+    if (!aor_read_fixed_digits(p, 2, &value)) return token_result::malformed;
+    aor_set_vfo_dword(&dev->current_vfo, AR8200_VFO_SECOND_SETTING, value);
     return token_result::next;
 }
 
 // AS and VT: '0'..'2' into the second setting value.
 token_result read_second_value(device* dev, const char** p, const token&) {
-    return ok_if(read_digit_up_to(p, '2', &area(dev, AR8200_AREA_SECOND_SETTING_VALUE)));
+    return ok_if(aor_read_digit_up_to(p, '2', &area(dev, AR8200_AREA_SECOND_SETTING_VALUE)));
 }
 
 // BQ and ML: '1' or any other character, 255 or 0.
@@ -395,27 +362,27 @@ token_result read_switch(device* dev, const char** p, const token&) {
 
 // DT, MC, VL, OM: one digit up to the token's highest.
 token_result read_setting_digit(device* dev, const char** p, const token& t) {
-    return ok_if(read_digit_up_to(p, char(t.parameter), &area(dev, AR8200_AREA_SETTING_VALUE)));
+    return ok_if(aor_read_digit_up_to(p, char(t.parameter), &area(dev, AR8200_AREA_SETTING_VALUE)));
 }
 
 // LB, PA, TI: two digits.
 token_result read_setting_number(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!read_digits(p, 2, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 2, &value)) return token_result::malformed;
     area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
     return token_result::next;
 }
 
 token_result read_setting_tenths(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!read_tenths(p, &value)) return token_result::malformed;
+    if (!aor_read_tenths(p, &value)) return token_result::malformed;
     area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
     return token_result::next;
 }
 
 token_result read_xm(device* dev, const char** p, const token&) {
     const char c = **p;
-    if (c != 'F' && !is_digit(c)) return token_result::malformed;
+    if (c != 'F' && !aor_is_digit(c)) return token_result::malformed;
     area(dev, AR8200_AREA_SETTING_VALUE) = c == 'F' ? 0 : BYTE(c - '0' + 1);
     ++*p;
     return token_result::next;
@@ -503,8 +470,8 @@ token_result parse_token(device* dev, const char** cursor) {
         vfo.frequency = 0;
         vfo.modulation = 0;
         vfo.attenuation = 0;
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
-        ar8200_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
+        aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
         dev->link_control_1 |= AR8200_REPLY_COMPLETE;
         *cursor = at + 3;
         return token_result::next;
@@ -563,16 +530,8 @@ int ar8200_signal_of_reading(BYTE type, BYTE modulation, unsigned reading) {
 
 void ar8200_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            aor_line_reset(dev);
-            continue;
-        }
-        const BYTE byte = BYTE(item);
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
         if (byte == '\n') continue;
         aor_line_store(dev, byte);
         if (byte == '\r') {
@@ -586,13 +545,11 @@ void ar8200_receive(void* user_data, device* dev) {
 }
 
 void ar8200_parse_line(device* dev) {
-    dev->reply_flag = 255;
     area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
     area(dev, AR8200_AREA_REJECTED) = 0;
-    device_step_cancel(dev);
-    if (dev->driver_state != AR8200_STATE_IDLE) device_step_arm(dev, 1, ar8200_step);
+    aor_reply_arrived(dev, ar8200_step);
     const DWORD now = engine_tick_now();
-    ar8200_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, now);
+    aor_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, now);
     const char* cursor = aor_receive_line(dev);
     for (;;) {
         aor_skip_blanks(&cursor);
@@ -607,5 +564,5 @@ void ar8200_parse_line(device* dev) {
             break;
         }
     }
-    ar8200_set_area_dword(dev, AR8200_AREA_LAST_REPLY_TICK, now);
+    aor_set_area_dword(dev, AR8200_AREA_LAST_REPLY_TICK, now);
 }

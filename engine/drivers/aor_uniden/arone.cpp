@@ -68,13 +68,13 @@ bool tune_bandwidth(device* dev, scan_vfo_record* record) {
 // LP is the low byte of the filter word, HP the high byte.
 bool tune_filter(device* dev, scan_vfo_record* record, bool high) {
     const int shift = high ? 8 : 0;
-    const WORD wanted = sr2200_vfo_word(*record, SR2200_VFO_HP_LP);
-    const WORD now = sr2200_vfo_word(dev->current_vfo, SR2200_VFO_HP_LP);
+    const WORD wanted = aor_vfo_word(*record, SR2200_VFO_HP_LP);
+    const WORD now = aor_vfo_word(dev->current_vfo, SR2200_VFO_HP_LP);
     const BYTE code = BYTE(wanted >> shift);
     if (code == BYTE(now >> shift)) return false;
     send_code(dev, high ? "HP" : "LP", arone_filter_character(code));
     const WORD mask = WORD(0xFF << shift);
-    sr2200_set_vfo_word(&dev->current_vfo, SR2200_VFO_HP_LP, WORD((now & ~mask) | (WORD(code) << shift)));
+    aor_set_vfo_word(&dev->current_vfo, SR2200_VFO_HP_LP, WORD((now & ~mask) | (WORD(code) << shift)));
     return true;
 }
 
@@ -87,24 +87,24 @@ bool tune_high_pass(device* dev, scan_vfo_record* record) {
 }
 
 bool tune_en(device* dev, scan_vfo_record* record) {
-    const WORD code = sr2200_vfo_word(*record, SR2200_VFO_EN);
-    if (code == sr2200_vfo_word(dev->current_vfo, SR2200_VFO_EN)) return false;
+    const WORD code = aor_vfo_word(*record, SR2200_VFO_EN);
+    if (code == aor_vfo_word(dev->current_vfo, SR2200_VFO_EN)) return false;
     send_code(dev, "EN", arone_en_character(code));
-    sr2200_set_vfo_word(&dev->current_vfo, SR2200_VFO_EN, code);
+    aor_set_vfo_word(&dev->current_vfo, SR2200_VFO_EN, code);
     return true;
 }
 
 // The beat frequency matters only in the sideband modes; elsewhere a difference is not sent.
 bool tune_bfo(device* dev, scan_vfo_record* record) {
-    const WORD offset = sr2200_vfo_word(*record, SR2200_VFO_BF);
-    if (offset == sr2200_vfo_word(dev->current_vfo, SR2200_VFO_BF) || !is_sideband(record->modulation))
+    const WORD offset = aor_vfo_word(*record, SR2200_VFO_BF);
+    if (offset == aor_vfo_word(dev->current_vfo, SR2200_VFO_BF) || !is_sideband(record->modulation))
         return false;
     const int value = std::int16_t(offset);
     char text[16];
     std::snprintf(text, sizeof text, "BF%c%04d\r", value < 0 ? '-' : '+',
                   (value < 0 ? -value : value) % 3001);
     sr2200_send(dev, text);
-    sr2200_set_vfo_word(&dev->current_vfo, SR2200_VFO_BF, offset);
+    aor_set_vfo_word(&dev->current_vfo, SR2200_VFO_BF, offset);
     return true;
 }
 
@@ -156,19 +156,21 @@ constexpr sr2200_open_step arone_open_steps[] = {
     {step_kind::finish, nullptr, check::reply, failure::back, 0},
 };
 
-void arone_timing_defaults(device* dev) {
+// 9600 baud, 8 data bits, one stop bit; the slew 10000000 unless configured.
+constexpr driver_model_defaults arone_defaults = {9600, 3, 1, 0, 0, 0, 0, 0, 5, 1, 10000000};
+
+void arone_fixed_timing(device* dev) {
     dev->MinLockup = 1;
     dev->MaxLockup = 1;
     dev->AmAddLock = 0;
     dev->CmdDelay = 1;
-    if (dev->Slew == 0) dev->Slew = 10000000;
 }
 
 // The requested VFO keeps flags 0, so the tune takes squelch and volume from the device.
 void arone_init_vfos(device* dev) {
     scan_vfo_record& requested = dev->requested_vfo;
     std::memset(&requested, 0, sizeof requested);
-    requested.frequency = SR2200_FALLBACK_FREQUENCY;
+    requested.frequency = AOR_FALLBACK_FREQUENCY;
     scan_vfo_record& current = dev->current_vfo;
     std::memset(&current, 0xFF, sizeof current);
     current.flags = 0;
@@ -231,7 +233,8 @@ const sr2200_model& arone_model_table() {
         64,
         arone_open_steps,
         std::size(arone_open_steps),
-        arone_timing_defaults,
+        arone_defaults,
+        arone_fixed_timing,
         arone_init_vfos,
         arone_finish_open,
         arone_status_queries,
@@ -286,7 +289,7 @@ void arone_memory_write(device* dev, scan_vfo_record* record) {
     if (!sr2200_memory_write_head(arone_model_table(), dev, record)) return;
     char codes[16];
     std::snprintf(codes, sizeof codes, " BW%c EN%c", arone_bandwidth_character(record->bandwidth),
-                  arone_en_character(sr2200_vfo_word(*record, SR2200_VFO_EN)));
+                  arone_en_character(aor_vfo_word(*record, SR2200_VFO_EN)));
     sr2200_send(dev, codes);
     sr2200_memory_write_tail(dev, record);
 }
@@ -296,15 +299,8 @@ void arone_memory_write(device* dev, scan_vfo_record* record) {
 // The next channel settles longer after one that was open: the radio's squelch needs the time
 // to close again.
 WORD arone_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE) {
-    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return 0xFFFF;
-    if (arone_tune(dev, engine, block) != 0) return 0xFFFF;
-    dev->squelch_open = 0;
-    dev->signal = 0;
-    dev->link_control_1 = 0;
-    const DWORD settle = open_signal(dev) != 0 ? dev->MinDwell : dev->CmdDelay;
-    const DWORD until = engine_tick_now() + settle;
-    if (engine != nullptr) engine->next_sample_tick = until;
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+    if (!sr2200_channel_tuned(arone_model_table(), dev, block)) return 0xFFFF;
+    sr2200_settle_for(dev, engine, open_signal(dev) != 0 ? dev->MinDwell : dev->CmdDelay);
     area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
     return 0;
 }
@@ -315,14 +311,14 @@ WORD arone_poll_hook(device* dev, scan_engine* engine) {
             // An open channel never answers 0, which the scan core takes for a closed squelch:
             // the level comes from a later "LB" than the report, and is 0 until then.
             area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal != 0 ? dev->signal : 1;
-            if (engine != nullptr) sr2200_poll_statistics(engine, dev->signal);
+            if (engine != nullptr) aor_add_reading(engine, dev->signal);
         } else {
             area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
         }
     }
     if (dev->driver_state != SR2200_STATE_IDLE) return open_signal(dev);
     const DWORD now = sr2200_poll_now(dev);
-    const DWORD since = now - sr2200_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
+    const DWORD since = now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
     const BYTE mode = engine != nullptr ? engine->mode : BYTE(SCAN_MODE_HIT);
     if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
         if (since <= 250) return open_signal(dev);
@@ -339,7 +335,7 @@ WORD arone_poll_hook(device* dev, scan_engine* engine) {
     } else {
         return open_signal(dev);
     }
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
     return open_signal(dev);
 }
 
@@ -352,28 +348,16 @@ WORD arone_measure_hook(device* dev, scan_engine* engine) {
         area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal;
         if (dev->squelch_open == 0) {
             area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
-            sr2200_measure_closed(dev, engine);
+            aor_measure_closed(dev, engine);
             return 0;
         }
         // An open channel never reads 0: the scan core takes 0 for a closed squelch.
         if (open_signal(dev) == 0) area(dev, SR2200_AREA_OPEN_SIGNAL) = 1;
         const BYTE value = open_signal(dev);
-        const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
-        engine->avg_signal = first ? value : BYTE((3u * engine->avg_signal + value) / 4u);
-        engine->signal_sum = engine->signal_sum + value;
-        engine->signal_obs = engine->signal_obs + 1;
-        sr2200_widen(engine, engine->avg_signal);
+        aor_measure_reading(engine, value);
+        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return value;
     }
-    if (dev->driver_state != SR2200_STATE_IDLE) return open_signal(dev);
-    const DWORD now = sr2200_poll_now(dev);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
-        if (now - sr2200_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return open_signal(dev);
-        sr2200_send(dev, "LM\r");
-    } else {
-        if (dev->sample_counter >= dev->ObsReqd) return open_signal(dev);
-        sr2200_measure_poll(dev);
-    }
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    sr2200_measure_next_poll(dev);
     return open_signal(dev);
 }

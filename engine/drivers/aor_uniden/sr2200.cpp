@@ -17,10 +17,6 @@ namespace {
 
 // ---- Small accessors -----------------------------------------------------------------------
 
-template <typename Field> Field or_default(Field value, Field fallback) {
-    return value != 0 ? value : fallback;
-}
-
 BYTE& area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
@@ -34,15 +30,7 @@ bool raw_command_running(const device* dev) {
 }
 
 void count_sample(device* dev) {
-    WORD samples = dev->sample_counter;
-    aor_count_up(&samples);
-    dev->sample_counter = samples;
-}
-
-void count_squelch_sample(device* dev) {
-    WORD samples = dev->squelch_sample_counter;
-    aor_count_up(&samples);
-    dev->squelch_sample_counter = samples;
+    dev->sample_counter = aor_counted_up(dev->sample_counter);
 }
 
 DWORD distance(DWORD a, DWORD b) {
@@ -63,31 +51,7 @@ constexpr char ac_characters[] = "1230";
 
 } // namespace
 
-// ---- Record fields -------------------------------------------------------------------------
-
-WORD sr2200_vfo_word(const scan_vfo_record& vfo, std::size_t offset) {
-    WORD value = 0;
-    std::memcpy(&value, reinterpret_cast<const BYTE*>(&vfo) + offset, sizeof value);
-    return value;
-}
-
-void sr2200_set_vfo_word(scan_vfo_record* vfo, std::size_t offset, WORD value) {
-    std::memcpy(reinterpret_cast<BYTE*>(vfo) + offset, &value, sizeof value);
-}
-
-DWORD sr2200_area_dword(const device* dev, std::size_t at) {
-    DWORD value = 0;
-    std::memcpy(&value, &dev->driver_area[at], sizeof value);
-    return value;
-}
-
-void sr2200_set_area_dword(device* dev, std::size_t at, DWORD value) {
-    std::memcpy(&dev->driver_area[at], &value, sizeof value);
-}
-
-char* sr2200_command_line(device* dev) {
-    return reinterpret_cast<char*>(dev->line_buffers) + AOR_RECEIVE_LINE_SIZE;
-}
+// ---- Code characters -----------------------------------------------------------------------
 
 char sr2200_attenuation_character(BYTE code) {
     return attenuation_characters[code & 3];
@@ -107,11 +71,11 @@ int sr2200_putc(device* dev, char c) {
     port_slot* slot = device_port_slot(dev);
     // A raw command's text is the command line itself: it is read from there, not echoed.
     const bool echo = !raw_command_running(dev);
-    char* line = sr2200_command_line(dev);
+    char* line = aor_command_line(dev);
     WORD index = dev->transmit_index;
     if (c != '\r') {
         if (slot != nullptr) port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | BYTE(c)));
-        if (echo && std::size_t(index) + 1 < SR2200_COMMAND_LINE_SIZE) {
+        if (echo && std::size_t(index) + 1 < AOR_COMMAND_LINE_SIZE) {
             line[index] = c;
             line[index + 1] = 0;
             dev->transmit_index = WORD(index + 1);
@@ -126,7 +90,7 @@ int sr2200_putc(device* dev, char c) {
     dev->reply_flag = 0;
     dev->link_control_1 &= ~DWORD(SR2200_TOKEN_UNKNOWN);
     if (echo) {
-        line[index < SR2200_COMMAND_LINE_SIZE ? index : SR2200_COMMAND_LINE_SIZE - 1] = 0;
+        line[index < AOR_COMMAND_LINE_SIZE ? index : AOR_COMMAND_LINE_SIZE - 1] = 0;
         dev->transmit_index = 0;
     }
     return 0;
@@ -316,28 +280,43 @@ bool sr2200_take_squelch_report(device* dev) {
     if ((dev->link_control_1 & SR2200_TOKEN_SQUELCH) == 0) return false;
     dev->link_control_1 &= ~DWORD(SR2200_TOKEN_SQUELCH);
     count_sample(dev);
-    if (dev->squelch_open != 0) count_squelch_sample(dev);
+    if (dev->squelch_open != 0) dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
     return true;
 }
 
 DWORD sr2200_poll_now(device* dev) {
     const DWORD now = engine_tick_now();
-    if (now < sr2200_area_dword(dev, SR2200_AREA_LAST_POLL_TICK))
-        sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    if (now < aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK))
+        aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
     return now;
 }
 
-void sr2200_widen(scan_engine* engine, BYTE value) {
-    if (value < engine->signal_min) engine->signal_min = value;
-    if (value > engine->signal_max) engine->signal_max = value;
+bool sr2200_channel_tuned(const sr2200_model& model, device* dev, scan_vfo_record* block) {
+    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return false;
+    if (sr2200_family_tune(model, dev, block) != 0) return false;
+    dev->squelch_open = 0;
+    dev->signal = 0;
+    dev->link_control_1 = 0;
+    return true;
 }
 
-void sr2200_measure_closed(device* dev, scan_engine* engine) {
-    engine->avg_signal = 0;
-    engine->signal_sum = 0;
-    engine->signal_min = 0;
-    engine->signal_max = 0;
-    engine->signal_obs = dev->ObsReqd;
+void sr2200_settle_for(device* dev, scan_engine* engine, DWORD settle_ms) {
+    const DWORD until = engine_tick_now() + settle_ms;
+    if (engine != nullptr) engine->next_sample_tick = until;
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+}
+
+void sr2200_measure_next_poll(device* dev) {
+    if (dev->driver_state != SR2200_STATE_IDLE) return;
+    const DWORD now = sr2200_poll_now(dev);
+    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
+        if (now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return;
+        sr2200_send(dev, "LM\r");
+    } else {
+        if (dev->sample_counter >= dev->ObsReqd) return;
+        sr2200_measure_poll(dev);
+    }
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
 }
 
 void sr2200_measure_poll(device* dev) {
@@ -355,13 +334,6 @@ void sr2200_poll_rotation(const sr2200_model& model, device* dev) {
     else
         sr2200_send_status_query(model, dev);
     phase = BYTE(phase >= 2 ? 0 : phase + 1);
-}
-
-void sr2200_poll_statistics(scan_engine* engine, BYTE signal) {
-    engine->signal_sum = engine->signal_sum + signal;
-    engine->signal_obs = engine->signal_obs + 1;
-    engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
-    sr2200_widen(engine, signal);
 }
 
 void sr2200_send_status_query(const sr2200_model& model, device* dev) {
@@ -391,9 +363,9 @@ void arm(const sr2200_model& model, device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, model.step);
 }
 
+// A stop request ends the command as done.
 bool stop_requested(device* dev) {
-    if (dev->stop_request == 0) return false;
-    dev->stop_request = 0;
+    if (!aor_take_stop_request(dev)) return false;
     device_command_done(dev);
     return true;
 }
@@ -506,8 +478,7 @@ long sweep_point(const sr2200_model& model, device* dev) {
     scan_vfo_record& requested = dev->requested_vfo;
     const DWORD frequency = requested.frequency;
     if (model.settles_by_distance)
-        sr2200_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE,
-                              distance(frequency, dev->current_vfo.frequency));
+        aor_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE, distance(frequency, dev->current_vfo.frequency));
     if (area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
         sr2200_send_volume(dev);
         return 500;
@@ -614,6 +585,12 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         return area(dev, SR2200_AREA_AWAITING_REPLY) != 0 ? 500 : 10;
     case SR2200_STATE_VFO_WRITE_TUNE:
         if (sr2200_family_tune(model, dev, &dev->requested_vfo) == 0) {
+            // The write goes by what was sent, not by replies: a port lost on the way means
+            // the radio may never have heard it.
+            if (device_port_lost(dev)) {
+                state = SR2200_STATE_FAILED;
+                return -1;
+            }
             device_command_done(dev);
             return -1;
         }
@@ -622,21 +599,14 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
     case SR2200_STATE_VFO_WRITE_PACE:
         state = SR2200_STATE_VFO_WRITE_TUNE;
         return dev->CmdDelay;
-    case SR2200_STATE_SWEEP_NEXT: {
-        if (stop_requested(dev)) return -1;
-        scan_vfo_record& requested = dev->requested_vfo;
-        if (requested.frequency < requested.low_limit) requested.frequency = requested.low_limit;
-        if (requested.frequency >= requested.high_limit) {
-            requested.frequency = requested.low_limit;
-            if (requested.lockout_counter == 0) { // sweep repeat
-                device_command_done(dev);
-                return -1;
-            }
+    case SR2200_STATE_SWEEP_NEXT:
+        if (!aor_sweep_next_point(dev, &dev->requested_vfo, 0)) {
+            device_command_done(dev);
+            return -1;
         }
         state = SR2200_STATE_SWEEP_POINT;
         *again = true;
         return 0;
-    }
     case SR2200_STATE_SWEEP_POINT:
         if (stop_requested(dev)) return -1;
         return sweep_point(model, dev);
@@ -647,7 +617,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         const bool squelch_matters = requested.hit_limit != 0 || requested.sum_squelch != 0;
         state = squelch_matters ? SR2200_STATE_SWEEP_SQUELCH : SR2200_STATE_SWEEP_LEVEL;
         if (!model.settles_by_distance) return dev->CmdDelay;
-        return long(sr2200_settle_time(dev, sr2200_area_dword(dev, SR2200_AREA_TUNE_DISTANCE)));
+        return long(sr2200_settle_time(dev, aor_area_dword(dev, SR2200_AREA_TUNE_DISTANCE)));
     }
     case SR2200_STATE_SWEEP_SQUELCH:
         if (stop_requested(dev)) return -1;
@@ -713,21 +683,10 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_IDLE;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, model.epilog_lparam);
         return -1;
-    case SR2200_STATE_RAW_SEND: {
-        const WORD index = dev->transmit_index;
-        const char c = index < SR2200_COMMAND_LINE_SIZE ? sr2200_command_line(dev)[index] : 0;
-        if (c == 0) {
-            state = SR2200_STATE_RAW_CHECK;
-            return 500;
-        }
-        sr2200_putc(dev, c);
-        dev->transmit_index = WORD(index + 1);
-        if (c == '\r') {
-            state = SR2200_STATE_RAW_CHECK;
-            return 500;
-        }
-        return 1;
-    }
+    case SR2200_STATE_RAW_SEND:
+        if (!aor_raw_send_next(dev, sr2200_putc)) return 1;
+        state = SR2200_STATE_RAW_CHECK;
+        return 500;
     case SR2200_STATE_RAW_CHECK:
         if (reply_ok(dev)) {
             device_command_done(dev);
@@ -745,7 +704,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_RAW_SEND;
         return 10;
     default:
-        state = SR2200_STATE_IDLE;
+        if (state != SR2200_STATE_FAILED) state = SR2200_STATE_IDLE;
         return -1;
     }
 }
@@ -753,25 +712,15 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
 } // namespace
 
 void sr2200_family_step(const sr2200_model& model, device* dev) {
-    dev->timer_node = 0;
-    for (;;) {
-        bool again = false;
-        const long delay = run_state(model, dev, &again);
-        if (again) continue;
-        if (delay >= 0) arm(model, dev, DWORD(delay));
-        return;
-    }
+    driver_step_run(dev, model.step,
+                    [&model](device* stepped, bool* again) { return run_state(model, stepped, again); });
 }
 
 // ---- Open and entry ------------------------------------------------------------------------
 
 WORD sr2200_family_open(const sr2200_model& model, device* dev) {
-    dev->Baud = or_default<WORD>(dev->Baud, 9600);
-    dev->Dbits = or_default<BYTE>(dev->Dbits, 3);
-    dev->Sbits = or_default<BYTE>(dev->Sbits, 1);
-    dev->FalseAlarm = or_default<WORD>(dev->FalseAlarm, 5);
-    dev->ObsReqd = or_default<WORD>(dev->ObsReqd, 1);
-    model.timing_defaults(dev);
+    driver_fill_defaults(dev, model.defaults);
+    model.fixed_timing(dev);
     if (dev->Address > 99) dev->Address = 0;
     dev->driver_bytes[0] = '\n';
     dev->driver_bytes[1] = '\r';
@@ -793,14 +742,7 @@ WORD sr2200_family_open(const sr2200_model& model, device* dev) {
 namespace {
 
 WORD start(const sr2200_model& model, device* dev, BYTE state) {
-    dev->driver_state = state;
-    device_step_cancel(dev);
-    sr2200_family_step(model, dev);
-    return SCAN_OK;
-}
-
-void copy_into(scan_vfo_record* vfo, const void* pointer) {
-    if (pointer != nullptr) std::memcpy(vfo, pointer, sizeof *vfo);
+    return driver_command_start(dev, state, model.step);
 }
 
 // A memory number the radio's three digits cannot carry is refused before anything changes.
@@ -810,19 +752,8 @@ bool memory_number_fits(const void* pointer) {
 }
 
 WORD start_raw_command(const sr2200_model& model, device* dev, const char* text) {
-    // A text the command line cannot hold is refused whole: a cut command could do another thing.
-    char copy[SR2200_COMMAND_LINE_SIZE];
-    const WORD status = aor_copy_command(copy, sizeof copy, text);
+    const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
-    if (port_slot* slot = device_port_slot(dev))
-        while (port_rx_get(&slot->snapshot) != PORT_RX_EMPTY) {
-        }
-    std::memset(dev->line_buffers, 0, AOR_RECEIVE_LINE_SIZE);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->reply_flag = 0;
-    dev->link_control_1 = 0;
-    std::memcpy(sr2200_command_line(dev), copy, sizeof copy);
     dev->driver_state = SR2200_STATE_RAW_SEND;
     arm(model, dev, 2);
     return SCAN_OK;
@@ -843,33 +774,32 @@ WORD sr2200_family_entry(const sr2200_model& model, int op, device* dev, void* e
     case DRV_OPEN:
         return sr2200_family_open(model, dev);
     case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_cancel(dev);
-        dev->driver_state = SR2200_STATE_IDLE;
+    case DRV_STOP:
+        device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
         return start(model, dev, SR2200_STATE_EPILOG);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
         if (!memory_number_fits(pointer)) return SCAN_E_BAD_ARGUMENT;
-        copy_into(&dev->requested_vfo, pointer);
+        driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, model.memory_read_state);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         if (!memory_number_fits(pointer)) return SCAN_E_BAD_ARGUMENT;
-        copy_into(&dev->requested_vfo, pointer);
+        driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, SR2200_STATE_MEM_WRITE);
     case DRV_VFO_READ:
-        copy_into(&dev->current_vfo, pointer);
+        driver_copy_record(&dev->current_vfo, pointer);
         return start(model, dev, SR2200_STATE_VFO_READ);
     case DRV_VFO_WRITE:
-        copy_into(&dev->requested_vfo, pointer);
+        driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, SR2200_STATE_VFO_WRITE);
     case DRV_SPECTRUM:
-        copy_into(&dev->requested_vfo, pointer);
+        driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, SR2200_STATE_SWEEP_TUNE);
     case DRV_MONITOR:
-        copy_into(&dev->requested_vfo, pointer);
+        driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, SR2200_STATE_MONITOR_TUNE);
     case DRV_RAW_COMMAND:
         return start_raw_command(model, dev, static_cast<const char*>(pointer));
@@ -878,10 +808,6 @@ WORD sr2200_family_entry(const sr2200_model& model, int op, device* dev, void* e
         if ((state >= 100 && state <= 109) || (state >= 150 && state <= 159)) dev->stop_request = 255;
         return SCAN_OK;
     }
-    case DRV_STOP:
-        dev->driver_state = SR2200_STATE_IDLE;
-        device_step_cancel(dev);
-        return SCAN_OK;
     case DRV_CHECK_FREQ:
         return sr2200_check_frequency(dev, engine, record, dev->Type);
     case DRV_GET_VOLUME:
@@ -930,11 +856,7 @@ WORD sr2200_family_entry(const sr2200_model& model, int op, device* dev, void* e
 }
 
 WORD sr2200_check_frequency(device*, scan_engine*, scan_vfo_record* record, BYTE) {
-    if (record == nullptr) return 1;
-    const DWORD frequency = record->frequency;
-    if (frequency >= SR2200_LOWEST_FREQUENCY && frequency < SR2200_HIGHEST_FREQUENCY) return 0;
-    record->frequency = SR2200_FALLBACK_FREQUENCY;
-    return 1;
+    return aor_check_frequency(record, SR2200_LOWEST_FREQUENCY, SR2200_HIGHEST_FREQUENCY);
 }
 
 // ---- The SR-2200 ---------------------------------------------------------------------------
@@ -1014,10 +936,12 @@ constexpr sr2200_open_step sr2200_open_steps[] = {
     {step_kind::finish, nullptr, check::reply, failure::back, 0},
 };
 
-void sr2200_timing_defaults(device* dev) {
+// 9600 baud, 8 data bits, one stop bit; a command delay of 2 ms unless configured.
+constexpr driver_model_defaults sr2200_defaults = {9600, 3, 1, 0, 0, 0, 2, 0, 5, 1, 0};
+
+void sr2200_fixed_timing(device* dev) {
     dev->MinLockup = 18;
     dev->MaxLockup = 50;
-    dev->CmdDelay = or_default<WORD>(dev->CmdDelay, 2);
     dev->Slew = 57000000;
 }
 
@@ -1025,7 +949,7 @@ void sr2200_init_vfos(device* dev) {
     std::memset(&dev->current_vfo, 0xFF, sizeof dev->current_vfo);
     scan_vfo_record& requested = dev->requested_vfo;
     std::memset(&requested, 0, sizeof requested);
-    requested.frequency = SR2200_FALLBACK_FREQUENCY;
+    requested.frequency = AOR_FALLBACK_FREQUENCY;
     requested.flags = 0x0F00;
     requested.squelch_level = area(dev, SR2200_AREA_DEVICE_SQUELCH);
     requested.volume = area(dev, SR2200_AREA_DEVICE_VOLUME);
@@ -1061,7 +985,8 @@ const sr2200_model& sr2200_model_table() {
         10,
         sr2200_open_steps,
         std::size(sr2200_open_steps),
-        sr2200_timing_defaults,
+        sr2200_defaults,
+        sr2200_fixed_timing,
         sr2200_init_vfos,
         sr2200_finish_open,
         sr2200_status_queries,
@@ -1118,30 +1043,23 @@ int sr2200_tune(device* dev, scan_engine*, scan_vfo_record* record) {
 
 WORD sr2200_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE mode) {
     if (mode == SCAN_MODE_NEXT)
-        sr2200_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE,
-                              distance(block->frequency, dev->current_vfo.frequency));
-    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return 0xFFFF;
-    if (sr2200_tune(dev, engine, block) != 0) return 0xFFFF;
-    dev->squelch_open = 0;
-    dev->signal = 0;
-    dev->link_control_1 = 0;
-    const DWORD until =
-        engine_tick_now() + sr2200_settle_time(dev, sr2200_area_dword(dev, SR2200_AREA_TUNE_DISTANCE));
-    if (engine != nullptr) engine->next_sample_tick = until;
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, until);
+        aor_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE,
+                           distance(block->frequency, dev->current_vfo.frequency));
+    if (!sr2200_channel_tuned(sr2200_model_table(), dev, block)) return 0xFFFF;
+    sr2200_settle_for(dev, engine, sr2200_settle_time(dev, aor_area_dword(dev, SR2200_AREA_TUNE_DISTANCE)));
     return 0;
 }
 
 WORD sr2200_poll_hook(device* dev, scan_engine* engine) {
     if (sr2200_take_squelch_report(dev) && dev->squelch_open != 0 && engine != nullptr)
-        sr2200_poll_statistics(engine, dev->signal);
+        aor_add_reading(engine, dev->signal);
     if (dev->driver_state != SR2200_STATE_IDLE) return dev->squelch_open;
     const DWORD now = sr2200_poll_now(dev);
-    const DWORD since = now - sr2200_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
+    const DWORD since = now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
     if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
         if (since > 250) {
             sr2200_send(dev, "LM\r");
-            sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+            aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
         }
         return dev->squelch_open;
     }
@@ -1158,7 +1076,7 @@ WORD sr2200_poll_hook(device* dev, scan_engine* engine) {
     } else {
         return dev->squelch_open;
     }
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
     return dev->squelch_open;
 }
 
@@ -1169,26 +1087,14 @@ WORD sr2200_observe_hook(device* dev, scan_engine* engine) {
 WORD sr2200_measure_hook(device* dev, scan_engine* engine) {
     if (sr2200_take_squelch_report(dev)) {
         if (dev->squelch_open == 0) {
-            sr2200_measure_closed(dev, engine);
+            aor_measure_closed(dev, engine);
             return 0;
         }
         const BYTE signal = dev->signal;
-        const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
-        engine->avg_signal = first ? signal : BYTE((3u * engine->avg_signal + signal) / 4u);
-        engine->signal_sum = engine->signal_sum + signal;
-        engine->signal_obs = engine->signal_obs + 1;
-        sr2200_widen(engine, signal);
+        aor_measure_reading(engine, signal);
+        aor_widen(engine, signal);
         if (engine->signal_obs >= dev->ObsReqd) return dev->squelch_open;
     }
-    if (dev->driver_state != SR2200_STATE_IDLE) return dev->squelch_open;
-    const DWORD now = sr2200_poll_now(dev);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
-        if (now - sr2200_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return dev->squelch_open;
-        sr2200_send(dev, "LM\r");
-    } else {
-        if (dev->sample_counter >= dev->ObsReqd) return dev->squelch_open;
-        sr2200_measure_poll(dev);
-    }
-    sr2200_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
+    sr2200_measure_next_poll(dev);
     return dev->squelch_open;
 }

@@ -10,6 +10,7 @@
 // the caller's thread, receive and step on the port thread.
 #pragma once
 
+#include "core/driver_step.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "engine/scan_records.h"
@@ -92,6 +93,9 @@ enum : BYTE {
     SR2200_STATE_RAW_CHECK = 201,
     SR2200_STATE_RAW_WAIT = 202,
     SR2200_STATE_RAW_RETRY = 203,
+    // A VFO write sent to a port that is gone: no done message, so the caller's wait ends as a
+    // failure, until the next op replaces it.
+    SR2200_STATE_FAILED = 250,
 };
 
 // Token bits (link control 1).
@@ -177,18 +181,8 @@ enum : std::size_t {
     SR2200_VFO_BF = 84,    // signed 16-bit
 };
 
-WORD sr2200_vfo_word(const scan_vfo_record& vfo, std::size_t offset);
-void sr2200_set_vfo_word(scan_vfo_record* vfo, std::size_t offset, WORD value);
-DWORD sr2200_area_dword(const device* dev, std::size_t at);
-void sr2200_set_area_dword(device* dev, std::size_t at, DWORD value);
-
-// The command line: the echo of the command being sent, or the text of a raw command.
-inline constexpr std::size_t SR2200_COMMAND_LINE_SIZE = 512;
-char* sr2200_command_line(device* dev);
-
 inline constexpr DWORD SR2200_LOWEST_FREQUENCY = 5000u;
 inline constexpr DWORD SR2200_HIGHEST_FREQUENCY = 3300000000u; // excluded
-inline constexpr DWORD SR2200_FALLBACK_FREQUENCY = 400000000u;
 inline constexpr WORD SR2200_HIGHEST_MEMORY = 999;
 
 // ---- What differs between the command-set models -------------------------------------------
@@ -251,7 +245,9 @@ struct sr2200_model {
     // The open sequence from state 1 on, one entry per state.
     const sr2200_open_step* open_steps;
     std::size_t open_step_count;
-    void (*timing_defaults)(device* dev);
+    // What the open fills into zero settings, then the timing the model always sets.
+    driver_model_defaults defaults;
+    void (*fixed_timing)(device* dev);
     void (*init_vfos)(device* dev);
     void (*finish_open)(device* dev);
     const sr2200_query* status_queries;
@@ -309,22 +305,25 @@ void sr2200_memory_write_tail(device* dev, scan_vfo_record* record);
 // Hook pieces both models use.
 // Takes a squelch report (token 0x40) into the sample counters; true when one had arrived.
 bool sr2200_take_squelch_report(device* dev);
+// The tune of a channel hook: false while a command runs, a reply is awaited or the tune has
+// sent a command; true once the radio is on `block`, its level report cleared.
+bool sr2200_channel_tuned(const sr2200_model& model, device* dev, scan_vfo_record* block);
+// The first sample of the tuned channel `settle_ms` from now: the engine's next sample and the
+// last poll tick.
+void sr2200_settle_for(device* dev, scan_engine* engine, DWORD settle_ms);
+// The measurement hooks' polling once a reading was taken: while a reply is awaited another
+// "LM" only after 250 ms; else the next poll until the engine has its observations.
+void sr2200_measure_next_poll(device* dev);
 // The engine's tick with the last poll tick pulled back after a counter wrap.
 DWORD sr2200_poll_now(device* dev);
 // "DB" (level squelch) or "RQ" with the current squelch level; clears the changed flag.
 void sr2200_send_squelch_level(device* dev);
 // "AG" with the current volume; clears the changed flag.
 void sr2200_send_volume(device* dev);
-// The measurement engine's reset on a closed squelch.
-void sr2200_measure_closed(device* dev, scan_engine* engine);
-// An open-squelch reading of the poll hooks into the engine's sum, count, average and extremes.
-void sr2200_poll_statistics(scan_engine* engine, BYTE signal);
 // The 100 ms rotation of the poll hooks: "LM", "LB", the next status query.
 void sr2200_poll_rotation(const sr2200_model& model, device* dev);
 // The next entry of the model's status-query cycle.
 void sr2200_send_status_query(const sr2200_model& model, device* dev);
-// Folds `value` into the engine's min and max.
-void sr2200_widen(scan_engine* engine, BYTE value);
 // "LM" or "LB" by the poll phase, which alternates.
 void sr2200_measure_poll(device* dev);
 

@@ -16,13 +16,6 @@ BYTE& area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
 
-// The receive line, ended within its own 512 bytes: the command line right behind it holds a
-// raw command that its retries send again.
-char* receive_line(device* dev) {
-    dev->line_buffers[AOR_RECEIVE_LINE_SIZE - 1] = 0;
-    return reinterpret_cast<char*>(dev->line_buffers);
-}
-
 } // namespace
 
 // ---- Reply tokens --------------------------------------------------------------------------
@@ -46,39 +39,13 @@ struct token_rule {
     bool level_token; // LW, SW, LT: only where the model has them
 };
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-void skip_spaces(const char** cursor) {
-    while (**cursor == ' ')
-        ++*cursor;
-}
-
 void skip_one_space(const char** cursor) {
     if (**cursor == ' ') ++*cursor;
 }
 
 // Exactly `count` digits, the first at most `first_max`; the cursor moves only on success.
 bool read_digits(const char** cursor, int count, char first_max, DWORD* value) {
-    DWORD result = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = (*cursor)[i];
-        if (!is_digit(c) || (i == 0 && c > first_max)) return false;
-        result = result * 10 + DWORD(c - '0');
-    }
-    *cursor += count;
-    *value = result;
-    return true;
-}
-
-// One digit between '0' and `max`.
-bool read_digit(const char** cursor, char max, int* value) {
-    const char c = **cursor;
-    if (c < '0' || c > max) return false;
-    *value = c - '0';
-    ++*cursor;
-    return true;
+    return **cursor <= first_max && aor_read_fixed_digits(cursor, count, value);
 }
 
 // An optional sign, then `count` digits; answers the signed value.
@@ -94,18 +61,18 @@ bool read_signed(const char** cursor, int count, char first_max, long* value) {
 }
 
 void skip_optional_digit(const char** cursor, char max) {
-    int ignored = 0;
-    read_digit(cursor, max, &ignored);
+    BYTE ignored = 0;
+    aor_read_digit_up_to(cursor, max, &ignored);
 }
 
 // Two digits with any number of points between them (DD and SP): tens x 10 + units.
 bool read_dotted(const char** cursor, WORD* value) {
     const char* p = *cursor;
-    if (!is_digit(*p)) return false;
+    if (!aor_is_digit(*p)) return false;
     const int tens = *p++ - '0';
     while (*p == '.')
         ++p;
-    if (!is_digit(*p)) return false;
+    if (!aor_is_digit(*p)) return false;
     *value = WORD(tens * 10 + (*p++ - '0'));
     *cursor = p;
     return true;
@@ -131,7 +98,7 @@ bool read_ac(token_context& context, const char** cursor, DWORD*) {
 
 bool read_ag(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     if (!read_digits(cursor, 3, '2', &value)) return false;
     area(context.dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
     current(context).volume = BYTE(value);
@@ -148,8 +115,8 @@ bool read_after_rf(token_context& context, const char** cursor, DWORD* bits, cha
         *bits = SR2200_TOKEN_ANY;
         return true;
     }
-    int digit = 0;
-    if (!read_digit(cursor, max, &digit)) return false;
+    BYTE digit = 0;
+    if (!aor_read_digit_up_to(cursor, max, &digit)) return false;
     skip_optional_digit(cursor, max);
     *field = codes[digit];
     return true;
@@ -172,28 +139,28 @@ bool read_at(token_context& context, const char** cursor, DWORD* bits) {
 }
 
 bool read_au(token_context& context, const char** cursor, DWORD* bits) {
-    int digit = 0;
-    if (!read_digit(cursor, '1', &digit)) return false;
+    BYTE digit = 0;
+    if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
     *bits = context.model->au_bits | SR2200_TOKEN_ANY;
     return true;
 }
 
 bool read_bf(token_context& context, const char** cursor, DWORD*) {
     long value = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     if (!read_signed(cursor, 4, '3', &value)) return false;
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
+    aor_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
     return true;
 }
 
 bool read_bl(token_context& context, const char** cursor, DWORD*) {
-    int digit = 0;
-    return read_digit(cursor, '9', &digit) && store_area(context, SR2200_AREA_BL, DWORD(digit));
+    BYTE digit = 0;
+    return aor_read_digit_up_to(cursor, '9', &digit) && store_area(context, SR2200_AREA_BL, DWORD(digit));
 }
 
 bool read_bw(token_context& context, const char** cursor, DWORD*) {
-    int digit = 0;
-    if (!read_digit(cursor, '8', &digit)) return false;
+    BYTE digit = 0;
+    if (!aor_read_digit_up_to(cursor, '8', &digit)) return false;
     current(context).bandwidth = BYTE(digit <= 3 ? digit + 5 : digit - 4);
     return true;
 }
@@ -206,7 +173,7 @@ bool read_squelch_level(token_context& context, const char** cursor, DWORD*) {
 }
 
 bool read_db(token_context& context, const char** cursor, DWORD* bits) {
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     return read_squelch_level(context, cursor, bits);
 }
 
@@ -231,16 +198,16 @@ bool read_sp(token_context& context, const char** cursor, DWORD*) {
 }
 
 bool read_en(token_context& context, const char** cursor, DWORD*) {
-    int digit = 0;
-    skip_spaces(cursor);
-    if (!read_digit(cursor, '5', &digit)) return false;
+    BYTE digit = 0;
+    aor_skip_blanks(cursor);
+    if (!aor_read_digit_up_to(cursor, '5', &digit)) return false;
     skip_optional_digit(cursor, '4');
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
+    aor_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
     return true;
 }
 
 bool read_ga(token_context& context, const char** cursor, DWORD*) {
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     const char c = **cursor;
     if (c == 0) return false;
     ++*cursor;
@@ -252,19 +219,19 @@ bool read_ga(token_context& context, const char** cursor, DWORD*) {
 
 // HP and LP: 'F' (with the character after it) for code 0, else a digit 0-3 for codes 1-4.
 bool read_filter(token_context& context, const char** cursor, bool high) {
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     BYTE code = 0;
     if (**cursor == 'F') {
         ++*cursor;
         if (**cursor != 0) ++*cursor;
     } else {
-        int digit = 0;
-        if (!read_digit(cursor, '3', &digit)) return false;
+        BYTE digit = 0;
+        if (!aor_read_digit_up_to(cursor, '3', &digit)) return false;
         code = BYTE(digit + 1);
     }
-    const WORD both = sr2200_vfo_word(current(context), SR2200_VFO_HP_LP);
+    const WORD both = aor_vfo_word(current(context), SR2200_VFO_HP_LP);
     const WORD updated = high ? WORD((both & 0x00FF) | (code << 8)) : WORD((both & 0xFF00) | code);
-    sr2200_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
+    aor_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
     return true;
 }
 
@@ -278,7 +245,7 @@ bool read_lp(token_context& context, const char** cursor, DWORD*) {
 
 bool read_spaced_two(token_context& context, const char** cursor, char first_max, std::size_t at) {
     DWORD value = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     return read_digits(cursor, 2, first_max, &value) && store_area(context, at, value);
 }
 
@@ -304,7 +271,7 @@ bool read_sw(token_context& context, const char** cursor, DWORD*) {
 
 bool read_ig(token_context&, const char** cursor, DWORD*) {
     DWORD ignored = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     return read_digits(cursor, 3, '2', &ignored);
 }
 
@@ -315,8 +282,8 @@ bool read_rg(token_context&, const char** cursor, DWORD*) {
 }
 
 bool read_one_digit_into(token_context& context, const char** cursor, char max, std::size_t at) {
-    int digit = 0;
-    return read_digit(cursor, max, &digit) && store_area(context, at, DWORD(digit));
+    BYTE digit = 0;
+    return aor_read_digit_up_to(cursor, max, &digit) && store_area(context, at, DWORD(digit));
 }
 
 bool read_la(token_context& context, const char** cursor, DWORD*) {
@@ -341,7 +308,7 @@ bool read_so(token_context& context, const char** cursor, DWORD*) {
 
 bool read_lb(token_context& context, const char** cursor, DWORD*) {
     long value = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     if (!read_signed(cursor, 3, '9', &value)) return false;
     // The radio reports about -130 at the noise floor; two engine steps per unit.
     context.dev->signal = BYTE(((2 * value + 260) % 256 + 256) % 256);
@@ -349,7 +316,7 @@ bool read_lb(token_context& context, const char** cursor, DWORD*) {
 }
 
 bool read_lc(token_context&, const char** cursor, DWORD*) {
-    while (is_digit(**cursor))
+    while (aor_is_digit(**cursor))
         ++*cursor;
     return true;
 }
@@ -361,13 +328,13 @@ bool read_lm(token_context&, const char** cursor, DWORD*) {
 
 bool read_lu(token_context&, const char** cursor, DWORD*) {
     long ignored = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     return read_signed(cursor, 3, '2', &ignored);
 }
 
 bool read_squelch_report(token_context& context, const char** cursor, bool level) {
-    int digit = 0;
-    if (!read_digit(cursor, '1', &digit)) return false;
+    BYTE digit = 0;
+    if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
     context.dev->squelch_open = digit != 0 ? 255 : 0;
     WORD kind = current(context).squelch_kind;
     kind = WORD(level ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
@@ -394,15 +361,16 @@ bool read_md(token_context& context, const char** cursor, DWORD*) {
 
 bool read_mg(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     if (!read_digits(cursor, 3, '2', &value)) return false;
     current(context).model_byte_93 = BYTE(value);
     return true;
 }
 
 bool read_mp(token_context& context, const char** cursor, DWORD*) {
-    int digit = 0;
-    return read_digit(cursor, '1', &digit) && store_area(context, SR2200_AREA_MP, digit != 0 ? 255 : 0);
+    BYTE digit = 0;
+    return aor_read_digit_up_to(cursor, '1', &digit) &&
+           store_area(context, SR2200_AREA_MP, digit != 0 ? 255 : 0);
 }
 
 bool read_mr(token_context& context, const char**, DWORD* bits) {
@@ -428,8 +396,8 @@ bool read_rf(token_context& context, const char** cursor, DWORD*) {
 }
 
 bool read_sq(token_context& context, const char** cursor, DWORD*) {
-    int digit = 0;
-    if (!read_digit(cursor, '1', &digit)) return false;
+    BYTE digit = 0;
+    if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
     WORD kind = current(context).squelch_kind;
     kind = WORD(digit != 0 ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
     current(context).squelch_kind = kind;
@@ -457,10 +425,10 @@ bool read_tm(token_context& context, const char** cursor, DWORD*) {
 
 // VA .. VJ, optionally with the frequency.
 bool read_vfo(token_context& context, const char** cursor, char letter, DWORD* bits) {
-    skip_spaces(cursor);
+    aor_skip_blanks(cursor);
     area(context.dev, SR2200_AREA_VFO_LETTER) = BYTE(letter);
     *bits = SR2200_TOKEN_ANY;
-    if (!is_digit(**cursor)) return true;
+    if (!aor_is_digit(**cursor)) return true;
     DWORD value = 0;
     if (!read_digits(cursor, 10, '9', &value)) return false;
     current(context).frequency = value;
@@ -540,16 +508,13 @@ bool read_token(token_context& context, const char** cursor, DWORD* bits) {
 } // namespace
 
 void sr2200_family_parse(const sr2200_model& model, device* dev) {
-    dev->reply_flag = 255;
     area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
-    device_step_cancel(dev);
-    if (dev->driver_state != SR2200_STATE_IDLE) device_step_arm(dev, 1, model.step);
+    aor_reply_arrived(dev, model.step);
 
     token_context context{dev, &model, false};
-    const char* cursor = receive_line(dev);
+    const char* cursor = aor_receive_line(dev);
     for (;;) {
-        while (*cursor == ' ')
-            ++cursor;
+        aor_skip_blanks(&cursor);
         if (*cursor == 0) {
             dev->link_control_1 |= SR2200_TOKEN_ANY;
             return;
@@ -570,31 +535,18 @@ void sr2200_family_parse(const sr2200_model& model, device* dev) {
 }
 
 void sr2200_family_receive(const sr2200_model& model, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    char* line = receive_line(dev);
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
+    BYTE byte = 0;
+    while (aor_receive_byte(dev, &byte)) {
+        if (byte == '\r') continue;
+        if (byte == '\n') {
+            const bool empty = dev->receive_index == 0;
+            aor_line_terminate(dev, 0);
+            if (!empty || model.parses_empty_lines) sr2200_family_parse(model, dev);
             dev->receive_index = 0;
             continue;
         }
-        const char c = char(item & 0xFF);
-        if (c == '\r') continue;
-        const WORD index = dev->receive_index;
-        if (c == '\n') {
-            line[index < AOR_RECEIVE_LINE_SIZE ? index : 0] = 0;
-            if (index > 0 || model.parses_empty_lines) sr2200_family_parse(model, dev);
-            dev->receive_index = 0;
-            continue;
-        }
-        if (index >= AOR_RECEIVE_LINE_SIZE - 1) {
-            // Too long for the line: it is dropped and assembly starts over.
-            dev->receive_index = 0;
-            continue;
-        }
-        line[index] = c;
-        dev->receive_index = WORD(index + 1);
+        // A line too long for the buffer is dropped and assembly starts over.
+        aor_line_store(dev, byte);
+        aor_line_advance(dev);
     }
 }

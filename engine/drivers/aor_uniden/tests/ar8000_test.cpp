@@ -126,7 +126,7 @@ protected:
         return ar8000_driver_proc(op, &dev_, engine, pointer);
     }
 
-    DWORD Area32(std::size_t at) const { return ar8000_area_dword(&dev_, at); }
+    DWORD Area32(std::size_t at) const { return aor_area_dword(&dev_, at); }
 };
 
 // ---- Open ----------------------------------------------------------------------------------
@@ -292,6 +292,29 @@ TEST_F(Ar8000Device, AVfoWriteSendsTheCommandAndIsDoneOnlyWhenThePortTookIt) {
     dev_.port_slot = port_slot_handle(slot_);
 }
 
+// The radio never answers a frequency command, so the port is all a VFO write can go by: a
+// port that is gone before the command or while it goes out fails the write.
+TEST_F(Ar8000Device, AVfoWriteOnALostPortFails) {
+    struct Case {
+        const char* when;
+        DWORD run_before_loss;
+    } cases[] = {{"before the command", 0}, {"after the command was queued", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Open();
+        scan_vfo_record vfo = Vfo(145500000, MOD_AM, 1, 12500);
+        ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
+        Run(c.run_before_loss);
+        dev_.Flags |= DEVICE_FLAG_CONNECTION_LOST;
+        Run(2000);
+        EXPECT_EQ(value_of(dev_.last_message), 0u) << "not done";
+        EXPECT_EQ(value_of(dev_.driver_state), AR8000_STATE_FAILED);
+        Op(DRV_CLOSE);
+        dev_.Flags = 0;
+        Sent();
+    }
+}
+
 TEST_F(Ar8000Device, AMemoryWriteAndAVfoReadEndOnTheirReplies) {
     Open();
     scan_vfo_record vfo = Vfo(145500000, MOD_FM, 0, 12500, 312);
@@ -343,6 +366,24 @@ TEST_F(Ar8000Device, ARawCommandTooLongIsRefusedAndAShortOneIsSentUntilAnswered)
     Reply("\x11");
     Run(500);
     EXPECT_EQ(Sent(), "MD\r");
+}
+
+// The re-prompt of an unanswered raw command clears the receive line, which lies beside the
+// command's text: the text stays, and every retry sends the whole command again.
+TEST_F(Ar8000Device, AnUnansweredRawCommandIsSentWholeOnEveryRetry) {
+    Open();
+    char command[] = "RF0145500000\r";
+    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+    ASSERT_TRUE(RunUntilSent("RF0145500000\r", 100));
+    for (int retry = 0; retry < 2; ++retry) {
+        SCOPED_TRACE(retry);
+        Run(500);
+        EXPECT_EQ(Sent(), "\r") << "the re-prompt";
+        ASSERT_TRUE(RunUntilSent("RF0145500000\r", 1000)) << "the retry sends the text again";
+    }
+    Reply("\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
 }
 
 TEST_F(Ar8000Device, ControlDrivesDtrOnlyWhenOptionOneAsksForIt) {

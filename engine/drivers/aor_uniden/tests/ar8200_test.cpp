@@ -1,3 +1,4 @@
+#include "drivers/aor_uniden/aor_common.h"
 #include "drivers/aor_uniden/ar8200.h"
 
 #include "testing/driver_ring_fixture.h"
@@ -328,8 +329,8 @@ TEST_F(Ar8200Device, ReplyTokensFillTheRecord) {
         DWORD bits;
         std::function<void(const device&)> check;
     };
-    const auto vfo_word = [](const device& d, std::size_t at) { return ar8200_vfo_word(d.current_vfo, at); };
-    const auto area32 = [](const device& d, std::size_t at) { return ar8200_area_dword(&d, at); };
+    const auto vfo_word = [](const device& d, std::size_t at) { return aor_vfo_word(d.current_vfo, at); };
+    const auto area32 = [](const device& d, std::size_t at) { return aor_area_dword(&d, at); };
     const Case cases[] = {
         {"RF0145500000 MD1 ST012500 AU0 AT0\r", 0x21F,
          [](const device& d) {
@@ -393,7 +394,7 @@ TEST_F(Ar8200Device, ReplyTokensFillTheRecord) {
              EXPECT_EQ(value_of(d.current_vfo.dwell), 5);
              EXPECT_EQ(value_of(d.current_vfo.lockup), 120);
              EXPECT_EQ(value_of(d.current_vfo.hang), 25);
-             EXPECT_EQ(ar8200_vfo_dword(d.current_vfo, AR8200_VFO_SECOND_SETTING), 7u);
+             EXPECT_EQ(aor_vfo_dword(d.current_vfo, AR8200_VFO_SECOND_SETTING), 7u);
              EXPECT_EQ(value_of(d.driver_area[AR8200_AREA_SETTING_VALUE]), 0) << "'-' before DB's digits";
          }},
         {"SC012\r", 0x200,
@@ -457,7 +458,7 @@ TEST_F(Ar8200Device, ReplyTokensFillTheRecord) {
         EXPECT_EQ(value_of(dev_.reply_flag), 255);
         if (c.check) c.check(dev_);
     }
-    EXPECT_NE(ar8200_area_dword(&dev_, AR8200_AREA_LAST_REPLY_TICK), 0u);
+    EXPECT_NE(aor_area_dword(&dev_, AR8200_AREA_LAST_REPLY_TICK), 0u);
 
     // A line error discards the line being assembled.
     dev_.link_control_1 = 0;
@@ -525,11 +526,11 @@ TEST_F(Ar8200Device, TheChangeSenderSendsOneDifferencePerReply) {
     EXPECT_EQ(Sent(), "");
 
     // Squelch level and tone settings go only to a radio that reported them.
-    ar8200_set_vfo_word(&wanted, AR8200_VFO_LS_VALUE, 0x140);
+    aor_set_vfo_word(&wanted, AR8200_VFO_LS_VALUE, 0x140);
     EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0xFFFF);
     EXPECT_EQ(Sent(), "LS064\r\n") << "the low byte";
     Reply("\r");
-    ar8200_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 5);
+    aor_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 5);
     const char* const tone[] = {"SI1\r\n", "SC005\r\n"};
     for (const char* command : tone) {
         EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0xFFFF);
@@ -538,7 +539,7 @@ TEST_F(Ar8200Device, TheChangeSenderSendsOneDifferencePerReply) {
     }
     EXPECT_NE(value_of(dev_.status_flags) & AR8200_FLAG_SI_ON, 0u);
     EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0);
-    ar8200_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 0);
+    aor_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 0);
     EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0xFFFF);
     EXPECT_EQ(Sent(), "SI0\r\n");
     EXPECT_EQ(value_of(dev_.status_flags) & AR8200_FLAG_SI_ON, 0u);
@@ -547,8 +548,8 @@ TEST_F(Ar8200Device, TheChangeSenderSendsOneDifferencePerReply) {
     dev_.driver_area[AR8200_AREA_LS_STATE] = 0;
     dev_.driver_area[AR8200_AREA_SC_SI_STATE] = 0;
     Reply("\r");
-    ar8200_set_vfo_word(&wanted, AR8200_VFO_LS_VALUE, 7);
-    ar8200_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 9);
+    aor_set_vfo_word(&wanted, AR8200_VFO_LS_VALUE, 7);
+    aor_set_vfo_word(&wanted, AR8200_VFO_SC_VALUE, 9);
     EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0);
     EXPECT_EQ(Sent(), "");
 }

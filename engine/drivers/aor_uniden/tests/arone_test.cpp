@@ -7,7 +7,7 @@ namespace {
 class ArOneDevice : public CommandSetDevice<ARONE_TYPE, arone_driver_proc> {
 protected:
     void SetBf(scan_vfo_record* record, int offset) {
-        sr2200_set_vfo_word(record, SR2200_VFO_BF, WORD(std::int16_t(offset)));
+        aor_set_vfo_word(record, SR2200_VFO_BF, WORD(std::int16_t(offset)));
     }
 };
 

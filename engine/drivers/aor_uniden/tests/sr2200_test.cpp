@@ -103,9 +103,9 @@ TEST_F(Sr2200Device, ReplyTokensFillTheRecord) {
         {"BW0 EN5 HPF LP2 BF-1200", 0x200F000 | 0x200,
          [](const device& d) {
              EXPECT_EQ(value_of(d.current_vfo.bandwidth), 5);
-             EXPECT_EQ(sr2200_vfo_word(d.current_vfo, SR2200_VFO_EN), 0);
-             EXPECT_EQ(sr2200_vfo_word(d.current_vfo, SR2200_VFO_HP_LP), 0x0003) << "HP F is 0, LP 2 is 3";
-             EXPECT_EQ(std::int16_t(sr2200_vfo_word(d.current_vfo, SR2200_VFO_BF)), -1200);
+             EXPECT_EQ(aor_vfo_word(d.current_vfo, SR2200_VFO_EN), 0);
+             EXPECT_EQ(aor_vfo_word(d.current_vfo, SR2200_VFO_HP_LP), 0x0003) << "HP F is 0, LP 2 is 3";
+             EXPECT_EQ(std::int16_t(aor_vfo_word(d.current_vfo, SR2200_VFO_BF)), -1200);
          }},
         {"DD1..5 SP0.5 GA1", 0x200,
          [](const device& d) {
@@ -287,6 +287,34 @@ TEST_F(Sr2200Device, ATuneSendsOneDifferenceAtATimeInItsOrder) {
     record.frequency = 146000000;
     record.flags = 0; // volume and squelch from the device
     EXPECT_EQ(TuneUntilInLine(record, sr2200_tune), "RF0146000000\r\nMD0\r\nAG015\r\nDB010\r\n");
+}
+
+// A VFO write goes by the commands it sent, so the port is all it can go by: a port lost while
+// they went out fails the write, which is otherwise done once the radio is in line.
+TEST_F(Sr2200Device, AVfoWriteIsDoneOnlyWhileThePortLasts) {
+    struct Case {
+        const char* what;
+        bool lost;
+        BYTE state_after;
+        DWORD message;
+    } cases[] = {
+        {"the port lasts", false, SR2200_STATE_IDLE, WM_SCAN_DEVICE_DONE},
+        {"the port is lost", true, SR2200_STATE_FAILED, 0},
+    };
+    Open();
+    DWORD frequency = 146000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scan_vfo_record tune = dev_.current_vfo;
+        tune.frequency = frequency += 12500;
+        ASSERT_EQ(Op(DRV_VFO_WRITE, &tune), SCAN_OK);
+        if (c.lost) dev_.Flags |= DEVICE_FLAG_CONNECTION_LOST;
+        Run(3000);
+        EXPECT_EQ(value_of(dev_.current_vfo.frequency), frequency) << "the command went out";
+        EXPECT_EQ(value_of(dev_.driver_state), c.state_after);
+        EXPECT_EQ(value_of(dev_.last_message), c.message);
+        dev_.last_message = 0;
+    }
 }
 
 TEST_F(Sr2200Device, NewLevelsGoToTheRadioAtTheNextPoll) {

@@ -1,0 +1,37 @@
+// Faults of the AR8000's port driven through the exported interface against its emulator on a
+// pseudo-terminal, reached through the configuration's port map as "COM7".
+#include "engine/scan_api.h"
+
+#include "testing/aor_radio_fixture.h"
+#include "testing/ar8000_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kAr8000 = 18;
+constexpr std::uint8_t kFailedState = 250; // a command the radio was not told of
+
+class Ar8000Faults : public AorRadioTest<Ar8000Emulator> {
+protected:
+    Ar8000Faults()
+        : AorRadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
+};
+
+// The radio never answers a frequency command, so the write goes by the port alone: once the
+// cable is pulled the write fails within the time-out instead of reporting a tune that never
+// happened, and the device reopens on the radio's new port and tunes it. The clock skips the
+// wait only once the driver has failed the write: a write taken for done would end it first.
+TEST_F(Ar8000Faults, AVanishedPortFailsTheVfoWriteAndTheDeviceReopensOnANewPort) {
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record tune = Vfo(145500000);
+            return scan_device_vfo_write(h, &tune);
+        },
+        [this](std::uint16_t h) { return DriverStateIs(h, kFailedState); });
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+} // namespace
