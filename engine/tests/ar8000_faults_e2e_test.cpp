@@ -2,7 +2,7 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/aor_radio_fixture.h"
+#include "testing/radio_e2e_fixture.h"
 #include "testing/ar8000_emulator.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ namespace {
 constexpr int kAr8000 = 18;
 constexpr std::uint8_t kFailedState = 250; // a command the radio was not told of
 
-class Ar8000Faults : public AorRadioTest<Ar8000Emulator> {
+class Ar8000Faults : public RadioTest<Ar8000Emulator> {
 protected:
     Ar8000Faults()
-        : AorRadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
+        : RadioTest({kAr8000, 9600, "AR8000"}, [] { return std::make_unique<Ar8000Emulator>(); }) {}
 };
 
 // The radio never answers a frequency command, so the write goes by the port alone: once the
