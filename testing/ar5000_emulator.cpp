@@ -38,12 +38,6 @@ std::string Ar5000Emulator::ReplyEnd() const {
     return "\r\n";
 }
 
-bool Ar5000Emulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
-}
-
 std::string Ar5000Emulator::ModeText(std::uint8_t mode) const {
     for (int d = 0; d < 5; ++d)
         if (kModeOfDigit[d] == mode) return std::string(1, char('0' + d));

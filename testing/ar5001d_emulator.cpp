@@ -125,12 +125,9 @@ void Ar5001dEmulator::Serve(int listener) {
                 const ssize_t got = ::read(connection.Get(), buffer, sizeof buffer);
                 if (got <= 0) break;
                 input.append(buffer, std::size_t(got));
-                std::size_t end;
-                while ((end = input.find('\r')) != std::string::npos) {
-                    std::string line = input.substr(0, end);
-                    input.erase(0, end + 1);
-                    while (!line.empty() && line[0] == '\n')
-                        line.erase(0, 1);
+                std::string line;
+                // The radio's own framing: lines ended by CR, the LF after each dropped.
+                while (TakeCommand(input, &line)) {
                     if (login != Login::done) {
                         {
                             std::lock_guard hold(lines_mutex_);

@@ -26,9 +26,6 @@
 
 class Ar5001dEmulator : public Ar5000Emulator {
 public:
-    static constexpr std::uint8_t kRadioType = 133;
-    static constexpr const char* kRadioName = "AR5001D";
-
     Ar5001dEmulator();
     ~Ar5001dEmulator() override;
 
