@@ -16,6 +16,7 @@
 #pragma once
 
 #include "testing/ar5000_emulator.h"
+#include "testing/loopback_sockets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,7 +54,7 @@ protected:
     const char* VfoName() const override { return "RF"; }
 
 private:
-    void Serve(int listener);
+    void Serve(LoopbackTcpListener& listener);
 
     std::string user_;
     std::string password_;
