@@ -12,7 +12,6 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
