@@ -10,13 +10,6 @@ namespace {
 // The engine's modulation code of each MD digit.
 constexpr std::uint8_t kModeOfDigit[] = {0 /* FM */, 1 /* AM */, 4 /* LSB */, 3 /* USB */, 5 /* CW */};
 
-bool Digits(const std::string& text, std::size_t at, std::size_t count) {
-    if (text.size() < at + count) return false;
-    for (std::size_t i = at; i < at + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 // The `length` characters after `name` (" RF", " MD") in a memory write line; empty when absent.
 std::string FieldText(const std::string& text, const char* name, std::size_t length) {
     const std::size_t at = text.find(name);
@@ -36,12 +29,6 @@ Ar5000Emulator::~Ar5000Emulator() {
 
 std::string Ar5000Emulator::ReplyEnd() const {
     return "\r\n";
-}
-
-bool Ar5000Emulator::TakeCommand(std::string& input, std::string* command) {
-    while (!input.empty() && input[0] == '\n')
-        input.erase(0, 1);
-    return TakeLine(input, '\r', command);
 }
 
 std::string Ar5000Emulator::ModeText(std::uint8_t mode) const {
@@ -102,7 +89,7 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
     if (const std::optional<std::string> reply = SettingReply(command)) return *reply + end;
     const std::size_t memory_digits = MemoryDigits();
     if (command.size() == 2 + memory_digits && command.compare(0, 2, "MR") == 0 &&
-        Digits(command, 2, memory_digits)) {
+        AllDigits(command, 2, memory_digits)) {
         recalled_ = std::atoi(command.c_str() + 2);
         const auto found = memories_.find(recalled_);
         if (found != memories_.end()) Tune(found->second);
@@ -113,9 +100,9 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
         return end;
     }
     if (command.size() > 2 + memory_digits && command.compare(0, 2, "MX") == 0 &&
-        Digits(command, 2, memory_digits)) {
+        AllDigits(command, 2, memory_digits)) {
         const std::string frequency = FieldText(command, " RF", 10);
-        if (Digits(frequency, 0, 10)) {
+        if (AllDigits(frequency, 0, 10)) {
             Channel memory;
             memory.frequency = std::uint32_t(std::strtoul(frequency.c_str(), nullptr, 10));
             memory.mode = ModeOf(FieldText(command, " MD", ModeDigits())).value_or(0);
@@ -125,7 +112,7 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
         return end;
     }
     Channel tuned = vfo_;
-    if (command.size() == 12 && command.compare(0, 2, "RF") == 0 && Digits(command, 2, 10)) {
+    if (command.size() == 12 && command.compare(0, 2, "RF") == 0 && AllDigits(command, 2, 10)) {
         tuned.frequency = std::uint32_t(std::strtoul(command.c_str() + 2, nullptr, 10));
         recalled_ = -1;
         Tune(tuned);
@@ -136,7 +123,7 @@ std::string Ar5000Emulator::Answer(const std::string& command) {
     } else if (command.size() == 3 && command.compare(0, 2, "AT") == 0) {
         tuned.attenuator = command[2] != '0';
         Tune(tuned);
-    } else if (command.size() == 8 && command.compare(0, 2, "ST") == 0 && Digits(command, 2, 6)) {
+    } else if (command.size() == 8 && command.compare(0, 2, "ST") == 0 && AllDigits(command, 2, 6)) {
         step_ = unsigned(std::atoi(command.c_str() + 2));
     }
     return end; // a setting, a bare CR, or a command this emulator does not model

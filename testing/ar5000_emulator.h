@@ -18,10 +18,6 @@
 
 class Ar5000Emulator : public RadioEmulator {
 public:
-    // The radio type and name of the device record that reaches this radio.
-    static constexpr std::uint8_t kRadioType = 30;
-    static constexpr const char* kRadioName = "AR5000";
-
     Ar5000Emulator();
     ~Ar5000Emulator() override;
 
@@ -30,7 +26,6 @@ protected:
     struct Deferred {};
     explicit Ar5000Emulator(Deferred) {}
 
-    bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override;
 

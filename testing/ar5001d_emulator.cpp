@@ -2,17 +2,13 @@
 #include "testing/ar5001d_emulator.h"
 
 #include "testing/fd_io.h"
-#include "testing/loopback_sockets.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/unique_fd.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -84,7 +80,7 @@ std::uint16_t Ar5001dEmulator::ServeTcp(const std::string& user, const std::stri
     password_ = password;
     auto listener = std::make_shared<LoopbackTcpListener>();
     const std::uint16_t port = listener->Port();
-    server_ = std::thread([this, listener] { Serve(listener->ListenFd()); });
+    server_ = std::thread([this, listener] { Serve(*listener); });
     return port;
 }
 
@@ -102,14 +98,12 @@ std::vector<std::string> Ar5001dEmulator::StreamLines() {
     return stream_lines_;
 }
 
-void Ar5001dEmulator::Serve(int listener) {
+void Ar5001dEmulator::Serve(LoopbackTcpListener& listener) {
     // The radio's side: the serial end the server talks to.
     UniqueFd radio(::open(PortPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!radio || !MakeTerminalRaw(radio.Get())) return;
     while (!stop_server_) {
-        pollfd waiting{listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 10) <= 0) continue;
-        UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        UniqueFd connection = listener.Accept(10);
         if (!connection) continue;
         ++connections_;
         drop_ = false;
@@ -125,12 +119,9 @@ void Ar5001dEmulator::Serve(int listener) {
                 const ssize_t got = ::read(connection.Get(), buffer, sizeof buffer);
                 if (got <= 0) break;
                 input.append(buffer, std::size_t(got));
-                std::size_t end;
-                while ((end = input.find('\r')) != std::string::npos) {
-                    std::string line = input.substr(0, end);
-                    input.erase(0, end + 1);
-                    while (!line.empty() && line[0] == '\n')
-                        line.erase(0, 1);
+                std::string line;
+                // The radio's own framing: lines ended by CR, the LF after each dropped.
+                while (TakeCommand(input, &line)) {
                     if (login != Login::done) {
                         {
                             std::lock_guard hold(lines_mutex_);

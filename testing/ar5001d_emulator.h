@@ -16,6 +16,7 @@
 #pragma once
 
 #include "testing/ar5000_emulator.h"
+#include "testing/loopback_sockets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,9 +27,6 @@
 
 class Ar5001dEmulator : public Ar5000Emulator {
 public:
-    static constexpr std::uint8_t kRadioType = 133;
-    static constexpr const char* kRadioName = "AR5001D";
-
     Ar5001dEmulator();
     ~Ar5001dEmulator() override;
 
@@ -56,7 +54,7 @@ protected:
     const char* VfoName() const override { return "RF"; }
 
 private:
-    void Serve(int listener);
+    void Serve(LoopbackTcpListener& listener);
 
     std::string user_;
     std::string password_;

@@ -276,7 +276,9 @@ protected:
         scan_vfo_record tune = Vfo(146000000);
         EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
-        EXPECT_EQ(radio_->Vfo().frequency, 146000000u);
+        // A write may end once its last command is queued; the radio takes it a moment later.
+        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 146000000u; }, 2000))
+            << radio_->Vfo().frequency;
         return handle;
     }
 

@@ -119,6 +119,13 @@ void RadioEmulator::DropLeadingLineFeeds(std::string& input) {
     input.erase(0, first == std::string::npos ? input.size() : first);
 }
 
+bool RadioEmulator::AllDigits(const std::string& text, std::size_t from, std::size_t count) {
+    if (text.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
 bool RadioEmulator::TakeCommand(std::string& input, std::string* command) {
     DropLeadingLineFeeds(input);
     return TakeLine(input, '\r', command);

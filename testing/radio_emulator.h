@@ -101,6 +101,8 @@ protected:
     static bool TakeLine(std::string& input, char terminator, std::string* line);
     // Drops the line feeds at the front of `input`, what a CR LF sender leaves between commands.
     static void DropLeadingLineFeeds(std::string& input);
+    // Whether `text` has `count` decimal digits from `from` on.
+    static bool AllDigits(const std::string& text, std::size_t from, std::size_t count);
     // Milliseconds on the monotonic clock, for what a radio does in its own time.
     static std::uint64_t NowMs();
 

@@ -7,14 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Ar5000Radio = Ar5000FamilyRadio<Ar5000Emulator>;
+class Ar5000Radio : public Ar5000FamilyRadio<Ar5000Emulator> {
+protected:
+    Ar5000Radio() : Ar5000FamilyRadio({30, 9600, "AR5000"}) {}
+};
 
 TEST_F(Ar5000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     const uint16_t handle = Open();
@@ -42,7 +43,8 @@ TEST_F(Ar5000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     EXPECT_EQ(value_of(shown.frequency), 0u);
     EXPECT_EQ(value_of(shown.channel_number), 13);
 
-    ExpectSweepHearsTheMiddlePoint(handle);
+    // "LM 80" on the first level curve: -80 dBm, 94 on the engine's scale.
+    ExpectSweepHearsTheMiddlePoint(handle, 94);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(radio_->Commands().back(), "EX");
@@ -69,12 +71,9 @@ TEST_F(Ar5000Radio, ASilentRadioFailsTheReadWithinTheTimeOutAndTheDeviceRecovers
     ASSERT_EQ(handle, 1);
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record read = Vfo(0);
-    const std::size_t before = radio_->Commands().size();
     // The query, then the prompt for its lost reply: the driver is still asking.
-    EXPECT_EQ(CallPastTheTimeOut([&] { return scan_device_vfo_read(handle, &read); },
-                                 [&] { return radio_->WaitForCommands(before + 2, 2000); }),
+    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(2)),
               uint32_t(SCAN_E_NOT_IDLE));
-    Settle();
     EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
     radio_->SetFault(RadioEmulator::Fault::none);

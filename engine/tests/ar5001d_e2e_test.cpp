@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,14 +22,17 @@ constexpr char kPassword[] = "s3cret";
 
 class Ar5001dServer : public Ar5000FamilyRadio<Ar5001dEmulator> {
 protected:
+    Ar5001dServer() : Ar5000FamilyRadio({133, 9600, "AR5001D"}) {}
+
     void SetUp() override {
         Ar5000FamilyRadio::SetUp();
         port_ = radio_->ServeTcp(kUser, kPassword);
     }
 
     // The radio behind its network server, with the login.
-    device NetworkRecord(const char* password = kPassword) {
-        device record = Record();
+    device Record(std::uint8_t type = 0) const override { return NetworkRecord(kPassword, type); }
+    device NetworkRecord(const char* password, std::uint8_t type = 0) const {
+        device record = Ar5000FamilyRadio::Record(type);
         std::memset(record.PortName, 0, sizeof record.PortName);
         record.ConnectType = 2; // Network
         record.ipv4_address = htonl(INADDR_LOOPBACK);
@@ -40,8 +43,6 @@ protected:
         record.notify_window = sink_.Hwnd();
         return record;
     }
-
-    uint16_t OpenNetwork() { return Open(NetworkRecord()); }
 
     uint16_t port_ = 0;
 };
@@ -58,19 +59,19 @@ void ExpectNoPassword(const device& status) {
 }
 
 TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBandScope) {
-    const uint16_t handle = OpenNetwork();
+    const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     EXPECT_EQ(radio_->LoginLines(), (std::vector<std::string>{"USER operator", "PASS s3cret"}));
     // The stream set-up leaves in the last steps of the open, 2 ms apart, with the prefix the
     // server announced.
-    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return radio_->StreamLines().size() >= 7; }, 2000));
     EXPECT_EQ(radio_->StreamLines(),
               (std::vector<std::string>{"Ag3", "Af0", "Ab1400", "As16000", "At0", "Al0", "Ap1"}));
     const std::vector<std::string> commands = radio_->Commands();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "RF");
     for (const char* expected : {"DB114", "LMX", "DC000", "WV128"})
-        EXPECT_TRUE(Contains(commands, expected)) << expected;
+        EXPECT_NE(std::ranges::count(commands, expected), 0) << expected;
     ExpectNoPassword(Status(handle));
 
     ExpectTuningAndMemoriesGoBothWays(handle, 123);
@@ -79,7 +80,7 @@ TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBan
     ASSERT_EQ(scan_device_raw_command(handle, band_scope), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u);
     Settle();
-    ASSERT_TRUE(WaitFor([&] { return Status(handle).other_settings_2750[162] == 162; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Status(handle).other_settings_2750[162] == 162; }, 2000));
     const device status = Status(handle);
     for (int i = 0; i < 163; ++i)
         ASSERT_EQ(int(status.other_settings_2750[i]), i) << "the block, carriage returns included";
@@ -92,9 +93,9 @@ TEST_F(Ar5001dServer, LogsInSetsUpTheStreamTunesReadsStoresRecallsAndReadsTheBan
 // still completes, and the stream set-up uses the announced prefix.
 TEST_F(Ar5001dServer, TheLoginCompletesWhenTheStreamLineComesWithTheAccept) {
     radio_->AnnounceStreamWithLogin();
-    const uint16_t handle = OpenNetwork();
+    const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    EXPECT_TRUE(WaitFor([&] { return radio_->StreamLines().size() >= 7; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return radio_->StreamLines().size() >= 7; }, 2000));
     ASSERT_FALSE(radio_->StreamLines().empty());
     EXPECT_EQ(radio_->StreamLines().front(), "Ag3");
 }
@@ -104,9 +105,10 @@ TEST_F(Ar5001dServer, AWrongPasswordNeverGetsPastTheLoginAndTheDeviceCloses) {
     device record = NetworkRecord("wrong");
     const uint32_t handle = scan_api_call(API_OPEN_DEVICE, 0, 0, &record);
     ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
-    ASSERT_TRUE(WaitFor([&] { return radio_->LoginLines().size() >= 2; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return radio_->LoginLines().size() >= 2; }, 3000));
     EXPECT_EQ(radio_->LoginLines()[1], "PASS wrong");
-    EXPECT_FALSE(WaitFor([&] { return !radio_->Commands().empty(); }, 600)) << "no command reached the radio";
+    EXPECT_FALSE(WaitUntil([&] { return !radio_->Commands().empty(); }, 600))
+        << "no command reached the radio";
     EXPECT_EQ(value_of(Status(uint16_t(handle)).driver_state), 122);
     EXPECT_NE(value_of(Status(uint16_t(handle)).Flags) & 0x400, 0u) << "the long wait of a login";
     const auto start = std::chrono::steady_clock::now();
@@ -126,18 +128,18 @@ TEST_F(Ar5001dServer, ALoginTextWithALineBreakIsRefusedAndNothingIsSent) {
 }
 
 TEST_F(Ar5001dServer, ADroppedConnectionIsReportedAndTheDeviceOpensAgain) {
-    const uint16_t handle = OpenNetwork();
+    const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     radio_->DropConnection();
     scan_vfo_record read = Vfo(0);
     ASSERT_EQ(scan_api_call(API_VFO_READ, handle, 0, &read), 0u);
-    EXPECT_TRUE(WaitFor([&] { return (value_of(Status(handle).Flags) & kConnectionLost) != 0; }, 3000));
+    EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 3000));
     EXPECT_EQ(scan_device_stop(handle), 0u);
     EXPECT_EQ(scan_close_device(handle), 0u);
     Settle();
 
     radio_->SetVfo({146000000, MOD_FM, false});
-    const uint16_t again = OpenNetwork();
+    const uint16_t again = Open();
     ASSERT_EQ(again, 1);
     EXPECT_EQ(radio_->Connections(), 2);
     ASSERT_EQ(scan_device_vfo_read(again, &read), 0u);

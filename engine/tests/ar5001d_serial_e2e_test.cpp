@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Ar5001dRadio = Ar5000FamilyRadio<Ar5001dEmulator>;
+class Ar5001dRadio : public Ar5000FamilyRadio<Ar5001dEmulator> {
+protected:
+    Ar5001dRadio() : Ar5000FamilyRadio({133, 9600, "AR5001D"}) {}
+};
 
 TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndCloses) {
     const uint16_t handle = Open();
@@ -22,7 +26,7 @@ TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndClo
     EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + 4),
               (std::vector<std::string>{"RF", "VL", "DB114", "LT0000"}));
     for (const char* expected : {"LMX", "DC000", "WV128"})
-        EXPECT_TRUE(Contains(opening, expected)) << expected;
+        EXPECT_NE(std::ranges::count(opening, expected), 0) << expected;
     for (const std::string& command : opening)
         EXPECT_FALSE(command.size() > 1 && command[1] >= 'a' && command[1] <= 'z')
             << command << ": no stream set-up without the network server";
@@ -30,7 +34,7 @@ TEST_F(Ar5001dRadio, OpensTunesReadsBackStoresAboveChannel999RecallsSweepsAndClo
     // The radio's memory reply names the channel by its last three digits.
     ExpectTuningAndMemoriesGoBothWays(handle, 1234);
 
-    ExpectSweepHearsTheMiddlePoint(handle);
+    ExpectSweepHearsTheMiddlePoint(handle, 128);
 
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(radio_->Commands().back(), "EX");

@@ -2,10 +2,9 @@
 #include "drivers/aor_uniden/ar5001d.h"
 
 #include "core/engine_time.h"
-#include "core/port_layer.h"
-#include "core/port_slot.h"
-#include "core/timer_queue.h"
-#include "testing/virtual_clock_fixture.h"
+#include "testing/driver_ring_fixture.h"
+#include "testing/packed_value.h"
+#include "testing/tuning_record.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T> T value_of(T value) {
-    return value;
-}
-
-scan_vfo_record Vfo(DWORD frequency, BYTE modulation = MOD_FM, WORD channel = 0) {
-    scan_vfo_record vfo;
-    std::memset(&vfo, 0, sizeof vfo);
-    vfo.frequency = frequency;
-    vfo.modulation = modulation;
-    vfo.channel_number = channel;
-    return vfo;
-}
 
 // ---- Tables and formatting -----------------------------------------------------------------
 
@@ -89,10 +75,8 @@ TEST(Ar5000Tables, ModeBandwidthVolumeAndLevelTables) {
 }
 
 TEST(Ar5000Tables, MemoryWriteLinesOfBothFamilies) {
-    scan_vfo_record vfo = Vfo(145500000, MOD_USB, 7);
-    vfo.step = 12500;
+    scan_vfo_record vfo = Vfo(145500000, MOD_USB, 1, 12500, 7);
     vfo.bandwidth = 4;
-    vfo.attenuation = 1;
     vfo.lockout_counter = 255;
     ar5000_set_vfo_word(vfo, AR5000_VFO_FILTER, 0x0201);
     std::memcpy(vfo.info_text, "ab 1-Z\0\0", 8);
@@ -131,56 +115,15 @@ TEST(Ar5000Tables, Ar5001dModesAndTones) {
 
 // ---- A device on a port slot whose rings the test plays ------------------------------------
 
-class Ar5000Device : public VirtualClockTest {
+// One entry for the family: the type picks the model's driver, as the device table does.
+WORD ar5000_family_driver_proc(int op, device* dev, void* engine, void* pointer) {
+    return dev->Type == AR5000_TYPE || dev->Type == 0 ? ar5000_driver_proc(op, dev, engine, pointer)
+                                                      : ar5001d_driver_proc(op, dev, engine, pointer);
+}
+
+class Ar5000Device : public DriverRingTest {
 protected:
-    void SetUp() override {
-        engine_timer_pool_init();
-        slot_ = port_slot_at(SCAN_MAX_PORTS - 1);
-        port_reset_rings(slot_);
-        std::memset(&dev_, 0, sizeof dev_);
-        dev_.device_number = 3;
-        dev_.port_slot = port_slot_handle(slot_);
-    }
-    void TearDown() override {
-        Op(DRV_CLOSE);
-        port_reset_rings(slot_);
-        engine_timer_pool_init();
-    }
-
-    void Run(DWORD ms) {
-        for (DWORD i = 0; i < ms; ++i) {
-            clock_.Advance(1);
-            engine_timer_run_due();
-        }
-    }
-
-    std::string Sent() {
-        std::string bytes;
-        port_snapshot& ring = slot_->snapshot;
-        while (ring.tx_count > 0) {
-            const WORD item = ring.tx_ring[ring.tx_read];
-            if ((item >> 8) == PORT_ITEM_KIND_DATA) bytes += char(item & 0xFF);
-            ring.tx_read = (ring.tx_read + 1) % ring.tx_size;
-            ring.tx_count = ring.tx_count - 1;
-        }
-        return bytes;
-    }
-
-    void Reply(const std::string& bytes, WORD extra_bits = 0) {
-        port_snapshot& ring = slot_->snapshot;
-        for (char c : bytes) {
-            ring.rx_ring[ring.rx_write] = WORD(BYTE(c) | extra_bits);
-            ring.rx_write = (ring.rx_write + 1) % ring.rx_size;
-            ring.rx_count = ring.rx_count + 1;
-        }
-        while (ring.rx_count > 0)
-            slot_->byte_callback(slot_->user_data, &dev_);
-    }
-
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return dev_.Type == AR5000_TYPE || dev_.Type == 0 ? ar5000_driver_proc(op, &dev_, engine, pointer)
-                                                          : ar5001d_driver_proc(op, &dev_, engine, pointer);
-    }
+    Ar5000Device() : DriverRingTest(0, ar5000_family_driver_proc) {}
 
     // Opens and leaves the device idle without running the open sequence.
     void OpenIdle(BYTE type) {
@@ -190,9 +133,6 @@ protected:
         Sent();
         dev_.driver_state = 0;
     }
-
-    port_slot* slot_ = nullptr;
-    device dev_;
 };
 
 TEST_F(Ar5000Device, OpenFillsDefaultsAndStartsTheSequence) {
@@ -373,11 +313,11 @@ TEST_F(Ar5000Device, Ar5001dLevelsServerLinesAndTheBandScopeBlock) {
 
 TEST_F(Ar5000Device, SettersTakeTheirDefaultsAndMarkTheSettingPending) {
     OpenIdle(AR5000_TYPE);
-    EXPECT_EQ(Op(DRV_SET_SQUELCH, reinterpret_cast<void*>(std::uintptr_t(0x8000))), SCAN_OK);
+    EXPECT_EQ(OpValue(DRV_SET_SQUELCH, 0x8000), SCAN_OK);
     EXPECT_EQ(Op(DRV_GET_SQUELCH), 114);
-    Op(DRV_SET_VOLUME, reinterpret_cast<void*>(std::uintptr_t(0x8001)));
+    OpValue(DRV_SET_VOLUME, 0x8001);
     EXPECT_EQ(value_of(ar5000_state(&dev_).volume_setting), 64);
-    Op(DRV_SET_VSC, reinterpret_cast<void*>(std::uintptr_t(0x8005)));
+    OpValue(DRV_SET_VSC, 0x8005);
     EXPECT_EQ(value_of(ar5000_state(&dev_).da_setting), 0);
     EXPECT_EQ(value_of(ar5000_state(&dev_).da_pending), 255);
     EXPECT_EQ(Op(DRV_CHECK_CHANNEL), SCAN_E_NOT_SUPPORTED);
@@ -458,7 +398,7 @@ TEST_F(Ar5000Device, AVfoReadOfAnEmptyMemoryEndsWithTheEmptiedRecord) {
 // 66 ms after the last block arrived, and steps the engine every 10 ms meanwhile.
 TEST_F(Ar5000Device, BandScopeRequestsArePacedAfterTheLastBlock) {
     OpenIdle(AR5001D_TYPE);
-    ASSERT_EQ(Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(AR5001D_BAND_SCOPE_ON))), SCAN_OK);
+    ASSERT_EQ(OpValue(DRV_CONTROL, AR5001D_BAND_SCOPE_ON), SCAN_OK);
     auto engine = std::make_unique<scan_engine>();
     std::memset(engine.get(), 0, sizeof *engine);
     engine->mode = SCAN_MODE_HIT;
@@ -490,7 +430,7 @@ TEST_F(Ar5000Device, BandScopeRequestsArePacedAfterTheLastBlock) {
         EXPECT_LT(TickDifference(requested[i], block_ends[i - 1]), 66 + 10 + 10) << "no turn is skipped";
     }
 
-    ASSERT_EQ(Op(DRV_CONTROL, reinterpret_cast<void*>(std::uintptr_t(AR5001D_BAND_SCOPE_OFF))), SCAN_OK);
+    ASSERT_EQ(OpValue(DRV_CONTROL, AR5001D_BAND_SCOPE_OFF), SCAN_OK);
     for (int turn = 0; turn < 20; ++turn) {
         Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_.current_vfo, engine.get());
         EXPECT_EQ(Sent().find("FD"), std::string::npos);
