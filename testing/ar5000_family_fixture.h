@@ -30,35 +30,12 @@ protected:
     // Tunes 145.5 MHz USB with the attenuator, reads that back, stores 162.55 MHz AM in memory
     // `channel` and recalls it.
     void ExpectTuningAndMemoriesGoBothWays(uint16_t handle, uint16_t channel) {
-        scan_vfo_record tune = Vfo(145500000, MOD_USB, 1);
-        ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-        Settle();
-        // Done once the last command is queued; the radio may take it a moment later.
-        EXPECT_TRUE(this->WaitUntil([&] { return radio_->Vfo().attenuator; }, 2000));
-        const RadioEmulator::Channel tuned = radio_->Vfo();
-        EXPECT_EQ(tuned.frequency, 145500000u);
-        EXPECT_EQ(tuned.mode, MOD_USB);
-
-        scan_vfo_record read = Vfo(0);
-        ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-        Settle();
-        EXPECT_EQ(value_of(read.frequency), 145500000u);
-        EXPECT_EQ(value_of(read.modulation), MOD_USB);
-        EXPECT_EQ(value_of(read.attenuation), 1);
-
-        scan_vfo_record store = Vfo(162550000, MOD_AM, 0, channel);
-        ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-        Settle();
-        ASSERT_TRUE(radio_->Memory(channel).has_value());
-        EXPECT_EQ(radio_->Memory(channel)->frequency, 162550000u);
-        EXPECT_EQ(radio_->Memory(channel)->mode, MOD_AM);
-
-        scan_vfo_record recall = Vfo(0, 0, 0, channel);
-        ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-        Settle();
-        EXPECT_EQ(value_of(recall.frequency), 162550000u);
-        EXPECT_EQ(value_of(recall.modulation), MOD_AM);
-        EXPECT_EQ(value_of(recall.channel_number), channel % 1000) << "the reply's three digits";
+        scan_vfo_record read;
+        scan_vfo_record recall;
+        this->ExpectTuningAndMemoryRoundTrip(handle, Vfo(145500000, MOD_USB, 1), 145500000,
+                                             Vfo(162550000, MOD_AM, 0, channel), channel % 1000, &read,
+                                             &recall, "the reply's three digits");
+        if (this->HasFatalFailure()) return;
         EXPECT_EQ(std::string(recall.info_text, 8), "MEMORY  ");
     }
 

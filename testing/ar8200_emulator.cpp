@@ -21,20 +21,13 @@ bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
-    if (text.size() < from + count) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (!Digit(text[i])) return false;
-    return true;
-}
-
 std::uint32_t Number(const std::string& text, std::size_t from, std::size_t count) {
     return std::uint32_t(std::strtoul(text.substr(from, count).c_str(), nullptr, 10));
 }
 
 // A memory number of the commands: a bank character and two digits; -1 when malformed.
 int MemoryNumber(const std::string& text) {
-    if (text.size() < 3 || !AllDigits(text, 1, 2)) return -1;
+    if (text.size() < 3 || !Digit(text[1]) || !Digit(text[2])) return -1;
     const char bank = text[0];
     int number = 0;
     if (Digit(bank))

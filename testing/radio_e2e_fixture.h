@@ -172,6 +172,77 @@ protected:
         return [radio, target] { return radio->Commands().size() >= target; };
     }
 
+    // Writes `tune` and expects the radio on `tuned_frequency` (what its tuning steps make of
+    // the record's) in the record's mode and attenuation; reads that back; stores `store` in
+    // the memory its channel names and recalls that memory, whose reply carries
+    // `channel_number` (`note` says why, where that differs). The read-back and the recalled
+    // record land in `read` and `recall` for the radio's own fields.
+    void ExpectTuningAndMemoryRoundTrip(std::uint16_t handle, scan_vfo_record tune,
+                                        std::uint32_t tuned_frequency, scan_vfo_record store,
+                                        std::uint16_t channel_number, scan_vfo_record* read,
+                                        scan_vfo_record* recall, const char* note = "") {
+        const std::uint8_t mode = value_of(tune.modulation);
+        const std::uint8_t attenuation = value_of(tune.attenuation);
+        ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+        // Done once the last command is queued; the radio may take it a moment later.
+        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().attenuator == (attenuation != 0); }, 2000));
+        const RadioEmulator::Channel tuned = radio_->Vfo();
+        EXPECT_EQ(tuned.frequency, tuned_frequency);
+        EXPECT_EQ(tuned.mode, mode);
+
+        *read = Vfo(0);
+        ASSERT_EQ(scan_device_vfo_read(handle, read), 0u);
+        Settle();
+        EXPECT_EQ(value_of(read->frequency), tuned_frequency);
+        EXPECT_EQ(value_of(read->modulation), mode);
+        EXPECT_EQ(value_of(read->attenuation), attenuation);
+
+        const std::uint16_t channel = value_of(store.channel_number);
+        const std::uint32_t stored_frequency = value_of(store.frequency);
+        const std::uint8_t stored_mode = value_of(store.modulation);
+        ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+        Settle();
+        ASSERT_TRUE(radio_->Memory(channel).has_value());
+        EXPECT_EQ(radio_->Memory(channel)->frequency, stored_frequency);
+        EXPECT_EQ(radio_->Memory(channel)->mode, stored_mode);
+
+        *recall = Vfo(0, 0, 0, channel);
+        ASSERT_EQ(scan_device_mem_to_vfo(handle, recall), 0u);
+        Settle();
+        EXPECT_EQ(value_of(recall->frequency), stored_frequency);
+        EXPECT_EQ(value_of(recall->modulation), stored_mode);
+        EXPECT_EQ(value_of(recall->channel_number), channel_number) << note;
+    }
+
+    // A recall of memory `channel`, which holds nothing, reads as an all-zero record.
+    void ExpectAnEmptyMemory(std::uint16_t handle, std::uint16_t channel) {
+        scan_vfo_record empty = Vfo(0, 0, 0, channel);
+        ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);
+        Settle();
+        EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
+    }
+
+    // Under `fault`, a VFO read and a recall of memory `channel` each end on the wait's
+    // time-out once the radio got `commands` more commands, and nothing is taken for an answer;
+    // then the fault clears.
+    void ExpectReadAndRecallToFailUnder(RadioEmulator::Fault fault, std::uint16_t handle,
+                                        std::uint16_t channel, std::size_t commands) {
+        radio_->SetFault(fault);
+        scan_vfo_record read = Vfo(0);
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(commands)),
+            std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
+
+        scan_vfo_record recall = Vfo(0, 0, 0, channel);
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); },
+                                   AfterCommands(commands)),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(recall.frequency), 0u) << "no answer is not an empty channel";
+        radio_->SetFault(RadioEmulator::Fault::none);
+    }
+
     // Sweeps 145.0, 145.0125 and 145.025 MHz, the radio reading `reading` on the middle point
     // only, and expects an event of one reading each, `level` on the middle point.
     // A non-zero `hit_limit` gates the readings on the squelch (a closed one reads 0).

@@ -33,13 +33,6 @@ constexpr ModeCharacter kArOneModes[] = {
     {'4', MOD_LSB}, {'5', MOD_FM_W}, {'6', MOD_FM_N},
 };
 
-bool Digits(const std::string& text, std::size_t from, std::size_t count) {
-    if (text.size() < from + count) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 unsigned long Number(const std::string& text, std::size_t from, std::size_t count) {
     return std::strtoul(text.substr(from, count).c_str(), nullptr, 10);
 }
@@ -165,7 +158,7 @@ std::string Sr2200Emulator::Query(const std::string& name) const {
 }
 
 void Sr2200Emulator::StoreMemory(const std::string& command) {
-    if (!Digits(command, 2, 3)) return;
+    if (!AllDigits(command, 2, 3)) return;
     const int number = int(Number(command, 2, 3));
     Channel channel;
     std::uint32_t step = 0;
@@ -182,10 +175,10 @@ void Sr2200Emulator::StoreMemory(const std::string& command) {
             ++at;
         const std::string name = command.substr(at, 2);
         at += 2;
-        if (name == "RF" && Digits(command, at, 10)) {
+        if (name == "RF" && AllDigits(command, at, 10)) {
             channel.frequency = std::uint32_t(Number(command, at, 10));
             at += 10;
-        } else if (name == "ST" && Digits(command, at, 6)) {
+        } else if (name == "ST" && AllDigits(command, at, 6)) {
             step = std::uint32_t(Number(command, at, 6));
             at += 6;
         } else if (name == "MD" && at < command.size()) {
@@ -210,10 +203,10 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
     const std::string name = command.substr(0, 2);
     const char value = command.size() > 2 ? command[2] : 0;
     Channel channel = vfo_;
-    if (name == "RF" && command.size() == 12 && Digits(command, 2, 10)) {
+    if (name == "RF" && command.size() == 12 && AllDigits(command, 2, 10)) {
         channel.frequency = std::uint32_t(Number(command, 2, 10));
         Tune(channel);
-    } else if (name == "ST" && command.size() == 8 && Digits(command, 2, 6)) {
+    } else if (name == "ST" && command.size() == 8 && AllDigits(command, 2, 6)) {
         settings_.step = std::uint32_t(Number(command, 2, 6));
     } else if (name == "MD" && ModeOfCharacter(value) >= 0) {
         channel.mode = std::uint8_t(ModeOfCharacter(value));
@@ -225,9 +218,9 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
         settings_.am = std::uint8_t((value - '0' + 1) % 3);
     } else if (name == "AC" && value >= '0' && value <= '3') {
         settings_.ac = std::uint8_t((value - '0' + 3) % 4);
-    } else if (name == "AG" && Digits(command, 2, 3)) {
+    } else if (name == "AG" && AllDigits(command, 2, 3)) {
         settings_.volume = int(Number(command, 2, 3));
-    } else if ((name == "DB" || name == "RQ") && Digits(command, 2, 3)) {
+    } else if ((name == "DB" || name == "RQ") && AllDigits(command, 2, 3)) {
         settings_.squelch = int(Number(command, 2, 3));
     } else if (name == "SQ" && (value == '0' || value == '1')) {
         settings_.level_squelch = value == '1';
@@ -239,7 +232,7 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
         settings_.high_pass = value;
     } else if (model_ == Model::arone && name == "EN" && value != 0) {
         settings_.en = value;
-    } else if (model_ == Model::arone && name == "BF" && command.size() == 7 && Digits(command, 3, 4)) {
+    } else if (model_ == Model::arone && name == "BF" && command.size() == 7 && AllDigits(command, 3, 4)) {
         settings_.bfo = int(Number(command, 3, 4)) * (value == '-' ? -1 : 1);
     } else if (name != "MG" && name != "LC" && name != "AU") {
         return "?";
@@ -251,7 +244,7 @@ std::string Sr2200Emulator::Answer(const std::string& command) {
     const std::string end = ReplyEnd();
     if (command.empty()) return end;
     if (command[0] == '\x01') {
-        if (Digits(command, 1, 2)) address_ = int(Number(command, 1, 2));
+        if (AllDigits(command, 1, 2)) address_ = int(Number(command, 1, 2));
         return Format("ID%02d", address_) + end;
     }
     if (command == "EX" || command == "QP") return {};
@@ -259,7 +252,7 @@ std::string Sr2200Emulator::Answer(const std::string& command) {
         memory_mode_ = false;
         return Format("RF%010u", vfo_.frequency) + end;
     }
-    if (command.size() == 5 && command.compare(0, 2, "MR") == 0 && Digits(command, 2, 3)) {
+    if (command.size() == 5 && command.compare(0, 2, "MR") == 0 && AllDigits(command, 2, 3)) {
         memory_mode_ = true;
         memory_number_ = int(Number(command, 2, 3));
         return "MR" + end;

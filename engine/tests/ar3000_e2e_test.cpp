@@ -34,39 +34,12 @@ TEST_F(Ar3000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     EXPECT_EQ(opening[1], "D");
     EXPECT_EQ(opening[2], "G");
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB, 1);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    const RadioEmulator::Channel tuned = radio_->Vfo();
-    EXPECT_EQ(tuned.frequency, 145500000u);
-    EXPECT_EQ(tuned.mode, MOD_USB);
-    EXPECT_TRUE(tuned.attenuator);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-    EXPECT_EQ(value_of(read.attenuation), 1);
-
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 205);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(205).has_value());
-    EXPECT_EQ(radio_->Memory(205)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(205)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 205);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
-    EXPECT_EQ(value_of(recall.channel_number), 5) << "the radio reports the two-digit number";
-
-    scan_vfo_record empty = Vfo(0, 0, 0, 206);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);
-    Settle();
-    EXPECT_EQ(value_of(empty.frequency), 0u) << "an empty memory reads as an all-zero record";
+    scan_vfo_record read;
+    scan_vfo_record recall;
+    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, Vfo(145500000, MOD_USB, 1), 145500000,
+                                                           Vfo(162550000, MOD_AM, 0, 205), 5, &read, &recall,
+                                                           "the radio reports the two-digit number"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnEmptyMemory(handle, 206));
 
     ExpectSweepOfThreePoints(handle, 100, 100);
 

@@ -28,39 +28,11 @@ TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     EXPECT_EQ(opening[0], "MD");
     EXPECT_EQ(opening[1], "VA");
 
-    scan_vfo_record tune = Vfo(145500000, MOD_USB, 1);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    const RadioEmulator::Channel tuned = radio_->Vfo();
-    EXPECT_EQ(tuned.frequency, 145500000u);
-    EXPECT_EQ(tuned.mode, MOD_USB);
-    EXPECT_TRUE(tuned.attenuator);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145500000u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-    EXPECT_EQ(value_of(read.attenuation), 1);
-
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(12).has_value());
-    EXPECT_EQ(radio_->Memory(12)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(12)->mode, MOD_AM);
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 12);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
-    EXPECT_EQ(value_of(recall.channel_number), 12);
-
-    scan_vfo_record empty = Vfo(0, 0, 0, 13);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);
-    Settle();
-    EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
+    scan_vfo_record read;
+    scan_vfo_record recall;
+    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(
+        handle, Vfo(145500000, MOD_USB, 1), 145500000, Vfo(162550000, MOD_AM, 0, 12), 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnEmptyMemory(handle, 13));
 
     ExpectSweepOfThreePoints(handle, 100, 100);
 
@@ -84,23 +56,15 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
 
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
-        radio_->SetFault(fault);
-        scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
-                  uint32_t(SCAN_E_NOT_IDLE));
-        EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
+        ExpectReadAndRecallToFailUnder(fault, handle, 12, 4);
 
         scan_vfo_record recall = Vfo(0, 0, 0, 12);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); }, AfterCommands(4)),
-                  uint32_t(SCAN_E_NOT_IDLE));
-        EXPECT_EQ(value_of(recall.frequency), 0u) << "no reply is not an empty channel";
-
-        radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
         Settle();
         EXPECT_EQ(value_of(recall.frequency), 162550000u);
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
+        scan_vfo_record read = Vfo(0);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
         Settle();
         EXPECT_EQ(value_of(read.frequency), 145500000u)

@@ -37,43 +37,18 @@ TEST_F(Ar8200Radio, OpensTunesReadsBackStoresReadsSweepsAndCloses) {
 
     scan_vfo_record tune = Vfo(145512530, MOD_USB, 1);
     tune.step = 12500;
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
-    const RadioEmulator::Channel tuned = radio_->Vfo();
-    EXPECT_EQ(tuned.frequency, 145512550u) << "the radio tunes in 50 Hz steps";
-    EXPECT_EQ(tuned.mode, MOD_USB);
-    EXPECT_TRUE(tuned.attenuator);
-
-    scan_vfo_record read = Vfo(0);
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 145512550u);
-    EXPECT_EQ(value_of(read.modulation), MOD_USB);
-    EXPECT_EQ(value_of(read.attenuation), 1);
-    EXPECT_EQ(value_of(read.step), 12500u);
-
     scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 212);
     store.step = 25000;
     std::memcpy(store.info_text, "WEATHER CHANNEL", 16);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    ASSERT_TRUE(radio_->Memory(212).has_value());
-    EXPECT_EQ(radio_->Memory(212)->frequency, 162550000u);
-    EXPECT_EQ(radio_->Memory(212)->mode, MOD_AM);
+    scan_vfo_record read;
+    scan_vfo_record recall;
+    // The radio tunes in 50 Hz steps and reports the channel within its bank.
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145512550, store, 12, &read, &recall));
+    EXPECT_EQ(value_of(read.step), 12500u);
     EXPECT_EQ(radio_->MemoryText(212), "WEATHER CHAN") << "twelve characters";
-
-    scan_vfo_record recall = Vfo(0, 0, 0, 212);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
-    Settle();
-    EXPECT_EQ(value_of(recall.frequency), 162550000u);
-    EXPECT_EQ(value_of(recall.modulation), MOD_AM);
     EXPECT_EQ(value_of(recall.step), 25000u);
-    EXPECT_EQ(value_of(recall.channel_number), 12) << "the radio reports the channel within its bank";
-
-    scan_vfo_record empty = Vfo(0, 0, 0, 213);
-    ASSERT_EQ(scan_device_mem_to_vfo(handle, &empty), 0u);
-    Settle();
-    EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
+    ASSERT_NO_FATAL_FAILURE(ExpectAnEmptyMemory(handle, 213));
 
     // The AR8200's scale: (165 - 110) x 100 / 110.
     ExpectSweepOfThreePoints(handle, 165, 50);
@@ -114,22 +89,14 @@ TEST_F(Ar8200Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceReco
 
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
-        radio_->SetFault(fault);
+        ExpectReadAndRecallToFailUnder(fault, handle, 12, 4);
+
         scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
-                  uint32_t(SCAN_E_NOT_IDLE));
-        EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
-
-        scan_vfo_record recall = Vfo(0, 0, 0, 12);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); }, AfterCommands(4)),
-                  uint32_t(SCAN_E_NOT_IDLE));
-        EXPECT_EQ(value_of(recall.frequency), 0u) << "no answer is not an empty channel";
-
-        radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
         Settle();
         EXPECT_EQ(value_of(read.frequency), 145500000u);
         EXPECT_EQ(value_of(read.modulation), MOD_USB);
+        scan_vfo_record recall = Vfo(0, 0, 0, 12);
         ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
         Settle();
         EXPECT_EQ(value_of(recall.frequency), 162550000u);
