@@ -29,12 +29,6 @@ bool is_sideband(BYTE modulation) {
     return modulation == MOD_CW || modulation == MOD_USB || modulation == MOD_LSB;
 }
 
-void send_code(device* dev, const char* letters, char code) {
-    sr2200_send(dev, letters);
-    sr2200_putc(dev, code);
-    sr2200_putc(dev, '\r');
-}
-
 // ---- Tune rules ----------------------------------------------------------------------------
 
 bool tune_step(device* dev, scan_vfo_record* record) {
@@ -51,7 +45,7 @@ bool tune_step(device* dev, scan_vfo_record* record) {
 // bandwidth goes out again.
 bool tune_mode(device* dev, scan_vfo_record* record) {
     if (record->modulation == dev->current_vfo.modulation) return false;
-    send_code(dev, "MD", arone_mode_character(record->modulation));
+    sr2200_send_code(dev, "MD", arone_mode_character(record->modulation));
     dev->current_vfo.modulation = record->modulation;
     dev->current_vfo.bandwidth = 255;
     return true;
@@ -60,7 +54,7 @@ bool tune_mode(device* dev, scan_vfo_record* record) {
 bool tune_bandwidth(device* dev, scan_vfo_record* record) {
     if (record->bandwidth == dev->current_vfo.bandwidth) return false;
     record->bandwidth = BYTE(record->bandwidth % 9);
-    send_code(dev, "BW", arone_bandwidth_character(record->bandwidth));
+    sr2200_send_code(dev, "BW", arone_bandwidth_character(record->bandwidth));
     dev->current_vfo.bandwidth = record->bandwidth;
     return true;
 }
@@ -72,7 +66,7 @@ bool tune_filter(device* dev, scan_vfo_record* record, bool high) {
     const WORD now = aor_vfo_word(dev->current_vfo, SR2200_VFO_HP_LP);
     const BYTE code = BYTE(wanted >> shift);
     if (code == BYTE(now >> shift)) return false;
-    send_code(dev, high ? "HP" : "LP", arone_filter_character(code));
+    sr2200_send_code(dev, high ? "HP" : "LP", arone_filter_character(code));
     const WORD mask = WORD(0xFF << shift);
     aor_set_vfo_word(&dev->current_vfo, SR2200_VFO_HP_LP, WORD((now & ~mask) | (WORD(code) << shift)));
     return true;
@@ -89,7 +83,7 @@ bool tune_high_pass(device* dev, scan_vfo_record* record) {
 bool tune_en(device* dev, scan_vfo_record* record) {
     const WORD code = aor_vfo_word(*record, SR2200_VFO_EN);
     if (code == aor_vfo_word(dev->current_vfo, SR2200_VFO_EN)) return false;
-    send_code(dev, "EN", arone_en_character(code));
+    sr2200_send_code(dev, "EN", arone_en_character(code));
     aor_set_vfo_word(&dev->current_vfo, SR2200_VFO_EN, code);
     return true;
 }
@@ -257,34 +251,6 @@ const sr2200_model& arone_model_table() {
 
 // ---- Routines ------------------------------------------------------------------------------
 
-WORD arone_driver_proc(int op, device* dev, void* engine, void* pointer) {
-    return sr2200_family_entry(arone_model_table(), op, dev, engine, pointer);
-}
-
-WORD arone_open(device* dev) {
-    return sr2200_family_open(arone_model_table(), dev);
-}
-
-void arone_receive(void* user_data, device* dev) {
-    sr2200_family_receive(arone_model_table(), dev != nullptr ? dev : static_cast<device*>(user_data));
-}
-
-void arone_step(timer_node*, void* user_data) {
-    sr2200_family_step(arone_model_table(), static_cast<device*>(user_data));
-}
-
-void arone_parse_reply(device* dev) {
-    sr2200_family_parse(arone_model_table(), dev);
-}
-
-int arone_tune(device* dev, scan_engine*, scan_vfo_record* record) {
-    return sr2200_family_tune(arone_model_table(), dev, record);
-}
-
-void arone_query_next(device* dev) {
-    sr2200_send_status_query(arone_model_table(), dev);
-}
-
 void arone_memory_write(device* dev, scan_vfo_record* record) {
     if (!sr2200_memory_write_head(arone_model_table(), dev, record)) return;
     char codes[16];
@@ -337,10 +303,6 @@ WORD arone_poll_hook(device* dev, scan_engine* engine) {
     }
     aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
     return open_signal(dev);
-}
-
-WORD arone_observe_hook(device* dev, scan_engine* engine) {
-    return sr2200_family_observe_hook(arone_model_table(), dev, engine);
 }
 
 WORD arone_measure_hook(device* dev, scan_engine* engine) {

@@ -8,22 +8,23 @@
 
 inline constexpr BYTE ARONE_TYPE = 78;
 
-WORD arone_driver_proc(int op, device* dev, void* engine, void* pointer);
-WORD arone_open(device* dev);
-void arone_receive(void* user_data, device* dev);
-void arone_step(timer_node* node, void* user_data);
-void arone_parse_reply(device* dev);
-int arone_tune(device* dev, scan_engine* engine, scan_vfo_record* record);
+const sr2200_model& arone_model_table();
+
+using arone_routines = sr2200_routines<arone_model_table>;
+inline constexpr auto& arone_driver_proc = arone_routines::driver_proc;
+inline constexpr auto& arone_open = arone_routines::open;
+inline constexpr auto& arone_receive = arone_routines::receive;
+inline constexpr auto& arone_step = arone_routines::step;
+inline constexpr auto& arone_parse_reply = arone_routines::parse_reply;
+inline constexpr auto& arone_tune = arone_routines::tune;
+inline constexpr auto& arone_query_next = arone_routines::query_next;
+inline constexpr auto& arone_observe_hook = arone_routines::observe_hook;
 
 WORD arone_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE mode);
-WORD arone_observe_hook(device* dev, scan_engine* engine);
 WORD arone_poll_hook(device* dev, scan_engine* engine);
 WORD arone_measure_hook(device* dev, scan_engine* engine);
 
-void arone_query_next(device* dev);
 void arone_memory_write(device* dev, scan_vfo_record* record);
-
-const sr2200_model& arone_model_table();
 
 // The AR-One's code characters.
 char arone_mode_character(BYTE modulation);

@@ -107,6 +107,12 @@ void sr2200_send_digits(device* dev, unsigned value) {
     sr2200_putc(dev, char('0' + value % 10));
 }
 
+void sr2200_send_code(device* dev, const char* letters, char code) {
+    sr2200_send(dev, letters);
+    sr2200_putc(dev, code);
+    sr2200_putc(dev, '\r');
+}
+
 void sr2200_send_value(device* dev, const char* letters, unsigned value) {
     sr2200_send(dev, letters);
     sr2200_send_digits(dev, value);
@@ -119,12 +125,6 @@ void send_format(device* dev, const char* format, unsigned long value) {
     char text[24];
     std::snprintf(text, sizeof text, format, value);
     sr2200_send(dev, text);
-}
-
-void send_code(device* dev, const char* letters, char code) {
-    sr2200_send(dev, letters);
-    sr2200_putc(dev, code);
-    sr2200_putc(dev, '\r');
 }
 
 // A bare CR: the radio answers it, which moves the state machine on.
@@ -164,21 +164,21 @@ bool sr2200_tune_frequency(device* dev, scan_vfo_record* record) {
 
 bool sr2200_tune_attenuation(device* dev, scan_vfo_record* record) {
     if (record->attenuation == dev->current_vfo.attenuation) return false;
-    send_code(dev, "AT", sr2200_attenuation_character(record->attenuation));
+    sr2200_send_code(dev, "AT", sr2200_attenuation_character(record->attenuation));
     dev->current_vfo.attenuation = record->attenuation;
     return true;
 }
 
 bool sr2200_tune_am(device* dev, scan_vfo_record* record) {
     if (record->antenna == dev->current_vfo.antenna) return false;
-    send_code(dev, "AM", sr2200_am_character(record->antenna));
+    sr2200_send_code(dev, "AM", sr2200_am_character(record->antenna));
     dev->current_vfo.antenna = record->antenna;
     return true;
 }
 
 bool sr2200_tune_ac(device* dev, scan_vfo_record* record) {
     if (record->agc == dev->current_vfo.agc) return false;
-    send_code(dev, "AC", sr2200_ac_character(record->agc));
+    sr2200_send_code(dev, "AC", sr2200_ac_character(record->agc));
     dev->current_vfo.agc = record->agc;
     return true;
 }
@@ -880,7 +880,7 @@ bool tune_step_rounded(device* dev, scan_vfo_record* record) {
 
 bool tune_mode(device* dev, scan_vfo_record* record) {
     if (record->modulation == dev->current_vfo.modulation) return false;
-    send_code(dev, "MD", sr2200_model_table().mode_characters[record->modulation & 0x0F]);
+    sr2200_send_code(dev, "MD", sr2200_model_table().mode_characters[record->modulation & 0x0F]);
     dev->current_vfo.modulation = record->modulation;
     return true;
 }
@@ -1007,36 +1007,8 @@ const sr2200_model& sr2200_model_table() {
     return model;
 }
 
-void sr2200_query_next(device* dev) {
-    sr2200_send_status_query(sr2200_model_table(), dev);
-}
-
 void sr2200_memory_write(device* dev, scan_vfo_record* record) {
     if (sr2200_memory_write_head(sr2200_model_table(), dev, record)) sr2200_memory_write_tail(dev, record);
-}
-
-WORD sr2200_driver_proc(int op, device* dev, void* engine, void* pointer) {
-    return sr2200_family_entry(sr2200_model_table(), op, dev, engine, pointer);
-}
-
-WORD sr2200_open(device* dev) {
-    return sr2200_family_open(sr2200_model_table(), dev);
-}
-
-void sr2200_receive(void* user_data, device* dev) {
-    sr2200_family_receive(sr2200_model_table(), dev != nullptr ? dev : static_cast<device*>(user_data));
-}
-
-void sr2200_step(timer_node*, void* user_data) {
-    sr2200_family_step(sr2200_model_table(), static_cast<device*>(user_data));
-}
-
-void sr2200_parse_reply(device* dev) {
-    sr2200_family_parse(sr2200_model_table(), dev);
-}
-
-int sr2200_tune(device* dev, scan_engine*, scan_vfo_record* record) {
-    return sr2200_family_tune(sr2200_model_table(), dev, record);
 }
 
 // ---- SR-2200 hooks -------------------------------------------------------------------------
@@ -1078,10 +1050,6 @@ WORD sr2200_poll_hook(device* dev, scan_engine* engine) {
     }
     aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
     return dev->squelch_open;
-}
-
-WORD sr2200_observe_hook(device* dev, scan_engine* engine) {
-    return sr2200_family_observe_hook(sr2200_model_table(), dev, engine);
 }
 
 WORD sr2200_measure_hook(device* dev, scan_engine* engine) {

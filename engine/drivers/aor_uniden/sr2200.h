@@ -20,19 +20,6 @@
 
 inline constexpr BYTE SR2200_TYPE = 95;
 
-// The entry: entry(op, device, engine or null, pointer) -> status.
-WORD sr2200_driver_proc(int op, device* dev, void* engine, void* pointer);
-
-// Port and timing defaults, working fields cleared, receive callback installed, open sequence
-// armed 10 ms ahead. SCAN_E_NO_PORT without a port slot (the defaults are written first).
-WORD sr2200_open(device* dev);
-void sr2200_receive(void* user_data, device* dev);
-void sr2200_step(timer_node* node, void* user_data);
-// Parses the NUL-terminated receive line into the device record.
-void sr2200_parse_reply(device* dev);
-// Sends at most one command toward `record`: -1 when one was sent, 0 when the radio already
-// matches (the whole record is then the current VFO). The record may be changed (its step).
-int sr2200_tune(device* dev, scan_engine* engine, scan_vfo_record* record);
 // MinLockup + (Slew ? distance / Slew : MaxLockup) + the round-trip time, in ms.
 DWORD sr2200_settle_time(const device* dev, DWORD distance_hz);
 // 0 when 5 kHz <= frequency < 3300 MHz; otherwise stores 400 MHz in the record and answers 1.
@@ -41,11 +28,9 @@ WORD sr2200_check_frequency(device* dev, scan_engine* engine, scan_vfo_record* r
 
 // Scan-mode hooks (ops 52 + mode).
 WORD sr2200_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE mode);
-WORD sr2200_observe_hook(device* dev, scan_engine* engine);
 WORD sr2200_poll_hook(device* dev, scan_engine* engine);
 WORD sr2200_measure_hook(device* dev, scan_engine* engine);
 
-void sr2200_query_next(device* dev);
 void sr2200_memory_write(device* dev, scan_vfo_record* record);
 
 // Sending: every character goes through sr2200_putc; a CR goes out as CR LF and marks a reply
@@ -54,6 +39,8 @@ void sr2200_send(device* dev, const char* text);
 // The two letters, the value as three decimal digits, CR.
 void sr2200_send_value(device* dev, const char* letters, unsigned value);
 void sr2200_send_digits(device* dev, unsigned value);
+// The two letters, the code character, CR.
+void sr2200_send_code(device* dev, const char* letters, char code);
 int sr2200_putc(device* dev, char c);
 
 // Driver states, the same numbers for both command-set drivers.
@@ -331,3 +318,43 @@ void sr2200_measure_poll(device* dev);
 inline BYTE& sr2200_area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
+
+// The routines of a model of the command set that only run the shared machinery for the
+// model `table()` answers.
+template <const sr2200_model& (*table)()> struct sr2200_routines {
+    static WORD driver_proc(int op, device* dev, void* engine, void* pointer) {
+        return sr2200_family_entry(table(), op, dev, engine, pointer);
+    }
+    static WORD open(device* dev) { return sr2200_family_open(table(), dev); }
+    static void receive(void* user_data, device* dev) {
+        sr2200_family_receive(table(), dev != nullptr ? dev : static_cast<device*>(user_data));
+    }
+    static void step(timer_node*, void* user_data) {
+        sr2200_family_step(table(), static_cast<device*>(user_data));
+    }
+    static void parse_reply(device* dev) { sr2200_family_parse(table(), dev); }
+    static int tune(device* dev, scan_engine*, scan_vfo_record* record) {
+        return sr2200_family_tune(table(), dev, record);
+    }
+    static void query_next(device* dev) { sr2200_send_status_query(table(), dev); }
+    static WORD observe_hook(device* dev, scan_engine* engine) {
+        return sr2200_family_observe_hook(table(), dev, engine);
+    }
+};
+
+using sr2200_model_routines = sr2200_routines<sr2200_model_table>;
+
+// The entry: entry(op, device, engine or null, pointer) -> status.
+inline constexpr auto& sr2200_driver_proc = sr2200_model_routines::driver_proc;
+// Port and timing defaults, working fields cleared, receive callback installed, open sequence
+// armed 10 ms ahead. SCAN_E_NO_PORT without a port slot (the defaults are written first).
+inline constexpr auto& sr2200_open = sr2200_model_routines::open;
+inline constexpr auto& sr2200_receive = sr2200_model_routines::receive;
+inline constexpr auto& sr2200_step = sr2200_model_routines::step;
+// Parses the NUL-terminated receive line into the device record.
+inline constexpr auto& sr2200_parse_reply = sr2200_model_routines::parse_reply;
+// Sends at most one command toward `record`: -1 when one was sent, 0 when the radio already
+// matches (the whole record is then the current VFO). The record may be changed (its step).
+inline constexpr auto& sr2200_tune = sr2200_model_routines::tune;
+inline constexpr auto& sr2200_query_next = sr2200_model_routines::query_next;
+inline constexpr auto& sr2200_observe_hook = sr2200_model_routines::observe_hook;
