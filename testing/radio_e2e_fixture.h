@@ -223,6 +223,17 @@ protected:
         EXPECT_EQ(value_of(empty.frequency), 0u) << "the radio reports an empty memory";
     }
 
+    // Stores 162.55 MHz AM in memory `channel` and tunes the VFO to 145.5 MHz USB: what the
+    // fault checks read back once the radio answers again.
+    void StoreAndTune(std::uint16_t handle, std::uint16_t channel) {
+        scan_vfo_record store = Vfo(162550000, MOD_AM, 0, channel);
+        ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
+        Settle();
+        scan_vfo_record tune = Vfo(145500000, MOD_USB);
+        ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+    }
+
     // Under `fault`, a VFO read and a recall of memory `channel` each end on the wait's
     // time-out once the radio got `commands` more commands, and nothing is taken for an answer;
     // then the fault clears.

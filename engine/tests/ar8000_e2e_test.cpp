@@ -47,12 +47,7 @@ TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
 TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecovers) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StoreAndTune(handle, 12));
 
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
@@ -62,6 +57,7 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
         ASSERT_EQ(scan_device_mem_to_vfo(handle, &recall), 0u);
         Settle();
         EXPECT_EQ(value_of(recall.frequency), 162550000u);
+        scan_vfo_record tune = Vfo(145500000, MOD_USB);
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
         scan_vfo_record read = Vfo(0);

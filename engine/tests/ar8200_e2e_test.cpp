@@ -80,12 +80,7 @@ TEST_F(Ar8200Radio, OpensTunesReadsBackStoresReadsSweepsAndCloses) {
 TEST_F(Ar8200Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceRecovers) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
-    ASSERT_EQ(scan_device_vfo_to_mem(handle, &store), 0u);
-    Settle();
-    scan_vfo_record tune = Vfo(145500000, MOD_USB);
-    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StoreAndTune(handle, 12));
 
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
