@@ -108,7 +108,8 @@ int File::fread(int mode) {
     delete m_object;
     m_object = nullptr;
     m_tornTail = false;
-    // Whatever happens below, a file that was not read whole is never written over.
+    // A file only read is not written back on release (SetModified asks for it): another
+    // window may have appended to it meanwhile.
     m_writeOnRelease = false;
 
     struct stat info;
@@ -146,8 +147,6 @@ int File::fread(int mode) {
         }
     }
     m_object = object.release();
-    // A file whose last record was torn is not replaced wholesale; appends mend it.
-    m_writeOnRelease = mode != FILE_MODE_LABEL && !m_tornTail;
     return m_status = FILE_OK;
 }
 
@@ -156,6 +155,11 @@ void File::SetObject(Object* object) {
     m_object = object;
     m_writeOnRelease = true;
     m_status = FILE_OK;
+}
+
+void File::SetModified() {
+    // A file not read whole (or read for a label only) is never written over.
+    if (m_object && m_mode != FILE_MODE_LABEL && !m_tornTail) m_writeOnRelease = true;
 }
 
 Object* File::Detach() {

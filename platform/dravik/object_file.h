@@ -54,7 +54,8 @@ public:
     File() = default;
     // Reads `path`. `expectedType` 0 takes the kind from the extension.
     File(const std::string& path, int mode, uint32_t expectedType = 0);
-    // Writes the object (atomically) unless abandoned, detached, or read incompletely.
+    // Writes the object (atomically) when it was given one (SetObject) or told it changed
+    // (SetModified), unless abandoned or detached.
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -65,6 +66,8 @@ public:
     Object* GetObject() const { return m_object; }
     // Gives the object to the record, which writes it when released.
     void SetObject(Object* object);
+    // The object read was changed: write it on release (refused for a file not read whole).
+    void SetModified();
     // The caller takes the object; nothing is written on release.
     Object* Detach();
     // Nothing is written on release.
