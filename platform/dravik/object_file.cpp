@@ -200,17 +200,24 @@ void File::Unlock() {
     m_lockFd = -1;
 }
 
+int WriteObjectFile(const std::string& path, const Object& object) {
+    File writer;
+    writer.m_path = path;
+    if (!writer.Lock()) return FILE_LOCK_ERROR;
+    std::string bytes;
+    EncodeRecord(object, &bytes);
+    return WriteFileAtomically(path, bytes) ? FILE_OK : FILE_WRITE_ERROR;
+}
+
 int File::Save() {
     if (!m_object || m_path.empty()) return FILE_NO_OBJECT;
+    // Locks belong to open files: a second lock of our own would wait for this one.
     const bool held = m_lockFd >= 0;
-    if (!Lock()) return FILE_LOCK_ERROR;
-    std::string bytes;
-    EncodeRecord(*m_object, &bytes);
-    const bool written = WriteFileAtomically(m_path, bytes);
-    // The lock was on the file just replaced.
     Unlock();
+    const int status = WriteObjectFile(m_path, *m_object);
+    // A lock held before now lies on the file just replaced: take the new one's.
     if (held) Lock();
-    if (!written) return FILE_WRITE_ERROR;
+    if (status != FILE_OK) return status;
     m_tornTail = false;
     m_writeOnRelease = false;
     return FILE_OK;

@@ -48,6 +48,10 @@ uint32_t ObjectTypeForPath(const std::string& path);
 // A short text for a status.
 const char* FileStatusText(int status);
 
+// Writes `object` to `path` as a one-record file, under the file's lock, replacing it
+// atomically. Answers a FileStatus.
+int WriteObjectFile(const std::string& path, const Object& object);
+
 class File {
 public:
     // An empty record: given a path and an object it writes them when released.
