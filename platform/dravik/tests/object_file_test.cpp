@@ -271,6 +271,22 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
     reread.abandon();
 }
 
+TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
+    const std::string path = Path("shared.qwj");
+    File first(path, FILE_MODE_CREATE);
+    first.SetObject(samples::Journal(0).release());
+    ASSERT_EQ(first.Save(), FILE_OK);
+    File second(path, FILE_MODE_LABEL);
+    for (uint32_t i = 0; i < 6; ++i) {
+        std::unique_ptr<Log> entry(samples::NewLog(i));
+        ASSERT_EQ((i % 2 ? second : first).Append(*entry), FILE_OK);
+    }
+    File reread(path, FILE_MODE_READ);
+    ASSERT_EQ(reread.Status(), FILE_OK);
+    ASSERT_EQ(reread.GetObject()->List().size(), 6u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
+}
+
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {
     const std::string path = Path("kept.qwc");
     {
