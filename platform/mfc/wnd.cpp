@@ -170,6 +170,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
             d_->widget->show();
         else
             ShowWindow((DWORD(cs.style) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+    } else if (child && d_->widget) {
+        // Hidden for good: Qt would show a child that was never hidden along with its parent.
+        d_->widget->hide();
     }
     return TRUE;
 }
