@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +38,11 @@ void Put32(std::string& bytes, size_t at, uint32_t v) {
 class ObjectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("object_file_test_" + std::to_string(::getpid()));
+        // The cut-file table writes thousands of small files: on a memory file system when
+        // there is one, so a busy disk does not make the test slow.
+        std::error_code error;
+        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
+        dir_ = base / ("object_file_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
