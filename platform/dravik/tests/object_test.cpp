@@ -55,6 +55,12 @@ TEST(ObjectTest, ChildrenGoToTheListTheirKindBelongsIn) {
     EXPECT_EQ(bank->Channels().size(), 2u);
     EXPECT_EQ(first->m_owner, other);
 
+    // Never below itself: the group stays the top.
+    other->AddObject(group.get(), 1);
+    first->AddObject(other, 1);
+    EXPECT_EQ(group->m_owner, nullptr);
+    EXPECT_EQ(other->m_owner, group.get());
+
     EXPECT_TRUE(group->RemoveObject(other));
     EXPECT_FALSE(group->RemoveObject(bank->Channels()[0])) << "not a direct child";
 }
