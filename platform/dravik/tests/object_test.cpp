@@ -232,6 +232,20 @@ TEST(ObjectTest, ProfileWalksVisitOneKindInOrder) {
     EXPECT_EQ(pools, 3);
 }
 
+TEST(ObjectTest, RosterFindsTagsInItsLoadedEntriesOnly) {
+    Roster roster;
+    auto* loaded = new Slot;
+    auto* empty = new Slot;
+    roster.AddObject(empty, 1);
+    roster.AddObject(loaded, 1);
+    auto group = SampleGroup();
+    loaded->m_object = group.get(); // normally the entry's file record owns it
+    EXPECT_EQ(roster.TagToObject(101), static_cast<Bank*>(group->Banks()[0])->Channels()[1]);
+    EXPECT_EQ(roster.TagToObject(4242), nullptr);
+    loaded->m_object = nullptr;
+    EXPECT_EQ(roster.TagToObject(101), nullptr);
+}
+
 TEST(ObjectTest, ApplicationCreatesEveryKnownKind) {
     CScanApp* app = CScanApp::GetScanApp();
     for (uint32_t type : {OBJECT_TYPE_GROUP, OBJECT_TYPE_CHAN_ALT, OBJECT_TYPE_TRAY, OBJECT_TYPE_TALK}) {
