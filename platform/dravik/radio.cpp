@@ -72,7 +72,7 @@ std::vector<FieldLayout> DefaultLayouts(bool hf, bool trunking) {
     layouts.push_back(trunking ? make(OBJECT_TYPE_BANK, {FIELD_NAME, FIELD_TRUNK_TYPE, FIELD_INFO})
                                : make(OBJECT_TYPE_BANK, {FIELD_NAME, FIELD_INFO}));
     layouts.push_back(
-        make(OBJECT_TYPE_CHANNEL, {FIELD_NAME, frequency, FIELD_MODULATION, FIELD_STEP, FIELD_ATTENUATOR,
+        make(OBJECT_TYPE_CHAN, {FIELD_NAME, frequency, FIELD_MODULATION, FIELD_STEP, FIELD_ATTENUATOR,
                                    FIELD_LOCKOUT, FIELD_DELAY, FIELD_PRIORITY, FIELD_INFO}));
     layouts.push_back(
         make(OBJECT_TYPE_RANGE, {FIELD_NAME, frequency, FIELD_UPPER_LIMIT, FIELD_MODULATION, FIELD_STEP}));

@@ -10,6 +10,7 @@
 // Decoder is the same for a tone reader: a device that decodes tones and IDs for a radio.
 #pragma once
 
+#include "dravik/group_objects.h"
 #include "dravik/radio_model_info.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
@@ -21,7 +22,6 @@
 
 struct device;
 class CWnd;
-class Object;
 
 // Capability word bits.
 inline constexpr DWORD RADIO_CAP_GROUP_DOCUMENT = 0x10; // a group document of a radio without DMA profiles
@@ -71,12 +71,6 @@ enum : DWORD {
     FIELD_USER_ID = 1036,
 };
 
-// Object type codes the layouts name.
-inline constexpr DWORD OBJECT_TYPE_BANK = 53530004;
-inline constexpr DWORD OBJECT_TYPE_CHANNEL = 53530006;
-inline constexpr DWORD OBJECT_TYPE_RANGE = 53530008;
-inline constexpr DWORD OBJECT_TYPE_USER = 53530018;
-
 inline constexpr int kLayoutFieldCapacity = 50;
 inline constexpr int kGridColumnCount = 10;
 
@@ -115,6 +109,9 @@ public:
     // The bank's trunking dialog; 1 when the operator confirmed (the settings may have
     // changed), 0 when cancelled. Desktop only.
     static int TrunkSystemOptions(TrunkSystemSettings& settings, const Radio* radio, CWnd* parent);
+    // The same for a bank of a group: the group's radio type says which kinds are offered; a
+    // confirmed dialog writes the bank's trunk type, flags and fleet map.
+    static int TrunkSystemOptions(Group* group, Bank* bank, CWnd* parent);
 
     // Takes the device's current settings after a status read. The plain description keeps none.
     virtual void DynamicConfig(const device& status) { (void)status; }
@@ -128,6 +125,9 @@ public:
     virtual void ParmDefault(scan_vfo_record& record) const;
     // A channel's tuning record completed with the model's defaults.
     virtual void ChannelDefault(scan_vfo_record& record) const;
+    // The same through a channel's or a range's tuning record (a range also takes the radio
+    // type); other objects are left.
+    void ChannelDefault(Object* object) const;
     // Moves the record's step to the next (up non-zero) or previous step of the model's list;
     // non-zero when there is none that way (the step is left).
     virtual int StepChange(scan_vfo_record& record, int up) const;
@@ -146,6 +146,17 @@ public:
     virtual BYTE IFBandwidthToFilter(DWORD hz) const;
     virtual DWORD FilterToIFBandwidth(BYTE filter) const;
     virtual DWORD PickNearestFilter(DWORD hz) const;
+    // A new group for this radio; with `fill` non-zero it holds the radio's banks, each with
+    // its channels set to the radio's defaults (DMA scanners and radios without a memory
+    // layout get no banks). The caller owns it.
+    virtual Group* ConstructEmptyGroup(int fill) const;
+    // Shapes a group to the radio's memory layout: extra banks and channels beyond what the
+    // radio holds go, missing ones are added with the radio's defaults, banks and channels
+    // are numbered. Objects that fit are kept as they are. Non-zero when the group cannot be
+    // transferred (no group, or a radio without a memory layout); the group is then left.
+    virtual int NormalizeGroup(Group* group) const;
+    // Every channel and range of a group set to the radio's defaults.
+    virtual void GroupDefault(Group* group) const;
     // Radios whose memory no command set reaches: the answer is a message to the operator.
     virtual int Upload(CWnd* parent);
     virtual int Download(CWnd* parent);

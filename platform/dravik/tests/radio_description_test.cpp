@@ -311,7 +311,7 @@ TEST(RadioDescription, SimilarTypesShareTheirTables) {
 TEST(RadioDescription, FieldLayoutsRefuseAnInsertWhenFullAndFeedTheGridColumns) {
     auto radio = Make(kVhf);
     ASSERT_GE(radio->fieldLayouts.size(), 2u);
-    EXPECT_EQ(radio->gridColumns[1], OBJECT_TYPE_CHANNEL);
+    EXPECT_EQ(radio->gridColumns[1], OBJECT_TYPE_CHAN);
     FieldLayout& channels = radio->fieldLayouts[1];
     const BYTE before = channels.count;
     EXPECT_EQ(radio->InsertLayoutField(1, 2, FIELD_TONE_CODE), 0);

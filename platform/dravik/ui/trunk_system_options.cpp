@@ -3,6 +3,9 @@
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -157,5 +160,19 @@ int Radio::TrunkSystemOptions(TrunkSystemSettings& settings, const Radio* radio,
     CTrunkSystemOptions dialog(settings, radio, parent);
     if (dialog.DoModal() != IDOK) return 0;
     settings = dialog.Settings();
+    return 1;
+}
+
+int Radio::TrunkSystemOptions(Group* group, Bank* bank, CWnd* parent) {
+    if (!bank) return 0;
+    std::unique_ptr<Radio> radio(group ? Radio::CreateRadio(group->m_radioType) : nullptr);
+    TrunkSystemSettings settings;
+    settings.trunkType = bank->m_trunkType;
+    settings.bankFlags = bank->m_bankFlags;
+    std::copy(std::begin(bank->m_fleetMap), std::end(bank->m_fleetMap), settings.fleetMap.begin());
+    if (!TrunkSystemOptions(settings, radio.get(), parent)) return 0;
+    bank->m_trunkType = settings.trunkType;
+    bank->m_bankFlags = settings.bankFlags;
+    std::copy(settings.fleetMap.begin(), settings.fleetMap.end(), std::begin(bank->m_fleetMap));
     return 1;
 }
