@@ -1,6 +1,8 @@
 // The core library's choosers run modally: the radio type, the band and a bank's trunk
 // system. Each is picked and cancelled as the operator would, and photographed.
 #include "mfc/tests/ui_environment.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 
 #include "dravik/band_select.h"
 #include "dravik/radio.h"
@@ -10,7 +12,6 @@
 #include "win/dialogs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -23,12 +24,12 @@
 
 namespace {
 
-// Screenshots go to the test's own output folder as artefacts to look at.
-void SaveScreenshot(CWnd& window, const char* name) {
-    QWidget* widget = window.GetWidget();
-    ASSERT_NE(widget, nullptr);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(widget->grab().save(QString("screenshots/%1.png").arg(name)));
+void SaveScreenshot(CDialog& dialog, const char* name) {
+    ASSERT_NE(dialog.GetWidget(), nullptr);
+    ExpectScreenshot(dialog.GetWidget(), name);
+    // The templates are checked while they are up: no shared ids, overlaps or cut texts.
+    for (const std::string& problem : LintDialogTemplate(*dialog.GetTemplate()))
+        ADD_FAILURE() << name << ": " << problem;
 }
 
 // Runs `act` on the modal dialog of type T once it is up; a dialog that never comes ends the
