@@ -73,7 +73,7 @@ std::vector<FieldLayout> DefaultLayouts(bool hf, bool trunking) {
                                : make(OBJECT_TYPE_BANK, {FIELD_NAME, FIELD_INFO}));
     layouts.push_back(
         make(OBJECT_TYPE_CHAN, {FIELD_NAME, frequency, FIELD_MODULATION, FIELD_STEP, FIELD_ATTENUATOR,
-                                   FIELD_LOCKOUT, FIELD_DELAY, FIELD_PRIORITY, FIELD_INFO}));
+                                FIELD_LOCKOUT, FIELD_DELAY, FIELD_PRIORITY, FIELD_INFO}));
     layouts.push_back(
         make(OBJECT_TYPE_RANGE, {FIELD_NAME, frequency, FIELD_UPPER_LIMIT, FIELD_MODULATION, FIELD_STEP}));
     if (trunking)
@@ -461,16 +461,18 @@ int16_t Radio::scan_raw_to_dbm(BYTE raw, int value) const {
 
 // ---- Memory -------------------------------------------------------------------------------------
 
-int Radio::Upload(CWnd* parent) {
+int Radio::Upload(CObjectDoc* document, CWnd* parent, DWORD options) {
+    (void)document;
     (void)parent;
+    (void)options;
     const std::string text = "Memory transfer is not available for the " + modelName + ".";
     MessageBeep(MB_ICONINFORMATION);
     MessageBoxA(0, text.c_str(), "Radio Capability", MB_OK | MB_ICONINFORMATION);
     return 1;
 }
 
-int Radio::Download(CWnd* parent) {
-    return Upload(parent);
+int Radio::Download(CObjectDoc* document, CWnd* parent) {
+    return Upload(document, parent, 0xFFFFFFFF);
 }
 
 WORD Radio::ChannelsInBank(int bankIndex) const {

@@ -21,6 +21,7 @@
 #include <vector>
 
 struct device;
+class CObjectDoc;
 class CWnd;
 
 // Capability word bits.
@@ -157,9 +158,10 @@ public:
     virtual int NormalizeGroup(Group* group) const;
     // Every channel and range of a group set to the radio's defaults.
     virtual void GroupDefault(Group* group) const;
-    // Radios whose memory no command set reaches: the answer is a message to the operator.
-    virtual int Upload(CWnd* parent);
-    virtual int Download(CWnd* parent);
+    // The description moves a whole memory itself: for the radios whose memory no command set
+    // reaches the answer is a message to the operator and nothing changes (non-zero).
+    virtual int Upload(CObjectDoc* document, CWnd* parent, DWORD options);
+    virtual int Download(CObjectDoc* document, CWnd* parent);
 
     // Signal level in dBm of a raw reading: the rig's calibration table when the description
     // holds it, else the model's signal range spread over 0..255. `value` is kept for callers.

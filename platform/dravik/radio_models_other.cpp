@@ -93,11 +93,12 @@ constexpr RadioModelInfo kModels[] = {
 constexpr DWORD kIcomSteps[] = {10,   50,    100,   1000,  2500,  5000,   6250,
                                 9000, 10000, 12500, 20000, 25000, 100000, 1000000};
 constexpr BYTE kR7000Modes[] = {MOD_FM, MOD_FM_N, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB};
+constexpr BYTE kR7100Modes[] = {MOD_FM, MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_W, MOD_USB, MOD_LSB};
 constexpr BYTE kR8500Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM,  MOD_AM_N,
                                 MOD_AM_W, MOD_CW,   MOD_CW_N, MOD_USB, MOD_LSB};
 constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_RTTY, MOD_USB, MOD_LSB};
 constexpr BYTE kHandheldModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
-constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY, MOD_AM_SYN};
+constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
 constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000}, {1025000000, 2000000000}};
 constexpr FrequencyBand kR8500Bands[] = {{100000, 2000000000}};
@@ -127,6 +128,30 @@ constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuator
 constexpr DWORD kSweeping = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_SPAN_SWEEP | RADIO_CAP_MEASUREMENT;
 constexpr DWORD kTuning = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_MEASUREMENT;
 constexpr ReceiverProfile kR8500Profile = IcomProfile(kSweeping, "Off\n10 dB\n20 dB\n30 dB\n");
+// The R9000's and R75's panels switch three filters.
+constexpr IFFilter kR9000Filters[] = {
+    {2400, MOD_USB, 0}, {2400, MOD_LSB, 0}, {2400, MOD_CW, 0},    {2400, MOD_RTTY, 0},
+    {6000, MOD_AM, 1},  {15000, MOD_FM, 2}, {15000, MOD_FM_W, 2},
+};
+constexpr IFFilter kR75Filters[] = {
+    {6000, MOD_AM, 0}, {2400, MOD_USB, 1}, {2400, MOD_LSB, 1}, {2400, MOD_RTTY, 1}, {500, MOD_CW, 2},
+};
+constexpr ReceiverProfile ThreeFilterProfile(const IFFilter (&filters)[7], const char* attenuators) {
+    ReceiverProfile p = IcomProfile(kSweeping, attenuators);
+    p.filters = filters;
+    p.controls[CONTROL_FILTER_SELECT] = {1, 3, 1, 2, 0};
+    return p;
+}
+constexpr ReceiverProfile R75Profile() {
+    ReceiverProfile p = IcomProfile(kSweeping, "Off\n20 dB\n");
+    p.filters = kR75Filters;
+    p.controls[CONTROL_FILTER_SELECT] = {1, 3, 1, 2, 0};
+    p.optionA = "AGC Fast\nAGC Slow\nAGC Off\n";
+    p.optionB = "Antenna 1\nAntenna 2\n";
+    return p;
+}
+constexpr ReceiverProfile kR9000Profile = ThreeFilterProfile(kR9000Filters, "Off\n10 dB\n20 dB\n30 dB\n");
+constexpr ReceiverProfile kR75Profile = R75Profile();
 constexpr ReceiverProfile kIcomProfile = IcomProfile(kSweeping, "Off\n20 dB\n");
 constexpr ReceiverProfile kHandheldProfile = IcomProfile(kTuning, "Off\nOn\n");
 
@@ -264,15 +289,15 @@ constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_
 
 // clang-format off
 constexpr RadioDescriptionRow kDescriptions[] = {
-    {4, &kOptoProfile, nullptr, kOptoScan456Bands, kR7000Modes, kIcomSteps, kReceiverControls},
+    {4, &kOptoProfile, nullptr, kOptoScan456Bands, kOptoModes, kIcomSteps, kReceiverControls},
     {5, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
-    {6, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
-    {7, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
-    {8, &kIcomProfile, nullptr, kR9000Bands, kR9000Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
+    {6, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {7, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {8, &kR9000Profile, nullptr, kR9000Bands, kR9000Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {10, &kNrd535Profile, nullptr, kNrd535Bands, kNrd535Modes, kNrd535Steps, kNrd535Controls},
     {16, &kScannerProfile, nullptr, kFrg9600Bands, kR7000Modes, kScannerSteps, kReceiverControls},
-    {19, &kOptoProfile, nullptr, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls},
-    {20, &kOptoProfile, nullptr, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls},
+    {19, &kOptoProfile, nullptr, kR8500Bands, kOptoModes, kIcomSteps, kReceiverControls},
+    {20, &kOptoProfile, nullptr, kR8500Bands, kOptoModes, kIcomSteps, kReceiverControls},
     {21, &kIcomProfile, nullptr, kIc706Bands, kR9000Modes, kIcomSteps, kReceiverControls},
     {28, &kR8500Profile, &kR8500Memory, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {29, &kR8500Profile, &kR8500Memory, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
@@ -285,7 +310,7 @@ constexpr RadioDescriptionRow kDescriptions[] = {
     {62, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {75, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {97, &kHandheldProfile, nullptr, kR20Bands, kHandheldModes, kIcomSteps, kReceiverControls},
-    {98, &kIcomProfile, &kR75Memory, kR75Bands, kR75Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
+    {98, &kR75Profile, &kR75Memory, kR75Bands, kR75Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {102, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
     {105, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
     {108, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},

@@ -74,7 +74,8 @@ TEST(RadioGroups, AGroupWithTooFewBanksGetsEmptyOnesWithTheRadiosDefaults) {
     const auto banks = BanksOf(group);
     ASSERT_EQ(banks.size(), 20u);
     EXPECT_EQ(banks[0]->Channels()[0]->m_name, "kept");
-    EXPECT_NE(std::find(banks[0]->Channels().begin(), banks[0]->Channels().end(), range), banks[0]->Channels().end());
+    EXPECT_NE(std::find(banks[0]->Channels().begin(), banks[0]->Channels().end(), range),
+              banks[0]->Channels().end());
     EXPECT_EQ(banks[10]->m_name, "Bank a");
     EXPECT_EQ(banks[19]->m_bankNumber, 19);
     for (Bank* b : banks)

@@ -107,8 +107,8 @@ TEST(RadioMemory, RadiosWithoutACommandSetForTheirMemorySayItIsNotAvailable) {
     for (int type : {42, 46, 62, 75}) {
         auto radio = Make(type);
         recorder.Clear();
-        EXPECT_NE(radio->Upload(nullptr), 0);
-        EXPECT_NE(radio->Download(nullptr), 0);
+        EXPECT_NE(radio->Upload(nullptr, nullptr, 0xFFFFFFFF), 0);
+        EXPECT_NE(radio->Download(nullptr, nullptr), 0);
         const auto boxes = recorder.Boxes();
         ASSERT_EQ(boxes.size(), 2u) << type;
         EXPECT_EQ(boxes[0].caption, "Radio Capability");
