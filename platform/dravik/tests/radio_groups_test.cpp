@@ -121,12 +121,12 @@ TEST(RadioGroups, GroupDefaultCompletesEveryChannelAndRange) {
     channel->parm.modulation = MOD_AM;
     bank->AddObject(channel);
     group.AddObject(bank);
-    auto* range = new Range;
-    range->parm.frequency = 100000000;
-    range->parm.modulation = MOD_FM_W;
-    pcr->ChannelDefault(range);
-    EXPECT_EQ(range->m_radioType, 38);
-    EXPECT_EQ(range->parm.bandwidth, 4);
+    Range range;
+    range.parm.frequency = 100000000;
+    range.parm.modulation = MOD_FM_W;
+    pcr->ChannelDefault(&range);
+    EXPECT_EQ(range.m_radioType, 38);
+    EXPECT_EQ(range.parm.bandwidth, 4);
 
     pcr->GroupDefault(&group);
     EXPECT_EQ(group.m_radioType, 38);
