@@ -83,14 +83,7 @@ std::vector<FieldLayout> DefaultLayouts(bool hf, bool trunking) {
 
 // What a receiver without a description of its own gets: a plain knob set.
 const ReceiverProfile& PlainReceiver() {
-    static const ReceiverProfile profile = [] {
-        ReceiverProfile p;
-        p.controls[CONTROL_SQUELCH] = {0, 10, 1, 2, 0};
-        p.squelchRawPerPosition = 25;
-        p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
-        p.capabilities = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_MEASUREMENT;
-        return p;
-    }();
+    static constexpr ReceiverProfile profile = SteppedKnobReceiver(-127, 0, "", kReceiverTunes);
     return profile;
 }
 

@@ -126,6 +126,37 @@ struct MemoryLayout {
     const char* secondModelName = "";
 };
 
+// The two knob styles the profiles start from: a ten-step squelch and volume (the squelch byte
+// 25 a step), and the 0..255 levels of the computer-controlled receivers.
+constexpr ReceiverProfile SteppedKnobReceiver(int16_t signalMinimum, int16_t signalMaximum,
+                                              const char* attenuators, DWORD capabilities) {
+    ReceiverProfile p;
+    p.signalMinimum = signalMinimum;
+    p.signalMaximum = signalMaximum;
+    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 2, 0};
+    p.squelchRawPerPosition = 25;
+    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
+    p.attenuators = attenuators;
+    p.capabilities = capabilities;
+    return p;
+}
+constexpr ReceiverProfile LevelKnobReceiver(int16_t signalMinimum, int16_t signalMaximum,
+                                            float squelchDefault, float volumeDefault, DWORD capabilities) {
+    ReceiverProfile p;
+    p.signalMinimum = signalMinimum;
+    p.signalMaximum = signalMaximum;
+    p.controls[CONTROL_SQUELCH] = {0, 255, 1, squelchDefault, 0};
+    p.controls[CONTROL_VOLUME] = {0, 255, 1, volumeDefault, 0};
+    p.controls[CONTROL_IF_SHIFT] = {-127, 127, 10, 0, 0, 10};
+    p.capabilities = capabilities;
+    return p;
+}
+
+// Capability words of the profiles: receivers the windows tune, measure and sweep, and those
+// they tune and measure only.
+inline constexpr DWORD kReceiverSweeps = 0x1C00;
+inline constexpr DWORD kReceiverTunes = 0x1400;
+
 inline constexpr BYTE MEMORY_TRANSFER_UPLOAD = 0x1;
 inline constexpr BYTE MEMORY_TRANSFER_DOWNLOAD = 0x2;
 

@@ -49,18 +49,8 @@ constexpr DWORD kAr8200Controls = kBasicControls | RADIO_CONTROL_SQUELCH | RADIO
 
 // ---- Receivers and memories ----------------------------------------------------------------------
 
-constexpr DWORD kSweeping = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_SPAN_SWEEP | RADIO_CAP_MEASUREMENT;
-
 constexpr ReceiverProfile AorProfile(const char* attenuators) {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -30;
-    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 2, 0};
-    p.squelchRawPerPosition = 25;
-    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
-    p.attenuators = attenuators;
-    p.capabilities = kSweeping;
-    return p;
+    return SteppedKnobReceiver(-120, -30, attenuators, kReceiverSweeps);
 }
 constexpr ReceiverProfile kAorProfile = AorProfile("Off\nOn\n");
 

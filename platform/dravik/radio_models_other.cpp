@@ -32,12 +32,8 @@ constexpr IFFilter kWidebandFilters[] = {
 };
 
 constexpr ReceiverProfile SimulatedProfile() {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -20;
-    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 3, 0};
-    p.squelchRawPerPosition = 25;
-    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
+    ReceiverProfile p = SteppedKnobReceiver(-120, -20, "Off\n10 dB\n20 dB\n30 dB\n", kReceiverSweeps);
+    p.controls[CONTROL_SQUELCH].defaultPosition = 3;
     p.controls[CONTROL_BFO] = {-30, 30, 100, 0, 0, 10};
     p.controls[CONTROL_GAIN] = {0, 10, 25, 10, 0};
     p.controls[CONTROL_FILTER] = {5, 1500, 100, 120, 0};
@@ -50,10 +46,8 @@ constexpr ReceiverProfile SimulatedProfile() {
     p.controls[CONTROL_HANG] = {0, 20, 100, 5, 0, 0, 1};
     p.controls[CONTROL_DECAY] = {0, 20, 50, 4, 0, 0, 1};
     p.filters = kWidebandFilters;
-    p.attenuators = "Off\n10 dB\n20 dB\n30 dB\n";
     p.optionA = "AGC Slow\nAGC Fast\n";
     p.optionB = "NB Off\nNB On\n";
-    p.capabilities = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_SPAN_SWEEP | RADIO_CAP_MEASUREMENT;
     return p;
 }
 constexpr ReceiverProfile kSimulatedProfile = SimulatedProfile();
@@ -109,25 +103,17 @@ constexpr FrequencyBand kR75Bands[] = {{30000, 60000000}};
 constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000}, {430000000, 450000000}};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -10;
     // CI-V levels run 0..255.
-    p.controls[CONTROL_SQUELCH] = {0, 255, 1, 0, 0};
-    p.controls[CONTROL_VOLUME] = {0, 255, 1, 64, 0};
-    p.controls[CONTROL_IF_SHIFT] = {-127, 127, 10, 0, 0, 10};
+    ReceiverProfile p = LevelKnobReceiver(-120, -10, 0, 64, capabilities);
     p.controls[CONTROL_GAIN] = {0, 255, 1, 255, 0};
     p.controls[CONTROL_FILTER_SELECT] = {1, 6, 1, 5, 0};
     p.filters = kWidebandFilters;
     p.attenuators = attenuators;
     p.optionA = "AGC Slow\nAGC Fast\n";
     p.optionB = "NB Off\nNB On\n";
-    p.capabilities = capabilities;
     return p;
 }
-constexpr DWORD kSweeping = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_SPAN_SWEEP | RADIO_CAP_MEASUREMENT;
-constexpr DWORD kTuning = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_MEASUREMENT;
-constexpr ReceiverProfile kR8500Profile = IcomProfile(kSweeping, "Off\n10 dB\n20 dB\n30 dB\n");
+constexpr ReceiverProfile kR8500Profile = IcomProfile(kReceiverSweeps, "Off\n10 dB\n20 dB\n30 dB\n");
 // The R9000's and R75's panels switch three filters.
 constexpr IFFilter kR9000Filters[] = {
     {2400, MOD_USB, 0}, {2400, MOD_LSB, 0}, {2400, MOD_CW, 0},    {2400, MOD_RTTY, 0},
@@ -137,13 +123,13 @@ constexpr IFFilter kR75Filters[] = {
     {6000, MOD_AM, 0}, {2400, MOD_USB, 1}, {2400, MOD_LSB, 1}, {2400, MOD_RTTY, 1}, {500, MOD_CW, 2},
 };
 constexpr ReceiverProfile ThreeFilterProfile(const IFFilter (&filters)[7], const char* attenuators) {
-    ReceiverProfile p = IcomProfile(kSweeping, attenuators);
+    ReceiverProfile p = IcomProfile(kReceiverSweeps, attenuators);
     p.filters = filters;
     p.controls[CONTROL_FILTER_SELECT] = {1, 3, 1, 2, 0};
     return p;
 }
 constexpr ReceiverProfile R75Profile() {
-    ReceiverProfile p = IcomProfile(kSweeping, "Off\n20 dB\n");
+    ReceiverProfile p = IcomProfile(kReceiverSweeps, "Off\n20 dB\n");
     p.filters = kR75Filters;
     p.controls[CONTROL_FILTER_SELECT] = {1, 3, 1, 2, 0};
     p.optionA = "AGC Fast\nAGC Slow\nAGC Off\n";
@@ -152,8 +138,8 @@ constexpr ReceiverProfile R75Profile() {
 }
 constexpr ReceiverProfile kR9000Profile = ThreeFilterProfile(kR9000Filters, "Off\n10 dB\n20 dB\n30 dB\n");
 constexpr ReceiverProfile kR75Profile = R75Profile();
-constexpr ReceiverProfile kIcomProfile = IcomProfile(kSweeping, "Off\n20 dB\n");
-constexpr ReceiverProfile kHandheldProfile = IcomProfile(kTuning, "Off\nOn\n");
+constexpr ReceiverProfile kIcomProfile = IcomProfile(kReceiverSweeps, "Off\n20 dB\n");
+constexpr ReceiverProfile kHandheldProfile = IcomProfile(kReceiverTunes, "Off\nOn\n");
 
 // The R10's memory: sixteen banks of 50, then 100 "auto-write" and 100 "skip" channels,
 // numbered 0-999 through the banks.
@@ -187,19 +173,13 @@ constexpr IFFilter kPcrFilters[] = {
 };
 
 constexpr ReceiverProfile PcrProfile() {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -20;
-    p.controls[CONTROL_SQUELCH] = {0, 255, 1, 40, 0};
-    p.controls[CONTROL_VOLUME] = {0, 255, 1, 80, 0};
-    p.controls[CONTROL_IF_SHIFT] = {-127, 127, 10, 0, 0, 10};
+    ReceiverProfile p = LevelKnobReceiver(-120, -20, 40, 80, kReceiverSweeps);
     p.controls[CONTROL_FILTER] = {28, 2300, 100, 150, 0};
     p.controls[CONTROL_FILTER_SELECT] = {1, 5, 1, 3, 0};
     p.filters = kPcrFilters;
     p.attenuators = "Off\n20 dB\n";
     p.optionA = "AGC Off\nAGC On\n";
     p.optionB = "NB Off\nNB On\n";
-    p.capabilities = kSweeping;
     return p;
 }
 constexpr ReceiverProfile kPcrProfile = PcrProfile();
@@ -219,12 +199,8 @@ constexpr IFFilter kNrd535Filters[] = {
 };
 
 constexpr ReceiverProfile Nrd535Profile() {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -10;
-    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 0, 0};
-    p.squelchRawPerPosition = 25;
-    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
+    ReceiverProfile p = SteppedKnobReceiver(-120, -10, "Off\n20 dB\n", kReceiverSweeps);
+    p.controls[CONTROL_SQUELCH].defaultPosition = 0;
     p.controls[CONTROL_BFO] = {-250, 250, 10, 0, 0, 10};
     p.controls[CONTROL_IF_SHIFT] = {-220, 220, 10, 0, 0, 10};
     p.controls[CONTROL_NOTCH] = {-250, 250, 10, 0, 0};
@@ -233,11 +209,9 @@ constexpr ReceiverProfile Nrd535Profile() {
     p.controls[CONTROL_FILTER_SELECT] = {1, 4, 1, 2, 0};
     p.filters = kNrd535Filters;
     p.filterScale = 1;
-    p.attenuators = "Off\n20 dB\n";
     p.optionA = "AGC Fast\nAGC Slow\nAGC Off\n";
     p.optionB = "NB Off\nNB 1\nNB 2\n";
     p.tuningResolutionHz = 10;
-    p.capabilities = kSweeping;
     return p;
 }
 constexpr ReceiverProfile kNrd535Profile = Nrd535Profile();
@@ -256,19 +230,12 @@ constexpr FrequencyBand kPro92Bands[] = {{29000000, 54000000, 5000},
 constexpr BYTE kScannerModes[] = {MOD_FM, MOD_AM, MOD_FM_N};
 
 constexpr ReceiverProfile ScannerProfile(DWORD capabilities) {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -40;
-    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 2, 0};
-    p.squelchRawPerPosition = 25;
-    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
-    p.attenuators = "Off\nOn\n";
+    ReceiverProfile p = SteppedKnobReceiver(-120, -40, "Off\nOn\n", capabilities);
     p.firstMemory = 1;
-    p.capabilities = capabilities;
     return p;
 }
-constexpr ReceiverProfile kOptoProfile = ScannerProfile(kSweeping);
-constexpr ReceiverProfile kScannerProfile = ScannerProfile(kTuning);
+constexpr ReceiverProfile kOptoProfile = ScannerProfile(kReceiverSweeps);
+constexpr ReceiverProfile kScannerProfile = ScannerProfile(kReceiverTunes);
 
 // Their memory is programmed by the radio itself; the program only names the layout.
 constexpr MemoryLayout kPro92Memory{.banks = 10,

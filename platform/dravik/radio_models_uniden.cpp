@@ -59,16 +59,9 @@ constexpr DWORD kGssControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SQUELCH 
 // ---- Receivers and memories ----------------------------------------------------------------------
 
 constexpr ReceiverProfile UnidenProfile(DWORD flags) {
-    ReceiverProfile p;
-    p.signalMinimum = -120;
-    p.signalMaximum = -50;
-    p.controls[CONTROL_SQUELCH] = {0, 10, 1, 2, 0};
-    p.squelchRawPerPosition = 25;
-    p.controls[CONTROL_VOLUME] = {0, 10, 25, 4, 0};
-    p.attenuators = "Off\nOn\n";
-    p.firstMemory = 1;
     // The scanners tune over a slow link: windows may drive and measure them, but not sweep.
-    p.capabilities = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_MEASUREMENT;
+    ReceiverProfile p = SteppedKnobReceiver(-120, -50, "Off\nOn\n", kReceiverTunes);
+    p.firstMemory = 1;
     p.flags = flags;
     return p;
 }

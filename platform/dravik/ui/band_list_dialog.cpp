@@ -2,8 +2,6 @@
 
 #include "dravik/band_select.h"
 #include "dravik/frequency_format.h"
-#include "mfc/ddx.h"
-#include "win/dialogs.h"
 
 #include <string>
 
@@ -29,47 +27,20 @@ std::string Trimmed(std::string text) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CBandListDialog, CDialog)
-ON_LBN_DBLCLK(IDC_BAND_LIST, OnListDoubleClick)
-END_MESSAGE_MAP()
-
 CBandListDialog::CBandListDialog(CWnd* parent, DWORD frequency)
-    : CDialog(&BandListTemplate(), parent), frequency_(frequency) {}
+    : CListChooser(&BandListTemplate(), parent, IDC_BAND_LIST), frequency_(frequency) {}
 
-void CBandListDialog::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_BAND_LIST, list_);
-}
-
-BOOL CBandListDialog::OnInitDialog() {
-    CDialog::OnInitDialog();
-    if (!list_.m_hWnd) return TRUE;
+int CBandListDialog::FillList() {
     const auto plan = BuiltInBandPlan();
     int highlighted = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         const BandPlanEntry& entry = plan[i];
         const std::string line = std::string(entry.name) + "  (" + Trimmed(format_frequency(entry.lower)) +
                                  " - " + Trimmed(format_frequency(entry.upper)) + ")";
-        const int index = list_.AddString(line.c_str());
-        list_.SetItemData(index, i);
+        const int index = AddLine(line.c_str(), i);
         if (frequency_ >= entry.lower && frequency_ < entry.upper) highlighted = index;
     }
-    if (list_.GetCount() > 0) list_.SetCurSel(highlighted);
-    return TRUE;
-}
-
-void CBandListDialog::OnOK() {
-    const int index = list_.m_hWnd ? list_.GetCurSel() : -1;
-    if (index < 0) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
-    selected_ = static_cast<int>(list_.GetItemData(index));
-    EndDialog(IDOK);
-}
-
-void CBandListDialog::OnListDoubleClick() {
-    OnOK();
+    return highlighted;
 }
 
 int CBandSelect::SelectBand(scan_vfo_record& record) {

@@ -2,28 +2,21 @@
 // Each line gives the band's name and edges; OK (or a double click) takes the highlighted band.
 #pragma once
 
-#include "mfc/controls.h"
-#include "mfc/dialog.h"
+#include "dravik/ui/list_chooser.h"
 
 inline constexpr UINT IDC_BAND_LIST = 29811;
 
-class CBandListDialog : public CDialog {
+class CBandListDialog : public CListChooser {
 public:
     // `frequency` picks the band highlighted first (the first band when it lies in none).
     CBandListDialog(CWnd* parent, DWORD frequency);
 
     // The chosen band's index in the plan after IDOK, else -1.
-    int SelectedBand() const { return selected_; }
+    int SelectedBand() const { return HasChoice() ? static_cast<int>(ChosenValue()) : -1; }
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnListDoubleClick();
-    DECLARE_MESSAGE_MAP()
+    int FillList() override;
 
 private:
-    CListBox list_;
     DWORD frequency_;
-    int selected_ = -1;
 };

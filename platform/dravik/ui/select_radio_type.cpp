@@ -3,8 +3,6 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "mfc/ddx.h"
-#include "win/dialogs.h"
 
 #include <string>
 
@@ -41,45 +39,19 @@ std::vector<int> OfferedTypes() {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CSelectRadioType, CDialog)
-ON_LBN_DBLCLK(IDC_RADIO_TYPE_LIST, OnListDoubleClick)
-END_MESSAGE_MAP()
-
 CSelectRadioType::CSelectRadioType(CWnd* parent, int selectedType)
-    : CDialog(&SelectRadioTypeTemplate(), parent), types_(OfferedTypes()), selectedType_(selectedType) {}
+    : CListChooser(&SelectRadioTypeTemplate(), parent, IDC_RADIO_TYPE_LIST), types_(OfferedTypes()),
+      selectedType_(selectedType) {}
 
-void CSelectRadioType::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_RADIO_TYPE_LIST, list_);
-}
-
-BOOL CSelectRadioType::OnInitDialog() {
-    CDialog::OnInitDialog();
-    if (!list_.m_hWnd) return TRUE;
+int CSelectRadioType::FillList() {
     int highlighted = 0;
     for (int type : types_) {
         const Device descriptor(type);
         const char* name = descriptor.DisplayName() ? descriptor.DisplayName() : "";
-        const int index = list_.AddString(*name ? name : ("Radio type " + std::to_string(type)).c_str());
-        list_.SetItemData(index, static_cast<DWORD_PTR>(type));
+        const int index = AddLine(*name ? name : ("Radio type " + std::to_string(type)).c_str(), type);
         if (type == selectedType_) highlighted = index;
     }
-    if (list_.GetCount() > 0) list_.SetCurSel(highlighted);
-    return TRUE;
-}
-
-void CSelectRadioType::OnOK() {
-    const int index = list_.m_hWnd ? list_.GetCurSel() : -1;
-    if (index < 0) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
-    selectedType_ = static_cast<int>(list_.GetItemData(index));
-    EndDialog(IDOK);
-}
-
-void CSelectRadioType::OnListDoubleClick() {
-    OnOK();
+    return highlighted;
 }
 
 Radio* Radio::SelectRadio(CWnd* parent, int selectedType, DWORD flags) {

@@ -3,14 +3,13 @@
 // highlighted type.
 #pragma once
 
-#include "mfc/controls.h"
-#include "mfc/dialog.h"
+#include "dravik/ui/list_chooser.h"
 
 #include <vector>
 
 inline constexpr UINT IDC_RADIO_TYPE_LIST = 29801;
 
-class CSelectRadioType : public CDialog {
+class CSelectRadioType : public CListChooser {
 public:
     // `selectedType` is highlighted first (0: the first entry).
     CSelectRadioType(CWnd* parent, int selectedType);
@@ -19,17 +18,12 @@ public:
     // table, else every receiver the device table knows.
     const std::vector<int>& Types() const { return types_; }
     // The chosen type after IDOK, else 0.
-    int SelectedType() const { return selectedType_; }
+    int SelectedType() const { return HasChoice() ? static_cast<int>(ChosenValue()) : 0; }
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnListDoubleClick();
-    DECLARE_MESSAGE_MAP()
+    int FillList() override;
 
 private:
-    CListBox list_;
     std::vector<int> types_;
     int selectedType_;
 };
