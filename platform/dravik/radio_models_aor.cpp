@@ -10,10 +10,10 @@ constexpr BYTE kAorModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW
 constexpr DWORD kAorSteps[] = {50,    100,   500,   1000,  2500,  5000,  6250,   8330,   9000,
                                10000, 12500, 20000, 25000, 30000, 50000, 100000, 200000, 500000};
 
-constexpr FrequencyBand kAr3000Bands[] = {{100000, 2036000000}};
-constexpr FrequencyBand kAr8000Bands[] = {{500000, 1900000000}};
-constexpr FrequencyBand kAr5000Bands[] = {{10000, 2600000000}};
-constexpr FrequencyBand kAr5001dBands[] = {{40000, 3150000000}};
+constexpr FrequencyBand kAr3000Bands[] = {{100000, 2036000000, 50}};
+constexpr FrequencyBand kAr8000Bands[] = {{500000, 1900000000, 50}};
+constexpr FrequencyBand kAr5000Bands[] = {{10000, 2600000000, 1}};
+constexpr FrequencyBand kAr5001dBands[] = {{40000, 3150000000, 1}};
 
 constexpr BYTE kAr5000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kAr5001dModes[] = {MOD_FM,  MOD_FM_W, MOD_FM_N, MOD_AM,   MOD_AM_W, MOD_AM_N, MOD_AM_SYN,
@@ -23,13 +23,13 @@ constexpr BYTE kAr5001dModes[] = {MOD_FM,  MOD_FM_W, MOD_FM_N, MOD_AM,   MOD_AM_
 constexpr BYTE kSr2200Modes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_AM_W};
 constexpr DWORD kSr2200Steps[] = {100,   500,   1000,  2500,  5000,   9000,   10000,  12500,
                                   20000, 25000, 30000, 50000, 100000, 200000, 500000, 1000000};
-constexpr FrequencyBand kSr2200Bands[] = {{25000000, 3000000000}};
+constexpr FrequencyBand kSr2200Bands[] = {{25000000, 3000000000, 100}};
 
 constexpr BYTE kArOneModes[] = {MOD_FM, MOD_FM_W, MOD_FM_N, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr DWORD kArOneSteps[] = {1,     10,    50,    100,    500,    1000,   2500,
                                  5000,  6250,  8330,  9000,   10000,  12500,  20000,
                                  25000, 30000, 50000, 100000, 200000, 500000, 1000000};
-constexpr FrequencyBand kArOneBands[] = {{10000, 3300000000}};
+constexpr FrequencyBand kArOneBands[] = {{10000, 3300000000, 1}};
 
 constexpr DWORD kBasicControls =
     RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
@@ -39,8 +39,8 @@ constexpr DWORD kAr5001dControls = kAr5000Controls | RADIO_CONTROL_NOISE_BLANKER
                                    RADIO_CONTROL_TONE_SQUELCH | RADIO_CONTROL_BAND_SCOPE;
 // The AR8200 family: wide, narrow and super-narrow FM, wide, normal and narrow AM, SSB and CW;
 // 1000 memories in 20 banks of 50.
-constexpr FrequencyBand kAr8200Bands[] = {{100000, 2040000000}};
-constexpr FrequencyBand kAr8200LaterBands[] = {{100000, 3000000000}};
+constexpr FrequencyBand kAr8200Bands[] = {{100000, 2040000000, 50}};
+constexpr FrequencyBand kAr8200LaterBands[] = {{100000, 3000000000, 50}};
 constexpr BYTE kAr8200Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_N,
                                  MOD_AM_W, MOD_USB,  MOD_LSB,  MOD_CW};
 

@@ -62,7 +62,7 @@ constexpr MemoryLayout kSimulatedMemory{.banks = 10,
 
 // The DF Data Link tunes nothing itself: it hands the direction finder whatever frequency the
 // receiver it follows is on, in any mode.
-constexpr FrequencyBand kDfLinkBands[] = {{0, 4294967296u}};
+constexpr FrequencyBand kDfLinkBands[] = {{0, 4294967296u, 1}};
 constexpr BYTE kDfLinkModes[] = {MOD_FM,   MOD_AM,     MOD_FM_W,   MOD_USB,    MOD_LSB, MOD_CW,
                                  MOD_RTTY, MOD_FAX,    MOD_ECSS_U, MOD_ECSS_L, MOD_SSB, MOD_FM_N,
                                  MOD_AM_N, MOD_AM_SYN, MOD_AM_W,   MOD_CW_N};
@@ -94,13 +94,13 @@ constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_RTTY, MOD_
 constexpr BYTE kHandheldModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
-constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000}, {1025000000, 2000000000}};
-constexpr FrequencyBand kR8500Bands[] = {{100000, 2000000000}};
-constexpr FrequencyBand kR9000Bands[] = {{100000, 2000000000}};
-constexpr FrequencyBand kR10Bands[] = {{500000, 1300000000}};
-constexpr FrequencyBand kR20Bands[] = {{150000, 3305000000u}};
-constexpr FrequencyBand kR75Bands[] = {{30000, 60000000}};
-constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000}, {430000000, 450000000}};
+constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000, 100}, {1025000000, 2000000000, 100}};
+constexpr FrequencyBand kR8500Bands[] = {{100000, 2000000000, 10}};
+constexpr FrequencyBand kR9000Bands[] = {{100000, 2000000000, 10}};
+constexpr FrequencyBand kR10Bands[] = {{500000, 1300000000, 50}};
+constexpr FrequencyBand kR20Bands[] = {{150000, 3305000000u, 50}};
+constexpr FrequencyBand kR75Bands[] = {{30000, 60000000, 1}};
+constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {430000000, 450000000, 10}};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
     // CI-V levels run 0..255.
@@ -161,9 +161,9 @@ constexpr MemoryLayout kR75Memory{.banks = 1, .channels = 101, .transfer = 0};
 constexpr BYTE kPcrModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr DWORD kPcrSteps[] = {1,    10,    50,    100,   1000,  2500,  5000,   6250,
                                9000, 10000, 12500, 20000, 25000, 50000, 100000, 1000000};
-constexpr FrequencyBand kPcr1000Bands[] = {{10000, 1300000000}};
-constexpr FrequencyBand kPcr100Bands[] = {{500000, 1300000000}};
-constexpr FrequencyBand kPcr1500Bands[] = {{10000, 3300000000u}};
+constexpr FrequencyBand kPcr1000Bands[] = {{10000, 1300000000, 1}};
+constexpr FrequencyBand kPcr100Bands[] = {{500000, 1300000000, 1}};
+constexpr FrequencyBand kPcr1500Bands[] = {{10000, 3300000000u, 1}};
 constexpr BYTE kPcr100Modes[] = {MOD_FM, MOD_FM_W, MOD_AM};
 
 // Filter codes 0-4 as the PCR knows them: 2.8, 6, 15, 50 and 230 kHz.
@@ -220,9 +220,9 @@ constexpr ReceiverProfile kNrd535Profile = Nrd535Profile();
 
 constexpr BYTE kOptoModes[] = {MOD_FM, MOD_FM_W, MOD_AM};
 constexpr DWORD kScannerSteps[] = {5000, 6250, 10000, 12500, 25000, 50000, 100000};
-constexpr FrequencyBand kOptoScan456Bands[] = {{25000000, 1000000000}, {1025000000, 2000000000}};
-constexpr FrequencyBand kOptoComBands[] = {{25000000, 550000000}, {760000000, 1300000000}};
-constexpr FrequencyBand kFrg9600Bands[] = {{60000000, 905000000}};
+constexpr FrequencyBand kOptoScan456Bands[] = {{25000000, 1000000000, 5000}, {1025000000, 2000000000, 5000}};
+constexpr FrequencyBand kOptoComBands[] = {{25000000, 550000000, 5000}, {760000000, 1300000000, 5000}};
+constexpr FrequencyBand kFrg9600Bands[] = {{60000000, 905000000, 100}};
 constexpr FrequencyBand kPro92Bands[] = {{29000000, 54000000, 5000},
                                          {108000000, 174000000, 12500},
                                          {406000000, 512000000, 12500},

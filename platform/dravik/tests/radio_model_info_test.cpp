@@ -20,6 +20,9 @@ TEST(RadioModelInfo, EveryRowIsWellFormedAndDescribesAKnownTypeOnce) {
             ASSERT_FALSE(model.bands.empty());
             for (size_t i = 0; i < model.bands.size(); ++i) {
                 EXPECT_LT(model.bands[i].lowHz, model.bands[i].highHz);
+                // The windows snap past the top to the upper edge minus the step: inside.
+                EXPECT_GT(model.bands[i].stepHz, 0u);
+                EXPECT_GE(model.bands[i].highHz - model.bands[i].stepHz, model.bands[i].lowHz);
                 if (i > 0) {
                     EXPECT_GE(model.bands[i].lowHz, model.bands[i - 1].highHz);
                 }
@@ -57,8 +60,12 @@ TEST(RadioModelInfo, DescriptionRowsAreWellFormedAndEveryMemoryLayoutIsUsable) {
         EXPECT_EQ(FindRadioDescription(row.type), &row);
         ASSERT_NE(row.receiver, nullptr);
         ASSERT_FALSE(row.bands.empty());
-        for (size_t i = 1; i < row.bands.size(); ++i)
-            EXPECT_GE(row.bands[i].lowHz, row.bands[i - 1].highHz);
+        for (size_t i = 0; i < row.bands.size(); ++i) {
+            EXPECT_GT(row.bands[i].stepHz, 0u);
+            if (i > 0) {
+                EXPECT_GE(row.bands[i].lowHz, row.bands[i - 1].highHz);
+            }
+        }
     }
     // A layout that would make channels per bank 0, or leave banks without letters or sizes,
     // is refused: no caller may divide by zero.
