@@ -134,6 +134,29 @@ void TakeLayout(Radio& radio, const MemoryLayout& layout) {
     radio.secondModelName = layout.secondModelName;
 }
 
+// What follows from the tables: the mode mask and texts, the coverage, the band bits.
+void DeriveFromTables(Radio& radio) {
+    for (BYTE mode : radio.modes)
+        if (mode < 16) radio.supportedModes |= WORD(1u << mode);
+    for (int code = 0; code < 16; ++code) {
+        if (!(radio.supportedModes & (1u << code))) continue;
+        if (!radio.modeList.empty()) radio.modeList += ' ';
+        radio.modeList += kModulationNames[code];
+        radio.modeNames += kModulationNames[code];
+        radio.modeNames += '\n';
+    }
+    if (!radio.bands.empty()) {
+        radio.coverageLow = static_cast<DWORD>(std::min<uint64_t>(radio.bands.front().lowHz, 0xFFFFFFFFu));
+        radio.coverageHigh =
+            static_cast<DWORD>(std::min<uint64_t>(radio.bands.back().highHz - 1, 0xFFFFFFFFu));
+    }
+    if (!radio.frequencyLimit) radio.frequencyLimit = radio.coverageHigh ? radio.coverageHigh : 0xFFFFFFFFu;
+    for (const FrequencyBand& band : radio.bands) {
+        if (band.lowHz < kScannerLowerEdgeHz) radio.capabilities |= RADIO_CAP_HF;
+        if (band.highHz > kHfUpperEdgeHz) radio.capabilities |= RADIO_CAP_VHF_UHF;
+    }
+}
+
 } // namespace
 
 const char* ModulationName(int code) {
@@ -188,26 +211,7 @@ Radio* Radio::CreateRadio(int type) {
         }
     }
 
-    for (BYTE mode : radio->modes)
-        if (mode < 16) radio->supportedModes |= WORD(1u << mode);
-    for (int code = 0; code < 16; ++code) {
-        if (!(radio->supportedModes & (1u << code))) continue;
-        if (!radio->modeList.empty()) radio->modeList += ' ';
-        radio->modeList += kModulationNames[code];
-        radio->modeNames += kModulationNames[code];
-        radio->modeNames += '\n';
-    }
-    if (!radio->bands.empty()) {
-        radio->coverageLow = static_cast<DWORD>(std::min<uint64_t>(radio->bands.front().lowHz, 0xFFFFFFFFu));
-        radio->coverageHigh =
-            static_cast<DWORD>(std::min<uint64_t>(radio->bands.back().highHz - 1, 0xFFFFFFFFu));
-    }
-    if (!radio->frequencyLimit)
-        radio->frequencyLimit = radio->coverageHigh ? radio->coverageHigh : 0xFFFFFFFFu;
-    for (const FrequencyBand& band : radio->bands) {
-        if (band.lowHz < kScannerLowerEdgeHz) radio->capabilities |= RADIO_CAP_HF;
-        if (band.highHz > kHfUpperEdgeHz) radio->capabilities |= RADIO_CAP_VHF_UHF;
-    }
+    DeriveFromTables(*radio);
     if (receiverClass) {
         radio->fieldLayouts =
             DefaultLayouts(!(radio->capabilities & RADIO_CAP_VHF_UHF) && (radio->capabilities & RADIO_CAP_HF),
