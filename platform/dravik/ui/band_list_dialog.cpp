@@ -8,15 +8,8 @@
 namespace {
 
 const DialogTemplate& BandListTemplate() {
-    static const DialogTemplate dialog = [] {
-        DialogTemplate t{"Select Band", 0, 0, 250, 206};
-        t.Add(dlg::LText("Choose a band:", IDC_STATIC, 7, 7, 236, 9))
-            .Add(dlg::ListBox(IDC_BAND_LIST, 7, 18, 236, 162,
-                              LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP))
-            .Add(dlg::DefPushButton("OK", IDOK, 68, 186, 50, 14))
-            .Add(dlg::PushButton("Cancel", IDCANCEL, 132, 186, 50, 14));
-        return t;
-    }();
+    static const DialogTemplate dialog =
+        ListChooserTemplate("Select Band", "Choose a band:", IDC_BAND_LIST, 250, 206);
     return dialog;
 }
 

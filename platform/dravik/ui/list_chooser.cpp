@@ -3,6 +3,19 @@
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
 
+DialogTemplate ListChooserTemplate(const char* caption, const char* prompt, UINT listId, int width,
+                                   int height) {
+    DialogTemplate t{caption, 0, 0, width, height};
+    const int inner = width - 14;
+    const int buttons = height - 20;
+    t.Add(dlg::LText(prompt, IDC_STATIC, 7, 7, inner, 9))
+        .Add(dlg::ListBox(listId, 7, 18, inner, buttons - 24,
+                          LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP))
+        .Add(dlg::DefPushButton("OK", IDOK, width / 2 - 57, buttons, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, width / 2 + 7, buttons, 50, 14));
+    return t;
+}
+
 BEGIN_MESSAGE_MAP(CListChooser, CDialog)
 ON_CONTROL_RANGE(LBN_DBLCLK, 0, 0xFFFF, OnListDoubleClick)
 END_MESSAGE_MAP()

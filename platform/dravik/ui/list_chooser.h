@@ -6,6 +6,11 @@
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 
+// The chooser's template: a prompt over the list, OK and Cancel centred below; sizes in
+// dialog units.
+DialogTemplate ListChooserTemplate(const char* caption, const char* prompt, UINT listId, int width,
+                                   int height);
+
 class CListChooser : public CDialog {
 public:
     // The chosen line's value after IDOK.

@@ -9,15 +9,8 @@
 namespace {
 
 const DialogTemplate& SelectRadioTypeTemplate() {
-    static const DialogTemplate dialog = [] {
-        DialogTemplate t{"Select Radio Type", 0, 0, 220, 186};
-        t.Add(dlg::LText("Choose the type of radio:", IDC_STATIC, 7, 7, 206, 9))
-            .Add(dlg::ListBox(IDC_RADIO_TYPE_LIST, 7, 18, 206, 142,
-                              LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP))
-            .Add(dlg::DefPushButton("OK", IDOK, 53, 166, 50, 14))
-            .Add(dlg::PushButton("Cancel", IDCANCEL, 117, 166, 50, 14));
-        return t;
-    }();
+    static const DialogTemplate dialog =
+        ListChooserTemplate("Select Radio Type", "Choose the type of radio:", IDC_RADIO_TYPE_LIST, 220, 186);
     return dialog;
 }
 
