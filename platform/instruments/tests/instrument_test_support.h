@@ -1,0 +1,73 @@
+// What the instrument tests share: a parent window that records every control event, controls
+// made by window class, and mouse input sent the way Qt delivers it (through the window's
+// event filter, so message maps see it first).
+#pragma once
+
+#include "instruments/instrument_ctrl.h"
+#include "mfc/tests/ui_environment.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <memory>
+#include <vector>
+
+struct RecordedEvent {
+    UINT control;
+    int number;
+    EventArgs args;
+};
+
+class EventRecorder : public CWnd {
+public:
+    std::vector<RecordedEvent> events;
+
+    BOOL Open(int width = 400, int height = 300) {
+        return CreateEx(0, "InstrumentForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
+    }
+    BOOL OnControlEvent(UINT control, int number, EventArgs& args) override {
+        events.push_back({control, number, args});
+        return TRUE;
+    }
+    std::vector<int> Numbers() const {
+        std::vector<int> numbers;
+        for (const RecordedEvent& event : events)
+            numbers.push_back(event.number);
+        return numbers;
+    }
+    // The integer arguments of event `index`.
+    std::vector<long long> Integers(std::size_t index) const {
+        std::vector<long long> values;
+        for (const EventValue& value : events.at(index).args)
+            if (auto* n = std::get_if<long long>(&value)) values.push_back(*n);
+        return values;
+    }
+};
+
+// A control of that window class, created on `parent`.
+inline std::unique_ptr<CInstrumentCtrl> MakeControl(const char* className, CWnd& parent, UINT id,
+                                                    const CRect& place = CRect(10, 10, 110, 110)) {
+    std::unique_ptr<CInstrumentCtrl> control(CreateInstrumentCtrl(className));
+    if (control && !control->Create("", WS_VISIBLE, place, &parent, id)) control.reset();
+    return control;
+}
+
+inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    SendMouse(widget, QEvent::MouseButtonPress, at, button, modifiers);
+    SendMouse(widget, QEvent::MouseButtonRelease, at, button, modifiers);
+}
+
+inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    widget->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : widget, &press);
+}
