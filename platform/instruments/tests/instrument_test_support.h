@@ -21,11 +21,14 @@ struct RecordedEvent {
 class EventRecorder : public CWnd {
 public:
     std::vector<RecordedEvent> events;
+    bool consumeKeys = false; // key events: the handler sets the key code to 0
 
     BOOL Open(int width = 400, int height = 300) {
         return CreateEx(0, "InstrumentForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
     }
     BOOL OnControlEvent(UINT control, int number, EventArgs& args) override {
+        if (consumeKeys && !args.empty())
+            if (void** key = std::get_if<void*>(&args[0]); key && *key) *static_cast<short*>(*key) = 0;
         events.push_back({control, number, args});
         return TRUE;
     }
@@ -66,8 +69,11 @@ inline void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftB
     SendMouse(widget, QEvent::MouseButtonRelease, at, button, modifiers);
 }
 
+// A key to the widget (its entry, when it has one) as the focus window.
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    widget->setFocus();
+    QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
+    QApplication::setActiveWindow(target->window());
+    target->setFocus();
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : widget, &press);
+    QApplication::sendEvent(target, &press);
 }
