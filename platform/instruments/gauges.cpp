@@ -31,6 +31,38 @@ double Clamp(const InstrumentValue& value, double a, double b) {
 }
 
 // ---- Linear gauge ----
+
+// A thermo with a second pointer: a mark across the pipe (a held peak).
+class PeakThermo final : public QwtThermo {
+public:
+    using QwtThermo::QwtThermo;
+    void SetMark(bool shown, double value, const QColor& color) {
+        shown_ = shown, value_ = value, color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QwtThermo::paintEvent(event);
+        if (!shown_) return;
+        QPainter painter(this);
+        const QRect pipe = pipeRect();
+        const double f = Fraction(value_, lowerBound(), upperBound());
+        painter.setPen(QPen(color_, 2));
+        if (orientation() == Qt::Vertical) {
+            const int y = int(pipe.bottom() - f * pipe.height());
+            painter.drawLine(pipe.left(), y, pipe.right(), y);
+        } else {
+            const int x = int(pipe.left() + f * pipe.width());
+            painter.drawLine(x, pipe.top(), x, pipe.bottom());
+        }
+    }
+
+private:
+    bool shown_ = false;
+    double value_ = 0;
+    QColor color_;
+};
 enum LinearRole { LinearPosition, LinearPointers, LinearMinimum, LinearMaximum, LinearColor, LinearPosition2,
                   LinearColor2 };
 const PropertyRole kLinearProperties[] = {
@@ -52,7 +84,7 @@ const InstrumentKind kLinearGauge{"TiLinearGauge", kLinearProperties, kLinearMet
 
 class LinearGauge final : public InstrumentWidget {
 public:
-    explicit LinearGauge(QWidget* parent) : InstrumentWidget(parent, kLinearGauge), thermo_(new QwtThermo(this)) {
+    explicit LinearGauge(QWidget* parent) : InstrumentWidget(parent, kLinearGauge), thermo_(new PeakThermo(this)) {
         MakeDisplayOnly(thermo_);
         Sync();
     }
@@ -87,22 +119,7 @@ protected:
         return SetRole(role, ValueToDouble(args[1], std::nan("")));
     }
     void resizeEvent(QResizeEvent*) override { Sync(); }
-    void Paint(QPainter& painter) override {
-        DrawChild(painter, thermo_);
-        // The second pointer (a held peak) is a mark across the bar, over the thermo.
-        if (Integer(LinearPointers) < 2) return;
-        const int border = thermo_->borderWidth();
-        const QRect pipe = thermo_->geometry().adjusted(border, border, -border, -border);
-        const double f = Fraction(Double(LinearPosition2), Double(LinearMinimum), Double(LinearMaximum));
-        painter.setPen(QPen(Color(LinearColor2), 2));
-        if (Vertical()) {
-            const int y = int(pipe.bottom() - f * pipe.height());
-            painter.drawLine(pipe.left() - 3, y, pipe.right() + 3, y);
-        } else {
-            const int x = int(pipe.left() + f * pipe.width());
-            painter.drawLine(x, pipe.top() - 3, x, pipe.bottom() + 3);
-        }
-    }
+    void Paint(QPainter&) override {}
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) Fire(linear_gauge::kEventClick);
     }
@@ -117,11 +134,51 @@ private:
         thermo_->setScale(std::min(low, high), high > low ? high : low + 1);
         thermo_->setValue(Double(LinearPosition));
         thermo_->setFillBrush(Color(LinearColor));
+        thermo_->setPipeWidth(std::max(4, (Vertical() ? width() : height()) - 6));
+        thermo_->SetMark(Integer(LinearPointers) > 1, Double(LinearPosition2), Color(LinearColor2));
     }
-    QwtThermo* thermo_;
+    PeakThermo* thermo_;
 };
 
 // ---- Angular gauge ----
+
+// A dial with coloured sections inside its scale and two lines of text under the needle.
+class SectionDial final : public QwtDial {
+public:
+    struct Section {
+        double from, to;
+        QColor color;
+    };
+    using QwtDial::QwtDial;
+    void SetSections(std::vector<Section> sections, QString caption, QString label, QColor text) {
+        sections_ = std::move(sections), caption_ = std::move(caption), label_ = std::move(label), text_ = text;
+        invalidateCache();
+        update();
+    }
+
+protected:
+    void drawScaleContents(QPainter* painter, const QPointF& center, double radius) const override {
+        const QRectF arc(center.x() - radius * 0.8, center.y() - radius * 0.8, radius * 1.6, radius * 1.6);
+        const double span = upperBound() - lowerBound();
+        for (const Section& section : sections_) {
+            const double a = Fraction(section.from, lowerBound(), upperBound());
+            const double b = Fraction(section.to, lowerBound(), upperBound());
+            if (span <= 0 || b <= a) continue;
+            painter->setPen(QPen(section.color, std::max(2.0, radius / 12), Qt::SolidLine, Qt::FlatCap));
+            // Qt angles run counter-clockwise from 3 o'clock; the scale starts at 225 degrees.
+            painter->drawArc(arc, int((225.0 - a * 270.0) * 16), int(-(b - a) * 270.0 * 16));
+        }
+        painter->setPen(text_);
+        const QRectF below(center.x() - radius, center.y() + radius * 0.25, 2 * radius, radius * 0.3);
+        painter->drawText(below, Qt::AlignCenter, caption_);
+        painter->drawText(below.translated(0, radius * 0.3), Qt::AlignCenter, label_);
+    }
+
+private:
+    std::vector<Section> sections_;
+    QString caption_, label_;
+    QColor text_;
+};
 enum AngularRole { AngularCaption, AngularLabel, AngularTickLabel, AngularSection1, AngularSection2,
                    AngularSection3, AngularSection4, AngularSection5, AngularSections, AngularEnd1, AngularEnd2,
                    AngularEnd3, AngularEnd4, AngularFace, AngularValue, AngularMaximum, AngularMinimum,
@@ -151,7 +208,7 @@ const InstrumentKind kAngularGauge{"TiAngularGauge", kAngularProperties, {}};
 
 class AngularGauge final : public InstrumentWidget {
 public:
-    explicit AngularGauge(QWidget* parent) : InstrumentWidget(parent, kAngularGauge), dial_(new QwtDial(this)) {
+    explicit AngularGauge(QWidget* parent) : InstrumentWidget(parent, kAngularGauge), dial_(new SectionDial(this)) {
         MakeDisplayOnly(dial_);
         dial_->setOrigin(135.0);
         dial_->setScaleArc(0.0, 270.0);
@@ -172,34 +229,7 @@ protected:
         update();
     }
     void resizeEvent(QResizeEvent*) override { Sync(); }
-    void Paint(QPainter& painter) override {
-        DrawChild(painter, dial_);
-        // Sections as an arc inside the scale. Their ends are sorted, so ends given out of order
-        // still draw (a section then spans from the lower end to the higher).
-        const int count = int(Integer(AngularSections));
-        const double low = Double(AngularMinimum), high = Double(AngularMaximum);
-        std::vector<double> ends;
-        for (int i = 0; i < std::min(count, 5) - 1; ++i)
-            ends.push_back(Double(AngularEnd1 + i));
-        std::sort(ends.begin(), ends.end());
-        ends.push_back(high);
-        const QRectF box = dial_->geometry();
-        const double side = std::min(box.width(), box.height()) * 0.62;
-        const QRectF arc(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-        double from = low;
-        for (int i = 0; i < int(ends.size()) && count > 0; ++i) {
-            const double to = std::clamp(ends[std::size_t(i)], low, high);
-            const double a = Fraction(from, low, high), b = Fraction(to, low, high);
-            painter.setPen(QPen(Color(AngularSection1 + i), 5, Qt::SolidLine, Qt::FlatCap));
-            // Qt angles run counter-clockwise from 3 o'clock; the scale starts at 225 degrees.
-            painter.drawArc(arc, int((225.0 - a * 270.0) * 16), int(-(b - a) * 270.0 * 16));
-            from = std::max(from, to);
-        }
-        painter.setPen(Color(AngularTickLabel));
-        const QRect below(0, int(box.center().y() + side / 4), width(), 16);
-        painter.drawText(below, Qt::AlignCenter, Text(AngularCaption));
-        painter.drawText(below.translated(0, 14), Qt::AlignCenter, Text(AngularLabel));
-    }
+    void Paint(QPainter&) override {}
 
 private:
     void Sync() {
@@ -214,8 +244,28 @@ private:
         palette.setColor(QPalette::WindowText, Color(AngularTick));
         palette.setColor(QPalette::Text, Color(AngularTickLabel));
         dial_->setPalette(palette);
+        QFont font = dial_->font();
+        font.setPixelSize(std::max(6, std::min(width(), height()) / 14));
+        dial_->setFont(font);
+        dial_->setScaleMaxMajor(5);
+        // Sections end where the next begins; ends given out of order are sorted, so they
+        // still draw (from the lower end to the higher).
+        const int count = int(Integer(AngularSections));
+        std::vector<double> ends;
+        for (int i = 0; i < std::min(count, 5) - 1; ++i)
+            ends.push_back(Double(AngularEnd1 + i));
+        std::sort(ends.begin(), ends.end());
+        ends.push_back(high);
+        std::vector<SectionDial::Section> sections;
+        double from = low;
+        for (std::size_t i = 0; count > 0 && i < ends.size(); ++i) {
+            const double to = std::clamp(ends[i], std::min(low, high), std::max(low, high));
+            sections.push_back({from, to, Color(AngularSection1 + int(i))});
+            from = std::max(from, to);
+        }
+        dial_->SetSections(std::move(sections), Text(AngularCaption), Text(AngularLabel), Color(AngularTickLabel));
     }
-    QwtDial* dial_;
+    SectionDial* dial_;
 };
 
 // ---- Analogue display ----
@@ -240,11 +290,11 @@ protected:
     void Paint(QPainter& painter) override {
         painter.fillRect(rect(), Color(AnalogBackground));
         painter.setPen(Color(AnalogFont));
+        const QString text = QString::number(Double(AnalogValue), 'f', int(Integer(AnalogDecimals)));
         QFont font = painter.font();
-        font.setPixelSize(std::max(8, height() * 2 / 3));
+        font.setPixelSize(std::max(6, std::min(height() * 2 / 3, int(width() / (0.65 * text.size() + 1)))));
         painter.setFont(font);
-        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(Double(AnalogValue), 'f', int(Integer(AnalogDecimals))));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, text);
     }
 };
 
@@ -283,7 +333,7 @@ protected:
         update();
     }
     void resizeEvent(QResizeEvent*) override { Sync(); }
-    void Paint(QPainter& painter) override { DrawChild(painter, compass_); }
+    void Paint(QPainter&) override {}
 
 private:
     void Sync() {
@@ -309,11 +359,13 @@ protected:
         for (int degree = int(std::floor(heading - 50)); degree <= int(std::ceil(heading + 50)); ++degree) {
             const double x = width() / 2.0 + (degree - heading) * perDegree;
             const int shown = ((degree % 360) + 360) % 360;
-            if (shown % 10 == 0) {
+            if (shown % 30 == 0) {
                 painter.drawLine(QPointF(x, height() * 0.55), QPointF(x, height()));
                 static const char* const kPoints[] = {"N", "E", "S", "W"};
                 const QString text = shown % 90 == 0 ? kPoints[shown / 90] : QString::number(shown);
                 painter.drawText(QRectF(x - 20, 0, 40, height() * 0.55), Qt::AlignCenter, text);
+            } else if (shown % 10 == 0) {
+                painter.drawLine(QPointF(x, height() * 0.65), QPointF(x, height()));
             } else if (shown % 5 == 0) {
                 painter.drawLine(QPointF(x, height() * 0.75), QPointF(x, height()));
             }

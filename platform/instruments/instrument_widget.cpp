@@ -215,9 +215,4 @@ void InstrumentWidget::paintEvent(QPaintEvent*) {
 void InstrumentWidget::MakeDisplayOnly(QWidget* child) {
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
     child->setFocusPolicy(Qt::NoFocus);
-    child->hide();
-}
-
-void InstrumentWidget::DrawChild(QPainter& painter, QWidget* child) {
-    child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
 }

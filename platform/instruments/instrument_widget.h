@@ -117,10 +117,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // The kind's drawing over the filled background.
     virtual void Paint(QPainter& painter) = 0;
-    // Drawing children (Qwt widgets) stay hidden and are rendered by Paint, so this widget
-    // takes every mouse message (the window's message map sees them) and draws over them.
+    // Drawing children (Qwt widgets) let the mouse through to this widget, so the window's
+    // message map sees every mouse message and the control acts on it.
     static void MakeDisplayOnly(QWidget* child);
-    static void DrawChild(QPainter& painter, QWidget* child);
 
 private:
     const PropertyRole* FindRole(int dispid) const;

@@ -81,7 +81,6 @@ protected:
     }
 
     void Paint(QPainter& painter) override {
-        DrawChild(painter, knob_);
         if (Text(UnitText).isEmpty()) return;
         painter.setPen(Color(Indicator));
         painter.setFont(QFont(Text(FontName), 8));

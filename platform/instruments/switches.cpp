@@ -272,7 +272,7 @@ protected:
         return SetRole(SlPosition, ValueToDouble(args[0], std::nan("")));
     }
     void resizeEvent(QResizeEvent*) override { Sync(); }
-    void Paint(QPainter& painter) override { DrawChild(painter, slider_); }
+    void Paint(QPainter&) override {}
     void mousePressEvent(QMouseEvent* event) override {
         FireMouse(slider::kEventMouseDown, event);
         if (event->button() == Qt::LeftButton) MoveTo(event->pos());
