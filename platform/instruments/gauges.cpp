@@ -26,10 +26,6 @@ double Fraction(double value, double low, double high) {
     return std::clamp((value - low) / (high - low), 0.0, 1.0);
 }
 
-double Clamp(const InstrumentValue& value, double a, double b) {
-    return std::clamp(ValueToDouble(value), std::min(a, b), std::max(a, b));
-}
-
 // ---- Linear gauge ----
 
 // A thermo with a second pointer: a mark across the pipe (a held peak).
@@ -92,7 +88,7 @@ public:
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == LinearPosition || role == LinearPosition2)
-            return Clamp(value, Double(LinearMinimum), Double(LinearMaximum));
+            return ClampBetween(value, LinearMinimum, LinearMaximum);
         if (role == LinearPointers) return std::clamp<long long>(ValueToInteger(value), 1, 2);
         return value;
     }
@@ -130,8 +126,7 @@ private:
         thermo_->setGeometry(rect());
         thermo_->setOrientation(Vertical() ? Qt::Vertical : Qt::Horizontal);
         thermo_->setScalePosition(QwtThermo::NoScale);
-        const double low = Double(LinearMinimum), high = Double(LinearMaximum);
-        thermo_->setScale(std::min(low, high), high > low ? high : low + 1);
+        SetRangeScale(thermo_, Double(LinearMinimum), Double(LinearMaximum));
         thermo_->setValue(Double(LinearPosition));
         thermo_->setFillBrush(Color(LinearColor));
         thermo_->setPipeWidth(std::max(4, (Vertical() ? width() : height()) - 6));
@@ -219,7 +214,7 @@ public:
 
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
-        if (role == AngularValue) return Clamp(value, Double(AngularMinimum), Double(AngularMaximum));
+        if (role == AngularValue) return ClampBetween(value, AngularMinimum, AngularMaximum);
         if (role == AngularSections) return std::clamp<long long>(ValueToInteger(value), 0, 5);
         return value;
     }
@@ -235,7 +230,7 @@ private:
     void Sync() {
         dial_->setGeometry(rect());
         const double low = Double(AngularMinimum), high = Double(AngularMaximum);
-        dial_->setScale(std::min(low, high), high > low ? high : low + 1);
+        SetRangeScale(dial_, low, high);
         dial_->setValue(Double(AngularValue));
         dial_->setNeedle(new QwtDialSimpleNeedle(QwtDialSimpleNeedle::Arrow, true, Color(AngularPointer)));
         QPalette palette = dial_->palette();
@@ -415,7 +410,7 @@ protected:
         if (index < 0 || index >= (long long)bars_.size()) return {};
         if (method == GetBar) return bars_[std::size_t(index)];
         if (args.size() < 2 || !std::isfinite(ValueToDouble(args[1], std::nan("")))) return {};
-        bars_[std::size_t(index)] = Clamp(args[1], Double(SpectrumMinimum), Double(SpectrumMaximum));
+        bars_[std::size_t(index)] = ClampBetween(args[1], SpectrumMinimum, SpectrumMaximum);
         update();
         return true;
     }

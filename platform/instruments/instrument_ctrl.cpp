@@ -1,8 +1,5 @@
 #include "instruments/instrument_ctrl.h"
 
-#include "mfc/dialog_template.h"
-
-#include <strings.h>
 
 IMPLEMENT_DYNAMIC(CInstrumentCtrl, CWnd)
 
@@ -74,66 +71,3 @@ VELTRIM_IMPLEMENT_INSTRUMENT(CiModeComboBoxX)
 VELTRIM_IMPLEMENT_INSTRUMENT(CiPanelX)
 VELTRIM_IMPLEMENT_INSTRUMENT(CiPhonePadX)
 VELTRIM_IMPLEMENT_INSTRUMENT(CiPlotX)
-
-namespace {
-
-template <class T> CInstrumentCtrl* Make() {
-    return new T;
-}
-
-struct Wrapper {
-    const char* className;
-    CInstrumentCtrl* (*make)();
-};
-
-constexpr Wrapper kWrappers[] = {
-    {"TiKnob", &Make<CiKnobX>},
-    {"TiLedRectangle", &Make<CiLedRectangleX>},
-    {"TiLedBar", &Make<CiLedBarX>},
-    {"TiLedMatrix", &Make<CiLedMatrixX>},
-    {"TiLinearGauge", &Make<CiLinearGaugeX>},
-    {"TiAngularGauge", &Make<CiAngularGaugeX>},
-    {"TiAnalogDisplay", &Make<CiAnalogDisplayX>},
-    {"TiCompass", &Make<CiCompassX>},
-    {"TiSlidingCompass", &Make<CiSlidingCompassX>},
-    {"TiSpectrumDisplay", &Make<CiSpectrumDisplayX>},
-    {"TiSevenSegmentAnalog", &Make<CiSevenSegmentAnalogX>},
-    {"TiSevenSegmentInteger", &Make<CiSevenSegmentIntegerX>},
-    {"TiSevenSegmentHexadecimal", &Make<CiSevenSegmentHexadecimalX>},
-    {"TiSevenSegmentClock", &Make<CiSevenSegmentClockX>},
-    {"TiSevenSegmentClockSMPTE", &Make<CiSevenSegmentClockSMPTEX>},
-    {"TiLCDMatrix", &Make<CiLCDMatrixX>},
-    {"TiSwitchToggle", &Make<CiSwitchToggleX>},
-    {"TiSwitchRocker", &Make<CiSwitchRockerX>},
-    {"TiSwitchSlider", &Make<CiSwitchSliderX>},
-    {"TiSwitchRotary", &Make<CiSwitchRotaryX>},
-    {"TiSwitchQuad", &Make<CiSwitchQuadX>},
-    {"TiSwitchLed", &Make<CiSwitchLedX>},
-    {"TiSlider", &Make<CiSliderX>},
-    {"TiLabel", &Make<CiLabelX>},
-    {"TiEdit", &Make<CiEditX>},
-    {"TiAnalogOutput", &Make<CiAnalogOutputX>},
-    {"TiModeComboBox", &Make<CiModeComboBoxX>},
-    {"TiPanel", &Make<CiPanelX>},
-    {"TiPhonePad", &Make<CiPhonePadX>},
-    {"TiPlot", &Make<CiPlotX>},
-};
-
-// Templates that name a kit class work as soon as the kit is loaded.
-const bool registered = [] {
-    RegisterInstrumentControlClasses();
-    return true;
-}();
-
-} // namespace
-
-CInstrumentCtrl* CreateInstrumentCtrl(const char* className) {
-    for (const Wrapper& wrapper : kWrappers)
-        if (className && strcasecmp(className, wrapper.className) == 0) return wrapper.make();
-    return nullptr;
-}
-
-void RegisterInstrumentControlClasses() {
-    for (const Wrapper& wrapper : kWrappers)
-        AfxRegisterControlClass(wrapper.className, [make = wrapper.make]() -> CWnd* { return make(); });
-}

@@ -1,7 +1,10 @@
 #include "instruments/instrument_widget.h"
 
+#include "instruments/kinds.h"
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"
+
+#include <qwt/qwt_abstract_scale.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -144,6 +147,17 @@ bool InstrumentWidget::SetRole(int role, InstrumentValue value) {
     *slot = std::move(constrained);
     RoleChanged(role);
     return true;
+}
+
+double InstrumentWidget::ClampBetween(const InstrumentValue& value, int roleA, int roleB) const {
+    const double a = Double(roleA), b = Double(roleB);
+    return std::clamp(ValueToDouble(value), std::min(a, b), std::max(a, b));
+}
+
+void SetRangeScale(QwtAbstractScale* scale, double a, double b) {
+    // An empty range gets a token width, so the scale never divides by zero.
+    const double low = std::min(a, b), high = std::max(a, b);
+    scale->setScale(low, high > low ? high : low + 1);
 }
 
 InstrumentValue InstrumentWidget::Constrain(int, InstrumentValue value) const {

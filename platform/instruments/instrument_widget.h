@@ -97,6 +97,9 @@ protected:
     // Writes a role value without events (setters and methods use it); answers false when
     // refused. Values pass Constrain first.
     bool SetRole(int role, InstrumentValue value);
+    // `value` clamped between the values of two roles, in either order (a minimum and a
+    // maximum written the wrong way round still bound it).
+    double ClampBetween(const InstrumentValue& value, int roleA, int roleB) const;
     // A kind limits a role value to its range (clamping) or refuses it (empty answer).
     virtual InstrumentValue Constrain(int role, InstrumentValue value) const;
     // A role value changed: sync drawing children, repaint.

@@ -4,6 +4,10 @@
 
 class InstrumentWidget;
 class QWidget;
+class QwtAbstractScale;
+
+// Sets a Qwt scale to the range between a and b (in either order).
+void SetRangeScale(QwtAbstractScale* scale, double a, double b);
 
 namespace instruments {
 

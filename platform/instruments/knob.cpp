@@ -54,7 +54,7 @@ protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         switch (role) {
         case Position:
-            return std::clamp(ValueToDouble(value), Lowest(), Highest());
+            return ClampBetween(value, Minimum, Maximum);
         case Rotation:
             return std::max(ValueToDouble(value), 1.0);
         case Increment:

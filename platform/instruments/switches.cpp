@@ -258,8 +258,7 @@ public:
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == SlPosition)
-            return std::clamp(ValueToDouble(value), std::min(Double(SlMinimum), Double(SlMaximum)),
-                              std::max(Double(SlMinimum), Double(SlMaximum)));
+            return ClampBetween(value, SlMinimum, SlMaximum);
         return value;
     }
     void RoleChanged(int role) override {
@@ -299,8 +298,7 @@ private:
     void Sync() {
         slider_->setGeometry(rect());
         slider_->setOrientation(Vertical() ? Qt::Vertical : Qt::Horizontal);
-        const double low = Double(SlMinimum), high = Double(SlMaximum);
-        slider_->setScale(std::min(low, high), high > low ? high : low + 1);
+        SetRangeScale(slider_, Double(SlMinimum), Double(SlMaximum));
         slider_->setValue(Double(SlPosition));
         QPalette palette = slider_->palette();
         palette.setColor(QPalette::Mid, Color(SlTrack));

@@ -131,8 +131,7 @@ public:
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == OutValue)
-            return std::clamp(ValueToDouble(value), std::min(Double(OutMinimum), Double(OutMaximum)),
-                              std::max(Double(OutMinimum), Double(OutMaximum)));
+            return ClampBetween(value, OutMinimum, OutMaximum);
         if (role == OutDecimals) return std::clamp<long long>(ValueToInteger(value), 0, 12);
         return value;
     }
