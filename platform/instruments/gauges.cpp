@@ -209,6 +209,7 @@ public:
         dial_->setScaleArc(0.0, 270.0);
         dial_->setFrameShadow(QwtDial::Sunken);
         dial_->setLineWidth(2);
+        dial_->setAttribute(Qt::WA_NoSystemBackground); // the dial paints its face in the Base colour
         Sync();
     }
 
