@@ -96,7 +96,8 @@ void BM_PlotTakes2000PointsInOneBatch(benchmark::State& state) {
             plot->ClearChannel(channel);
             for (int i = 0; i < 2000; ++i)
                 plot->AddPoint(channel, 100.0 + i * 0.005,
-                               -120.0 + channel * 5 + 60.0 * std::exp(-std::pow((i - (sweep * 37) % 2000) / 80.0, 2)));
+                               -120.0 + channel * 5 +
+                                   60.0 * std::exp(-std::pow((i - (sweep * 37) % 2000) / 80.0, 2)));
         }
         control.EndUpdate();
         control.GetWidget()->repaint();
@@ -110,7 +111,8 @@ BENCHMARK(BM_PlotTakes2000PointsInOneBatch)->Unit(benchmark::kMillisecond)->UseR
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     AfxInstallMessagePump();
     benchmark::Initialize(&argc, argv);

@@ -59,8 +59,15 @@ private:
     double value_ = 0;
     QColor color_;
 };
-enum LinearRole { LinearPosition, LinearPointers, LinearMinimum, LinearMaximum, LinearColor, LinearPosition2,
-                  LinearColor2 };
+enum LinearRole {
+    LinearPosition,
+    LinearPointers,
+    LinearMinimum,
+    LinearMaximum,
+    LinearColor,
+    LinearPosition2,
+    LinearColor2
+};
 const PropertyRole kLinearProperties[] = {
     {linear_gauge::kPosition, LinearPosition, ValueType::Double, 0.0},
     {linear_gauge::kPointerCount, LinearPointers, ValueType::Integer, 1LL},
@@ -80,7 +87,8 @@ const InstrumentKind kLinearGauge{"TiLinearGauge", kLinearProperties, kLinearMet
 
 class LinearGauge final : public InstrumentWidget {
 public:
-    explicit LinearGauge(QWidget* parent) : InstrumentWidget(parent, kLinearGauge), thermo_(new PeakThermo(this)) {
+    explicit LinearGauge(QWidget* parent)
+        : InstrumentWidget(parent, kLinearGauge), thermo_(new PeakThermo(this)) {
         MakeDisplayOnly(thermo_);
         Sync();
     }
@@ -146,7 +154,8 @@ public:
     };
     using QwtDial::QwtDial;
     void SetSections(std::vector<Section> sections, QString caption, QString label, QColor text) {
-        sections_ = std::move(sections), caption_ = std::move(caption), label_ = std::move(label), text_ = text;
+        sections_ = std::move(sections), caption_ = std::move(caption), label_ = std::move(label),
+        text_ = text;
         invalidateCache();
         update();
     }
@@ -174,10 +183,27 @@ private:
     QString caption_, label_;
     QColor text_;
 };
-enum AngularRole { AngularCaption, AngularLabel, AngularTickLabel, AngularSection1, AngularSection2,
-                   AngularSection3, AngularSection4, AngularSection5, AngularSections, AngularEnd1, AngularEnd2,
-                   AngularEnd3, AngularEnd4, AngularFace, AngularValue, AngularMaximum, AngularMinimum,
-                   AngularPointer, AngularTick };
+enum AngularRole {
+    AngularCaption,
+    AngularLabel,
+    AngularTickLabel,
+    AngularSection1,
+    AngularSection2,
+    AngularSection3,
+    AngularSection4,
+    AngularSection5,
+    AngularSections,
+    AngularEnd1,
+    AngularEnd2,
+    AngularEnd3,
+    AngularEnd4,
+    AngularFace,
+    AngularValue,
+    AngularMaximum,
+    AngularMinimum,
+    AngularPointer,
+    AngularTick
+};
 const PropertyRole kAngularProperties[] = {
     {angular_gauge::kCaption, AngularCaption, ValueType::Text, std::string()},
     {angular_gauge::kLabel, AngularLabel, ValueType::Text, std::string()},
@@ -203,7 +229,8 @@ const InstrumentKind kAngularGauge{"TiAngularGauge", kAngularProperties, {}};
 
 class AngularGauge final : public InstrumentWidget {
 public:
-    explicit AngularGauge(QWidget* parent) : InstrumentWidget(parent, kAngularGauge), dial_(new SectionDial(this)) {
+    explicit AngularGauge(QWidget* parent)
+        : InstrumentWidget(parent, kAngularGauge), dial_(new SectionDial(this)) {
         MakeDisplayOnly(dial_);
         dial_->setOrigin(135.0);
         dial_->setScaleArc(0.0, 270.0);
@@ -259,7 +286,8 @@ private:
             sections.push_back({from, to, Color(AngularSection1 + int(i))});
             from = std::max(from, to);
         }
-        dial_->SetSections(std::move(sections), Text(AngularCaption), Text(AngularLabel), Color(AngularTickLabel));
+        dial_->SetSections(std::move(sections), Text(AngularCaption), Text(AngularLabel),
+                           Color(AngularTickLabel));
     }
     SectionDial* dial_;
 };
@@ -323,7 +351,9 @@ public:
     }
 
 protected:
-    InstrumentValue Constrain(int role, InstrumentValue value) const override { return WrapHeading(role, value); }
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        return WrapHeading(role, value);
+    }
     void RoleChanged(int) override {
         Sync();
         update();
@@ -346,7 +376,9 @@ public:
     explicit SlidingCompass(QWidget* parent) : InstrumentWidget(parent, kSlidingCompass) {}
 
 protected:
-    InstrumentValue Constrain(int role, InstrumentValue value) const override { return WrapHeading(role, value); }
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        return WrapHeading(role, value);
+    }
     // A tape of headings moving under a fixed mark: 90 degrees across the width.
     void Paint(QPainter& painter) override {
         const double heading = Double(CompassHeading);
@@ -420,7 +452,8 @@ protected:
         const double low = Double(SpectrumMinimum), high = Double(SpectrumMaximum);
         for (std::size_t i = 0; i < bars_.size(); ++i) {
             const double h = Fraction(bars_[i], low, high) * height();
-            painter.fillRect(QRectF(i * pitch, height() - h, std::max(pitch - 1, 1.0), h), Color(SpectrumColor));
+            painter.fillRect(QRectF(i * pitch, height() - h, std::max(pitch - 1, 1.0), h),
+                             Color(SpectrumColor));
         }
     }
 

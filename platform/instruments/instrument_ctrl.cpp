@@ -1,6 +1,5 @@
 #include "instruments/instrument_ctrl.h"
 
-
 IMPLEMENT_DYNAMIC(CInstrumentCtrl, CWnd)
 
 BOOL CInstrumentCtrl::Create(LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -35,7 +35,9 @@ public:
     BOOL SetLongProperty(int dispid, long value) { return SetProperty(dispid, (long long)value); }
     BOOL SetDoubleProperty(int dispid, double value) { return SetProperty(dispid, value); }
     BOOL SetColorProperty(int dispid, COLORREF value) { return SetProperty(dispid, (long long)value); }
-    BOOL SetTextProperty(int dispid, LPCSTR value) { return SetProperty(dispid, std::string(value ? value : "")); }
+    BOOL SetTextProperty(int dispid, LPCSTR value) {
+        return SetProperty(dispid, std::string(value ? value : ""));
+    }
 
     COLORREF GetBackColor() const { return GetColorProperty(DISPID_BACKCOLOR); }
     void SetBackColor(COLORREF color) { SetColorProperty(DISPID_BACKCOLOR, color); }
@@ -54,11 +56,13 @@ protected:
     CString ReadWindowText() const override;
 };
 
-#define VELTRIM_INSTRUMENT_WRAPPER_BODY(theClass, windowClass)                                              \
-    DECLARE_DYNCREATE(theClass)                                                                             \
-protected:                                                                                                  \
-    const char* ControlClassName() const override { return windowClass; }                                  \
-                                                                                                            \
+#define VELTRIM_INSTRUMENT_WRAPPER_BODY(theClass, windowClass)                                               \
+    DECLARE_DYNCREATE(theClass)                                                                              \
+protected:                                                                                                   \
+    const char* ControlClassName() const override {                                                          \
+        return windowClass;                                                                                  \
+    }                                                                                                        \
+                                                                                                             \
 public:
 
 class CiKnobX : public CInstrumentCtrl {
@@ -106,7 +110,8 @@ class CiLedMatrixX : public CInstrumentCtrl {
         InvokeMethod(led_matrix::kSetCellColor, {(long long)row, (long long)column, (long long)color});
     }
     void SetIndicatorCaption(long row, long column, LPCSTR text) {
-        InvokeMethod(led_matrix::kSetCellText, {(long long)row, (long long)column, std::string(text ? text : "")});
+        InvokeMethod(led_matrix::kSetCellText,
+                     {(long long)row, (long long)column, std::string(text ? text : "")});
     }
     void SetIndicatorActive(long row, long column, BOOL on) {
         InvokeMethod(led_matrix::kSetCellActive, {(long long)row, (long long)column, on != FALSE});
@@ -160,8 +165,12 @@ class CiSpectrumDisplayX : public CInstrumentCtrl {
         SetDoubleProperty(spectrum_display::kMinimum, minimum);
         SetDoubleProperty(spectrum_display::kMaximum, maximum);
     }
-    void SetBar(long index, double value) { InvokeMethod(spectrum_display::kSetBar, {(long long)index, value}); }
-    double GetBar(long index) { return ValueToDouble(InvokeMethod(spectrum_display::kGetBar, {(long long)index})); }
+    void SetBar(long index, double value) {
+        InvokeMethod(spectrum_display::kSetBar, {(long long)index, value});
+    }
+    double GetBar(long index) {
+        return ValueToDouble(InvokeMethod(spectrum_display::kGetBar, {(long long)index}));
+    }
     void Clear() { InvokeMethod(spectrum_display::kClear); }
 };
 
@@ -189,7 +198,8 @@ class CiSevenSegmentClockX : public CInstrumentCtrl {
     double GetSeconds() const { return GetDoubleProperty(seven_segment_clock::kSeconds); }
     void SetSeconds(double seconds) { SetDoubleProperty(seven_segment_clock::kSeconds, seconds); }
     void SetTime(long hours, long minutes, long seconds) {
-        InvokeMethod(seven_segment_clock::kSetTime, {(long long)hours, (long long)minutes, (long long)seconds});
+        InvokeMethod(seven_segment_clock::kSetTime,
+                     {(long long)hours, (long long)minutes, (long long)seconds});
     }
 };
 

@@ -88,7 +88,8 @@ long long QColorToColorRef(const QColor& color) {
     return (long long)color.red() | ((long long)color.green() << 8) | ((long long)color.blue() << 16);
 }
 
-InstrumentWidget::InstrumentWidget(QWidget* parent, const InstrumentKind& kind) : QWidget(parent), kind_(kind) {
+InstrumentWidget::InstrumentWidget(QWidget* parent, const InstrumentKind& kind)
+    : QWidget(parent), kind_(kind) {
     int roleCount = 0;
     for (const PropertyRole& property : kind.properties)
         roleCount = std::max(roleCount, property.role + 1);
@@ -138,10 +139,10 @@ bool InstrumentWidget::SetRole(int role, InstrumentValue value) {
     if (!Finite(value)) return false;
     InstrumentValue constrained = Constrain(role, std::move(value));
     if (std::holds_alternative<std::monostate>(constrained)) return false;
-    InstrumentValue* slot = role == kRoleBackColor ? &backColor_
-                            : role == kRoleCaption ? &caption_
+    InstrumentValue* slot = role == kRoleBackColor                           ? &backColor_
+                            : role == kRoleCaption                           ? &caption_
                             : role >= 0 && std::size_t(role) < roles_.size() ? &roles_[std::size_t(role)]
-                                                                              : nullptr;
+                                                                             : nullptr;
     if (!slot) return false;
     if (*slot == constrained) return true;
     *slot = std::move(constrained);

@@ -1,8 +1,8 @@
 // The knob: a position between a minimum and a maximum spread over a rotation in degrees (a
 // tuning knob turns many times), stepped by an increment; drawn by QwtKnob.
+#include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"
-#include "instruments/dispids.h"
 
 #include <qwt/qwt_knob.h>
 #include <qwt/qwt_round_scale_draw.h>
@@ -17,8 +17,20 @@
 
 namespace {
 
-enum Role { Position, Maximum, Minimum, Rotation, Increment, UnitText, Indicator, TuneColor, KnobColor, FontName,
-            Option, TickCount };
+enum Role {
+    Position,
+    Maximum,
+    Minimum,
+    Rotation,
+    Increment,
+    UnitText,
+    Indicator,
+    TuneColor,
+    KnobColor,
+    FontName,
+    Option,
+    TickCount
+};
 
 const PropertyRole kProperties[] = {
     {knob::kPosition, Position, ValueType::Double, 0.0},
@@ -76,7 +88,7 @@ protected:
     InstrumentValue CallMethod(int method, const InstrumentArgs& args) override {
         if (method == SetPositionNoEvent && !args.empty())
             return SetRole(Position, ValueToDouble(args[0], std::nan(""))) ? InstrumentValue(true)
-                                                                          : InstrumentValue(false);
+                                                                           : InstrumentValue(false);
         return {};
     }
 

@@ -13,15 +13,16 @@
 
 namespace {
 
-void DrawLamp(QPainter& painter, const QRectF& area, const QColor& color, bool lit) {
-    const QColor face = lit ? color : color.darker(350);
+// A lamp in the colour given; a lit one gets a highlight, so it reads as lit in any colour.
+void DrawLamp(QPainter& painter, const QRectF& area, const QColor& face, bool lit) {
     painter.setPen(QPen(face.darker(150), 1));
     painter.setBrush(face);
     painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 2, 2);
-    if (lit) { // a highlight, so a lit lamp reads as lit in any colour
+    if (lit) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 70));
-        painter.drawRoundedRect(QRectF(area.left() + 3, area.top() + 3, area.width() - 6, area.height() / 3), 2, 2);
+        painter.drawRoundedRect(QRectF(area.left() + 3, area.top() + 3, area.width() - 6, area.height() / 3),
+                                2, 2);
     }
 }
 
@@ -45,10 +46,8 @@ protected:
     void Paint(QPainter& painter) override {
         painter.fillRect(rect(), Color(LedColor));
         const QRectF lamp = rect().adjusted(2, 2, -2, -2);
-        if (Bool(LedActive))
-            DrawLamp(painter, lamp, Color(LedActiveColor), true);
-        else
-            DrawLamp(painter, lamp, Color(LedInactiveColor), true);
+        const bool lit = Bool(LedActive);
+        DrawLamp(painter, lamp, lit ? Color(LedActiveColor) : Color(LedInactiveColor), lit);
         painter.setPen(Color(LedCaptionColor));
         painter.drawText(lamp, Qt::AlignCenter, Caption());
     }
@@ -107,10 +106,13 @@ protected:
         for (int i = 0; i < count; ++i) {
             // The top segments warn: the last fifth yellow, the last tenth red.
             QColor color = Color(BarColor);
-            if (i >= count * 9 / 10) color = QColor(255, 0, 0);
-            else if (i >= count * 4 / 5) color = QColor(255, 255, 0);
-            const QRectF cell = vertical ? QRectF(inner.left(), inner.bottom() - (i + 1) * pitch, inner.width(), pitch)
-                                         : QRectF(inner.left() + i * pitch, inner.top(), pitch, inner.height());
+            if (i >= count * 9 / 10)
+                color = QColor(255, 0, 0);
+            else if (i >= count * 4 / 5)
+                color = QColor(255, 255, 0);
+            const QRectF cell =
+                vertical ? QRectF(inner.left(), inner.bottom() - (i + 1) * pitch, inner.width(), pitch)
+                         : QRectF(inner.left() + i * pitch, inner.top(), pitch, inner.height());
             painter.fillRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), i < lit ? color : color.darker(400));
         }
     }
@@ -145,7 +147,8 @@ protected:
     };
 
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
-        if (role == MatrixRows || role == MatrixColumns) return std::clamp<long long>(ValueToInteger(value), 1, 256);
+        if (role == MatrixRows || role == MatrixColumns)
+            return std::clamp<long long>(ValueToInteger(value), 1, 256);
         return value;
     }
     void RoleChanged(int role) override {
@@ -170,7 +173,8 @@ protected:
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const Cell& cell = cells_[std::size_t(r * columns + c)];
-                const QColor color = cell.color >= 0 ? ColorRefToQColor(cell.color) : Color(MatrixActiveColor);
+                const QColor color =
+                    cell.color >= 0 ? ColorRefToQColor(cell.color) : Color(MatrixActiveColor);
                 const QRectF area(c * w, r * h, w, h);
                 DrawLamp(painter, area, cell.active ? color : Color(MatrixInactiveColor), cell.active);
                 if (!cell.text.isEmpty()) {
@@ -187,11 +191,10 @@ protected:
     }
 
 private:
-    void Resize() {
-        cells_.assign(std::size_t(Integer(MatrixRows) * Integer(MatrixColumns)), Cell());
-    }
+    void Resize() { cells_.assign(std::size_t(Integer(MatrixRows) * Integer(MatrixColumns)), Cell()); }
     Cell* At(long long row, long long column) {
-        if (row < 0 || column < 0 || row >= Integer(MatrixRows) || column >= Integer(MatrixColumns)) return nullptr;
+        if (row < 0 || column < 0 || row >= Integer(MatrixRows) || column >= Integer(MatrixColumns))
+            return nullptr;
         return &cells_[std::size_t(row * Integer(MatrixColumns) + column)];
     }
     std::vector<Cell> cells_;

@@ -39,9 +39,9 @@ struct Channel {
 };
 
 struct Annotation {
-    QwtPlotMarker* marker = nullptr;   // a text
-    std::unique_ptr<PlotLine> line;    // or a line between two places
-    std::array<double, 4> place{};     // percent: x1, y1, x2, y2
+    QwtPlotMarker* marker = nullptr; // a text
+    std::unique_ptr<PlotLine> line;  // or a line between two places
+    std::array<double, 4> place{};   // percent: x1, y1, x2, y2
     QColor color;
     bool visible = true;
 };
@@ -139,7 +139,8 @@ void PlotWidget::Flush() {
     for (int c = 0; c < 2; ++c)
         for (int p = 0; p < 2; ++p) {
             QwtPlotMarker* marker = d_->cursorMarkers[std::size_t(c)][std::size_t(p)];
-            marker->setXValue(ValueAt(d_->minimum[0], d_->span[0], d_->cursor[std::size_t(c)][std::size_t(p)]));
+            marker->setXValue(
+                ValueAt(d_->minimum[0], d_->span[0], d_->cursor[std::size_t(c)][std::size_t(p)]));
             marker->setVisible(d_->cursorsVisible);
         }
     for (Annotation& a : d_->annotations) {
@@ -171,8 +172,8 @@ int PlotWidget::ChannelCount() const {
     return int(d_->channels.size());
 }
 
-#define VELTRIM_CHANNEL(index, fail)                                                                        \
-    if ((index) < 0 || (index) >= int(d_->channels.size())) return fail;                                   \
+#define VELTRIM_CHANNEL(index, fail)                                                                         \
+    if ((index) < 0 || (index) >= int(d_->channels.size())) return fail;                                     \
     Channel& channel = d_->channels[std::size_t(index)]
 
 void PlotWidget::ClearChannel(int index) {
@@ -338,8 +339,9 @@ int PlotWidget::AddAnnotationText(double x, double y, const QString& text, Qt::A
     annotation.marker = new QwtPlotMarker;
     // The text sits on the side of its place that the alignment names (right-aligned: ends there).
     Qt::Alignment side = Qt::AlignVCenter;
-    side |= (alignment & Qt::AlignRight) ? Qt::AlignLeft : (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter
-                                                                                          : Qt::AlignRight;
+    side |= (alignment & Qt::AlignRight)     ? Qt::AlignLeft
+            : (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter
+                                             : Qt::AlignRight;
     annotation.marker->setLabelAlignment(side);
     annotation.marker->attach(d_->plot);
     annotation.place = {Finite(x) ? x : 0, Finite(y) ? y : 0, 0, 0};
@@ -471,7 +473,8 @@ void PlotWidget::mousePressEvent(QMouseEvent* event) {
         const QRect area = DataArea(d_->plot);
         for (int c = 0; c < 2 && d_->dragCursor < 0; ++c)
             for (int p = 0; p < 2; ++p) {
-                const double x = area.left() + d_->cursor[std::size_t(c)][std::size_t(p)] * (area.width() - 1) / 100.0;
+                const double x =
+                    area.left() + d_->cursor[std::size_t(c)][std::size_t(p)] * (area.width() - 1) / 100.0;
                 if (std::fabs(at.x() - x) <= kGrabPixels) {
                     d_->dragCursor = c;
                     d_->dragPointer = p;
@@ -510,8 +513,9 @@ void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (box.width() < 2 || box.height() < 2) return;
     long left = box.left(), top = box.top(), right = box.right(), bottom = box.bottom();
     BOOL cancel = FALSE;
-    Fire(plot::kEventZoomBox, {static_cast<void*>(&left), static_cast<void*>(&top), static_cast<void*>(&right),
-                               static_cast<void*>(&bottom), static_cast<void*>(&cancel)});
+    Fire(plot::kEventZoomBox,
+         {static_cast<void*>(&left), static_cast<void*>(&top), static_cast<void*>(&right),
+          static_cast<void*>(&bottom), static_cast<void*>(&cancel)});
     if (cancel || right <= left || bottom <= top) return;
     const double x1 = PixelXToPercent(int(left)), x2 = PixelXToPercent(int(right));
     const double y1 = PixelYToPercent(int(bottom)), y2 = PixelYToPercent(int(top));

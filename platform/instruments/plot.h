@@ -63,7 +63,8 @@ public:
 
     // ---- Annotations; answers the index ----
     int AddAnnotationLine(double x1, double y1, double x2, double y2, long long colorRef);
-    int AddAnnotationText(double x, double y, const QString& text, Qt::Alignment alignment, long long colorRef);
+    int AddAnnotationText(double x, double y, const QString& text, Qt::Alignment alignment,
+                          long long colorRef);
     void SetAnnotationLine(int index, double x1, double y1, double x2, double y2);
     void SetAnnotationText(int index, const QString& text);
     void SetAnnotationVisible(int index, bool visible);

@@ -11,7 +11,8 @@ struct PlotSeries::Items {
     QwtPlotHistogram* bars;
 };
 
-PlotSeries::PlotSeries(QwtPlot* plot, const QString& name) : items_(new Items{new QwtPlotCurve(name), new QwtPlotHistogram(name)}) {
+PlotSeries::PlotSeries(QwtPlot* plot, const QString& name)
+    : items_(new Items{new QwtPlotCurve(name), new QwtPlotHistogram(name)}) {
     items_->bars->attach(plot);
     items_->curve->attach(plot);
 }
@@ -25,8 +26,9 @@ void PlotSeries::Update(const std::vector<QPointF>& points, const Look& look) {
     curve->setSamples(QVector<QPointF>(points.begin(), points.end()));
     curve->setStyle(look.line ? QwtPlotCurve::Lines : QwtPlotCurve::NoCurve);
     curve->setPen(look.color);
-    curve->setSymbol(look.marks ? new QwtSymbol(QwtSymbol::Ellipse, QBrush(look.color), QPen(look.color), QSize(4, 4))
-                                : nullptr);
+    curve->setSymbol(
+        look.marks ? new QwtSymbol(QwtSymbol::Ellipse, QBrush(look.color), QPen(look.color), QSize(4, 4))
+                   : nullptr);
     curve->setVisible(look.visible && (look.line || look.marks));
     QVector<QwtIntervalSample> samples;
     if (look.bars) {

@@ -29,7 +29,8 @@ void DrawSegments(QPainter& painter, const QRectF& area, const QString& text, co
         if (c != '.' && c != ':') ++cells;
     const int colons = int(text.count(':'));
     const double cellWidth = area.width() / std::max(0.1, cells + colons * 0.4);
-    const double h = area.height() * 0.8, w = std::min(cellWidth * 0.7, h * 0.55), t = std::max(1.5, w * 0.16);
+    const double h = area.height() * 0.8, w = std::min(cellWidth * 0.7, h * 0.55),
+                 t = std::max(1.5, w * 0.16);
     const QColor off = on.darker(500);
     double x = area.left() + cellWidth * 0.15;
     const double top = area.top() + area.height() * 0.1;
@@ -50,13 +51,13 @@ void DrawSegments(QPainter& painter, const QRectF& area, const QString& text, co
         }
         const unsigned segments = SegmentsOf(c);
         const QRectF bars[7] = {
-            {x + t, top, w - 2 * t, t},                   // a
-            {x + w - t, top + t, t, h / 2 - 1.5 * t},     // b
+            {x + t, top, w - 2 * t, t},                           // a
+            {x + w - t, top + t, t, h / 2 - 1.5 * t},             // b
             {x + w - t, top + h / 2 + t / 2, t, h / 2 - 1.5 * t}, // c
-            {x + t, top + h - t, w - 2 * t, t},           // d
-            {x, top + h / 2 + t / 2, t, h / 2 - 1.5 * t}, // e
-            {x, top + t, t, h / 2 - 1.5 * t},             // f
-            {x + t, top + h / 2 - t / 2, w - 2 * t, t},   // g
+            {x + t, top + h - t, w - 2 * t, t},                   // d
+            {x, top + h / 2 + t / 2, t, h / 2 - 1.5 * t},         // e
+            {x, top + t, t, h / 2 - 1.5 * t},                     // f
+            {x + t, top + h / 2 - t / 2, w - 2 * t, t},           // g
         };
         for (int s = 0; s < 7; ++s) {
             painter.setBrush((segments >> s) & 1 ? on : off);
@@ -181,7 +182,8 @@ protected:
                            .arg(whole / 60 % 60, 2, 10, QChar('0'))
                            .arg(whole % 60, 2, 10, QChar('0'));
         if (smpte_)
-            text += QString(":%1").arg(int((seconds - whole) * double(Integer(ClockFrames))), 2, 10, QChar('0'));
+            text +=
+                QString(":%1").arg(int((seconds - whole) * double(Integer(ClockFrames))), 2, 10, QChar('0'));
         DrawSegments(painter, rect().adjusted(2, 2, -2, -2), text, Color(ClockColor));
     }
 
@@ -206,7 +208,8 @@ public:
 
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
-        if (role == LcdColumns || role == LcdRows) return std::clamp<long long>(ValueToInteger(value), 1, 256);
+        if (role == LcdColumns || role == LcdRows)
+            return std::clamp<long long>(ValueToInteger(value), 1, 256);
         return value;
     }
     // Character cells in rows; the text runs on from one row to the next and is cut at the end.

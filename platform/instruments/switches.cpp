@@ -146,7 +146,8 @@ public:
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == RotCount) return PositionCount(value);
-        if (role == RotPosition) return std::clamp<long long>(ValueToInteger(value), 0, Integer(RotCount) - 1);
+        if (role == RotPosition)
+            return std::clamp<long long>(ValueToInteger(value), 0, Integer(RotCount) - 1);
         return value;
     }
     void RoleChanged(int role) override {
@@ -257,8 +258,7 @@ public:
 
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
-        if (role == SlPosition)
-            return ClampBetween(value, SlMinimum, SlMaximum);
+        if (role == SlPosition) return ClampBetween(value, SlMinimum, SlMaximum);
         return value;
     }
     void RoleChanged(int role) override {

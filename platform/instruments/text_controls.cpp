@@ -130,8 +130,7 @@ public:
 
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
-        if (role == OutValue)
-            return ClampBetween(value, OutMinimum, OutMaximum);
+        if (role == OutValue) return ClampBetween(value, OutMinimum, OutMaximum);
         if (role == OutDecimals) return std::clamp<long long>(ValueToInteger(value), 0, 12);
         return value;
     }
@@ -195,7 +194,8 @@ protected:
         return value;
     }
     void RoleChanged(int role) override {
-        if (role == ComboSelected) combo_->setCurrentIndex(combo_->findData(QVariant(Integer(ComboSelected))));
+        if (role == ComboSelected)
+            combo_->setCurrentIndex(combo_->findData(QVariant(Integer(ComboSelected))));
         QPalette palette = combo_->palette();
         palette.setColor(QPalette::Base, BackColor());
         palette.setColor(QPalette::Button, BackColor());

@@ -87,25 +87,68 @@ struct Gesture {
 TEST_F(EventsTest, EachKindRaisesItsEventsFromTheOperatorsInput) {
     const CRect square(10, 10, 110, 110);
     const Gesture gestures[] = {
-        {"TiSwitchToggle", square, nullptr, [](QWidget* w) { Click(w, {50, 50}); }, {2},
-         [](CInstrumentCtrl& c, const EventRecorder&) { EXPECT_TRUE(c.GetBoolProperty(switch_toggle::kActive)); }},
-        {"TiSwitchRocker", square, nullptr, [](QWidget* w) { Click(w, {50, 50}); }, {2},
-         [](CInstrumentCtrl& c, const EventRecorder&) { EXPECT_TRUE(c.GetBoolProperty(switch_toggle::kActive)); }},
-        {"TiSwitchSlider", CRect(10, 10, 70, 130),
+        {"TiSwitchToggle",
+         square,
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {50, 50});
+         },
+         {2},
+         [](CInstrumentCtrl& c, const EventRecorder&) {
+             EXPECT_TRUE(c.GetBoolProperty(switch_toggle::kActive));
+         }},
+        {"TiSwitchRocker",
+         square,
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {50, 50});
+         },
+         {2},
+         [](CInstrumentCtrl& c, const EventRecorder&) {
+             EXPECT_TRUE(c.GetBoolProperty(switch_toggle::kActive));
+         }},
+        {"TiSwitchSlider",
+         CRect(10, 10, 70, 130),
          [](CInstrumentCtrl& c) { c.SetProperty(switch_slider::kPositionCount, 6LL); },
-         [](QWidget* w) { Click(w, {20, 70}); }, {1, 4},
-         [](CInstrumentCtrl& c, const EventRecorder&) { EXPECT_EQ(c.GetLongProperty(switch_slider::kPosition), 3); }},
-        {"TiSwitchRotary", square, nullptr, [](QWidget* w) { Click(w, {95, 80}); }, {1},
-         [](CInstrumentCtrl& c, const EventRecorder&) { EXPECT_EQ(c.GetLongProperty(switch_rotary::kPosition), 3); }},
-        {"TiSwitchLed", CRect(10, 10, 40, 30), nullptr, [](QWidget* w) { Click(w, {5, 5}); }, {1, 2},
-         [](CInstrumentCtrl& c, const EventRecorder&) { EXPECT_TRUE(c.GetBoolProperty(switch_led::kActive)); }},
-        {"TiSwitchQuad", CRect(10, 10, 170, 40), nullptr,
+         [](QWidget* w) {
+             Click(w, {20, 70});
+         },
+         {1, 4},
+         [](CInstrumentCtrl& c, const EventRecorder&) {
+             EXPECT_EQ(c.GetLongProperty(switch_slider::kPosition), 3);
+         }},
+        {"TiSwitchRotary",
+         square,
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {95, 80});
+         },
+         {1},
+         [](CInstrumentCtrl& c, const EventRecorder&) {
+             EXPECT_EQ(c.GetLongProperty(switch_rotary::kPosition), 3);
+         }},
+        {"TiSwitchLed",
+         CRect(10, 10, 40, 30),
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {5, 5});
+         },
+         {1, 2},
+         [](CInstrumentCtrl& c, const EventRecorder&) {
+             EXPECT_TRUE(c.GetBoolProperty(switch_led::kActive));
+         }},
+        {"TiSwitchQuad",
+         CRect(10, 10, 170, 40),
+         nullptr,
          [](QWidget* w) {
              for (int x : {20, 60, 100, 140})
                  Click(w, {x, 10});
          },
-         {1, 2, 3, 4}, nullptr},
-        {"TiSlider", CRect(10, 10, 30, 130), nullptr,
+         {1, 2, 3, 4},
+         nullptr},
+        {"TiSlider",
+         CRect(10, 10, 30, 130),
+         nullptr,
          [](QWidget* w) {
              SendMouse(w, QEvent::MouseButtonPress, {10, 60});
              SendMouse(w, QEvent::MouseButtonRelease, {10, 60});
@@ -114,20 +157,50 @@ TEST_F(EventsTest, EachKindRaisesItsEventsFromTheOperatorsInput) {
          [](CInstrumentCtrl& c, const EventRecorder&) {
              EXPECT_NEAR(c.GetDoubleProperty(slider::kPosition), 50, 2);
          }},
-        {"TiPhonePad", CRect(10, 10, 100, 130), nullptr,
-         [](QWidget* w) { Click(w, {45, 45}, Qt::LeftButton, Qt::ShiftModifier); }, {1},
-         [](CInstrumentCtrl&, const EventRecorder& r) { EXPECT_EQ(r.Integers(0), (std::vector<long long>{5, 1})); }},
-        {"TiPhonePad", CRect(10, 10, 100, 130), nullptr, [](QWidget* w) { Click(w, {75, 105}); }, {1},
-         [](CInstrumentCtrl&, const EventRecorder& r) { EXPECT_EQ(r.Integers(0), (std::vector<long long>{11, 0})); }},
-        {"TiLedMatrix", CRect(10, 10, 138, 26),
+        {"TiPhonePad",
+         CRect(10, 10, 100, 130),
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {45, 45}, Qt::LeftButton, Qt::ShiftModifier);
+         },
+         {1},
+         [](CInstrumentCtrl&, const EventRecorder& r) {
+             EXPECT_EQ(r.Integers(0), (std::vector<long long>{5, 1}));
+         }},
+        {"TiPhonePad",
+         CRect(10, 10, 100, 130),
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {75, 105});
+         },
+         {1},
+         [](CInstrumentCtrl&, const EventRecorder& r) {
+             EXPECT_EQ(r.Integers(0), (std::vector<long long>{11, 0}));
+         }},
+        {"TiLedMatrix",
+         CRect(10, 10, 138, 26),
          [](CInstrumentCtrl& c) {
              c.SetProperty(led_matrix::kRowCount, 1LL);
              c.SetProperty(led_matrix::kColumnCount, 8LL);
          },
-         [](QWidget* w) { Click(w, {40, 8}); }, {3},
-         [](CInstrumentCtrl&, const EventRecorder& r) { EXPECT_EQ(r.Integers(0), (std::vector<long long>{0, 2})); }},
-        {"TiLinearGauge", CRect(10, 10, 110, 30), nullptr, [](QWidget* w) { Click(w, {50, 10}); }, {5}, nullptr},
-        {"TiEdit", CRect(10, 10, 110, 30), nullptr,
+         [](QWidget* w) {
+             Click(w, {40, 8});
+         },
+         {3},
+         [](CInstrumentCtrl&, const EventRecorder& r) {
+             EXPECT_EQ(r.Integers(0), (std::vector<long long>{0, 2}));
+         }},
+        {"TiLinearGauge",
+         CRect(10, 10, 110, 30),
+         nullptr,
+         [](QWidget* w) {
+             Click(w, {50, 10});
+         },
+         {5},
+         nullptr},
+        {"TiEdit",
+         CRect(10, 10, 110, 30),
+         nullptr,
          [](QWidget* w) {
              auto* entry = w->findChild<QLineEdit*>();
              Click(entry, {5, 5});
@@ -140,7 +213,9 @@ TEST_F(EventsTest, EachKindRaisesItsEventsFromTheOperatorsInput) {
          [](CInstrumentCtrl& c, const EventRecorder&) {
              EXPECT_EQ(c.GetTextProperty(edit::kText), CString("NOAA"));
          }},
-        {"TiAnalogOutput", CRect(10, 10, 110, 30), nullptr,
+        {"TiAnalogOutput",
+         CRect(10, 10, 110, 30),
+         nullptr,
          [](QWidget* w) {
              auto* entry = w->findChild<QLineEdit*>();
              Click(entry, {5, 5});
@@ -152,7 +227,8 @@ TEST_F(EventsTest, EachKindRaisesItsEventsFromTheOperatorsInput) {
          [](CInstrumentCtrl& c, const EventRecorder&) {
              EXPECT_DOUBLE_EQ(c.GetDoubleProperty(analog_output::kValue), 145.5);
          }},
-        {"TiModeComboBox", CRect(10, 10, 110, 30),
+        {"TiModeComboBox",
+         CRect(10, 10, 110, 30),
          [](CInstrumentCtrl& c) {
              c.InvokeMethod(mode_combo::kAddItem, {std::string("FM"), 0LL});
              c.InvokeMethod(mode_combo::kAddItem, {std::string("AM"), 1LL});
@@ -251,8 +327,8 @@ protected:
         *key = 0;
     }
     void OnTuningKnobPressed(short button, short shift, long x, long y) {
-        calls.push_back("press " + std::to_string(button) + " " + std::to_string(shift) + " " + std::to_string(x) +
-                        "," + std::to_string(y));
+        calls.push_back("press " + std::to_string(button) + " " + std::to_string(shift) + " " +
+                        std::to_string(x) + "," + std::to_string(y));
     }
     DECLARE_EVENTSINK_MAP()
 };

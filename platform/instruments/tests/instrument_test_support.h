@@ -24,7 +24,8 @@ public:
     bool consumeKeys = false; // key events: the handler sets the key code to 0
 
     BOOL Open(int width = 400, int height = 300) {
-        return CreateEx(0, "InstrumentForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
+        return CreateEx(0, "InstrumentForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr,
+                        0);
     }
     BOOL OnControlEvent(UINT control, int number, EventArgs& args) override {
         if (consumeKeys && !args.empty())
@@ -57,9 +58,10 @@ inline std::unique_ptr<CInstrumentCtrl> MakeControl(const char* className, CWnd&
 
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
-                      modifiers);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, modifiers);
     QApplication::sendEvent(widget, &event);
 }
 

@@ -94,7 +94,7 @@ TEST_F(PlotTest, CursorsArePercentagesOfTheFrequencyAxisAndTheOperatorDragsThem)
     EXPECT_DOUBLE_EQ(plot->CursorPointer(0, 1), 75.0);
     EXPECT_TRUE(plot->SetCursorPointer(1, 0, 140.0));
     EXPECT_DOUBLE_EQ(plot->CursorPointer(1, 0), 100.0); // clamped
-    EXPECT_FALSE(plot->SetCursorPointer(2, 0, 10.0));  // no third cursor
+    EXPECT_FALSE(plot->SetCursorPointer(2, 0, 10.0));   // no third cursor
     EXPECT_FALSE(plot->SetCursorPointer(0, 0, std::nan("")));
     EXPECT_TRUE(form.events.empty());
 

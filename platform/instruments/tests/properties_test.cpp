@@ -114,9 +114,9 @@ TEST_F(PropertiesTest, PropertiesRoundTripByDispatchIdWithoutEvents) {
 TEST_F(PropertiesTest, NanInfinityAndWrongTypesAreRefusedAndLeaveTheValue) {
     auto knob = MakeControl("TiKnob", form, 100);
     ASSERT_TRUE(knob->SetProperty(knob::kPosition, 20.0));
-    for (const InstrumentValue& bad : {InstrumentValue(std::nan("")),
-                                       InstrumentValue(std::numeric_limits<double>::infinity()),
-                                       InstrumentValue(std::string("twenty")), InstrumentValue()}) {
+    for (const InstrumentValue& bad :
+         {InstrumentValue(std::nan("")), InstrumentValue(std::numeric_limits<double>::infinity()),
+          InstrumentValue(std::string("twenty")), InstrumentValue()}) {
         EXPECT_FALSE(knob->SetProperty(knob::kPosition, bad));
         EXPECT_EQ(knob->GetProperty(knob::kPosition), InstrumentValue(20.0));
     }
@@ -207,8 +207,9 @@ TEST_F(PropertiesTest, ZeroRangesAndUnorderedSectionsStillPaint) {
 
     for (const char* kind : {"TiKnob", "TiSlider", "TiLinearGauge", "TiSpectrumDisplay"}) {
         auto control = MakeControl(kind, form, 101);
-        for (int dispid : {knob::kMaximum, knob::kMinimum, slider::kMaximum, slider::kMinimum, linear_gauge::kMinimum,
-                           linear_gauge::kMaximum, spectrum_display::kMinimum, spectrum_display::kMaximum})
+        for (int dispid :
+             {knob::kMaximum, knob::kMinimum, slider::kMaximum, slider::kMinimum, linear_gauge::kMinimum,
+              linear_gauge::kMaximum, spectrum_display::kMinimum, spectrum_display::kMaximum})
             control->SetProperty(dispid, 0.0);
         EXPECT_FALSE(control->GetWidget()->grab().isNull()) << kind;
     }
