@@ -40,6 +40,17 @@ TEST_F(EventsTest, KnobDragReportsPressPositionAndReleaseWithMouseArguments) {
     form.events.clear();
     SendMouse(widget, QEvent::MouseButtonDblClick, centre);
     EXPECT_EQ(form.Numbers(), std::vector<int>{8});
+
+    // A tuning knob turns many times over its range: a quarter turn of 10 turns over
+    // 0..1,000,000 moves 25,000, on whole steps of the increment.
+    knob->SetPositionMax(1000000);
+    knob->SetRotationDegrees(3600);
+    knob->SetIncrement(12500);
+    knob->SetPositionNoEvent(500000);
+    SendMouse(widget, QEvent::MouseButtonPress, centre + QPoint(40, 0));
+    SendMouse(widget, QEvent::MouseMove, centre + QPoint(0, 40));
+    SendMouse(widget, QEvent::MouseButtonRelease, centre + QPoint(0, 40));
+    EXPECT_DOUBLE_EQ(knob->GetPosition(), 525000);
 }
 
 TEST_F(EventsTest, KnobArrowKeysStepByTheIncrementUnlessTheHandlerConsumesTheKey) {
