@@ -356,7 +356,8 @@ TEST_F(EventsTest, EventSinkMapHandlersGetTypedArguments) {
     knob.SetPosition(10);
     SendKey(knob.GetWidget(), Qt::Key_Right, Qt::ControlModifier);
     SendMouse(knob.GetWidget(), QEvent::MouseButtonPress, {60, 20}, Qt::RightButton);
-    EXPECT_EQ(tuning.calls, (std::vector<std::string>{"key 39 2", "press 2 0 60,20"}));
+    // Ctrl goes down first (virtual key 17), as on a keyboard.
+    EXPECT_EQ(tuning.calls, (std::vector<std::string>{"key 17 2", "key 39 2", "press 2 0 60,20"}));
     EXPECT_DOUBLE_EQ(knob.GetPosition(), 10);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,8 @@ inline std::unique_ptr<CInstrumentCtrl> MakeControl(const char* className, CWnd&
     return control;
 }
 
+// Press, move and release one by one (a move carries the buttons held, which QTest's move
+// does not).
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const Qt::MouseButtons held =
@@ -67,8 +70,7 @@ inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseBu
 
 inline void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    SendMouse(widget, QEvent::MouseButtonPress, at, button, modifiers);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, button, modifiers);
+    QTest::mouseClick(widget, button, modifiers, at);
 }
 
 // A key to the widget (its entry, when it has one) as the focus window.
@@ -76,6 +78,5 @@ inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = 
     QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
     QApplication::setActiveWindow(target->window());
     target->setFocus();
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
+    QTest::keyPress(target, Qt::Key(key), modifiers);
 }
