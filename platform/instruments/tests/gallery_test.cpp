@@ -1,12 +1,13 @@
 // A form whose template lists every window class of the kit: it builds, binds through
 // DDX_Control, lets a skinning walk find each control by class, keeps a control's state when
-// another object subclasses it, and its screenshot is kept as the gallery.
+// another object subclasses it, passes the template lint, and its screenshot is the gallery.
 #include "instrument_test_support.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 
 #include "mfc/ddx.h"
 #include "mfc/dialog.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <cmath>
@@ -133,6 +134,8 @@ bool ShowsSomething(const QImage& image, const QRect& place) {
 
 TEST(GalleryTest, EveryClassBuildsFromATemplateBindsSurvivesSubclassingAndShows) {
     const DialogTemplate form = GalleryTemplate();
+    for (const std::string& problem : LintDialogTemplate(form))
+        ADD_FAILURE() << problem;
     GalleryForm gallery(&form);
     ASSERT_TRUE(gallery.CreateIndirect(&form));
     ProcessPendingEvents();
@@ -181,9 +184,8 @@ TEST(GalleryTest, EveryClassBuildsFromATemplateBindsSurvivesSubclassingAndShows)
     EXPECT_EQ(panel->GetColorProperty(panel::kColor), COLORREF(0x804000));
 
     ProcessPendingEvents();
-    const QImage shot = gallery.GetWidget()->grab().toImage();
-    QDir().mkpath("test_output");
-    EXPECT_TRUE(shot.save("test_output/instrument_gallery.png"));
+    ExpectScreenshot(gallery.GetWidget(), "instrument_gallery");
+    const QImage shot = GrabScreenshot(gallery.GetWidget());
     for (CWnd* child : gallery.GetChildren()) {
         const QRect place = child->GetWidget()->geometry();
         EXPECT_TRUE(ShowsSomething(shot, place)) << child->GetClassName().c_str();
