@@ -284,14 +284,15 @@ protected:
         EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
     }
 
-    // Scans a program of ten single channels, 25 kHz apart from 460 MHz, on an engine created
-    // for `record`, the radio reading `reading` on channels 3 and 7 only: both hits reach the
-    // history, every channel up to the last hit was tuned, and the engine closes its device.
-    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading) {
+    // Scans a program of ten single channels, 25 kHz apart from 460 MHz (or `first_hz`), on an
+    // engine created for `record`, the radio reading `reading` on channels 3 and 7 only: both
+    // hits reach the history, every channel up to the last hit was tuned, and the engine closes
+    // its device.
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading, std::uint32_t first_hz = 460000000) {
         ScanProgramBuilder builder;
         std::vector<std::uint32_t> channels;
         for (std::uint32_t i = 0; i < 10; ++i) {
-            channels.push_back(460000000 + i * 25000);
+            channels.push_back(first_hz + i * 25000);
             const int channel = builder.AddSingle(channels.back());
             scan_vfo_record& tuning = builder.Channel(channel).template_record;
             tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving

@@ -203,15 +203,21 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
                                    : wj_bandwidths[r.bandwidth % WJ_BANDWIDTH_COUNT];
         wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(entry));
     }
+    // The limit comes before the comparison: a sideband record asking more than the filter
+    // takes gets the widest one even when the receiver already stands at what it asked.
+    DWORD hz = DWORD(wj_vfo_get(r, WJ_VFO_BANDWIDTH_HZ, 4));
+    if (wj8611) {
+        hz = clamp(hz, 200, 200000);
+    } else {
+        for (const bandwidth_limit& limit : sideband_limits)
+            if (limit.modulation == r.modulation) hz = clamp(hz, limit.lowest, limit.highest);
+    }
+    wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(hz));
     if (differs(r, cur, WJ_VFO_BANDWIDTH_HZ, 4)) {
-        DWORD hz = DWORD(wj_vfo_get(r, WJ_VFO_BANDWIDTH_HZ, 4));
-        if (wj8611) {
-            scpi_cmd_mhz(dev, "BWC", clamp(hz, 200, 200000));
-        } else {
-            for (const bandwidth_limit& limit : sideband_limits)
-                if (limit.modulation == r.modulation) hz = clamp(hz, limit.lowest, limit.highest);
+        if (wj8611)
+            scpi_cmd_mhz(dev, "BWC", hz);
+        else
             scpi_cmd_int(dev, "BWC", std::int32_t(hz));
-        }
     }
     if (r.frequency != cur.frequency) scpi_cmd_mhz(dev, "FRQ", r.frequency);
 
