@@ -166,4 +166,15 @@ TEST_F(R95sRadio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70);
 }
 
+// A read the radio ignores once is asked again a second later, and the scan goes on.
+TEST_F(R95sRadio, AScanOutlivesAReadTheRadioIgnoresOnce) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "SGV?", 1);
+}
+
 } // namespace

@@ -161,6 +161,17 @@ TEST_F(Wj87xxRadio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70, 7000000);
 }
 
+// A read the radio ignores once is asked again a second later, and the scan goes on.
+TEST_F(Wj87xxRadio, AScanOutlivesAReadTheRadioIgnoresOnce) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "CTL?;AGT?;STS?", 1, 7000000);
+}
+
 // The 8611 opens once the receiver reports remote control, tunes in MHz and kHz, and scans.
 TEST_F(Wj8611Radio, OpensInRemoteControlTunesReadsBackStoresAndRecalls) {
     const uint16_t handle = Open();
