@@ -101,6 +101,11 @@ int device_reply_overdue(device*, reply_timer* timer) {
     return 1;
 }
 
+DWORD wire_time_at_baud(DWORD us_at_9600, WORD baud) {
+    const DWORD rate = baud != 0 ? baud : 9600;
+    return rate > 9600 ? us_at_9600 / (rate / 9600) : us_at_9600 * (9600 / rate);
+}
+
 std::int32_t reply_parse_int(device*, const char** cursor) {
     const char* p = *cursor;
     if (*p == '+') ++p;

@@ -56,6 +56,10 @@ WORD device_cmd_send(device* dev, reply_timer* timer);
 // them back.
 int device_reply_overdue(device* dev, reply_timer* timer);
 
+// A time on the wire measured at 9600 baud, scaled to `baud` in whole steps (an unset rate of
+// 0 counts as 9600, so a record without one never divides by it).
+DWORD wire_time_at_baud(DWORD us_at_9600, WORD baud);
+
 // Decimal readers that advance *cursor; none skips blanks. reply_parse_int takes an optional
 // '+' then an optional '-'; arithmetic wraps (u16: modulo 65536). The device is not read.
 std::int32_t reply_parse_int(device* dev, const char** cursor);

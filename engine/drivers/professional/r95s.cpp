@@ -528,9 +528,7 @@ WORD r95s_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
     const std::int32_t bytes_us = std::int32_t(r.bytes_sent) * 1146 - 6876;
-    DWORD t = bytes_us > 0 ? DWORD(bytes_us) : 0;
-    const DWORD rate = dev->Baud != 0 ? dev->Baud : 9600; // an unset rate counts as the default
-    t = rate > 9600 ? t / (rate / 9600) : t * (9600 / rate);
+    const DWORD t = wire_time_at_baud(bytes_us > 0 ? DWORD(bytes_us) : 0, dev->Baud);
     const DWORD deadline = engine_tick_now() + (t + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
     if (engine != nullptr) engine->next_sample_tick = deadline;
     r.last_poll_tick = deadline > 500 ? deadline - 500 : 0;

@@ -231,13 +231,7 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
 
 DWORD wj_transmit_time_us(int size_mark, WORD baud) {
     const DWORD characters = DWORD(size_mark < 6 ? size_mark + 2 : size_mark - 6);
-    DWORD us = characters * 1146u; // one character at 9600 baud
-    const DWORD rate = baud != 0 ? baud : 9600; // an unset rate counts as the default
-    if (rate > 9600)
-        us /= rate / 9600;
-    else
-        us *= 9600 / rate;
-    return us;
+    return wire_time_at_baud(characters * 1146u, baud); // 1146 us: one character at 9600 baud
 }
 
 WORD wj87xx_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record, BYTE mode) {
