@@ -55,7 +55,8 @@ WORD device_cmd_int(device* dev, const char* text, std::int32_t value) {
 }
 
 WORD device_line_transmit(device* dev, char terminator, BYTE end_kind) {
-    const WORD length = dev->transmit_index < DEVICE_LINE_SIZE ? dev->transmit_index : DEVICE_LINE_LIMIT;
+    const WORD index = dev->transmit_index; // a copy: the field is packed
+    const WORD length = index < DEVICE_LINE_SIZE ? index : DEVICE_LINE_LIMIT;
     if (length == 0) return SCAN_OK;
     dev->transmit_index = 0;
     port_slot* slot = device_port_slot(dev);

@@ -412,7 +412,8 @@ void r95s_receive(void*, device* dev) {
     for (;;) {
         const WORD received = port_rx_get(&slot->snapshot);
         if (received == PORT_RX_EMPTY) return;
-        WORD length = dev->receive_index < DEVICE_LINE_LIMIT ? dev->receive_index : 0;
+        const WORD index = dev->receive_index; // a copy: the field is packed
+        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
         const BYTE byte = BYTE(received);
         if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0 || byte == '\n') {
             dev->receive_index = 0;

@@ -445,7 +445,8 @@ void wj87xx_receive(void*, device* dev) {
             wj.esc_pending = 255;
             continue;
         }
-        WORD length = dev->receive_index < DEVICE_LINE_LIMIT ? dev->receive_index : 0;
+        const WORD index = dev->receive_index; // a copy: the field is packed
+        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
         if (byte == '\n') {
             dev->receive_index = 0;
             if (length == 0) continue;

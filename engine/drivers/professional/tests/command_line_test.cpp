@@ -4,6 +4,7 @@
 #include "core/device_queues.h"
 #include "drivers/common/reply_reader.h"
 #include "testing/driver_ring_fixture.h"
+#include "testing/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,14 @@ TEST_F(CommandLine, WritersAppendTextAndSignedNumbers) {
 TEST_F(CommandLine, TheFiveHundredTwelfthCharacterStartsTheLineOver) {
     for (int i = 0; i < 511; ++i)
         device_cmd_putc(&dev_, 'a');
-    EXPECT_EQ(dev_.transmit_index, 511);
+    EXPECT_EQ(value_of(dev_.transmit_index), 511);
     EXPECT_EQ(device_cmd_line(&dev_)[511], 0) << "the NUL stays inside the line";
     device_cmd_putc(&dev_, 'b');
     EXPECT_EQ(Line(), "b");
     dev_.receive_index = 0;
     for (int i = 0; i < 600; ++i)
         device_cmd_putc(&dev_, 'c');
-    EXPECT_EQ(dev_.receive_index, 0) << "the reply length behind the line is untouched";
+    EXPECT_EQ(value_of(dev_.receive_index), 0) << "the reply length behind the line is untouched";
 }
 
 TEST_F(CommandLine, SendingGoesOutAsOneCarriageReturnEndedWrite) {
@@ -52,28 +53,28 @@ TEST_F(CommandLine, SendingGoesOutAsOneCarriageReturnEndedWrite) {
     timer_.sent_tick = 77;
     EXPECT_EQ(device_cmd_send(&dev_, &timer_), SCAN_OK);
     EXPECT_TRUE(SentItems().empty());
-    EXPECT_EQ(dev_.reply_flag, 255);
-    EXPECT_EQ(dev_.link_control_1, 0x20u);
-    EXPECT_EQ(timer_.sent_tick, 77u);
+    EXPECT_EQ(value_of(dev_.reply_flag), 255);
+    EXPECT_EQ(value_of(dev_.link_control_1), 0x20u);
+    EXPECT_EQ(value_of(timer_.sent_tick), 77u);
 
     clock_.Advance(500);
     device_cmd_puts(&dev_, "?S1");
     EXPECT_EQ(device_cmd_send(&dev_, &timer_), SCAN_OK);
     EXPECT_EQ(SentItems(), (std::vector<WORD>{'?', 'S', '1', 0x800 + 13}));
-    EXPECT_EQ(timer_.query_pending, 255);
-    EXPECT_EQ(dev_.reply_flag, 0);
-    EXPECT_EQ(dev_.transmit_index, 0);
+    EXPECT_EQ(value_of(timer_.query_pending), 255);
+    EXPECT_EQ(value_of(dev_.reply_flag), 0);
+    EXPECT_EQ(value_of(dev_.transmit_index), 0);
     EXPECT_EQ(dev_.link_control_1 & 0x20, 0u);
-    EXPECT_EQ(timer_.sent_tick, 500u);
+    EXPECT_EQ(value_of(timer_.sent_tick), 500u);
 
     // A bandwidth command is timed; a frequency command is not.
     device_cmd_int(&dev_, "*F1", 14200000);
     device_cmd_send(&dev_, &timer_);
-    EXPECT_EQ(timer_.bandwidth_tick, 0u);
-    EXPECT_EQ(timer_.query_pending, 0);
+    EXPECT_EQ(value_of(timer_.bandwidth_tick), 0u);
+    EXPECT_EQ(value_of(timer_.query_pending), 0);
     device_cmd_puts(&dev_, "*C305");
     device_cmd_send(&dev_, &timer_);
-    EXPECT_EQ(timer_.bandwidth_tick, 500u);
+    EXPECT_EQ(value_of(timer_.bandwidth_tick), 500u);
 }
 
 // A line the transmit ring cannot take whole is refused and nothing of it goes out.
@@ -84,7 +85,7 @@ TEST_F(CommandLine, ALineTheTransmitRingCannotTakeIsRefusedWhole) {
         device_cmd_putc(&dev_, 'y');
     EXPECT_EQ(device_cmd_send(&dev_, &timer_), SCAN_E_FULL);
     EXPECT_EQ(Sent(), std::string(150, 'x'));
-    EXPECT_EQ(dev_.transmit_index, 0) << "the refused line is dropped";
+    EXPECT_EQ(value_of(dev_.transmit_index), 0) << "the refused line is dropped";
 }
 
 TEST_F(CommandLine, AReplyIsOverdueAtItsLimitOrHalfASecondAfterABandwidthCommand) {
@@ -96,7 +97,7 @@ TEST_F(CommandLine, AReplyIsOverdueAtItsLimitOrHalfASecondAfterABandwidthCommand
     EXPECT_EQ(device_reply_overdue(&dev_, &timer_), 0);
     clock_.Advance(1);
     EXPECT_EQ(device_reply_overdue(&dev_, &timer_), 1);
-    EXPECT_EQ(timer_.query_pending, 0);
+    EXPECT_EQ(value_of(timer_.query_pending), 0);
 
     timer_.bandwidth_tick = 0;
     device_cmd_puts(&dev_, "*C301");

@@ -2,6 +2,7 @@
 #include "drivers/professional/scpi_helpers.h"
 
 #include "testing/driver_ring_fixture.h"
+#include "testing/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,20 @@ TEST_F(ScpiLine, CommandsAreJoinedBySemicolonsAndTheLineEndsWithALineFeed) {
     dev_.link_control_1 = SCPI_REPLY_ANY;
     EXPECT_EQ(scpi_cmd_send(&dev_), SCAN_OK);
     EXPECT_TRUE(SentItems().empty());
-    EXPECT_EQ(dev_.link_control_1, DWORD(SCPI_REPLY_ANY)) << "an empty line leaves the flags";
+    EXPECT_EQ(value_of(dev_.link_control_1), DWORD(SCPI_REPLY_ANY)) << "an empty line leaves the flags";
 
     scpi_cmd_int(&dev_, "SQL", 100);
     scpi_cmd_begin(&dev_, "DET1");
     scpi_cmd_send(&dev_);
     EXPECT_EQ(Sent(), "SQL100;DET1\n");
-    EXPECT_EQ(wj_fields(&dev_).reply_pending, 0) << "settings ask nothing";
+    EXPECT_EQ(value_of(wj_fields(&dev_).reply_pending), 0) << "settings ask nothing";
     EXPECT_EQ(dev_.link_control_1 & SCPI_REPLY_ANY, 0u);
 
     scpi_cmd_begin(&dev_, "FRQ?");
     scpi_cmd_begin(&dev_, "DET?");
     scpi_cmd_send(&dev_);
     EXPECT_EQ(Sent(), "FRQ?;DET?\n");
-    EXPECT_EQ(wj_fields(&dev_).reply_pending, 255);
+    EXPECT_EQ(value_of(wj_fields(&dev_).reply_pending), 255);
 
     wj_control_mode(&dev_, nullptr, 9);
     wj_control_mode(&dev_, nullptr, 10);
@@ -79,21 +80,21 @@ TEST_F(ScpiLine, TheSamplerSmoothsOpenReadingsAndResetsOnAClosedSquelch) {
     dev_.squelch_open = 255;
     dev_.signal = 80;
     EXPECT_EQ(scpi_signal_sample(&dev_, &engine), 80);
-    EXPECT_EQ(engine.avg_signal, 80) << "the first reading stands alone";
+    EXPECT_EQ(value_of(engine.avg_signal), 80) << "the first reading stands alone";
     dev_.link_control_1 = SCPI_REPLY_SIGNAL;
     dev_.signal = 40;
     EXPECT_EQ(scpi_signal_sample(&dev_, &engine), 40) << "the second reading completes the channel";
-    EXPECT_EQ(engine.avg_signal, 70) << "(3 x 80 + 40) / 4";
-    EXPECT_EQ(engine.signal_obs, 2u);
-    EXPECT_EQ(engine.signal_max, 80);
-    EXPECT_EQ(engine.signal_min, 0);
+    EXPECT_EQ(value_of(engine.avg_signal), 70) << "(3 x 80 + 40) / 4";
+    EXPECT_EQ(value_of(engine.signal_obs), 2u);
+    EXPECT_EQ(value_of(engine.signal_max), 80);
+    EXPECT_EQ(value_of(engine.signal_min), 0);
 
     dev_.link_control_1 = SCPI_REPLY_SIGNAL;
     dev_.squelch_open = 0;
     EXPECT_EQ(scpi_signal_sample(&dev_, &engine), 0);
-    EXPECT_EQ(engine.avg_signal, 0);
-    EXPECT_EQ(engine.signal_sum, 0u);
-    EXPECT_EQ(engine.signal_obs, 2u);
+    EXPECT_EQ(value_of(engine.avg_signal), 0);
+    EXPECT_EQ(value_of(engine.signal_sum), 0u);
+    EXPECT_EQ(value_of(engine.signal_obs), 2u);
 
     // Idle and short of readings: one query per call.
     dev_.driver_state = 0;

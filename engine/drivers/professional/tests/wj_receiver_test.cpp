@@ -5,6 +5,7 @@
 #include "core/port_layer.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "testing/driver_ring_fixture.h"
+#include "testing/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -41,44 +42,44 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
         std::function<void(WjDevice&, device&)> check;
     };
     const Case cases[] = {
-        {WJ8711_TYPE, "FRQ 14.200000", 0x81, [](WjDevice&, device& d) { EXPECT_EQ(d.current_vfo.frequency, 14200000u); }},
+        {WJ8711_TYPE, "FRQ 14.200000", 0x81, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 14200000u); }},
         {WJ8711_TYPE, "INC 1.000;DET4", 0x86,
          [](WjDevice&, device& d) {
-             EXPECT_EQ(d.current_vfo.step, 1000u);
-             EXPECT_EQ(d.current_vfo.modulation, MOD_USB);
+             EXPECT_EQ(value_of(d.current_vfo.step), 1000u);
+             EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_USB);
          }},
         {WJ8711_TYPE, "BWN67", 0x10080,
-         [](WjDevice& t, device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BANDWIDTH_HZ, 4), 56); }},
+         [](WjDevice&, device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BANDWIDTH_HZ, 4), 56); }},
         {WJ8711_TYPE, "SGV*****,1", 0x8000080,
          [](WjDevice&, device& d) {
-             EXPECT_EQ(wj_fields(&d).signal_dbm, -135);
-             EXPECT_EQ(d.signal, 0);
-             EXPECT_EQ(d.squelch_open, 255);
+             EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135);
+             EXPECT_EQ(value_of(d.signal), 0);
+             EXPECT_EQ(value_of(d.squelch_open), 255);
          }},
         {WJ8711_TYPE, "SGV -60,0", 0x88,
          [](WjDevice&, device& d) {
-             EXPECT_EQ(d.signal, 75);
-             EXPECT_EQ(d.squelch_open, 0);
+             EXPECT_EQ(value_of(d.signal), 75);
+             EXPECT_EQ(value_of(d.squelch_open), 0);
          }},
-        {WJ8711_TYPE, "SGS-200", 0x88, [](WjDevice&, device& d) { EXPECT_EQ(wj_fields(&d).signal_dbm, -135); }},
-        {WJ8711_TYPE, "AGC0;AGT1", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(d.current_vfo.agc, 7); }},
+        {WJ8711_TYPE, "SGS-200", 0x88, [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135); }},
+        {WJ8711_TYPE, "AGC0;AGT1", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 7); }},
         {WJ8711_TYPE, "CTL0", 0x20080,
          [](WjDevice&, device& d) {
              EXPECT_EQ(wj_local_control(&d), 255);
-             EXPECT_EQ(wj_fields(&d).control_mode_a, 0);
-             EXPECT_EQ(wj_fields(&d).control_mode_b, 255);
+             EXPECT_EQ(value_of(wj_fields(&d).control_mode_a), 0);
+             EXPECT_EQ(value_of(wj_fields(&d).control_mode_b), 255);
          }},
         {WJ8711_TYPE, "RCL 12,0,7.100000,1,5,48,90,2,700,30", 0x412DA3,
-         [](WjDevice& t, device& d) {
+         [](WjDevice&, device& d) {
              const scan_vfo_record& r = d.requested_vfo;
-             EXPECT_EQ(r.channel_number, 12);
-             EXPECT_EQ(r.lockout_counter, 255) << "sweep repeat";
-             EXPECT_EQ(r.frequency, 7100000u);
-             EXPECT_EQ(r.agc, 2);
-             EXPECT_EQ(r.modulation, MOD_LSB);
+             EXPECT_EQ(value_of(r.channel_number), 12);
+             EXPECT_EQ(value_of(r.lockout_counter), 255) << "sweep repeat";
+             EXPECT_EQ(value_of(r.frequency), 7100000u);
+             EXPECT_EQ(value_of(r.agc), 2);
+             EXPECT_EQ(value_of(r.modulation), MOD_LSB);
              EXPECT_EQ(wj_vfo_get(r, WJ_VFO_BANDWIDTH_HZ, 4), 3200);
-             EXPECT_EQ(r.squelch_level, 90);
-             EXPECT_EQ(r.attenuation, 1);
+             EXPECT_EQ(value_of(r.squelch_level), 90);
+             EXPECT_EQ(value_of(r.attenuation), 1);
              EXPECT_EQ(wj_vfo_get(r, WJ_VFO_BFO_HZ, 2, true), 700);
              EXPECT_EQ(wj_vfo_get(r, WJ_VFO_RF_GAIN, 1), 30);
          }},
@@ -86,19 +87,19 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
          [](WjDevice&, device& d) { EXPECT_STREQ(wj_fields(&d).ident_text, "WJ,8711,0042,1.0"); }},
         {WJ_HF1000_TYPE, "*IDN WJ,8711,0042,1.0", 0x80, [](WjDevice&, device&) {}},
         {WJ8711_TYPE, "FMO-5", 0x800080, [](WjDevice&, device& d) { EXPECT_EQ(std::int32_t(d.live_value_d), -5); }},
-        {WJ8711_TYPE, "frq10;det2", 0, [](WjDevice&, device& d) { EXPECT_EQ(d.current_vfo.frequency, 0u); }},
-        {WJ8711_TYPE, "*TST 3", 0x40000080, [](WjDevice&, device& d) { EXPECT_EQ(wj_fields(&d).self_test_result, 3); }},
+        {WJ8711_TYPE, "frq10;det2", 0, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 0u); }},
+        {WJ8711_TYPE, "*TST 3", 0x40000080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).self_test_result), 3); }},
         {WJ8611_TYPE, "BWC 0.0032;BFO 1.5", 0x10480,
-         [](WjDevice& t, device& d) {
+         [](WjDevice&, device& d) {
              EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BANDWIDTH_HZ, 4), 3200);
              EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BFO_HZ, 2, true), 1500);
          }},
-        {WJ8611_TYPE, "AGC0", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(d.current_vfo.agc, 2); }},
+        {WJ8611_TYPE, "AGC0", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 2); }},
         {WJ8611_TYPE, "SGV 0,1,-150,3", 0x800088,
          [](WjDevice&, device& d) {
-             EXPECT_EQ(d.signal, 0) << "below -140 counts as -140";
-             EXPECT_EQ(d.squelch_open, 255);
-             EXPECT_EQ(d.live_value_d, 3u);
+             EXPECT_EQ(value_of(d.signal), 0) << "below -140 counts as -140";
+             EXPECT_EQ(value_of(d.squelch_open), 255);
+             EXPECT_EQ(value_of(d.live_value_d), 3u);
          }},
         {WJ8611_TYPE, "SGV 0,1,*****,*****", 0x8000080, [](WjDevice&, device&) {}},
         {WJ8611_TYPE, "*TST 3", 0, [](WjDevice&, device&) {}},
@@ -110,8 +111,8 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
         dev_.Type = c.type;
         dev_.link_control_1 = 0;
         wj87xx_parse_reply(&dev_, c.line);
-        EXPECT_EQ(dev_.link_control_1, c.bits);
-        EXPECT_EQ(dev_.reply_flag, 255);
+        EXPECT_EQ(value_of(dev_.link_control_1), c.bits);
+        EXPECT_EQ(value_of(dev_.reply_flag), 255);
         c.check(*this, dev_);
     }
 }
@@ -119,7 +120,7 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
 TEST_F(WjDevice, WithTheSquelchAtItsTopEveryReadingCountsAsOpen) {
     dev_.current_vfo.squelch_level = 136;
     wj87xx_parse_reply(&dev_, "SGV -90,0");
-    EXPECT_EQ(dev_.squelch_open, 255);
+    EXPECT_EQ(value_of(dev_.squelch_open), 255);
 }
 
 // Tuning sends only what differs from the current VFO, in one line ending with a reading.
@@ -154,7 +155,7 @@ TEST_F(WjDevice, TuningRecordsBecomeExactLines) {
         scan_vfo_record again = r;
         wj87xx_apply_vfo(&dev_, &again);
         EXPECT_EQ(Line(), "");
-        EXPECT_EQ(wj_fields(&dev_).command_size_mark, 1);
+        EXPECT_EQ(value_of(wj_fields(&dev_).command_size_mark), 1);
     }
 }
 
@@ -186,7 +187,7 @@ TEST_F(WjDevice, FrequenciesOutsideTheModelsRangeAreReplaced) {
     for (const Case& c : cases) {
         scan_vfo_record r = Vfo(c.hz);
         EXPECT_EQ(c.entry(DRV_CHECK_FREQ, &dev_, nullptr, &r), c.answer) << c.hz;
-        EXPECT_EQ(r.frequency, c.after) << c.hz;
+        EXPECT_EQ(value_of(r.frequency), c.after) << c.hz;
     }
 }
 
@@ -194,11 +195,11 @@ TEST_F(WjDevice, ReceivingDropsDamagedAndOverLongLinesAndAnswersServiceRequests)
     Reply("FRQ 5.0");
     Reply("0", 0x0200); // a framing error drops the line
     Reply("00000\n");
-    EXPECT_EQ(dev_.current_vfo.frequency, 0u);
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
     Reply(std::string(600, '7') + "\n");
-    EXPECT_EQ(dev_.current_vfo.frequency, 0u);
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
     Reply("FRQ \x06" "6.5\x15\n"); // ACK and NAK are no part of a line
-    EXPECT_EQ(dev_.current_vfo.frequency, 6500000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 6500000u);
 
     // ESC and the status byte: the event register (0x20) and the receiver status (0x01).
     Reply(std::string("\x1B\x21", 2));
@@ -227,7 +228,7 @@ TEST_F(WjDevice, TheChannelHookSetsTheSampleTickFromTheDwellEstimate) {
     clock_.Advance(1000);
     EXPECT_EQ(wj87xx_tune_channel(&dev_, &engine, &r, SCAN_MODE_NEXT), 0);
     const DWORD size_mark = wj_fields(&dev_).command_size_mark;
-    EXPECT_EQ(engine.next_sample_tick, 1000 + (wj_transmit_time_us(int(size_mark), 9600) + 200000) / 1000 + 1);
+    EXPECT_EQ(value_of(engine.next_sample_tick), 1000 + (wj_transmit_time_us(int(size_mark), 9600) + 200000) / 1000 + 1);
     dev_.driver_state = WJ_STATE_VFO_WRITE;
     EXPECT_EQ(wj87xx_tune_channel(&dev_, &engine, &r, SCAN_MODE_NEXT), 0xFFFF) << "busy";
 }
