@@ -181,6 +181,7 @@ bool RadioModelCovers(const RadioModelInfo& model, uint64_t hz);
 std::span<const RadioModelInfo> AorRadioModels();
 std::span<const RadioModelInfo> UnidenRadioModels();
 std::span<const RadioModelInfo> OtherRadioModels();
+std::span<const RadioModelInfo> ProfessionalRadioModels();
 
 // Descriptions of radio types whose model rows are kept in other tables, or not yet written:
 // the receiver, the memory layout and, for a type without a row, its bands, modes and steps.
