@@ -16,7 +16,7 @@ protected:
         folder_ = home_.Root() + "/asound";
         std::filesystem::create_directories(folder_);
     }
-    void TearDown() override { CMixer::SetSoundFolder("/proc/asound"); }
+    void TearDown() override { CMixer::SetSoundFolder(""); }
     // Two cards as ALSA lists them: a built-in one with playback only on its second device,
     // and a receiver's USB codec (its long name with a double blank) that captures.
     void WriteTwoCards() {
@@ -44,7 +44,7 @@ TEST_F(MixerTest, DevicesAreListedWithTheirCardsAndDirections) {
     EXPECT_FALSE(devices[1].capture);
     EXPECT_EQ(devices[1].Line(), 1);
     EXPECT_EQ(devices[2].cardName, "USB AUDIO  CODEC");
-    EXPECT_EQ(devices[2].Line(), 16);
+    EXPECT_EQ(devices[2].Line(), 1 << 24);
 }
 
 TEST_F(MixerTest, ALineIsFoundByNameWhateverItsCaseAndBlanksAndOnlyInItsDirection) {
@@ -55,7 +55,7 @@ TEST_F(MixerTest, ALineIsFoundByNameWhateverItsCaseAndBlanksAndOnlyInItsDirectio
         int line;
     };
     for (const Case c :
-         {Case{MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC", 16}, Case{MIXER_SOURCE_LINE, "usb audio", 16},
+         {Case{MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC", 1 << 24}, Case{MIXER_SOURCE_LINE, "usb audio", 1 << 24},
           Case{MIXER_SOURCE_MICROPHONE, "ALC892 Digital", -1}, Case{0x0004, "ALC892 Digital", 1},
           Case{MIXER_SOURCE_MICROPHONE, "USB Audio Filter", -1}, Case{MIXER_SOURCE_MICROPHONE, "", -1},
           Case{MIXER_SOURCE_MICROPHONE, nullptr, -1}})
