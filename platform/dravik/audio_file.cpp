@@ -256,7 +256,7 @@ int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
     while (done < length) {
         const ssize_t n = ::pwrite(fd_, static_cast<const BYTE*>(data) + done, length - done, off_t(position) + off_t(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n < 0 && (errno == ENOSPC || errno == EDQUOT)) ? AUDIO_FILE_E_FULL : AUDIO_FILE_E_WRITE;
+        if (n <= 0) return (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) ? AUDIO_FILE_E_FULL : AUDIO_FILE_E_WRITE;
         done += std::size_t(n);
     }
     return AUDIO_FILE_OK;

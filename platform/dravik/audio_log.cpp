@@ -192,6 +192,9 @@ int CAudioLog::SetMode(int mode) {
     if (mode != AUDIO_MODE_RECORD) {
         EndSegment();
         CloseInput();
+        // The live monitor falls silent at once: what it still holds is not played out.
+        if (m_monitor) m_monitor->Reset();
+        m_monitor.reset();
         m_recordHold = 0;
     }
     m_mode = BYTE(mode);
@@ -592,7 +595,13 @@ void CAudioLog::OnTimerTick() {
     }
     AutoFileCheck();
     if (m_file.IsWriting() && m_file.m_pView) m_file.m_pView->UpdateSegmentLength(&m_file.CurrentHeader());
-    if (m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_PLAYING) UpdatePosition();
+    if (m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_PLAYING) {
+        if (m_output && m_output->IsPaused()) {
+            m_output->Pause(false);
+            PlaybackPump();
+        }
+        UpdatePosition();
+    }
 }
 
 void CAudioLog::DiskSpaceCheck() {

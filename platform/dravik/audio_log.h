@@ -170,6 +170,9 @@ public:
     virtual BOOL OnGotoSegment(DWORD position, BYTE flag);
     virtual BOOL OnGotoSegment(DWORD number, DWORD position, DWORD flag);
     BOOL IsPlaying() const { return m_playState == AUDIO_PLAY_PLAYING; }
+    // The playback output (null while closed): the windows pause it to hold playback for
+    // positioning; once the play state is 2 again the next timer tick lets it run.
+    AudioStream* OutputStream() { return m_output.get(); }
 
     // ---- Files ----
     virtual void OnFileButton();
