@@ -2,6 +2,7 @@
 
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
+#include "dravik/wave_tone_decoder.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -127,6 +128,8 @@ CAudioLog::CAudioLog(std::string section, std::string deviceName)
 
 CAudioLog::~CAudioLog() {
     m_inlet->owner = 0;
+    for (CWaveToneDecoder* decoder : m_decoders)
+        decoder->m_pLog = nullptr;
     CloseInput();
     CloseOutputs();
     if (m_file.IsWriting()) m_file.SegmentEnd();
@@ -355,6 +358,8 @@ void CAudioLog::RecordFeed(const BYTE* data, DWORD length) {
     const WAVEFORMATEX format = SourceFormat();
     m_inputLevel = PeakLevel(data, length, format.wBitsPerSample);
     UpdateVUMeter(m_inputLevel, m_autoInputLevel);
+    for (CWaveToneDecoder* decoder : std::vector<CWaveToneDecoder*>(m_decoders))
+        decoder->ProcessData(data, length, format);
     if (m_mode != AUDIO_MODE_RECORD || m_inhibit) return;
     const bool open = m_state == AUDIO_STATE_RECORDING || m_state == AUDIO_STATE_SOUND_WAIT ||
                       m_state == AUDIO_STATE_MONITORING;
@@ -769,6 +774,15 @@ void CAudioLog::DSPInvertSetup() {
     m_dspRate = 0;
     UpdateIndicators(AUDIO_INDICATOR_INVERT_FREQUENCY, int(m_invertFrequency));
     UpdateIndicators(AUDIO_INDICATOR_INVERT_MODE, m_invertMode);
+}
+
+void CAudioLog::DSPAttachInterDecoder(CWaveToneDecoder* decoder) {
+    if (decoder && std::find(m_decoders.begin(), m_decoders.end(), decoder) == m_decoders.end())
+        m_decoders.push_back(decoder);
+}
+
+void CAudioLog::DSPDetachInterDecoder(CWaveToneDecoder* decoder) {
+    m_decoders.erase(std::remove(m_decoders.begin(), m_decoders.end(), decoder), m_decoders.end());
 }
 
 void CAudioLog::AutoGainControl(std::int16_t* samples, std::size_t count) {

@@ -133,6 +133,9 @@ public:
     virtual void DSPRole(int role);
     // Spectrum inversion by m_invertMode: 0 off, 1 each segment's Invert, 2 always.
     virtual void DSPInvertSetup();
+    // Decoders that hear the recorder's input (the sound-card tone reader).
+    virtual void DSPAttachInterDecoder(class CWaveToneDecoder* decoder);
+    virtual void DSPDetachInterDecoder(class CWaveToneDecoder* decoder);
     // One step of the automatic level control over a block of 16-bit samples.
     virtual void AutoGainControl(std::int16_t* samples, std::size_t count);
 
@@ -310,4 +313,5 @@ protected:
     double m_invertPhase = 0.0;
     double m_invertActiveFrequency = 0.0;
     DWORD m_dspRate = 0;
+    std::vector<class CWaveToneDecoder*> m_decoders;
 };

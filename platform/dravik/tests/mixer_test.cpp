@@ -70,3 +70,67 @@ TEST_F(MixerTest, WithoutASoundCardThereAreNoDevicesAndNoLines) {
 }
 
 } // namespace
+
+namespace {
+
+class MixerListTest : public MixerTest {};
+
+TEST_F(MixerListTest, SettingsListsNameLinesByCardAndDeviceAndOutputsEndWithTheDefault) {
+    WriteTwoCards();
+    std::vector<MixerListEntry> inputs, outputs;
+    CMixer::EnumerateInputs(inputs, "Veltrim.ini");
+    CMixer::EnumerateOutputs(outputs, "Veltrim.ini");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].text, "HDA Intel PCH: ALC892 Analog");
+    EXPECT_EQ(inputs[0].data, 0);
+    EXPECT_EQ(inputs[1].text, "USB AUDIO  CODEC: USB Audio");
+    EXPECT_EQ(inputs[1].data, 1 << 24);
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[1].data, 1) << "the built-in card's second device plays";
+    EXPECT_EQ(outputs.back().text, "Default Output");
+    EXPECT_EQ(outputs.back().data, AUDIO_LINE_DEFAULT_OUTPUT);
+
+    EXPECT_EQ(CMixer::m_wave_in_count, 2);
+    EXPECT_EQ(CMixer::m_wave_out_count, 3);
+    ASSERT_EQ(CMixer::m_mix_list.size(), 2u);
+    EXPECT_EQ(CMixer::m_mix_list[0].mixerId, 0);
+    EXPECT_EQ(CMixer::m_mix_list[0].flags, 1) << "the first card that plays is the default output's";
+    EXPECT_EQ(CMixer::m_mix_list[1].name, "USB AUDIO  CODEC");
+    EXPECT_EQ(CMixer::m_mix_list[1].flags, 0);
+}
+
+TEST_F(MixerListTest, InputsMapToTheirCardsOutputAndCodesSummarizeByName) {
+    WriteTwoCards();
+    struct Case {
+        int input, output;
+    };
+    for (const Case c : {Case{0, 0}, Case{1 << 24, 1 << 24}, Case{AUDIO_LINE_DIRECT_DIGITAL, AUDIO_LINE_DEFAULT_OUTPUT},
+                         Case{AUDIO_LINE_NONE, AUDIO_LINE_DEFAULT_OUTPUT}, Case{(5 << 24), AUDIO_LINE_DEFAULT_OUTPUT}})
+        EXPECT_EQ(CMixer::MapInputToOutput(c.input), c.output) << c.input;
+
+    struct Summary {
+        int code;
+        const char* input;
+        const char* monitor;
+    };
+    for (const Summary s : {Summary{-1, "None", "None"}, Summary{-2, "Network", "Network"},
+                            Summary{-3, "Matrix Switch", "Matrix Switch"}, Summary{-4, "Default Output", "Default Output"},
+                            Summary{-5, "Direct Digital Audio", "Direct Digital Audio"}, Summary{-6, "Automatic", "Automatic"},
+                            Summary{1 << 24, "USB AUDIO  CODEC: USB Audio", "USB AUDIO  CODEC: USB Audio"},
+                            Summary{1, "(unavailable)", "HDA Intel PCH: ALC892 Digital"}}) {
+        EXPECT_EQ(CMixer::SummarizeInput(s.code, ""), s.input) << s.code;
+        EXPECT_EQ(CMixer::SummarizeMonitor(s.code, ""), s.monitor) << s.code;
+    }
+}
+
+TEST(MixerSources, ClaimsAreCounted) {
+    const int line = (3 << 24) | 1;
+    EXPECT_EQ(CMixer::SetSourceInUse(line, 1), 1);
+    EXPECT_EQ(CMixer::SetSourceInUse(line, 1), 2);
+    EXPECT_EQ(CMixer::SetSourceInUse(line, 0), 1);
+    EXPECT_EQ(CMixer::SetSourceInUse(line, 0), 0);
+    EXPECT_EQ(CMixer::SetSourceInUse(line, 0), 0) << "never below none";
+    EXPECT_EQ(CMixer::SourceInUse(line), 0);
+}
+
+} // namespace
