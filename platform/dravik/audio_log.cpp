@@ -371,7 +371,19 @@ void CAudioLog::RecordFeed(const BYTE* data, DWORD length) {
         }
     }
     // Audio heard while the engine steps belongs to no channel.
-    if (m_stepping || !m_file.IsWriting()) return;
+    if (m_stepping) return;
+    if (m_deferredStart) {
+        m_deferredStart = false;
+        StartSegment(m_pendingDal, true);
+    }
+    if (!m_file.IsWriting()) return;
+    if (!SameFormat(m_file.Format(), format)) {
+        // The source changed its format under an open segment: it ends here.
+        m_fileStatus = 3;
+        UpdateIndicators(AUDIO_INDICATOR_FILE_STATUS, 3);
+        EndSegment();
+        return;
+    }
     if (m_state != AUDIO_STATE_RECORDING && m_state != AUDIO_STATE_SOUND_WAIT) return;
     if (m_file.SegmentControl == 2) {
         const bool loud = m_inputLevel * 32768.0 >= double(m_threshold);
@@ -477,6 +489,16 @@ void CAudioLog::StartSegment(const dal& record, bool recorded) {
         return;
     }
     m_monitorOnly = false;
+    if (!m_file.IsOpen() && m_audioInput == AUDIO_LINE_DIRECT_DIGITAL && !m_inlet->driverSeen) {
+        // The driver has sent nothing yet, so the new file's format is unknown: the segment
+        // starts with the first audio.
+        m_pendingDal = record;
+        m_deferredStart = true;
+        m_state = AUDIO_STATE_RECORDING;
+        UpdateInfo(&record, nullptr);
+        UpdateStatus();
+        return;
+    }
     if (m_diskSpace[0] != 0 || !EnsureFile(SourceFormat())) {
         // Monitored, not recorded: the file status or disk-space bytes say why.
         m_pendingDal = record;
@@ -504,6 +526,7 @@ void CAudioLog::StartSegment(const dal& record, bool recorded) {
 void CAudioLog::EndSegment() {
     const bool open = m_state == AUDIO_STATE_RECORDING || m_state == AUDIO_STATE_SOUND_WAIT ||
                       m_state == AUDIO_STATE_MONITORING || m_file.IsWriting();
+    m_deferredStart = false;
     if (!open) return;
     if (m_file.IsWriting()) {
         m_file.SegmentEnd();

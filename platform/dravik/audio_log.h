@@ -298,6 +298,7 @@ protected:
     std::uint32_t m_nextTag = 1;
     BOOL m_created = FALSE;
     bool m_monitorOnly = false;
+    bool m_deferredStart = false; // a recorded segment waits for the driver's first audio
     dal m_pendingDal{};
     DWORD m_segmentStartTick = 0;
     DWORD m_segmentFrequency = 0;

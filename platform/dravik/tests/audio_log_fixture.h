@@ -83,7 +83,8 @@ protected:
         CAudioLog::MasterMute(0);
     }
     // A recorder fed by a driver (direct digital audio), created and in record mode.
-    RecordingLog& MakeLog(int input = AUDIO_LINE_DIRECT_DIGITAL) {
+    // `driverTalking`: the driver has already sent audio, so its format is known.
+    RecordingLog& MakeLog(int input = AUDIO_LINE_DIRECT_DIGITAL, bool driverTalking = true) {
         log_ = std::make_unique<RecordingLog>(kSection, "Test");
         log_->m_audioInput = input;
         log_->m_audioOutput = CMixer::MapInputToOutput(input);
@@ -91,6 +92,7 @@ protected:
         EXPECT_TRUE(log_->Create(window_, 0));
         log_->SetRole(AUDIO_ROLE_RECORDER);
         EXPECT_EQ(log_->m_mode, AUDIO_MODE_RECORD);
+        if (driverTalking && input == AUDIO_LINE_DIRECT_DIGITAL) Feed({0x80, 0x80});
         return *log_;
     }
     void Drain() {

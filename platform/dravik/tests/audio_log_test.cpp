@@ -117,10 +117,20 @@ TEST_F(AudioLogTest, SegmentControlCutsAtTheLimitAndWritesOnlyAboveTheThreshold)
 }
 
 TEST_F(AudioLogTest, ANewFileTakesItsSourcesFormatAndAnotherFormatGivesFileStatusThree) {
-    RecordingLog& log = MakeLog();
+    RecordingLog& log = MakeLog(AUDIO_LINE_DIRECT_DIGITAL, false);
     Request(log, 2, SegmentRecord(1, "x"));
+    EXPECT_FALSE(log.File()->IsOpen()) << "the driver's format is not known before its first audio";
+    Feed(Tone(100, 1));
     EXPECT_EQ(log.File()->Format().nSamplesPerSec, 8000u);
     EXPECT_EQ(log.File()->Format().wBitsPerSample, 8u);
+    EXPECT_EQ(WalkFile().at(0).bytes, 100u);
+    // The format changes under the open segment: it ends there.
+    const BYTE wide[64] = {};
+    CAudioLog::DriverWaveInterface(&log, wide, sizeof wide, 16000, 16, 1);
+    Drain();
+    EXPECT_EQ(log.m_state, AUDIO_STATE_IDLE);
+    EXPECT_EQ(log.LastIndicator(AUDIO_INDICATOR_FILE_STATUS), 3);
+    EXPECT_EQ(WalkFile().at(0).bytes, 100u);
     Request(log, 1);
     // The driver now sends 16-bit audio at 16 kHz.
     const BYTE pcm[64] = {};
