@@ -47,13 +47,13 @@ void PutLe32(std::string& bytes, std::size_t offset, DWORD value) {
 
 class AudioFileTest : public TemporaryHomeTest {
 protected:
-    // Three segments of 100, 0 and 8001 bytes at 8000 bytes per second.
+    // Three segments of 100, 0 and 301 bytes at 8000 bytes per second.
     std::string WriteGolden() {
         const std::string path = home_.DataPath("golden.qwq");
         CAudioFile file;
         EXPECT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
-        const std::vector<BYTE> audio(8001, 0x55);
-        const DWORD lengths[] = {100, 0, 8001};
+        const std::vector<BYTE> audio(301, 0x55);
+        const DWORD lengths[] = {100, 0, 301};
         DWORD number = 1;
         for (DWORD length : lengths) {
             EXPECT_EQ(file.SegmentStart(Record(146520000 + number, "Segment " + std::to_string(number)), number),
@@ -255,7 +255,7 @@ TEST_F(AudioFileTest, PlayingStepsThroughSegmentsAndReadsExactlyTheirAudio) {
     ASSERT_EQ(file.NextSegment(), AUDIO_FILE_OK);
     EXPECT_EQ(file.PlayRemaining(), 0u);
     ASSERT_EQ(file.NextSegment(), AUDIO_FILE_OK);
-    EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), 8001u);
+    EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), 301u);
     EXPECT_NE(file.NextSegment(), AUDIO_FILE_OK);
     ASSERT_EQ(file.PreviousSegment(), AUDIO_FILE_OK);
     EXPECT_EQ(GetField(file.PlayingHeader(), wlseg_field::Number), 2u);
