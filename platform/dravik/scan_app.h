@@ -90,6 +90,7 @@ struct GlobalAudio {
     int minimumFreeSpaceMB = 100; // recording stops below this much free space
     std::string mixerCommand;     // the program the volume-control commands start
 };
+class Object;
 
 class CScanApp {
 public:
@@ -129,6 +130,9 @@ public:
     // The product set-up before the configuration file is used: non-zero on success (a
     // configuration file path can be settled).
     virtual BOOL AppSetup();
+    // A new, empty data-model object of the type code given (a program may add kinds); null
+    // for a code it does not know.
+    virtual Object* CreateDynamicObject(uint32_t type);
     // The end of a session of the kind given; the program's start calls it with 2 (a new
     // session begins). Clears the busy periods and the trace of the previous session.
     void Logout(int kind);
