@@ -90,6 +90,7 @@ struct GlobalAudio {
     int minimumFreeSpaceMB = 100; // recording stops below this much free space
     std::string mixerCommand;     // the program the volume-control commands start
 };
+
 class Object;
 
 class CScanApp {

@@ -19,10 +19,11 @@ TEST(Radio, TheWordsOfEachTypeComeFromItsDeviceAndModelRows) {
         DWORD flags;
     };
     const Case cases[] = {
-        {1, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                  // simulated VHF/UHF receiver
-        {2, 2, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF, 0},                       // simulated HF receiver
+        // The simulated receivers feed their recorders directly (digital audio).
+        {1, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, RADIO_FLAG_DIRECT_AUDIO}, // simulated VHF/UHF receiver
+        {2, 2, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF, RADIO_FLAG_DIRECT_AUDIO},      // simulated HF receiver
         {14, 14, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF | RADIO_CAP_VHF_UHF, 0}, // AR-3000: both
-        {257, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                // only the low 8 bits count
+        {257, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, RADIO_FLAG_DIRECT_AUDIO}, // only the low 8 bits count
         {12, 12, 0, 0},                                                         // a tone decoder board
         {24, 24, 0, 0},                                                         // a GPS receiver
         {125, 125, RADIO_CAP_CONTROLLABLE, RADIO_FLAG_DIRECT_AUDIO},            // digital audio, no model row
