@@ -1,5 +1,6 @@
 #include "dravik/audio_device.h"
 
+#include "dravik/scan_app.h"
 #include "win/clock.h"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ std::unique_ptr<AudioBackEnd>& BackEndSlot() {
     return *slot;
 }
 
+// VELTRIM_AUDIO, else the application's audio settings, else ALSA when a card is present.
 std::unique_ptr<AudioBackEnd> BackEndFromEnvironment() {
     const char* choice = std::getenv("VELTRIM_AUDIO");
-    const std::string name = choice ? choice : "";
+    const std::string name = choice ? choice : CScanApp::GetScanApp()->ReadGlobalAudio().backEnd;
     if (name == "null") return std::make_unique<NullAudioBackEnd>();
     if (name == "none") return MakeNoAudioBackEnd();
     if (name == "alsa" || !ReadAlsaDevices("/proc/asound").empty()) return MakeAlsaAudioBackEnd();

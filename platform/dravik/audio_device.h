@@ -5,7 +5,8 @@
 //   VELTRIM_AUDIO=alsa   ALSA (libasound): "plughw:c,d" streams, the simple mixer of "hw:c"
 //   VELTRIM_AUDIO=null   virtual cards on platform/win's clock, for tests and demonstrations
 //   VELTRIM_AUDIO=none   no cards at all
-// Without the variable: ALSA when a card is present, else none.
+// Without the variable: the application's audio settings (CScanApp::ReadGlobalAudio), and
+// when they leave it open, ALSA when a card is present, else none.
 //
 // Callbacks run on the back end's audio thread. They must only copy and post: the recorder
 // does its real work when the posted MM_* message reaches its window on the UI thread.

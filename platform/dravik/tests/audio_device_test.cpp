@@ -2,6 +2,7 @@
 // card mixer with the change message, and ALSA's streams against its built-in "null" PCM.
 #include "dravik/audio_device.h"
 #include "dravik/mixer.h"
+#include "dravik/scan_app.h"
 
 #include "testing/message_sink.h"
 #include "testing/temporary_home.h"
@@ -54,8 +55,15 @@ TEST_F(AudioBackEndTest, TheEnvironmentChoosesTheBackEnd) {
         SetAudioBackEnd(nullptr);
         EXPECT_EQ(CurrentAudioBackEnd().Name(), name);
     }
+    unsetenv("VELTRIM_AUDIO");
+    GlobalAudio settings;
+    settings.backEnd = "null";
+    CScanApp::GetScanApp()->WriteGlobalAudio(settings);
+    SetAudioBackEnd(nullptr);
+    EXPECT_EQ(CurrentAudioBackEnd().Name(), "null") << "the audio settings choose without the variable";
     setenv("VELTRIM_AUDIO", "none", 1);
     SetAudioBackEnd(nullptr);
+    EXPECT_EQ(CurrentAudioBackEnd().Name(), "none") << "the variable wins";
     EXPECT_EQ(CMixer::BuildAudioDeviceList(1), 0) << "no lines";
     EXPECT_EQ(CurrentAudioBackEnd().OpenCapture(0, 0, PcmFormat(8000, 16), 800, {}), nullptr);
 }
