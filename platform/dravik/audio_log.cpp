@@ -323,6 +323,10 @@ BOOL CAudioLog::RouteWaveMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 LRESULT CAudioLog::ProcessWIMData(WPARAM, LPARAM) {
     m_inlet->dataPosted = false;
+    if (m_inlet->driverSeen) {
+        m_driverFed = 1;
+        m_driverFormat = {m_inlet->driverRate.load(), m_inlet->driverBits.load()};
+    }
     const WAVEFORMATEX format = SourceFormat();
     // Whole samples per block, about 50 ms.
     const DWORD block = std::max<DWORD>(64, format.nAvgBytesPerSec / 20) & ~1u;

@@ -3,7 +3,10 @@
 // happens when the disk fills, a write fails, a device goes away or the ring overflows.
 #include "audio_log_fixture.h"
 
+#include "dravik/wave_tone_decoder.h"
 #include "win/dialogs.h"
+
+#include <cmath>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -443,6 +446,80 @@ TEST_F(AudioLogTest, MarkNowSetsTheMarkOfTheSegment) {
     ASSERT_TRUE(log.MarkNow(0));
     EXPECT_EQ(GetField(log.File()->CurrentHeader(), wlseg_field::Flags) & 1, 1u);
     EXPECT_FALSE(log.MarkNow(7)) << "no header there";
+}
+
+} // namespace
+
+namespace {
+
+// Power of one frequency in 8-bit audio (Goertzel).
+double PowerAt(const std::vector<BYTE>& audio, double hz, std::size_t skip) {
+    const double coefficient = 2 * std::cos(2 * 3.14159265358979 * hz / 8000);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = skip; i < audio.size(); ++i) {
+        const double s = (int(audio[i]) - 128) + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+std::vector<BYTE> Sine(double hz, std::size_t count) {
+    std::vector<BYTE> audio(count);
+    for (std::size_t i = 0; i < count; ++i)
+        audio[i] = BYTE(128 + std::lround(60 * std::sin(2 * 3.14159265358979 * hz * double(i) / 8000)));
+    return audio;
+}
+
+TEST_F(AudioLogTest, SignalProcessingInvertsTheSpectrumAndFiltersFlatAudio) {
+    RecordingLog& log = MakeLog();
+    Request(log, 2, SegmentRecord(1, "s"));
+    Feed(Sine(1000, 4000));
+    Request(log, 1);
+    Request(log, 2, SegmentRecord(2, "hum"));
+    Feed(Sine(100, 4000));
+    Request(log, 1);
+    ASSERT_EQ(log.SetMode(AUDIO_MODE_PLAY), AUDIO_MODE_PLAY);
+    const auto walked = WalkFile();
+    auto play = [&](std::size_t segment) {
+        backEnd_->ClearPlayed();
+        log.m_chain = 1;
+        EXPECT_TRUE(log.OnGotoSegment(walked[segment].position, 255));
+        PlayOut();
+        return backEnd_->PlayedBytes();
+    };
+    // Inverted about 3000 Hz, a 1000 Hz tone comes out at 2000 Hz.
+    log.m_invertFrequency = 3000;
+    log.m_invertMode = 2;
+    log.DSPInvertSetup();
+    EXPECT_EQ(log.LastIndicator(AUDIO_INDICATOR_INVERT_FREQUENCY), 3000);
+    auto out = play(0);
+    EXPECT_GT(PowerAt(out, 2000, 400), 20 * PowerAt(out, 1000, 400));
+    log.m_invertMode = 0;
+    out = play(0);
+    EXPECT_GT(PowerAt(out, 1000, 400), 20 * PowerAt(out, 2000, 400)) << "mode 0: as recorded";
+    // Flat: the high-pass takes out what lies below the voice.
+    const double plain = PowerAt(play(1), 100, 400);
+    log.DSPRole(2);
+    EXPECT_LT(PowerAt(play(1), 100, 400), plain / 10);
+    log.DSPRole(1);
+}
+
+class HeardCodes : public CWaveToneDecoder {
+public:
+    using CWaveToneDecoder::CWaveToneDecoder;
+    std::vector<DWORD> values;
+    void ReportCode(scan_vfo_record* record) override { values.push_back(record->id.value); }
+};
+
+TEST_F(AudioLogTest, AnAttachedToneReaderHearsTheRecordersInput) {
+    RecordingLog& log = MakeLog();
+    {
+        HeardCodes decoder(&log);
+        Feed(Sine(100.0, 12000)); // 1.5 s of a 100.0 Hz tone
+        EXPECT_EQ(decoder.values, std::vector<DWORD>{1000});
+    }
+    Feed(Sine(100.0, 800)); // the decoder is gone: nothing may reach it
 }
 
 } // namespace
