@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // "cards": " 1 [CODEC          ]: USB-Audio - USB AUDIO  CODEC" and a second line of detail.
 std::string CardName(const std::string& folder, int card) {
     std::ifstream in(folder + "/cards");
@@ -31,7 +25,7 @@ std::string CardName(const std::string& folder, int card) {
         int number = -1;
         if (std::sscanf(line.c_str(), " %d [", &number) != 1 || number != card) continue;
         const auto dash = line.find(" - ");
-        return dash == std::string::npos ? std::string() : Trim(line.substr(dash + 3));
+        return dash == std::string::npos ? std::string() : TrimmedText(line.substr(dash + 3));
     }
     return {};
 }
@@ -82,7 +76,7 @@ std::vector<AudioDevice> ReadAlsaDevices(const std::string& folder) {
         std::vector<std::string> fields;
         std::istringstream parts(line.substr(line.find(':') + 1));
         for (std::string field; std::getline(parts, field, ':');)
-            fields.push_back(Trim(field));
+            fields.push_back(TrimmedText(field));
         if (fields.size() >= 2) device.name = fields[1];
         for (const std::string& field : fields) {
             if (field.rfind("playback", 0) == 0) device.playback = true;

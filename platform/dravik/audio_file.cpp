@@ -21,12 +21,6 @@ bool ReadExactly(int fd, DWORD position, void* buffer, std::size_t length) {
     return true;
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 void FormatToImage(const WAVEFORMATEX& format, BYTE* image) {
     using namespace wave_format_block;
     SetField(image, FormatTag, format.wFormatTag);
@@ -89,10 +83,16 @@ std::string GetText(const BYTE* image, RecordField field) {
     return std::string(start, strnlen(start, field.width));
 }
 
+std::string TrimmedText(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::string SegmentInfoText(const wlseg& header) {
     std::string joined;
     for (RecordField field : {wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3}) {
-        const std::string part = Trim(GetText(header.bytes, field));
+        const std::string part = TrimmedText(GetText(header.bytes, field));
         if (part.empty()) continue;
         if (!joined.empty()) joined += ", ";
         joined += part;

@@ -44,18 +44,11 @@ MixerState& State() {
     return *state;
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Upper case with every run of blanks made one blank, so names compare as people read them.
 std::string Normalised(const std::string& text) {
     std::string out;
     bool blank = false;
-    for (unsigned char c : Trim(text)) {
+    for (unsigned char c : TrimmedText(text)) {
         if (std::isspace(c)) {
             blank = true;
             continue;
