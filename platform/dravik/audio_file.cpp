@@ -274,6 +274,8 @@ int CAudioFile::WriteFileHeader() {
 
 int CAudioFile::SegmentStart(const dal& record, DWORD number) {
     if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    // Positions are 32 bits: a file at its limit is as full as a full disk.
+    if (std::uint64_t(data_end_) + WLSEG_BYTES > 0xFFFFFFF0ull) return AUDIO_FILE_E_FULL;
     std::lock_guard<std::mutex> guard(*lock_);
     wlseg header{};
     SetField(header, wlseg_field::SelfOffset, data_end_);
