@@ -25,6 +25,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A packed record's field by value (the checks take references).
+template <typename T> T V(T value) {
+    return value;
+}
+
 scan_vfo_record BaseRecord() {
     scan_vfo_record r{};
     r.frequency = 162400000;
@@ -245,25 +250,25 @@ TEST_F(RosterCompile, BanksBecomeTokenListsWithTheirIdListsRangesAndSinglesTheir
 
     ProgramPtr program = Compile();
     ASSERT_TRUE(program) << roster_.CompileError();
-    EXPECT_EQ(program->channels, SCAN_PROGRAM_HEADER_SIZE);
-    EXPECT_EQ(program->engine_kind, ENGINE_KIND_NORMAL);
-    EXPECT_EQ(program->program_flags, 0);
-    ASSERT_EQ(program->channel_count, 5);
+    EXPECT_EQ(V(program->channels), SCAN_PROGRAM_HEADER_SIZE);
+    EXPECT_EQ(V(program->engine_kind), ENGINE_KIND_NORMAL);
+    EXPECT_EQ(V(program->program_flags), 0);
+    ASSERT_EQ(V(program->channel_count), 5);
 
     auto* g = static_cast<Group*>(Loaded(0));
     auto* talkBank = static_cast<Bank*>(g->Banks()[0]);
     const uint8_t types[] = {1, 1, 2, 1, 4};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ChannelOf(program.get(), i).chan_type, types[i]) << i;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(V(ChannelOf(program.get(), i).chan_type), types[i]) << i;
 
     const scan_channel& list = ChannelOf(program.get(), 0);
     EXPECT_EQ(uint32_t(list.template_record.channel_tag), talkBank->m_id) << "the list answers to its bank";
-    EXPECT_EQ(list.entry_count, 2u);
+    EXPECT_EQ(V(list.entry_count), 2u);
     EXPECT_EQ(list.chan_flags & CHANNEL_FLAG_ID_LIST, CHANNEL_FLAG_ID_LIST);
-    EXPECT_EQ(list.required_system, 4);
-    ASSERT_EQ(list.id_count, 1u);
+    EXPECT_EQ(V(list.required_system), 4);
+    ASSERT_EQ(V(list.id_count), 1u);
     const auto* id = reinterpret_cast<const scan_id_record*>(At(program.get(), list.id_list));
-    EXPECT_EQ(id->value, 1000u);
-    EXPECT_EQ(id->system, 4);
+    EXPECT_EQ(V(id->value), 1000u);
+    EXPECT_EQ(V(id->system), 4);
     EXPECT_EQ(id->id_flags & 0x08, 0x08) << "a locked-out user is a locked-out ID";
     const auto entries = scan_tokens::DecodeEntries(list.template_record, At(program.get(), list.token_list),
                                                     program->length - list.token_list);
@@ -274,14 +279,14 @@ TEST_F(RosterCompile, BanksBecomeTokenListsWithTheirIdListsRangesAndSinglesTheir
     EXPECT_EQ(entries[1].yield, 48);
 
     const scan_channel& range = ChannelOf(program.get(), 2);
-    EXPECT_EQ(range.template_record.low_limit, 160000000u);
-    EXPECT_EQ(range.template_record.step, 25000u);
-    EXPECT_EQ(range.entry_count, 4u);
-    EXPECT_EQ(range.map_size, 9u);
-    EXPECT_NE(range.skip_map, 0u);
+    EXPECT_EQ(V(range.template_record.low_limit), 160000000u);
+    EXPECT_EQ(V(range.template_record.step), 25000u);
+    EXPECT_EQ(V(range.entry_count), 4u);
+    EXPECT_EQ(V(range.map_size), 9u);
+    EXPECT_NE(V(range.skip_map), 0u);
     EXPECT_EQ(ChannelOf(program.get(), 3).chan_flags & CHANNEL_FLAG_ID_LIST, 0u) << "no users, no ID filter";
     const scan_channel& one = ChannelOf(program.get(), 4);
-    EXPECT_EQ(one.template_record.frequency, 121500000u);
+    EXPECT_EQ(V(one.template_record.frequency), 121500000u);
     EXPECT_EQ(roster_.TagToObject(uint32_t(one.template_record.channel_tag)), Loaded(1));
     EXPECT_EQ(roster_.TagToSlot(uint32_t(one.template_record.channel_tag)), roster_.List()[1]);
 
@@ -308,7 +313,7 @@ TEST_F(RosterCompile, RangesThatCannotBeSteppedAreLeftOutWithAReason) {
     AddEntry("c.qwr", *good);
     ProgramPtr program = Compile();
     ASSERT_TRUE(program);
-    EXPECT_EQ(program->channel_count, 1);
+    EXPECT_EQ(V(program->channel_count), 1);
     ASSERT_EQ(roster_.CompileNotes().size(), 2u);
     EXPECT_NE(roster_.CompileNotes()[0].find("\"no step\" left out: its step is 0"), std::string::npos);
     EXPECT_NE(roster_.CompileNotes()[1].find("\"upside down\" left out"), std::string::npos);
@@ -329,8 +334,8 @@ TEST_F(RosterCompile, ALockOutMapTooLargeToKeepIsLeftAsItIsAndTheRangeScansWitho
     ProgramPtr program = Compile();
     ASSERT_TRUE(program);
     const scan_channel& range = ChannelOf(program.get(), 0);
-    EXPECT_EQ(range.skip_map, 0u);
-    EXPECT_EQ(range.map_size, 0u);
+    EXPECT_EQ(V(range.skip_map), 0u);
+    EXPECT_EQ(V(range.map_size), 0u);
     ASSERT_EQ(roster_.CompileNotes().size(), 1u);
 
     auto* loaded = static_cast<Range*>(Loaded(0));
@@ -408,22 +413,22 @@ TEST_F(RosterCompile, ABrowseOnlyRadioScansTheFirstEntryAndMeasuringMakesSingleF
 
     ProgramPtr browse = Compile(2);
     ASSERT_TRUE(browse);
-    EXPECT_EQ(browse->channel_count, 1) << "the group only";
+    EXPECT_EQ(V(browse->channel_count), 1) << "the group only";
 
     roster_.Load(0);
     roster_.AssignTag(nullptr, nullptr);
     ProgramPtr meas(roster_.CompileMeas(0, nullptr, nullptr, "radio", 0));
     ASSERT_TRUE(meas);
-    EXPECT_EQ(meas->engine_kind, ENGINE_KIND_MEAS);
-    ASSERT_EQ(meas->channel_count, 6) << "two channels and four range steps";
+    EXPECT_EQ(V(meas->engine_kind), ENGINE_KIND_MEAS);
+    ASSERT_EQ(V(meas->channel_count), 6) << "two channels and four range steps";
     const uint32_t hz[] = {150000000, 150100000, 160000000, 160012500, 160025000, 160037500};
     const uint8_t locked[] = {0, 255, 0, 0, 255, 0};
     for (size_t i = 0; i < 6; ++i) {
         const scan_channel& c = ChannelOf(meas.get(), i);
-        EXPECT_EQ(c.chan_type, 4) << i;
-        EXPECT_EQ(c.template_record.frequency, hz[i]) << i;
-        EXPECT_EQ(c.template_record.lockout_counter, locked[i]) << i;
-        EXPECT_EQ(c.template_record.signal_window_high, 255) << "an unset window measures every level";
+        EXPECT_EQ(V(c.chan_type), 4) << i;
+        EXPECT_EQ(V(c.template_record.frequency), hz[i]) << i;
+        EXPECT_EQ(V(c.template_record.lockout_counter), locked[i]) << i;
+        EXPECT_EQ(V(c.template_record.signal_window_high), 255) << "an unset window measures every level";
     }
 }
 
@@ -440,7 +445,7 @@ TEST_F(RosterCompile, ADmaProfileIsAPassThroughProgramWhoseTagsLeadBackToTheProf
     ProgramPtr program = Compile();
     ASSERT_TRUE(program) << roster_.CompileError();
     EXPECT_EQ(program->program_flags & PROGRAM_FLAG_DEVICE_PASS_THROUGH, PROGRAM_FLAG_DEVICE_PASS_THROUGH);
-    ASSERT_EQ(program->channel_count, 1);
+    ASSERT_EQ(V(program->channel_count), 1);
     Object* found = roster_.TagToObject(uint32_t(ChannelOf(program.get(), 0).template_record.channel_tag));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Type(), OBJECT_TYPE_FREQ);
@@ -532,7 +537,7 @@ TEST_F(RosterCompile, LockStatesTravelFromTheProgramToTheObjectsAndBack) {
     EXPECT_EQ(b->Users()[0]->m_lockout, 255);
     Blob* map = scan_fetch_blob(Loaded(1), range_lockout_layout::kKind, 0, 0);
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->Size(), channel(1)->map_size);
+    EXPECT_EQ(map->Size(), V(channel(1)->map_size));
     EXPECT_TRUE(scan_maps::TestBit(map->Data(), map->Size(), 3));
     EXPECT_FALSE(scan_maps::TestBit(map->Data(), map->Size(), 2)) << "a new map starts open";
     EXPECT_EQ(Loaded(2)->m_lockout, 255);
@@ -551,7 +556,7 @@ TEST_F(RosterCompile, LockStatesTravelFromTheProgramToTheObjectsAndBack) {
     EXPECT_EQ(reinterpret_cast<scan_id_record*>(image.data() + channel(0)->id_list)->id_flags & 0x08, 0);
     EXPECT_FALSE(scan_maps::TestBit(image.data() + channel(1)->skip_map, channel(1)->map_size, 3));
     EXPECT_TRUE(scan_maps::TestBit(image.data() + channel(1)->skip_map, channel(1)->map_size, 5));
-    EXPECT_EQ(channel(2)->active, 255);
+    EXPECT_EQ(V(channel(2)->active), 255);
 }
 
 TEST(RosterFile, EntriesWrittenBeforeTheEnabledMarkScanTheFileTheyName) {
