@@ -114,6 +114,13 @@ void Slot::Release() {
     m_loaded = 0;
 }
 
+void Slot::reset() {
+    Release();
+    m_path.clear();
+    m_typeCode = 0;
+    m_enabled = 0;
+}
+
 int Roster::ListFor(uint32_t childType) const {
     return childType == OBJECT_TYPE_BLOB ? OBJECT_LIST_SECOND : OBJECT_LIST_MAIN;
 }

@@ -109,6 +109,8 @@ public:
     // Lets go of the loaded file record and its object; the entry becomes empty-loaded.
     void Unload() { Release(); }
     void Release();
+    // Releases the file and empties the entry: no path, no kind, not enabled.
+    void reset();
 
     File* m_file = nullptr;
     Object* m_object = nullptr; // the file record's top object; owned by m_file

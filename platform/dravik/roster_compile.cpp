@@ -16,16 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr uint8_t CHANNEL_LIST = 1;
-constexpr uint8_t CHANNEL_RANGE = 2;
-constexpr uint8_t CHANNEL_SINGLE = 4;
+using namespace scan_channel_kind;
 constexpr uint16_t RANGE_STEPS_PER_VISIT = 10;
 constexpr uint16_t ID_HOLD_MS = 3000;
-constexpr size_t LOCKED_AT = offsetof(scan_vfo_record, lockout_counter);
 
 // One channel before it is laid out: its fixed fields and the data areas it points to.
 struct ChannelDraft {
@@ -68,6 +66,8 @@ public:
     uint16_t programFlags = 0;
     uint8_t engineKind = ENGINE_KIND_NORMAL;
     bool measuring = false;
+    // Channels a measuring range would add past the engine's limit (not made).
+    uint64_t excess = 0;
 
     void Note(std::string text) { roster_.m_compileNotes.push_back(std::move(text)); }
 
@@ -127,7 +127,7 @@ private:
             if (list) list->tokens.push_back(scan_tokens::kEnd);
             channels.emplace_back();
             list = &channels.back();
-            list->type = CHANNEL_LIST;
+            list->type = kList;
             list->templateRecord = record;
             // The list itself answers to the bank's tag; its entries carry their channels' tags.
             list->templateRecord.channel_tag = int32_t(bank->m_id);
@@ -147,7 +147,7 @@ private:
     void AddSingle(Chan* chan) {
         if (chan->Frequency() == 0) return;
         ChannelDraft c;
-        c.type = CHANNEL_SINGLE;
+        c.type = kSingle;
         c.templateRecord = chan->parm;
         c.templateRecord.channel_tag = int32_t(chan->m_id);
         c.templateRecord.lockout_counter = chan->m_lockout == 255 ? 255 : 0;
@@ -156,6 +156,8 @@ private:
     }
 
     void AddRange(Range* range) {
+        // An unused range (as an easy search list's spare entries) scans nothing, silently.
+        if (range->IsEmpty()) return;
         const scan_vfo_record& parm = range->parm;
         const uint32_t steps = scan_maps::RangeSteps(parm.low_limit, parm.high_limit, parm.step);
         if (steps == 0) {
@@ -172,9 +174,13 @@ private:
             std::memcpy(map.data(), blob->Data(), std::min<size_t>(blob->Size(), mapSize));
         }
         if (measuring) {
+            if (channels.size() + uint64_t(steps) > kMaxProgramChannels) {
+                excess += steps;
+                return;
+            }
             for (uint32_t k = 0; k < steps; ++k) {
                 ChannelDraft c;
-                c.type = CHANNEL_SINGLE;
+                c.type = kSingle;
                 c.templateRecord = parm;
                 c.templateRecord.frequency = parm.low_limit + k * parm.step;
                 c.templateRecord.channel_tag = int32_t(range->m_id);
@@ -186,7 +192,7 @@ private:
             return;
         }
         ChannelDraft c;
-        c.type = CHANNEL_RANGE;
+        c.type = kRange;
         c.templateRecord = parm;
         c.templateRecord.channel_tag = int32_t(range->m_id);
         // The cursor starts below the range, so the first step lands on its lower limit.
@@ -207,7 +213,7 @@ private:
             auto* freq = dynamic_cast<Freq*>(object);
             if (!freq || freq->m_frequency == 0) return;
             ChannelDraft c;
-            c.type = CHANNEL_SINGLE;
+            c.type = kSingle;
             c.templateRecord.frequency = freq->m_frequency;
             c.templateRecord.modulation = freq->m_modulation;
             c.templateRecord.attenuation = freq->m_attenuation;
@@ -217,7 +223,7 @@ private:
         });
         if (channels.size() == before) {
             ChannelDraft c;
-            c.type = CHANNEL_SINGLE;
+            c.type = kSingle;
             c.templateRecord.channel_tag = int32_t(root->m_id);
             channels.push_back(std::move(c));
         }
@@ -233,12 +239,12 @@ private:
 };
 
 scan_program* ProgramBuilder::Build(std::string* reason) const {
-    if (channels.empty()) {
+    if (channels.empty() && excess == 0) {
         *reason = "The scan list holds nothing to scan.";
         return nullptr;
     }
-    if (channels.size() > kMaxProgramChannels) {
-        *reason = "The scan list makes " + std::to_string(channels.size()) + " scan channels; the engine takes at most " +
+    if (channels.size() + excess > kMaxProgramChannels) {
+        *reason = "The scan list makes " + std::to_string(channels.size() + excess) + " scan channels; the engine takes at most " +
                   std::to_string(kMaxProgramChannels) + ".";
         return nullptr;
     }
@@ -309,6 +315,8 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
     if (measuring) builder.engineKind = ENGINE_KIND_MEAS;
     const bool browseOnly = (flags & 2) != 0;
 
+    // The entries that are scanned, each holding the kind it declares.
+    std::vector<std::pair<size_t, Slot*>> scanned;
     size_t position = 0;
     for (Object* child : roster.List()) {
         auto* slot = dynamic_cast<Slot*>(child);
@@ -329,6 +337,11 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
             roster.m_compileError = EntryName(at, *slot) + ": the file holds another kind of object.";
             return nullptr;
         }
+        scanned.emplace_back(at, slot);
+    }
+    // Entries loaded just now are tagged like the rest; tags already unique stay as they are.
+    AssignRosterTags(roster);
+    for (const auto& [at, slot] : scanned) {
         std::string reason;
         if (!builder.AddObject(slot->m_object, &reason)) {
             roster.m_compileError = EntryName(at, *slot) + ": " + reason + ".";

@@ -67,3 +67,10 @@ inline constexpr uint64_t kMaxProgramLength = 0xFFFFFFFFull - SCAN_ENGINE_RECORD
 inline constexpr uint16_t PROGRAM_FLAG_DEVICE_PASS_THROUGH = 0x2;
 // Channel flag: the channel has an ID filter.
 inline constexpr uint32_t CHANNEL_FLAG_ID_LIST = 0x800;
+// Channel types (`chan_type`).
+namespace scan_channel_kind {
+inline constexpr uint8_t kList = 1;
+inline constexpr uint8_t kRange = 2;
+inline constexpr uint8_t kRangeHeard = 3;
+inline constexpr uint8_t kSingle = 4;
+} // namespace scan_channel_kind

@@ -13,10 +13,7 @@
 
 namespace {
 
-constexpr uint8_t CHANNEL_LIST = 1;
-constexpr uint8_t CHANNEL_RANGE = 2;
-constexpr uint8_t CHANNEL_RANGE_HEARD = 3;
-constexpr uint8_t CHANNEL_SINGLE = 4;
+using namespace scan_channel_kind;
 constexpr uint16_t ID_LOCKED = 0x08;
 
 // A program in the client's form, its lists checked to lie inside it before they are read.
@@ -72,6 +69,16 @@ uint8_t* RangeMap(const ProgramView& view, scan_channel* channel, Range* range) 
     return view.Area(channel->skip_map, size);
 }
 
+// Each entry of a list channel with the object its tag names, and the list's bytes.
+void ForEachListEntry(Roster& roster, const ProgramView& view, scan_channel* channel,
+                      const std::function<void(const scan_tokens::DecodedEntry&, Chan*, uint8_t*)>& visit) {
+    uint8_t* list = view.Area(channel->token_list, 1);
+    if (!list) return;
+    const size_t available = view.length - channel->token_list;
+    for (const auto& entry : scan_tokens::DecodeEntries(channel->template_record, list, available))
+        if (auto* chan = dynamic_cast<Chan*>(roster.TagToObject(entry.tag))) visit(entry, chan, list);
+}
+
 bool SetLock(uint8_t& lockout, uint8_t value) {
     if (lockout == value) return false;
     lockout = value;
@@ -88,21 +95,17 @@ int Roster::UnloadMaps(const scan_program* program) {
         scan_channel* channel = view.Channel(i);
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
-        case CHANNEL_LIST: {
-            const uint8_t* list = view.Area(channel->token_list, 1);
-            if (list) {
-                const size_t available = view.length - channel->token_list;
-                for (const auto& entry : scan_tokens::DecodeEntries(channel->template_record, list, available))
-                    if (auto* chan = dynamic_cast<Chan*>(TagToObject(entry.tag)))
-                        changed += SetLock(chan->m_lockout, scan_tokens::LockForYield(entry.yield));
-            }
+        case kList: {
+            ForEachListEntry(*this, view, channel, [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t*) {
+                changed += SetLock(chan->m_lockout, scan_tokens::LockForYield(entry.yield));
+            });
             ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
                 changed += SetLock(user->m_lockout, (id.id_flags & ID_LOCKED) ? 255 : 0);
             });
             break;
         }
-        case CHANNEL_RANGE:
-        case CHANNEL_RANGE_HEARD: {
+        case kRange:
+        case kRangeHeard: {
             auto* range = dynamic_cast<Range*>(TagToObject(tag));
             if (!range) break;
             changed += SetLock(range->m_lockout, channel->template_record.lockout_counter ? 255 : 0);
@@ -121,7 +124,7 @@ int Roster::UnloadMaps(const scan_program* program) {
             }
             break;
         }
-        case CHANNEL_SINGLE: {
+        case kSingle: {
             auto* chan = dynamic_cast<Chan*>(TagToObject(tag));
             if (!chan) break;
             const bool locked = channel->template_record.lockout_counter != 0 || channel->active == 0;
@@ -142,25 +145,20 @@ int Roster::LoadMaps(scan_program* program) {
         scan_channel* channel = view.Channel(i);
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
-        case CHANNEL_LIST: {
-            uint8_t* list = view.Area(channel->token_list, 1);
-            if (list) {
-                const size_t available = view.length - channel->token_list;
-                for (const auto& entry : scan_tokens::DecodeEntries(channel->template_record, list, available)) {
-                    auto* chan = dynamic_cast<Chan*>(TagToObject(entry.tag));
-                    // A count in progress stays as it is while the object still says temporary.
-                    if (!chan || scan_tokens::LockForYield(entry.yield) == chan->m_lockout) continue;
-                    list[entry.yieldOffset] = scan_tokens::YieldForLock(chan->m_lockout);
-                    ++touched;
-                }
-            }
+        case kList: {
+            ForEachListEntry(*this, view, channel, [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t* list) {
+                // A count in progress stays as it is while the object still says temporary.
+                if (scan_tokens::LockForYield(entry.yield) == chan->m_lockout) return;
+                list[entry.yieldOffset] = scan_tokens::YieldForLock(chan->m_lockout);
+                ++touched;
+            });
             ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
                 id.id_flags = uint16_t(user->m_lockout == 255 ? (id.id_flags | ID_LOCKED) : (id.id_flags & ~ID_LOCKED));
             });
             break;
         }
-        case CHANNEL_RANGE:
-        case CHANNEL_RANGE_HEARD: {
+        case kRange:
+        case kRangeHeard: {
             auto* range = dynamic_cast<Range*>(TagToObject(tag));
             if (!range) break;
             channel->template_record.lockout_counter = range->m_lockout == 255 ? 255 : 0;
@@ -172,7 +170,7 @@ int Roster::LoadMaps(scan_program* program) {
             ++touched;
             break;
         }
-        case CHANNEL_SINGLE: {
+        case kSingle: {
             auto* chan = dynamic_cast<Chan*>(TagToObject(tag));
             if (!chan) break;
             const bool locked = chan->m_lockout == 255;

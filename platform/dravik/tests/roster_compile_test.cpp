@@ -311,6 +311,8 @@ TEST_F(RosterCompile, RangesThatCannotBeSteppedAreLeftOutWithAReason) {
     AddEntry("a.qwr", *no_step);
     AddEntry("b.qwr", *upside_down);
     AddEntry("c.qwr", *good);
+    std::unique_ptr<Range> unused(new Range); // an easy search list's spare entry
+    AddEntry("d.qwr", *unused);
     ProgramPtr program = Compile();
     ASSERT_TRUE(program);
     EXPECT_EQ(V(program->channel_count), 1);
@@ -432,6 +434,17 @@ TEST_F(RosterCompile, ABrowseOnlyRadioScansTheFirstEntryAndMeasuringMakesSingleF
     }
 }
 
+TEST_F(RosterCompile, AProgramPastTheEnginesLimitsIsRefusedWithAReason) {
+    // 70,000 steps measured one frequency each: more channels than a program can count.
+    std::unique_ptr<Range> range(NewRange(100000000, 100000000 + 70000 * 1000, 1000));
+    AddEntry("r.qwr", *range);
+    roster_.Load(0);
+    roster_.AssignTag(nullptr, nullptr);
+    EXPECT_FALSE(roster_.CompileMeas(0, nullptr, nullptr, "radio", 0));
+    EXPECT_NE(roster_.CompileError().find("70000 scan channels"), std::string::npos) << roster_.CompileError();
+    EXPECT_TRUE(Compile()) << "scanned as a range it fits";
+}
+
 TEST_F(RosterCompile, ADmaProfileIsAPassThroughProgramWhoseTagsLeadBackToTheProfile) {
     Root root;
     auto* system = new System;
@@ -492,6 +505,19 @@ TEST_F(RosterCompile, TagsStayUniqueAcrossEntriesAndReloads) {
     }
     EXPECT_EQ(roster_.TagToObject(0), nullptr);
     EXPECT_EQ(roster_.TagToSlot(0), nullptr);
+
+    // Entries the compile itself has to load are tagged before they are compiled.
+    roster_.Unload();
+    ProgramPtr program(roster_.Compile(0, nullptr, nullptr, "radio", 0));
+    ASSERT_TRUE(program);
+    std::set<uint32_t> listed;
+    for (size_t i = 0; i < V(program->channel_count); ++i) {
+        const scan_channel& c = ChannelOf(program.get(), i);
+        for (const auto& entry : scan_tokens::DecodeEntries(c.template_record, At(program.get(), c.token_list),
+                                                            V(program->length) - c.token_list))
+            EXPECT_TRUE(listed.insert(entry.tag).second) << entry.tag;
+    }
+    EXPECT_EQ(listed.size(), 6u);
 }
 
 // ---- Maps back and forth --------------------------------------------------------------------------
@@ -557,6 +583,37 @@ TEST_F(RosterCompile, LockStatesTravelFromTheProgramToTheObjectsAndBack) {
     EXPECT_FALSE(scan_maps::TestBit(image.data() + channel(1)->skip_map, channel(1)->map_size, 3));
     EXPECT_TRUE(scan_maps::TestBit(image.data() + channel(1)->skip_map, channel(1)->map_size, 5));
     EXPECT_EQ(V(channel(2)->active), 255);
+}
+
+TEST_F(RosterCompile, ARosterKeepsItsIconAndBlobsAndIsEmptyWithoutAnythingToScan) {
+    Roster roster;
+    roster.m_name = "list";
+    roster.SetIconNumber(25);
+    roster.AddObject(new Blob(roster_options_layout::kKind, roster_options_layout::kSize));
+    auto* slot = new Slot;
+    roster.AddObject(slot);
+    const std::string path = Write("list.qws", roster);
+    File in(path, FILE_MODE_READ);
+    auto* read = dynamic_cast<Roster*>(in.GetObject());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->IconNumber(), 25u);
+    ASSERT_EQ(read->List(OBJECT_LIST_SECOND).size(), 1u);
+    EXPECT_EQ(read->List(OBJECT_LIST_SECOND)[0]->Type(), OBJECT_TYPE_BLOB);
+    EXPECT_EQ(read->List().size(), 1u) << "the entries alone in the main list";
+    EXPECT_TRUE(read->IsEmpty());
+
+    std::unique_ptr<Chan> chan(NewChan(150000000));
+    Slot* entry = AddEntry("c.qwc", *chan, 0);
+    roster_.Load(0);
+    EXPECT_TRUE(roster_.IsEmpty()) << "a disabled entry scans nothing";
+    entry->m_enabled = 255;
+    roster_.Load(0);
+    EXPECT_FALSE(roster_.IsEmpty());
+    entry->reset();
+    EXPECT_TRUE(entry->IsEmpty());
+    EXPECT_EQ(entry->m_loaded, 0);
+    EXPECT_EQ(entry->m_object, nullptr);
+    EXPECT_TRUE(roster_.IsEmpty());
 }
 
 TEST(RosterFile, EntriesWrittenBeforeTheEnabledMarkScanTheFileTheyName) {
