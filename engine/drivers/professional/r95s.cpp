@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/professional/command_line.h"
+#include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "win/clock.h"
 
@@ -527,11 +528,8 @@ WORD r95s_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record
     dev->signal = 0;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
-    const std::int32_t bytes_us = std::int32_t(r.bytes_sent) * 1146 - 6876;
-    const DWORD t = wire_time_at_baud(bytes_us > 0 ? DWORD(bytes_us) : 0, dev->Baud);
-    const DWORD deadline = engine_tick_now() + (t + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
-    if (engine != nullptr) engine->next_sample_tick = deadline;
-    r.last_poll_tick = deadline > 500 ? deadline - 500 : 0;
+    const std::int32_t bytes_us = std::int32_t(r.bytes_sent) * 1146 - 6876; // 1146 us a byte at 9600
+    r.last_poll_tick = device_channel_deadline(dev, engine, wire_time_at_baud(bytes_us > 0 ? DWORD(bytes_us) : 0, dev->Baud));
     r.open_signal = 0;
     dev->sample_counter = 0;
     dev->link_control_1 = 0;
@@ -682,27 +680,11 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
         device_step_stop(dev);
         r95s_line(dev, "SUS");
         return SCAN_OK;
-    case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        r95s_cmd_text(dev, text);
-        const WORD status = r95s_send(dev);
-        if (status != SCAN_OK) return status;
-        device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    case DRV_RAW_COMMAND:
+        return device_raw_command(dev, static_cast<const char*>(pointer), r95s_send);
+    case DRV_BREAK:
+        device_break_request(dev);
         return SCAN_OK;
-    }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 150 && state <= 159) || (state >= 100 && state <= 119)) dev->stop_request = 255;
-        return SCAN_OK;
-    }
     case DRV_CONTROL:
         return r95s_control(dev, engine, value);
     case DRV_GET_VOLUME:
@@ -726,26 +708,24 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
         r.esr_value = 0;
         r95s_line(dev, "CLS");
         return SCAN_OK;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return r95s_tune_channel(dev, engine, record, BYTE(op - DRV_SCAN_MODE_BASE));
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        r95s_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return r95s_measure_sample(dev, engine);
-        return r95s_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
     default:
-        // Any other op runs the step now.
-        device_step_cancel(dev);
-        if (dev->driver_state != 0) r95s_step(nullptr, dev);
-        return SCAN_OK;
+        break;
     }
+    const BYTE mode = BYTE(op - DRV_SCAN_MODE_BASE);
+    switch (scan_hook_of(op)) {
+    case scan_hook::tune:
+        return r95s_tune_channel(dev, engine, record, mode);
+    case scan_hook::dwell:
+        r95s_scan_poll(dev, engine, mode);
+        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
+    case scan_hook::sample:
+        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return r95s_measure_sample(dev, engine);
+        return r95s_scan_poll(dev, engine, mode);
+    case scan_hook::none:
+        break;
+    }
+    // Any other op runs the step now.
+    device_step_cancel(dev);
+    if (dev->driver_state != 0) r95s_step(nullptr, dev);
+    return SCAN_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "core/engine_time.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "win/clock.h"
 
@@ -244,10 +245,7 @@ WORD wj87xx_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* reco
     dev->signal = 0;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
-    const DWORD t = wj_transmit_time_us(wj.command_size_mark, dev->Baud);
-    const DWORD deadline = engine_tick_now() + (t + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
-    if (engine != nullptr) engine->next_sample_tick = deadline;
-    wj.last_poll_tick = deadline > 500 ? deadline - 500 : 0;
+    wj.last_poll_tick = device_channel_deadline(dev, engine, wj_transmit_time_us(wj.command_size_mark, dev->Baud));
     wj.open_signal = 0;
     dev->sample_counter = 0;
     dev->link_control_1 = 0;
