@@ -35,19 +35,22 @@ bool HasCommandContaining(const std::vector<std::string>& commands, const std::s
 
 class Wj87xxRadio : public RadioTest<WjEmulator> {
 protected:
-    Wj87xxRadio() : RadioTest({kWj8711, 9600, "WJ 8711"}, [] { return std::make_unique<WjEmulator>("8711"); }) {}
+    Wj87xxRadio()
+        : RadioTest({kWj8711, 9600, "WJ 8711"}, [] { return std::make_unique<WjEmulator>("8711"); }) {}
 };
 
 class Wj8611Radio : public RadioTest<WjEmulator> {
 protected:
-    Wj8611Radio() : RadioTest({kWj8611, 9600, "WJ 8611"}, [] { return std::make_unique<WjEmulator>("8611"); }) {}
+    Wj8611Radio()
+        : RadioTest({kWj8611, 9600, "WJ 8611"}, [] { return std::make_unique<WjEmulator>("8611"); }) {}
 };
 
 TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> opened = radio_->Commands();
-    for (const char* command : {"*CLS;OPR0", "CTL?", "*IDN?", "*OPT?", "REF?", "RSE0;*ESE56;*SRE97", "SGV?", "#CSN?"})
+    for (const char* command :
+         {"*CLS;OPR0", "CTL?", "*IDN?", "*OPT?", "REF?", "RSE0;*ESE56;*SRE97", "SGV?", "#CSN?"})
         EXPECT_TRUE(Sent(opened, command)) << command;
     EXPECT_NE(value_of(Status(handle).round_trip), 0xFFFFFFFFu);
 
@@ -58,7 +61,8 @@ TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     scan_vfo_record read;
     scan_vfo_record recall;
     const std::size_t before_tuning = radio_->Commands().size();
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
     EXPECT_TRUE(HasCommandContaining(CommandsFrom(before_tuning), "BWC3200"));
 
     ExpectSweepOfThreePoints(handle, 80, 80);
@@ -186,7 +190,8 @@ TEST_F(Wj8611Radio, OpensInRemoteControlTunesReadsBackStoresAndRecalls) {
     scan_vfo_record read;
     scan_vfo_record recall;
     const std::size_t before = radio_->Commands().size();
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
     EXPECT_TRUE(HasCommandContaining(CommandsFrom(before), "BWC0.0032"));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }

@@ -8,7 +8,8 @@
 #include <cstring>
 
 WORD device_raw_command(device* dev, const char* text, WORD (*send)(device* dev)) {
-    if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1u) return SCAN_E_BAD_ARGUMENT;
+    if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1u)
+        return SCAN_E_BAD_ARGUMENT;
     aor_drain_receive(dev);
     std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
     dev->receive_index = 0;

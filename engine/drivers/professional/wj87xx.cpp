@@ -24,8 +24,8 @@ constexpr BYTE default_squelch = 100;
 constexpr DWORD monitor_poll_ms = 100;
 
 // The detection modes every 87xx accepts: FM, AM, USB, LSB, CW and SSB.
-constexpr DWORD detectors_87xx = (1u << MOD_FM) | (1u << MOD_AM) | (1u << MOD_USB) | (1u << MOD_LSB) |
-                                 (1u << MOD_CW) | (1u << MOD_SSB);
+constexpr DWORD detectors_87xx =
+    (1u << MOD_FM) | (1u << MOD_AM) | (1u << MOD_USB) | (1u << MOD_LSB) | (1u << MOD_CW) | (1u << MOD_SSB);
 
 const char* const status_query_87xx = "CTL?;AGT?;STS?";
 
@@ -325,7 +325,8 @@ long wj_run_monitor_poll(device* dev, BYTE& state, void (*fifth_poll)(device* de
     return 1000;
 }
 
-WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step, bool* handled) {
+WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step,
+                  bool* handled) {
     *handled = true;
     wj_area& wj = wj_fields(dev);
     scan_vfo_record* record = static_cast<scan_vfo_record*>(pointer);
