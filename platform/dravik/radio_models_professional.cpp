@@ -6,9 +6,10 @@
 
 namespace {
 
-constexpr FrequencyBand kWj87xxBands[] = {{5000, 30000000}};
-constexpr FrequencyBand kWj8611Bands[] = {{20000000, 1000000000}};
-constexpr FrequencyBand k95sBands[] = {{5000, 2000000000}};
+// Upper edges are the first frequency outside the band; these receivers tune in 1 Hz steps.
+constexpr FrequencyBand kWj87xxBands[] = {{5000, 30000001, 1}};
+constexpr FrequencyBand kWj8611Bands[] = {{20000000, 1000000001, 1}};
+constexpr FrequencyBand k95sBands[] = {{5000, 2000000001, 1}};
 
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
