@@ -96,6 +96,22 @@ TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
+// The monitor polls the reading until broken off.
+TEST_F(Wj87xxRadio, TheMonitorPollsUntilBrokenOff) {
+    const uint16_t handle = Open();
+    radio_->SetSignal(7100000, 50);
+    scan_vfo_record watch = Vfo(7100000, MOD_AM);
+    const std::size_t before = radio_->Commands().size();
+    ASSERT_EQ(scan_device_monitor(handle, &watch), 0u);
+    EXPECT_TRUE(WaitForCommand("SGV?", before, 4));
+    EXPECT_TRUE(WaitForCommand("CTL?;AGT?;STS?", before)) << "the fifth poll asks for the status";
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    Settle();
+    EXPECT_EQ(value_of(Status(handle).signal), 50);
+    EXPECT_EQ(value_of(Status(handle).driver_state), 0);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 // A radio that stops answering or answers noise: a read retries once a second and ends on the
 // wait's time-out, nothing taken for an answer. Half a status line still carries the
 // frequency, which the read takes. The device serves again afterwards.

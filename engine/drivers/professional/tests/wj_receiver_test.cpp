@@ -217,6 +217,10 @@ TEST_F(WjDevice, ReceivingDropsDamagedAndOverLongLinesAndAnswersServiceRequests)
     EXPECT_EQ(Line(), "*ESR?;*RSR?\n");
     Reply(std::string("\x1B\x40", 2));
     EXPECT_EQ(Line(), "");
+    Reply("\x1B"); // a read that ends with the ESC: its status byte comes with the next
+    EXPECT_EQ(Line(), "");
+    Reply("\x20");
+    EXPECT_EQ(Line(), "*ESR?\n");
     Reply("*ESR 8\n"); // a device-dependent error: the error registers are read
     EXPECT_EQ(Line(), "DER?;LOR?;DPR?;DVR?\n");
 }
