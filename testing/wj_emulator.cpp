@@ -20,10 +20,11 @@ int DigitOfMode(std::uint8_t mode) {
 
 // The 87xx's bandwidth table, whose numbers "RCL" answers.
 constexpr std::uint32_t kBandwidths[] = {
-    56,   63,   69,   75,   81,   88,   94,   100,  113,  125,  138,  150,  163,   175,   188,   200,   225,
-    250,  275,  300,  325,  350,  375,  400,  450,  500,  550,  600,  650,  700,   750,   800,   900,   1000,
-    1100, 1200, 1300, 1400, 1500, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,
-    4800, 5200, 5600, 6000, 6400, 7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
+    56,   63,   69,   75,   81,    88,    94,    100,   113,   125,   138,  150,  163,  175,
+    188,  200,  225,  250,  275,   300,   325,   350,   375,   400,   450,  500,  550,  600,
+    650,  700,  750,  800,  900,   1000,  1100,  1200,  1300,  1400,  1500, 1600, 1800, 2000,
+    2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,  4800,  5200, 5600, 6000, 6400,
+    7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
 };
 
 int BandwidthNumber(std::uint32_t hz) {
@@ -153,9 +154,10 @@ std::string WjEmulator::Reading() {
 
 std::string WjEmulator::Status() {
     const std::string bandwidth = Is8611() ? Mhz(extra_.bandwidth) : std::to_string(extra_.bandwidth);
-    return "FRQ" + Mhz(vfo_.frequency) + ";DET" + std::to_string(DigitOfMode(vfo_.mode)) + ";BWC" + bandwidth +
-           ";SQL" + std::to_string(extra_.squelch) + ";RFP" + std::to_string(extra_.rfp) + ";AGC" +
-           std::to_string(extra_.agc) + ";BFO" + std::to_string(extra_.bfo) + ";CTL" + std::to_string(control_);
+    return "FRQ" + Mhz(vfo_.frequency) + ";DET" + std::to_string(DigitOfMode(vfo_.mode)) + ";BWC" +
+           bandwidth + ";SQL" + std::to_string(extra_.squelch) + ";RFP" + std::to_string(extra_.rfp) +
+           ";AGC" + std::to_string(extra_.agc) + ";BFO" + std::to_string(extra_.bfo) + ";CTL" +
+           std::to_string(control_);
 }
 
 bool WjEmulator::Query(const std::string& name, const std::string& argument, std::string* reply) {
@@ -212,9 +214,9 @@ bool WjEmulator::Query(const std::string& name, const std::string& argument, std
         const Extra extra = memory_extras_.count(number) ? memory_extras_[number] : Extra{};
         const int agc = extra.agc;
         *reply = std::to_string(number) + ",1," + Mhz(channel.frequency) + "," + std::to_string(agc) + "," +
-                 std::to_string(DigitOfMode(channel.mode)) + "," + std::to_string(BandwidthNumber(extra.bandwidth)) +
-                 "," + std::to_string(extra.squelch) + "," + std::to_string(extra.rfp) + "," +
-                 std::to_string(extra.bfo) + ",0";
+                 std::to_string(DigitOfMode(channel.mode)) + "," +
+                 std::to_string(BandwidthNumber(extra.bandwidth)) + "," + std::to_string(extra.squelch) +
+                 "," + std::to_string(extra.rfp) + "," + std::to_string(extra.bfo) + ",0";
     } else {
         return false;
     }
@@ -262,8 +264,8 @@ bool WjEmulator::Set(const std::string& name, const std::string& argument) {
     } else if (name == "*CLS") {
         esr_ = 0;
     } else if (name == "OPR" || name == "*OPR" || name == "RSE" || name == "*ESE" || name == "*SRE" ||
-               name == "MUT" || name == "SPK" || name == "NFM" || name == "NFR" || name == "PBT" || name == "DEE" ||
-               name == "DPE" || name == "DVE" || name == "LOE" || name == "INC") {
+               name == "MUT" || name == "SPK" || name == "NFM" || name == "NFR" || name == "PBT" ||
+               name == "DEE" || name == "DPE" || name == "DVE" || name == "LOE" || name == "INC") {
         // accepted settings the emulator does not model
     } else {
         return false;

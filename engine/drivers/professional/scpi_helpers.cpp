@@ -54,7 +54,8 @@ std::int32_t wj_vfo_get(const scan_vfo_record& vfo, std::size_t at, int width, b
 
 void wj_vfo_set(scan_vfo_record* vfo, std::size_t at, int width, std::int32_t value) {
     BYTE* bytes = reinterpret_cast<BYTE*>(vfo) + at;
-    if (width == 1) bytes[0] = BYTE(value);
+    if (width == 1)
+        bytes[0] = BYTE(value);
     else if (width == 2) {
         const std::uint16_t word = std::uint16_t(value);
         std::memcpy(bytes, &word, 2);

@@ -14,8 +14,8 @@
 
 // reply_flags bits the SCPI senders and parsers share.
 enum : DWORD {
-    SCPI_REPLY_SIGNAL = 0x08,    // a signal reading arrived
-    SCPI_REPLY_ANY = 0x80,       // a reply was parsed since the last line went out
+    SCPI_REPLY_SIGNAL = 0x08, // a signal reading arrived
+    SCPI_REPLY_ANY = 0x80,    // a reply was parsed since the last line went out
     SCPI_REPLY_ASTERISKS = 0x8000000,
 };
 

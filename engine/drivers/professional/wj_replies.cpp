@@ -3,9 +3,9 @@
 // beside it.
 #include "drivers/professional/wj_receiver.h"
 
+#include "core/device_queues.h"
 #include "core/driver_step.h"
 #include "core/port_slot.h"
-#include "core/device_queues.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/scpi_helpers.h"
 
@@ -201,7 +201,9 @@ DWORD parse_recall(device* dev, const char*& p) {
     if (modulation >= 0) r.modulation = BYTE(modulation);
     skip_comma(p);
     const int number = read_int(p);
-    if (number != 0) wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
+    if (number != 0)
+        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4,
+                   std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
     skip_comma(p);
     r.squelch_level = BYTE(read_int(p));
     skip_comma(p);
@@ -389,8 +391,7 @@ void wj87xx_parse_reply(device* dev, const char* line) {
     wj_fields(dev).reply_pending = 0;
     dev->reply_flag = 255;
     device_step_cancel(dev);
-    if (dev->driver_state != 0)
-        device_step_arm(dev, 1, is_8611(dev) ? wj8611_step : wj87xx_step);
+    if (dev->driver_state != 0) device_step_arm(dev, 1, is_8611(dev) ? wj8611_step : wj87xx_step);
     const char* p = line;
     for (;;) {
         while (!is_tag_start(*p))

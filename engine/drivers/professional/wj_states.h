@@ -20,7 +20,8 @@ long wj_run_monitor_poll(device* dev, BYTE& state, void (*fifth_poll)(device* de
 // Ends the command with WM_SCAN_DEVICE_DONE.
 long wj_done(device* dev);
 // The ops both entries treat alike; `handled` is false for the ops the caller handles itself.
-WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step, bool* handled);
+WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step,
+                  bool* handled);
 // The open of both variants: `defaults` for zero settings, the working fields cleared, the
 // receive callback, the first step 10 ms ahead.
 WORD wj_open(device* dev, const driver_model_defaults& defaults, timer_callback step);
