@@ -299,19 +299,20 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
     const std::string refused(1, char(kRefused));
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
     Channel& vfo = *station.vfo;
-    const bool blank = station.selected >= 0 && station.memories->count(station.selected) == 0;
+    // An empty memory reads blank until something is tuned in it.
+    const bool blank = station.selected >= 0 && !station.edited && station.memories->count(station.selected) == 0;
     switch (command) {
     case 0x00:
     case 0x05: {
         std::uint32_t hz = 0;
         if (!ReadFrequency(data, 0, &hz)) return command == 0x05 ? refused : std::string();
-        station.selected = -1;
+        station.edited = true;
         SetFrequency(station, hz, true);
         return command == 0x05 ? Frame(station, ok) : std::string();
     }
     case 0x01:
     case 0x06:
-        station.selected = -1;
+        station.edited = true;
         SetMode(station, data);
         return command == 0x06 ? Frame(station, ok) : std::string();
     case 0x03:
@@ -328,6 +329,7 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
         if (data.size() == 1) number = int(FromBcd(std::uint8_t(data[0])));
         if (data.size() == 2) number = std::uint8_t(data[0]) * 100 + int(FromBcd(std::uint8_t(data[1])));
         station.selected = number;
+        station.edited = false;
         const auto found = station.memories->find(number);
         if (found != station.memories->end()) {
             vfo.mode = found->second.mode;
@@ -346,7 +348,7 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
         return Frame(station, ok);
     case 0x11:
     case 0x12:
-        if (data.empty()) {
+        if (data.empty() && station.type == 98) { // the R75 reads them back
             const int value = station.settings.count(command << 8) ? station.settings[command << 8] : 0;
             return Frame(station, std::string(1, char(command)) + char(value));
         }
@@ -420,14 +422,14 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
         const std::string name = found == station.banks.end() ? std::string("     ") : found->second;
         return Frame(station, std::string("\x1A\x03", 2) + char(Bcd(unsigned(bank))) + name);
     }
-    if (data.size() < 5) return Frame(station, refused);
+    if (data.size() < 4) return Frame(station, refused);
     const int number = bank * 1000 + std::uint8_t(data[2]) * 100 + int(FromBcd(std::uint8_t(data[3])));
     if (sub == 0x01) {
         const auto found = station.contents.find(number);
         if (found == station.contents.end()) return Frame(station, refused); // an empty memory
         return Frame(station, std::string("\x1A\x01", 2) + found->second);
     }
-    if (sub != 0x00) return Frame(station, refused);
+    if (sub != 0x00 || data.size() < 5) return Frame(station, refused);
     if (std::uint8_t(data[4]) == 0xFF) {
         station.contents.erase(number);
         station.memories->erase(number);

@@ -653,6 +653,9 @@ int icom_civ_levels(device* dev, scan_engine* engine, scan_vfo_record* target) {
 // ---- Entry and routines --------------------------------------------------------------------
 
 WORD icom_civ_open(device* dev) {
+    // A re-open (a new port) finds the radio still on its old bus.
+    device_step_stop(dev);
+    if (civ_bus_of(dev) != nullptr) civ_bus_detach(dev);
     civ_area& area = civ(dev);
     std::memset(dev->driver_area, 0, sizeof(civ_area));
     area.squelch_setting = kDefaultSquelch;
