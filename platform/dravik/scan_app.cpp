@@ -1,5 +1,7 @@
 #include "dravik/scan_app.h"
 
+#include "dravik/object.h"
+
 #include "win/user_folders.h"
 
 #include <QSettings>
@@ -449,4 +451,8 @@ BOOL CScanApp::WriteWindowPlacement(const char* name, const WindowPlacementRecor
            WriteProfileInt(name, "Left", placement.left) && WriteProfileInt(name, "Top", placement.top) &&
            WriteProfileInt(name, "Right", placement.right) &&
            WriteProfileInt(name, "Bottom", placement.bottom);
+}
+
+Object* CScanApp::CreateDynamicObject(uint32_t type) {
+    return NewObjectOfType(type);
 }

@@ -82,6 +82,8 @@ inline constexpr uint64_t kProductBuildVersion = PackVersion(9, 1, 5, 22);
 // Radio types 0..139: the supported radio-type table has one byte per type.
 inline constexpr int kRadioTypeTableSize = 140;
 
+class Object;
+
 class CScanApp {
 public:
     explicit CScanApp(const char* appName = "Veltrim");
@@ -120,6 +122,9 @@ public:
     // The product set-up before the configuration file is used: non-zero on success (a
     // configuration file path can be settled).
     virtual BOOL AppSetup();
+    // A new, empty data-model object of the type code given (a program may add kinds); null
+    // for a code it does not know.
+    virtual Object* CreateDynamicObject(uint32_t type);
     // The end of a session of the kind given; the program's start calls it with 2 (a new
     // session begins). Clears the busy periods and the trace of the previous session.
     void Logout(int kind);

@@ -282,7 +282,7 @@ int send_sweep_setup(device* dev, BYTE state) {
 }
 
 long fail(device* dev) {
-    dev->driver_state = AR8200_STATE_FAILED;
+    device_command_failed(dev);
     return -1;
 }
 
@@ -544,7 +544,7 @@ long run_state(device* dev, bool* again) {
         return run_monitor(dev, state);
     }
     if (state == AR8200_STATE_RAW_SEND || state == AR8200_STATE_RAW_CHECK) return run_raw(dev, state);
-    if (state != AR8200_STATE_FAILED) state = AR8200_STATE_IDLE;
+    state = AR8200_STATE_IDLE;
     return -1;
 }
 

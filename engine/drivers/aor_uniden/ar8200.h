@@ -82,10 +82,6 @@ enum : BYTE {
     AR8200_STATE_MONITOR = 160,
     AR8200_STATE_RAW_SEND = 200,
     AR8200_STATE_RAW_CHECK = 201,
-    // A command the radio did not carry out (the port refused it, the radio rejected it, or
-    // its status never matched the request): no done message, so the caller's wait ends as
-    // a failure, until the next op replaces it.
-    AR8200_STATE_FAILED = 250,
 };
 
 // Reply bits (link control 1).

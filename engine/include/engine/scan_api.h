@@ -264,6 +264,13 @@ ENGINE_API uint32_t scan_engine_sever(uint16_t first, uint16_t second);         
 
 ENGINE_API uint32_t scan_engine_count(void);                                         /* 38 */
 ENGINE_API uint32_t scan_engine_status(uint16_t engine_handle, scan_engine* buffer); /* 70 */
+/* Copies the engine's running program into `buffer` of `size` bytes as a client loads one
+ * (header, channels and their lists; offsets from the program's start), the lock-out and ID
+ * maps as the scan has changed them. *needed (when given) gets the bytes the program takes.
+ * 0; SCAN_E_FULL when `size` is too small (nothing copied: call again with *needed bytes);
+ * SCAN_E_EMPTY without a program; SCAN_E_BAD_HANDLE; SCAN_E_ENGINE_BUSY. */
+ENGINE_API uint32_t scan_copy_engine_program(uint16_t engine_handle, void* buffer, uint32_t size,
+                                             uint32_t* needed);
 /* index + 1 for an index below 10 (85). */
 ENGINE_API uint32_t scan_engine_handle(uint32_t index);
 ENGINE_API uint32_t scan_engine_status_index(uint32_t index, scan_engine* buffer);

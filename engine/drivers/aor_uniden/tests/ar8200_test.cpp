@@ -690,8 +690,7 @@ TEST_F(Ar8200Device, AMemoryReadEndsOnlyOnTheChannelsStatus) {
     ASSERT_EQ(Op(DRV_MEM_READ, &request), SCAN_OK);
     Reply("?\r");
     Run(1000);
-    EXPECT_FALSE(Done()) << "a rejected read fails";
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp()) << "a rejected read fails";
 }
 
 TEST_F(Ar8200Device, AMemoryWriteIsDoneOnTheRadiosAcknowledgement) {
@@ -712,8 +711,7 @@ TEST_F(Ar8200Device, AMemoryWriteIsDoneOnTheRadiosAcknowledgement) {
     ASSERT_EQ(Op(DRV_VFO_TO_MEM, &vfo), SCAN_OK);
     Reply("?\r");
     Run(1000);
-    EXPECT_FALSE(Done()) << "the radio refused to store it";
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp()) << "the radio refused to store it";
 }
 
 TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
@@ -765,8 +763,7 @@ TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
         Reply("RF0147000000 ST012500 AU0 MD2 AT0\r");
         Run(2);
     }
-    EXPECT_FALSE(Done());
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp());
 
     // A port that refuses the command fails at once.
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
@@ -774,11 +771,10 @@ TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
     Reply("\r");
     vfo.frequency = 149000000;
     dev_.port_slot = 0;
+    dev_.last_message = 0;
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp());
     dev_.port_slot = port_slot_handle(slot_);
-    Run(2000);
-    EXPECT_FALSE(Done());
 }
 
 TEST_F(Ar8200Device, AVfoReadAsksForTheStatusUntilItIsComplete) {
