@@ -17,6 +17,12 @@
 
 namespace {
 
+std::uint32_t ReadVfoKnowingIt(std::uint16_t handle, scan_vfo_record* read) {
+    const std::uint32_t status = scan_device_vfo_read(handle, read);
+    EXPECT_NE(value_of(read->frequency), 0u);
+    return status;
+}
+
 constexpr std::uint8_t kR7000 = 5;
 constexpr std::uint8_t kR7100 = 6;
 constexpr std::uint8_t kR7100A = 7;
@@ -182,6 +188,18 @@ TEST_F(R8500Radio, AScanFindsTheTwoActiveChannelsByPolling) {
 
 TEST_F(R7100Radio, AScanFindsTheTwoActiveChannelsByPolling) {
     ExpectScanHearsTwoOfTenChannels(Record(kR7100), 90);
+}
+
+// A VFO read the radio ignores once during a scan: the driver asks again and the read ends
+// when the radio answers; the scan goes on.
+TEST_F(R8500Radio, AScanOutlivesAReadTheRadioIgnoresOnce) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(kR8500), 90,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return ReadVfoKnowingIt(h, &read);
+        },
+        0u, std::string("\x4A\xE0\x04", 3), 1);
 }
 
 // Two radios on one line, each scanning its own program at once.
