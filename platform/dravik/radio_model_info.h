@@ -57,3 +57,4 @@ bool RadioModelCovers(const RadioModelInfo& model, uint64_t hz);
 std::span<const RadioModelInfo> AorRadioModels();
 std::span<const RadioModelInfo> UnidenRadioModels();
 std::span<const RadioModelInfo> OtherRadioModels();
+std::span<const RadioModelInfo> IcomRadioModels();

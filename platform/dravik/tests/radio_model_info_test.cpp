@@ -11,7 +11,7 @@ namespace {
 // and steps in order: the radio windows bisect them.
 TEST(RadioModelInfo, EveryRowIsWellFormedAndDescribesAKnownTypeOnce) {
     std::set<int> seen;
-    for (auto table : {AorRadioModels(), UnidenRadioModels(), OtherRadioModels()}) {
+    for (auto table : {AorRadioModels(), UnidenRadioModels(), OtherRadioModels(), IcomRadioModels()}) {
         for (const RadioModelInfo& model : table) {
             SCOPED_TRACE(int(model.type));
             EXPECT_TRUE(seen.insert(model.type).second) << "described twice";
