@@ -275,13 +275,6 @@ long run_startup(device* dev, BYTE& state) {
     }
 }
 
-void clear_keeping_number(device* dev) {
-    const WORD number = dev->current_vfo.channel_number;
-    std::memset(&dev->current_vfo, 0, sizeof dev->current_vfo);
-    dev->current_vfo.channel_number = number;
-    dev->current_vfo.modulation = MOD_FM;
-}
-
 long run_memory(device* dev, BYTE& state) {
     scan_vfo_record& current = dev->current_vfo;
     switch (state) {
@@ -299,7 +292,7 @@ long run_memory(device* dev, BYTE& state) {
         return next(dev, 31, kReply);
     case 31:
         if (unanswered(dev)) return back_to(dev, 30, kRetry);
-        if (civ(dev).reply_marker == 0xFA) clear_keeping_number(dev); // an empty memory
+        if (civ(dev).reply_marker == 0xFA) civ_blank_channel(dev); // an empty memory
         return done(dev);
     case 41:
         if (unanswered(dev)) return back_to(dev, 40, kRetry);

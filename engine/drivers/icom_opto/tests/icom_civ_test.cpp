@@ -326,3 +326,129 @@ TEST_F(R75Device, AnAgcChangeSendsItsCodedValueAndFinishesAfterTheAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+class R7100Device : public CivDevice {
+protected:
+    R7100Device() : CivDevice(ICOM_R7100_TYPE) {}
+};
+
+// The R7100's meter answers carry no sub-command: the pending request says which one came.
+TEST_F(R7100Device, ThePollTellsSquelchFromSignalByTheRequestItSent) {
+    OpenQuietly();
+    scan_engine engine{};
+    engine.kind = ENGINE_KIND_NORMAL;
+    dev_.current_vfo.squelch_level = 64;
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1) << "no reading yet";
+    EXPECT_EQ(Hex(Sent()), "FEFE34E01501FD");
+    EXPECT_EQ(civ(&dev_).signal_poll_pending, 0);
+    Answer({0x15, 0x01});
+    EXPECT_EQ(dev_.squelch_open, 0xFF);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 0) << "one reading is enough";
+    EXPECT_EQ(dev_.squelch_sample_counter, 1);
+    Sent();
+    Answer({0x15, 0x01}); // the squelch the dwell asked again
+
+    // In a hit the poll takes turns: squelch, signal, frequency, once 100 ms were quiet.
+    Run(101);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 1);
+    EXPECT_EQ(Hex(Sent()), "FEFE34E01501FD");
+    Answer({0x15, 0x01});
+    Run(101);
+    Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine);
+    EXPECT_EQ(Hex(Sent()), "FEFE34E01502FD");
+    EXPECT_EQ(civ(&dev_).signal_poll_pending, 0xFF);
+    Answer({0x15, 0x01, 0x28});
+    EXPECT_EQ(dev_.signal, 128);
+    Run(101);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 128);
+    EXPECT_EQ(value_of(engine.avg_signal), 128);
+    EXPECT_EQ(Hex(Sent()), "FEFE34E003FD");
+}
+
+TEST_F(R8500Device, AMeasuringEngineAveragesUntilItHasItsObservations) {
+    OpenQuietly();
+    dev_.ObsReqd = 2;
+    scan_engine engine{};
+    engine.kind = ENGINE_KIND_MEAS;
+    Answer({0x15, 0x01, 0x01}); // the tune's squelch request: open
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 1);
+    Run(2);
+    Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine);
+    EXPECT_EQ(Hex(Sent()), "FEFE4AE01502FD");
+    Answer({0x15, 0x02, 0x01, 0x00});
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 100);
+    EXPECT_EQ(value_of(engine.avg_signal), 100) << "the first reading is the average";
+    Sent();
+    Answer({0x15, 0x02, 0x02, 0x00});
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine), 200);
+    EXPECT_EQ(value_of(engine.avg_signal), (200 + 3 * 100) / 4);
+    EXPECT_EQ(value_of(engine.signal_obs), 2u);
+    Run(10);
+    Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine);
+    EXPECT_EQ(Sent(), "") << "nothing more is asked";
+}
+
+TEST_F(R8500Device, TheMonitorPollsUntilBreak) {
+    OpenQuietly();
+    scan_vfo_record vfo = Vfo(145000000);
+    ASSERT_EQ(Op(DRV_MONITOR, &vfo), SCAN_OK);
+    EXPECT_EQ(Hex(Sent()), "FEFE4AE01502FD");
+    Run(251);
+    EXPECT_EQ(Hex(Sent()), "FEFE4AE01501FD");
+    EXPECT_EQ(Op(DRV_BREAK), SCAN_OK);
+    EXPECT_EQ(dev_.stop_request, 0xFF);
+    Run(1500);
+    EXPECT_EQ(dev_.driver_state, 0);
+    EXPECT_EQ(dev_.stop_request, 0);
+}
+
+TEST_F(R8500Device, VolumeAndSquelchFollowTheRecordsFlags) {
+    OpenQuietly();
+    dev_.current_vfo.volume = 100;
+    dev_.current_vfo.squelch_level = 64;
+    scan_vfo_record target = dev_.current_vfo;
+    target.volume = 30;
+    target.flags = 0x200 | 0x800; // brings its volume and makes it the device's
+    EXPECT_EQ(icom_civ_update(&dev_, nullptr, &target), 1);
+    EXPECT_EQ(Hex(Sent()), "FEFE4AE014010030FD");
+    Answer({0xFB});
+    EXPECT_EQ(civ(&dev_).volume_setting, 30);
+    EXPECT_EQ(value_of(target.flags) & 0x800, 0);
+
+    scan_vfo_record plain = dev_.current_vfo;
+    plain.volume = 99;
+    plain.flags = 0;
+    EXPECT_EQ(icom_civ_update(&dev_, nullptr, &plain), 0) << "without 0x200 the device's volume stands";
+    EXPECT_EQ(value_of(plain.volume), 30);
+
+    ASSERT_EQ(Op(DRV_SET_SQUELCH, reinterpret_cast<void*>(std::uintptr_t(0x8000))), SCAN_OK);
+    EXPECT_EQ(Op(DRV_GET_SQUELCH), 64);
+    EXPECT_EQ(icom_civ_update(&dev_, nullptr, &plain), 1) << "a pending squelch goes out";
+    EXPECT_EQ(Hex(Sent()), "FEFE4AE014030064FD");
+}
+
+TEST_F(R75Device, ThePollCycleAsksSeventeenRequestsInTurn) {
+    ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
+    Op(DRV_STOP);
+    Sent();
+    scan_engine engine{};
+    engine.kind = ENGINE_KIND_NORMAL;
+    std::string order;
+    for (int i = 0; i < 18; ++i) {
+        Run(101); // each request waits until the line was quiet for 100 ms
+        Op(DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW, nullptr, &engine);
+        const std::string sent = Sent();
+        ASSERT_GE(sent.size(), 6u) << i;
+        const BYTE command = BYTE(sent[4]);
+        char text[8];
+        std::snprintf(text, sizeof text, sent.size() > 6 ? "%02X%02X " : "%02X ", command, BYTE(sent[5]));
+        order += text;
+        // The radio answers with the command asked, so the bus is free again.
+        Reply(B({0xFE, 0xFE, 0xE0, 0x5A}) + sent.substr(4, sent.size() - 5) + B({0x01, 0xFD})); // squelch open
+    }
+    EXPECT_EQ(order, "1501 1502 03 1502 11 1501 12 1502 1602 1501 1612 1502 1622 1501 1640 1502 1641 1501 ");
+}
+
+} // namespace
