@@ -3,7 +3,9 @@
 // Type 29 reaches the entry too and is refused at open.
 //
 // What differs between the models is data: the model table (address, timing defaults, where
-// the squelch is read, frequency range, features) and the mode byte tables of civ_frames.
+// the squelch is read, frequency range, features) and the mode byte tables of civ_frames. The
+// R75 (type 98, its own entry in r75.h) has a row here too and runs the same sequences; what
+// is its own (settings, answers, poll cycle, end) lives in r75.cpp.
 // The command sequences are one state machine (icom_civ_step); the channel tune and sampling
 // hooks are shared with the R75 (civ_hooks.h); the R10's memory image transfer is in
 // icom_civ_clone.cpp. All state lives in the device record (civ_area), so several radios can

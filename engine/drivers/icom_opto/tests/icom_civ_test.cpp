@@ -219,6 +219,22 @@ TEST_F(R8500Device, ASweepIsRefusedWhenItCouldNeverMoveOnAndWrapsUntilBreak) {
     EXPECT_EQ(dev_.driver_state, 0);
 }
 
+// A frame the bus will not take (the radio is off the bus): the command ends at once with the
+// error instead of waiting for the caller's time-out.
+TEST_F(R8500Device, ACommandTheBusRefusesEndsWithTheError) {
+    OpenQuietly();
+    ASSERT_EQ(civ_bus_detach(&dev_), 0);
+    scan_vfo_record read = Vfo(0);
+    EXPECT_EQ(Op(DRV_VFO_READ, &read), SCAN_OK);
+    EXPECT_EQ(dev_.driver_state, 0);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_EQ(value_of(dev_.last_lparam), DWORD(SCAN_E_CIV_NO_PORT));
+    scan_vfo_record tune = Vfo(146000000);
+    EXPECT_EQ(Op(DRV_VFO_WRITE, &tune), SCAN_OK);
+    EXPECT_EQ(dev_.driver_state, 0);
+    EXPECT_EQ(value_of(dev_.last_lparam), DWORD(SCAN_E_CIV_NO_PORT)) << "not taken for done";
+}
+
 TEST_F(R8500Device, CloseCancelsThePendingStep) {
     OpenQuietly();
     scan_vfo_record tune = Vfo(146520000, MOD_FM_N);
