@@ -239,9 +239,9 @@ TEST_F(R8500Device, CloseCancelsThePendingStep) {
     OpenQuietly();
     scan_vfo_record tune = Vfo(146520000, MOD_FM_N);
     ASSERT_EQ(Op(DRV_VFO_WRITE, &tune), SCAN_OK);
-    ASSERT_NE(dev_.timer_node, 0u);
+    ASSERT_NE(value_of(dev_.timer_node), 0u);
     EXPECT_EQ(Op(DRV_CLOSE), SCAN_OK);
-    EXPECT_EQ(dev_.timer_node, 0u);
+    EXPECT_EQ(value_of(dev_.timer_node), 0u);
     EXPECT_EQ(dev_.driver_state, 0);
     EXPECT_EQ(civ_bus_of(&dev_), nullptr);
     Run(1000);
@@ -362,7 +362,7 @@ TEST_F(R7100Device, ThePollTellsSquelchFromSignalByTheRequestItSent) {
     Answer({0x15, 0x01});
     EXPECT_EQ(dev_.squelch_open, 0xFF);
     EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 0) << "one reading is enough";
-    EXPECT_EQ(dev_.squelch_sample_counter, 1);
+    EXPECT_EQ(value_of(dev_.squelch_sample_counter), 1);
     Sent();
     Answer({0x15, 0x01}); // the squelch the dwell asked again
 
