@@ -108,7 +108,12 @@ void BM_CivScanSteps(benchmark::State& state) {
     state.counters["fraction"] = rate / limit;
 }
 
-BENCHMARK(BM_CivScanSteps)->Arg(9600)->Arg(19200)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CivScanSteps)
+    ->Arg(9600)
+    ->Arg(19200)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -27,16 +27,16 @@ struct ModeRow {
 const std::vector<ModeRow>& ModeRows(std::uint8_t type) {
     static const std::vector<ModeRow> r7000 = {
         {MOD_AM, 0x02, -1}, {MOD_USB, 0x05, 0x00}, {MOD_FM, 0x05, 0x02}, {MOD_FM_W, 0x05, -1}};
-    static const std::vector<ModeRow> r7100 = {{MOD_AM, 0x02, 0x02},  {MOD_AM_W, 0x02, 0x01}, {MOD_FM_W, 0x06, -1},
-                                               {MOD_USB, 0x01, -1},   {MOD_LSB, 0x00, -1},   {MOD_FM_N, 0x05, 0x02},
-                                               {MOD_FM, 0x05, 0x01}};
+    static const std::vector<ModeRow> r7100 = {
+        {MOD_AM, 0x02, 0x02}, {MOD_AM_W, 0x02, 0x01}, {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1},
+        {MOD_LSB, 0x00, -1},  {MOD_FM_N, 0x05, 0x02}, {MOD_FM, 0x05, 0x01}};
     static const std::vector<ModeRow> r8500 = {
         {MOD_AM, 0x02, 0x02},   {MOD_AM_N, 0x02, 0x03}, {MOD_AM_W, 0x02, 0x01}, {MOD_FM_W, 0x06, -1},
         {MOD_USB, 0x01, -1},    {MOD_LSB, 0x00, -1},    {MOD_CW_N, 0x03, 0x02}, {MOD_CW, 0x03, -1},
         {MOD_FM_N, 0x05, 0x02}, {MOD_FM, 0x05, -1}};
-    static const std::vector<ModeRow> others = {{MOD_AM, 0x02, -1},  {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1},
-                                                {MOD_LSB, 0x00, -1}, {MOD_CW, 0x03, -1},   {MOD_RTTY, 0x04, -1},
-                                                {MOD_FM, 0x05, -1}};
+    static const std::vector<ModeRow> others = {
+        {MOD_AM, 0x02, -1}, {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1}, {MOD_LSB, 0x00, -1},
+        {MOD_CW, 0x03, -1}, {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
     switch (type) {
     case 5:
         return r7000;
@@ -300,7 +300,8 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
     Channel& vfo = *station.vfo;
     // An empty memory reads blank until something is tuned in it.
-    const bool blank = station.selected >= 0 && !station.edited && station.memories->count(station.selected) == 0;
+    const bool blank =
+        station.selected >= 0 && !station.edited && station.memories->count(station.selected) == 0;
     switch (command) {
     case 0x00:
     case 0x05: {
@@ -399,8 +400,8 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
             address = address * 16 + HexValue(data[std::size_t(i)]);
         length = HexValue(data[4]) * 16 + HexValue(data[5]);
         for (int i = 0; i < length && address + i < int(image_.size()); ++i)
-            image_[std::size_t(address + i)] =
-                std::uint8_t(HexValue(data[std::size_t(6 + 2 * i)]) * 16 + HexValue(data[std::size_t(7 + 2 * i)]));
+            image_[std::size_t(address + i)] = std::uint8_t(HexValue(data[std::size_t(6 + 2 * i)]) * 16 +
+                                                            HexValue(data[std::size_t(7 + 2 * i)]));
         return std::string();
     }
     case 0xE5:

@@ -78,7 +78,7 @@ private:
         std::map<int, Channel>* memories = nullptr;
         std::uint8_t filter = 0x01;
         int selected = -1;
-        bool edited = false; // tuned since the memory was selected
+        bool edited = false;                 // tuned since the memory was selected
         std::map<int, std::string> contents; // 1A 00 content bytes by memory number
         std::map<int, std::string> banks;
         std::map<int, int> settings; // (command << 8 | sub) -> value

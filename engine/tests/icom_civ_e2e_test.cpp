@@ -149,7 +149,8 @@ TEST_F(R7100Radio, TunesReadsBackStoresAndRecallsThroughSelectAndStore) {
     scan_vfo_record store = Vfo(162550000, MOD_FM, 0, 12);
     scan_vfo_record read;
     scan_vfo_record recall;
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
     ASSERT_NO_FATAL_FAILURE(ExpectAnEmptyMemory(handle, 13));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
@@ -221,7 +222,8 @@ TEST_F(R8500Radio, TwoRadiosOnOneBusScanAtOnce) {
     const ScanProgramImage second_image = second_builder.Build();
     device first = Record(kR8500);
     device second = Record(kR7100);
-    const std::uint32_t first_engine = scan_create_single_engine_ex(&first, first_image.Program(), sink_.Hwnd(), 0);
+    const std::uint32_t first_engine =
+        scan_create_single_engine_ex(&first, first_image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(first_engine)) << std::hex << first_engine;
     const std::uint32_t second_engine =
         scan_create_single_engine_ex(&second, second_image.Program(), sink_.Hwnd(), 0);

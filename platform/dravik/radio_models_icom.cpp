@@ -8,7 +8,8 @@
 namespace {
 
 // The CI-V step codes 00..12 (a programmable step is sent as any of them).
-constexpr DWORD kCivSteps[] = {10, 50, 100, 1000, 2500, 5000, 9000, 10000, 12500, 20000, 25000, 100000, 1000000};
+constexpr DWORD kCivSteps[] = {10,    50,    100,   1000,  2500,   5000,   9000,
+                               10000, 12500, 20000, 25000, 100000, 1000000};
 
 constexpr FrequencyBand kR7000Bands[] = {{25000000, 999999999}};
 constexpr FrequencyBand kR7100Bands[] = {{25000000, 1999999999}};
@@ -21,7 +22,7 @@ constexpr FrequencyBand kR75Bands[] = {{100000, 29999999}};
 constexpr BYTE kR7000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_SSB};
 constexpr BYTE kR7100Modes[] = {MOD_FM, MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_W, MOD_USB, MOD_LSB};
 constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_RTTY};
-constexpr BYTE kR8500Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM,  MOD_AM_N,
+constexpr BYTE kR8500Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_N,
                                 MOD_AM_W, MOD_USB,  MOD_LSB,  MOD_CW, MOD_CW_N};
 constexpr BYTE kR10Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kR75Modes[] = {MOD_AM, MOD_AM_SYN, MOD_USB, MOD_LSB, MOD_CW, MOD_RTTY, MOD_FM};

@@ -32,28 +32,32 @@ struct mode_row {
 constexpr BYTE kOther = 0xFF;
 
 constexpr mode_row r7000_modes[] = {
-    {MOD_AM, 0x02, SUFFIX_NONE},    {MOD_FM_W, 0x05, SUFFIX_NONE}, {MOD_USB, 0x05, 0x00},
-    {MOD_SSB, 0x05, 0x00},          {MOD_LSB, 0x05, 0x00},         {MOD_FM_N, 0x05, 0x02},
+    {MOD_AM, 0x02, SUFFIX_NONE},
+    {MOD_FM_W, 0x05, SUFFIX_NONE},
+    {MOD_USB, 0x05, 0x00},
+    {MOD_SSB, 0x05, 0x00},
+    {MOD_LSB, 0x05, 0x00},
+    {MOD_FM_N, 0x05, 0x02},
     {kOther, 0x05, SUFFIX_FM_SWITCH},
 };
 constexpr mode_row r7100_modes[] = {
-    {MOD_AM, 0x02, 0x02},   {MOD_FM_W, 0x06, SUFFIX_NONE}, {MOD_USB, 0x01, SUFFIX_NONE},
-    {MOD_SSB, 0x01, SUFFIX_NONE}, {MOD_LSB, 0x00, SUFFIX_NONE}, {MOD_FM_N, 0x05, 0x02},
-    {MOD_AM_W, 0x02, 0x01}, {kOther, 0x05, 0x01},
+    {MOD_AM, 0x02, 0x02},         {MOD_FM_W, 0x06, SUFFIX_NONE}, {MOD_USB, 0x01, SUFFIX_NONE},
+    {MOD_SSB, 0x01, SUFFIX_NONE}, {MOD_LSB, 0x00, SUFFIX_NONE},  {MOD_FM_N, 0x05, 0x02},
+    {MOD_AM_W, 0x02, 0x01},       {kOther, 0x05, 0x01},
 };
 constexpr mode_row r9000_modes[] = {
-    {MOD_AM, 0x02, SUFFIX_FILTER_3},  {MOD_FM_W, 0x06, SUFFIX_FILTER_3}, {MOD_USB, 0x01, SUFFIX_FILTER_3},
-    {MOD_SSB, 0x01, SUFFIX_FILTER_3}, {MOD_LSB, 0x00, SUFFIX_FILTER_3},  {MOD_CW, 0x03, SUFFIX_FILTER_3},
+    {MOD_AM, 0x02, SUFFIX_FILTER_3},   {MOD_FM_W, 0x06, SUFFIX_FILTER_3}, {MOD_USB, 0x01, SUFFIX_FILTER_3},
+    {MOD_SSB, 0x01, SUFFIX_FILTER_3},  {MOD_LSB, 0x00, SUFFIX_FILTER_3},  {MOD_CW, 0x03, SUFFIX_FILTER_3},
     {MOD_RTTY, 0x04, SUFFIX_FILTER_3}, {kOther, 0x05, SUFFIX_FILTER_3},
 };
 constexpr mode_row ic706_modes[] = {
-    {MOD_AM, 0x02, SUFFIX_NARROW},  {MOD_FM_W, 0x06, SUFFIX_NONE},  {MOD_USB, 0x01, SUFFIX_NARROW},
-    {MOD_SSB, 0x01, SUFFIX_NARROW}, {MOD_LSB, 0x00, SUFFIX_NARROW}, {MOD_CW, 0x03, SUFFIX_NARROW},
+    {MOD_AM, 0x02, SUFFIX_NARROW},   {MOD_FM_W, 0x06, SUFFIX_NONE},  {MOD_USB, 0x01, SUFFIX_NARROW},
+    {MOD_SSB, 0x01, SUFFIX_NARROW},  {MOD_LSB, 0x00, SUFFIX_NARROW}, {MOD_CW, 0x03, SUFFIX_NARROW},
     {MOD_RTTY, 0x04, SUFFIX_NARROW}, {kOther, 0x05, SUFFIX_NARROW},
 };
 constexpr mode_row r8500_modes[] = {
-    {MOD_AM, 0x02, 0x02},  {MOD_FM_W, 0x06, 0x01}, {MOD_USB, 0x01, 0x01}, {MOD_SSB, 0x01, 0x01},
-    {MOD_LSB, 0x00, 0x01}, {MOD_CW, 0x03, 0x01},   {MOD_RTTY, 0x05, 0x01}, {MOD_FM_N, 0x05, 0x02},
+    {MOD_AM, 0x02, 0x02},   {MOD_FM_W, 0x06, 0x01}, {MOD_USB, 0x01, 0x01},  {MOD_SSB, 0x01, 0x01},
+    {MOD_LSB, 0x00, 0x01},  {MOD_CW, 0x03, 0x01},   {MOD_RTTY, 0x05, 0x01}, {MOD_FM_N, 0x05, 0x02},
     {MOD_AM_N, 0x02, 0x03}, {MOD_AM_W, 0x02, 0x01}, {MOD_CW_N, 0x03, 0x02}, {kOther, 0x05, 0x01},
 };
 constexpr mode_row r10_modes[] = {
@@ -88,8 +92,8 @@ struct answer_mode {
     BYTE modulation;
 };
 constexpr answer_mode answer_modes[] = {
-    {0x00, MOD_LSB}, {0x01, MOD_USB},  {0x02, MOD_AM},     {0x03, MOD_CW},     {0x04, MOD_RTTY},
-    {0x05, MOD_FM},  {0x06, MOD_FM_W}, {0x07, MOD_CW},     {0x08, MOD_RTTY},   {0x11, MOD_AM_SYN},
+    {0x00, MOD_LSB},    {0x01, MOD_USB},    {0x02, MOD_AM}, {0x03, MOD_CW},   {0x04, MOD_RTTY},
+    {0x05, MOD_FM},     {0x06, MOD_FM_W},   {0x07, MOD_CW}, {0x08, MOD_RTTY}, {0x11, MOD_AM_SYN},
     {0x14, MOD_ECSS_L}, {0x15, MOD_ECSS_U}, {0x16, MOD_FM},
 };
 
@@ -97,7 +101,8 @@ constexpr answer_mode answer_modes[] = {
 constexpr BYTE r75_filter_sent[] = {0x02, 0x03, 0x01};
 
 // ---- Step codes ----------------------------------------------------------------------------
-constexpr DWORD step_codes[] = {10, 50, 100, 1000, 2500, 5000, 9000, 10000, 12500, 20000, 25000, 100000, 1000000};
+constexpr DWORD step_codes[] = {10,    50,    100,   1000,  2500,   5000,   9000,
+                                10000, 12500, 20000, 25000, 100000, 1000000};
 constexpr BYTE kProgrammableStep = 0x13;
 
 BYTE step_code_number(BYTE code) {
@@ -290,7 +295,8 @@ void civ_encode_step(DWORD step_hz, BYTE out[3]) {
 
 DWORD civ_decode_step(BYTE code, BYTE low, BYTE high) {
     if (code == kProgrammableStep)
-        return (DWORD(low & 0x0F) + DWORD(low >> 4) * 10 + DWORD(high & 0x0F) * 100 + DWORD(high >> 4) * 1000) *
+        return (DWORD(low & 0x0F) + DWORD(low >> 4) * 10 + DWORD(high & 0x0F) * 100 +
+                DWORD(high >> 4) * 1000) *
                100;
     const BYTE number = step_code_number(code);
     return number < sizeof step_codes / sizeof step_codes[0] && (code & 0x0F) <= 9 ? step_codes[number] : 0;

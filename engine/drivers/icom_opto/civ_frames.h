@@ -148,7 +148,7 @@ void civ_encode_level(unsigned level, BYTE out[2]);
 void civ_encode_signed_level(int level, BYTE out[2]);
 // The signal digits of a 15 02 answer: BCD pairs while below 0xFA, kept in 8 bits.
 BYTE civ_decode_signal(const BYTE* data, int length);
-BYTE civ_bcd(unsigned value);      // 0..99
+BYTE civ_bcd(unsigned value);     // 0..99
 unsigned civ_from_bcd(BYTE byte); // the two digits' value
 // Bank (BCD), channel hundreds and channel tens-units (BCD) of a memory number.
 void civ_encode_memory_number(unsigned number, BYTE out[3]);

@@ -172,7 +172,8 @@ WORD civ_poll(device* dev, scan_engine* engine, int scan_mode, const civ_hook_ru
     } else if (scan_mode == SCAN_MODE_LEVEL_WINDOW) {
         civ_ask_signal(dev, engine, rules.squelch_by_poll_flag);
     } else if (rules.send_pending(dev, engine) == 0 &&
-               ((engine != nullptr && engine->kind == ENGINE_KIND_MEAS) || since(dev->last_frame_time) >= kPollQuietMs)) {
+               ((engine != nullptr && engine->kind == ENGINE_KIND_MEAS) ||
+                since(dev->last_frame_time) >= kPollQuietMs)) {
         rules.next_poll(dev, engine);
     }
     return area.hit_level;

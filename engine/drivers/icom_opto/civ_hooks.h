@@ -20,7 +20,8 @@ struct civ_hook_rules {
 };
 
 // The channel tune of scan modes 1 and 9: 0xFFFF busy, 1 a setting was sent, 0 tuned.
-WORD civ_tune(device* dev, scan_engine* engine, scan_vfo_record* channel, int scan_mode, const civ_hook_rules& rules);
+WORD civ_tune(device* dev, scan_engine* engine, scan_vfo_record* channel, int scan_mode,
+              const civ_hook_rules& rules);
 // The CI-V poll: takes the squelch and signal answers, asks for the next one; the hit level.
 WORD civ_poll(device* dev, scan_engine* engine, int scan_mode, const civ_hook_rules& rules);
 // The averaging poll of a measuring engine; the hit level.

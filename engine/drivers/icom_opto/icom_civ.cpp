@@ -135,7 +135,8 @@ civ_answer_rules answer_rules(const device* dev) {
 
 int send_attenuator(device* dev, const scan_vfo_record& vfo) {
     if (has(dev, CIV_ATTENUATOR_BARE)) return civ_set_switch(dev, nullptr, 0x11, -1, -1);
-    if (has(dev, CIV_ATTENUATOR_ON_OFF)) return civ_set_switch(dev, nullptr, 0x11, vfo.attenuation != 0 ? 0x20 : 0x00, -1);
+    if (has(dev, CIV_ATTENUATOR_ON_OFF))
+        return civ_set_switch(dev, nullptr, 0x11, vfo.attenuation != 0 ? 0x20 : 0x00, -1);
     return civ_set_switch(dev, nullptr, 0x11, BYTE(vfo.attenuation << 4), -1);
 }
 
@@ -161,7 +162,8 @@ int update_level(device* dev, scan_engine* engine, scan_vfo_record* target, bool
     if (pending == 0 && wanted == current) return 0;
     pending = 0;
     current = wanted;
-    const int sent = volume ? civ_set_af_level(dev, engine, wanted) : civ_set_squelch_level(dev, engine, wanted);
+    const int sent =
+        volume ? civ_set_af_level(dev, engine, wanted) : civ_set_squelch_level(dev, engine, wanted);
     return sent < 0 ? -1 : 1;
 }
 
@@ -247,7 +249,7 @@ long run_startup(device* dev, BYTE& state) {
         return next(dev, 6, kReply);
     case 6:
         if (needs_match ? unanswered(dev) || !(civ_id_flags(dev) & CIV_ID_MATCHED)
-                  : (civ_id_flags(dev) & CIV_ID_OTHER_MODEL) != 0)
+                        : (civ_id_flags(dev) & CIV_ID_OTHER_MODEL) != 0)
             return back_to(dev, 5, kStartupRetry);
         dev->awaited_reply = 0; // another model's silence is no answer to wait for
         if (!r8500) return next(dev, 7, 1);
@@ -510,8 +512,8 @@ long run_epilog(device* dev, BYTE& state) {
 long run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     if (state >= ICOM_STATE_STARTUP && state <= ICOM_STATE_STARTUP_LAST) return run_startup(dev, state);
-    if (state == 20 || state == 21 || state == 30 || state == 31 || (state >= 40 && state <= 48) || state == 50 ||
-        state == 51)
+    if (state == 20 || state == 21 || state == 30 || state == 31 || (state >= 40 && state <= 48) ||
+        state == 50 || state == 51)
         return run_memory(dev, state);
     if ((state >= 60 && state <= 62) || state == 80 || state == 81) return run_vfo(dev, state);
     if (state >= 100 && state <= 107) return run_sweep(dev, state);
@@ -576,7 +578,8 @@ WORD icom_civ_check_frequency(const device* dev, scan_vfo_record* record) {
     if (record == nullptr) return 1;
     const icom_civ_model& m = model(dev);
     const DWORD hz = record->frequency;
-    const bool in_range = (hz >= m.lowest && hz <= m.highest) || (m.highest_2 != 0 && hz >= m.lowest_2 && hz <= m.highest_2);
+    const bool in_range =
+        (hz >= m.lowest && hz <= m.highest) || (m.highest_2 != 0 && hz >= m.lowest_2 && hz <= m.highest_2);
     if (!in_range) {
         record->frequency = m.fallback;
         return 1;
@@ -723,14 +726,16 @@ void next_poll(device* dev, scan_engine* engine) {
     area.poll_phase = BYTE((area.poll_phase + 1) % 3);
 }
 
-constexpr civ_hook_rules rules_r7000 = {CIV_MODES_R7000, icom_civ_update, icom_civ_send_pending, next_poll,
-                                        true, true, false, true};
+constexpr civ_hook_rules rules_r7000 = {
+    CIV_MODES_R7000, icom_civ_update, icom_civ_send_pending, next_poll, true, true, false, true};
 
 civ_hook_rules rules_for(const device* dev) {
     const icom_civ_model& m = model(dev);
     if (is_r7000(dev)) return rules_r7000;
-    if (is_r75(dev)) return {m.modes, icom_civ_update, icom_civ_send_pending, r75_next_poll, false, false, false, false};
-    return {m.modes, icom_civ_update, icom_civ_send_pending, next_poll, false, true, by_poll_flag(dev), false};
+    if (is_r75(dev))
+        return {m.modes, icom_civ_update, icom_civ_send_pending, r75_next_poll, false, false, false, false};
+    return {m.modes, icom_civ_update, icom_civ_send_pending, next_poll, false, true, by_poll_flag(dev),
+            false};
 }
 
 WORD sample(device* dev, scan_engine* engine, int scan_mode) {
@@ -766,13 +771,15 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_MEM_TO_VFO:
         driver_copy_record(&dev->current_vfo, pointer);
         if (r10_family) return SCAN_E_NOT_SUPPORTED;
-        return start(dev, has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_READ : ICOM_STATE_MEM_READ,
+        return start(dev,
+                     has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_READ : ICOM_STATE_MEM_READ,
                      nullptr, nullptr);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         driver_copy_record(&dev->current_vfo, pointer);
         if (r10_family) return SCAN_E_NOT_SUPPORTED;
-        return start(dev, has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_WRITE : ICOM_STATE_MEM_WRITE,
+        return start(dev,
+                     has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_WRITE : ICOM_STATE_MEM_WRITE,
                      nullptr, nullptr);
     case DRV_VFO_READ:
         return start(dev, ICOM_STATE_VFO_READ, nullptr, nullptr);
@@ -801,7 +808,8 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_GET_BANK_NAME:
         if (!is_r8500(dev)) return SCAN_E_NOT_SUPPORTED;
         driver_copy_record(&dev->current_vfo, pointer);
-        return start(dev, op == DRV_SET_BANK_NAME ? ICOM_STATE_BANK_WRITE : ICOM_STATE_BANK_READ, nullptr, nullptr);
+        return start(dev, op == DRV_SET_BANK_NAME ? ICOM_STATE_BANK_WRITE : ICOM_STATE_BANK_READ, nullptr,
+                     nullptr);
     case DRV_PRE_UPLOAD:
     case DRV_PRE_DOWNLOAD:
         if (!has(dev, CIV_HAS_CLONE)) return SCAN_OK;

@@ -47,10 +47,10 @@ enum : DWORD {
     CIV_HAS_EPILOG = 0x100,
     CIV_HAS_CLONE = 0x200,
     CIV_VERSION_GAPS = 0x400,
-    CIV_ATTENUATOR_ON_OFF = 0x800,  // 11 00 / 11 20
-    CIV_ATTENUATOR_BARE = 0x1000,   // 11 alone
-    CIV_HAS_RF_GAIN = 0x2000,       // 14 02 = 255 at start-up
-    CIV_IS_R75 = 0x4000,            // the R75's own settings, answers, poll cycle and end
+    CIV_ATTENUATOR_ON_OFF = 0x800, // 11 00 / 11 20
+    CIV_ATTENUATOR_BARE = 0x1000,  // 11 alone
+    CIV_HAS_RF_GAIN = 0x2000,      // 14 02 = 255 at start-up
+    CIV_IS_R75 = 0x4000,           // the R75's own settings, answers, poll cycle and end
 };
 
 struct icom_civ_model {
@@ -59,10 +59,10 @@ struct icom_civ_model {
     WORD min_lockup, max_lockup, am_add_lock, cmd_delay;
     civ_squelch_source squelch;
     civ_mode_set modes;
-    DWORD lowest, highest, fallback;   // the tunable range (highest included) and its stand-in
-    DWORD lowest_2, highest_2;         // a second band (0, 0 none)
+    DWORD lowest, highest, fallback; // the tunable range (highest included) and its stand-in
+    DWORD lowest_2, highest_2;       // a second band (0, 0 none)
     DWORD features;
-    int expected_id;                   // the identification byte; -1: any but 0x72
+    int expected_id; // the identification byte; -1: any but 0x72
 };
 
 // The model of a radio type, or null.
@@ -101,22 +101,23 @@ enum : BYTE {
     ICOM_STATE_SWEEP_SETUP = 106,
     ICOM_STATE_BANK_WRITE = 120,
     ICOM_STATE_BANK_READ = 130,
-    ICOM_STATE_CLONE_READ = 160, // 160..162
-    ICOM_STATE_CLONE_WRITE = 180, // 180..183
-    ICOM_STATE_MONITOR = 200, // 200..206
+    ICOM_STATE_CLONE_READ = 160,   // 160..162
+    ICOM_STATE_CLONE_WRITE = 180,  // 180..183
+    ICOM_STATE_MONITOR = 200,      // 200..206
     ICOM_STATE_LINE_MONITOR = 220, // 220..223
-    ICOM_STATE_EPILOG = 240, // 240..244
+    ICOM_STATE_EPILOG = 240,       // 240..244
 };
 
 // ---- Memory image transfer (R10) -----------------------------------------------------------
 inline constexpr std::size_t ICOM_CLONE_IMAGE_SIZE = 16384;
 inline constexpr DWORD ICOM_CLONE_USED = 0x3F00;
-inline constexpr std::size_t ICOM_CLONE_VALID_AT = 2750; // byte: 0xFF valid
-inline constexpr std::size_t ICOM_CLONE_TEXT_AT = 2760;  // the last block's hex text
+inline constexpr std::size_t ICOM_CLONE_VALID_AT = 2750;    // byte: 0xFF valid
+inline constexpr std::size_t ICOM_CLONE_TEXT_AT = 2760;     // the last block's hex text
 inline constexpr std::size_t ICOM_CLONE_POSITION_AT = 1401; // 16-bit write position
 static_assert(ICOM_CLONE_VALID_AT == offsetof(device, other_settings_2750));
 static_assert(ICOM_CLONE_POSITION_AT >= offsetof(device, driver_block_1) &&
-              ICOM_CLONE_POSITION_AT + 2 <= offsetof(device, driver_block_1) + sizeof(device::driver_block_1));
+              ICOM_CLONE_POSITION_AT + 2 <=
+                  offsetof(device, driver_block_1) + sizeof(device::driver_block_1));
 
 // The device's clone image (one per device slot), or null for a device without a slot number.
 BYTE* icom_clone_image(const device* dev);

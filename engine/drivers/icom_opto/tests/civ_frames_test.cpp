@@ -88,8 +88,9 @@ TEST(CivEncodings, LevelsSignalDigitsMemoryNumbersAndSteps) {
     struct StepCase {
         BYTE code, low, high;
         DWORD hz;
-    } steps[] = {{0x00, 0, 0, 10},         {0x08, 0, 0, 12500}, {0x10, 0, 0, 25000}, {0x12, 0, 0, 1000000},
-                 {0x13, 0x25, 0x01, 12500}, {0x13, 0x00, 0x10, 100000}, {0x14, 0, 0, 0}, {0x0A, 0, 0, 0}};
+    } steps[] = {
+        {0x00, 0, 0, 10},          {0x08, 0, 0, 12500},        {0x10, 0, 0, 25000}, {0x12, 0, 0, 1000000},
+        {0x13, 0x25, 0x01, 12500}, {0x13, 0x00, 0x10, 100000}, {0x14, 0, 0, 0},     {0x0A, 0, 0, 0}};
     for (const StepCase& c : steps)
         EXPECT_EQ(civ_decode_step(c.code, c.low, c.high), c.hz) << int(c.code);
 }
@@ -100,26 +101,16 @@ TEST(CivEncodings, ModeAndFilterBytesSentPerModel) {
         BYTE modulation, filter, option2;
         Bytes bytes;
     } cases[] = {
-        {CIV_MODES_R7000, MOD_AM, 0, 0, {0x02}},
-        {CIV_MODES_R7000, MOD_FM, 0, 0, {0x05, 0x02}},
-        {CIV_MODES_R7000, MOD_FM, 0, 1, {0x05}},
-        {CIV_MODES_R7000, MOD_LSB, 0, 0, {0x05, 0x00}},
-        {CIV_MODES_R7100, MOD_AM, 0, 0, {0x02, 0x02}},
-        {CIV_MODES_R7100, MOD_AM_W, 0, 0, {0x02, 0x01}},
-        {CIV_MODES_R7100, MOD_CW, 0, 0, {0x05, 0x01}},
-        {CIV_MODES_R9000, MOD_CW, 4, 0, {0x03, 0x02}},
-        {CIV_MODES_R9000, MOD_FM, 2, 0, {0x05, 0x03}},
-        {CIV_MODES_IC706, MOD_USB, 1, 0, {0x01, 0x02}},
-        {CIV_MODES_IC706, MOD_USB, 0, 0, {0x01}},
-        {CIV_MODES_IC706, MOD_FM_W, 1, 0, {0x06}},
-        {CIV_MODES_R8500, MOD_AM_N, 0, 0, {0x02, 0x03}},
-        {CIV_MODES_R8500, MOD_RTTY, 0, 0, {0x05, 0x01}},
-        {CIV_MODES_R8500, MOD_CW_N, 0, 0, {0x03, 0x02}},
-        {CIV_MODES_R10, MOD_RTTY, 0, 0, {0x05}},
-        {CIV_MODES_R10, MOD_FM_W, 0, 0, {0x06}},
-        {CIV_MODES_R75, MOD_AM, 1, 0, {0x02, 0x03}},
-        {CIV_MODES_R75, MOD_AM_SYN, 0, 0, {0x05, 0x02}},
-        {CIV_MODES_R75, MOD_CW_N, 2, 0, {0x03, 0x01}},
+        {CIV_MODES_R7000, MOD_AM, 0, 0, {0x02}},         {CIV_MODES_R7000, MOD_FM, 0, 0, {0x05, 0x02}},
+        {CIV_MODES_R7000, MOD_FM, 0, 1, {0x05}},         {CIV_MODES_R7000, MOD_LSB, 0, 0, {0x05, 0x00}},
+        {CIV_MODES_R7100, MOD_AM, 0, 0, {0x02, 0x02}},   {CIV_MODES_R7100, MOD_AM_W, 0, 0, {0x02, 0x01}},
+        {CIV_MODES_R7100, MOD_CW, 0, 0, {0x05, 0x01}},   {CIV_MODES_R9000, MOD_CW, 4, 0, {0x03, 0x02}},
+        {CIV_MODES_R9000, MOD_FM, 2, 0, {0x05, 0x03}},   {CIV_MODES_IC706, MOD_USB, 1, 0, {0x01, 0x02}},
+        {CIV_MODES_IC706, MOD_USB, 0, 0, {0x01}},        {CIV_MODES_IC706, MOD_FM_W, 1, 0, {0x06}},
+        {CIV_MODES_R8500, MOD_AM_N, 0, 0, {0x02, 0x03}}, {CIV_MODES_R8500, MOD_RTTY, 0, 0, {0x05, 0x01}},
+        {CIV_MODES_R8500, MOD_CW_N, 0, 0, {0x03, 0x02}}, {CIV_MODES_R10, MOD_RTTY, 0, 0, {0x05}},
+        {CIV_MODES_R10, MOD_FM_W, 0, 0, {0x06}},         {CIV_MODES_R75, MOD_AM, 1, 0, {0x02, 0x03}},
+        {CIV_MODES_R75, MOD_AM_SYN, 0, 0, {0x05, 0x02}}, {CIV_MODES_R75, MOD_CW_N, 2, 0, {0x03, 0x01}},
         {CIV_MODES_R75, MOD_USB, 7, 0, {0x01}},
     };
     for (const Case& c : cases)
@@ -135,25 +126,16 @@ TEST(CivEncodings, ModeAnswersReadPerModel) {
         int modulation; // -1: not decoded
         int filter;     // -1: left alone
     } cases[] = {
-        {CIV_MODES_R7000, 0, {0x05}, MOD_FM_W, -1},
-        {CIV_MODES_R7000, 1, {0x05}, MOD_FM, -1},
-        {CIV_MODES_R7000, 0, {0x05, 0x00}, MOD_SSB, -1},
-        {CIV_MODES_R7000, 1, {0x05, 0x02}, MOD_FM_N, -1},
-        {CIV_MODES_R7100, 0, {0x02, 0x01}, MOD_AM_W, -1},
-        {CIV_MODES_R7100, 0, {0x05, 0xFE}, MOD_FM, -1},
+        {CIV_MODES_R7000, 0, {0x05}, MOD_FM_W, -1},       {CIV_MODES_R7000, 1, {0x05}, MOD_FM, -1},
+        {CIV_MODES_R7000, 0, {0x05, 0x00}, MOD_SSB, -1},  {CIV_MODES_R7000, 1, {0x05, 0x02}, MOD_FM_N, -1},
+        {CIV_MODES_R7100, 0, {0x02, 0x01}, MOD_AM_W, -1}, {CIV_MODES_R7100, 0, {0x05, 0xFE}, MOD_FM, -1},
         {CIV_MODES_R7100, 0, {0x05, 0x07}, MOD_CW, -1}, // unknown filter byte: as it was
-        {CIV_MODES_R8500, 0, {0x02, 0x03}, MOD_AM_N, -1},
-        {CIV_MODES_R8500, 0, {0x03, 0x02}, MOD_CW_N, -1},
-        {CIV_MODES_R8500, 0, {0x05}, MOD_FM, -1},
-        {CIV_MODES_R9000, 0, {0x04, 0x03}, MOD_RTTY, 2},
-        {CIV_MODES_R9000, 0, {0x02, 0x03}, MOD_AM, -1},
-        {CIV_MODES_IC706, 0, {0x01, 0x02}, MOD_USB, -1},
-        {CIV_MODES_IC706, 0, {0x04, 0x02}, MOD_RTTY, 1},
-        {CIV_MODES_R10, 0, {0x11}, MOD_AM_SYN, -1},
-        {CIV_MODES_R10, 0, {0x16}, MOD_FM, -1},
-        {CIV_MODES_R10, 0, {0x09}, -1, -1},
-        {CIV_MODES_R75, 0, {0x02, 0x03}, MOD_AM, 1},
-        {CIV_MODES_R75, 0, {0x11}, MOD_AM_SYN, -1},
+        {CIV_MODES_R8500, 0, {0x02, 0x03}, MOD_AM_N, -1}, {CIV_MODES_R8500, 0, {0x03, 0x02}, MOD_CW_N, -1},
+        {CIV_MODES_R8500, 0, {0x05}, MOD_FM, -1},         {CIV_MODES_R9000, 0, {0x04, 0x03}, MOD_RTTY, 2},
+        {CIV_MODES_R9000, 0, {0x02, 0x03}, MOD_AM, -1},   {CIV_MODES_IC706, 0, {0x01, 0x02}, MOD_USB, -1},
+        {CIV_MODES_IC706, 0, {0x04, 0x02}, MOD_RTTY, 1},  {CIV_MODES_R10, 0, {0x11}, MOD_AM_SYN, -1},
+        {CIV_MODES_R10, 0, {0x16}, MOD_FM, -1},           {CIV_MODES_R10, 0, {0x09}, -1, -1},
+        {CIV_MODES_R75, 0, {0x02, 0x03}, MOD_AM, 1},      {CIV_MODES_R75, 0, {0x11}, MOD_AM_SYN, -1},
         {CIV_MODES_R75, 0, {0x01, 0x01}, MOD_USB, 2},
     };
     for (const Case& c : cases) {
@@ -176,8 +158,8 @@ TEST(CivEncodings, MemoryContentBothWaysAndBlankChannels) {
     BYTE mode[2] = {0x02, 0x03};
     BYTE out[40];
     const int length = civ_encode_memory_content(vfo, mode, out);
-    const Bytes expected = {0x01, 0x00, 0x25, 0x00, 0x25, 0x01, 0x45, 0x01, 0x02, 0x03, 0x13, 0x25, 0x01,
-                            0x10, 0x02, 'T',  'O',  'W',  'E',  'R',  ' ',  'Z',  'Z'};
+    const Bytes expected = {0x01, 0x00, 0x25, 0x00, 0x25, 0x01, 0x45, 0x01, 0x02, 0x03, 0x13, 0x25,
+                            0x01, 0x10, 0x02, 'T',  'O',  'W',  'E',  'R',  ' ',  'Z',  'Z'};
     EXPECT_EQ(Bytes(out, out + length), expected);
 
     vfo.frequency = 0;
@@ -188,7 +170,7 @@ TEST(CivEncodings, MemoryContentBothWaysAndBlankChannels) {
     dev.current_vfo = Vfo(1, MOD_USB);
     Bytes answer = expected;
     answer[14] = 0x01; // the radio reports the flag in bit 0
-    answer[20] = 0x90;  // text ends at a byte of 0x80 or more
+    answer[20] = 0x90; // text ends at a byte of 0x80 or more
     ASSERT_TRUE(civ_decode_memory_content(&dev, answer.data(), int(answer.size())));
     EXPECT_EQ(value_of(dev.current_vfo.frequency), 145012500u);
     EXPECT_EQ(value_of(dev.current_vfo.channel_number), 1025);
@@ -230,12 +212,12 @@ TEST(CivEncodings, FrequencyRangesAndVersionGapsPerModel) {
         WORD answer;
         DWORD out;
     } cases[] = {
-        {ICOM_IC706_TYPE, 0, 250000000, 1, 144000000},   {ICOM_IC706_TYPE, 0, 430000000, 0, 430000000},
-        {ICOM_IC706_TYPE, 0, 29999, 1, 144000000},       {ICOM_R7000_TYPE, 0, 24999999, 1, 25000000},
-        {ICOM_R8500_TYPE, 0, 830000000, 1, 849001000},   {ICOM_R8500_TYPE, 1, 830000000, 0, 830000000},
-        {ICOM_R8500_TYPE, 2, 99000000, 1, 108000000},    {ICOM_R10_TYPE, 0, 894000999, 1, 894001000},
-        {ICOM_R20_TYPE, 3, 1300000000, 1, 162550000},    {ICOM_R9000_TYPE, 0, 830000000, 0, 830000000},
-        {ICOM_R75_TYPE, 0, 30000000, 1, 100000},         {ICOM_R75_TYPE, 0, 29999999, 0, 29999999},
+        {ICOM_IC706_TYPE, 0, 250000000, 1, 144000000}, {ICOM_IC706_TYPE, 0, 430000000, 0, 430000000},
+        {ICOM_IC706_TYPE, 0, 29999, 1, 144000000},     {ICOM_R7000_TYPE, 0, 24999999, 1, 25000000},
+        {ICOM_R8500_TYPE, 0, 830000000, 1, 849001000}, {ICOM_R8500_TYPE, 1, 830000000, 0, 830000000},
+        {ICOM_R8500_TYPE, 2, 99000000, 1, 108000000},  {ICOM_R10_TYPE, 0, 894000999, 1, 894001000},
+        {ICOM_R20_TYPE, 3, 1300000000, 1, 162550000},  {ICOM_R9000_TYPE, 0, 830000000, 0, 830000000},
+        {ICOM_R75_TYPE, 0, 30000000, 1, 100000},       {ICOM_R75_TYPE, 0, 29999999, 0, 29999999},
     };
     for (const Case& c : cases) {
         device dev{};

@@ -148,11 +148,11 @@ TEST_F(R8500Device, ShortAndForeignFramesAreIgnored) {
     OpenQuietly();
     dev_.current_vfo = Vfo(145000000);
     const std::vector<std::string> frames = {
-        FromRadio(0x4A, {0x15, 0x02}),                  // no digits
-        FromRadio(0x4A, {0x15, 0x01}),                  // no state byte
-        FromRadio(0x4A, {0x1A, 0x01, 0x01, 0x00}),      // content cut short
-        FromRadio(0x4A, {0x1A, 0x03}),                  // no bank
-        FromRadio(0x4A, {0x03, 0x00, 0x25}),            // three frequency bytes
+        FromRadio(0x4A, {0x15, 0x02}),                                         // no digits
+        FromRadio(0x4A, {0x15, 0x01}),                                         // no state byte
+        FromRadio(0x4A, {0x1A, 0x01, 0x01, 0x00}),                             // content cut short
+        FromRadio(0x4A, {0x1A, 0x03}),                                         // no bank
+        FromRadio(0x4A, {0x03, 0x00, 0x25}),                                   // three frequency bytes
         B({0xFE, 0xFE, 0x4A, 0xE0, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFD}), // our own echo
     };
     for (const std::string& frame : frames) {
@@ -180,10 +180,12 @@ TEST_F(R8500Device, TheChannelTunePausesForTheLockupLessTheByteTime) {
     std::string hex;
     for (WORD item : items) {
         char text[8];
-        std::snprintf(text, sizeof text, (item >> 8) == PORT_ITEM_KIND_PAUSE ? "(%u)" : "%02X", unsigned(item & 0xFF));
+        std::snprintf(text, sizeof text, (item >> 8) == PORT_ITEM_KIND_PAUSE ? "(%u)" : "%02X",
+                      unsigned(item & 0xFF));
         hex += text;
     }
-    EXPECT_EQ(hex, "FEFE4AE00000000045" "01FD(42)FEFE4AE01501FD");
+    EXPECT_EQ(hex, "FEFE4AE00000000045"
+                   "01FD(42)FEFE4AE01501FD");
     EXPECT_EQ(civ(&dev_).step_progress, 2);
     EXPECT_EQ(dev_.awaited_reply, 0x15);
 }
@@ -255,7 +257,8 @@ TEST_F(R10Device, CloneBlocksAreCheckedAndAnInvalidImageIsNotRead) {
     EXPECT_EQ(Op(DRV_CLONE_IMAGE_READ), WORD(SCAN_E_BAD_ARGUMENT));
 
     ASSERT_EQ(Op(DRV_PRE_UPLOAD), SCAN_OK);
-    EXPECT_EQ(Hex(Sent()), "FEFEEEEFE2189100" "01FD");
+    EXPECT_EQ(Hex(Sent()), "FEFEEEEFE2189100"
+                           "01FD");
     const BYTE data[] = {0x11, 0x22};
     char text[32];
     const auto block = [&](DWORD address, const char* body) {
@@ -462,7 +465,8 @@ TEST_F(R75Device, ThePollCycleAsksSeventeenRequestsInTurn) {
         std::snprintf(text, sizeof text, sent.size() > 6 ? "%02X%02X " : "%02X ", command, BYTE(sent[5]));
         order += text;
         // The radio answers with the command asked, so the bus is free again.
-        Reply(B({0xFE, 0xFE, 0xE0, 0x5A}) + sent.substr(4, sent.size() - 5) + B({0x01, 0xFD})); // squelch open
+        Reply(B({0xFE, 0xFE, 0xE0, 0x5A}) + sent.substr(4, sent.size() - 5) +
+              B({0x01, 0xFD})); // squelch open
     }
     EXPECT_EQ(order, "1501 1502 03 1502 11 1501 12 1502 1602 1501 1612 1502 1622 1501 1640 1502 1641 1501 ");
 }
