@@ -621,7 +621,8 @@ bool civ_answer(device* dev, const BYTE* frame, int length, const civ_answer_rul
     dev->last_frame_time = engine_tick_now();
     const BYTE command = frame[2];
     const bool running = dev->driver_state != 0;
-    if (command == dev->awaited_reply) {
+    // A transceive frame (command 00) is no answer when nothing is awaited.
+    if (dev->awaited_reply != 0 && command == dev->awaited_reply) {
         dev->awaited_reply = 0;
         if (running && rules.step) device_step_arm(dev, 1, rules.step);
     }

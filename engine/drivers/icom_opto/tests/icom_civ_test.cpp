@@ -472,3 +472,40 @@ TEST_F(R75Device, ThePollCycleAsksSeventeenRequestsInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(R7000Device, TheMonitorReadsTheLineAndAsksModeAndFrequency) {
+    OpenQuietly(1);
+    dev_.squelch_line_mask = 0x80;
+    slot_->snapshot.line_bits = 0x80;
+    scan_vfo_record vfo = Vfo(145000000);
+    ASSERT_EQ(Op(DRV_MONITOR, &vfo), SCAN_OK);
+    EXPECT_EQ(dev_.squelch_open, 0xFF);
+    EXPECT_EQ(Hex(Sent()), "FEFE08E004FD");
+    Answer({0x04, 0x05, 0x02});
+    slot_->snapshot.line_bits = 0;
+    Run(205);
+    EXPECT_EQ(dev_.squelch_open, 0x00);
+    EXPECT_EQ(Hex(Sent()), "FEFE08E003FD");
+    Op(DRV_BREAK);
+    Run(500);
+    EXPECT_EQ(dev_.driver_state, 0);
+}
+
+TEST_F(R8500Device, TheEndRestoresModeFrequencyAndAttenuatorAndPowersOffWhenAsked) {
+    OpenQuietly();
+    dev_.Option4 = 0xFF;
+    dev_.saved_vfo = Vfo(120000000, MOD_AM);
+    ASSERT_EQ(Op(DRV_EPILOG), SCAN_OK);
+    const char* expected[] = {"FEFE4AE0060202FD", "FEFE4AE0050000002001FD", "FEFE4AE01100FD", "FEFE4AE01800FD"};
+    for (const char* frame : expected) {
+        EXPECT_EQ(Hex(Sent()), frame);
+        Answer({0xFB});
+        Run(3);
+    }
+    EXPECT_EQ(dev_.driver_state, 0);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+}
+
+} // namespace
