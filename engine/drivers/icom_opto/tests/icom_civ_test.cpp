@@ -498,7 +498,8 @@ TEST_F(R8500Device, TheEndRestoresModeFrequencyAndAttenuatorAndPowersOffWhenAske
     dev_.Option4 = 0xFF;
     dev_.saved_vfo = Vfo(120000000, MOD_AM);
     ASSERT_EQ(Op(DRV_EPILOG), SCAN_OK);
-    const char* expected[] = {"FEFE4AE0060202FD", "FEFE4AE0050000002001FD", "FEFE4AE01100FD", "FEFE4AE01800FD"};
+    const char* expected[] = {"FEFE4AE0060202FD", "FEFE4AE0050000002001FD", "FEFE4AE01100FD",
+                              "FEFE4AE01800FD"};
     for (const char* frame : expected) {
         EXPECT_EQ(Hex(Sent()), frame);
         Answer({0xFB});

@@ -32,6 +32,7 @@ public:
     }
 
     std::string DevicePath() const { return port_.DevicePath(); }
+    bool Dtr() const { return port_.Dtr(); }
     void SetSignal(std::uint32_t frequency, std::uint8_t level) {
         std::lock_guard hold(mutex_);
         signals_[frequency] = level;
@@ -131,9 +132,10 @@ protected:
     }
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
-        record.Signal = 1; // carrier detect
+        record.Signal = signal_;
         return record;
     }
+    std::uint8_t signal_ = 1; // carrier detect
 };
 
 TEST_F(R7000Scan, AScanHearsTheChannelsWhoseCarrierRaisesDcd) {
@@ -141,6 +143,23 @@ TEST_F(R7000Scan, AScanHearsTheChannelsWhoseCarrierRaisesDcd) {
     // Each channel is one lone frequency frame: no squelch is asked over CI-V.
     for (const std::string& command : radio_->Commands())
         EXPECT_NE(BYTE(command[0]), 0x15) << "the squelch comes on the line";
+}
+
+// With an Optoelectronics interface (Signal 19) the control values switch DTR; without one
+// they do nothing.
+TEST_F(R7000Scan, ControlValuesSwitchDtrOnlyBehindAnInterface) {
+    for (std::uint8_t signal : {std::uint8_t(1), std::uint8_t(19)}) {
+        SCOPED_TRACE(int(signal));
+        signal_ = signal;
+        const std::uint16_t handle = Open();
+        ASSERT_EQ(handle, 1);
+        const bool before = radio_->Dtr();
+        EXPECT_EQ(scan_device_control(handle, 7), 0u);
+        EXPECT_EQ(radio_->Dtr(), signal == 19 ? true : before);
+        EXPECT_EQ(scan_device_control(handle, 8), 0u);
+        EXPECT_EQ(radio_->Dtr(), signal == 19 ? false : before);
+        EXPECT_EQ(scan_close_device(handle), 0u);
+    }
 }
 
 } // namespace
