@@ -200,6 +200,11 @@ inline constexpr uint32_t kSize = 16384;
 namespace quick_key_names_layout {
 inline constexpr uint32_t kKind = 53420022;
 inline constexpr uint32_t kSize = 6760;
+// The name of set n (0..99): at most 64 characters and a NUL.
+inline constexpr int kSets = 100, kStride = 65;
+inline constexpr BlobField kSetName{4, 65}, kReserved{6504, 256};
+static_assert(kSetName.At(kSets - 1, kStride).End() <= kReserved.offset);
+BLOB_LAYOUT_FITS(kReserved);
 } // namespace quick_key_names_layout
 
 #undef BLOB_LAYOUT_FITS

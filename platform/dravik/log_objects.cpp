@@ -91,3 +91,10 @@ void Roster::Unload() {
     for (Object* child : List())
         if (auto* slot = dynamic_cast<Slot*>(child)) slot->Release();
 }
+
+Object* Roster::TagToObject(uint32_t tag) {
+    for (Object* child : List())
+        if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_object)
+            if (Object* found = slot->m_object->Locate(tag)) return found;
+    return nullptr;
+}

@@ -117,4 +117,6 @@ public:
     void Unload();
     // Removes every entry.
     void reset() { DestroyList(OBJECT_LIST_MAIN); }
+    // The object with channel tag `tag` in the entries' loaded files; null when none has it.
+    Object* TagToObject(uint32_t tag);
 };

@@ -74,7 +74,8 @@ int Object::ListFor(uint32_t) const {
 }
 
 void Object::AddObject(Object* child, int append) {
-    if (!child || child == this) return;
+    // An object placed below itself would make a cycle that no walk or delete survives.
+    if (!child || IsWithin(child)) return;
     if (child->m_owner) child->m_owner->DetachObject(child);
     std::vector<Object*>& list = List(ListFor(child->m_type));
     if (append)

@@ -72,7 +72,8 @@ public:
     const std::vector<Object*>& List(int list = OBJECT_LIST_MAIN) const { return m_lists[list & 1]; }
 
     // Takes ownership of `child`: appended to the list its kind belongs in when `append` is
-    // non-zero, else put first. A child already owned elsewhere leaves that owner first.
+    // non-zero, else put first. A child already owned elsewhere leaves that owner first. An
+    // object is never added below itself (nothing happens).
     void AddObject(Object* child, int append = 1);
     // Takes `child` out of this object's lists and deletes it; false when it is not a child.
     bool RemoveObject(Object* child);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,18 +48,48 @@ uint32_t Read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The end of the last whole record of a file `size` bytes long, framing only.
+// The end of the last whole record of a file `size` bytes long, framing only; the headers are
+// read through a buffer, so a long journal costs few system calls.
 bool ValidEnd(int fd, off_t size, off_t* end) {
+    std::string buffer;
+    off_t bufferAt = 0;
     off_t at = 0;
     while (size - at >= off_t(kRecordHeaderSize)) {
-        uint8_t header[kRecordHeaderSize];
-        if (pread(fd, header, sizeof header, at) != ssize_t(sizeof header)) return false;
-        const off_t length = Read32(header + 6);
+        if (at < bufferAt || at + off_t(kRecordHeaderSize) > bufferAt + off_t(buffer.size())) {
+            buffer.resize(size_t(std::min<off_t>(size - at, 1 << 16)));
+            if (pread(fd, buffer.data(), buffer.size(), at) != ssize_t(buffer.size())) return false;
+            bufferAt = at;
+        }
+        const off_t length = Read32(reinterpret_cast<const uint8_t*>(buffer.data()) + (at - bufferAt) + 6);
         if (length > size - at - off_t(kRecordHeaderSize)) break;
         at += off_t(kRecordHeaderSize) + length;
     }
     *end = at;
     return true;
+}
+
+// The first record of a file only (what a label needs), without reading the rest.
+bool ReadFirstRecord(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t header[kRecordHeaderSize];
+    const ssize_t got = pread(fd, header, sizeof header, 0);
+    bool ok = got >= 0;
+    if (ok) {
+        bytes.assign(reinterpret_cast<const char*>(header), size_t(got));
+        if (got == ssize_t(sizeof header)) {
+            struct stat info;
+            const uint64_t length = Read32(header + 6);
+            ok = ::fstat(fd, &info) == 0;
+            // A length the file cannot hold is left for the decoder to refuse.
+            if (ok && length <= uint64_t(info.st_size) - sizeof header) {
+                bytes.resize(sizeof header + length);
+                ok = pread(fd, bytes.data() + sizeof header, length, sizeof header) == ssize_t(length);
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool WriteAll(int fd, const std::string& bytes, off_t at) {
@@ -120,7 +151,8 @@ int File::fread(int mode) {
     }
     if (uint64_t(info.st_size) > kMaxObjectFileSize) return m_status = FILE_TOO_LARGE;
     std::string bytes;
-    if (!ReadWholeFile(m_path, bytes)) return m_status = FILE_READ_ERROR;
+    if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes) : ReadWholeFile(m_path, bytes)))
+        return m_status = FILE_READ_ERROR;
     if (bytes.empty()) {
         m_status = FILE_EMPTY;
         if (mode == FILE_MODE_CREATE) m_writeOnRelease = true;
@@ -145,6 +177,7 @@ int File::fread(int mode) {
             object->AddObject(entry.object, 1);
             at += entry.used;
         }
+        RememberEnd(at, off_t(bytes.size()), info);
     }
     m_object = object.release();
     return m_status = FILE_OK;
@@ -155,6 +188,22 @@ void File::SetObject(Object* object) {
     m_object = object;
     m_writeOnRelease = true;
     m_status = FILE_OK;
+}
+
+void File::RememberEnd(off_t end, off_t size, const struct stat& info) {
+    m_knownEnd = end;
+    m_knownSize = size;
+    m_knownInode = info.st_ino;
+    m_knownDevice = info.st_dev;
+    m_knownChange = info.st_mtim;
+}
+
+bool File::KnownEnd(const struct stat& info, off_t* end) const {
+    if (m_knownSize < 0 || info.st_size != m_knownSize || info.st_ino != m_knownInode || info.st_dev != m_knownDevice ||
+        info.st_mtim.tv_sec != m_knownChange.tv_sec || info.st_mtim.tv_nsec != m_knownChange.tv_nsec)
+        return false;
+    *end = m_knownEnd;
+    return true;
 }
 
 void File::SetModified() {
@@ -230,7 +279,8 @@ int File::Append(const Object& entry) {
     int status = FILE_OK;
     struct stat info;
     off_t end = 0;
-    if (::fstat(m_lockFd, &info) != 0 || !ValidEnd(m_lockFd, info.st_size, &end)) {
+    // A file unchanged since this record last read or appended to it need not be walked.
+    if (::fstat(m_lockFd, &info) != 0 || !(KnownEnd(info, &end) || ValidEnd(m_lockFd, info.st_size, &end))) {
         status = FILE_READ_ERROR;
     } else {
         std::string bytes;
@@ -252,6 +302,8 @@ int File::Append(const Object& entry) {
             if (!WriteAll(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
                 ::fdatasync(m_lockFd) != 0)
                 status = FILE_WRITE_ERROR;
+            else if (::fstat(m_lockFd, &info) == 0)
+                RememberEnd(end + off_t(bytes.size()), end + off_t(bytes.size()), info);
         }
     }
     if (!held) Unlock();

@@ -14,7 +14,11 @@
 
 #include "dravik/object.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 enum FileStatus : int {
@@ -94,6 +98,15 @@ public:
 
 private:
     int LockedFd(bool create);
+    // Where the whole records end, as last seen by this record, so repeated appends need not
+    // walk the file; trusted only while the file is the same one, unchanged.
+    void RememberEnd(off_t end, off_t size, const struct stat& info);
+    bool KnownEnd(const struct stat& info, off_t* end) const;
+    off_t m_knownEnd = 0;
+    off_t m_knownSize = -1;
+    ino_t m_knownInode = 0;
+    dev_t m_knownDevice = 0;
+    struct timespec m_knownChange {};
     int m_status = FILE_NO_OBJECT;
     int m_mode = FILE_MODE_READ;
     uint32_t m_expectedType = 0;

@@ -60,6 +60,13 @@ TEST(BlobTest, SlotTextsStopAtTheSlotEnd) {
     WriteSlotText(*node, kOpeningMessage.At(3, 20), "Line four");
     EXPECT_EQ(ReadSlotText(*node, kOpeningMessage.At(3, 20)), "Line four");
 
+    // The last quick-key set name ends where the reserved bytes begin.
+    DRMBlob* names = root.FetchBlob(quick_key_names_layout::kKind, 0xFF, quick_key_names_layout::kSize);
+    const BlobField last = quick_key_names_layout::kSetName.At(99, quick_key_names_layout::kStride);
+    WriteSlotText(*names, last, std::string(80, 'Q'));
+    EXPECT_EQ(ReadSlotText(*names, last), std::string(64, 'Q'));
+    EXPECT_EQ(names->Data()[quick_key_names_layout::kReserved.offset], 0xFF);
+
     // A slot that the blob does not reach whole reads what is there and writes nothing.
     Blob shortBlob(1, 25, 'x');
     EXPECT_EQ(ReadSlotText(shortBlob, kEsnText), std::string(16, 'x'));

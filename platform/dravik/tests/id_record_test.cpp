@@ -60,9 +60,9 @@ TEST_F(IdRecordTest, ConvertUserFillsTheRecordFromScannerText) {
         const char* text;
         int trunkType;
         int result;
-        uint32_t value;
-        uint16_t flags;
-        uint8_t block, fleet, subfleet, sizeCode;
+        uint32_t value = 0;
+        uint16_t flags = 0;
+        uint8_t block = 0, fleet = 0, subfleet = 0, sizeCode = 0;
     } cases[] = {
         // Type I: block 0 has size code 1 ("%u%03u-%u"), block 1 size code 4, block 2 size code 2.
         {"0072-2", 1, 0, (0u << 13) | (72u << 6) | (2u << 4) | 0x00F, 0, 0, 72, 2, 1},

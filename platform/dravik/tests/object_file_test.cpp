@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +38,11 @@ void Put32(std::string& bytes, size_t at, uint32_t v) {
 class ObjectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("object_file_test_" + std::to_string(::getpid()));
+        // The cut-file table writes thousands of small files: on a memory file system when
+        // there is one, so a busy disk does not make the test slow.
+        std::error_code error;
+        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
+        dir_ = base / ("object_file_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -269,6 +275,22 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
     EXPECT_EQ(reread.GetObject()->List()[2]->m_id, 7u);
     EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength + Bytes(*std::unique_ptr<Log>(samples::NewLog(7))).size());
     reread.abandon();
+}
+
+TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
+    const std::string path = Path("shared.qwj");
+    File first(path, FILE_MODE_CREATE);
+    first.SetObject(samples::Journal(0).release());
+    ASSERT_EQ(first.Save(), FILE_OK);
+    File second(path, FILE_MODE_LABEL);
+    for (uint32_t i = 0; i < 6; ++i) {
+        std::unique_ptr<Log> entry(samples::NewLog(i));
+        ASSERT_EQ((i % 2 ? second : first).Append(*entry), FILE_OK);
+    }
+    File reread(path, FILE_MODE_READ);
+    ASSERT_EQ(reread.Status(), FILE_OK);
+    ASSERT_EQ(reread.GetObject()->List().size(), 6u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
 }
 
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {

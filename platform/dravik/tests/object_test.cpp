@@ -55,6 +55,12 @@ TEST(ObjectTest, ChildrenGoToTheListTheirKindBelongsIn) {
     EXPECT_EQ(bank->Channels().size(), 2u);
     EXPECT_EQ(first->m_owner, other);
 
+    // Never below itself: the group stays the top.
+    other->AddObject(group.get(), 1);
+    first->AddObject(other, 1);
+    EXPECT_EQ(group->m_owner, nullptr);
+    EXPECT_EQ(other->m_owner, group.get());
+
     EXPECT_TRUE(group->RemoveObject(other));
     EXPECT_FALSE(group->RemoveObject(bank->Channels()[0])) << "not a direct child";
 }
@@ -224,6 +230,20 @@ TEST(ObjectTest, ProfileWalksVisitOneKindInOrder) {
     int pools = 0;
     for (Pool* p = system.GetFirstPool(); p; p = system.GetNextPool()) ++pools;
     EXPECT_EQ(pools, 3);
+}
+
+TEST(ObjectTest, RosterFindsTagsInItsLoadedEntriesOnly) {
+    Roster roster;
+    auto* loaded = new Slot;
+    auto* empty = new Slot;
+    roster.AddObject(empty, 1);
+    roster.AddObject(loaded, 1);
+    auto group = SampleGroup();
+    loaded->m_object = group.get(); // normally the entry's file record owns it
+    EXPECT_EQ(roster.TagToObject(101), static_cast<Bank*>(group->Banks()[0])->Channels()[1]);
+    EXPECT_EQ(roster.TagToObject(4242), nullptr);
+    loaded->m_object = nullptr;
+    EXPECT_EQ(roster.TagToObject(101), nullptr);
 }
 
 TEST(ObjectTest, ApplicationCreatesEveryKnownKind) {
