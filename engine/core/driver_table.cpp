@@ -12,6 +12,8 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/icom_opto/icom_civ.h"
+#include "drivers/icom_opto/r75.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
@@ -127,6 +129,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar8200_driver_proc;
     case DRIVER_FAMILY_DFLINK:
         return &dflink_driver_proc;
+    case DRIVER_FAMILY_ICOM_CIV:
+        return &icom_civ_driver_proc;
+    case DRIVER_FAMILY_R75:
+        return &r75_driver_proc;
     case DRIVER_FAMILY_WJ87XX:
         return &wj87xx_driver_proc;
     case DRIVER_FAMILY_WJ8611:
