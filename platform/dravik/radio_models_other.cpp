@@ -94,13 +94,15 @@ constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_RTTY, MOD_
 constexpr BYTE kHandheldModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
-constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000, 100}, {1025000000, 2000000000, 100}};
+// Coverage as the CI-V driver accepts it.
+constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000, 100}};
+constexpr FrequencyBand kR7100Bands[] = {{25000000, 2000000000, 100}};
 constexpr FrequencyBand kR8500Bands[] = {{100000, 2000000000, 10}};
-constexpr FrequencyBand kR9000Bands[] = {{100000, 2000000000, 10}};
+constexpr FrequencyBand kR9000Bands[] = {{100000, 1000000000, 10}};
 constexpr FrequencyBand kR10Bands[] = {{500000, 1300000000, 50}};
-constexpr FrequencyBand kR20Bands[] = {{150000, 3305000000u, 50}};
-constexpr FrequencyBand kR75Bands[] = {{30000, 60000000, 1}};
-constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {430000000, 450000000, 10}};
+constexpr FrequencyBand kR20Bands[] = {{500000, 1300000000, 50}};
+constexpr FrequencyBand kR75Bands[] = {{100000, 30000000, 1}};
+constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {400000000, 470000000, 10}};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
     // CI-V levels run 0..255.
@@ -258,8 +260,8 @@ constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_
 constexpr RadioDescriptionRow kDescriptions[] = {
     {4, &kOptoProfile, nullptr, kOptoScan456Bands, kOptoModes, kIcomSteps, kReceiverControls},
     {5, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
-    {6, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
-    {7, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {6, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {7, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
     {8, &kR9000Profile, nullptr, kR9000Bands, kR9000Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {10, &kNrd535Profile, nullptr, kNrd535Bands, kNrd535Modes, kNrd535Steps, kNrd535Controls},
     {16, &kScannerProfile, nullptr, kFrg9600Bands, kR7000Modes, kScannerSteps, kReceiverControls},
