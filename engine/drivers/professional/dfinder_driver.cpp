@@ -146,6 +146,9 @@ void dfinder_parse_bearing(device* dev, const char* line) {
 void dfinder_parse_reversed(device* dev, const char* line) {
     if (std::strlen(line) != 3 || !all_digits(line, 3)) return;
     const WORD bearing = WORD((line[0] - '0') + (line[1] - '0') * 10 + (line[2] - '0') * 100);
+    // Type 113 answers its commands with nothing but its bearing lines, so one counts as the
+    // reply; without it a command number would be sent again for ever and never followed by 33.
+    if (dev->Type == numbered_type) counted_reply(dev);
     if (bearing >= 360) return;
     dfinder_report_bearing(dev, bearing);
 }
