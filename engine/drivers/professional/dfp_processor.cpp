@@ -322,35 +322,27 @@ void dfp_send(device* dev, const char* text) {
 }
 
 void dfp_parse_reply(device* dev, const char* line) {
-    switch (line[0]) {
-    case 'A':
-        return;
-    case 'B':
-        if (!flag(dev, DFP_REPLY_STARTED)) {
-            parse_bearing(dev, line);
-            return;
-        }
-        dev->link_control_1 &= ~DWORD(DFP_REPLY_STARTED);
-        parse_bearing(dev, line);
-        break;
-    case 'C':
+    if (line[0] == 'A') return;
+    if (std::strncmp(line, "OK", 2) == 0) {
+        dev->link_control_1 |= DFP_REPLY_OK;
+    } else if (std::strncmp(line, "DFP", 3) == 0) {
+        dfp_fields(dev).model_format = 1;
+        dev->link_control_1 |= DFP_REPLY_MODEL;
+    } else if (std::strncmp(line, "CLS", 3) == 0) {
+        dev->link_control_1 |= DFP_REPLY_CLS;
+    } else if (line[0] == 'S') {
+        dev->link_control_1 |= DFP_REPLY_STATUS;
+    } else if (line[0] == 'C') {
         if (std::strncmp(line + 1, "ANT UNKNOWN", 11) != 0) parse_antennas(dev, line + 1);
         dev->link_control_1 |= DFP_REPLY_ANTENNAS;
-        break;
-    case 'S':
-        dev->link_control_1 |= DFP_REPLY_STATUS;
-        break;
-    default:
-        if (std::strncmp(line, "OK", 2) == 0) {
-            dev->link_control_1 |= DFP_REPLY_OK;
-        } else if (std::strncmp(line, "DFP", 3) == 0) {
-            dfp_fields(dev).model_format = 1;
-            dev->link_control_1 |= DFP_REPLY_MODEL;
-        } else if (std::strncmp(line, "CLS", 3) == 0) {
-            dev->link_control_1 |= DFP_REPLY_CLS;
-        } else {
-            return;
-        }
+    } else if (line[0] == 'B') {
+        // Bearings stream on whatever runs; only the first after "START" answers it.
+        const bool answers = flag(dev, DFP_REPLY_STARTED);
+        dev->link_control_1 &= ~DWORD(DFP_REPLY_STARTED);
+        parse_bearing(dev, line);
+        if (!answers) return;
+    } else {
+        return;
     }
     dev->reply_flag = 255;
     device_step_cancel(dev);
