@@ -342,8 +342,15 @@ long run_state(device* dev, bool* again) {
         cubic.report_mode = 2;
         return send_then(dev, state, "SW249 :?", 128, 1000);
     case 128:
-        // A sweep the receiver refuses falls back to the search in software.
-        state = cubic.report_class == 'O' ? 129 : 110;
+        if (cubic.report_class == 'O') {
+            state = 129;
+            return 1;
+        }
+        // A sweep the receiver refuses falls back to the search in software, which starts where
+        // the request does: the sweep's set-up left the request at its stop frequency, where a
+        // search would measure one point and end.
+        request.frequency = request.low_limit;
+        state = 110;
         return 1;
     case 129:
         state = 130;
