@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::uint64_t kSweepPeriodMs = 50;
-
 struct ModeLetter {
     char letter;
     std::uint8_t mode;
@@ -48,6 +46,11 @@ void CubicEmulator::SetBlockSamples(std::uint16_t samples) {
 void CubicEmulator::SetSweepRefused(bool refused) {
     auto lock = LockState();
     sweep_refused_ = refused;
+}
+
+void CubicEmulator::SetSweepPeriodMs(std::uint64_t period_ms) {
+    auto lock = LockState();
+    sweep_period_ms_ = period_ms;
 }
 
 std::uint32_t CubicEmulator::BlocksSent() {
@@ -176,7 +179,7 @@ std::string CubicEmulator::Answer(const std::string& command) {
 std::string CubicEmulator::Unsolicited(std::uint64_t) {
     if (!sweeping_ || sweep_refused_) return {};
     const std::uint64_t now = NowMs();
-    if (now - last_block_ms_ < kSweepPeriodMs) return {};
+    if (now - last_block_ms_ < sweep_period_ms_) return {};
     last_block_ms_ = now;
     return Block();
 }

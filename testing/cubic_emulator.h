@@ -8,7 +8,7 @@
 //               "CD1" with it when the level is not 0 (the squelch is open), else "CD0"
 //   "X?" "CN?" "CD?" "SA?" "SF?" ":?"   their reports ("OK:" for ":?")
 //   "STnnn" "RCnnn"   store the VFO in, and recall it from, memory nnn
-//   "SW249"     starts the sweep: from then on a block every SweepPeriodMs; "TB?" asks for one
+//   "SW249"     starts the sweep: from then on a block every sweep period; "TB?" asks for one
 //   "K"         stops reporting and sweeping
 #pragma once
 
@@ -26,6 +26,8 @@ public:
     void SetBlockSamples(std::uint16_t samples);
     // Answers a sweep start with a test report other than "OK" while set.
     void SetSweepRefused(bool refused);
+    // Milliseconds between blocks while sweeping (50 by default; 0 as fast as the wire goes).
+    void SetSweepPeriodMs(std::uint64_t period_ms);
     std::uint32_t BlocksSent();
     // The items of the last line that tuned the VFO, as received.
     std::string LastTuningLine();
@@ -54,5 +56,6 @@ private:
     bool sweep_refused_ = false;
     std::uint32_t blocks_sent_ = 0;
     std::uint64_t last_block_ms_ = 0;
+    std::uint64_t sweep_period_ms_ = 50;
     std::string last_tuning_line_;
 };
