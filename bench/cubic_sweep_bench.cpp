@@ -64,13 +64,19 @@ void BM_CubicSweepBlocks(benchmark::State& state) {
     scan_close_device(handle);
     scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
     const double limit = kBaud / 10.0 / (samples + 11.0);
-    state.counters["blocks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["limit"] = limit;
     state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;
     state.counters["missing"] = double(missing);
 }
 
-BENCHMARK(BM_CubicSweepBlocks)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CubicSweepBlocks)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 } // namespace
 

@@ -32,7 +32,8 @@ void BM_GpsSentences(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(nmea_position(&dev));
     if (nmea_position(&dev).valid != 255) state.SkipWithError("no fix was stored");
-    state.counters["sentences_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["sentences_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_GpsSentences);

@@ -11,8 +11,8 @@ struct ModeLetter {
     std::uint8_t mode;
 };
 // The engine's modulation codes: FM 0, AM 1, USB 3, LSB 4, CW 5, RTTY 6, FAX 7, SSB 10.
-constexpr ModeLetter kModes[] = {{'F', 0}, {'A', 1}, {'U', 3}, {'L', 4}, {'C', 5},
-                                 {'V', 6}, {'N', 6}, {'M', 6}, {'W', 6}, {'P', 7}, {'I', 10}};
+constexpr ModeLetter kModes[] = {{'F', 0}, {'A', 1}, {'U', 3}, {'L', 4}, {'C', 5}, {'V', 6},
+                                 {'N', 6}, {'M', 6}, {'W', 6}, {'P', 7}, {'I', 10}};
 
 char LetterOf(std::uint8_t mode) {
     for (const ModeLetter& m : kModes)
@@ -112,15 +112,16 @@ std::string CubicEmulator::Item(const std::string& item, std::string* replies) {
     char text[64];
     if (item == "R?") {
         if (Is54())
-            std::snprintf(text, sizeof text, "F%09u M%c W%04u P%09u N%02d", vfo_.frequency / 10, LetterOf(vfo_.mode),
-                          bandwidth_hz_ / 100, step_hz_ / 10, squelch_ % 100);
+            std::snprintf(text, sizeof text, "F%09u M%c W%04u P%09u N%02d", vfo_.frequency / 10,
+                          LetterOf(vfo_.mode), bandwidth_hz_ / 100, step_hz_ / 10, squelch_ % 100);
         else
-            std::snprintf(text, sizeof text, "F%08u M%c W%04u P%08u L%03d", vfo_.frequency, LetterOf(vfo_.mode),
-                          bandwidth_hz_ / 10, step_hz_, squelch_);
+            std::snprintf(text, sizeof text, "F%08u M%c W%04u P%08u L%03d", vfo_.frequency,
+                          LetterOf(vfo_.mode), bandwidth_hz_ / 10, step_hz_, squelch_);
         reply(text);
     } else if (item == "SS?") {
         const int dbm = level != 0 ? int(level) - floor : -130;
-        std::snprintf(text, sizeof text, "SS%c%03d CD%d", dbm < 0 ? '-' : '+', std::abs(dbm), level != 0 ? 1 : 0);
+        std::snprintf(text, sizeof text, "SS%c%03d CD%d", dbm < 0 ? '-' : '+', std::abs(dbm),
+                      level != 0 ? 1 : 0);
         reply(text);
     } else if (item == "CD?") {
         reply(level != 0 ? "CD1" : "CD0");

@@ -6,7 +6,8 @@ namespace {
 constexpr std::uint64_t kBearingPeriodMs = 100;
 }
 
-DfinderEmulator::DfinderEmulator(int type, std::string identity) : type_(type), identity_(std::move(identity)) {
+DfinderEmulator::DfinderEmulator(int type, std::string identity)
+    : type_(type), identity_(std::move(identity)) {
     Start();
 }
 

@@ -30,7 +30,8 @@ protected:
               return radio;
           }) {}
     // A search or sweep record from `low` (inclusive) to `high` (exclusive) in `step`.
-    static scan_vfo_record Range(std::uint32_t low, std::uint32_t high, std::uint32_t step, std::uint16_t per_event) {
+    static scan_vfo_record Range(std::uint32_t low, std::uint32_t high, std::uint32_t step,
+                                 std::uint16_t per_event) {
         scan_vfo_record r = Vfo(low, MOD_AM);
         r.low_limit = low;
         r.high_limit = high;
@@ -55,14 +56,15 @@ TEST_F(CubicRadio, OpensTunesReadsBackStoresAndRecalls) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> opened = radio_->Commands();
-    for (const char* command : {":NORM", ":?", "CFMD0", "CFBS0", "X1 K T0", "F10000000 MU W0280 P1", "X?", "SP", "SS?"})
+    for (const char* command :
+         {":NORM", ":?", "CFMD0", "CFBS0", "X1 K T0", "F10000000 MU W0280 P1", "X?", "SP", "SS?"})
         EXPECT_TRUE(Sent(opened, command)) << command;
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "SS?"), 9) << "the round-trip probes";
 
     scan_vfo_record read;
     scan_vfo_record recall;
-    ExpectTuningAndMemoryRoundTrip(handle, Vfo(14200000, MOD_USB), 14200000, Vfo(10000000, MOD_AM, 0, 12), 12, &read,
-                                   &recall);
+    ExpectTuningAndMemoryRoundTrip(handle, Vfo(14200000, MOD_USB), 14200000, Vfo(10000000, MOD_AM, 0, 12), 12,
+                                   &read, &recall);
     EXPECT_TRUE(Sent(radio_->Commands(), "ST012"));
     EXPECT_TRUE(Sent(radio_->Commands(), "RC012 SS?"));
 
@@ -150,6 +152,18 @@ TEST_F(CubicRadio, MonitorPollsUntilBroken) {
     EXPECT_EQ(scan_device_wait(handle), 0u);
     Settle();
     EXPECT_EQ(radio_->Vfo().frequency, 9500000u);
+}
+
+TEST_F(CubicRadio, ScansAndOutlivesACommandTheRadioIgnores) {
+    ExpectScanHearsTwoOfTenChannels(Record(), 60, 14000000);
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 60,
+        [](uint16_t handle) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(handle, &read);
+        },
+        // The driver asks again every second until the radio answers: the read succeeds.
+        std::uint32_t(SCAN_OK), "R?", 3, 14000000);
 }
 
 TEST_F(CubicRadio, FaultsTimeCommandsOutAndAVanishedPortReopens) {

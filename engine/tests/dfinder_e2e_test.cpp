@@ -19,7 +19,9 @@ namespace {
 
 template <int Type> class Finder : public RadioTest<DfinderEmulator> {
 protected:
-    Finder() : RadioTest({std::uint8_t(Type), 4800, "DF"}, [] { return std::make_unique<DfinderEmulator>(Type); }) {}
+    Finder()
+        : RadioTest({std::uint8_t(Type), 4800, "DF"},
+                    [] { return std::make_unique<DfinderEmulator>(Type); }) {}
     // Waits for `count` bearings and takes them.
     std::vector<scan_bearing_record> Bearings(std::uint16_t handle, std::size_t count) {
         std::vector<scan_bearing_record> taken;
@@ -76,7 +78,8 @@ TEST_F(Finder111, IdentifiesItselfThenReportsBearings) {
     ASSERT_NE(handle, 0);
     EXPECT_LT(SecondsSince(start), 5.0);
     const std::vector<std::string> commands = radio_->Commands();
-    const std::vector<std::string> expected = {"31", "1", "3", "16", "26", "42", "52", "61", "63", "74", "92", "81", "472"};
+    const std::vector<std::string> expected = {"31", "1",  "3",  "16", "26", "42", "52",
+                                               "61", "63", "74", "92", "81", "472"};
     EXPECT_EQ(commands, expected);
     radio_->SetBearing(359);
     const std::vector<scan_bearing_record> bearings = Bearings(handle, 1);

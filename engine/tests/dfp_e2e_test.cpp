@@ -17,18 +17,20 @@ namespace {
 
 class DfpRadio : public RadioTest<DfpEmulator> {
 protected:
-    DfpRadio() : RadioTest({109, 2400, "DFP"}, [] {
-                     auto radio = std::make_unique<DfpEmulator>();
-                     radio->SetWireBaud(2400);
-                     return radio;
-                 }) {}
+    DfpRadio()
+        : RadioTest({109, 2400, "DFP"}, [] {
+              auto radio = std::make_unique<DfpEmulator>();
+              radio->SetWireBaud(2400);
+              return radio;
+          }) {}
 };
 
 TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    const std::vector<std::string> expected = {"MRESET", "STOP",    "MODEL",   "STATUS",  "BAND=00",
-                                               "MODE=12", "IFBW=01", "VATN=00", "GAIN=08", "BAND=01", "START"};
+    const std::vector<std::string> expected = {"MRESET",  "STOP",    "MODEL",   "STATUS",
+                                               "BAND=00", "MODE=12", "IFBW=01", "VATN=00",
+                                               "GAIN=08", "BAND=01", "START"};
     EXPECT_EQ(radio_->Commands(), expected);
 
     scan_bearing_record record;
@@ -69,7 +71,8 @@ TEST_F(DfpRadio, ASilentProcessorIsStoppedWithoutWaiting) {
     EXPECT_EQ(value_of(Status(handle).driver_state), 0) << "the stop ends the sequence";
     const std::size_t after_stop = radio_->Commands().size();
     radio_->SetFault(RadioEmulator::Fault::none);
-    EXPECT_FALSE(WaitUntil([&] { return radio_->Commands().size() > after_stop; }, 1000)) << "nothing more is sent";
+    EXPECT_FALSE(WaitUntil([&] { return radio_->Commands().size() > after_stop; }, 1000))
+        << "nothing more is sent";
 }
 
 } // namespace

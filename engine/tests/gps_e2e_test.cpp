@@ -15,11 +15,12 @@ namespace {
 
 class GpsRadio : public RadioTest<NmeaTalker> {
 protected:
-    GpsRadio() : RadioTest({24, 4800, "GPS"}, [] {
-                     auto talker = std::make_unique<NmeaTalker>();
-                     talker->SetWireBaud(4800);
-                     return talker;
-                 }) {}
+    GpsRadio()
+        : RadioTest({24, 4800, "GPS"}, [] {
+              auto talker = std::make_unique<NmeaTalker>();
+              talker->SetWireBaud(4800);
+              return talker;
+          }) {}
     gps_fix Fix(std::uint16_t handle) {
         const device status = Status(handle);
         gps_fix fix;
@@ -39,7 +40,8 @@ TEST_F(GpsRadio, TheFixAppearsInTheDeviceStatusAndBadSentencesLeaveIt) {
     EXPECT_EQ(fix.altitude, 5454);
     EXPECT_EQ(fix.day, 1);
     EXPECT_TRUE(WaitUntil([&] { return (value_of(Status(handle).status_word) & 0x10) != 0; }, 5000));
-    EXPECT_EQ(value_of(Status(handle).reserved_191[0]) | (value_of(Status(handle).reserved_191[1]) << 8), 1234);
+    EXPECT_EQ(value_of(Status(handle).reserved_191[0]) | (value_of(Status(handle).reserved_191[1]) << 8),
+              1234);
 
     // Sentences that fail their checks, and noise, leave the last good fix.
     radio_->SetBodies({"GPGGA,250000.000,4807.038,N,01131.000,E,1,08,0.9,1.0,M,,,,",

@@ -164,9 +164,9 @@ long run_state(device* dev, bool* again) {
     // Which states a break ends: the variant breaks its search only in 100 and its sweep in 129.
     const bool breakable = (state >= 100 && state <= 105) || (state >= 110 && state <= 111) ||
                            (state >= 120 && state <= 129) || state == 150 || state == 152 || state == 153;
-    const bool breaks_here = v54 ? (state == 100 || state == 104 || state == 129 || state == 150 || state == 152 ||
-                                    state == 153)
-                                 : breakable;
+    const bool breaks_here =
+        v54 ? (state == 100 || state == 104 || state == 129 || state == 150 || state == 152 || state == 153)
+            : breakable;
     if (breaks_here && aor_take_stop_request(dev)) return done(dev);
     switch (state) {
     case 1:
@@ -447,7 +447,8 @@ void cubic_lcr54_step(timer_node*, void* user_data) {
 
 WORD cubic_lcr_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     cubic_area& cubic = cubic_fields(dev);
-    if (engine != nullptr && engine->countdown < 2 && (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
+    if (engine != nullptr && engine->countdown < 2 &&
+        (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
         cubic.query_pending = 0;
     if (dev->driver_state != 0) return 0xFFFF;
     if (record != nullptr) tune(dev, record);
@@ -457,7 +458,8 @@ WORD cubic_lcr_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* r
     dev->link_control_2 = 0;
     DWORD n = DWORD(cubic.line_bytes) + 2;
     if (n >= 8) n -= 8;
-    const DWORD us = wire_time_at_baud(n * 1146, dev->Baud) + DWORD(dev->MinDwell) * 1000 + DWORD(dev->MaxLockup) * 1000;
+    const DWORD us =
+        wire_time_at_baud(n * 1146, dev->Baud) + DWORD(dev->MinDwell) * 1000 + DWORD(dev->MaxLockup) * 1000;
     const DWORD due = engine_tick_now() + us / 1000 + 1;
     if (engine != nullptr) engine->next_sample_tick = due;
     cubic.last_poll_tick = due > 500 ? due - 500 : 0;
@@ -585,7 +587,8 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
     case DRV_RAW_COMMAND: {
         const char* text = static_cast<const char*>(pointer);
         // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
+        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1)
+            return SCAN_E_BAD_ARGUMENT;
         aor_drain_receive(dev);
         std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
         dev->receive_index = 0;

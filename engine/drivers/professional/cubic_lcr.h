@@ -109,16 +109,16 @@ static_assert(offsetof(device, live_value_b) == 142);
 
 // Model positions of scan_vfo_record for these receivers.
 enum : std::size_t {
-    CUBIC_VFO_OPTIONS = 24,        // 16-bit: bit 0 "AV", bit 1 "DE", bits 10-11 "VA"/"VN"
-    CUBIC_VFO_BANDWIDTH_HZ = 58,   // 32-bit
-    CUBIC_VFO_AT_VALUE = 78,       // 16-bit
-    CUBIC_VFO_H_VALUE = 80,        // 16-bit
-    CUBIC_VFO_AGC_TIME = 82,       // 16-bit
-    CUBIC_VFO_BFO_HZ = 84,         // signed 16-bit
-    CUBIC_VFO_PBT = 86,            // signed 16-bit
-    CUBIC_VFO_GAIN = 93,           // byte
-    CUBIC_VFO_Q_FLAG = 94,         // byte
-    CUBIC_VFO_FSK_MODE = 98,       // byte
+    CUBIC_VFO_OPTIONS = 24,      // 16-bit: bit 0 "AV", bit 1 "DE", bits 10-11 "VA"/"VN"
+    CUBIC_VFO_BANDWIDTH_HZ = 58, // 32-bit
+    CUBIC_VFO_AT_VALUE = 78,     // 16-bit
+    CUBIC_VFO_H_VALUE = 80,      // 16-bit
+    CUBIC_VFO_AGC_TIME = 82,     // 16-bit
+    CUBIC_VFO_BFO_HZ = 84,       // signed 16-bit
+    CUBIC_VFO_PBT = 86,          // signed 16-bit
+    CUBIC_VFO_GAIN = 93,         // byte
+    CUBIC_VFO_Q_FLAG = 94,       // byte
+    CUBIC_VFO_FSK_MODE = 98,     // byte
 };
 // The record's named fields: step (step_hz), low_limit/high_limit (sweep start and stop),
 // squelch_level (squelch), dwell (samples per event), hang (sample interval), hit_limit

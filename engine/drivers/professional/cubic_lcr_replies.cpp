@@ -94,9 +94,9 @@ struct mode_item {
     int fsk; // -1: not an FSK variant
 };
 constexpr mode_item mode_items[] = {
-    {'F', MOD_FM, -1},  {'A', MOD_AM, -1},   {'U', MOD_USB, -1}, {'L', MOD_LSB, -1},
-    {'C', MOD_CW, -1},  {'P', MOD_FAX, -1},  {'I', MOD_SSB, -1}, {'V', MOD_RTTY, 0},
-    {'N', MOD_RTTY, 1}, {'M', MOD_RTTY, 2},  {'W', MOD_RTTY, 3},
+    {'F', MOD_FM, -1},  {'A', MOD_AM, -1},  {'U', MOD_USB, -1}, {'L', MOD_LSB, -1},
+    {'C', MOD_CW, -1},  {'P', MOD_FAX, -1}, {'I', MOD_SSB, -1}, {'V', MOD_RTTY, 0},
+    {'N', MOD_RTTY, 1}, {'M', MOD_RTTY, 2}, {'W', MOD_RTTY, 3},
 };
 
 // Test-report classes: the third character after ':' and its bite bit.
@@ -147,7 +147,8 @@ std::int64_t parse_item(device* dev, const char*& p) {
     case 'A':
         if (c1 == '0' || c1 == '1') {
             p += 2;
-            vfo.agc = c1 == '0' ? (v54 ? 0 : 3) : (v54 ? 1 : agc_mode_of_time(aor_vfo_word(vfo, CUBIC_VFO_AGC_TIME)));
+            vfo.agc = c1 == '0' ? (v54 ? 0 : 3)
+                                : (v54 ? 1 : agc_mode_of_time(aor_vfo_word(vfo, CUBIC_VFO_AGC_TIME)));
             return CUBIC_REPLY_AGC;
         }
         if (c1 == 'T') {
@@ -354,7 +355,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
             ++p;
             if (*p != '0' && *p != '1') return -1;
             if (!read_digits(p, 3, &number)) return -1;
-            const std::int32_t dbm = sign == '+' ? std::int32_t(number)
+            const std::int32_t dbm = sign == '+'   ? std::int32_t(number)
                                      : sign == '-' ? -std::int32_t(number)
                                                    : -std::int32_t(number) - 1;
             signal_reading(dev, dbm);
@@ -484,8 +485,8 @@ void cubic_store_sample(device* dev, BYTE byte) {
 
 void cubic_lcr_parse_reply(device* dev, const char* line) {
     const BYTE address = dev->Address;
-    if (line[0] != 0x02 || line[1] != char('0' + address / 100) || line[2] != char('0' + address % 100 / 10) ||
-        line[3] != char('0' + address % 10))
+    if (line[0] != 0x02 || line[1] != char('0' + address / 100) ||
+        line[2] != char('0' + address % 100 / 10) || line[3] != char('0' + address % 10))
         return;
     cubic_area& cubic = cubic_fields(dev);
     cubic.query_pending = 0;
@@ -511,7 +512,8 @@ void cubic_lcr_receive(void*, device* dev) {
     if (slot == nullptr) return;
     cubic_area& cubic = cubic_fields(dev);
     BYTE* line = reinterpret_cast<BYTE*>(device_reply_line(dev));
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         if (item & PORT_ITEM_LINE_ERROR_BITS) {
             dev->receive_index = 0;
             cubic.rx_mode = 0;

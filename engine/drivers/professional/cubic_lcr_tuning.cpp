@@ -53,7 +53,8 @@ struct mode_word {
     const char* item;
 };
 constexpr mode_word mode_words[] = {
-    {MOD_FM, "MF"}, {MOD_AM, "MA"}, {MOD_USB, "MU"}, {MOD_LSB, "ML"}, {MOD_CW, "MC"}, {MOD_FAX, "MP"}, {MOD_SSB, "MI"},
+    {MOD_FM, "MF"}, {MOD_AM, "MA"},  {MOD_USB, "MU"}, {MOD_LSB, "ML"},
+    {MOD_CW, "MC"}, {MOD_FAX, "MP"}, {MOD_SSB, "MI"},
 };
 constexpr const char* fsk_words[] = {"MV", "MN", "MM", "MW"};
 
@@ -148,8 +149,8 @@ void tune_frequency(device* dev, scan_vfo_record* r, WORD (*put)(device*, DWORD)
 const std::array<DWORD, CUBIC_BANDWIDTH_COUNT> cubic_bandwidth_table = build_bandwidths();
 
 const cubic54_bandwidth cubic_lcr54_bandwidth_table[CUBIC54_BANDWIDTH_COUNT] = {
-    {1000, -134},  {2000, -131},  {3000, -129},   {5000, -127},   {6000, -126},   {10000, -124},
-    {15000, -122}, {20000, -121}, {25000, -120},  {30000, -119},  {35000, -118},  {50000, -117},
+    {1000, -134},  {2000, -131},   {3000, -129},   {5000, -127},   {6000, -126},   {10000, -124},
+    {15000, -122}, {20000, -121},  {25000, -120},  {30000, -119},  {35000, -118},  {50000, -117},
     {60000, -116}, {100000, -114}, {150000, -112}, {180000, -111}, {240000, -110},
 };
 
@@ -220,7 +221,8 @@ WORD cubic_cmd_send(device* dev) {
     if (slot == nullptr) return SCAN_E_NO_PORT;
     // A full transmit ring drops what does not fit; the reply time-out sends again.
     const BYTE address = dev->Address;
-    const char head[4] = {0x02, char('0' + address / 100), char('0' + address % 100 / 10), char('0' + address % 10)};
+    const char head[4] = {0x02, char('0' + address / 100), char('0' + address % 100 / 10),
+                          char('0' + address % 10)};
     for (char c : head)
         port_tx_put(&slot->snapshot, WORD((PORT_ITEM_KIND_CTS << 8) | BYTE(c)));
     for (WORD i = 0; i < length; ++i)
@@ -238,8 +240,8 @@ void cubic_send(device* dev, const char* text) {
 void cubic_bandwidth_snap(scan_vfo_record* record) {
     const bool wide = record->modulation == MOD_AM || record->modulation == MOD_FM;
     DWORD hz = aor_vfo_dword(*record, CUBIC_VFO_BANDWIDTH_HZ);
-    const std::size_t index =
-        snap(&hz, wide ? CUBIC_BANDWIDTH_COUNT : narrow_bandwidths, [](std::size_t i) { return bandwidths[i]; });
+    const std::size_t index = snap(&hz, wide ? CUBIC_BANDWIDTH_COUNT : narrow_bandwidths,
+                                   [](std::size_t i) { return bandwidths[i]; });
     aor_set_vfo_dword(record, CUBIC_VFO_BANDWIDTH_HZ, hz);
     record->bandwidth = BYTE(index);
 }
@@ -330,7 +332,8 @@ void cubic_lcr54_tune(device* dev, scan_vfo_record* r) {
     const WORD r_options = aor_vfo_word(*r, CUBIC_VFO_OPTIONS);
     const WORD v_options = aor_vfo_word(v, CUBIC_VFO_OPTIONS);
     if ((r_options ^ v_options) & 0x2) {
-        if (r->modulation == MOD_FM || r->modulation == MOD_FAX) cubic_cmd_word(dev, (r_options & 0x2) ? "DE1" : "DE0");
+        if (r->modulation == MOD_FM || r->modulation == MOD_FAX)
+            cubic_cmd_word(dev, (r_options & 0x2) ? "DE1" : "DE0");
         aor_set_vfo_word(&v, CUBIC_VFO_OPTIONS, WORD((v_options & ~0x2) | (r_options & 0x2)));
     }
     const WORD agc_time = aor_vfo_word(*r, CUBIC_VFO_AGC_TIME);

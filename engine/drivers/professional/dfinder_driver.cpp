@@ -57,8 +57,11 @@ long run_state(device* dev, bool*) {
     }
     if (dev->Type == identified_type && state >= 2 && state <= 14) {
         if (!replied) return back_one(dev, state);
-        const WORD* table = df.df_model == 1 ? model_5911_commands : df.df_model == 2 ? model_5931_commands : nullptr;
-        const std::size_t count = df.df_model == 1 ? std::size(model_5911_commands) : std::size(model_5931_commands);
+        const WORD* table = df.df_model == 1   ? model_5911_commands
+                            : df.df_model == 2 ? model_5931_commands
+                                               : nullptr;
+        const std::size_t count =
+            df.df_model == 1 ? std::size(model_5911_commands) : std::size(model_5931_commands);
         if (table == nullptr || std::size_t(state - 2) >= count || table[state - 2] == 0) return done(dev);
         dfinder_send_number(dev, table[state - 2]);
         state = BYTE(state + 1);
@@ -203,7 +206,8 @@ void dfinder_receive(void*, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = device_reply_line(dev);
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         if (item & 0xA00) {
             dev->receive_index = 0;
             continue;

@@ -61,8 +61,9 @@ struct setting {
     const char* format;
 };
 constexpr setting settings[] = {
-    {DFP_VFO_MODE, 1, "MODE=%02u\r"}, {DFP_VFO_IF_BANDWIDTH, 1, "IFBW=%02u\r"}, {DFP_VFO_FINE_TUNE, 2, "FT=%04d\r"},
-    {DFP_VFO_GAIN, 1, "GAIN=%02u\r"}, {DFP_VFO_ATTENUATOR, 1, "VATN=%02u\r"}, {DFP_VFO_BAND, 1, "BAND=%02u\r"},
+    {DFP_VFO_MODE, 1, "MODE=%02u\r"},       {DFP_VFO_IF_BANDWIDTH, 1, "IFBW=%02u\r"},
+    {DFP_VFO_FINE_TUNE, 2, "FT=%04d\r"},    {DFP_VFO_GAIN, 1, "GAIN=%02u\r"},
+    {DFP_VFO_ATTENUATOR, 1, "VATN=%02u\r"}, {DFP_VFO_BAND, 1, "BAND=%02u\r"},
 };
 
 long apply_setting(device* dev, BYTE& state) {
@@ -353,7 +354,8 @@ void dfp_receive(void*, device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = device_reply_line(dev);
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         const char byte = char(item & 0xFF);
         if ((item & 0xA00) || byte == '\n') {
             dev->receive_index = 0;
@@ -426,7 +428,8 @@ WORD dfp_driver_proc(int op, device* dev, void* engine, void* pointer) {
     case DRV_SCAN_MODE_BASE + SCAN_MODE_CC_RETURN_SETTLE:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_CC_TUNE:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_CC_SETTLE:
-        return dfp_channel_hook(dev, static_cast<scan_engine*>(engine), static_cast<const scan_vfo_record*>(pointer));
+        return dfp_channel_hook(dev, static_cast<scan_engine*>(engine),
+                                static_cast<const scan_vfo_record*>(pointer));
     default:
         return SCAN_OK;
     }

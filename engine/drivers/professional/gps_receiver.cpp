@@ -62,7 +62,8 @@ void skip_commas(const char*& p) {
 void parse_gll(device* dev, const char* p) {
     gps_fix work = nmea_position(dev);
     skip_commas(p);
-    if (nmea_read_latlon(&p, &work, 0) != 0 || nmea_read_latlon(&p, &work, 1) != 0 || nmea_read_time(&p, &work) != 0)
+    if (nmea_read_latlon(&p, &work, 0) != 0 || nmea_read_latlon(&p, &work, 1) != 0 ||
+        nmea_read_time(&p, &work) != 0)
         return;
     if (*p != 'A') return;
     gps_store_fix(dev, work);
@@ -136,7 +137,8 @@ bool gps_file_time(int year, int month, int day, int hour, int minute, int secon
     if (hour > 23 || minute > 59 || second > 59) return false;
     constexpr std::int64_t days_1601_to_1970 = 134774;
     const std::int64_t days = days_from_civil(year, month, day) + days_1601_to_1970;
-    *out = (std::uint64_t(days) * 86400 + std::uint64_t(hour * 3600 + minute * 60 + second)) * units_per_second;
+    *out =
+        (std::uint64_t(days) * 86400 + std::uint64_t(hour * 3600 + minute * 60 + second)) * units_per_second;
     return true;
 }
 
@@ -198,7 +200,8 @@ void gps_receive(void*, device* dev) {
     if (slot == nullptr) return;
     char* line = device_reply_line(dev);
     BYTE& state = dev->driver_area[offsetof(gps_fix, reserved)];
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         if ((item & 0x800) || ((item & 0x200) && state != 0) || dev->receive_index >= line_limit) {
             dev->receive_index = 0;
             state = 0;
@@ -231,8 +234,8 @@ void gps_pps_pulse(device* dev) {
     const int year = fix.year + (fix.year >= 80 ? 1900 : 2000);
     const DWORD seconds = fix.time_of_day / 1000;
     std::uint64_t mark = 0;
-    const bool converted = gps_file_time(year, fix.month, fix.day, int(seconds / 3600), int(seconds / 60 % 60),
-                                         int(seconds % 60), &mark);
+    const bool converted = gps_file_time(year, fix.month, fix.day, int(seconds / 3600),
+                                         int(seconds / 60 % 60), int(seconds % 60), &mark);
     std::uint64_t last_pulse = gps_last_pulse(dev);
     const std::uint64_t since = now - last_pulse;
     if (converted && last_pulse != 0 && since >= 9000000 && since <= 11000000) {

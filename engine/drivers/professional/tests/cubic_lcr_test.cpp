@@ -39,7 +39,10 @@ protected:
             EXPECT_EQ(item >> 8, PORT_ITEM_KIND_CTS) << std::hex << item;
             bytes += char(item & 0xFF);
         }
-        if (bytes.size() >= 4 && bytes.compare(0, 4, "\x02" "007") == 0) return bytes.substr(4);
+        if (bytes.size() >= 4 && bytes.compare(0, 4,
+                                               "\x02"
+                                               "007") == 0)
+            return bytes.substr(4);
         return bytes;
     }
     void Items(const std::string& items, const char* address = "007") {
@@ -102,35 +105,44 @@ TEST_F(CubicDevice, ReplyItemsSetTheirFields) {
     };
     const Case cases[] = {
         {"SS<120", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121); }},
-        {"SS-200", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121) << "first digit 0 or 1 only"; }},
-        {"FSK1", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0x4); }},
-        {"FSK0", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0); }},
+        {"SS-200",
+         [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121) << "first digit 0 or 1 only"; }},
+        {"FSK1",
+         [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0x4); }},
+        {"FSK0",
+         [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0); }},
         {"FS1", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 255); }},
         {"FS0", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 0); }},
-        {"MN", [](device& d, cubic_area& c) {
+        {"MN",
+         [](device& d, cubic_area& c) {
              EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_RTTY);
              EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x3, 1);
          }},
-        {"TE:01P0", [](device& d, cubic_area& c) {
+        {"TE:01P0",
+         [](device& d, cubic_area& c) {
              EXPECT_EQ(value_of(c.report_class), 'T');
              EXPECT_EQ(value_of(c.bite_bits), 0x1);
          }},
-        {"LE:00K1 RE:00Z1", [](device& d, cubic_area& c) {
+        {"LE:00K1 RE:00Z1",
+         [](device& d, cubic_area& c) {
              EXPECT_EQ(value_of(c.report_class), 'R');
              EXPECT_EQ(value_of(c.bite_bits), 0x81) << "Z sets no bit";
          }},
         {"OK", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.report_class), 'O'); }},
         {"X11", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(c.x_flags[1]), 255); }},
         {"CN-", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.channel_number), 0xFFFF); }},
-        {"SF-00120 VH005", [](device& d, cubic_area& c) {
+        {"SF-00120 VH005",
+         [](device& d, cubic_area& c) {
              EXPECT_EQ(std::int32_t(value_of(d.live_value_d)), -120);
              EXPECT_EQ(value_of(c.vh_value), 100);
          }},
-        {"F123 P00001000", [](device& d, cubic_area& c) {
+        {"F123 P00001000",
+         [](device& d, cubic_area& c) {
              EXPECT_EQ(value_of(d.current_vfo.frequency), 123u) << "a short F keeps its digits";
              EXPECT_EQ(value_of(d.current_vfo.step), 1000u) << "and parsing goes on";
          }},
-        {"Z9 G12", [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.link_control_1) & 0x100, 0u) << "short G"; }},
+        {"Z9 G12",
+         [](device& d, cubic_area& c) { EXPECT_EQ(value_of(d.link_control_1) & 0x100, 0u) << "short G"; }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.items);
@@ -151,7 +163,7 @@ TEST_F(CubicDevice, BandwidthsSnapToTheTableOfTheMode) {
         BYTE index;
     } cases[] = {
         // The value is clamped into the table; the index names the nearest entry.
-        {MOD_USB, 7000, 6000, 43}, {MOD_AM, 7000, 7000, 44}, {MOD_FM, 125, 125, 0},
+        {MOD_USB, 7000, 6000, 43}, {MOD_AM, 7000, 7000, 44},   {MOD_FM, 125, 125, 0},
         {MOD_CW, 50, 100, 0},      {MOD_FM, 99999, 16000, 50}, {MOD_USB, 2950, 2950, 34},
     };
     for (const Case& c : cases) {
@@ -171,9 +183,9 @@ TEST_F(CubicDevice, SquelchItemsFollowTheModel) {
         const char* item;
         BYTE stored;
     } cases[] = {
-        {CUBIC_LCR_TYPE, 100, "L156\r", 100},   {CUBIC_CDR_TYPE, 100, "L156\r", 100},
-        {CUBIC_LCR54_TYPE, 100, "N99\r", 100},  {CUBIC_LCR_TYPE, 10, "L225\r", 10},
-        {CUBIC_CDR_TYPE, 10, "L231\r", 10},     {CUBIC_LCR_TYPE, 0xFFFF, "L225\r", 20},
+        {CUBIC_LCR_TYPE, 100, "L156\r", 100},  {CUBIC_CDR_TYPE, 100, "L156\r", 100},
+        {CUBIC_LCR54_TYPE, 100, "N99\r", 100}, {CUBIC_LCR_TYPE, 10, "L225\r", 10},
+        {CUBIC_CDR_TYPE, 10, "L231\r", 10},    {CUBIC_LCR_TYPE, 0xFFFF, "L225\r", 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type) * 1000 + c.value);
@@ -223,10 +235,14 @@ TEST_F(CubicDevice, FrequencyChecksReplaceOutOfRangeFrequencies) {
         WORD answer;
         DWORD after;
     } cases[] = {
-        {CUBIC_LCR_TYPE, 10000, 0, 10000},          {CUBIC_LCR_TYPE, 9999, 1, 10000000},
-        {CUBIC_CDR_TYPE, 49999, 1, 10000000},       {CUBIC_LCR_TYPE, 30000000, 1, 10000000},
-        {CUBIC_LCR_TYPE, 29999999, 0, 29999999},    {CUBIC_LCR54_TYPE, 19999999, 1, 400000000},
-        {CUBIC_LCR54_TYPE, 20000000, 0, 20000000},  {CUBIC_LCR54_TYPE, 2999999999u, 0, 2999999999u},
+        {CUBIC_LCR_TYPE, 10000, 0, 10000},
+        {CUBIC_LCR_TYPE, 9999, 1, 10000000},
+        {CUBIC_CDR_TYPE, 49999, 1, 10000000},
+        {CUBIC_LCR_TYPE, 30000000, 1, 10000000},
+        {CUBIC_LCR_TYPE, 29999999, 0, 29999999},
+        {CUBIC_LCR54_TYPE, 19999999, 1, 400000000},
+        {CUBIC_LCR54_TYPE, 20000000, 0, 20000000},
+        {CUBIC_LCR54_TYPE, 2999999999u, 0, 2999999999u},
         {CUBIC_LCR54_TYPE, 3000000000u, 1, 400000000},
     };
     for (const Case& c : cases) {
@@ -254,7 +270,8 @@ TEST_F(CubicDevice, SweepBlocksFillAlternateHalvesOfEngineStorage) {
     dev_.current_vfo.squelch_level = 225; // fully open
     BYTE* storage = cubic_sample_storage(dev_.device_number);
     ASSERT_NE(storage, nullptr);
-    ASSERT_LE(std::uintptr_t(storage) + 65534, std::uintptr_t(0xFFFFFFFFu)) << "a message parameter carries it";
+    ASSERT_LE(std::uintptr_t(storage) + 65534, std::uintptr_t(0xFFFFFFFFu))
+        << "a message parameter carries it";
 
     Reply(Block(200, BYTE(-80)));
     EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DATA));
@@ -392,7 +409,8 @@ TEST_F(Cubic54Device, UnitsTableAndSquelchOfTheVariant) {
         DWORD snapped;
         BYTE index;
         std::int16_t floor;
-    } cases[] = {{MOD_FM, 12000, 12000, 5, -124}, {MOD_USB, 50000, 15000, 6, -122}, {MOD_AM, 1, 1000, 0, -134}};
+    } cases[] = {
+        {MOD_FM, 12000, 12000, 5, -124}, {MOD_USB, 50000, 15000, 6, -122}, {MOD_AM, 1, 1000, 0, -134}};
     for (const Case& c : cases) {
         scan_vfo_record b{};
         b.modulation = c.modulation;

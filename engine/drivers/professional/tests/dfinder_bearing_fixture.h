@@ -30,7 +30,9 @@ protected:
         DriverRingTest::TearDown();
     }
     device& Dev() { return record_slot_->record; }
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) { return entry_(op, &Dev(), engine, pointer); }
+    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
+        return entry_(op, &Dev(), engine, pointer);
+    }
     void Reply(const std::string& bytes, WORD extra_bits = 0) {
         port_snapshot& ring = slot_->snapshot;
         for (char c : bytes) {
@@ -79,4 +81,3 @@ private:
     DriverEntry entry_;
     port_byte_callback receive_;
 };
-

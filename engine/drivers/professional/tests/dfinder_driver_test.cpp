@@ -27,9 +27,8 @@ TEST_F(DfinderDevice, BearingLinesByFinderKind) {
         const char* line;
         int degrees; // -1: nothing queued
     } cases[] = {
-        {74, "045\r", 45},   {112, "540\r", 45}, {113, "540\r", 45}, {115, "359\r", 359},
-        {74, "360\r", -1},   {74, "45\r", -1},   {74, "0450\r", -1}, {112, "063\r", -1},
-        {74, "04\n5\r", 45}, {74, "0a5\r", -1},
+        {74, "045\r", 45}, {112, "540\r", 45}, {113, "540\r", 45}, {115, "359\r", 359}, {74, "360\r", -1},
+        {74, "45\r", -1},  {74, "0450\r", -1}, {112, "063\r", -1}, {74, "04\n5\r", 45}, {74, "0a5\r", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.line);
@@ -109,11 +108,11 @@ TEST_F(Dfinder111Device, IdentificationSendsTheModelsTable) {
         std::vector<std::string> commands;
     } cases[] = {
         {"Hardware 5911 rev 2\r",
-         {"31\r\n", "1\r\n", "3\r\n", "16\r\n", "26\r\n", "42\r\n", "52\r\n", "61\r\n", "63\r\n", "74\r\n", "81\r\n",
-          "472\r\n"}},
-        {"Hardware 5931\r",
-         {"31\r\n", "1\r\n", "3\r\n", "16\r\n", "26\r\n", "42\r\n", "52\r\n", "61\r\n", "63\r\n", "74\r\n", "92\r\n",
+         {"31\r\n", "1\r\n", "3\r\n", "16\r\n", "26\r\n", "42\r\n", "52\r\n", "61\r\n", "63\r\n", "74\r\n",
           "81\r\n", "472\r\n"}},
+        {"Hardware 5931\r",
+         {"31\r\n", "1\r\n", "3\r\n", "16\r\n", "26\r\n", "42\r\n", "52\r\n", "61\r\n", "63\r\n", "74\r\n",
+          "92\r\n", "81\r\n", "472\r\n"}},
         {"Software\r", {"31\r\n"}},
     };
     for (const Case& c : cases) {

@@ -34,12 +34,18 @@ protected:
                 const std::string command = pending.substr(0, end);
                 pending.erase(0, end + 2);
                 commands.push_back(command);
-                if (command == "MRESET") Reply("CLS\r\nOK\r\n");
-                else if (command == "MODEL") Reply("DFP-1000B\r\n");
-                else if (command == "STATUS") Reply("S 0 0\r\n");
-                else if (command == "BAND=00") Reply(antennas);
-                else if (command == "START") Reply(Record(2048, 3048));
-                else Reply("OK\r\n");
+                if (command == "MRESET")
+                    Reply("CLS\r\nOK\r\n");
+                else if (command == "MODEL")
+                    Reply("DFP-1000B\r\n");
+                else if (command == "STATUS")
+                    Reply("S 0 0\r\n");
+                else if (command == "BAND=00")
+                    Reply(antennas);
+                else if (command == "START")
+                    Reply(Record(2048, 3048));
+                else
+                    Reply("OK\r\n");
             }
         }
         return commands;
@@ -53,11 +59,18 @@ TEST(DfpBearing, PointsOfTheCircleInSinglePrecision) {
         int tenths;
         bool out;
     } cases[] = {
-        {2048, 3048, 0.0f, 0, false},      {1048, 2048, 270.0f, 2700, false}, {2048, 1048, 180.0f, 1800, false},
-        {3048, 2048, 89.99999f, 899, false}, {2548, 2548, 44.99999f, 449, false}, {2048, 2048, 0.0f, 0, false},
+        {2048, 3048, 0.0f, 0, false},
+        {1048, 2048, 270.0f, 2700, false},
+        {2048, 1048, 180.0f, 1800, false},
+        {3048, 2048, 89.99999f, 899, false},
+        {2548, 2548, 44.99999f, 449, false},
+        {2048, 2048, 0.0f, 0, false},
         // A component at a limit is also a vector longer than 2040, so the length decides.
-        {4094, 2048, -1, -1, true},        {2, 2048, -1, -1, true},           {2048, 4094, -1, -1, true},
-        {3490, 3490, -1, -1, false},       {3496, 3496, -1, -1, true},
+        {4094, 2048, -1, -1, true},
+        {2, 2048, -1, -1, true},
+        {2048, 4094, -1, -1, true},
+        {3490, 3490, -1, -1, false},
+        {3496, 3496, -1, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.p) + "," + std::to_string(c.q));
@@ -121,8 +134,9 @@ TEST_F(DfpDevice, OpenInitialisesAndStartsTheProcessor) {
     ASSERT_EQ(Op(DRV_OPEN), SCAN_OK);
     EXPECT_EQ(value_of(Dev().Baud), 2400);
     const std::vector<std::string> commands = RunOpen("C LOOP,30-300/5\r\n");
-    const std::vector<std::string> expected = {"MRESET", "STOP",    "MODEL",   "STATUS",  "BAND=00",
-                                               "MODE=12", "IFBW=01", "VATN=00", "GAIN=08", "BAND=01", "START"};
+    const std::vector<std::string> expected = {"MRESET",  "STOP",    "MODEL",   "STATUS",
+                                               "BAND=00", "MODE=12", "IFBW=01", "VATN=00",
+                                               "GAIN=08", "BAND=01", "START"};
     EXPECT_EQ(commands, expected);
     EXPECT_EQ(value_of(Dev().last_message), DWORD(WM_SCAN_DEVICE_DONE));
     EXPECT_EQ(value_of(Dev().current_vfo.modulation), 12);
@@ -136,8 +150,10 @@ TEST_F(DfpDevice, SettingsWritesSendOnlyWhatDiffers) {
         Run(1);
         const std::string bytes = Wire();
         wire += bytes;
-        if (bytes.find("START") != std::string::npos) Reply(Record(2048, 3048));
-        else if (!bytes.empty()) Reply("OK\r\n");
+        if (bytes.find("START") != std::string::npos)
+            Reply(Record(2048, 3048));
+        else if (!bytes.empty())
+            Reply("OK\r\n");
     }
     EXPECT_EQ(wire, "STOP\r\nSTART\r\n");
     EXPECT_EQ(value_of(Dev().last_message), DWORD(WM_SCAN_DEVICE_DONE));
@@ -150,8 +166,10 @@ TEST_F(DfpDevice, SettingsWritesSendOnlyWhatDiffers) {
         Run(1);
         const std::string bytes = Wire();
         wire += bytes;
-        if (bytes.find("START") != std::string::npos) Reply(Record(2048, 3048));
-        else if (!bytes.empty()) Reply("OK\r\n");
+        if (bytes.find("START") != std::string::npos)
+            Reply(Record(2048, 3048));
+        else if (!bytes.empty())
+            Reply("OK\r\n");
     }
     EXPECT_EQ(wire, "STOP\r\nGAIN=03\r\nSTART\r\n");
 }

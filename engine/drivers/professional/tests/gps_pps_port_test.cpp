@@ -69,7 +69,8 @@ TEST_F(GpsOnAFakePort, PulsesInRhythmCorrectTheEnginesTime) {
     ASSERT_FALSE(scan_status_is_error(opened));
     const auto handle = std::uint16_t(opened);
     ASSERT_TRUE(WaitUntil([&] { return fake_.PeerFd() >= 0; }, 3000));
-    WriteBytes(fake_.PeerFd(), NmeaTalker::Sentence("GPRMC,120000,A,4807.038,N,01131.000,E,0.0,0.0,150624,,"), 1000);
+    WriteBytes(fake_.PeerFd(), NmeaTalker::Sentence("GPRMC,120000,A,4807.038,N,01131.000,E,0.0,0.0,150624,,"),
+               1000);
     ASSERT_TRUE(WaitUntil([&] { return value_of(Status(handle).driver_area[35]) == 255; }, 3000));
 
     Pulse(handle);

@@ -80,14 +80,16 @@ TEST_F(GpsDevice, SentencesFillThePositionOnlyWhenEveryFieldIsGood) {
              EXPECT_EQ(f.year, 3);
          }},
         {"GPRMC,120000,V,4807.038,N,01131.000,E,10.0,084.4,010203,003.1,W", false, nullptr},
-        {"GPGLL,4916.45,N,12311.12,W,225444,A", true, [](const gps_fix& f) { EXPECT_EQ(f.time_of_day, 82484000u); }},
+        {"GPGLL,4916.45,N,12311.12,W,225444,A", true,
+         [](const gps_fix& f) { EXPECT_EQ(f.time_of_day, 82484000u); }},
         {"GPGLL,4916.45,N,12311.12,W,225444,V", false, nullptr},
         {"GPVTG,054.7,T,034.4,M,005.5,N,010.2,K", true,
          [](const gps_fix& f) {
              EXPECT_EQ(f.course, 547);
              EXPECT_EQ(f.speed, 102);
          }},
-        {"GPZDA,201530.00,04,07,2002,00,00", true, [](const gps_fix& f) { EXPECT_EQ(f.time_of_day, 72930000u); }},
+        {"GPZDA,201530.00,04,07,2002,00,00", true,
+         [](const gps_fix& f) { EXPECT_EQ(f.time_of_day, 72930000u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -167,7 +169,8 @@ TEST_F(GpsDevice, PulsesMarkTheSecondAfterTheFixAndConvergeOnTheirPosition) {
     clock_.Advance(250);
     std::uint64_t stamp = 0;
     EXPECT_EQ(engine_precise_time(&stamp), 1);
-    EXPECT_EQ(stamp, fix_second + second + 250 * 10000 - 200000) << "a quarter second after the mark, less the width";
+    EXPECT_EQ(stamp, fix_second + second + 250 * 10000 - 200000)
+        << "a quarter second after the mark, less the width";
 
     clock_.Advance(950); // 1.2 s after the last pulse
     Op(DRV_RING);
