@@ -14,6 +14,10 @@
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/r75.h"
+#include "drivers/professional/cubic_lcr.h"
+#include "drivers/professional/dfinder_driver.h"
+#include "drivers/professional/dfp_processor.h"
+#include "drivers/professional/gps_receiver.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
@@ -139,6 +143,16 @@ driver_entry_proc family_entry(driver_family family) {
         return &wj8611_driver_proc;
     case DRIVER_FAMILY_R95S:
         return &r95s_driver_proc;
+    case DRIVER_FAMILY_CUBIC_LCR:
+        return &cubic_lcr_driver_proc;
+    case DRIVER_FAMILY_CUBIC_LCR54:
+        return &cubic_lcr54_driver_proc;
+    case DRIVER_FAMILY_GPS:
+        return &gps_driver_proc;
+    case DRIVER_FAMILY_DFINDER:
+        return &dfinder_driver_proc;
+    case DRIVER_FAMILY_DFP:
+        return &dfp_driver_proc;
     default:
         return nullptr;
     }

@@ -11,9 +11,16 @@ constexpr FrequencyBand kWj87xxBands[] = {{5000, 30000001, 1}};
 constexpr FrequencyBand kWj8611Bands[] = {{20000000, 1000000001, 1}};
 constexpr FrequencyBand k95sBands[] = {{5000, 2000000001, 1}};
 
+// The Cubic receivers tune in 1 Hz steps (the VHF/UHF variant in 10 Hz).
+constexpr FrequencyBand kCubicLcrBands[] = {{10000, 30000000, 1}};
+constexpr FrequencyBand kCubicCdrBands[] = {{50000, 30000000, 1}};
+constexpr FrequencyBand kCubicLcr54Bands[] = {{20000000, 3000000000, 10}};
+
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
 constexpr BYTE k95sModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
+
+constexpr BYTE kCubicModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_RTTY, MOD_FAX, MOD_SSB};
 
 constexpr DWORD kHfSteps[] = {1, 10, 100, 1000, 5000, 9000, 10000};
 constexpr DWORD kVuhfSteps[] = {100, 1000, 5000, 6250, 10000, 12500, 25000, 100000};
@@ -31,6 +38,10 @@ constexpr DWORD k95sControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RA
                                RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO |
                                RADIO_CONTROL_AFC | RADIO_CONTROL_BAND_SCOPE;
 
+constexpr DWORD kCubicControls = RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_IF_BANDWIDTH |
+                                 RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO |
+                                 RADIO_CONTROL_GAIN | RADIO_CONTROL_BAND_SCOPE;
+
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
     {67, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8711
@@ -40,6 +51,9 @@ constexpr RadioModelInfo kModels[] = {
     {79, kWj8611Bands, kWj8611Modes, kVuhfSteps, 100, kWj8611Controls}, // WJ 8611
     {80, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8723
     {87, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8710
+    {53, kCubicLcrBands, kCubicModes, kHfSteps, 248, kCubicControls},   // Cubic LCR-2000
+    {54, kCubicLcr54Bands, kCubicModes, kVuhfSteps, 248, kCubicControls}, // Cubic LCR-2000 VHF/UHF
+    {55, kCubicCdrBands, kCubicModes, kHfSteps, 248, kCubicControls},   // Cubic CDR-3100
 };
 // clang-format on
 
