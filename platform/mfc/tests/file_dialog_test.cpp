@@ -48,6 +48,12 @@ protected:
         });
         poll->start(10);
     }
+    // What the operator types into the file name box (selectFile leaves a focused box alone).
+    static void Type(QFileDialog* dialog, const QString& text) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->setText(text);
+    }
     QString folder_;
 };
 
@@ -96,7 +102,7 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     save.m_ofn.lpstrInitialDir = "";
     WhenShown([&](QFileDialog* dialog) {
         dialog->setDirectory(folder_);
-        dialog->selectFile("new list");
+        Type(dialog, "new list");
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_EQ(save.DoModal(), IDOK);
@@ -109,10 +115,7 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     open.m_ofn.lpstrInitialDir = strdup(folder_.toLocal8Bit().constData());
     WhenShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        // The operator types both names.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(name);
-        name->setText("\"a.lst\" \"b.lst\"");
+        Type(dialog, "\"a.lst\" \"b.lst\""); // both names
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_EQ(open.DoModal(), IDOK);
