@@ -210,6 +210,10 @@ BOOL CWinApp::SaveAllModified() {
     return TRUE;
 }
 
+HCURSOR CWinApp::LoadCursor(UINT id) const {
+    return AfxLoadCursor(id);
+}
+
 HICON CWinApp::LoadIcon(UINT id) const {
     return AfxLoadIcon(id);
 }

@@ -198,6 +198,9 @@ public:
     static CWnd* GetFocus();
     CWnd* SetFocus();
     static CWnd* GetCapture();
+    // The window under a point of the screen: the deepest visible child of the top-level
+    // window there (the active one when windows overlap), across every frame of the program.
+    static CWnd* WindowFromPoint(POINT point);
     CWnd* SetCapture();
     static CWnd* GetActiveWindow();
     CWnd* SetActiveWindow();

@@ -346,6 +346,21 @@ CWnd* CWnd::SetCapture() {
     return previous;
 }
 
+CWnd* CWnd::WindowFromPoint(POINT point) {
+    const QPoint at(point.x, point.y);
+    QWidget* top = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // A drag image or a tip follows the cursor: never the window under it.
+        if (!window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+            (window->windowFlags() & Qt::WindowTransparentForInput) || !window->frameGeometry().contains(at))
+            continue;
+        if (!top || window == QApplication::activeWindow()) top = window;
+    }
+    if (!top) return nullptr;
+    QWidget* child = top->childAt(top->mapFromGlobal(at));
+    return FromWidget(child ? child : top);
+}
+
 int GetDlgCtrlID(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     return wnd ? wnd->GetDlgCtrlID() : 0;
