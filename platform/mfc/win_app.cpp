@@ -149,7 +149,12 @@ CDocument* CWinApp::OpenDocumentFile(LPCSTR path) {
         }
         if (confidence > bestConfidence) best = docTemplate, bestConfidence = confidence;
     }
-    return best ? best->OpenDocumentFile(path) : nullptr;
+    if (!best) {
+        // No kind of document takes the file: say so rather than nothing.
+        AfxMessageBox((std::string("failed to open ") + path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return best->OpenDocumentFile(path);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {

@@ -337,6 +337,9 @@ private:
 
 // Releases the mouse capture, telling the window that had it.
 BOOL ReleaseCapture();
+// The low bit: a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on, as far as the program has
+// seen it pressed; the high bit: VK_SHIFT, VK_CONTROL or VK_MENU is held.
+SHORT GetKeyState(int virtualKey);
 // The control id of the window with that handle (0 when there is none), as tool-tip handlers
 // read it from a notification's idFrom.
 int GetDlgCtrlID(HWND hwnd);

@@ -70,6 +70,9 @@ bool QuitPending();
 // Answers whether the event was taken.
 bool HandleToolTipEvent(CWnd* wnd, QWidget* watched, QEvent* event);
 
+// Follows the lock keys' presses for GetKeyState (the application's start installs it).
+void WatchLockKeys();
+
 // Forgets a quit that was seen (tests that quit and go on).
 void ClearQuit();
 // CWinApp::Run tells the pump when the main loop runs (only it idles).
