@@ -132,11 +132,14 @@ void CTreeCtrl::OnWidgetAttached() {
     };
     auto press = std::make_shared<Press>();
     new EventHook(tree->viewport(), [hwnd, press](QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+            return;
         CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
         auto* tree = wnd ? qobject_cast<QTreeWidget*>(wnd->GetWidget()) : nullptr;
         if (!tree) return;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (type == QEvent::MouseButtonPress) {
             *press = Press{mouse->pos(), HandleOf(tree->itemAt(mouse->pos())), mouse->button()};
         } else if (event->type() == QEvent::MouseButtonRelease) {
             *press = Press{};
