@@ -13,6 +13,7 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/professional/r95s.h"
+#include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
@@ -136,6 +137,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &r95s_driver_proc;
     case DRIVER_FAMILY_RX400:
         return &rx400_driver_proc;
+    case DRIVER_FAMILY_RX3X0:
+        return &rx3x0_driver_proc;
     default:
         return nullptr;
     }
