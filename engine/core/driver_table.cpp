@@ -12,6 +12,7 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/professional/audio_stream.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400.h"
@@ -139,6 +140,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &rx400_driver_proc;
     case DRIVER_FAMILY_RX3X0:
         return &rx3x0_driver_proc;
+    case DRIVER_FAMILY_AUDIO_STREAM:
+        return &audio_stream_driver_proc;
     default:
         return nullptr;
     }

@@ -307,15 +307,21 @@ void rx400_receive(void*, device* dev) {
     }
 }
 
-DWORD rx400_audio_block(void*, device* dev, const BYTE* block, DWORD length) {
-    if (block == nullptr || length != RX400_AUDIO_PACKET_SIZE || block[0] != 0x80 || block[1] != 0x50) return 0;
+bool tentec_audio_packet(device* dev, const BYTE* block, DWORD length, DWORD* packets) {
+    if (block == nullptr || length != RX400_AUDIO_PACKET_SIZE || block[0] != 0x80 || block[1] != 0x50) return false;
     port_slot* slot = device_port_slot(dev);
-    if (slot != nullptr && slot->wave_callback != nullptr) {
-        rx400_area& rx = rx400_fields(dev);
-        rx.audio_packets = rx.audio_packets + 1;
-        const DWORD value = DWORD(block[12]) << 24 | DWORD(block[13]) << 16 | DWORD(block[14]) << 8 | block[15];
-        slot->wave_callback(slot->wave_context, block + 16, RX400_AUDIO_BYTES, value, 16, 3);
-    }
+    if (slot == nullptr || slot->wave_callback == nullptr) return true;
+    *packets = *packets + 1;
+    const DWORD stamp = DWORD(block[12]) << 24 | DWORD(block[13]) << 16 | DWORD(block[14]) << 8 | block[15];
+    slot->wave_callback(slot->wave_context, block + 16, RX400_AUDIO_BYTES, stamp, 16, 3);
+    return true;
+}
+
+DWORD rx400_audio_block(void*, device* dev, const BYTE* block, DWORD length) {
+    rx400_area& rx = rx400_fields(dev);
+    DWORD packets = rx.audio_packets;
+    if (!tentec_audio_packet(dev, block, length, &packets)) return 0;
+    rx.audio_packets = packets;
     return RX400_AUDIO_PACKET_SIZE;
 }
 

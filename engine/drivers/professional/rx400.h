@@ -76,6 +76,11 @@ extern const char* const rx400_full_read[RX400_FULL_READ_COUNT];
 inline constexpr DWORD RX400_AUDIO_PACKET_SIZE = 144;
 inline constexpr DWORD RX400_AUDIO_BYTES = 128;
 
+// A Ten-Tec audio packet (the RX400's, and the RX331/RX340's on the audio stream device): true
+// when `block` is one, and then its audio went to the port's wave sink when one is registered
+// (`*packets` counted up for each handed over).
+bool tentec_audio_packet(device* dev, const BYTE* block, DWORD length, DWORD* packets);
+
 WORD rx400_driver_proc(int op, device* dev, void* engine, void* pointer);
 WORD rx400_open(device* dev);
 void rx400_receive(void* user_data, device* dev);
