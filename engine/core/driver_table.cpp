@@ -16,6 +16,7 @@
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400.h"
+#include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
 
@@ -142,6 +143,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &rx3x0_driver_proc;
     case DRIVER_FAMILY_AUDIO_STREAM:
         return &audio_stream_driver_proc;
+    case DRIVER_FAMILY_SDRIP:
+        return &sdrip_driver_proc;
     default:
         return nullptr;
     }
