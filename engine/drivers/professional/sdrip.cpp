@@ -256,11 +256,15 @@ void sdrip_data_block(device* dev, const BYTE* block, DWORD length) {
     sdr.sequence_step = step;
     sdr.data_packets = sdr.data_packets + 1;
     const WORD sequence = WORD(block[2] | block[3] << 8);
-    const WORD gap = sequence != 0 ? WORD(sequence - WORD(sdr.last_sequence + 1)) : 0;
+    // The receiver numbers its packets from 1 and skips 0 when the number wraps.
+    WORD expected = WORD(sdr.last_sequence + 1);
+    if (expected == 0) expected = 1;
+    const WORD gap = sequence != 0 ? WORD(sequence - expected) : 0;
     sdr.last_sequence = sequence;
     WORD counter = WORD(sdr.sequence_counter + gap);
-    if (counter < gap) counter = WORD(counter + 1); // the counter skips 0, as the receiver's does
-    const bool restart = sequence == 0 || sequence != counter;
+    if (counter < gap) counter = WORD(counter + 1);
+    // A new stream (0) or a lost packet: what the current buffer holds no longer joins on.
+    const bool restart = sequence == 0 || gap != 0;
     if (dev->Flags & 0x200) device_stream_write(dev, length - 4, block + 4, restart ? 1 : 0);
     counter = WORD(counter + step);
     sdr.sequence_counter = counter == 0 ? 1 : counter;
