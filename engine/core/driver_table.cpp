@@ -19,6 +19,7 @@
 #include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
+#include "drivers/professional/xsweeper.h"
 
 #include <atomic>
 #include <cstddef>
@@ -145,6 +146,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &audio_stream_driver_proc;
     case DRIVER_FAMILY_SDRIP:
         return &sdrip_driver_proc;
+    case DRIVER_FAMILY_XSWEEPER:
+        return &xsweeper_driver_proc;
     default:
         return nullptr;
     }
