@@ -149,7 +149,8 @@ void send_squelch_query(device* dev) {
 // ---- Send routines -------------------------------------------------------------------------
 
 void xsweeper_flush(device* dev) {
-    const WORD length = dev->transmit_index < DEVICE_LINE_SIZE ? dev->transmit_index : DEVICE_LINE_LIMIT;
+    const WORD index = dev->transmit_index; // a copy: the field is packed
+    const WORD length = index < DEVICE_LINE_SIZE ? index : DEVICE_LINE_LIMIT;
     if (length == 0) return;
     dev->transmit_index = 0;
     dev->reply_flag = 0;
