@@ -282,7 +282,7 @@ void rx3x0_parse_reply(device* dev, const char* line) {
     }
 }
 
-void rx3x0_receive(void*, device* dev) {
+void rx3x0_receive_lines(device* dev, bool skip_blanks, void (*parse)(device* dev, const char* line)) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     char* line = device_reply_line(dev);
@@ -294,19 +294,32 @@ void rx3x0_receive(void*, device* dev) {
         const char c = char(item & 0xFF);
         if (item & PORT_ITEM_LINE_ERROR_BITS) {
             length = 0;
+        } else if (skip_blanks && (c == ' ' || c == 0)) {
+            continue;
         } else if (c == '\r') {
             line[length] = 0;
             dev->receive_index = 0;
-            if (length != 0) rx3x0_parse_reply(dev, line);
+            if (length != 0) parse(dev, line);
             continue;
         } else if (length >= DEVICE_LINE_LIMIT) {
-            length = 0;
+            length = 0; // an overlong line is dropped whole
         } else {
             line[length++] = c;
             line[length] = 0;
         }
         dev->receive_index = length;
     }
+}
+
+void rx3x0_receive(void*, device* dev) {
+    rx3x0_receive_lines(dev, false, rx3x0_parse_reply);
+}
+
+WORD rx3x0_raw_command_load(device* dev, const char* text) {
+    const WORD status = aor_raw_command_load(dev, text);
+    if (status != SCAN_OK) return status;
+    dev->transmit_index = WORD(std::strlen(device_cmd_line(dev)));
+    return SCAN_OK;
 }
 
 // ---- Tuning --------------------------------------------------------------------------------
@@ -550,16 +563,8 @@ WORD rx3x0_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        device_cmd_puts(dev, text);
+        const WORD loaded = rx3x0_raw_command_load(dev, static_cast<const char*>(pointer));
+        if (loaded != SCAN_OK) return loaded;
         const WORD status = rx3x0_send(dev);
         if (status != SCAN_OK) return status;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);

@@ -77,6 +77,14 @@ void rx3x0_parse_reply(device* dev, const char* line);
 WORD rx3x0_apply_vfo(device* dev, scan_vfo_record* request);
 void rx3x0_step(timer_node* node, void* user_data);
 WORD rx3x0_check_frequency(const device* dev, scan_vfo_record* record);
+// The CR-ended reply lines of the Ten-Tec and X-Sweeper receivers: every item of the receive
+// ring into the reply line; a line error or a line past 511 characters drops the line, and each
+// complete non-empty line goes to `parse`. `skip_blanks` leaves blanks and NULs out.
+void rx3x0_receive_lines(device* dev, bool skip_blanks, void (*parse)(device* dev, const char* line));
+// A raw command's text into the command line, as it stands: SCAN_E_BAD_ARGUMENT for a text
+// the line cannot hold whole (a cut command could do something else); else what the radio
+// sent so far, the reply line and the reply bits are dropped. The caller sends the line.
+WORD rx3x0_raw_command_load(device* dev, const char* text);
 // Sends the command line framed for the bus; nothing for an empty line.
 WORD rx3x0_send(device* dev);
 

@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400_states.h"
 #include "drivers/professional/wj_fields.h"
 #include "win/clock.h"
@@ -279,32 +280,7 @@ void rx400_parse_reply(device* dev, const char* line) {
 }
 
 void rx400_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        WORD length = dev->receive_index;
-        if (length > DEVICE_LINE_LIMIT) length = 0;
-        const char c = char(item & 0xFF);
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            length = 0;
-        } else if (c == ' ' || c == 0) {
-            continue;
-        } else if (c == '\r') {
-            line[length] = 0;
-            dev->receive_index = 0;
-            if (length != 0) rx400_parse_reply(dev, line);
-            continue;
-        } else if (length >= DEVICE_LINE_LIMIT) {
-            length = 0; // an overlong line is dropped whole
-        } else {
-            line[length++] = c;
-            line[length] = 0;
-        }
-        dev->receive_index = length;
-    }
+    rx3x0_receive_lines(dev, true, rx400_parse_reply);
 }
 
 bool tentec_audio_packet(device* dev, const BYTE* block, DWORD length, DWORD* packets) {
@@ -402,6 +378,12 @@ DWORD rx400_apply_vfo(device* dev, scan_vfo_record* request) {
     return 0;
 }
 
+DWORD round_trip_settle_ms(const device* dev) {
+    DWORD settle = DWORD(dev->MinDwell) + dev->MaxLockup;
+    if (settle >= dev->round_trip) settle -= dev->round_trip;
+    return std::max<DWORD>(2, settle);
+}
+
 WORD rx400_check_frequency(scan_vfo_record* record) {
     if (record == nullptr) return 0;
     const DWORD frequency = record->frequency;
@@ -447,9 +429,7 @@ WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     dev->link_control_1 = 0;
     dev->sample_counter = 0;
     rx.signal_result = 0;
-    DWORD settle = DWORD(dev->MinDwell) + dev->MaxLockup;
-    if (settle >= dev->round_trip) settle -= dev->round_trip;
-    if (engine != nullptr) engine->next_sample_tick = engine_tick_now() + std::max<DWORD>(2, settle);
+    if (engine != nullptr) engine->next_sample_tick = engine_tick_now() + round_trip_settle_ms(dev);
     return 0;
 }
 
@@ -581,16 +561,8 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        device_cmd_puts(dev, text);
+        const WORD loaded = rx3x0_raw_command_load(dev, static_cast<const char*>(pointer));
+        if (loaded != SCAN_OK) return loaded;
         const WORD status = device_cmd_send(dev, &rx.timer);
         if (status != SCAN_OK) return status;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);

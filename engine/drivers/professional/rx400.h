@@ -91,4 +91,7 @@ void rx400_parse_reply(device* dev, const char* line);
 DWORD rx400_apply_vfo(device* dev, scan_vfo_record* request);
 void rx400_step(timer_node* node, void* user_data);
 WORD rx400_check_frequency(scan_vfo_record* record);
+// The wait after a tuning before the signal is read: MinDwell + MaxLockup less the measured
+// round trip (which the reply spends anyway), at least 2 ms.
+DWORD round_trip_settle_ms(const device* dev);
 WORD rx400_control(device* dev, DWORD value);

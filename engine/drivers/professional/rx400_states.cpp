@@ -243,10 +243,8 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
             rx.squelch_set_pending = 0;
         }
         dev->link_control_1 = 0;
-        DWORD settle = DWORD(dev->MinDwell) + dev->MaxLockup;
-        if (settle >= dev->round_trip) settle -= dev->round_trip;
         state = 102;
-        return long(std::max<DWORD>(2, settle));
+        return long(round_trip_settle_ms(dev));
     }
     case 102:
         if (take_break(dev)) return done(dev);

@@ -11,6 +11,7 @@
 #include "core/streams.h"
 #include "core/trace.h"
 #include "drivers/professional/command_line.h"
+#include "drivers/professional/rx400.h"
 #include "drivers/professional/wj_fields.h"
 #include "win/clock.h"
 
@@ -394,9 +395,7 @@ WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     dev->squelch_open = 0;
     dev->signal = 0;
     dev->link_control_1 = 0;
-    DWORD settle = DWORD(dev->MinDwell) + dev->MaxLockup;
-    if (settle >= dev->round_trip) settle -= dev->round_trip;
-    if (engine != nullptr) engine->next_sample_tick = engine_tick_now() + std::max<DWORD>(2, settle);
+    if (engine != nullptr) engine->next_sample_tick = engine_tick_now() + round_trip_settle_ms(dev);
     dev->sample_counter = 0;
     return 0;
 }

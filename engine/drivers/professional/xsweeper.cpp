@@ -213,30 +213,7 @@ void xsweeper_parse(device* dev, const char* line) {
 }
 
 void xsweeper_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD item = port_rx_get(&slot->snapshot);
-        if (item == PORT_RX_EMPTY) return;
-        WORD length = dev->receive_index;
-        if (length > DEVICE_LINE_LIMIT) length = 0;
-        const char c = char(item & 0xFF);
-        if (item & PORT_ITEM_LINE_ERROR_BITS) {
-            length = 0;
-        } else if (c == '\r') {
-            line[length] = 0;
-            dev->receive_index = 0;
-            if (length != 0) xsweeper_parse(dev, line);
-            continue;
-        } else if (length >= DEVICE_LINE_LIMIT) {
-            length = 0;
-        } else {
-            line[length++] = c;
-            line[length] = 0;
-        }
-        dev->receive_index = length;
-    }
+    rx3x0_receive_lines(dev, false, xsweeper_parse);
 }
 
 // ---- Tuning and hooks ----------------------------------------------------------------------
@@ -377,17 +354,9 @@ WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* point
         dev->stop_request = 0;
         return start(dev, 150, pointer);
     case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the command line cannot hold whole is refused: a cut command could do
-        // something else, and a longer copy would run past the line.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        device_cmd_puts(dev, text);
+        // Bounded by the command line: a longer copy would run past it.
+        const WORD loaded = rx3x0_raw_command_load(dev, static_cast<const char*>(pointer));
+        if (loaded != SCAN_OK) return loaded;
         xsweeper_flush(dev);
         return start(dev, 200, nullptr);
     }
