@@ -22,7 +22,7 @@ constexpr std::size_t kLatitudeDegreesAt = 14;
 class XsweeperRadio : public RadioTest<XsweeperEmulator> {
 protected:
     XsweeperRadio()
-        : RadioTest({kXsweeper, 19200, "X-Sweeper", "COM7", 2}, [] { return std::make_unique<XsweeperEmulator>(); }) {}
+        : RadioTest({kXsweeper, 19200, "X-Sweeper", "COM7", 1}, [] { return std::make_unique<XsweeperEmulator>(); }) {}
 };
 
 TEST_F(XsweeperRadio, OpensTunesAndReadsEmptyAndFullMemories) {
