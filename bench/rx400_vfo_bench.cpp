@@ -71,7 +71,8 @@ void BM_Rx400VfoWrite(benchmark::State& state) {
     while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
     }
 
-    state.counters["writes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["writes_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     const double limit = 1000.0 / ((kCommandBytes + kReplyBytes) * 10.0 * 1000.0 / baud + kDriverWaitsMs);
     state.counters["limit"] = limit;
     state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;

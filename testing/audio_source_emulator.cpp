@@ -75,7 +75,8 @@ void AudioSourceEmulator::Run() {
             for (std::uint8_t& b : block)
                 b = sample_byte++; // byte n of the stream is n mod 256
         }
-        ::sendto(socket_.Get(), block.data(), block.size(), 0, reinterpret_cast<sockaddr*>(&engine), sizeof engine);
+        ::sendto(socket_.Get(), block.data(), block.size(), 0, reinterpret_cast<sockaddr*>(&engine),
+                 sizeof engine);
         ++sent_;
     }
 }

@@ -61,8 +61,8 @@ std::string Rx3x0Emulator::Status() {
     char text[160];
     std::snprintf(text, sizeof text, "S%dF%u.%06uD%cK%dQ%dI%d.%03dB%s%d.%03d", local_ ? 0 : 1,
                   unsigned(vfo_.frequency / 1000000), unsigned(vfo_.frequency % 1000000), DigitOf(vfo_.mode),
-                  vfo_.attenuator ? 2 : 1, squelch_, bandwidth_hz_ / 1000, bandwidth_hz_ % 1000, bfo_hz_ < 0 ? "-" : "",
-                  std::abs(bfo_hz_) / 1000, std::abs(bfo_hz_) % 1000);
+                  vfo_.attenuator ? 2 : 1, squelch_, bandwidth_hz_ / 1000, bandwidth_hz_ % 1000,
+                  bfo_hz_ < 0 ? "-" : "", std::abs(bfo_hz_) / 1000, std::abs(bfo_hz_) % 1000);
     return text;
 }
 

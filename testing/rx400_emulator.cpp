@@ -16,7 +16,7 @@ struct mode_letter {
     char letter;
     std::uint8_t mode;
 };
-constexpr mode_letter mode_letters[] = {{'A', MOD_AM}, {'U', MOD_USB}, {'L', MOD_LSB},
+constexpr mode_letter mode_letters[] = {{'A', MOD_AM}, {'U', MOD_USB},  {'L', MOD_LSB},
                                         {'C', MOD_CW}, {'K', MOD_RTTY}, {'F', MOD_FM}};
 
 char LetterOf(std::uint8_t mode) {
@@ -119,7 +119,8 @@ void Rx400Emulator::ServeDatagrams() {
         char buffer[2048];
         sockaddr_in from{};
         socklen_t from_length = sizeof from;
-        const ssize_t n = ::recvfrom(udp_.Get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
+        const ssize_t n = ::recvfrom(udp_.Get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                                     &from_length);
         std::string replies;
         bool audio = false;
         {
@@ -141,7 +142,8 @@ void Rx400Emulator::ServeDatagrams() {
         }
         if (peer_length == 0) continue;
         if (!replies.empty())
-            ::sendto(udp_.Get(), replies.data(), replies.size(), 0, reinterpret_cast<sockaddr*>(&peer), peer_length);
+            ::sendto(udp_.Get(), replies.data(), replies.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                     peer_length);
         if (audio && NowMs() - last_audio >= kAudioPeriodMs) {
             last_audio = NowMs();
             std::vector<unsigned char> packet(144, 0);
@@ -152,7 +154,8 @@ void Rx400Emulator::ServeDatagrams() {
                 packet[12 + i] = static_cast<unsigned char>(sequence >> (24 - 8 * i));
             for (int i = 16; i < 144; ++i)
                 packet[i] = static_cast<unsigned char>(i);
-            ::sendto(udp_.Get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&peer), peer_length);
+            ::sendto(udp_.Get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                     peer_length);
             ++audio_sent_;
         }
     }

@@ -13,7 +13,8 @@
 namespace {
 
 std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 std::string Message(int type, int code, const std::vector<std::uint8_t>& parameters) {
@@ -114,7 +115,8 @@ void SdripEmulator::SendData(const std::vector<std::uint16_t>& sequences) {
         std::vector<std::uint8_t> packet(1028, std::uint8_t(sequence & 0xFF));
         packet[0] = 0x04, packet[1] = 0x84;
         packet[2] = std::uint8_t(sequence), packet[3] = std::uint8_t(sequence >> 8);
-        ::sendto(data_.Get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&engine), sizeof engine);
+        ::sendto(data_.Get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&engine),
+                 sizeof engine);
     }
 }
 

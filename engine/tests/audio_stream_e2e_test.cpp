@@ -51,8 +51,8 @@ protected:
         std::vector<std::uint32_t> formats;
         std::size_t bytes = 0;
     };
-    static void Sink(void* context, const std::uint8_t*, std::uint32_t length, std::uint32_t value, std::uint32_t,
-                     std::uint32_t format) {
+    static void Sink(void* context, const std::uint8_t*, std::uint32_t length, std::uint32_t value,
+                     std::uint32_t, std::uint32_t format) {
         auto* heard = static_cast<Heard*>(context);
         std::lock_guard lock(heard->mutex);
         heard->stamps.push_back(value);

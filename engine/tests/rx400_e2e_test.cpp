@@ -34,8 +34,8 @@ TEST_F(Rx400Radio, OpensTunesReadsBackStoresRecallsAndSweeps) {
     const std::vector<std::string> opened = radio_->Commands();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.front(), "*E0");
-    for (const char* command : {"?I2", "*G1100", "*G2300", "*G3200", "*C311", "*F10162550000", "?A0", "*D2", "*F3H",
-                                "*P4H", "?E2", "?E3", "?E4"})
+    for (const char* command : {"?I2", "*G1100", "*G2300", "*G3200", "*C311", "*F10162550000", "?A0", "*D2",
+                                "*F3H", "*P4H", "?E2", "?E3", "?E4"})
         EXPECT_NE(std::count(opened.begin(), opened.end(), command), 0) << command;
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "*E7"), 0) << "a serial line only";
     EXPECT_EQ(radio_->Vfo().frequency, 162550000u);

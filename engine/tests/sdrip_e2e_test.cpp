@@ -76,13 +76,14 @@ TEST_F(SdripRadio, TunesOneItemAtATimeEvenWhenTheRepliesComeInPieces) {
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
     Settle();
     EXPECT_EQ(ItemsFrom(before),
-              (std::vector<std::string>{"S 0038 00 EC", "S 0044 00 00", "S 0018 00 01 00 00", "S 00B8 00 80 BB 00 00",
-                                        "S 0020 00 80 9F D5 00 00", "S 0020 01 00 00 00 00 00",
-                                        "S 0018 81 02 00 20"}));
+              (std::vector<std::string>{"S 0038 00 EC", "S 0044 00 00", "S 0018 00 01 00 00",
+                                        "S 00B8 00 80 BB 00 00", "S 0020 00 80 9F D5 00 00",
+                                        "S 0020 01 00 00 00 00 00", "S 0018 81 02 00 20"}));
     EXPECT_EQ(radio_->Frequency(), 14000000u);
     EXPECT_EQ(radio_->RunState(), 2);
 
-    EXPECT_EQ(scan_api_call(API_VFO_WRITE, handle, 0, nullptr), std::uint32_t(SCAN_E_NULL_BUFFER)) << "no record";
+    EXPECT_EQ(scan_api_call(API_VFO_WRITE, handle, 0, nullptr), std::uint32_t(SCAN_E_NULL_BUFFER))
+        << "no record";
 }
 
 TEST_F(SdripRadio, StreamsSamplesAndRestartsTheBufferAfterAGap) {

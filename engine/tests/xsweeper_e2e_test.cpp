@@ -22,13 +22,15 @@ constexpr std::size_t kLatitudeDegreesAt = 14;
 class XsweeperRadio : public RadioTest<XsweeperEmulator> {
 protected:
     XsweeperRadio()
-        : RadioTest({kXsweeper, 19200, "X-Sweeper", "COM7", 1}, [] { return std::make_unique<XsweeperEmulator>(); }) {}
+        : RadioTest({kXsweeper, 19200, "X-Sweeper", "COM7", 1},
+                    [] { return std::make_unique<XsweeperEmulator>(); }) {}
 };
 
 TEST_F(XsweeperRadio, OpensTunesAndReadsEmptyAndFullMemories) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    EXPECT_EQ(radio_->Commands(), (std::vector<std::string>{"ID?", "AH1", "FD1", "FS?", "CF?", "DP?", "DB?", "DC?", "FD?"}));
+    EXPECT_EQ(radio_->Commands(),
+              (std::vector<std::string>{"ID?", "AH1", "FD1", "FS?", "CF?", "DP?", "DB?", "DC?", "FD?"}));
 
     scan_vfo_record tune = Vfo(145500000);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
@@ -59,7 +61,8 @@ TEST_F(XsweeperRadio, OpensTunesAndReadsEmptyAndFullMemories) {
     ASSERT_EQ(scan_device_mem_to_vfo(handle, &full), 0u);
     Settle();
     EXPECT_EQ(value_of(full.frequency), 145500000u);
-    EXPECT_EQ(CommandsFrom(before_full), (std::vector<std::string>{"LF00012?", "LS00012?", "LT00012?", "LC00012?"}));
+    EXPECT_EQ(CommandsFrom(before_full),
+              (std::vector<std::string>{"LF00012?", "LS00012?", "LT00012?", "LC00012?"}));
     const device status = Status(handle);
     EXPECT_EQ(value_of(status.driver_area[kLatitudeDegreesAt]), 51) << "the place of the measurement";
 

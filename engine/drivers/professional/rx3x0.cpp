@@ -147,7 +147,8 @@ DWORD parse_item(device* dev, char letter, const char** cursor, bool* stop) {
             char letter;
             std::size_t at;
             DWORD bits;
-        } levels[] = {{'A', RX3X0_VFO_G1, 0x800000}, {'D', RX3X0_VFO_G2, 0x1000000}, {'H', RX3X0_VFO_G3, 0x2000000}};
+        } levels[] = {
+            {'A', RX3X0_VFO_G1, 0x800000}, {'D', RX3X0_VFO_G2, 0x1000000}, {'H', RX3X0_VFO_G3, 0x2000000}};
         for (const auto& level : levels)
             if (which == level.letter) {
                 ++p;
@@ -386,7 +387,8 @@ WORD rx3x0_apply_vfo(device* dev, scan_vfo_record* request) {
         const std::int32_t value = get(*request, f.at, f.width, f.width == 2);
         if (value != get(current, f.at, f.width, f.width == 2)) rx3x0_cmd_fixed(dev, f.tag, value, 3, 1000);
     }
-    if (request->frequency != current.frequency) rx3x0_cmd_fixed(dev, "F", std::int32_t(request->frequency), 6, 1000000);
+    if (request->frequency != current.frequency)
+        rx3x0_cmd_fixed(dev, "F", std::int32_t(request->frequency), 6, 1000000);
     rx.line_length = BYTE(dev->transmit_index);
     if (dev->transmit_index != 0) rx3x0_send(dev);
     std::memcpy(&current, request, sizeof current);
@@ -413,14 +415,16 @@ void poll(device* dev, const char* text) {
 
 WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record, BYTE mode) {
     rx3x0_area& rx = rx3x0_fields(dev);
-    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35)) rx.replies_outstanding = 0;
+    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35))
+        rx.replies_outstanding = 0;
     if (dev->driver_state != 0 || rx.replies_outstanding != 0 || record == nullptr) return 0xFFFF;
     rx3x0_apply_vfo(dev, record);
     dev->squelch_open = 0;
     dev->signal = 0;
     dev->link_control_1 = 0;
     const DWORD estimate = rx3x0_line_time_us(rx.line_length, dev->Baud);
-    const DWORD due = engine_tick_now() + (estimate + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
+    const DWORD due =
+        engine_tick_now() + (estimate + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
     if (engine != nullptr) engine->next_sample_tick = due;
     rx.poll_tick = due > 500 ? due - 500 : 0;
     rx.signal_result = 0;
@@ -496,7 +500,8 @@ BYTE meas_sample(device* dev, scan_engine* engine) {
         aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return rx.signal_result;
     }
-    if (dev->driver_state == 0 && rx.replies_outstanding == 0 && dev->sample_counter < dev->ObsReqd) poll(dev, "X");
+    if (dev->driver_state == 0 && rx.replies_outstanding == 0 && dev->sample_counter < dev->ObsReqd)
+        poll(dev, "X");
     return rx.signal_result;
 }
 

@@ -118,7 +118,8 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
 long run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     if ((state >= 1 && state <= 4) || (state >= 10 && state <= 13)) return open_states(dev, state);
-    if ((state >= 100 && state <= 119) || (state >= 150 && state <= 159)) return sweep_states(dev, state, again);
+    if ((state >= 100 && state <= 119) || (state >= 150 && state <= 159))
+        return sweep_states(dev, state, again);
     switch (state) {
     case 20:
         device_cmd_int(dev, "R", dev->requested_vfo.channel_number);

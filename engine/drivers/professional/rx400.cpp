@@ -2,10 +2,10 @@
 // command state machine is in rx400_states.cpp.
 #include "drivers/professional/rx400.h"
 
+#include "core/device_queues.h"
 #include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
-#include "core/device_queues.h"
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/trace.h"
@@ -39,19 +39,24 @@ struct letter_code {
     char letter;
     BYTE code;
 };
-constexpr letter_code mode_letters[] = {{'A', MOD_AM},   {'C', MOD_CW},  {'W', MOD_CW},
-                                        {'F', MOD_FM},   {'K', MOD_RTTY}, {'L', MOD_LSB},
-                                        {'U', MOD_USB}};
+constexpr letter_code mode_letters[] = {{'A', MOD_AM},   {'C', MOD_CW},  {'W', MOD_CW}, {'F', MOD_FM},
+                                        {'K', MOD_RTTY}, {'L', MOD_LSB}, {'U', MOD_USB}};
 constexpr letter_code agc_letters[] = {{'F', 0}, {'M', 1}, {'S', 2}, {'P', 3}};
 
 char mode_letter(BYTE modulation) {
     switch (modulation) {
-    case MOD_AM: return 'A';
-    case MOD_USB: return 'U';
-    case MOD_LSB: return 'L';
-    case MOD_CW: return 'C';
-    case MOD_RTTY: return 'K';
-    default: return 'F';
+    case MOD_AM:
+        return 'A';
+    case MOD_USB:
+        return 'U';
+    case MOD_LSB:
+        return 'L';
+    case MOD_CW:
+        return 'C';
+    case MOD_RTTY:
+        return 'K';
+    default:
+        return 'F';
     }
 }
 
@@ -284,7 +289,8 @@ void rx400_receive(void*, device* dev) {
 }
 
 bool tentec_audio_packet(device* dev, const BYTE* block, DWORD length, DWORD* packets) {
-    if (block == nullptr || length != RX400_AUDIO_PACKET_SIZE || block[0] != 0x80 || block[1] != 0x50) return false;
+    if (block == nullptr || length != RX400_AUDIO_PACKET_SIZE || block[0] != 0x80 || block[1] != 0x50)
+        return false;
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr || slot->wave_callback == nullptr) return true;
     *packets = *packets + 1;
@@ -362,7 +368,8 @@ DWORD rx400_apply_vfo(device* dev, scan_vfo_record* request) {
         return send_and_query(dev, "?C2");
     }
     if (request->bandwidth != current.bandwidth) {
-        std::snprintf(text, sizeof text, "*C3%02u", 17u - unsigned(request->bandwidth % RX400_BANDWIDTH_COUNT));
+        std::snprintf(text, sizeof text, "*C3%02u",
+                      17u - unsigned(request->bandwidth % RX400_BANDWIDTH_COUNT));
         device_cmd_puts(dev, text);
         current.bandwidth = request->bandwidth;
         // The filter change is slow to answer.
@@ -538,7 +545,8 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_OFF : RX400_STATE_EPILOG, nullptr, nullptr);
+        return start(dev, (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_OFF : RX400_STATE_EPILOG, nullptr,
+                     nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
     case DRV_MEM_WRITE:

@@ -53,7 +53,8 @@ constexpr gain_step gain_steps[] = {{0, 0x00}, {10, 0xF6}, {20, 0xEC}, {30, 0xE2
 BYTE gain_for(BYTE attenuation) {
     const gain_step* best = &gain_steps[0];
     for (const gain_step& step : gain_steps)
-        if (std::abs(int(step.attenuation) - int(attenuation)) < std::abs(int(best->attenuation) - int(attenuation)))
+        if (std::abs(int(step.attenuation) - int(attenuation)) <
+            std::abs(int(best->attenuation) - int(attenuation)))
             best = &step;
     return best->gain;
 }
@@ -323,8 +324,8 @@ DWORD sdrip_apply_vfo(device* dev, scan_vfo_record* request) {
     const DWORD second = DWORD(wj_vfo_get(*request, SDRIP_VFO_SECOND_FREQUENCY, 4));
     const DWORD current_second = DWORD(wj_vfo_get(current, SDRIP_VFO_SECOND_FREQUENCY, 4));
     const BYTE mode = request->reserved_90;
-    const bool differs = rate != current_rate || request->frequency != current.frequency || second != current_second ||
-                         mode != current.reserved_90;
+    const bool differs = rate != current_rate || request->frequency != current.frequency ||
+                         second != current_second || mode != current.reserved_90;
     if (sdr.run_state != 1 && differs) {
         sdrip_send_run_state(dev, 0, mode);
         sdr.run_state = 1;
@@ -443,7 +444,8 @@ WORD sdrip_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         current.attenuation = BYTE(~request.attenuation);
         current.antenna = BYTE(~request.antenna);
         current.frequency = ~request.frequency;
-        wj_vfo_set(&current, SDRIP_VFO_SECOND_FREQUENCY, 4, ~wj_vfo_get(request, SDRIP_VFO_SECOND_FREQUENCY, 4));
+        wj_vfo_set(&current, SDRIP_VFO_SECOND_FREQUENCY, 4,
+                   ~wj_vfo_get(request, SDRIP_VFO_SECOND_FREQUENCY, 4));
         current.reserved_90 = BYTE(~request.reserved_90);
         wj_vfo_set(&current, SDRIP_VFO_SAMPLE_RATE, 4, ~wj_vfo_get(request, SDRIP_VFO_SAMPLE_RATE, 4));
         return start(dev, 80);

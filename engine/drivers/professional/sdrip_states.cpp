@@ -40,8 +40,14 @@ constexpr setup_item setup_items[] = {
     {0x0038, {0, 0}, 2},
     {0x0048, {0, 0x0B}, 2},
     {0x00B4, {0, 0, 0, 0}, 4},
-    {0x0020, {0, BYTE(open_frequency), BYTE(open_frequency >> 8), BYTE(open_frequency >> 16), BYTE(open_frequency >> 24), 0}, 6},
-    {0x0020, {1, BYTE(open_frequency), BYTE(open_frequency >> 8), BYTE(open_frequency >> 16), BYTE(open_frequency >> 24), 0}, 6},
+    {0x0020,
+     {0, BYTE(open_frequency), BYTE(open_frequency >> 8), BYTE(open_frequency >> 16),
+      BYTE(open_frequency >> 24), 0},
+     6},
+    {0x0020,
+     {1, BYTE(open_frequency), BYTE(open_frequency >> 8), BYTE(open_frequency >> 16),
+      BYTE(open_frequency >> 24), 0},
+     6},
     {0x00C4, {0}, 1},
 };
 

@@ -28,12 +28,18 @@ struct byte_reply {
     DWORD bit;
 };
 constexpr byte_reply byte_replies[] = {
-    {"AH", offsetof(xsweeper_readings, ah_value), 0x4},     {"AS", offsetof(xsweeper_readings, as_value), 0x40},
-    {"BK", offsetof(xsweeper_readings, bk_value), 0x80},    {"DB", offsetof(xsweeper_readings, db_value), 0x100},
-    {"DC", offsetof(xsweeper_readings, dc_value), 0x200},   {"DP", offsetof(xsweeper_readings, dp_value), 0x400},
-    {"FS", offsetof(xsweeper_readings, fs_value), 0x800},   {"FD", offsetof(xsweeper_readings, fd_value), 0x1000},
-    {"HD", offsetof(xsweeper_readings, hd_value), 0x2000},  {"MD", offsetof(xsweeper_readings, hd_value), 0x2},
-    {"SH", offsetof(xsweeper_readings, sh_value), 0x10000}, {"SP", offsetof(xsweeper_readings, sp_value), 0x20000},
+    {"AH", offsetof(xsweeper_readings, ah_value), 0x4},
+    {"AS", offsetof(xsweeper_readings, as_value), 0x40},
+    {"BK", offsetof(xsweeper_readings, bk_value), 0x80},
+    {"DB", offsetof(xsweeper_readings, db_value), 0x100},
+    {"DC", offsetof(xsweeper_readings, dc_value), 0x200},
+    {"DP", offsetof(xsweeper_readings, dp_value), 0x400},
+    {"FS", offsetof(xsweeper_readings, fs_value), 0x800},
+    {"FD", offsetof(xsweeper_readings, fd_value), 0x1000},
+    {"HD", offsetof(xsweeper_readings, hd_value), 0x2000},
+    {"MD", offsetof(xsweeper_readings, hd_value), 0x2},
+    {"SH", offsetof(xsweeper_readings, sh_value), 0x10000},
+    {"SP", offsetof(xsweeper_readings, sp_value), 0x20000},
 };
 constexpr const char* frequency_replies[] = {"AF", "CF", "LF", "MF", "VF"};
 constexpr const char* signal_replies[] = {"LS", "MS", "SG"};
@@ -182,7 +188,8 @@ void xsweeper_send_int(device* dev, const char* text, int value, int width) {
 
 void xsweeper_send_freq_khz(device* dev, const char* text, DWORD hertz) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%04u.%03u\r", unsigned(hertz / 1000000), unsigned(hertz % 1000000 / 1000));
+    std::snprintf(digits, sizeof digits, "%04u.%03u\r", unsigned(hertz / 1000000),
+                  unsigned(hertz % 1000000 / 1000));
     xsweeper_send_text(dev, text);
     xsweeper_send_text(dev, digits);
 }
@@ -273,7 +280,8 @@ BYTE sample(device* dev, scan_engine* engine) {
     const DWORD now = engine_tick_now();
     if (TickBefore(now, x.query_tick)) x.query_tick = now;
     const bool polling_mode = engine != nullptr && engine->mode > 4 && engine->mode != 14;
-    if (now - x.query_tick > 99 && (polling_mode || dev->sample_counter < dev->ObsReqd)) send_squelch_query(dev);
+    if (now - x.query_tick > 99 && (polling_mode || dev->sample_counter < dev->ObsReqd))
+        send_squelch_query(dev);
     return x.sample_reading;
 }
 
@@ -338,11 +346,13 @@ WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* point
         return start(dev, 190, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_READ) return SCAN_E_BAD_ARGUMENT;
+        if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_READ)
+            return SCAN_E_BAD_ARGUMENT;
         return start(dev, 20, pointer);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_WRITE) return SCAN_E_BAD_ARGUMENT;
+        if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_WRITE)
+            return SCAN_E_BAD_ARGUMENT;
         return start(dev, 40, pointer);
     case DRV_VFO_READ:
         return start(dev, 60, nullptr);

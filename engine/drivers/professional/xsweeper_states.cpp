@@ -16,7 +16,8 @@ namespace {
 constexpr long reply_wait_ms = 500;
 
 // The open's queries after "ID?" (states 2..9), each sent once the one before was answered.
-constexpr const char* open_queries[] = {"AH1\r", "FD1\r", "FS?\r", "CF?\r", "DP?\r", "DB?\r", "DC?\r", "FD?\r"};
+constexpr const char* open_queries[] = {"AH1\r", "FD1\r", "FS?\r", "CF?\r",
+                                        "DP?\r", "DB?\r", "DC?\r", "FD?\r"};
 
 long done(device* dev) {
     device_command_done(dev);
@@ -160,10 +161,13 @@ long run_state(device* dev, bool*) {
         state = BYTE(state + 1);
         return state == 81 ? reply_wait_ms : 1000;
     case 81:
-        return reply_wait(dev, state, [](device* d) {
-            xsweeper_send_freq_hz(d, "VF", d->requested_vfo.frequency);
-            d->current_vfo.frequency = d->requested_vfo.frequency;
-        }, 82);
+        return reply_wait(
+            dev, state,
+            [](device* d) {
+                xsweeper_send_freq_hz(d, "VF", d->requested_vfo.frequency);
+                d->current_vfo.frequency = d->requested_vfo.frequency;
+            },
+            82);
     case 100:
     case 154:
         if (aor_take_stop_request(dev)) return done(dev);
@@ -183,7 +187,8 @@ long run_state(device* dev, bool*) {
         state = 102;
         return reply_wait_ms;
     case 102:
-        return reply_wait(dev, state, [](device* d) { xsweeper_send_text(d, "SG?\r"); }, 103);
+        return reply_wait(
+            dev, state, [](device* d) { xsweeper_send_text(d, "SG?\r"); }, 103);
     case 103:
         if (!replied(dev)) {
             state = 102;
@@ -198,9 +203,11 @@ long run_state(device* dev, bool*) {
         state = 111;
         return reply_wait_ms;
     case 111:
-        return reply_wait(dev, state, [](device* d) { xsweeper_send_int(d, "FS", d->requested_vfo.reserved_94, 1); }, 112);
+        return reply_wait(
+            dev, state, [](device* d) { xsweeper_send_int(d, "FS", d->requested_vfo.reserved_94, 1); }, 112);
     case 112:
-        return reply_wait(dev, state, [](device* d) { xsweeper_send_text(d, "MD0\r"); }, 113);
+        return reply_wait(
+            dev, state, [](device* d) { xsweeper_send_text(d, "MD0\r"); }, 113);
     case 113:
         if (replied(dev)) {
             state = 100;

@@ -40,7 +40,8 @@ protected:
         DWORD value, bits, format;
     };
     static void Sink(void* context, const BYTE* data, DWORD length, DWORD value, DWORD bits, DWORD format) {
-        static_cast<std::vector<Call>*>(context)->push_back({std::vector<BYTE>(data, data + length), value, bits, format});
+        static_cast<std::vector<Call>*>(context)->push_back(
+            {std::vector<BYTE>(data, data + length), value, bits, format});
     }
     std::vector<Call> calls_;
 };

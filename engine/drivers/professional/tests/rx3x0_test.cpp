@@ -51,9 +51,11 @@ TEST_F(Rx3x0Device, TuningSendsOneFramedLineOfEveryDifference) {
              r.frequency = 10000000;
          },
          "$1D7F10.000000\r"},
-        {"negative bfo", [](scan_vfo_record& r) { wj_vfo_set(&r, RX3X0_VFO_BFO_HZ, 2, -1500); }, "$1B-1.500\r"},
+        {"negative bfo", [](scan_vfo_record& r) { wj_vfo_set(&r, RX3X0_VFO_BFO_HZ, 2, -1500); },
+         "$1B-1.500\r"},
         {"CW re-sends the bfo", [](scan_vfo_record& r) { r.modulation = MOD_CW; }, "$1D3B0.000\r"},
-        {"bandwidth in kHz", [](scan_vfo_record& r) { wj_vfo_set(&r, RX3X0_VFO_BANDWIDTH_HZ, 4, 6000); }, "$1I6.000\r"},
+        {"bandwidth in kHz", [](scan_vfo_record& r) { wj_vfo_set(&r, RX3X0_VFO_BANDWIDTH_HZ, 4, 6000); },
+         "$1I6.000\r"},
         {"levels in hundredths",
          [](scan_vfo_record& r) {
              wj_vfo_set(&r, RX3X0_VFO_G1, 2, 150);
@@ -79,7 +81,8 @@ TEST_F(Rx3x0Device, TuningSendsOneFramedLineOfEveryDifference) {
         c.change(request);
         EXPECT_EQ(rx3x0_apply_vfo(&dev_, &request), 0u);
         EXPECT_EQ(Wire(), c.wire);
-        EXPECT_EQ(value_of(rx3x0_fields(&dev_).line_length), std::strlen(c.wire) > 3 ? std::strlen(c.wire) - 3 : 0);
+        EXPECT_EQ(value_of(rx3x0_fields(&dev_).line_length),
+                  std::strlen(c.wire) > 3 ? std::strlen(c.wire) - 3 : 0);
         EXPECT_EQ(std::memcmp(&dev_.current_vfo, &request, sizeof request), 0) << "the request is current";
     }
 }
@@ -96,8 +99,10 @@ TEST_F(Rx3x0Device, ReplyItemsSetTheirFieldsAndBits) {
              EXPECT_EQ(value_of(d.current_vfo.frequency), 10000000u);
              EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_USB);
          }},
-        {"B-1.500", 0x420, [](Rx3x0Device& t, device&) { EXPECT_EQ(t.Field(RX3X0_VFO_BFO_HZ, 2, true), -1500); }},
-        {"D4", 0x422, [](Rx3x0Device& t, device& d) {
+        {"B-1.500", 0x420,
+         [](Rx3x0Device& t, device&) { EXPECT_EQ(t.Field(RX3X0_VFO_BFO_HZ, 2, true), -1500); }},
+        {"D4", 0x422,
+         [](Rx3x0Device& t, device& d) {
              EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_CW);
              EXPECT_EQ(t.Field(RX3X0_VFO_BFO_HZ, 2, true), 0);
          }},
@@ -129,8 +134,8 @@ TEST_F(Rx3x0Device, ReplyItemsSetTheirFieldsAndBits) {
              EXPECT_EQ(value_of(d.current_vfo.attenuation), 2);
              EXPECT_EQ(value_of(d.current_vfo.model_byte_93), 15);
          }},
-        {"F", 0x21, nullptr},      // cut short: reads nothing past the line
-        {"zz?9", 0x0, nullptr},    // no item letters
+        {"F", 0x21, nullptr},   // cut short: reads nothing past the line
+        {"zz?9", 0x0, nullptr}, // no item letters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -41,10 +41,12 @@ protected:
         }
         return lines;
     }
+
 public:
     std::int32_t Field(std::size_t at, int width, bool is_signed = false) {
         return wj_vfo_get(dev_.current_vfo, at, width, is_signed);
     }
+
 protected:
     static void Sink(void* context, const BYTE* data, DWORD length, DWORD value, DWORD bits, DWORD format) {
         auto* calls = static_cast<std::vector<std::vector<DWORD>>*>(context);
@@ -72,20 +74,28 @@ TEST_F(Rx400Device, ReplyLinesSetTheirFieldsAndBits) {
              EXPECT_EQ(t.Field(RX400_VFO_BANDWIDTH_HZ, 4), 1000);
              EXPECT_EQ(value_of(d.current_vfo.bandwidth), 0);
          }},
-        {"C3-3", 0x4020, [](Rx400Device& t, device&) { EXPECT_EQ(t.Field(RX400_VFO_BANDWIDTH_HZ, 4), 0) << "no filter"; }},
-        {"VER 12-400", 0x800020, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).firmware_version), 12); }},
-        {"VER 12-340", 0x10000000, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).firmware_version), 0); }},
-        {"C2-1500", 0x420, [](Rx400Device& t, device&) { EXPECT_EQ(t.Field(RX400_VFO_BFO_HZ, 2, true), -1500); }},
-        {"C7L", 0x22, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_LSB); }},
+        {"C3-3", 0x4020,
+         [](Rx400Device& t, device&) { EXPECT_EQ(t.Field(RX400_VFO_BANDWIDTH_HZ, 4), 0) << "no filter"; }},
+        {"VER 12-400", 0x800020,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).firmware_version), 12); }},
+        {"VER 12-340", 0x10000000,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).firmware_version), 0); }},
+        {"C2-1500", 0x420,
+         [](Rx400Device& t, device&) { EXPECT_EQ(t.Field(RX400_VFO_BFO_HZ, 2, true), -1500); }},
+        {"C7L", 0x22,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_LSB); }},
         {"C5P", 0x8020, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 3); }},
-        {"C1 0350", 0x2020, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.model_byte_93), 35); }},
-        {"F1 0145500000", 0x21, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 145500000u); }},
+        {"C1 0350", 0x2020,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.model_byte_93), 35); }},
+        {"F1 0145500000", 0x21,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 145500000u); }},
         {"F2 1000000.2000000", 0x80020,
          [](Rx400Device&, device& d) {
              EXPECT_EQ(value_of(d.current_vfo.low_limit), 1000000u);
              EXPECT_EQ(value_of(d.current_vfo.high_limit), 2000000u);
          }},
-        {"E2 1.2.3.4", 0x100020, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).e2_value), 0x04030201u); }},
+        {"E2 1.2.3.4", 0x100020,
+         [](Rx400Device&, device& d) { EXPECT_EQ(value_of(rx400_fields(&d).e2_value), 0x04030201u); }},
         {"S4 0129", 0x8000028, [](Rx400Device&, device& d) { EXPECT_EQ(value_of(d.squelch_open), 255); }},
         {"G2 0300", 0x20020, [](Rx400Device& t, device&) { EXPECT_EQ(t.Field(RX400_VFO_G2, 2), 300); }},
         {"I2", 0x800020, nullptr},
@@ -145,13 +155,28 @@ TEST_F(Rx400Device, TuningLinesByField) {
         DWORD wait;
     };
     const Case cases[] = {
-        {"negative bfo", [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_BFO_HZ, 2, -1500); }, {"*C2-1500", "?C2"}, 2000},
-        {"bfo", [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_BFO_HZ, 2, 700); }, {"*C20700", "?C2"}, 2000},
+        {"negative bfo",
+         [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_BFO_HZ, 2, -1500); },
+         {"*C2-1500", "?C2"},
+         2000},
+        {"bfo",
+         [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_BFO_HZ, 2, 700); },
+         {"*C20700", "?C2"},
+         2000},
         {"bandwidth", [](scan_vfo_record& r) { r.bandwidth = 6; }, {"*C311", "?C3"}, 2460},
         {"rf attenuation", [](scan_vfo_record& r) { r.model_byte_93 = 125; }, {"*C10040", "?C1"}, 2000},
-        {"level above 9999", [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_G1, 2, 20000); }, {"*G19999", "?G1"}, 2000},
+        {"level above 9999",
+         [](scan_vfo_record& r) { wj_vfo_set(&r, RX400_VFO_G1, 2, 20000); },
+         {"*G19999", "?G1"},
+         2000},
         {"agc", [](scan_vfo_record& r) { r.agc = 2; }, {"*C5S", "?C5"}, 2000},
-        {"own squelch", [](scan_vfo_record& r) { r.flags = 0x100; r.squelch_level = 55; }, {"*S155", "?S1"}, 2000},
+        {"own squelch",
+         [](scan_vfo_record& r) {
+             r.flags = 0x100;
+             r.squelch_level = 55;
+         },
+         {"*S155", "?S1"},
+         2000},
         {"attenuator", [](scan_vfo_record& r) { r.attenuation = 1; }, {"*A01", "?A0"}, 2000},
     };
     for (const Case& c : cases) {
@@ -197,8 +222,8 @@ TEST_F(Rx400Device, FrequencyCheckReplacesWhatTheReceiverCannotTune) {
         WORD answer;
         DWORD after;
     };
-    for (const Case& c : {Case{1999999, 1, 162550000}, Case{2000000, 0, 2000000}, Case{2999999999u, 0, 2999999999u},
-                          Case{3000000000u, 1, 162550000}}) {
+    for (const Case& c : {Case{1999999, 1, 162550000}, Case{2000000, 0, 2000000},
+                          Case{2999999999u, 0, 2999999999u}, Case{3000000000u, 1, 162550000}}) {
         scan_vfo_record record{};
         record.frequency = c.frequency;
         EXPECT_EQ(Op(DRV_CHECK_FREQ, &record), c.answer) << c.frequency;
@@ -226,11 +251,16 @@ protected:
                 settings_[tag] = line.substr(3);
                 continue;
             }
-            if (tag == "I2") Reply("I2\r");
-            else if (tag == "S4") Reply("S4 128\r");
-            else if (tag == "S6") Reply("S6-27\r");
-            else if (tag == "S3") Reply("S3 100\r");
-            else Reply(tag + (settings_.count(tag) ? settings_[tag] : "0") + "\r");
+            if (tag == "I2")
+                Reply("I2\r");
+            else if (tag == "S4")
+                Reply("S4 128\r");
+            else if (tag == "S6")
+                Reply("S6-27\r");
+            else if (tag == "S3")
+                Reply("S3 100\r");
+            else
+                Reply(tag + (settings_.count(tag) ? settings_[tag] : "0") + "\r");
         }
     }
     std::map<std::string, std::string> settings_;
@@ -239,7 +269,8 @@ protected:
 
 TEST_F(Rx400Answering, OpensMeasuresTheRoundTripAndSkipsTheNetworkOnlyLines) {
     ASSERT_EQ(Op(DRV_OPEN), 0u);
-    ASSERT_TRUE(RunUntilIdle(20000)) << int(dev_.driver_state) << " " << sent_.size() << " " << (sent_.empty() ? "" : sent_.back());
+    ASSERT_TRUE(RunUntilIdle(20000)) << int(dev_.driver_state) << " " << sent_.size() << " "
+                                     << (sent_.empty() ? "" : sent_.back());
     EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
     EXPECT_EQ(value_of(rx400_fields(&dev_).timer.reply_limit_ms), value_of(dev_.round_trip) + 50);
     const std::vector<std::string> tail(sent_.end() - 2, sent_.end());

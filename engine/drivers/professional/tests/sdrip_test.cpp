@@ -135,7 +135,8 @@ TEST_F(SdripDevice, FullRateAndAttenuationSteps) {
     struct Case {
         BYTE attenuation, gain;
     };
-    for (const Case& c : {Case{10, 0xF6}, Case{12, 0xF6}, Case{16, 0xEC}, Case{29, 0xE2}, Case{200, 0xE2}, Case{4, 0x00}}) {
+    for (const Case& c :
+         {Case{10, 0xF6}, Case{12, 0xF6}, Case{16, 0xEC}, Case{29, 0xE2}, Case{200, 0xE2}, Case{4, 0x00}}) {
         dev_.current_vfo.attenuation = BYTE(~c.attenuation);
         request.attenuation = c.attenuation;
         sdrip_apply_vfo(&dev_, &request);

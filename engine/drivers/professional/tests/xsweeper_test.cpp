@@ -38,7 +38,8 @@ TEST_F(XsweeperDevice, RepliesSetTheirReadingsAndBits) {
     const Case cases[] = {
         {"VF0145.500", 0x21, [](device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 145500000u); }},
         {"VF0145.500000", 0x21, [](device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 145500000u); }},
-        {"CF0162.550000", 0x21, [](device& d) { EXPECT_EQ(value_of(xsweeper_fields(&d).center_frequency), 162550000u); }},
+        {"CF0162.550000", 0x21,
+         [](device& d) { EXPECT_EQ(value_of(xsweeper_fields(&d).center_frequency), 162550000u); }},
         {"SG45", 0x30, [](device& d) { EXPECT_EQ(value_of(d.signal), 180); }},
         {"SQ1", 0x28, [](device& d) { EXPECT_EQ(value_of(d.squelch_open), 255); }},
         {"MD3", 0x22, [](device& d) { EXPECT_EQ(value_of(xsweeper_fields(&d).hd_value), 3); }},
@@ -48,7 +49,8 @@ TEST_F(XsweeperDevice, RepliesSetTheirReadingsAndBits) {
              EXPECT_EQ(value_of(x.idxsw[0]), 1);
              EXPECT_EQ(value_of(x.idxsw[2]), 3);
          }},
-        {"IDXSW0", 0x4020, [](device& d) { EXPECT_EQ(value_of(xsweeper_fields(&d).idxsw[1]), 0) << "read within the line"; }},
+        {"IDXSW0", 0x4020,
+         [](device& d) { EXPECT_EQ(value_of(xsweeper_fields(&d).idxsw[1]), 0) << "read within the line"; }},
         {"LC51 30.25S000 07.50W", 0x200020,
          [](device& d) {
              const xsweeper_readings& x = xsweeper_fields(&d);
