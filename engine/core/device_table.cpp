@@ -420,3 +420,7 @@ device* engine_member_main_device(const scan_engine* engine, const device* dev) 
         member = engine->aux_devices[i] == handle;
     return member ? device_from_handle(engine->main_device) : nullptr;
 }
+
+device* device_find_slot(const scan_engine* engine, const device* dev) {
+    return engine_member_main_device(engine, dev);
+}

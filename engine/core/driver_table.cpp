@@ -14,13 +14,18 @@
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/r75.h"
+#include "drivers/professional/audio_stream.h"
 #include "drivers/professional/cubic_lcr.h"
 #include "drivers/professional/dfinder_driver.h"
 #include "drivers/professional/dfp_processor.h"
 #include "drivers/professional/gps_receiver.h"
 #include "drivers/professional/r95s.h"
+#include "drivers/professional/rx3x0.h"
+#include "drivers/professional/rx400.h"
+#include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
+#include "drivers/professional/xsweeper.h"
 
 #include <atomic>
 #include <cstddef>
@@ -153,6 +158,16 @@ driver_entry_proc family_entry(driver_family family) {
         return &dfinder_driver_proc;
     case DRIVER_FAMILY_DFP:
         return &dfp_driver_proc;
+    case DRIVER_FAMILY_RX400:
+        return &rx400_driver_proc;
+    case DRIVER_FAMILY_RX3X0:
+        return &rx3x0_driver_proc;
+    case DRIVER_FAMILY_AUDIO_STREAM:
+        return &audio_stream_driver_proc;
+    case DRIVER_FAMILY_SDRIP:
+        return &sdrip_driver_proc;
+    case DRIVER_FAMILY_XSWEEPER:
+        return &xsweeper_driver_proc;
     default:
         return nullptr;
     }
