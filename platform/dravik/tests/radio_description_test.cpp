@@ -144,7 +144,7 @@ TEST(RadioDescription, FiltersMapBothWaysAndPickTheNearest) {
     EXPECT_EQ(pcr->FilterToIFBandwidth(5), 0u);
 
     // A description without filters never indexes a table.
-    auto bare = Make(125);
+    auto bare = Make(96);
     EXPECT_TRUE(bare->filters.empty());
     EXPECT_EQ(bare->IFBandwidthToFilter(6000), 0);
     EXPECT_EQ(bare->FilterToIFBandwidth(0), 0u);
@@ -172,7 +172,7 @@ TEST(RadioDescription, NormalizeFreqRefusesOutsideTheCoverageAndKeepsToTheResolu
     }
     // Without bands nothing is refused.
     DWORD hz = 5;
-    EXPECT_EQ(Make(125)->NormalizeFreq(hz), 0);
+    EXPECT_EQ(Make(96)->NormalizeFreq(hz), 0);
 }
 
 TEST(RadioDescription, CheckRestrictionsNormalisesARecordAndSaysWhetherItChangedIt) {
@@ -263,7 +263,7 @@ TEST(RadioDescription, StepChangeMovesThroughTheStepListAndStopsAtItsEnds) {
     }
     scan_vfo_record record = Record(1);
     record.step = 5;
-    EXPECT_EQ(Make(125)->StepChange(record, 1), 1); // no step list
+    EXPECT_EQ(Make(96)->StepChange(record, 1), 1); // no step list
     EXPECT_EQ(record.step, 5u);
 }
 
@@ -304,7 +304,7 @@ TEST(RadioDescription, SimilarTypesShareTheirTables) {
     EXPECT_TRUE(ar8200->IsSimilar(131)); // same bands, same memory
     EXPECT_FALSE(ar8200->IsSimilar(47)); // the AR8600's memory names a second model
     EXPECT_FALSE(ar8200->IsSimilar(18));
-    EXPECT_FALSE(Make(125)->IsSimilar(1));
+    EXPECT_FALSE(Make(96)->IsSimilar(1));
     EXPECT_EQ(ar8200->GlobalSettings(nullptr), 0);
 }
 
