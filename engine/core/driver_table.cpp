@@ -12,6 +12,9 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/icom_opto/pcr1000.h"
+#include "drivers/icom_opto/pcr1500.h"
+#include "drivers/icom_opto/pcr2500.h"
 #include "drivers/professional/simulated.h"
 
 #include <atomic>
@@ -125,6 +128,12 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar8200_driver_proc;
     case DRIVER_FAMILY_DFLINK:
         return &dflink_driver_proc;
+    case DRIVER_FAMILY_PCR1000:
+        return &pcr1000_driver_proc;
+    case DRIVER_FAMILY_PCR1500:
+        return &pcr1500_driver_proc;
+    case DRIVER_FAMILY_PCR2500:
+        return &pcr2500_driver_proc;
     default:
         return nullptr;
     }
