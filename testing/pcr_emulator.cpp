@@ -82,6 +82,7 @@ void PcrEmulator::SwitchOff() {
     auto hold = LockState();
     power_ = false;
     pending_ += Line("H100");
+    restarts_ = true;
 }
 
 void PcrEmulator::SendLine(const std::string& line) {
@@ -252,5 +253,11 @@ std::string PcrEmulator::Unsolicited(std::uint64_t) {
     if (pending_.empty() || PortBaud() != baud_) return {};
     std::string out;
     out.swap(pending_);
+    if (restarts_) {
+        // Once it has said so, the radio is back at its rate after power-up.
+        restarts_ = false;
+        baud_ = 9600;
+        SetWireBaudLocked(baud_);
+    }
     return out;
 }

@@ -42,7 +42,8 @@ public:
     std::map<unsigned, std::size_t> IgnoredBytes();
     // Whether the radio is switched on.
     bool PowerOn();
-    // The radio switches itself off and says so ("H100").
+    // The radio switches itself off and says so ("H100"); it then listens at 9600 baud, as
+    // after a power-up.
     void SwitchOff();
     // An unsolicited line (CR LF added).
     void SendLine(const std::string& line);
@@ -69,6 +70,7 @@ private:
     int slave_fd_ = -1;
     unsigned baud_;
     bool power_ = false;
+    bool restarts_ = false;
     std::uint8_t gd_value_ = 0;
     std::string pending_;
     std::map<unsigned, std::size_t> ignored_;

@@ -186,20 +186,27 @@ TEST_F(Pcr1000Radio, AScanHearsTheActiveChannels) {
     ExpectScanHearsTwoOfTenChannels(Record(), 100);
 }
 
+// A radio switched off (and back to 9600 baud) while the scan holds an active channel: the
+// watch hook sets it up again and its settings are sent again.
 TEST_F(Pcr1000Radio, ARadioThatSwitchesOffWhileScanningIsSetUpAgain) {
-    std::vector<std::uint32_t> channels;
-    const std::uint32_t engine = StartScanOfTenChannels(Record(), 100, &channels);
-    ASSERT_FALSE(scan_status_is_error(engine));
-    ASSERT_EQ(HearUntil(engine, {channels[3]}, 30.0).count(channels[3]), 1u) << "the scan runs";
-    // Held on a channel whose squelch stays open, the scan watches the radio.
-    for (std::uint32_t channel : channels)
-        radio_->SetSignal(channel, 100);
+    ScanProgramBuilder builder;
+    const int channel = builder.AddSingle(460075000);
+    scan_vfo_record& tuning = builder.Channel(channel).template_record;
+    tuning.hit_limit = 1;
+    tuning.id = ScanId(0xFFFFFFFF, 0);
+    radio_->SetSignal(460075000, 100);
+    const ScanProgramImage image = builder.Build();
+    device record = Record();
+    const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    ASSERT_EQ(HearUntil(engine, {460075000}, 30.0).count(460075000), 1u) << "the scan runs";
     const std::size_t mark = radio_->Commands().size();
     radio_->SwitchOff();
     EXPECT_TRUE(sink_.WaitFor(WM_SCAN_RECOVERY_START, 10000).has_value());
     EXPECT_TRUE(sink_.WaitFor(WM_SCAN_RECOVERY_DONE, 20000).has_value());
     EXPECT_TRUE(radio_->PowerOn());
-    EXPECT_TRUE(CameInOrder({"H101", "G300", "GD?", "G301"}, mark));
+    EXPECT_TRUE(WaitForCommand("K00460075000050200", mark)) << "the channel is sent again";
+    EXPECT_TRUE(CameInOrder({"H101", "G300", "GD?", "G105", "G301", "J4140", "K00460075000050200"}, mark));
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
 }
 
