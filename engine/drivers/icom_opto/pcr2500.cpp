@@ -211,7 +211,12 @@ void pcr2500_route_reply(device* owner) {
     const int for_sub = line_is_for_sub(line);
     if (for_sub < 0) return; // dropped; the line is emptied by what comes next
     device* target = owner;
-    if ((for_sub != 0) != pcr2500_is_sub(owner)) target = pcr2500_other_receiver(owner);
+    if ((for_sub != 0) != pcr2500_is_sub(owner)) {
+        target = pcr2500_other_receiver(owner);
+        // The radio's acknowledgements and power state answer whichever receiver asked: a
+        // sub receiver open alone sets the radio up with them.
+        if (target == nullptr && (line[0] == 'G' || (line[0] == 'H' && line[1] == '1'))) target = owner;
+    }
     if (target != nullptr) pcr2500_parse_reply(target, line, owner->receive_index);
     pcr_clear_line(owner);
 }
