@@ -346,6 +346,41 @@ TEST_F(PcrDevice, TheDecoderHookHandsTheDigitToTheEngine) {
     EXPECT_NE(dev_.status_word & PCR_STATUS_DTMF, 0);
 }
 
+TEST_F(PcrDevice, AMissingScanStatusTunesTheChannelAgain) {
+    scan_vfo_record record = Settled(145000000);
+    record.frequency = 145500000;
+    ASSERT_EQ(pcr_tune(&dev_, pcr1000_receiver, nullptr, &record, false), 0);
+    Sent();
+    EXPECT_EQ(pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, &dev_, nullptr, nullptr), 1);
+    EXPECT_EQ(Sent(), "");
+    Run(500);
+    EXPECT_EQ(pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, &dev_, nullptr, nullptr), 1);
+    EXPECT_EQ(Sent(), "H88C") << "the lockup report is asked for again";
+    Reply("H910\r\n");
+    EXPECT_EQ(pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, &dev_, nullptr, nullptr), 0);
+    EXPECT_EQ(dev_.squelch_open, 0xFF);
+}
+
+TEST_F(PcrDevice, SettingsStoredByAnOlderBuildGetTheDefaults) {
+    struct Case {
+        DriverEntry entry;
+        DWORD version;
+        WORD min_lockup;
+    } cases[] = {
+        {pcr1000_driver_proc, 0, 25},
+        {pcr1000_driver_proc, 0x09010516, 99},
+        {pcr1500_driver_proc, 0x09010516, 10}, // the PCR-1500 forces its own whatever is stored
+    };
+    for (const Case& c : cases) {
+        dev_.VersionCode = c.version;
+        dev_.MinLockup = 99;
+        EXPECT_EQ(c.entry(DRV_OPEN, &dev_, nullptr, nullptr), SCAN_OK);
+        EXPECT_EQ(dev_.MinLockup, c.min_lockup) << std::hex << c.version;
+        c.entry(DRV_CLOSE, &dev_, nullptr, nullptr);
+        Sent();
+    }
+}
+
 // ---- PCR-2500 lines ------------------------------------------------------------------------
 
 TEST_F(PcrDevice, Pcr2500ReportsFillTheCodeBlockAndItsFlags) {
