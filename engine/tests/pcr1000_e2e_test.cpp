@@ -2,8 +2,7 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/pcr_emulator.h"
-#include "testing/radio_e2e_fixture.h"
+#include "pcr_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +18,11 @@ namespace {
 constexpr std::uint8_t kPcr1000 = 38;
 constexpr std::uint8_t kPcr100 = 44;
 
-class Pcr1000Radio : public RadioTest<PcrEmulator> {
+class Pcr1000Radio : public PcrRadio {
 protected:
-    Pcr1000Radio() : RadioTest({kPcr1000, 9600, "PCR1000", "COM7", 0}, [] { return std::make_unique<PcrEmulator>(); }) {}
+    Pcr1000Radio() : PcrRadio(kPcr1000, 9600, "PCR1000", 9600) {}
 
-    // Whether `expected` came in this order (other commands may come between).
-    ::testing::AssertionResult CameInOrder(const std::vector<std::string>& expected, std::size_t from = 0) {
-        std::size_t matched = 0;
-        for (const std::string& command : CommandsFrom(from))
-            if (matched < expected.size() && command == expected[matched]) ++matched;
-        if (matched == expected.size()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "stopped before " << expected[matched];
-    }
-    bool Sent(const std::string& command) {
-        const std::vector<std::string> all = radio_->Commands();
-        return std::find(all.begin(), all.end(), command) != all.end();
-    }
+    bool Sent(const std::string& command) { return Count(command) > 0; }
     // Opens `record`, moving the engine's clock on while the radio has heard nothing at its own
     // rate: the rate search waits 3 s at each rate.
     std::uint32_t OpenSearching(device record) {
@@ -83,8 +71,7 @@ TEST_F(Pcr1000Radio, OpensAt9600AndMovesTheRadioTo38400) {
 TEST_F(Pcr1000Radio, AFixedRateLinkNeverSwitchesTheRate) {
     device record = Record();
     record.Option3 = 0xFF; // "Keep Baud rate at 9600 BPS"
-    const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-    Settle();
+    const std::uint32_t handle = OpenRecord(record);
     ASSERT_EQ(handle, 1u);
     for (const char* rate : {"G103", "G104", "G105"})
         EXPECT_FALSE(Sent(rate)) << rate;
@@ -109,8 +96,7 @@ TEST_F(Pcr1000Radio, ARadioAnsweringOnlyAt38400IsFoundOnTheThirdRate) {
 TEST_F(Pcr1000Radio, APcr100GetsItsOwnSetUp) {
     device record = Record(kPcr100);
     record.Option1 = 0xFF; // "Line output level"
-    const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-    Settle();
+    const std::uint32_t handle = OpenRecord(record);
     ASSERT_EQ(handle, 1u);
     EXPECT_TRUE(CameInOrder({"J4D00", "GE?", "JA101", "JA000", "J4700", "LD82000", "J4380",
                              "ME0000100000000000000", "G300", "G105", "G301"}));

@@ -2,8 +2,7 @@
 // against their emulator on a pseudo-terminal at 38400 baud.
 #include "engine/scan_api.h"
 
-#include "testing/pcr_emulator.h"
-#include "testing/radio_e2e_fixture.h"
+#include "pcr_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +17,16 @@ constexpr std::uint8_t kPcr1500 = 102;
 constexpr std::uint8_t kPcr1500Basic = 105;
 constexpr std::uint8_t kPcr2500 = 108;
 
-class PcrUsbRadio : public RadioTest<PcrEmulator> {
+class PcrUsbRadio : public PcrRadio {
 protected:
-    PcrUsbRadio()
-        : RadioTest({kPcr1500, 38400, "PCR1500", "COM7", 0}, [] { return std::make_unique<PcrEmulator>(38400); }) {}
+    PcrUsbRadio() : PcrRadio(kPcr1500, 38400, "PCR1500", 38400) {}
 
-    ::testing::AssertionResult CameInOrder(const std::vector<std::string>& expected, std::size_t from = 0) {
-        std::size_t matched = 0;
-        for (const std::string& command : CommandsFrom(from))
-            if (matched < expected.size() && command == expected[matched]) ++matched;
-        if (matched == expected.size()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "stopped before " << expected[matched];
-    }
-    std::size_t Count(const std::string& command, std::size_t from = 0) {
-        const std::vector<std::string> all = CommandsFrom(from);
-        return std::size_t(std::count(all.begin(), all.end(), command));
-    }
     // One receiver of the PCR-2500 on the shared port.
     device Receiver(bool sub) const {
         device record = Record(kPcr2500);
         record.Share = 1;
         record.Option3 = sub ? 1 : 0;
         return record;
-    }
-    std::uint32_t OpenRecord(device record) {
-        const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
-        Settle();
-        return handle;
     }
 };
 

@@ -185,10 +185,10 @@ void setup_image(device* dev, BYTE state) {
 
 long run_init(device* dev, BYTE& state, bool* again) {
     const DWORD now = now_tick();
-    DWORD& flags = pcr_reply_flags(dev);
+    
     switch (state) {
     case 1:
-        if ((flags & PCR_REPLY_POWER) == 0 && !pcr1000_link_fixed(dev) && dev->reply_flag == 0 &&
+        if ((dev->link_control_1 & PCR_REPLY_POWER) == 0 && !pcr1000_link_fixed(dev) && dev->reply_flag == 0 &&
             TickDifference(now, pcr_dword(dev, PCR_BAUD_TIME)) > std::int32_t(baud_search_ms)) {
             const DWORD next = DWORD(dev->Baud) * 2;
             pcr1000_set_baud(dev, WORD(next > 38400 ? 9600 : next));
@@ -203,7 +203,7 @@ long run_init(device* dev, BYTE& state, bool* again) {
         state = 3;
         return 1250;
     case 3:
-        if ((flags & PCR_REPLY_POWER) != 0 && pcr_byte(dev, PCR_POWER_STATE) == 1) {
+        if ((dev->link_control_1 & PCR_REPLY_POWER) != 0 && pcr_byte(dev, PCR_POWER_STATE) == 1) {
             send(dev, "G300\r\n");
             state = 4;
             return 1000;
@@ -212,7 +212,7 @@ long run_init(device* dev, BYTE& state, bool* again) {
         return 10;
     case 4:
         if (!check(dev)) {
-            flags |= PCR_REPLY_POWER;
+            dev->link_control_1 |= PCR_REPLY_POWER;
             state = 3;
             return 1;
         }
@@ -278,7 +278,7 @@ long run_init(device* dev, BYTE& state, bool* again) {
         state = 26;
         return 500;
     case 26:
-        if ((flags & PCR_REPLY_POWER) != 0) {
+        if ((dev->link_control_1 & PCR_REPLY_POWER) != 0) {
             send(dev, "G301\r\n");
             pcr_set_dword(dev, PCR_PHASE_TIME, now);
             state = 27;
@@ -355,10 +355,10 @@ long run_sweep(device* dev, BYTE& state) {
     }
     case 101: {
         const BYTE status = pcr_byte(dev, PCR_SCAN_STATUS);
-        if ((pcr_reply_flags(dev) & PCR_REPLY_SCAN_STATUS) != 0 && (status == 1 || status == 16)) {
+        if ((dev->link_control_1 & PCR_REPLY_SCAN_STATUS) != 0 && (status == 1 || status == 16)) {
             dev->squelch_open = status == 16 ? 0xFF : 0;
             state = 102;
-        } else if (TickDifference(now, pcr_poll_time(dev)) > 499) {
+        } else if (TickDifference(now, dev->driver_word) > 499) {
             state = 100;
         }
         return 1;
@@ -366,15 +366,15 @@ long run_sweep(device* dev, BYTE& state) {
     case 102:
         if (request.sum_squelch == 0) {
             if (TickDifference(now, pcr_dword(dev, PCR_OPEN_TIME)) < std::int32_t(dev->AmAddLock + 10)) return 1;
-            if ((pcr_reply_flags(dev) & PCR_REPLY_SIGNAL) == 0) {
+            if ((dev->link_control_1 & PCR_REPLY_SIGNAL) == 0) {
                 send(dev, "I1?");
-                pcr_poll_time(dev) = now;
+                dev->driver_word = now;
             }
         }
         state = 103;
         return 1;
     case 103:
-        if ((pcr_reply_flags(dev) & PCR_REPLY_SIGNAL) != 0 || request.sum_squelch != 0) {
+        if ((dev->link_control_1 & PCR_REPLY_SIGNAL) != 0 || request.sum_squelch != 0) {
             if (pcr_sweep_count_sample(dev)) {
                 state = 100;
                 return 10;
@@ -382,15 +382,15 @@ long run_sweep(device* dev, BYTE& state) {
             state = 104;
             return request.hang;
         }
-        if (TickDifference(now, pcr_poll_time(dev)) > 49) {
+        if (TickDifference(now, dev->driver_word) > 49) {
             send(dev, "I1?");
-            pcr_poll_time(dev) = now;
+            dev->driver_word = now;
         }
         return 1;
     default: // 104
-        pcr_reply_flags(dev) &= ~DWORD(PCR_REPLY_SQUELCH | PCR_REPLY_SIGNAL);
+        dev->link_control_1 &= ~DWORD(PCR_REPLY_SQUELCH | PCR_REPLY_SIGNAL);
         send(dev, "I1?I0?");
-        pcr_poll_time(dev) = now;
+        dev->driver_word = now;
         state = 103;
         return 10;
     }

@@ -149,7 +149,7 @@ void pcr1500_force_settings(device* dev) {
 
 long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
     BYTE& state = dev->driver_state;
-    DWORD& flags = pcr_reply_flags(dev);
+    
     const DWORD now = engine_tick_now();
     switch (state) {
     case 1:
@@ -161,7 +161,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
         state = 3;
         return 1000;
     case 3:
-        if ((flags & PCR_REPLY_POWER) == 0) {
+        if ((dev->link_control_1 & PCR_REPLY_POWER) == 0) {
             state = 2;
             return 100;
         }
@@ -188,7 +188,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
         state = 25;
         return 500;
     case 25:
-        if ((flags & PCR_REPLY_POWER) == 0) {
+        if ((dev->link_control_1 & PCR_REPLY_POWER) == 0) {
             state = 24;
             return 100;
         }
@@ -211,7 +211,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
             // The command before goes once more; a refusal does not walk the sequence back.
             dev->reply_flag = 0xFF;
             pcr_byte(dev, PCR_ACK_REFUSED) = 0;
-            if (state == first_checked_state) flags |= PCR_REPLY_POWER;
+            if (state == first_checked_state) dev->link_control_1 |= PCR_REPLY_POWER;
             state = BYTE(state - 1);
             return command.failed_delay;
         }

@@ -106,7 +106,7 @@ void set_flag(device* dev, DWORD bit, bool on) {
 bool parse_own_line(device* dev, const char* line, std::size_t length, bool* known) {
     if (line[0] == 'G' && line[1] == 'D') {
         dev->status_flags = (dev->status_flags & ~DWORD(0x0F)) | (pcr_hex_pair(line + 2) & 0x0F) | PCR2500_GD_J8;
-        pcr_reply_flags(dev) |= PCR_REPLY_GD;
+        dev->link_control_1 |= PCR_REPLY_GD;
         *known = true;
         return true;
     }

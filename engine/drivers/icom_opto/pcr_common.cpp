@@ -113,11 +113,11 @@ DWORD now_tick() {
 
 // Milliseconds since `tick`; a tick in the future is first brought to now.
 DWORD since(device* dev, std::size_t field_or_poll, DWORD now) {
-    DWORD tick = field_or_poll == 0 ? pcr_poll_time(dev) : pcr_dword(dev, field_or_poll);
+    DWORD tick = field_or_poll == 0 ? dev->driver_word : pcr_dword(dev, field_or_poll);
     if (TickBefore(now, tick)) {
         tick = now;
         if (field_or_poll == 0)
-            pcr_poll_time(dev) = now;
+            dev->driver_word = now;
         else
             pcr_set_dword(dev, field_or_poll, now);
     }
@@ -276,7 +276,7 @@ void pcr_receive_lines(device* dev, const pcr_receiver& rx) {
 
 void pcr_reply_taken(device* dev, const pcr_receiver& rx) {
     dev->reply_flag = 0xFF;
-    pcr_reply_flags(dev) |= PCR_REPLY_ANY;
+    dev->link_control_1 |= PCR_REPLY_ANY;
     const BYTE state = dev->driver_state;
     if (state == 0 || aborted_state(state)) return;
     pcr_arm(dev, rx, state < 50 ? 20 : 1);
@@ -287,18 +287,18 @@ namespace {
 void parse_scan_status(device* dev, const pcr_receiver& rx, BYTE v) {
     const DWORD now = now_tick();
     pcr_byte(dev, PCR_SCAN_STATUS) = v;
-    pcr_reply_flags(dev) |= PCR_REPLY_SCAN_STATUS;
+    dev->link_control_1 |= PCR_REPLY_SCAN_STATUS;
     if (v == 1) {
         dev->squelch_open = 0;
         pcr_set_dword(dev, PCR_OPEN_TIME, now);
     } else if (v == 16) {
         dev->squelch_open = 0xFF;
         pcr_byte(dev, PCR_STATUS_BITS) |= 1;
-        pcr_reply_flags(dev) &= ~DWORD(PCR_REPLY_SIGNAL | PCR_REPLY_I2 | PCR_REPLY_DTMF);
-        pcr_reply_flags(dev) |= PCR_REPLY_SQUELCH;
-        pcr_activity_flags(dev) |= 1;
+        dev->link_control_1 &= ~DWORD(PCR_REPLY_SIGNAL | PCR_REPLY_I2 | PCR_REPLY_DTMF);
+        dev->link_control_1 |= PCR_REPLY_SQUELCH;
+        dev->link_control_2 |= 1;
         pcr_set_dword(dev, PCR_OPEN_TIME, now);
-        pcr_poll_time(dev) = now;
+        dev->driver_word = now;
         pcr_send_text(dev, rx, rx.signal_query);
     } else if (v > 16) {
         trace_write(rx.trace_tag, "undocumented scan status", v);
@@ -309,7 +309,7 @@ void parse_squelch_status(device* dev, BYTE v) {
     pcr_byte(dev, PCR_STATUS_BITS) = v;
     dev->driver_byte = (v & 4) != 0 ? 0xFF : 0;
     dev->squelch_open = (v & 1) != 0 ? 0xFF : 0;
-    pcr_reply_flags(dev) |= PCR_REPLY_SQUELCH;
+    dev->link_control_1 |= PCR_REPLY_SQUELCH;
     const scan_vfo_record& image = dev->current_vfo;
     if ((v & 2) != 0 && image.id.system == PCR_CODE_TONE && image.id.value != 0) {
         dev->current_id.value = image.id.value;
@@ -325,7 +325,7 @@ void parse_signal(device* dev, BYTE v) {
     if (open_time == 0 || TickDifference(now, open_time) < std::int32_t(dev->AmAddLock)) return;
     pcr_byte(dev, PCR_SIGNAL_COUNT)++;
     dev->signal = v;
-    pcr_reply_flags(dev) |= PCR_REPLY_SIGNAL;
+    dev->link_control_1 |= PCR_REPLY_SIGNAL;
 }
 
 bool parse_scope(device* dev, const char* line, std::size_t length, bool store) {
@@ -354,13 +354,13 @@ bool pcr_parse_reply(device* t, const pcr_receiver& rx, const char* line, std::s
             pcr_byte(t, PCR_ACK_REFUSED) = line[3] == '1' ? 0xFF : 0;
         } else if (line[1] == '2') {
             pcr_byte(t, PCR_G2_VALUE) = v;
-            pcr_reply_flags(t) |= PCR_REPLY_G2;
+            t->link_control_1 |= PCR_REPLY_G2;
         } else if (line[1] == 'D') {
             pcr_byte(t, PCR_GD_VALUE) = v;
-            pcr_reply_flags(t) |= PCR_REPLY_GD;
+            t->link_control_1 |= PCR_REPLY_GD;
         } else if (line[1] == 'E') {
             t->Locale = v;
-            pcr_reply_flags(t) |= PCR_REPLY_GE;
+            t->link_control_1 |= PCR_REPLY_GE;
         } else {
             known = false;
         }
@@ -368,7 +368,7 @@ bool pcr_parse_reply(device* t, const pcr_receiver& rx, const char* line, std::s
     case 'H':
         if (line[1] == '1') {
             pcr_byte(t, PCR_POWER_STATE) = v;
-            pcr_reply_flags(t) |= PCR_REPLY_POWER;
+            t->link_control_1 |= PCR_REPLY_POWER;
         } else if (line[1] == '9') {
             parse_scan_status(t, rx, v);
         } else {
@@ -385,11 +385,11 @@ bool pcr_parse_reply(device* t, const pcr_receiver& rx, const char* line, std::s
             break;
         case '2':
             pcr_byte(t, PCR_I2_VALUE) = v;
-            pcr_reply_flags(t) |= PCR_REPLY_I2;
+            t->link_control_1 |= PCR_REPLY_I2;
             break;
         case '3':
             pcr_byte(t, PCR_DTMF_CHAR) = BYTE(pcr_dtmf_digits[v % 16]);
-            pcr_reply_flags(t) |= PCR_REPLY_DTMF;
+            t->link_control_1 |= PCR_REPLY_DTMF;
             break;
         default:
             known = false;
@@ -548,7 +548,7 @@ void reset_readings(device* dev) {
     pcr_byte(dev, PCR_SIGNAL_COUNT) = 0;
     dev->squelch_open = 0;
     dev->signal = 0;
-    pcr_activity_flags(dev) = 0;
+    dev->link_control_2 = 0;
     clear_code(dev);
 }
 
@@ -612,7 +612,7 @@ WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo
     if (sent == 0 && (status == 1 || status == 16)) {
         // Nothing changed and the radio's state is still known: no lockup report to wait for.
         reset_readings(dev);
-        pcr_reply_flags(dev) = PCR_REPLY_SCAN_STATUS;
+        dev->link_control_1 = PCR_REPLY_SCAN_STATUS;
         if (engine != nullptr) engine->next_sample_tick = now + record->lockup;
         return 0;
     }
@@ -625,9 +625,9 @@ WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo
     pcr_byte(dev, PCR_LOCKUP_ARMED) = 0xFF;
     pcr_byte(dev, PCR_SCAN_STATUS) = 0;
     reset_readings(dev);
-    pcr_reply_flags(dev) = 0;
+    dev->link_control_1 = 0;
     pcr_set_dword(dev, PCR_OPEN_TIME, 0);
-    pcr_poll_time(dev) = now;
+    dev->driver_word = now;
     pcr_set_dword(dev, PCR_PHASE_TIME, now);
     if (engine != nullptr) {
         const port_slot* slot = slot_of(dev);
@@ -639,7 +639,7 @@ WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo
 }
 
 WORD pcr_lockup_hook(device* dev, const pcr_receiver& rx, scan_engine* engine) {
-    if ((pcr_reply_flags(dev) & PCR_REPLY_SCAN_STATUS) != 0) {
+    if ((dev->link_control_1 & PCR_REPLY_SCAN_STATUS) != 0) {
         const BYTE status = pcr_byte(dev, PCR_SCAN_STATUS);
         if (status == 1) {
             dev->squelch_open = 0;
@@ -660,7 +660,7 @@ WORD pcr_lockup_hook(device* dev, const pcr_receiver& rx, scan_engine* engine) {
 
 WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, void (*recover)(device*)) {
     if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) {
-        if ((pcr_reply_flags(dev) & PCR_REPLY_SCAN_STATUS) == 0) {
+        if ((dev->link_control_1 & PCR_REPLY_SCAN_STATUS) == 0) {
             retune_after_silence(dev, rx, engine);
             return 0;
         }
@@ -682,14 +682,14 @@ WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, vo
             if (status != 16) return 0;
         }
     }
-    DWORD& flags = pcr_reply_flags(dev);
-    if ((flags & PCR_REPLY_SQUELCH) != 0) {
+    
+    if ((dev->link_control_1 & PCR_REPLY_SQUELCH) != 0) {
         if ((dev->current_vfo.flags & PCR_VFO_FLAG_J50) != 0 && dev->driver_byte == 0) dev->squelch_open = 0;
         dev->sample_counter = counted_up(dev->sample_counter);
         if (dev->squelch_open != 0) dev->squelch_sample_counter = counted_up(dev->squelch_sample_counter);
     }
-    if ((flags & PCR_REPLY_SIGNAL) != 0) {
-        flags &= ~DWORD(PCR_REPLY_SIGNAL);
+    if ((dev->link_control_1 & PCR_REPLY_SIGNAL) != 0) {
+        dev->link_control_1 &= ~DWORD(PCR_REPLY_SIGNAL);
         if (dev->squelch_open != 0) {
             if (engine != nullptr) {
                 const BYTE signal = dev->signal;
@@ -708,14 +708,14 @@ WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, vo
     if (rx.poll_always) {
         if (since(dev, 0, now) >= 250) {
             pcr_send_text(dev, rx, rx.watch_poll);
-            pcr_poll_time(dev) = now;
+            dev->driver_word = now;
         }
     } else if (pcr_byte(dev, PCR_RECOVERING) == 0) {
         if (pcr_byte(dev, PCR_POWER_STATE) != 0) {
             const DWORD interval = (dev->Flags & 0x08) != 0 ? 499 : 249;
             if (since(dev, 0, now) > interval) {
                 pcr_send_text(dev, rx, rx.watch_poll);
-                pcr_poll_time(dev) = now;
+                dev->driver_word = now;
             }
         } else if (recover != nullptr) {
             recover(dev);
@@ -795,8 +795,12 @@ WORD pcr_run_hook(device* dev, const pcr_receiver& rx, int op, scan_engine* engi
 
 namespace {
 
-short value_of_pointer(void* pointer) {
-    return short(WORD(reinterpret_cast<std::uintptr_t>(pointer)));
+// A volume or squelch level from the op's 16-bit value (negative: the default), sent at the
+// next hook.
+void set_level(device* dev, void* pointer, std::size_t setting, std::size_t pending, BYTE fallback) {
+    const short value = short(WORD(reinterpret_cast<std::uintptr_t>(pointer)));
+    pcr_byte(dev, setting) = value < 0 ? fallback : BYTE(value);
+    pcr_byte(dev, pending) = 0xFF;
 }
 
 } // namespace
@@ -849,21 +853,15 @@ bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, W
     case DRV_GET_VOLUME:
         *status = dev->current_vfo.volume;
         return true;
-    case DRV_SET_VOLUME: {
-        const short value = value_of_pointer(pointer);
-        pcr_byte(dev, PCR_VOLUME_SETTING) = value < 0 ? 100 : BYTE(value);
-        pcr_byte(dev, PCR_VOLUME_PENDING) = 0xFF;
+    case DRV_SET_VOLUME:
+        set_level(dev, pointer, PCR_VOLUME_SETTING, PCR_VOLUME_PENDING, 100);
         return true;
-    }
     case DRV_GET_SQUELCH:
         *status = pcr_byte(dev, PCR_SQUELCH_SETTING);
         return true;
-    case DRV_SET_SQUELCH: {
-        const short value = value_of_pointer(pointer);
-        pcr_byte(dev, PCR_SQUELCH_SETTING) = value < 0 ? 64 : BYTE(value);
-        pcr_byte(dev, PCR_SQUELCH_PENDING) = 0xFF;
+    case DRV_SET_SQUELCH:
+        set_level(dev, pointer, PCR_SQUELCH_SETTING, PCR_SQUELCH_PENDING, 64);
         return true;
-    }
     case DRV_GET_MUTE:
         *status = pcr_byte(dev, PCR_MUTED);
         return true;
@@ -933,7 +931,7 @@ WORD pcr_raw_start(device* dev, const pcr_receiver& rx, const char* text) {
     dev->receive_index = 0;
     dev->transmit_index = 0;
     dev->reply_flag = 0;
-    pcr_reply_flags(dev) = 0;
+    dev->link_control_1 = 0;
     raw_command& raw = raw_of(dev);
     std::strcpy(raw.text, text);
     raw.position = 0;
@@ -968,7 +966,7 @@ long pcr_raw_step(device* dev, const pcr_receiver& rx) {
         state = 203;
         return 250;
     default: // 203: the text goes again
-        pcr_reply_flags(dev) = 0;
+        dev->link_control_1 = 0;
         state = 200;
         return 10;
     }
@@ -1096,16 +1094,16 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
         pcr_byte(dev, PCR_LOCKUP_ARMED) = 0xFF;
         pcr_byte(dev, PCR_SCAN_STATUS) = 0;
         reset_readings(dev);
-        pcr_reply_flags(dev) = 0;
+        dev->link_control_1 = 0;
         pcr_set_dword(dev, PCR_OPEN_TIME, 0);
-        pcr_poll_time(dev) = now;
+        dev->driver_word = now;
         pcr_set_dword(dev, PCR_PHASE_TIME, now);
         pcr_sweep_start_event(dev, request.frequency);
         state = 101;
         return long(lockup);
     }
     case 101: {
-        if ((pcr_reply_flags(dev) & PCR_REPLY_SCAN_STATUS) == 0) {
+        if ((dev->link_control_1 & PCR_REPLY_SCAN_STATUS) == 0) {
             if (since(dev, 0, now) >= 500) {
                 state = 100;
                 *again = true;
@@ -1120,7 +1118,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
             dev->squelch_open = 0xFF;
             pcr_send_text(dev, rx, rx.lockup_end);
         } else {
-            pcr_reply_flags(dev) &= ~DWORD(PCR_REPLY_SCAN_STATUS);
+            dev->link_control_1 &= ~DWORD(PCR_REPLY_SCAN_STATUS);
             state = 100;
             return 500;
         }
@@ -1137,7 +1135,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
         return dev->AmAddLock;
     }
     case 103:
-        if ((pcr_reply_flags(dev) & PCR_REPLY_SIGNAL) != 0) {
+        if ((dev->link_control_1 & PCR_REPLY_SIGNAL) != 0) {
             if (pcr_sweep_count_sample(dev)) {
                 state = 100;
                 *again = true;
@@ -1148,15 +1146,15 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
         }
         if (since(dev, 0, now) >= 50) {
             pcr_send_text(dev, rx, rx.signal_query);
-            pcr_poll_time(dev) = now;
+            dev->driver_word = now;
         }
         return 10;
     case 104:
         dev->signal = 0;
         pcr_byte(dev, PCR_SIGNAL_COUNT) = 0;
-        pcr_reply_flags(dev) &= ~DWORD(PCR_REPLY_SIGNAL);
+        dev->link_control_1 &= ~DWORD(PCR_REPLY_SIGNAL);
         pcr_send_text(dev, rx, rx.signal_query);
-        pcr_poll_time(dev) = now;
+        dev->driver_word = now;
         state = 103;
         return 10;
     default:

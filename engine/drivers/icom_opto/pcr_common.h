@@ -68,16 +68,10 @@ char* pcr_reply_line(device* dev);
 char* pcr_command_echo(device* dev);
 BYTE* pcr_scope_data(device* dev);
 
-// Named device fields the PCR drivers use under their own names.
-inline DWORD& pcr_reply_flags(device* dev) {
-    return dev->link_control_1;
-}
-inline DWORD& pcr_activity_flags(device* dev) {
-    return dev->link_control_2;
-}
-inline DWORD& pcr_poll_time(device* dev) {
-    return dev->driver_word;
-}
+// Named device fields the PCR drivers use under their own names: `reply_flags` is the
+// device's link_control_1, `activity_flags` its link_control_2 and `poll_time` its
+// driver_word. The record is packed, so they are read and written in place, never bound to a
+// reference.
 
 // Reply flags: one bit per kind of reply parsed since they were last cleared.
 enum : DWORD {

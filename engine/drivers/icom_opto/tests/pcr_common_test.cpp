@@ -109,7 +109,7 @@ TEST(PcrTables, FrequencyChecksKeepToEachReceiversRange) {
         else
             result = pcr2500_driver_proc(DRV_CHECK_FREQ, &dev, nullptr, &record);
         EXPECT_EQ(result, c.result) << int(c.type) << " " << c.frequency;
-        EXPECT_EQ(record.frequency, c.after) << int(c.type) << " " << c.frequency;
+        EXPECT_EQ(value_of(record.frequency), c.after) << int(c.type) << " " << c.frequency;
     }
 }
 
@@ -248,14 +248,14 @@ TEST_F(PcrDevice, ATuneAsksForALockupReportAndEstimatesTheWireTime) {
         EXPECT_EQ(sent.substr(sent.size() - 4), c.report);
         EXPECT_EQ(pcr_byte(&dev_, PCR_LOCKUP_ARMED), 0xFF);
         const DWORD lockup = c.rx->short_lockups ? record.lockup : (c.lockup < 25 ? 25 : c.lockup);
-        EXPECT_EQ(engine.next_sample_tick, clock_.Tick() + lockup + queued * 1146 / 1000 + 2);
+        EXPECT_EQ(value_of(engine.next_sample_tick), clock_.Tick() + lockup + queued * 1146 / 1000 + 2);
     }
     // Nothing to change and the radio's state known: no report.
     scan_vfo_record same = Settled(145000000);
     pcr_byte(&dev_, PCR_SCAN_STATUS) = 1;
     EXPECT_EQ(pcr_tune(&dev_, pcr1000_receiver, nullptr, &same, false), 0);
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(pcr_reply_flags(&dev_), DWORD(PCR_REPLY_SCAN_STATUS));
+    EXPECT_EQ(value_of(dev_.link_control_1), DWORD(PCR_REPLY_SCAN_STATUS));
 }
 
 TEST_F(PcrDevice, RepliesFillTheRecord) {
@@ -266,7 +266,7 @@ TEST_F(PcrDevice, RepliesFillTheRecord) {
     EXPECT_EQ(dev_.squelch_open, 0xFF);
     EXPECT_EQ(dev_.driver_byte, 0) << "bit 2 clear";
     EXPECT_EQ(pcr_byte(&dev_, PCR_DTMF_CHAR), 'B');
-    EXPECT_EQ(pcr_reply_flags(&dev_) & 0x3DF, DWORD(0x259 | PCR_REPLY_ANY));
+    EXPECT_EQ(value_of(dev_.link_control_1) & 0x3DF, DWORD(0x259 | PCR_REPLY_ANY));
 
     std::string scope = "NE1F0";
     for (int i = 0; i < 16; ++i)
@@ -275,7 +275,7 @@ TEST_F(PcrDevice, RepliesFillTheRecord) {
     EXPECT_EQ(pcr_scope_data(&dev_)[240], 0xA5);
     EXPECT_EQ(pcr_scope_data(&dev_)[255], 0xA5);
     EXPECT_EQ(pcr_word(&dev_, PCR_SCOPE_CHUNKS), 0x8000);
-    EXPECT_NE(dev_.status_word & PCR_STATUS_SCOPE, 0);
+    EXPECT_NE(value_of(dev_.status_word) & PCR_STATUS_SCOPE, 0);
 }
 
 TEST_F(PcrDevice, AnOpenSquelchAsksForTheSignalAndEarlySignalsAreIgnored) {
@@ -305,11 +305,11 @@ TEST_F(PcrDevice, BadInputIsDroppedCharacterByCharacter) {
         SCOPED_TRACE(c.what);
         Reply(c.bytes, c.error_bits);
         EXPECT_EQ(pcr_byte(&dev_, PCR_POWER_STATE), 0);
-        EXPECT_EQ(pcr_reply_flags(&dev_), 0u);
+        EXPECT_EQ(value_of(dev_.link_control_1), 0u);
     }
     // An unrecognised line that fills the buffer starts over instead of running past it.
     Reply("G3" + std::string(2000, '1'));
-    EXPECT_LT(dev_.receive_index, PCR_LINE_SIZE);
+    EXPECT_LT(value_of(dev_.receive_index), PCR_LINE_SIZE);
     Reply("H101");
     EXPECT_EQ(pcr_byte(&dev_, PCR_POWER_STATE), 1);
 }
@@ -328,9 +328,9 @@ TEST_F(PcrDevice, CloseCancelsThePendingStepInEveryFamily) {
     for (DriverEntry entry : {pcr1000_driver_proc, pcr1500_driver_proc, pcr2500_driver_proc}) {
         dev_.driver_state = 150;
         device_step_arm(&dev_, 100, pcr1000_step);
-        ASSERT_NE(dev_.timer_node, 0u);
+        ASSERT_NE(value_of(dev_.timer_node), 0u);
         EXPECT_EQ(entry(DRV_CLOSE, &dev_, nullptr, nullptr), SCAN_OK);
-        EXPECT_EQ(dev_.timer_node, 0u);
+        EXPECT_EQ(value_of(dev_.timer_node), 0u);
         EXPECT_EQ(dev_.driver_state, 0);
     }
 }
@@ -341,9 +341,9 @@ TEST_F(PcrDevice, TheDecoderHookHandsTheDigitToTheEngine) {
     dev_.current_id.value = 885;
     EXPECT_EQ(pcr1000_driver_proc(DRV_SECOND_MODE_BASE + SCAN_MODE_HIT, &dev_, &engine, nullptr), 885);
     EXPECT_EQ(engine.dtmf_digits[0], '5');
-    EXPECT_NE(engine.dtmf_tick, 0u);
+    EXPECT_NE(value_of(engine.dtmf_tick), 0u);
     EXPECT_EQ(pcr_byte(&dev_, PCR_DTMF_CHAR), 0);
-    EXPECT_NE(dev_.status_word & PCR_STATUS_DTMF, 0);
+    EXPECT_NE(value_of(dev_.status_word) & PCR_STATUS_DTMF, 0);
 }
 
 TEST_F(PcrDevice, AMissingScanStatusTunesTheChannelAgain) {
@@ -401,8 +401,8 @@ TEST_F(PcrDevice, Pcr2500ReportsFillTheCodeBlockAndItsFlags) {
         std::memset(&dev_.current_id, 0, sizeof dev_.current_id);
         EXPECT_TRUE(pcr2500_parse_reply(&dev_, c.line, std::strlen(c.line)));
         EXPECT_EQ(dev_.current_id.system, c.kind);
-        EXPECT_EQ(dev_.current_id.value, c.value);
-        EXPECT_EQ(dev_.current_id.id_flags, c.flags);
+        EXPECT_EQ(value_of(dev_.current_id.value), c.value);
+        EXPECT_EQ(value_of(dev_.current_id.id_flags), c.flags);
         EXPECT_EQ(dev_.current_id.part3, c.unit_low);
     }
     struct FlagCase {
@@ -412,7 +412,7 @@ TEST_F(PcrDevice, Pcr2500ReportsFillTheCodeBlockAndItsFlags) {
     dev_.status_flags = 0;
     for (const FlagCase& c : flag_cases) {
         EXPECT_TRUE(pcr2500_parse_reply(&dev_, c.line, std::strlen(c.line))) << c.line;
-        EXPECT_EQ(dev_.status_flags, c.flags) << c.line;
+        EXPECT_EQ(value_of(dev_.status_flags), c.flags) << c.line;
     }
     EXPECT_FALSE(pcr2500_parse_reply(&dev_, "JC7000", 6)) << "assembled, then dropped";
 }
