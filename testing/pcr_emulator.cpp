@@ -228,6 +228,7 @@ std::string PcrEmulator::Answer(const std::string& command) {
     }
     if (command == "GD?") return Line("GD" + Hex(gd_value_));
     if (command == "GE?") return Line("GE02");
+    if (command == "G2?") return Line("G200");
     if (command == "G103" || command == "G104" || command == "G105") {
         // The radio answers at its old rate, then listens at the new one.
         baud_ = command == "G103" ? 9600 : command == "G104" ? 19200 : 38400;

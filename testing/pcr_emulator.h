@@ -8,7 +8,7 @@
 //   "H101"/"H100"        power on / off: "G000"; "H1?" answers "H101" (on) or "H100"
 //   "G300", "G301"       "G000"; "G103"/"G104"/"G105" "G000", then the radio listens at
 //                        9600/19200/38400 baud
-//   "GD?", "GE?"         "GD" + the DSP value (SetGdValue), "GE02"
+//   "GD?", "GE?", "G2?"  "GD" + the DSP value (SetGdValue), "GE02", "G200"
 //   "K0"/"K1" + 10 digits + "0" + mode + "0" + filter + "00"   tunes the main/sub VFO
 //   "K2"/"K3" + 8 hex digits   tunes the main/sub VFO's frequency
 //   "H8xx"/"HCxx"        a lockup report: "H9"/"HD" + "10" (squelch open) or "01" (closed)

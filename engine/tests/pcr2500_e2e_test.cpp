@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +135,28 @@ TEST_F(PcrUsbRadio, ClosingTheReceiverThatHoldsThePortHandsItsLinesToTheOther) {
     EXPECT_TRUE(WaitUntil([&] { return value_of(Status(1).signal) == 66; }, 3000));
     EXPECT_EQ(scan_device_break(1), 0u);
     EXPECT_EQ(scan_device_wait(1), 0u);
+}
+
+// Two PCR-2500 radios open: a receiver's lines go to the other receiver of its own radio.
+TEST_F(PcrUsbRadio, WithTwoRadiosOpenLinesStayWithTheirRadio) {
+    PcrEmulator other_radio(38400);
+    std::ofstream(home_.ConfigPath("Veltrim.ini"))
+        << "[Ports]\nCOM7=" << radio_->PortPath() << "\nCOM8=" << other_radio.PortPath() << "\n";
+    device other_main = Receiver(false);
+    std::strncpy(other_main.PortName, "COM8", sizeof other_main.PortName);
+    ASSERT_EQ(OpenRecord(other_main), 1u);
+    ASSERT_EQ(OpenRecord(Receiver(true)), 2u);
+    ASSERT_EQ(OpenRecord(Receiver(false)), 3u); // now holds this radio's lines
+
+    radio_->SetSubSignal(145000000, 55);
+    scan_vfo_record listen = Vfo(145000000);
+    ASSERT_EQ(scan_device_monitor(2, &listen), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(2).signal) == 55; }, 3000));
+    EXPECT_EQ(value_of(Status(1).signal), 0) << "the other radio's main receiver";
+    EXPECT_EQ(scan_device_break(2), 0u);
+    EXPECT_EQ(scan_device_wait(2), 0u);
+    for (std::uint16_t handle : {3, 2, 1})
+        EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 } // namespace

@@ -335,6 +335,32 @@ TEST_F(PcrDevice, CloseCancelsThePendingStepInEveryFamily) {
     }
 }
 
+TEST_F(PcrDevice, MuteKeepsTheVolumeAndTheLevelsGoOutAtTheNextHook) {
+    auto as_pointer = [](std::uintptr_t value) { return reinterpret_cast<void*>(value); };
+    dev_.current_vfo.volume = 90;
+    EXPECT_EQ(Op(DRV_SET_MUTE, as_pointer(1)), SCAN_OK);
+    EXPECT_EQ(Op(DRV_SET_MUTE, as_pointer(1)), SCAN_OK) << "muting twice keeps the first volume";
+    EXPECT_EQ(dev_.current_vfo.volume, 0);
+    EXPECT_EQ(Op(DRV_GET_MUTE), 0xFF);
+    EXPECT_EQ(Op(DRV_SET_MUTE, as_pointer(0)), SCAN_OK);
+    EXPECT_EQ(dev_.current_vfo.volume, 90);
+    EXPECT_EQ(Op(DRV_GET_MUTE), 0);
+
+    EXPECT_EQ(Op(DRV_SET_VOLUME, as_pointer(0xFFFF)), SCAN_OK);
+    EXPECT_EQ(pcr_byte(&dev_, PCR_VOLUME_SETTING), 100) << "a negative value is the default";
+    EXPECT_EQ(Op(DRV_SET_SQUELCH, as_pointer(0x30)), SCAN_OK);
+    EXPECT_EQ(Op(DRV_GET_SQUELCH), 0x30);
+    pcr_byte(&dev_, PCR_POWER_STATE) = 1;
+    scan_engine engine{};
+    pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_, &engine, nullptr);
+    EXPECT_EQ(Sent(), "J4064J4130I1?I0?") << "the levels, then the poll";
+    pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_, &engine, nullptr);
+    EXPECT_EQ(Sent(), "") << "polled at most every 250 ms";
+    Run(250);
+    pcr1000_driver_proc(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, &dev_, &engine, nullptr);
+    EXPECT_EQ(Sent(), "I1?I0?");
+}
+
 TEST_F(PcrDevice, TheDecoderHookHandsTheDigitToTheEngine) {
     Reply("I305");
     scan_engine engine{};
