@@ -86,7 +86,12 @@ void BM_Pcr1000ScanTunes(benchmark::State& state) {
     state.counters["link_baud"] = radio.Baud();
 }
 
-BENCHMARK(BM_Pcr1000ScanTunes)->Arg(9600)->Arg(38400)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pcr1000ScanTunes)
+    ->Arg(9600)
+    ->Arg(38400)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

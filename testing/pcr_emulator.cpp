@@ -28,8 +28,8 @@ std::size_t CommandLength(const std::string& input) {
         const char* start;
         std::size_t length;
     };
-    static const Rule kRules[] = {{"K0", 18}, {"K1", 18}, {"K2", 10}, {"K3", 10}, {"ME", 21}, {"LD", 7},
-                                  {"J53", 7}, {"J54", 7}, {"J74", 7}, {"J", 5}};
+    static const Rule kRules[] = {{"K0", 18}, {"K1", 18}, {"K2", 10}, {"K3", 10}, {"ME", 21},
+                                  {"LD", 7},  {"J53", 7}, {"J54", 7}, {"J74", 7}, {"J", 5}};
     for (const Rule& rule : kRules)
         if (input.compare(0, std::string(rule.start).size(), rule.start) == 0) return rule.length;
     return 4;
@@ -147,10 +147,14 @@ bool PcrEmulator::TakeCommand(std::string& input, std::string* command) {
         const char c = input[i];
         std::size_t end = std::string::npos;
         std::size_t skip = 0;
-        if (c == '?') end = i + 1;
-        else if (c == '\r' || c == '\n') end = i, skip = 1;
-        else if (CommandLetter(c) && i >= 2) end = i;
-        else if (i + 1 == length) end = i + 1;
+        if (c == '?')
+            end = i + 1;
+        else if (c == '\r' || c == '\n')
+            end = i, skip = 1;
+        else if (CommandLetter(c) && i >= 2)
+            end = i;
+        else if (i + 1 == length)
+            end = i + 1;
         if (end != std::string::npos) {
             *command = input.substr(0, end);
             input.erase(0, end + skip);

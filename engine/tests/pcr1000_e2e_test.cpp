@@ -45,9 +45,10 @@ protected:
     }
 };
 
-const std::vector<std::string> kPcr1000Setup = {
-    "H101", "H1?",   "G300",  "GD?",   "J4140", "J5100", "J5000", "GE?",  "J4501", "J4600",
-    "J4700", "J4A80", "J4380", "J4080", "ME0000100000000000000", "JA000", "G300", "G105", "H1?", "G301"};
+const std::vector<std::string> kPcr1000Setup = {"H101",  "H1?",   "G300",  "GD?",   "J4140",
+                                                "J5100", "J5000", "GE?",   "J4501", "J4600",
+                                                "J4700", "J4A80", "J4380", "J4080", "ME0000100000000000000",
+                                                "JA000", "G300",  "G105",  "H1?",   "G301"};
 
 TEST_F(Pcr1000Radio, OpensAt9600AndMovesTheRadioTo38400) {
     const std::uint16_t handle = Open();
@@ -125,10 +126,14 @@ TEST_F(Pcr1000Radio, SweepsAndFillsTheBandScope) {
     scope.hang = 0x10;
     scope.dwell = 0x20;
     EXPECT_EQ(scan_scope_control(handle, &scope), uint32_t(handle));
-    EXPECT_TRUE(WaitForCommand("ME00001102001" "00012500"));
-    ASSERT_TRUE(WaitUntil([&] { return (value_of(Status(handle).status_word) & 0x20) != 0 &&
-                                       Status(handle).other_settings_2750[10 + 255] == 255; },
-                          3000));
+    EXPECT_TRUE(WaitForCommand("ME00001102001"
+                               "00012500"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (value_of(Status(handle).status_word) & 0x20) != 0 &&
+                   Status(handle).other_settings_2750[10 + 255] == 255;
+        },
+        3000));
     const device status = Status(handle);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(status.other_settings_2750[10 + i], i) << "scope point " << i;
@@ -201,9 +206,9 @@ TEST_F(Pcr1000Radio, FaultyRepliesTimeTheOpenOutAndItOpensOnceTheRadioAnswers) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         device record = Record();
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); },
-                                   AfterCommands(4)),
-                  uint32_t(SCAN_E_OPEN_TIMEOUT));
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(4)),
+            uint32_t(SCAN_E_OPEN_TIMEOUT));
         EXPECT_EQ(scan_device_count(), 0x0A00u);
         NewRadio();
     }

@@ -36,9 +36,31 @@ TEST_F(PcrUsbRadio, APcr1500StartsWithItsSetUpAndPowersOffOnClose) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     EXPECT_TRUE(WaitForCommand("J540140")) << "the set-up ends with it";
-    EXPECT_TRUE(CameInOrder({"H101", "H1?", "G300", "GD?", "J4140", "J5100", "J4200", "J5000", "GE?", "JA201",
-                             "J4501", "J530000", "J4600", "J4700", "J4380", "J4040", "ME0000100000000000000",
-                             "J8001", "J8100", "J8200", "J8300", "G300", "H1?", "G301", "J540140"}));
+    EXPECT_TRUE(CameInOrder({"H101",
+                             "H1?",
+                             "G300",
+                             "GD?",
+                             "J4140",
+                             "J5100",
+                             "J4200",
+                             "J5000",
+                             "GE?",
+                             "JA201",
+                             "J4501",
+                             "J530000",
+                             "J4600",
+                             "J4700",
+                             "J4380",
+                             "J4040",
+                             "ME0000100000000000000",
+                             "J8001",
+                             "J8100",
+                             "J8200",
+                             "J8300",
+                             "G300",
+                             "H1?",
+                             "G301",
+                             "J540140"}));
     EXPECT_EQ(value_of(Status(handle).Baud), 38400u);
 
     scan_vfo_record tune = Vfo(145500000, MOD_AM);

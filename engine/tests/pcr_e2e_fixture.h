@@ -16,7 +16,8 @@ class PcrRadio : public RadioTest<PcrEmulator> {
 protected:
     // A radio of `type` whose port is opened at `baud`, listening at `radio_baud`.
     PcrRadio(std::uint8_t type, std::uint16_t baud, const char* name, unsigned radio_baud)
-        : RadioTest({type, baud, name, "COM7", 0}, [radio_baud] { return std::make_unique<PcrEmulator>(radio_baud); }) {}
+        : RadioTest({type, baud, name, "COM7", 0},
+                    [radio_baud] { return std::make_unique<PcrEmulator>(radio_baud); }) {}
 
     // Whether `expected` came in this order from command `from` on (others may come between).
     ::testing::AssertionResult CameInOrder(const std::vector<std::string>& expected, std::size_t from = 0) {

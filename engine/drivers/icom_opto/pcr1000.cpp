@@ -185,10 +185,11 @@ void setup_image(device* dev, BYTE state) {
 
 long run_init(device* dev, BYTE& state, bool* again) {
     const DWORD now = now_tick();
-    
+
     switch (state) {
     case 1:
-        if ((dev->link_control_1 & PCR_REPLY_POWER) == 0 && !pcr1000_link_fixed(dev) && dev->reply_flag == 0 &&
+        if ((dev->link_control_1 & PCR_REPLY_POWER) == 0 && !pcr1000_link_fixed(dev) &&
+            dev->reply_flag == 0 &&
             TickDifference(now, pcr_dword(dev, PCR_BAUD_TIME)) > std::int32_t(baud_search_ms)) {
             const DWORD next = DWORD(dev->Baud) * 2;
             pcr1000_set_baud(dev, WORD(next > 38400 ? 9600 : next));
@@ -365,7 +366,8 @@ long run_sweep(device* dev, BYTE& state) {
     }
     case 102:
         if (request.sum_squelch == 0) {
-            if (TickDifference(now, pcr_dword(dev, PCR_OPEN_TIME)) < std::int32_t(dev->AmAddLock + 10)) return 1;
+            if (TickDifference(now, pcr_dword(dev, PCR_OPEN_TIME)) < std::int32_t(dev->AmAddLock + 10))
+                return 1;
             if ((dev->link_control_1 & PCR_REPLY_SIGNAL) == 0) {
                 send(dev, "I1?");
                 dev->driver_word = now;
@@ -433,7 +435,8 @@ bool pcr1000_link_fixed(const device* dev) {
 WORD pcr1000_set_baud(device* dev, WORD baud) {
     if (baud == dev->Baud || pcr1000_link_fixed(dev)) return 0;
     dev->Baud = baud;
-    if (port_slot* slot = device_port_slot(dev)) port_configure_serial(slot, dev, baud, dev->Parity, dev->Dbits, dev->Sbits);
+    if (port_slot* slot = device_port_slot(dev))
+        port_configure_serial(slot, dev, baud, dev->Parity, dev->Dbits, dev->Sbits);
     return 0;
 }
 

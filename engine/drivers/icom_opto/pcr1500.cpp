@@ -70,15 +70,29 @@ struct init_command {
 
 constexpr BYTE first_checked_state = 4;
 constexpr init_command checked_commands[] = {
-    {"GD?\r\n", 1},      {"J4140\r\n", 1},   {"J5100\r\n", 1},   {"J4200\r\n", 100},
-    {"J5000\r\n", 100},  {"GE?\r\n", 100},   {"JA201\r\n", 100}, {"J4501\r\n", 100},
-    {"J530000\r\n", 100}, {"J4600\r\n", 100}, {"J4700\r\n", 100}, {"J4380\r\n", 100},
-    {"J4040\r\n", 100},  {"ME0000100000000000000\r\n", 100},
+    {"GD?\r\n", 1},
+    {"J4140\r\n", 1},
+    {"J5100\r\n", 1},
+    {"J4200\r\n", 100},
+    {"J5000\r\n", 100},
+    {"GE?\r\n", 100},
+    {"JA201\r\n", 100},
+    {"J4501\r\n", 100},
+    {"J530000\r\n", 100},
+    {"J4600\r\n", 100},
+    {"J4700\r\n", 100},
+    {"J4380\r\n", 100},
+    {"J4040\r\n", 100},
+    {"ME0000100000000000000\r\n", 100},
     // both models, whatever the GD value says
-    {"J8001\r\n", 100}, {"J8100\r\n", 100}, {"J8200\r\n", 100}, {"J8300\r\n", 100},
+    {"J8001\r\n", 100},
+    {"J8100\r\n", 100},
+    {"J8200\r\n", 100},
+    {"J8300\r\n", 100},
     {"G300\r\n", 100},
 };
-constexpr BYTE last_checked_state = first_checked_state + sizeof checked_commands / sizeof checked_commands[0] - 1;
+constexpr BYTE last_checked_state =
+    first_checked_state + sizeof checked_commands / sizeof checked_commands[0] - 1;
 static_assert(last_checked_state == 22);
 
 bool check(device* dev) {
@@ -114,10 +128,12 @@ void setup_image(device* dev, BYTE state) {
 long run_state(device* dev, bool* again) {
     const pcr_receiver& rx = pcr1500_receiver_of(dev);
     BYTE& state = dev->driver_state;
-    if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END) return pcr1500_run_init(dev, rx, again);
+    if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END)
+        return pcr1500_run_init(dev, rx, again);
     if (state >= PCR1500_STATE_SWEEP && state <= PCR1500_STATE_SWEEP_ENTRY)
         return pcr_short_sweep_step(dev, rx, PCR_SCOPE_OFF, again);
-    if (state >= PCR1500_STATE_MONITOR && state <= 153) return pcr_monitor_step(dev, rx, PCR_SCOPE_OFF, again);
+    if (state >= PCR1500_STATE_MONITOR && state <= 153)
+        return pcr_monitor_step(dev, rx, PCR_SCOPE_OFF, again);
     if (state >= PCR1500_STATE_POWER_OFF && state <= PCR1500_STATE_POWER_OFF_END)
         return pcr1500_run_power_off(dev, rx);
     if (state >= PCR1500_STATE_RAW && state <= 203) return pcr_raw_step(dev, rx);
@@ -149,7 +165,7 @@ void pcr1500_force_settings(device* dev) {
 
 long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
     BYTE& state = dev->driver_state;
-    
+
     const DWORD now = engine_tick_now();
     switch (state) {
     case 1:

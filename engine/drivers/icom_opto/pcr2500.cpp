@@ -105,7 +105,8 @@ void set_flag(device* dev, DWORD bit, bool on) {
 // Lines only the PCR-2500 sends, or reads its own way; false when the line is not one.
 bool parse_own_line(device* dev, const char* line, std::size_t length, bool* known) {
     if (line[0] == 'G' && line[1] == 'D') {
-        dev->status_flags = (dev->status_flags & ~DWORD(0x0F)) | (pcr_hex_pair(line + 2) & 0x0F) | PCR2500_GD_J8;
+        dev->status_flags =
+            (dev->status_flags & ~DWORD(0x0F)) | (pcr_hex_pair(line + 2) & 0x0F) | PCR2500_GD_J8;
         dev->link_control_1 |= PCR_REPLY_GD;
         *known = true;
         return true;
@@ -160,11 +161,14 @@ const char* scope_off_of(const device* dev) {
 long run_state(device* dev, bool* again) {
     const pcr_receiver& rx = pcr2500_receiver_of(dev);
     BYTE& state = dev->driver_state;
-    if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END) return pcr1500_run_init(dev, rx, again);
+    if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END)
+        return pcr1500_run_init(dev, rx, again);
     if (state >= PCR1500_STATE_SWEEP && state <= PCR1500_STATE_SWEEP_ENTRY)
         return pcr_short_sweep_step(dev, rx, scope_off_of(dev), again);
-    if (state >= PCR1500_STATE_MONITOR && state <= 153) return pcr_monitor_step(dev, rx, scope_off_of(dev), again);
-    if (state >= PCR1500_STATE_POWER_OFF && state <= PCR1500_STATE_POWER_OFF_END) return run_power_off(dev, rx);
+    if (state >= PCR1500_STATE_MONITOR && state <= 153)
+        return pcr_monitor_step(dev, rx, scope_off_of(dev), again);
+    if (state >= PCR1500_STATE_POWER_OFF && state <= PCR1500_STATE_POWER_OFF_END)
+        return run_power_off(dev, rx);
     if (state >= PCR1500_STATE_RAW && state <= 203) return pcr_raw_step(dev, rx);
     state = 0;
     return -1;
@@ -183,7 +187,8 @@ device* pcr2500_other_receiver(const device* dev) {
         for (int n = 0;; ++n) {
             device* other = device_find_nth_of_type(n, type, dev);
             if (other == nullptr) break;
-            if (other->port_slot == dev->port_slot && other->port_slot != 0 && other->driver_entry != 0) return other;
+            if (other->port_slot == dev->port_slot && other->port_slot != 0 && other->driver_entry != 0)
+                return other;
         }
     return nullptr;
 }
@@ -298,7 +303,8 @@ WORD pcr2500_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     case DRV_CHECK_FREQ:
         return pcr2500_check_frequency(dev, record);
     case DRV_CONTROL:
-        if (DWORD(reinterpret_cast<std::uintptr_t>(pointer)) == control_sub_receiver) pcr_byte(dev, PCR_IS_SUB) = 0xFF;
+        if (DWORD(reinterpret_cast<std::uintptr_t>(pointer)) == control_sub_receiver)
+            pcr_byte(dev, PCR_IS_SUB) = 0xFF;
         return SCAN_OK;
     case DRV_SCOPE_CONTROL:
         if (record == nullptr) return SCAN_E_BAD_ARGUMENT;

@@ -76,9 +76,10 @@ BYTE& pcr_vfo_byte(scan_vfo_record* vfo, std::size_t at) {
 // ---- Tables --------------------------------------------------------------------------------
 
 const WORD pcr_tones[PCR_TONE_COUNT + 1] = {
-    0,    670,  693,  710,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000, 1035, 1072, 1109,
-    1148, 1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799,
-    1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541,
+    0,    670,  693,  710,  719,  744,  770,  797,  825,  854,  885,  915,  948,
+    974,  1000, 1035, 1072, 1109, 1148, 1188, 1230, 1273, 1318, 1365, 1413, 1462,
+    1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799, 1835, 1862, 1899,
+    1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541,
 };
 
 const char pcr_dtmf_digits[17] = "0123456789ABCD*#";
@@ -111,17 +112,11 @@ DWORD now_tick() {
     return engine_tick_now();
 }
 
-// Milliseconds since `tick`; a tick in the future is first brought to now.
-DWORD since(device* dev, std::size_t field_or_poll, DWORD now) {
-    DWORD tick = field_or_poll == 0 ? dev->driver_word : pcr_dword(dev, field_or_poll);
-    if (TickBefore(now, tick)) {
-        tick = now;
-        if (field_or_poll == 0)
-            dev->driver_word = now;
-        else
-            pcr_set_dword(dev, field_or_poll, now);
-    }
-    return DWORD(TickDifference(now, tick));
+// Milliseconds since the last tune or status query; a poll time in the future is first
+// brought to now.
+DWORD since_poll(device* dev, DWORD now) {
+    if (TickBefore(now, dev->driver_word)) dev->driver_word = now;
+    return DWORD(TickDifference(now, dev->driver_word));
 }
 
 WORD counted_up(WORD counter) {
@@ -184,7 +179,8 @@ void pcr_send_command(device* dev, const pcr_receiver& rx, const char* name, BYT
 void pcr_queue_command_delay(device* dev) {
     if (dev->CmdDelay == 0) return;
     if (port_slot* slot = slot_of(dev))
-        port_tx_put(&slot->snapshot, WORD(PORT_ITEM_KIND_PAUSE << 8 | BYTE(dev->CmdDelay > 255 ? 255 : dev->CmdDelay)));
+        port_tx_put(&slot->snapshot,
+                    WORD(PORT_ITEM_KIND_PAUSE << 8 | BYTE(dev->CmdDelay > 255 ? 255 : dev->CmdDelay)));
 }
 
 DWORD pcr_transmit_time_us(DWORD items, DWORD baud) {
@@ -343,7 +339,8 @@ bool parse_scope(device* dev, const char* line, std::size_t length, bool store) 
 
 } // namespace
 
-bool pcr_parse_reply(device* t, const pcr_receiver& rx, const char* line, std::size_t length, bool store_scope) {
+bool pcr_parse_reply(device* t, const pcr_receiver& rx, const char* line, std::size_t length,
+                     bool store_scope) {
     if (length < 4) return false;
     const BYTE v = pcr_hex_pair(line + 2);
     bool known = true;
@@ -541,7 +538,8 @@ WORD pcr_write_vfo(device* dev, const pcr_receiver& rx, scan_vfo_record* record)
 namespace {
 
 DWORD status_timeout(device* dev) {
-    return pcr_byte(dev, PCR_TONE_INDEX) != 0 || (dev->current_vfo.flags & PCR_VFO_FLAG_J50) != 0 ? 2000 : 500;
+    return pcr_byte(dev, PCR_TONE_INDEX) != 0 || (dev->current_vfo.flags & PCR_VFO_FLAG_J50) != 0 ? 2000
+                                                                                                  : 500;
 }
 
 void reset_readings(device* dev) {
@@ -554,7 +552,7 @@ void reset_readings(device* dev) {
 
 // The current image tuned again after the radio's status went missing.
 void retune_after_silence(device* dev, const pcr_receiver& rx, scan_engine* engine) {
-    if (since(dev, 0, now_tick()) < status_timeout(dev)) return;
+    if (since_poll(dev, now_tick()) < status_timeout(dev)) return;
     scan_vfo_record again = dev->current_vfo;
     pcr_tune(dev, rx, engine, &again, false);
 }
@@ -594,7 +592,8 @@ bool send_pending(device* dev, const pcr_receiver& rx, bool squelch_too, bool on
 
 } // namespace
 
-WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo_record* record, bool forced) {
+WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo_record* record,
+              bool forced) {
     if (pcr_link_busy(dev) || (!forced && dev->driver_state != 0)) return 0xFFFF;
     if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) record->id.system = PCR_CODE_NO_TONE_SQUELCH;
     DWORD lockup;
@@ -682,7 +681,7 @@ WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, vo
             if (status != 16) return 0;
         }
     }
-    
+
     if ((dev->link_control_1 & PCR_REPLY_SQUELCH) != 0) {
         if ((dev->current_vfo.flags & PCR_VFO_FLAG_J50) != 0 && dev->driver_byte == 0) dev->squelch_open = 0;
         dev->sample_counter = counted_up(dev->sample_counter);
@@ -706,14 +705,14 @@ WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, vo
     send_pending(dev, rx, true, false);
     const DWORD now = now_tick();
     if (rx.poll_always) {
-        if (since(dev, 0, now) >= 250) {
+        if (since_poll(dev, now) >= 250) {
             pcr_send_text(dev, rx, rx.watch_poll);
             dev->driver_word = now;
         }
     } else if (pcr_byte(dev, PCR_RECOVERING) == 0) {
         if (pcr_byte(dev, PCR_POWER_STATE) != 0) {
             const DWORD interval = (dev->Flags & 0x08) != 0 ? 499 : 249;
-            if (since(dev, 0, now) > interval) {
+            if (since_poll(dev, now) > interval) {
                 pcr_send_text(dev, rx, rx.watch_poll);
                 dev->driver_word = now;
             }
@@ -759,11 +758,22 @@ pcr_hook pcr_hook_of_op(int op) {
     case 30:
     case 36:
         return pcr_hook::lockup;
-    case 5: case 6: case 7: case 8:
-    case 11: case 12: case 13: case 14:
-    case 20: case 21: case 22:
-    case 26: case 27:
-    case 31: case 32: case 33:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 20:
+    case 21:
+    case 22:
+    case 26:
+    case 27:
+    case 31:
+    case 32:
+    case 33:
         return pcr_hook::watch;
     default:
         return pcr_hook::none;
@@ -884,13 +894,15 @@ bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, W
     }
 }
 
-WORD pcr_scope_control(device* dev, const pcr_receiver& rx, const scan_vfo_record* request, bool line_end_on) {
+WORD pcr_scope_control(device* dev, const pcr_receiver& rx, const scan_vfo_record* request,
+                       bool line_end_on) {
     if (request == nullptr) return SCAN_E_BAD_ARGUMENT;
     pcr_send_text(dev, rx, rx.lockup_off);
     if (request->frequency != 0) {
         char text[48];
         std::snprintf(text, sizeof text, "ME00001%02X%02X01%08lu", unsigned(request->hang & 0xFF),
-                      unsigned(request->dwell & 0xFF), static_cast<unsigned long>(request->step % 100000000u));
+                      unsigned(request->dwell & 0xFF),
+                      static_cast<unsigned long>(request->step % 100000000u));
         pcr_send_text(dev, rx, text);
         if (line_end_on) pcr_send_text(dev, rx, "\r\n");
         pcr_byte(dev, PCR_SCOPE_ON) = 0xFF;
@@ -1087,7 +1099,8 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
             }
         }
         char text[16];
-        std::snprintf(text, sizeof text, "%s%08lX", rx.short_tune, static_cast<unsigned long>(request.frequency));
+        std::snprintf(text, sizeof text, "%s%08lX", rx.short_tune,
+                      static_cast<unsigned long>(request.frequency));
         pcr_send_text(dev, rx, text);
         dev->current_vfo.frequency = request.frequency;
         pcr_send_command(dev, rx, rx.lockup, BYTE(0x80 + lockup / 2));
@@ -1104,7 +1117,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
     }
     case 101: {
         if ((dev->link_control_1 & PCR_REPLY_SCAN_STATUS) == 0) {
-            if (since(dev, 0, now) >= 500) {
+            if (since_poll(dev, now) >= 500) {
                 state = 100;
                 *again = true;
                 return 0;
@@ -1144,7 +1157,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
             state = 104;
             return request.hang;
         }
-        if (since(dev, 0, now) >= 50) {
+        if (since_poll(dev, now) >= 50) {
             pcr_send_text(dev, rx, rx.signal_query);
             dev->driver_word = now;
         }

@@ -138,42 +138,42 @@ enum class pcr_line_lengths : BYTE { common, pcr2500 };
 
 // One receiver's command set and manners. A null command name means the receiver has none.
 struct pcr_receiver {
-    const char* trace_tag;     // the tag of its trace lines ("PCR1000")
-    const char* modes;         // mode character by modulation code 0..15
-    const char* filters;       // filter character by filter index (index modulo its length)
+    const char* trace_tag; // the tag of its trace lines ("PCR1000")
+    const char* modes;     // mode character by modulation code 0..15
+    const char* filters;   // filter character by filter index (index modulo its length)
     pcr_filter_rule filter_rule;
-    bool end_mark; // '.', '?' end a command and '.' is not sent (PCR-1000 family)
-    const char* tune;          // "K0"
-    const char* short_tune;    // "K2": frequency only, 8 hex digits
-    const char* lockup;        // "H8"
-    const char* lockup_off;    // "H800"
-    const char* lockup_end;    // "H880"
-    const char* tone;          // "J51"
-    const char* tone_off;      // "J5100"
-    const char* flag_0;        // "J50"
-    const char* attenuation;   // "J47"
-    const char* inverted_92;   // "J45"
-    const char* byte_97;       // "J4D"
-    const char* volume;        // "J40"
-    const char* squelch;       // "J41"
-    const char* offset_86;     // "J43"
-    bool j8_group;             // "J81", "J82", "J83" when bit 0 of the GD value is set
-    bool gd_in_flags;          // the GD bits live in the status flags (PCR-2500); mode 11 needs bit 3
-    BYTE highest_mode;         // modulation codes above it become FM
-    const char* signal_query;  // "I1?"
-    const char* watch_poll;    // "I1?I0?"
-    const char* monitor_poll;  // "I2?I1?I0?"
-    WORD monitor_write_delay;  // ms from the monitor's record write to its first poll
+    bool end_mark;            // '.', '?' end a command and '.' is not sent (PCR-1000 family)
+    const char* tune;         // "K0"
+    const char* short_tune;   // "K2": frequency only, 8 hex digits
+    const char* lockup;       // "H8"
+    const char* lockup_off;   // "H800"
+    const char* lockup_end;   // "H880"
+    const char* tone;         // "J51"
+    const char* tone_off;     // "J5100"
+    const char* flag_0;       // "J50"
+    const char* attenuation;  // "J47"
+    const char* inverted_92;  // "J45"
+    const char* byte_97;      // "J4D"
+    const char* volume;       // "J40"
+    const char* squelch;      // "J41"
+    const char* offset_86;    // "J43"
+    bool j8_group;            // "J81", "J82", "J83" when bit 0 of the GD value is set
+    bool gd_in_flags;         // the GD bits live in the status flags (PCR-2500); mode 11 needs bit 3
+    BYTE highest_mode;        // modulation codes above it become FM
+    const char* signal_query; // "I1?"
+    const char* watch_poll;   // "I1?I0?"
+    const char* monitor_poll; // "I2?I1?I0?"
+    WORD monitor_write_delay; // ms from the monitor's record write to its first poll
     // Frequencies the receiver tunes; a tune outside them goes to 144 MHz (0, 0: no check).
     DWORD lowest, highest;
     // Hooks.
-    bool short_lockups;        // lockup 10 or 30 ms by the distance tuned, not the record's
-    bool status0_ends_lockup;  // a scan status of 0 also ends the lockup hook's wait
-    bool meas_status0_resets;  // measurement engines: status 0 resets like status 1
-    bool meas_all_go_on;       // measurement engines: 0, 1 and 16 all go on (PCR-2500)
-    bool signal_counts_open;   // each signal taken with the squelch open counts an open report
-    bool poll_always;          // poll every 250 ms whatever the power state; no recovery
-    timer_callback step;       // the family's state machine
+    bool short_lockups;       // lockup 10 or 30 ms by the distance tuned, not the record's
+    bool status0_ends_lockup; // a scan status of 0 also ends the lockup hook's wait
+    bool meas_status0_resets; // measurement engines: status 0 resets like status 1
+    bool meas_all_go_on;      // measurement engines: 0, 1 and 16 all go on (PCR-2500)
+    bool signal_counts_open;  // each signal taken with the squelch open counts an open report
+    bool poll_always;         // poll every 250 ms whatever the power state; no recovery
+    timer_callback step;      // the family's state machine
 };
 
 // The sequences every family has, at the same states.

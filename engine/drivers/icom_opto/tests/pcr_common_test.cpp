@@ -60,7 +60,8 @@ TEST(PcrTables, ReplyLinesAreCompleteAtTheirLengths) {
         {"I100", 4, pcr_line_lengths::pcr2500, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pcr_line_complete(c.line.c_str(), c.length, c.lengths), c.complete) << c.line << " " << c.length;
+        EXPECT_EQ(pcr_line_complete(c.line.c_str(), c.length, c.lengths), c.complete)
+            << c.line << " " << c.length;
 }
 
 TEST(PcrTables, FiltersAreNormalisedByTheModeCharacter) {
@@ -68,10 +69,12 @@ TEST(PcrTables, FiltersAreNormalisedByTheModeCharacter) {
         const pcr_receiver* rx;
         BYTE modulation, filter, expected;
     } cases[] = {
-        {&pcr1000_receiver, MOD_FM, 2, 0},   {&pcr1000_receiver, MOD_FM, 4, 4},   {&pcr1000_receiver, MOD_AM, 2, 4},
-        {&pcr1000_receiver, MOD_AM, 3, 3},   {&pcr1000_receiver, MOD_USB, 0, 3},  {&pcr1000_receiver, MOD_USB, 4, 4},
-        {&pcr1000_receiver, MOD_FM_W, 0, 2}, {&pcr1000_receiver, MOD_FM_W, 1, 1}, {&pcr1000_receiver, MOD_CW, 0, 3},
-        {&pcr100_receiver, MOD_FM_W, 0, 1},  {&pcr100_receiver, MOD_FM_W, 2, 2},  {&pcr100_receiver, MOD_AM, 2, 0},
+        {&pcr1000_receiver, MOD_FM, 2, 0},        {&pcr1000_receiver, MOD_FM, 4, 4},
+        {&pcr1000_receiver, MOD_AM, 2, 4},        {&pcr1000_receiver, MOD_AM, 3, 3},
+        {&pcr1000_receiver, MOD_USB, 0, 3},       {&pcr1000_receiver, MOD_USB, 4, 4},
+        {&pcr1000_receiver, MOD_FM_W, 0, 2},      {&pcr1000_receiver, MOD_FM_W, 1, 1},
+        {&pcr1000_receiver, MOD_CW, 0, 3},        {&pcr100_receiver, MOD_FM_W, 0, 1},
+        {&pcr100_receiver, MOD_FM_W, 2, 2},       {&pcr100_receiver, MOD_AM, 2, 0},
         {&pcr2500_main_receiver, MOD_FM_N, 2, 0}, // P25 ('8') as FM
     };
     for (const Case& c : cases)
@@ -87,13 +90,20 @@ TEST(PcrTables, FrequencyChecksKeepToEachReceiversRange) {
         WORD result;
         DWORD after; // the record's frequency afterwards
     } cases[] = {
-        {PCR1000_TYPE, 0, 4999, 1, 400000000},          {PCR1000_TYPE, 0, 5000, 0, 5000},
-        {PCR1000_TYPE, 0, 2599999999u, 0, 2599999999u}, {PCR100_TYPE, 0, 2600000000u, 1, 400000000},
-        {PCR1500_TYPE, 0, 9999, 1, 400000000},          {PCR1500_TYPE, 0, 10000, 0, 10000},
-        {PCR1500_TYPE, 0, 3299999998u, 0, 3299999998u}, {PCR1500_TYPE, 0, 3299999999u, 1, 400000000},
-        {PCR2500_TYPE, 0, 9999, 1, 9999},               {PCR2500_TYPE, 0, 3299999998u, 0, 3299999998u},
-        {PCR2500_TYPE, 0xFF, 49999999, 1, 49999999},    {PCR2500_TYPE, 0xFF, 50000000, 0, 50000000},
-        {PCR2500_TYPE, 0xFF, 1300000000, 0, 1300000000}, {PCR2500_TYPE, 0xFF, 1300000001, 1, 1300000001},
+        {PCR1000_TYPE, 0, 4999, 1, 400000000},
+        {PCR1000_TYPE, 0, 5000, 0, 5000},
+        {PCR1000_TYPE, 0, 2599999999u, 0, 2599999999u},
+        {PCR100_TYPE, 0, 2600000000u, 1, 400000000},
+        {PCR1500_TYPE, 0, 9999, 1, 400000000},
+        {PCR1500_TYPE, 0, 10000, 0, 10000},
+        {PCR1500_TYPE, 0, 3299999998u, 0, 3299999998u},
+        {PCR1500_TYPE, 0, 3299999999u, 1, 400000000},
+        {PCR2500_TYPE, 0, 9999, 1, 9999},
+        {PCR2500_TYPE, 0, 3299999998u, 0, 3299999998u},
+        {PCR2500_TYPE, 0xFF, 49999999, 1, 49999999},
+        {PCR2500_TYPE, 0xFF, 50000000, 0, 50000000},
+        {PCR2500_TYPE, 0xFF, 1300000000, 0, 1300000000},
+        {PCR2500_TYPE, 0xFF, 1300000001, 1, 1300000001},
     };
     for (const Case& c : cases) {
         device dev{};
@@ -134,7 +144,8 @@ protected:
     std::string Sent() {
         std::string bytes;
         for (WORD item : SentItems())
-            if ((item >> 8) == PORT_ITEM_KIND_DATA || (item >> 8) == PORT_ITEM_KIND_CTS) bytes += char(item & 0xFF);
+            if ((item >> 8) == PORT_ITEM_KIND_DATA || (item >> 8) == PORT_ITEM_KIND_CTS)
+                bytes += char(item & 0xFF);
         return bytes;
     }
     bool RunUntilSent(const std::string& text, DWORD limit) {
@@ -166,13 +177,37 @@ TEST_F(PcrDevice, AVfoWriteSendsOnlyWhatDiffers) {
     } cases[] = {
         {"nothing", [](scan_vfo_record*) {}, "", 0},
         {"145.5 MHz", [](scan_vfo_record* r) { r->frequency = 145500000; }, "K00145500000050200", 2},
-        {"filter 2 in FM becomes 0", [](scan_vfo_record* r) { r->frequency = 145500000; r->bandwidth = 2; },
+        {"filter 2 in FM becomes 0",
+         [](scan_vfo_record* r) {
+             r->frequency = 145500000;
+             r->bandwidth = 2;
+         },
          "K00145500000050200", 2},
-        {"a tone in the table", [](scan_vfo_record* r) { r->id.system = 4; r->id.value = 885; }, "J510A", 1},
-        {"a tone off the table", [](scan_vfo_record* r) { r->id.system = 4; r->id.value = 1234; }, "J5100", 1},
+        {"a tone in the table",
+         [](scan_vfo_record* r) {
+             r->id.system = 4;
+             r->id.value = 885;
+         },
+         "J510A", 1},
+        {"a tone off the table",
+         [](scan_vfo_record* r) {
+             r->id.system = 4;
+             r->id.value = 1234;
+         },
+         "J5100", 1},
         {"attenuator", [](scan_vfo_record* r) { r->attenuation = 1; }, "J4701", 1},
-        {"flag bit 0 and +92", [](scan_vfo_record* r) { r->flags = 1; r->agc = 1; }, "J5001J4500", 1},
-        {"volume of its own", [](scan_vfo_record* r) { r->flags = 0x200; r->volume = 0x20; }, "J4020", 1},
+        {"flag bit 0 and +92",
+         [](scan_vfo_record* r) {
+             r->flags = 1;
+             r->agc = 1;
+         },
+         "J5001J4500", 1},
+        {"volume of its own",
+         [](scan_vfo_record* r) {
+             r->flags = 0x200;
+             r->volume = 0x20;
+         },
+         "J4020", 1},
         {"+86 limited", [](scan_vfo_record* r) { pcr_set_vfo_word(r, PCR_VFO_J43, WORD(-300)); }, "J4300", 1},
     };
     for (const Case& c : cases) {
@@ -401,7 +436,7 @@ TEST_F(PcrDevice, SettingsStoredByAnOlderBuildGetTheDefaults) {
         dev_.VersionCode = c.version;
         dev_.MinLockup = 99;
         EXPECT_EQ(c.entry(DRV_OPEN, &dev_, nullptr, nullptr), SCAN_OK);
-        EXPECT_EQ(dev_.MinLockup, c.min_lockup) << std::hex << c.version;
+        EXPECT_EQ(value_of(dev_.MinLockup), c.min_lockup) << std::hex << c.version;
         c.entry(DRV_CLOSE, &dev_, nullptr, nullptr);
         Sent();
     }
@@ -434,7 +469,8 @@ TEST_F(PcrDevice, Pcr2500ReportsFillTheCodeBlockAndItsFlags) {
     struct FlagCase {
         const char* line;
         DWORD flags;
-    } flag_cases[] = {{"GD00", 0x01}, {"GD0E", 0x0F}, {"JB703", 0x1F}, {"JB704", 0x2F}, {"JB802", 0x6F}, {"JB801", 0x2F}};
+    } flag_cases[] = {{"GD00", 0x01},  {"GD0E", 0x0F},  {"JB703", 0x1F},
+                      {"JB704", 0x2F}, {"JB802", 0x6F}, {"JB801", 0x2F}};
     dev_.status_flags = 0;
     for (const FlagCase& c : flag_cases) {
         EXPECT_TRUE(pcr2500_parse_reply(&dev_, c.line, std::strlen(c.line))) << c.line;
@@ -457,9 +493,11 @@ TEST_F(PcrDevice, TheSubReceiversLinesReadAsTheMainOnes) {
     EXPECT_EQ(pcr_word(&dev_, PCR_SCOPE_CHUNKS), 0) << "the sub receiver stores no scope data";
     // DRV_CONTROL 25 makes a main receiver the sub receiver.
     pcr_byte(&dev_, PCR_IS_SUB) = 0;
-    EXPECT_EQ(pcr2500_driver_proc(DRV_CONTROL, &dev_, nullptr, reinterpret_cast<void*>(std::uintptr_t(24))), 0);
+    EXPECT_EQ(pcr2500_driver_proc(DRV_CONTROL, &dev_, nullptr, reinterpret_cast<void*>(std::uintptr_t(24))),
+              0);
     EXPECT_FALSE(pcr2500_is_sub(&dev_));
-    EXPECT_EQ(pcr2500_driver_proc(DRV_CONTROL, &dev_, nullptr, reinterpret_cast<void*>(std::uintptr_t(25))), 0);
+    EXPECT_EQ(pcr2500_driver_proc(DRV_CONTROL, &dev_, nullptr, reinterpret_cast<void*>(std::uintptr_t(25))),
+              0);
     EXPECT_TRUE(pcr2500_is_sub(&dev_));
 }
 
