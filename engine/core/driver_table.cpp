@@ -15,7 +15,11 @@
 #include "drivers/icom_opto/pcr1000.h"
 #include "drivers/icom_opto/pcr1500.h"
 #include "drivers/icom_opto/pcr2500.h"
+#include "drivers/icom_opto/icom_civ.h"
+#include "drivers/icom_opto/r75.h"
+#include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/wj_receiver.h"
 
 #include <atomic>
 #include <cstddef>
@@ -134,6 +138,16 @@ driver_entry_proc family_entry(driver_family family) {
         return &pcr1500_driver_proc;
     case DRIVER_FAMILY_PCR2500:
         return &pcr2500_driver_proc;
+    case DRIVER_FAMILY_ICOM_CIV:
+        return &icom_civ_driver_proc;
+    case DRIVER_FAMILY_R75:
+        return &r75_driver_proc;
+    case DRIVER_FAMILY_WJ87XX:
+        return &wj87xx_driver_proc;
+    case DRIVER_FAMILY_WJ8611:
+        return &wj8611_driver_proc;
+    case DRIVER_FAMILY_R95S:
+        return &r95s_driver_proc;
     default:
         return nullptr;
     }

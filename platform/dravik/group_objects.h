@@ -100,6 +100,10 @@ public:
     void SetParm(const scan_vfo_record* record);
     // Empties the tuning record and the markers.
     void reset();
+    // Keeps the tone or ID a hit carried among the channel's own IDs: 1 when it was new and is
+    // stored now, 0 when the channel knew it (its statistics count the hit), -1 when the hit
+    // carried none.
+    int StoreIDCodes(const scan_history_record* record);
     uint32_t Frequency() const { return parm.frequency; }
     uint16_t Delay() const { return parm.hang; }
     uint16_t ChannelNumber() const { return parm.channel_number; }

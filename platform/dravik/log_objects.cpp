@@ -74,6 +74,33 @@ void Slot::Exchange(FieldStream& s) {
     s.u8(m_log);
     s.u8(m_audio);
     s.u8(m_third);
+    if (s.IsStoring() || s.Version() >= 2) {
+        s.u8(m_enabled);
+        s.u16(m_index);
+    } else {
+        // Entries written before the mark existed scanned whatever file they named.
+        m_enabled = m_path.empty() ? 0 : 255;
+    }
+}
+
+int Slot::Load(int) {
+    Release();
+    if (m_path.empty()) return FILE_NOT_FOUND;
+    auto* file = new File(m_path, FILE_MODE_READ);
+    int status = file->Status();
+    Object* object = file->GetObject();
+    if (status == FILE_OK && !object) status = FILE_NO_OBJECT;
+    if (status == FILE_OK && m_typeCode != 0 && object->Type() != m_typeCode) status = FILE_WRONG_KIND;
+    if (status != FILE_OK) {
+        file->abandon();
+        delete file;
+        return status;
+    }
+    m_file = file;
+    m_object = object;
+    m_typeCode = object->Type();
+    m_loaded = 255;
+    return FILE_OK;
 }
 
 void Slot::Release() {
@@ -87,14 +114,47 @@ void Slot::Release() {
     m_loaded = 0;
 }
 
+void Slot::reset() {
+    Release();
+    m_path.clear();
+    m_typeCode = 0;
+    m_enabled = 0;
+}
+
+int Roster::ListFor(uint32_t childType) const {
+    return childType == OBJECT_TYPE_BLOB ? OBJECT_LIST_SECOND : OBJECT_LIST_MAIN;
+}
+
+bool Roster::IsEmpty() const {
+    for (const Object* child : List())
+        if (auto* slot = dynamic_cast<const Slot*>(child); slot && slot->m_enabled && slot->m_object)
+            if (!slot->m_object->IsEmpty()) return false;
+    return true;
+}
+
+int Roster::Load(int flags) {
+    int failed = 0;
+    for (Object* child : List())
+        if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_enabled && !slot->m_object)
+            if (slot->Load(flags) != FILE_OK) ++failed;
+    return failed;
+}
+
 void Roster::Unload() {
     for (Object* child : List())
         if (auto* slot = dynamic_cast<Slot*>(child)) slot->Release();
 }
 
 Object* Roster::TagToObject(uint32_t tag) {
+    Slot* slot = TagToSlot(tag);
+    return slot ? slot->m_object->Locate(tag) : nullptr;
+}
+
+Slot* Roster::TagToSlot(uint32_t tag) {
+    // Tag 0 is "no tag": untagged objects are not found by it.
+    if (tag == 0) return nullptr;
     for (Object* child : List())
-        if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_object)
-            if (Object* found = slot->m_object->Locate(tag)) return found;
+        if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_object && slot->m_object->Locate(tag))
+            return slot;
     return nullptr;
 }

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class Decoder;
 class File;
+class Radio;
 
 class Tray : public Object {
 public:
@@ -96,27 +99,83 @@ public:
     Slot() : Object(OBJECT_TYPE_SLOT) {}
     ~Slot() override;
     void Exchange(FieldStream& s) override;
+    // Version 2 added the enabled mark and the index.
+    uint16_t StreamVersion() const override { return 2; }
     bool IsEmpty() const override { return m_path.empty(); }
+    // Reads the entry's file (flags: reserved, 0). FILE_OK when the entry holds the file's
+    // object afterwards; otherwise the entry stays empty-loaded and the answer says why
+    // (FILE_WRONG_KIND when the file holds another kind than the entry declares).
+    int Load(int flags);
     // Lets go of the loaded file record and its object; the entry becomes empty-loaded.
+    void Unload() { Release(); }
     void Release();
+    // Releases the file and empties the entry: no path, no kind, not enabled.
+    void reset();
 
     File* m_file = nullptr;
     Object* m_object = nullptr; // the file record's top object; owned by m_file
     std::string m_path;
     uint32_t m_typeCode = 0;
-    uint8_t m_loaded = 0; // 255 while file and object are present
-    uint8_t m_log = 0;    // 255 logging on
-    uint8_t m_audio = 0;  // 0 none, 1 record field, 2 all
+    uint8_t m_enabled = 0; // 255 scanned
+    uint8_t m_loaded = 0;  // 255 while file and object are present
+    uint8_t m_log = 0;     // 255 logging on
+    uint8_t m_audio = 0;   // 0 none, 1 record field, 2 all
     uint8_t m_third = 0;
+    uint16_t m_index = 0;
 };
 
+// A scan list: its entries (`Slot`s, main list) and its settings blobs (second list). Its
+// own name and info are the object's; its icon number is the object's image number.
 class Roster : public Object {
 public:
     Roster() : Object(OBJECT_TYPE_ROSTER) {}
+    int ListFor(uint32_t childType) const override;
+    // Empty: no enabled entry holds an object with something in it.
+    bool IsEmpty() const override;
+    uint32_t IconNumber() const { return m_image; }
+    void SetIconNumber(uint32_t icon) { m_image = icon; }
+
+    // Reads every enabled entry's file (flags: reserved, 0); answers the number of enabled
+    // entries that could not be loaded.
+    int Load(int flags);
     // Releases every entry's loaded file (the entries stay).
     void Unload();
     // Removes every entry.
     void reset() { DestroyList(OBJECT_LIST_MAIN); }
+
+    // Gives every scannable object the loaded entries reach a 32-bit tag (its id) that no
+    // other object of the roster carries: an object keeps its tag unless another object
+    // reached earlier has it. Both arguments are reserved (null). Answers the number of
+    // objects that got a new tag.
+    int AssignTag(void* reserved1, void* reserved2);
     // The object with channel tag `tag` in the entries' loaded files; null when none has it.
     Object* TagToObject(uint32_t tag);
+    // The entry whose loaded file holds the object with tag `tag`; null when none.
+    Slot* TagToSlot(uint32_t tag);
+
+    // The scan program of the enabled entries, in the engine's byte layout, on the heap: the
+    // caller frees it with FreeProgram. Null when there is nothing to scan or the entries
+    // cannot be compiled; CompileError() then says why. `flags` 2: a browse-only radio (only
+    // the first entry is scanned). The roster's files are never changed.
+    scan_program* Compile(uint32_t window, const Radio* radio, const Decoder* toneReader,
+                          const std::string& profileSection, int flags);
+    // The same channels as single-frequency channels of a measuring program
+    // (ENGINE_KIND_MEAS): every channel entry, and every step of every range.
+    scan_program* CompileMeas(uint32_t window, const Radio* radio, const Decoder* toneReader,
+                              const std::string& profileSection, int flags);
+    static void FreeProgram(scan_program* program);
+    const std::string& CompileError() const { return m_compileError; }
+    // What the last compile left out and why (ranges it could not step, maps it could not use).
+    const std::vector<std::string>& CompileNotes() const { return m_compileNotes; }
+
+    // Copies the lock states, skip maps and ID lock-outs of a program (the client's form, as
+    // scan_copy_engine_program gives it) back into the objects its tags name. Answers the
+    // number of objects changed.
+    int UnloadMaps(const scan_program* program);
+    // Puts the objects' lock states, skip maps and ID lock-outs into the program again (for
+    // a reload after they were edited). Answers the number of channels touched.
+    int LoadMaps(scan_program* program);
+
+    std::string m_compileError;
+    std::vector<std::string> m_compileNotes;
 };

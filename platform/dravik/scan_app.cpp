@@ -395,6 +395,31 @@ std::string CScanApp::MakeDocPath(const std::string& name) const {
     return JoinPath(UserDataFolder(), name);
 }
 
+void CScanApp::GlobalAudioSettings() {
+    if (s_globalAudioDialog) s_globalAudioDialog(*this);
+}
+
+GlobalAudio CScanApp::ReadGlobalAudio() {
+    GlobalAudio settings;
+    settings.backEnd = GetProfileStringA("Audio", "BackEnd", "");
+    settings.recordingsFolder = GetProfileStringA("Audio", "RecordingsFolder", "");
+    settings.minimumFreeSpaceMB = GetProfileIntA("Audio", "MinimumFreeSpace", settings.minimumFreeSpaceMB);
+    settings.mixerCommand = GetProfileStringA("Audio", "MixerCommand", "alsamixer");
+    return settings;
+}
+
+void CScanApp::WriteGlobalAudio(const GlobalAudio& settings) {
+    WriteProfileStringA("Audio", "BackEnd", settings.backEnd.c_str());
+    WriteProfileStringA("Audio", "RecordingsFolder", settings.recordingsFolder.c_str());
+    WriteProfileInt("Audio", "MinimumFreeSpace", settings.minimumFreeSpaceMB);
+    WriteProfileStringA("Audio", "MixerCommand", settings.mixerCommand.c_str());
+}
+
+std::string CScanApp::RecordingsFolder() {
+    const std::string folder = GetProfileStringA("Audio", "RecordingsFolder", "");
+    return folder.empty() ? UserDataFolder() : folder;
+}
+
 std::string CScanApp::MakeAppPath(const std::string& name) const {
     return JoinPath(ProgramFolder(), name);
 }

@@ -97,6 +97,8 @@ inline std::unique_ptr<Roster> Roster() {
         slot->m_log = 255;
         slot->m_audio = 2;
         slot->m_third = 1;
+        slot->m_enabled = i < 2 ? 255 : 0;
+        slot->m_index = uint16_t(i + 1);
         roster->AddObject(slot, 1);
     }
     return roster;
