@@ -15,43 +15,11 @@
 
 #include <cstring>
 
-const pcr_receiver pcr1000_receiver = {
-    .trace_tag = "PCR1000",
-    .modes = "5261031122152223",
-    .filters = "23401",
-    .filter_rule = pcr_filter_rule::pcr1000,
-    .end_mark = true,
-    .tune = "K0",
-    .short_tune = "K2",
-    .lockup = "H8",
-    .lockup_off = "H800",
-    .lockup_end = "H880",
-    .tone = "J51",
-    .tone_off = "J5100",
-    .flag_0 = "J50",
-    .attenuation = "J47",
-    .inverted_92 = "J45",
-    .byte_97 = nullptr,
-    .volume = "J40",
-    .squelch = "J41",
-    .offset_86 = "J43",
-    .j8_group = true,
-    .gd_in_flags = false,
-    .highest_mode = 15,
-    .signal_query = "I1?",
-    .watch_poll = "I1?I0?",
-    .monitor_poll = "I2?I1?I0?",
-    .monitor_write_delay = 200,
-    .lowest = 0,
-    .highest = 0,
-    .short_lockups = false,
-    .status0_ends_lockup = false,
-    .meas_status0_resets = false,
-    .meas_all_go_on = false,
-    .signal_counts_open = false,
-    .poll_always = false,
-    .step = pcr1000_step,
-};
+const pcr_receiver pcr1000_receiver = [] {
+    pcr_receiver rx = PCR_RECEIVER_BASE;
+    rx.step = pcr1000_step;
+    return rx;
+}();
 
 // The PCR-100 lacks the "J50", "J45", "J43" and "J8" commands and has "J4D".
 const pcr_receiver pcr100_receiver = [] {

@@ -9,43 +9,11 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "win/clock.h"
 
-const pcr_receiver pcr1500_receiver = {
-    .trace_tag = "PCR1500",
-    .modes = "5261031122152223",
-    .filters = "23401",
-    .filter_rule = pcr_filter_rule::pcr1000,
-    .end_mark = false,
-    .tune = "K0",
-    .short_tune = "K2",
-    .lockup = "H8",
-    .lockup_off = "H800",
-    .lockup_end = "H880",
-    .tone = "J51",
-    .tone_off = "J5100",
-    .flag_0 = "J50",
-    .attenuation = "J47",
-    .inverted_92 = "J45",
-    .byte_97 = nullptr,
-    .volume = "J40",
-    .squelch = "J41",
-    .offset_86 = "J43",
-    .j8_group = true,
-    .gd_in_flags = false,
-    .highest_mode = 15,
-    .signal_query = "I1?",
-    .watch_poll = "I1?I0?",
-    .monitor_poll = "I2?I1?I0?",
-    .monitor_write_delay = 200,
-    .lowest = 0,
-    .highest = 0,
-    .short_lockups = true,
-    .status0_ends_lockup = true,
-    .meas_status0_resets = true,
-    .meas_all_go_on = false,
-    .signal_counts_open = true,
-    .poll_always = true,
-    .step = pcr1500_step,
-};
+const pcr_receiver pcr1500_receiver = [] {
+    pcr_receiver rx = pcr_usb_receiver(PCR_RECEIVER_BASE);
+    rx.step = pcr1500_step;
+    return rx;
+}();
 
 const pcr_receiver pcr1500_basic_receiver = [] {
     pcr_receiver rx = pcr1500_receiver;

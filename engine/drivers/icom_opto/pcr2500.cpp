@@ -17,7 +17,7 @@
 #include <cstring>
 
 const pcr_receiver pcr2500_main_receiver = [] {
-    pcr_receiver rx = pcr1500_receiver;
+    pcr_receiver rx = pcr_usb_receiver(PCR_RECEIVER_BASE);
     rx.trace_tag = "PCR2500";
     rx.modes = "5261031122182223"; // code 11 is P25 ('8')
     rx.gd_in_flags = true;

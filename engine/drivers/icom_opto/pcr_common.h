@@ -187,6 +187,59 @@ enum : BYTE {
     PCR_STATE_RAW_END = 203,
 };
 
+// The PCR-1000's command set and manners, from which every receiver's set is made (its step
+// is the family's own).
+inline constexpr pcr_receiver PCR_RECEIVER_BASE = {
+    .trace_tag = "PCR1000",
+    .modes = "5261031122152223",
+    .filters = "23401",
+    .filter_rule = pcr_filter_rule::pcr1000,
+    .end_mark = true,
+    .tune = "K0",
+    .short_tune = "K2",
+    .lockup = "H8",
+    .lockup_off = "H800",
+    .lockup_end = "H880",
+    .tone = "J51",
+    .tone_off = "J5100",
+    .flag_0 = "J50",
+    .attenuation = "J47",
+    .inverted_92 = "J45",
+    .byte_97 = nullptr,
+    .volume = "J40",
+    .squelch = "J41",
+    .offset_86 = "J43",
+    .j8_group = true,
+    .gd_in_flags = false,
+    .highest_mode = 15,
+    .signal_query = "I1?",
+    .watch_poll = "I1?I0?",
+    .monitor_poll = "I2?I1?I0?",
+    .monitor_write_delay = 200,
+    .lowest = 0,
+    .highest = 0,
+    .short_lockups = false,
+    .status0_ends_lockup = false,
+    .meas_status0_resets = false,
+    .meas_all_go_on = false,
+    .signal_counts_open = false,
+    .poll_always = false,
+    .step = nullptr,
+};
+
+// The USB receivers' manners (PCR-1500, PCR-2500): every character is sent, lockups of 10 or
+// 30 ms, a poll every 250 ms whatever the power state, no device recovery.
+constexpr pcr_receiver pcr_usb_receiver(pcr_receiver rx) {
+    rx.trace_tag = "PCR1500";
+    rx.end_mark = false;
+    rx.short_lockups = true;
+    rx.status0_ends_lockup = true;
+    rx.meas_status0_resets = true;
+    rx.signal_counts_open = true;
+    rx.poll_always = true;
+    return rx;
+}
+
 // ---- Sending -------------------------------------------------------------------------------
 // Every byte the driver sends passes here: the command echo is kept, the byte is queued as a
 // held byte. With the receiver's end mark, CR, LF, '?' and '.' end a command and '.' is not
