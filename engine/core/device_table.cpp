@@ -220,6 +220,13 @@ void release_port(device* dev) {
         port_slot_release(dev);
     } else {
         port_slot_release(dev);
+        // The port is served for its owner: a device still sharing it takes that over.
+        if (port->owner == dev)
+            for (device_slot& other : slots)
+                if (&other.record != dev && other.in_use == SLOT_IN_USE && other.record.port_slot == dev->port_slot) {
+                    port->owner = &other.record;
+                    break;
+                }
     }
     dev->port_slot = 0;
 }

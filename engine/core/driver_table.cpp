@@ -13,6 +13,9 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/icom_opto/icom_civ.h"
+#include "drivers/icom_opto/pcr1000.h"
+#include "drivers/icom_opto/pcr1500.h"
+#include "drivers/icom_opto/pcr2500.h"
 #include "drivers/icom_opto/r75.h"
 #include "drivers/professional/audio_stream.h"
 #include "drivers/professional/cubic_lcr.h"
@@ -138,6 +141,12 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar8200_driver_proc;
     case DRIVER_FAMILY_DFLINK:
         return &dflink_driver_proc;
+    case DRIVER_FAMILY_PCR1000:
+        return &pcr1000_driver_proc;
+    case DRIVER_FAMILY_PCR1500:
+        return &pcr1500_driver_proc;
+    case DRIVER_FAMILY_PCR2500:
+        return &pcr2500_driver_proc;
     case DRIVER_FAMILY_ICOM_CIV:
         return &icom_civ_driver_proc;
     case DRIVER_FAMILY_R75:
