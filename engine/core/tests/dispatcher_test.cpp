@@ -468,6 +468,23 @@ TEST(DispatcherMutex, ACallThatCannotTakeTheMutexAnswersBusyAndDoesNothing) {
     EXPECT_EQ(engine_dal().bytes[0], 2);
 }
 
+// A raw open resolves its host name before it takes the mutex: a slow name server holds up
+// only the caller, and a name that does not resolve is answered while another holds the lock.
+TEST(DispatcherMutex, ARawOpenResolvesItsHostBeforeItTakesTheMutex) {
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.ConnectType = CONNECT_NETWORK;
+    record.IPPort = 5000;
+    record.ipv4_address = 0xFFFFFFFFu;
+    std::strcpy(record.host_name, "no-such-host.invalid");
+    MutexHolder holder;
+    EXPECT_EQ(call(API_OPEN_DEVICE, 0, 0, &record), SCAN_E_HOST_UNRESOLVED);
+
+    std::strcpy(record.host_name, "127.0.0.1");
+    EXPECT_EQ(call(API_OPEN_DEVICE, 0, 0, &record), SCAN_E_ENGINE_BUSY) << "only then the lock";
+    EXPECT_EQ(record.ipv4_address, 0x0100007Fu) << "resolved into the record";
+}
+
 TEST(DispatcherMutex, AThreadHoldingTheMutexCanCallIn) {
     // Drivers run on the port thread under the mutex and may call exports.
     EngineMutexLock lock;
