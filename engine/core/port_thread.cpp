@@ -403,7 +403,16 @@ void CPortThread::Run() {
         while (ready < 0 && errno == EINTR && !quit_event_.IsSet());
         if (quit_event_.IsSet() || !LockEngine()) break;
 
-        if (ready < 0) continue;
+        if (ready < 0) {
+            // A failing wait (no memory for it, say) must not turn the loop into a busy one:
+            // the timers still run, at the pace of the wait asked for.
+            ++poll_failures_;
+            engine_mutex_unlock();
+            quit_event_.Wait(wait == 0 ? 1 : wait);
+            if (quit_event_.IsSet() || !LockEngine()) break;
+            RunTimerQueue();
+            continue;
+        }
         if (ready == 0 && timeout_ms == 0) {
             RunTimerQueue();
             continue;
@@ -463,9 +472,16 @@ CPortThread* engine_port_thread() {
 
 bool port_thread_start() {
     std::lock_guard hold(lifecycle_mutex);
-    if (running_port_thread) {
-        if (!running_port_thread->Finished()) return true;
-        delete running_port_thread; // it was told to end from inside itself
+    if (CPortThread* running = running_port_thread) {
+        if (!running->QuitRequested()) return true;
+        // It was told to end from inside itself (the last device closed in one of its
+        // callbacks). Still inside that callback, it simply carries on; otherwise it is on
+        // its way out, without the engine mutex, and a new one takes over once it has gone.
+        if (running->IsCurrentThread()) {
+            running->CancelQuit();
+            return true;
+        }
+        delete running; // joins
         running_port_thread = nullptr;
     }
     engine_timer_reclaim_queued();
@@ -494,5 +510,6 @@ void port_thread_stop() {
 
 void port_thread_wake() {
     std::lock_guard hold(lifecycle_mutex);
-    if (running_port_thread) running_port_thread->Wake();
+    // The port thread itself looks at its timers again before it waits: no wake-up needed.
+    if (running_port_thread && !running_port_thread->IsCurrentThread()) running_port_thread->Wake();
 }

@@ -446,4 +446,49 @@ TEST_F(PortThreadTest, TheThreadEndsWithTheLastPortAndStartsAgain) {
     EXPECT_TRUE(driver_.WaitForBytes(1));
 }
 
+// The last device closes inside one of the port thread's own callbacks, which tells the
+// thread to end. A device opened next — in that same callback, or from the client right after
+// it — must find a thread that serves it, not one on its way out.
+TEST_F(PortThreadTest, AThreadThatToldItselfToEndIsNotTakenForRunning) {
+    fake_port fake("restart");
+    MapCom("COM4", fake.DevicePath());
+    for (bool open_inside : {true, false}) {
+        SCOPED_TRACE(open_inside ? "opened in the callback" : "opened by the client");
+        device* dev = NewSerialDevice("COM4");
+        ASSERT_EQ(Open(dev), SCAN_OK);
+        ASSERT_TRUE(WaitForPass());
+        device* opening = open_inside ? NewSerialDevice("COM4") : nullptr;
+        struct Turn {
+            std::function<void()> work;
+            Event done{true, false};
+        } turn;
+        WORD opened = 0xFFFF;
+        turn.work = [&] {
+            Close(dev);
+            if (opening != nullptr) opened = Open(opening);
+        };
+        {
+            EngineMutexLock lock;
+            engine_timer_schedule(0, &turn, [](timer_node*, void* user_data) {
+                auto* t = static_cast<Turn*>(user_data);
+                t->work();
+                t->done.Set();
+            });
+        }
+        port_thread_wake();
+        ASSERT_TRUE(turn.done.Wait(3000));
+        device* serving = opening;
+        if (serving == nullptr) {
+            serving = NewSerialDevice("COM4");
+            ASSERT_EQ(Open(serving), SCAN_OK);
+        } else {
+            ASSERT_EQ(opened, SCAN_OK);
+        }
+        const std::size_t before = driver_.Received().size();
+        ASSERT_TRUE(WriteBytes(fake.PeerFd(), "Q"));
+        EXPECT_TRUE(driver_.WaitForBytes(before + 1)) << "a thread reads the port";
+        Close(serving);
+    }
+}
+
 } // namespace
