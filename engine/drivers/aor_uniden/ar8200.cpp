@@ -594,10 +594,14 @@ std::size_t ar8200_format_rf(DWORD hz, char* out, std::size_t capacity) {
         capacity);
 }
 
+DWORD ar8200_step_sent(const scan_vfo_record& vfo) {
+    const DWORD step = vfo.step == 0 ? 100 : ar8200_round_hz(vfo.step, 50);
+    return step > highest_step ? highest_step : step;
+}
+
 std::size_t ar8200_format_step(const scan_vfo_record& vfo, char* out, std::size_t capacity) {
     if (out == nullptr) return 0;
-    DWORD step = vfo.step == 0 ? 100 : ar8200_round_hz(vfo.step, 50);
-    if (step > highest_step) step = highest_step;
+    const DWORD step = ar8200_step_sent(vfo);
     const bool flag = ar8200_vfo_flag(vfo, AR8200_VFO_STEP_FLAG) != 0;
     return checked(
         std::snprintf(out, capacity, "ST%s%06lu", flag ? "+" : "", static_cast<unsigned long>(step)),
@@ -658,7 +662,8 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
     const BYTE nl = ar8200_vfo_byte(record, AR8200_VFO_NL_FLAG);
     const BYTE sc_si = area(dev, AR8200_AREA_SC_SI_STATE);
     char text[16];
-    if (record->step != current.step) {
+    // Compared as sent: a step of 0 goes out as 100, which is what the radio then reports.
+    if (ar8200_step_sent(*record) != ar8200_step_sent(current)) {
         send_command(dev, text, ar8200_format_step(*record, text, sizeof text));
         current.step = record->step;
     } else if (frequency != current.frequency) {
