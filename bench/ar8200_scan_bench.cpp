@@ -1,0 +1,189 @@
+// A memory scan of 1000 channels through the exported interface on the AR8200 emulator, whose
+// pseudo-terminal spends the wire time of every byte both ways, the squelch closed throughout.
+// Each channel costs the radio:
+//   "RF0460025000" CR LF -> CR LF, then, 25 ms after the tune (the sample hook's floor),
+//   "LM" CR LF -> "LM%000" CR LF (every eighth poll "RX" instead, answered by the status)
+// Counters:
+//   channels_per_s, and fraction: that rate over the limit the wire time of those bytes plus
+//   the 25 ms floor allow;
+//   wakeups_per_s and cpu_percent while scanning, counted over the engine's own threads (every
+//   thread but the emulator's and the benchmark's, which only sleeps meanwhile);
+//   idle_wakeups_per_s: the same with one open device and no engine.
+#include "engine/scan_api.h"
+
+#include "testing/ar8200_emulator.h"
+#include "testing/message_sink.h"
+#include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
+#include "win/messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <sys/syscall.h>
+
+namespace {
+
+constexpr int kAr8200 = 36;
+constexpr int kChannels = 1000;
+constexpr double kSampleFloorMs = 25;
+// Bytes both ways per channel: the tune and its acknowledgement, the level poll and its
+// reading; one poll in eight is the status request instead (4 + 35 bytes, not 4 + 8).
+constexpr double kBytesPerChannel = 14 + 2 + 4 + 8 + (35.0 - 8.0) / 8.0;
+constexpr auto kScanWindow = std::chrono::seconds(8);
+constexpr auto kIdleWindow = std::chrono::seconds(5);
+
+std::set<long> Threads() {
+    std::set<long> tids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') tids.insert(std::stol(entry->d_name));
+        closedir(dir);
+    }
+    return tids;
+}
+
+// Context switches and CPU nanoseconds of the threads not in `excluded`, summed.
+struct ThreadCosts {
+    double switches = 0;
+    double cpu_ns = 0;
+};
+
+ThreadCosts CostsExcept(const std::set<long>& excluded) {
+    ThreadCosts costs;
+    for (long tid : Threads()) {
+        if (excluded.count(tid) != 0) continue;
+        const std::string base = "/proc/self/task/" + std::to_string(tid);
+        std::ifstream status(base + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                costs.switches += std::stod(line.substr(line.find(':') + 1));
+        }
+        std::ifstream schedstat(base + "/schedstat");
+        double on_cpu = 0;
+        if (schedstat >> on_cpu) costs.cpu_ns += on_cpu;
+    }
+    return costs;
+}
+
+struct Rig {
+    TemporaryVeltrimHome home;
+    MessageSink sink;
+    std::set<long> outside; // the benchmark's and the emulator's threads
+    std::unique_ptr<Ar8200Emulator> radio;
+
+    explicit Rig(unsigned baud) {
+        radio = std::make_unique<Ar8200Emulator>();
+        radio->SetWireBaud(baud);
+        outside = Threads();
+        std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio->PortPath() << "\n";
+        scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
+    }
+    ~Rig() {
+        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+        MSG leftover;
+        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
+        }
+    }
+    device Record(unsigned baud) const {
+        device record;
+        std::memset(&record, 0, sizeof record);
+        record.Type = kAr8200;
+        record.Baud = WORD(baud);
+        record.Dbits = 3;
+        record.Sbits = 1;
+        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
+        std::strncpy(record.radio_name, "AR8200", sizeof record.radio_name);
+        return record;
+    }
+    // Costs of the engine's threads over `window` while this thread sleeps.
+    ThreadCosts Measure(std::chrono::seconds window, double* seconds) {
+        const ThreadCosts start = CostsExcept(outside);
+        const auto began = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(window);
+        const ThreadCosts end = CostsExcept(outside);
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        return {end.switches - start.switches, end.cpu_ns - start.cpu_ns};
+    }
+};
+
+void BM_Ar8200MemoryScan(benchmark::State& state) {
+    const unsigned baud = unsigned(state.range(0));
+    Rig rig(baud);
+    ScanProgramBuilder builder;
+    for (int i = 0; i < kChannels; ++i) {
+        const int channel = builder.AddSingle(460000000u + std::uint32_t(i) * 12500u);
+        scan_vfo_record& tuning = builder.Channel(channel).template_record;
+        tuning.step = 12500;
+        tuning.hit_limit = 1;
+        tuning.id = ScanId(0xFFFFFFFF, 0);
+    }
+    const ScanProgramImage image = builder.Build();
+    device record = rig.Record(baud);
+
+    double channels_per_s = 0, wakeups = 0, cpu = 0;
+    for (auto _ : state) {
+        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), rig.sink.Hwnd(), 0);
+        if (scan_status_is_error(engine)) {
+            state.SkipWithError("the engine did not start");
+            return;
+        }
+        // Past the start-up countdown and the first channels.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        const std::size_t tunes_before = rig.radio->Tunes().size();
+        double seconds = 0;
+        const ThreadCosts costs = rig.Measure(kScanWindow, &seconds);
+        const std::size_t tunes = rig.radio->Tunes().size() - tunes_before;
+        channels_per_s = double(tunes) / seconds;
+        wakeups = costs.switches / seconds;
+        cpu = costs.cpu_ns / 1e9 / seconds * 100.0;
+        scan_destroy_engine(std::uint16_t(engine));
+        rig.sink.Pump();
+    }
+    const double limit = 1000.0 / (kBytesPerChannel * 10.0 * 1000.0 / baud + kSampleFloorMs);
+    state.counters["channels_per_s"] = channels_per_s;
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = channels_per_s / limit;
+    state.counters["wakeups_per_s"] = wakeups;
+    state.counters["cpu_percent"] = cpu;
+}
+
+void BM_Ar8200IdleDevice(benchmark::State& state) {
+    const unsigned baud = 9600;
+    Rig rig(baud);
+    device record = rig.Record(baud);
+    double wakeups = 0, cpu = 0;
+    for (auto _ : state) {
+        const std::uint32_t opened = scan_open_device_ex(&record, rig.sink.Hwnd(), 0);
+        rig.sink.Pump();
+        if (scan_status_is_error(opened)) {
+            state.SkipWithError("the device did not open");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // the open's last replies
+        double seconds = 0;
+        const ThreadCosts costs = rig.Measure(kIdleWindow, &seconds);
+        wakeups = costs.switches / seconds;
+        cpu = costs.cpu_ns / 1e9 / seconds * 100.0;
+        scan_close_device(std::uint16_t(opened));
+        rig.sink.Pump();
+    }
+    state.counters["idle_wakeups_per_s"] = wakeups;
+    state.counters["idle_cpu_percent"] = cpu;
+}
+
+BENCHMARK(BM_Ar8200MemoryScan)->Arg(9600)->Arg(19200)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Ar8200IdleDevice)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
