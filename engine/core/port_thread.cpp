@@ -391,10 +391,10 @@ void CPortThread::Run() {
         handle_count_ = BuildWaitSet();
         wait_set_[handle_count_] = pollfd{wake_fd, POLLIN, 0};
         wait_set_[handle_count_ + 1] = pollfd{quit_fd, POLLIN, 0};
-        CTimerThread* timer = engine_timer_thread();
-        if (timer) timer->RequestWake(wait, &wake_event_);
-        // The timer thread ends the wait on the engine tick; this time-out is only a safety net.
-        const int timeout_ms = write_completed ? 0 : int(timer ? PORT_SAFETY_WAIT_MS : wait);
+        // The wait ends when the next timer is due: the engine tick runs on the monotonic
+        // clock that poll times. A virtual clock wakes the thread whenever it moves
+        // (engine_clock_changed), and another thread that arms a timer wakes it too.
+        const int timeout_ms = write_completed ? 0 : int(wait);
 
         engine_mutex_unlock();
         int ready;

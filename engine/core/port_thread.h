@@ -25,14 +25,13 @@
 // The wait set: every slot may need its descriptor and a line-change descriptor, plus the
 // thread's own wake and quit events.
 inline constexpr int PORT_WAIT_SET_SIZE = 2 * SCAN_MAX_PORTS + 2;
-// With nothing else to bound it, the thread looks at its ports at least this often.
-inline constexpr DWORD PORT_IDLE_WAIT_MS = 111;
+// With nothing else to bound it, the thread looks at its ports at least this often: an idle
+// open device costs one wake-up a second, its descriptors and timers wake it when due.
+inline constexpr DWORD PORT_IDLE_WAIT_MS = 1000;
 // How often modem lines a driver waits for are read on ports that cannot report changes by
 // themselves, and how often a draining transmitter is looked at.
 inline constexpr DWORD PORT_LINE_POLL_MS = 10;
 inline constexpr DWORD PORT_TXEMPTY_POLL_MS = 2;
-// The longest wait while the timer thread keeps the time.
-inline constexpr DWORD PORT_SAFETY_WAIT_MS = 100;
 
 class CPortThread {
 public:

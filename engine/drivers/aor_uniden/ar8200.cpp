@@ -201,14 +201,16 @@ void send_poll(device* dev) {
 }
 
 // The sample hooks' polling while the device is idle, and the give-up on a silent radio.
-void poll_and_time_out(device* dev, scan_engine* engine) {
+// `just_completed`: the reading taken in this call was the last one the point needs, so a poll
+// now would only hold the next tune up until its answer came.
+void poll_and_time_out(device* dev, scan_engine* engine, bool just_completed = false) {
     if (dev->driver_state != AR8200_STATE_IDLE) return;
     const DWORD now = engine_tick_now();
     if (TickBefore(now, activity_tick(dev))) set_activity_tick(dev, now);
     const BYTE mode = engine != nullptr ? engine->mode : 0;
     const bool dwelling = mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                           (engine != nullptr && engine->kind == ENGINE_KIND_MEAS);
-    if (!awaiting_reply(dev) && (dwelling || since_activity(dev, now) > poll_interval)) {
+    if (!awaiting_reply(dev) && !just_completed && (dwelling || since_activity(dev, now) > poll_interval)) {
         send_poll(dev);
         set_activity_tick(dev, now);
     }
@@ -730,9 +732,11 @@ WORD ar8200_tune(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE 
 }
 
 WORD ar8200_sample(device* dev, scan_engine* engine) {
+    bool completed = false;
     if (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
         dev->sample_counter = aor_counted_up(dev->sample_counter);
+        completed = dev->sample_counter == dev->ObsReqd;
         if (dev->squelch_open != 0) {
             const BYTE level = dev->signal;
             area(dev, AR8200_AREA_LAST_LEVEL) = level;
@@ -742,7 +746,7 @@ WORD ar8200_sample(device* dev, scan_engine* engine) {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
         }
     }
-    poll_and_time_out(dev, engine);
+    poll_and_time_out(dev, engine, completed);
     return area(dev, AR8200_AREA_LAST_LEVEL);
 }
 

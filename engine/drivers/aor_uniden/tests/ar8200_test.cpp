@@ -610,6 +610,8 @@ TEST_F(Ar8200Device, TheSampleHooksPollAndAverageTheLevelsWhileTheSquelchIsOpen)
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 070\r"); // 50
     EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "ObsReqd 1 reached";
+    EXPECT_EQ(Sent(), "") << "the point has its reading: no poll to hold the next tune up";
+    EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "still dwelling";
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 140\r"); // 100
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 100);
