@@ -1,6 +1,7 @@
 #include "core/port_thread.h"
 
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
 #include "core/port_io.h"
 #include "core/port_layer.h"
 #include "core/timer_queue.h"
@@ -88,6 +89,20 @@ void deliver_batch(port_slot* slot, DWORD count) {
     }
     drain_receive_ring(slot);
 }
+
+// What a driver's parser changes when a reply line is complete: its reply flag and bits, the
+// squelch and signal it reports.
+struct reply_marks {
+    BYTE reply_flag, squelch_open, signal;
+    DWORD link_control_1;
+    explicit reply_marks(const device* dev)
+        : reply_flag(dev ? BYTE(dev->reply_flag) : 0), squelch_open(dev ? BYTE(dev->squelch_open) : 0),
+          signal(dev ? BYTE(dev->signal) : 0), link_control_1(dev ? DWORD(dev->link_control_1) : 0) {}
+    bool operator!=(const reply_marks& other) const {
+        return reply_flag != other.reply_flag || squelch_open != other.squelch_open || signal != other.signal ||
+               link_control_1 != other.link_control_1;
+    }
+};
 
 // How soon the slot needs looking at without an event of its own: a TCP connect's time-out, the
 // lines of a serial port that cannot signal their changes, a transmitter still draining.
@@ -259,6 +274,8 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
         if (pipe_accept(slot)) deliver_batch(slot, 0);
         return;
     }
+    device* const owner = slot->owner;
+    const reply_marks before(owner);
     for (int batch = 0; batch < kReadBatchesPerWake && slot->handle >= 0; ++batch) {
         const DWORD length = slot->read_length == 0 || slot->read_length > PORT_READ_BUFFER_SIZE
                                  ? PORT_READ_BUFFER_SIZE
@@ -283,6 +300,9 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
         port_fail(slot);
         return;
     }
+    // A reply the driver has parsed steps an engine that waits on this device at once; bytes
+    // that finish no reply (a line still coming in) do not.
+    if (owner != nullptr && slot->owner == owner && reply_marks(owner) != before) engine_device_input(owner);
     // A serial line that hung up (adapter pulled, the far end of a pseudo-terminal closed)
     // stays readable for ever: it is gone.
     if (slot->handle >= 0 && is_serial_io(slot) && (revents & (POLLHUP | POLLERR | POLLNVAL)))
