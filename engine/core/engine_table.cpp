@@ -254,7 +254,9 @@ void engine_device_input(const device* dev) {
         if (engine->mode != SCAN_MODE_SETTLE && engine->mode != SCAN_MODE_DWELL) continue;
         if (device_queues_device(engine->main_device) != dev && device_queues_device(engine->second_device) != dev)
             continue;
-        engine_arm_step_timer(engine);
+        // In this pass of the port thread: the answer is parsed already.
+        cancel_step(slot);
+        schedule_step(slot, 0);
     }
 }
 
