@@ -11,11 +11,8 @@
 //   idle_wakeups_per_s: the same with one open device and no engine.
 #include "engine/scan_api.h"
 
-#include "testing/ar8200_emulator.h"
-#include "testing/message_sink.h"
+#include "ar8200_bench_rig.h"
 #include "testing/scan_program_builder.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +29,6 @@
 
 namespace {
 
-constexpr int kAr8200 = 36;
 constexpr int kChannels = 1000;
 constexpr double kSampleFloorMs = 25;
 // Bytes both ways per channel: the tune and its acknowledgement, the level poll and its
@@ -75,37 +71,10 @@ ThreadCosts CostsExcept(const std::set<long>& excluded) {
     return costs;
 }
 
-struct Rig {
-    TemporaryVeltrimHome home;
-    MessageSink sink;
-    std::set<long> outside; // the benchmark's and the emulator's threads
-    std::unique_ptr<Ar8200Emulator> radio;
-
-    explicit Rig(unsigned baud) {
-        radio = std::make_unique<Ar8200Emulator>();
-        radio->SetWireBaud(baud);
-        outside = Threads();
-        std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio->PortPath() << "\n";
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
-    }
-    ~Rig() {
-        scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-        MSG leftover;
-        while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-        }
-    }
-    device Record(unsigned baud) const {
-        device record;
-        std::memset(&record, 0, sizeof record);
-        record.Type = kAr8200;
-        record.Baud = WORD(baud);
-        record.Dbits = 3;
-        record.Sbits = 1;
-        std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-        std::strncpy(record.radio_name, "AR8200", sizeof record.radio_name);
-        return record;
-    }
-    // Costs of the engine's threads over `window` while this thread sleeps.
+// The rig, and the costs of the engine's threads (all but the emulator's and this one) over
+// `window` while this thread sleeps.
+struct Rig : Ar8200BenchRig {
+    explicit Rig(unsigned baud) : Ar8200BenchRig(baud), outside(Threads()) {}
     ThreadCosts Measure(std::chrono::seconds window, double* seconds) {
         const ThreadCosts start = CostsExcept(outside);
         const auto began = std::chrono::steady_clock::now();
@@ -114,6 +83,7 @@ struct Rig {
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         return {end.switches - start.switches, end.cpu_ns - start.cpu_ns};
     }
+    std::set<long> outside; // the benchmark's and the emulator's threads
 };
 
 void BM_Ar8200MemoryScan(benchmark::State& state) {
@@ -128,26 +98,26 @@ void BM_Ar8200MemoryScan(benchmark::State& state) {
         tuning.id = ScanId(0xFFFFFFFF, 0);
     }
     const ScanProgramImage image = builder.Build();
-    device record = rig.Record(baud);
+    device record = rig.Record();
 
     double channels_per_s = 0, wakeups = 0, cpu = 0;
     for (auto _ : state) {
-        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), rig.sink.Hwnd(), 0);
+        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), rig.Sink().Hwnd(), 0);
         if (scan_status_is_error(engine)) {
             state.SkipWithError("the engine did not start");
             return;
         }
         // Past the start-up countdown and the first channels.
         std::this_thread::sleep_for(std::chrono::seconds(6));
-        const std::size_t tunes_before = rig.radio->Tunes().size();
+        const std::size_t tunes_before = rig.Radio().Tunes().size();
         double seconds = 0;
         const ThreadCosts costs = rig.Measure(kScanWindow, &seconds);
-        const std::size_t tunes = rig.radio->Tunes().size() - tunes_before;
+        const std::size_t tunes = rig.Radio().Tunes().size() - tunes_before;
         channels_per_s = double(tunes) / seconds;
         wakeups = costs.switches / seconds;
         cpu = costs.cpu_ns / 1e9 / seconds * 100.0;
         scan_destroy_engine(std::uint16_t(engine));
-        rig.sink.Pump();
+        rig.Sink().Pump();
     }
     const double limit = 1000.0 / (kBytesPerChannel * 10.0 * 1000.0 / baud + kSampleFloorMs);
     state.counters["channels_per_s"] = channels_per_s;
@@ -160,11 +130,11 @@ void BM_Ar8200MemoryScan(benchmark::State& state) {
 void BM_Ar8200IdleDevice(benchmark::State& state) {
     const unsigned baud = 9600;
     Rig rig(baud);
-    device record = rig.Record(baud);
+    device record = rig.Record();
     double wakeups = 0, cpu = 0;
     for (auto _ : state) {
-        const std::uint32_t opened = scan_open_device_ex(&record, rig.sink.Hwnd(), 0);
-        rig.sink.Pump();
+        const std::uint32_t opened = scan_open_device_ex(&record, rig.Sink().Hwnd(), 0);
+        rig.Sink().Pump();
         if (scan_status_is_error(opened)) {
             state.SkipWithError("the device did not open");
             return;
@@ -175,7 +145,7 @@ void BM_Ar8200IdleDevice(benchmark::State& state) {
         wakeups = costs.switches / seconds;
         cpu = costs.cpu_ns / 1e9 / seconds * 100.0;
         scan_close_device(std::uint16_t(opened));
-        rig.sink.Pump();
+        rig.Sink().Pump();
     }
     state.counters["idle_wakeups_per_s"] = wakeups;
     state.counters["idle_cpu_percent"] = cpu;
