@@ -304,7 +304,7 @@ bool scan_mode_next(scan_step_args& args) {
     if (engine.end_hit != 0) engine.id_hold = 0;
     engine.end_hit = 0;
     if (engine.hold != 0) {
-        engine.next_delay = SCAN_DELAY_NO_CHANNEL_MS;
+        engine.next_delay = SCAN_DELAY_PAUSED_MS;
         return false;
     }
 

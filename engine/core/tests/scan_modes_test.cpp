@@ -231,7 +231,7 @@ TEST_F(ScanModesTest, APausedEngineSelectsNothing) {
     LoadList();
     SetMode(SCAN_MODE_NEXT);
     engine_->hold = 255;
-    EXPECT_EQ(Step(), 97u);
+    EXPECT_EQ(Step(), SCAN_DELAY_PAUSED_MS) << "the resume steps it; until then a look a second";
     EXPECT_EQ(Mode(), SCAN_MODE_NEXT);
 }
 
