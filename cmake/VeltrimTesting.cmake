@@ -1,6 +1,8 @@
 # veltrim_add_tests(PREFIX name DIR folder LABELS l1 l2 LIBS lib1 lib2)
 # Every *_test.cpp in DIR becomes its own test executable (PREFIX_<file>), linked with
 # LIBS and the shared test support, and registered with CTest as one test under LABELS.
+# Each knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test output
+# folder (VELTRIM_TEST_OUTPUT_DIR).
 # (One CTest test per executable: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
@@ -10,6 +12,9 @@ function(veltrim_add_tests)
     set(target ${ARG_PREFIX}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
+    # Where the test keeps its golden images, and where it may write what it produced.
+    target_compile_definitions(${target} PRIVATE
+      VELTRIM_TEST_SOURCE_DIR="${ARG_DIR}" VELTRIM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/Testing")
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES
       LABELS "${ARG_LABELS}" TIMEOUT 300

@@ -289,13 +289,14 @@ protected:
         EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
     }
 
-    // Starts a scan of ten single channels, 25 kHz apart from 460 MHz, on an engine created for
-    // `record`, the radio reading `reading` on channels 3 and 7 only. Answers the engine handle.
-    std::uint32_t StartScanOfTenChannels(device record, std::uint8_t reading,
-                                         std::vector<std::uint32_t>* channels) {
+    // Starts a scan of ten single channels, 25 kHz apart from 460 MHz (or `first_hz`), on an
+    // engine created for `record`, the radio reading `reading` on channels 3 and 7 only. Answers
+    // the engine handle.
+    std::uint32_t StartScanOfTenChannels(device record, std::uint8_t reading, std::vector<std::uint32_t>* channels,
+                                         std::uint32_t first_hz = 460000000) {
         ScanProgramBuilder builder;
         for (std::uint32_t i = 0; i < 10; ++i) {
-            channels->push_back(460000000 + i * 25000);
+            channels->push_back(first_hz + i * 25000);
             const int channel = builder.AddSingle(channels->back());
             scan_vfo_record& tuning = builder.Channel(channel).template_record;
             tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
@@ -327,9 +328,9 @@ protected:
 
     // Scans the ten channels of StartScanOfTenChannels: both hits reach the history, every
     // channel up to the last hit was tuned, and the engine closes its device.
-    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading) {
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading, std::uint32_t first_hz = 460000000) {
         std::vector<std::uint32_t> channels;
-        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels);
+        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
         ASSERT_FALSE(scan_status_is_error(engine));
         const std::set<std::uint32_t> active = {channels[3], channels[7]};
         const std::set<std::uint32_t> heard = HearUntil(engine, active, 30.0);
@@ -353,9 +354,9 @@ protected:
     void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
                                                     const std::function<std::uint32_t(std::uint16_t)>& call,
                                                     std::uint32_t expected, const std::string& command,
-                                                    int times) {
+                                                    int times, std::uint32_t first_hz = 460000000) {
         std::vector<std::uint32_t> channels;
-        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels);
+        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
         ASSERT_FALSE(scan_status_is_error(engine));
         const std::set<std::uint32_t> first = {channels[3]};
         ASSERT_EQ(HearUntil(engine, first, 30.0).count(channels[3]), 1u) << "the scan runs";

@@ -12,7 +12,9 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/wj_receiver.h"
 
 #include <atomic>
 #include <cstddef>
@@ -125,6 +127,12 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar8200_driver_proc;
     case DRIVER_FAMILY_DFLINK:
         return &dflink_driver_proc;
+    case DRIVER_FAMILY_WJ87XX:
+        return &wj87xx_driver_proc;
+    case DRIVER_FAMILY_WJ8611:
+        return &wj8611_driver_proc;
+    case DRIVER_FAMILY_R95S:
+        return &r95s_driver_proc;
     default:
         return nullptr;
     }

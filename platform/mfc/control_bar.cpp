@@ -72,6 +72,7 @@ BOOL CDialogBar::Create(CWnd* parent, const DialogTemplate* dialog, UINT style, 
         DestroyWindow();
         return FALSE;
     }
+    if (dialog->IsForm()) m_sizeDefault = AfxDialogTemplateSize(*dialog, this);
     if (CFrameWnd* frame = DYNAMIC_DOWNCAST(CFrameWnd, parent)) frame->RecalcLayout();
     return TRUE;
 }

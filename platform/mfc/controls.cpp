@@ -538,17 +538,72 @@ BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, U
     return CWnd::Create("Static", text, style, rect, parent, id);
 }
 
+namespace {
+
+// A text static. One line tall, it never wraps into a second line nobody sees: it elides the
+// text and shows the whole of it as a tool tip. Taller, it wraps as the template's style says.
+class StaticLabel : public QLabel {
+public:
+    StaticLabel(QWidget* parent, bool wraps) : QLabel(parent), wraps_(wraps) {}
+
+    void SetFullText(const QString& text) {
+        full_ = text;
+        Relayout();
+    }
+    // What the whole text needs, elided or not (the template lint compares it with the box).
+    QSize sizeHint() const override {
+        if (!OneLine()) return QLabel::sizeHint();
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        return QSize(metrics.horizontalAdvance(full_) + margins.left() + margins.right() + 2 * margin(),
+                     metrics.height() + margins.top() + margins.bottom() + 2 * margin());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Relayout();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) Relayout();
+    }
+
+private:
+    bool OneLine() const {
+        return !full_.contains('\n') && height() < 2 * QFontMetrics(font()).lineSpacing();
+    }
+    void Relayout() {
+        if (!OneLine()) {
+            setWordWrap(wraps_);
+            if (text() != full_) QLabel::setText(full_);
+            if (toolTip() == full_ && !full_.isEmpty()) setToolTip(QString());
+            return;
+        }
+        setWordWrap(false);
+        const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideRight, contentsRect().width());
+        if (text() != shown) QLabel::setText(shown);
+        setToolTip(shown != full_ ? full_ : QString());
+    }
+
+    QString full_;
+    bool wraps_;
+};
+
+} // namespace
+
 QWidget* CStatic::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     if (!cs.lpszClass) cs.lpszClass = "Static";
     const DWORD style = DWORD(cs.style);
-    auto* label = new QLabel(parentWidget);
     const DWORD type = style & SS_TYPEMASK;
+    const bool textual = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+    QLabel* label = textual ? new StaticLabel(parentWidget, true) : new QLabel(parentWidget);
     Qt::Alignment alignment = type == SS_CENTER  ? Qt::AlignHCenter
                               : type == SS_RIGHT ? Qt::AlignRight
                                                  : Qt::AlignLeft;
     alignment |= (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     label->setAlignment(alignment);
-    label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+    label->setWordWrap(textual);
     if (type == SS_BLACKRECT) {
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
@@ -585,7 +640,10 @@ void CStatic::ApplyWindowText(const CString& text) {
         return;
     }
     if (type == SS_ETCHEDHORZ || type == SS_BLACKRECT) return;
-    label->setText(WithoutMnemonics(text));
+    if (auto* textual = dynamic_cast<StaticLabel*>(label))
+        textual->SetFullText(WithoutMnemonics(text));
+    else
+        label->setText(WithoutMnemonics(text));
 }
 
 CString CStatic::ReadWindowText() const {

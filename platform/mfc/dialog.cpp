@@ -108,6 +108,13 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
         DestroyWindow();
         return FALSE;
     }
+    if (dialog.IsForm()) {
+        const CSize laidOut = AfxDialogTemplateSize(dialog, this);
+        if (auto* widget = dynamic_cast<DialogWidget*>(GetWidget()))
+            widget->setFixedSize(laidOut.cx, laidOut.cy);
+        else if (QWidget* panel = GetWidget())
+            panel->resize(laidOut.cx, laidOut.cy);
+    }
     if (!(style & WS_CHILD)) CenterWindow(owner);
     auto alive = WndAccess::AliveToken(this);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, 0, 0);

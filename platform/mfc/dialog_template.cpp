@@ -1,12 +1,16 @@
 #include "mfc/dialog_template.h"
 
+#include "mfc/appearance.h"
 #include "mfc/common_controls.h"
 #include "mfc/controls.h"
 #include "mfc/wnd_internal.h"
 
-#include <QApplication>
-#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QWidget>
 
+
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -88,20 +92,59 @@ DialogControlTemplate Hidden(DialogControlTemplate control) {
     return control;
 }
 
+DialogControlTemplate Styled(DialogControlTemplate control, DWORD style) {
+    control.style |= style;
+    return control;
+}
+
+FormItem Field(std::string label, DialogControlTemplate field) {
+    return FormItem(DialogLayoutItem::kField, {LText(std::move(label), IDC_STATIC), std::move(field)});
+}
+
+FormItem Line(std::vector<DialogControlTemplate> controls) {
+    return FormItem(DialogLayoutItem::kLine, std::move(controls));
+}
+
+FormItem Group(std::string caption, std::vector<FormItem> items, UINT id) {
+    return FormItem(DialogLayoutItem::kGroup, {GroupBox(std::move(caption), id)}, std::move(items));
+}
+
+FormItem Buttons(std::vector<DialogControlTemplate> buttons) {
+    return FormItem(DialogLayoutItem::kButtons, std::move(buttons));
+}
+
+namespace {
+
+void Flatten(std::vector<FormItem>& items, DialogTemplate& dialog, std::vector<DialogLayoutItem>& layout) {
+    for (FormItem& item : items) {
+        DialogLayoutItem placed;
+        placed.kind = item.kind;
+        for (DialogControlTemplate& control : item.controls) {
+            placed.controls.push_back(int(dialog.controls.size()));
+            dialog.controls.push_back(std::move(control));
+        }
+        Flatten(item.items, dialog, placed.items);
+        layout.push_back(std::move(placed));
+    }
+}
+
+} // namespace
+
+DialogTemplate Form(std::string caption, std::vector<FormItem> items, DWORD style) {
+    DialogTemplate dialog(std::move(caption), 0, 0, 0, 0, style);
+    Flatten(items, dialog, dialog.layout);
+    return dialog;
+}
+
 } // namespace dlg
 
 CRect MapDialogUnits(int x, int y, int cx, int cy) {
-    // Windows' base units: the average width of the letters (in quarters) and the height of
-    // the dialog font (in eighths).
-    int baseX = 6, baseY = 13;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const QFontMetrics metrics(QApplication::font());
-        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-        baseY = metrics.height();
-    }
-    const int left = x * baseX / 4, top = y * baseY / 8;
-    return CRect(left, top, left + cx * baseX / 4, top + cy * baseY / 8);
+    // Each edge is mapped and rounded on its own (as MulDiv does), so neighbouring controls
+    // that share an edge in dialog units share it in pixels too.
+    const QSizeF base = AfxDialogBaseUnits();
+    auto across = [&](int units) { return int(std::lround(units * base.width() / 4)); };
+    auto down = [&](int units) { return int(std::lround(units * base.height() / 8)); };
+    return CRect(across(x), down(y), across(x + cx), down(y + cy));
 }
 
 namespace {
@@ -174,8 +217,68 @@ CWnd* AfxCreateControlObject(const char* className) {
     return wnd ? wnd : new CWnd;
 }
 
+namespace {
+
+// Dialog units to pixels, across and down.
+int Across(int units) {
+    return int(std::lround(units * AfxDialogBaseUnits().width() / 4));
+}
+int Down(int units) {
+    return int(std::lround(units * AfxDialogBaseUnits().height() / 8));
+}
+
+// Places a form's items in a two-column grid: labels on the left, fields on the right, every
+// other item across both. A group box shares its cell with the grid of its contents, so its
+// controls stay the dialog's children, as in a template with coordinates.
+QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vector<QWidget*>& widgets) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(Across(4));
+    grid->setVerticalSpacing(Down(4));
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const DialogLayoutItem& item : items) {
+        auto widget = [&](std::size_t n) { return n < item.controls.size() ? widgets[item.controls[n]] : nullptr; };
+        switch (item.kind) {
+        case DialogLayoutItem::kControl:
+            if (QWidget* only = widget(0)) grid->addWidget(only, row, 0, 1, 2);
+            break;
+        case DialogLayoutItem::kField:
+            if (QWidget* label = widget(0)) grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            if (QWidget* field = widget(1)) grid->addWidget(field, row, 1);
+            break;
+        case DialogLayoutItem::kLine:
+        case DialogLayoutItem::kButtons: {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(Across(4));
+            if (item.kind == DialogLayoutItem::kButtons) line->addStretch(1);
+            for (std::size_t n = 0; n < item.controls.size(); ++n) {
+                QWidget* control = widget(n);
+                // Buttons keep the usual 50 by 14 units unless their text needs more.
+                if (item.kind == DialogLayoutItem::kButtons) control->setMinimumSize(Across(50), Down(14));
+                line->addWidget(control);
+            }
+            if (item.kind == DialogLayoutItem::kLine) line->addStretch(1);
+            grid->addLayout(line, row, 0, 1, 2);
+            break;
+        }
+        case DialogLayoutItem::kGroup: {
+            QGridLayout* contents = LayOut(item.items, widgets);
+            contents->setContentsMargins(Across(7), Down(11), Across(7), Down(7));
+            if (QWidget* box = widget(0)) grid->addWidget(box, row, 0, 1, 2);
+            grid->addLayout(contents, row, 0, 1, 2);
+            break;
+        }
+        }
+        ++row;
+    }
+    return grid;
+}
+
+} // namespace
+
 BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
     if (!parent || !parent->m_hWnd) return FALSE;
+    std::vector<QWidget*> widgets;
     for (const DialogControlTemplate& control : dialog.controls) {
         CWnd* wnd = AfxCreateControlObject(control.className.c_str());
         const CRect place = MapDialogUnits(control.x, control.y, control.cx, control.cy);
@@ -189,6 +292,29 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
         // Nobody owns the object until code binds the control (DDX_Control, SubclassDlgItem):
         // it goes with its window.
         WndAccess::SetAutoDelete(wnd, true);
+        widgets.push_back(wnd->GetWidget());
+    }
+    if (dialog.IsForm() && !widgets.empty()) {
+        QWidget* container = widgets.front()->parentWidget();
+        if (!container) return FALSE;
+        delete container->layout();
+        QGridLayout* grid = LayOut(dialog.layout, widgets);
+        grid->setContentsMargins(Across(7), Down(7), Across(7), Down(7));
+        grid->setRowStretch(grid->rowCount(), 1);
+        container->setLayout(grid);
+        grid->activate();
     }
     return TRUE;
+}
+
+CSize AfxDialogTemplateSize(const DialogTemplate& dialog, CWnd* built) {
+    if (dialog.IsForm() && built) {
+        for (CWnd* child : built->GetChildren())
+            if (QWidget* widget = child->GetWidget(); widget && widget->parentWidget() && widget->parentWidget()->layout()) {
+                const QSize size = widget->parentWidget()->layout()->totalSizeHint();
+                return CSize(size.width(), size.height());
+            }
+    }
+    const CRect size = MapDialogUnits(dialog.x, dialog.y, dialog.cx, dialog.cy);
+    return size.Size();
 }

@@ -114,6 +114,13 @@ const std::vector<ACCEL>* CResourceModule::FindAccelerators(UINT id) const {
     return Lookup(accelerators_, id);
 }
 
+std::vector<UINT> CResourceModule::DialogIds() const {
+    std::vector<UINT> ids;
+    for (const auto& [id, dialog] : dialogs_)
+        ids.push_back(id);
+    return ids;
+}
+
 const DialogTemplate* CResourceModule::FindDialog(UINT id) const {
     return Lookup(dialogs_, id);
 }

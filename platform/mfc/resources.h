@@ -99,6 +99,8 @@ public:
     const MenuResource* FindMenu(UINT id) const;
     const std::vector<ACCEL>* FindAccelerators(UINT id) const;
     const DialogTemplate* FindDialog(UINT id) const;
+    // The ids of the module's dialog templates, in order.
+    std::vector<UINT> DialogIds() const;
     // The icon's handle stays valid while the module is registered.
     HICON FindIcon(UINT id) const;
     const QPixmap* FindBitmap(UINT id) const;

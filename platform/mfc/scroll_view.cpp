@@ -241,8 +241,7 @@ BOOL CFormView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const R
     // A form has the dialog colour.
     if (QWidget* client = GetClientWidget()) client->setBackgroundRole(QPalette::Window);
     if (!AfxBuildDialogControls(this, *form)) return FALSE;
-    const CRect size = MapDialogUnits(0, 0, form->cx, form->cy);
-    SetScrollSizes(MM_TEXT, size.Size());
+    SetScrollSizes(MM_TEXT, AfxDialogTemplateSize(*form, this));
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "mfc/win_app.h"
 
+#include "mfc/appearance.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
@@ -260,8 +261,10 @@ int AfxWinMain(int argc, char** argv) {
     static int qtArgc = 0;
     if (!QCoreApplication::instance()) {
         qtArgc = argc;
+        AfxPreparePlatform();
         application = std::make_unique<QApplication>(qtArgc, argv);
     }
+    AfxPinPlatform();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->SetArguments(argc, argv);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 #include <memory>
@@ -96,6 +97,28 @@ template <class Action> auto ForWindow(HWND hwnd, Action action) {
 void NotifyCommand(CWnd* control, UINT code);
 // WM_NOTIFY from the control to its parent; answers the parent's result.
 LRESULT NotifyHeader(CWnd* control, NMHDR& header);
+
+// Watches a widget for events the control reports beyond Qt's signals (right clicks, keys).
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, std::function<void(QEvent*)> hook)
+        : QObject(watched), hook_(std::move(hook)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        try {
+            hook_(event);
+        } catch (...) {
+            ReportStrayException("control notification");
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> hook_;
+};
 
 } // namespace mfc_internal
 

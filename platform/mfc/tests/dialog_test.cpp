@@ -410,4 +410,17 @@ TEST_F(NotificationTest, TheUpArrowOfASpinnerWithItsDefaultRangeProposesMinusOne
     EXPECT_EQ(spin.GetPos32(), 51);
 }
 
+TEST(DialogTemplates, AControlCreatedHiddenStaysHiddenWhenTheDialogShows) {
+    DialogTemplate dialog{"Hidden", 0, 0, 100, 50};
+    dialog.Add(dlg::EditText(4001, 5, 5, 60, 12)).Add(dlg::Hidden(dlg::EditText(4002, 5, 5, 60, 12)));
+    CDialog shown;
+    ASSERT_TRUE(shown.CreateIndirect(&dialog));
+    shown.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(shown.GetDlgItem(4001)->IsWindowVisible());
+    EXPECT_FALSE(shown.GetDlgItem(4002)->IsWindowVisible());
+    shown.GetDlgItem(4002)->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(shown.GetDlgItem(4002)->IsWindowVisible());
+    shown.DestroyWindow();
+}
+
 } // namespace

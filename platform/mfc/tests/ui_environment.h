@@ -3,6 +3,7 @@
 // tests include it; each test program is one source file.
 #pragma once
 
+#include "mfc/appearance.h"
 #include "mfc/win_app.h"
 
 #include <QApplication>
@@ -28,11 +29,17 @@ extern "C" const char* __lsan_default_suppressions() {
 class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The pinned platform: screenshots and layouts come out the same on every machine.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_FONT_DPI", "96");
+        qunsetenv("QT_SCALE_FACTOR");
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
         static int argc = 1;
         static char name[] = "veltrim_ui_test";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
+        AfxPinPlatform();
         AfxInstallMessagePump();
     }
     void TearDown() override {

@@ -1,0 +1,44 @@
+#include "mfc/appearance.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <clocale>
+
+namespace {
+
+constexpr const char* kDialogFamily = "Liberation Sans";
+constexpr int kDialogPixels = 11; // 8 points at 96 dots per inch, rounded as Windows does
+
+} // namespace
+
+void AfxPreparePlatform() {
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
+}
+
+void AfxPinPlatform() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            QApplication::setStyle(style);
+            QApplication::setPalette(style->standardPalette());
+        }
+        QApplication::setFont(AfxDialogFont());
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+QFont AfxDialogFont() {
+    QFont font(QString::fromLatin1(kDialogFamily));
+    font.setPixelSize(kDialogPixels);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QSizeF AfxDialogBaseUnits() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return QSizeF(6, 13);
+    const QFontMetricsF metrics(QApplication::font());
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QSizeF(metrics.horizontalAdvance(letters) / letters.size(), metrics.height());
+}
