@@ -2,7 +2,9 @@
 // pseudo-terminal spends the wire time of every byte both ways, the squelch closed throughout.
 // Each channel costs the radio:
 //   "RF0460025000" CR LF -> CR LF, then, 25 ms after the tune (the sample hook's floor),
-//   "LM" CR LF -> "LM%000" CR LF (every eighth poll "RX" instead, answered by the status)
+//   "LM" CR LF -> "LM%000" CR LF
+// and every eighth poll is the status request "RX" CR LF, whose 35-byte answer carries no
+// level, so the channel that meets it polls once more: one in seven channels pays for it.
 // Counters:
 //   channels_per_s, and fraction: that rate over the limit the wire time of those bytes plus
 //   the 25 ms floor allow;
@@ -32,8 +34,8 @@ namespace {
 constexpr int kChannels = 1000;
 constexpr double kSampleFloorMs = 25;
 // Bytes both ways per channel: the tune and its acknowledgement, the level poll and its
-// reading; one poll in eight is the status request instead (4 + 35 bytes, not 4 + 8).
-constexpr double kBytesPerChannel = 14 + 2 + 4 + 8 + (35.0 - 8.0) / 8.0;
+// reading, and a seventh of the status request and its answer.
+constexpr double kBytesPerChannel = 14 + 2 + 4 + 8 + (4 + 35) / 7.0;
 constexpr auto kScanWindow = std::chrono::seconds(8);
 constexpr auto kIdleWindow = std::chrono::seconds(5);
 
