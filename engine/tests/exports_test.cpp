@@ -107,8 +107,8 @@ TEST(Exports, DamagedStatusDeltasAreReadOnlyWithinTheirBuffers) {
     // Undamaged, both make the mirror equal where the fields changed.
     std::memset(mirror.get(), 0, sizeof(device));
     ASSERT_EQ(scan_decode_status_ex(encoded, length, mirror.get()), 0u);
-    EXPECT_EQ(mirror->signal, 77);
-    EXPECT_EQ(mirror->status_words[3], 0x4123);
+    EXPECT_EQ(uint8_t(mirror->signal), 77);
+    EXPECT_EQ(uint16_t(mirror->status_words[3]), 0x4123);
     EXPECT_EQ(scan_decode_status_ex(encoded, length - 1, mirror.get()), uint32_t(SCAN_E_BAD_ARGUMENT))
         << "the end byte lies past the length given";
 }

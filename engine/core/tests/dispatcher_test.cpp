@@ -486,7 +486,7 @@ TEST(DispatcherMutex, ARawOpenResolvesItsHostBeforeItTakesTheMutex) {
 
     std::strcpy(record.host_name, "127.0.0.1");
     EXPECT_EQ(call(API_OPEN_DEVICE, 0, 0, &record), SCAN_E_ENGINE_BUSY) << "only then the lock";
-    EXPECT_EQ(record.ipv4_address, 0x0100007Fu) << "resolved into the record";
+    EXPECT_EQ(DWORD(record.ipv4_address), 0x0100007Fu) << "resolved into the record";
 }
 
 TEST(DispatcherMutex, AThreadHoldingTheMutexCanCallIn) {
