@@ -48,7 +48,7 @@ public:
     // Takes a quit back that the thread asked of itself while it still runs its callback.
     void CancelQuit() { quit_event_.Reset(); }
     // Waits that failed (poll answered an error other than EINTR).
-    DWORD PollFailures() const { return poll_failures_; }
+    DWORD PollFailures() const { return poll_failures_.load(); }
     void Wake() { wake_event_.Set(); }
     bool IsCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
     // The loop has ended (the thread may still be finishing).
@@ -82,7 +82,7 @@ private:
     BYTE wait_roles_[PORT_WAIT_SET_SIZE] = {};        // descriptor of the slot, or its line-change one
     DWORD wait_generations_[PORT_WAIT_SET_SIZE] = {}; // the slot's handle generation when waited on
     int handle_count_ = 0;
-    DWORD poll_failures_ = 0;
+    std::atomic<DWORD> poll_failures_{0}; // read by other threads
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };
