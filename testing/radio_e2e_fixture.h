@@ -347,8 +347,8 @@ protected:
     }
 
     // While the ten channels of StartScanOfTenChannels are scanned, the radio stays silent for
-    // `call` (a waiting export on the scanning device) until it has ignored `times` of the
-    // call's `command` (the scan's own commands go unanswered meanwhile as well).
+    // `call` (a waiting export on the scanning device) until it has ignored `times` commands
+    // that begin with `command`, the call's (the scan's own go unanswered meanwhile as well).
     // The call answers `expected` — a driver that gives up answers its failure at once, not
     // after the wait's time-out — and the scan goes on: both hits are logged afterwards.
     void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
@@ -367,7 +367,11 @@ protected:
         const std::size_t mark = radio_->Commands().size();
         radio_->SetFault(RadioEmulator::Fault::silence);
         SetPumpHook([&] {
-            if (radio_->WaitForCommand(command, mark, 0, times)) radio_->SetFault(RadioEmulator::Fault::none);
+            const std::vector<std::string> commands = radio_->Commands();
+            const auto ignored = std::count_if(commands.begin() + long(std::min(mark, commands.size())),
+                                               commands.end(),
+                                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            if (ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
             MSG msg;
             while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
                 if (msg.message != WM_QUIT) DispatchMessage(&msg);
