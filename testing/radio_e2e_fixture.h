@@ -51,7 +51,8 @@ class SkippingClock : public ClockSource {
 public:
     std::uint64_t MonotonicMilliseconds() override;
     std::uint64_t RealTime100ns() override;
-    void Skip(std::uint64_t milliseconds) { skipped_ms_ += milliseconds; }
+    // Jumps ahead and lets the engine's waiting threads see it at once.
+    void Skip(std::uint64_t milliseconds);
 
 private:
     std::atomic<std::uint64_t> skipped_ms_{0};

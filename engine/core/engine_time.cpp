@@ -120,6 +120,11 @@ bool EngineClockWaiter::WaitUntilTick(std::unique_lock<std::mutex>& lock, DWORD 
     return TickDifference(deadline, engine_tick_now()) <= 0;
 }
 
+namespace {
+// A jumping clock source tells the engine through platform/win's hook.
+const bool clock_hook_installed = (SetClockChangedHook(engine_clock_changed), true);
+} // namespace
+
 void engine_clock_changed() {
     {
         std::lock_guard list_lock(waiters_mutex);
