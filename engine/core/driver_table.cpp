@@ -14,6 +14,7 @@
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/wj860x.h"
 #include "drivers/professional/wj_receiver.h"
 
 #include <atomic>
@@ -133,6 +134,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &wj8611_driver_proc;
     case DRIVER_FAMILY_R95S:
         return &r95s_driver_proc;
+    case DRIVER_FAMILY_WJ860X:
+        return &wj860x_driver_proc;
+    case DRIVER_FAMILY_KZ7398:
+        return &kz7398_driver_proc;
     default:
         return nullptr;
     }

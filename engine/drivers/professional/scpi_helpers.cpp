@@ -34,6 +34,16 @@ void wj_set_detector_mask(device* dev, DWORD mask) {
     std::memcpy(reinterpret_cast<BYTE*>(dev) + WJ_DETECTOR_MASK_AT, &mask, sizeof mask);
 }
 
+DWORD wj_device_word(const device* dev, std::size_t at) {
+    DWORD value;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(dev) + at, sizeof value);
+    return value;
+}
+
+void wj_set_device_word(device* dev, std::size_t at, DWORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(dev) + at, &value, sizeof value);
+}
+
 std::int32_t wj_vfo_get(const scan_vfo_record& vfo, std::size_t at, int width, bool is_signed) {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&vfo) + at;
     switch (width) {
