@@ -11,6 +11,13 @@ constexpr FrequencyBand kWj87xxBands[] = {{5000, 30000001, 1}};
 constexpr FrequencyBand kWj8611Bands[] = {{20000000, 1000000001, 1}};
 constexpr FrequencyBand k95sBands[] = {{5000, 2000000001, 1}};
 
+// WJ-860x and KZ: the receiver's own range; detection codes 0..9.
+constexpr FrequencyBand kWj860xBands[] = {{20000000, 3000000001u, 1}};
+constexpr FrequencyBand kKz7393Bands[] = {{500000, 3000000001u, 1}};
+constexpr FrequencyBand kWj8654Bands[] = {{500000, 2400000001u, 1}};
+constexpr BYTE kWj860xModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB,
+                                 MOD_ECSS_U, MOD_ECSS_L, MOD_AM_W, MOD_CW_N};
+
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
 constexpr BYTE k95sModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
@@ -30,6 +37,11 @@ constexpr DWORD k95sControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RA
                                RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH |
                                RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO |
                                RADIO_CONTROL_AFC | RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kWj860xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
+                                  RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER |
+                                  RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO | RADIO_CONTROL_AFC |
+                                  RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kKzControls = kWj860xControls | RADIO_CONTROL_VOLUME;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
@@ -40,6 +52,11 @@ constexpr RadioModelInfo kModels[] = {
     {79, kWj8611Bands, kWj8611Modes, kVuhfSteps, 100, kWj8611Controls}, // WJ 8611
     {80, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8723
     {87, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8710
+    {81, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7391
+    {85, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kWj860xControls},  // WJ-8604/8607/8609
+    {86, kKz7393Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7393
+    {88, kWj8654Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // WJ-8654
+    {114, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls | RADIO_CONTROL_DIGITAL_AUDIO}, // KZ-7398
 };
 // clang-format on
 
