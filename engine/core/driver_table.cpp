@@ -15,6 +15,7 @@
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj860x.h"
+#include "drivers/professional/wj861x.h"
 #include "drivers/professional/wj_receiver.h"
 
 #include <atomic>
@@ -138,6 +139,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &wj860x_driver_proc;
     case DRIVER_FAMILY_KZ7398:
         return &kz7398_driver_proc;
+    case DRIVER_FAMILY_WJ861X:
+        return &wj861x_driver_proc;
     default:
         return nullptr;
     }

@@ -18,6 +18,10 @@ constexpr FrequencyBand kWj8654Bands[] = {{500000, 2400000001u, 1}};
 constexpr BYTE kWj860xModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB,
                                  MOD_ECSS_U, MOD_ECSS_L, MOD_AM_W, MOD_CW_N};
 
+constexpr FrequencyBand kWj8618Bands[] = {{20000000, 1100000001, 1}};
+constexpr FrequencyBand kWj8615Bands[] = {{2000000, 1100000001, 1}};
+constexpr BYTE kWj861xModes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB};
+
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
 constexpr BYTE k95sModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
@@ -42,6 +46,9 @@ constexpr DWORD kWj860xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC |
                                   RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO | RADIO_CONTROL_AFC |
                                   RADIO_CONTROL_BAND_SCOPE;
 constexpr DWORD kKzControls = kWj860xControls | RADIO_CONTROL_VOLUME;
+constexpr DWORD kWj861xControls = RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_IF_BANDWIDTH |
+                                  RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_BFO | RADIO_CONTROL_AFC |
+                                  RADIO_CONTROL_BAND_SCOPE;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
@@ -56,6 +63,8 @@ constexpr RadioModelInfo kModels[] = {
     {85, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kWj860xControls},  // WJ-8604/8607/8609
     {86, kKz7393Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7393
     {88, kWj8654Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // WJ-8654
+    {68, kWj8618Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls | RADIO_CONTROL_VOLUME | RADIO_CONTROL_MEMORIES}, // WJ-8618
+    {93, kWj8615Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls},  // WJ-8615
     {114, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls | RADIO_CONTROL_DIGITAL_AUDIO}, // KZ-7398
 };
 // clang-format on

@@ -61,6 +61,9 @@ WORD wj860x_control(device* dev, scan_engine* engine, DWORD value);
 void wj_send_squelch(device* dev, int value);
 // "VOL" with the value (at most 30); nothing on a model without volume.
 void wj860x_send_volume(device* dev, int value);
+// One item of a known tag ("FRQ", "*IDN", ...) at *cursor, as the reply parser reads it: false
+// for a tag the family does not know. Its reply bits join *bits.
+bool wj860x_parse_tag(device* dev, const char* tag, const char** cursor, DWORD* bits);
 // One "SSD" reply at *cursor into span buffer 0: the points read, negated on a restart.
 int wj_parse_sweep_data(device* dev, const char** cursor);
 

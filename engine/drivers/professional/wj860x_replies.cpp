@@ -505,6 +505,14 @@ timer_callback step_of(const device* dev) {
 
 } // namespace
 
+bool wj860x_parse_tag(device* dev, const char* tag, const char** cursor, DWORD* bits) {
+    const tag_row* row = find_tag(tag_value(tag), false);
+    if (row == nullptr) return false;
+    bool stop = false;
+    *bits |= parse_item(dev, *row, *cursor, &stop);
+    return true;
+}
+
 void wj860x_parse_reply(device* dev, const char* line) {
     wj_area& wj = wj_fields(dev);
     dev->reply_flag = 255;
