@@ -126,6 +126,125 @@ bool WjEmulator::TakeCommand(std::string& input, std::string* command) {
     return TakeLine(input, '\n', command);
 }
 
+std::string WjEmulator::Answer861x(const std::string& command) {
+    std::string line;
+    std::size_t start = 0;
+    while (start <= command.size()) {
+        std::size_t end = command.find(';', start);
+        if (end == std::string::npos) end = command.size();
+        const std::string unit = command.substr(start, end - start);
+        start = end + 1;
+        std::string reply;
+        if (unit.empty() || !Execute861x(unit, &reply) || reply.empty()) continue;
+        if (!line.empty()) line += ';';
+        line += reply;
+    }
+    return line.empty() ? std::string() : line + "\n";
+}
+
+bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
+    std::size_t at = 0;
+    while (at < unit.size() && (std::isupper(static_cast<unsigned char>(unit[at])) || unit[at] == '/' ||
+                                unit[at] == '*'))
+        ++at;
+    const std::string name = unit.substr(0, at);
+    const bool query = at < unit.size() && unit[at] == '?';
+    const std::string argument = unit.substr(query ? at + 1 : at);
+    const int bandwidths = model_ == "8618" ? 5 : 3;
+    static constexpr std::uint32_t kBandwidths861x[] = {3000, 6000, 15000, 30000, 100000};
+    static constexpr struct {
+        const char* text;
+        std::uint8_t mode;
+    } kModes[] = {{"FM", MOD_FM}, {"AM", MOD_AM}, {"CW", MOD_CW}, {"USB", MOD_USB}, {"LSB", MOD_LSB}, {"ISB", MOD_SSB}};
+    char text[32];
+    if (query) {
+        if (name == "FRQ") {
+            *reply = "FRQ " + Mhz(vfo_.frequency);
+        } else if (name == "DET") {
+            *reply = "DET " + std::to_string(DigitOfMode(vfo_.mode));
+        } else if (name == "AFC" || name == "AGC") {
+            *reply = name + ((name == "AFC" ? afc_ : extra_.agc) != 0 ? "" : "/");
+        } else if (name == "BW") {
+            *reply = "BW " + std::to_string(extra_.bandwidth_number);
+        } else if (name == "BWC") {
+            std::snprintf(text, sizeof text, "BWC %.3f", kBandwidths861x[extra_.bandwidth_number - 1] / 1000.0);
+            *reply = text;
+        } else if (name == "RFG") {
+            *reply = "RFG " + std::to_string(rf_gain_);
+        } else if (name == "ANT") {
+            *reply = "ANT " + std::to_string(antenna_);
+        } else if (name == "AUD") {
+            *reply = "AUD " + std::to_string(volume_);
+        } else if (name == "BFO") {
+            std::snprintf(text, sizeof text, "BFO %.3f", extra_.bfo / 1000.0);
+            *reply = text;
+        } else if (name == "SS") {
+            *reply = "SS " + std::to_string(140 - LevelAt(vfo_.frequency));
+        } else if (name == "CST") {
+            *reply = LevelAt(vfo_.frequency) != 0 ? "CST" : "CST/";
+        } else if (name == "FMO") {
+            *reply = "FMO 0";
+        } else if (name == "VER") {
+            *reply = wrong_model_ ? "VER WJ-0000 1.0" : "VER WJ-" + model_ + " 1.0";
+        } else if (name == "OPT") {
+            *reply = "OPT 0,48"; // sideband modes and BFO fitted
+        } else if (name == "STS") {
+            *reply = "FRQ " + Mhz(vfo_.frequency);
+        } else if (name == "RCL") {
+            recall_choice_ = Int(argument);
+            *reply = "RCL " + std::to_string(recall_choice_);
+        } else {
+            esr_ |= 0x20;
+            return false;
+        }
+        return true;
+    }
+    for (const auto& mode : kModes)
+        if (name == mode.text) {
+            vfo_.mode = mode.mode;
+            return true;
+        }
+    if (name == "FRQ") {
+        Channel tuned = vfo_;
+        tuned.frequency = HzOfMhz(argument);
+        Tune(tuned);
+    } else if (name == "BW") {
+        const int number = Int(argument);
+        if (number >= 1 && number <= bandwidths) extra_.bandwidth_number = number;
+    } else if (name == "RFG") {
+        rf_gain_ = Int(argument);
+    } else if (name == "AGC" || name == "AGC/") {
+        extra_.agc = name == "AGC" ? 1 : 0;
+    } else if (name == "AFC" || name == "AFC/") {
+        afc_ = name == "AFC" ? 1 : 0;
+    } else if (name == "ANT") {
+        antenna_ = Int(argument);
+    } else if (name == "AUD") {
+        volume_ = Int(argument);
+    } else if (name == "BFO") {
+        extra_.bfo = int(std::strtod(argument.c_str(), nullptr) * 1000);
+    } else if (name == "COR") {
+        extra_.squelch = Int(argument);
+    } else if (name == "STO") {
+        memories_[Int(argument)] = vfo_;
+        memory_extras_[Int(argument)] = extra_;
+    } else if (name == "EXC") {
+        if (memories_.count(recall_choice_)) {
+            Tune(memories_[recall_choice_]);
+            extra_ = memory_extras_[recall_choice_];
+        }
+    } else if (name == "RMT" || name == "RMT/") {
+        control_ = name == "RMT" ? 1 : 0;
+    } else if (name == "MAN" || name == "NRT/" || name == "STS" || name == "CFG" || name == "BYP/" ||
+               name == "RCL") {
+        // accepted settings the emulator does not model
+    } else {
+        esr_ |= 0x20;
+        return false;
+    }
+    return true;
+}
+
 bool WjEmulator::Is860x() const {
     for (const char* model : kModels860x)
         if (model_ == model) return true;
@@ -252,6 +371,7 @@ bool WjEmulator::Set860x(const std::string& name, const std::string& argument) {
 }
 
 std::string WjEmulator::Answer(const std::string& command) {
+    if (Is861x()) return Answer861x(command);
     std::string line;
     std::size_t start = 0;
     while (start <= command.size()) {

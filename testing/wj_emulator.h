@@ -24,6 +24,11 @@
 //                           after "SSO-1" an "SSD" line every 200 ms by itself until "*RST"
 //   "AUS1,8,8", "AUD?"      (KZ-7398) audio on; each "AUD?" then answers "0,0800," and 800
 //                           binary bytes counting up (LF and ESC among them), "0,0000," while off
+//
+// The WJ-8618 and WJ-8615 ("8618", "8615") speak the older dialect: mnemonics of any length
+// ("FM", "SS?", "AGC/"), a trailing '/' turning a switch off, "BW n" bandwidth numbers (the
+// 8618 takes 1..5, the 8615 1..3), "SS?" the level as a positive number, "CST?"/"CST/" the
+// squelch, "RCL?n" choosing a memory that "EXC" recalls. Each query answers a whole item.
 #pragma once
 
 #include "testing/radio_emulator.h"
@@ -79,6 +84,9 @@ private:
     };
     bool Is8611() const { return model_ == "8611"; }
     bool Is860x() const;
+    bool Is861x() const { return model_ == "8618" || model_ == "8615"; }
+    std::string Answer861x(const std::string& command);
+    bool Execute861x(const std::string& unit, std::string* reply);
     bool Query860x(const std::string& name, const std::string& argument, std::string* reply);
     bool Set860x(const std::string& name, const std::string& argument);
     std::string SweepData();
@@ -102,6 +110,8 @@ private:
     bool asterisks_ = false;
     bool wrong_model_ = false;
     int volume_ = 0;
+    int antenna_ = 1;
+    int recall_choice_ = 0;
     int sao_ = 0;
     bool audio_on_ = false;
     bool sweep_output_ = false;
