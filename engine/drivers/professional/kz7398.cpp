@@ -300,10 +300,6 @@ WORD kz7398_control(device* dev, scan_engine*, DWORD value) {
     case 12:
         send_text(dev, "REF2");
         break;
-    case 22:
-        wj_remote_enabled(dev) = 0;
-        dev->Flags |= 0x800;
-        break;
     case 23:
         // Over GPIB an audio block longer than one reply arrives in pieces with the server's
         // service requests between them, which would be taken for audio: no stream there.
@@ -313,11 +309,8 @@ WORD kz7398_control(device* dev, scan_engine*, DWORD value) {
     case 24:
         dev->Flags &= ~KZ7398_FLAG_AUDIO;
         break;
-    case 28:
-        wj_remote_enabled(dev) = 255;
-        dev->Flags &= ~DWORD(0x800);
-        break;
     default:
+        wj_remote_switch(dev, value);
         break;
     }
     return 0;

@@ -133,23 +133,8 @@ long wj860x_run(device* dev, bool* again) {
         dev->sample_counter = 0;
         state = 11;
         return reply_timeout_ms;
-    case 11: {
-        const DWORD now = engine_tick_now();
-        if (dev->reply_flag != 0) {
-            const WORD before = dev->sample_counter;
-            dev->sample_counter = aor_counted_up(before);
-            if (before > 0) dev->round_trip += now - wj.sgv_sent_tick;
-            if (dev->sample_counter > 9) {
-                dev->round_trip /= dev->sample_counter;
-                state = 12;
-                return 10;
-            }
-        }
-        wj.sgv_sent_tick = now;
-        dev->reply_flag = 0; // each probe counts its own reply
-        send_text(dev, "SGV?");
-        return reply_timeout_ms;
-    }
+    case 11:
+        return wj_round_trip_probe(dev, state, 9, 12, false, "SGV?", reply_timeout_ms);
     case 12:
         dev->sample_counter = 0;
         dev->reply_flag = 0;

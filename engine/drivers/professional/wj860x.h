@@ -58,6 +58,9 @@ BYTE wj860x_status_query(device* dev, BYTE phase);
 // 0 in the model's range; else the frequency becomes 400 MHz and the answer is 1.
 WORD wj860x_check_frequency(device* dev, scan_engine* engine, DWORD* frequency);
 WORD wj860x_control(device* dev, scan_engine* engine, DWORD value);
+// DRV_CONTROL 22 (local: remote_enabled 0, device Flags bit 0x800) and 28 (remote again), which
+// the WJ-860x, KZ-7398 and WJ-861x answer alike; false for any other value.
+bool wj_remote_switch(device* dev, DWORD value);
 void wj_send_squelch(device* dev, int value);
 // "VOL" with the value (at most 30); nothing on a model without volume.
 void wj860x_send_volume(device* dev, int value);

@@ -205,17 +205,20 @@ WORD wj860x_control(device* dev, scan_engine*, DWORD value) {
     case 21:
         command = model.attenuator_cmds ? "LDG" : nullptr;
         break;
-    case 22:
-        wj_remote_enabled(dev) = 0;
-        dev->Flags |= 0x800;
-        break;
-    case 28:
-        wj_remote_enabled(dev) = 255;
-        dev->Flags &= ~DWORD(0x800);
-        break;
     default:
+        wj_remote_switch(dev, value);
         break;
     }
     if (command != nullptr) send_text(dev, command);
     return 0;
+}
+
+bool wj_remote_switch(device* dev, DWORD value) {
+    if (value != 22 && value != 28) return false;
+    wj_remote_enabled(dev) = value == 28 ? 255 : 0;
+    if (value == 28)
+        dev->Flags &= ~DWORD(0x800);
+    else
+        dev->Flags |= 0x800;
+    return true;
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr BYTE ack = 0x06;
-constexpr BYTE nak = 0x15;
-constexpr BYTE esc = 0x1B;
 
 // Record positions of this family's tuning record beyond those wj_fields.h names.
 enum : BYTE {
@@ -549,41 +546,7 @@ void wj860x_service_request(device* dev, BYTE status) {
 }
 
 void wj860x_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    wj_area& wj = wj_fields(dev);
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD received = port_rx_get(&slot->snapshot);
-        if (received == PORT_RX_EMPTY) return;
-        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
-            dev->receive_index = 0; // a damaged line is dropped
-            continue;
-        }
-        const BYTE byte = BYTE(received);
-        if (wj.esc_pending != 0) {
-            wj.esc_pending = 0;
-            wj860x_service_request(dev, byte);
-            continue;
-        }
-        if (byte == ack || byte == nak) continue;
-        if (byte == esc) {
-            wj.esc_pending = 255;
-            continue;
-        }
-        const WORD index = dev->receive_index; // a copy: the field is packed
-        const WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
-        if (byte == '\n') {
-            dev->receive_index = 0;
-            if (length == 0) continue;
-            line[length] = 0;
-            wj860x_parse_reply(dev, line);
-            continue;
-        }
-        line[length] = char(byte);
-        // The 512th character drops the line: a longer line is no reply.
-        dev->receive_index = length + 1 >= DEVICE_LINE_LIMIT ? 0 : WORD(length + 1);
-    }
+    scpi_receive_lines(dev, wj860x_service_request, wj860x_parse_reply);
 }
 
 int wj_parse_sweep_data(device* dev, const char** cursor) {

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr BYTE ack = 0x06;
-constexpr BYTE nak = 0x15;
-constexpr BYTE esc = 0x1B;
 constexpr long reply_timeout_ms = 1000;
 constexpr long memory_timeout_ms = 500;
 constexpr std::size_t at_antenna = 95;
@@ -261,23 +258,8 @@ long wj861x_run(device* dev, bool* again) {
         dev->sample_counter = 0;
         state = 5;
         return reply_timeout_ms;
-    case 5: {
-        const DWORD now = engine_tick_now();
-        if (dev->reply_flag != 0) {
-            const WORD before = dev->sample_counter;
-            dev->sample_counter = aor_counted_up(before);
-            if (before > 0) dev->round_trip += now - wj.sgv_sent_tick;
-            if (dev->sample_counter > 9) {
-                dev->round_trip /= dev->sample_counter;
-                state = 6;
-                return 10;
-            }
-        }
-        wj.sgv_sent_tick = now;
-        dev->reply_flag = 0; // each probe counts its own reply
-        send_text(dev, "DET?");
-        return reply_timeout_ms;
-    }
+    case 5:
+        return wj_round_trip_probe(dev, state, 9, 6, false, "DET?", reply_timeout_ms);
     case 6:
         dev->sample_counter = 1;
         wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) = 0;
@@ -551,40 +533,7 @@ WORD wj861x_open(device* dev) {
 }
 
 void wj861x_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    wj_area& wj = wj_fields(dev);
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD received = port_rx_get(&slot->snapshot);
-        if (received == PORT_RX_EMPTY) return;
-        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
-            dev->receive_index = 0;
-            continue;
-        }
-        const BYTE byte = BYTE(received);
-        if (wj.esc_pending != 0) {
-            wj.esc_pending = 0;
-            wj861x_service_request(dev, byte);
-            continue;
-        }
-        if (byte == ack || byte == nak) continue;
-        if (byte == esc) {
-            wj.esc_pending = 255;
-            continue;
-        }
-        const WORD index = dev->receive_index; // a copy: the field is packed
-        const WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
-        if (byte == '\n') {
-            dev->receive_index = 0;
-            if (length == 0) continue;
-            line[length] = 0;
-            wj861x_parse_reply(dev, line);
-            continue;
-        }
-        line[length] = char(byte);
-        dev->receive_index = length + 1 >= DEVICE_LINE_LIMIT ? 0 : WORD(length + 1);
-    }
+    scpi_receive_lines(dev, wj861x_service_request, wj861x_parse_reply);
 }
 
 void wj861x_service_request(device* dev, BYTE) {
@@ -706,15 +655,8 @@ WORD wj861x_control(device* dev, scan_engine*, DWORD value) {
     case 10:
         send_text(dev, "RMT/");
         break;
-    case 22:
-        wj_remote_enabled(dev) = 0;
-        dev->Flags |= 0x800;
-        break;
-    case 28:
-        wj_remote_enabled(dev) = 255;
-        dev->Flags &= ~DWORD(0x800);
-        break;
     default:
+        wj_remote_switch(dev, value);
         break;
     }
     return 0;

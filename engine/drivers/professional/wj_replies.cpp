@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr BYTE ack = 0x06;
-constexpr BYTE nak = 0x15;
-constexpr BYTE esc = 0x1B;
 
 // What a tag's value does beyond a plain number stored in the current VFO.
 enum class item : BYTE {
@@ -424,39 +421,5 @@ void wj87xx_service_request(device* dev, BYTE status) {
 }
 
 void wj87xx_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    wj_area& wj = wj_fields(dev);
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD received = port_rx_get(&slot->snapshot);
-        if (received == PORT_RX_EMPTY) return;
-        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
-            dev->receive_index = 0; // a damaged line is dropped
-            continue;
-        }
-        const BYTE byte = BYTE(received);
-        if (wj.esc_pending != 0) {
-            wj.esc_pending = 0;
-            wj87xx_service_request(dev, byte);
-            continue;
-        }
-        if (byte == ack || byte == nak) continue;
-        if (byte == esc) {
-            wj.esc_pending = 255;
-            continue;
-        }
-        const WORD index = dev->receive_index; // a copy: the field is packed
-        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
-        if (byte == '\n') {
-            dev->receive_index = 0;
-            if (length == 0) continue;
-            line[length] = 0;
-            wj87xx_parse_reply(dev, line);
-            continue;
-        }
-        line[length++] = char(byte);
-        // A line that reaches the limit is noise or a lost LF: dropped.
-        dev->receive_index = length >= DEVICE_LINE_LIMIT ? 0 : length;
-    }
+    scpi_receive_lines(dev, wj87xx_service_request, wj87xx_parse_reply);
 }

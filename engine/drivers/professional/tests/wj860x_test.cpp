@@ -193,6 +193,13 @@ TEST_F(Wj860xDevice, TuningRecordsBecomeExactLinesPerModel) {
         EXPECT_EQ(Line(), "") << "an equal record sends nothing";
         EXPECT_EQ(value_of(wj_fields(&dev_).command_size_mark), 1);
     }
+    // An index past the reported list goes out as the first entry.
+    dev_.current_vfo.bandwidth = 1;
+    scan_vfo_record past = dev_.current_vfo;
+    past.bandwidth = 9;
+    wj860x_apply_vfo(&dev_, &past);
+    EXPECT_EQ(Line(), "BWS1;SGV?\n");
+    EXPECT_EQ(value_of(dev_.current_vfo.bandwidth), 0);
     // CW carries its BFO offset in kHz; the range the receiver reported limits the frequency.
     dev_.Type = KZ7393_TYPE;
     wj_set_device_word(&dev_, WJ_FREQ_MIN_AT, 500000);
@@ -425,6 +432,15 @@ TEST_F(Kz7398Device, AnnouncedAudioReachesTheSinkAndNeverTheLine) {
     EXPECT_EQ(kz7398_stream_block(nullptr, &dev_, bytes, sizeof bytes), 4u);
     EXPECT_EQ(audio_, std::string("\x01\x02\x03\x04"));
     EXPECT_EQ(kz7398_stream_block(nullptr, &dev_, bytes, sizeof bytes), 0u);
+}
+
+// A whole "AUD" line with text behind its count still announces that many audio bytes.
+TEST_F(Kz7398Device, AnAudioReplyWithTrailingTextKeepsItsCount) {
+    Reply("AUD 1,3,junk\n");
+    Reply(std::string("\n\x1b\x01", 3) + "FRQ 9.0\n");
+    EXPECT_EQ(audio_, std::string("\n\x1b\x01", 3));
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 9000000u);
+    EXPECT_EQ(value_of(wj_fields(&dev_).esc_pending), 0);
 }
 
 TEST_F(Kz7398Device, AnEmptyAudioReplyLetsTheLineGoOn) {
