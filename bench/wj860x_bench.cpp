@@ -72,7 +72,8 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
         if (scan_device_vfo_write(handle, &vfo) != 0) ++failures;
         sink.Pump();
     }
-    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["steps_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failures"] = double(failures);
     scan_close_device(handle);
     scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
@@ -81,7 +82,8 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
 
 std::atomic<std::uint64_t> audio_bytes{0};
 
-void CountAudio(void*, const std::uint8_t*, std::uint32_t length, std::uint32_t, std::uint32_t, std::uint32_t) {
+void CountAudio(void*, const std::uint8_t*, std::uint32_t length, std::uint32_t, std::uint32_t,
+                std::uint32_t) {
     audio_bytes += length;
 }
 

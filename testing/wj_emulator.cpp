@@ -144,8 +144,8 @@ std::string WjEmulator::Answer861x(const std::string& command) {
 
 bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
     std::size_t at = 0;
-    while (at < unit.size() && (std::isupper(static_cast<unsigned char>(unit[at])) || unit[at] == '/' ||
-                                unit[at] == '*'))
+    while (at < unit.size() &&
+           (std::isupper(static_cast<unsigned char>(unit[at])) || unit[at] == '/' || unit[at] == '*'))
         ++at;
     const std::string name = unit.substr(0, at);
     const bool query = at < unit.size() && unit[at] == '?';
@@ -155,7 +155,8 @@ bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
     static constexpr struct {
         const char* text;
         std::uint8_t mode;
-    } kModes[] = {{"FM", MOD_FM}, {"AM", MOD_AM}, {"CW", MOD_CW}, {"USB", MOD_USB}, {"LSB", MOD_LSB}, {"ISB", MOD_SSB}};
+    } kModes[] = {{"FM", MOD_FM},   {"AM", MOD_AM},   {"CW", MOD_CW},
+                  {"USB", MOD_USB}, {"LSB", MOD_LSB}, {"ISB", MOD_SSB}};
     char text[32];
     if (query) {
         if (name == "FRQ") {
@@ -167,7 +168,8 @@ bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
         } else if (name == "BW") {
             *reply = "BW " + std::to_string(extra_.bandwidth_number);
         } else if (name == "BWC") {
-            std::snprintf(text, sizeof text, "BWC %.3f", kBandwidths861x[extra_.bandwidth_number - 1] / 1000.0);
+            std::snprintf(text, sizeof text, "BWC %.3f",
+                          kBandwidths861x[extra_.bandwidth_number - 1] / 1000.0);
             *reply = text;
         } else if (name == "RFG") {
             *reply = "RFG " + std::to_string(rf_gain_);
@@ -360,9 +362,9 @@ bool WjEmulator::Set860x(const std::string& name, const std::string& argument) {
     } else if (name == "*RST") {
         sweep_output_ = false;
         audio_on_ = false;
-    } else if (name == "VBS" || name == "VBM" || name == "REF" ||
-               name == "ANL" || name == "BDR" || name == "FLT" || name == "DEC" || name == "RFS" ||
-               name == "FSM" || name == "ATD" || name == "LDG" || name == "FRA" || name == "FRB") {
+    } else if (name == "VBS" || name == "VBM" || name == "REF" || name == "ANL" || name == "BDR" ||
+               name == "FLT" || name == "DEC" || name == "RFS" || name == "FSM" || name == "ATD" ||
+               name == "LDG" || name == "FRA" || name == "FRB") {
         // accepted settings the emulator does not model
     } else {
         return false;
@@ -433,7 +435,8 @@ bool WjEmulator::Query(const std::string& name, const std::string& argument, std
     } else if (name == "SGV") {
         *reply = Reading();
     } else if (name == "SGS") {
-        *reply = asterisks_ ? "*****" : std::to_string((Is8611() || Is860x() ? -140 : -135) + LevelAt(vfo_.frequency));
+        *reply = asterisks_ ? "*****"
+                            : std::to_string((Is8611() || Is860x() ? -140 : -135) + LevelAt(vfo_.frequency));
     } else if (name == "FRQ") {
         *reply = Mhz(vfo_.frequency);
     } else if (name == "DET") {
@@ -503,7 +506,8 @@ bool WjEmulator::Set(const std::string& name, const std::string& argument) {
         extra_.rfp = Int(argument);
         vfo_.attenuator = extra_.rfp > 1;
     } else if (name == "BFO") {
-        extra_.bfo = Is8611() || Is860x() ? int(std::strtod(argument.c_str(), nullptr) * 1000) : Int(argument);
+        extra_.bfo =
+            Is8611() || Is860x() ? int(std::strtod(argument.c_str(), nullptr) * 1000) : Int(argument);
     } else if (name == "AGC") {
         extra_.agc = Int(argument);
     } else if (name == "AGT") {

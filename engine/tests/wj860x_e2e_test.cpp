@@ -40,7 +40,8 @@ protected:
 
 class Wj8604Radio : public RadioTest<WjEmulator> {
 protected:
-    Wj8604Radio() : RadioTest({kWj8604, 9600, "WJ-8604"}, [] { return std::make_unique<WjEmulator>("8604"); }) {}
+    Wj8604Radio()
+        : RadioTest({kWj8604, 9600, "WJ-8604"}, [] { return std::make_unique<WjEmulator>("8604"); }) {}
 };
 
 class Kz7398Radio : public RadioTest<WjEmulator> {
@@ -55,9 +56,9 @@ TEST_F(Kz7391Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> opened = radio_->Commands();
-    for (const char* command : {"*RST;*CLS;*ESE0;OPR1;*IDN?", "FRG?", "*OPT?;#CSN?", "DDE?;CDE?;BWL?", "VBL?",
-                                "FRQ162.550;DET2;BWS3;FRQ?", "VOL10;SA01;SAO?;VOL?", "DET10;DET?",
-                                "*ESE56;*SRE49;*SRE?"})
+    for (const char* command :
+         {"*RST;*CLS;*ESE0;OPR1;*IDN?", "FRG?", "*OPT?;#CSN?", "DDE?;CDE?;BWL?", "VBL?",
+          "FRQ162.550;DET2;BWS3;FRQ?", "VOL10;SA01;SAO?;VOL?", "DET10;DET?", "*ESE56;*SRE49;*SRE?"})
         EXPECT_TRUE(Sent(opened, command)) << command;
     const device status = Status(handle);
     EXPECT_EQ(packed_at<std::uint8_t>(&status, 4057), 6) << "the bandwidth list";
@@ -72,7 +73,8 @@ TEST_F(Kz7391Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     scan_vfo_record store = Vfo(162550000, MOD_AM, 0, 12);
     scan_vfo_record read;
     scan_vfo_record recall;
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
     EXPECT_EQ(packed_at<std::uint32_t>(&read, 58), 15000u) << "the bandwidth read back in Hz";
 
     // A software sweep of four points; the receiver hears 100.025 MHz.
@@ -171,9 +173,10 @@ TEST_F(Kz7391Radio, ASilentOrForeignReceiverNeverOpens) {
     ExpectASilentRadioToTimeTheOpenOut();
     radio_->SetWrongModel(true);
     device record = Record();
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); },
-                               [this] { return radio_->WaitForCommand("*RST;*CLS;*ESE0;OPR1;*IDN?", 0, 0, 3); }),
-              std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+    EXPECT_EQ(
+        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); },
+                         [this] { return radio_->WaitForCommand("*RST;*CLS;*ESE0;OPR1;*IDN?", 0, 0, 3); }),
+        std::uint32_t(SCAN_E_OPEN_TIMEOUT));
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
@@ -196,7 +199,8 @@ TEST_F(Wj8604Radio, OpensTunesStoresAndRecallsWithoutVolume) {
     scan_vfo_record store = Vfo(145500000, MOD_AM, 0, 7);
     scan_vfo_record read;
     scan_vfo_record recall;
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 433500000, store, 7, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 433500000, store, 7, &read, &recall));
     const std::vector<std::string> commands = radio_->Commands();
     EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                              [](const std::string& c) { return c.find("VOL") != std::string::npos; }));
@@ -264,7 +268,8 @@ TEST_F(Kz7398Radio, OpensTunesAndReadsBackOnTheCompletionMask) {
     scan_vfo_record store = Vfo(145500000, MOD_AM, 0, 3);
     scan_vfo_record read;
     scan_vfo_record recall;
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 433500000, store, 3, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 433500000, store, 3, &read, &recall));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

@@ -31,12 +31,14 @@ bool Sent(const std::vector<std::string>& commands, const std::string& command) 
 
 class Wj8618Radio : public RadioTest<WjEmulator> {
 protected:
-    Wj8618Radio() : RadioTest({kWj8618, 9600, "WJ-8618"}, [] { return std::make_unique<WjEmulator>("8618"); }) {}
+    Wj8618Radio()
+        : RadioTest({kWj8618, 9600, "WJ-8618"}, [] { return std::make_unique<WjEmulator>("8618"); }) {}
 };
 
 class Wj8615Radio : public RadioTest<WjEmulator> {
 protected:
-    Wj8615Radio() : RadioTest({kWj8615, 9600, "WJ-8615"}, [] { return std::make_unique<WjEmulator>("8615"); }) {}
+    Wj8615Radio()
+        : RadioTest({kWj8615, 9600, "WJ-8615"}, [] { return std::make_unique<WjEmulator>("8615"); }) {}
 };
 
 // Opens (learning five bandwidths), tunes, reads back, stores, recalls, sweeps and resets.
@@ -58,10 +60,12 @@ TEST_F(Wj8618Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     scan_vfo_record read;
     scan_vfo_record recall;
     const std::size_t before_tuning = radio_->Commands().size();
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
     const std::vector<std::string> tuning = CommandsFrom(before_tuning);
-    EXPECT_TRUE(std::any_of(tuning.begin(), tuning.end(),
-                            [](const std::string& c) { return c.find("BW3;FRQ145.5") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(tuning.begin(), tuning.end(), [](const std::string& c) {
+        return c.find("BW3;FRQ145.5") != std::string::npos;
+    }));
 
     radio_->SetSignal(100025000, 60);
     scan_vfo_record sweep = Vfo(100000000);

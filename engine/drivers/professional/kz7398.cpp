@@ -22,8 +22,8 @@ constexpr BYTE ack = 0x06;
 constexpr BYTE nak = 0x15;
 constexpr BYTE esc = 0x1B;
 constexpr long reply_timeout_ms = 2000;
-constexpr DWORD answer_wait_ms = 500;   // a command waits this long for an unanswered query
-constexpr DWORD scan_reply_ms = 1000;   // a scan poll gives a query up after this
+constexpr DWORD answer_wait_ms = 500; // a command waits this long for an unanswered query
+constexpr DWORD scan_reply_ms = 1000; // a scan poll gives a query up after this
 constexpr BYTE connection_ieee488 = 4;
 constexpr std::size_t header_length = 11; // "AUD f,nnnn,"
 

@@ -1,7 +1,7 @@
 #include "drivers/professional/scpi_helpers.h"
 
-#include "core/engine_time.h"
 #include "core/device_queues.h"
+#include "core/engine_time.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "win/clock.h"

@@ -43,7 +43,6 @@ bool reply_missing(device* dev, BYTE& state, bool* again) {
     return true;
 }
 
-
 // The monitor's sweep data go to span buffer 0; a block sized to the watched range is hung
 // there when the client has none.
 void prepare_span(device* dev) {
@@ -329,7 +328,8 @@ void wj860x_step(timer_node*, void* user_data) {
 
 WORD wj860x_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     wj_area& wj = wj_fields(dev);
-    if (engine != nullptr && engine->countdown < 2 && (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
+    if (engine != nullptr && engine->countdown < 2 &&
+        (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
         wj.reply_pending = 0;
     if (dev->driver_state != 0 || record == nullptr) return 0xFFFF;
     wj860x_apply_vfo(dev, record);
@@ -338,7 +338,8 @@ WORD wj860x_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* reco
     dev->link_control_2 = 0;
     int characters = wj.command_size_mark + 2;
     if (characters >= 9) characters -= 8;
-    wj.last_poll_tick = device_channel_deadline(dev, engine, wire_time_at_baud(DWORD(characters) * 1146u, dev->Baud));
+    wj.last_poll_tick =
+        device_channel_deadline(dev, engine, wire_time_at_baud(DWORD(characters) * 1146u, dev->Baud));
     wj.open_signal = 0;
     dev->sample_counter = 0;
     dev->link_control_1 = 0;

@@ -28,12 +28,12 @@ struct wj860x_model {
     BYTE type;
     const char* idents[4]; // any of them in the "*IDN" text names the model
     DWORD lowest_hz, highest_hz;
-    bool volume;          // "VOL" sent and queried
-    bool sao_video;       // "SAO", "VBS", "VBM" sent and queried
-    bool ref_sql_status;  // "REF?;SQL?" in the status queries
-    bool filters;         // "FLT", "ANL", "RFS", "DEC", "BDR", "FSM" sent and queried
-    bool own_agc;         // the type-86 AGC code table
-    bool attenuator_cmds; // "ATD"/"LDG" for DRV_CONTROL 20/21
+    bool volume;              // "VOL" sent and queried
+    bool sao_video;           // "SAO", "VBS", "VBM" sent and queried
+    bool ref_sql_status;      // "REF?;SQL?" in the status queries
+    bool filters;             // "FLT", "ANL", "RFS", "DEC", "BDR", "FSM" sent and queried
+    bool own_agc;             // the type-86 AGC code table
+    bool attenuator_cmds;     // "ATD"/"LDG" for DRV_CONTROL 20/21
     const char* reference[3]; // DRV_CONTROL 11, 12, 13 (null: none)
     const char* setup;        // volume and speaker set-up at open
 };

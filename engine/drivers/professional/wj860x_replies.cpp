@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Record positions of this family's tuning record beyond those wj_fields.h names.
 enum : BYTE {
     at_step = 4,
@@ -139,15 +138,15 @@ constexpr tag_row tags[] = {
 
 // "RCL" bandwidth numbers.
 constexpr DWORD recall_bandwidths[66] = {
-    56,   63,   69,   75,   81,   88,   94,   100,  113,  125,   138,   150,   163,   175,
-    188,  200,  225,  250,  275,  300,  325,  350,  375,  400,  450,   500,   550,   600,
-    650,  700,  750,  800,  900,  1000, 1100, 1200, 1300, 1400, 1500,  1600,  1800,  2000,
-    2200, 2400, 2600, 2800, 3000, 3200, 3600, 4000, 4400, 4800, 5200,  5600,  6000,  6400,
+    56,   63,   69,   75,   81,    88,    94,    100,   113,   125,   138,  150,  163,  175,
+    188,  200,  225,  250,  275,   300,   325,   350,   375,   400,   450,  500,  550,  600,
+    650,  700,  750,  800,  900,   1000,  1100,  1200,  1300,  1400,  1500, 1600, 1800, 2000,
+    2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,  4800,  5200, 5600, 6000, 6400,
     7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
 };
 
 // Receiver detection code -> modulation ("DET"); "RCL" uses its own field values 1..7.
-constexpr BYTE detection_modes[10] = {MOD_ECSS_L, MOD_AM, MOD_FM, MOD_CW, MOD_ECSS_U,
+constexpr BYTE detection_modes[10] = {MOD_ECSS_L, MOD_AM,  MOD_FM,  MOD_CW,   MOD_ECSS_U,
                                       MOD_USB,    MOD_LSB, MOD_SSB, MOD_AM_W, MOD_CW_N};
 constexpr BYTE recall_modes[8] = {0xFF, MOD_AM, MOD_FM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB, MOD_FM};
 
@@ -282,7 +281,8 @@ DWORD parse_recall(device* dev, const char*& p) {
     if (mode >= 1 && mode <= 7) r.modulation = recall_modes[mode];
     skip_comma(p);
     const int number = read_int(p);
-    if (number > 0) wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(recall_bandwidths[(number - 1) % 66]));
+    if (number > 0)
+        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(recall_bandwidths[(number - 1) % 66]));
     skip_comma(p);
     r.squelch_level = BYTE(read_int(p));
     skip_comma(p);
@@ -368,7 +368,8 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         break;
     }
     case item::bandwidth_list:
-        wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) = read_list(dev, p, WJ_BANDWIDTH_LIST_AT, WJ_BANDWIDTH_LIST_SIZE);
+        wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) =
+            read_list(dev, p, WJ_BANDWIDTH_LIST_AT, WJ_BANDWIDTH_LIST_SIZE);
         break;
     case item::video_list:
         wj_device_byte(dev, WJ_VIDEO_COUNT_AT) = read_list(dev, p, WJ_VIDEO_LIST_AT, WJ_VIDEO_LIST_SIZE);

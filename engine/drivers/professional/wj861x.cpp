@@ -36,14 +36,15 @@ struct model_861x {
     const char* epilog_line;
 };
 
-constexpr const char* queries_8618[] = {"FRQ?", "DET?", "AFC?", "AGC?", "BW?", "BWC?", "RFG?", "ANT?", "AUD?", "BFO?"};
+constexpr const char* queries_8618[] = {"FRQ?", "DET?", "AFC?", "AGC?", "BW?",
+                                        "BWC?", "RFG?", "ANT?", "AUD?", "BFO?"};
 constexpr const char* queries_8615[] = {"FRQ?", "DET?", "AFC?", "AGC?", "BW?", "BWC?", "RFG?", "BFO?"};
 
 constexpr model_861x models[] = {
     {WJ8618_TYPE, "8618", 25, 41, queries_8618, 10, "RMT;MAN;NRT/;STS1;DET?", "FRQ162.475;FM;BW1;RFG255;AGC",
      "FRQ162.475;FM;BW2;RFG255;AGC"},
-    {WJ8615_TYPE, "8615", 50, 81, queries_8615, 8, "RMT;MAN;CFG1;VER?;OPT?", "FRQ162.450;FM;BW1;RFG255;AGC;BYP/",
-     "FRQ162.450;FM;BW2;RFG255;AGC"},
+    {WJ8615_TYPE, "8615", 50, 81, queries_8615, 8, "RMT;MAN;CFG1;VER?;OPT?",
+     "FRQ162.450;FM;BW1;RFG255;AGC;BYP/", "FRQ162.450;FM;BW2;RFG255;AGC"},
 };
 
 const model_861x& model_of(const device* dev) {
@@ -305,7 +306,8 @@ long wj861x_run(device* dev, bool* again) {
         return reply_timeout_ms;
     case 13:
         if (reply_missing(dev, state, again)) return 0;
-        if (dev->current_vfo.modulation == MOD_SSB) wj_set_detector_mask(dev, wj_detector_mask(dev) | (1u << MOD_SSB));
+        if (dev->current_vfo.modulation == MOD_SSB)
+            wj_set_detector_mask(dev, wj_detector_mask(dev) | (1u << MOD_SSB));
         state = 14;
         return 1;
     case 14:
@@ -664,7 +666,8 @@ WORD wj861x_control(device* dev, scan_engine*, DWORD value) {
 
 WORD wj861x_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     wj_area& wj = wj_fields(dev);
-    if (engine != nullptr && engine->countdown < 2 && (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
+    if (engine != nullptr && engine->countdown < 2 &&
+        (engine->mode == 9 || engine->mode == 29 || engine->mode == 35))
         wj.reply_pending = 0;
     if (dev->driver_state != 0 || record == nullptr) return 0xFFFF;
     wj861x_apply_vfo(dev, record);
@@ -674,7 +677,8 @@ WORD wj861x_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* reco
     dev->link_control_2 = 0;
     int characters = wj.command_size_mark + 2;
     if (characters >= 8) characters -= 8;
-    wj.last_poll_tick = device_channel_deadline(dev, engine, wire_time_at_baud(DWORD(characters) * 1146u, dev->Baud));
+    wj.last_poll_tick =
+        device_channel_deadline(dev, engine, wire_time_at_baud(DWORD(characters) * 1146u, dev->Baud));
     dev->sample_counter = 0;
     return 0;
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // What a tag's value does beyond a plain number stored in the current VFO.
 enum class item : BYTE {
     vfo_value, // a number, scaled, into the current VFO at `at`

@@ -65,8 +65,10 @@ TEST_F(Wj860xDevice, ReplyLinesSetTheirFieldsAndBitsPerModel) {
              EXPECT_EQ(value_of(d.signal), 0);
              EXPECT_EQ(value_of(d.live_value_d), 0u);
          }},
-        {KZ7391_TYPE, "SQL 150", 0x880, [](device& d) { EXPECT_EQ(value_of(wj_fields(&d).squelch_reply), 0); }},
-        {KZ7391_TYPE, "SQL 40", 0x880, [](device& d) { EXPECT_EQ(value_of(wj_fields(&d).squelch_reply), 100); }},
+        {KZ7391_TYPE, "SQL 150", 0x880,
+         [](device& d) { EXPECT_EQ(value_of(wj_fields(&d).squelch_reply), 0); }},
+        {KZ7391_TYPE, "SQL 40", 0x880,
+         [](device& d) { EXPECT_EQ(value_of(wj_fields(&d).squelch_reply), 100); }},
         {WJ8604_TYPE, "*IDN WJ,WJ-860X,1234,2.1", 0x90,
          [](device& d) {
              EXPECT_EQ(value_of(wj_fields(&d).serial_number), 1234u);
@@ -371,7 +373,7 @@ TEST_F(Wj860xDevice, ControlCommandsFollowTheModel) {
         const char* line;
     } cases[] = {
         {KZ7391_TYPE, 13, "REF3\n"}, {KZ7393_TYPE, 12, "REF2\n"}, {KZ7393_TYPE, 13, ""},
-        {WJ8604_TYPE, 11, ""},       {WJ8654_TYPE, 20, "ATD\n"}, {KZ7393_TYPE, 21, ""},
+        {WJ8604_TYPE, 11, ""},       {WJ8654_TYPE, 20, "ATD\n"},  {KZ7393_TYPE, 21, ""},
         {WJ8604_TYPE, 9, "CTL2\n"},
     };
     for (const Case& c : cases) {

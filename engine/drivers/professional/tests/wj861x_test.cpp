@@ -56,7 +56,8 @@ TEST_F(Wj861xDevice, ReplyItemsOfTheOlderDialect) {
              EXPECT_EQ(value_of(d.squelch_open), 255);
          }},
         {WJ8618_TYPE, "ISB", 0x82, [](device& d) { EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_SSB); }},
-        {WJ8618_TYPE, "DET 7", 0x82, [](device& d) { EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_AM_SYN); }},
+        {WJ8618_TYPE, "DET 7", 0x82,
+         [](device& d) { EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_AM_SYN); }},
         {WJ8618_TYPE, "FRQ 162.475;BW 3;ANT 2;AUD 64;RFP 2", 0x10010081 | 0x20,
          [](device& d) {
              EXPECT_EQ(value_of(d.current_vfo.frequency), 162475000u);
@@ -140,8 +141,8 @@ TEST_F(Wj861xDevice, FrequencyLimitsFollowModelAndOptions) {
         DWORD after;
     } cases[] = {
         {WJ8618_TYPE, 0, 1100000001u, 1, 400000000u}, {WJ8618_TYPE, 0, 20000000, 0, 20000000},
-        {WJ8615_TYPE, 0, 2000000, 1, 20000000},        {WJ8615_TYPE, 0x2, 2000000, 0, 2000000},
-        {WJ8615_TYPE, 0x8, 600000000, 1, 500000000},   {WJ8615_TYPE, 0, 600000000, 0, 600000000},
+        {WJ8615_TYPE, 0, 2000000, 1, 20000000},       {WJ8615_TYPE, 0x2, 2000000, 0, 2000000},
+        {WJ8615_TYPE, 0x8, 600000000, 1, 500000000},  {WJ8615_TYPE, 0, 600000000, 0, 600000000},
     };
     for (const Case& c : cases) {
         dev_.Type = c.type;
