@@ -502,6 +502,34 @@ TEST_F(Kz7398Device, AVfoWriteEndsOnTheCompletionMask) {
     EXPECT_EQ(value_of(dev_.driver_state), 0);
 }
 
+// During a scan a query unanswered for a second is given up and the polling goes on; a
+// command arriving behind an unanswered query waits for it at most half a second.
+TEST_F(Kz7398Device, UnansweredQueriesAreGivenUp) {
+    scan_engine engine;
+    std::memset(&engine, 0, sizeof engine);
+    engine.mode = 5;
+    dev_.ObsReqd = 1;
+    Run(100);
+    kz7398_scan_poll(&dev_, &engine);
+    EXPECT_EQ(Line(), "SGV?\n");
+    Run(60);
+    kz7398_scan_poll(&dev_, &engine);
+    EXPECT_EQ(Line(), "") << "the reading is still awaited";
+    Run(1000);
+    kz7398_scan_poll(&dev_, &engine);
+    EXPECT_EQ(Line(), "SGV?\n") << "given up, the next phase";
+
+    ASSERT_NE(value_of(wj_fields(&dev_).reply_pending), 0);
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(Op(DRV_VFO_READ, &read), 0);
+    EXPECT_EQ(Line(), "") << "waits for the pending answer";
+    Run(400);
+    EXPECT_EQ(Line(), "");
+    Run(200);
+    EXPECT_NE(Line().find("FRQ?;DET?;AFC?"), std::string::npos) << "no longer than 500 ms";
+    EXPECT_EQ(Op(DRV_STOP), 0);
+}
+
 // The wake-up goes out as DC4, a pause and LF before the identification.
 TEST_F(Kz7398Device, OpenWakesTheReceiverFirst) {
     ASSERT_EQ(Op(DRV_OPEN), 0);
