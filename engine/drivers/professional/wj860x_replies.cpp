@@ -136,15 +136,6 @@ constexpr tag_row tags[] = {
 };
 // clang-format on
 
-// "RCL" bandwidth numbers.
-constexpr DWORD recall_bandwidths[66] = {
-    56,   63,   69,   75,   81,    88,    94,    100,   113,   125,   138,  150,  163,  175,
-    188,  200,  225,  250,  275,   300,   325,   350,   375,   400,   450,  500,  550,  600,
-    650,  700,  750,  800,  900,   1000,  1100,  1200,  1300,  1400,  1500, 1600, 1800, 2000,
-    2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,  4800,  5200, 5600, 6000, 6400,
-    7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
-};
-
 // Receiver detection code -> modulation ("DET"); "RCL" uses its own field values 1..7.
 constexpr BYTE detection_modes[10] = {MOD_ECSS_L, MOD_AM,  MOD_FM,  MOD_CW,   MOD_ECSS_U,
                                       MOD_USB,    MOD_LSB, MOD_SSB, MOD_AM_W, MOD_CW_N};
@@ -265,33 +256,9 @@ DWORD parse_identity(device* dev, const char*& p) {
     return bits;
 }
 
-DWORD parse_recall(device* dev, const char*& p) {
-    scan_vfo_record& r = dev->requested_vfo;
-    std::memset(&r, 0, sizeof r);
-    r.channel_number = WORD(read_int(p));
-    skip_comma(p);
-    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
-    skip_comma(p);
-    r.frequency = read_hz(p, 1e6);
-    skip_comma(p);
-    const int agc = read_int(p);
-    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
-    skip_comma(p);
-    const int mode = read_int(p);
-    if (mode >= 1 && mode <= 7) r.modulation = recall_modes[mode];
-    skip_comma(p);
-    const int number = read_int(p);
-    if (number > 0)
-        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(recall_bandwidths[(number - 1) % 66]));
-    skip_comma(p);
-    r.squelch_level = BYTE(read_int(p));
-    skip_comma(p);
-    r.attenuation = BYTE(read_int(p) - 1);
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
-    return 0x1 | 0x2 | 0x20 | 0x100 | 0x400 | 0x800 | 0x2000 | 0x10000 | 0x400000;
+// The "RCL" reply's detection field.
+int recall_modulation(int digit) {
+    return digit >= 1 && digit <= 7 ? recall_modes[digit] : -1;
 }
 
 // "AUD": the loss flag, the byte count; true when audio bytes follow and the line ends here.
@@ -430,7 +397,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         wj.nfm_value = BYTE(read_int(p));
         break;
     case item::recall:
-        bits = parse_recall(dev, p);
+        bits = wj_parse_recall(dev, &p, recall_modulation);
         break;
     case item::sao: {
         const WORD sao = WORD(wj_vfo_get(vfo, at_sao, 2));

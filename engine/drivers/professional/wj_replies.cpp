@@ -180,38 +180,6 @@ BYTE squelch_of(int field) {
     return field == 1 ? 255 : 0;
 }
 
-// An "RCL" reply: the recalled channel into the requested VFO.
-DWORD parse_recall(device* dev, const char*& p) {
-    scan_vfo_record& r = dev->requested_vfo;
-    std::memset(&r, 0, sizeof r);
-    r.channel_number = WORD(read_int(p));
-    skip_comma(p);
-    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
-    skip_comma(p);
-    r.frequency = DWORD(scpi_scaled(reply_read_real(&p), 1e6));
-    skip_comma(p);
-    const int agc = read_int(p);
-    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
-    skip_comma(p);
-    const int modulation = wj_modulation_of_digit(read_int(p));
-    if (modulation >= 0) r.modulation = BYTE(modulation);
-    skip_comma(p);
-    const int number = read_int(p);
-    if (number != 0)
-        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4,
-                   std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
-    skip_comma(p);
-    r.squelch_level = BYTE(read_int(p));
-    skip_comma(p);
-    r.attenuation = BYTE(read_int(p) - 1);
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
-    return WJ_REPLY_FREQUENCY | WJ_REPLY_DETECTION | WJ_REPLY_RFP | WJ_REPLY_RF_GAIN | WJ_REPLY_BFO |
-           WJ_REPLY_SQUELCH | WJ_REPLY_AGC | WJ_REPLY_BANDWIDTH | WJ_REPLY_RECALL;
-}
-
 // The identification from its first non-blank character up to the end of its item.
 DWORD parse_identity(device* dev, const char*& p) {
     while (*p == ' ')
@@ -339,7 +307,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
         }
         break;
     case item::recall:
-        bits = parse_recall(dev, p);
+        bits = wj_parse_recall(dev, &p, wj_modulation_of_digit);
         break;
     case item::der:
         wj.der_value = WORD(read_int(p));
@@ -382,6 +350,38 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
 }
 
 } // namespace
+
+DWORD wj_parse_recall(device* dev, const char** cursor, int (*modulation_of_digit)(int digit)) {
+    const char*& p = *cursor;
+    scan_vfo_record& r = dev->requested_vfo;
+    std::memset(&r, 0, sizeof r);
+    r.channel_number = WORD(read_int(p));
+    skip_comma(p);
+    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
+    skip_comma(p);
+    r.frequency = DWORD(scpi_scaled(reply_read_real(&p), 1e6));
+    skip_comma(p);
+    const int agc = read_int(p);
+    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
+    skip_comma(p);
+    const int modulation = modulation_of_digit(read_int(p));
+    if (modulation >= 0) r.modulation = BYTE(modulation);
+    skip_comma(p);
+    const int number = read_int(p);
+    if (number != 0)
+        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4,
+                   std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
+    skip_comma(p);
+    r.squelch_level = BYTE(read_int(p));
+    skip_comma(p);
+    r.attenuation = BYTE(read_int(p) - 1);
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
+    return WJ_REPLY_FREQUENCY | WJ_REPLY_DETECTION | WJ_REPLY_RFP | WJ_REPLY_RF_GAIN | WJ_REPLY_BFO |
+           WJ_REPLY_SQUELCH | WJ_REPLY_AGC | WJ_REPLY_BANDWIDTH | WJ_REPLY_RECALL;
+}
 
 void wj87xx_parse_reply(device* dev, const char* line) {
     wj_fields(dev).reply_pending = 0;
