@@ -27,6 +27,8 @@
 #include "drivers/professional/rx400.h"
 #include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/wj860x.h"
+#include "drivers/professional/wj861x.h"
 #include "drivers/professional/wj_receiver.h"
 #include "drivers/professional/xsweeper.h"
 
@@ -177,6 +179,12 @@ driver_entry_proc family_entry(driver_family family) {
         return &sdrip_driver_proc;
     case DRIVER_FAMILY_XSWEEPER:
         return &xsweeper_driver_proc;
+    case DRIVER_FAMILY_WJ860X:
+        return &wj860x_driver_proc;
+    case DRIVER_FAMILY_KZ7398:
+        return &kz7398_driver_proc;
+    case DRIVER_FAMILY_WJ861X:
+        return &wj861x_driver_proc;
     default:
         return nullptr;
     }

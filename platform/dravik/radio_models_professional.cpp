@@ -20,6 +20,17 @@ constexpr FrequencyBand kCubicLcrBands[] = {{10000, 30000000, 1}};
 constexpr FrequencyBand kCubicCdrBands[] = {{50000, 30000000, 1}};
 constexpr FrequencyBand kCubicLcr54Bands[] = {{20000000, 3000000000, 10}};
 
+// WJ-860x and KZ: the receiver's own range; detection codes 0..9.
+constexpr FrequencyBand kWj860xBands[] = {{20000000, 3000000001u, 1}};
+constexpr FrequencyBand kKz7393Bands[] = {{500000, 3000000001u, 1}};
+constexpr FrequencyBand kWj8654Bands[] = {{500000, 2400000001u, 1}};
+constexpr BYTE kWj860xModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB,
+                                 MOD_ECSS_U, MOD_ECSS_L, MOD_AM_W, MOD_CW_N};
+
+constexpr FrequencyBand kWj8618Bands[] = {{20000000, 1100000001, 1}};
+constexpr FrequencyBand kWj8615Bands[] = {{2000000, 1100000001, 1}};
+constexpr BYTE kWj861xModes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB};
+
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
 constexpr BYTE k95sModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
@@ -45,6 +56,14 @@ constexpr DWORD k95sControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RA
                                RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH |
                                RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO |
                                RADIO_CONTROL_AFC | RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kWj860xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
+                                  RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER |
+                                  RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO | RADIO_CONTROL_AFC |
+                                  RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kKzControls = kWj860xControls | RADIO_CONTROL_VOLUME;
+constexpr DWORD kWj861xControls = RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_IF_BANDWIDTH |
+                                  RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_BFO | RADIO_CONTROL_AFC |
+                                  RADIO_CONTROL_BAND_SCOPE;
 
 constexpr DWORD kCubicControls = RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_IF_BANDWIDTH |
                                  RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO |
@@ -67,13 +86,20 @@ constexpr RadioModelInfo kModels[] = {
     {59, kRx3x0Bands, kRx3x0Modes, kHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX331
     {60, kRx3x0Bands, kRx3x0Modes, kHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX340
     {67, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8711
+    {68, kWj8618Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls | RADIO_CONTROL_VOLUME | RADIO_CONTROL_MEMORIES}, // WJ-8618
     {69, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ HF-1000
     {76, k95sBands, k95sModes, kVuhfSteps, 100, k95sControls},        // 95S
     {77, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8712
     {79, kWj8611Bands, kWj8611Modes, kVuhfSteps, 100, kWj8611Controls}, // WJ 8611
     {80, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8723
+    {81, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7391
     {84, kXsweeperBands, kNoChoiceModes, kVuhfSteps, 100, kXsweeperControls}, // X-Sweeper
+    {85, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kWj860xControls},  // WJ-8604/8607/8609
+    {86, kKz7393Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7393
     {87, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8710
+    {88, kWj8654Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // WJ-8654
+    {93, kWj8615Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls},  // WJ-8615
+    {114, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls | RADIO_CONTROL_DIGITAL_AUDIO}, // KZ-7398
     {117, kRx400Bands, kRx400Modes, kHfSteps, 100, kRx400Controls},         // Ten-Tec RX400
     {125, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace SDR-IP
     {137, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace NetSDR

@@ -34,6 +34,13 @@ WORD scpi_cmd_seconds(device* dev, const char* text, std::int32_t ms);
 // SCAN_OK, or SCAN_E_FULL when the transmit ring cannot take the whole line (nothing sent).
 WORD scpi_cmd_send(device* dev);
 
+// The receive framing of the WJ and KZ families: takes the port's receive items until the ring
+// is empty. A line-error item drops the line; after ESC the next byte is a GPIB service
+// request's status byte for `service_request`; ACK and NAK are ignored; LF hands a non-empty
+// line to `parse`; a line that reaches the limit is dropped as noise or a lost LF.
+void scpi_receive_lines(device* dev, void (*service_request)(device* dev, BYTE status),
+                        void (*parse)(device* dev, const char* line));
+
 // The measuring scan hook (engine kind ENGINE_KIND_MEAS): folds a new reading into the
 // engine's smoothed statistics, asks for the next one while the driver is idle and the channel
 // wants more, and answers the open signal.

@@ -235,7 +235,8 @@ long wj_wait_then_send(device* dev, BYTE& state, const char* text, BYTE next) {
     return 100;
 }
 
-long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace) {
+long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace, const char* probe,
+                         long timeout_ms) {
     wj_area& wj = wj_fields(dev);
     const DWORD now = engine_tick_now();
     if (replied(dev)) {
@@ -251,8 +252,8 @@ long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, b
     if (dev->Type == WJ8611_TYPE) wj.sweep_phase = 0;
     wj.sgv_sent_tick = now;
     dev->reply_flag = 0; // each probe counts its own reply
-    wj_send(dev, "SGV?");
-    return 1000;
+    wj_send(dev, probe);
+    return timeout_ms;
 }
 
 long wj_run_sweep(device* dev, BYTE& state, bool* again) {

@@ -86,6 +86,10 @@ extern const DWORD wj8611_bandwidths[WJ8611_BANDWIDTH_COUNT];
 // The "DET" digit sent for a modulation; the modulation of a received digit (-1 outside 1..7).
 char wj_detection_digit(BYTE modulation);
 int wj_modulation_of_digit(int digit);
+// An "RCL" reply at *cursor (channel, sweep repeat, MHz, AGC, detection digit, bandwidth
+// number, squelch, attenuation, BFO, RF gain) into the requested VFO, which is cleared first;
+// `modulation_of_digit` reads the detection digit (-1: unchanged). Answers the reply bits.
+DWORD wj_parse_recall(device* dev, const char** cursor, int (*modulation_of_digit)(int digit));
 // The "AGC" and "AGT" values of an agc_mode (87xx).
 void wj_agc_codes(BYTE agc_mode, int* agc, int* agt);
 

@@ -10,8 +10,9 @@ void wj_send(device* dev, const char* text);
 // marks the reply as seen and goes back one state after 1000 ms.
 long wj_wait_then_send(device* dev, BYTE& state, const char* text, BYTE next);
 // The round-trip probe of the open sequence: answers the delay; `last_probe` ends it once the
-// probe count exceeds it.
-long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace);
+// probe count exceeds it. Each probe sends `probe` and waits `timeout_ms` for its reply.
+long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace,
+                         const char* probe = "SGV?", long timeout_ms = 1000);
 // The states both variants run alike: the software sweep (100-103, 110) and the monitor's
 // pause (151). -1 for a state they do not hold.
 long wj_run_sweep(device* dev, BYTE& state, bool* again);
