@@ -58,6 +58,15 @@ public:
     // Frames of the clone-in transfer the station took, and whether it saw its end.
     bool CloneInDone();
 
+    // R9500 station (type 116): the 1B tone body last set (hex), a memory block (52 bytes, hex;
+    // empty when none), whether its own scan runs, and the frequencies its scan stops on (it
+    // reports each in [memory 1200, memory 1201] as a frequency frame every 100 ms; with none
+    // there it stays silent).
+    std::string R9500Tone(std::uint8_t address);
+    std::string R9500Block(std::uint8_t address, int number);
+    bool R9500Scanning(std::uint8_t address);
+    void SetR9500ScanStops(std::uint8_t address, const std::vector<std::uint32_t>& stops);
+
     // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
     std::vector<std::string> Frames();
 
@@ -82,6 +91,12 @@ private:
         std::map<int, std::string> contents; // 1A 00 content bytes by memory number
         std::map<int, std::string> banks;
         std::map<int, int> settings; // (command << 8 | sub) -> value
+        // R9500
+        std::string tone;
+        bool scanning = false;
+        std::uint64_t last_scan_frame = 0;
+        std::size_t scan_next = 0;
+        std::vector<std::uint32_t> scan_stops;
     };
 
     Station* Find(std::uint8_t address);
@@ -91,6 +106,9 @@ private:
     void SetMode(Station& station, const std::string& bytes);
     void SetFrequency(Station& station, std::uint32_t hz, bool log);
     std::string CloneBlock(int block) const;
+    // The R9500's own commands; false: the common handling answers.
+    bool R9500Reply(Station& station, const std::string& frame, std::string* reply);
+    std::string R9500Scan(Station& station);
 
     std::vector<Station> stations_;
     bool refuse_all_ = false;

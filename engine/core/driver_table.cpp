@@ -14,6 +14,7 @@
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/r75.h"
+#include "drivers/icom_opto/r9500.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
@@ -133,6 +134,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &icom_civ_driver_proc;
     case DRIVER_FAMILY_R75:
         return &r75_driver_proc;
+    case DRIVER_FAMILY_R9500:
+        return &r9500_driver_proc;
     case DRIVER_FAMILY_WJ87XX:
         return &wj87xx_driver_proc;
     case DRIVER_FAMILY_WJ8611:
