@@ -1,5 +1,6 @@
 #include "drivers/icom_opto/r9500.h"
 
+#include "testing/packed_value.h"
 #include "testing/tuning_record.h"
 
 #include <gtest/gtest.h>
@@ -113,15 +114,15 @@ TEST(R9500Encodings, MemoryBlockRoundTrips) {
 
         scan_vfo_record back = Vfo(0);
         ASSERT_TRUE(r9500_parse_memory(block, R9500_MEMORY_BLOCK, &back));
-        EXPECT_EQ(back.frequency, 446006250u);
-        EXPECT_EQ(back.modulation, MOD_FM_N);
-        EXPECT_EQ(back.attenuation, 20);
-        EXPECT_EQ(back.step, 6250u);
-        EXPECT_EQ(back.channel_number, 1234);
-        EXPECT_EQ(back.lockout_counter, 0xFF);
+        EXPECT_EQ(value_of(back.frequency), 446006250u);
+        EXPECT_EQ(value_of(back.modulation), MOD_FM_N);
+        EXPECT_EQ(value_of(back.attenuation), 20);
+        EXPECT_EQ(value_of(back.step), 6250u);
+        EXPECT_EQ(value_of(back.channel_number), 1234);
+        EXPECT_EQ(value_of(back.lockout_counter), 0xFF);
         EXPECT_EQ(civ_vfo_byte(back, R9500_VFO_ATTRIBUTE_105), 7);
-        EXPECT_EQ(back.id.system, c.kind);
-        EXPECT_EQ(back.id.value, c.value);
+        EXPECT_EQ(value_of(back.id.system), c.kind);
+        EXPECT_EQ(value_of(back.id.value), c.value);
         EXPECT_EQ(std::string(back.info_text), "REPEATER 9");
         ASSERT_FALSE(r9500_parse_memory(block, R9500_MEMORY_BLOCK - 1, &back)) << "a short block is no block";
     }
@@ -138,17 +139,17 @@ TEST(R9500Encodings, MemoryBlockRoundTrips) {
     EXPECT_EQ(block[23], 0x00);
     scan_vfo_record back = Vfo(0);
     ASSERT_TRUE(r9500_parse_memory(block, R9500_MEMORY_BLOCK, &back));
-    EXPECT_EQ(back.step, 7300u);
-    EXPECT_EQ(back.id.system, 0);
+    EXPECT_EQ(value_of(back.step), 7300u);
+    EXPECT_EQ(value_of(back.id.system), 0);
 }
 
 TEST(R9500Encodings, AnEmptyChannelClearsTheRecord) {
     scan_vfo_record vfo = Vfo(145000000, MOD_AM, 0, 77);
     const BYTE block[] = {0x00, 0x77, 0xFF};
     ASSERT_TRUE(r9500_parse_memory(block, 3, &vfo));
-    EXPECT_EQ(vfo.frequency, 0u);
-    EXPECT_EQ(vfo.channel_number, 0);
-    EXPECT_EQ(vfo.lockout_counter, 0xFF);
+    EXPECT_EQ(value_of(vfo.frequency), 0u);
+    EXPECT_EQ(value_of(vfo.channel_number), 0);
+    EXPECT_EQ(value_of(vfo.lockout_counter), 0xFF);
 }
 
 TEST(R9500Encodings, BankItemsReachAllTwelveNames) {
@@ -197,7 +198,7 @@ TEST(R9500Encodings, ReadingsLockupPausesAndCoverage) {
         dev->Locale = c.version;
         scan_vfo_record vfo = Vfo(c.hz);
         EXPECT_EQ(r9500_check_frequency(dev.get(), &vfo), c.changed) << c.hz;
-        EXPECT_EQ(vfo.frequency, c.becomes) << c.hz;
+        EXPECT_EQ(value_of(vfo.frequency), c.becomes) << c.hz;
     }
 }
 
@@ -205,13 +206,13 @@ TEST(R9500Answers, TheHandlerTakesWhatTheFrameHoldsAndNoMore) {
     auto dev = Device();
     Receive(dev.get(), {0x15, 0x03, 0x01, 0x25, 0x00});
     EXPECT_EQ(std::int16_t(dev->live_value_a), 13);
-    EXPECT_EQ(dev->signal, 153);
+    EXPECT_EQ(value_of(dev->signal), 153);
     Receive(dev.get(), {0x15, 0x03, 0x01, 0x25, 0x01});
     EXPECT_EQ(std::int16_t(dev->live_value_a), -13);
-    EXPECT_EQ(dev->signal, 127);
+    EXPECT_EQ(value_of(dev->signal), 127);
     dev->link_control_1 = 0;
     Receive(dev.get(), {0x15, 0x03, 0x01});
-    EXPECT_EQ(dev->link_control_1, 0u) << "a short reading is no reading";
+    EXPECT_EQ(value_of(dev->link_control_1), 0u) << "a short reading is no reading";
 
     Receive(dev.get(), {0x1A, 0x05, 0x01, 0x21, 'A', 'I', 'R', 0x80, 'X'});
     EXPECT_EQ(r9500(dev.get()).bank_number, 5);
@@ -221,25 +222,25 @@ TEST(R9500Answers, TheHandlerTakesWhatTheFrameHoldsAndNoMore) {
 
     dev->current_vfo.attenuation = 6;
     Receive(dev.get(), {0x11, 0x07});
-    EXPECT_EQ(dev->current_vfo.attenuation, 6);
+    EXPECT_EQ(value_of(dev->current_vfo.attenuation), 6);
     Receive(dev.get(), {0x11, 0x24});
-    EXPECT_EQ(dev->current_vfo.attenuation, 24);
+    EXPECT_EQ(value_of(dev->current_vfo.attenuation), 24);
 
     dev->current_vfo.frequency = 7;
     Receive(dev.get(), {0x1A, 0x00, 0x00, 0x10, 0x00});
-    EXPECT_EQ(dev->current_vfo.frequency, 7u) << "a short memory block changes nothing";
+    EXPECT_EQ(value_of(dev->current_vfo.frequency), 7u) << "a short memory block changes nothing";
     Receive(dev.get(), {0x03, 0x00, 0x25, 0x01});
-    EXPECT_EQ(dev->current_vfo.frequency, 7u) << "a short frequency";
+    EXPECT_EQ(value_of(dev->current_vfo.frequency), 7u) << "a short frequency";
 
     Receive(dev.get(), {0x19, 0x00, 0x72});
-    EXPECT_EQ(dev->link_control_2 & 0x18, 0x08u);
+    EXPECT_EQ(value_of(dev->link_control_2 & 0x18), 0x08u);
     Receive(dev.get(), {0x19, 0x00, 0x4A});
-    EXPECT_EQ(dev->link_control_2 & 0x18, 0x10u);
+    EXPECT_EQ(value_of(dev->link_control_2 & 0x18), 0x10u);
 
     Receive(dev.get(), {0x1A, 0x03, 0x45});
     Receive(dev.get(), {0x1A, 0x09, 0x05});
     Receive(dev.get(), {0x1A, 0x08, 0x01});
-    EXPECT_EQ(dev->status_flags, (45u << 22) | (5u << 28) | 0x80000000u);
+    EXPECT_EQ(value_of(dev->status_flags), (45u << 22) | (5u << 28) | 0x80000000u);
 
     Receive(dev.get(), {0x16, 0x48, 0x01});
     Receive(dev.get(), {0x1A, 0x0A, 0x01});
