@@ -12,6 +12,7 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/icom_opto/dc44x.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/r75.h"
 #include "drivers/icom_opto/r9500.h"
@@ -136,6 +137,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &r75_driver_proc;
     case DRIVER_FAMILY_R9500:
         return &r9500_driver_proc;
+    case DRIVER_FAMILY_DC44X:
+        return &dc44x_driver_proc;
     case DRIVER_FAMILY_WJ87XX:
         return &wj87xx_driver_proc;
     case DRIVER_FAMILY_WJ8611:
