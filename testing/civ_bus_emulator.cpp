@@ -120,6 +120,11 @@ std::uint8_t CivBusEmulator::DefaultAddress(std::uint8_t type) {
         return 0x5A;
     case 116:
         return 0x72;
+    case 12:
+    case 13:
+    case 39:
+    case 40:
+        return 0xA0;
     default:
         return 0x52;
     }
@@ -305,6 +310,8 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
     const std::string ok(1, char(kOk));
     const std::string refused(1, char(kRefused));
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
+    if (station.type == 12 || station.type == 13 || station.type == 39 || station.type == 40)
+        return BoardReply(station, frame);
     if (station.type == 116) {
         std::string reply;
         if (R9500Reply(station, frame, &reply)) return reply;

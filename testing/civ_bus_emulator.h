@@ -67,6 +67,18 @@ public:
     bool R9500Scanning(std::uint8_t address);
     void SetR9500ScanStops(std::uint8_t address, const std::vector<std::uint32_t>& stops);
 
+    // Decoder board stations (types 12, 13, 39, 40; address 0xA0 by default): the board id
+    // ('0', '2', '4', '6') they identify as; the code they decode while the first station (the
+    // receiver) is tuned to `frequency` with a signal there (kind 4 CTCSS, 5 DCS in the board's
+    // mode 0, 3 LTR in mode 5, 2 Motorola in mode 7; `value` as the driver's code value); DTMF
+    // digits they report, one per question, while the receiver is there. An id '6' board
+    // scrambles its trunk IDs with the key agreed by its last mode command.
+    void SetBoardId(std::uint8_t address, char id);
+    void SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind, std::uint32_t value);
+    void SetBoardDtmf(std::uint8_t address, std::uint32_t frequency, const std::string& digits);
+    int BoardMode(std::uint8_t address);
+    bool BoardRemote(std::uint8_t address);
+
     // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
     std::vector<std::string> Frames();
 
@@ -97,6 +109,15 @@ private:
         std::uint64_t last_scan_frame = 0;
         std::size_t scan_next = 0;
         std::vector<std::uint32_t> scan_stops;
+        // Decoder boards
+        char board_id = '2';
+        int board_mode = 0;
+        bool remote = false;
+        std::map<std::uint32_t, std::pair<int, std::uint32_t>> codes;
+        std::map<std::uint32_t, std::string> dtmf;
+        std::uint32_t key = 0;
+        std::uint8_t key_position = 0;
+        std::uint8_t sequence = 0;
     };
 
     Station* Find(std::uint8_t address);
@@ -109,6 +130,9 @@ private:
     // The R9500's own commands; false: the common handling answers.
     bool R9500Reply(Station& station, const std::string& frame, std::string* reply);
     std::string R9500Scan(Station& station);
+    std::string BoardReply(Station& station, const std::string& frame);
+    // The code the board decodes now (kind 0: none).
+    std::pair<int, std::uint32_t> BoardCode(const Station& station) const;
 
     std::vector<Station> stations_;
     bool refuse_all_ = false;

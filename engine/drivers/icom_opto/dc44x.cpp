@@ -100,9 +100,11 @@ mode_requests requests_for(device* dev) {
 }
 
 int read_code(device* dev, scan_engine* engine) {
+    // The request follows what waits, so it is chosen before the waiting bits go.
+    const BYTE read = requests_for(dev).read;
     civ_clear_reply_bits(dev, DC44X_REPLY_CODE);
     board_status(dev) &= ~DWORD(DC44X_CODE_WAITS);
-    return send_sub(dev, engine, requests_for(dev).read, kCommand);
+    return send_sub(dev, engine, read, kCommand);
 }
 
 int read_dtmf(device* dev, scan_engine* engine) {
@@ -111,9 +113,10 @@ int read_dtmf(device* dev, scan_engine* engine) {
 }
 
 int reset_decoder(device* dev, scan_engine* engine) {
+    const BYTE reset = requests_for(dev).reset;
     civ_clear_reply_bits(dev, DC44X_REPLY_CODE);
     board_status(dev) &= ~DWORD(DC44X_CODE_WAITS);
-    return send_sub(dev, engine, requests_for(dev).reset, kOk);
+    return send_sub(dev, engine, reset, kOk);
 }
 
 int clear_dtmf(device* dev, scan_engine* engine) {
@@ -402,6 +405,21 @@ WORD start(device* dev, BYTE state) {
     return driver_command_start(dev, state, dc44x_step);
 }
 
+// Whether the board's own last request is still out (queued, or in flight awaiting its
+// answer). The receiver's poll keeps the shared line busy between the board's hooks, so a
+// board that waited for an idle line would never be asked; its requests queue behind.
+bool board_busy(const device* dev) {
+    const civ_bus_block* block = civ_bus_of(dev);
+    if (block == nullptr) return true;
+    if (block->suspended) return true;
+    for (int r = 0; r < CIV_BUS_RADIOS; ++r) {
+        const civ_bus_radio& radio = block->radios[r];
+        if (radio.dev != dev) continue;
+        return radio.queue_count > 0 || (block->in_flight && block->in_flight_radio == r);
+    }
+    return true;
+}
+
 bool since_at_least(device* dev, DWORD ms) {
     const DWORD now = engine_tick_now();
     if (TickDifference(now, dev->last_frame_time) < 0) dev->last_frame_time = now;
@@ -594,7 +612,7 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine) {
         }
     }
     const DWORD code = dev->current_id.value;
-    if (civ_bus_state(dev) != 0) return code;
+    if (board_busy(dev)) return code;
     const bool have_status = civ_has_reply(dev, DC44X_REPLY_STATUS);
     const DWORD status = board_status(dev);
     if (!have_status) {
