@@ -49,8 +49,12 @@ void set_pending_code(device* dev, DWORD value) {
     put32(dev->driver_block_2 + kPendingCodeAt, value);
 }
 
-DWORD& board_status(device* dev) {
+DWORD board_status(const device* dev) {
     return dev->link_control_2;
+}
+
+void set_board_status(device* dev, DWORD value) {
+    dev->link_control_2 = value;
 }
 
 bool is_id6(device* dev) {
@@ -103,7 +107,7 @@ int read_code(device* dev, scan_engine* engine) {
     // The request follows what waits, so it is chosen before the waiting bits go.
     const BYTE read = requests_for(dev).read;
     civ_clear_reply_bits(dev, DC44X_REPLY_CODE);
-    board_status(dev) &= ~DWORD(DC44X_CODE_WAITS);
+    set_board_status(dev, board_status(dev) & ~DWORD(DC44X_CODE_WAITS));
     return send_sub(dev, engine, read, kCommand);
 }
 
@@ -115,21 +119,21 @@ int read_dtmf(device* dev, scan_engine* engine) {
 int reset_decoder(device* dev, scan_engine* engine) {
     const BYTE reset = requests_for(dev).reset;
     civ_clear_reply_bits(dev, DC44X_REPLY_CODE);
-    board_status(dev) &= ~DWORD(DC44X_CODE_WAITS);
+    set_board_status(dev, board_status(dev) & ~DWORD(DC44X_CODE_WAITS));
     return send_sub(dev, engine, reset, kOk);
 }
 
 int clear_dtmf(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, DC44X_REPLY_DTMF);
-    board_status(dev) &= ~DWORD(DC44X_DTMF_WAITS);
+    set_board_status(dev, board_status(dev) & ~DWORD(DC44X_DTMF_WAITS));
     return send_sub(dev, engine, 0x34, kOk);
 }
 
 int backlight(device* dev, scan_engine* engine, bool on) {
     if (on)
-        board_status(dev) |= DC44X_BACKLIGHT;
+        set_board_status(dev, board_status(dev) | DC44X_BACKLIGHT);
     else
-        board_status(dev) &= ~DWORD(DC44X_BACKLIGHT);
+        set_board_status(dev, board_status(dev) & ~DWORD(DC44X_BACKLIGHT));
     const BYTE body[] = {kCommand, 0x30, BYTE(on ? (dc44x(dev).board_id == '0' ? 0x01 : 0x02) : 0x00)};
     return send(dev, engine, body, 3, kOk);
 }
@@ -141,7 +145,7 @@ int identify(device* dev, scan_engine* engine) {
 
 int set_mode(device* dev, scan_engine* engine, BYTE mode) {
     dev->link_control_1 = 0;
-    board_status(dev) = 0;
+    set_board_status(dev, 0);
     dc44x_area& area = dc44x(dev);
     area.board_mode = mode;
     if (!is_id6(dev)) {
@@ -161,9 +165,9 @@ void take_status(device* dev, const BYTE* data, int count) {
     dc44x_area& area = dc44x(dev);
     DWORD status = 0;
     BYTE mode = area.board_mode;
-    board_status(dev) = 0;
+    set_board_status(dev, 0);
     if (!dc44x_status_word(area.board_id, data[0], data[1], &status, &mode)) return;
-    board_status(dev) = status;
+    set_board_status(dev, status);
     area.board_mode = mode;
     civ_set_reply_bits(dev, DC44X_REPLY_STATUS);
     if (!(status & DC44X_CODE_WAITS)) {
@@ -176,7 +180,7 @@ void take_status(device* dev, const BYTE* data, int count) {
 void pend(device* dev, DWORD value, BYTE kind, DWORD cleared) {
     set_pending_code(dev, value);
     dc44x(dev).pending_kind = kind;
-    board_status(dev) &= ~cleared;
+    set_board_status(dev, board_status(dev) & ~cleared);
     civ_set_reply_bits(dev, DC44X_REPLY_CODE);
 }
 
@@ -199,12 +203,12 @@ void take_dtmf(device* dev, const BYTE* data, int count) {
     if (count < 1) return;
     const BYTE d = data[0];
     if (d == 0x99) {
-        board_status(dev) &= ~DWORD(DC44X_DTMF_WAITS);
+        set_board_status(dev, board_status(dev) & ~DWORD(DC44X_DTMF_WAITS));
         return;
     }
     if (d > 21) return;
     dc44x(dev).dtmf_digit = BYTE(kDtmfDigits[d]);
-    board_status(dev) &= ~DWORD(DC44X_DTMF_WAITS);
+    set_board_status(dev, board_status(dev) & ~DWORD(DC44X_DTMF_WAITS));
     civ_set_reply_bits(dev, DC44X_REPLY_DTMF);
 }
 
@@ -580,7 +584,7 @@ WORD dc44x_channel_step(device* dev, scan_engine* engine, int scan_mode) {
     dev->status_word = DC44X_NO_CODE;
     set_pending_code(dev, 0);
     dev->link_control_1 = 0;
-    board_status(dev) &= ~DWORD(0x000F);
+    set_board_status(dev, board_status(dev) & ~DWORD(0x000F));
     area.code_asked = 0;
     if (channel != nullptr) {
         dev->other_settings_2750[kSystemKindAt] = channel->required_system;
@@ -607,8 +611,10 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine) {
         civ_clear_reply_bits(dev, DC44X_REPLY_CODE);
         hand_over(dev);
         if (dev->current_id.system == 2 && dev->other_settings_2750[kSystemKindAt] == 1) {
-            dev->current_id.system = 1;
-            type1_split(&dev->current_id, dev->other_settings_2750 + kFleetMapAt);
+            scan_id_record id = dev->current_id;
+            id.system = 1;
+            type1_split(&id, dev->other_settings_2750 + kFleetMapAt);
+            dev->current_id = id;
         }
     }
     const DWORD code = dev->current_id.value;

@@ -418,7 +418,7 @@ void take_settings_1a(device* dev, const BYTE* data, int count) {
     }
     if (count < 2) return;
     const BYTE value = data[1];
-    DWORD& setup = dev->status_flags; // r9500_setup_word
+    DWORD setup = dev->status_flags; // r9500_setup_word
     switch (data[0]) {
     case 0x03: setup = (setup & ~(0x3Fu << 22)) | DWORD(decode_bcd_byte(value) & 0x3F) << 22; break;
     case 0x04: civ_vfo_byte(&current, R9500_VFO_VALUE_104) = decode_bcd_byte(value); break;
@@ -428,6 +428,7 @@ void take_settings_1a(device* dev, const BYTE* data, int count) {
     case 0x0B: take_switch_level(dev, 0x20, 0x02, 2, value); break;
     default: break;
     }
+    dev->status_flags = setup;
 }
 
 void take_meter(device* dev, const BYTE* data, int count) {

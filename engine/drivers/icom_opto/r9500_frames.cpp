@@ -285,13 +285,13 @@ BYTE r9500_settle_pause(const device* dev, WORD lockup) {
 
 WORD r9500_check_frequency(const device* dev, scan_vfo_record* record) {
     if (record == nullptr) return 1;
-    DWORD& hz = record->frequency;
+    const DWORD hz = record->frequency;
     if (hz < 5000) {
-        hz = 5000;
+        record->frequency = 5000;
         return 1;
     }
     if (hz >= 3335000000u) {
-        hz = 3335000000u;
+        record->frequency = 3335000000u;
         return 1;
     }
     struct gap {
@@ -306,7 +306,7 @@ WORD r9500_check_frequency(const device* dev, scan_vfo_record* record) {
     };
     for (const gap& g : gaps)
         if (g.version == dev->Locale && hz >= g.lowest && hz <= g.highest) {
-            hz = g.replacement;
+            record->frequency = g.replacement;
             return 1;
         }
     return 0;
