@@ -279,21 +279,6 @@ void take_trunk_id(device* dev, const BYTE* data, int count) {
 
 // ---- Sequences -----------------------------------------------------------------------------
 
-bool unanswered(const device* dev) {
-    return dev->awaited_reply != 0;
-}
-
-long back_to(device* dev, BYTE state, DWORD delay) {
-    dev->awaited_reply = 0;
-    dev->driver_state = state;
-    return long(delay);
-}
-
-long next(device* dev, BYTE state, DWORD delay) {
-    dev->driver_state = state;
-    return long(delay);
-}
-
 long done(device* dev) {
     device_command_done(dev);
     return -1;
@@ -315,59 +300,59 @@ long run_state(device* dev) {
     switch (state) {
     case 1:
         identify(dev, nullptr);
-        return next(dev, 2, kReply);
+        return civ_next(dev, 2, kReply);
     case 2:
-        if (!civ_has_reply(dev, DC44X_REPLY_ID)) return back_to(dev, 1, kRetry);
+        if (!civ_has_reply(dev, DC44X_REPLY_ID)) return civ_back_to(dev, 1, kRetry);
         if (area.board_id == '0') {
             dev->link_control_1 = 0;
             remote(dev, nullptr, true);
-            return next(dev, 3, kReply);
+            return civ_next(dev, 3, kReply);
         }
-        return back_to(dev, 3, 1);
+        return civ_back_to(dev, 3, 1);
     case 3:
-        if (unanswered(dev)) return back_to(dev, 2, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 2, kRetry);
         read_status(dev, nullptr);
-        return next(dev, 4, kReply);
+        return civ_next(dev, 4, kReply);
     case 4:
-        if (!have_status) return back_to(dev, 3, kRetry);
+        if (!have_status) return civ_back_to(dev, 3, kRetry);
         reset_decoder(dev, nullptr);
-        return next(dev, 5, kReply);
+        return civ_next(dev, 5, kReply);
     case 5:
-        if (unanswered(dev)) return back_to(dev, 4, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 4, kRetry);
         clear_dtmf(dev, nullptr);
-        return next(dev, 6, kReply);
+        return civ_next(dev, 6, kReply);
     case 6:
-        if (unanswered(dev)) return back_to(dev, 5, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 5, kRetry);
         set_mode(dev, nullptr, 0);
-        return next(dev, 7, kReply);
+        return civ_next(dev, 7, kReply);
     case 7:
-        if (unanswered(dev)) return back_to(dev, 6, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 6, kRetry);
         read_status(dev, nullptr);
-        return next(dev, 8, kReply);
+        return civ_next(dev, 8, kReply);
     case 8:
-        if (!have_status || unanswered(dev)) return back_to(dev, 7, kRetry);
+        if (!have_status || civ_unanswered(dev)) return civ_back_to(dev, 7, kRetry);
         if (dev->Option1 == 1 || dev->Option1 == 3) backlight(dev, nullptr, false);
         if (dev->Option1 == 2) backlight(dev, nullptr, true);
-        return next(dev, 9, kReply);
+        return civ_next(dev, 9, kReply);
     case 9:
-        if (unanswered(dev)) return back_to(dev, 8, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 8, kRetry);
         return done(dev);
     case 20:
         dev->link_control_1 = 0;
         if (dev->Option1 != 0) {
             backlight(dev, nullptr, false);
-            return next(dev, 21, kReply);
+            return civ_next(dev, 21, kReply);
         }
-        return back_to(dev, 21, kRetry);
+        return civ_back_to(dev, 21, kRetry);
     case 21:
-        if (unanswered(dev)) return back_to(dev, 20, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 20, kRetry);
         if (area.board_id == '0' || area.board_id == 0) {
             remote(dev, nullptr, false);
-            return next(dev, 22, kReply);
+            return civ_next(dev, 22, kReply);
         }
-        return back_to(dev, 22, kRetry);
+        return civ_back_to(dev, 22, kRetry);
     case 22:
-        if (unanswered(dev)) return back_to(dev, 21, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 21, kRetry);
         return done(dev);
     case 200:
         if (dev->stop_request != 0) {
@@ -376,14 +361,14 @@ long run_state(device* dev) {
         }
         if (pending_code(dev) != 0) hand_over(dev);
         read_status(dev, nullptr);
-        return next(dev, 201, kMonitorPeriod);
+        return civ_next(dev, 201, kMonitorPeriod);
     case 201:
-        if (!have_status) return next(dev, 200, kMonitorPeriod);
+        if (!have_status) return civ_next(dev, 200, kMonitorPeriod);
         if (!(board_status(dev) & DC44X_REMOTE))
             remote(dev, nullptr, true);
         else if (board_status(dev) & DC44X_CODE_WAITS)
             read_code(dev, nullptr);
-        return next(dev, 202, kMonitorPeriod);
+        return civ_next(dev, 202, kMonitorPeriod);
     case 202: {
         DWORD delay = kRetry;
         if (have_status && dev->Option1 == 3) {
@@ -397,7 +382,7 @@ long run_state(device* dev) {
             }
         }
         civ_clear_reply_bits(dev, DC44X_REPLY_STATUS);
-        return next(dev, 200, delay);
+        return civ_next(dev, 200, delay);
     }
     default:
         state = 0;

@@ -461,21 +461,6 @@ void take_meter(device* dev, const BYTE* data, int count) {
 
 // ---- State machine -------------------------------------------------------------------------
 
-bool unanswered(const device* dev) {
-    return dev->awaited_reply != 0;
-}
-
-long back_to(device* dev, BYTE state, DWORD delay) {
-    dev->awaited_reply = 0;
-    dev->driver_state = state;
-    return long(delay);
-}
-
-long next(device* dev, BYTE state, DWORD delay) {
-    dev->driver_state = state;
-    return long(delay);
-}
-
 long done(device* dev) {
     device_command_done(dev);
     return -1;
@@ -491,56 +476,56 @@ long run_open(device* dev, BYTE& state) {
     switch (state) {
     case 1:
         r9500_send_cmd(dev, nullptr, 0x02, 0x02);
-        return next(dev, 2, kReply);
+        return civ_next(dev, 2, kReply);
     case 2:
-        if (unanswered(dev)) return back_to(dev, 1, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 1, kQuick);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x00, kOk);
-        return next(dev, 3, kReply);
+        return civ_next(dev, 3, kReply);
     case 3:
-        if (unanswered(dev)) return back_to(dev, 2, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 2, kQuick);
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
-        return next(dev, 4, kReply);
+        return civ_next(dev, 4, kReply);
     case 4:
-        if (unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return back_to(dev, 3, kQuick);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_back_to(dev, 3, kQuick);
         dev->link_control_1 = 0;
         std::memset(&dev->saved_vfo, 0, sizeof dev->saved_vfo);
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return next(dev, 5, kReply);
+        return civ_next(dev, 5, kReply);
     case 5:
-        if (unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_MODE)) return back_to(dev, 4, kQuick);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_MODE)) return civ_back_to(dev, 4, kQuick);
         dev->link_control_2 &= ~DWORD(CIV_ID_MATCHED | CIV_ID_OTHER_MODEL);
         r9500_send_cmd_sub(dev, nullptr, 0x19, 0x00, 0x19);
-        return next(dev, 6, kReply);
+        return civ_next(dev, 6, kReply);
     case 6:
-        if (unanswered(dev) || !(civ_id_flags(dev) & CIV_ID_MATCHED)) return back_to(dev, 5, kQuick);
+        if (civ_unanswered(dev) || !(civ_id_flags(dev) & CIV_ID_MATCHED)) return civ_back_to(dev, 5, kQuick);
         r9500_send_cmd_sub(dev, nullptr, 0x06, 0x16, kOk);
-        return next(dev, 7, kReply);
+        return civ_next(dev, 7, kReply);
     case 7:
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return next(dev, 8, kReply);
+        return civ_next(dev, 8, kReply);
     case 8:
     case 9:
-        if (unanswered(dev)) return back_to(dev, BYTE(state - 1), kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, BYTE(state - 1), kQuick);
         if (state == 8) {
             // Whether the radio kept the narrow FM mode tried at state 6.
             const bool kept = dev->current_vfo.modulation == MOD_FM_N;
             dev->status_flags = kept ? dev->status_flags | (1u << 21) : dev->status_flags & ~(1u << 21);
         }
         r9500_send_cmd_sub_3bytes(dev, nullptr, 0x1A, 0x05, 0x00, 0x72, 0x01, kOk);
-        return next(dev, BYTE(state + 1), kReply);
+        return civ_next(dev, BYTE(state + 1), kReply);
     case 10:
-        if (unanswered(dev)) return back_to(dev, 9, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 9, kQuick);
         r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x02, kOk);
         dev->live_byte_7 = 0;
-        return next(dev, 11, kReply);
+        return civ_next(dev, 11, kReply);
     case 11:
     case 12:
-        if (unanswered(dev)) return back_to(dev, BYTE(state - 1), kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, BYTE(state - 1), kQuick);
         r9500_send_cmd_sub_2bytes(dev, nullptr, 0x1A, 0x00, 0x12, state == 11 ? 0x18 : 0x19, 0x1A);
         dev->live_byte_7 = 0;
-        return next(dev, BYTE(state + 1), kReply);
+        return civ_next(dev, BYTE(state + 1), kReply);
     default: // 13
-        if (unanswered(dev)) return back_to(dev, 12, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 12, kQuick);
         (void)area;
         return done(dev);
     }
@@ -575,18 +560,18 @@ int ask(device* dev, scan_engine* engine, const question& q) {
 long run_monitor(device* dev, BYTE& state) {
     if (dev->stop_request != 0) return end(dev);
     if (state == 200) {
-        if (r9500_send_next_difference(dev, nullptr, &dev->requested_vfo) <= 0) return next(dev, 201, kQuick);
+        if (r9500_send_next_difference(dev, nullptr, &dev->requested_vfo) <= 0) return civ_next(dev, 201, kQuick);
         return long(kMonitorPeriod);
     }
     if (state <= 210) {
         ask(dev, nullptr, monitor_questions[state - 201]);
-        return next(dev, BYTE(state + 1), kMonitorPeriod);
+        return civ_next(dev, BYTE(state + 1), kMonitorPeriod);
     }
     if (state == 211) {
         r9500_poll_next(dev, nullptr);
-        return next(dev, 212, kMonitorPeriod);
+        return civ_next(dev, 212, kMonitorPeriod);
     }
-    return next(dev, 211, kQuick);
+    return civ_next(dev, 211, kQuick);
 }
 
 long run_state(device* dev) {
@@ -600,60 +585,60 @@ long run_state(device* dev) {
     case 20:
         dev->link_control_1 = 0;
         r9500_read_memory(dev, nullptr, requested);
-        return next(dev, 21, kReply);
+        return civ_next(dev, 21, kReply);
     case 21:
-        if (unanswered(dev)) return back_to(dev, 20, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 20, kRetry);
         return done(dev);
     case 30:
         r9500_write_bank_name(dev, nullptr, current);
-        return next(dev, 31, kReply);
+        return civ_next(dev, 31, kReply);
     case 31:
-        if (unanswered(dev)) return back_to(dev, 30, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 30, kRetry);
         return done(dev);
     case 35:
         r9500_read_bank_name(dev, nullptr, current);
-        return next(dev, 36, kReply);
+        return civ_next(dev, 36, kReply);
     case 36:
         if (civ_has_reply(dev, R9500_REPLY_BANK_NAME)) return done(dev);
-        return back_to(dev, 35, kRetry);
+        return civ_back_to(dev, 35, kRetry);
     case 50:
         r9500_read_memory(dev, nullptr, requested);
-        return next(dev, 51, kReply);
+        return civ_next(dev, 51, kReply);
     case 51:
         r9500_write_memory(dev, nullptr, &requested, requested.channel_number);
-        return next(dev, 52, kReply);
+        return civ_next(dev, 52, kReply);
     case 52:
-        if (unanswered(dev)) return back_to(dev, 51, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 51, kRetry);
         return done(dev);
     case 60:
         dev->link_control_1 = 0;
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return next(dev, 61, kReply);
+        return civ_next(dev, 61, kReply);
     case 61:
-        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return back_to(dev, 60, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_back_to(dev, 60, kRetry);
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
-        return next(dev, 62, kReply);
+        return civ_next(dev, 62, kReply);
     case 62:
-        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return back_to(dev, 61, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_back_to(dev, 61, kRetry);
         return done(dev);
     case 80:
         dev->link_control_1 = 0;
         dev->awaited_reply = 0;
-        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return next(dev, 81, kReply);
+        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return civ_next(dev, 81, kReply);
         return done(dev);
     case 81:
         if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return long(kReply);
-        return next(dev, 82, kQuick);
+        return civ_next(dev, 82, kQuick);
     case 82:
         r9500_send_cmd_sub(dev, nullptr, 0x1D, 0x00, 0x1D);
         return done(dev);
     case 240:
         dev->link_control_1 = 0;
         r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x00, kOk);
-        return next(dev, 241, kReply);
+        return civ_next(dev, 241, kReply);
     case 241:
         r9500_send_cmd_sub_byte(dev, nullptr, 0x16, 0x50, 0x00, kOk);
-        return next(dev, 242, kReply);
+        return civ_next(dev, 242, kReply);
     case 242:
         return done(dev);
     default:

@@ -23,21 +23,6 @@ constexpr WORD kOwnScanFlag = 0x08;
 constexpr WORD kLowEdgeMemory = 1200;
 constexpr WORD kHighEdgeMemory = 1201;
 
-bool unanswered(const device* dev) {
-    return dev->awaited_reply != 0;
-}
-
-long back_to(device* dev, BYTE state, DWORD delay) {
-    dev->awaited_reply = 0;
-    dev->driver_state = state;
-    return long(delay);
-}
-
-long next(device* dev, BYTE state, DWORD delay) {
-    dev->driver_state = state;
-    return long(delay);
-}
-
 long end(device* dev) {
     dev->stop_request = 0;
     device_command_done(dev);
@@ -89,54 +74,54 @@ long run_step_sweep(device* dev, BYTE& state) {
         if (request.hang < kLeastInterval) request.hang = kLeastInterval;
         r9500_invalidate_current(dev, request);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x00, kOk);
-        return next(dev, 101, kReply);
+        return civ_next(dev, 101, kReply);
     case 101:
-        if (unanswered(dev)) return back_to(dev, 100, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 100, kQuick);
         send_scan_function(dev);
-        return next(dev, 102, kReply);
+        return civ_next(dev, 102, kReply);
     case 102:
-        if (unanswered(dev)) return back_to(dev, 101, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 101, kQuick);
         send_set_mode_item(dev);
-        return next(dev, 103, kReply);
+        return civ_next(dev, 103, kReply);
     case 103:
-        if (unanswered(dev)) return back_to(dev, 102, kQuick);
-        if (r9500_send_next_difference(dev, nullptr, &request) > 0) return next(dev, 104, kReply);
-        return next(dev, 105, 1);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 102, kQuick);
+        if (r9500_send_next_difference(dev, nullptr, &request) > 0) return civ_next(dev, 104, kReply);
+        return civ_next(dev, 105, 1);
     case 104:
         dev->awaited_reply = 0;
-        return next(dev, 103, 1);
+        return civ_next(dev, 103, 1);
     case 105:
         // The break, the band edges and the end of a sweep that does not repeat.
         if (!aor_sweep_next_point(dev, &request, 0)) return end(dev);
         if (send_pending_level(dev)) return long(kReply);
         civ_set_frequency(dev, nullptr, request);
         r9500_event_start(dev, request.frequency);
-        return next(dev, 106, kReply);
+        return civ_next(dev, 106, kReply);
     case 106:
-        if (unanswered(dev)) return back_to(dev, 105, kRetry);
-        if (request.hit_limit != 0) return next(dev, 107, 130);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 105, kRetry);
+        if (request.hit_limit != 0) return civ_next(dev, 107, 130);
         // Without squelch gating the squelch counts as open.
         civ_set_reply_bits(dev, CIV_REPLY_SQUELCH);
         dev->squelch_open = 0xFF;
-        return next(dev, 108, request.lockup);
+        return civ_next(dev, 108, request.lockup);
     case 107:
         ask_squelch(dev);
-        return next(dev, 108, kReply);
+        return civ_next(dev, 108, kReply);
     case 108:
-        if (unanswered(dev)) return back_to(dev, 107, kRetry);
-        if (!civ_has_reply(dev, CIV_REPLY_SQUELCH)) return next(dev, 107, 1);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 107, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_SQUELCH)) return civ_next(dev, 107, 1);
         if (dev->squelch_open != 0 || request.hit_limit == 0) {
             ask_level(dev);
-            return next(dev, 109, kReply);
+            return civ_next(dev, 109, kReply);
         }
         // A closed squelch is a sample of signal 0, asked of nobody.
         civ_set_reply_bits(dev, CIV_REPLY_SIGNAL);
         dev->signal = 0;
-        return next(dev, 109, 1);
+        return civ_next(dev, 109, 1);
     default: // 109
-        if (unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return back_to(dev, 108, kRetry);
-        if (!aor_sweep_take_reading(dev, &request)) return next(dev, 108, request.hang);
-        return next(dev, 105, dev->CmdDelay);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return civ_back_to(dev, 108, kRetry);
+        if (!aor_sweep_take_reading(dev, &request)) return civ_next(dev, 108, request.hang);
+        return civ_next(dev, 105, dev->CmdDelay);
     }
 }
 
@@ -163,51 +148,51 @@ long run_radio_scan(device* dev, BYTE& state) {
     switch (state) {
     case 150:
         send_set_mode_item(dev);
-        return next(dev, 151, kReply);
+        return civ_next(dev, 151, kReply);
     case 151:
-        if (unanswered(dev)) return back_to(dev, 150, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 150, kQuick);
         send_scan_function(dev);
-        return next(dev, 152, kReply);
+        return civ_next(dev, 152, kReply);
     case 152:
-        if (unanswered(dev)) return back_to(dev, 151, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 151, kQuick);
         request.frequency = request.low_limit;
         r9500_write_memory(dev, nullptr, &request, kLowEdgeMemory);
-        return next(dev, 153, kReply);
+        return civ_next(dev, 153, kReply);
     case 153:
-        if (unanswered(dev)) return back_to(dev, 152, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 152, kRetry);
         request.frequency = request.high_limit;
         r9500_write_memory(dev, nullptr, &request, kHighEdgeMemory);
-        return next(dev, 154, kReply);
+        return civ_next(dev, 154, kReply);
     case 154:
-        if (unanswered(dev)) return back_to(dev, 153, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 153, kRetry);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0xD1, kOk);
-        return next(dev, 155, kReply);
+        return civ_next(dev, 155, kReply);
     case 155:
-        if (unanswered(dev)) return back_to(dev, 154, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 154, kRetry);
         send_set_mode_item(dev);
-        return next(dev, 156, kReply);
+        return civ_next(dev, 156, kReply);
     case 156:
-        if (unanswered(dev)) return back_to(dev, 155, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 155, kRetry);
         if (r9500_send_pending_setting(dev, nullptr) > 0) return long(kReply);
-        return next(dev, 157, kQuick);
+        return civ_next(dev, 157, kQuick);
     case 157:
-        if (unanswered(dev)) return back_to(dev, 156, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 156, kQuick);
         dev->live_byte_7 = 0;
         r9500_send_cmd_sub_2bytes(dev, nullptr, 0x1A, 0x00, 0x12, 0x00, 0x1A);
-        return next(dev, 158, kReply);
+        return civ_next(dev, 158, kReply);
     case 158:
-        if (unanswered(dev)) return back_to(dev, 157, kQuick);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 157, kQuick);
         dev->live_byte_7 = 0;
         r9500_send_cmd_sub_byte(dev, nullptr, 0x08, 0x12, 0x00, kOk);
-        return next(dev, 159, kReply);
+        return civ_next(dev, 159, kReply);
     case 159:
-        if (unanswered(dev)) return back_to(dev, 158, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 158, kRetry);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x02, kOk);
-        return next(dev, 160, kReply);
+        return civ_next(dev, 160, kReply);
     case 160:
-        if (unanswered(dev)) return back_to(dev, 159, kRetry);
+        if (civ_unanswered(dev)) return civ_back_to(dev, 159, kRetry);
         civ_clear_reply_bits(dev, CIV_REPLY_FREQUENCY);
-        return next(dev, 170, kQuick);
+        return civ_next(dev, 170, kQuick);
     case 170: {
         if (dev->stop_request != 0) return end(dev);
         DWORD delay = kQuick;
@@ -221,38 +206,38 @@ long run_radio_scan(device* dev, BYTE& state) {
         // The radio has gone quiet: stop its scan and ask where it is.
         civ_clear_reply_bits(dev, CIV_REPLY_FREQUENCY);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x00, kOk);
-        return next(dev, 171, kReply);
+        return civ_next(dev, 171, kReply);
     }
     case 171:
         if (civ_has_reply(dev, CIV_REPLY_FREQUENCY)) {
             ask_squelch(dev);
-            return next(dev, 172, kReply);
+            return civ_next(dev, 172, kReply);
         }
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
-        return next(dev, 170, kReply);
+        return civ_next(dev, 170, kReply);
     case 172:
         if (dev->stop_request != 0) return end(dev);
-        if (!unanswered(dev) && civ_has_reply(dev, CIV_REPLY_SQUELCH)) {
+        if (!civ_unanswered(dev) && civ_has_reply(dev, CIV_REPLY_SQUELCH)) {
             ask_level(dev);
-            return next(dev, 173, kReply);
+            return civ_next(dev, 173, kReply);
         }
-        return back_to(dev, 171, kRetry);
+        return civ_back_to(dev, 171, kRetry);
     case 173:
         if (dev->stop_request != 0) return end(dev);
-        if (unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return back_to(dev, 172, kRetry);
-        if (!aor_sweep_take_reading(dev, &request, kOwnScanFlag)) return next(dev, 172, request.hang);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return civ_back_to(dev, 172, kRetry);
+        if (!aor_sweep_take_reading(dev, &request, kOwnScanFlag)) return civ_next(dev, 172, request.hang);
         request.frequency = following_frequency(dev, request, dev->event_being_built.frequency);
         civ_set_frequency(dev, nullptr, request);
-        return next(dev, 174, kReply);
+        return civ_next(dev, 174, kReply);
     default: // 174
-        if (unanswered(dev)) {
+        if (civ_unanswered(dev)) {
             dev->awaited_reply = 0;
             civ_set_frequency(dev, nullptr, request);
             return long(kReply);
         }
         civ_clear_reply_bits(dev, CIV_REPLY_FREQUENCY);
         r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x02, kOk);
-        return next(dev, 170, kReply);
+        return civ_next(dev, 170, kReply);
     }
 }
 
