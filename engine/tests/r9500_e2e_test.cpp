@@ -255,6 +255,24 @@ TEST_F(R9500Radio, ASilentRadioScanIsStoppedAndAskedWhereItIs) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+TEST_F(R9500Radio, TheMonitorAsksItsRotationUntilBreak) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::size_t from = radio_->Frames().size();
+    ASSERT_EQ(scan_device_monitor(handle, nullptr), 0u);
+    // The settings questions first, then squelch, level and the rotation in turn.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Has(FramesFrom(from), "FEFE72E011FD") && Has(FramesFrom(from), "FEFE72E01501FD"); }, 20000));
+    const std::vector<std::string> frames = FramesFrom(from);
+    for (const char* frame : {"FEFE72E01D00FD", "FEFE72E01A03FD", "FEFE72E01A08FD", "FEFE72E01407FD",
+                              "FEFE72E01501FD", "FEFE72E01503FD", "FEFE72E01504FD"})
+        EXPECT_TRUE(Has(frames, frame)) << frame;
+    EXPECT_NE(value_of(Status(handle).driver_state), 0);
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 TEST_F(R9500Radio, AScanFindsTheTwoActiveChannels) {
     ExpectScanHearsTwoOfTenChannels(Record(kR9500), 150);
 }
