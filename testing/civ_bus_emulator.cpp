@@ -37,7 +37,12 @@ const std::vector<ModeRow>& ModeRows(std::uint8_t type) {
     static const std::vector<ModeRow> others = {
         {MOD_AM, 0x02, -1}, {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1}, {MOD_LSB, 0x00, -1},
         {MOD_CW, 0x03, -1}, {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
+    static const std::vector<ModeRow> r9500 = {
+        {MOD_FM_N, 0x16, -1}, {MOD_AM, 0x02, -1},  {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1},
+        {MOD_LSB, 0x00, -1},  {MOD_CW, 0x03, -1},  {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
     switch (type) {
+    case 116:
+        return r9500;
     case 5:
         return r7000;
     case 6:
@@ -113,6 +118,13 @@ std::uint8_t CivBusEmulator::DefaultAddress(std::uint8_t type) {
         return 0x4A;
     case 98:
         return 0x5A;
+    case 116:
+        return 0x72;
+    case 12:
+    case 13:
+    case 39:
+    case 40:
+        return 0xA0;
     default:
         return 0x52;
     }
@@ -298,6 +310,12 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
     const std::string ok(1, char(kOk));
     const std::string refused(1, char(kRefused));
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
+    if (station.type == 12 || station.type == 13 || station.type == 39 || station.type == 40)
+        return BoardReply(station, frame);
+    if (station.type == 116) {
+        std::string reply;
+        if (R9500Reply(station, frame, &reply)) return reply;
+    }
     Channel& vfo = *station.vfo;
     // An empty memory reads blank until something is tuned in it.
     const bool blank =
@@ -478,6 +496,8 @@ std::string CivBusEmulator::Unsolicited(std::uint64_t) {
         // A transceive broadcast of a station the PC does not know.
         out += std::string("\xFE\xFE\x00\x99\x00", 5) + Frequency(162400000) + "\xFD";
     }
+    for (Station& station : stations_)
+        if (station.type == 116) out += R9500Scan(station);
     if (clone_out_next_ >= 0) {
         Station* r10 = Find(kCloneRadio);
         if (r10 == nullptr) {

@@ -58,6 +58,27 @@ public:
     // Frames of the clone-in transfer the station took, and whether it saw its end.
     bool CloneInDone();
 
+    // R9500 station (type 116): the 1B tone body last set (hex), a memory block (52 bytes, hex;
+    // empty when none), whether its own scan runs, and the frequencies its scan stops on (it
+    // reports each in [memory 1200, memory 1201] as a frequency frame every 100 ms; with none
+    // there it stays silent).
+    std::string R9500Tone(std::uint8_t address);
+    std::string R9500Block(std::uint8_t address, int number);
+    bool R9500Scanning(std::uint8_t address);
+    void SetR9500ScanStops(std::uint8_t address, const std::vector<std::uint32_t>& stops);
+
+    // Decoder board stations (types 12, 13, 39, 40; address 0xA0 by default): the board id
+    // ('0', '2', '4', '6') they identify as; the code they decode while the first station (the
+    // receiver) is tuned to `frequency` with a signal there (kind 4 CTCSS, 5 DCS in the board's
+    // mode 0, 3 LTR in mode 5, 2 Motorola in mode 7; `value` as the driver's code value); DTMF
+    // digits they report, one per question, while the receiver is there. An id '6' board
+    // scrambles its trunk IDs with the key agreed by its last mode command.
+    void SetBoardId(std::uint8_t address, char id);
+    void SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind, std::uint32_t value);
+    void SetBoardDtmf(std::uint8_t address, std::uint32_t frequency, const std::string& digits);
+    int BoardMode(std::uint8_t address);
+    bool BoardRemote(std::uint8_t address);
+
     // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
     std::vector<std::string> Frames();
 
@@ -82,6 +103,21 @@ private:
         std::map<int, std::string> contents; // 1A 00 content bytes by memory number
         std::map<int, std::string> banks;
         std::map<int, int> settings; // (command << 8 | sub) -> value
+        // R9500
+        std::string tone;
+        bool scanning = false;
+        std::uint64_t last_scan_frame = 0;
+        std::size_t scan_next = 0;
+        std::vector<std::uint32_t> scan_stops;
+        // Decoder boards
+        char board_id = '2';
+        int board_mode = 0;
+        bool remote = false;
+        std::map<std::uint32_t, std::pair<int, std::uint32_t>> codes;
+        std::map<std::uint32_t, std::string> dtmf;
+        std::uint32_t key = 0;
+        std::uint8_t key_position = 0;
+        std::uint8_t sequence = 0;
     };
 
     Station* Find(std::uint8_t address);
@@ -91,6 +127,12 @@ private:
     void SetMode(Station& station, const std::string& bytes);
     void SetFrequency(Station& station, std::uint32_t hz, bool log);
     std::string CloneBlock(int block) const;
+    // The R9500's own commands; false: the common handling answers.
+    bool R9500Reply(Station& station, const std::string& frame, std::string* reply);
+    std::string R9500Scan(Station& station);
+    std::string BoardReply(Station& station, const std::string& frame);
+    // The code the board decodes now (kind 0: none).
+    std::pair<int, std::uint32_t> BoardCode(const Station& station) const;
 
     std::vector<Station> stations_;
     bool refuse_all_ = false;

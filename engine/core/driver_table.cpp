@@ -12,11 +12,13 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/icom_opto/dc44x.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/pcr1000.h"
 #include "drivers/icom_opto/pcr1500.h"
 #include "drivers/icom_opto/pcr2500.h"
 #include "drivers/icom_opto/r75.h"
+#include "drivers/icom_opto/r9500.h"
 #include "drivers/professional/audio_stream.h"
 #include "drivers/professional/cubic_lcr.h"
 #include "drivers/professional/dfinder_driver.h"
@@ -153,6 +155,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &icom_civ_driver_proc;
     case DRIVER_FAMILY_R75:
         return &r75_driver_proc;
+    case DRIVER_FAMILY_R9500:
+        return &r9500_driver_proc;
+    case DRIVER_FAMILY_DC44X:
+        return &dc44x_driver_proc;
     case DRIVER_FAMILY_WJ87XX:
         return &wj87xx_driver_proc;
     case DRIVER_FAMILY_WJ8611:

@@ -103,6 +103,11 @@ constexpr FrequencyBand kR10Bands[] = {{500000, 1300000000, 50}};
 constexpr FrequencyBand kR20Bands[] = {{500000, 1300000000, 50}};
 constexpr FrequencyBand kR75Bands[] = {{100000, 30000000, 1}};
 constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {400000000, 470000000, 10}};
+constexpr FrequencyBand kR9500Bands[] = {{5000, 3335000000u, 1}};
+constexpr BYTE kR9500Modes[] = {MOD_FM,     MOD_FM_N,   MOD_FM_W, MOD_AM,  MOD_AM_SYN, MOD_USB,
+                                MOD_LSB,    MOD_CW,     MOD_RTTY, MOD_ECSS_U, MOD_ECSS_L};
+constexpr DWORD kR9500Steps[] = {1,    10,    100,   1000,  2500,   5000,   6250,
+                                 9000, 10000, 12500, 20000, 25000, 100000, 1000000};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
     // CI-V levels run 0..255.
@@ -140,6 +145,7 @@ constexpr ReceiverProfile R75Profile() {
 }
 constexpr ReceiverProfile kR9000Profile = ThreeFilterProfile(kR9000Filters, "Off\n10 dB\n20 dB\n30 dB\n");
 constexpr ReceiverProfile kR75Profile = R75Profile();
+constexpr ReceiverProfile kR9500Profile = ThreeFilterProfile(kR9000Filters, "Off\n10 dB\n20 dB\n30 dB\n");
 constexpr ReceiverProfile kIcomProfile = IcomProfile(kReceiverSweeps, "Off\n20 dB\n");
 constexpr ReceiverProfile kHandheldProfile = IcomProfile(kReceiverTunes, "Off\nOn\n");
 
@@ -157,6 +163,16 @@ constexpr MemoryLayout kR10Memory{.banks = 18,
 // R8500 and R75: channel addresses carry the bank (bank x 1000 + channel).
 constexpr MemoryLayout kR8500Memory{.banks = 20, .channels = 1000, .transfer = 0};
 constexpr MemoryLayout kR75Memory{.banks = 1, .channels = 101, .transfer = 0};
+// The R9500's channels 0-1199 are numbered straight through; each hundred has its bank name.
+constexpr WORD kR9500BankSizes[] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+constexpr MemoryLayout kR9500Memory{.banks = 12,
+                                    .channels = 1200,
+                                    .firstBank = 0,
+                                    .firstChannel = 0,
+                                    .straightNumbering = true,
+                                    .bankSizes = kR9500BankSizes,
+                                    .transfer = 0,
+                                    .capabilities = RADIO_CAP_BANK_NAMES | RADIO_CAP_NAMES_IN_INFO};
 
 // ---- Icom computer receivers -------------------------------------------------------------------
 
@@ -288,6 +304,7 @@ constexpr RadioDescriptionRow kDescriptions[] = {
     {102, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
     {105, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrPlainControls},
     {108, &kPcrProfile, nullptr, kPcr1500Bands, kPcr2500Modes, kPcrSteps, kPcrControls},
+    {116, &kR9500Profile, &kR9500Memory, kR9500Bands, kR9500Modes, kR9500Steps, kReceiverControls | RADIO_CONTROL_AGC | RADIO_CONTROL_TONE_SQUELCH},
     {130, &kPcrProfile, nullptr, kPcr1500Bands, kPcr2500Modes, kPcrSteps, kPcrControls},
 };
 // clang-format on

@@ -321,7 +321,7 @@ bool aor_sweep_take_reading(device* dev) {
     return aor_sweep_take_reading(dev, &dev->current_vfo);
 }
 
-bool aor_sweep_take_reading(device* dev, scan_vfo_record* sweep) {
+bool aor_sweep_take_reading(device* dev, scan_vfo_record* sweep, WORD extra_flags) {
     scan_vfo_record& vfo = *sweep;
     scan_event_record& event = dev->event_being_built;
     event.sample_count = WORD(event.sample_count + 1);
@@ -333,7 +333,7 @@ bool aor_sweep_take_reading(device* dev, scan_vfo_record* sweep) {
     if (event.sample_count < vfo.dwell) return false;
 
     std::uint64_t now = 0;
-    WORD flags = engine_precise_time(&now) ? 0x2 : 0;
+    WORD flags = WORD((engine_precise_time(&now) ? 0x2 : 0) | extra_flags);
     if (dev->squelch_open != 0) flags |= 0x1;
     event.time_stamp = now;
     event.flags = flags;

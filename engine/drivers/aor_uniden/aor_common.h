@@ -159,4 +159,5 @@ bool aor_sweep_next_point(device* dev, scan_vfo_record* sweep, WORD least_sample
 bool aor_sweep_take_reading(device* dev);
 // The same, with the sweep's settings and running frequency in `vfo` (a driver that keeps the
 // sweep in its requested VFO).
-bool aor_sweep_take_reading(device* dev, scan_vfo_record* vfo);
+// `extra_flags` go into the finished event's flags (a driver's own marks).
+bool aor_sweep_take_reading(device* dev, scan_vfo_record* vfo, WORD extra_flags = 0);

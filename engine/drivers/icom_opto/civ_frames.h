@@ -220,5 +220,23 @@ bool civ_answer(device* dev, const BYTE* frame, int length, const civ_answer_rul
 // Clears the current VFO for a blank channel (its memory number kept, FM, reply_marker 0xFF).
 void civ_blank_channel(device* dev);
 
+// ---- Command sequences ---------------------------------------------------------------------
+// The small moves of a CI-V driver's numbered states; each answers the delay before the next
+// step (or -1 when none follows).
+// The command the state sent is still unanswered.
+inline bool civ_unanswered(const device* dev) {
+    return dev->awaited_reply != 0;
+}
+// Goes back to `state` to send its command again.
+inline long civ_back_to(device* dev, BYTE state, DWORD delay) {
+    dev->awaited_reply = 0;
+    dev->driver_state = state;
+    return long(delay);
+}
+inline long civ_next(device* dev, BYTE state, DWORD delay) {
+    dev->driver_state = state;
+    return long(delay);
+}
+
 // Engine tick of the byte time at the device's baud rate (8 ms at 9600 baud).
 DWORD civ_byte_time(const device* dev);
