@@ -15,8 +15,15 @@ double Scale(QPainter* painter) {
     return painter && painter->device() ? painter->device()->logicalDpiY() / 96.0 : 1.0;
 }
 
+// The screen's font at the printer's resolution (a size in pixels would print tiny).
+QFont PrinterFont(QPainter* painter) {
+    QFont font = painter->font();
+    if (font.pixelSize() > 0) font.setPixelSize(int(font.pixelSize() * Scale(painter)));
+    return font;
+}
+
 int LineHeight(QPainter* painter) {
-    return QFontMetrics(painter->font(), painter->device()).height() + int(4 * Scale(painter));
+    return QFontMetrics(PrinterFont(painter), painter->device()).height() + int(4 * Scale(painter));
 }
 
 } // namespace
@@ -44,9 +51,9 @@ void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
             x += width;
         }
     };
-    QFont bold = painter->font();
+    const QFont normal = PrinterFont(painter);
+    QFont bold = normal;
     bold.setBold(true);
-    const QFont normal = painter->font();
     painter->setFont(bold);
     drawLine(table.headings, 0);
     painter->setFont(normal);

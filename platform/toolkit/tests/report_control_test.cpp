@@ -7,7 +7,13 @@
 
 #include "testing/ui/screenshot.h"
 
+#include "mfc/frame.h"
+#include "mfc/print_info.h"
+
+#include <QFile>
 #include <QHeaderView>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest/QTest>
 
@@ -225,6 +231,67 @@ TEST_F(ReportTest, RowColoursComeFromGetItemMetricsAndWidthsKeepTheirMinimum) {
     EXPECT_TRUE(heading.data(Qt::FontRole).value<QFont>().bold());
     ProcessPendingEvents();
     ExpectScreenshot(owner.GetWidget(), "report_grouped");
+}
+
+} // namespace
+
+namespace {
+
+// A report view printing straight to a PDF file.
+class PrintedReport : public CXTPReportView {
+    DECLARE_DYNCREATE(PrintedReport)
+public:
+    static QString file;
+
+protected:
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        info->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        info->GetPrinter()->setOutputFileName(file);
+        info->m_bDirect = TRUE;
+        return CXTPReportView::OnPreparePrinting(info);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+QString PrintedReport::file;
+IMPLEMENT_DYNCREATE(PrintedReport, CXTPReportView)
+BEGIN_MESSAGE_MAP(PrintedReport, CXTPReportView)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+END_MESSAGE_MAP()
+
+int PdfPages(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray pdf = file.readAll();
+    return int(pdf.count("/Type /Page") - pdf.count("/Type /Pages"));
+}
+
+TEST(ReportView, PrintsItsRowsOnAsManyPagesAsTheyNeed) {
+    QTemporaryDir folder;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(PrintedReport);
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Catalog", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
+                              &context));
+    auto* view = DYNAMIC_DOWNCAST(PrintedReport, frame->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
+    ASSERT_TRUE(view);
+    frame->SetActiveView(view);
+    CXTPReportControl& report = view->GetReportCtrl();
+    EXPECT_EQ(report.GetDlgCtrlID(), 100);
+    report.AddColumn(new CXTPReportColumn(0, "Name", 120));
+    const struct {
+        int records;
+        bool severalPages;
+    } cases[] = {{3, false}, {400, true}};
+    for (const auto& c : cases) {
+        while (report.GetRecords()->GetCount() < c.records) report.AddRecord(new Record("row", 1, 1));
+        report.Populate();
+        PrintedReport::file = folder.path() + QString("/report%1.pdf").arg(c.records);
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_FILE_PRINT), 0), 0);
+        const int pages = PdfPages(PrintedReport::file);
+        EXPECT_EQ(pages > 1, c.severalPages) << pages;
+        EXPECT_GE(pages, 1);
+    }
+    frame->DestroyWindow();
 }
 
 } // namespace
