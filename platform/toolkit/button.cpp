@@ -2,6 +2,7 @@
 
 #include "mfc/dc.h"
 #include "mfc/resources.h"
+#include "mfc/wnd_internal.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -17,6 +18,8 @@ IMPLEMENT_DYNCREATE(CXTButton, CButton)
 BEGIN_MESSAGE_MAP(CXTPButton, CButton)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+using mfc_internal::ToQString;
 
 namespace {
 
@@ -48,7 +51,7 @@ QStyleOptionButton ButtonOption(CXTPButton* button, QWidget* widget) {
     if (button->HasFocus()) option.state |= QStyle::State_HasFocus;
     if ((button->GetXButtonStyle() & kButtonFlat) && !button->IsHighlighted() && !button->IsPushed())
         option.features |= QStyleOptionButton::Flat;
-    option.text = QString::fromUtf8(button->GetWindowText().GetString());
+    option.text = ToQString(button->GetWindowText());
     return option;
 }
 
@@ -138,7 +141,7 @@ void CXTPButtonTheme::DrawButtonText(CDC* dc, CXTPButton* button, const CRect& r
                                      COLORREF color) const {
     QPainter* painter = dc->GetPainter();
     if (!painter) return;
-    const QString text = QString::fromUtf8(button->GetWindowText().GetString());
+    const QString text = ToQString(button->GetWindowText());
     const QRect area = ToQRect(rect);
     if (button->IsMarkupEnabled()) {
         QTextDocument document;

@@ -1,5 +1,7 @@
 #include "toolkit/caption.h"
 
+#include "mfc/wnd_internal.h"
+
 #include <QLabel>
 
 #include <algorithm>
@@ -46,10 +48,10 @@ void CXTPCaption::Apply() {
 }
 
 void CXTPCaption::ApplyWindowText(const CString& text) {
-    if (auto* label = qobject_cast<QLabel*>(GetWidget())) label->setText(QString::fromUtf8(text.GetString()));
+    if (auto* label = qobject_cast<QLabel*>(GetWidget())) label->setText(mfc_internal::ToQString(text));
 }
 
 CString CXTPCaption::ReadWindowText() const {
     auto* label = qobject_cast<QLabel*>(GetWidget());
-    return label ? CString(label->text().toUtf8().constData()) : CString();
+    return label ? mfc_internal::FromQString(label->text()) : CString();
 }

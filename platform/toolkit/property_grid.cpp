@@ -1,5 +1,7 @@
 #include "toolkit/property_grid.h"
 
+#include "mfc/wnd_internal.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,11 +13,10 @@
 
 IMPLEMENT_DYNAMIC(CXTPPropertyGrid, CWnd)
 
-namespace {
+using mfc_internal::FromQString;
+using mfc_internal::ToQString;
 
-QString Text(const CString& text) {
-    return QString::fromUtf8(text.GetString());
-}
+namespace {
 
 // A list item's editor: its choices are read again each time it opens, since a program adds
 // them after adding the item.
@@ -26,8 +27,8 @@ public:
         const CString current = item_->GetValue();
         clear();
         CXTPPropertyGridItemConstraints* choices = item_->GetConstraints();
-        for (int i = 0; i < choices->GetCount(); ++i) addItem(Text(choices->GetAt(i)));
-        setCurrentIndex(findText(Text(current)));
+        for (int i = 0; i < choices->GetCount(); ++i) addItem(ToQString(choices->GetAt(i)));
+        setCurrentIndex(findText(ToQString(current)));
     }
     void showPopup() override {
         Fill();
@@ -146,7 +147,7 @@ CString CXTPPropertyGridItemDouble::GetValue() const {
 
 BOOL CXTPPropertyGridItemDouble::OnValueChanged(const CString& text) {
     bool ok = false;
-    const double value = Text(text).trimmed().toDouble(&ok);
+    const double value = ToQString(text).trimmed().toDouble(&ok);
     if (!ok) return FALSE;
     value_ = value;
     if (bound_) *bound_ = value;
@@ -172,7 +173,7 @@ CString CXTPPropertyGridItemNumber::GetValue() const {
 
 BOOL CXTPPropertyGridItemNumber::OnValueChanged(const CString& text) {
     bool ok = false;
-    const long value = Text(text).trimmed().toLong(&ok);
+    const long value = ToQString(text).trimmed().toLong(&ok);
     if (!ok) return FALSE;
     value_ = value;
     if (bound_) *bound_ = value;
@@ -220,7 +221,7 @@ void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* paren
     if (!tree_) return;
     auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(tree_);
     item->row_ = row;
-    row->setText(0, Text(item->GetCaption()));
+    row->setText(0, ToQString(item->GetCaption()));
     row->setHidden(item->IsHidden());
     if (item->IsCategory()) {
         QFont bold = row->font(0);
@@ -231,13 +232,13 @@ void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* paren
         auto* combo = new ChoiceBox(item, tree_);
         tree_->setItemWidget(row, 1, combo);
         QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
-                         [this, item, combo](int index) { CommitValue(item, CString(combo->itemText(index).toUtf8().constData())); });
+                         [this, item, combo](int index) { CommitValue(item, FromQString(combo->itemText(index))); });
     } else {
         auto* edit = new QLineEdit(tree_);
         edit->setFrame(false);
         tree_->setItemWidget(row, 1, edit);
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, item, edit] {
-            if (edit->isModified()) CommitValue(item, CString(edit->text().toUtf8().constData()));
+            if (edit->isModified()) CommitValue(item, FromQString(edit->text()));
             edit->setModified(false);
         });
     }
@@ -249,7 +250,7 @@ void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* paren
 void CXTPPropertyGrid::ShowValue(CXTPPropertyGridItem* item) {
     QWidget* editor = GetValueEditor(item);
     if (auto* combo = dynamic_cast<ChoiceBox*>(editor)) combo->Fill();
-    if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setText(Text(item->GetValue()));
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setText(ToQString(item->GetValue()));
 }
 
 void CXTPPropertyGrid::ShowDescription() {
@@ -262,8 +263,8 @@ void CXTPPropertyGrid::ShowDescription() {
     };
     for (const auto& category : categories_) find(category.get());
     description_->setText(shown ? QString("<b>%1</b><br>%2")
-                                      .arg(Text(shown->GetCaption()).toHtmlEscaped(),
-                                           Text(shown->GetDescription()).toHtmlEscaped())
+                                      .arg(ToQString(shown->GetCaption()).toHtmlEscaped(),
+                                           ToQString(shown->GetDescription()).toHtmlEscaped())
                                 : QString());
 }
 

@@ -34,10 +34,6 @@ namespace {
 
 constexpr UINT kReportControlId = 100;
 
-QString Text(const CString& text) {
-    return QString::fromUtf8(text.GetString());
-}
-
 Qt::Alignment ToAlignment(int alignment) {
     if (alignment & DT_CENTER) return Qt::AlignHCenter | Qt::AlignVCenter;
     if (alignment & DT_RIGHT) return Qt::AlignRight | Qt::AlignVCenter;
@@ -148,7 +144,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         CXTPReportColumn* column = control_->columns_.GetAt(section);
         if (orientation != Qt::Horizontal || !column) return {};
-        if (role == Qt::DisplayRole) return Text(column->GetCaption());
+        if (role == Qt::DisplayRole) return ToQString(column->GetCaption());
         if (role == Qt::TextAlignmentRole) return int(ToAlignment(column->GetAlignment()));
         return {};
     }
@@ -166,7 +162,7 @@ public:
         CXTPReportPaintManager* paint = control_->paint_.get();
         if (entry->row->IsGroupRow()) {
             switch (role) {
-            case Qt::DisplayRole: return index.column() == 0 ? Text(entry->row->GetGroupCaption()) : QVariant();
+            case Qt::DisplayRole: return index.column() == 0 ? ToQString(entry->row->GetGroupCaption()) : QVariant();
             case Qt::FontRole:
                 return paint->m_bGroupRowTextBold ? paint->m_fontBoldText.GetQFont() : paint->m_fontText.GetQFont();
             case Qt::BackgroundRole:
@@ -183,8 +179,8 @@ public:
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && !control_->tips_) return {};
-            if (entry->preview) return index.column() == 0 ? Text(item->GetCaption(nullptr)) : QVariant();
-            return item ? Text(item->GetCaption(column)) : QVariant();
+            if (entry->preview) return index.column() == 0 ? ToQString(item->GetCaption(nullptr)) : QVariant();
+            return item ? ToQString(item->GetCaption(column)) : QVariant();
         case Qt::DecorationRole:
             if (!item || entry->preview || !control_->images_ || item->GetIconIndex() < 0) return {};
             return control_->images_->Icon(item->GetIconIndex());
@@ -208,8 +204,8 @@ public:
         if (role != Qt::EditRole || !entry || entry->preview || !item || !(flags(index) & Qt::ItemIsEditable))
             return false;
         XTP_REPORTRECORDITEM_ARGS args{control_, entry->row, Column(index), item};
-        const QByteArray text = value.toString().toUtf8();
-        item->OnEditChanged(&args, text.constData());
+        const CString text = FromQString(value.toString());
+        item->OnEditChanged(&args, text);
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount({}) - 1));
         control_->Notify(NM_REPORT_VALUECHANGED, entry->row, Column(index));
         return true;
@@ -375,13 +371,13 @@ void CXTPReportControl::ResetContent() {
 
 void CXTPReportControl::Populate() {
     const int top = GetTopRowIndex();
-    const QString filter = Text(filter_);
+    const QString filter = ToQString(filter_);
     auto matches = [&filter](CXTPReportRecord* record) {
         if (filter.isEmpty()) return true;
         for (int i = 0; i < record->GetItemCount(); ++i)
-            if (Text(record->GetItem(i)->GetCaption(nullptr)).contains(filter, Qt::CaseInsensitive)) return true;
+            if (ToQString(record->GetItem(i)->GetCaption(nullptr)).contains(filter, Qt::CaseInsensitive)) return true;
         CXTPReportRecordItemPreview* preview = record->GetItemPreview();
-        return preview && Text(preview->GetPreviewText()).contains(filter, Qt::CaseInsensitive);
+        return preview && ToQString(preview->GetPreviewText()).contains(filter, Qt::CaseInsensitive);
     };
     std::vector<CXTPReportRecord*> shown;
     shown.reserve(size_t(records_.GetCount()));
@@ -555,7 +551,7 @@ PrintedTable ReportTable(CXTPReportControl& report) {
     for (int i = 0; i < columns->GetCount(); ++i)
         if (columns->GetAt(i)->IsVisible()) shown.push_back(columns->GetAt(i));
     for (CXTPReportColumn* column : shown) {
-        table.headings << Text(column->GetCaption());
+        table.headings << ToQString(column->GetCaption());
         table.widths.push_back(column->GetWidth());
     }
     CXTPReportRows* rows = report.GetRows();
@@ -563,11 +559,11 @@ PrintedTable ReportTable(CXTPReportControl& report) {
         CXTPReportRow* row = rows->GetAt(i);
         QStringList cells;
         if (row->IsGroupRow()) {
-            cells << Text(row->GetGroupCaption());
+            cells << ToQString(row->GetGroupCaption());
         } else {
             for (CXTPReportColumn* column : shown) {
                 CXTPReportRecordItem* item = row->GetRecord()->GetItem(column);
-                cells << (item ? Text(item->GetCaption(column)) : QString());
+                cells << (item ? ToQString(item->GetCaption(column)) : QString());
             }
         }
         table.rows.push_back(cells);

@@ -99,7 +99,7 @@ CXTPTabManagerItem* CXTPTabControl::InsertItem(int index, LPCSTR caption, HWND p
     items_.insert(items_.begin() + index, std::unique_ptr<CXTPTabManagerItem>(item));
     {
         quiet_ = true;
-        bar_->insertTab(index, QString::fromUtf8(item->caption_.GetString()));
+        bar_->insertTab(index, ToQString(item->caption_));
         quiet_ = false;
     }
     ShowItem(index);
@@ -188,7 +188,7 @@ void CXTPTabControl::SetImageList(CImageList* images) {
 void CXTPTabControl::ShowItem(int index) {
     CXTPTabManagerItem* item = GetItem(index);
     if (!bar_ || !item) return;
-    bar_->setTabText(index, QString::fromUtf8(item->caption_.GetString()));
+    bar_->setTabText(index, ToQString(item->caption_));
     const bool hasImage = images_ && item->image_ >= 0 && item->image_ < images_->GetImageCount();
     bar_->setTabIcon(index, hasImage ? images_->Icon(item->image_) : QIcon());
 }

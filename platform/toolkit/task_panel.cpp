@@ -1,6 +1,7 @@
 #include "toolkit/task_panel.h"
 
 #include "mfc/resources.h"
+#include "mfc/wnd_internal.h"
 
 #include <QScrollArea>
 #include <QToolButton>
@@ -8,11 +9,9 @@
 
 IMPLEMENT_DYNAMIC(CXTPTaskPanel, CWnd)
 
-namespace {
+using mfc_internal::ToQString;
 
-QString Text(const CString& text) {
-    return QString::fromUtf8(text.GetString());
-}
+namespace {
 
 CString CaptionOf(UINT id, LPCSTR caption) {
     return caption ? CString(caption) : AfxLoadString(id);
@@ -34,7 +33,7 @@ void CXTPTaskPanelGroupItem::SetIconIndex(int index) {
 
 void CXTPTaskPanelGroupItem::Show() {
     if (!button_) return;
-    button_->setText(Text(caption_));
+    button_->setText(ToQString(caption_));
     CImageList* images = group_->panel_->GetImageList();
     button_->setIcon(icon_ >= 0 && icon_ < images->GetImageCount() ? images->Icon(icon_) : QIcon());
 }
@@ -103,7 +102,7 @@ void CXTPTaskPanelGroup::Build(QWidget* host, QVBoxLayout* layout) {
 
 void CXTPTaskPanelGroup::ShowHeader() {
     if (!header_) return;
-    header_->setText(Text(caption_));
+    header_->setText(ToQString(caption_));
     QFont font = header_->font();
     font.setBold(true);
     header_->setFont(font);

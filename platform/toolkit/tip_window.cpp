@@ -1,5 +1,7 @@
 #include "toolkit/tip_window.h"
 
+#include "mfc/wnd_internal.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,6 +20,8 @@ struct CXTPTipWindow::State {
     QTimer* showTimer = nullptr;
     QTimer* hideTimer = nullptr;
 };
+
+using mfc_internal::FromQString;
 
 namespace {
 
@@ -100,8 +104,8 @@ QWidget* CXTPTipWindow::CreateWidget(CREATESTRUCT& cs, QWidget*) {
 }
 
 void CXTPTipWindow::SetTipText(LPCSTR title, LPCSTR body) {
-    state_->title = QString::fromUtf8(title ? title : "");
-    state_->body = QString::fromUtf8(body ? body : "");
+    state_->title = mfc_internal::ToQString(title);
+    state_->body = mfc_internal::ToQString(body);
     if (QWidget* widget = GetWidget()) {
         widget->resize(widget->sizeHint());
         widget->update();
@@ -109,11 +113,11 @@ void CXTPTipWindow::SetTipText(LPCSTR title, LPCSTR body) {
 }
 
 CString CXTPTipWindow::GetTitle() const {
-    return CString(state_->title.toUtf8().constData());
+    return FromQString(state_->title);
 }
 
 CString CXTPTipWindow::GetBody() const {
-    return CString(state_->body.toUtf8().constData());
+    return FromQString(state_->body);
 }
 
 void CXTPTipWindow::SetMargins(CSize margins) {

@@ -113,7 +113,7 @@ int CXTPHeaderCtrl::InsertItem(int index, const HDITEMA* item) {
     index = std::clamp(index, 0, model->columnCount());
     model->insertColumn(index);
     if (item->mask & HDI_TEXT)
-        model->setHeaderData(index, Qt::Horizontal, QString::fromUtf8(item->pszText ? item->pszText : ""));
+        model->setHeaderData(index, Qt::Horizontal, ToQString(item->pszText));
     if (item->mask & HDI_FORMAT) {
         const int align = (item->fmt & HDF_CENTER) ? Qt::AlignHCenter : (item->fmt & HDF_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         model->setHeaderData(index, Qt::Horizontal, int(align | Qt::AlignVCenter), Qt::TextAlignmentRole);
@@ -132,7 +132,7 @@ BOOL CXTPHeaderCtrl::GetItem(int index, HDITEMA* item) const {
     if (!header || !item || index < 0 || index >= header->count()) return FALSE;
     item->cxy = header->sectionSize(index);
     if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
-        const QByteArray text = header->model()->headerData(index, Qt::Horizontal).toString().toUtf8();
+        const QByteArray text = header->model()->headerData(index, Qt::Horizontal).toString().toLocal8Bit();
         const int length = std::min(int(text.size()), item->cchTextMax - 1);
         std::copy(text.constData(), text.constData() + length, item->pszText);
         item->pszText[length] = '\0';
@@ -262,7 +262,7 @@ PrintedTable ListTable(CListCtrl& list) {
     }
     for (int r = 0; r < list.GetItemCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < columns; ++c) cells << QString::fromUtf8(list.GetItemText(r, c).GetString());
+        for (int c = 0; c < columns; ++c) cells << ToQString(list.GetItemText(r, c));
         table.rows.push_back(cells);
     }
     return table;

@@ -167,6 +167,14 @@ TEST_F(ReportTest, HiddenRecordsKeepTheirIndexAndPreviewLinesShowInPreviewMode) 
     EXPECT_EQ(Shown(), "delta,charlie,bravo,echo [x]*");
     EXPECT_EQ(charlie->GetIndex(), 2);
     EXPECT_EQ(report.GetRecords()->GetAt(1)->GetIndex(), 1);
+    // Indexes out of range answer nothing rather than failing.
+    EXPECT_EQ(report.GetRecords()->GetAt(5), nullptr);
+    EXPECT_EQ(report.GetRecords()->GetAt(-1), nullptr);
+    EXPECT_EQ(Column(3), nullptr);
+    EXPECT_EQ(charlie->GetItem(3), nullptr);
+    EXPECT_EQ(report.GetRows()->GetAt(4), nullptr);
+    report.GetColumns()->GetSortOrder()->Add(nullptr);
+    EXPECT_EQ(report.GetColumns()->GetSortOrder()->GetCount(), 0);
     EXPECT_EQ(report.View()->model()->rowCount(), 4);
     report.EnablePreviewMode(TRUE);
     report.Populate();

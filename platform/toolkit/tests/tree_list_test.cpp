@@ -9,7 +9,13 @@
 
 #include "testing/ui/screenshot.h"
 
+#include "mfc/frame.h"
+#include "mfc/print_info.h"
+
+#include <QFile>
 #include <QHeaderView>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -154,6 +160,53 @@ TEST_F(TreeListTest, CaptionAndTipWindow) {
     tip.HideTipWindow();
     EXPECT_FALSE(tip.IsTipShown());
     EXPECT_EQ(std::string(tip.GetBody()), "Type:\tConventional\nName:\tAir");
+}
+
+} // namespace
+
+namespace {
+
+// A list view printing straight to a PDF file.
+class PrintedList : public CXTPListView {
+    DECLARE_DYNCREATE(PrintedList)
+public:
+    static QString file;
+
+protected:
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        info->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        info->GetPrinter()->setOutputFileName(file);
+        info->m_bDirect = TRUE;
+        return CXTPListView::OnPreparePrinting(info);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+QString PrintedList::file;
+IMPLEMENT_DYNCREATE(PrintedList, CXTPListView)
+BEGIN_MESSAGE_MAP(PrintedList, CXTPListView)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+END_MESSAGE_MAP()
+
+TEST(ListView, PrintsItsRows) {
+    QTemporaryDir folder;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(PrintedList);
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "History", WS_OVERLAPPEDWINDOW | LVS_REPORT, CRect(0, 0, 400, 300), nullptr,
+                              nullptr, 0, &context));
+    auto* view = DYNAMIC_DOWNCAST(PrintedList, frame->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
+    ASSERT_TRUE(view);
+    frame->SetActiveView(view);
+    CListCtrl& list = view->GetListCtrl();
+    list.InsertColumn(0, "Frequency", LVCFMT_RIGHT, 100);
+    for (int i = 0; i < 500; ++i) list.InsertItem(0, "162.550");
+    PrintedList::file = folder.path() + "/history.pdf";
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_FILE_PRINT), 0), 0);
+    QFile pdf(PrintedList::file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_GT(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
+    frame->DestroyWindow();
 }
 
 } // namespace
