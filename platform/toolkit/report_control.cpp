@@ -365,7 +365,7 @@ CXTPReportRecord* CXTPReportControl::AddRecord(CXTPReportRecord* record) {
 
 void CXTPReportControl::ResetContent() {
     rows_.rows_.clear();
-    if (model_) model_->Rebuild();
+    if (View() && model_) model_->Rebuild();
     records_.RemoveAll();
 }
 
@@ -428,7 +428,7 @@ void CXTPReportControl::Populate() {
         }
         add(record, CString(), 0);
     }
-    if (model_) model_->Rebuild();
+    if (View() && model_) model_->Rebuild();
     ApplyColumns();
     SetTopRow(top);
 }

@@ -73,6 +73,16 @@ protected:
     }
 };
 
+// A program's paint manager: its colours after the base's refresh.
+class TintedPaintManager : public CXTPReportPaintManager {
+public:
+    void RefreshMetrics() override {
+        CXTPReportPaintManager::RefreshMetrics();
+        m_clrControlBack.SetStandardValue(0x00FFF0F0);
+        m_nRowHeight = 24;
+    }
+};
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -239,6 +249,21 @@ TEST_F(ReportTest, RowColoursComeFromGetItemMetricsAndWidthsKeepTheirMinimum) {
     EXPECT_TRUE(heading.data(Qt::FontRole).value<QFont>().bold());
     ProcessPendingEvents();
     ExpectScreenshot(owner.GetWidget(), "report_grouped");
+
+    report.SetPaintManager(new TintedPaintManager);
+    EXPECT_EQ(report.CellMetrics(report.GetRows()->GetAt(0), Column(0), FALSE).clrBackground, COLORREF(0x00FFF0F0));
+    EXPECT_EQ(report.View()->sizeHintForRow(1), 24);
+}
+
+TEST_F(ReportTest, PopulateKeepsTheTopRow) {
+    for (int i = 0; i < 100; ++i) report.AddRecord(new Record("more", 4, 100 + i));
+    report.Populate();
+    ProcessPendingEvents();
+    report.SetTopRow(40);
+    EXPECT_EQ(report.GetTopRowIndex(), 40);
+    report.GetRecords()->GetAt(0)->SetVisible(FALSE);
+    report.Populate();
+    EXPECT_EQ(report.GetTopRowIndex(), 40);
 }
 
 } // namespace
