@@ -28,6 +28,9 @@ QTreeWidgetItem* ItemOf(HTREEITEM item) {
     return item && item != TVI_ROOT ? reinterpret_cast<QTreeWidgetItem*>(item) : nullptr;
 }
 
+// Where an item keeps the data word it was given as an object.
+constexpr int kObjectRole = Qt::UserRole + 40;
+
 // Keeps a header's sections at least `minimum` wide, also against the mouse.
 void HoldMinimum(QHeaderView* header, const int* minimum) {
     QObject::connect(header, &QHeaderView::sectionResized, header, [header, minimum](int section, int, int width) {
@@ -60,6 +63,23 @@ COLORREF CXTPTreeBase::GetItemColor(HTREEITEM item) const {
     QTreeWidgetItem* row = ItemOf(item);
     const QVariant color = row && tree_.m_hWnd ? row->data(0, Qt::ForegroundRole) : QVariant();
     return color.isValid() ? ToColorRef(color.value<QBrush>().color()) : CLR_DEFAULT;
+}
+
+BOOL CXTPTreeBase::SetItemObject(HTREEITEM item, CObject* object) {
+    QTreeWidgetItem* row = ItemOf(item);
+    if (!row || !tree_.SetItemData(item, reinterpret_cast<DWORD_PTR>(object))) return FALSE;
+    row->setData(0, kObjectRole, qulonglong(reinterpret_cast<DWORD_PTR>(object)));
+    return TRUE;
+}
+
+CObject* CXTPTreeBase::GetItemObject(HTREEITEM item, const CRuntimeClass* type) const {
+    QTreeWidgetItem* row = ItemOf(item);
+    if (!row || !tree_.m_hWnd) return nullptr;
+    const QVariant marked = row->data(0, kObjectRole);
+    const DWORD_PTR data = tree_.GetItemData(item);
+    if (!marked.isValid() || !data || marked.toULongLong() != qulonglong(data)) return nullptr;
+    auto* object = reinterpret_cast<CObject*>(data);
+    return !type || object->IsKindOf(type) ? object : nullptr;
 }
 
 // CXTPHeaderCtrl

@@ -53,6 +53,11 @@ public:
     void SetItemColor(HTREEITEM item, COLORREF color);
     // CLR_DEFAULT when the item has no colour of its own.
     COLORREF GetItemColor(HTREEITEM item) const;
+    // The item's data word as an object: SetItemObject marks the word as one, and
+    // GetItemObject answers it only while the word is still that object and it is of `type`
+    // (or derived); null otherwise (another kind of data, or a word set since by SetItemData).
+    BOOL SetItemObject(HTREEITEM item, CObject* object);
+    CObject* GetItemObject(HTREEITEM item, const CRuntimeClass* type) const;
 
 private:
     CTreeCtrl& tree_;

@@ -38,6 +38,11 @@ protected:
     }
 };
 
+class Bank : public CObject {
+    DECLARE_DYNAMIC(Bank)
+};
+IMPLEMENT_DYNAMIC(Bank, CObject)
+
 class TreeListTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,6 +77,16 @@ TEST_F(TreeListTest, TreeItemsTakeBoldColourAndDropHighlight) {
     tree.SelectDropTarget(metro);
     EXPECT_EQ(tree.GetDropHilightItem(), metro);
     EXPECT_TRUE(tree.GetItemState(metro, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+    // Data words are objects only where set as one, and only of their own class.
+    Bank bank;
+    ASSERT_TRUE(tree.SetItemObject(root, &bank));
+    int fileEntry = 0;
+    tree.SetItemData(metro, reinterpret_cast<DWORD_PTR>(&fileEntry));
+    EXPECT_EQ(tree.GetItemObject(root, RUNTIME_CLASS(Bank)), &bank);
+    EXPECT_EQ(tree.GetItemObject(root, RUNTIME_CLASS(CWnd)), nullptr);
+    EXPECT_EQ(tree.GetItemObject(metro, RUNTIME_CLASS(CObject)), nullptr);
+    tree.SetItemData(root, reinterpret_cast<DWORD_PTR>(&fileEntry));
+    EXPECT_EQ(tree.GetItemObject(root, RUNTIME_CLASS(CObject)), nullptr) << "the word changed since";
     tree.Expand(root, TVE_EXPAND);
     ProcessPendingEvents();
     ExpectScreenshot(tree.GetWidget(), "tree_bold_red_drop");
