@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,13 @@ public:
     void showPopup() override {
         Fill();
         QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        // Choices added since the last fill show at once.
+        if (count() != item_->GetConstraints()->GetCount()) Fill();
+        QComboBox::paintEvent(event);
     }
 
 private:

@@ -107,9 +107,12 @@ void CXTPTaskPanelGroup::ShowHeader() {
     font.setBold(true);
     header_->setFont(font);
     // A special group stands out in the highlight colours.
-    header_->setBackgroundRole(special_ ? QPalette::Highlight : QPalette::Button);
-    header_->setForegroundRole(special_ ? QPalette::HighlightedText : QPalette::ButtonText);
-    header_->setAutoFillBackground(special_);
+    QPalette palette = header_->parentWidget() ? header_->parentWidget()->palette() : header_->palette();
+    if (special_) {
+        palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    }
+    header_->setPalette(palette);
     header_->setChecked(expanded_);
     body_->setVisible(expanded_);
 }

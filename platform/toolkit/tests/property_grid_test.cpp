@@ -5,6 +5,8 @@
 
 #include "toolkit/property_grid.h"
 
+#include "testing/ui/screenshot.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -69,6 +71,8 @@ TEST_F(PropertyGridTest, ItemsShowTheirBoundMembers) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(grid.GetValueEditor(delay))->text(), "2.50");
     EXPECT_EQ(qobject_cast<QLineEdit*>(grid.GetValueEditor(limit))->text(), "20");
     EXPECT_EQ(grid.FindItem("Air Time Limit (sec)"), limit);
+    ProcessPendingEvents();
+    ExpectScreenshot(grid.GetWidget(), "property_grid");
 }
 
 TEST_F(PropertyGridTest, CommittedValuesWriteMembersAndNotifyCodeThree) {

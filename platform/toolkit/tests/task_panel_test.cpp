@@ -4,6 +4,8 @@
 
 #include "toolkit/task_panel.h"
 
+#include "testing/ui/screenshot.h"
+
 #include "mfc/resources.h"
 
 #include <QImage>
@@ -90,6 +92,12 @@ TEST_F(TaskPanelTest, IconsComeFromTheStripAndChangeWhileShown) {
     EXPECT_FALSE(panel.SetIconsFromResource(99999, 16));
     EXPECT_EQ(panel.GetImageList()->GetImageCount(), 0);
     EXPECT_TRUE(panel.FindItem(kPrint)->Button()->icon().isNull());
+}
+
+TEST_F(TaskPanelTest, Screenshot) {
+    panel.SetIconsFromResource(kStrip, 16, RGB(255, 255, 255));
+    ProcessPendingEvents();
+    ExpectScreenshot(panel.GetWidget(), "task_panel");
 }
 
 TEST_F(TaskPanelTest, GroupsCollapseAndOutOfRangeLookupsAnswerNull) {
