@@ -1,0 +1,64 @@
+#include "toolkit/print_table.h"
+
+#include "mfc/dc.h"
+#include "mfc/print_info.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+double Scale(QPainter* painter) {
+    return painter && painter->device() ? painter->device()->logicalDpiY() / 96.0 : 1.0;
+}
+
+// The screen's font at the printer's resolution (a size in pixels would print tiny).
+QFont PrinterFont(QPainter* painter) {
+    QFont font = painter->font();
+    if (font.pixelSize() > 0) font.setPixelSize(int(font.pixelSize() * Scale(painter)));
+    return font;
+}
+
+int LineHeight(QPainter* painter) {
+    return QFontMetrics(PrinterFont(painter), painter->device()).height() + int(4 * Scale(painter));
+}
+
+} // namespace
+
+int PrintedRowsPerPage(CDC* dc) {
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || !painter->device()) return 1;
+    return std::max(1, painter->device()->height() / LineHeight(painter) - 1);
+}
+
+bool PrintedPageExists(CDC* dc, int page, const PrintedTable& table) {
+    return page == 1 || size_t(page - 1) * size_t(PrintedRowsPerPage(dc)) < table.rows.size();
+}
+
+void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || !info) return;
+    const double scale = Scale(painter);
+    const int line = LineHeight(painter);
+    auto drawLine = [&](const QStringList& cells, int y) {
+        int x = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            const int width = int((i < int(table.widths.size()) ? table.widths[size_t(i)] : 100) * scale);
+            painter->drawText(QRect(x, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, cells[i]);
+            x += width;
+        }
+    };
+    const QFont normal = PrinterFont(painter);
+    QFont bold = normal;
+    bold.setBold(true);
+    painter->setFont(bold);
+    drawLine(table.headings, 0);
+    painter->setFont(normal);
+    const size_t perPage = size_t(PrintedRowsPerPage(dc));
+    const size_t first = size_t(info->m_nCurPage - 1) * perPage;
+    for (size_t i = first; i < std::min(table.rows.size(), first + perPage); ++i)
+        drawLine(table.rows[i], int(i - first + 1) * line);
+}
