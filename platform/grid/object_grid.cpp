@@ -305,6 +305,13 @@ Object* CObjectGrid::RowObject(long row) const {
     return GetCell(-1, row, &side) == UG_SUCCESS ? side.GetObject() : nullptr;
 }
 
+bool CObjectGrid::Alive(const Object* object) const {
+    // A row may outlive its object when the document changed behind the grid.
+    if (!object) return false;
+    Object* root = m_document ? m_document->GetRoot() : nullptr;
+    return !root || Object::ValidObject(root, object);
+}
+
 void CObjectGrid::Changed(Object* object) {
     RedrawObject(object);
     if (m_document) {
@@ -316,7 +323,7 @@ void CObjectGrid::Changed(Object* object) {
 int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return TRUE;
     CUGCell cell;
-    if (GetCell(col, row, &cell) != UG_SUCCESS || !cell.GetObject() || cell.GetReadOnly()) return FALSE;
+    if (GetCell(col, row, &cell) != UG_SUCCESS || !Alive(cell.GetObject()) || cell.GetReadOnly()) return FALSE;
     Object* object = cell.GetObject();
     const DWORD field = cell.GetField();
     switch (field) {
@@ -381,7 +388,7 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
 
 int CObjectGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR param) {
     CUGCell cell;
-    if (GetCell(col, row, &cell) != UG_SUCCESS || !cell.GetObject()) return FALSE;
+    if (GetCell(col, row, &cell) != UG_SUCCESS || !Alive(cell.GetObject())) return FALSE;
     Object* object = cell.GetObject();
     if (msg == GRID_NOTIFY_CHECK_CHANGED && cell.GetField() == FIELD_LOCKOUT) {
         object->m_lockout = param ? 255 : 0;
@@ -426,7 +433,7 @@ void CObjectGrid::RedrawObject(Object* object) {
 
 void CObjectGrid::ResetRow(long row) {
     Object* object = RowObject(row);
-    if (!object) return;
+    if (!Alive(object)) return;
     if (auto* chan = dynamic_cast<Chan*>(object)) chan->reset();
     if (auto* range = dynamic_cast<Range*>(object)) range->reset();
     object->m_name.clear();
@@ -489,7 +496,7 @@ int CObjectGrid::OnEditPaste() {
             MessageBeep(0);
             break;
         }
-        Object* target = RowObject(row);
+        Object* target = Alive(RowObject(row)) ? RowObject(row) : nullptr;
         // Only a kind onto the same kind; a frequency the radio refuses is not taken.
         if (!target || target->Type() != source->Type()) {
             MessageBeep(0);

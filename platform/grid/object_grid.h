@@ -62,6 +62,8 @@ protected:
     std::vector<DWORD> FieldsFor(uint32_t type) const;
     void FillRow(int sheet, long row, Object* object);
     void Changed(Object* object);
+    // Whether the object is still in the document (true without one).
+    bool Alive(const Object* object) const;
 
     Object* m_object = nullptr;
     const Radio* m_radio = nullptr;

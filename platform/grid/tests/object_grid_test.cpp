@@ -202,3 +202,18 @@ TEST_F(ObjectGridTest, WholeObjectsCopyAndPaste) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectGridTest, ARowWhoseObjectIsGoneTakesNoEdit) {
+    ASSERT_TRUE(bank->RemoveObject(bank->Channels().at(1))); // deleted behind the grid's back
+    QLineEdit* edit = Edit(Column(FIELD_NAME), 1, "Approach");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid.GetEditWidget(), edit) << "refused";
+    grid.EndEdit(true);
+    grid.ResetRow(1);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+} // namespace
