@@ -163,6 +163,7 @@ bool GridInput::CellMouse(QMouseEvent* event, QEvent::Type type) {
         } else if (typeNumber == GRID_CELL_DROPLIST && !updn) {
             ctrl_->GotoCell(col, row);
             ctrl_->StartEdit();
+            if (auto* combo = qobject_cast<QComboBox*>(ctrl_->GetEditWidget())) combo->showPopup();
             processed = TRUE;
         }
     }
