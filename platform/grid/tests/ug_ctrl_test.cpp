@@ -7,6 +7,7 @@
 #include "mfc/dc.h"
 #include "testing/ui/screenshot.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -75,6 +76,7 @@ public:
         clicks.push_back("drag " + std::to_string(from) + ">" + std::to_string(row));
         return allowDrag;
     }
+    void OnCB_LClicked(int, RECT*, POINT*, BOOL) override { clicks.push_back("CB"); }
     void OnTabSelected(long id) override {
         clicks.push_back("tab " + std::to_string(id));
         CUGCtrl::OnTabSelected(id);
@@ -296,6 +298,12 @@ TEST_F(GridTest, SideHeadingClicksAndRowDrag) {
     QApplication::sendEvent(side, &back);
     QTest::mouseRelease(side, Qt::LeftButton, {}, rowPoint(0));
     EXPECT_EQ(grid.QuickGetText(0, 1), "first") << "a refused drag moves nothing";
+
+    grid.clicks.clear();
+    auto* corner = view->findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    corner->click();
+    EXPECT_EQ(grid.clicks, std::vector<std::string>{"CB"});
 }
 
 TEST_F(GridTest, SheetsKeepTheirCellsAndTabsSwitchThem) {
