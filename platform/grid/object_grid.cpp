@@ -305,6 +305,17 @@ Object* CObjectGrid::RowObject(long row) const {
     return GetCell(-1, row, &side) == UG_SUCCESS ? side.GetObject() : nullptr;
 }
 
+uint32_t CObjectGrid::SheetObjectType(int sheet) const {
+    return sheet >= 0 && size_t(sheet) < m_sheetTypes.size() ? m_sheetTypes[size_t(sheet)] : 0;
+}
+
+long CObjectGrid::ObjectRow(int sheet, const Object* object) const {
+    CUGCell side;
+    for (long row = 0; object && GetCell(sheet, -1, row, &side) == UG_SUCCESS; ++row)
+        if (side.GetObject() == object) return row + 1;
+    return 0;
+}
+
 bool CObjectGrid::Alive(const Object* object) const {
     // A row may outlive its object when the document changed behind the grid.
     if (!object) return false;
@@ -416,6 +427,7 @@ long CObjectGrid::SelectObject(int flag, Object* object) {
                 SelectRow(row);
             } else {
                 ClearSelections();
+                GotoRow(row);
             }
             return row;
         }

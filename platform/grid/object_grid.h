@@ -31,13 +31,17 @@ public:
         return LoadObject(object, radio, document);
     }
     Object* GetObject() const { return m_object; }
-    // Selects (flag non-zero) or deselects the object's row, showing its sheet; -1 when no
-    // row shows it.
+    // Shows the object's sheet and goes to its row; with `flag` non-zero the whole row is
+    // selected. Answers the row, -1 when no row shows it.
     long SelectObject(int flag, Object* object);
     // Shows the object's fields again on every sheet where it has a row.
     void RedrawObject(Object* object);
     // The object of a row of the current sheet; null outside.
     Object* RowObject(long row) const;
+    // The kind of object sheet `sheet` shows (0 outside), and the object's row on it counted
+    // from 1 (0: it has none there).
+    uint32_t SheetObjectType(int sheet) const;
+    long ObjectRow(int sheet, const Object* object) const;
 
     // The grid a channel list of the radio's model uses, made from its description.
     static std::unique_ptr<CObjectGrid> CreateChannelGrid(const Radio* radio);

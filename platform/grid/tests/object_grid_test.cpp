@@ -115,6 +115,12 @@ TEST_F(ObjectGridTest, ABanksKindsGoOnTabsWithTheirFieldTypes) {
     EXPECT_EQ(grid.QuickGetText(Column(FIELD_NAME), 1), "Ground");
     ExpectScreenshot(grid.GetWidget(), "object_grid_bank");
 
+    EXPECT_EQ(grid.SheetObjectType(0), OBJECT_TYPE_CHAN);
+    EXPECT_EQ(grid.SheetObjectType(1), OBJECT_TYPE_USER);
+    EXPECT_EQ(grid.SheetObjectType(2), 0u);
+    EXPECT_EQ(grid.ObjectRow(0, bank->Channels().at(1)), 2);
+    EXPECT_EQ(grid.ObjectRow(1, bank->Channels().at(1)), 0);
+
     // The users' sheet: one row, of its own kind.
     ASSERT_EQ(grid.GetCell(1, 0, 0, &cell), UG_SUCCESS);
     EXPECT_EQ(cell.GetObject(), unit);
@@ -174,8 +180,12 @@ TEST_F(ObjectGridTest, ResetRowAndSelectObject) {
     EXPECT_EQ(grid.GetSheetNumber(), 1);
     EXPECT_EQ(grid.GetCurrentTab(), 1);
     EXPECT_TRUE(grid.IsSelected(0, 0));
-    EXPECT_EQ(grid.SelectObject(0, unit), 0);
-    EXPECT_FALSE(grid.IsSelected(0, 0));
+    EXPECT_TRUE(grid.IsSelected(1, 0)) << "the whole row";
+    grid.SetSheetNumber(0);
+    EXPECT_EQ(grid.SelectObject(0, bank->Channels().at(1)), 1);
+    EXPECT_EQ(grid.GetSheetNumber(), 0);
+    EXPECT_EQ(grid.GetCurrentRow(), 1);
+    EXPECT_FALSE(grid.IsSelected(2, 1)) << "the row is current, not selected";
     Group stranger;
     EXPECT_EQ(grid.SelectObject(1, &stranger), -1);
 }
