@@ -229,6 +229,18 @@ bool GridInput::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == view->verticalHeader()->viewport() && mouse && type != QEvent::MouseButtonDblClick) {
         return SideMouse(static_cast<QMouseEvent*>(event), type);
+    } else if (type == QEvent::ToolTip && (watched == view->verticalHeader()->viewport() ||
+                                           watched == view->horizontalHeader()->viewport())) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const bool side = watched == view->verticalHeader()->viewport();
+        const int at = side ? view->verticalHeader()->logicalIndexAt(help->pos())
+                            : view->horizontalHeader()->logicalIndexAt(help->pos());
+        const CString text = at < 0 ? CString()
+                             : side ? ctrl_->HintAt(-1, at, UG_SIDEHEADING)
+                                    : ctrl_->HintAt(at, -1, UG_TOPHEADING);
+        if (text.empty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), QString::fromStdString(text), static_cast<QWidget*>(watched));
+        return true;
     }
     return false;
 }
@@ -292,6 +304,7 @@ void CUGCtrl::OnWidgetAttached() {
     d->input = input;
     view->viewport()->installEventFilter(input);
     view->verticalHeader()->viewport()->installEventFilter(input);
+    view->horizontalHeader()->viewport()->installEventFilter(input);
     view->viewport()->setMouseTracking(true);
     QObject::connect(d->tabs, &QTabBar::currentChanged, input, [this](int index) {
         if (d->settingTab || index < 0 || size_t(index) >= d->tabIds.size()) return;

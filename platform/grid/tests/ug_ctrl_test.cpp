@@ -138,6 +138,13 @@ TEST_F(GridTest, CellsAndHeadingsAnswerInsideAndErrorsOutside) {
     EXPECT_EQ(grid.QuickGetText(2, -1), "C2");
     EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString(), "C2");
     EXPECT_EQ(view->model()->headerData(4, Qt::Vertical).toString(), "5");
+    // Two heading rows, the upper one joined over every column.
+    ASSERT_EQ(grid.SetTH_NumberRows(2), UG_SUCCESS);
+    grid.QuickSetText(0, -2, "Bank A");
+    ASSERT_EQ(grid.JoinCells(0, -2, 3, -2), UG_SUCCESS);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Bank A\nC0");
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), "\nC1");
+    EXPECT_EQ(grid.JoinCells(0, -2, 4, -2), UG_ERROR);
 
     CUGCell cell;
     cell.SetText("x");
