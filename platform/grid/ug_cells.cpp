@@ -161,6 +161,38 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const bool selected = option.state & QStyle::State_Selected;
     const bool current = option.state & QStyle::State_HasFocus;
     PaintGridCell(ctrl_, painter, option.rect, index.column(), index.row(), cell, selected, current);
+    if (ctrl_->d->overlap) PaintOverlap(painter, option.rect, index, cell);
+}
+
+namespace {
+
+bool PlainText(const CUGCell& cell) {
+    return cell.GetCellType() == GRID_CELL_TEXT && !(cell.GetAlignment() & (GRID_ALIGN_CENTER | GRID_ALIGN_RIGHT));
+}
+
+} // namespace
+
+// An empty cell shows the end of the text of the nearest filled cell to its left, when only
+// empty cells lie between them.
+void GridDelegate::PaintOverlap(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                                const CUGCell& cell) const {
+    if (!PlainText(cell) || !cell.Text().empty()) return;
+    for (int col = index.column() - 1; col >= 0; --col) {
+        CUGCell left;
+        if (ctrl_->GetCell(col, index.row(), &left) != UG_SUCCESS || !PlainText(left)) return;
+        if (left.Text().empty()) continue;
+        const QRect from = ctrl_->d->view->visualRect(index.sibling(index.row(), col));
+        painter->save();
+        painter->setClipRect(rect);
+        if (left.GetFont()) painter->setFont(left.GetFont()->GetQFont());
+        const COLORREF color = left.GetTextColor();
+        painter->setPen(color == GRID_DEFAULT_COLOR ? QApplication::palette().color(QPalette::Text)
+                                                    : QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+        painter->drawText(QRect(from.left() + 3, rect.top(), rect.right() - from.left(), rect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(left.Text()));
+        painter->restore();
+        return;
+    }
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {

@@ -73,6 +73,7 @@ public:
     int GetRowHeight(long row) const;
     int SetColWidth(int col, int width);
     int GetColWidth(int col) const;
+    // On (the default), a left-aligned text runs on into the empty text cells to its right.
     int EnableCellOverLap(BOOL enable);
     int SetDefFont(CFont* font);
     int SetSH_Width(int width);

@@ -63,6 +63,7 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void Close(QWidget* editor) { emit closeEditor(editor, QAbstractItemDelegate::NoHint); }
+    void PaintOverlap(QPainter* painter, const QRect& rect, const QModelIndex& index, const CUGCell& cell) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -365,6 +365,23 @@ TEST_F(GridTest, OwnerDrawnTypeDrawsAndTakesClicks) {
     EXPECT_EQ(grid.clicks.back(), "L 2,1 up processed");
 }
 
+TEST_F(GridTest, OverlappingTextRunsIntoEmptyCellsOnlyWhenEnabled) {
+    grid.SetColWidth(0, 40);
+    grid.QuickSetText(0, 1, "A long channel name");
+    const QRect next = view->visualRect(view->model()->index(1, 1)).adjusted(1, 1, -1, -1);
+    const auto inkIn = [&](const QRect& area) {
+        const QImage shot = view->viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_GT(inkIn(next), 0) << "the text runs on";
+    grid.EnableCellOverLap(FALSE);
+    grid.RedrawAll();
+    EXPECT_EQ(inkIn(next), 0);
+}
+
 TEST_F(GridTest, PrintLaysRangesOutOnPagesAndDrawsThem) {
     grid.SetNumberRows(60);
     for (long row = 0; row < 60; ++row) {
