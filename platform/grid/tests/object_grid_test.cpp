@@ -1,0 +1,229 @@
+// The object grid on a small group read from its file: a bank's kinds on tabs, the field types
+// of the cells, a frequency edit refused (the object untouched, the editor open) and accepted
+// (written through, the document modified), ResetRow, SelectObject, and whole objects copied
+// and pasted.
+#include "../../mfc/tests/ui_environment.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/ui/object_doc.h"
+#include "grid/object_grid.h"
+#include "testing/ui/screenshot.h"
+#include "win/dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRadioType = 14; // a receiver covering HF and VHF/UHF
+
+Chan* NewChannel(const char* name, DWORD hz) {
+    auto* chan = new Chan;
+    chan->m_name = name;
+    chan->parm.frequency = hz;
+    chan->m_info = std::string(name) + " note";
+    return chan;
+}
+
+class ObjectGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SetMessageBeepHook([this](UINT) { ++beeps; });
+        Group group;
+        auto* air = new Bank;
+        air->m_name = "Air";
+        air->AddObject(NewChannel("Tower", 118700000));
+        air->AddObject(NewChannel("Ground", 121900000));
+        auto* user = new User;
+        user->m_name = "Unit 7";
+        user->m_id.value = 7;
+        air->AddObject(user);
+        group.AddObject(air);
+        auto* marine = new Bank;
+        marine->AddObject(NewChannel("Ch 16", 156800000));
+        group.AddObject(marine);
+        const std::string path = (dir.path() + "/sample.qwg").toStdString();
+        ASSERT_EQ(WriteObjectFile(path, group), FILE_OK);
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        radio.reset(Radio::CreateRadio(kRadioType));
+        ASSERT_NE(radio, nullptr);
+        ASSERT_TRUE(parent.CreateEx(0, "Host", "", WS_POPUP, CRect(0, 0, 600, 300), nullptr, 0));
+        ASSERT_TRUE(grid.CreateGrid(WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 300), &parent, 1234));
+        bank = static_cast<Bank*>(doc.GetGroup()->Banks().at(0));
+        ASSERT_EQ(grid.LoadObject(bank, radio.get(), &doc), UG_SUCCESS);
+        tower = static_cast<Chan*>(bank->Channels().at(0));
+        unit = static_cast<User*>(bank->Users().at(0));
+    }
+    void TearDown() override { SetMessageBeepHook({}); }
+    int Column(DWORD field) {
+        CUGCell cell;
+        for (int col = 0; grid.GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
+            if (cell.GetField() == field) return col;
+        return -1;
+    }
+    QLineEdit* Edit(int col, long row, const char* text) {
+        EXPECT_EQ(grid.GotoCell(col, row), UG_SUCCESS);
+        EXPECT_EQ(grid.StartEdit(), UG_SUCCESS);
+        auto* edit = qobject_cast<QLineEdit*>(grid.GetEditWidget());
+        if (edit) edit->setText(text);
+        return edit;
+    }
+
+    QTemporaryDir dir;
+    int beeps = 0;
+    CGroupDoc doc;
+    std::unique_ptr<Radio> radio;
+    CWnd parent;
+    CObjectGrid grid;
+    Bank* bank = nullptr;
+    Chan* tower = nullptr;
+    User* unit = nullptr;
+};
+
+TEST_F(ObjectGridTest, ABanksKindsGoOnTabsWithTheirFieldTypes) {
+    EXPECT_EQ(grid.GetNumberSheets(), 2);
+    EXPECT_EQ(grid.GetNumberTabs(), 2);
+    EXPECT_EQ(grid.GetNumberRows(), 2);
+    EXPECT_EQ(grid.RowObject(1), bank->Channels().at(1));
+    struct Field { DWORD field; int type; };
+    for (Field f : {Field{FIELD_NAME, GRID_FIELD_CHANNEL_TEXT}, Field{FIELD_INFO, GRID_FIELD_FREE_TEXT}}) {
+        const int col = Column(f.field);
+        ASSERT_GE(col, 0) << f.field;
+        CUGCell cell;
+        grid.GetCell(col, 0, &cell);
+        EXPECT_EQ(cell.GetFieldType(), f.type);
+        EXPECT_EQ(cell.GetObjectType(), OBJECT_TYPE_CHAN);
+        EXPECT_EQ(cell.GetObject(), tower);
+    }
+    const int freq = std::max(Column(FIELD_FREQUENCY), Column(FIELD_FREQUENCY_HF));
+    ASSERT_GE(freq, 0);
+    CUGCell cell;
+    grid.GetCell(freq, 0, &cell);
+    EXPECT_TRUE(cell.GetFieldType() == GRID_FIELD_VHF_FREQUENCY || cell.GetFieldType() == GRID_FIELD_HF_FREQUENCY);
+    EXPECT_EQ(grid.QuickGetText(Column(FIELD_NAME), 1), "Ground");
+    ExpectScreenshot(grid.GetWidget(), "object_grid_bank");
+
+    EXPECT_EQ(grid.SheetObjectType(0), OBJECT_TYPE_CHAN);
+    EXPECT_EQ(grid.SheetObjectType(1), OBJECT_TYPE_USER);
+    EXPECT_EQ(grid.SheetObjectType(2), 0u);
+    EXPECT_EQ(grid.ObjectRow(0, bank->Channels().at(1)), 2);
+    EXPECT_EQ(grid.ObjectRow(1, bank->Channels().at(1)), 0);
+
+    // The users' sheet: one row, of its own kind.
+    ASSERT_EQ(grid.GetCell(1, 0, 0, &cell), UG_SUCCESS);
+    EXPECT_EQ(cell.GetObject(), unit);
+    EXPECT_EQ(cell.GetObjectType(), OBJECT_TYPE_USER);
+
+    // A leaf shows itself in one row, without tabs.
+    ASSERT_EQ(grid.LoadObject(tower, radio.get(), &doc), UG_SUCCESS);
+    EXPECT_EQ(grid.GetNumberSheets(), 1);
+    EXPECT_EQ(grid.GetNumberTabs(), 0);
+    EXPECT_EQ(grid.GetNumberRows(), 1);
+    EXPECT_EQ(grid.RowObject(0), tower);
+    EXPECT_EQ(grid.LoadObject(nullptr, radio.get(), &doc), UG_ERROR);
+}
+
+TEST_F(ObjectGridTest, AFrequencyTheModelRefusesNeverReachesTheChannel) {
+    const int col = Column(FIELD_FREQUENCY);
+    ASSERT_GE(col, 0) << "the radio's channel layout shows VHF frequencies";
+    ASSERT_GT(radio->coverageHigh, 0u);
+    const std::string beyond = std::to_string(radio->coverageHigh / 1000000 + 100) + ".0";
+    for (const char* bad : {"abc", "-5", beyond.c_str()}) {
+        SCOPED_TRACE(bad);
+        QLineEdit* edit = Edit(col, 0, bad);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(grid.GetEditWidget(), edit) << "the editor stays open";
+        EXPECT_EQ(tower->parm.frequency, 118700000u);
+        EXPECT_FALSE(doc.IsModified());
+        grid.EndEdit(true);
+        ProcessPendingEvents();
+    }
+    EXPECT_GE(beeps, 3);
+
+    QLineEdit* edit = Edit(col, 0, "145.5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid.GetEditWidget(), nullptr);
+    EXPECT_EQ(tower->parm.frequency, 145500000u);
+    EXPECT_EQ(grid.QuickGetText(col, 0), "145.5000");
+    EXPECT_TRUE(doc.IsModified());
+
+    // A name goes straight through.
+    edit = Edit(Column(FIELD_NAME), 1, "Approach");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(bank->Channels().at(1)->m_name, "Approach");
+}
+
+TEST_F(ObjectGridTest, ResetRowAndSelectObject) {
+    scan_vfo_record expected{};
+    radio->ChannelDefault(expected);
+    grid.ResetRow(0);
+    EXPECT_EQ(tower->parm.frequency, expected.frequency);
+    EXPECT_EQ(tower->parm.step, expected.step);
+    EXPECT_EQ(tower->m_name, "");
+    EXPECT_EQ(grid.QuickGetText(Column(FIELD_NAME), 0), "");
+    EXPECT_TRUE(doc.IsModified());
+
+    EXPECT_EQ(grid.SelectObject(1, unit), 0);
+    EXPECT_EQ(grid.GetSheetNumber(), 1);
+    EXPECT_EQ(grid.GetCurrentTab(), 1);
+    EXPECT_TRUE(grid.IsSelected(0, 0));
+    EXPECT_TRUE(grid.IsSelected(1, 0)) << "the whole row";
+    grid.SetSheetNumber(0);
+    EXPECT_EQ(grid.SelectObject(0, bank->Channels().at(1)), 1);
+    EXPECT_EQ(grid.GetSheetNumber(), 0);
+    EXPECT_EQ(grid.GetCurrentRow(), 1);
+    EXPECT_FALSE(grid.IsSelected(2, 1)) << "the row is current, not selected";
+    Group stranger;
+    EXPECT_EQ(grid.SelectObject(1, &stranger), -1);
+}
+
+TEST_F(ObjectGridTest, WholeObjectsCopyAndPaste) {
+    grid.SelectRow(0);
+    grid.OnEditCopy(0);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kObjectClipboardFormat));
+    grid.ClearSelections();
+    grid.GotoRow(1);
+    EXPECT_EQ(grid.OnEditPaste(), 1);
+    Object* ground = bank->Channels().at(1);
+    EXPECT_EQ(ground->m_name, "Tower");
+    EXPECT_EQ(static_cast<Chan*>(ground)->parm.frequency, 118700000u);
+    EXPECT_EQ(grid.QuickGetText(Column(FIELD_NAME), 1), "Tower");
+
+    // Onto another kind: refused with a beep.
+    grid.SetSheetNumber(1);
+    grid.GotoRow(0);
+    beeps = 0;
+    EXPECT_EQ(grid.OnEditPaste(), 0);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(unit->m_name, "Unit 7");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectGridTest, ARowWhoseObjectIsGoneTakesNoEdit) {
+    ASSERT_TRUE(bank->RemoveObject(bank->Channels().at(1))); // deleted behind the grid's back
+    QLineEdit* edit = Edit(Column(FIELD_NAME), 1, "Approach");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid.GetEditWidget(), edit) << "refused";
+    grid.EndEdit(true);
+    grid.ResetRow(1);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+} // namespace
