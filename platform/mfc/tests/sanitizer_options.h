@@ -4,12 +4,14 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's offscreen platform plugin never frees the screen and cursor it makes when the
-// application starts. Full stacks let the suppression name exactly that start-up and nothing
-// else.
+// application starts, and fontconfig keeps the patterns it matched for the plugin's font
+// database until the process ends. Full stacks let the suppressions name exactly those and
+// nothing else.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+           "leak:FcFontRenderPrepare\n";
 }
 #endif

@@ -67,8 +67,9 @@ protected:
         view_->LoadFile(log_->File());
     }
     void TearDown() override {
-        log_.reset();
+        // The recorder's file outlives its views, as in the program.
         if (frame_ && frame_->m_hWnd) frame_->DestroyWindow();
+        log_.reset();
         docTemplate_.reset();
         ProcessPendingEvents();
         SetAudioBackEnd(nullptr);

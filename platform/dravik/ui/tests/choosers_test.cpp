@@ -36,16 +36,19 @@ void SaveScreenshot(CDialog& dialog, const char* name) {
 // run through the time-out instead of hanging the test.
 template <class T> void WhenShown(std::function<void(T&)> act) {
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [act, poll](int tries) {
+    // The pending timer holds the poll, not the poll itself, so nothing is left behind.
+    std::weak_ptr<std::function<void(int)>> weak = poll;
+    *poll = [act, weak](int tries) {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr) {
             act(*dialog);
             return;
         }
-        if (tries > 0)
-            QTimer::singleShot(10, [poll, tries] { (*poll)(tries - 1); });
-        else if (modal)
+        if (tries > 0) {
+            if (auto self = weak.lock()) QTimer::singleShot(10, [self, tries] { (*self)(tries - 1); });
+        } else if (modal) {
             QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        }
     };
     QTimer::singleShot(0, [poll] { (*poll)(500); });
 }
