@@ -12,6 +12,7 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/professional/nrd535.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/wj_receiver.h"
@@ -133,6 +134,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &wj8611_driver_proc;
     case DRIVER_FAMILY_R95S:
         return &r95s_driver_proc;
+    case DRIVER_FAMILY_NRD535:
+        return &nrd535_driver_proc;
     default:
         return nullptr;
     }
