@@ -12,6 +12,7 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/professional/frg9600.h"
 #include "drivers/professional/nrd535.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
@@ -136,6 +137,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &r95s_driver_proc;
     case DRIVER_FAMILY_NRD535:
         return &nrd535_driver_proc;
+    case DRIVER_FAMILY_FRG9600:
+        return &frg9600_driver_proc;
     default:
         return nullptr;
     }
