@@ -16,6 +16,7 @@
 #include "drivers/professional/nrd535.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/tci817x.h"
 #include "drivers/professional/wj_receiver.h"
 
 #include <atomic>
@@ -139,6 +140,10 @@ driver_entry_proc family_entry(driver_family family) {
         return &nrd535_driver_proc;
     case DRIVER_FAMILY_FRG9600:
         return &frg9600_driver_proc;
+    case DRIVER_FAMILY_TCI817X:
+        return &tci817x_driver_proc;
+    case DRIVER_FAMILY_TCI817X_PAN:
+        return &tci817x_pan_driver_proc;
     default:
         return nullptr;
     }
