@@ -12,8 +12,11 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/professional/audio_matrix.h"
 #include "drivers/professional/frg9600.h"
+#include "drivers/professional/lt2.h"
 #include "drivers/professional/nrd535.h"
+#include "drivers/professional/null_device.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/tci817x.h"
@@ -144,6 +147,14 @@ driver_entry_proc family_entry(driver_family family) {
         return &tci817x_driver_proc;
     case DRIVER_FAMILY_TCI817X_PAN:
         return &tci817x_pan_driver_proc;
+    case DRIVER_FAMILY_LT2:
+        return &lt2_driver_proc;
+    case DRIVER_FAMILY_AUDIO_MATRIX:
+        return &audio_matrix_driver_proc;
+    case DRIVER_FAMILY_DECODER:
+        return &decoder_driver_proc;
+    case DRIVER_FAMILY_NULL_DEVICE:
+        return &null_driver_proc;
     default:
         return nullptr;
     }
