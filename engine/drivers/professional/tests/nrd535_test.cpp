@@ -83,7 +83,7 @@ TEST_F(Nrd535Device, RepliesSetTheirFieldsAndMalformedOnesClearTheFlags) {
     EXPECT_EQ(std::int16_t(aor_vfo_word(dev_.current_vfo, NRD535_VFO_BFO_HZ)), 2000);
     EXPECT_EQ(aor_vfo_dword(dev_.current_vfo, NRD535_VFO_WIDTH_HZ), 2400u);
     EXPECT_EQ(Nrd().report_mode, 1);
-    EXPECT_EQ(Nrd().model_number, 535);
+    EXPECT_EQ(value_of(Nrd().model_number), 535);
     EXPECT_EQ(Nrd().identity_char, 'A');
     EXPECT_EQ(Nrd().u3_value, 3);
     EXPECT_EQ(Nrd().u3_digit, 5);
