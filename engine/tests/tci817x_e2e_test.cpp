@@ -105,6 +105,35 @@ TEST_F(Tci8174Radio, ASilentRadioTimesTheOpenOut) {
     ExpectASilentRadioToTimeTheOpenOut();
 }
 
+TEST_F(Tci8174Radio, NoiseAndHalfRepliesAreNotTakenForAnswers) {
+    for (RadioEmulator::Fault fault : {RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
+        SCOPED_TRACE(int(fault));
+        radio_->SetFault(fault);
+        device record = Record();
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+                  std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+        const std::vector<std::string> commands = radio_->Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "r0rRrR"), 0) << "never past the first command";
+        radio_->SetFault(RadioEmulator::Fault::none);
+        NewRadio();
+    }
+    EXPECT_EQ(Open(), 1);
+}
+
+// The cable is pulled: a VFO write, done once its commands are sent, fails instead.
+TEST_F(Tci8174Radio, AVanishedPortFailsAWrite) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->Vanish();
+    ASSERT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] {
+                  scan_vfo_record tune = Vfo(7000000, MOD_AM);
+                  return scan_device_vfo_write(handle, &tune);
+              }),
+              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 TEST_F(Tci8174Radio, RepliesOfAnotherAddressAreNotTaken) {
     ReplaceRadio(std::make_unique<Tci817xEmulator>('B'));
     device record = Record();
