@@ -9,42 +9,24 @@
 // send. fraction is writes_per_s / limit.
 #include "engine/scan_api.h"
 
-#include "testing/ar8200_emulator.h"
-#include "testing/message_sink.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
+#include "ar8200_bench_rig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 namespace {
 
-constexpr int kAr8200 = 36;
 constexpr double kCommandBytes = 14 + 4; // the frequency command and the status request
 constexpr double kReplyBytes = 2 + 35;   // the acknowledgement and the status
 constexpr double kDriverWaitsMs = 1 + 10 + 1;
 
 void BM_Ar8200VfoWrite(benchmark::State& state) {
     const unsigned baud = unsigned(state.range(0));
-    TemporaryVeltrimHome home;
-    MessageSink sink;
-    Ar8200Emulator radio;
-    radio.SetWireBaud(baud);
-    std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio.PortPath() << "\n";
-    scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
-
-    device record;
-    std::memset(&record, 0, sizeof record);
-    record.Type = kAr8200;
-    record.Baud = WORD(baud);
-    record.Dbits = 3;
-    record.Sbits = 1;
-    std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-    std::strncpy(record.radio_name, "AR8200", sizeof record.radio_name);
+    Ar8200BenchRig rig(baud);
+    MessageSink& sink = rig.Sink();
+    device record = rig.Record();
     const uint32_t opened = scan_open_device_ex(&record, sink.Hwnd(), 0);
     sink.Pump();
     if (scan_status_is_error(opened)) {
@@ -68,10 +50,6 @@ void BM_Ar8200VfoWrite(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     scan_close_device(handle);
-    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-    MSG leftover;
-    while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-    }
 
     state.counters["writes_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -85,7 +85,8 @@ void BM_Wj87xxVfoWriteSerial(benchmark::State& state) {
     std::strncpy(record.PortName, "COM7", sizeof record.PortName);
     std::strncpy(record.radio_name, "WJ 8711", sizeof record.radio_name);
     const Run run = WriteVfos(state, record, sink);
-    state.counters["writes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["writes_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     const double limit = 1000.0 / ((kCommandBytes + kReplyBytes) * 10.0 * 1000.0 / baud + kDriverWaitsMs);
     state.counters["limit"] = limit;
     state.counters["fraction"] = run.seconds > 0 ? double(state.iterations()) / run.seconds / limit : 0.0;
@@ -112,7 +113,8 @@ void BM_Wj87xxVfoWriteGpib(benchmark::State& state) {
     record.ConnectType = 4;
     record.Port = 7;
     const Run run = WriteVfos(state, record, sink);
-    state.counters["writes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["writes_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failures"] = double(run.failures);
     bus.Reset();
     unsetenv("VELTRIM_GPIB_BACKEND");

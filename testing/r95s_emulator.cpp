@@ -42,7 +42,8 @@ std::uint8_t ModeOfDigit(char digit) {
 
 R95sEmulator::R95sEmulator() {
     vfo_ = {162550000, MOD_FM, false};
-    settings_ = {{"BWS", "43"}, {"DET", "2,2"}, {"AGC", "3"}, {"AFB", "0"}, {"AFC", "0"}, {"BFO", "0"}, {"HHF", "0"}};
+    settings_ = {{"BWS", "43"}, {"DET", "2,2"}, {"AGC", "3"}, {"AFB", "0"},
+                 {"AFC", "0"},  {"BFO", "0"},   {"HHF", "0"}};
     Start();
 }
 
@@ -83,7 +84,8 @@ std::string R95sEmulator::SweepData() {
         if (sweep_next_ < sweep_start_ || sweep_next_ >= sweep_stop_) sweep_next_ = sweep_start_;
         const int level = LevelAt(sweep_next_);
         char point[48];
-        std::snprintf(point, sizeof point, ",%d:%s:%d", (level - 142) * 10, Mhz(sweep_next_).c_str(), level != 0 ? 1 : 0);
+        std::snprintf(point, sizeof point, ",%d:%s:%d", (level - 142) * 10, Mhz(sweep_next_).c_str(),
+                      level != 0 ? 1 : 0);
         reply += point;
         sweep_next_ += sweep_step_;
         if (sweep_next_ >= sweep_stop_) break; // one reply ends with the sweep's last point
@@ -113,7 +115,9 @@ std::string R95sEmulator::Execute(const std::string& command) {
         }
         if (name == "DDE" || name == "ESR") return name + "0";
         if (name == "AGP") return "AGP1,0,1,0";
-        if (name == "VOL") return "VOL" + argument + "," + (settings_.count("VOL" + argument) ? settings_["VOL" + argument] : "-43");
+        if (name == "VOL")
+            return "VOL" + argument + "," +
+                   (settings_.count("VOL" + argument) ? settings_["VOL" + argument] : "-43");
         if (settings_.count(name)) return name + settings_[name];
         return "INv" + command;
     }
@@ -146,11 +150,12 @@ std::string R95sEmulator::Execute(const std::string& command) {
         if (comma == std::string::npos) return "INv" + command;
         settings_["VOL" + argument.substr(0, comma)] = argument.substr(comma + 1);
         return {};
-    } else if (name != "CLS" && name != "CIC" && name != "RTS" && name != "CTS" && name != "TOS" && name != "MUT" &&
-               name != "AFB" && name != "AFC" && name != "COR" && name != "ATN" && name != "AGC" && name != "AGP" &&
-               name != "BWS" && name != "BFO" && name != "SQL" && name != "RAC" && name != "SAC" && name != "SDW" &&
-               name != "SWD" && name != "PDW" && name != "LDW" && name != "CMP" && name != "SSO" && name != "OPR" &&
-               name != "SWO" && name != "HHF" && name != "REF" && name != "ATD" && name != "LDG") {
+    } else if (name != "CLS" && name != "CIC" && name != "RTS" && name != "CTS" && name != "TOS" &&
+               name != "MUT" && name != "AFB" && name != "AFC" && name != "COR" && name != "ATN" &&
+               name != "AGC" && name != "AGP" && name != "BWS" && name != "BFO" && name != "SQL" &&
+               name != "RAC" && name != "SAC" && name != "SDW" && name != "SWD" && name != "PDW" &&
+               name != "LDW" && name != "CMP" && name != "SSO" && name != "OPR" && name != "SWO" &&
+               name != "HHF" && name != "REF" && name != "ATD" && name != "LDG") {
         return "INv" + command;
     }
     settings_[name] = argument;

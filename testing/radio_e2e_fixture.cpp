@@ -42,6 +42,11 @@ std::uint64_t SkippingClock::MonotonicMilliseconds() {
     return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u + skipped_ms_.load();
 }
 
+void SkippingClock::Skip(std::uint64_t milliseconds) {
+    skipped_ms_ += milliseconds;
+    NotifyClockChanged();
+}
+
 std::uint64_t SkippingClock::RealTime100ns() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

@@ -51,7 +51,8 @@ class SkippingClock : public ClockSource {
 public:
     std::uint64_t MonotonicMilliseconds() override;
     std::uint64_t RealTime100ns() override;
-    void Skip(std::uint64_t milliseconds) { skipped_ms_ += milliseconds; }
+    // Jumps ahead and lets the engine's waiting threads see it at once.
+    void Skip(std::uint64_t milliseconds);
 
 private:
     std::atomic<std::uint64_t> skipped_ms_{0};
@@ -347,8 +348,8 @@ protected:
     }
 
     // While the ten channels of StartScanOfTenChannels are scanned, the radio stays silent for
-    // `call` (a waiting export on the scanning device) until it has ignored `times` of the
-    // call's `command` (the scan's own commands go unanswered meanwhile as well).
+    // `call` (a waiting export on the scanning device) until it has ignored `times` commands
+    // that begin with `command`, the call's (the scan's own go unanswered meanwhile as well).
     // The call answers `expected` — a driver that gives up answers its failure at once, not
     // after the wait's time-out — and the scan goes on: both hits are logged afterwards.
     void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
@@ -367,7 +368,11 @@ protected:
         const std::size_t mark = radio_->Commands().size();
         radio_->SetFault(RadioEmulator::Fault::silence);
         SetPumpHook([&] {
-            if (radio_->WaitForCommand(command, mark, 0, times)) radio_->SetFault(RadioEmulator::Fault::none);
+            const std::vector<std::string> commands = radio_->Commands();
+            const auto ignored = std::count_if(commands.begin() + long(std::min(mark, commands.size())),
+                                               commands.end(),
+                                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            if (ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
             MSG msg;
             while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
                 if (msg.message != WM_QUIT) DispatchMessage(&msg);

@@ -107,6 +107,9 @@ protected:
     // Milliseconds on the monotonic clock, for what a radio does in its own time.
     static std::uint64_t NowMs();
 
+    // SetWireBaud for Answer and Unsolicited, which run with the state lock held (a radio that
+    // switches its own line speed).
+    void SetWireBaudLocked(unsigned baud) { wire_baud_ = baud; }
     // Holds the state lock, for a subclass's own getters (Answer and Unsolicited already run
     // under it).
     std::unique_lock<std::mutex> LockState() { return std::unique_lock(mutex_); }

@@ -15,6 +15,20 @@
 //   "RCL?n", "STO n", "RCE n"  a memory's fields, storing and recalling one
 //   "CTL n", "CTL?"         local (0), remote (1), remote with local lock-out (2)
 // An unknown mnemonic sets the command-error bit of the event status register.
+//
+// The WJ-860x and KZ models ("KZ7391", "8604", "KZ7393", "8654", "KZ7398") speak their own
+// dialect: detection codes 0..9, bandwidths chosen by number from the list "BWL?" reports,
+// "COR" for the squelch, the range ("FRG?"), and
+//   "SGV?"                  "0,squelch,dBm,offset" from -140 dBm
+//   "SSD?"                  "0,R0," and the levels (140 - level) of the watched sweep range;
+//                           after "SSO-1" an "SSD" line every 200 ms by itself until "*RST"
+//   "AUS1,8,8", "AUD?"      (KZ-7398) audio on; each "AUD?" then answers "0,0800," and 800
+//                           binary bytes counting up (LF and ESC among them), "0,0000," while off
+//
+// The WJ-8618 and WJ-8615 ("8618", "8615") speak the older dialect: mnemonics of any length
+// ("FM", "SS?", "AGC/"), a trailing '/' turning a switch off, "BW n" bandwidth numbers (the
+// 8618 takes 1..5, the 8615 1..3), "SS?" the level as a positive number, "CST?"/"CST/" the
+// squelch, "RCL?n" choosing a memory that "EXC" recalls. Each query answers a whole item.
 #pragma once
 
 #include "testing/radio_emulator.h"
@@ -44,11 +58,20 @@ public:
     std::uint32_t Bandwidth();
     int Squelch();
     int EventStatus();
+    // WJ-860x and KZ models.
+    int Volume();
+    int BandwidthIndex();
+    // Audio bytes sent in "AUD" blocks so far (KZ-7398).
+    std::uint64_t AudioBytesSent();
+    // The range "SSD?" reports levels of (default 100.000 to 100.100 MHz in 25 kHz steps).
+    void SetSweepRange(std::uint32_t start, std::uint32_t stop, std::uint32_t step);
 
 protected:
     bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override { return "\n"; }
+    // WJ-860x and KZ: after "SSO-1" the sweep data follow every 200 ms until "*RST".
+    std::string Unsolicited(std::uint64_t quiet_ms) override;
 
 private:
     struct Extra {
@@ -57,8 +80,17 @@ private:
         int rfp = 1;
         int bfo = 0;
         int agc = 0;
+        int bandwidth_number = 3; // WJ-860x and KZ: 1-based into the reported list
     };
     bool Is8611() const { return model_ == "8611"; }
+    bool Is860x() const;
+    bool Is861x() const { return model_ == "8618" || model_ == "8615"; }
+    std::string Answer861x(const std::string& command);
+    bool Execute861x(const std::string& unit, std::string* reply);
+    bool Query860x(const std::string& name, const std::string& argument, std::string* reply);
+    bool Set860x(const std::string& name, const std::string& argument);
+    std::string SweepData();
+    std::string AudioBlock();
     // One command unit; false when the radio does not know it. *reply gets a query's value.
     bool Execute(const std::string& unit, std::string* reply);
     bool Query(const std::string& name, const std::string& argument, std::string* reply);
@@ -77,4 +109,15 @@ private:
     int rf_gain_ = 0;
     bool asterisks_ = false;
     bool wrong_model_ = false;
+    int volume_ = 0;
+    int antenna_ = 1;
+    int recall_choice_ = 0;
+    int sao_ = 0;
+    bool audio_on_ = false;
+    bool sweep_output_ = false;
+    std::uint64_t last_sweep_ms_ = 0;
+    std::uint64_t audio_sent_ = 0;
+    std::uint32_t sweep_start_ = 100000000;
+    std::uint32_t sweep_stop_ = 100100000;
+    std::uint32_t sweep_step_ = 25000;
 };

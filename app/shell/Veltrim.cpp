@@ -469,6 +469,13 @@ void CVeltrimApp::OnSharedRadioFilesDirectory() {
 void CVeltrimApp::OnUserManual() {
     TraceStep(__LINE__);
     const std::string manual = MakeAppPath(kUserManual);
+    // Without the file no viewer can help: say which file is missing.
+    if (!QFileInfo(QString::fromStdString(manual)).isFile()) {
+        MessageBeep(MB_ICONINFORMATION);
+        const std::string text = "The user manual \"" + manual + "\" is missing.";
+        MessageBoxA(0, text.c_str(), "User Manual Not Found", MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (openUrlHook(QUrl::fromLocalFile(QString::fromStdString(manual)).toString().toStdString())) return;
     // No viewer took the manual: offer the reader's download page.
     MessageBeep(MB_ICONINFORMATION);

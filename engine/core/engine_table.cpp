@@ -246,6 +246,20 @@ void engine_arm_step_timer(scan_engine* engine) {
     schedule_step(*slot, ENGINE_ARMED_STEP_MS);
 }
 
+void engine_device_input(const device* dev) {
+    if (dev == nullptr) return;
+    for (engine_slot& slot : slots) {
+        scan_engine* engine = slot.record;
+        if (engine == nullptr || slot.running != 255) continue;
+        if (engine->mode != SCAN_MODE_SETTLE && engine->mode != SCAN_MODE_DWELL) continue;
+        if (device_queues_device(engine->main_device) != dev && device_queues_device(engine->second_device) != dev)
+            continue;
+        // In this pass of the port thread: the answer is parsed already.
+        cancel_step(slot);
+        schedule_step(slot, 0);
+    }
+}
+
 engine_step_proc engine_set_step_proc(engine_step_proc proc) {
     const engine_step_proc previous = step_override;
     step_override = proc;

@@ -1,5 +1,7 @@
 #include "core/engine_time.h"
 
+#include "core/port_thread.h"
+
 #include "win/clock.h"
 
 #include <algorithm>
@@ -118,12 +120,21 @@ bool EngineClockWaiter::WaitUntilTick(std::unique_lock<std::mutex>& lock, DWORD 
     return TickDifference(deadline, engine_tick_now()) <= 0;
 }
 
+namespace {
+// A jumping clock source tells the engine through platform/win's hook.
+const bool clock_hook_installed = (SetClockChangedHook(engine_clock_changed), true);
+} // namespace
+
 void engine_clock_changed() {
-    std::lock_guard list_lock(waiters_mutex);
-    for (EngineClockWaiter* waiter : waiters()) {
-        // Taking the waiter's mutex orders this wake-up after its last look at the clock,
-        // so the notification cannot fall between that look and its wait.
-        { std::lock_guard lock(waiter->mutex); }
-        waiter->changed.notify_all();
+    {
+        std::lock_guard list_lock(waiters_mutex);
+        for (EngineClockWaiter* waiter : waiters()) {
+            // Taking the waiter's mutex orders this wake-up after its last look at the clock,
+            // so the notification cannot fall between that look and its wait.
+            { std::lock_guard lock(waiter->mutex); }
+            waiter->changed.notify_all();
+        }
     }
+    // The port thread times its waits on the monotonic clock: it looks at its timers again.
+    port_thread_wake();
 }

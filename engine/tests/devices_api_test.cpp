@@ -443,8 +443,8 @@ TEST_F(DevicesApi, SingleRadioEnginesOwnTheirDevices) {
     EXPECT_EQ(needed, image.Length());
     std::vector<uint8_t> program(needed);
     EXPECT_EQ(scan_copy_engine_program(uint16_t(engine), program.data(), needed, &needed), 0u);
-    EXPECT_EQ(reinterpret_cast<const scan_channel*>(program.data() + SCAN_PROGRAM_HEADER_SIZE)
-                  ->template_record.frequency,
+    EXPECT_EQ(value_of(reinterpret_cast<const scan_channel*>(program.data() + SCAN_PROGRAM_HEADER_SIZE)
+                           ->template_record.frequency),
               145500000u);
     EXPECT_EQ(scan_copy_engine_program(0x77, program.data(), needed, nullptr), uint32_t(SCAN_E_BAD_HANDLE));
 

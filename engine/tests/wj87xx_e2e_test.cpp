@@ -35,19 +35,22 @@ bool HasCommandContaining(const std::vector<std::string>& commands, const std::s
 
 class Wj87xxRadio : public RadioTest<WjEmulator> {
 protected:
-    Wj87xxRadio() : RadioTest({kWj8711, 9600, "WJ 8711"}, [] { return std::make_unique<WjEmulator>("8711"); }) {}
+    Wj87xxRadio()
+        : RadioTest({kWj8711, 9600, "WJ 8711"}, [] { return std::make_unique<WjEmulator>("8711"); }) {}
 };
 
 class Wj8611Radio : public RadioTest<WjEmulator> {
 protected:
-    Wj8611Radio() : RadioTest({kWj8611, 9600, "WJ 8611"}, [] { return std::make_unique<WjEmulator>("8611"); }) {}
+    Wj8611Radio()
+        : RadioTest({kWj8611, 9600, "WJ 8611"}, [] { return std::make_unique<WjEmulator>("8611"); }) {}
 };
 
 TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> opened = radio_->Commands();
-    for (const char* command : {"*CLS;OPR0", "CTL?", "*IDN?", "*OPT?", "REF?", "RSE0;*ESE56;*SRE97", "SGV?", "#CSN?"})
+    for (const char* command :
+         {"*CLS;OPR0", "CTL?", "*IDN?", "*OPT?", "REF?", "RSE0;*ESE56;*SRE97", "SGV?", "#CSN?"})
         EXPECT_TRUE(Sent(opened, command)) << command;
     EXPECT_NE(value_of(Status(handle).round_trip), 0xFFFFFFFFu);
 
@@ -58,7 +61,8 @@ TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     scan_vfo_record read;
     scan_vfo_record recall;
     const std::size_t before_tuning = radio_->Commands().size();
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
     EXPECT_TRUE(HasCommandContaining(CommandsFrom(before_tuning), "BWC3200"));
 
     ExpectSweepOfThreePoints(handle, 80, 80);
@@ -90,6 +94,22 @@ TEST_F(Wj87xxRadio, OpensTunesReadsBackStoresRecallsSweepsTestsAndCloses) {
     EXPECT_TRUE(WaitForCommand("*CLS;FRQ10.0;DET1;BWC6000", before_epilog));
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+// The monitor polls the reading until broken off.
+TEST_F(Wj87xxRadio, TheMonitorPollsUntilBrokenOff) {
+    const uint16_t handle = Open();
+    radio_->SetSignal(7100000, 50);
+    scan_vfo_record watch = Vfo(7100000, MOD_AM);
+    const std::size_t before = radio_->Commands().size();
+    ASSERT_EQ(scan_device_monitor(handle, &watch), 0u);
+    EXPECT_TRUE(WaitForCommand("SGV?", before, 4));
+    EXPECT_TRUE(WaitForCommand("CTL?;AGT?;STS?", before)) << "the fifth poll asks for the status";
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    Settle();
+    EXPECT_EQ(value_of(Status(handle).signal), 50);
+    EXPECT_EQ(value_of(Status(handle).driver_state), 0);
+    EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 // A radio that stops answering or answers noise: a read retries once a second and ends on the
@@ -186,7 +206,8 @@ TEST_F(Wj8611Radio, OpensInRemoteControlTunesReadsBackStoresAndRecalls) {
     scan_vfo_record read;
     scan_vfo_record recall;
     const std::size_t before = radio_->Commands().size();
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 145500000, store, 12, &read, &recall));
     EXPECT_TRUE(HasCommandContaining(CommandsFrom(before), "BWC0.0032"));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }

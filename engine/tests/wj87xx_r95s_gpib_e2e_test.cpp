@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,7 +131,8 @@ TEST_F(GpibRadioTest, AWj8711OpensTunesStoresAnswersAServiceRequestTestsItselfAn
 
     ASSERT_EQ(scan_device_epilog(handle), 0u);
     sink_.Pump();
-    EXPECT_TRUE(WaitUntil([&] { return radio.Vfo().frequency == 10000000u && radio.Bandwidth() == 6000u; }, 2000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return radio.Vfo().frequency == 10000000u && radio.Bandwidth() == 6000u; }, 2000));
     EXPECT_EQ(scan_close_device(handle), 0u);
     EXPECT_EQ(bus_.OpenDeviceCount(), 0) << "Halvex let go of the instrument";
 }

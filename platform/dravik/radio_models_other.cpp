@@ -94,13 +94,15 @@ constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_RTTY, MOD_
 constexpr BYTE kHandheldModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
-constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000, 100}, {1025000000, 2000000000, 100}};
+// Coverage as the CI-V driver accepts it.
+constexpr FrequencyBand kR7000Bands[] = {{25000000, 1000000000, 100}};
+constexpr FrequencyBand kR7100Bands[] = {{25000000, 2000000000, 100}};
 constexpr FrequencyBand kR8500Bands[] = {{100000, 2000000000, 10}};
-constexpr FrequencyBand kR9000Bands[] = {{100000, 2000000000, 10}};
+constexpr FrequencyBand kR9000Bands[] = {{100000, 1000000000, 10}};
 constexpr FrequencyBand kR10Bands[] = {{500000, 1300000000, 50}};
-constexpr FrequencyBand kR20Bands[] = {{150000, 3305000000u, 50}};
-constexpr FrequencyBand kR75Bands[] = {{30000, 60000000, 1}};
-constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {430000000, 450000000, 10}};
+constexpr FrequencyBand kR20Bands[] = {{500000, 1300000000, 50}};
+constexpr FrequencyBand kR75Bands[] = {{100000, 30000000, 1}};
+constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {400000000, 470000000, 10}};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
     // CI-V levels run 0..255.
@@ -163,13 +165,15 @@ constexpr DWORD kPcrSteps[] = {1,    10,    50,    100,   1000,  2500,  5000,   
                                9000, 10000, 12500, 20000, 25000, 50000, 100000, 1000000};
 constexpr FrequencyBand kPcr1000Bands[] = {{10000, 1300000000, 1}};
 constexpr FrequencyBand kPcr100Bands[] = {{500000, 1300000000, 1}};
-constexpr FrequencyBand kPcr1500Bands[] = {{10000, 3300000000u, 1}};
+constexpr FrequencyBand kPcr1500Bands[] = {{10000, 3299999999u, 1}};
 constexpr BYTE kPcr100Modes[] = {MOD_FM, MOD_FM_W, MOD_AM};
+// The PCR-2500 sends narrow FM as P25 once the radio reports its P25 unit.
+constexpr BYTE kPcr2500Modes[] = {MOD_FM, MOD_FM_N, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 
-// Filter codes 0-4 as the PCR knows them: 2.8, 6, 15, 50 and 230 kHz.
+// The record's filter index 0-4 as the PCR drivers send it: 15, 50, 230, 2.8 and 6 kHz.
 constexpr IFFilter kPcrFilters[] = {
-    {2800, MOD_USB, 0}, {2800, MOD_LSB, 0},         {2800, MOD_CW, 0},     {6000, MOD_AM, 1},
-    {15000, MOD_FM, 2}, {50000, kAnyModulation, 3}, {230000, MOD_FM_W, 4},
+    {2800, MOD_USB, 3}, {2800, MOD_LSB, 3},         {2800, MOD_CW, 3},     {6000, MOD_AM, 4},
+    {15000, MOD_FM, 0}, {50000, kAnyModulation, 1}, {230000, MOD_FM_W, 2},
 };
 
 constexpr ReceiverProfile PcrProfile() {
@@ -247,9 +251,12 @@ constexpr MemoryLayout kPro92Memory{.banks = 10,
 
 constexpr DWORD kReceiverControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SQUELCH | RADIO_CONTROL_VOLUME |
                                     RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES;
-constexpr DWORD kPcrControls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH |
-                               RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_NOISE_BLANKER |
-                               RADIO_CONTROL_TONE_SQUELCH | RADIO_CONTROL_BAND_SCOPE;
+// The PCR drivers keep no memories and send no noise blanker (the PCR-100's own byte aside);
+// the PCR-100 and the R1500 have no band scope, AGC or IF shift.
+constexpr DWORD kPcrControls = (kReceiverControls & ~RADIO_CONTROL_MEMORIES) | RADIO_CONTROL_AGC |
+                               RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_TONE_SQUELCH |
+                               RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kPcrPlainControls = kPcrControls & ~(RADIO_CONTROL_AGC | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_BAND_SCOPE);
 constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH |
                                   RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_BFO |
                                   RADIO_CONTROL_GAIN;
@@ -258,8 +265,8 @@ constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_
 constexpr RadioDescriptionRow kDescriptions[] = {
     {4, &kOptoProfile, nullptr, kOptoScan456Bands, kOptoModes, kIcomSteps, kReceiverControls},
     {5, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
-    {6, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
-    {7, &kIcomProfile, nullptr, kR7000Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {6, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
+    {7, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
     {8, &kR9000Profile, nullptr, kR9000Bands, kR9000Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {10, &kNrd535Profile, nullptr, kNrd535Bands, kNrd535Modes, kNrd535Steps, kNrd535Controls},
     {16, &kScannerProfile, nullptr, kFrg9600Bands, kR7000Modes, kScannerSteps, kReceiverControls},
@@ -272,16 +279,16 @@ constexpr RadioDescriptionRow kDescriptions[] = {
     {38, &kPcrProfile, nullptr, kPcr1000Bands, kPcrModes, kPcrSteps, kPcrControls},
     {41, &kOptoProfile, nullptr, kOptoComBands, kOptoModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {42, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
-    {44, &kPcrProfile, nullptr, kPcr100Bands, kPcr100Modes, kPcrSteps, kPcrControls},
+    {44, &kPcrProfile, nullptr, kPcr100Bands, kPcr100Modes, kPcrSteps, kPcrPlainControls | RADIO_CONTROL_NOISE_BLANKER},
     {46, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {62, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {75, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {97, &kHandheldProfile, nullptr, kR20Bands, kHandheldModes, kIcomSteps, kReceiverControls},
     {98, &kR75Profile, &kR75Memory, kR75Bands, kR75Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {102, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
-    {105, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
-    {108, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
-    {130, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrControls},
+    {105, &kPcrProfile, nullptr, kPcr1500Bands, kPcrModes, kPcrSteps, kPcrPlainControls},
+    {108, &kPcrProfile, nullptr, kPcr1500Bands, kPcr2500Modes, kPcrSteps, kPcrControls},
+    {130, &kPcrProfile, nullptr, kPcr1500Bands, kPcr2500Modes, kPcrSteps, kPcrControls},
 };
 // clang-format on
 

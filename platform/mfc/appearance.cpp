@@ -1,5 +1,7 @@
 #include "mfc/appearance.h"
 
+#include "mfc/wnd_internal.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QStyle>
@@ -27,6 +29,7 @@ void AfxPinPlatform() {
         QApplication::setFont(AfxDialogFont());
     }
     std::setlocale(LC_NUMERIC, "C");
+    mfc_internal::WatchLockKeys();
 }
 
 QFont AfxDialogFont() {

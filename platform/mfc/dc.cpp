@@ -455,3 +455,20 @@ CClientDC::CClientDC(CWnd* wnd) : m_pWnd(wnd) {
 CClientDC::~CClientDC() {
     if (m_pWnd) m_pWnd->Invalidate(FALSE);
 }
+
+int CDC::GetDeviceCaps(int index) const {
+    QPaintDevice* device = painter_ ? painter_->device() : nullptr;
+    if (!device) return 0;
+    switch (index) {
+    case LOGPIXELSX:
+        return device->logicalDpiX();
+    case LOGPIXELSY:
+        return device->logicalDpiY();
+    case HORZRES:
+        return device->width();
+    case VERTRES:
+        return device->height();
+    default:
+        return 0;
+    }
+}

@@ -15,6 +15,10 @@ class CWnd;
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 inline constexpr int MM_TEXT = 1;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
@@ -54,6 +58,10 @@ public:
 
     QPainter* GetPainter() const;
     BOOL IsValid() const { return GetPainter() != nullptr; }
+    BOOL IsPrinting() const { return m_bPrinting; }
+    // LOGPIXELSX / LOGPIXELSY (dots per inch), HORZRES / VERTRES (pixels of the device).
+    int GetDeviceCaps(int index) const;
+    BOOL m_bPrinting = FALSE;
 
     // A memory DC: drawing goes to the bitmap selected into it.
     BOOL CreateCompatibleDC(CDC* dc);

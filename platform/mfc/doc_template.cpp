@@ -13,14 +13,6 @@ IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 
 namespace {
 
-POSITION PositionAt(std::size_t index) {
-    return reinterpret_cast<POSITION>(index + 1);
-}
-
-std::size_t IndexOf(POSITION position) {
-    return reinterpret_cast<std::size_t>(position) - 1;
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& ending) {
     return ending.size() <= text.size() &&
            strcasecmp(text.c_str() + text.size() - ending.size(), ending.c_str()) == 0;

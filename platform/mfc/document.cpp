@@ -17,18 +17,6 @@ ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
-namespace {
-
-POSITION PositionAt(std::size_t index) {
-    return reinterpret_cast<POSITION>(index + 1);
-}
-
-std::size_t IndexOf(POSITION position) {
-    return reinterpret_cast<std::size_t>(position) - 1;
-}
-
-} // namespace
-
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {

@@ -28,6 +28,9 @@ ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -434,4 +437,12 @@ BOOL CMiniFrameWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWOR
     if (title && m_strTitle.IsEmpty()) m_strTitle = title;
     return CWnd::CreateEx(exStyle | WS_EX_TOOLWINDOW, className, title, style & ~WS_CHILD, rect, parent, 0,
                           nullptr);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* cmdUI) {
+    // A lit indicator shows its text; an unlit one shows nothing.
+    const int key = cmdUI->m_nID == ID_INDICATOR_CAPS  ? int(VK_CAPITAL)
+                    : cmdUI->m_nID == ID_INDICATOR_NUM ? int(VK_NUMLOCK)
+                                                       : int(VK_SCROLL);
+    cmdUI->Enable((GetKeyState(key) & 1) ? TRUE : FALSE);
 }

@@ -95,6 +95,8 @@ protected:
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    // The CAP, NUM and SCRL indicators: lit while their lock is on.
+    void OnUpdateKeyIndicator(CCmdUI* cmdUI);
     DECLARE_MESSAGE_MAP()
 
     CView* m_pViewActive = nullptr;

@@ -1,7 +1,11 @@
 // Qt key codes and Windows virtual-key codes, both ways, and mouse messages.
 #include "mfc/wnd_internal.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+
+#include <atomic>
 
 namespace {
 
@@ -79,3 +83,56 @@ int QtKeyOf(UINT virtualKey) {
 }
 
 } // namespace mfc_internal
+
+namespace {
+
+// The lock keys' states as the program has seen them toggle (the desktop does not tell Qt).
+std::atomic<unsigned> lock_states{0};
+
+unsigned LockBit(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_CapsLock:
+        return 1;
+    case Qt::Key_NumLock:
+        return 2;
+    case Qt::Key_ScrollLock:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+class LockKeyWatch : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (const unsigned bit = LockBit(key->key()); bit && !key->isAutoRepeat()) lock_states ^= bit;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void mfc_internal::WatchLockKeys() {
+    static LockKeyWatch* watch = nullptr;
+    if (watch || !QCoreApplication::instance()) return;
+    watch = new LockKeyWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+SHORT GetKeyState(int virtualKey) {
+    unsigned bit = 0;
+    if (virtualKey == int(VK_CAPITAL)) bit = 1;
+    if (virtualKey == int(VK_NUMLOCK)) bit = 2;
+    if (virtualKey == int(VK_SCROLL)) bit = 4;
+    if (bit) return SHORT((lock_states & bit) ? 1 : 0);
+    // The high bit: the key is down (modifiers only).
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    const bool down = (virtualKey == int(VK_SHIFT) && (held & Qt::ShiftModifier)) ||
+                      (virtualKey == int(VK_CONTROL) && (held & Qt::ControlModifier)) ||
+                      (virtualKey == int(VK_MENU) && (held & Qt::AltModifier));
+    return SHORT(down ? 0x8000 : 0);
+}

@@ -1,5 +1,7 @@
 #include "mfc/list_ctrl.h"
 
+#include "mfc/image_list.h"
+
 #include "mfc/wnd_internal.h"
 
 #include <QHeaderView>
@@ -14,6 +16,12 @@
 IMPLEMENT_DYNCREATE(CListCtrl, CWnd)
 
 using namespace mfc_internal;
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+
+} // namespace
 
 // CListCtrl
 
@@ -125,14 +133,12 @@ int CListCtrl::InsertColumn(int column, LPCSTR heading, int format, int width, i
     QTreeWidget* tree = Tree();
     if (!tree || column < 0) return -1;
     QTreeWidgetItem* header = tree->headerItem();
-    // The first column exists from the start; it only gets its heading.
-    const bool firstHeading =
-        tree->columnCount() == 1 && header->text(0).isEmpty() && !header->data(0, Qt::UserRole).toBool();
-    int count = tree->columnCount();
-    if (!firstHeading) {
-        column = std::min(column, count);
-        tree->setColumnCount(count + 1);
-        for (int c = count; c > column; --c) {
+    // Qt's tree always has a column; the list's first column takes it over instead of
+    // standing beside it.
+    column = std::min(column, columns_);
+    if (columns_ > 0) {
+        tree->setColumnCount(columns_ + 1);
+        for (int c = columns_; c > column; --c) {
             header->setText(c, header->text(c - 1));
             header->setTextAlignment(c, header->textAlignment(c - 1));
             tree->setColumnWidth(c, tree->columnWidth(c - 1));
@@ -141,11 +147,9 @@ int CListCtrl::InsertColumn(int column, LPCSTR heading, int format, int width, i
         }
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             tree->topLevelItem(i)->setText(column, QString());
-    } else {
-        column = 0;
     }
+    ++columns_;
     header->setText(column, ToQString(heading));
-    header->setData(column, Qt::UserRole, true);
     const Qt::Alignment alignment = format & LVCFMT_RIGHT    ? Qt::AlignRight
                                     : format & LVCFMT_CENTER ? Qt::AlignHCenter
                                                              : Qt::AlignLeft;
@@ -156,20 +160,21 @@ int CListCtrl::InsertColumn(int column, LPCSTR heading, int format, int width, i
 
 BOOL CListCtrl::DeleteColumn(int column) {
     QTreeWidget* tree = Tree();
-    if (!tree || column < 0 || column >= tree->columnCount()) return FALSE;
-    const int count = tree->columnCount();
+    if (!tree || column < 0 || column >= columns_) return FALSE;
     QTreeWidgetItem* header = tree->headerItem();
-    for (int c = column; c + 1 < count; ++c) {
+    for (int c = column; c + 1 < columns_; ++c) {
         header->setText(c, header->text(c + 1));
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             tree->topLevelItem(i)->setText(c, tree->topLevelItem(i)->text(c + 1));
     }
-    tree->setColumnCount(std::max(1, count - 1));
+    --columns_;
+    tree->setColumnCount(std::max(1, columns_));
+    if (columns_ == 0) header->setText(0, QString());
     return TRUE;
 }
 
 int CListCtrl::GetColumnCount() const {
-    return Tree() ? Tree()->columnCount() : 0;
+    return Tree() ? columns_ : 0;
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
@@ -187,7 +192,7 @@ int CListCtrl::GetColumnWidth(int column) const {
     return tree && column >= 0 && column < tree->columnCount() ? tree->columnWidth(column) : 0;
 }
 
-int CListCtrl::InsertItem(int index, LPCSTR text, int) {
+int CListCtrl::InsertItem(int index, LPCSTR text, int image) {
     QTreeWidget* tree = Tree();
     if (!tree || index < 0) return -1;
     index = std::min(index, tree->topLevelItemCount());
@@ -195,6 +200,8 @@ int CListCtrl::InsertItem(int index, LPCSTR text, int) {
     const QSignalBlocker selectionBlocker(tree->selectionModel());
     auto* item = new QTreeWidgetItem;
     item->setText(0, ToQString(text));
+    item->setData(0, kImageRole, image);
+    if (images_) item->setIcon(0, images_->Icon(image));
     if (extendedStyle_ & LVS_EX_CHECKBOXES) item->setCheckState(0, Qt::Unchecked);
     tree->insertTopLevelItem(index, item);
     return index;
@@ -354,5 +361,37 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData) {
     });
     for (QTreeWidgetItem* item : items)
         tree->addTopLevelItem(item);
+    return TRUE;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* images, int kind) {
+    if (kind == LVSIL_STATE) return nullptr;
+    CImageList* previous = images_;
+    images_ = images;
+    if (QTreeWidget* tree = Tree()) {
+        int cx = 16, cy = 16;
+        if (images) images->GetImageSize(cx, cy);
+        tree->setIconSize(QSize(cx, cy));
+        const QSignalBlocker blocker(tree);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            item->setIcon(0, images ? images->Icon(item->data(0, kImageRole).toInt()) : QIcon());
+        }
+    }
+    return previous;
+}
+
+int CListCtrl::GetItemImage(int item) const {
+    QTreeWidget* tree = Tree();
+    if (!tree || item < 0 || item >= tree->topLevelItemCount()) return -1;
+    return tree->topLevelItem(item)->data(0, kImageRole).toInt();
+}
+
+BOOL CListCtrl::SetItemImage(int item, int image) {
+    QTreeWidget* tree = Tree();
+    if (!tree || item < 0 || item >= tree->topLevelItemCount()) return FALSE;
+    const QSignalBlocker blocker(tree);
+    tree->topLevelItem(item)->setData(0, kImageRole, image);
+    tree->topLevelItem(item)->setIcon(0, images_ ? images_->Icon(image) : QIcon());
     return TRUE;
 }

@@ -6,7 +6,12 @@
 #include "mfc/cstr.h"
 #include "mfc/wnd.h"
 
+class CImageList;
 class QTreeWidget;
+
+inline constexpr int LVSIL_NORMAL = 0;
+inline constexpr int LVSIL_SMALL = 1;
+inline constexpr int LVSIL_STATE = 2;
 
 struct NMITEMACTIVATE {
     NMHDR hdr;
@@ -64,6 +69,11 @@ public:
     BOOL SetCheck(int item, BOOL check = TRUE);
     // Sorts by the items' data with `compare`.
     BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
+    // Item images (LVSIL_SMALL and LVSIL_NORMAL show the same list; state images are not shown).
+    CImageList* SetImageList(CImageList* images, int kind);
+    CImageList* GetImageList(int) const { return images_; }
+    int GetItemImage(int item) const;
+    BOOL SetItemImage(int item, int image);
 
 protected:
     QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
@@ -72,4 +82,6 @@ protected:
 
 private:
     DWORD extendedStyle_ = 0;
+    int columns_ = 0; // columns inserted (Qt's tree always has one)
+    CImageList* images_ = nullptr;
 };

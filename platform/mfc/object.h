@@ -10,6 +10,8 @@
 // DECLARE_DYNAMIC / IMPLEMENT_DYNAMIC give IsKindOf without creation.
 #pragma once
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ class CObject;
 // GetFirst...Position and GetNext... calls; null past the end.
 struct PositionTag;
 using POSITION = PositionTag*;
+// A list's position for the element at `index`, and back (never null for an element).
+inline POSITION PositionAt(std::size_t index) {
+    return reinterpret_cast<POSITION>(index + 1);
+}
+inline std::size_t IndexOf(POSITION position) {
+    return reinterpret_cast<std::size_t>(position) - 1;
+}
 
 struct CRuntimeClass {
     const char* m_lpszClassName;

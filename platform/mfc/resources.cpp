@@ -137,6 +137,22 @@ HICON CResourceModule::FindIcon(UINT id) const {
     return HandleFromIcon(made.get());
 }
 
+void CResourceModule::AddCursor(UINT id, const QImage& image, QPoint hotSpot) {
+    Cursor& entry = cursors_[id];
+    entry = Cursor{};
+    entry.image = image;
+    entry.hotSpot = hotSpot;
+}
+
+HCURSOR CResourceModule::FindCursor(UINT id) const {
+    auto found = cursors_.find(id);
+    if (found == cursors_.end()) return nullptr;
+    const Cursor& entry = found->second;
+    if (!entry.cursor)
+        entry.cursor = std::make_unique<QCursor>(QPixmap::fromImage(entry.image), entry.hotSpot.x(), entry.hotSpot.y());
+    return reinterpret_cast<HCURSOR>(entry.cursor.get());
+}
+
 const QPixmap* CResourceModule::FindBitmap(UINT id) const {
     auto found = bitmaps_.find(id);
     if (found == bitmaps_.end()) return nullptr;
@@ -222,6 +238,11 @@ const DialogTemplate* AfxFindDialogTemplate(UINT id) {
 
 HICON AfxLoadIcon(UINT id) {
     return SearchChain([id](CResourceModule* m) { return m->FindIcon(id); });
+}
+
+HCURSOR AfxLoadCursor(UINT id) {
+    if (HCURSOR cursor = SearchChain([id](CResourceModule* m) { return m->FindCursor(id); })) return cursor;
+    return LoadStandardCursor(id);
 }
 
 const QPixmap* AfxFindBitmap(UINT id) {

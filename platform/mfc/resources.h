@@ -94,6 +94,9 @@ public:
     void AddBitmap(UINT id, const QImage& image);
     void AddBitmap(UINT id, const QString& path);
     void AddToolBar(UINT id, ToolBarResource toolBar);
+    // A cursor drawn in code (may be added during static initialisation: the cursor is made on
+    // first use), with its hot spot.
+    void AddCursor(UINT id, const QImage& image, QPoint hotSpot);
 
     const std::string* FindString(UINT id) const;
     const MenuResource* FindMenu(UINT id) const;
@@ -105,6 +108,8 @@ public:
     HICON FindIcon(UINT id) const;
     const QPixmap* FindBitmap(UINT id) const;
     const ToolBarResource* FindToolBar(UINT id) const;
+    // The cursor's handle stays valid while the module is registered.
+    HCURSOR FindCursor(UINT id) const;
 
 private:
     std::string name_;
@@ -122,6 +127,12 @@ private:
     };
     std::map<UINT, Bitmap> bitmaps_;
     std::map<UINT, ToolBarResource> toolBars_;
+    struct Cursor {
+        QImage image;
+        QPoint hotSpot;
+        mutable std::unique_ptr<QCursor> cursor;
+    };
+    std::map<UINT, Cursor> cursors_;
 };
 
 // ---- The chain ----
@@ -143,6 +154,8 @@ const DialogTemplate* AfxFindDialogTemplate(UINT id);
 HICON AfxLoadIcon(UINT id);
 const QPixmap* AfxFindBitmap(UINT id);
 const ToolBarResource* AfxFindToolBar(UINT id);
+// A cursor by id: the chain's, else the standard cursor with that id (IDC_*); null if neither.
+HCURSOR AfxLoadCursor(UINT id);
 // The module that holds the string (or menu, icon, ...) with that id, null if none.
 CResourceModule* AfxFindStringModule(UINT id);
 CResourceModule* AfxFindIconModule(UINT id);

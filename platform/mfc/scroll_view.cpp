@@ -201,9 +201,10 @@ void CScrollView::ScrollToPosition(POINT position) {
     OnScrollBy(CSize(position.x - position_.x, position.y - position_.y));
 }
 
-void CScrollView::OnPrepareDC(CDC* dc, void* printInfo) {
+void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* printInfo) {
     CView::OnPrepareDC(dc, printInfo);
-    if (dc) dc->SetViewportOrg(-position_.x, -position_.y);
+    // A printed page is not scrolled.
+    if (dc && !printInfo) dc->SetViewportOrg(-position_.x, -position_.y);
 }
 
 void CScrollView::OnSize(UINT type, int cx, int cy) {

@@ -27,6 +27,13 @@ QWidget* CTabCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     return bar;
 }
 
+BOOL CTabCtrl::AskToChange() {
+    NMHDR header;
+    header.code = TCN_SELCHANGING;
+    asked_ = true;
+    return NotifyHeader(this, header) ? FALSE : TRUE;
+}
+
 QTabBar* CTabCtrl::Bar() const {
     return qobject_cast<QTabBar*>(GetWidget());
 }
@@ -37,14 +44,16 @@ void CTabCtrl::OnWidgetAttached() {
     QObject::connect(bar, &QTabBar::tabBarClicked, bar, ForWindow(m_hWnd, [](CWnd* wnd, int index) {
                          auto* self = dynamic_cast<CTabCtrl*>(wnd);
                          if (!self || index < 0 || index == self->GetCurSel()) return;
-                         NMHDR header;
-                         header.code = TCN_SELCHANGING;
                          // A non-zero answer keeps the current tab.
-                         if (NotifyHeader(wnd, header)) self->previous_ = -2 - self->GetCurSel();
+                         if (!self->AskToChange()) self->previous_ = -2 - self->GetCurSel();
                      }));
     QObject::connect(bar, &QTabBar::currentChanged, bar, ForWindow(m_hWnd, [](CWnd* wnd, int index) {
                          auto* self = dynamic_cast<CTabCtrl*>(wnd);
                          if (!self) return;
+                         // Keys and the wheel change tabs without a click: they ask now.
+                         if (self->previous_ > -2 && !self->asked_ && !self->AskToChange())
+                             self->previous_ = -2 - self->previous_;
+                         self->asked_ = false;
                          if (self->previous_ <= -2) {
                              const int keep = -2 - self->previous_;
                              self->previous_ = keep;

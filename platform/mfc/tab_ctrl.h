@@ -48,5 +48,8 @@ protected:
     QTabBar* Bar() const;
 
 private:
+    // TCN_SELCHANGING to the parent: FALSE when it keeps the current tab.
+    BOOL AskToChange();
     int previous_ = -1;
+    bool asked_ = false; // the change under way was asked for (a click asks before it happens)
 };

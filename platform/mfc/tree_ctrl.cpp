@@ -1,14 +1,20 @@
 #include "mfc/tree_ctrl.h"
 
+#include "mfc/image_list.h"
 #include "mfc/list_ctrl.h"
 
 #include "mfc/wnd_internal.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CTreeCtrl, CWnd)
@@ -18,6 +24,9 @@ using namespace mfc_internal;
 using NMTVKEYDOWN = NMLVKEYDOWN;
 
 namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kSelectedImageRole = Qt::UserRole + 2;
 
 QTreeWidgetItem* ItemOf(HTREEITEM item) {
     return reinterpret_cast<QTreeWidgetItem*>(item);
@@ -77,7 +86,11 @@ void CTreeCtrl::OnWidgetAttached() {
                              }
                              return;
                          }
-                         if (self) self->current_ = HandleOf(current);
+                         if (self) {
+                             self->current_ = HandleOf(current);
+                             self->ShowImage(previous);
+                             self->ShowImage(current);
+                         }
                          change.hdr.code = TVN_SELCHANGED;
                          NotifyHeader(wnd, change.hdr);
                      }));
@@ -111,6 +124,38 @@ void CTreeCtrl::OnWidgetAttached() {
             NotifyHeader(wnd, header);
         }
     });
+    // A drag begins once the mouse has moved the drag distance with a button held on an item.
+    struct Press {
+        QPoint at;
+        HTREEITEM item = nullptr;
+        Qt::MouseButton button = Qt::NoButton;
+    };
+    auto press = std::make_shared<Press>();
+    new EventHook(tree->viewport(), [hwnd, press](QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+            return;
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+        auto* tree = wnd ? qobject_cast<QTreeWidget*>(wnd->GetWidget()) : nullptr;
+        if (!tree) return;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress) {
+            *press = Press{mouse->pos(), HandleOf(tree->itemAt(mouse->pos())), mouse->button()};
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            *press = Press{};
+        } else if (event->type() == QEvent::MouseMove && press->item && (mouse->buttons() & press->button) &&
+                   (mouse->pos() - press->at).manhattanLength() >= QApplication::startDragDistance()) {
+            NMTREEVIEW drag;
+            drag.hdr.code = press->button == Qt::RightButton ? TVN_BEGINRDRAG : TVN_BEGINDRAG;
+            drag.action = TVC_BYMOUSE;
+            drag.itemNew.hItem = press->item;
+            drag.itemNew.lParam = LPARAM(ItemOf(press->item)->data(0, Qt::UserRole).value<qulonglong>());
+            const QPoint client = tree->viewport()->mapTo(tree, press->at);
+            drag.ptDrag = POINT{client.x(), client.y()};
+            *press = Press{};
+            NotifyHeader(wnd, drag.hdr);
+        }
+    });
     new EventHook(tree, [hwnd](QEvent* event) {
         if (event->type() != QEvent::KeyPress) return;
         CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
@@ -126,13 +171,15 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, HTREEITEM parent, HTREEITEM after) 
     return InsertItem(text, -1, -1, parent, after);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int, int, HTREEITEM parent, HTREEITEM after) {
+HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after) {
     QTreeWidget* tree = Tree();
     if (!tree) return nullptr;
     QTreeWidgetItem* container = !parent || parent == TVI_ROOT ? tree->invisibleRootItem() : ItemOf(parent);
     auto* item = new QTreeWidgetItem;
     const QString label = ToQString(text);
     item->setText(0, label);
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelectedImageRole, selectedImage);
     if (GetStyle() & TVS_CHECKBOXES) item->setCheckState(0, Qt::Unchecked);
     const QSignalBlocker blocker(tree);
     int index = container->childCount();
@@ -148,6 +195,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int, int, HTREEITEM parent, HTREEIT
         if (at >= 0) index = at + 1;
     }
     container->insertChild(index, item);
+    ShowImage(item);
     return HandleOf(item);
 }
 
@@ -157,6 +205,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
     if (item == TVI_ROOT) return DeleteAllItems();
     const QSignalBlocker blocker(tree);
     if (current_ == item) current_ = nullptr;
+    if (dropTarget_ == item) dropTarget_ = nullptr;
     delete ItemOf(item);
     return TRUE;
 }
@@ -166,7 +215,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     if (!tree) return FALSE;
     const QSignalBlocker blocker(tree);
     tree->clear();
-    current_ = nullptr;
+    current_ = dropTarget_ = nullptr;
     return TRUE;
 }
 
@@ -316,5 +365,207 @@ BOOL CTreeCtrl::GetCheck(HTREEITEM item) const {
 BOOL CTreeCtrl::SetCheck(HTREEITEM item, BOOL check) {
     if (!item || IsSpecial(item)) return FALSE;
     ItemOf(item)->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    return TRUE;
+}
+
+// Images, states, hit tests, the drop highlight, callback sorting and label editing
+
+CImageList* CTreeCtrl::SetImageList(CImageList* images, int kind) {
+    CImageList*& slot = kind == TVSIL_STATE ? stateImages_ : images_;
+    CImageList* previous = slot;
+    slot = images;
+    if (QTreeWidget* tree = Tree()) {
+        if (images) {
+            int cx = 16, cy = 16;
+            images->GetImageSize(cx, cy);
+            tree->setIconSize(QSize(cx, cy));
+        }
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            ShowImage(*it);
+    }
+    return previous;
+}
+
+CImageList* CTreeCtrl::GetImageList(int kind) const {
+    return kind == TVSIL_STATE ? stateImages_ : images_;
+}
+
+void CTreeCtrl::ShowImage(QTreeWidgetItem* item) const {
+    if (!item) return;
+    const bool selected = HandleOf(item) == current_;
+    const int image = item->data(0, selected ? kSelectedImageRole : kImageRole).toInt();
+    QTreeWidget* tree = Tree();
+    const QSignalBlocker blocker(tree);
+    item->setIcon(0, images_ ? images_->Icon(image) : QIcon());
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage) {
+    if (!item || IsSpecial(item)) return FALSE;
+    const QSignalBlocker blocker(Tree());
+    ItemOf(item)->setData(0, kImageRole, image);
+    ItemOf(item)->setData(0, kSelectedImageRole, selectedImage);
+    ShowImage(ItemOf(item));
+    return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const {
+    if (!item || IsSpecial(item)) return FALSE;
+    image = ItemOf(item)->data(0, kImageRole).toInt();
+    selectedImage = ItemOf(item)->data(0, kSelectedImageRole).toInt();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT mask) {
+    if (!item || IsSpecial(item)) return FALSE;
+    QTreeWidgetItem* target = ItemOf(item);
+    const QSignalBlocker blocker(Tree());
+    if (mask & TVIS_BOLD) {
+        QFont font = target->font(0);
+        font.setBold((state & TVIS_BOLD) != 0);
+        target->setFont(0, font);
+    }
+    if (mask & TVIS_DROPHILITED) {
+        if (state & TVIS_DROPHILITED)
+            SelectDropTarget(item);
+        else if (dropTarget_ == item)
+            SelectDropTarget(nullptr);
+    }
+    if (mask & TVIS_EXPANDED) target->setExpanded((state & TVIS_EXPANDED) != 0);
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const {
+    if (!item || IsSpecial(item)) return 0;
+    const QTreeWidgetItem* target = ItemOf(item);
+    UINT state = 0;
+    if (target->font(0).bold()) state |= TVIS_BOLD;
+    if (dropTarget_ == item) state |= TVIS_DROPHILITED;
+    if (current_ == item) state |= TVIS_SELECTED;
+    if (target->isExpanded()) state |= TVIS_EXPANDED;
+    return state & mask;
+}
+
+HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
+    QTreeWidget* tree = Tree();
+    UINT where = TVHT_NOWHERE;
+    QTreeWidgetItem* item = nullptr;
+    if (tree) {
+        const QPoint at = tree->viewport()->mapFrom(tree, QPoint(point.x, point.y));
+        if (at.y() < 0)
+            where = TVHT_ABOVE;
+        else if (at.y() >= tree->viewport()->height())
+            where = TVHT_BELOW;
+        else if ((item = tree->itemAt(at))) {
+            const QRect row = tree->visualItemRect(item);
+            const int iconWidth = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 2;
+            const int textRight = row.left() + iconWidth + tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
+            where = at.x() < row.left()                  ? TVHT_ONITEMINDENT
+                    : at.x() < row.left() + iconWidth    ? TVHT_ONITEMICON
+                    : at.x() <= textRight                ? TVHT_ONITEMLABEL
+                                                         : TVHT_ONITEMRIGHT;
+        }
+    }
+    if (flags) *flags = where;
+    return HandleOf(item);
+}
+
+BOOL CTreeCtrl::SelectDropTarget(HTREEITEM item) {
+    QTreeWidget* tree = Tree();
+    if (!tree || IsSpecial(item)) return FALSE;
+    const QSignalBlocker blocker(tree);
+    if (dropTarget_) {
+        ItemOf(dropTarget_)->setData(0, Qt::BackgroundRole, QVariant());
+        ItemOf(dropTarget_)->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    dropTarget_ = item;
+    if (item) {
+        ItemOf(item)->setBackground(0, tree->palette().brush(QPalette::Highlight));
+        ItemOf(item)->setForeground(0, tree->palette().brush(QPalette::HighlightedText));
+    }
+    return TRUE;
+}
+
+BOOL CTreeCtrl::Select(HTREEITEM item, UINT code) {
+    if (code == TVGN_DROPHILITE) return SelectDropTarget(item);
+    if (code == TVGN_CARET) return SelectItem(item);
+    return FALSE;
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
+    QTreeWidget* tree = Tree();
+    if (!tree || !rect || !item || IsSpecial(item)) return FALSE;
+    QRect row = tree->visualItemRect(ItemOf(item));
+    if (row.isEmpty()) return FALSE;
+    if (!textOnly) row.setLeft(0), row.setRight(tree->viewport()->width() - 1);
+    row.translate(tree->viewport()->pos());
+    *rect = RECT{row.left(), row.top(), row.right() + 1, row.bottom() + 1};
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SortChildrenCB(const TVSORTCB* sort) {
+    QTreeWidget* tree = Tree();
+    if (!tree || !sort || !sort->lpfnCompare) return FALSE;
+    QTreeWidgetItem* container =
+        !sort->hParent || sort->hParent == TVI_ROOT ? tree->invisibleRootItem() : ItemOf(sort->hParent);
+    const QSignalBlocker blocker(tree);
+    QList<QTreeWidgetItem*> children = container->takeChildren();
+    std::stable_sort(children.begin(), children.end(), [sort](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return sort->lpfnCompare(LPARAM(a->data(0, Qt::UserRole).value<qulonglong>()),
+                                 LPARAM(b->data(0, Qt::UserRole).value<qulonglong>()), sort->lParam) < 0;
+    });
+    container->addChildren(children);
+    return TRUE;
+}
+
+QLineEdit* CTreeCtrl::EditLabel(HTREEITEM item) {
+    QTreeWidget* tree = Tree();
+    if (!tree || !item || IsSpecial(item) || !(GetStyle() & TVS_EDITLABELS)) return nullptr;
+    EndEditLabelNow(TRUE);
+    QTreeWidgetItem* target = ItemOf(item);
+    const QByteArray text = target->text(0).toLocal8Bit();
+    NMTVDISPINFO info;
+    info.hdr.code = TVN_BEGINLABELEDIT;
+    info.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
+    info.item.hItem = item;
+    info.item.pszText = const_cast<char*>(text.constData());
+    info.item.lParam = LPARAM(target->data(0, Qt::UserRole).value<qulonglong>());
+    if (NotifyHeader(this, info.hdr)) return nullptr;
+    tree->scrollToItem(target);
+    QRect place = tree->visualItemRect(target);
+    if (!target->icon(0).isNull()) place.setLeft(place.left() + tree->iconSize().width() + 2);
+    editor_ = new QLineEdit(target->text(0), tree->viewport());
+    editor_->setGeometry(place);
+    editor_->selectAll();
+    editor_->show();
+    editor_->setFocus();
+    editing_ = item;
+    const HWND hwnd = m_hWnd;
+    QObject::connect(editor_, &QLineEdit::editingFinished, editor_, ForWindow(hwnd, [](CWnd* wnd) {
+                         if (auto* self = dynamic_cast<CTreeCtrl*>(wnd)) self->EndEditLabelNow(FALSE);
+                     }));
+    new EventHook(editor_, [hwnd](QEvent* event) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            if (auto* self = dynamic_cast<CTreeCtrl*>(CWnd::FromHandlePermanent(hwnd))) self->EndEditLabelNow(TRUE);
+    });
+    return editor_;
+}
+
+BOOL CTreeCtrl::EndEditLabelNow(BOOL cancel) {
+    if (!editor_ || !editing_) return FALSE;
+    QLineEdit* editor = editor_;
+    const HTREEITEM item = editing_;
+    editor_ = nullptr;
+    editing_ = nullptr;
+    const QByteArray text = editor->text().toLocal8Bit();
+    editor->hide();
+    editor->deleteLater();
+    NMTVDISPINFO info;
+    info.hdr.code = TVN_ENDLABELEDIT;
+    info.item.mask = TVIF_TEXT | TVIF_HANDLE;
+    info.item.hItem = item;
+    // A cancelled edit reports no text.
+    info.item.pszText = cancel ? nullptr : const_cast<char*>(text.constData());
+    if (NotifyHeader(this, info.hdr) && !cancel) SetItemText(item, text.constData());
+    if (QTreeWidget* tree = Tree()) tree->setFocus();
     return TRUE;
 }

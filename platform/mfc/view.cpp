@@ -1,5 +1,7 @@
 #include "mfc/view.h"
 
+#include "mfc/print_info.h"
+
 #include "mfc/dc.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
@@ -58,7 +60,10 @@ void CView::OnPaint() {
 
 void CView::OnDraw(CDC*) {}
 
-void CView::OnPrepareDC(CDC*, void*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo* info) {
+    // Without a page count, one page.
+    if (info) info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
+}
 
 void CView::OnInitialUpdate() {
     OnUpdate(nullptr, 0, nullptr);

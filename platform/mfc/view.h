@@ -7,7 +7,9 @@
 #include "mfc/wnd.h"
 
 class CDocument;
+class CPrintInfo;
 class QAbstractScrollArea;
+class QPrinter;
 
 class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
@@ -18,7 +20,22 @@ public:
     CDocument* GetDocument() const { return m_pDocument; }
     // Draws the view; OnPaint calls it after OnPrepareDC. The base draws nothing.
     virtual void OnDraw(CDC* dc);
-    virtual void OnPrepareDC(CDC* dc, void* printInfo = nullptr);
+    // Before drawing, and before each printed page (then with `printInfo`: the default prints
+    // one page unless the page count is known).
+    virtual void OnPrepareDC(CDC* dc, CPrintInfo* printInfo = nullptr);
+
+    // Printing (see print_info.h).
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    // The print dialog (not for a preview or a direct job); FALSE when the operator cancels.
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // ID_FILE_PRINT and ID_FILE_PRINT_PREVIEW, for views that take them in their maps.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The page loop on `printer`; FALSE when the printer cannot be drawn on.
+    BOOL PrintPages(QPrinter* printer, CPrintInfo* info);
     // The first update, once the frame and its views exist (WM_INITIALUPDATE). The base calls
     // OnUpdate(null, 0, null).
     virtual void OnInitialUpdate();
@@ -72,7 +89,7 @@ public:
     int SetScrollPos(int bar, int position, BOOL redraw = TRUE);
     int GetScrollPos(int bar) const;
     int GetScrollLimit(int bar) const;
-    void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* printInfo = nullptr) override;
 
     QWidget* GetClientWidget() const override;
     QWidget* GetChildHost() const override;

@@ -3,6 +3,7 @@
 #include "mfc/appearance.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
+#include "mfc/file_dialog.h"
 #include "mfc/frame.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
@@ -10,7 +11,6 @@
 #include "mfc/wnd_internal.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <memory>
@@ -149,7 +149,12 @@ CDocument* CWinApp::OpenDocumentFile(LPCSTR path) {
         }
         if (confidence > bestConfidence) best = docTemplate, bestConfidence = confidence;
     }
-    return best ? best->OpenDocumentFile(path) : nullptr;
+    if (!best) {
+        // No kind of document takes the file: say so rather than nothing.
+        AfxMessageBox((std::string("failed to open ") + path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return best->OpenDocumentFile(path);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
@@ -174,30 +179,28 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
 }
 
-BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD, BOOL openFileDialog,
+BOOL CWinApp::DoPromptFileName(CString& fileName, LPCSTR title, DWORD flags, BOOL openFileDialog,
                                CDocTemplate* only) {
-    QStringList filters;
+    std::string filter, defaultExtension;
     for (CDocTemplate* docTemplate : templates_) {
         if (only && docTemplate != only) continue;
         CString name, extension;
         if (docTemplate->GetDocString(name, CDocTemplate::filterName) &&
             docTemplate->GetDocString(extension, CDocTemplate::filterExt)) {
-            QString patterns = QString::fromLocal8Bit(extension.c_str());
-            patterns.replace(';', ' ');
-            if (!patterns.contains('*')) patterns.prepend('*');
-            filters << QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name.c_str()), patterns);
+            std::string patterns = extension;
+            if (patterns.find('*') == std::string::npos) patterns.insert(0, 1, '*');
+            filter += std::string(name) + '|' + patterns + '|';
+            if (defaultExtension.empty()) defaultExtension = std::string(extension);
         }
     }
-    filters << QStringLiteral("All Files (*)");
-    CWnd* main = GetMainWnd();
-    QWidget* parent = main ? main->GetWidget() : nullptr;
-    const QString caption = QString::fromLocal8Bit(title ? title : (openFileDialog ? "Open" : "Save As"));
-    const QString start = QString::fromLocal8Bit(fileName.c_str());
-    const QString chosen = openFileDialog
-                               ? QFileDialog::getOpenFileName(parent, caption, start, filters.join(";;"))
-                               : QFileDialog::getSaveFileName(parent, caption, start, filters.join(";;"));
-    if (chosen.isEmpty()) return FALSE;
-    fileName = chosen.toLocal8Bit().toStdString();
+    filter += "All Files (*.*)|*.*||";
+    if (!only) defaultExtension.clear();
+    flags |= OFN_HIDEREADONLY | (openFileDialog ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    CFileDialog dialog(openFileDialog, defaultExtension.empty() ? nullptr : defaultExtension.c_str(),
+                       fileName.c_str(), flags, filter.c_str(), GetMainWnd());
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    fileName = dialog.GetPathName();
     return TRUE;
 }
 
@@ -210,6 +213,10 @@ BOOL CWinApp::SaveAllModified() {
     for (CDocTemplate* docTemplate : templates_)
         if (!docTemplate->SaveAllModified()) return FALSE;
     return TRUE;
+}
+
+HCURSOR CWinApp::LoadCursor(UINT id) const {
+    return AfxLoadCursor(id);
 }
 
 HICON CWinApp::LoadIcon(UINT id) const {

@@ -90,8 +90,9 @@ public:
     void SetArguments(int argc, char** argv);
 
     HICON LoadIcon(UINT id) const;
+    // From the resource chain, else the standard cursor with that id.
+    HCURSOR LoadCursor(UINT id) const;
     HCURSOR LoadStandardCursor(UINT id) const { return ::LoadStandardCursor(id); }
-    HCURSOR LoadCursor(UINT id) const { return ::LoadStandardCursor(id); }
 
     // Documents named on the command line are opened by ProcessShellCommand; there is no shell
     // conversation (DDE) to enable or file types to register on this desktop.

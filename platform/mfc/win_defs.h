@@ -471,6 +471,19 @@ inline constexpr UINT MDITILE_SKIPDISABLED = 0x0002;
 
 // ---- Standard command and window ids ----
 inline constexpr UINT IDC_STATIC = UINT(-1);
+
+// The longest path a fixed buffer of the Windows interfaces holds, terminator included.
+inline constexpr int MAX_PATH = 260;
+
+// DlgDirList's kinds of entries.
+inline constexpr UINT DDL_READWRITE = 0x0000;
+inline constexpr UINT DDL_READONLY = 0x0001;
+inline constexpr UINT DDL_HIDDEN = 0x0002;
+inline constexpr UINT DDL_SYSTEM = 0x0004;
+inline constexpr UINT DDL_DIRECTORY = 0x0010;
+inline constexpr UINT DDL_ARCHIVE = 0x0020;
+inline constexpr UINT DDL_DRIVES = 0x4000;
+inline constexpr UINT DDL_EXCLUSIVE = 0x8000;
 inline constexpr UINT ID_FILE_NEW = 0xE100;
 inline constexpr UINT ID_FILE_OPEN = 0xE101;
 inline constexpr UINT ID_FILE_CLOSE = 0xE102;

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -78,6 +79,36 @@ bool IsPassToQtMessage(UINT message) {
 
 } // namespace
 
+namespace mfc_internal {
+
+void CheckUiThread(const char* call) {
+#ifndef NDEBUG
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        std::fprintf(stderr, "veltrim: CWnd::%s called off the UI thread; post a message instead\n", call);
+        std::abort();
+    }
+#else
+    (void)call;
+#endif
+}
+
+bool CheckedEntry(const CWnd* wnd, const char* call) {
+    CheckUiThread(call);
+    if (wnd->m_hWnd) return true;
+#ifdef NDEBUG
+    static const bool always = false;
+#else
+    static const bool always = true;
+#endif
+    if (always || std::getenv("VELTRIM_TRACE_UNBOUND"))
+        std::fprintf(stderr, "veltrim: CWnd::%s on an unbound %s (no window)\n", call,
+                     wnd->GetRuntimeClass()->m_lpszClassName);
+    return false;
+}
+
+} // namespace mfc_internal
+
 const CWnd CWnd::wndTop;
 const CWnd CWnd::wndBottom;
 const CWnd CWnd::wndTopMost;
@@ -112,6 +143,7 @@ QWidget* CWnd::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, void* createParam) {
+    CheckUiThread("CreateEx");
     if (m_hWnd) return FALSE;
     CREATESTRUCT cs;
     cs.dwExStyle = exStyle;
@@ -210,6 +242,7 @@ void CWnd::SetAutoDelete(bool autoDelete) {
 }
 
 BOOL CWnd::DestroyWindow() {
+    CheckUiThread("DestroyWindow");
     if (!m_hWnd || d_->destroying) return FALSE;
     DestroyWindowImpl(false);
     return TRUE;
@@ -500,7 +533,7 @@ LRESULT RouteToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_hWnd) return 0;
+    if (!CheckedEntry(this, "SendMessage")) return 0;
     return ::SendMessage(m_hWnd, message, wParam, lParam);
 }
 
@@ -914,7 +947,7 @@ void CWnd::OnEnable(BOOL) {
 // Timers
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
-    if (!m_hWnd) return 0;
+    if (!CheckedEntry(this, "SetTimer")) return 0;
     QTimer*& timer = d_->timers[id];
     if (!timer) {
         timer = new QTimer;

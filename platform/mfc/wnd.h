@@ -163,6 +163,15 @@ public:
     void CheckDlgButton(int id, UINT check);
     UINT IsDlgButtonChecked(int id) const;
     void CheckRadioButton(int firstId, int lastId, int checkId);
+    // Fills list box `listBoxId` with the files matching `pathSpec` ("folder/*.lst", a folder,
+    // or a pattern) and, with DDL_DIRECTORY, the folders as "[name]" ("[..]" for the parent).
+    // A relative spec is taken in the folder the list box shows (at first the documents
+    // folder); the program's working folder never changes. The static `staticPathId` (0: none)
+    // shows the folder; `pathSpec` keeps the pattern alone. 0 when the folder cannot be read.
+    int DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileType);
+    // The list box's selection as a path spec for DlgDirList: a folder's name ends in "/" and
+    // answers TRUE, a file's name answers FALSE.
+    BOOL DlgDirSelect(LPSTR text, int size, int listBoxId);
     int GetCheckedRadioButton(int firstId, int lastId) const;
 
     // ---- Showing, enabling, placing ----
@@ -189,6 +198,9 @@ public:
     static CWnd* GetFocus();
     CWnd* SetFocus();
     static CWnd* GetCapture();
+    // The window under a point of the screen: the deepest visible child of the top-level
+    // window there (the active one when windows overlap), across every frame of the program.
+    static CWnd* WindowFromPoint(POINT point);
     CWnd* SetCapture();
     static CWnd* GetActiveWindow();
     CWnd* SetActiveWindow();
@@ -325,6 +337,9 @@ private:
 
 // Releases the mouse capture, telling the window that had it.
 BOOL ReleaseCapture();
+// The low bit: a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on, as far as the program has
+// seen it pressed; the high bit: VK_SHIFT, VK_CONTROL or VK_MENU is held.
+SHORT GetKeyState(int virtualKey);
 // The control id of the window with that handle (0 when there is none), as tool-tip handlers
 // read it from a notification's idFrom.
 int GetDlgCtrlID(HWND hwnd);

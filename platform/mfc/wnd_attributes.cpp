@@ -34,7 +34,7 @@ CString CWnd::ReadWindowText() const {
 }
 
 void CWnd::SetWindowText(LPCSTR text) {
-    if (m_hWnd) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    if (CheckedEntry(this, "SetWindowText")) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
 }
 
 int CWnd::GetWindowText(LPSTR buffer, int maxCount) const {
@@ -50,7 +50,7 @@ void CWnd::GetWindowText(CString& text) const {
 }
 
 CString CWnd::GetWindowText() const {
-    if (!m_hWnd) return {};
+    if (!CheckedEntry(this, "GetWindowText")) return {};
     const int length = GetWindowTextLength();
     std::string buffer(std::size_t(length) + 1, '\0');
     const int copied = GetWindowText(buffer.data(), length + 1);
@@ -137,7 +137,7 @@ int CWnd::GetCheckedRadioButton(int firstId, int lastId) const {
 
 BOOL CWnd::ShowWindow(int command) {
     QWidget* widget = d_->widget;
-    if (!m_hWnd || !widget) return FALSE;
+    if (!CheckedEntry(this, "ShowWindow") || !widget) return FALSE;
     const BOOL wasVisible = widget->isHidden() ? FALSE : TRUE;
     const bool framed = widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget);
     switch (command) {
@@ -178,7 +178,7 @@ BOOL CWnd::IsWindowVisible() const {
 
 BOOL CWnd::EnableWindow(BOOL enable) {
     QWidget* widget = d_->widget;
-    if (!m_hWnd || !widget) return FALSE;
+    if (!CheckedEntry(this, "EnableWindow") || !widget) return FALSE;
     const BOOL wasDisabled = widget->isEnabled() ? FALSE : TRUE;
     if (bool(enable) != widget->isEnabled()) {
         widget->setEnabled(enable != FALSE);
@@ -201,7 +201,7 @@ BOOL CWnd::IsZoomed() const {
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
     QWidget* widget = d_->widget;
-    if (!m_hWnd || !widget) return;
+    if (!CheckedEntry(this, "MoveWindow") || !widget) return;
     if (widget->isWindow()) {
         widget->move(x, y);
         widget->resize(std::max(0, width), std::max(0, height));
@@ -344,6 +344,21 @@ CWnd* CWnd::SetCapture() {
     if (previous && previous != this) previous->SendMessage(WM_CAPTURECHANGED, 0, LPARAM(m_hWnd));
     client->grabMouse();
     return previous;
+}
+
+CWnd* CWnd::WindowFromPoint(POINT point) {
+    const QPoint at(point.x, point.y);
+    QWidget* top = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // A drag image or a tip follows the cursor: never the window under it.
+        if (!window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+            (window->windowFlags() & Qt::WindowTransparentForInput) || !window->frameGeometry().contains(at))
+            continue;
+        if (!top || window == QApplication::activeWindow()) top = window;
+    }
+    if (!top) return nullptr;
+    QWidget* child = top->childAt(top->mapFromGlobal(at));
+    return FromWidget(child ? child : top);
 }
 
 int GetDlgCtrlID(HWND hwnd) {

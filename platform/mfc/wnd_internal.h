@@ -70,6 +70,17 @@ bool QuitPending();
 // Answers whether the event was taken.
 bool HandleToolTipEvent(CWnd* wnd, QWidget* watched, QEvent* event);
 
+// The safety nets of CWnd's entry points. Debug builds stop on a call from a thread other than
+// the UI thread (widgets live there only). A call on a window without a handle (a control a
+// template lacks, bound with DDX_Control) answers harmlessly; debug builds, or any build with
+// VELTRIM_TRACE_UNBOUND set, say so on standard error. Answers whether the window has a handle.
+bool CheckedEntry(const CWnd* wnd, const char* call);
+// Only the thread check (entry points that are fine on an unbound window).
+void CheckUiThread(const char* call);
+
+// Follows the lock keys' presses for GetKeyState (the application's start installs it).
+void WatchLockKeys();
+
 // Forgets a quit that was seen (tests that quit and go on).
 void ClearQuit();
 // CWinApp::Run tells the pump when the main loop runs (only it idles).

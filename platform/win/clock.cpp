@@ -33,6 +33,16 @@ void SetClockSource(ClockSource* source) { current_source.store(source ? source 
 
 ClockSource& CurrentClockSource() { return *current_source.load(); }
 
+namespace {
+std::atomic<ClockChangedHook> clock_changed_hook{nullptr};
+} // namespace
+
+void SetClockChangedHook(ClockChangedHook hook) { clock_changed_hook.store(hook); }
+
+void NotifyClockChanged() {
+    if (ClockChangedHook hook = clock_changed_hook.load()) hook();
+}
+
 DWORD GetTickCount() { return DWORD(CurrentClockSource().MonotonicMilliseconds()); }
 
 std::uint64_t GetLongTimeNow() { return CurrentClockSource().RealTime100ns(); }

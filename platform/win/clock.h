@@ -20,6 +20,12 @@ public:
 
 // nullptr restores the system clock.
 void SetClockSource(ClockSource* source);
+
+// A clock source that jumps ahead (a test's skipping clock) calls NotifyClockChanged, so that
+// threads timing their waits on it look at it again; the engine installs its wake-up here.
+using ClockChangedHook = void (*)();
+void SetClockChangedHook(ClockChangedHook hook);
+void NotifyClockChanged();
 ClockSource& CurrentClockSource();
 
 // 32-bit millisecond tick; wraps after 49.7 days.

@@ -48,7 +48,7 @@ QSize TextNeeds(QWidget* widget) {
         return QSize(whole.width(), metrics.height());
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->pixmap() || label->text().isEmpty() || label->frameShape() == QFrame::HLine) return {};
+        if (!label->pixmap(Qt::ReturnByValue).isNull() || label->text().isEmpty() || label->frameShape() == QFrame::HLine) return {};
         if (label->wordWrap() && label->hasHeightForWidth())
             return QSize(label->width(), label->heightForWidth(label->width()));
         return label->sizeHint();

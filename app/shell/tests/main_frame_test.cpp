@@ -15,6 +15,7 @@
 #include "win/ini.h"
 
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,6 +146,37 @@ TEST_F(MainFrameTest, CreationBuildsTheMenuBarTheMainToolBarAndTheStatusBarStepB
         if (point.source == "MainFrm") lines.push_back(point.line);
     EXPECT_GE(lines.size(), 10u);
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+}
+
+TEST_F(MainFrameTest, KeyIndicatorsLightOnlyWhileTheirLockIsOn) {
+    Open();
+    auto lit = [&] {
+        frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+        frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        std::string shown;
+        for (int i = 1; i < 4; ++i)
+            shown += (frame->statusBar.GetPaneStyle(i) & kStatusPaneDisabled) ? '-' : 'L';
+        return shown;
+    };
+    auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame->GetWidget(), &event);
+    };
+    // The locks may be on from an earlier test of this program: start from all off.
+    for (auto [vk, key] : {std::pair{VK_CAPITAL, Qt::Key_CapsLock}, std::pair{VK_NUMLOCK, Qt::Key_NumLock},
+                           std::pair{VK_SCROLL, Qt::Key_ScrollLock}})
+        if (GetKeyState(int(vk)) & 1) press(key);
+    EXPECT_EQ(lit(), "---");
+    press(Qt::Key_CapsLock);
+    EXPECT_EQ(lit(), "L--");
+    press(Qt::Key_NumLock);
+    press(Qt::Key_ScrollLock);
+    EXPECT_EQ(lit(), "LLL");
+    press(Qt::Key_CapsLock);
+    EXPECT_EQ(lit(), "-LL");
+    EXPECT_EQ(frame->statusBar.GetPaneText(1), "CAP") << "the text stays for when the lock comes on";
+    press(Qt::Key_NumLock);
+    press(Qt::Key_ScrollLock);
 }
 
 TEST_F(MainFrameTest, PanesExistOnlyForTheContentsRegisteredAndTheDevicesConfigured) {

@@ -15,8 +15,11 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/screenshot.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -203,12 +206,18 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     EXPECT_EQ(format_motorola_style(0), 1);
     EXPECT_EQ(app.useCompactView, 1u);
 
-    // The picture of the program as it starts on the sample configuration, for the README.
+    // The program as it starts on the sample configuration, once the idle update has set each
+    // command as the operator sees it. With UPDATE_GOLDENS=1 it is also the README's picture.
     frame->MoveWindow(0, 0, 1000, 640);
     ProcessPendingEvents();
-    const std::string folder = app.ProgramFolder() + "/docs/screenshots";
-    std::filesystem::create_directories(folder);
-    frame->GetWidget()->grab().save(QString::fromStdString(folder + "/main-window.png"));
+    app.OnIdle(0);
+    ProcessPendingEvents();
+    ExpectScreenshot(frame->GetWidget(), "main_window");
+    if (qEnvironmentVariableIntValue("UPDATE_GOLDENS")) {
+        const std::string folder = app.ProgramFolder() + "/docs/screenshots";
+        std::filesystem::create_directories(folder);
+        GrabScreenshot(frame->GetWidget()).save(QString::fromStdString(folder + "/main-window.png"));
+    }
 
     // Closing the frame saves its position; exit deletes the rigs.
     frame->SendMessage(WM_CLOSE);
@@ -366,6 +375,11 @@ TEST_F(StartupTest, InputRestartsTheWindowCyclingTimerOnlyWhileItRuns) {
 }
 
 TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
+    // The program folder holds the manual.
+    const std::string folder = home_.Root() + "/program";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Veltrim User Manual.pdf") << "%PDF-1.4\n";
+    app.SetProgramFolder(folder);
     std::vector<std::string> opened;
     bool viewerPresent = true;
     app.openUrlHook = [&](const std::string& url) {
@@ -396,6 +410,31 @@ TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
     EXPECT_EQ(opened.size(), 3u) << "two manuals tried, one download page";
     EXPECT_EQ(opened[1], "https://get.adobe.com/reader/");
+}
+
+TEST_F(StartupTest, AMissingManualIsNamedInsteadOfBlamingTheViewer) {
+    app.SetProgramFolder(home_.Root());
+    std::vector<std::string> opened;
+    app.openUrlHook = [&](const std::string& url) {
+        opened.push_back(url);
+        return false;
+    };
+    DialogRecorder recorder;
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(opened.empty()) << "neither the manual nor the download page";
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].text, "The user manual \"" + home_.Root() + "/Veltrim User Manual.pdf\" is missing.");
+    EXPECT_EQ(recorder.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_EQ(recorder.Boxes()[0].caption.find("Adobe"), std::string::npos);
+}
+
+TEST_F(StartupTest, AFileNoDocumentKindTakesIsReportedAsFailedToOpen) {
+    DialogRecorder recorder;
+    const std::string file = home_.DataPath("Unknown list.xyz");
+    std::ofstream(file) << "";
+    EXPECT_EQ(app.OpenDocumentFile(file.c_str()), nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].text, "failed to open " + file);
 }
 
 TEST_F(StartupTest, TheLibrarysSecondProfileAccessorsReadTheApplicationProfile) {

@@ -248,6 +248,40 @@ TEST_F(EngineTableTest, LoadingAgainRestartsTheStepsInsteadOfDoublingThem) {
     EXPECT_EQ(steps_.size(), 11u);
 }
 
+// An engine waiting in a polling mode for its device steps as soon as the device's bytes have
+// gone to its driver; in other modes, and for another device, the step keeps its time.
+TEST_F(EngineTableTest, ADevicesAnswerStepsAnEngineWaitingForItAtOnce) {
+    const WORD handle = LoadedEngine(SmallProgram());
+    scan_engine* engine = engine_from_handle(handle);
+    BYTE mode = SCAN_MODE_SETTLE;
+    step_action_ = [&](scan_engine* stepping) {
+        stepping->mode = mode;
+        return DWORD(20);
+    };
+    Advance(101);
+    device* main_device = device_queues_device(engine->main_device);
+    ASSERT_NE(main_device, nullptr);
+    struct Case {
+        BYTE mode;
+        bool from_main_device;
+        int steps_after_1_ms;
+    } cases[] = {
+        {SCAN_MODE_SETTLE, true, 1}, {SCAN_MODE_DWELL, true, 1}, {SCAN_MODE_HIT, true, 0},
+        {SCAN_MODE_SETTLE, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        mode = c.mode;
+        Advance(20); // a step in that mode
+        steps_.clear();
+        engine_device_input(c.from_main_device ? main_device : &Device(3));
+        Advance(1);
+        EXPECT_EQ(StepsOf(engine), c.steps_after_1_ms);
+        Advance(20);
+        steps_.clear();
+    }
+}
+
 TEST_F(EngineTableTest, AStepThatFreesItsEngineEndsTheChain) {
     const WORD handle = LoadedEngine(SmallProgram());
     step_action_ = [&](scan_engine* engine) {

@@ -9,7 +9,8 @@
 #include <cstring>
 
 static_assert(2 * DEVICE_LINE_SIZE == sizeof(device{}.line_buffers));
-static_assert(offsetof(device, line_buffers) == 371 && offsetof(device, line_buffers) + DEVICE_LINE_SIZE == 883);
+static_assert(offsetof(device, line_buffers) == 371 &&
+              offsetof(device, line_buffers) + DEVICE_LINE_SIZE == 883);
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/professional/command_line.h"
+#include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "win/clock.h"
 
@@ -269,8 +270,8 @@ long run_state(device* dev, bool* again) {
             return 100;
         }
         send_int(dev, "COR", r.squelch_level);
-        for (const char* line : {"RAC0", "SAC0", "SDW0", "SWD1", "PDW0", "LDW0", "CMP1,1", "SSO0,1", "OPR2", "SWO0",
-                                 "RES", "SWS?"})
+        for (const char* line : {"RAC0", "SAC0", "SDW0", "SWD1", "PDW0", "LDW0", "CMP1,1", "SSO0,1", "OPR2",
+                                 "SWO0", "RES", "SWS?"})
             r95s_line(dev, line);
         state = 115;
         return 1000;
@@ -393,7 +394,8 @@ void r95s_pick_bandwidth(scan_vfo_record* record) {
         entry = range.first;
         DWORD best = 0xFFFFFFFFu;
         for (BYTE i = range.first; i <= range.last; ++i) {
-            const DWORD distance = r95s_bandwidths[i] > hz ? r95s_bandwidths[i] - hz : hz - r95s_bandwidths[i];
+            const DWORD distance =
+                r95s_bandwidths[i] > hz ? r95s_bandwidths[i] - hz : hz - r95s_bandwidths[i];
             if (distance < best) { // the lower entry wins a tie
                 best = distance;
                 entry = i;
@@ -422,16 +424,20 @@ void r95s_apply_vfo(device* dev, scan_vfo_record* record) {
     if (differs(r, cur, R95S_VFO_AFB, 2)) send_int(dev, "AFB", wj_vfo_get(r, R95S_VFO_AFB, 2));
     if (differs(r, cur, R95S_VFO_AFC, 1)) send_int(dev, "AFC", wj_vfo_get(r, R95S_VFO_AFC, 1));
     if (r.squelch_level != cur.squelch_level) send_int(dev, "COR", r.squelch_level);
-    if (differs(r, cur, R95S_VFO_RF_ATTENUATION, 1)) send_int(dev, "ATN", wj_vfo_get(r, R95S_VFO_RF_ATTENUATION, 1));
+    if (differs(r, cur, R95S_VFO_RF_ATTENUATION, 1))
+        send_int(dev, "ATN", wj_vfo_get(r, R95S_VFO_RF_ATTENUATION, 1));
     if (r.attenuation != cur.attenuation) send_int(dev, "RFP", r.attenuation + 1);
     if (r.modulation != cur.modulation || differs(r, cur, R95S_VFO_DETECTION_2, 1)) {
-        const char text[] = {'D', 'E', 'T', r95s_detection_digit(r.modulation), ',',
-                             r95s_detection_digit(vfo_byte(&r, R95S_VFO_DETECTION_2)), 0};
+        const char text[] = {'D', 'E',
+                             'T', r95s_detection_digit(r.modulation),
+                             ',', r95s_detection_digit(vfo_byte(&r, R95S_VFO_DETECTION_2)),
+                             0};
         r95s_line(dev, text);
     }
     if (r.agc != cur.agc) {
         send_int(dev, "AGC", r95s_agc_code(r.agc));
-        if (r.agc == 4) std::memset(reinterpret_cast<BYTE*>(&cur) + R95S_VFO_AGC_PARAMS, 0xFF, 6); // unknown now
+        if (r.agc == 4)
+            std::memset(reinterpret_cast<BYTE*>(&cur) + R95S_VFO_AGC_PARAMS, 0xFF, 6); // unknown now
     }
     if (differs(r, cur, R95S_VFO_AGC_PARAMS, 6)) {
         unsigned params[3];
@@ -450,7 +456,8 @@ void r95s_apply_vfo(device* dev, scan_vfo_record* record) {
         const std::int32_t bfo = wj_vfo_get(r, R95S_VFO_BFO_HZ, 4);
         const std::uint32_t magnitude = bfo < 0 ? 0u - std::uint32_t(bfo) : std::uint32_t(bfo);
         char text[32];
-        std::snprintf(text, sizeof text, "BFO%s%u.%03u", bfo < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
+        std::snprintf(text, sizeof text, "BFO%s%u.%03u", bfo < 0 ? "-" : "", magnitude / 1000,
+                      magnitude % 1000);
         r95s_line(dev, text);
     }
     // Audio: the record may carry configured and active levels of outputs 1..7.
@@ -470,27 +477,34 @@ void r95s_apply_vfo(device* dev, scan_vfo_record* record) {
 BYTE r95s_status_query(device* dev, BYTE phase) {
     static constexpr const char* full[] = {"SGV?", "DDE?", "BFO?", "SGV?", "ESR?", "DET?",
                                            "AFB?", "AGC?", "AFC?", "FRQ?", "BWS?", "AGP?"};
+    // The odd phases that ask one value; 21..33 ask the levels of outputs 1..7; every other
+    // phase asks for a reading.
+    struct phase_query {
+        BYTE phase;
+        const char* query;
+    };
+    static constexpr phase_query values[] = {{1, "DDE?"},  {3, "BFO?"},  {7, "ESR?"},
+                                             {9, "DET?"},  {11, "AFB?"}, {13, "AGC?"},
+                                             {15, "AFC?"}, {17, "FRQ?"}, {19, "BWS?"}};
+    constexpr BYTE last_phase = 35;
     if (phase == full_query) {
         for (const char* line : full)
             r95s_line(dev, line);
         return 0;
     }
-    static constexpr const char* odd[] = {"DDE?", "SGV?", "BFO?", "SGV?", "SGV?", "SGV?", "ESR?", "SGV?",
-                                          "DET?", "SGV?", "AFB?", "SGV?", "AGC?", "SGV?", "AFC?", "SGV?",
-                                          "FRQ?", "SGV?", "BWS?"};
-    if (phase == 35) {
+    if (phase == last_phase) {
         r95s_line(dev, "AGP?");
         return 0;
     }
+    const char* query = "SGV?";
+    for (const phase_query& value : values)
+        if (value.phase == phase) query = value.query;
+    char text[8];
     if (phase % 2 == 1 && phase >= 21 && phase <= 33) {
-        char text[8];
         std::snprintf(text, sizeof text, "VOL%d?", (phase - 21) / 2 + 1);
-        r95s_line(dev, text);
-    } else if (phase % 2 == 1 && phase <= 19) {
-        r95s_line(dev, odd[phase - 1]);
-    } else {
-        r95s_line(dev, "SGV?");
+        query = text;
     }
+    r95s_line(dev, query);
     return BYTE(phase + 1);
 }
 
@@ -499,8 +513,9 @@ WORD r95s_control(device* dev, scan_engine*, DWORD value) {
         DWORD value;
         const char* text;
     };
-    static constexpr control_line lines[] = {{11, "REF13"}, {14, "REF1"}, {15, "REF5"}, {16, "REF10"}, {17, "REF0"},
-                                             {18, "HHF0"},  {19, "HHF1"}, {20, "ATD2"}, {21, "LDG"}};
+    static constexpr control_line lines[] = {{11, "REF13"}, {14, "REF1"}, {15, "REF5"},
+                                             {16, "REF10"}, {17, "REF0"}, {18, "HHF0"},
+                                             {19, "HHF1"},  {20, "ATD2"}, {21, "LDG"}};
     for (const control_line& line : lines)
         if (line.value == value) r95s_line(dev, line.text);
     return 0;
@@ -519,7 +534,8 @@ WORD r95s_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record
     if (record == nullptr) return 0xFFFF;
     r95s_area& r = r95s_fields(dev);
     record->flags = WORD(record->flags & ~1u);
-    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35)) r.reply_pending = 0;
+    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35))
+        r.reply_pending = 0;
     if (dev->driver_state != 0) return 0xFFFF;
     r.bytes_sent = 0;
     r95s_apply_vfo(dev, record);
@@ -527,11 +543,9 @@ WORD r95s_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record
     dev->signal = 0;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
-    const std::int32_t bytes_us = std::int32_t(r.bytes_sent) * 1146 - 6876;
-    const DWORD t = wire_time_at_baud(bytes_us > 0 ? DWORD(bytes_us) : 0, dev->Baud);
-    const DWORD deadline = engine_tick_now() + (t + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
-    if (engine != nullptr) engine->next_sample_tick = deadline;
-    r.last_poll_tick = deadline > 500 ? deadline - 500 : 0;
+    const std::int32_t bytes_us = std::int32_t(r.bytes_sent) * 1146 - 6876; // 1146 us a byte at 9600
+    r.last_poll_tick = device_channel_deadline(
+        dev, engine, wire_time_at_baud(bytes_us > 0 ? DWORD(bytes_us) : 0, dev->Baud));
     r.open_signal = 0;
     dev->sample_counter = 0;
     dev->link_control_1 = 0;
@@ -682,27 +696,11 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
         device_step_stop(dev);
         r95s_line(dev, "SUS");
         return SCAN_OK;
-    case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        r95s_cmd_text(dev, text);
-        const WORD status = r95s_send(dev);
-        if (status != SCAN_OK) return status;
-        device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    case DRV_RAW_COMMAND:
+        return device_raw_command(dev, static_cast<const char*>(pointer), r95s_send);
+    case DRV_BREAK:
+        device_break_request(dev);
         return SCAN_OK;
-    }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 150 && state <= 159) || (state >= 100 && state <= 119)) dev->stop_request = 255;
-        return SCAN_OK;
-    }
     case DRV_CONTROL:
         return r95s_control(dev, engine, value);
     case DRV_GET_VOLUME:
@@ -726,26 +724,24 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
         r.esr_value = 0;
         r95s_line(dev, "CLS");
         return SCAN_OK;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return r95s_tune_channel(dev, engine, record, BYTE(op - DRV_SCAN_MODE_BASE));
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        r95s_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return r95s_measure_sample(dev, engine);
-        return r95s_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
     default:
-        // Any other op runs the step now.
-        device_step_cancel(dev);
-        if (dev->driver_state != 0) r95s_step(nullptr, dev);
-        return SCAN_OK;
+        break;
     }
+    const BYTE mode = BYTE(op - DRV_SCAN_MODE_BASE);
+    switch (scan_hook_of(op)) {
+    case scan_hook::tune:
+        return r95s_tune_channel(dev, engine, record, mode);
+    case scan_hook::dwell:
+        r95s_scan_poll(dev, engine, mode);
+        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
+    case scan_hook::sample:
+        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return r95s_measure_sample(dev, engine);
+        return r95s_scan_poll(dev, engine, mode);
+    case scan_hook::none:
+        break;
+    }
+    // Any other op runs the step now.
+    device_step_cancel(dev);
+    if (dev->driver_state != 0) r95s_step(nullptr, dev);
+    return SCAN_OK;
 }

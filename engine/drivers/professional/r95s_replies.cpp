@@ -15,11 +15,12 @@
 #include <cstring>
 
 const DWORD r95s_bandwidths[R95S_BANDWIDTH_COUNT] = {
-    100,   110,   122,   135,   150,   164,   180,   200,   220,   244,   270,   300,    328,    360,    400,
-    440,   488,   540,   600,   656,   720,   800,   880,   976,   1080,  1200,  1310,   1440,   1600,   1760,
-    1950,  2160,  2400,  2620,  2880,  3200,  3520,  3900,  4320,  4800,  5250,  5760,   6400,   7040,   7800,
-    8640,  9600,  10500, 11500, 12800, 14100, 15600, 17300, 19200, 21000, 23000, 25600,  28200,  31200,  34600,
-    38400, 42000, 46000, 51200, 56400, 62400, 69200, 76800, 84000, 92000, 150000, 200000, 250000, 300000,
+    100,   110,   122,   135,   150,   164,    180,    200,    220,    244,   270,   300,   328,
+    360,   400,   440,   488,   540,   600,    656,    720,    800,    880,   976,   1080,  1200,
+    1310,  1440,  1600,  1760,  1950,  2160,   2400,   2620,   2880,   3200,  3520,  3900,  4320,
+    4800,  5250,  5760,  6400,  7040,  7800,   8640,   9600,   10500,  11500, 12800, 14100, 15600,
+    17300, 19200, 21000, 23000, 25600, 28200,  31200,  34600,  38400,  42000, 46000, 51200, 56400,
+    62400, 69200, 76800, 84000, 92000, 150000, 200000, 250000, 300000,
 };
 
 namespace {
@@ -227,7 +228,8 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
         const int n = reply_read_int(&p);
         // A number past the 74 entries changes nothing (it would index beyond the table).
         const DWORD index = DWORD(n - 1) % 75u;
-        if (n != 0 && index < R95S_BANDWIDTH_COUNT) wj_vfo_set(&vfo, R95S_VFO_BANDWIDTH_HZ, 4, std::int32_t(r95s_bandwidths[index]));
+        if (n != 0 && index < R95S_BANDWIDTH_COUNT)
+            wj_vfo_set(&vfo, R95S_VFO_BANDWIDTH_HZ, 4, std::int32_t(r95s_bandwidths[index]));
         break;
     }
     case item::bfo:
@@ -355,7 +357,8 @@ void r95s_put_mhz(device* dev, DWORD hz) {
     char text[16];
     const DWORD whole = hz / 1000000u;
     DWORD rest = hz % 1000000u;
-    int length = whole != 0 ? std::snprintf(text, sizeof text, "%u.", unsigned(whole)) : std::snprintf(text, sizeof text, ".");
+    int length = whole != 0 ? std::snprintf(text, sizeof text, "%u.", unsigned(whole))
+                            : std::snprintf(text, sizeof text, ".");
     DWORD place = 100000;
     do {
         text[length++] = char('0' + rest / place);

@@ -1,5 +1,6 @@
 #include "drivers/professional/scpi_helpers.h"
 
+#include "core/device_queues.h"
 #include "core/engine_time.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
@@ -34,6 +35,16 @@ void wj_set_detector_mask(device* dev, DWORD mask) {
     std::memcpy(reinterpret_cast<BYTE*>(dev) + WJ_DETECTOR_MASK_AT, &mask, sizeof mask);
 }
 
+DWORD wj_device_word(const device* dev, std::size_t at) {
+    DWORD value;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(dev) + at, sizeof value);
+    return value;
+}
+
+void wj_set_device_word(device* dev, std::size_t at, DWORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(dev) + at, &value, sizeof value);
+}
+
 std::int32_t wj_vfo_get(const scan_vfo_record& vfo, std::size_t at, int width, bool is_signed) {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&vfo) + at;
     switch (width) {
@@ -54,7 +65,8 @@ std::int32_t wj_vfo_get(const scan_vfo_record& vfo, std::size_t at, int width, b
 
 void wj_vfo_set(scan_vfo_record* vfo, std::size_t at, int width, std::int32_t value) {
     BYTE* bytes = reinterpret_cast<BYTE*>(vfo) + at;
-    if (width == 1) bytes[0] = BYTE(value);
+    if (width == 1)
+        bytes[0] = BYTE(value);
     else if (width == 2) {
         const std::uint16_t word = std::uint16_t(value);
         std::memcpy(bytes, &word, 2);
@@ -96,6 +108,45 @@ WORD scpi_cmd_send(device* dev) {
     if (query) wj_fields(dev).reply_pending = 255;
     dev->link_control_1 &= ~DWORD(SCPI_REPLY_ANY);
     return SCAN_OK;
+}
+
+void scpi_receive_lines(device* dev, void (*service_request)(device* dev, BYTE status),
+                        void (*parse)(device* dev, const char* line)) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return;
+    wj_area& wj = wj_fields(dev);
+    char* line = device_reply_line(dev);
+    for (;;) {
+        const WORD received = port_rx_get(&slot->snapshot);
+        if (received == PORT_RX_EMPTY) return;
+        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
+            dev->receive_index = 0; // a damaged line is dropped
+            continue;
+        }
+        const BYTE byte = BYTE(received);
+        if (wj.esc_pending != 0) {
+            wj.esc_pending = 0;
+            service_request(dev, byte);
+            continue;
+        }
+        if (byte == 0x06 || byte == 0x15) continue; // ACK, NAK
+        if (byte == 0x1B) {                         // ESC: a service request follows
+            wj.esc_pending = 255;
+            continue;
+        }
+        const WORD index = dev->receive_index; // a copy: the field is packed
+        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
+        if (byte == '\n') {
+            dev->receive_index = 0;
+            if (length == 0) continue;
+            line[length] = 0;
+            parse(dev, line);
+            continue;
+        }
+        line[length++] = char(byte);
+        // A line that reaches the limit is noise or a lost LF: dropped.
+        dev->receive_index = length >= DEVICE_LINE_LIMIT ? 0 : length;
+    }
 }
 
 BYTE scpi_signal_sample(device* dev, scan_engine* engine) {

@@ -14,8 +14,8 @@
 
 // reply_flags bits the SCPI senders and parsers share.
 enum : DWORD {
-    SCPI_REPLY_SIGNAL = 0x08,    // a signal reading arrived
-    SCPI_REPLY_ANY = 0x80,       // a reply was parsed since the last line went out
+    SCPI_REPLY_SIGNAL = 0x08, // a signal reading arrived
+    SCPI_REPLY_ANY = 0x80,    // a reply was parsed since the last line went out
     SCPI_REPLY_ASTERISKS = 0x8000000,
 };
 
@@ -33,6 +33,13 @@ WORD scpi_cmd_seconds(device* dev, const char* text, std::int32_t ms);
 // bytes); reply_pending 255 when it holds '?'; clears SCPI_REPLY_ANY. Nothing for an empty line.
 // SCAN_OK, or SCAN_E_FULL when the transmit ring cannot take the whole line (nothing sent).
 WORD scpi_cmd_send(device* dev);
+
+// The receive framing of the WJ and KZ families: takes the port's receive items until the ring
+// is empty. A line-error item drops the line; after ESC the next byte is a GPIB service
+// request's status byte for `service_request`; ACK and NAK are ignored; LF hands a non-empty
+// line to `parse`; a line that reaches the limit is dropped as noise or a lost LF.
+void scpi_receive_lines(device* dev, void (*service_request)(device* dev, BYTE status),
+                        void (*parse)(device* dev, const char* line));
 
 // The measuring scan hook (engine kind ENGINE_KIND_MEAS): folds a new reading into the
 // engine's smoothed statistics, asks for the next one while the driver is idle and the channel

@@ -8,6 +8,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "drivers/professional/wj_states.h"
 #include "win/clock.h"
@@ -23,8 +24,8 @@ constexpr BYTE default_squelch = 100;
 constexpr DWORD monitor_poll_ms = 100;
 
 // The detection modes every 87xx accepts: FM, AM, USB, LSB, CW and SSB.
-constexpr DWORD detectors_87xx = (1u << MOD_FM) | (1u << MOD_AM) | (1u << MOD_USB) | (1u << MOD_LSB) |
-                                 (1u << MOD_CW) | (1u << MOD_SSB);
+constexpr DWORD detectors_87xx =
+    (1u << MOD_FM) | (1u << MOD_AM) | (1u << MOD_USB) | (1u << MOD_LSB) | (1u << MOD_CW) | (1u << MOD_SSB);
 
 const char* const status_query_87xx = "CTL?;AGT?;STS?";
 
@@ -234,7 +235,8 @@ long wj_wait_then_send(device* dev, BYTE& state, const char* text, BYTE next) {
     return 100;
 }
 
-long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace) {
+long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace, const char* probe,
+                         long timeout_ms) {
     wj_area& wj = wj_fields(dev);
     const DWORD now = engine_tick_now();
     if (replied(dev)) {
@@ -250,8 +252,8 @@ long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, b
     if (dev->Type == WJ8611_TYPE) wj.sweep_phase = 0;
     wj.sgv_sent_tick = now;
     dev->reply_flag = 0; // each probe counts its own reply
-    wj_send(dev, "SGV?");
-    return 1000;
+    wj_send(dev, probe);
+    return timeout_ms;
 }
 
 long wj_run_sweep(device* dev, BYTE& state, bool* again) {
@@ -324,7 +326,8 @@ long wj_run_monitor_poll(device* dev, BYTE& state, void (*fifth_poll)(device* de
     return 1000;
 }
 
-WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step, bool* handled) {
+WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer_callback step,
+                  bool* handled) {
     *handled = true;
     wj_area& wj = wj_fields(dev);
     scan_vfo_record* record = static_cast<scan_vfo_record*>(pointer);
@@ -355,27 +358,11 @@ WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer
     case DRV_STOP:
         device_step_stop(dev);
         return SCAN_OK;
-    case DRV_RAW_COMMAND: {
-        const char* text = static_cast<const char*>(pointer);
-        // A text the line cannot hold whole is refused: a cut command could do something else.
-        if (text == nullptr || strnlen(text, DEVICE_LINE_SIZE) > DEVICE_LINE_LIMIT - 1) return SCAN_E_BAD_ARGUMENT;
-        aor_drain_receive(dev);
-        std::memset(device_reply_line(dev), 0, DEVICE_LINE_SIZE);
-        dev->receive_index = 0;
-        dev->transmit_index = 0;
-        dev->reply_flag = 0;
-        dev->link_control_1 = 0;
-        device_cmd_puts(dev, text);
-        const WORD status = scpi_cmd_send(dev);
-        if (status != SCAN_OK) return status;
-        device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
+    case DRV_RAW_COMMAND:
+        return device_raw_command(dev, static_cast<const char*>(pointer), scpi_cmd_send);
+    case DRV_BREAK:
+        device_break_request(dev);
         return SCAN_OK;
-    }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 150 && state <= 159) || (state >= 100 && state <= 119)) dev->stop_request = 255;
-        return SCAN_OK;
-    }
     case DRV_CONTROL:
         return wj_control_mode(dev, engine, value);
     case DRV_GET_SQUELCH:
@@ -387,22 +374,20 @@ WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer
     case DRV_CLEAR_BITE:
         std::memset(&wj.esr_value, 0, 6);
         return SCAN_OK;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return wj87xx_tune_channel(dev, engine, record, BYTE(op - DRV_SCAN_MODE_BASE));
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        wj87xx_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
+    default:
+        break;
+    }
+    const BYTE mode = BYTE(op - DRV_SCAN_MODE_BASE);
+    switch (scan_hook_of(op)) {
+    case scan_hook::tune:
+        return wj87xx_tune_channel(dev, engine, record, mode);
+    case scan_hook::dwell:
+        wj87xx_scan_poll(dev, engine, mode);
         return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
+    case scan_hook::sample:
         if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return scpi_signal_sample(dev, engine);
-        return wj87xx_scan_poll(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
+        return wj87xx_scan_poll(dev, engine, mode);
+    case scan_hook::none:
     default:
         *handled = false;
         return SCAN_OK;

@@ -48,6 +48,10 @@ struct wj_area {
     BYTE squelch_reply;
     char ident_text[32];
     DWORD sgv_sent_tick; // tick the round-trip probe's "SGV?" went out
+    // KZ-7398 only.
+    DWORD audio_bytes;        // audio bytes of the current "AUD" block still to come
+    DWORD command_start_tick; // tick the last memory or VFO command arrived
+    BYTE audio_route_on;      // 255 once "AUS1,8,8" went out, 0 after "AUS0,8,8"
 };
 #pragma pack(pop)
 static_assert(sizeof(wj_area) <= sizeof(device{}.driver_area));
@@ -67,6 +71,30 @@ static_assert(offsetof(device, live_byte_7) == 4187);
 inline constexpr std::size_t WJ_DETECTOR_MASK_AT = 4123;
 DWORD wj_detector_mask(const device* dev);
 void wj_set_detector_mask(device* dev, DWORD mask);
+
+// What a WJ-860x, KZ-7398 or WJ-861x receiver reports of itself, in the device record's
+// settings area: IF and video bandwidth lists (Hz), the tunable range, the remote flag.
+inline constexpr std::size_t WJ_BANDWIDTH_LIST_AT = 3545;
+inline constexpr std::size_t WJ_BANDWIDTH_LIST_SIZE = 128;
+inline constexpr std::size_t WJ_BANDWIDTH_COUNT_AT = 4057;
+inline constexpr std::size_t WJ_VIDEO_LIST_AT = 4058;
+inline constexpr std::size_t WJ_VIDEO_LIST_SIZE = 16;
+inline constexpr std::size_t WJ_VIDEO_COUNT_AT = 4122;
+inline constexpr std::size_t WJ_FREQ_MIN_AT = 4127;
+inline constexpr std::size_t WJ_FREQ_MAX_AT = 4131;
+static_assert(WJ_BANDWIDTH_LIST_AT + 4 * WJ_BANDWIDTH_LIST_SIZE == WJ_BANDWIDTH_COUNT_AT &&
+              WJ_VIDEO_LIST_AT + 4 * WJ_VIDEO_LIST_SIZE == WJ_VIDEO_COUNT_AT &&
+              WJ_DETECTOR_MASK_AT + 4 == WJ_FREQ_MIN_AT);
+static_assert(offsetof(device, other_settings_3543) + 2 == WJ_BANDWIDTH_LIST_AT);
+DWORD wj_device_word(const device* dev, std::size_t at);
+void wj_set_device_word(device* dev, std::size_t at, DWORD value);
+inline BYTE& wj_device_byte(device* dev, std::size_t at) {
+    return reinterpret_cast<BYTE*>(dev)[at];
+}
+inline BYTE& wj_remote_enabled(device* dev) {
+    return dev->reserved_4188;
+}
+static_assert(offsetof(device, reserved_4188) == 4188);
 
 // Model positions of scan_vfo_record in this layout.
 enum : std::size_t {

@@ -61,11 +61,11 @@ enum : DWORD {
 // Command states.
 enum : BYTE {
     WJ_STATE_IDLE = 0,
-    WJ_STATE_OPEN = 1,        // 1..16 (8611: 1..14)
-    WJ_STATE_MEM_READ = 20,   // 20..22 (8611: 20, 23, 24)
-    WJ_STATE_MEM_WRITE = 40,  // 40..43
-    WJ_STATE_VFO_READ = 60,   // 60..61
-    WJ_STATE_VFO_WRITE = 80,  // 80..82
+    WJ_STATE_OPEN = 1,       // 1..16 (8611: 1..14)
+    WJ_STATE_MEM_READ = 20,  // 20..22 (8611: 20, 23, 24)
+    WJ_STATE_MEM_WRITE = 40, // 40..43
+    WJ_STATE_VFO_READ = 60,  // 60..61
+    WJ_STATE_VFO_WRITE = 80, // 80..82
     WJ_STATE_SWEEP_NEXT = 100,
     WJ_STATE_SWEEP_TUNE = 101,
     WJ_STATE_SWEEP_QUERY = 102,
@@ -86,6 +86,10 @@ extern const DWORD wj8611_bandwidths[WJ8611_BANDWIDTH_COUNT];
 // The "DET" digit sent for a modulation; the modulation of a received digit (-1 outside 1..7).
 char wj_detection_digit(BYTE modulation);
 int wj_modulation_of_digit(int digit);
+// An "RCL" reply at *cursor (channel, sweep repeat, MHz, AGC, detection digit, bandwidth
+// number, squelch, attenuation, BFO, RF gain) into the requested VFO, which is cleared first;
+// `modulation_of_digit` reads the detection digit (-1: unchanged). Answers the reply bits.
+DWORD wj_parse_recall(device* dev, const char** cursor, int (*modulation_of_digit)(int digit));
 // The "AGC" and "AGT" values of an agc_mode (87xx).
 void wj_agc_codes(BYTE agc_mode, int* agc, int* agt);
 
@@ -119,6 +123,6 @@ void wj8611_send_squelch(device* dev, int level);
 // DRV_CHECK_FREQ: 0 in range; else the substitute frequency goes into the record, answer 1.
 WORD wj87xx_check_frequency(scan_vfo_record* record);
 WORD wj8611_check_frequency(scan_vfo_record* record);
-// The microseconds a tuning line of `size_mark` (length + 1) spends on the wire, and the
-// channel's sample deadline from now.
+// The microseconds a tuning line of `size_mark` (its length + 1) spends on the wire, as the
+// channel hook estimates it (at 9600 baud: 1146 us a character, six characters fewer).
 DWORD wj_transmit_time_us(int size_mark, WORD baud);

@@ -3,19 +3,15 @@
 // beside it.
 #include "drivers/professional/wj_receiver.h"
 
+#include "core/device_queues.h"
 #include "core/driver_step.h"
 #include "core/port_slot.h"
-#include "core/device_queues.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/scpi_helpers.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr BYTE ack = 0x06;
-constexpr BYTE nak = 0x15;
-constexpr BYTE esc = 0x1B;
 
 // What a tag's value does beyond a plain number stored in the current VFO.
 enum class item : BYTE {
@@ -184,36 +180,6 @@ BYTE squelch_of(int field) {
     return field == 1 ? 255 : 0;
 }
 
-// An "RCL" reply: the recalled channel into the requested VFO.
-DWORD parse_recall(device* dev, const char*& p) {
-    scan_vfo_record& r = dev->requested_vfo;
-    std::memset(&r, 0, sizeof r);
-    r.channel_number = WORD(read_int(p));
-    skip_comma(p);
-    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
-    skip_comma(p);
-    r.frequency = DWORD(scpi_scaled(reply_read_real(&p), 1e6));
-    skip_comma(p);
-    const int agc = read_int(p);
-    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
-    skip_comma(p);
-    const int modulation = wj_modulation_of_digit(read_int(p));
-    if (modulation >= 0) r.modulation = BYTE(modulation);
-    skip_comma(p);
-    const int number = read_int(p);
-    if (number != 0) wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
-    skip_comma(p);
-    r.squelch_level = BYTE(read_int(p));
-    skip_comma(p);
-    r.attenuation = BYTE(read_int(p) - 1);
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
-    skip_comma(p);
-    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
-    return WJ_REPLY_FREQUENCY | WJ_REPLY_DETECTION | WJ_REPLY_RFP | WJ_REPLY_RF_GAIN | WJ_REPLY_BFO |
-           WJ_REPLY_SQUELCH | WJ_REPLY_AGC | WJ_REPLY_BANDWIDTH | WJ_REPLY_RECALL;
-}
-
 // The identification from its first non-blank character up to the end of its item.
 DWORD parse_identity(device* dev, const char*& p) {
     while (*p == ' ')
@@ -341,7 +307,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
         }
         break;
     case item::recall:
-        bits = parse_recall(dev, p);
+        bits = wj_parse_recall(dev, &p, wj_modulation_of_digit);
         break;
     case item::der:
         wj.der_value = WORD(read_int(p));
@@ -385,12 +351,43 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
 
 } // namespace
 
+DWORD wj_parse_recall(device* dev, const char** cursor, int (*modulation_of_digit)(int digit)) {
+    const char*& p = *cursor;
+    scan_vfo_record& r = dev->requested_vfo;
+    std::memset(&r, 0, sizeof r);
+    r.channel_number = WORD(read_int(p));
+    skip_comma(p);
+    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
+    skip_comma(p);
+    r.frequency = DWORD(scpi_scaled(reply_read_real(&p), 1e6));
+    skip_comma(p);
+    const int agc = read_int(p);
+    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
+    skip_comma(p);
+    const int modulation = modulation_of_digit(read_int(p));
+    if (modulation >= 0) r.modulation = BYTE(modulation);
+    skip_comma(p);
+    const int number = read_int(p);
+    if (number != 0)
+        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4,
+                   std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
+    skip_comma(p);
+    r.squelch_level = BYTE(read_int(p));
+    skip_comma(p);
+    r.attenuation = BYTE(read_int(p) - 1);
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
+    return WJ_REPLY_FREQUENCY | WJ_REPLY_DETECTION | WJ_REPLY_RFP | WJ_REPLY_RF_GAIN | WJ_REPLY_BFO |
+           WJ_REPLY_SQUELCH | WJ_REPLY_AGC | WJ_REPLY_BANDWIDTH | WJ_REPLY_RECALL;
+}
+
 void wj87xx_parse_reply(device* dev, const char* line) {
     wj_fields(dev).reply_pending = 0;
     dev->reply_flag = 255;
     device_step_cancel(dev);
-    if (dev->driver_state != 0)
-        device_step_arm(dev, 1, is_8611(dev) ? wj8611_step : wj87xx_step);
+    if (dev->driver_state != 0) device_step_arm(dev, 1, is_8611(dev) ? wj8611_step : wj87xx_step);
     const char* p = line;
     for (;;) {
         while (!is_tag_start(*p))
@@ -423,39 +420,5 @@ void wj87xx_service_request(device* dev, BYTE status) {
 }
 
 void wj87xx_receive(void*, device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    wj_area& wj = wj_fields(dev);
-    char* line = device_reply_line(dev);
-    for (;;) {
-        const WORD received = port_rx_get(&slot->snapshot);
-        if (received == PORT_RX_EMPTY) return;
-        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
-            dev->receive_index = 0; // a damaged line is dropped
-            continue;
-        }
-        const BYTE byte = BYTE(received);
-        if (wj.esc_pending != 0) {
-            wj.esc_pending = 0;
-            wj87xx_service_request(dev, byte);
-            continue;
-        }
-        if (byte == ack || byte == nak) continue;
-        if (byte == esc) {
-            wj.esc_pending = 255;
-            continue;
-        }
-        const WORD index = dev->receive_index; // a copy: the field is packed
-        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
-        if (byte == '\n') {
-            dev->receive_index = 0;
-            if (length == 0) continue;
-            line[length] = 0;
-            wj87xx_parse_reply(dev, line);
-            continue;
-        }
-        line[length++] = char(byte);
-        // A line that reaches the limit is noise or a lost LF: dropped.
-        dev->receive_index = length >= DEVICE_LINE_LIMIT ? 0 : length;
-    }
+    scpi_receive_lines(dev, wj87xx_service_request, wj87xx_parse_reply);
 }

@@ -4,20 +4,23 @@
 
 #include "core/engine_time.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "win/clock.h"
 
 #include <cstring>
 
 const DWORD wj_bandwidths[WJ_BANDWIDTH_COUNT] = {
-    56,   63,   69,   75,   81,   88,   94,   100,  113,  125,  138,  150,  163,   175,   188,   200,   225,
-    250,  275,  300,  325,  350,  375,  400,  450,  500,  550,  600,  650,  700,   750,   800,   900,   1000,
-    1100, 1200, 1300, 1400, 1500, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,
-    4800, 5200, 5600, 6000, 6400, 7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
+    56,   63,   69,   75,   81,    88,    94,    100,   113,   125,   138,  150,  163,  175,
+    188,  200,  225,  250,  275,   300,   325,   350,   375,   400,   450,  500,  550,  600,
+    650,  700,  750,  800,  900,   1000,  1100,  1200,  1300,  1400,  1500, 1600, 1800, 2000,
+    2200, 2400, 2600, 2800, 3000,  3200,  3600,  4000,  4400,  4800,  5200, 5600, 6000, 6400,
+    7200, 8000, 8800, 9600, 10400, 11200, 12000, 12800, 14400, 16000,
 };
 
 const DWORD wj8611_bandwidths[WJ8611_BANDWIDTH_COUNT] = {
-    200, 500, 1000, 3200, 5000, 6400, 8000, 10000, 15000, 20000, 30000, 35000, 50000, 60000, 100000, 150000, 200000,
+    200,   500,   1000,  3200,  5000,  6400,   8000,   10000,  15000,
+    20000, 30000, 35000, 50000, 60000, 100000, 150000, 200000,
 };
 
 namespace {
@@ -56,12 +59,13 @@ struct bandwidth_limit {
     BYTE modulation;
     DWORD lowest, highest;
 };
-constexpr bandwidth_limit sideband_limits[] = {{MOD_USB, 900, 3200}, {MOD_LSB, 900, 3200}, {MOD_SSB, 1800, 3200}};
+constexpr bandwidth_limit sideband_limits[] = {
+    {MOD_USB, 900, 3200}, {MOD_LSB, 900, 3200}, {MOD_SSB, 1800, 3200}};
 
-constexpr DWORD poll_gap_ms = 49;       // a poll never follows the last one closer than this
-constexpr DWORD status_poll_ms = 199;   // the 87xx's rotating poll in the hit modes
-constexpr DWORD status_poll_8611 = 99;  // the 8611's
-constexpr BYTE polls_per_round = 5;     // four signal polls, then a status poll
+constexpr DWORD poll_gap_ms = 49;      // a poll never follows the last one closer than this
+constexpr DWORD status_poll_ms = 199;  // the 87xx's rotating poll in the hit modes
+constexpr DWORD status_poll_8611 = 99; // the 8611's
+constexpr BYTE polls_per_round = 5;    // four signal polls, then a status poll
 
 bool is_8611(const device* dev) {
     return dev->Type == WJ8611_TYPE;
@@ -236,7 +240,8 @@ DWORD wj_transmit_time_us(int size_mark, WORD baud) {
 
 WORD wj87xx_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record, BYTE mode) {
     wj_area& wj = wj_fields(dev);
-    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35)) wj.reply_pending = 0;
+    if (engine != nullptr && engine->countdown < 2 && (mode == 9 || mode == 29 || mode == 35))
+        wj.reply_pending = 0;
     if (dev->driver_state != WJ_STATE_IDLE) return 0xFFFF;
     if (record == nullptr) return 0xFFFF;
     wj87xx_apply_vfo(dev, record);
@@ -244,10 +249,8 @@ WORD wj87xx_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* reco
     dev->signal = 0;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
-    const DWORD t = wj_transmit_time_us(wj.command_size_mark, dev->Baud);
-    const DWORD deadline = engine_tick_now() + (t + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;
-    if (engine != nullptr) engine->next_sample_tick = deadline;
-    wj.last_poll_tick = deadline > 500 ? deadline - 500 : 0;
+    wj.last_poll_tick =
+        device_channel_deadline(dev, engine, wj_transmit_time_us(wj.command_size_mark, dev->Baud));
     wj.open_signal = 0;
     dev->sample_counter = 0;
     dev->link_control_1 = 0;
@@ -295,4 +298,3 @@ BYTE wj87xx_scan_poll(device* dev, scan_engine* engine, BYTE mode) {
     }
     return wj.open_signal;
 }
-

@@ -66,7 +66,7 @@ TEST(RadioDescription, EachTestedModelDescribesItsCoverageControlsAndFilters) {
         for (BYTE mode : radio->modes)
             EXPECT_NE(radio->modeList.find(ModulationName(mode)), std::string::npos);
     }
-    // The PCR's filter switch has five positions (codes 0-4), the NRD-535's bandwidth knob
+    // The PCR's filter switch has five positions (indexes 0-4), the NRD-535's bandwidth knob
     // moves through 500-2200 and 2200-5500 Hz at one hertz a position.
     auto nrd = Make(kNrd);
     EXPECT_EQ(nrd->filterScale, 1.0f);
@@ -129,7 +129,7 @@ TEST(RadioDescription, FiltersMapBothWaysAndPickTheNearest) {
         DWORD nearest; // PickNearestFilter
     } cases[] = {
         {kVhf, 2800, 1, 2200},      {kVhf, 10000, 3, 9000}, {kVhf, 7250, 2, 5500}, // a tie takes the first
-        {kVhf, 1000000, 5, 150000}, {kPcr, 2800, 0, 2800},  {kPcr, 230000, 4, 230000}, {kPcr, 0, 0, 2800},
+        {kVhf, 1000000, 5, 150000}, {kPcr, 2800, 3, 2800},  {kPcr, 230000, 2, 230000}, {kPcr, 0, 3, 2800},
         {kNrd, 1500, 0, 1500},      {kNrd, 4000, 3, 4000},  {kNrd, 8000, 2, 6000}, // variable, then fixed
     };
     for (const Case& c : cases) {
@@ -144,7 +144,7 @@ TEST(RadioDescription, FiltersMapBothWaysAndPickTheNearest) {
     EXPECT_EQ(pcr->FilterToIFBandwidth(5), 0u);
 
     // A description without filters never indexes a table.
-    auto bare = Make(125);
+    auto bare = Make(96);
     EXPECT_TRUE(bare->filters.empty());
     EXPECT_EQ(bare->IFBandwidthToFilter(6000), 0);
     EXPECT_EQ(bare->FilterToIFBandwidth(0), 0u);
@@ -172,7 +172,7 @@ TEST(RadioDescription, NormalizeFreqRefusesOutsideTheCoverageAndKeepsToTheResolu
     }
     // Without bands nothing is refused.
     DWORD hz = 5;
-    EXPECT_EQ(Make(125)->NormalizeFreq(hz), 0);
+    EXPECT_EQ(Make(96)->NormalizeFreq(hz), 0);
 }
 
 TEST(RadioDescription, CheckRestrictionsNormalisesARecordAndSaysWhetherItChangedIt) {
@@ -228,12 +228,12 @@ TEST(RadioDescription, ChannelAndParameterDefaultsFollowTheModulationAndBand) {
     auto pcr = Make(kPcr);
     scan_vfo_record am = Record(10000000, MOD_AM);
     pcr->ChannelDefault(am);
-    EXPECT_EQ(am.bandwidth, 1);
+    EXPECT_EQ(am.bandwidth, 4);
     EXPECT_EQ(Bandwidth(am), 6000u);
     EXPECT_EQ(am.step, 1u); // the first of the PCR's steps
     scan_vfo_record wide = Record(100000000, MOD_FM_W);
     pcr->ParmDefault(wide);
-    EXPECT_EQ(wide.bandwidth, 4);
+    EXPECT_EQ(wide.bandwidth, 2);
     EXPECT_EQ(Bandwidth(wide), 230000u);
 
     auto vhf = Make(kVhf);
@@ -263,7 +263,7 @@ TEST(RadioDescription, StepChangeMovesThroughTheStepListAndStopsAtItsEnds) {
     }
     scan_vfo_record record = Record(1);
     record.step = 5;
-    EXPECT_EQ(Make(125)->StepChange(record, 1), 1); // no step list
+    EXPECT_EQ(Make(96)->StepChange(record, 1), 1); // no step list
     EXPECT_EQ(record.step, 5u);
 }
 
@@ -304,7 +304,7 @@ TEST(RadioDescription, SimilarTypesShareTheirTables) {
     EXPECT_TRUE(ar8200->IsSimilar(131)); // same bands, same memory
     EXPECT_FALSE(ar8200->IsSimilar(47)); // the AR8600's memory names a second model
     EXPECT_FALSE(ar8200->IsSimilar(18));
-    EXPECT_FALSE(Make(125)->IsSimilar(1));
+    EXPECT_FALSE(Make(96)->IsSimilar(1));
     EXPECT_EQ(ar8200->GlobalSettings(nullptr), 0);
 }
 

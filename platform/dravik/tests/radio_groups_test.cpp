@@ -126,11 +126,11 @@ TEST(RadioGroups, GroupDefaultCompletesEveryChannelAndRange) {
     range.parm.modulation = MOD_FM_W;
     pcr->ChannelDefault(&range);
     EXPECT_EQ(range.m_radioType, 38);
-    EXPECT_EQ(range.parm.bandwidth, 4);
+    EXPECT_EQ(range.parm.bandwidth, 2); // the PCR's 230 kHz filter
 
     pcr->GroupDefault(&group);
     EXPECT_EQ(group.m_radioType, 38);
-    EXPECT_EQ(channel->parm.bandwidth, 1); // the PCR's AM filter
+    EXPECT_EQ(channel->parm.bandwidth, 4); // the PCR's AM filter
     pcr->ChannelDefault(static_cast<Object*>(nullptr));
     pcr->GroupDefault(nullptr);
 }

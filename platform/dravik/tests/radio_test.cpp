@@ -30,7 +30,7 @@ TEST(Radio, TheWordsOfEachTypeComeFromItsDeviceAndModelRows) {
         {101, 101, kTuning | RADIO_CAP_VHF_UHF, RADIO_FLAG_DMA_PROFILES}, // a DMA scanner
         {12, 12, 0, 0},                                                   // a tone decoder board
         {24, 24, 0, 0},                                                   // a GPS receiver
-        {125, 125, kTuning, RADIO_FLAG_DIRECT_AUDIO},                     // digital audio, no model row
+        {125, 125, kTuning | RADIO_CAP_HF | RADIO_CAP_VHF_UHF, RADIO_FLAG_DIRECT_AUDIO}, // digital audio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -59,7 +59,7 @@ TEST(Radio, AModelRowGivesBandsModesStepsMemoriesAndControls) {
     EXPECT_EQ(radio->memoryChannels, model->memoryChannels);
     EXPECT_EQ(radio->controls, model->controls);
 
-    std::unique_ptr<Radio> bare(Radio::CreateRadio(125));
+    std::unique_ptr<Radio> bare(Radio::CreateRadio(96)); // a receiver without a model row
     EXPECT_TRUE(bare->bands.empty());
     EXPECT_EQ(bare->memoryChannels, 0);
 }

@@ -2,6 +2,7 @@
 // the application's start puts LC_NUMERIC back to "C" after Qt has adopted the desktop's.
 // Its own program: the application is made by AfxWinMain, as in Tovrin.
 #include "mfc/win_app.h"
+#include "sanitizer_options.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

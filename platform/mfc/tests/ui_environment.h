@@ -5,6 +5,7 @@
 
 #include "mfc/appearance.h"
 #include "mfc/win_app.h"
+#include "sanitizer_options.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,18 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#if defined(__SANITIZE_ADDRESS__)
-// Qt's offscreen platform plugin never frees the screen and cursor it makes when the
-// application starts. Full stacks let the suppression name exactly that start-up and nothing
-// else.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
-}
-#endif
 
 class UiEnvironment : public ::testing::Environment {
 public:

@@ -295,4 +295,31 @@ TEST(DefaultProcessingTest, CharactersSentToAnEditAreTypedIntoIt) {
     EXPECT_STREQ(buffer, "146");
 }
 
+TEST(UnboundControl, AnswersHarmlesslyAndSaysSoWhenTraced) {
+    CEdit unbound; // a control a template lacked
+    struct Case {
+        const char* variable;
+        bool traced;
+    };
+#ifdef NDEBUG
+    const bool debug = false;
+#else
+    const bool debug = true;
+#endif
+    for (const Case& c : {Case{"1", true}, Case{nullptr, debug}}) {
+        if (c.variable)
+            qputenv("VELTRIM_TRACE_UNBOUND", c.variable);
+        else
+            qunsetenv("VELTRIM_TRACE_UNBOUND");
+        testing::internal::CaptureStderr();
+        unbound.SetWindowText("145.500");
+        EXPECT_EQ(unbound.GetWindowText(), "");
+        EXPECT_FALSE(unbound.ShowWindow(SW_SHOW));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("CWnd::SetWindowText on an unbound CEdit") != std::string::npos, c.traced) << said;
+        EXPECT_EQ(said.find("CWnd::ShowWindow on an unbound CEdit") != std::string::npos, c.traced) << said;
+    }
+    qunsetenv("VELTRIM_TRACE_UNBOUND");
+}
+
 } // namespace

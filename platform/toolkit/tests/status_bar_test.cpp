@@ -129,8 +129,9 @@ TEST_F(StatusBarTest, UpdateHandlersSetIndicatorTextAndBlankDisabledOnes) {
     EXPECT_EQ(bar.GetPaneText(4), "12:34:56");
     EXPECT_EQ(Shown(4), "12:34:56");
     EXPECT_EQ(Shown(2), "NUM");
-    // Without a handler an indicator keeps its text.
-    EXPECT_EQ(Shown(1), "CAP");
+    // The frame's own handler lights CAP only while Caps Lock is on; the text stays.
+    EXPECT_EQ(Shown(1), (GetKeyState(int(VK_CAPITAL)) & 1) ? "CAP" : "");
+    EXPECT_EQ(bar.GetPaneText(1), "CAP");
 
     frame->numLit = false;
     frame->clock = "12:34:57";

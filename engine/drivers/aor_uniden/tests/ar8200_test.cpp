@@ -554,6 +554,22 @@ TEST_F(Ar8200Device, TheChangeSenderSendsOneDifferencePerReply) {
     EXPECT_EQ(Sent(), "");
 }
 
+// A channel without a step goes out as ST000100, and the radio's status then reports 100:
+// that is the step asked for, not a difference to send again after every status poll.
+TEST_F(Ar8200Device, AStepOfZeroIsSentOnceAndMatchesTheReportedHundred) {
+    Open("RF0100000000 ST025000 AU0 MD1 AT0\r");
+    scan_vfo_record wanted = Vfo(100000000, MOD_FM, 0, 0);
+    EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0xFFFF);
+    EXPECT_EQ(Sent(), "ST000100\r\n");
+    Reply("\r");
+    EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0);
+    for (int poll = 0; poll < 3; ++poll) {
+        Reply("RF0100000000 ST000100 AU0 MD1 AT0\r"); // a status poll's answer
+        EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0) << poll;
+        EXPECT_EQ(Sent(), "") << poll;
+    }
+}
+
 TEST_F(Ar8200Device, TheTuneHookIsBusyUntilTheRadioIsTunedThenSetsTheSampleTime) {
     Open();
     scan_vfo_record channel = Vfo(460025000, MOD_FM, 0, 12500);
@@ -594,6 +610,8 @@ TEST_F(Ar8200Device, TheSampleHooksPollAndAverageTheLevelsWhileTheSquelchIsOpen)
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 070\r"); // 50
     EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "ObsReqd 1 reached";
+    EXPECT_EQ(Sent(), "") << "the point has its reading: no poll to hold the next tune up";
+    EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "still dwelling";
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 140\r"); // 100
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 100);

@@ -114,7 +114,8 @@ TEST(ReplyParse, ReadsDigitsWithoutSkippingBlanks) {
         std::int32_t value;
         const char* rest;
     } cases[] = {
-        {"+12", 12, ""}, {"-7x", -7, "x"}, {"abc", 0, "abc"}, {"-", 0, ""}, {" 5", 0, " 5"}, {"+-3,", -3, ","},
+        {"+12", 12, ""}, {"-7x", -7, "x"}, {"abc", 0, "abc"},
+        {"-", 0, ""},    {" 5", 0, " 5"},  {"+-3,", -3, ","},
     };
     for (const Case& c : cases) {
         const char* cursor = c.text;
@@ -134,8 +135,8 @@ TEST(ReplyReadReal, ReadsAWholePartAndAFraction) {
         double value;
         const char* rest;
     } cases[] = {
-        {"10.000000", 10.0, ""}, {"-0.5", -0.5, ""},     {"5.", 5.0, ""},        {" 162.55 ,1", 162.55, ",1"},
-        {"-+3.25", 3.25, ""},    {"abc", 0.0, "abc"},    {"0.0032", 0.0032, ""}, {"1.0000000001x", 1.0, "x"},
+        {"10.000000", 10.0, ""}, {"-0.5", -0.5, ""},  {"5.", 5.0, ""},        {" 162.55 ,1", 162.55, ",1"},
+        {"-+3.25", 3.25, ""},    {"abc", 0.0, "abc"}, {"0.0032", 0.0032, ""}, {"1.0000000001x", 1.0, "x"},
     };
     for (const Case& c : cases) {
         const char* cursor = c.text;

@@ -6,8 +6,8 @@
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "testing/driver_ring_fixture.h"
-#include "testing/packed_value.h"
 #include "testing/message_sink.h"
+#include "testing/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST_F(R95sDevice, FrequenciesAreWrittenInMegahertzWithAPointAlways) {
     struct Case {
         DWORD hz;
         const char* text;
-    } cases[] = {{10000000, "10.0"}, {162550000, "162.55"}, {500000, ".5"}, {145012500, "145.0125"},
+    } cases[] = {{10000000, "10.0"}, {162550000, "162.55"},  {500000, ".5"}, {145012500, "145.0125"},
                  {0, ".0"},          {2000000000, "2000.0"}, {1, ".000001"}};
     for (const Case& c : cases) {
         dev_.transmit_index = 0;
@@ -47,9 +47,9 @@ TEST_F(R95sDevice, TheBandwidthIsPickedFromTheModulationsPartOfTheTable) {
         DWORD picked;
         BYTE number;
     } cases[] = {
-        {MOD_FM, 6400, 6400, 42},  {MOD_USB, 30000, 25600, 42}, {MOD_USB, 0, 7800, 30}, {MOD_LSB, 100, 400, 0},
-        {MOD_CW, 0, 1200, 25},     {MOD_AM, 0, 7040, 43},       {MOD_FM, 0, 15600, 51}, {MOD_FM, 105, 100, 0},
-        {MOD_AM, 999999, 300000, 73},
+        {MOD_FM, 6400, 6400, 42}, {MOD_USB, 30000, 25600, 42}, {MOD_USB, 0, 7800, 30},
+        {MOD_LSB, 100, 400, 0},   {MOD_CW, 0, 1200, 25},       {MOD_AM, 0, 7040, 43},
+        {MOD_FM, 0, 15600, 51},   {MOD_FM, 105, 100, 0},       {MOD_AM, 999999, 300000, 73},
     };
     for (const Case& c : cases) {
         scan_vfo_record r = Vfo(145000000, c.modulation);
@@ -84,9 +84,11 @@ TEST_F(R95sDevice, ReplyLinesSetTheirFieldsAndBits) {
     };
     const Case cases[] = {
         {"FRQ162.550000", 0x81, [](device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 162550000u); }},
-        {"BWS43", 0x10080, [](device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, R95S_VFO_BANDWIDTH_HZ, 4), 6400); }},
+        {"BWS43", 0x10080,
+         [](device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, R95S_VFO_BANDWIDTH_HZ, 4), 6400); }},
         // (75 - 1) mod 75 = 74 lies past the 74-entry table: nothing changes.
-        {"BWS75", 0x10080, [](device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, R95S_VFO_BANDWIDTH_HZ, 4), 0); }},
+        {"BWS75", 0x10080,
+         [](device& d) { EXPECT_EQ(wj_vfo_get(d.current_vfo, R95S_VFO_BANDWIDTH_HZ, 4), 0); }},
         {"DET5,6", 0x82,
          [](device& d) {
              EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_USB);
@@ -100,10 +102,13 @@ TEST_F(R95sDevice, ReplyLinesSetTheirFieldsAndBits) {
              EXPECT_EQ(value_of(r95s_fields(&d).tuning_offset), 5u);
          }},
         {"SGV0,1940", 0x8280, [](device& d) { EXPECT_EQ(value_of(d.squelch_open), 0); }},
-        {"SGS1945", 0x8080, [](device& d) { EXPECT_EQ(value_of(d.signal), 81) << "a remainder of 5 rounds up"; }},
+        {"SGS1945", 0x8080,
+         [](device& d) { EXPECT_EQ(value_of(d.signal), 81) << "a remainder of 5 rounds up"; }},
         {"SGS-15", 0x8080, [](device& d) { EXPECT_EQ(value_of(d.signal), BYTE(-1 - 114)) << "toward zero"; }},
         {"VOL2,-10", 0xA0,
-         [](device& d) { EXPECT_EQ(reinterpret_cast<std::int8_t*>(&d.current_vfo)[R95S_VFO_VOLUME_LEVELS + 2], -10); }},
+         [](device& d) {
+             EXPECT_EQ(reinterpret_cast<std::int8_t*>(&d.current_vfo)[R95S_VFO_VOLUME_LEVELS + 2], -10);
+         }},
         {"VOL2", 0x80, [](device&) {}},
         {"AGP1,2,3,0", 0x2000080, [](device& d) { EXPECT_EQ(value_of(r95s_fields(&d).agc_params[2]), 3); }},
         {"AGP1,2", 0x80, [](device&) {}},
@@ -156,6 +161,24 @@ TEST_F(R95sDevice, FrequenciesOutsideTheRangeBecomeFourHundredMegahertz) {
     EXPECT_EQ(value_of(r.frequency), 400000000u);
     r = Vfo(5000);
     EXPECT_EQ(Op(DRV_CHECK_FREQ, &r), 0);
+}
+
+TEST_F(R95sDevice, TheStatusPollRotatesThroughItsQueries) {
+    struct Case {
+        BYTE phase;
+        const char* line;
+        BYTE next;
+    } cases[] = {{0, "SGV?\r", 1},    {1, "DDE?\r", 2},    {5, "SGV?\r", 6},   {19, "BWS?\r", 20},
+                 {21, "VOL1?\r", 22}, {33, "VOL7?\r", 34}, {34, "SGV?\r", 35}, {35, "AGP?\r", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(r95s_status_query(&dev_, c.phase), c.next) << int(c.phase);
+        std::string sent;
+        for (WORD item : SentItems())
+            sent += char(item & 0xFF);
+        EXPECT_EQ(sent, c.line) << int(c.phase);
+    }
+    EXPECT_EQ(r95s_status_query(&dev_, 255), 0);
+    EXPECT_EQ(Sent().size(), 12u * 5u) << "the full query: twelve lines of four characters and a CR";
 }
 
 // The monitor polls once per 100 ms however fast the receiver answers.

@@ -17,7 +17,8 @@ protected:
     std::string Sent() {
         std::string bytes;
         for (WORD item : SentItems())
-            if ((item >> 8) == PORT_ITEM_KIND_DATA || (item >> 8) == PORT_ITEM_KIND_END) bytes += char(item & 0xFF);
+            if ((item >> 8) == PORT_ITEM_KIND_DATA || (item >> 8) == PORT_ITEM_KIND_END)
+                bytes += char(item & 0xFF);
         return bytes;
     }
 };
@@ -29,10 +30,11 @@ TEST_F(ScpiLine, NumbersAreWrittenTrimmed) {
         bool mhz;
         const char* line;
     } cases[] = {
-        {"FRQ", 162550000, true, "FRQ162.55"}, {"FRQ", 10000000, true, "FRQ10"},  {"FRQ", 15000, true, "FRQ0.015"},
-        {"FRQ", 0, true, "FRQ0"},              {"FRQ", 100000000, true, "FRQ100"}, {"BWC", 3200, true, "BWC0.0032"},
-        {"BFO", 1500, false, "BFO1.5"},        {"BFO", -250, false, "BFO-0.25"}, {"BFO", 2000, false, "BFO2"},
-        {"BFO", 0, false, "BFO0"},
+        {"FRQ", 162550000, true, "FRQ162.55"}, {"FRQ", 10000000, true, "FRQ10"},
+        {"FRQ", 15000, true, "FRQ0.015"},      {"FRQ", 0, true, "FRQ0"},
+        {"FRQ", 100000000, true, "FRQ100"},    {"BWC", 3200, true, "BWC0.0032"},
+        {"BFO", 1500, false, "BFO1.5"},        {"BFO", -250, false, "BFO-0.25"},
+        {"BFO", 2000, false, "BFO2"},          {"BFO", 0, false, "BFO0"},
     };
     for (const Case& c : cases) {
         dev_.transmit_index = 0;

@@ -42,7 +42,8 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
         std::function<void(WjDevice&, device&)> check;
     };
     const Case cases[] = {
-        {WJ8711_TYPE, "FRQ 14.200000", 0x81, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 14200000u); }},
+        {WJ8711_TYPE, "FRQ 14.200000", 0x81,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 14200000u); }},
         {WJ8711_TYPE, "INC 1.000;DET4", 0x86,
          [](WjDevice&, device& d) {
              EXPECT_EQ(value_of(d.current_vfo.step), 1000u);
@@ -61,8 +62,10 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
              EXPECT_EQ(value_of(d.signal), 75);
              EXPECT_EQ(value_of(d.squelch_open), 0);
          }},
-        {WJ8711_TYPE, "SGS-200", 0x88, [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135); }},
-        {WJ8711_TYPE, "AGC0;AGT1", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 7); }},
+        {WJ8711_TYPE, "SGS-200", 0x88,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135); }},
+        {WJ8711_TYPE, "AGC0;AGT1", 0x2080,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 7); }},
         {WJ8711_TYPE, "CTL0", 0x20080,
          [](WjDevice&, device& d) {
              EXPECT_EQ(wj_local_control(&d), 255);
@@ -86,15 +89,19 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
         {WJ8711_TYPE, "*IDN WJ,8711,0042,1.0", 0x90,
          [](WjDevice&, device& d) { EXPECT_STREQ(wj_fields(&d).ident_text, "WJ,8711,0042,1.0"); }},
         {WJ_HF1000_TYPE, "*IDN WJ,8711,0042,1.0", 0x80, [](WjDevice&, device&) {}},
-        {WJ8711_TYPE, "FMO-5", 0x800080, [](WjDevice&, device& d) { EXPECT_EQ(std::int32_t(d.live_value_d), -5); }},
-        {WJ8711_TYPE, "frq10;det2", 0, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 0u); }},
-        {WJ8711_TYPE, "*TST 3", 0x40000080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).self_test_result), 3); }},
+        {WJ8711_TYPE, "FMO-5", 0x800080,
+         [](WjDevice&, device& d) { EXPECT_EQ(std::int32_t(d.live_value_d), -5); }},
+        {WJ8711_TYPE, "frq10;det2", 0,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.frequency), 0u); }},
+        {WJ8711_TYPE, "*TST 3", 0x40000080,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).self_test_result), 3); }},
         {WJ8611_TYPE, "BWC 0.0032;BFO 1.5", 0x10480,
          [](WjDevice&, device& d) {
              EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BANDWIDTH_HZ, 4), 3200);
              EXPECT_EQ(wj_vfo_get(d.current_vfo, WJ_VFO_BFO_HZ, 2, true), 1500);
          }},
-        {WJ8611_TYPE, "AGC0", 0x2080, [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 2); }},
+        {WJ8611_TYPE, "AGC0", 0x2080,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.current_vfo.agc), 2); }},
         {WJ8611_TYPE, "SGV 0,1,-150,3", 0x800088,
          [](WjDevice&, device& d) {
              EXPECT_EQ(value_of(d.signal), 0) << "below -140 counts as -140";
@@ -164,7 +171,8 @@ TEST_F(WjDevice, SquelchLevelsAreLimitedByModel) {
         BYTE type;
         int level;
         const char* line;
-    } cases[] = {{WJ8611_TYPE, 10, "SQL29\n"}, {WJ8611_TYPE, 200, "SQL131\n"}, {WJ8711_TYPE, 200, "SQL136\n"}};
+    } cases[] = {
+        {WJ8611_TYPE, 10, "SQL29\n"}, {WJ8611_TYPE, 200, "SQL131\n"}, {WJ8711_TYPE, 200, "SQL136\n"}};
     for (const Case& c : cases) {
         dev_.Type = c.type;
         (c.type == WJ8611_TYPE ? wj8611_send_squelch : wj87xx_send_squelch)(&dev_, c.level);
@@ -180,8 +188,10 @@ TEST_F(WjDevice, FrequenciesOutsideTheModelsRangeAreReplaced) {
         WORD answer;
         DWORD after;
     } cases[] = {
-        {wj87xx_driver_proc, 5000, 0, 5000},          {wj87xx_driver_proc, 4999, 1, 10000000},
-        {wj87xx_driver_proc, 30000001, 1, 10000000},  {wj8611_driver_proc, 19999999, 1, 400000000},
+        {wj87xx_driver_proc, 5000, 0, 5000},
+        {wj87xx_driver_proc, 4999, 1, 10000000},
+        {wj87xx_driver_proc, 30000001, 1, 10000000},
+        {wj8611_driver_proc, 19999999, 1, 400000000},
         {wj8611_driver_proc, 1000000000, 0, 1000000000},
     };
     for (const Case& c : cases) {
@@ -198,7 +208,8 @@ TEST_F(WjDevice, ReceivingDropsDamagedAndOverLongLinesAndAnswersServiceRequests)
     EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
     Reply(std::string(600, '7') + "\n");
     EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u);
-    Reply("FRQ \x06" "6.5\x15\n"); // ACK and NAK are no part of a line
+    Reply("FRQ \x06"
+          "6.5\x15\n"); // ACK and NAK are no part of a line
     EXPECT_EQ(value_of(dev_.current_vfo.frequency), 6500000u);
 
     // ESC and the status byte: the event register (0x20) and the receiver status (0x01).
@@ -206,6 +217,10 @@ TEST_F(WjDevice, ReceivingDropsDamagedAndOverLongLinesAndAnswersServiceRequests)
     EXPECT_EQ(Line(), "*ESR?;*RSR?\n");
     Reply(std::string("\x1B\x40", 2));
     EXPECT_EQ(Line(), "");
+    Reply("\x1B"); // a read that ends with the ESC: its status byte comes with the next
+    EXPECT_EQ(Line(), "");
+    Reply("\x20");
+    EXPECT_EQ(Line(), "*ESR?\n");
     Reply("*ESR 8\n"); // a device-dependent error: the error registers are read
     EXPECT_EQ(Line(), "DER?;LOR?;DPR?;DVR?\n");
 }
@@ -228,7 +243,8 @@ TEST_F(WjDevice, TheChannelHookSetsTheSampleTickFromTheDwellEstimate) {
     clock_.Advance(1000);
     EXPECT_EQ(wj87xx_tune_channel(&dev_, &engine, &r, SCAN_MODE_NEXT), 0);
     const DWORD size_mark = wj_fields(&dev_).command_size_mark;
-    EXPECT_EQ(value_of(engine.next_sample_tick), 1000 + (wj_transmit_time_us(int(size_mark), 9600) + 200000) / 1000 + 1);
+    EXPECT_EQ(value_of(engine.next_sample_tick),
+              1000 + (wj_transmit_time_us(int(size_mark), 9600) + 200000) / 1000 + 1);
     dev_.driver_state = WJ_STATE_VFO_WRITE;
     EXPECT_EQ(wj87xx_tune_channel(&dev_, &engine, &r, SCAN_MODE_NEXT), 0xFFFF) << "busy";
 }

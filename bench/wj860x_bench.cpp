@@ -1,0 +1,134 @@
+// The WJ-860x family through the exported interface against the WJ emulator on a
+// pseudo-terminal, the emulator spending the wire time of every byte.
+//   BM_Wj860xChannelSteps: VFO writes to a KZ-7391 at 9600 baud, alternating two frequencies
+//     ("FRQ...;SGV?" and the full status query with their replies). Counter steps_per_s.
+//   BM_Kz7398AudioDuringScan: a KZ-7398 at 19,200 baud scanning ten busy channels with a wave
+//     sink attached; its odd status phases fetch 800-byte audio blocks. Counters
+//     audio_bytes_per_s and fraction_of_stream (against the 8000 bytes a second the 8-bit
+//     8 kHz stream needs).
+#include "engine/scan_api.h"
+
+#include "testing/message_sink.h"
+#include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
+#include "testing/wj_emulator.h"
+#include "win/messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr double kStreamBytesPerSecond = 8000;
+
+device RecordFor(std::uint8_t type, unsigned baud, const WjEmulator& radio, TemporaryVeltrimHome& home,
+                 const char* name) {
+    std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio.PortPath() << "\n";
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.Type = type;
+    record.Baud = WORD(baud);
+    record.Dbits = 3;
+    record.Sbits = 1;
+    std::strncpy(record.PortName, "COM7", sizeof record.PortName);
+    std::snprintf(record.radio_name, sizeof record.radio_name, "%s", name);
+    return record;
+}
+
+void DropLeftoverMessages() {
+    MSG leftover;
+    while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
+    }
+}
+
+void BM_Wj860xChannelSteps(benchmark::State& state) {
+    TemporaryVeltrimHome home;
+    MessageSink sink;
+    WjEmulator radio("KZ7391");
+    radio.SetWireBaud(9600);
+    device record = RecordFor(81, 9600, radio, home, "KZ-7391");
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
+    const uint32_t opened = scan_open_device_ex(&record, sink.Hwnd(), 0);
+    sink.Pump();
+    if (scan_status_is_error(opened)) {
+        state.SkipWithError("the device did not open");
+        return;
+    }
+    const uint16_t handle = uint16_t(opened);
+    scan_vfo_record vfo;
+    std::memset(&vfo, 0, sizeof vfo);
+    const std::uint32_t frequencies[] = {145500000, 145525000};
+    int turn = 0;
+    std::int64_t failures = 0;
+    for (auto _ : state) {
+        vfo.frequency = frequencies[turn];
+        turn ^= 1;
+        if (scan_device_vfo_write(handle, &vfo) != 0) ++failures;
+        sink.Pump();
+    }
+    state.counters["steps_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failures"] = double(failures);
+    scan_close_device(handle);
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+    DropLeftoverMessages();
+}
+
+std::atomic<std::uint64_t> audio_bytes{0};
+
+void CountAudio(void*, const std::uint8_t*, std::uint32_t length, std::uint32_t, std::uint32_t,
+                std::uint32_t) {
+    audio_bytes += length;
+}
+
+void BM_Kz7398AudioDuringScan(benchmark::State& state) {
+    TemporaryVeltrimHome home;
+    MessageSink sink;
+    WjEmulator radio("KZ7398");
+    radio.SetWireBaud(19200);
+    device record = RecordFor(114, 19200, radio, home, "KZ-7398");
+    ScanProgramBuilder builder;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        const std::uint32_t frequency = 460000000 + i * 25000;
+        const int channel = builder.AddSingle(frequency);
+        builder.Channel(channel).template_record.hit_limit = 2;
+        builder.Channel(channel).template_record.id = ScanId(0xFFFFFFFF, 0);
+        radio.SetSignal(frequency, 70);
+    }
+    const ScanProgramImage image = builder.Build();
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
+    const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink.Hwnd(), 0);
+    if (scan_status_is_error(engine)) {
+        state.SkipWithError("the scan did not start");
+        return;
+    }
+    scan_engine status;
+    scan_engine_status(std::uint16_t(engine), &status);
+    const std::uint16_t handle = status.main_handle;
+    scan_device_wave_interface(handle, &CountAudio, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    audio_bytes = 0;
+    for (auto _ : state)
+        sink.WaitFor([](const PostedMessage&) { return false; }, 100); // the scan runs meanwhile
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = seconds > 0 ? double(audio_bytes.load()) / seconds : 0;
+    state.counters["audio_bytes_per_s"] = rate;
+    state.counters["fraction_of_stream"] = rate / kStreamBytesPerSecond;
+    scan_device_wave_interface(handle, nullptr, nullptr);
+    scan_destroy_engine(std::uint16_t(engine));
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+    DropLeftoverMessages();
+}
+
+BENCHMARK(BM_Wj860xChannelSteps)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kz7398AudioDuringScan)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

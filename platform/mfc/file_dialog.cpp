@@ -1,0 +1,255 @@
+#include "mfc/file_dialog.h"
+
+#include "mfc/controls.h"
+#include "mfc/win_app.h"
+#include "mfc/wnd_internal.h"
+#include "win/user_folders.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+
+using namespace mfc_internal;
+
+namespace {
+
+QString DocumentsFolder() {
+    const std::string folder = UserDataFolder();
+    return folder.empty() ? QDir::homePath() : QString::fromStdString(folder);
+}
+
+// Windows patterns on a Linux file system: "*.*" means every file, dotted or not.
+QString Patterns(QString patterns) {
+    patterns.replace(';', ' ');
+    QStringList each = patterns.split(' ', Qt::SkipEmptyParts);
+    for (QString& pattern : each)
+        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    return each.join(' ');
+}
+
+void CopyOut(const QString& text, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) return;
+    const QByteArray bytes = text.toLocal8Bit();
+    const int n = std::min(int(bytes.size()), size - 1);
+    std::memcpy(buffer, bytes.constData(), std::size_t(n));
+    buffer[n] = '\0';
+}
+
+constexpr const char* kListFolderProperty = "veltrimDirListFolder";
+
+} // namespace
+
+std::vector<std::string> FileDialogFilters(const char* filter) {
+    std::vector<std::string> filters;
+    if (!filter) return filters;
+    const QStringList parts = QString::fromLocal8Bit(filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        if (name.isEmpty()) break; // "||" ends the list
+        const QString patterns = Patterns(parts[i + 1]);
+        // Qt reads the patterns from the parentheses that end the name.
+        QString shown = name;
+        const int open = name.lastIndexOf('(');
+        if (!name.endsWith(')') || open < 0 || Patterns(name.mid(open + 1, name.size() - open - 2)) != patterns)
+            shown = name + QStringLiteral(" (") + patterns + ')';
+        else
+            shown = name.left(open) + '(' + patterns + ')';
+        filters.push_back(shown.toLocal8Bit().toStdString());
+    }
+    return filters;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFileDialog
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
+                         LPCSTR filter, CWnd* parent)
+    : open_(openFileDialog != FALSE), defaultExtension_(defaultExtension ? defaultExtension : ""),
+      fileName_(fileName ? fileName : ""), filter_(filter ? filter : "") {
+    m_ofn.Flags = flags;
+    m_pParentWnd = parent;
+}
+
+void CFileDialog::SetUp(QFileDialog& dialog) const {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (open_)
+        dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                           : (m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                : QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
+    dialog.setWindowTitle(m_ofn.lpstrTitle ? QString::fromLocal8Bit(m_ofn.lpstrTitle)
+                                           : open_ ? QStringLiteral("Open") : QStringLiteral("Save As"));
+    if (!defaultExtension_.empty())
+        dialog.setDefaultSuffix(QString::fromLocal8Bit(defaultExtension_.c_str()).remove(QRegularExpression("^\\*?\\.")));
+
+    QStringList filters;
+    for (const std::string& each : FileDialogFilters(filter_.c_str()))
+        filters << QString::fromLocal8Bit(each.c_str());
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = int(m_ofn.nFilterIndex) - 1;
+        if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+    }
+
+    // The folder: the caller's, else the one the given name is in, else the documents folder.
+    const QString name = QString::fromLocal8Bit(fileName_.c_str());
+    QString folder = m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir ? QString::fromLocal8Bit(m_ofn.lpstrInitialDir)
+                                                                      : QString();
+    if (folder.isEmpty() && QFileInfo(name).isAbsolute()) folder = QFileInfo(name).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DocumentsFolder();
+    dialog.setDirectory(folder);
+    if (!name.isEmpty()) dialog.selectFile(QFileInfo(name).fileName());
+}
+
+INT_PTR CFileDialog::DoModal() {
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    QFileDialog dialog(parent ? parent->GetWidget() : nullptr);
+    SetUp(dialog);
+    chosen_.clear();
+    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+    for (const QString& file : dialog.selectedFiles())
+        chosen_.push_back(QDir::toNativeSeparators(file).toLocal8Bit().toStdString());
+    const int filterIndex = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+    if (filterIndex >= 0) m_ofn.nFilterIndex = DWORD(filterIndex + 1);
+    return chosen_.empty() ? IDCANCEL : IDOK;
+}
+
+CString CFileDialog::GetPathName() const {
+    return chosen_.empty() ? CString() : CString(chosen_.front());
+}
+
+CString CFileDialog::GetFileName() const {
+    return FromQString(QFileInfo(QString::fromLocal8Bit(GetPathName().c_str())).fileName());
+}
+
+CString CFileDialog::GetFileExt() const {
+    return FromQString(QFileInfo(QString::fromLocal8Bit(GetPathName().c_str())).suffix());
+}
+
+CString CFileDialog::GetFileTitle() const {
+    return FromQString(QFileInfo(QString::fromLocal8Bit(GetPathName().c_str())).completeBaseName());
+}
+
+CString CFileDialog::GetFolderPath() const {
+    return FromQString(QFileInfo(QString::fromLocal8Bit(GetPathName().c_str())).absolutePath());
+}
+
+POSITION CFileDialog::GetStartPosition() const {
+    return chosen_.empty() ? nullptr : PositionAt(0);
+}
+
+CString CFileDialog::GetNextPathName(POSITION& position) const {
+    if (!position) return CString();
+    const std::size_t index = IndexOf(position);
+    if (index >= chosen_.size()) {
+        position = nullptr;
+        return CString();
+    }
+    position = index + 1 < chosen_.size() ? PositionAt(index + 1) : nullptr;
+    return CString(chosen_[index]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder chooser
+
+struct ITEMIDLIST {
+    std::string path;
+};
+
+LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
+    if (!info) return nullptr;
+    CWnd* owner = CWnd::FromHandlePermanent(info->hwndOwner);
+    if (!owner) owner = AfxGetMainWnd();
+    QString start = info->initialFolder ? QString::fromLocal8Bit(info->initialFolder) : QString();
+    if (start.isEmpty() || !QFileInfo(start).isDir()) start = DocumentsFolder();
+    QFileDialog dialog(owner ? owner->GetWidget() : nullptr);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowTitle(info->lpszTitle ? QString::fromLocal8Bit(info->lpszTitle) : QStringLiteral("Browse for Folder"));
+    dialog.setDirectory(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    const QString folder = dialog.selectedFiles().front();
+    CopyOut(QFileInfo(folder).fileName(), info->pszDisplayName, MAX_PATH);
+    return new ITEMIDLIST{folder.toLocal8Bit().toStdString()};
+}
+
+BOOL SHGetPathFromIDList(LPCITEMIDLIST item, LPSTR path) {
+    if (!item || !path || item->path.size() + 1 > std::size_t(MAX_PATH)) return FALSE;
+    std::memcpy(path, item->path.c_str(), item->path.size() + 1);
+    return TRUE;
+}
+
+void CoTaskMemFree(void* memory) {
+    delete static_cast<ITEMIDLIST*>(memory);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directory lists
+
+int CWnd::DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileType) {
+    auto* list = DYNAMIC_DOWNCAST(CListBox, GetDlgItem(listBoxId));
+    if (!list || !list->GetWidget()) return 0;
+    const QVariant shown = list->GetWidget()->property(kListFolderProperty);
+    const QDir base(shown.isValid() ? shown.toString() : DocumentsFolder());
+
+    QString spec = QString::fromLocal8Bit(pathSpec && *pathSpec ? pathSpec : "*");
+    spec.replace('\\', '/');
+    QString folder, pattern;
+    const QFileInfo whole(base, spec);
+    if (whole.isDir()) {
+        folder = whole.absoluteFilePath(), pattern = QStringLiteral("*");
+    } else {
+        folder = whole.absolutePath();
+        pattern = whole.fileName();
+    }
+    const QDir dir(QDir::cleanPath(folder));
+    if (!dir.exists() || !dir.isReadable()) return 0;
+    list->GetWidget()->setProperty(kListFolderProperty, dir.absolutePath());
+
+    list->ResetContent();
+    if (!(fileType & DDL_EXCLUSIVE) || !(fileType & DDL_DIRECTORY)) {
+        QDir::Filters kinds = QDir::Files;
+        if (fileType & (DDL_HIDDEN | DDL_SYSTEM)) kinds |= QDir::Hidden | QDir::System;
+        for (const QString& file : dir.entryList(Patterns(pattern).split(' '), kinds, QDir::Name | QDir::IgnoreCase))
+            list->AddString(file.toLocal8Bit().constData());
+    }
+    if (fileType & DDL_DIRECTORY) {
+        if (!dir.isRoot()) list->AddString("[..]");
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+            list->AddString(("[" + sub + "]").toLocal8Bit().constData());
+    }
+    if (staticPathId) SetDlgItemText(staticPathId, dir.absolutePath().toLocal8Bit().constData());
+    if (pathSpec && *pathSpec) {
+        // The pattern is the end of the spec (or "*" for a folder), so it fits where the spec was.
+        const QByteArray rest = pattern.toLocal8Bit();
+        const std::size_t n = std::min(std::size_t(rest.size()), std::strlen(pathSpec));
+        std::memcpy(pathSpec, rest.constData(), n);
+        pathSpec[n] = '\0';
+    }
+    return 1;
+}
+
+BOOL CWnd::DlgDirSelect(LPSTR text, int size, int listBoxId) {
+    auto* list = DYNAMIC_DOWNCAST(CListBox, GetDlgItem(listBoxId));
+    if (!list) return FALSE;
+    const int selected = list->GetCurSel();
+    if (selected < 0) return FALSE;
+    CString entry;
+    list->GetText(selected, entry);
+    QString name = QString::fromLocal8Bit(entry.c_str());
+    const bool folder = name.startsWith('[') && name.endsWith(']');
+    if (folder) name = name.mid(1, name.size() - 2) + '/';
+    CopyOut(name, text, size);
+    return folder ? TRUE : FALSE;
+}

@@ -1,0 +1,199 @@
+// Choosing files and folders: where the file dialog starts (never the working folder), its
+// filters, the default extension, several files at once; the folder chooser; DlgDirList and
+// DlgDirSelect walking a folder without changing the working folder.
+#include "ui_environment.h"
+
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "mfc/file_dialog.h"
+#include "testing/temporary_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class FileDialogTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        folder_ = QString::fromStdString(home_.Root()) + "/lists";
+        QDir().mkpath(folder_ + "/sub");
+        for (const char* name : {"a.lst", "b.lst", "notes.txt", "sub/c.lst"}) {
+            QFile file(folder_ + '/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    // Runs `act` on the file dialog once it shows; gives up after a while so a broken dialog
+    // fails instead of hanging.
+    static void WhenShown(std::function<void(QFileDialog*)> act) {
+        auto* poll = new QTimer;
+        auto polls = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, act, polls] {
+            QFileDialog* shown = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) shown = dialog;
+            if (!shown && ++*polls < 500) return;
+            poll->stop();
+            poll->deleteLater();
+            if (shown) act(shown);
+            // A test that failed inside `act` must not leave the dialog waiting.
+            if (shown && shown->isVisible()) shown->reject();
+        });
+        poll->start(10);
+    }
+    // What the operator types into the file name box (selectFile leaves a focused box alone).
+    static void Type(QFileDialog* dialog, const QString& text) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->setText(text);
+    }
+    QString folder_;
+};
+
+TEST_F(FileDialogTest, StartsInTheGivenFolderElseTheFileNamesElseTheDocumentsFolder) {
+    const QString documents = QString::fromStdString(home_.Root()) + "/data";
+    const std::string inFolder = (folder_ + "/a.lst").toStdString();
+    const std::string initial = (folder_ + "/sub").toStdString();
+    struct Case {
+        const char* what;
+        const char* fileName;
+        const char* initialDir;
+        QString expected;
+    } cases[] = {
+        {"nothing given", nullptr, nullptr, documents},
+        {"a bare name", "scan.lst", nullptr, documents},
+        {"a path", inFolder.c_str(), nullptr, folder_},
+        {"an initial folder", inFolder.c_str(), initial.c_str(), folder_ + "/sub"},
+        {"a missing folder", nullptr, "/no/such/folder", documents},
+    };
+    ASSERT_NE(QDir::currentPath(), documents);
+    for (const Case& c : cases) {
+        CFileDialog chooser(TRUE, "lst", c.fileName, OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||");
+        chooser.m_ofn.lpstrInitialDir = c.initialDir;
+        QFileDialog dialog;
+        chooser.SetUp(dialog);
+        EXPECT_EQ(QDir(dialog.directory()).absolutePath(), QDir(c.expected).absolutePath()) << c.what;
+    }
+}
+
+TEST(FileDialogFilters, BecomeQtNameFilters) {
+    struct Case {
+        const char* filter;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||", {"Scan lists (*.lst)", "All Files (*)"}},
+        {"Logs|*.log;*.txt|", {"Logs (*.log *.txt)"}},
+        {"Text (*.txt)|*.txt;*.log||", {"Text (*.txt) (*.txt *.log)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileDialogFilters(c.filter), c.expected) << c.filter;
+}
+
+TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
+    CFileDialog save(FALSE, ".lst", nullptr, OFN_OVERWRITEPROMPT, "Scan lists (*.lst)|*.lst||");
+    save.m_ofn.lpstrInitialDir = "";
+    WhenShown([&](QFileDialog* dialog) {
+        dialog->setDirectory(folder_);
+        Type(dialog, "new list");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(save.DoModal(), IDOK);
+    EXPECT_EQ(save.GetPathName(), (folder_ + "/new list.lst").toStdString());
+    EXPECT_EQ(save.GetFileName(), "new list.lst");
+    EXPECT_EQ(save.GetFileTitle(), "new list");
+    EXPECT_EQ(save.GetFileExt(), "lst");
+
+    CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst||");
+    open.m_ofn.lpstrInitialDir = strdup(folder_.toLocal8Bit().constData());
+    WhenShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        Type(dialog, "\"a.lst\" \"b.lst\""); // both names
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(open.DoModal(), IDOK);
+    std::vector<std::string> chosen;
+    for (POSITION at = open.GetStartPosition(); at;)
+        chosen.push_back(open.GetNextPathName(at));
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(chosen, (std::vector<std::string>{(folder_ + "/a.lst").toStdString(), (folder_ + "/b.lst").toStdString()}));
+    free(const_cast<char*>(open.m_ofn.lpstrInitialDir));
+
+    CFileDialog cancelled(TRUE);
+    WhenShown([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(cancelled.GetPathName(), "");
+}
+
+TEST_F(FileDialogTest, FolderChooserAnswersThePathChosen) {
+    const std::string start = folder_.toStdString();
+    char name[MAX_PATH] = "";
+    BROWSEINFO info;
+    info.lpszTitle = "Recordings folder";
+    info.pszDisplayName = name;
+    info.initialFolder = start.c_str();
+    WhenShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Recordings folder");
+        EXPECT_EQ(QDir(dialog->directory()).absolutePath(), folder_);
+        dialog->setDirectory(folder_ + "/sub"); // the operator opens "sub" and chooses it
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    LPITEMIDLIST chosen = SHBrowseForFolder(&info);
+    ASSERT_TRUE(chosen);
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDList(chosen, path));
+    EXPECT_EQ(std::string(path), (folder_ + "/sub").toStdString());
+    EXPECT_STREQ(name, "sub");
+    CoTaskMemFree(chosen);
+
+    WhenShown([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(SHBrowseForFolder(&info), nullptr);
+}
+
+TEST_F(FileDialogTest, DirectoryListWalksFoldersWithoutChangingTheWorkingFolder) {
+    DialogTemplate lists{"Lists", 0, 0, 200, 120};
+    lists.Add(dlg::ListBox(7001, 5, 5, 120, 100, LBS_NOTIFY | LBS_SORT)).Add(dlg::LText("", 7002, 130, 5, 65, 30));
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&lists));
+    auto* list = static_cast<CListBox*>(dialog.GetDlgItem(7001));
+    auto entries = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < list->GetCount(); ++i)
+            all.push_back(list->GetText(i));
+        return all;
+    };
+    const QString working = QDir::currentPath();
+
+    std::string spec = (folder_ + "/*.lst").toStdString();
+    ASSERT_EQ(dialog.DlgDirList(spec.data(), 7001, 7002, DDL_DIRECTORY), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"[..]", "[sub]", "a.lst", "b.lst"}));
+    EXPECT_EQ(spec.c_str(), std::string("*.lst"));
+    CString shown;
+    dialog.GetDlgItemText(7002, shown);
+    EXPECT_EQ(shown, folder_.toStdString());
+
+    list->SetCurSel(1);
+    char selected[MAX_PATH];
+    EXPECT_TRUE(dialog.DlgDirSelect(selected, MAX_PATH, 7001));
+    EXPECT_STREQ(selected, "sub/");
+    std::string next = std::string(selected) + "*.lst";
+    ASSERT_EQ(dialog.DlgDirList(next.data(), 7001, 7002, DDL_DIRECTORY), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"[..]", "c.lst"}));
+    list->SetCurSel(1);
+    EXPECT_FALSE(dialog.DlgDirSelect(selected, MAX_PATH, 7001));
+    EXPECT_STREQ(selected, "c.lst");
+
+    std::string missing = "/no/such/folder/*.lst";
+    EXPECT_EQ(dialog.DlgDirList(missing.data(), 7001, 7002, DDL_DIRECTORY), 0);
+    EXPECT_EQ(QDir::currentPath(), working);
+    dialog.DestroyWindow();
+}
+
+} // namespace
