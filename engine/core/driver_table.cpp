@@ -19,16 +19,22 @@
 #include "drivers/icom_opto/pcr2500.h"
 #include "drivers/icom_opto/r75.h"
 #include "drivers/icom_opto/r9500.h"
+#include "drivers/professional/audio_matrix.h"
 #include "drivers/professional/audio_stream.h"
 #include "drivers/professional/cubic_lcr.h"
 #include "drivers/professional/dfinder_driver.h"
 #include "drivers/professional/dfp_processor.h"
+#include "drivers/professional/frg9600.h"
 #include "drivers/professional/gps_receiver.h"
+#include "drivers/professional/lt2.h"
+#include "drivers/professional/nrd535.h"
+#include "drivers/professional/null_device.h"
 #include "drivers/professional/r95s.h"
 #include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400.h"
 #include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/tci817x.h"
 #include "drivers/professional/wj860x.h"
 #include "drivers/professional/wj861x.h"
 #include "drivers/professional/wj_receiver.h"
@@ -165,6 +171,22 @@ driver_entry_proc family_entry(driver_family family) {
         return &wj8611_driver_proc;
     case DRIVER_FAMILY_R95S:
         return &r95s_driver_proc;
+    case DRIVER_FAMILY_NRD535:
+        return &nrd535_driver_proc;
+    case DRIVER_FAMILY_FRG9600:
+        return &frg9600_driver_proc;
+    case DRIVER_FAMILY_TCI817X:
+        return &tci817x_driver_proc;
+    case DRIVER_FAMILY_TCI817X_PAN:
+        return &tci817x_pan_driver_proc;
+    case DRIVER_FAMILY_LT2:
+        return &lt2_driver_proc;
+    case DRIVER_FAMILY_AUDIO_MATRIX:
+        return &audio_matrix_driver_proc;
+    case DRIVER_FAMILY_DECODER:
+        return &decoder_driver_proc;
+    case DRIVER_FAMILY_NULL_DEVICE:
+        return &null_driver_proc;
     case DRIVER_FAMILY_CUBIC_LCR:
         return &cubic_lcr_driver_proc;
     case DRIVER_FAMILY_CUBIC_LCR54:

@@ -1,5 +1,6 @@
 // Model descriptions of the professional receivers: the WJ 87xx family, the WJ 8611, the 95S,
-// the Ten-Tec RX331/RX340 and RX400, the X-Sweeper and the SDR-IP/NetSDR. Bands are the ranges their drivers tune; the modes those their detection codes carry.
+// the Ten-Tec RX331/RX340 and RX400, the X-Sweeper, the SDR-IP/NetSDR and the TCI 8173/8174.
+// Bands are the ranges their drivers tune; the modes those their detection codes carry.
 #include "dravik/radio_model_info.h"
 
 #include "engine/scan_records.h"
@@ -10,6 +11,7 @@ namespace {
 constexpr FrequencyBand kWj87xxBands[] = {{5000, 30000001, 1}};
 constexpr FrequencyBand kWj8611Bands[] = {{20000000, 1000000001, 1}};
 constexpr FrequencyBand k95sBands[] = {{5000, 2000000001, 1}};
+constexpr FrequencyBand kTci817xBands[] = {{500000, 30000001, 1}};
 constexpr FrequencyBand kRx3x0Bands[] = {{50000, 30000000, 1}};
 constexpr FrequencyBand kXsweeperBands[] = {{30000000, 3000000000u, 1000}};
 constexpr FrequencyBand kRx400Bands[] = {{2000000, 3000000000u, 1}};
@@ -34,6 +36,7 @@ constexpr BYTE kWj861xModes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_S
 constexpr BYTE kWj87xxModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kWj8611Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
 constexpr BYTE k95sModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB};
+constexpr BYTE kTci817xModes[] = {MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kRx3x0Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB, MOD_AM_SYN};
 constexpr BYTE kRx400Modes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_RTTY};
 // The sweeper and the sample-stream receivers demodulate nothing the program chooses.
@@ -77,6 +80,9 @@ constexpr DWORD kRx400Controls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | 
                                  RADIO_CONTROL_BFO;
 constexpr DWORD kXsweeperControls = RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BAND_SCOPE;
 constexpr DWORD kSdripControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kTci817xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
+                                   RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER |
+                                   RADIO_CONTROL_BFO;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {
@@ -101,7 +107,9 @@ constexpr RadioModelInfo kModels[] = {
     {93, kWj8615Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls},  // WJ-8615
     {114, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls | RADIO_CONTROL_DIGITAL_AUDIO}, // KZ-7398
     {117, kRx400Bands, kRx400Modes, kHfSteps, 100, kRx400Controls},         // Ten-Tec RX400
+    {120, kTci817xBands, kTci817xModes, kHfSteps, 0, kTci817xControls}, // TCI 8173
     {125, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace SDR-IP
+    {126, kTci817xBands, kTci817xModes, kHfSteps, 0, kTci817xControls}, // TCI 8174
     {137, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace NetSDR
 };
 // clang-format on

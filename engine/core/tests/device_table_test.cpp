@@ -55,15 +55,16 @@ TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
         {0, SCAN_E_BAD_ARGUMENT},
         {139, SCAN_E_BAD_ARGUMENT},
         {9, SCAN_OK},  // a port, no family
-        {16, SCAN_OK}, // a port, a family not built here
+        {116, SCAN_OK}, // a port, a family not built here
         {72, SCAN_OK}, // no port
     };
     for (const Case& c : cases) {
+        const driver_entry_proc own_entry = driver_binding_of_type(c.type).entry;
         EXPECT_EQ(driver_table_bind_test_type(c.type, entry, DRIVER_POOLS_NONE), c.answer) << int(c.type);
         if (c.answer == SCAN_OK) {
             EXPECT_EQ(driver_binding_of_type(c.type).entry, entry) << int(c.type);
             driver_table_bind_test_type(c.type, nullptr, DRIVER_POOLS_NONE);
-            EXPECT_EQ(driver_binding_of_type(c.type).entry, nullptr) << int(c.type);
+            EXPECT_EQ(driver_binding_of_type(c.type).entry, own_entry) << int(c.type) << ": its own driver, or none";
         }
     }
     const driver_binding own = driver_binding_of_type(3);
