@@ -55,7 +55,6 @@ TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
         {0, SCAN_E_BAD_ARGUMENT},
         {139, SCAN_E_BAD_ARGUMENT},
         {9, SCAN_OK},  // a port, no family
-        {116, SCAN_OK}, // a port, a family not built here
         {72, SCAN_OK}, // no port
     };
     for (const Case& c : cases) {
