@@ -10,6 +10,7 @@
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
 #include "shell/resource.h"
+#include "shell/skins.h"
 #include "shell/rig.h"
 #include "toolkit/theme.h"
 #include "win/dialogs.h"
@@ -52,6 +53,8 @@ ON_COMMAND(ID_APP_27230, OnAcceptedCommand)
 ON_COMMAND(ID_OPEN_ANY_FILE, OnFileOpen)
 ON_COMMAND(ID_HELP, OnUserManual)
 ON_COMMAND(ID_USER_MANUAL, OnUserManual)
+ON_COMMAND_RANGE(ID_COLOR_VALUE_FIRST, ID_COLOR_VALUE_LAST, OnColorValue)
+ON_COMMAND(ID_RESET_COLOR_VALUES, OnResetColorValues)
 ON_COMMAND(ID_HELP_INDEX, OnUserManual)
 ON_COMMAND(ID_HELP_FINDER, OnUserManual)
 END_MESSAGE_MAP()
