@@ -246,6 +246,18 @@ void CVeltrimApp::GetSupportedRadioTypes() {
         m_supportedRadioTypes[type] = 255;
 }
 
+void CVeltrimApp::RegisterDocTemplates() {
+    for (UINT id : kDocTemplateOrder) {
+        if (DocTemplate(id)) continue;
+        auto factory = DocTemplateFactories().find(id);
+        if (factory == DocTemplateFactories().end()) continue;
+        if (CMultiDocTemplate* docTemplate = factory->second()) {
+            AddDocTemplate(docTemplate);
+            docTemplates_[id] = docTemplate;
+        }
+    }
+}
+
 CMultiDocTemplate* CVeltrimApp::DocTemplate(UINT id) const {
     auto found = docTemplates_.find(id);
     return found == docTemplates_.end() ? nullptr : found->second;
@@ -385,14 +397,7 @@ BOOL CVeltrimApp::InitInstance() {
     SetMasterMenu(mainResourceId);
 
     TraceStep(__LINE__);
-    for (UINT id : kDocTemplateOrder) {
-        auto factory = DocTemplateFactories().find(id);
-        if (factory == DocTemplateFactories().end()) continue;
-        if (CMultiDocTemplate* docTemplate = factory->second()) {
-            AddDocTemplate(docTemplate);
-            docTemplates_[id] = docTemplate;
-        }
-    }
+    RegisterDocTemplates();
     SetupDatabaseFormats();
 
     TraceStep(__LINE__);

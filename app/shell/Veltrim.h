@@ -107,6 +107,9 @@ public:
     void GetSupportedRadioTypes();
     // Registers the database export templates of the formats present, each once.
     void SetupDatabaseFormats();
+    // Registers the templates of the window kinds whose makers are known, in their fixed order
+    // (each once).
+    void RegisterDocTemplates();
     // The registered template of that id, or null.
     CMultiDocTemplate* DocTemplate(UINT id) const;
 
@@ -181,6 +184,8 @@ public:
     std::array<Rig*, 10> chosenRigs{};
     uint32_t pendingGroupRadioType = 0;
     uint32_t useCompactView = 0;
+    // Simple mode the operator cannot switch off.
+    bool forcedSimpleMode = false;
     uint32_t visualStyle = 0;
     uint32_t visualTheme = 0;
     gps_fix lastGpsFix{};
