@@ -118,6 +118,8 @@ public:
     // ---- Hooks where later subsystems join ----
     // Runs the set-up wizard (a new run, modal); the wizard's own subsystem installs it.
     std::function<void(CMainFrame* frame)> runWizardHook;
+    // Shows the KML conversion dialog (modal, no parent); the activity displays install it.
+    std::function<void()> kmlExportHook;
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
     std::function<void(CMainFrame* frame)> resumeWizardHook;
 
@@ -191,6 +193,8 @@ protected:
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnInformationBeep();
     LRESULT OnResetToolBar(WPARAM wParam, LPARAM lParam);
+    void OnToolExecute(NMHDR* header, LRESULT* result);
+    void OnKmlExportTool();
     DECLARE_MESSAGE_MAP()
 
 private:

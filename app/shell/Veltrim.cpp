@@ -11,6 +11,8 @@
 #include "shell/corvell.h"
 #include "shell/resource.h"
 #include "shell/skins.h"
+#include "shell/tools.h"
+#include "win/user_folders.h"
 #include "shell/rig.h"
 #include "toolkit/theme.h"
 #include "win/dialogs.h"
@@ -399,6 +401,7 @@ BOOL CVeltrimApp::InitInstance() {
     TraceStep(__LINE__);
     RegisterDocTemplates();
     SetupDatabaseFormats();
+    ReadToolsFile(UserConfigFolder() + "/" + kToolsFileName);
 
     TraceStep(__LINE__);
     CreateRigs();

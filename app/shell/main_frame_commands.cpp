@@ -15,6 +15,7 @@
 #include "shell/help_view.h"
 #include "shell/resource.h"
 #include "shell/skins.h"
+#include "shell/tools.h"
 #include "toolkit/command_bars.h"
 #include "toolkit/theme.h"
 #include "toolkit/tool_bar.h"
@@ -411,6 +412,22 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
 
 void CMainFrame::OnInformationBeep() {
     MessageBeep(MB_ICONINFORMATION);
+}
+
+// ---- External tools ----
+
+void CMainFrame::OnToolExecute(NMHDR* header, LRESULT* result) {
+    const auto* notify = reinterpret_cast<NMXTPCONTROL*>(header);
+    if (!notify || !notify->pControl) return;
+    const DWORD tag = notify->pControl->GetTag();
+    if (tag == 0) return;
+    // The tag is the record's place in the list (counted from 1), looked up afresh.
+    if (const CToolRec* tool = ToolForTag(tag)) LaunchTool(*tool);
+    if (result) *result = 1;
+}
+
+void CMainFrame::OnKmlExportTool() {
+    if (kmlExportHook) kmlExportHook();
 }
 
 // ---- Help ----
