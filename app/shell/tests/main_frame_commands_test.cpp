@@ -230,4 +230,63 @@ TEST_F(MainFrameCommandsTest, ClockPanesWithoutAPaneDoNothingAndWithOneShowTheLo
     EXPECT_EQ(time.enabled, TRUE);
 }
 
+TEST_F(MainFrameCommandsTest, SwitchCommandsFlipTheirProfileValueAndCheckMark) {
+    Open();
+    struct Switch {
+        UINT command;
+        const char* section;
+        const char* key;
+    };
+    const Switch switches[] = {{ID_COMPACT_VIEW, "Settings", "UseCompactView"},
+                               {ID_SUPER_TACTICAL, "Settings", "UseSuperTacticalDisplay"},
+                               {ID_TOOLBAR_LOCK, "MainFrame", "ToolBarLock"}};
+    for (const Switch& s : switches) {
+        const int before = app.GetProfileIntA(s.section, s.key, 0);
+        Command(s.command);
+        EXPECT_EQ(app.GetProfileIntA(s.section, s.key, -1), before ? 0 : 1) << s.key;
+        EXPECT_EQ(Update(s.command).check, before ? 0 : 1) << s.key;
+        Command(s.command);
+        EXPECT_EQ(app.GetProfileIntA(s.section, s.key, -1), before) << s.key;
+    }
+    app.WriteProfileInt("Settings", "DockingWindowsInit", 1);
+    Command(ID_RESET_DOCKING_WINDOWS);
+    EXPECT_EQ(Setting("DockingWindowsInit"), 0);
+}
+
+TEST_F(MainFrameCommandsTest, TheWizardWaitsUntilEveryWindowIsClosed) {
+    RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
+                                     RUNTIME_CLASS(ToolView));
+    });
+    app.RegisterDocTemplates();
+    Open();
+    int runs = 0;
+    frame->runWizardHook = [&runs](CMainFrame*) { ++runs; };
+    Command(ID_AUDIO_PLAYER);
+    Command(ID_RUN_WIZARD);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Close All Windows");
+    Command(ID_AUDIO_PLAYER);
+    ProcessPendingEvents();
+    Command(ID_RUN_WIZARD);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainFrameCommandsTest, ColourCommandsAdjustTheirColourWithoutThemeDefaults) {
+    int asked = -1;
+    app.chooseColorHook = [&asked, this](COLORREF& color, const char*) {
+        asked = int(app.GetColor(16) == color ? 16 : -2);
+        color = 0x00ABCDEF;
+        return true;
+    };
+    app.SetColor(13, 0x111111);
+    app.OnCmdMsg(27083 + 16, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(asked, 16);
+    EXPECT_EQ(app.GetColor(16), 0xABCDEFu);
+    EXPECT_EQ(app.GetColor(13), 0x111111u);
+    app.OnCmdMsg(ID_RESET_COLOR_VALUES, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(app.GetColor(16), DefaultScanColor(16));
+}
+
 } // namespace
