@@ -37,6 +37,65 @@ ON_WM_SETTINGCHANGE()
 ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
 ON_MESSAGE(WM_COMMANDBARS_2868, OnAnswerZero)
 ON_MESSAGE(WM_COMMANDBARS_285E, OnAnswerZero)
+ON_MESSAGE(WM_COMMANDBARS_RESET_TOOLBAR, OnResetToolBar)
+ON_COMMAND_RANGE(29793, 29796, OnVisualTheme)
+ON_UPDATE_COMMAND_UI_RANGE(29793, 29796, OnUpdateVisualTheme)
+ON_UPDATE_COMMAND_UI(ID_DATE_PANE, OnUpdateDatePane)
+ON_UPDATE_COMMAND_UI(ID_TIME_PANE, OnUpdateTimePane)
+ON_COMMAND(ID_AUDIO_PLAYER, OnToggleGenericWindow28508)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_PLAYER, OnUpdateToolWindow)
+ON_COMMAND(ID_PROGRAMMING_MANAGER, OnToggleProgrammingManager)
+ON_UPDATE_COMMAND_UI(ID_PROGRAMMING_MANAGER, OnUpdateToolWindow)
+ON_COMMAND(ID_SCANNER_MANAGER, OnToggleScannerManager)
+ON_UPDATE_COMMAND_UI(ID_SCANNER_MANAGER, OnUpdateToolWindow)
+ON_COMMAND(ID_TOOL_WINDOW_27249, OnToggleGenericWindow27249)
+ON_UPDATE_COMMAND_UI(ID_TOOL_WINDOW_27249, OnUpdateToolWindow)
+ON_COMMAND(ID_TRUNKING_ID_FORMAT, OnTrunkingIdFormat)
+ON_COMMAND_RANGE(27295, 27295, OnOpenFileKind)
+ON_COMMAND_RANGE(29318, 29318, OnOpenFileKind)
+ON_COMMAND_RANGE(27354, 27354, OnOpenFileKind)
+ON_COMMAND_RANGE(27297, 27297, OnOpenFileKind)
+ON_COMMAND_RANGE(27299, 27299, OnOpenFileKind)
+ON_COMMAND_RANGE(27301, 27301, OnOpenFileKind)
+ON_COMMAND_RANGE(27303, 27303, OnOpenFileKind)
+ON_COMMAND_RANGE(27305, 27305, OnOpenFileKind)
+ON_COMMAND_RANGE(27401, 27401, OnOpenFileKind)
+ON_COMMAND_RANGE(27404, 27404, OnOpenFileKind)
+ON_COMMAND_RANGE(28866, 28866, OnOpenFileKind)
+ON_COMMAND_RANGE(27289, 27289, OnOpenFileKind)
+ON_COMMAND_RANGE(27302, 27302, OnOpenFileKind)
+ON_COMMAND_RANGE(27291, 27291, OnOpenFileKind)
+ON_COMMAND_RANGE(27298, 27298, OnOpenFileKind)
+ON_COMMAND_RANGE(27300, 27300, OnOpenFileKind)
+ON_COMMAND_RANGE(27360, 27360, OnOpenFileKind)
+ON_COMMAND_RANGE(28104, 28104, OnOpenFileKind)
+ON_COMMAND_RANGE(27400, 27400, OnOpenFileKind)
+ON_COMMAND_RANGE(27424, 27424, OnOpenFileKind)
+ON_COMMAND(ID_RUN_WIZARD, OnRunWizard)
+ON_COMMAND(ID_ENGINE_TRACE, OnEngineTrace)
+ON_COMMAND(ID_COMPACT_VIEW, OnCompactView)
+ON_UPDATE_COMMAND_UI(ID_COMPACT_VIEW, OnUpdateCompactView)
+ON_COMMAND(ID_SIMPLE_MODE, OnSimpleMode)
+ON_UPDATE_COMMAND_UI(ID_SIMPLE_MODE, OnUpdateSimpleMode)
+ON_COMMAND(ID_HIDE_CONFIGURATION, OnHideConfiguration)
+ON_UPDATE_COMMAND_UI(ID_HIDE_CONFIGURATION, OnUpdateHideFlag)
+ON_COMMAND(ID_HIDE_WIRELESS_TOOLS, OnHideWirelessTools)
+ON_UPDATE_COMMAND_UI(ID_HIDE_WIRELESS_TOOLS, OnUpdateHideFlag)
+ON_COMMAND(ID_TOOLBAR_LOCK, OnToolBarLock)
+ON_UPDATE_COMMAND_UI(ID_TOOLBAR_LOCK, OnUpdateToolBarLock)
+ON_COMMAND_RANGE(ID_TILE_VERTICAL, ID_TILE_VERTICAL, OnArrange)
+ON_COMMAND_RANGE(ID_CASCADE, ID_CASCADE, OnArrange)
+ON_COMMAND_RANGE(ID_WINDOW_CASCADE_STD, ID_WINDOW_TILE_VERT_STD, OnArrange)
+ON_COMMAND(ID_WINDOW_TABBED, OnTabbed)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TABBED, OnUpdateTabbed)
+ON_COMMAND(ID_WINDOW_CYCLING, OnToggleWindowCycling)
+ON_COMMAND(ID_SUPER_TACTICAL, OnUseSuperTactical)
+ON_UPDATE_COMMAND_UI(ID_SUPER_TACTICAL, OnUpdateUseSuperTactical)
+ON_COMMAND(ID_RESET_DOCKING_WINDOWS, OnResetDockingWindows)
+ON_WM_SYSCOMMAND()
+ON_COMMAND(ID_INFORMATION_BEEP, OnInformationBeep)
+ON_NOTIFY(CBN_XTP_EXECUTE, 29375, OnToolExecute)
+ON_COMMAND(ID_KML_EXPORT, OnKmlExportTool)
 END_MESSAGE_MAP()
 
 namespace {
@@ -144,21 +203,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     if (!mainToolBar || !mainToolBar->LoadToolBar(IDR_MAINFRAME)) return -1;
     LoadCommandBars("CommandBars");
     mainToolBar->EnableCustomizeEntry(FALSE);
-    // The toolbar's lock; its first-time set-up and hide flags come with the frame's commands.
-    toolBarLock = app->GetProfileIntA("MainFrame", "ToolBarLock", toolBarLock);
-    bars->SetAllowRearrange(!toolBarLock);
+    InitMainToolBar();
 
     TraceStep(__LINE__);
     paneManager.InstallDockingPanes(this, TRUE);
     paneManager.SetTheme(1);
 
     TraceStep(__LINE__);
-    if (veltrim) {
-        veltrim->visualStyle = 0;
-        veltrim->visualTheme = 0;
-    }
     if (!CXTPPaintManager::IsCreated()) CXTPPaintManager::SetTheme(0);
-    CXTPPaintManager::SetTheme(2);
+    ApplyPaintTheme(bars);
 
     TraceStep(__LINE__);
     if (!app->m_audioOff) CreateDockingPane(VolumePaneId(), "Volume", IDI_VOLUME_PANE, CSize(300, 120), 0x11);

@@ -21,6 +21,37 @@
 #include <memory>
 
 class QSplashScreen;
+class CView;
+class CXTPCommandBars;
+
+// Commands the frame handles itself (the others are in resource.h).
+inline constexpr UINT ID_DATE_PANE = 27012;
+inline constexpr UINT ID_TIME_PANE = 27002;
+inline constexpr UINT ID_TOOL_WINDOW_27249 = 27249;
+inline constexpr UINT ID_HELP_WINDOW = 27040;
+inline constexpr UINT ID_INFORMATION_BEEP = 35001;
+inline constexpr UINT ID_TILE_VERTICAL = 27229;
+inline constexpr UINT ID_CASCADE = 27935;
+inline constexpr UINT ID_WINDOW_CASCADE_STD = 57650;
+inline constexpr UINT ID_WINDOW_TILE_HORZ_STD = 57651;
+inline constexpr UINT ID_WINDOW_TILE_VERT_STD = 57652;
+// The wireless tools of the main toolbar.
+inline constexpr UINT kWirelessTools[] = {27204, 27010, 27011, 27048, 30124, 27216};
+// The controls hidden at the toolbar's first initialisation.
+inline constexpr UINT kFirstTimeHidden[] = {28988, 29318, 27249, 1645,  27182, 1621,
+                                            27017, 28343, 57651, 57652, 57650, 29937};
+// The file kinds of the open commands and the templates they open.
+struct FileKindCommand {
+    UINT command;
+    UINT templateId;
+};
+inline constexpr FileKindCommand kFileKindCommands[] = {
+    {27295, 30136}, {29318, 28993}, {27354, 27354}, {27297, 27297}, {27299, 27299}, {27301, 27301},
+    {27303, 27303}, {27305, 27305}, {27401, 27401}, {27404, 27404}, {28866, 28866}, {27289, 27289},
+    {27302, 27302}, {27291, 27291}, {27298, 27298}, {27300, 27300}, {27360, 27360}, {28104, 28104},
+    {27400, 0},     {27424, 0}};
+// The suffix of the title while the windows cycle.
+inline constexpr const char* kCyclingSuffix = " (Show)";
 
 // Pane ids (also the dialog templates of their forms) and their icons.
 inline constexpr UINT ID_PANE_VOLUME = 29592;
@@ -76,7 +107,19 @@ public:
     // than it is high.
     static UINT VolumePaneId();
 
+    // The visual style and theme of the run: keeps the pair a theme command chose (at creation,
+    // the one the suite profile holds) and puts the toolkit's paint manager in its theme.
+    void ApplyPaintTheme(CXTPCommandBars* bars);
+    // The Help window (opened once) showing help page `page` (0: none); its view, or null.
+    CView* ShowHelp(UINT page);
+    // The main toolbar's set-up: at creation and when the toolbar is reset.
+    void InitMainToolBar();
+
     // ---- Hooks where later subsystems join ----
+    // Runs the set-up wizard (a new run, modal); the wizard's own subsystem installs it.
+    std::function<void(CMainFrame* frame)> runWizardHook;
+    // Shows the KML conversion dialog (modal, no parent); the activity displays install it.
+    std::function<void()> kmlExportHook;
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
     std::function<void(CMainFrame* frame)> resumeWizardHook;
 
@@ -117,9 +160,49 @@ protected:
     LRESULT OnRecalcLayoutMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data);
     LRESULT OnAnswerZero(WPARAM wParam, LPARAM lParam);
+    // Commands (main_frame_commands.cpp).
+    void OnVisualTheme(UINT id);
+    void OnUpdateVisualTheme(CCmdUI* cmdUI);
+    void OnUpdateDatePane(CCmdUI* cmdUI);
+    void OnUpdateTimePane(CCmdUI* cmdUI);
+    void OnToggleGenericWindow28508();
+    void OnToggleProgrammingManager();
+    void OnToggleScannerManager();
+    void OnToggleGenericWindow27249();
+    void OnUpdateToolWindow(CCmdUI* cmdUI);
+    void OnTrunkingIdFormat();
+    void OnOpenFileKind(UINT id);
+    void OnRunWizard();
+    void OnEngineTrace();
+    void OnCompactView();
+    void OnUpdateCompactView(CCmdUI* cmdUI);
+    void OnSimpleMode();
+    void OnUpdateSimpleMode(CCmdUI* cmdUI);
+    void OnHideConfiguration();
+    void OnHideWirelessTools();
+    void OnUpdateHideFlag(CCmdUI* cmdUI);
+    void OnToolBarLock();
+    void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    void OnArrange(UINT id);
+    void OnTabbed();
+    void OnUpdateTabbed(CCmdUI* cmdUI);
+    void OnToggleWindowCycling();
+    void OnUseSuperTactical();
+    void OnUpdateUseSuperTactical(CCmdUI* cmdUI);
+    void OnResetDockingWindows();
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnInformationBeep();
+    LRESULT OnResetToolBar(WPARAM wParam, LPARAM lParam);
+    void OnToolExecute(NMHDR* header, LRESULT* result);
+    void OnKmlExportTool();
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Opens or closes the tool window of template `templateId` held in `member`.
+    void ToggleToolWindow(UINT templateId, CFrameWnd*& member);
+    // The frame's date (time) pane shows `text`, sized to it.
+    void UpdateClockPane(CCmdUI* cmdUI, int paneIndex, const char* format);
+    bool SimpleModeInForce() const;
     // Creates pane `id` at the left edge when its content class is registered.
     CDockingPane* CreateDockingPane(UINT id, LPCSTR title, UINT iconId, CSize size, DWORD options);
     // Makes the content window of a pane about to be shown into `member`.

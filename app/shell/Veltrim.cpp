@@ -10,6 +10,9 @@
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
 #include "shell/resource.h"
+#include "shell/skins.h"
+#include "shell/tools.h"
+#include "win/user_folders.h"
 #include "shell/rig.h"
 #include "toolkit/theme.h"
 #include "win/dialogs.h"
@@ -52,6 +55,8 @@ ON_COMMAND(ID_APP_27230, OnAcceptedCommand)
 ON_COMMAND(ID_OPEN_ANY_FILE, OnFileOpen)
 ON_COMMAND(ID_HELP, OnUserManual)
 ON_COMMAND(ID_USER_MANUAL, OnUserManual)
+ON_COMMAND_RANGE(ID_COLOR_VALUE_FIRST, ID_COLOR_VALUE_LAST, OnColorValue)
+ON_COMMAND(ID_RESET_COLOR_VALUES, OnResetColorValues)
 ON_COMMAND(ID_HELP_INDEX, OnUserManual)
 ON_COMMAND(ID_HELP_FINDER, OnUserManual)
 END_MESSAGE_MAP()
@@ -243,6 +248,18 @@ void CVeltrimApp::GetSupportedRadioTypes() {
         m_supportedRadioTypes[type] = 255;
 }
 
+void CVeltrimApp::RegisterDocTemplates() {
+    for (UINT id : kDocTemplateOrder) {
+        if (DocTemplate(id)) continue;
+        auto factory = DocTemplateFactories().find(id);
+        if (factory == DocTemplateFactories().end()) continue;
+        if (CMultiDocTemplate* docTemplate = factory->second()) {
+            AddDocTemplate(docTemplate);
+            docTemplates_[id] = docTemplate;
+        }
+    }
+}
+
 CMultiDocTemplate* CVeltrimApp::DocTemplate(UINT id) const {
     auto found = docTemplates_.find(id);
     return found == docTemplates_.end() ? nullptr : found->second;
@@ -382,15 +399,9 @@ BOOL CVeltrimApp::InitInstance() {
     SetMasterMenu(mainResourceId);
 
     TraceStep(__LINE__);
-    for (UINT id : kDocTemplateOrder) {
-        auto factory = DocTemplateFactories().find(id);
-        if (factory == DocTemplateFactories().end()) continue;
-        if (CMultiDocTemplate* docTemplate = factory->second()) {
-            AddDocTemplate(docTemplate);
-            docTemplates_[id] = docTemplate;
-        }
-    }
+    RegisterDocTemplates();
     SetupDatabaseFormats();
+    ReadToolsFile(UserConfigFolder() + "/" + kToolsFileName);
 
     TraceStep(__LINE__);
     CreateRigs();

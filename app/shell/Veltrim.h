@@ -9,6 +9,7 @@
 #pragma once
 
 #include "dravik/scan_app.h"
+#include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/win_app.h"
 
@@ -21,6 +22,29 @@
 
 class CFont;
 class CMainFrame;
+class CWnd;
+class CXTButton;
+class CXTPButton;
+class CiAnalogDisplayX;
+class CiAnalogOutputX;
+class CiAngularGaugeX;
+class CiEditX;
+class CiKnobX;
+class CiLabelX;
+class CiLedBarX;
+class CiLedRectangleX;
+class CiModeComboBoxX;
+class CiPanelX;
+class CiSevenSegmentAnalogX;
+class CiSevenSegmentClockSMPTEX;
+class CiSevenSegmentClockX;
+class CiSevenSegmentIntegerX;
+class CiSliderX;
+class CiSwitchLedX;
+class CiSwitchQuadX;
+class CiSwitchSliderX;
+class CiSwitchToggleX;
+struct LOGFONTA;
 class CMultiDocTemplate;
 class QSplashScreen;
 class Rig;
@@ -49,7 +73,7 @@ inline constexpr BYTE kSupportedRadioTypes[] = {
 // "Jet..."), compared without regard to case; 0 for formats the program does not export to.
 UINT DatabaseTemplateFor(const std::string& format);
 
-class CVeltrimApp : public CWinApp, public CScanApp {
+class CVeltrimApp : public CWinApp, public CScanApp, public CScanColors {
 public:
     CVeltrimApp();
     ~CVeltrimApp() override;
@@ -83,6 +107,9 @@ public:
     void GetSupportedRadioTypes();
     // Registers the database export templates of the formats present, each once.
     void SetupDatabaseFormats();
+    // Registers the templates of the window kinds whose makers are known, in their fixed order
+    // (each once).
+    void RegisterDocTemplates();
     // The registered template of that id, or null.
     CMultiDocTemplate* DocTemplate(UINT id) const;
 
@@ -104,6 +131,36 @@ public:
     // The install's data folder (holding "samples"); settable for tests.
     std::string ProgramFolder() const override;
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
+
+    // ---- The program's look (skins.cpp) ----
+    // Theme defaults after a visual theme command (index 32); see skins.cpp.
+    void AdjustColors(int index) override;
+    // Styles the instrument controls and buttons among the window's children.
+    void SkinControls(CWnd* window);
+    void GetDefaultLogFont(LOGFONTA* font);
+    // Each styles one control from the colour table; a null or window-less control is left alone.
+    void StyleLedRectangle(CiLedRectangleX* control);
+    void StyleKnob(CiKnobX* control);
+    void StyleEdit(CiEditX* control);
+    void StylePanel(CiPanelX* control);
+    void StyleLabel(CiLabelX* control);
+    void StyleClock(CiSevenSegmentClockX* control);
+    void StyleClockSMPTE(CiSevenSegmentClockSMPTEX* control);
+    void StyleAngularGauge(CiAngularGaugeX* control);
+    void StyleLedBar(CiLedBarX* control);
+    void StyleSwitchToggle(CiSwitchToggleX* control);
+    void StyleSwitchSlider(CiSwitchSliderX* control);
+    void StyleSwitchQuad(CiSwitchQuadX* control);
+    void StyleSlider(CiSliderX* control);
+    void StyleSwitchLed(CiSwitchLedX* control);
+    void StyleAnalogOutput(CiAnalogOutputX* control);
+    void StyleAnalogDisplay(CiAnalogDisplayX* control);
+    void StyleModeComboBox(CiModeComboBoxX* control);
+    void StyleSevenSegmentAnalog(CiSevenSegmentAnalogX* control);
+    void StyleSevenSegmentInteger(CiSevenSegmentIntegerX* control);
+    void StyleButton(CXTPButton* button, CFont* font);
+    void StyleMuteButton(CXTPButton* button, CFont* font);
+    void StyleXTButton(CXTButton* button, CFont* font);
 
     // ---- Hooks, so the steps that need a person or the clock can be driven in tests ----
     // Waits the start-up delay; the default sleeps.
@@ -127,6 +184,8 @@ public:
     std::array<Rig*, 10> chosenRigs{};
     uint32_t pendingGroupRadioType = 0;
     uint32_t useCompactView = 0;
+    // Simple mode the operator cannot switch off.
+    bool forcedSimpleMode = false;
     uint32_t visualStyle = 0;
     uint32_t visualTheme = 0;
     gps_fix lastGpsFix{};
@@ -145,6 +204,8 @@ protected:
     void OnAcceptedCommand() {}
     void OnSharedRadioFilesDirectory();
     void OnUserManual();
+    void OnColorValue(UINT id);
+    void OnResetColorValues();
     DECLARE_MESSAGE_MAP()
 
 private:

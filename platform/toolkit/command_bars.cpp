@@ -60,9 +60,14 @@ BOOL CXTPCommandBars::SaveBarState(LPCSTR name) const {
         QJsonArray controls;
         for (int i = 0; i < bar->GetControlCount(); ++i) {
             const CXTPControl* control = bar->GetControl(i);
-            if (control->GetID() == 0) continue;
-            controls.append(
-                QJsonObject{{"id", int(control->GetID())}, {"hide", qint64(control->GetHideFlags())}});
+            if (control->GetID() == 0 || control->IsTemporary()) continue;
+            QJsonObject entry{{"id", int(control->GetID())}, {"hide", qint64(control->GetHideFlags())}};
+            // A control of a class of its own is made again from its class name on loading.
+            const CRuntimeClass* type = control->GetRuntimeClass();
+            if (type != RUNTIME_CLASS(CXTPControl) && type != RUNTIME_CLASS(CXTPControlButton))
+                entry.insert("class", QString::fromLatin1(type->m_lpszClassName));
+            entry.insert("index", i);
+            controls.append(entry);
         }
         bars.append(QJsonObject{{"title", QString::fromLocal8Bit(bar->GetTitle().c_str())},
                                 {"visible", bar->IsVisible() != FALSE},
@@ -84,9 +89,17 @@ BOOL CXTPCommandBars::LoadBarState(LPCSTR name) {
         if (position >= int(BarPosition::Top) && position <= int(BarPosition::Right))
             bar->SetPosition(BarPosition(position));
         std::map<UINT, DWORD> hideFlags;
-        for (const QJsonValue& control : saved.value("controls").toArray())
-            hideFlags[UINT(control.toObject().value("id").toInt())] =
-                DWORD(control.toObject().value("hide").toVariant().toULongLong());
+        for (const QJsonValue& control : saved.value("controls").toArray()) {
+            const QJsonObject entry = control.toObject();
+            const UINT id = UINT(entry.value("id").toInt());
+            hideFlags[id] = DWORD(entry.value("hide").toVariant().toULongLong());
+            const QByteArray className = entry.value("class").toString().toLatin1();
+            if (className.isEmpty() || bar->FindControl(id)) continue;
+            const CRuntimeClass* type = CRuntimeClass::FromName(className.constData());
+            if (!type || !type->IsDerivedFrom(RUNTIME_CLASS(CXTPControl))) continue;
+            if (auto* made = static_cast<CXTPControl*>(type->CreateObject()))
+                bar->InsertControl(std::unique_ptr<CXTPControl>(made), id, "", entry.value("index").toInt(-1));
+        }
         for (int i = 0; i < bar->GetControlCount(); ++i) {
             CXTPControl* control = bar->GetControl(i);
             auto found = hideFlags.find(control->GetID());

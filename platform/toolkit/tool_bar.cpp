@@ -2,6 +2,7 @@
 
 #include "mfc/cmd_ui.h"
 #include "mfc/frame.h"
+#include "mfc/gdi.h"
 #include "mfc/menu.h"
 #include "mfc/resources.h"
 
@@ -9,6 +10,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CXTPControl, CCmdTarget)
 IMPLEMENT_DYNCREATE(CXTPControlButton, CXTPControl)
@@ -98,6 +101,52 @@ void CXTPControl::Execute() {
     if (action_ && action_->isEnabled() && action_->isVisible()) action_->trigger();
 }
 
+int CXTPControl::GetIndex() const {
+    if (!parent_) return -1;
+    for (int i = 0; i < parent_->GetControlCount(); ++i)
+        if (parent_->GetControl(i) == this) return i;
+    return -1;
+}
+
+void CXTPControl::SetIconId(int iconId) {
+    iconId_ = iconId;
+    if (action_ && iconId > 0)
+        if (QIcon* icon = IconFromHandle(AfxLoadIcon(UINT(iconId)))) action_->setIcon(*icon);
+}
+
+void CXTPControl::SetBeginGroup(BOOL beginGroup) {
+    beginGroup_ = beginGroup;
+    if (!action_ || !parent_) return;
+    QToolBar* bar = parent_->Bar();
+    if (beginGroup && !separator_ && bar) {
+        separator_ = new QAction(bar);
+        separator_->setSeparator(true);
+        bar->insertAction(action_, separator_);
+    } else if (!beginGroup && separator_) {
+        delete separator_;
+        separator_ = nullptr;
+    }
+}
+
+BOOL CXTPControl::IsCustomizeDragOverAvail(CXTPToolBar*, DWORD&) {
+    return TRUE;
+}
+
+void CXTPControl::CopyTo(CXTPControl* other) const {
+    other->id_ = id_;
+    other->hideFlags_ = hideFlags_;
+    other->tag_ = tag_;
+    other->flags_ = flags_;
+    other->iconId_ = iconId_;
+    other->beginGroup_ = beginGroup_;
+}
+
+CXTPControl* CXTPControl::Clone(BOOL) const {
+    auto* copy = static_cast<CXTPControl*>(GetRuntimeClass()->CreateObject());
+    if (copy) CopyTo(copy);
+    return copy;
+}
+
 // ---- CXTPToolBar ----
 
 CXTPToolBar::CXTPToolBar() = default;
@@ -151,15 +200,58 @@ CXTPControl* CXTPToolBar::Insert(std::unique_ptr<CXTPControl> control, int befor
 }
 
 CXTPControl* CXTPToolBar::AddButton(UINT id, LPCSTR caption, int before) {
-    CXTPControl* control = Insert(std::make_unique<CXTPControlButton>(), before);
-    if (!control) return nullptr;
-    control->id_ = id;
-    control->SetCaption(caption);
+    return InsertControl(std::make_unique<CXTPControlButton>(), id, caption, before);
+}
+
+CXTPControl* CXTPToolBar::InsertControl(std::unique_ptr<CXTPControl> control, UINT id, LPCSTR caption,
+                                        int before) {
+    CXTPControl* made = Insert(std::move(control), before);
+    if (!made) return nullptr;
+    made->id_ = id;
+    made->SetCaption(caption);
     const HWND self = m_hWnd;
-    QObject::connect(control->action_, &QAction::triggered, control->action_, [self, id] {
-        if (auto* bar = static_cast<CXTPToolBar*>(CWnd::FromHandlePermanent(self))) bar->SendCommand(id);
+    QAction* action = made->action_;
+    QObject::connect(action, &QAction::triggered, action, [self, id, action] {
+        auto* bar = static_cast<CXTPToolBar*>(CWnd::FromHandlePermanent(self));
+        if (!bar) return;
+        // The control says it was clicked first; a frame that answers it handled the click.
+        CFrameWnd* frame = bar->TargetFrame();
+        for (const auto& owned : bar->controls_) {
+            if (owned->action_ != action) continue;
+            NMXTPCONTROL notify;
+            // The control is no window of its own: the frame picks the entry by its id.
+            notify.hdr.hwndFrom = 0;
+            notify.hdr.idFrom = id;
+            notify.hdr.code = CBN_XTP_EXECUTE;
+            notify.pControl = owned.get();
+            if (frame && frame->SendMessage(WM_NOTIFY, WPARAM(id), LPARAM(&notify)) != 0) return;
+            break;
+        }
+        bar->SendCommand(id);
     });
-    return control;
+    if (made->beginGroup_) made->SetBeginGroup(TRUE);
+    return made;
+}
+
+CXTPControl* CXTPToolBar::AddControlAfter(CXTPControl* after, UINT id, LPCSTR caption, BOOL temporary) {
+    const int index = after ? after->GetIndex() : -1;
+    CXTPControl* made =
+        InsertControl(std::make_unique<CXTPControlButton>(), id, caption, index < 0 ? -1 : index + 1);
+    if (made) made->temporary_ = temporary;
+    return made;
+}
+
+void CXTPToolBar::RemoveControl(int index) {
+    if (index < 0 || index >= int(controls_.size())) return;
+    std::unique_ptr<CXTPControl> control = std::move(controls_[size_t(index)]);
+    controls_.erase(controls_.begin() + index);
+    delete control->separator_;
+    delete control->action_;
+}
+
+void CXTPToolBar::SetCustomizeMode(BOOL on) {
+    customizeMode_ = on;
+    Refresh();
 }
 
 void CXTPToolBar::AddSeparator() {
@@ -261,7 +353,7 @@ void CXTPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
     const HWND targetHandle = target->m_hWnd;
     for (size_t i = 0; i < controls_.size(); ++i) {
         CXTPControl* control = controls_[i].get();
-        if (control->id_ == 0 || !control->action_) continue;
+        if (control->id_ == 0 || !control->action_ || (control->flags_ & kControlFlagManualUpdate)) continue;
         CCmdUI state;
         state.m_nID = control->id_;
         state.m_nIndex = UINT(i);
@@ -287,6 +379,20 @@ void CXTPToolBar::OnInitialUpdate() {
 }
 
 void CXTPToolBar::Refresh() {
+    // A hook may change the bar (add or remove controls): each control present at the start
+    // runs once, looked up again after every hook.
+    if (!layingOut_) {
+        layingOut_ = true;
+        std::vector<CXTPControl*> present;
+        for (const auto& control : controls_)
+            present.push_back(control.get());
+        for (CXTPControl* control : present) {
+            const bool stillHere = std::any_of(controls_.begin(), controls_.end(),
+                                               [control](const auto& owned) { return owned.get() == control; });
+            if (stillHere) control->OnBeforeBarLayout();
+        }
+        layingOut_ = false;
+    }
     if (QToolBar* bar = Bar()) {
         bar->updateGeometry();
         bar->update();

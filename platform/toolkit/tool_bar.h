@@ -25,6 +25,17 @@ class CMenu;
 // are free for the program's own reasons. A control is visible only while no flag is set.
 inline constexpr DWORD kControlHideByRequest = 16;
 
+// Control flags: with kControlFlagManualUpdate, command-UI updates leave the control alone.
+inline constexpr DWORD kControlFlagManualUpdate = 8;
+// The notification a control sends its frame when clicked (WM_NOTIFY, before WM_COMMAND; a
+// non-zero answer means it was handled).
+inline constexpr UINT CBN_XTP_EXECUTE = 100;
+// The drop effect of a customisation drag that is refused.
+inline constexpr DWORD kDropEffectNone = 0;
+// Bar types: a tool bar, or a popup (a menu).
+inline constexpr int kBarTypeNormal = 1;
+inline constexpr int kBarTypePopup = 2;
+
 // Where a bar sits in its frame.
 enum class BarPosition { Top, Bottom, Left, Right };
 
@@ -56,13 +67,52 @@ public:
 
     CXTPToolBar* GetParent() const { return parent_; }
     QAction* GetAction() const { return action_; }
+    // The control's place in its bar (-1 outside one).
+    int GetIndex() const;
+
+    // The program's own word on the control.
+    DWORD GetTag() const { return tag_; }
+    void SetTag(DWORD tag) { tag_ = tag; }
+    DWORD GetFlags() const { return flags_; }
+    void SetFlags(DWORD flags) { flags_ = flags; }
+    int GetIconId() const { return iconId_; }
+    void SetIconId(int iconId);
+    // A separator goes before a control that begins a group.
+    BOOL GetBeginGroup() const { return beginGroup_; }
+    void SetBeginGroup(BOOL beginGroup);
+    // Temporary controls are not kept in the saved bar state.
+    BOOL IsTemporary() const { return temporary_; }
+
+    // ---- Hooks of controls with a behaviour of their own ----
+    // Runs before the bar lays itself out.
+    virtual void OnBeforeBarLayout() {}
+    // Whether a customisation drag may drop the control on `bar`; a refusal sets `effect`.
+    virtual BOOL IsCustomizeDragOverAvail(CXTPToolBar* bar, DWORD& effect);
+    // A new control of the same class carrying this one's settings (not yet in a bar).
+    virtual CXTPControl* Clone(BOOL recursive) const;
+
+protected:
+    // Copies the settings that a clone carries.
+    void CopyTo(CXTPControl* other) const;
 
 private:
     friend class CXTPToolBar;
     QAction* action_ = nullptr; // owned by the bar's widget
+    QAction* separator_ = nullptr; // the group's separator, when the control begins one
     CXTPToolBar* parent_ = nullptr;
     UINT id_ = 0;
     DWORD hideFlags_ = 0;
+    DWORD tag_ = 0;
+    DWORD flags_ = 0;
+    int iconId_ = 0;
+    BOOL beginGroup_ = FALSE;
+    BOOL temporary_ = FALSE;
+};
+
+// What a control's WM_NOTIFY carries.
+struct NMXTPCONTROL {
+    NMHDR hdr;
+    CXTPControl* pControl = nullptr;
 };
 
 class CXTPControlButton : public CXTPControl {
@@ -85,6 +135,16 @@ public:
     // Appends (before < 0) or inserts a button.
     CXTPControl* AddButton(UINT id, LPCSTR caption, int before = -1);
     void AddSeparator();
+    // Inserts `control` (a button of command `id`) at `before` (< 0: at the end).
+    CXTPControl* InsertControl(std::unique_ptr<CXTPControl> control, UINT id, LPCSTR caption, int before = -1);
+    // A button right after `after`; a temporary one is not saved with the bar.
+    CXTPControl* AddControlAfter(CXTPControl* after, UINT id, LPCSTR caption, BOOL temporary);
+    void RemoveControl(int index);
+    // Customisation: the operator rearranges the bar's controls.
+    void SetCustomizeMode(BOOL on);
+    BOOL IsCustomizeMode() const { return customizeMode_; }
+    int GetBarType() const { return barType_; }
+    void SetBarType(int type) { barType_ = type; }
 
     int GetControlCount() const { return int(controls_.size()); }
     CXTPControl* GetControl(int index) const;
@@ -108,7 +168,7 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
     // Brings the buttons' visibility and state up to date (after hide flags changed).
     void OnInitialUpdate();
-    // Lays the bar out again and repaints it.
+    // Lays the bar out again (each control's layout hook first) and repaints it.
     void Refresh();
 
     CXTPCommandBars* GetCommandBars() const { return owner_; }
@@ -132,6 +192,9 @@ private:
     CString title_;
     BarPosition creatingPosition_ = BarPosition::Top;
     BOOL customizeEntry_ = TRUE;
+    BOOL customizeMode_ = FALSE;
+    int barType_ = kBarTypeNormal;
+    bool layingOut_ = false;
 };
 
 // The frame's menu bar as a command bar: the frame's own menu (shown by the frame, which

@@ -308,7 +308,7 @@ TEST_F(TemplateStartupTest, TemplatesJoinInTheirFixedOrderAndEachDatabaseFormatO
     EXPECT_NE(app.DocTemplate(27297), nullptr);
     EXPECT_EQ(app.DocTemplate(27299), nullptr) << "a kind whose window does not exist has no template";
     EXPECT_EQ(app.DocTemplate(27302), nullptr) << "Jet formats have no maker here";
-    EXPECT_EQ(app.GetDocTemplates().size(), 5u);
+    EXPECT_EQ(app.GetDocTemplates().size(), 6u) << "the five and the program's own Help window";
     EXPECT_TRUE(app.GetMainWnd()->IsKindOf(RUNTIME_CLASS(CMainFrame)));
     EXPECT_EQ(static_cast<CMainFrame*>(app.GetMainWnd())->MDIGetActive(), nullptr) << "no window at start";
 }

@@ -1,0 +1,164 @@
+#include "shell/button_themes.h"
+
+#include "dravik/ui/scan_colors.h"
+#include "mfc/dc.h"
+#include "shell/Veltrim.h"
+
+namespace {
+
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+
+CVeltrimApp* TheApp() {
+    return dynamic_cast<CVeltrimApp*>(AfxGetApp());
+}
+
+bool StyleOn() {
+    CVeltrimApp* app = TheApp();
+    return app && app->visualStyle != 0;
+}
+
+int Theme() {
+    CVeltrimApp* app = TheApp();
+    return app ? int(app->visualTheme) : 0;
+}
+
+COLORREF Color(int index) {
+    CScanColors* colors = CScanColors::Get();
+    return colors ? colors->GetColor(index) : DefaultScanColor(index);
+}
+
+bool Selected(CXTPButton* button) {
+    return button->IsPushed() || button->GetChecked();
+}
+
+CRect Client(CXTPButton* button) {
+    CRect rect;
+    button->GetClientRect(&rect);
+    return rect;
+}
+
+} // namespace
+
+// CVeltrimButtonTheme
+
+CVeltrimButtonTheme::CVeltrimButtonTheme() {
+    m_nBorderStyle = 4;
+    m_bFlatGlyphs = TRUE;
+}
+
+void CVeltrimButtonTheme::DrawButton(CDC* dc, CXTPButton* button) {
+    if (!button->IsPushButton()) {
+        CXTPButtonTheme::DrawButton(dc, button);
+        return;
+    }
+    DrawButtonBackground(dc, button);
+    DrawPushButtonText(dc, button);
+    DrawPushButtonIcon(dc, button);
+    if (button->IsDropDownStyle()) DrawPushButtonDropDown(dc, button);
+    if (button->HasFocus() && button->IsShowFocus()) DrawFocusRect(dc, button);
+}
+
+void CVeltrimButtonTheme::DrawBorder(CDC* dc, CXTPButton* button, COLORREF color) {
+    CRect rect = Client(button);
+    dc->Draw3dRect(&rect, color, color);
+    rect.DeflateRect(1, 1);
+    dc->Draw3dRect(&rect, color, color);
+}
+
+void CVeltrimButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
+    const int theme = Theme();
+    if (!StyleOn() || theme == 0 || theme == 1) {
+        CXTPButtonTheme::DrawButtonBackground(dc, button);
+        return;
+    }
+    if (theme != 2 && theme != 3) return;
+    const CRect rect = Client(button);
+    dc->FillSolidRect(&rect, Color(Selected(button) ? 14 : 18));
+    DrawBorder(dc, button, Color(button->IsHighlighted() ? 24 : 14));
+}
+
+void CVeltrimButtonTheme::DrawThemedText(CDC* dc, CXTPButton* button, COLORREF color) {
+    if (button->GetWindowText().IsEmpty()) return;
+    CRect rect;
+    UINT format = 0;
+    CalcRects(dc, button, &rect, &format, nullptr);
+    if (Selected(button) && m_bOffsetHiliteText) rect.OffsetRect(1, 1);
+    DrawButtonText(dc, button, rect, format, color);
+}
+
+void CVeltrimButtonTheme::DrawPushButtonText(CDC* dc, CXTPButton* button) {
+    if (!StyleOn()) {
+        CXTPButtonTheme::DrawPushButtonText(dc, button);
+        return;
+    }
+    DrawThemedText(dc, button, Color(Selected(button) ? 0 : 12));
+}
+
+// CMuteButtonTheme
+
+void CMuteButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
+    const bool style = StyleOn();
+    const bool checked = button->GetChecked();
+    if (!style && !checked) {
+        CXTPButtonTheme::DrawButtonBackground(dc, button);
+        return;
+    }
+    const CRect rect = Client(button);
+    dc->FillSolidRect(&rect, checked ? kRed : Color(button->IsPushed() ? 14 : 18));
+    DrawBorder(dc, button, style ? Color(button->IsHighlighted() ? 24 : 14) : kBlack);
+}
+
+void CMuteButtonTheme::DrawPushButtonText(CDC* dc, CXTPButton* button) {
+    if (button->GetChecked())
+        DrawThemedText(dc, button, kWhite);
+    else
+        CVeltrimButtonTheme::DrawPushButtonText(dc, button);
+}
+
+// CSpecialGroupBox
+
+IMPLEMENT_DYNCREATE(CSpecialGroupBox, CStatic)
+BEGIN_MESSAGE_MAP(CSpecialGroupBox, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CSpecialGroupBox::CSpecialGroupBox()
+    : textColor(Color(29)), penColor(Color(17)), backgroundColor(Color(18)),
+      pen_(std::make_unique<CPen>(PS_SOLID, 1, penColor)) {
+    if (CScanApp* app = CScanApp::GetScanApp()) font_ = CVeltrimApp::MakeFont(app->m_applicationFont);
+}
+
+CSpecialGroupBox::~CSpecialGroupBox() = default;
+
+void CSpecialGroupBox::OnPaint() {
+    CPaintDC dc(this);
+    CRect rect;
+    GetClientRect(&rect);
+    CString text;
+    GetWindowText(text);
+    text.TrimLeft();
+    text.TrimRight();
+    CString spaced(" ");
+    spaced += text.GetString();
+    spaced += ' ';
+    text = spaced;
+    if (font_) dc.SelectObject(font_.get());
+    const CSize extent = dc.GetTextExtent(text);
+    rect.top += extent.cy / 2;
+    if (pen_) dc.SelectObject(pen_.get());
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.RoundRect(rect.left, rect.top, rect.right, rect.bottom, 9, 9);
+    dc.SetTextColor(textColor);
+    dc.SetBkColor(backgroundColor);
+    dc.SetBkMode(OPAQUE);
+    dc.TextOut(kCaptionX, 0, text);
+}
+
+// CEnhancedPanel
+
+IMPLEMENT_DYNCREATE(CEnhancedPanel, CiPanelX)
+BEGIN_MESSAGE_MAP(CEnhancedPanel, CiPanelX)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()

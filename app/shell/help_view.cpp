@@ -1,0 +1,58 @@
+#include "shell/help_view.h"
+
+#include "dravik/ui/object_doc.h"
+#include "dravik/ui/window_bases.h"
+#include "mfc/doc_template.h"
+#include "shell/MainFrm.h"
+#include "shell/Veltrim.h"
+#include "shell/corvell.h"
+
+#include <QTextBrowser>
+
+#include <cstdlib>
+
+IMPLEMENT_DYNCREATE(CHelpView, CView)
+BEGIN_MESSAGE_MAP(CHelpView, CView)
+ON_WM_CREATE()
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kHelpPrefix = "res://Corvell//";
+
+// The Help window's template is the program's own.
+const bool registered = [] {
+    RegisterDocTemplateClass(ID_HELP_WINDOW, [] {
+        return new CMultiDocTemplate(ID_HELP_WINDOW, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
+                                     RUNTIME_CLASS(CHelpView));
+    });
+    return true;
+}();
+
+} // namespace
+
+int CHelpView::OnCreate(LPCREATESTRUCT cs) {
+    if (CView::OnCreate(cs) == -1) return -1;
+    browser_ = new QTextBrowser(GetWidget());
+    browser_->setOpenLinks(false);
+    browser_->show();
+    return 0;
+}
+
+void CHelpView::OnSize(UINT type, int cx, int cy) {
+    CView::OnSize(type, cx, cy);
+    if (browser_) browser_->setGeometry(0, 0, cx, cy);
+}
+
+void CHelpView::Navigate(const std::string& address) {
+    location_ = address;
+    if (!browser_) return;
+    std::string page;
+    const std::string prefix = kHelpPrefix;
+    if (address.compare(0, prefix.size(), prefix) == 0) {
+        const unsigned number = unsigned(std::strtoul(address.c_str() + prefix.size(), nullptr, 10));
+        if (const Corvell* pages = Corvell::Load()) page = pages->Page(number);
+    }
+    browser_->setHtml(QString::fromStdString(page));
+}

@@ -1,0 +1,51 @@
+// A view showing other views (or any windows) as the pages of a tab control; choosing a tab
+// makes its page the frame's active view.
+#pragma once
+
+#include "mfc/view.h"
+#include "toolkit/tab_control.h"
+
+inline constexpr UINT kTabControlId = 28507;
+// The child id of the first page CreateView makes; later ones count up.
+inline constexpr UINT kFirstPaneId = 0xE900;
+
+class CTabViewContainer : public CView {
+    DECLARE_DYNCREATE(CTabViewContainer)
+public:
+    CTabViewContainer();
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+
+    virtual BOOL AddView(CWnd* window, LPCSTR caption, int image = -1);
+    virtual BOOL CreateView(const CRuntimeClass* viewClass, CCreateContext* context, LPCSTR caption, int image = -1);
+    virtual BOOL RemoveViewAt(int index, BOOL destroy);
+    virtual BOOL RemoveView(CWnd* window, BOOL destroy);
+    virtual CWnd* GetView(int index) const;
+    virtual int GetViewCount() const;
+    virtual CWnd* GetActiveView() const;
+    virtual int GetActiveIndex() const;
+    virtual void GetTabRect(CRect& rect) const;
+    virtual CString GetCaption(int index) const;
+    virtual void SetCaption(int index, LPCSTR caption);
+    virtual BOOL SetActiveView(CWnd* window);
+    virtual BOOL SetActiveIndex(int index);
+    virtual void UpdateDocumentFrames();
+
+    CXTPTabControl& GetTabControl() { return tabs_; }
+    int initialUpdate = 0;
+
+protected:
+    void OnDraw(CDC*) override {}
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    int OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message);
+    void OnSelectionChange(NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CXTPTabControl tabs_;
+};
