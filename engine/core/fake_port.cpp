@@ -51,6 +51,8 @@ fake_port::~fake_port() {
     std::lock_guard hold(mutex_);
     close_descriptor(port_end_);
     close_descriptor(peer_end_);
+    for (int& retired : retired_peer_ends_)
+        close_descriptor(retired);
     close_descriptor(change_fd_);
 }
 
@@ -127,7 +129,7 @@ int fake_port::OpenPortEnd() {
     }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return -1;
-    close_descriptor(peer_end_);
+    if (peer_end_ >= 0) retired_peer_ends_.push_back(peer_end_);
     port_end_ = pair[0];
     peer_end_ = pair[1];
     output_busy_ = false;

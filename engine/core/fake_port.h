@@ -79,6 +79,9 @@ private:
     mutable std::mutex mutex_;
     int port_end_ = -1;
     int peer_end_ = -1;
+    // Peer ends replaced by a reopen stay open until the fake goes: a peer thread may still be
+    // reading the one it fetched, and a closed number could be reused for another file meanwhile.
+    std::vector<int> retired_peer_ends_;
     int change_fd_ = -1;
     BYTE lines_ = 0x30; // CTS and DSR on
     bool hold_transmit_empty_ = false;
