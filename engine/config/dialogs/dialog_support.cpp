@@ -31,18 +31,18 @@ bool HoldsControlCharacter(std::string_view text) {
     return false;
 }
 
-int ReadCount(const char* file, const char* countKey, const char* numberedKey) {
+int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys) {
     int count = config::ReadInt(file, kDialUpSection, countKey, 0);
     if (count <= 0) return 0;
     // The highest number among the section's keys named numberedKey + digits, read at once.
     std::vector<char> buffer(1 << 16);
     DWORD length = GetPrivateProfileSectionA(kDialUpSection, buffer.data(), DWORD(buffer.size()), file);
-    const std::string_view prefix(numberedKey);
     int highest = -1;
     for (size_t at = 0; at < length && buffer[at];) {
         std::string_view entry(&buffer[at]);
         at += entry.size() + 1;
         std::string_view key = entry.substr(0, entry.find('='));
+        for (std::string_view prefix : numberedKeys) {
         if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
         int number = 0;
         bool digits = true;
@@ -54,8 +54,17 @@ int ReadCount(const char* file, const char* countKey, const char* numberedKey) {
             number = number * 10 + (c - '0');
         }
         if (digits && number > highest) highest = number;
+        }
     }
     return std::min(count, highest + 1);
+}
+
+int DialSiteCount(const char* file) {
+    return ReadCount(file, "Count", {kSiteKeys[0], kSiteKeys[1], kSiteKeys[2], kSiteKeys[3]});
+}
+
+int DialProfileCount(const char* file) {
+    return ReadCount(file, "Profiles", {kProfileKeys[0], kProfileKeys[1], kProfileKeys[2], kProfileKeys[3], kProfileKeys[4]});
 }
 
 bool OnUiThread() {

@@ -4,6 +4,7 @@
 
 #include "mfc/dialog.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,13 @@ void Refuse(CDialog& dialog, UINT id);
 bool HoldsControlCharacter(std::string_view text);
 // A count key: negative counts as 0, and a count beyond the highest numbered key present is
 // cut to it, so a hand-edited count cannot make a dialog walk keys that were never written.
-int ReadCount(const char* file, const char* countKey, const char* numberedKey);
+int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys);
+// The keys of one dial-up site and of one calling profile, and their counts.
+inline constexpr const char* kSiteKeys[] = {"ModemLocation", "ModemDial", "ModemRadioType", "ModemRadioName"};
+inline constexpr const char* kProfileKeys[] = {"CallingProfileName", "CallingProfilePrefix", "CallingProfileCarrier",
+                                               "CallingProfileCard", "CallingProfileRule"};
+int DialSiteCount(const char* file);
+int DialProfileCount(const char* file);
 // The current thread is the application's UI thread (a QApplication exists and owns it).
 bool OnUiThread();
 

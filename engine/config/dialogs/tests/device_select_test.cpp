@@ -80,7 +80,7 @@ TEST_F(DeviceSelectTest, PreselectionOkAndCancel) {
     WhenShown<CDeviceSelect>([&](CDeviceSelect& shown) {
         ASSERT_GE(shown.m_list.GetCurSel(), 0);
         EXPECT_EQ(shown.m_list.GetText(shown.m_list.GetCurSel()), Device(high).DisplayName());
-        shown.SendMessage(WM_COMMAND, MAKEWPARAM(kList, LBN_DBLCLK), 0); // double-click is OK
+        Notify(shown, kList, LBN_DBLCLK); // double-click is OK
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_type, low);
@@ -127,7 +127,7 @@ TEST_F(DeviceSelectTest, DecoderConnectOffersTheCountedRadiosOnly) {
             if (installed > 2) expected.insert(expected.begin(), "LATE"); // sorted
             EXPECT_EQ(Entries(shown.m_list), expected);
             shown.m_list.SetCurSel(shown.m_list.FindStringExact(-1, "R7000"));
-            shown.SendMessage(WM_COMMAND, MAKEWPARAM(kList, LBN_DBLCLK), 0);
+            Notify(shown, kList, LBN_DBLCLK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.m_radio, 0);

@@ -48,10 +48,16 @@ inline void Press(CWnd& dialog, UINT id) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
+// A control's notification, as the control sends it.
+inline void Notify(CWnd& dialog, UINT id, UINT code) {
+    CWnd* control = dialog.GetDlgItem(id);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), control ? LPARAM(control->m_hWnd) : 0);
+}
+
 // Types into an edit and lets the focus leave it, as the operator does.
 inline void TypeAndLeave(CWnd& dialog, UINT id, const char* text, UINT notify = EN_KILLFOCUS) {
     dialog.SetDlgItemText(id, text);
-    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, notify), 0);
+    Notify(dialog, id, notify);
 }
 
 inline void Photograph(CDialog& dialog, const char* name) {
