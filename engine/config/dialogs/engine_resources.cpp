@@ -1,6 +1,7 @@
 // Engine's resource module: the templates of its configuration dialogs, joined to the chain
 // after the program's own.
 #include "config/dialogs/dialog_ids.h"
+#include "config/dialogs/model_controls.h"
 
 #include "mfc/resources.h"
 #include "mfc/win_defs.h"
@@ -80,7 +81,30 @@ DialogTemplate DialProfileTemplate() {
     });
 }
 
+DialogTemplate SpecialRadioSettingsTemplate() {
+    using namespace model_controls;
+    auto number = [](UINT id) { return dlg::EditText(id, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER); };
+    return dlg::Form("Special Radio Settings", {
+        dlg::LText("WARNING: These special radio settings are preset for optimum performance. Changing these "
+                   "values may reduce scan speed or cause signals to be lost!",
+                   IDC_STATIC),
+        dlg::Field("Minimum lockup time (msec):", number(IDC_MIN_LOCKUP)),
+        dlg::Field("Maximum lockup time (msec):", number(IDC_MAX_LOCKUP)),
+        dlg::Field("Additional lockup for AM modes (msec):", number(IDC_AM_ADD_LOCK)),
+        dlg::Field("Minimum delay between commands (msec):", number(IDC_CMD_DELAY)),
+        dlg::Field("Minimum dwell time (msec):", number(IDC_MIN_DWELL)),
+        dlg::Field("False alarm threshold (msec):", number(IDC_FALSE_ALARM)),
+        dlg::Line({dlg::LText("PLL slew rate factor / exponent:", IDC_STATIC), number(IDC_SLEW_FACTOR),
+                   number(IDC_SLEW_EXPONENT)}),
+        dlg::Field("Observations required:", number(IDC_OBS_REQUIRED)),
+        dlg::Field("Tone detection time (msec):", number(IDC_TONE_WAIT)),
+        dlg::Buttons({dlg::DefPushButton("Ok", IDOK), dlg::PushButton("Cancel", IDCANCEL),
+                      dlg::PushButton("Reset", IDC_RESET)}),
+    });
+}
+
 void FillEngineResources(CResourceModule& module) {
+    module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
                      ListTemplate("Radio Selection", IDC_RADIO_PROMPT, "Select a radio to use:", LBS_NOTIFY));
     module.AddDialog(IDD_DEVICE_SELECTION, ListTemplate("Device Selection", IDC_PROMPT,
