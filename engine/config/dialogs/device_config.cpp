@@ -1,6 +1,7 @@
 #include "engine/device_config.h"
 
 #include "config/config_file.h"
+#include "config/dialogs/dialog_support.h"
 #include "config/dialogs/model_controls.h"
 #include "engine/modem_config.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 
 using namespace model_controls;
+using config_dialogs::Refuse;
 
 namespace {
 
@@ -87,11 +89,6 @@ bool AllOf(const CString& text, size_t length, int (*isDigit)(int)) {
 bool InModelRange(const Device& descriptor, int value) {
     if (descriptor.LowestAddress() >= descriptor.HighestAddress()) return true;
     return value >= descriptor.LowestAddress() && value <= descriptor.HighestAddress();
-}
-
-void Refuse(CDialog& dialog, UINT id) {
-    MessageBeep(MB_ICONINFORMATION);
-    dialog.GotoDlgCtrl(dialog.GetDlgItem(id));
 }
 
 } // namespace

@@ -245,3 +245,19 @@ TEST_F(DialUpDialogsTest, ProfilesStartWithTheThreeBuiltInsAndCardsStayProtected
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialUpDialogsTest, AHandEditedControlCharacterNeverReachesTheDialString) {
+    WriteFile("[DialUpLocations]\nCallingProfileRule1=W\tF\nCallingProfilePrefix2=9,\n");
+    device record;
+    std::memset(&record, 0, sizeof record);
+    std::strcpy(record.radio_name, "MODEM-1");
+    for (const auto& [profile, dialled] : {std::pair{1, ""}, std::pair{2, "9,5550123"}}) {
+        std::strcpy(record.ModemDial, "555 0123");
+        scan_complete_dial_string(&record, profile);
+        EXPECT_STREQ(record.ModemDial, dialled) << profile;
+    }
+}
+
+} // namespace
