@@ -8,6 +8,7 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/ui/select_radio_type.h"
 #include "mfc/dc.h"
+#include "instruments/instrument_ctrl.h"
 #include "mfc/ddx.h"
 #include "win/ini.h"
 
@@ -45,7 +46,9 @@ BEGIN_MESSAGE_MAP(CDialConfig, CDialog)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDialConfig::CDialConfig(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_CONFIG, parent), m_iniFile(iniFile) {}
+CDialConfig::CDialConfig(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_CONFIG, parent), m_iniFile(iniFile) {
+    RegisterInstrumentControlClasses(); // the template's titled panel
+}
 
 CDialConfig::~CDialConfig() = default;
 
@@ -59,6 +62,7 @@ void CDialConfig::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDialConfig::OnInitDialog() {
     CDialog::OnInitDialog();
+    StylePanel(*this);
     Reload();
     UpdateData(FALSE);
     return TRUE;

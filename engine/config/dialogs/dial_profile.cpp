@@ -4,6 +4,7 @@
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/dialog_support.h"
 
+#include "instruments/instrument_ctrl.h"
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -60,7 +61,9 @@ BEGIN_MESSAGE_MAP(CDialProfile, CDialog)
     ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
 END_MESSAGE_MAP()
 
-CDialProfile::CDialProfile(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_PROFILE, parent), m_iniFile(iniFile) {}
+CDialProfile::CDialProfile(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_PROFILE, parent), m_iniFile(iniFile) {
+    RegisterInstrumentControlClasses(); // the template's titled panel
+}
 
 CDialProfile::~CDialProfile() {
     Forget(m_card);
@@ -78,6 +81,7 @@ void CDialProfile::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDialProfile::OnInitDialog() {
     CDialog::OnInitDialog();
+    StylePanel(*this);
     ReLoad();
     return TRUE;
 }

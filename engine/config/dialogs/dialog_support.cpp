@@ -1,6 +1,10 @@
 #include "config/dialogs/dialog_support.h"
 
 #include "config/config_file.h"
+#include "config/dialogs/dialog_ids.h"
+
+#include "instruments/dispids.h"
+#include "instruments/instrument_ctrl.h"
 
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -65,6 +69,11 @@ int DialSiteCount(const char* file) {
 
 int DialProfileCount(const char* file) {
     return ReadCount(file, "Profiles", {kProfileKeys[0], kProfileKeys[1], kProfileKeys[2], kProfileKeys[3], kProfileKeys[4]});
+}
+
+void StylePanel(CDialog& dialog) {
+    if (auto* panel = dynamic_cast<CiPanelX*>(dialog.GetDlgItem(IDC_PANEL)))
+        panel->SetColorProperty(panel::kTitleColor, RGB(128, 0, 0));
 }
 
 bool OnUiThread() {

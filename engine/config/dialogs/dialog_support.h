@@ -27,6 +27,8 @@ inline constexpr const char* kProfileKeys[] = {"CallingProfileName", "CallingPro
                                                "CallingProfileCard", "CallingProfileRule"};
 int DialSiteCount(const char* file);
 int DialProfileCount(const char* file);
+// The titled panel (control 10123) of the site and profile dialogs: a maroon title.
+void StylePanel(CDialog& dialog);
 // The current thread is the application's UI thread (a QApplication exists and owns it).
 bool OnUiThread();
 

@@ -10,6 +10,12 @@ namespace {
 
 using namespace config_dialogs;
 
+// The fields framed by the instrument kit's titled panel.
+dlg::FormItem Panel(const char* title, std::vector<dlg::FormItem> items) {
+    return dlg::FormItem(DialogLayoutItem::kGroup, {dlg::Control(title, IDC_PANEL, "TiPanel", 0, 0, 0, 0, 0)},
+                         std::move(items));
+}
+
 DialogTemplate ListTemplate(const char* caption, UINT promptId, const char* prompt, DWORD listStyle) {
     return dlg::Form(caption, {
         dlg::LText(prompt, promptId),
@@ -36,12 +42,12 @@ DialogTemplate ModemTemplate() {
 
 DialogTemplate DialConfigTemplate() {
     return dlg::Form("Dial Up Access Site Management", {
-        dlg::Group("Remote Sites", {
+        Panel("Remote Sites", {
             dlg::Field("Selected Site:", dlg::Styled(dlg::ComboBox(IDC_SELECTED), WS_VSCROLL | WS_TABSTOP)),
             dlg::Field("Site Name:", dlg::EditText(IDC_SITE_NAME)),
             dlg::Field("Telephone Number:", dlg::EditText(IDC_PHONE)),
             dlg::Line({dlg::PushButton("Radio Type", IDC_MODEM_RESET), dlg::LText("Not Selected", IDC_RADIO_NAME)}),
-        }, IDC_PANEL),
+        }),
         // "Calling Profiles" carries the Cancel command, so Escape opens the profiles too.
         dlg::Buttons({dlg::PushButton("New Site", IDC_ADD), dlg::PushButton("Remove Site", IDC_REMOVE),
                       dlg::PushButton("Calling Profiles", IDCANCEL), dlg::DefPushButton("OK", IDOK)}),
@@ -62,7 +68,7 @@ DialogTemplate DialUpTemplate() {
 DialogTemplate DialProfileTemplate() {
     return dlg::Form("Dial Up Access Profiles", {
         dlg::LText("Dial Up Access Profile Configuration", IDC_STATIC),
-        dlg::Group("Remote Sites", {
+        Panel("Remote Sites", {
             dlg::Field("Selected Profile:", dlg::Styled(dlg::ComboBox(IDC_SELECTED), WS_VSCROLL | WS_TABSTOP)),
             dlg::Field("Profile Name:", dlg::EditText(IDC_SITE_NAME)),
             dlg::Field("Line Access:", dlg::EditText(IDC_LINE_ACCESS, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE)),
@@ -71,7 +77,7 @@ DialogTemplate DialProfileTemplate() {
             dlg::Field("Calling Card Number:",
                        dlg::EditText(IDC_CARD, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE | ES_PASSWORD)),
             dlg::Field("Dialing Rule:", dlg::EditText(IDC_RULE, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE)),
-        }, IDC_PANEL),
+        }),
         dlg::LText("Note: Profiles are shared among all radios. Modem configuration options are unique to each "
                    "radio association.",
                    IDC_STATIC),
