@@ -13,8 +13,8 @@
 using namespace config_dialogs;
 
 BEGIN_MESSAGE_MAP(CDecoderConnect, CDialog)
-    // A double-click confirms the choice, as in the other two choosers.
-    ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
+// A double-click confirms the choice, as in the other two choosers.
+ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
 END_MESSAGE_MAP()
 
 CDecoderConnect::CDecoderConnect(const char* iniFile, CWnd* parent)

@@ -51,9 +51,10 @@ constexpr const char* kScanStopInputs[] = {
     "Special: DTR low, RTS low",
 };
 constexpr const char* kBacklight[] = {"No change", "Leave off", "Leave on", "Turn on when active"};
-constexpr const char* kInterfaces[] = {"AR8000INF (EDCO)", "CU8232 (AOR)", "CX12AR (Opto)", "OptoLinx (Opto)"};
-constexpr const char* kModifications[] = {"Standard FRG9600", "Up converter kit", "Up converter and expanded range",
-                                          "Expanded range"};
+constexpr const char* kInterfaces[] = {"AR8000INF (EDCO)", "CU8232 (AOR)", "CX12AR (Opto)",
+                                       "OptoLinx (Opto)"};
+constexpr const char* kModifications[] = {"Standard FRG9600", "Up converter kit",
+                                          "Up converter and expanded range", "Expanded range"};
 constexpr UINT kOptionBoxes[] = {IDC_OPTION1, IDC_OPTION2, IDC_OPTION3, IDC_OPTION4};
 
 enum : BYTE { kDialUpKind = 1, kNetwork = 2, kGpib = 4, kNetDialUp = 5 };
@@ -116,12 +117,13 @@ bool ComPortPresent(const char* iniFile, int number) {
 }
 
 BEGIN_MESSAGE_MAP(CDeviceConfig, CDialog)
-    ON_BN_CLICKED(IDC_SPECIAL, OnSpecial)
-    ON_BN_CLICKED(IDC_DIAL_UP, OnDialUp)
+ON_BN_CLICKED(IDC_SPECIAL, OnSpecial)
+ON_BN_CLICKED(IDC_DIAL_UP, OnDialUp)
 END_MESSAGE_MAP()
 
 CDeviceConfig::CDeviceConfig(UINT templateNumber, const char* iniFile, CWnd* parent)
-    : CDialog(static_cast<const DialogTemplate*>(nullptr), parent), m_iniFile(iniFile), templateNumber_(templateNumber) {
+    : CDialog(static_cast<const DialogTemplate*>(nullptr), parent), m_iniFile(iniFile),
+      templateNumber_(templateNumber) {
     std::memset(&m_device, 0, sizeof m_device);
 }
 
@@ -143,8 +145,10 @@ BOOL CDeviceConfig::OnInitDialog() {
     if (!descriptor.IsValid()) return TRUE;
     if (m_device.radio_name[0] == '\0')
         config::CopyToField(m_device.radio_name, sizeof m_device.radio_name, descriptor.ShortName(), 19);
-    SetWindowText(("Settings for " + config::FieldText(m_device.radio_name, sizeof m_device.radio_name)).c_str());
-    if (auto* description = dynamic_cast<CEdit*>(GetDlgItem(IDC_DESCRIPTION))) description->SetReadOnly(FALSE);
+    SetWindowText(
+        ("Settings for " + config::FieldText(m_device.radio_name, sizeof m_device.radio_name)).c_str());
+    if (auto* description = dynamic_cast<CEdit*>(GetDlgItem(IDC_DESCRIPTION)))
+        description->SetReadOnly(FALSE);
     SetDlgItemText(IDC_DESCRIPTION, config::FieldText(m_device.Location, sizeof m_device.Location).c_str());
     SetDlgItemText(IDC_USER_NAME, config::FieldText(m_device.UserName, sizeof m_device.UserName).c_str());
     SetDlgItemText(IDC_PASSWORD, config::FieldText(m_device.Password, sizeof m_device.Password).c_str());
@@ -172,13 +176,14 @@ BOOL CDeviceConfig::OnInitDialog() {
                 std::snprintf(text, sizeof text, "COM%d", n + 1);
                 port->AddString(text);
             }
-            port->SetCurSel(
-                port->FindStringExact(-1, config::FieldText(m_device.PortName, sizeof m_device.PortName).c_str()));
+            port->SetCurSel(port->FindStringExact(
+                -1, config::FieldText(m_device.PortName, sizeof m_device.PortName).c_str()));
         }
     }
     const uint8_t options[] = {m_device.Option1, m_device.Option2, m_device.Option3, m_device.Option4};
     for (size_t i = 0; i < 4; ++i)
-        if (GetDlgItem(kOptionBoxes[i])) CheckDlgButton(kOptionBoxes[i], options[i] ? BST_CHECKED : BST_UNCHECKED);
+        if (GetDlgItem(kOptionBoxes[i]))
+            CheckDlgButton(kOptionBoxes[i], options[i] ? BST_CHECKED : BST_UNCHECKED);
 
     if (CComboBox* baud = Combo(*this, IDC_BAUD)) {
         WORD mask = descriptor.BaudMask() ? descriptor.BaudMask() : WORD(0x007F);
@@ -232,13 +237,15 @@ void CDeviceConfig::OnOK() {
     if (GetDlgItem(IDC_HEX_ADDRESS)) {
         GetDlgItemText(IDC_HEX_ADDRESS, text);
         int value = AllOf(text, 2, &isxdigit) ? int(std::strtol(text.c_str(), nullptr, 16)) : -1;
-        if (value < 1 || value > 0xDF || !InModelRange(descriptor, value)) return Refuse(*this, IDC_HEX_ADDRESS);
+        if (value < 1 || value > 0xDF || !InModelRange(descriptor, value))
+            return Refuse(*this, IDC_HEX_ADDRESS);
         m_device.Address = uint8_t(value);
     }
     if (GetDlgItem(IDC_DECIMAL_ADDRESS)) {
         GetDlgItemText(IDC_DECIMAL_ADDRESS, text);
         int value = AllOf(text, 3, &isdigit) ? std::atoi(text.c_str()) : -1;
-        if (value < 0 || value > 254 || !InModelRange(descriptor, value)) return Refuse(*this, IDC_DECIMAL_ADDRESS);
+        if (value < 0 || value > 254 || !InModelRange(descriptor, value))
+            return Refuse(*this, IDC_DECIMAL_ADDRESS);
         m_device.Address = uint8_t(value);
     }
     ReadList(*this, IDC_SCAN_STOP, m_device.Signal);
@@ -266,7 +273,9 @@ void CDeviceConfig::OnOK() {
         m_device.ConnectType = kDialUpKind;
     if (GetDlgItem(IDC_PULSE_WIDTH)) {
         GetDlgItemText(IDC_PULSE_WIDTH, text);
-        int value = !text.empty() && text.size() <= 3 && AllOf(text, text.size(), &isdigit) ? std::atoi(text.c_str()) : -1;
+        int value = !text.empty() && text.size() <= 3 && AllOf(text, text.size(), &isdigit)
+                        ? std::atoi(text.c_str())
+                        : -1;
         if (value < 0 || value > 255) return Refuse(*this, IDC_PULSE_WIDTH);
         m_device.Option1 = uint8_t(value);
     }
@@ -294,17 +303,17 @@ struct Timing {
     uint16_t device::*field;
 };
 constexpr Timing kTimings[] = {
-    {IDC_MIN_LOCKUP, &device::MinLockup}, {IDC_MAX_LOCKUP, &device::MaxLockup},
+    {IDC_MIN_LOCKUP, &device::MinLockup},  {IDC_MAX_LOCKUP, &device::MaxLockup},
     {IDC_AM_ADD_LOCK, &device::AmAddLock}, {IDC_CMD_DELAY, &device::CmdDelay},
-    {IDC_MIN_DWELL, &device::MinDwell},   {IDC_FALSE_ALARM, &device::FalseAlarm},
-    {IDC_OBS_REQUIRED, &device::ObsReqd}, {IDC_TONE_WAIT, &device::ToneWait},
+    {IDC_MIN_DWELL, &device::MinDwell},    {IDC_FALSE_ALARM, &device::FalseAlarm},
+    {IDC_OBS_REQUIRED, &device::ObsReqd},  {IDC_TONE_WAIT, &device::ToneWait},
 };
 constexpr uint32_t kEngineBuildCode = 0x09010516;
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSpecialRadioSettings, CDialog)
-    ON_BN_CLICKED(IDC_RESET, OnDefault)
+ON_BN_CLICKED(IDC_RESET, OnDefault)
 END_MESSAGE_MAP()
 
 CSpecialRadioSettings::CSpecialRadioSettings(const char* iniFile, CWnd* parent)
@@ -314,7 +323,8 @@ BOOL CSpecialRadioSettings::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterWindow();
     SetWindowText(
-        ("Special Scan Settings for " + config::FieldText(m_device.radio_name, sizeof m_device.radio_name)).c_str());
+        ("Special Scan Settings for " + config::FieldText(m_device.radio_name, sizeof m_device.radio_name))
+            .c_str());
     ShowTimings();
     return TRUE;
 }

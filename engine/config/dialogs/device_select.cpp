@@ -20,33 +20,44 @@ struct ModeText {
 ModeText TextOf(BYTE mode) {
     switch (mode) {
     case 0:
-    case 2: return {"Radio Selection", "The following radios are supported:"};
-    case 1: return {"Decoder Selection", "The following decoders are supported:"};
-    case 4: return {"Navigation Device Selection", "The following navigation devices are supported:"};
-    case 6: return {"Audio Switch Selection", "The following audio switchers are supported:"};
-    case 7: return {"Device Selection", "The following devices are supported:"};
-    default: return {nullptr, nullptr};
+    case 2:
+        return {"Radio Selection", "The following radios are supported:"};
+    case 1:
+        return {"Decoder Selection", "The following decoders are supported:"};
+    case 4:
+        return {"Navigation Device Selection", "The following navigation devices are supported:"};
+    case 6:
+        return {"Audio Switch Selection", "The following audio switchers are supported:"};
+    case 7:
+        return {"Device Selection", "The following devices are supported:"};
+    default:
+        return {nullptr, nullptr};
     }
 }
 
 bool Offered(BYTE mode, BYTE deviceClass) {
     switch (mode) {
     case 0:
-    case 2: return deviceClass == DEVICE_CLASS_RADIO || deviceClass == DEVICE_CLASS_DECODING_RADIO;
+    case 2:
+        return deviceClass == DEVICE_CLASS_RADIO || deviceClass == DEVICE_CLASS_DECODING_RADIO;
     case 1:
         return deviceClass == DEVICE_CLASS_TONE_READER || deviceClass == DEVICE_CLASS_POSITIONING ||
                deviceClass == DEVICE_CLASS_AUXILIARY;
-    case 4: return deviceClass == DEVICE_CLASS_POSITIONING;
-    case 5: return deviceClass == DEVICE_CLASS_AUXILIARY;
-    case 6: return deviceClass == DEVICE_CLASS_AUDIO_SWITCHER;
-    default: return true;
+    case 4:
+        return deviceClass == DEVICE_CLASS_POSITIONING;
+    case 5:
+        return deviceClass == DEVICE_CLASS_AUXILIARY;
+    case 6:
+        return deviceClass == DEVICE_CLASS_AUDIO_SWITCHER;
+    default:
+        return true;
     }
 }
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDeviceSelect, CDialog)
-    ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
+ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
 END_MESSAGE_MAP()
 
 CDeviceSelect::CDeviceSelect(CWnd* parent) : CDialog(IDD_DEVICE_SELECTION, parent) {}
@@ -87,7 +98,9 @@ void CDeviceSelect::OnOK() {
     int t = 0;
     for (; t <= kHighestRadioType; ++t)
         if (Device(t).IsValid() && text == Device(t).DisplayName()) break;
-    m_type = BYTE(t); // 140 when no description carries the name
+    // A name no description carries is no choice.
+    if (t > kHighestRadioType) return OnCancel();
+    m_type = BYTE(t);
     EndDialog(IDOK);
 }
 

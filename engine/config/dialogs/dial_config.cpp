@@ -7,8 +7,8 @@
 
 #include "dravik/device_descriptor.h"
 #include "dravik/ui/select_radio_type.h"
-#include "mfc/dc.h"
 #include "instruments/instrument_ctrl.h"
+#include "mfc/dc.h"
 #include "mfc/ddx.h"
 #include "win/ini.h"
 
@@ -37,16 +37,17 @@ std::string DialSiteEntry(const char* iniFile, int site) {
 }
 
 BEGIN_MESSAGE_MAP(CDialConfig, CDialog)
-    ON_BN_CLICKED(IDC_ADD, OnAddSite)
-    ON_BN_CLICKED(IDC_REMOVE, OnRemoveSite)
-    ON_CBN_SELCHANGE(IDC_SELECTED, OnSelchangeLocationSelect)
-    ON_EN_KILLFOCUS(IDC_PHONE, OnKillfocusNumber)
-    ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
-    ON_BN_CLICKED(IDC_MODEM_RESET, OnRadioSelect)
-    ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_ADD, OnAddSite)
+ON_BN_CLICKED(IDC_REMOVE, OnRemoveSite)
+ON_CBN_SELCHANGE(IDC_SELECTED, OnSelchangeLocationSelect)
+ON_EN_KILLFOCUS(IDC_PHONE, OnKillfocusNumber)
+ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
+ON_BN_CLICKED(IDC_MODEM_RESET, OnRadioSelect)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDialConfig::CDialConfig(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_CONFIG, parent), m_iniFile(iniFile) {
+CDialConfig::CDialConfig(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_DIAL_CONFIG, parent), m_iniFile(iniFile) {
     RegisterInstrumentControlClasses(); // the template's titled panel
 }
 
@@ -94,11 +95,12 @@ void CDialConfig::OnSelchangeLocationSelect() {
     } else {
         m_siteName = config::ReadText(m_iniFile, kDialUpSection, NumberedKey("ModemLocation", m_site).c_str(),
                                       kNewName, kFieldChars);
-        m_phone = config::ReadText(m_iniFile, kDialUpSection, NumberedKey("ModemDial", m_site).c_str(), kNewNumber,
-                                   kFieldChars);
-        m_radioType = BYTE(config::ReadInt(m_iniFile, kDialUpSection, NumberedKey("ModemRadioType", m_site).c_str(), 0));
-        m_radioName = config::ReadText(m_iniFile, kDialUpSection, NumberedKey("ModemRadioName", m_site).c_str(),
-                                       "Not Selected", 255);
+        m_phone = config::ReadText(m_iniFile, kDialUpSection, NumberedKey("ModemDial", m_site).c_str(),
+                                   kNewNumber, kFieldChars);
+        m_radioType = BYTE(
+            config::ReadInt(m_iniFile, kDialUpSection, NumberedKey("ModemRadioType", m_site).c_str(), 0));
+        m_radioName = config::ReadText(m_iniFile, kDialUpSection,
+                                       NumberedKey("ModemRadioName", m_site).c_str(), "Not Selected", 255);
     }
     UpdateData(FALSE);
 }
@@ -154,14 +156,17 @@ void CDialConfig::OnRemoveSite() {
         for (const char* key : kSiteKeys) {
             std::string later = NumberedKey(key, site + 1);
             char value[1024];
-            DWORD length = GetPrivateProfileStringA(kDialUpSection, later.c_str(), "\x01", value, sizeof value, m_iniFile);
+            DWORD length = GetPrivateProfileStringA(kDialUpSection, later.c_str(), "\x01", value,
+                                                    sizeof value, m_iniFile);
             if (length == 1 && value[0] == '\x01')
-                WritePrivateProfileStringA(kDialUpSection, NumberedKey(key, site).c_str(), nullptr, m_iniFile);
+                WritePrivateProfileStringA(kDialUpSection, NumberedKey(key, site).c_str(), nullptr,
+                                           m_iniFile);
             else
                 Write(m_iniFile, key, site, value);
         }
     for (const char* key : kSiteKeys)
-        WritePrivateProfileStringA(kDialUpSection, NumberedKey(key, m_siteCount - 1).c_str(), nullptr, m_iniFile);
+        WritePrivateProfileStringA(kDialUpSection, NumberedKey(key, m_siteCount - 1).c_str(), nullptr,
+                                   m_iniFile);
     --m_siteCount;
     config::WriteInt(m_iniFile, kDialUpSection, "Count", m_siteCount);
     Reload();
@@ -176,7 +181,8 @@ void CDialConfig::OnRadioSelect() {
     m_radioType = descriptor.Type();
     m_radioName = descriptor.IsValid() ? descriptor.DisplayName() : "Not Selected";
     UpdateData(FALSE);
-    WritePrivateProfileInt(kDialUpSection, NumberedKey("ModemRadioType", m_site).c_str(), m_radioType, m_iniFile);
+    WritePrivateProfileInt(kDialUpSection, NumberedKey("ModemRadioType", m_site).c_str(), m_radioType,
+                           m_iniFile);
     Write(m_iniFile, "ModemRadioName", m_site, m_radioName);
 }
 

@@ -25,11 +25,13 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIns[] = {{"Direct Dial", ""}, {"Hotel 9", "9,"}, {"Hotel 8", "8,"}};
 
 std::string Read(const char* file, const char* name, int profile, const char* fallback) {
-    return config::ReadText(file, kDialUpSection, NumberedKey(name, profile).c_str(), fallback, kProfileChars);
+    return config::ReadText(file, kDialUpSection, NumberedKey(name, profile).c_str(), fallback,
+                            kProfileChars);
 }
 
 std::string ReadCard(const char* file, int profile) {
-    return config::ReadSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(), kProfileChars);
+    return config::ReadSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(),
+                              kProfileChars);
 }
 
 void Write(const char* file, const char* name, int profile, const std::string& value) {
@@ -49,19 +51,20 @@ void Forget(std::string& secret) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDialProfile, CDialog)
-    ON_BN_CLICKED(IDC_ADD, OnAddSite)
-    ON_BN_CLICKED(IDC_REMOVE, OnRemoveSite)
-    ON_BN_CLICKED(IDC_RULE_HELP, OnRuleHelp)
-    ON_BN_CLICKED(IDC_RESET_ALL, OnResetAll)
-    ON_CBN_SELCHANGE(IDC_SELECTED, OnSelchangeLocationSelect)
-    ON_EN_KILLFOCUS(IDC_LINE_ACCESS, OnKillfocusAccessNumber)
-    ON_EN_KILLFOCUS(IDC_CARD, OnKillfocusCardNumber)
-    ON_EN_KILLFOCUS(IDC_CARRIER, OnKillfocusCarrierNumber)
-    ON_EN_KILLFOCUS(IDC_RULE, OnKillfocusDialingRule)
-    ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
+ON_BN_CLICKED(IDC_ADD, OnAddSite)
+ON_BN_CLICKED(IDC_REMOVE, OnRemoveSite)
+ON_BN_CLICKED(IDC_RULE_HELP, OnRuleHelp)
+ON_BN_CLICKED(IDC_RESET_ALL, OnResetAll)
+ON_CBN_SELCHANGE(IDC_SELECTED, OnSelchangeLocationSelect)
+ON_EN_KILLFOCUS(IDC_LINE_ACCESS, OnKillfocusAccessNumber)
+ON_EN_KILLFOCUS(IDC_CARD, OnKillfocusCardNumber)
+ON_EN_KILLFOCUS(IDC_CARRIER, OnKillfocusCarrierNumber)
+ON_EN_KILLFOCUS(IDC_RULE, OnKillfocusDialingRule)
+ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
 END_MESSAGE_MAP()
 
-CDialProfile::CDialProfile(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_PROFILE, parent), m_iniFile(iniFile) {
+CDialProfile::CDialProfile(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_DIAL_PROFILE, parent), m_iniFile(iniFile) {
     RegisterInstrumentControlClasses(); // the template's titled panel
 }
 
@@ -197,10 +200,14 @@ void CDialProfile::OnRemoveSite() {
     }
     // Later profiles move down one number; each card is protected again under its new key.
     for (int profile = std::max(m_profile, 0); profile + 1 < count; ++profile) {
-        Write(m_iniFile, "CallingProfileName", profile, Read(m_iniFile, "CallingProfileName", profile + 1, "None"));
-        Write(m_iniFile, "CallingProfileRule", profile, Read(m_iniFile, "CallingProfileRule", profile + 1, ""));
-        Write(m_iniFile, "CallingProfileCarrier", profile, Read(m_iniFile, "CallingProfileCarrier", profile + 1, ""));
-        Write(m_iniFile, "CallingProfilePrefix", profile, Read(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
+        Write(m_iniFile, "CallingProfileName", profile,
+              Read(m_iniFile, "CallingProfileName", profile + 1, "None"));
+        Write(m_iniFile, "CallingProfileRule", profile,
+              Read(m_iniFile, "CallingProfileRule", profile + 1, ""));
+        Write(m_iniFile, "CallingProfileCarrier", profile,
+              Read(m_iniFile, "CallingProfileCarrier", profile + 1, ""));
+        Write(m_iniFile, "CallingProfilePrefix", profile,
+              Read(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
         std::string card = ReadCard(m_iniFile, profile + 1);
         WriteCard(m_iniFile, profile, card);
         Forget(card);
@@ -226,15 +233,17 @@ void CDialProfile::OnRuleHelp() {
     std::string text = "The following symbols can be used in the dialing rule:\n\n";
     for (const auto& symbol : kSymbols)
         text += std::string("\t") + symbol[0] + "\t" + symbol[1] + "\n";
-    text += "\nOther modem AT commands may be used. Some of the\nabove commands are specific to the MT5600 modem.";
+    text += "\nOther modem AT commands may be used. Some of the\nabove commands are specific to the MT5600 "
+            "modem.";
     MessageBox(text.c_str(), "Dialing Rules", MB_ICONINFORMATION);
 }
 
 void CDialProfile::OnResetAll() {
     MessageBeep(MB_ICONERROR);
-    if (MessageBox("This will erase all stored dialing profiles and replace them with Windows defaults. Press OK "
-                   "to proceed or cancel to abort.",
-                   "Warning!", MB_ICONERROR | MB_OKCANCEL) != IDOK)
+    if (MessageBox(
+            "This will erase all stored dialing profiles and replace them with Windows defaults. Press OK "
+            "to proceed or cancel to abort.",
+            "Warning!", MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return;
     m_profileList.ResetContent();
     Default();

@@ -14,10 +14,10 @@
 using namespace config_dialogs;
 
 BEGIN_MESSAGE_MAP(CDialUp, CDialog)
-    ON_BN_CLICKED(3, OnSettings)
-    ON_BN_CLICKED(4, OnProfiles)
-    ON_CBN_SELCHANGE(IDC_SITE_NAME, OnSelchangeLocation)
-    ON_CBN_SELCHANGE(IDC_PROFILE_LIST, OnSelchangeCardName)
+ON_BN_CLICKED(3, OnSettings)
+ON_BN_CLICKED(4, OnProfiles)
+ON_CBN_SELCHANGE(IDC_SITE_NAME, OnSelchangeLocation)
+ON_CBN_SELCHANGE(IDC_PROFILE_LIST, OnSelchangeCardName)
 END_MESSAGE_MAP()
 
 CDialUp::CDialUp(const char* iniFile, CWnd* parent) : CDialog(IDD_DIAL_UP, parent), m_iniFile(iniFile) {}
@@ -61,9 +61,10 @@ void CDialUp::ReLoad() {
     }
     if (m_siteList.GetCount() == 0) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBox("No dial-up location have been configured that use this type of radio. Please set the radio "
-                   "type for each dial-up site before proceeding.",
-                   "No Dial-Up Sites For This Radio Type", MB_ICONERROR);
+        MessageBox(
+            "No dial-up location have been configured that use this type of radio. Please set the radio "
+            "type for each dial-up site before proceeding.",
+            "No Dial-Up Sites For This Radio Type", MB_ICONERROR);
         ended_ = true;
         EndDialog(IDCANCEL);
         return;
@@ -81,9 +82,10 @@ void CDialUp::ReLoad() {
         return;
     }
     for (int profile = 0; profile < profiles; ++profile)
-        m_profileList.AddString(
-            config::ReadText(m_iniFile, kDialUpSection, NumberedKey("CallingProfileName", profile).c_str(), "None", 255)
-                .c_str());
+        m_profileList.AddString(config::ReadText(m_iniFile, kDialUpSection,
+                                                 NumberedKey("CallingProfileName", profile).c_str(), "None",
+                                                 255)
+                                    .c_str());
     if (m_profile >= profiles || m_profile < 0) m_profile = 0;
     m_profileList.SetCurSel(m_profile);
     m_profile = m_profileList.GetCurSel();

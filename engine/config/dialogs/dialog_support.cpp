@@ -47,17 +47,17 @@ int ReadCount(const char* file, const char* countKey, std::initializer_list<cons
         at += entry.size() + 1;
         std::string_view key = entry.substr(0, entry.find('='));
         for (std::string_view prefix : numberedKeys) {
-        if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
-        int number = 0;
-        bool digits = true;
-        for (char c : key.substr(prefix.size())) {
-            if (c < '0' || c > '9' || number > 100000000) {
-                digits = false;
-                break;
+            if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
+            int number = 0;
+            bool digits = true;
+            for (char c : key.substr(prefix.size())) {
+                if (c < '0' || c > '9' || number > 100000000) {
+                    digits = false;
+                    break;
+                }
+                number = number * 10 + (c - '0');
             }
-            number = number * 10 + (c - '0');
-        }
-        if (digits && number > highest) highest = number;
+            if (digits && number > highest) highest = number;
         }
     }
     return std::min(count, highest + 1);
@@ -68,7 +68,8 @@ int DialSiteCount(const char* file) {
 }
 
 int DialProfileCount(const char* file) {
-    return ReadCount(file, "Profiles", {kProfileKeys[0], kProfileKeys[1], kProfileKeys[2], kProfileKeys[3], kProfileKeys[4]});
+    return ReadCount(file, "Profiles",
+                     {kProfileKeys[0], kProfileKeys[1], kProfileKeys[2], kProfileKeys[3], kProfileKeys[4]});
 }
 
 void StylePanel(CDialog& dialog) {

@@ -23,8 +23,9 @@ bool HoldsControlCharacter(std::string_view text);
 int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys);
 // The keys of one dial-up site and of one calling profile, and their counts.
 inline constexpr const char* kSiteKeys[] = {"ModemLocation", "ModemDial", "ModemRadioType", "ModemRadioName"};
-inline constexpr const char* kProfileKeys[] = {"CallingProfileName", "CallingProfilePrefix", "CallingProfileCarrier",
-                                               "CallingProfileCard", "CallingProfileRule"};
+inline constexpr const char* kProfileKeys[] = {"CallingProfileName", "CallingProfilePrefix",
+                                               "CallingProfileCarrier", "CallingProfileCard",
+                                               "CallingProfileRule"};
 int DialSiteCount(const char* file);
 int DialProfileCount(const char* file);
 // The titled panel (control 10123) of the site and profile dialogs: a maroon title.

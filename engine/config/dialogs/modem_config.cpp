@@ -18,16 +18,17 @@ constexpr size_t kCommandChars = 60;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CModemConfig, CDialog)
-    ON_EN_KILLFOCUS(IDC_MODEM_INIT, OnKillfocusModemInit)
-    ON_EN_KILLFOCUS(IDC_MODEM_RESET, OnKillfocusModemReset)
-    ON_EN_KILLFOCUS(IDC_MODEM_RETRY, OnKillfocusModemRetry)
-    ON_EN_KILLFOCUS(IDC_MODEM_TIME_LIMIT, OnKillfocusModemTimeLimit)
-    ON_EN_KILLFOCUS(IDC_MODEM_REDIAL_DELAY, OnKillfocusModemRedialDelay)
-    ON_BN_CLICKED(IDC_MODEM_AUTO_REDIAL, OnModemAutoRedial)
-    ON_BN_CLICKED(IDC_DEFAULT, OnDefault)
+ON_EN_KILLFOCUS(IDC_MODEM_INIT, OnKillfocusModemInit)
+ON_EN_KILLFOCUS(IDC_MODEM_RESET, OnKillfocusModemReset)
+ON_EN_KILLFOCUS(IDC_MODEM_RETRY, OnKillfocusModemRetry)
+ON_EN_KILLFOCUS(IDC_MODEM_TIME_LIMIT, OnKillfocusModemTimeLimit)
+ON_EN_KILLFOCUS(IDC_MODEM_REDIAL_DELAY, OnKillfocusModemRedialDelay)
+ON_BN_CLICKED(IDC_MODEM_AUTO_REDIAL, OnModemAutoRedial)
+ON_BN_CLICKED(IDC_DEFAULT, OnDefault)
 END_MESSAGE_MAP()
 
-CModemConfig::CModemConfig(const char* iniFile, CWnd* parent) : CDialog(IDD_MODEM_CONFIG, parent), m_iniFile(iniFile) {
+CModemConfig::CModemConfig(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_MODEM_CONFIG, parent), m_iniFile(iniFile) {
     std::memset(&m_device, 0, sizeof m_device);
 }
 

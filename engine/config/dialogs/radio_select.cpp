@@ -11,7 +11,7 @@
 using namespace config_dialogs;
 
 BEGIN_MESSAGE_MAP(CRadioSelect, CDialog)
-    ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
+ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDblclkList)
 END_MESSAGE_MAP()
 
 CRadioSelect::CRadioSelect(CWnd* parent) : CDialog(IDD_RADIO_SELECTION, parent) {}

@@ -15,8 +15,8 @@ public:
     ~CDialUp() override;
 
     const char* m_iniFile;
-    int m_site = 0;    // in: the last site dialled; out: the chosen one (-1: none)
-    int m_profile = 0; // in: the last profile used; out: the chosen one
+    int m_site = 0;       // in: the last site dialled; out: the chosen one (-1: none)
+    int m_profile = 0;    // in: the last profile used; out: the chosen one
     BYTE m_radioType = 0; // 0 lists every site
     CComboBox m_siteList;
     CComboBox m_profileList;

@@ -5,8 +5,8 @@
 
 #include "dravik/device_descriptor.h"
 #include "engine/device_config.h"
-#include "mfc/controls.h"
 #include "engine/scan_records.h"
+#include "mfc/controls.h"
 
 #include <cstring>
 #include <map>
@@ -71,17 +71,18 @@ TEST_F(DeviceConfigTest, EveryDescribedTypeOpensItsModelDialog) {
         device record = Record(type);
         std::unique_ptr<DialogTemplate> model = BuildModelTemplate(Device(type).DialogNumber(), false);
         ASSERT_NE(model, nullptr) << "template " << Device(type).DialogNumber();
-        EXPECT_EQ(Run(record, [&](CDeviceConfig& shown) {
-                      for (UINT id : {UINT(IDOK), UINT(IDCANCEL), kDescription})
-                          EXPECT_NE(shown.GetDlgItem(id), nullptr) << id;
-                      auto row = listed.find(Device(type).DialogNumber());
-                      if (row != listed.end()) {
-                          for (UINT id : row->second)
+        EXPECT_EQ(Run(record,
+                      [&](CDeviceConfig& shown) {
+                          for (UINT id : {UINT(IDOK), UINT(IDCANCEL), kDescription})
                               EXPECT_NE(shown.GetDlgItem(id), nullptr) << id;
-                          if (row->second.empty()) EXPECT_EQ(shown.GetDlgItem(kPort), nullptr);
-                      }
-                      Press(shown, IDCANCEL);
-                  }),
+                          auto row = listed.find(Device(type).DialogNumber());
+                          if (row != listed.end()) {
+                              for (UINT id : row->second)
+                                  EXPECT_NE(shown.GetDlgItem(id), nullptr) << id;
+                              if (row->second.empty()) EXPECT_EQ(shown.GetDlgItem(kPort), nullptr);
+                          }
+                          Press(shown, IDCANCEL);
+                      }),
                   IDCANCEL);
     }
 }
@@ -94,9 +95,8 @@ TEST_F(DeviceConfigTest, AddressesAreCheckedAndRefusalsBeepAndKeepTheFocus) {
         int stored; // -1: refused
     };
     const Case cases[] = {
-        {5, kHex, "A1", 0xA1}, {5, kHex, "E0", -1},        {5, kHex, "00", -1}, {5, kHex, "1", -1},
-        {5, kHex, "001", -1},  {52, kDecimal, "000", 0},   {52, kDecimal, "255", -1},
-        {52, kDecimal, "12", -1},
+        {5, kHex, "A1", 0xA1}, {5, kHex, "E0", -1},      {5, kHex, "00", -1},       {5, kHex, "1", -1},
+        {5, kHex, "001", -1},  {52, kDecimal, "000", 0}, {52, kDecimal, "255", -1}, {52, kDecimal, "12", -1},
     };
     WriteFile("[Orvane]\nPortMask=1\n");
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(DeviceConfigTest, SpecialSettingsNeedBothSlewHalvesAndAlwaysStampTheVersi
     WhenShown<CSpecialRadioSettings>([](CSpecialRadioSettings& shown) {
         shown.SetDlgItemText(10066, "9");
         shown.SetDlgItemText(10050, ""); // one half alone changes nothing
-        shown.SetDlgItemText(10044, "");  // an empty timing keeps its field
+        shown.SetDlgItemText(10044, ""); // an empty timing keeps its field
         shown.SetDlgItemText(10047, "1234");
         Press(shown, IDOK);
     });
@@ -260,8 +260,11 @@ TEST_F(DeviceConfigTest, SpecialSettingsNeedBothSlewHalvesAndAlwaysStampTheVersi
 }
 
 TEST(LocationCleanup, FoldsTheDescriptionIntoATag) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"roof mast", "ROOF_MAST"}, {"a  b", "A_B"}, {"x!?y", "X-Y"}, {"Shack #2 (HF)", "SHACK_-2_-HF-"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"roof mast", "ROOF_MAST"},
+                                                         {"a  b", "A_B"},
+                                                         {"x!?y", "X-Y"},
+                                                         {"Shack #2 (HF)", "SHACK_-2_-HF-"},
+                                                         {"", ""}};
     for (const auto& [text, tag] : cases)
         EXPECT_EQ(LocationCleanup(text), tag) << text;
 }

@@ -43,14 +43,17 @@ TEST_F(DeviceSelectTest, ModesFilterByDeviceClassSortedWithTheirTitles) {
     };
     const Case cases[] = {
         {0, "Radio Selection", {DEVICE_CLASS_RADIO, DEVICE_CLASS_DECODING_RADIO}},
-        {1, "Decoder Selection", {DEVICE_CLASS_TONE_READER, DEVICE_CLASS_POSITIONING, DEVICE_CLASS_AUXILIARY}},
+        {1,
+         "Decoder Selection",
+         {DEVICE_CLASS_TONE_READER, DEVICE_CLASS_POSITIONING, DEVICE_CLASS_AUXILIARY}},
         {7, "Device Selection", {0, 1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
         std::set<std::string> expected;
         for (int t = 1; t <= kHighestRadioType; ++t)
-            if (Device(t).Type() == t && c.classes.count(Device(t).DeviceClass())) expected.insert(Device(t).DisplayName());
+            if (Device(t).Type() == t && c.classes.count(Device(t).DeviceClass()))
+                expected.insert(Device(t).DisplayName());
         CDeviceSelect dialog;
         dialog.m_mode = c.mode;
         WhenShown<CDeviceSelect>([&](CDeviceSelect& shown) {
@@ -58,9 +61,11 @@ TEST_F(DeviceSelectTest, ModesFilterByDeviceClassSortedWithTheirTitles) {
             shown.GetWindowText(title);
             EXPECT_EQ(title, c.title);
             std::vector<std::string> entries = Entries(shown.m_list);
-            EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
-                return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-            }));
+            EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                                       [](const std::string& a, const std::string& b) {
+                                           return QString::fromStdString(a).compare(QString::fromStdString(b),
+                                                                                    Qt::CaseInsensitive) < 0;
+                                       }));
             EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expected);
             EXPECT_EQ(shown.m_list.GetCurSel(), -1) << "255 preselects nothing";
             if (c.mode == 1) Photograph(shown, "device_select_decoders");
@@ -154,7 +159,8 @@ TEST_F(DeviceSelectTest, RadioSelectListsNamesWithLocationsAndKeepsNumbers) {
         dialog.m_prompt = "Input Channel 2 Connection:";
         dialog.m_name = c.preset;
         WhenShown<CRadioSelect>([&](CRadioSelect& shown) {
-            EXPECT_EQ(Entries(shown.m_list), (std::vector<std::string>{"R7000, Roof", "AR8000", "PCR, Shack"}));
+            EXPECT_EQ(Entries(shown.m_list),
+                      (std::vector<std::string>{"R7000, Roof", "AR8000", "PCR, Shack"}));
             CString prompt;
             shown.GetDlgItemText(20924, prompt);
             EXPECT_EQ(prompt, "Input Channel 2 Connection:");

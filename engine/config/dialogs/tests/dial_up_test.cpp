@@ -16,15 +16,17 @@
 namespace {
 
 constexpr UINT kSiteName = 10126, kPhone = 10127, kSelected = 10133, kAdd = 10131, kRemove = 10132;
-constexpr UINT kInit = 10136, kReset = 10134, kRetry = 10138, kLimit = 10139, kDelay = 10141, kDefault = 10065;
+constexpr UINT kInit = 10136, kReset = 10134, kRetry = 10138, kLimit = 10139, kDelay = 10141,
+               kDefault = 10065;
 constexpr UINT kLineAccess = 10147, kCard = 10150, kResetAll = 10137;
 constexpr const char* kSites = "DialUpLocations";
 
 // Three sites of radio types 7, 7 and 12.
-const char* const kThreeSites = "[DialUpLocations]\nCount=3\n"
-                                "ModemLocation0=North\nModemDial0=555 0100\nModemRadioType0=7\nModemRadioName0=A\n"
-                                "ModemLocation1=East\nModemDial1=555 0101\nModemRadioType1=7\nModemRadioName1=A\n"
-                                "ModemLocation2=South\nModemDial2=555 0102\nModemRadioType2=12\nModemRadioName2=B\n";
+const char* const kThreeSites =
+    "[DialUpLocations]\nCount=3\n"
+    "ModemLocation0=North\nModemDial0=555 0100\nModemRadioType0=7\nModemRadioName0=A\n"
+    "ModemLocation1=East\nModemDial1=555 0101\nModemRadioType1=7\nModemRadioName1=A\n"
+    "ModemLocation2=South\nModemDial2=555 0102\nModemRadioType2=12\nModemRadioName2=B\n";
 
 class DialUpDialogsTest : public DialogsTest {};
 
