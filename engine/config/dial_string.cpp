@@ -1,6 +1,7 @@
 // Dial strings of dial-up devices: which site to call, and the number the modem dials
 // through a calling profile.
 #include "config/config_file.h"
+#include "config/dialogs/dial_select_dialog.h"
 #include "core/modem_link.h"
 
 #include "dravik/problem_report.h"
@@ -22,6 +23,10 @@ std::mutex hook_mutex;
 DialSelectHook& InstalledHook() {
     static DialSelectHook hook;
     return hook;
+}
+config::DialSelectDialog& InstalledDialog() {
+    static config::DialSelectDialog dialog;
+    return dialog;
 }
 
 // White space trimmed at both ends, and every space inside taken out.
@@ -53,6 +58,11 @@ std::string ReadCallingCard(int profile) {
 
 } // namespace
 
+void config::SetDialSelectDialog(DialSelectDialog dialog) {
+    std::lock_guard<std::mutex> lock(hook_mutex);
+    InstalledDialog() = std::move(dialog);
+}
+
 DialSelectHook SetDialSelectHook(DialSelectHook hook) {
     std::lock_guard<std::mutex> lock(hook_mutex);
     DialSelectHook previous = std::move(InstalledHook());
@@ -62,10 +72,14 @@ DialSelectHook SetDialSelectHook(DialSelectHook hook) {
 
 int scan_dial_select(const char* file, const char* section, uint8_t type) {
     DialSelectHook hook;
+    config::DialSelectDialog dialog;
     {
         std::lock_guard<std::mutex> lock(hook_mutex);
         hook = InstalledHook();
+        dialog = InstalledDialog();
     }
+    // The chooser's own dialog where there is a UI thread to run it on.
+    if (int site = -1; dialog && dialog(file, section, type, site)) return site;
     return hook ? hook(file, section, type) : -1;
 }
 
@@ -118,6 +132,22 @@ void scan_complete_dial_string(device* record, int profile) {
         }
     }
     explicit_bzero(card.data(), card.size());
+    // A control character would end the modem's command early and slip in another.
+    bool control = false;
+    for (size_t i = 0; i < dial.size(); ++i) {
+        if (dial[i] == SCAN_DIAL_CARD_MARK && !card_mark.empty()) {
+            ++i; // the mark's profile byte
+            continue;
+        }
+        control |= static_cast<unsigned char>(dial[i]) < 0x20 || dial[i] == 0x7F;
+    }
+    if (control) {
+        config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
+        ReportProblem("The dial string of " + config::FieldText(record->radio_name, sizeof record->radio_name) +
+                      " through calling profile " + std::to_string(profile) +
+                      " holds a control character; nothing will be dialled.");
+        return;
+    }
     if (dialled_length > kDialStringChars || dial.size() > kDialStringChars ||
         (!card_mark.empty() && !card_fits_mark)) {
         // A cut string would dial another number, perhaps someone's: dial nothing instead.

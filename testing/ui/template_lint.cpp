@@ -60,6 +60,8 @@ bool MayOverlap(CWnd* control) {
     const DWORD style = control->GetStyle();
     if (!(style & WS_VISIBLE)) return true;
     if (qobject_cast<QGroupBox*>(control->GetWidget())) return true;
+    // The instrument kit's titled panel is a frame too.
+    if (control->GetClassName() == CString("TiPanel")) return true;
     if (auto* label = qobject_cast<QLabel*>(control->GetWidget()))
         return label->frameShape() != QFrame::NoFrame || label->autoFillBackground();
     return false;

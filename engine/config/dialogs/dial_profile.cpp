@@ -1,0 +1,251 @@
+#include "engine/dial_profile.h"
+
+#include "config/config_file.h"
+#include "config/dialogs/dialog_ids.h"
+#include "config/dialogs/dialog_support.h"
+
+#include "instruments/instrument_ctrl.h"
+#include "mfc/ddx.h"
+#include "win/dialogs.h"
+#include "win/ini.h"
+
+#include <string.h>
+
+using namespace config_dialogs;
+
+namespace {
+
+constexpr size_t kProfileChars = 63;
+
+struct BuiltIn {
+    const char* name;
+    const char* lineAccess;
+};
+// This system keeps no telephony calling cards, so these three are all Default writes.
+constexpr BuiltIn kBuiltIns[] = {{"Direct Dial", ""}, {"Hotel 9", "9,"}, {"Hotel 8", "8,"}};
+
+std::string Read(const char* file, const char* name, int profile, const char* fallback) {
+    return config::ReadText(file, kDialUpSection, NumberedKey(name, profile).c_str(), fallback,
+                            kProfileChars);
+}
+
+std::string ReadCard(const char* file, int profile) {
+    return config::ReadSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(),
+                              kProfileChars);
+}
+
+void Write(const char* file, const char* name, int profile, const std::string& value) {
+    config::WriteText(file, kDialUpSection, NumberedKey(name, profile).c_str(), value);
+}
+
+// The card is bound to its key, so a card that changes number is protected again.
+void WriteCard(const char* file, int profile, const std::string& card) {
+    config::WriteSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(), card);
+}
+
+void Forget(std::string& secret) {
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDialProfile, CDialog)
+ON_BN_CLICKED(IDC_ADD, OnAddSite)
+ON_BN_CLICKED(IDC_REMOVE, OnRemoveSite)
+ON_BN_CLICKED(IDC_RULE_HELP, OnRuleHelp)
+ON_BN_CLICKED(IDC_RESET_ALL, OnResetAll)
+ON_CBN_SELCHANGE(IDC_SELECTED, OnSelchangeLocationSelect)
+ON_EN_KILLFOCUS(IDC_LINE_ACCESS, OnKillfocusAccessNumber)
+ON_EN_KILLFOCUS(IDC_CARD, OnKillfocusCardNumber)
+ON_EN_KILLFOCUS(IDC_CARRIER, OnKillfocusCarrierNumber)
+ON_EN_KILLFOCUS(IDC_RULE, OnKillfocusDialingRule)
+ON_EN_KILLFOCUS(IDC_SITE_NAME, OnKillfocusLocation)
+END_MESSAGE_MAP()
+
+CDialProfile::CDialProfile(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_DIAL_PROFILE, parent), m_iniFile(iniFile) {
+    RegisterInstrumentControlClasses(); // the template's titled panel
+}
+
+CDialProfile::~CDialProfile() {
+    Forget(m_card);
+}
+
+void CDialProfile::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_SELECTED, m_profileList);
+    DDX_Text(dx, IDC_SITE_NAME, m_profileName);
+    DDX_Text(dx, IDC_LINE_ACCESS, m_lineAccess);
+    DDX_Text(dx, IDC_CARRIER, m_carrier);
+    DDX_Text(dx, IDC_CARD, m_card);
+    DDX_Text(dx, IDC_RULE, m_rule);
+}
+
+BOOL CDialProfile::OnInitDialog() {
+    CDialog::OnInitDialog();
+    StylePanel(*this);
+    ReLoad();
+    return TRUE;
+}
+
+void CDialProfile::ReLoad() {
+    m_profileList.ResetContent();
+    int profiles = DialProfileCount(m_iniFile);
+    if (profiles == 0) {
+        Default();
+        return;
+    }
+    for (int profile = 0; profile < profiles; ++profile)
+        m_profileList.AddString(Read(m_iniFile, "CallingProfileName", profile, "None").c_str());
+    if (m_profile >= profiles || m_profile < 0) m_profile = 0;
+    m_profileList.SetCurSel(m_profile);
+    OnSelchangeLocationSelect();
+}
+
+void CDialProfile::Default() {
+    int profile = 0;
+    for (const BuiltIn& builtIn : kBuiltIns) {
+        Write(m_iniFile, "CallingProfileName", profile, builtIn.name);
+        Write(m_iniFile, "CallingProfilePrefix", profile, builtIn.lineAccess);
+        Write(m_iniFile, "CallingProfileCarrier", profile, "");
+        WriteCard(m_iniFile, profile, "");
+        Write(m_iniFile, "CallingProfileRule", profile, "");
+        m_profileList.AddString(builtIn.name);
+        ++profile;
+    }
+    config::WriteInt(m_iniFile, kDialUpSection, "Profiles", profile);
+}
+
+void CDialProfile::OnSelchangeLocationSelect() {
+    m_profile = m_profileList.GetCurSel();
+    if (m_profile < 0) return;
+    m_profileName = Read(m_iniFile, "CallingProfileName", m_profile, "None");
+    m_rule = Read(m_iniFile, "CallingProfileRule", m_profile, "");
+    m_carrier = Read(m_iniFile, "CallingProfileCarrier", m_profile, "");
+    m_lineAccess = Read(m_iniFile, "CallingProfilePrefix", m_profile, "");
+    Forget(m_card);
+    m_card = ReadCard(m_iniFile, m_profile);
+    UpdateData(FALSE);
+}
+
+bool CDialProfile::TakeField(UINT id, std::string& value) {
+    CString text;
+    GetDlgItemText(id, text);
+    // A control character would end the modem's command early and slip in another.
+    if (HoldsControlCharacter(text)) {
+        explicit_bzero(text.data(), text.size());
+        Refuse(*this, id);
+        return false;
+    }
+    if (&value == &m_card) Forget(m_card);
+    value = text.substr(0, kProfileChars);
+    explicit_bzero(text.data(), text.size());
+    return true;
+}
+
+void CDialProfile::StoreField(UINT id, const char* key, std::string& value, bool secret) {
+    m_profile = m_profileList.GetCurSel();
+    if (m_profile < 0) return; // no profile selected: nothing is stored
+    if (!TakeField(id, value)) return;
+    if (secret)
+        WriteCard(m_iniFile, m_profile, value);
+    else
+        Write(m_iniFile, key, m_profile, value);
+}
+
+void CDialProfile::OnKillfocusAccessNumber() {
+    StoreField(IDC_LINE_ACCESS, "CallingProfilePrefix", m_lineAccess);
+}
+
+void CDialProfile::OnKillfocusCardNumber() {
+    StoreField(IDC_CARD, "CallingProfileCard", m_card, true);
+}
+
+void CDialProfile::OnKillfocusCarrierNumber() {
+    StoreField(IDC_CARRIER, "CallingProfileCarrier", m_carrier);
+}
+
+void CDialProfile::OnKillfocusDialingRule() {
+    StoreField(IDC_RULE, "CallingProfileRule", m_rule);
+}
+
+void CDialProfile::OnKillfocusLocation() {
+    StoreField(IDC_SITE_NAME, "CallingProfileName", m_profileName);
+}
+
+void CDialProfile::OnAddSite() {
+    m_profileList.SetCurSel(m_profileList.AddString("Untitled Dialing Profile"));
+    OnSelchangeLocationSelect();
+    config::WriteInt(m_iniFile, kDialUpSection, "Profiles", m_profileList.GetCount());
+    m_profileName = "Untitled Dialing Profile";
+    m_rule.clear();
+    m_lineAccess = "9,";
+    m_carrier.clear();
+    Forget(m_card);
+    UpdateData(FALSE);
+    OnKillfocusAccessNumber();
+    OnKillfocusCardNumber();
+    OnKillfocusCarrierNumber();
+    OnKillfocusDialingRule();
+    OnKillfocusLocation();
+    ReLoad();
+}
+
+void CDialProfile::OnRemoveSite() {
+    int count = m_profileList.GetCount();
+    if (count == 0) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    // Later profiles move down one number; each card is protected again under its new key.
+    for (int profile = std::max(m_profile, 0); profile + 1 < count; ++profile) {
+        Write(m_iniFile, "CallingProfileName", profile,
+              Read(m_iniFile, "CallingProfileName", profile + 1, "None"));
+        Write(m_iniFile, "CallingProfileRule", profile,
+              Read(m_iniFile, "CallingProfileRule", profile + 1, ""));
+        Write(m_iniFile, "CallingProfileCarrier", profile,
+              Read(m_iniFile, "CallingProfileCarrier", profile + 1, ""));
+        Write(m_iniFile, "CallingProfilePrefix", profile,
+              Read(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
+        std::string card = ReadCard(m_iniFile, profile + 1);
+        WriteCard(m_iniFile, profile, card);
+        Forget(card);
+    }
+    config::WriteInt(m_iniFile, kDialUpSection, "Profiles", DialProfileCount(m_iniFile) - 1);
+    ReLoad();
+}
+
+void CDialProfile::OnRuleHelp() {
+    static const char* const kSymbols[][2] = {
+        {"0 - 9", "Digits to dial, also *#ABCD"},
+        {"F", "Dial destination number"},
+        {"H", "Calling card number and PIN code"},
+        {"J", "Dial carrier access number"},
+        {"P", "Pulse dialing"},
+        {"T", "Tone dialing"},
+        {"W", "Wait for dial tone"},
+        {",", "Pause"},
+        {"!", "Hook flash"},
+        {"@", "Wait for silence"},
+        {"$", "Detect calling card prompt tone"},
+    };
+    std::string text = "The following symbols can be used in the dialing rule:\n\n";
+    for (const auto& symbol : kSymbols)
+        text += std::string("\t") + symbol[0] + "\t" + symbol[1] + "\n";
+    text += "\nOther modem AT commands may be used. Some of the\nabove commands are specific to the MT5600 "
+            "modem.";
+    MessageBox(text.c_str(), "Dialing Rules", MB_ICONINFORMATION);
+}
+
+void CDialProfile::OnResetAll() {
+    MessageBeep(MB_ICONERROR);
+    if (MessageBox(
+            "This will erase all stored dialing profiles and replace them with Windows defaults. Press OK "
+            "to proceed or cancel to abort.",
+            "Warning!", MB_ICONERROR | MB_OKCANCEL) != IDOK)
+        return;
+    m_profileList.ResetContent();
+    Default();
+    ReLoad();
+}

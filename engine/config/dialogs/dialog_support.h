@@ -1,0 +1,36 @@
+// Small pieces the configuration dialogs share: numbered keys, the refusal of bad input and
+// the check that keeps control characters out of what reaches the modem.
+#pragma once
+
+#include "mfc/dialog.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace config_dialogs {
+
+inline constexpr const char* kDialUpSection = "DialUpLocations";
+
+// "ModemDial%d" and its kin.
+std::string NumberedKey(const char* name, int number);
+// Bad input: the information beep and the focus back on the field; nothing is written.
+void Refuse(CDialog& dialog, UINT id);
+// CR, LF or another control character would end an AT command early and slip in another.
+bool HoldsControlCharacter(std::string_view text);
+// A count key: negative counts as 0, and a count beyond the highest numbered key present is
+// cut to it, so a hand-edited count cannot make a dialog walk keys that were never written.
+int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys);
+// The keys of one dial-up site and of one calling profile, and their counts.
+inline constexpr const char* kSiteKeys[] = {"ModemLocation", "ModemDial", "ModemRadioType", "ModemRadioName"};
+inline constexpr const char* kProfileKeys[] = {"CallingProfileName", "CallingProfilePrefix",
+                                               "CallingProfileCarrier", "CallingProfileCard",
+                                               "CallingProfileRule"};
+int DialSiteCount(const char* file);
+int DialProfileCount(const char* file);
+// The titled panel (control 10123) of the site and profile dialogs: a maroon title.
+void StylePanel(CDialog& dialog);
+// The current thread is the application's UI thread (a QApplication exists and owns it).
+bool OnUiThread();
+
+} // namespace config_dialogs
