@@ -1,0 +1,213 @@
+#include "drivers/icom_opto/optoscan.h"
+
+#include "testing/packed_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+std::unique_ptr<device> Board(BYTE type, BYTE major = 21, BYTE minor = 17) {
+    auto dev = std::make_unique<device>();
+    std::memset(dev.get(), 0, sizeof(device));
+    dev->Type = type;
+    dev->Address = 0x80;
+    optoscan(dev.get()).firmware_major = major;
+    optoscan(dev.get()).firmware_minor = minor;
+    return dev;
+}
+
+// Hands the handler E0 80 `body` FD (the preamble removed, as the bus does).
+void Receive(device* dev, Bytes body) {
+    Bytes frame = {0xE0, 0x80};
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(0xFD);
+    optoscan_frame_handler(dev, frame.data(), int(frame.size()));
+}
+
+TEST(OptoscanEncodings, RasterRangesLevelsAndFirmware) {
+    const struct {
+        DWORD in, out;
+    } raster[] = {{145012000, 145010000}, {145012500, 145012500}, {460126000, 460125000}, {851003000, 851000000}};
+    for (const auto& r : raster)
+        EXPECT_EQ(optoscan_raster(r.in), r.out) << r.in;
+
+    const struct {
+        DWORD hz;
+        WORD type19, type20;
+    } ranges[] = {{835000000, 1, 0}, {880000000, 1, 0}, {600000000, 1, 1}, {1300000000, 1, 1},
+                  {25000000, 0, 0},  {24999999, 1, 1},  {849000000, 0, 0}, {519999999, 0, 0}};
+    for (const auto& r : ranges) {
+        EXPECT_EQ(optoscan_check_frequency(OPTOSCAN535_TYPE, r.hz), r.type19) << r.hz;
+        EXPECT_EQ(optoscan_check_frequency(OPTOSCAN535_UNBLOCKED_TYPE, r.hz), r.type20) << r.hz;
+        EXPECT_EQ(optoscan_check_frequency(OPTOCOM_TYPE, r.hz), r.type20) << r.hz;
+    }
+    EXPECT_EQ(optoscan_check_frequency(5, 145000000), SCAN_E_NULL_BUFFER);
+
+    EXPECT_EQ(optoscan_signal_byte(OPTOSCAN535_TYPE, 150), 0);
+    EXPECT_EQ(optoscan_signal_byte(OPTOSCAN535_TYPE, 10), 234);
+    EXPECT_EQ(optoscan_signal_byte(OPTOSCAN456_TYPE, 100), 54);
+
+    EXPECT_FALSE(optoscan_firmware_at_least(Board(OPTOCOM_TYPE, 21, 5).get(), 20, 17)) << "minor 05 < 17";
+    EXPECT_TRUE(optoscan_firmware_at_least(Board(OPTOCOM_TYPE, 20, 17).get(), 20, 17));
+
+    EXPECT_EQ(optoscan_mode_byte(MOD_AM), 0x02);
+    EXPECT_EQ(optoscan_mode_byte(MOD_AM_W), 0x02);
+    EXPECT_EQ(optoscan_mode_byte(MOD_FM_W), 0x06);
+    EXPECT_EQ(optoscan_mode_byte(MOD_FM), 0x05);
+    EXPECT_EQ(optoscan_baud_code(38400), 7);
+    EXPECT_EQ(optoscan_baud_code(9600), 5);
+    EXPECT_EQ(optoscan_baud_code(300), 0);
+}
+
+TEST(OptoscanAnswers, StatusBitsAreMappedPerModel) {
+    // Byte 4: remote, DTMF, squelch, CTCSS. Byte 5: switch 03, 0A, 0x10 (flag), 0x40 (stand-alone).
+    // Byte 6: 0x01, 0x10. Byte 7: decoder mode 5.
+    const Bytes status = {0x7F, 0x05, 0x33, 0x53, 0x11, 0x05};
+    const struct {
+        BYTE type, major;
+        DWORD expected;
+    } cases[] = {
+        {OPTOSCAN456_TYPE, 17, 0x01 | 0x02 | 0x08 | 0x10},
+        {OPTOSCAN456_TYPE, 18, 0x01 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200},
+        {OPTOSCAN535_TYPE, 21, 0x01 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200 | 0x800},
+        {OPTOCOM_TYPE, 21, 0x01 | 0x4000 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200 | 0x800 | 0x8000 | 0x10000 |
+                               0x50000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type) * 100 + c.major);
+        auto dev = Board(c.type, c.major);
+        Receive(dev.get(), status);
+        EXPECT_EQ(value_of(dev->link_control_2) & ~DWORD(OPTO_STATUS_SEEN | OPTO_SQUELCH_SEEN), c.expected);
+        EXPECT_EQ(value_of(dev->squelch_open), 0xFF);
+        EXPECT_EQ(value_of(dev->driver_byte), c.expected & 0x200 ? 0xFF : 0);
+        EXPECT_EQ(value_of(dev->link_control_1), DWORD(OPTO_REPLY_STATUS | OPTO_REPLY_SQUELCH));
+    }
+    // A status that clears a bit clears it; unmapped bits stay.
+    auto dev = Board(OPTOSCAN535_TYPE);
+    dev->link_control_2 = 0x08 | OPTO_PRELOAD_NO_TRUNK;
+    Receive(dev.get(), {0x7F, 0x05, 0x01, 0x00, 0x00});
+    EXPECT_EQ(value_of(dev->link_control_2) & 0x1FFFFF, DWORD(0x01 | OPTO_PRELOAD_NO_TRUNK | OPTO_STATUS_SEEN |
+                                                                  OPTO_SQUELCH_SEEN));
+}
+
+TEST(OptoscanAnswers, MalformedAndShortAnswersTakeTheBoardOutOfRemoteControl) {
+    const struct {
+        const char* name;
+        Bytes body;
+    } cases[] = {
+        {"level 00 00", {0x15, 0x02, 0x00, 0x00}},
+        {"level hundreds 2", {0x15, 0x02, 0x02, 0x00}},
+        {"level without its bytes", {0x15, 0x02}},
+        {"squelch without its byte", {0x15, 0x01}},
+        {"short frequency", {0x03, 0x00, 0x50, 0x14}},
+        {"status with bit 0x80", {0x7F, 0x05, 0x81, 0x00, 0x00}},
+        {"status short for the model", {0x7F, 0x05, 0x01}},
+        {"refused", {0xFA}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dev = Board(OPTOSCAN535_TYPE);
+        dev->link_control_2 = OPTO_REMOTE;
+        dev->signal = 77;
+        Receive(dev.get(), c.body);
+        EXPECT_EQ(value_of(dev->link_control_2) & OPTO_REMOTE, 0u);
+        EXPECT_EQ(value_of(dev->signal), 77);
+        EXPECT_EQ(value_of(dev->link_control_1), 0u);
+    }
+}
+
+TEST(OptoscanAnswers, FrequencyModeVersionAndPreloadEcho) {
+    auto dev = Board(OPTOSCAN456_TYPE, 0, 0);
+    Receive(dev.get(), {0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(value_of(dev->current_vfo.frequency), 162550000u) << "ten zero digits";
+    Receive(dev.get(), {0x04, 0x06});
+    EXPECT_EQ(value_of(dev->current_vfo.modulation), MOD_FM_W);
+    Receive(dev.get(), {0x04, 0x03});
+    EXPECT_EQ(value_of(dev->current_vfo.modulation), MOD_FM_W) << "an unknown mode byte is ignored";
+
+    Receive(dev.get(), {0x7F, 0x09, '5', '3', '5', 18, 2});
+    EXPECT_EQ(optoscan(dev.get()).firmware_major, 0) << "another model's identification";
+    Receive(dev.get(), {0x7F, 0x09, '4', '5', '6', 0x92, 2});
+    EXPECT_EQ(optoscan(dev.get()).firmware_major, 0) << "bit 7 set";
+    Receive(dev.get(), {0x7F, 0x09, '4', '5', '6', 18, 2});
+    EXPECT_EQ(optoscan(dev.get()).firmware_major, 18);
+    EXPECT_EQ(optoscan(dev.get()).firmware_minor, 2);
+
+    // The bus hands back the PC's own preload frame (to the board).
+    const Bytes echo = {0x80, 0xE0, 0x7F, 0x0E, 0x00, 0x50, 0x14, 0x01, 0x00, 0x05, 0xFD};
+    optoscan_frame_handler(dev.get(), echo.data(), int(echo.size()));
+    EXPECT_EQ(optoscan(dev.get()).preload_echo, 0xFF);
+}
+
+TEST(OptoscanOpen, TheOptoComFollowsItsConnectionKind) {
+    const struct {
+        BYTE connect_type;
+        BYTE option2;
+        WORD target;
+        BYTE signal, mask, option1;
+    } cases[] = {
+        // Dial-up: CI-V mode at 9600; a local board stays at 9600 too while the baud command's
+        // guard bytes are not known.
+        {1, 0, 9600, 26, 0x00, 0xFF},
+        {0, 0, 9600, 25, 0x80, 0x00},
+        {0, 0xFF, 9600, 25, 0x80, 0x00},
+    };
+    for (const auto& c : cases) {
+        auto dev = Board(OPTOCOM_TYPE);
+        dev->ConnectType = c.connect_type;
+        dev->Option2 = c.option2;
+        dev->Baud = 19200;
+        // No port: the attach fails after the settings were made.
+        EXPECT_EQ(optoscan_open(dev.get()), SCAN_E_CIV_NO_PORT);
+        EXPECT_EQ(value_of(dev->Baud), 9600);
+        WORD target;
+        std::memcpy(&target, dev->driver_block_1 + OPTO_TARGET_BAUD_AT, sizeof target);
+        EXPECT_EQ(target, c.target);
+        EXPECT_EQ(value_of(dev->Signal), c.signal);
+        EXPECT_EQ(value_of(dev->squelch_line_mask), c.mask);
+        EXPECT_EQ(value_of(dev->Option1), c.option1);
+        EXPECT_EQ(value_of(dev->capability_word) & 0x0E, 0x0Eu);
+    }
+    auto shared = Board(OPTOSCAN535_TYPE);
+    shared->Share = 0xFF;
+    shared->Address = 0x81;
+    EXPECT_EQ(optoscan_open(shared.get()), SCAN_E_SHARE_NEEDS_CIV);
+    EXPECT_EQ(value_of(shared->MinDwell), 1);
+    auto old = Board(OPTOSCAN456_TYPE);
+    EXPECT_EQ(optoscan456_open(old.get()), SCAN_E_CIV_NO_PORT);
+    EXPECT_EQ(value_of(old->MinDwell), 20);
+    EXPECT_EQ(value_of(old->ToneWait), 750);
+    EXPECT_EQ(optoscan_send_baud(old.get(), 38400), -1) << "no baud command without the guard bytes";
+}
+
+TEST(OptoscanEntry, ClosingStopsThePendingStepAndBadSweepsAreRefused) {
+    auto dev = Board(OPTOSCAN535_TYPE);
+    scan_vfo_record sweep{};
+    sweep.low_limit = 150000000;
+    sweep.high_limit = 150000000;
+    sweep.step = 12500;
+    EXPECT_EQ(optoscan_driver_proc(DRV_SPECTRUM, dev.get(), nullptr, &sweep), SCAN_E_BAD_ARGUMENT);
+    sweep.high_limit = 151000000;
+    sweep.step = 0;
+    EXPECT_EQ(optoscan_driver_proc(DRV_SPECTRUM, dev.get(), nullptr, &sweep), SCAN_E_BAD_ARGUMENT);
+    EXPECT_EQ(value_of(dev->driver_state), 0);
+
+    dev->driver_state = 60;
+    EXPECT_EQ(optoscan_driver_proc(DRV_CLOSE, dev.get(), nullptr, nullptr), SCAN_OK);
+    EXPECT_EQ(value_of(dev->driver_state), 0);
+    EXPECT_EQ(value_of(dev->timer_node), 0u);
+
+    auto old = Board(OPTOSCAN456_TYPE, 17, 0);
+    sweep.step = 12500;
+    EXPECT_EQ(optoscan_driver_proc(DRV_SPECTRUM, old.get(), nullptr, &sweep), SCAN_E_NOT_SUPPORTED);
+    DWORD hz = 880000000;
+    EXPECT_EQ(optoscan_driver_proc(DRV_CHECK_FREQ, dev.get(), nullptr, &hz), 1);
+}
+
+} // namespace
