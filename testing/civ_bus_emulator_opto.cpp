@@ -59,11 +59,12 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         return Frame(station, "\x03" + Frequency(vfo.frequency));
     case 0x04:
         return Frame(station, std::string("\x04", 1) + char(vfo.mode == MOD_AM ? 0x02 : vfo.mode == MOD_FM_W ? 0x06 : 0x05));
+    case 0x00:
     case 0x05: {
         std::uint32_t hz = 0;
-        if (!ReadFrequency(data, 0, &hz)) return Frame(station, std::string(1, kRefused));
+        if (!ReadFrequency(data, 0, &hz)) return command == 0x05 ? Frame(station, std::string(1, kRefused)) : "";
         SetFrequency(station, hz, true);
-        return Frame(station, ok);
+        return command == 0x05 ? Frame(station, ok) : std::string(); // 00 is answered by nothing
     }
     case 0x06:
         if (data.empty()) return Frame(station, std::string(1, kRefused));

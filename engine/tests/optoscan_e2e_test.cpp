@@ -248,4 +248,42 @@ TEST_F(OptoBoard, ABoardThatRefusesEverythingKeepsTheOpenAsking) {
     EXPECT_EQ(Open(), 1);
 }
 
+TEST_F(OptoBoard, AScanWithStatusSquelchFindsTheTwoActiveChannels) {
+    // The pseudo-terminal carries no carrier detect: the board reports its squelch in the
+    // status frame that rides with each frequency frame.
+    device record = Record(k535);
+    record.Option1 = 1;
+    ExpectScanHearsTwoOfTenChannels(record, 150);
+}
+
+TEST_F(OptoBoard, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        [this](std::uint16_t h) { return ConnectionLost(h); });
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(OptoBoard, ReadsRepeatThroughSilenceGarbageAndShortAnswers) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    for (RadioEmulator::Fault fault : kReplyFaults) {
+        SCOPED_TRACE(int(fault));
+        radio_->SetFault(fault);
+        scan_vfo_record read = Vfo(0);
+        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        radio_->SetFault(RadioEmulator::Fault::none);
+        ASSERT_EQ(scan_device_stop(handle), 0u);
+        Settle();
+    }
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    Settle();
+    EXPECT_EQ(value_of(Status(handle).current_vfo.frequency), radio_->Vfo().frequency);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

@@ -1082,6 +1082,8 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_CHANNEL_CAPS:
         return channel_caps(dev, static_cast<const scan_channel*>(pointer));
     default:
+        if (op > DRV_SCAN_MODE_BASE && op < DRV_SECOND_MODE_BASE)
+            return optoscan_scan_hook(dev, engine, op - DRV_SCAN_MODE_BASE, pointer);
         return SCAN_OK;
     }
 }

@@ -23,7 +23,7 @@ struct optoscan_area {
     BYTE firmware_minor;       // +212
     BYTE trunk_kind_sent;      // +213: code kind last sent with 7F 1C
     BYTE standalone_wanted;    // +214: OptoCom: stand-alone scanning on at close
-    BYTE unused_215;           // +215
+    BYTE byte_215;             // +215: cleared by each channel step
     BYTE hit;                  // +216
     BYTE poll_phase;           // +217
     BYTE preload_armed;        // +218
@@ -138,6 +138,20 @@ int optoscan_close_unchanged(device* dev, scan_engine* engine);
 int optoscan_send_baud(device* dev, WORD rate);
 // Reconfigures the PC side of the port at `rate` and stores it in Baud.
 WORD optoscan_set_baud(device* dev, WORD rate);
+
+// Scan hooks (optoscan_hooks.cpp). The channel step answers 0xFFFF (-1) while it cannot tune
+// yet and 0 once tuned; the preload step 0xFFFF bus busy, 1 refused, 0 queued; the poll steps
+// the hit byte; the observe step 1 while more observations are needed.
+WORD optoscan_scan_hook(device* dev, scan_engine* engine, int scan_mode, void* pointer);
+WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* channel, int scan_mode);
+WORD optoscan_preload_channel(device* dev, scan_engine* engine, const scan_vfo_record& channel);
+WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode);
+WORD optoscan_observe_step(device* dev, scan_engine* engine, int scan_mode);
+WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode);
+// The board reads its squelch from carrier detect.
+bool optoscan_dcd_squelch(const device* dev);
+// The sample delay after `bytes` on the line at `baud`, with the command delay and lock-up.
+DWORD optoscan_sample_ms(WORD baud, int bytes, WORD cmd_delay, WORD min_lockup);
 
 // Encodings, reachable for tests.
 // The frequency lowered to the board's raster.

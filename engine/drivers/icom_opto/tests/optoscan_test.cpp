@@ -211,3 +211,45 @@ TEST(OptoscanEntry, ClosingStopsThePendingStepAndBadSweepsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OptoscanHooks, SampleTimeComesFromTheBytesOnTheLine) {
+    const struct {
+        WORD baud;
+        int bytes;
+        DWORD ms;
+    } cases[] = {
+        {9600, 11, 34},  // a lone frequency frame
+        {9600, 29, 55},  // an OptoCom in its native mode
+        {38400, 11, 25}, // four times the rate
+        {4800, 11, 47},  // half the rate: twice the wire time
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(optoscan_sample_ms(c.baud, c.bytes, 1, 20), c.ms) << c.baud << " " << c.bytes;
+}
+
+TEST(OptoscanHooks, TheSquelchLineIsReadOnlyWhereTheBoardHasIt) {
+    auto fresh = Board(OPTOSCAN456_TYPE, 17, 0);
+    EXPECT_FALSE(optoscan_dcd_squelch(fresh.get()));
+    auto later = Board(OPTOSCAN456_TYPE, 18, 0);
+    EXPECT_TRUE(optoscan_dcd_squelch(later.get()));
+    later->Option1 = 1;
+    EXPECT_FALSE(optoscan_dcd_squelch(later.get()));
+}
+
+TEST(OptoscanHooks, AClosedSquelchAnswerCountsTwiceAndEndsTheHit) {
+    auto dev = Board(OPTOSCAN535_TYPE);
+    dev->Option1 = 1; // status-frame squelch
+    optoscan(dev.get()).hit = 90;
+    Receive(dev.get(), {0x15, 0x01, 0x00});
+    EXPECT_EQ(optoscan_poll_step(dev.get(), nullptr, SCAN_MODE_HIT), 0);
+    EXPECT_EQ(value_of(dev->sample_counter), 2);
+    EXPECT_EQ(optoscan(dev.get()).hit, 0);
+    Receive(dev.get(), {0x15, 0x01, 0x01});
+    optoscan_poll_step(dev.get(), nullptr, SCAN_MODE_HIT);
+    EXPECT_EQ(value_of(dev->squelch_sample_counter), 1);
+    EXPECT_EQ(optoscan(dev.get()).hit, 1);
+}
+
+} // namespace
