@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/icom_opto/optoscan_decode.h"
 #include "drivers/icom_opto/optoscan_link.h"
 #include "win/clock.h"
 
@@ -955,6 +956,9 @@ void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     if (length < 5) return;
     switch (frame[3]) {
     case 0x05: take_status(dev, frame, length); break;
+    case 0x06: optoscan_take_tone(dev, frame, length); break;
+    case 0x07: optoscan_take_dcs(dev, frame, length); break;
+    case 0x08: optoscan_take_dtmf(dev, frame, length); break;
     case 0x09: take_version(dev, frame, length); break;
     case 0x19: take_memory(dev, frame, length); break;
     case 0x37: take_link(dev, frame, length); break;

@@ -253,3 +253,164 @@ TEST(OptoscanHooks, AClosedSquelchAnswerCountsTwiceAndEndsTheHit) {
 }
 
 } // namespace
+
+#include "drivers/icom_opto/optoscan_decode.h"
+#include "testing/optoscan_stream_encoder.h"
+
+namespace {
+
+TEST(OptoscanDecode, ToneDcsAndDtmfAnswers) {
+    const struct {
+        const char* name;
+        Bytes body;
+        WORD code; // 0: refused (out of remote)
+        BYTE kind;
+    } cases[] = {
+        {"CTCSS 100.0 Hz", {0x7F, 0x06, 0x10, 0x00}, 1000, 4},
+        {"CTCSS 260.1 Hz", {0x7F, 0x06, 0x26, 0x01}, 0, 0},
+        {"CTCSS zero", {0x7F, 0x06, 0x00, 0x00}, 0, 0},
+        {"CTCSS short", {0x7F, 0x06, 0x10}, 0, 0},
+        {"DCS 243", {0x7F, 0x07, 0x02, 0x43}, 0x0A3, 5},
+        {"DCS bad digit", {0x7F, 0x07, 0x02, 0x48}, 0, 0},
+        {"DCS short", {0x7F, 0x07, 0x02}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dev = Board(OPTOCOM_TYPE);
+        dev->link_control_2 = OPTO_REMOTE;
+        Receive(dev.get(), c.body);
+        WORD code = 0, second = 0;
+        std::memcpy(&code, dev->driver_block_1 + OPTO_DECODED_AT, 2);
+        std::memcpy(&second, dev->driver_block_1 + OPTO_SECOND_DECODED_AT, 2);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(second, c.code);
+        EXPECT_EQ((value_of(dev->link_control_2) & OPTO_REMOTE) != 0, c.code != 0);
+        if (c.code != 0) {
+            EXPECT_EQ(optoscan(dev.get()).last_code_kind, c.kind);
+            EXPECT_EQ(value_of(dev->link_control_2) & (OPTO_CTCSS | OPTO_DCS), c.kind == 4 ? OPTO_CTCSS : OPTO_DCS);
+        }
+    }
+    const struct {
+        BYTE code;
+        BYTE digit;
+        bool remote;
+    } dtmf[] = {{0x14, '*', true}, {0x00, '0', true}, {21, '#', true}, {22, 0, true}, {31, 0, true}, {32, 0, false}};
+    for (const auto& d : dtmf) {
+        SCOPED_TRACE(int(d.code));
+        auto dev = Board(OPTOSCAN535_TYPE);
+        dev->link_control_2 = OPTO_REMOTE | OPTO_DTMF_WAITS;
+        Receive(dev.get(), {0x7F, 0x08, d.code});
+        EXPECT_EQ(optoscan(dev.get()).dtmf_digit, d.digit);
+        EXPECT_EQ((value_of(dev->link_control_2) & OPTO_REMOTE) != 0, d.remote);
+        if (d.remote) EXPECT_EQ(value_of(dev->link_control_2) & OPTO_DTMF_WAITS, 0u) << "the waiting bit goes";
+    }
+}
+
+TEST(OptoscanDecode, TheMotorolaBandPlan) {
+    scan_channel standard{};
+    EXPECT_EQ(optoscan_motorola_channel_frequency(100, 0, &standard), 853512500u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(958, 0, &standard), 868975000u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(800, 0, &standard), 0u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(1023, 0, &standard), 0u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(730, 0, &standard), 866250000u);
+    scan_channel band900{};
+    band900.chan_flags = 0x20000;
+    EXPECT_EQ(optoscan_motorola_channel_frequency(2, 0, &band900), 935037500u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(479, 0, &band900), 0u);
+    scan_channel own{};
+    own.chan_flags = 0x8000;
+    const DWORD base = 450000000, spacing = 12500;
+    const WORD first = 10;
+    std::memcpy(reinterpret_cast<BYTE*>(&own) + 77, &base, 4);
+    std::memcpy(reinterpret_cast<BYTE*>(&own) + 81, &spacing, 4);
+    std::memcpy(reinterpret_cast<BYTE*>(&own) + 85, &first, 2);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(12, 0, &own), 450025000u);
+    EXPECT_EQ(optoscan_motorola_channel_frequency(9, 0, &own), 0u);
+}
+
+TEST(OptoscanDecode, MotorolaOswWithNoneOneAndTwoWrongBits) {
+    const struct {
+        std::initializer_list<int> wrong;
+        WORD corrected;
+    } cases[] = {{{}, 0}, {{5}, 1}, {{3, 20}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corrected);
+        motorola_block block{};
+        int ready_at = -1;
+        const std::vector<std::uint8_t> stream = optoscan_stream::MotorolaStream(0x2345, 0x30F, c.wrong);
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            if (motorola_osw_feed(stream[i], &block) && ready_at < 0) ready_at = int(i);
+        ASSERT_GE(ready_at, 0);
+        EXPECT_EQ(block.address, 0x2345);
+        EXPECT_EQ(block.command, 0x30F);
+        EXPECT_EQ(block.corrected, c.corrected);
+    }
+    // A check that fails gives no message: two adjacent wrong data bits defeat the code.
+    motorola_block block{};
+    for (std::uint8_t byte : optoscan_stream::MotorolaStream(0x2345, 0x30F, {7, 8}))
+        motorola_osw_feed(byte, &block);
+    EXPECT_EQ(block.ready, 0);
+    EXPECT_EQ(block.address, 0);
+    EXPECT_EQ(motorola_check_entry(0), 0x1B7);
+}
+
+TEST(OptoscanDecode, EdacsFramesWithNoneOneAndTwoWrongBits) {
+    const DWORD first = 0x0EC12345 & 0x0FFFFFFF;
+    const DWORD second = 0x0FD0A000;
+    const struct {
+        bool inverted;
+        std::initializer_list<int> wrong;
+        DWORD expected_first;
+    } cases[] = {
+        {false, {}, EDACS_GOOD | first},
+        {true, {}, EDACS_GOOD | first},
+        {false, {30}, EDACS_GOOD | first},  // one data bit corrected by its syndrome
+        {false, {5}, EDACS_GOOD | first},   // a check bit
+        {false, {30, 20}, EDACS_BEYOND_REPAIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inverted << " " << c.wrong.size());
+        edacs_block block{};
+        int events = 0;
+        for (std::uint8_t byte : optoscan_stream::EdacsStream(first, second, c.inverted, c.wrong)) {
+            edacs_feed(byte, &block);
+            if (edacs_take_event(&block)) ++events;
+        }
+        EXPECT_EQ(events, 2) << "one per message";
+        EXPECT_EQ(block.first, c.expected_first);
+        EXPECT_EQ(block.second, EDACS_GOOD | second);
+        EXPECT_EQ(block.disagreed, WORD(c.wrong.size())) << "the majority outvoted the inverted copy";
+    }
+    EXPECT_EQ(edacs_syndrome_entry(0), 0x7D7);
+    EXPECT_EQ(edacs_syndrome_entry(28), 0x800);
+}
+
+TEST(OptoscanDecode, ADottingRunGivesOneEventAndNoiseNeverOverrunsTheArea) {
+    edacs_block block{};
+    int events = 0;
+    for (int i = 0; i < 64; ++i) {
+        edacs_feed(0x55, &block);
+        if (edacs_take_event(&block)) ++events;
+    }
+    EXPECT_EQ(events, 64 * 8 / 32) << "dotting is reported once per 32 bits of it, not once per byte after it";
+
+    // Bytes of every value in a long run: the decoders stay inside their blocks.
+    BYTE area[512] = {};
+    auto* motorola = reinterpret_cast<motorola_block*>(area);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        motorola_osw_feed(BYTE(seed >> 16), motorola);
+        EXPECT_LE(motorola->bits, 76);
+    }
+    std::memset(area, 0, sizeof area);
+    auto* edacs = reinterpret_cast<edacs_block*>(area);
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        edacs_feed(BYTE(seed >> 16), edacs);
+        EXPECT_LE(edacs->counter, 240);
+        edacs_take_event(edacs);
+    }
+}
+
+} // namespace
