@@ -198,6 +198,7 @@ void take_link(device* dev, const BYTE* frame, int length) {
     if (length < 8) return;
     const optoscan_area& area = optoscan(dev);
     put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, optoscan_link_key(frame + 4, area.link_selector, area.link_index));
+    optoscan(dev).link_sequence = 0;
     civ_set_reply_bits(dev, OPTO_REPLY_LINK);
 }
 
@@ -961,6 +962,7 @@ void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     case 0x08: optoscan_take_dtmf(dev, frame, length); break;
     case 0x09: take_version(dev, frame, length); break;
     case 0x19: take_memory(dev, frame, length); break;
+    case 0x36: optoscan_take_trunk_id(dev, frame, length); break;
     case 0x37: take_link(dev, frame, length); break;
     default: break;
     }
@@ -1085,6 +1087,13 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHANNEL_CAPS:
         return channel_caps(dev, static_cast<const scan_channel*>(pointer));
+    case DRV_SECOND_MODE_BASE + SCAN_MODE_HIT:
+    case DRV_SECOND_MODE_BASE + SCAN_MODE_FOLLOW:
+    case DRV_SECOND_MODE_BASE + SCAN_MODE_TONE_WAIT:
+    case DRV_SECOND_MODE_BASE + SCAN_MODE_TONE_RECHECK:
+        return WORD(optoscan_take_codes(dev, engine));
+    case DRV_SECOND_MODE_BASE + SCAN_MODE_VOICE_HIT:
+        return WORD(optoscan_take_trunk_codes(dev, engine));
     default:
         if (op > DRV_SCAN_MODE_BASE && op < DRV_SECOND_MODE_BASE)
             return optoscan_scan_hook(dev, engine, op - DRV_SCAN_MODE_BASE, pointer);

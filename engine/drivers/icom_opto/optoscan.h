@@ -41,6 +41,7 @@ struct optoscan_area {
     BYTE link_sequence;        // +230
     BYTE link_selector;        // +231
     BYTE link_index;           // +232
+    BYTE ltr[5];               // +233..+237: extra value, repeater, home, area and repeater, group
 };
 #pragma pack(pop)
 
@@ -52,6 +53,7 @@ static_assert(CIV_AREA_AT + offsetof(optoscan_area, switch_0a_wanted) == 222);
 static_assert(CIV_AREA_AT + offsetof(optoscan_area, switch_03_wanted) == 224);
 static_assert(CIV_AREA_AT + offsetof(optoscan_area, decoder_mode) == 228);
 static_assert(CIV_AREA_AT + offsetof(optoscan_area, link_index) == 232);
+static_assert(CIV_AREA_AT + offsetof(optoscan_area, ltr) == 233);
 static_assert(sizeof(optoscan_area) <= sizeof(device::driver_area));
 
 inline optoscan_area& optoscan(device* dev) {

@@ -2,6 +2,11 @@
 // decoders.
 #include "drivers/icom_opto/optoscan_decode.h"
 
+#include "core/engine_time.h"
+#include "core/scan_program.h"
+#include "drivers/common/type1_split.h"
+#include "drivers/icom_opto/optoscan_link.h"
+
 #include <bit>
 #include <cstring>
 
@@ -187,7 +192,162 @@ void edacs_bit(edacs_block* b, bool bit) {
     }
 }
 
+WORD decoded(const device* dev, std::size_t at) {
+    WORD v;
+    std::memcpy(&v, dev->driver_block_1 + at, sizeof v);
+    return v;
+}
+void put_decoded(device* dev, std::size_t at, WORD v) {
+    std::memcpy(dev->driver_block_1 + at, &v, sizeof v);
+}
+
+// A Motorola ID block of three bytes; 0x1FFF for none, -1 malformed.
+long motorola_id(const BYTE* p) {
+    if (p[0] & 0x70) return 0x1FFF;
+    if (p[0] > 15 || p[1] > 15 || p[2] > 15) return -1;
+    return long(p[0]) << 12 | long(p[1]) << 8 | long(p[2]) << 4;
+}
+
+int ltr_value(BYTE b) {
+    if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
+    const int v = (b >> 4) * 10 + (b & 0x0F);
+    return v <= 20 ? v : -1;
+}
+
+void take_trunk_payload(device* dev, const BYTE* f, int n) {
+    // f: the frame with its payload descrambled, FD at n - 1.
+    optoscan_area& area = optoscan(dev);
+    if (area.decoder_mode == 5) {
+        if (n < 5 || f[4] == CIV_END) return;
+        if (n < 9) {
+            out_of_remote(dev);
+            return;
+        }
+        const long first = motorola_id(f + 5);
+        if (first < 0) {
+            out_of_remote(dev);
+            return;
+        }
+        set_decoded(dev, WORD(first), 2);
+        if (n < 10 || f[8] == CIV_END) return;
+        if (n < 13) return;
+        const long second = motorola_id(f + 9);
+        if (second >= 0) put_decoded(dev, OPTO_SECOND_DECODED_AT, WORD(second));
+        return;
+    }
+    if (n < 10) {
+        out_of_remote(dev);
+        return;
+    }
+    const int a = ltr_value(f[4]), b = ltr_value(f[5]), repeater = ltr_value(f[6]);
+    const int group_tens = (f[8] >> 4) <= 9 && (f[8] & 0x0F) <= 9 ? (f[8] >> 4) * 10 + (f[8] & 0x0F) : -1;
+    if (a < 0 || b < 0 || repeater < 0 || group_tens < 0 || (f[7] & 0x0F) > 9) {
+        out_of_remote(dev);
+        return;
+    }
+    const bool area1 = (f[7] & 0x10) != 0;
+    const BYTE group = BYTE((f[7] & 0x0F) * 100 + group_tens);
+    int extra = 0;
+    if (f[9] != CIV_END) {
+        extra = ltr_value(f[9]);
+        if (extra < 0) {
+            out_of_remote(dev);
+            return;
+        }
+    }
+    area.ltr[1] = BYTE(a);
+    area.ltr[2] = BYTE(b);
+    area.ltr[3] = BYTE(repeater | (area1 ? 0x80 : 0));
+    area.ltr[4] = group;
+    area.ltr[0] = BYTE(extra);
+    set_decoded(dev, WORD(group | repeater << 8 | (area1 ? 0x2000 : 0)), 3);
+}
+
+void take_dtmf_digit(device* dev, scan_engine* engine) {
+    optoscan_area& area = optoscan(dev);
+    if (area.dtmf_digit == 0 || engine == nullptr) return;
+    dev->status_word = WORD(dev->status_word | 0x4);
+    if (engine->dtmf_tick == 0) engine->dtmf_tick = engine_tick_now();
+    for (char& slot : engine->dtmf_digits)
+        if (slot == 0) {
+            slot = char(area.dtmf_digit);
+            break;
+        }
+    area.dtmf_digit = 0;
+}
+
+// Steps 3 to 6 of the hand-over: the code into the code block, split for a Type I channel.
+DWORD hand_over(device* dev) {
+    const WORD code = decoded(dev, OPTO_DECODED_AT);
+    if (code == 0) return dev->current_id.value;
+    dev->current_id.value = code;
+    dev->current_id.system = optoscan(dev).last_code_kind;
+    if (dev->current_id.system == 2 && dev->other_settings_2750[1] == 1) {
+        scan_id_record id = dev->current_id;
+        id.system = 1;
+        type1_split(&id, dev->other_settings_2750 + 2);
+        dev->current_id = id;
+    }
+    dev->status_word = WORD(dev->status_word | 0x2);
+    put_decoded(dev, OPTO_DECODED_AT, 0);
+    put_decoded(dev, OPTO_SECOND_DECODED_AT, 0);
+    return dev->current_id.value;
+}
+
 } // namespace
+
+void optoscan_take_trunk_id(device* dev, const BYTE* frame, int length) {
+    if (length < 6) {
+        out_of_remote(dev);
+        return;
+    }
+    BYTE f[64];
+    const int n = length < int(sizeof f) ? length : int(sizeof f);
+    std::memcpy(f, frame, std::size_t(n));
+    f[n - 1] = CIV_END;
+    optoscan_area& area = optoscan(dev);
+    DWORD key;
+    std::memcpy(&key, dev->driver_block_2 + OPTO_LINK_KEY_AT, sizeof key);
+    optoscan_descramble(f + 4, n - 5, &key, &area.link_index, area.link_selector);
+    std::memcpy(dev->driver_block_2 + OPTO_LINK_KEY_AT, &key, sizeof key);
+    if (f[n - 2] != BYTE(area.link_sequence & 0x7F)) {
+        area.decoder_mode = 0; // out of step: the poll step sets the decoder again
+        return;
+    }
+    ++area.link_sequence;
+    f[n - 2] = CIV_END; // the payload ends before the sequence number
+    take_trunk_payload(dev, f, n - 1);
+}
+
+DWORD optoscan_take_codes(device* dev, scan_engine* engine) {
+    take_dtmf_digit(dev, engine);
+    const WORD first = decoded(dev, OPTO_DECODED_AT);
+    const WORD second = decoded(dev, OPTO_SECOND_DECODED_AT);
+    if (optoscan(dev).last_code_kind == 2 && second != 0 && second != first && engine != nullptr &&
+        (second & 0xFFE0) == (engine->current_id.value & 0xFFE0))
+        put_decoded(dev, OPTO_DECODED_AT, second);
+    return hand_over(dev);
+}
+
+DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine) {
+    take_dtmf_digit(dev, engine);
+    const scan_channel* channel = engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
+    if (dev->current_vfo.id.system == 6 && channel != nullptr) {
+        const WORD id = WORD(channel->hit_id.value);
+        put_decoded(dev, OPTO_DECODED_AT, id);
+        put_decoded(dev, OPTO_SECOND_DECODED_AT, id);
+        optoscan(dev).last_code_kind = 6;
+    }
+    const WORD first = decoded(dev, OPTO_DECODED_AT);
+    const WORD second = decoded(dev, OPTO_SECOND_DECODED_AT);
+    if (optoscan(dev).last_code_kind == 2 && channel != nullptr &&
+        (channel->hit_id.system == 1 || channel->hit_id.system == 2)) {
+        const DWORD wanted = channel->hit_id.value & 0xFFE0;
+        if ((first & 0xFFE0) == wanted || (second != first && (second & 0xFFE0) == wanted))
+            put_decoded(dev, OPTO_DECODED_AT, WORD(channel->hit_id.value));
+    }
+    return hand_over(dev);
+}
 
 void optoscan_take_tone(device* dev, const BYTE* frame, int length) {
     // 7F 06 <thousands hundreds> <tens units> FD

@@ -48,6 +48,14 @@ void optoscan_take_tone(device* dev, const BYTE* frame, int length);
 void optoscan_take_dcs(device* dev, const BYTE* frame, int length);
 void optoscan_take_dtmf(device* dev, const BYTE* frame, int length);
 
+// Takes a scrambled 7F 36 trunk-ID answer: a frame out of sequence is dropped and the decoder
+// mode reset; a malformed payload takes the board out of remote control.
+void optoscan_take_trunk_id(device* dev, const BYTE* frame, int length);
+// The second-device hooks: hand the decoded code (and a DTMF digit) to the engine; the code
+// block's ID. The trunk variant serves scan mode 26.
+DWORD optoscan_take_codes(device* dev, scan_engine* engine);
+DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine);
+
 // The frequency of Motorola channel number `c` by the program channel's band plan; 0 when the
 // number names no voice channel.
 DWORD optoscan_motorola_channel_frequency(WORD c, DWORD frequency, const scan_channel* channel);

@@ -414,3 +414,93 @@ TEST(OptoscanDecode, ADottingRunGivesOneEventAndNoiseNeverOverrunsTheArea) {
 }
 
 } // namespace
+
+#include "drivers/icom_opto/optoscan_link.h"
+
+namespace {
+
+// A 7F 36 answer scrambled as the board sends it, with the board's copy of the link.
+struct OptoComLink {
+    DWORD key;
+    BYTE index;
+    BYTE selector;
+    BYTE sequence = 0;
+
+    explicit OptoComLink(device* dev) {
+        std::memcpy(&key, dev->driver_block_2 + OPTO_LINK_KEY_AT, sizeof key);
+        index = optoscan(dev).link_index;
+        selector = optoscan(dev).link_selector;
+    }
+    Bytes Answer(Bytes payload) {
+        payload.push_back(BYTE(sequence++ & 0x7F));
+        optoscan_descramble(payload.data(), int(payload.size()), &key, &index, selector);
+        Bytes body = {0x7F, 0x36};
+        body.insert(body.end(), payload.begin(), payload.end());
+        return body;
+    }
+};
+
+std::unique_ptr<device> LinkedOptoCom(BYTE decoder_mode) {
+    auto dev = Board(OPTOCOM_TYPE);
+    optoscan(dev.get()).link_selector = 2;
+    optoscan(dev.get()).link_index = 9;
+    Receive(dev.get(), {0x7F, 0x37, 0x11, 0x22, 0x33});
+    optoscan(dev.get()).decoder_mode = decoder_mode;
+    dev->link_control_2 = OPTO_REMOTE;
+    return dev;
+}
+
+WORD Decoded(device* dev, std::size_t at) {
+    WORD v;
+    std::memcpy(&v, dev->driver_block_1 + at, sizeof v);
+    return v;
+}
+
+TEST(OptoscanTrunkIds, ScrambledMotorolaAndLtrPayloads) {
+    {
+        auto dev = LinkedOptoCom(5);
+        OptoComLink board(dev.get());
+        Receive(dev.get(), board.Answer({0x00, 0x12, 0x03, 0x04, 0x00, 0x05, 0x06, 0x07}));
+        EXPECT_EQ(Decoded(dev.get(), OPTO_DECODED_AT), 0x1FFF) << "first byte above 15: no ID";
+        EXPECT_EQ(Decoded(dev.get(), OPTO_SECOND_DECODED_AT), 0x5670) << "the second ID on its own";
+        EXPECT_EQ(optoscan(dev.get()).last_code_kind, 2);
+        Receive(dev.get(), board.Answer({0x00, 0x02, 0x03, 0x04}));
+        EXPECT_EQ(Decoded(dev.get(), OPTO_DECODED_AT), 0x2340);
+    }
+    {
+        auto dev = LinkedOptoCom(4);
+        OptoComLink board(dev.get());
+        Receive(dev.get(), board.Answer({0x01, 0x02, 0x12, 0x10, 0x34}));
+        EXPECT_EQ(Decoded(dev.get(), OPTO_DECODED_AT), 0x2C22);
+        EXPECT_EQ(optoscan(dev.get()).ltr[3], 0x80 | 12);
+        EXPECT_EQ(optoscan(dev.get()).last_code_kind, 3);
+    }
+    {
+        // A frame out of sequence is dropped and the decoder mode reset.
+        auto dev = LinkedOptoCom(5);
+        OptoComLink board(dev.get());
+        board.sequence = 5;
+        Receive(dev.get(), board.Answer({0x00, 0x02, 0x03, 0x04}));
+        EXPECT_EQ(Decoded(dev.get(), OPTO_DECODED_AT), 0);
+        EXPECT_EQ(optoscan(dev.get()).decoder_mode, 0);
+        EXPECT_NE(value_of(dev->link_control_2) & OPTO_REMOTE, 0u) << "dropped, not refused";
+    }
+}
+
+TEST(OptoscanTrunkIds, TheHandOverSplitsTypeOneIdsByTheFleetMap) {
+    auto dev = Board(OPTOCOM_TYPE);
+    const WORD id = 0x2345;
+    std::memcpy(dev->driver_block_1 + OPTO_DECODED_AT, &id, 2);
+    optoscan(dev.get()).last_code_kind = 2;
+    dev->other_settings_2750[1] = 1;     // a Type I channel
+    dev->other_settings_2750[2 + 1] = 5; // block 1: size code 5
+    EXPECT_EQ(optoscan_take_codes(dev.get(), nullptr), 0x235Fu);
+    EXPECT_EQ(value_of(dev->current_id.part1), 1);
+    EXPECT_EQ(value_of(dev->current_id.part2), 6);
+    EXPECT_EQ(value_of(dev->current_id.part3), 2);
+    EXPECT_EQ(value_of(dev->current_id.system), 1);
+    EXPECT_EQ(value_of(dev->status_word) & 0x2, 0x2);
+    EXPECT_EQ(Decoded(dev.get(), OPTO_DECODED_AT), 0);
+}
+
+} // namespace
