@@ -530,6 +530,56 @@ long monitor_states(device* dev, DWORD d) {
     }
 }
 
+long trunk_watch_states(device* dev, DWORD d) {
+    scan_vfo_record& vfo = dev->current_vfo;
+    switch (dev->driver_state) {
+    case 120:
+        optoscan_set_frequency(dev, nullptr, vfo);
+        return civ_next(dev, 121, d + 200);
+    case 121:
+        RETRY_TO(120, d);
+        optoscan_set_mode(dev, nullptr, vfo);
+        return civ_next(dev, 122, d + 200);
+    case 122:
+        RETRY_TO(121, d);
+        optoscan_read_frequency(dev, nullptr);
+        return civ_next(dev, 123, d + 200);
+    case 123:
+        if (!civ_has_reply(dev, OPTO_REPLY_FREQUENCY)) return civ_next(dev, 122, 10);
+        optoscan_set_switch_a(dev, nullptr, wanted_0a_on(vfo));
+        return civ_next(dev, 124, d);
+    case 124:
+        RETRY_TO(123, d);
+        optoscan_read_status(dev, nullptr);
+        return civ_next(dev, 125, d);
+    case 125:
+        if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 124, 10);
+        if (dev->stop_request != 0) {
+            dev->stop_request = 0;
+            return done(dev);
+        }
+        optoscan_set_data_mode(dev, nullptr, true);
+        return civ_next(dev, 126, d);
+    case 126:
+        RETRY_TO(125, d);
+        optoscan_set_trunk_kind(dev, nullptr, vfo);
+        return civ_next(dev, 127, d + 200);
+    case 127:
+        RETRY_TO(126, d);
+        optoscan_stream_start(dev);
+        return civ_next(dev, 128, d + 200);
+    case 128:
+        if (dev->stop_request != 0) {
+            dev->stop_request = 0;
+            return done(dev);
+        }
+        return civ_next(dev, 128, d + 200);
+    default:
+        dev->driver_state = 0;
+        return -1;
+    }
+}
+
 long close_states(device* dev, DWORD d) {
     optoscan_area& area = optoscan(dev);
     const bool com = is_optocom(dev);
@@ -584,6 +634,7 @@ long run_state(device* dev) {
     if ((state >= 40 && state <= 51) || (state >= 60 && state <= 84)) return vfo_states(dev, d);
     if (state >= 100 && state <= 113) return sweep_states(dev, d);
     if (state >= 200 && state <= 214) return monitor_states(dev, d);
+    if (state >= 120 && state <= 128) return trunk_watch_states(dev, d);
     if (state >= 220 && state <= 227) return close_states(dev, d);
     dev->driver_state = 0;
     return -1;
@@ -655,6 +706,18 @@ WORD open_common(device* dev, bool full) {
         trace_write("OPTO", "OPEN", dev->driver_state);
     }
     return SCAN_OK;
+}
+
+// The ops before which a running stream stops: all but the trunk modes that use it.
+bool stops_stream(int op) {
+    if (op == DRV_CLOSE || op == DRV_EPILOG || op == DRV_STOP || op == DRV_BREAK) return true;
+    if (op < DRV_SCAN_MODE_BASE || op > DRV_SCAN_MODE_BASE + 49) return false;
+    switch (op - DRV_SCAN_MODE_BASE) {
+    case 20: case 21: case 22: case 26: case 31: case 32: case 33:
+        return false;
+    default:
+        return true;
+    }
 }
 
 WORD check_channel(const device* dev, const scan_channel* channel) {
@@ -1013,6 +1076,7 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     auto* engine = static_cast<scan_engine*>(engine_pointer);
     const bool com = is_optocom(dev);
+    if (optoscan_stream_suspended(dev) && stops_stream(op)) optoscan_stream_stop(dev, engine);
     switch (op) {
     case DRV_OPEN:
         if (dev->Type == OPTOSCAN456_TYPE) return optoscan456_open(dev);
@@ -1084,7 +1148,10 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_CHECK_CHANNEL:
         return check_channel(dev, static_cast<const scan_channel*>(pointer));
     case DRV_TRUNK_WATCH:
-        return SCAN_E_NOT_SUPPORTED;
+        if (!com || !optoscan_firmware_at_least(dev, 20, 17) || dev->control_byte_0 == 0) return SCAN_E_NOT_SUPPORTED;
+        driver_copy_record(&dev->current_vfo, pointer);
+        set_wanted_switches(dev);
+        return start(dev, 120);
     case DRV_CHANNEL_CAPS:
         return channel_caps(dev, static_cast<const scan_channel*>(pointer));
     case DRV_SECOND_MODE_BASE + SCAN_MODE_HIT:

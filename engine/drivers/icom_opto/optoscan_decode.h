@@ -56,6 +56,21 @@ void optoscan_take_trunk_id(device* dev, const BYTE* frame, int length);
 DWORD optoscan_take_codes(device* dev, scan_engine* engine);
 DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine);
 
+// The raw streams (optoscan_streams.cpp). Start: 0 started or already running, -1 bus busy.
+// Stop: -1 when no stream runs, else the result of queueing the status request.
+int optoscan_stream_start(device* dev);
+int optoscan_stream_stop(device* dev, scan_engine* engine);
+bool optoscan_stream_suspended(const device* dev);
+void optoscan_motorola_receive(void* user_data, device* unused);
+void optoscan_edacs_receive(void* user_data, device* unused);
+void optoscan_motorola_parse(device* dev, scan_engine* engine);
+void optoscan_edacs_parse(device* dev, scan_engine* engine);
+// The trunk hooks of scan modes 22/33, 21/32, 20/31 and 26: the hit byte.
+WORD optoscan_sample_squelch(device* dev, scan_engine* engine);
+WORD optoscan_trunk_parse(device* dev, scan_engine* engine);
+WORD optoscan_trunk_step(device* dev, scan_engine* engine);
+WORD optoscan_trunk_follow_step(device* dev, scan_engine* engine);
+
 // The frequency of Motorola channel number `c` by the program channel's band plan; 0 when the
 // number names no voice channel.
 DWORD optoscan_motorola_channel_frequency(WORD c, DWORD frequency, const scan_channel* channel);

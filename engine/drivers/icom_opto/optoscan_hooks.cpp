@@ -2,6 +2,7 @@
 // channel loaded in advance), the preload step, the poll, observe and measurement steps. They
 // never wait: the sample time is worked out from the bytes on the line.
 #include "drivers/icom_opto/optoscan.h"
+#include "drivers/icom_opto/optoscan_decode.h"
 
 #include "core/device_queues.h"
 #include "core/device_table.h"
@@ -437,7 +438,18 @@ WORD optoscan_scan_hook(device* dev, scan_engine* engine, int scan_mode, void* p
         return optoscan_poll_step(dev, engine, scan_mode);
     case 27:
         return optoscan_poll_step(dev, engine, scan_mode);
+    case 20:
+        optoscan(dev).preload_armed = 0;
+        [[fallthrough]];
+    case 31:
+        return optoscan_trunk_step(dev, engine);
+    case 21: case 32:
+        return optoscan_trunk_parse(dev, engine);
+    case 22: case 33:
+        return optoscan_sample_squelch(dev, engine);
+    case 26:
+        return optoscan_trunk_follow_step(dev, engine);
     default:
-        return 0; // the trunk modes' hooks are not built here
+        return 0;
     }
 }
