@@ -4,6 +4,7 @@
 #include "core/fake_port.h"
 #include "core/port_slot.h"
 
+#include "testing/optoscan_stream_encoder.h"
 #include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,11 @@ constexpr BYTE kAddress = 0x80;
 
 class OptoScanOnTheLine {
 public:
-    OptoScanOnTheLine() : port_("optoscan"), thread_([this] { Run(); }) { port_.SetLines(0); }
+    // An OptoScan535, or an OptoCom that sends a raw Motorola control channel while DTR is set.
+    explicit OptoScanOnTheLine(bool optocom = false)
+        : optocom_(optocom), port_("optoscan"), thread_([this] { Run(); }) {
+        port_.SetLines(0);
+    }
     ~OptoScanOnTheLine() {
         stop_ = true;
         thread_.join();
@@ -46,6 +51,11 @@ public:
     int FastSwitches() {
         std::lock_guard hold(mutex_);
         return fast_switches_;
+    }
+    // The control-channel words the OptoCom repeats while in its stream.
+    void SetStreamWords(std::vector<std::uint8_t> bytes) {
+        std::lock_guard hold(mutex_);
+        stream_ = std::move(bytes);
     }
 
 private:
@@ -87,9 +97,13 @@ private:
         if (command != 0x7F || frame.size() < 4) return echo + reply + "\xFB\xFD";
         switch (BYTE(frame[3])) {
         case 0x05:
-            return echo + reply + std::string("\x7F\x05\x01\x02\x00\xFD", 6);
+            // The OptoCom adds its decoder-mode byte.
+            return echo + reply + std::string("\x7F\x05\x01\x02\x00", 5) + (optocom_ ? std::string(1, '\0') : "") +
+                   "\xFD";
         case 0x09:
-            return echo + reply + std::string("\x7F\x09" "535" "\x15\x11\xFD", 8);
+            return echo + reply + std::string("\x7F\x09", 2) + (optocom_ ? "PTC" : "535") + "\x15\x11\xFD";
+        case 0x37:
+            return echo + reply + std::string("\x7F\x37\x11\x22\x33\xFD", 6);
         case 0x0E: // the board answers nothing to a preload
             if (frame.size() >= 9) {
                 preload_ = ReadBcd5(frame, 4);
@@ -124,6 +138,17 @@ private:
                     TuneTo(preload_);
                 }
             }
+            if (optocom_ && port_.Dtr()) {
+                // The stream replaces the board's answers.
+                std::vector<std::uint8_t> words;
+                {
+                    std::lock_guard hold(mutex_);
+                    words = stream_;
+                }
+                if (!words.empty() && ::write(fd, words.data(), words.size()) < 0) break;
+                input.clear();
+                continue;
+            }
             if (got <= 0) continue;
             input.append(buffer, std::size_t(got));
             for (;;) {
@@ -141,8 +166,10 @@ private:
         }
     }
 
+    bool optocom_;
     fake_port port_;
     std::mutex mutex_;
+    std::vector<std::uint8_t> stream_;
     std::map<std::uint32_t, std::uint8_t> signals_;
     std::vector<std::uint32_t> tunes_;
     std::uint32_t frequency_ = 145000000;
@@ -173,6 +200,49 @@ TEST_F(OptoScanLine, AScanHearsCarrierDetectAndSwitchesToPreloadedChannelsByRts)
     ExpectScanHearsTwoOfTenChannels(Record(), 1);
     EXPECT_GT(radio_->FastSwitches(), 0) << "preloaded channels are reached by an RTS toggle";
     EXPECT_LT(radio_->FrequencyFrames(), int(radio_->Tunes().size())) << "fewer frequency frames than tunes";
+}
+
+class OptoComLine : public RadioTest<OptoScanOnTheLine> {
+protected:
+    OptoComLine() : RadioTest({41, 9600, "OPTOCOM"}, [] { return std::make_unique<OptoScanOnTheLine>(true); }) {}
+    void SetUp() override {
+        RadioTest::SetUp();
+        MapPort(radio_->DevicePath());
+    }
+    device Record(std::uint8_t type = 0) const override {
+        device record = RadioSession::Record(type);
+        record.Signal = 1;
+        return record;
+    }
+};
+
+TEST_F(OptoComLine, ATrunkWatchQueuesTheControlChannelWordsUntilBreak) {
+    std::vector<std::uint8_t> words = optoscan_stream::MotorolaStream(0x2345, 0x064);
+    const std::vector<std::uint8_t> second = optoscan_stream::MotorolaStream(0x4560, 0x30F, {9});
+    words.insert(words.end(), second.begin(), second.end());
+    radio_->SetStreamWords(words);
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    scan_vfo_record watch = Vfo(851012500);
+    watch.id.system = 2;
+    ASSERT_EQ(scan_trunk_watch(handle, &watch), 0u);
+    std::set<std::uint32_t> addresses;
+    bool corrected = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            scan_event_record event;
+            while (scan_trunk_data(handle, &event) == 0) {
+                addresses.insert(value_of(event.frequency));
+                if (value_of(event.frequency) == 0x4560) corrected = value_of(event.sample_count) == 1;
+            }
+            return addresses.size() >= 2;
+        },
+        10000));
+    EXPECT_EQ(addresses, (std::set<std::uint32_t>{0x2345, 0x4560}));
+    EXPECT_TRUE(corrected) << "the wrong bit of the second word is mended";
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 } // namespace
