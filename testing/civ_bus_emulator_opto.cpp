@@ -58,11 +58,14 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
     case 0x03:
         return Frame(station, "\x03" + Frequency(vfo.frequency));
     case 0x04:
-        return Frame(station, std::string("\x04", 1) + char(vfo.mode == MOD_AM ? 0x02 : vfo.mode == MOD_FM_W ? 0x06 : 0x05));
+        return Frame(station, std::string("\x04", 1) + char(vfo.mode == MOD_AM     ? 0x02
+                                                            : vfo.mode == MOD_FM_W ? 0x06
+                                                                                   : 0x05));
     case 0x00:
     case 0x05: {
         std::uint32_t hz = 0;
-        if (!ReadFrequency(data, 0, &hz)) return command == 0x05 ? Frame(station, std::string(1, kRefused)) : "";
+        if (!ReadFrequency(data, 0, &hz))
+            return command == 0x05 ? Frame(station, std::string(1, kRefused)) : "";
         SetFrequency(station, hz, true);
         return command == 0x05 ? Frame(station, ok) : std::string(); // 00 is answered by nothing
     }
@@ -112,15 +115,17 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         const bool old = station.type == 4 && station.firmware[0] < 18;
         std::string bytes(1, char((station.remote || optocom ? 0x01 : 0) | (level != 0 ? 0x10 : 0)));
         if (!old)
-            bytes += char((station.opto_switches[0x03] ? 0x01 : 0) | (station.opto_switches[0x0A] ? 0x02 : 0) |
-                          (optocom && station.standalone ? 0x40 : 0));
+            bytes +=
+                char((station.opto_switches[0x03] ? 0x01 : 0) | (station.opto_switches[0x0A] ? 0x02 : 0) |
+                     (optocom && station.standalone ? 0x40 : 0));
         if (station.type != 4) bytes += '\x00';
         if (optocom) bytes += char(station.board_mode & 7);
         return Frame(station, std::string("\x7F\x05", 2) + bytes);
     }
     case 0x09: {
         const char* id = station.type == 4 ? "456" : optocom ? "PTC" : "535";
-        return Frame(station, std::string("\x7F\x09", 2) + id + char(station.firmware[0]) + char(station.firmware[1]));
+        return Frame(station,
+                     std::string("\x7F\x09", 2) + id + char(station.firmware[0]) + char(station.firmware[1]));
     }
     case 0x11:
         if (data.size() > 1) station.board_mode = std::uint8_t(data[1]);
@@ -132,12 +137,13 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         if (!optocom || data.size() < 2) return Frame(station, std::string(1, kRefused));
         const auto found = station.contents.find(std::uint8_t(data[1]));
         if (found == station.contents.end())
-            return Frame(station, std::string("\x7F\x19", 2) + std::string(5, '\0') + std::string("\x05\x00\x00", 3));
+            return Frame(station,
+                         std::string("\x7F\x19", 2) + std::string(5, '\0') + std::string("\x05\x00\x00", 3));
         // Stored as written: channel, frequency, mode, LTR flag, flags; read back with the
         // code byte the board reports (04 LTR, 00 tone).
         const std::string& stored = found->second;
-        return Frame(station, std::string("\x7F\x19", 2) + stored.substr(1, 6) + (stored[7] == '\x01' ? '\x04' : '\x00') +
-                                  stored[8]);
+        return Frame(station, std::string("\x7F\x19", 2) + stored.substr(1, 6) +
+                                  (stored[7] == '\x01' ? '\x04' : '\x00') + stored[8]);
     }
     case 0x1A:
         if (!optocom || data.size() < 10) return Frame(station, std::string(1, kRefused));

@@ -25,7 +25,8 @@ inline void Append(std::vector<bool>* bits, std::uint64_t value, int count) {
 
 // The 76 line bits of one OSW after its sync byte; `wrong` flips the given data bits (0..37)
 // before the code is applied, as a channel error on those data bits would.
-inline std::vector<bool> MotorolaOsw(std::uint16_t address, std::uint16_t command, std::initializer_list<int> wrong = {}) {
+inline std::vector<bool> MotorolaOsw(std::uint16_t address, std::uint16_t command,
+                                     std::initializer_list<int> wrong = {}) {
     std::uint16_t table[27];
     std::uint16_t e = 0x1B7;
     for (auto& entry : table) {
@@ -55,7 +56,10 @@ inline std::vector<bool> MotorolaOsw(std::uint16_t address, std::uint16_t comman
         coded[2 * w] = !coded[2 * w];
     std::vector<bool> line(76);
     for (int k = 0; k < 76; ++k) {
-        const int at = k < 19 ? 4 * k : k < 38 ? 4 * (k - 19) + 1 : k < 57 ? 4 * (k - 38) + 2 : 4 * (k - 57) + 3;
+        const int at = k < 19   ? 4 * k
+                       : k < 38 ? 4 * (k - 19) + 1
+                       : k < 57 ? 4 * (k - 38) + 2
+                                : 4 * (k - 57) + 3;
         line[std::size_t(k)] = coded[at];
     }
     return line;
@@ -87,7 +91,8 @@ inline std::uint64_t EdacsWord(std::uint32_t data) {
 // inverted). `wrong_first` flips bits (39 = the first data bit .. 0) of the first message in
 // its first and third copies, so the majority keeps the error.
 inline std::vector<std::uint8_t> EdacsStream(std::uint32_t first, std::uint32_t second, bool inverted = false,
-                                             std::initializer_list<int> wrong_first = {}, bool dotting = false) {
+                                             std::initializer_list<int> wrong_first = {},
+                                             bool dotting = false) {
     std::vector<bool> bits;
     if (dotting) Append(&bits, 0x55555555, 32);
     std::vector<bool> frame;

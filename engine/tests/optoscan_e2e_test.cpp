@@ -46,7 +46,8 @@ protected:
         return std::find(frames.begin(), frames.end(), frame) != frames.end();
     }
     static bool HasPrefix(const std::vector<std::string>& frames, const std::string& prefix) {
-        return std::any_of(frames.begin(), frames.end(), [&](const std::string& f) { return f.rfind(prefix, 0) == 0; });
+        return std::any_of(frames.begin(), frames.end(),
+                           [&](const std::string& f) { return f.rfind(prefix, 0) == 0; });
     }
 
     std::uint8_t connect_type_ = 0; // a dial-up line (1) goes through a modem the emulator lacks
@@ -56,14 +57,12 @@ TEST_F(OptoBoard, EachModelOpensWithItsOwnSequence) {
     const struct {
         std::uint8_t type;
         std::uint8_t major;
-        bool switch_0f;   // all but the OptoScan456
-        bool link;        // the OptoCom's key exchange and stand-alone switch
-        bool extended;    // native mode: address 0x80, 9600 baud, Option1 clear (456 from firmware 18)
+        bool switch_0f; // all but the OptoScan456
+        bool link;      // the OptoCom's key exchange and stand-alone switch
+        bool extended;  // native mode: address 0x80, 9600 baud, Option1 clear (456 from firmware 18)
     } cases[] = {
-        {k456, 17, false, false, false},
-        {k456, 21, false, false, true},
-        {k535, 21, true, false, true},
-        {k535Unblocked, 21, true, false, true},
+        {k456, 17, false, false, false},  {k456, 21, false, false, true},
+        {k535, 21, true, false, true},    {k535Unblocked, 21, true, false, true},
         {kOptoCom, 21, true, true, true},
     };
     for (const auto& c : cases) {
@@ -163,7 +162,8 @@ TEST_F(OptoBoard, OnlyTheOptoComKeepsMemories) {
     ASSERT_EQ(other, 1);
     scan_vfo_record given = Vfo(151000000);
     EXPECT_EQ(scan_device_mem_read(other, &given), std::uint32_t(SCAN_E_NOT_SUPPORTED));
-    EXPECT_EQ(value_of(Status(other).current_vfo.frequency), 151000000u) << "the record is taken all the same";
+    EXPECT_EQ(value_of(Status(other).current_vfo.frequency), 151000000u)
+        << "the record is taken all the same";
     EXPECT_EQ(scan_close_device(other), 0u);
 }
 
@@ -175,7 +175,8 @@ TEST_F(OptoBoard, TheMonitorsSwitch03FollowsTheSquelch) {
     watch.output2_on = 1;
     ASSERT_EQ(scan_device_monitor(handle, &watch), 0u);
     EXPECT_TRUE(WaitUntil([&] { return radio_->OptoSwitch(kBoard, 0x03); }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).signal) > 0; }, 5000)) << "the level answers are taken";
+    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).signal) > 0; }, 5000))
+        << "the level answers are taken";
     radio_->SetSignal(155000000, 0);
     EXPECT_TRUE(WaitUntil([&] { return !radio_->OptoSwitch(kBoard, 0x03); }, 5000));
     EXPECT_EQ(scan_device_break(handle), 0u);

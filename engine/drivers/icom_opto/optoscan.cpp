@@ -103,10 +103,17 @@ void take_frequency(device* dev, const BYTE* frame, int length) {
 
 bool take_mode_byte(device* dev, BYTE mode) {
     switch (mode) {
-    case 0x02: dev->current_vfo.modulation = MOD_AM; return true;
-    case 0x05: dev->current_vfo.modulation = MOD_FM; return true;
-    case 0x06: dev->current_vfo.modulation = MOD_FM_W; return true;
-    default: return false;
+    case 0x02:
+        dev->current_vfo.modulation = MOD_AM;
+        return true;
+    case 0x05:
+        dev->current_vfo.modulation = MOD_FM;
+        return true;
+    case 0x06:
+        dev->current_vfo.modulation = MOD_FM_W;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -184,10 +191,17 @@ void take_memory(device* dev, const BYTE* frame, int length) {
     dev->current_vfo.modulation = mode == 0x02 ? MOD_AM : mode == 0x06 ? MOD_FM_W : MOD_FM;
     civ_set_reply_bits(dev, OPTO_REPLY_MODE);
     switch (frame[10]) {
-    case 0x00: dev->current_vfo.id.system = 4; break;
-    case 0x04: dev->current_vfo.id.system = 3; break;
-    case 0x05: dev->current_vfo.id.system = 2; break;
-    default: break;
+    case 0x00:
+        dev->current_vfo.id.system = 4;
+        break;
+    case 0x04:
+        dev->current_vfo.id.system = 3;
+        break;
+    case 0x05:
+        dev->current_vfo.id.system = 2;
+        break;
+    default:
+        break;
     }
     dev->current_vfo.output1_off = (frame[11] & 0x01) ? 0xFF : 0;
     dev->current_vfo.hang = (frame[11] & 0x10) ? 2500 : 0;
@@ -197,7 +211,8 @@ void take_link(device* dev, const BYTE* frame, int length) {
     // 7F 37 <three bytes> FD
     if (length < 8) return;
     const optoscan_area& area = optoscan(dev);
-    put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, optoscan_link_key(frame + 4, area.link_selector, area.link_index));
+    put32(dev->driver_block_2 + OPTO_LINK_KEY_AT,
+          optoscan_link_key(frame + 4, area.link_selector, area.link_index));
     optoscan(dev).link_sequence = 0;
     civ_set_reply_bits(dev, OPTO_REPLY_LINK);
 }
@@ -210,7 +225,7 @@ long done(device* dev) {
 }
 
 // Steps that wait for a command's answer go back to `state` when it is still out.
-#define RETRY_TO(s, delay)                                                                                    \
+#define RETRY_TO(s, delay)                                                                                   \
     if (civ_unanswered(dev)) return civ_back_to(dev, s, delay)
 
 bool wanted_0a_on(const scan_vfo_record& vfo) {
@@ -444,12 +459,9 @@ long sweep_states(device* dev, DWORD d) {
         if (old_456(dev) || dev->Option1 != 0) {
             optoscan_read_status(dev, nullptr);
             return civ_next(dev, 105, d);
-        } else {
-            port_slot* slot = device_port_slot(dev);
-            const BYTE lines = slot != nullptr ? serial_modem_status(slot) : 0;
-            dev->squelch_open = (lines & dev->squelch_line_mask) ? 0xFF : 0;
-            civ_set_reply_bits(dev, OPTO_REPLY_SQUELCH);
         }
+        optoscan_read_line_squelch(dev);
+        civ_set_reply_bits(dev, OPTO_REPLY_SQUELCH);
         return civ_next(dev, 105, 1);
     case 105:
         if (!civ_has_reply(dev, OPTO_REPLY_SQUELCH)) return civ_next(dev, 104, d);
@@ -713,7 +725,13 @@ bool stops_stream(int op) {
     if (op == DRV_CLOSE || op == DRV_EPILOG || op == DRV_STOP || op == DRV_BREAK) return true;
     if (op < DRV_SCAN_MODE_BASE || op > DRV_SCAN_MODE_BASE + 49) return false;
     switch (op - DRV_SCAN_MODE_BASE) {
-    case 20: case 21: case 22: case 26: case 31: case 32: case 33:
+    case 20:
+    case 21:
+    case 22:
+    case 26:
+    case 31:
+    case 32:
+    case 33:
         return false;
     default:
         return true;
@@ -795,10 +813,10 @@ bool optoscan_status_word(const device* dev, const BYTE* bytes, int count, DWORD
         BYTE to_level;
     };
     static constexpr status_bit rows[] = {
-        {0, 0x01, 0x01, 0, 2},    {0, 0x01, 0x4000, 3, 3}, {0, 0x02, 0x02, 0, 3},     {0, 0x04, 0x04, 0, 3},
-        {0, 0x10, 0x08, 0, 3},    {0, 0x20, 0x10, 0, 3},   {0, 0x40, 0x20, 0, 3},     {1, 0x01, 0x40, 1, 3},
-        {1, 0x02, 0x80, 1, 3},    {1, 0x04, 0x100, 1, 3},  {1, 0x10, 0x200, 1, 3},    {1, 0x20, 0x400, 1, 3},
-        {1, 0x40, 0x8000, 3, 3},  {2, 0x01, 0x800, 2, 3},  {2, 0x02, 0x1000, 2, 3},   {2, 0x04, 0x2000, 2, 3},
+        {0, 0x01, 0x01, 0, 2},    {0, 0x01, 0x4000, 3, 3}, {0, 0x02, 0x02, 0, 3},   {0, 0x04, 0x04, 0, 3},
+        {0, 0x10, 0x08, 0, 3},    {0, 0x20, 0x10, 0, 3},   {0, 0x40, 0x20, 0, 3},   {1, 0x01, 0x40, 1, 3},
+        {1, 0x02, 0x80, 1, 3},    {1, 0x04, 0x100, 1, 3},  {1, 0x10, 0x200, 1, 3},  {1, 0x20, 0x400, 1, 3},
+        {1, 0x40, 0x8000, 3, 3},  {2, 0x01, 0x800, 2, 3},  {2, 0x02, 0x1000, 2, 3}, {2, 0x04, 0x2000, 2, 3},
         {2, 0x10, 0x10000, 3, 3},
     };
     DWORD word = dev->link_control_2;
@@ -819,14 +837,22 @@ bool optoscan_status_word(const device* dev, const BYTE* bytes, int count, DWORD
 
 BYTE optoscan_baud_code(WORD rate) {
     switch (rate) {
-    case 300: return 0;
-    case 600: return 1;
-    case 1200: return 2;
-    case 2400: return 3;
-    case 4800: return 4;
-    case 19200: return 6;
-    case 38400: return 7;
-    default: return 5;
+    case 300:
+        return 0;
+    case 600:
+        return 1;
+    case 1200:
+        return 2;
+    case 2400:
+        return 3;
+    case 4800:
+        return 4;
+    case 19200:
+        return 6;
+    case 38400:
+        return 7;
+    default:
+        return 5;
     }
 }
 
@@ -864,8 +890,8 @@ int optoscan_read_level(device* dev, scan_engine* engine) {
 int optoscan_remote_on(device* dev, scan_engine* engine) {
     // Six preamble bytes wake a board that sleeps on the line.
     BYTE* area = civ_transmit_area(dev);
-    const BYTE frame[] = {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, dev->Address, CIV_CONTROLLER_ADDRESS, kCommand, 0x02,
-                          CIV_END};
+    const BYTE frame[] = {0xFE,     0xFE, 0xFE,   0xFE, 0xFE, 0xFE, dev->Address, CIV_CONTROLLER_ADDRESS,
+                          kCommand, 0x02, CIV_END};
     std::memcpy(area, frame, sizeof frame);
     const int sent = icom_civ_send(dev, engine, kOk);
     set_status_bits(dev, OPTO_REMOTE, true);
@@ -969,7 +995,8 @@ int optoscan_send_baud(device* dev, WORD rate) {
 }
 
 WORD optoscan_set_baud(device* dev, WORD rate) {
-    if (port_slot* slot = device_port_slot(dev)) port_configure_serial(slot, dev, rate, dev->Parity, dev->Dbits, dev->Sbits);
+    if (port_slot* slot = device_port_slot(dev))
+        port_configure_serial(slot, dev, rate, dev->Parity, dev->Dbits, dev->Sbits);
     dev->Baud = rate;
     return SCAN_OK;
 }
@@ -1019,15 +1046,32 @@ void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     }
     if (length < 5) return;
     switch (frame[3]) {
-    case 0x05: take_status(dev, frame, length); break;
-    case 0x06: optoscan_take_tone(dev, frame, length); break;
-    case 0x07: optoscan_take_dcs(dev, frame, length); break;
-    case 0x08: optoscan_take_dtmf(dev, frame, length); break;
-    case 0x09: take_version(dev, frame, length); break;
-    case 0x19: take_memory(dev, frame, length); break;
-    case 0x36: optoscan_take_trunk_id(dev, frame, length); break;
-    case 0x37: take_link(dev, frame, length); break;
-    default: break;
+    case 0x05:
+        take_status(dev, frame, length);
+        break;
+    case 0x06:
+        optoscan_take_tone(dev, frame, length);
+        break;
+    case 0x07:
+        optoscan_take_dcs(dev, frame, length);
+        break;
+    case 0x08:
+        optoscan_take_dtmf(dev, frame, length);
+        break;
+    case 0x09:
+        take_version(dev, frame, length);
+        break;
+    case 0x19:
+        take_memory(dev, frame, length);
+        break;
+    case 0x36:
+        optoscan_take_trunk_id(dev, frame, length);
+        break;
+    case 0x37:
+        take_link(dev, frame, length);
+        break;
+    default:
+        break;
     }
 }
 
@@ -1148,7 +1192,8 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_CHECK_CHANNEL:
         return check_channel(dev, static_cast<const scan_channel*>(pointer));
     case DRV_TRUNK_WATCH:
-        if (!com || !optoscan_firmware_at_least(dev, 20, 17) || dev->control_byte_0 == 0) return SCAN_E_NOT_SUPPORTED;
+        if (!com || !optoscan_firmware_at_least(dev, 20, 17) || dev->control_byte_0 == 0)
+            return SCAN_E_NOT_SUPPORTED;
         driver_copy_record(&dev->current_vfo, pointer);
         set_wanted_switches(dev);
         return start(dev, 120);

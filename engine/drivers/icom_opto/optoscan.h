@@ -19,29 +19,29 @@ inline constexpr BYTE OPTOCOM_TYPE = 41;
 
 #pragma pack(push, 1)
 struct optoscan_area {
-    BYTE firmware_major;       // +211
-    BYTE firmware_minor;       // +212
-    BYTE trunk_kind_sent;      // +213: code kind last sent with 7F 1C
-    BYTE standalone_wanted;    // +214: OptoCom: stand-alone scanning on at close
-    BYTE byte_215;             // +215: cleared by each channel step
-    BYTE hit;                  // +216
-    BYTE poll_phase;           // +217
-    BYTE preload_armed;        // +218
-    BYTE preload_echo;         // +219
-    BYTE preload_mode;         // +220
-    BYTE unused_221;           // +221
-    BYTE switch_0a_wanted;     // +222: 0 or 0xFF
-    BYTE unused_223;           // +223
-    BYTE switch_03_wanted;     // +224: 0 or 0xFF
-    BYTE dtmf_digit;           // +225
-    BYTE unused_226;           // +226
-    BYTE last_code_kind;       // +227
-    BYTE decoder_mode;         // +228: 0..7, 0xFF right after open
-    BYTE standalone_at_open;   // +229: 0 or 0xFF
-    BYTE link_sequence;        // +230
-    BYTE link_selector;        // +231
-    BYTE link_index;           // +232
-    BYTE ltr[5];               // +233..+237: extra value, repeater, home, area and repeater, group
+    BYTE firmware_major;     // +211
+    BYTE firmware_minor;     // +212
+    BYTE trunk_kind_sent;    // +213: code kind last sent with 7F 1C
+    BYTE standalone_wanted;  // +214: OptoCom: stand-alone scanning on at close
+    BYTE byte_215;           // +215: cleared by each channel step
+    BYTE hit;                // +216
+    BYTE poll_phase;         // +217
+    BYTE preload_armed;      // +218
+    BYTE preload_echo;       // +219
+    BYTE preload_mode;       // +220
+    BYTE unused_221;         // +221
+    BYTE switch_0a_wanted;   // +222: 0 or 0xFF
+    BYTE unused_223;         // +223
+    BYTE switch_03_wanted;   // +224: 0 or 0xFF
+    BYTE dtmf_digit;         // +225
+    BYTE unused_226;         // +226
+    BYTE last_code_kind;     // +227
+    BYTE decoder_mode;       // +228: 0..7, 0xFF right after open
+    BYTE standalone_at_open; // +229: 0 or 0xFF
+    BYTE link_sequence;      // +230
+    BYTE link_selector;      // +231
+    BYTE link_index;         // +232
+    BYTE ltr[5];             // +233..+237: extra value, repeater, home, area and repeater, group
 };
 #pragma pack(pop)
 
@@ -150,6 +150,8 @@ WORD optoscan_preload_channel(device* dev, scan_engine* engine, const scan_vfo_r
 WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode);
 WORD optoscan_observe_step(device* dev, scan_engine* engine, int scan_mode);
 WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode);
+// The squelch byte from the port's modem status and the squelch line mask.
+void optoscan_read_line_squelch(device* dev);
 // The board reads its squelch from carrier detect.
 bool optoscan_dcd_squelch(const device* dev);
 // The sample delay after `bytes` on the line at `baud`, with the command delay and lock-up.

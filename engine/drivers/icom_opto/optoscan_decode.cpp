@@ -331,7 +331,8 @@ DWORD optoscan_take_codes(device* dev, scan_engine* engine) {
 
 DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine) {
     take_dtmf_digit(dev, engine);
-    const scan_channel* channel = engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
+    const scan_channel* channel =
+        engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
     if (dev->current_vfo.id.system == 6 && channel != nullptr) {
         const WORD id = WORD(channel->hit_id.value);
         put_decoded(dev, OPTO_DECODED_AT, id);

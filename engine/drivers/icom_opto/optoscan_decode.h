@@ -9,29 +9,29 @@
 
 #pragma pack(push, 1)
 struct motorola_block {
-    WORD address;     // +0
-    WORD command;     // +2: bit 10 a flag, bits 0..9 the command
-    WORD check;       // +4
-    WORD corrected;   // +6
-    BYTE collecting;  // +8
-    BYTE input;       // +9
-    BYTE ready;       // +10
-    BYTE bits;        // +11: 0..76
+    WORD address;      // +0
+    WORD command;      // +2: bit 10 a flag, bits 0..9 the command
+    WORD check;        // +4
+    WORD corrected;    // +6
+    BYTE collecting;   // +8
+    BYTE input;        // +9
+    BYTE ready;        // +10
+    BYTE bits;         // +11: 0..76
     BYTE received[12]; // +12: bit k at position k; +12 also the sync register while hunting
-    BYTE data[8];     // +24: 38 data bits
+    BYTE data[8];      // +24: 38 data bits
 };
 struct edacs_block {
-    DWORD first;      // +0
-    DWORD second;     // +4
-    WORD disagreed;   // +8
-    BYTE collecting;  // +10
-    BYTE inverted;    // +11
-    BYTE bit;         // +12
-    BYTE counter;     // +13
-    BYTE input;       // +14
-    BYTE ready;       // +15
-    BYTE dotting;     // +16
-    BYTE shift[12];   // +17: 96 bits, the newest at bit 0
+    DWORD first;     // +0
+    DWORD second;    // +4
+    WORD disagreed;  // +8
+    BYTE collecting; // +10
+    BYTE inverted;   // +11
+    BYTE bit;        // +12
+    BYTE counter;    // +13
+    BYTE input;      // +14
+    BYTE ready;      // +15
+    BYTE dotting;    // +16
+    BYTE shift[12];  // +17: 96 bits, the newest at bit 0
 };
 #pragma pack(pop)
 

@@ -47,12 +47,6 @@ void set_status_bits(device* dev, DWORD bits, bool on) {
         dev->link_control_2 &= ~bits;
 }
 
-void read_line_squelch(device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    const BYTE lines = slot != nullptr ? serial_modem_status(slot) : 0;
-    dev->squelch_open = (lines & dev->squelch_line_mask) != 0 ? 0xFF : 0;
-}
-
 WORD count_up(WORD value) {
     return value < kSaturated ? WORD(value + 1) : value;
 }
@@ -93,6 +87,12 @@ BYTE decoder_mode_for(BYTE code_kind) {
 
 } // namespace
 
+void optoscan_read_line_squelch(device* dev) {
+    port_slot* slot = device_port_slot(dev);
+    const BYTE lines = slot != nullptr ? serial_modem_status(slot) : 0;
+    dev->squelch_open = (lines & dev->squelch_line_mask) != 0 ? 0xFF : 0;
+}
+
 bool optoscan_dcd_squelch(const device* dev) {
     return !old_456(dev) && dev->Option1 == 0;
 }
@@ -111,7 +111,8 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     scan_event_record dropped;
     while (device_event_pop(dev, &dropped) != 0) {
     }
-    if (dev->Type == OPTOSCAN456_TYPE && engine != nullptr && device_from_handle(engine->second_device) != dev)
+    if (dev->Type == OPTOSCAN456_TYPE && engine != nullptr &&
+        device_from_handle(engine->second_device) != dev)
         dev->Option1 = 0xFF;
     civ_pump(dev);
     if (dev->driver_state >= 120 && dev->driver_state <= 128) {
@@ -121,7 +122,8 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     }
     if (dev->driver_state != 0) return 0xFFFF;
     if (engine != nullptr && engine->countdown < 2 &&
-        (scan_mode == SCAN_MODE_SETTLE || scan_mode == SCAN_MODE_CC_RETURN_SETTLE || scan_mode == SCAN_MODE_CC_SETTLE)) {
+        (scan_mode == SCAN_MODE_SETTLE || scan_mode == SCAN_MODE_CC_RETURN_SETTLE ||
+         scan_mode == SCAN_MODE_CC_SETTLE)) {
         civ_bus_abandon_wait(dev);
         civ_pump(dev);
     }
@@ -139,8 +141,8 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
         engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
     if (is_optocom(dev) && area.firmware_major >= 20 && area.trunk_kind_sent != channel->id.system &&
         program != nullptr && (program->chan_flags & 0x4000) != 0 &&
-        (scan_mode == SCAN_MODE_CC_RETURN || scan_mode == SCAN_MODE_CC_RETURN_SETTLE || scan_mode == SCAN_MODE_CC_TUNE ||
-         scan_mode == SCAN_MODE_CC_SETTLE)) {
+        (scan_mode == SCAN_MODE_CC_RETURN || scan_mode == SCAN_MODE_CC_RETURN_SETTLE ||
+         scan_mode == SCAN_MODE_CC_TUNE || scan_mode == SCAN_MODE_CC_SETTLE)) {
         optoscan_set_trunk_kind(dev, engine, *channel);
         return 0xFFFF;
     }
@@ -217,8 +219,9 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     } else {
         out[at++] = CIV_END;
         int bytes = 11;
-        const bool extended = dev->control_byte_0 != 0 && engine != nullptr && engine->kind != ENGINE_KIND_SLAVE &&
-                              engine->kind != ENGINE_KIND_PEER && engine->kind != ENGINE_KIND_MEAS;
+        const bool extended = dev->control_byte_0 != 0 && engine != nullptr &&
+                              engine->kind != ENGINE_KIND_SLAVE && engine->kind != ENGINE_KIND_PEER &&
+                              engine->kind != ENGINE_KIND_MEAS;
         if (extended) bytes += is_optocom(dev) ? 18 : 16;
         if (icom_civ_send(dev, engine, 0) != 0) return 0xFFFF;
         sample_ms = optoscan_sample_ms(dev->Baud, bytes, dev->CmdDelay, dev->MinLockup);
@@ -272,7 +275,7 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
     civ_pump(dev);
     const bool dcd = optoscan_dcd_squelch(dev);
     if (dcd) {
-        read_line_squelch(dev);
+        optoscan_read_line_squelch(dev);
         dev->sample_counter = count_up(dev->sample_counter);
         if (dev->squelch_open != 0) {
             dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
@@ -335,7 +338,7 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
     }
     if (scan_mode == 7 && area.switch_0a_wanted == 0) area.switch_0a_wanted = 0xFF;
     if (set_switch_in_step(dev, engine)) return area.hit;
-    const DWORD gap = scan_mode == 14 ? 10
+    const DWORD gap = scan_mode == 14                                         ? 10
                       : engine != nullptr && engine->kind == ENGINE_KIND_MEAS ? DWORD(2 * dev->CmdDelay)
                                                                               : 25;
     const DWORD now = engine_tick_now();
@@ -375,7 +378,7 @@ WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode) {
     area.preload_armed = 0;
     if (scan_mode == SCAN_MODE_HIT && optoscan_dcd_squelch(dev) && dev->sample_counter == 0) {
         dev->last_frame_time = engine_tick_now();
-        read_line_squelch(dev);
+        optoscan_read_line_squelch(dev);
         dev->sample_counter = 1;
         if (dev->squelch_open == 0) {
             area.hit = 0;
@@ -412,7 +415,8 @@ WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode) {
         } else if (engine != nullptr && engine->signal_obs < dev->ObsReqd) {
             const DWORD now = engine_tick_now();
             if (TickDifference(now, dev->last_frame_time) < 0) dev->last_frame_time = now;
-            if (DWORD(TickDifference(now, dev->last_frame_time)) >= dev->FalseAlarm) optoscan_read_level(dev, engine);
+            if (DWORD(TickDifference(now, dev->last_frame_time)) >= dev->FalseAlarm)
+                optoscan_read_level(dev, engine);
         }
     }
     return area.hit;
@@ -421,20 +425,37 @@ WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode) {
 WORD optoscan_scan_hook(device* dev, scan_engine* engine, int scan_mode, void* pointer) {
     auto* channel = static_cast<scan_vfo_record*>(pointer);
     switch (scan_mode) {
-    case 23: case 24: case 34: case 35:
+    case 23:
+    case 24:
+    case 34:
+    case 35:
         optoscan(dev).preload_armed = 0;
         [[fallthrough]];
-    case 1: case 9: case 28: case 29:
+    case 1:
+    case 9:
+    case 28:
+    case 29:
         if (channel == nullptr) return 0;
         return optoscan_channel_step(dev, engine, channel, scan_mode);
     case 2:
         if (channel == nullptr) return 1;
         return optoscan_preload_channel(dev, engine, *channel);
-    case 3: case 4: case 25: case 30: case 36:
+    case 3:
+    case 4:
+    case 25:
+    case 30:
+    case 36:
         return optoscan_observe_step(dev, engine, scan_mode);
-    case 5: case 6: case 7: case 11: case 12: case 13: case 14:
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
         optoscan(dev).preload_armed = 0;
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return optoscan_measure_step(dev, engine, scan_mode);
+        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS)
+            return optoscan_measure_step(dev, engine, scan_mode);
         return optoscan_poll_step(dev, engine, scan_mode);
     case 27:
         return optoscan_poll_step(dev, engine, scan_mode);
@@ -443,9 +464,11 @@ WORD optoscan_scan_hook(device* dev, scan_engine* engine, int scan_mode, void* p
         [[fallthrough]];
     case 31:
         return optoscan_trunk_step(dev, engine);
-    case 21: case 32:
+    case 21:
+    case 32:
         return optoscan_trunk_parse(dev, engine);
-    case 22: case 33:
+    case 22:
+    case 33:
         return optoscan_sample_squelch(dev, engine);
     case 26:
         return optoscan_trunk_follow_step(dev, engine);

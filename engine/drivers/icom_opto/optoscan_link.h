@@ -9,17 +9,17 @@
 namespace optoscan_link_detail {
 
 struct link_constants {
-    DWORD seed_mix;        // folds the engine tick into the key
-    DWORD taps;            // feedback taps of the seeding step
-    DWORD rules[4];        // the generator's feedback rules (bits whose parity enters bit 0)
-    int shifts;            // single-bit shifts per generator step
-    DWORD key_mix;         // combined into the key at set-up
-    BYTE table[64];        // the descrambling table
-    BYTE key_low;          // the key's low byte
-    BYTE chain[3];         // chained into the answer bytes
-    BYTE selector_mix;     // derives the selector from the challenge
-    bool guard_known;      // false: no 7F D1 goes out and the board stays at 9600 baud
-    BYTE guard[5];         // the baud command's guard bytes
+    DWORD seed_mix;    // folds the engine tick into the key
+    DWORD taps;        // feedback taps of the seeding step
+    DWORD rules[4];    // the generator's feedback rules (bits whose parity enters bit 0)
+    int shifts;        // single-bit shifts per generator step
+    DWORD key_mix;     // combined into the key at set-up
+    BYTE table[64];    // the descrambling table
+    BYTE key_low;      // the key's low byte
+    BYTE chain[3];     // chained into the answer bytes
+    BYTE selector_mix; // derives the selector from the challenge
+    bool guard_known;  // false: no 7F D1 goes out and the board stays at 9600 baud
+    BYTE guard[5];     // the baud command's guard bytes
 };
 
 inline constexpr link_constants constants = {

@@ -41,12 +41,6 @@ bool stream_running(const device* dev) {
     return block != nullptr && block->suspended != 0;
 }
 
-void read_line_squelch(device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    const BYTE lines = slot != nullptr ? serial_modem_status(slot) : 0;
-    dev->squelch_open = (lines & dev->squelch_line_mask) != 0 ? 0xFF : 0;
-}
-
 void set_code_block(device* dev, DWORD id, BYTE kind, BYTE channel_kind) {
     dev->current_id.value = id;
     dev->current_id.system = kind;
@@ -65,7 +59,8 @@ void optoscan_motorola_receive(void* user_data, device*) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     motorola_block* block = motorola_of(dev);
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         if (!motorola_osw_feed(BYTE(item), block)) continue;
         scan_event_record event{};
         event.frequency = block->address;
@@ -81,7 +76,8 @@ void optoscan_edacs_receive(void* user_data, device*) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     edacs_block* block = edacs_of(dev);
-    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY; item = port_rx_get(&slot->snapshot)) {
+    for (WORD item = port_rx_get(&slot->snapshot); item != PORT_RX_EMPTY;
+         item = port_rx_get(&slot->snapshot)) {
         edacs_feed(BYTE(item), block);
         if (!edacs_take_event(block)) continue;
         scan_event_record event{};
@@ -103,9 +99,9 @@ int optoscan_stream_start(device* dev) {
     if (civ_bus_suspend(dev) != 0) return -1;
     port_slot* slot = device_port_slot(dev);
     if (slot != nullptr)
-        port_set_receive_callbacks(slot, dev->current_vfo.id.system == 6 ? optoscan_edacs_receive
-                                                                         : optoscan_motorola_receive,
-                                   nullptr, dev);
+        port_set_receive_callbacks(
+            slot, dev->current_vfo.id.system == 6 ? optoscan_edacs_receive : optoscan_motorola_receive,
+            nullptr, dev);
     std::memset(dev->line_buffers, 0, kStreamArea);
     if (slot != nullptr) port_set_control_line(slot, PORT_DTR_ON);
     dev->link_control_2 |= OPTO_STREAM_RUNNING;
@@ -124,8 +120,10 @@ int optoscan_stream_stop(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_STATUS);
     // Two pauses with a spare preamble give the board time to leave its stream.
     BYTE* out = civ_transmit_area(dev);
-    const BYTE area[] = {CIV_AREA_PAUSE, 10, CIV_PREAMBLE, CIV_PREAMBLE, CIV_AREA_PAUSE, 10, CIV_PREAMBLE,
-                         CIV_PREAMBLE, dev->Address, CIV_CONTROLLER_ADDRESS, 0x7F, 0x05, CIV_END};
+    const BYTE area[] = {
+        CIV_AREA_PAUSE, 10,           CIV_PREAMBLE, CIV_PREAMBLE,           CIV_AREA_PAUSE, 10,
+        CIV_PREAMBLE,   CIV_PREAMBLE, dev->Address, CIV_CONTROLLER_ADDRESS, 0x7F,           0x05,
+        CIV_END};
     std::memcpy(out, area, sizeof area);
     return icom_civ_send(dev, engine, 0x7F);
 }
@@ -136,7 +134,8 @@ bool optoscan_stream_suspended(const device* dev) {
 
 void optoscan_motorola_parse(device* dev, scan_engine* engine) {
     scan_event_record event;
-    const scan_channel* channel = engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
+    const scan_channel* channel =
+        engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
     const BYTE kind = channel != nullptr ? channel->required_system : 0;
     while (device_event_pop(dev, &event) != 0) {
         if (engine != nullptr) engine->control_lock = 0xFF; // trunk data seen
@@ -175,7 +174,7 @@ void optoscan_edacs_parse(device* dev, scan_engine* engine) {
 
 WORD optoscan_sample_squelch(device* dev, scan_engine*) {
     optoscan_area& area = optoscan(dev);
-    read_line_squelch(dev);
+    optoscan_read_line_squelch(dev);
     if (dev->sample_counter < 0x7FFF) ++dev->sample_counter;
     if (dev->squelch_open != 0) {
         if (dev->squelch_sample_counter < 0x7FFF) ++dev->squelch_sample_counter;

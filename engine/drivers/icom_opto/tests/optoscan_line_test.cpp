@@ -98,8 +98,8 @@ private:
         switch (BYTE(frame[3])) {
         case 0x05:
             // The OptoCom adds its decoder-mode byte.
-            return echo + reply + std::string("\x7F\x05\x01\x02\x00", 5) + (optocom_ ? std::string(1, '\0') : "") +
-                   "\xFD";
+            return echo + reply + std::string("\x7F\x05\x01\x02\x00", 5) +
+                   (optocom_ ? std::string(1, '\0') : "") + "\xFD";
         case 0x09:
             return echo + reply + std::string("\x7F\x09", 2) + (optocom_ ? "PTC" : "535") + "\x15\x11\xFD";
         case 0x37:
@@ -204,7 +204,8 @@ TEST_F(OptoScanLine, AScanHearsCarrierDetectAndSwitchesToPreloadedChannelsByRts)
 
 class OptoComLine : public RadioTest<OptoScanOnTheLine> {
 protected:
-    OptoComLine() : RadioTest({41, 9600, "OPTOCOM"}, [] { return std::make_unique<OptoScanOnTheLine>(true); }) {}
+    OptoComLine()
+        : RadioTest({41, 9600, "OPTOCOM"}, [] { return std::make_unique<OptoScanOnTheLine>(true); }) {}
     void SetUp() override {
         RadioTest::SetUp();
         MapPort(radio_->DevicePath());

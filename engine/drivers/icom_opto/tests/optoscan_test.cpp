@@ -33,7 +33,8 @@ void Receive(device* dev, Bytes body) {
 TEST(OptoscanEncodings, RasterRangesLevelsAndFirmware) {
     const struct {
         DWORD in, out;
-    } raster[] = {{145012000, 145010000}, {145012500, 145012500}, {460126000, 460125000}, {851003000, 851000000}};
+    } raster[] = {
+        {145012000, 145010000}, {145012500, 145012500}, {460126000, 460125000}, {851003000, 851000000}};
     for (const auto& r : raster)
         EXPECT_EQ(optoscan_raster(r.in), r.out) << r.in;
 
@@ -76,8 +77,8 @@ TEST(OptoscanAnswers, StatusBitsAreMappedPerModel) {
         {OPTOSCAN456_TYPE, 17, 0x01 | 0x02 | 0x08 | 0x10},
         {OPTOSCAN456_TYPE, 18, 0x01 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200},
         {OPTOSCAN535_TYPE, 21, 0x01 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200 | 0x800},
-        {OPTOCOM_TYPE, 21, 0x01 | 0x4000 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200 | 0x800 | 0x8000 | 0x10000 |
-                               0x50000000},
+        {OPTOCOM_TYPE, 21,
+         0x01 | 0x4000 | 0x02 | 0x08 | 0x10 | 0x40 | 0x80 | 0x200 | 0x800 | 0x8000 | 0x10000 | 0x50000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.type) * 100 + c.major);
@@ -92,8 +93,8 @@ TEST(OptoscanAnswers, StatusBitsAreMappedPerModel) {
     auto dev = Board(OPTOSCAN535_TYPE);
     dev->link_control_2 = 0x08 | OPTO_PRELOAD_NO_TRUNK;
     Receive(dev.get(), {0x7F, 0x05, 0x01, 0x00, 0x00});
-    EXPECT_EQ(value_of(dev->link_control_2) & 0x1FFFFF, DWORD(0x01 | OPTO_PRELOAD_NO_TRUNK | OPTO_STATUS_SEEN |
-                                                                  OPTO_SQUELCH_SEEN));
+    EXPECT_EQ(value_of(dev->link_control_2) & 0x1FFFFF,
+              DWORD(0x01 | OPTO_PRELOAD_NO_TRUNK | OPTO_STATUS_SEEN | OPTO_SQUELCH_SEEN));
 }
 
 TEST(OptoscanAnswers, MalformedAndShortAnswersTakeTheBoardOutOfRemoteControl) {
@@ -287,14 +288,16 @@ TEST(OptoscanDecode, ToneDcsAndDtmfAnswers) {
         EXPECT_EQ((value_of(dev->link_control_2) & OPTO_REMOTE) != 0, c.code != 0);
         if (c.code != 0) {
             EXPECT_EQ(optoscan(dev.get()).last_code_kind, c.kind);
-            EXPECT_EQ(value_of(dev->link_control_2) & (OPTO_CTCSS | OPTO_DCS), c.kind == 4 ? OPTO_CTCSS : OPTO_DCS);
+            EXPECT_EQ(value_of(dev->link_control_2) & (OPTO_CTCSS | OPTO_DCS),
+                      c.kind == 4 ? OPTO_CTCSS : OPTO_DCS);
         }
     }
     const struct {
         BYTE code;
         BYTE digit;
         bool remote;
-    } dtmf[] = {{0x14, '*', true}, {0x00, '0', true}, {21, '#', true}, {22, 0, true}, {31, 0, true}, {32, 0, false}};
+    } dtmf[] = {{0x14, '*', true}, {0x00, '0', true}, {21, '#', true},
+                {22, 0, true},     {31, 0, true},     {32, 0, false}};
     for (const auto& d : dtmf) {
         SCOPED_TRACE(int(d.code));
         auto dev = Board(OPTOSCAN535_TYPE);
@@ -302,7 +305,8 @@ TEST(OptoscanDecode, ToneDcsAndDtmfAnswers) {
         Receive(dev.get(), {0x7F, 0x08, d.code});
         EXPECT_EQ(optoscan(dev.get()).dtmf_digit, d.digit);
         EXPECT_EQ((value_of(dev->link_control_2) & OPTO_REMOTE) != 0, d.remote);
-        if (d.remote) EXPECT_EQ(value_of(dev->link_control_2) & OPTO_DTMF_WAITS, 0u) << "the waiting bit goes";
+        if (d.remote)
+            EXPECT_EQ(value_of(dev->link_control_2) & OPTO_DTMF_WAITS, 0u) << "the waiting bit goes";
     }
 }
 
@@ -362,10 +366,9 @@ TEST(OptoscanDecode, EdacsFramesWithNoneOneAndTwoWrongBits) {
         std::initializer_list<int> wrong;
         DWORD expected_first;
     } cases[] = {
-        {false, {}, EDACS_GOOD | first},
-        {true, {}, EDACS_GOOD | first},
-        {false, {30}, EDACS_GOOD | first},  // one data bit corrected by its syndrome
-        {false, {5}, EDACS_GOOD | first},   // a check bit
+        {false, {}, EDACS_GOOD | first},        {true, {}, EDACS_GOOD | first},
+        {false, {30}, EDACS_GOOD | first}, // one data bit corrected by its syndrome
+        {false, {5}, EDACS_GOOD | first},  // a check bit
         {false, {30, 20}, EDACS_BEYOND_REPAIR},
     };
     for (const auto& c : cases) {
@@ -392,7 +395,8 @@ TEST(OptoscanDecode, ADottingRunGivesOneEventAndNoiseNeverOverrunsTheArea) {
         edacs_feed(0x55, &block);
         if (edacs_take_event(&block)) ++events;
     }
-    EXPECT_EQ(events, 64 * 8 / 32) << "dotting is reported once per 32 bits of it, not once per byte after it";
+    EXPECT_EQ(events, 64 * 8 / 32)
+        << "dotting is reported once per 32 bits of it, not once per byte after it";
 
     // Bytes of every value in a long run: the decoders stay inside their blocks.
     BYTE area[512] = {};
