@@ -51,3 +51,5 @@ void BM_EdacsDecoder(benchmark::State& state) {
 BENCHMARK(BM_EdacsDecoder);
 
 } // namespace
+
+BENCHMARK_MAIN();
