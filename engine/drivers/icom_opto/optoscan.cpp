@@ -1150,10 +1150,10 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
         return start(dev, 80);
     case DRV_SPECTRUM: {
         if (old_456(dev)) return SCAN_E_NOT_SUPPORTED;
-        if (pointer != nullptr) {
-            const auto* sweep = static_cast<const scan_vfo_record*>(pointer);
-            if (sweep->step == 0 || sweep->low_limit >= sweep->high_limit) return SCAN_E_BAD_ARGUMENT;
-        }
+        // A sweep that could never advance or end is refused before it replaces the VFO.
+        const scan_vfo_record& sweep =
+            pointer != nullptr ? *static_cast<const scan_vfo_record*>(pointer) : dev->current_vfo;
+        if (sweep.step == 0 || sweep.low_limit >= sweep.high_limit) return SCAN_E_BAD_ARGUMENT;
         driver_copy_record(&dev->current_vfo, pointer);
         set_wanted_switches(dev);
         return start(dev, 106);

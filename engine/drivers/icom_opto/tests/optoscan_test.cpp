@@ -198,6 +198,8 @@ TEST(OptoscanEntry, ClosingStopsThePendingStepAndBadSweepsAreRefused) {
     sweep.step = 0;
     EXPECT_EQ(optoscan_driver_proc(DRV_SPECTRUM, dev.get(), nullptr, &sweep), SCAN_E_BAD_ARGUMENT);
     EXPECT_EQ(value_of(dev->driver_state), 0);
+    EXPECT_EQ(optoscan_driver_proc(DRV_SPECTRUM, dev.get(), nullptr, nullptr), SCAN_E_BAD_ARGUMENT)
+        << "without a record the current VFO's sweep is checked";
 
     dev->driver_state = 60;
     EXPECT_EQ(optoscan_driver_proc(DRV_CLOSE, dev.get(), nullptr, nullptr), SCAN_OK);
