@@ -125,6 +125,11 @@ std::uint8_t CivBusEmulator::DefaultAddress(std::uint8_t type) {
     case 39:
     case 40:
         return 0xA0;
+    case 4:
+    case 19:
+    case 20:
+    case 41:
+        return 0x80;
     default:
         return 0x52;
     }
@@ -312,6 +317,8 @@ std::string CivBusEmulator::Reply(Station& station, const std::string& frame) {
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
     if (station.type == 12 || station.type == 13 || station.type == 39 || station.type == 40)
         return BoardReply(station, frame);
+    if (station.type == 4 || station.type == 19 || station.type == 20 || station.type == 41)
+        return OptoReply(station, frame);
     if (station.type == 116) {
         std::string reply;
         if (R9500Reply(station, frame, &reply)) return reply;

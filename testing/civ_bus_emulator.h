@@ -79,6 +79,13 @@ public:
     int BoardMode(std::uint8_t address);
     bool BoardRemote(std::uint8_t address);
 
+    // OptoScan and OptoCom stations (types 4, 19, 20, 41; address 0x80 by default): the
+    // firmware they report; their switches 03 and 0A and remote control as last set; an OptoCom
+    // memory as the hex of its 7F 1A data (empty when none).
+    void SetOptoFirmware(std::uint8_t address, std::uint8_t major, std::uint8_t minor);
+    bool OptoSwitch(std::uint8_t address, std::uint8_t on_command);
+    std::string OptoMemory(std::uint8_t address, int channel);
+
     // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
     std::vector<std::string> Frames();
 
@@ -118,6 +125,10 @@ private:
         std::uint32_t key = 0;
         std::uint8_t key_position = 0;
         std::uint8_t sequence = 0;
+        // OptoScan boards
+        std::uint8_t firmware[2] = {21, 17};
+        std::map<int, bool> opto_switches; // on command (0x03, 0x0A, 0x0C, 0x0F) -> on
+        bool standalone = false;
     };
 
     Station* Find(std::uint8_t address);
@@ -131,6 +142,7 @@ private:
     bool R9500Reply(Station& station, const std::string& frame, std::string* reply);
     std::string R9500Scan(Station& station);
     std::string BoardReply(Station& station, const std::string& frame);
+    std::string OptoReply(Station& station, const std::string& frame);
     // The code the board decodes now (kind 0: none).
     std::pair<int, std::uint32_t> BoardCode(const Station& station) const;
 

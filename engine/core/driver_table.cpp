@@ -13,6 +13,7 @@
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
 #include "drivers/icom_opto/dc44x.h"
+#include "drivers/icom_opto/optoscan.h"
 #include "drivers/icom_opto/icom_civ.h"
 #include "drivers/icom_opto/pcr1000.h"
 #include "drivers/icom_opto/pcr1500.h"
@@ -165,6 +166,8 @@ driver_entry_proc family_entry(driver_family family) {
         return &r9500_driver_proc;
     case DRIVER_FAMILY_DC44X:
         return &dc44x_driver_proc;
+    case DRIVER_FAMILY_OPTOSCAN:
+        return &optoscan_driver_proc;
     case DRIVER_FAMILY_WJ87XX:
         return &wj87xx_driver_proc;
     case DRIVER_FAMILY_WJ8611:

@@ -240,8 +240,12 @@ constexpr ReceiverProfile kNrd535Profile = Nrd535Profile();
 
 constexpr BYTE kOptoModes[] = {MOD_FM, MOD_FM_W, MOD_AM};
 constexpr DWORD kScannerSteps[] = {5000, 6250, 10000, 12500, 25000, 50000, 100000};
-constexpr FrequencyBand kOptoScan456Bands[] = {{25000000, 1000000000, 5000}, {1025000000, 2000000000, 5000}};
-constexpr FrequencyBand kOptoComBands[] = {{25000000, 550000000, 5000}, {760000000, 1300000000, 5000}};
+// What the boards' driver accepts; the blocked OptoScan535 leaves out the two cellular bands.
+constexpr FrequencyBand kOptoBands[] = {{25000000, 520000000, 5000}, {760000000, 1300000000, 5000}};
+constexpr FrequencyBand kOptoBlockedBands[] = {{25000000, 520000000, 5000},
+                                               {760000000, 824000000, 5000},
+                                               {849000000, 869000000, 5000},
+                                               {894000000, 1300000000, 5000}};
 constexpr FrequencyBand kFrg9600Bands[] = {{60000000, 905000000, 100}};
 constexpr FrequencyBand kPro92Bands[] = {{29000000, 54000000, 5000},
                                          {108000000, 174000000, 12500},
@@ -279,21 +283,21 @@ constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_
 
 // clang-format off
 constexpr RadioDescriptionRow kDescriptions[] = {
-    {4, &kOptoProfile, nullptr, kOptoScan456Bands, kOptoModes, kIcomSteps, kReceiverControls},
+    {4, &kOptoProfile, nullptr, kOptoBands, kOptoModes, kIcomSteps, kReceiverControls},
     {5, &kIcomProfile, nullptr, kR7000Bands, kR7000Modes, kIcomSteps, kReceiverControls},
     {6, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
     {7, &kIcomProfile, nullptr, kR7100Bands, kR7100Modes, kIcomSteps, kReceiverControls},
     {8, &kR9000Profile, nullptr, kR9000Bands, kR9000Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {10, &kNrd535Profile, nullptr, kNrd535Bands, kNrd535Modes, kNrd535Steps, kNrd535Controls},
     {16, &kScannerProfile, nullptr, kFrg9600Bands, kR7000Modes, kScannerSteps, kReceiverControls},
-    {19, &kOptoProfile, nullptr, kR8500Bands, kOptoModes, kIcomSteps, kReceiverControls},
-    {20, &kOptoProfile, nullptr, kR8500Bands, kOptoModes, kIcomSteps, kReceiverControls},
+    {19, &kOptoProfile, nullptr, kOptoBlockedBands, kOptoModes, kIcomSteps, kReceiverControls},
+    {20, &kOptoProfile, nullptr, kOptoBands, kOptoModes, kIcomSteps, kReceiverControls},
     {21, &kIcomProfile, nullptr, kIc706Bands, kR9000Modes, kIcomSteps, kReceiverControls},
     {28, &kR8500Profile, &kR8500Memory, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {29, &kR8500Profile, &kR8500Memory, kR8500Bands, kR8500Modes, kIcomSteps, kReceiverControls | RADIO_CONTROL_IF_SHIFT},
     {37, &kHandheldProfile, &kR10Memory, kR10Bands, kHandheldModes, kIcomSteps, kReceiverControls},
     {38, &kPcrProfile, nullptr, kPcr1000Bands, kPcrModes, kPcrSteps, kPcrControls},
-    {41, &kOptoProfile, nullptr, kOptoComBands, kOptoModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
+    {41, &kOptoProfile, nullptr, kOptoBands, kOptoModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {42, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {44, &kPcrProfile, nullptr, kPcr100Bands, kPcr100Modes, kPcrSteps, kPcrPlainControls | RADIO_CONTROL_NOISE_BLANKER},
     {46, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
