@@ -1,48 +1,32 @@
 // VFO writes through the exported interface to the AR8200 emulator on a pseudo-terminal, the
-// emulator holding each answer back for its time on the wire at the radio's baud rate. Each
-// write tunes the other of two frequencies, so each one sends the frequency command, then asks
-// for the status that confirms it:
+// emulator spending the wire time of every byte in both directions at the radio's baud rate.
+// Each write tunes the other of two frequencies, so each one sends the frequency command, then
+// asks for the status that confirms it:
 //   "RF0145500000" CR LF -> CR LF, then "RX" CR LF -> "RF0145500000 ST012500 AU0 MD1 AT0" CR LF
-// Counters besides the measured writes_per_s: reply_limit, the writes per second the emulator's
-// held-back answers allow (the pseudo-terminal itself carries commands at once), and
-// wire_limit, what a real cable allows for the bytes of one write in both directions (10 bits
-// a byte, nothing else between them).
+// Counters: writes_per_s, and limit, the writes per second that the wire time of those bytes
+// (10 bits a byte) plus the driver's own waits allow: each reply moves the state machine on
+// 1 ms later, and the status is asked for 10 ms after the change sender found nothing left to
+// send. fraction is writes_per_s / limit.
 #include "engine/scan_api.h"
 
-#include "testing/ar8200_emulator.h"
-#include "testing/message_sink.h"
-#include "testing/temporary_home.h"
-#include "win/messages.h"
+#include "ar8200_bench_rig.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 namespace {
 
-constexpr int kAr8200 = 36;
 constexpr double kCommandBytes = 14 + 4; // the frequency command and the status request
 constexpr double kReplyBytes = 2 + 35;   // the acknowledgement and the status
+constexpr double kDriverWaitsMs = 1 + 10 + 1;
 
 void BM_Ar8200VfoWrite(benchmark::State& state) {
     const unsigned baud = unsigned(state.range(0));
-    TemporaryVeltrimHome home;
-    MessageSink sink;
-    Ar8200Emulator radio;
-    radio.SetWireBaud(baud);
-    std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio.PortPath() << "\n";
-    scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
-
-    device record;
-    std::memset(&record, 0, sizeof record);
-    record.Type = kAr8200;
-    record.Baud = WORD(baud);
-    record.Dbits = 3;
-    record.Sbits = 1;
-    std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-    std::strncpy(record.radio_name, "AR8200", sizeof record.radio_name);
+    Ar8200BenchRig rig(baud);
+    MessageSink& sink = rig.Sink();
+    device record = rig.Record();
     const uint32_t opened = scan_open_device_ex(&record, sink.Hwnd(), 0);
     sink.Pump();
     if (scan_status_is_error(opened)) {
@@ -57,22 +41,21 @@ void BM_Ar8200VfoWrite(benchmark::State& state) {
     std::int64_t failures = 0;
     std::uint32_t frequencies[] = {145500000, 146500000};
     int turn = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         vfo.frequency = frequencies[turn];
         turn ^= 1;
         if (scan_device_vfo_write(handle, &vfo) != 0) ++failures;
         sink.Pump(); // the done message a wait saw end but left queued
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     scan_close_device(handle);
-    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
-    MSG leftover;
-    while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
-    }
 
     state.counters["writes_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["reply_limit"] = baud / (10.0 * kReplyBytes);
-    state.counters["wire_limit"] = baud / (10.0 * (kCommandBytes + kReplyBytes));
+    const double limit = 1000.0 / ((kCommandBytes + kReplyBytes) * 10.0 * 1000.0 / baud + kDriverWaitsMs);
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;
     state.counters["failures"] = double(failures);
 }
 

@@ -3,6 +3,7 @@
 #include "gpib/gpib.h"
 #include "win/local_pipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -233,7 +234,8 @@ void CIeeeServer::ReadInstrumentReply(CIeeeClient& client) {
     gpib::Receive(0, gpib::MakeAddr(client.gpib_address, 0), client.reply_buffer, kTransferBufferSize,
                   gpib::STOPend);
     if (gpib::ThreadIbsta() & gpib::ERR) return; // time-out or bus error: no reply
-    const long count = gpib::ThreadIbcntl();
+    // The bus library's count is not trusted beyond the buffer it filled.
+    const long count = std::min<long>(gpib::ThreadIbcntl(), long(kTransferBufferSize));
     if (count > 0) WriteClientMessage(client, client.reply_buffer, DWORD(count));
 }
 

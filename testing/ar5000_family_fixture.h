@@ -100,4 +100,15 @@ protected:
     void ExpectScanHearsTheTwoActiveChannels() {
         this->ExpectScanHearsTwoOfTenChannels(this->Record(), 0xA0);
     }
+    // A VFO read the radio ignores during a scan: the driver asks again until the radio answers,
+    // and the scan goes on.
+    void ExpectAnIgnoredReadDuringAScanToLetTheScanGoOn() {
+        this->ExpectAScanToOutliveACommandTheRadioIgnores(
+            this->Record(), 0xA0,
+            [](std::uint16_t h) {
+                scan_vfo_record read = Vfo(0);
+                return scan_device_vfo_read(h, &read);
+            },
+            0u, "RX", 1);
+    }
 };

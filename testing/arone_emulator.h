@@ -7,5 +7,6 @@
 
 class ArOneEmulator : public Sr2200Emulator {
 public:
-    ArOneEmulator() : Sr2200Emulator(Model::arone) {}
+    ArOneEmulator() : Sr2200Emulator(Model::arone, Deferred{}) { Start(); }
+    ~ArOneEmulator() override { Stop(); }
 };

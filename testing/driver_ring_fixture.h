@@ -33,6 +33,16 @@
 // The entry point every driver exports.
 using DriverEntry = WORD (*)(int op, device* dev, void* engine, void* pointer);
 
+// Whether the driver gave its command up: idle again, its done message carrying the failure
+// the client's wait answers.
+inline ::testing::AssertionResult DriverGaveUp(const device& dev) {
+    if (dev.driver_state != 0) return ::testing::AssertionFailure() << "still in state " << int(dev.driver_state);
+    if (dev.last_message != DWORD(WM_SCAN_DEVICE_DONE)) return ::testing::AssertionFailure() << "no done";
+    if (dev.last_lparam != DWORD(SCAN_E_NOT_IDLE))
+        return ::testing::AssertionFailure() << "done with " << std::hex << DWORD(dev.last_lparam);
+    return ::testing::AssertionSuccess();
+}
+
 class DriverRingTest : public VirtualClockTest {
 protected:
     // A device of `type`, number `device_number`; with `entry`, Op() reaches its driver and the
@@ -79,6 +89,8 @@ protected:
             Run(1);
         return dev_.driver_state == 0;
     }
+
+    ::testing::AssertionResult GaveUp() const { return DriverGaveUp(dev_); }
 
     // Runs until the data bytes queued for the radio end with `text`, at most `limit` ms.
     bool RunUntilSent(const std::string& text, DWORD limit) {

@@ -4,6 +4,7 @@
 #include "testing/tuning_record.h"
 #include "win/messages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <time.h>
@@ -124,6 +125,18 @@ std::uint32_t RadioSession::CallUntilTimeOut(const std::function<std::uint32_t()
     Settle();
     EXPECT_TRUE(skipped) << "the call ended before the driver was seen giving up";
     EXPECT_LT(SecondsSince(start), 12.0) << "within the wait's time-out";
+    return status;
+}
+
+std::uint32_t RadioSession::CallThatTheDriverGivesUp(const std::function<std::uint32_t()>& call) {
+    sink_.Clear();
+    const std::uint32_t status = call();
+    Settle();
+    const auto gave_up = [](const PostedMessage& m) {
+        return m.message == UINT(WM_SCAN_DEVICE_DONE) && DWORD(m.lParam) == DWORD(SCAN_E_NOT_IDLE);
+    };
+    const std::vector<PostedMessage> seen = sink_.Messages();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), gave_up)) << "the driver's done carried the failure";
     return status;
 }
 

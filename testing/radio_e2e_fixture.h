@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -104,6 +105,10 @@ protected:
     // the call. `gave_up` runs on this thread between the wait's turns.
     std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
                                    const std::function<bool()>& gave_up);
+    // Runs `call`, a waiting export whose command the driver is to give up, and answers what
+    // it answered; expects the driver's done message to have carried the failure (so the wait
+    // ended on it, not on its time-out).
+    std::uint32_t CallThatTheDriverGivesUp(const std::function<std::uint32_t()>& call);
     // Holds once the device's driver state is `state`.
     std::function<bool()> DriverStateIs(std::uint16_t handle, std::uint8_t state);
     // Holds once the port thread has noticed the port's loss.
@@ -284,34 +289,51 @@ protected:
         EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
     }
 
-    // Scans a program of ten single channels, 25 kHz apart from 460 MHz, on an engine created
-    // for `record`, the radio reading `reading` on channels 3 and 7 only: both hits reach the
-    // history, every channel up to the last hit was tuned, and the engine closes its device.
-    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading) {
+    // Starts a scan of ten single channels, 25 kHz apart from 460 MHz (or `first_hz`), on an
+    // engine created for `record`, the radio reading `reading` on channels 3 and 7 only. Answers
+    // the engine handle.
+    std::uint32_t StartScanOfTenChannels(device record, std::uint8_t reading, std::vector<std::uint32_t>* channels,
+                                         std::uint32_t first_hz = 460000000) {
         ScanProgramBuilder builder;
-        std::vector<std::uint32_t> channels;
         for (std::uint32_t i = 0; i < 10; ++i) {
-            channels.push_back(460000000 + i * 25000);
-            const int channel = builder.AddSingle(channels.back());
+            channels->push_back(first_hz + i * 25000);
+            const int channel = builder.AddSingle(channels->back());
             scan_vfo_record& tuning = builder.Channel(channel).template_record;
             tuning.hit_limit = 1;              // a one-second hit limit keeps the scan moving
             tuning.id = ScanId(0xFFFFFFFF, 0); // no tone to wait for
         }
-        const std::set<std::uint32_t> active = {channels[3], channels[7]};
-        for (std::uint32_t frequency : active)
-            radio_->SetSignal(frequency, reading);
+        radio_->SetSignal((*channels)[3], reading);
+        radio_->SetSignal((*channels)[7], reading);
         const ScanProgramImage image = builder.Build();
-
         const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
-        ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        EXPECT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        return engine;
+    }
+
+    // Takes the engine's history until it holds every frequency of `wanted` or `seconds` passed;
+    // answers what was heard.
+    std::set<std::uint32_t> HearUntil(std::uint32_t engine, const std::set<std::uint32_t>& wanted,
+                                      double seconds) {
         std::set<std::uint32_t> heard;
         const auto start = std::chrono::steady_clock::now();
-        while (heard.size() < active.size() && SecondsSince(start) < 30.0) {
+        while (!std::includes(heard.begin(), heard.end(), wanted.begin(), wanted.end()) &&
+               SecondsSince(start) < seconds) {
             sink_.WaitFor(WM_SCAN_HISTORY, 100);
             scan_history_record hit;
             while (scan_get_history(std::uint16_t(engine), &hit) == 0)
                 heard.insert(value_of(hit.frequency));
         }
+        return heard;
+    }
+
+    // Scans the ten channels of StartScanOfTenChannels: both hits reach the history, every
+    // channel up to the last hit was tuned, and the engine closes its device.
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading, std::uint32_t first_hz = 460000000) {
+        std::vector<std::uint32_t> channels;
+        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
+        ASSERT_FALSE(scan_status_is_error(engine));
+        const std::set<std::uint32_t> active = {channels[3], channels[7]};
+        const std::set<std::uint32_t> heard = HearUntil(engine, active, 30.0);
         scan_engine status;
         ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
         const std::vector<std::uint32_t> tunes = radio_->Tunes();
@@ -322,6 +344,53 @@ protected:
                                  << value_of(status.channel_index) << ", tunes " << tunes.size();
         EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
         EXPECT_EQ(scan_device_count(), 0x0A00u);
+    }
+
+    // While the ten channels of StartScanOfTenChannels are scanned, the radio stays silent for
+    // `call` (a waiting export on the scanning device) until it has ignored `times` commands
+    // that begin with `command`, the call's (the scan's own go unanswered meanwhile as well).
+    // The call answers `expected` — a driver that gives up answers its failure at once, not
+    // after the wait's time-out — and the scan goes on: both hits are logged afterwards.
+    void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
+                                                    const std::function<std::uint32_t(std::uint16_t)>& call,
+                                                    std::uint32_t expected, const std::string& command,
+                                                    int times, std::uint32_t first_hz = 460000000) {
+        std::vector<std::uint32_t> channels;
+        const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
+        ASSERT_FALSE(scan_status_is_error(engine));
+        const std::set<std::uint32_t> first = {channels[3]};
+        ASSERT_EQ(HearUntil(engine, first, 30.0).count(channels[3]), 1u) << "the scan runs";
+        scan_engine status;
+        ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
+        const std::uint16_t handle = std::uint16_t(value_of(status.main_device));
+
+        const std::size_t mark = radio_->Commands().size();
+        radio_->SetFault(RadioEmulator::Fault::silence);
+        SetPumpHook([&] {
+            const std::vector<std::string> commands = radio_->Commands();
+            const auto ignored = std::count_if(commands.begin() + long(std::min(mark, commands.size())),
+                                               commands.end(),
+                                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            if (ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                if (msg.message != WM_QUIT) DispatchMessage(&msg);
+            return true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(handle), expected);
+        const double seconds = SecondsSince(start);
+        SetPumpHook(nullptr);
+        radio_->SetFault(RadioEmulator::Fault::none);
+        EXPECT_LT(seconds, 8.0) << "ended by the driver, not by the wait's 10 s time-out";
+
+        // Hits logged from here on show the scan went on.
+        scan_history_record stale;
+        while (scan_get_history(std::uint16_t(engine), &stale) == 0) {
+        }
+        const std::set<std::uint32_t> active = {channels[3], channels[7]};
+        EXPECT_EQ(HearUntil(engine, active, 30.0), active) << "the scan goes on after the failure";
+        EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
     }
 
     // The radio is silent: the open times out once the driver has asked three times without
@@ -338,17 +407,23 @@ protected:
         EXPECT_EQ(scan_close_device(1), 0u);
     }
 
-    // The cable is pulled from the open device: `failing`, a waiting call on the device, ends
-    // on the wait's time-out once `gave_up` holds, and the status shows the loss. On a new
-    // radio the device reopens, runs its open sequence again and tunes it. Answers the handle.
+    // The cable is pulled from the open device: `failing`, a waiting call on the device, fails
+    // — given up by the driver when `gave_up` is empty, else on the wait's time-out once
+    // `gave_up` holds — and the status shows the loss. On a new radio the device reopens, runs
+    // its open sequence again and tunes it. Answers the handle.
     std::uint16_t ExpectAVanishedPortToFailAndTheDeviceToReopen(
         const std::function<std::uint32_t(std::uint16_t handle)>& failing,
         const std::function<std::function<bool()>(std::uint16_t handle)>& gave_up) {
         const std::uint16_t handle = Open();
         EXPECT_EQ(handle, 1);
         radio_->Vanish();
-        EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
-                  std::uint32_t(SCAN_E_NOT_IDLE));
+        if (gave_up) {
+            EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
+                      std::uint32_t(SCAN_E_NOT_IDLE));
+        } else {
+            EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
+            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return failing(handle); }), std::uint32_t(SCAN_E_NOT_IDLE));
+        }
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
         NewRadio();

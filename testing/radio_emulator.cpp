@@ -175,6 +175,7 @@ std::string RadioEmulator::Disturb(const std::string& answer) const {
 void RadioEmulator::Run() {
     std::string input;
     std::uint64_t last_command = NowMs();
+    std::chrono::steady_clock::time_point rx_done{};
     while (!stop_) {
         {
             std::lock_guard hold(mutex_);
@@ -194,7 +195,22 @@ void RadioEmulator::Run() {
         if (ready > 0 && (waiting.revents & POLLIN)) {
             char buffer[256];
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) input.append(buffer, std::size_t(got));
+            if (got > 0) {
+                input.append(buffer, std::size_t(got));
+                // The bytes to the radio take their time on the wire too: the radio has the
+                // last of them only once every byte before it has come in.
+                unsigned rx_baud = 0;
+                {
+                    std::lock_guard hold(mutex_);
+                    rx_baud = wire_baud_;
+                }
+                if (rx_baud != 0) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (rx_done < now) rx_done = now;
+                    rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
+                    std::this_thread::sleep_until(rx_done);
+                }
+            }
         }
         {
             std::lock_guard hold(mutex_);

@@ -52,8 +52,9 @@ public:
     const std::string& PortPath() const { return pty_.SlavePath(); }
 
     void SetFault(Fault fault);
-    // Holds each answer back for its time on a wire of `baud` (10 bits a byte), as a radio at
-    // that speed sends it; 0 (the default) writes answers at once.
+    // Spends the time of a wire of `baud` (10 bits a byte) in both directions: a command is
+    // taken only once all its bytes would have come in, and each answer is held back for its
+    // own time on the wire. 0 (the default) takes and answers at once.
     void SetWireBaud(unsigned baud);
     // Closes the master end, from the emulator's thread, and stops answering. Waits until done.
     void Vanish();
@@ -106,6 +107,9 @@ protected:
     // Milliseconds on the monotonic clock, for what a radio does in its own time.
     static std::uint64_t NowMs();
 
+    // SetWireBaud for Answer and Unsolicited, which run with the state lock held (a radio that
+    // switches its own line speed).
+    void SetWireBaudLocked(unsigned baud) { wire_baud_ = baud; }
     // Holds the state lock, for a subclass's own getters (Answer and Unsolicited already run
     // under it).
     std::unique_lock<std::mutex> LockState() { return std::unique_lock(mutex_); }

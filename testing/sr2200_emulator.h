@@ -46,6 +46,11 @@ public:
     std::string MemoryText(int number);
 
 protected:
+    // For a model's own subclass, which starts the thread at the end of its constructor (and
+    // stops it first in its destructor): the thread must never meet a part-built object.
+    struct Deferred {};
+    Sr2200Emulator(Model model, Deferred) : model_(model) {}
+
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override;
 

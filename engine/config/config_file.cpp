@@ -42,9 +42,10 @@ std::string ReadSecret(const char* file, const char* section, const char* key, s
     if (!file || !section || !key) return {};
     std::string stored = ReadRaw(file, section, key, "");
     std::string clear;
-    if (UnprotectText(stored, &clear) == StoredSecret::Unreadable) {
+    if (UnprotectText(stored, &clear, SecretPlace(section, key)) == StoredSecret::Unreadable) {
         ReportProblem(std::string("The protected value of \"") + key + "\" in section [" + section + "] of " +
-                      file + " cannot be read here; it is taken as empty.");
+                      file + " cannot be read here (it was saved with another key, or moved from elsewhere); " +
+                      "it is taken as empty and kept as stored until a new value is entered.");
         return {};
     }
     if (clear.size() > maxChars) clear.resize(maxChars);
@@ -61,8 +62,15 @@ bool WriteText(const char* file, const char* section, const char* key, std::stri
 }
 
 bool WriteSecret(const char* file, const char* section, const char* key, std::string_view clear) {
-    if (clear.empty()) return WriteText(file, section, key, "");
-    std::string stored = ProtectText(clear);
+    if (!file || !section || !key) return false;
+    if (clear.empty()) {
+        // An empty field is what a value unreadable here loads as: saving it must not destroy
+        // the stored secret, which may still be readable where it was written.
+        std::string stored = ReadRaw(file, section, key, "");
+        if (UnprotectText(stored, nullptr, SecretPlace(section, key)) == StoredSecret::Unreadable) return true;
+        return WriteText(file, section, key, "");
+    }
+    std::string stored = ProtectText(clear, SecretPlace(section, key));
     if (stored.empty()) {
         ReportProblem(std::string("\"") + key + "\" of section [" + section +
                       "] could not be protected and was " +

@@ -19,8 +19,10 @@ std::string ReadSecret(const char* file, const char* section, const char* key, s
 
 bool WriteInt(const char* file, const char* section, const char* key, int value);
 bool WriteText(const char* file, const char* section, const char* key, std::string_view value);
-// Writes the protected form; an empty secret is written empty. When the secret cannot be
-// protected the key is left as it is (the clear text is never written) and that is reported.
+// Writes the protected form, bound to its section and key; an empty secret is written empty,
+// except over a stored value that cannot be read here, which is kept (it loaded as empty, so
+// an empty field is no new secret). When the secret cannot be protected the key is left as it
+// is (the clear text is never written) and that is reported.
 bool WriteSecret(const char* file, const char* section, const char* key, std::string_view clear);
 
 // Copies at most maxChars characters of text into a fixed field of fieldSize bytes and

@@ -1,6 +1,7 @@
 // Dial strings of dial-up devices: which site to call, and the number the modem dials
 // through a calling profile.
 #include "config/config_file.h"
+#include "core/modem_link.h"
 
 #include "dravik/problem_report.h"
 #include "dravik/scan_app.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string.h>
 
 namespace {
 
@@ -40,6 +42,13 @@ std::string ProfileKey(const char* name, int profile) {
     char key[64];
     std::snprintf(key, sizeof key, "%s%d", name, profile);
     return key;
+}
+
+// The card of calling profile `profile`, read from the configuration when the modem dials.
+std::string ReadCallingCard(int profile) {
+    std::string file_path = CScanApp::GetScanApp()->ConfigurationFile();
+    return Compact(config::ReadSecret(file_path.c_str(), "DialUpLocations",
+                                      ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
 }
 
 } // namespace
@@ -73,34 +82,44 @@ void scan_complete_dial_string(device* record, int profile) {
         ReadText(file, section, ProfileKey("CallingProfileRule", profile).c_str(), "", kProfileTextChars));
     std::string carrier = Compact(
         ReadText(file, section, ProfileKey("CallingProfileCarrier", profile).c_str(), "", kProfileTextChars));
-    std::string card = Compact(config::ReadSecret(
-        file, section, ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
+    std::string card = ReadCallingCard(profile);
+    // Where the card goes, the record holds a mark and the profile; the card's own length still
+    // counts against the field.
+    const bool card_fits_mark = profile > 0 && profile <= 255;
+    std::string card_mark = card.empty() ? std::string() : std::string{SCAN_DIAL_CARD_MARK, char(profile)};
+    size_t dialled_length = prefix.size();
 
     std::string dial = prefix;
+    auto add = [&](const std::string& text, size_t dialled) {
+        dial += text;
+        dialled_length += dialled;
+    };
     if (rule.empty()) {
-        dial += number;
+        add(number, number.size());
     } else {
         for (char c : rule) {
             switch (c) {
             case 'F':
-                dial += number;
+                add(number, number.size());
                 break;
             case 'H':
-                dial += card;
+                add(card_mark, card.size());
                 break;
             case 'J':
-                dial += carrier;
+                add(carrier, carrier.size());
                 break;
             case '$':
-                dial += '&';
+                add("&", 1);
                 break;
             default:
-                dial += c;
+                add(std::string(1, c), 1);
                 break;
             }
         }
     }
-    if (dial.size() > kDialStringChars) {
+    explicit_bzero(card.data(), card.size());
+    if (dialled_length > kDialStringChars || dial.size() > kDialStringChars ||
+        (!card_mark.empty() && !card_fits_mark)) {
         // A cut string would dial another number, perhaps someone's: dial nothing instead.
         config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
         ReportProblem("The dial string of " +
@@ -109,5 +128,6 @@ void scan_complete_dial_string(device* record, int profile) {
                       std::to_string(kDialStringChars) + " characters; nothing will be dialled.");
         return;
     }
+    if (!card_mark.empty()) modem_set_card_reader(ReadCallingCard);
     config::CopyToField(record->ModemDial, sizeof record->ModemDial, dial, kDialStringChars);
 }

@@ -15,14 +15,11 @@ namespace {
 civ_bus_block blocks[SCAN_MAX_PORTS];
 
 DWORD device_bus_handle(const device* dev) {
-    std::uint32_t handle;
-    std::memcpy(&handle, reinterpret_cast<const BYTE*>(dev) + CIV_DEVICE_BUS_OFFSET, sizeof handle);
-    return handle;
+    return dev->civ_bus;
 }
 
 void set_device_bus_handle(device* dev, DWORD handle) {
-    const std::uint32_t value = handle;
-    std::memcpy(reinterpret_cast<BYTE*>(dev) + CIV_DEVICE_BUS_OFFSET, &value, sizeof value);
+    dev->civ_bus = handle;
 }
 
 int find_radio(const civ_bus_block* block, const device* dev) {
@@ -196,7 +193,7 @@ int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected) {
     BYTE items = 0;
     if (!measure_area(area, &length, &items)) return -1;
 
-    dev->reply_flag = expected;
+    dev->awaited_reply = expected;
     radio.reply_wait = expected ? WORD(dev->CmdDelay) : WORD(1);
     if (reply_buffer) radio.reply_buffer = reply_buffer;
 
@@ -348,9 +345,7 @@ void civ_bus_transmit(civ_bus_block* block, int radio_index) {
     --radio.queue_count;
 
     block->frame_time = frame_time + engine_tick_now();
-    const std::uint32_t send_time = block->frame_time;
-    std::memcpy(reinterpret_cast<BYTE*>(radio.dev) + CIV_DEVICE_SEND_TIME_OFFSET, &send_time,
-                sizeof send_time);
+    radio.dev->last_frame_time = block->frame_time;
     if (expected == 0) block->in_flight = 0;
     port_thread_wake(); // a queue call from a client's thread: the bytes go out now
 }

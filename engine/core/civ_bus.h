@@ -53,14 +53,8 @@ inline constexpr DWORD CIV_WAIT_PERIOD_MS = 49;
 // back-to-back frames as one.
 inline constexpr DWORD CIV_SAME_RADIO_GAP_MS = 5;
 
-// Where the CI-V fields live in the device record.
-inline constexpr std::size_t CIV_DEVICE_BUS_OFFSET = 8;        // u32 bus handle (port slot + 1), 0 none
-inline constexpr std::size_t CIV_DEVICE_SEND_TIME_OFFSET = 44; // u32 tick the last frame sent ended
-inline constexpr std::size_t CIV_DEVICE_REPLY_OFFSET = 199;    // byte awaited reply command
+// The device's transmit area: the driver builds its frames there (inside the line buffers).
 inline constexpr std::size_t CIV_DEVICE_TRANSMIT_OFFSET = 883; // CIV_FRAME_MAX bytes
-static_assert(offsetof(device, reserved_8) == CIV_DEVICE_BUS_OFFSET);
-static_assert(offsetof(device, driver_word) == CIV_DEVICE_SEND_TIME_OFFSET);
-static_assert(offsetof(device, reply_flag) == CIV_DEVICE_REPLY_OFFSET);
 static_assert(CIV_DEVICE_TRANSMIT_OFFSET >= offsetof(device, line_buffers) &&
               CIV_DEVICE_TRANSMIT_OFFSET + CIV_FRAME_MAX <=
                   offsetof(device, line_buffers) + sizeof(device::line_buffers));

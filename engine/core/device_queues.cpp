@@ -1,6 +1,8 @@
 // Device and engine queues, span blocks, the status copy and the port ring accessors.
 #include "core/device_queues.h"
 
+#include "core/modem_link.h"
+
 #include "core/engine_time.h"
 #include "core/notify.h"
 
@@ -320,6 +322,7 @@ WORD device_status_copy(device* dev, const port_snapshot* port, device* buffer) 
         std::memcpy(&dev->snapshot, port, sizeof(port_snapshot));
     else
         std::memset(&dev->snapshot, 0, sizeof(port_snapshot));
+    modem_scrub_status_copy(dev, &dev->snapshot);
     if (buffer != dev) {
         std::memcpy(buffer, dev, sizeof(device));
         // The login secret is for the driver only; a client reads it from the configuration.
@@ -330,6 +333,16 @@ WORD device_status_copy(device* dev, const port_snapshot* port, device* buffer) 
 
 // ---- Port rings ------------------------------------------------------------------------------
 // A ring's size field is never trusted beyond the ring's storage.
+
+void port_tx_scrub_sent(port_snapshot* port) {
+    const DWORD size =
+        port->tx_size == 0 || port->tx_size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : port->tx_size;
+    // Entries from the write position on, up to the read position, are no longer queued.
+    const DWORD live = port->tx_count < size ? port->tx_count : size;
+    DWORD at = port->tx_write % size;
+    for (DWORD n = live; n < size; ++n, at = (at + 1) % size)
+        port->tx_ring[at] = 0;
+}
 
 WORD port_rx_get(port_snapshot* port) {
     const DWORD size = port->rx_size < PORT_RING_SIZE ? port->rx_size : DWORD(PORT_RING_SIZE);

@@ -91,3 +91,5 @@ WORD port_rx_get(port_snapshot* port);
 int port_tx_put(port_snapshot* port, WORD item);
 // How many more items the transmit ring takes now.
 DWORD port_tx_room(const port_snapshot* port);
+// Zeroes the entries already sent (or never queued), so a secret that went out leaves no copy.
+void port_tx_scrub_sent(port_snapshot* port);

@@ -220,6 +220,13 @@ void release_port(device* dev) {
         port_slot_release(dev);
     } else {
         port_slot_release(dev);
+        // The port is served for its owner: a device still sharing it takes that over.
+        if (port->owner == dev)
+            for (device_slot& other : slots)
+                if (&other.record != dev && other.in_use == SLOT_IN_USE && other.record.port_slot == dev->port_slot) {
+                    port->owner = &other.record;
+                    break;
+                }
     }
     dev->port_slot = 0;
 }
@@ -419,4 +426,8 @@ device* engine_member_main_device(const scan_engine* engine, const device* dev) 
     for (int i = 0; i < SCAN_AUX_DEVICES && !member; ++i)
         member = engine->aux_devices[i] == handle;
     return member ? device_from_handle(engine->main_device) : nullptr;
+}
+
+device* device_find_slot(const scan_engine* engine, const device* dev) {
+    return engine_member_main_device(engine, dev);
 }

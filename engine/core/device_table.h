@@ -54,6 +54,9 @@ device* device_find_nth_of_type(int n, BYTE type, const device* skip);
 // auxiliary devices; null otherwise or when the engine is null. The audio stream driver finds
 // its parent receiver with it.
 device* engine_member_main_device(const scan_engine* engine, const device* dev);
+// The engine's main device for a device that belongs to the engine (main, second or
+// auxiliary), else null: the lookup a device driver makes to learn whose audio it carries.
+device* device_find_slot(const scan_engine* engine, const device* dev);
 
 // The squelch line a Signal setting names: the modem-status bit (0x80 carrier detect, 0x40
 // ring, 0x20 data set ready, 0x10 clear to send, 0 none) and whether it is active-low.

@@ -329,7 +329,7 @@ DialUpDialogText DialUpDialogOpen(uint16_t device_handle) {
     device status;
     if (copy_status(device_handle, &status) != SCAN_OK) std::memset(&status, 0, sizeof status);
     return {dial_up_dialog_title(status), field_text(status.ModemLocation, sizeof status.ModemLocation),
-            field_text(status.ModemDial, sizeof status.ModemDial)};
+            modem_masked_dial(status.ModemDial, sizeof status.ModemDial)};
 }
 
 int DialUpDialogTick(uint16_t device_handle, std::string* status_text) {

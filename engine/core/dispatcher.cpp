@@ -9,6 +9,7 @@
 #include "core/engine_time.h"
 #include "core/library.h"
 #include "core/notify.h"
+#include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/scan_commands.h"
 #include "core/scan_program.h"
@@ -461,6 +462,10 @@ dal& engine_dal() {
 
 DWORD scan_api_dispatch(const api_instruction& instruction) {
     engine_library_start();
+    // An open resolves its host name before it takes the lock, which the port thread needs.
+    if (instruction.instruction == API_OPEN_DEVICE && instruction.pointer != nullptr &&
+        port_resolve_record_host(static_cast<device*>(instruction.pointer)) != SCAN_OK)
+        return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
     EngineMutexLock lock;
     if (!lock.owns_lock()) return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
     return execute(instruction);

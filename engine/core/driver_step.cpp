@@ -21,6 +21,11 @@ void device_command_done(device* dev) {
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
 }
 
+void device_command_failed(device* dev, WORD status) {
+    dev->driver_state = 0;
+    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, status);
+}
+
 void device_step_stop(device* dev) {
     device_step_cancel(dev);
     dev->driver_state = 0;

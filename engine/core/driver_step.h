@@ -12,6 +12,10 @@ void device_step_arm(device* dev, DWORD delay_ms, timer_callback step);
 // Ends the command in progress: the state byte back to idle (0) and WM_SCAN_DEVICE_DONE to the
 // client.
 void device_command_done(device* dev);
+// Ends the command in progress as given up (a radio that never answered, or refused it): idle
+// again, so that the scan hooks go on, and WM_SCAN_DEVICE_DONE with `status` as lParam, which
+// the client's wait answers at once instead of running into its time-out.
+void device_command_failed(device* dev, WORD status = SCAN_E_NOT_IDLE);
 // Cancels the pending step and puts the state machine back to idle, with no done message (a
 // stop, or a close: nothing may run on a record whose slot is being freed).
 void device_step_stop(device* dev);

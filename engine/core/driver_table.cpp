@@ -12,7 +12,23 @@
 #include "drivers/aor_uniden/sr2200.h"
 #include "drivers/aor_uniden/uniden_gss.h"
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "drivers/icom_opto/icom_civ.h"
+#include "drivers/icom_opto/pcr1000.h"
+#include "drivers/icom_opto/pcr1500.h"
+#include "drivers/icom_opto/pcr2500.h"
+#include "drivers/icom_opto/r75.h"
+#include "drivers/professional/audio_stream.h"
+#include "drivers/professional/cubic_lcr.h"
+#include "drivers/professional/dfinder_driver.h"
+#include "drivers/professional/dfp_processor.h"
+#include "drivers/professional/gps_receiver.h"
+#include "drivers/professional/r95s.h"
+#include "drivers/professional/rx3x0.h"
+#include "drivers/professional/rx400.h"
+#include "drivers/professional/sdrip.h"
 #include "drivers/professional/simulated.h"
+#include "drivers/professional/wj_receiver.h"
+#include "drivers/professional/xsweeper.h"
 
 #include <atomic>
 #include <cstddef>
@@ -125,6 +141,42 @@ driver_entry_proc family_entry(driver_family family) {
         return &ar8200_driver_proc;
     case DRIVER_FAMILY_DFLINK:
         return &dflink_driver_proc;
+    case DRIVER_FAMILY_PCR1000:
+        return &pcr1000_driver_proc;
+    case DRIVER_FAMILY_PCR1500:
+        return &pcr1500_driver_proc;
+    case DRIVER_FAMILY_PCR2500:
+        return &pcr2500_driver_proc;
+    case DRIVER_FAMILY_ICOM_CIV:
+        return &icom_civ_driver_proc;
+    case DRIVER_FAMILY_R75:
+        return &r75_driver_proc;
+    case DRIVER_FAMILY_WJ87XX:
+        return &wj87xx_driver_proc;
+    case DRIVER_FAMILY_WJ8611:
+        return &wj8611_driver_proc;
+    case DRIVER_FAMILY_R95S:
+        return &r95s_driver_proc;
+    case DRIVER_FAMILY_CUBIC_LCR:
+        return &cubic_lcr_driver_proc;
+    case DRIVER_FAMILY_CUBIC_LCR54:
+        return &cubic_lcr54_driver_proc;
+    case DRIVER_FAMILY_GPS:
+        return &gps_driver_proc;
+    case DRIVER_FAMILY_DFINDER:
+        return &dfinder_driver_proc;
+    case DRIVER_FAMILY_DFP:
+        return &dfp_driver_proc;
+    case DRIVER_FAMILY_RX400:
+        return &rx400_driver_proc;
+    case DRIVER_FAMILY_RX3X0:
+        return &rx3x0_driver_proc;
+    case DRIVER_FAMILY_AUDIO_STREAM:
+        return &audio_stream_driver_proc;
+    case DRIVER_FAMILY_SDRIP:
+        return &sdrip_driver_proc;
+    case DRIVER_FAMILY_XSWEEPER:
+        return &xsweeper_driver_proc;
     default:
         return nullptr;
     }

@@ -7,11 +7,30 @@
 #include "win/sync.h"
 #include "win/types.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 inline constexpr DWORD ENGINE_MUTEX_WAIT_MS = 100;
+
+// The lock itself: recursive, taken with a time-out (INFINITE waits for ever).
+class EngineMutex {
+public:
+    // True when the calling thread holds it now (once more, if it already did).
+    bool Lock(DWORD timeoutMs);
+    // Releases one hold of the calling thread.
+    void Unlock();
+
+private:
+    std::mutex state_;
+    std::condition_variable released_;
+    std::thread::id owner_;
+    unsigned depth_ = 0;
+};
 
 // Exists for the life of the process (never destroyed, so a thread still running at exit
 // cannot find it gone).
-TimedRecursiveMutex& engine_mutex();
+EngineMutex& engine_mutex();
 
 // True when the calling thread now holds the mutex (once more, if it already did).
 bool engine_mutex_lock(DWORD timeoutMs = ENGINE_MUTEX_WAIT_MS);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -164,11 +165,14 @@ WORD engine_setup(DWORD handle, const scan_engine* record) {
 WORD engine_load_program(DWORD handle, const scan_program* program) {
     engine_slot* slot = slot_of_handle(handle);
     if (slot == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    // Checked before anything stops: a refused program leaves the running one running.
+    std::vector<BYTE> staged;
+    const WORD status = scan_program_prepare(slot->record, engine_block_size(slot->record), program, &staged);
+    if (status != SCAN_OK) return status;
     // A second load must not leave the first load's timer queued beside the new one.
     slot->running = 0;
     cancel_step(*slot);
-    const WORD status = scan_program_open(slot->record, program);
-    if (status != SCAN_OK) return status;
+    scan_program_install(slot->record, staged);
     start_engine(*slot);
     return SCAN_OK;
 }
@@ -176,13 +180,15 @@ WORD engine_load_program(DWORD handle, const scan_program* program) {
 WORD engine_reload(DWORD handle, DWORD pages, const scan_program* program) {
     const std::uint64_t bytes = block_bytes(pages);
     if (bytes < std::uint64_t(SCAN_ENGINE_RECORD_SIZE)) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
+    engine_slot* slot = slot_of_handle(handle);
+    if (slot == nullptr) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
+    // The new program is checked (against the same devices) while the old block still runs:
+    // a refused reload keeps the running program.
+    std::vector<BYTE> staged;
+    const WORD status = scan_program_prepare(slot->record, block_size_field(bytes), program, &staged);
+    if (status != SCAN_OK) return status;
     scan_engine* record = new_block(bytes);
     if (record == nullptr) return ENGINE_ERROR(SCAN_E_FULL);
-    engine_slot* slot = slot_of_handle(handle);
-    if (slot == nullptr) {
-        std::free(record);
-        return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-    }
 
     scan_engine* old_record = slot->record;
     stop_engine(*slot);
@@ -193,11 +199,8 @@ WORD engine_reload(DWORD handle, DWORD pages, const scan_program* program) {
     slot->block_size = block_size_field(bytes);
     slot->last_step_tick = 0;
     engine_queues_rebind(number_of(slot), record);
-
-    // The old block goes only after the load, in case the program handed in is its copy.
-    const WORD status = scan_program_open(record, program);
     std::free(old_record);
-    if (status != SCAN_OK) return status;
+    scan_program_install(record, staged);
     start_engine(*slot);
     return SCAN_OK;
 }
@@ -241,6 +244,20 @@ void engine_arm_step_timer(scan_engine* engine) {
     if (slot == nullptr) return;
     cancel_step(*slot);
     schedule_step(*slot, ENGINE_ARMED_STEP_MS);
+}
+
+void engine_device_input(const device* dev) {
+    if (dev == nullptr) return;
+    for (engine_slot& slot : slots) {
+        scan_engine* engine = slot.record;
+        if (engine == nullptr || slot.running != 255) continue;
+        if (engine->mode != SCAN_MODE_SETTLE && engine->mode != SCAN_MODE_DWELL) continue;
+        if (device_queues_device(engine->main_device) != dev && device_queues_device(engine->second_device) != dev)
+            continue;
+        // In this pass of the port thread: the answer is parsed already.
+        cancel_step(slot);
+        schedule_step(slot, 0);
+    }
 }
 
 engine_step_proc engine_set_step_proc(engine_step_proc proc) {

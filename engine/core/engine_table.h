@@ -85,6 +85,10 @@ void engine_step_timer_fire(timer_node* node, void* engine);
 // Makes the engine's next step come ENGINE_ARMED_STEP_MS from now (drivers and the scan core
 // use it when something the engine waits for has arrived). Not an engine: nothing happens.
 void engine_arm_step_timer(scan_engine* engine);
+// What the port thread calls once a device's driver has parsed a reply: an engine of that
+// device waiting in a polling mode (settle, dwell) for the device's answer steps in the same
+// pass of the port thread rather than on its next look.
+void engine_device_input(const device* dev);
 
 // One step of an engine's scan: runs the handler of its scan mode and answers the ms until
 // the next step; elapsed_ms is the time since the previous step (0 on the first), slot_index

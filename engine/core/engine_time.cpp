@@ -1,5 +1,7 @@
 #include "core/engine_time.h"
 
+#include "core/port_thread.h"
+
 #include "win/clock.h"
 
 #include <algorithm>
@@ -119,11 +121,15 @@ bool EngineClockWaiter::WaitUntilTick(std::unique_lock<std::mutex>& lock, DWORD 
 }
 
 void engine_clock_changed() {
-    std::lock_guard list_lock(waiters_mutex);
-    for (EngineClockWaiter* waiter : waiters()) {
-        // Taking the waiter's mutex orders this wake-up after its last look at the clock,
-        // so the notification cannot fall between that look and its wait.
-        { std::lock_guard lock(waiter->mutex); }
-        waiter->changed.notify_all();
+    {
+        std::lock_guard list_lock(waiters_mutex);
+        for (EngineClockWaiter* waiter : waiters()) {
+            // Taking the waiter's mutex orders this wake-up after its last look at the clock,
+            // so the notification cannot fall between that look and its wait.
+            { std::lock_guard lock(waiter->mutex); }
+            waiter->changed.notify_all();
+        }
     }
+    // The port thread times its waits on the monotonic clock: it looks at its timers again.
+    port_thread_wake();
 }

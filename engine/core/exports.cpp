@@ -70,6 +70,10 @@ uint32_t scan_decode_status(const uint8_t* data, device* record) {
     return status_delta_decode(data, STATUS_DELTA_MAX, record);
 }
 
+uint32_t scan_decode_status_ex(const uint8_t* data, uint32_t length, device* record) {
+    return status_delta_decode(data, length, record);
+}
+
 uint32_t scan_device_status(uint16_t device_handle, device* buffer) {
     return dispatch(API_DEVICE_STATUS, device_handle, 0, buffer);
 }

@@ -388,15 +388,6 @@ uint32_t scan_open_device_ex(device* record, uint32_t window, uint32_t event) {
     if (record == nullptr) return SCAN_E_NULL_BUFFER;
     record->notify_window = window;
     record->notify_event = event;
-    const BYTE kind = record->ConnectType;
-    if ((kind == CONNECT_NETWORK || kind == CONNECT_NET_DIAL_UP) && record->IPPort != 0 &&
-        record->ipv4_address == 0xFFFFFFFFu && record->host_name[0] != 0) {
-        char host[sizeof record->host_name + 1] = {};
-        std::memcpy(host, record->host_name, sizeof record->host_name);
-        DWORD address = 0;
-        if (port_resolve_host(host, &address) != SCAN_OK) return SCAN_E_HOST_UNRESOLVED;
-        record->ipv4_address = address;
-    }
     const DWORD opened = device_call(API_OPEN_DEVICE, 0, 0, record);
     if (scan_status_is_error(opened)) return opened;
     const uint16_t handle = uint16_t(opened);

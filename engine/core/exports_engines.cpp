@@ -285,6 +285,18 @@ uint32_t scan_engine_count(void) {
 uint32_t scan_engine_status(uint16_t e, scan_engine* buffer) {
     return engine_call(API_ENGINE_STATUS, e, 0, buffer);
 }
+uint32_t scan_copy_engine_program(uint16_t e, void* buffer, uint32_t size, uint32_t* needed) {
+    if (needed != nullptr) *needed = 0;
+    EngineMutexLock lock;
+    if (!lock.owns_lock()) return SCAN_E_ENGINE_BUSY;
+    scan_engine* engine = engine_from_handle(e);
+    if (engine == nullptr) return SCAN_E_BAD_HANDLE;
+    DWORD length = 0;
+    const WORD status = scan_program_copy(engine, buffer, size, &length);
+    if (needed != nullptr) *needed = length;
+    return status;
+}
+
 uint32_t scan_engine_handle(uint32_t index) {
     return engine_call(API_ENGINE_HANDLE, std::int32_t(index));
 }

@@ -70,12 +70,13 @@ void engine_library_start() {
 }
 
 void engine_shutdown() {
-    trace_close();
     engine_free_all();
     device_close_all(); // the last close ends the port thread
     stop_engine_threads();
     alarm_set_level(0); // the alarm thread ends by itself once its tone is over
     gpib_link_unload_server();
+    // Last: the engines' and devices' own closing lines belong in the trace too.
+    trace_close();
     // engine_mutex stays: closing it would let later calls run alongside the port thread.
 }
 

@@ -10,9 +10,12 @@
 #include "core/port_slot.h"
 #include "core/port_thread.h"
 #include "core/trace.h"
+#include "engine/scan_config.h"
 #include "win/clock.h"
 
+#include <atomic>
 #include <cstring>
+#include <string.h>
 #include <string_view>
 
 namespace {
@@ -231,6 +234,58 @@ WORD link_up_op(int op, device* dev, void* engine, void* pointer) {
 
 } // namespace
 
+// ---- The calling card -------------------------------------------------------------------------
+
+namespace {
+std::atomic<modem_card_reader> card_reader{nullptr};
+
+// Each card mark in `field` with the profile byte after it, handed to `place(profile)`; every
+// other character to `keep`.
+template <typename Keep, typename Place>
+void walk_dial_field(const char* field, std::size_t size, Keep keep, Place place) {
+    const std::size_t length = strnlen(field, size);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (field[i] != SCAN_DIAL_CARD_MARK) {
+            keep(field[i]);
+        } else if (i + 1 < length) {
+            place(int(static_cast<unsigned char>(field[++i])));
+        }
+    }
+}
+} // namespace
+
+void modem_set_card_reader(modem_card_reader reader) {
+    card_reader.store(reader);
+}
+
+std::string modem_dial_text(const char* field, std::size_t size) {
+    std::string dial;
+    const modem_card_reader reader = card_reader.load();
+    walk_dial_field(
+        field, size, [&](char c) { dial.push_back(c); },
+        [&](int profile) {
+            if (!reader) return;
+            std::string card = reader(profile);
+            dial += card;
+            explicit_bzero(card.data(), card.size());
+        });
+    return dial;
+}
+
+std::string modem_masked_dial(const char* field, std::size_t size) {
+    std::string shown;
+    walk_dial_field(
+        field, size, [&](char c) { shown.push_back(c); }, [&](int) { shown += "****"; });
+    return shown;
+}
+
+void modem_scrub_status_copy(const device* dev, port_snapshot* snapshot) {
+    if (!dev || !snapshot || !(dev->Flags & DEVICE_FLAG_DIAL_DIALOG)) return;
+    if (dev->Flags & DEVICE_FLAG_LINK_UP) return;
+    if (dev->driver_state != MODEM_STATE_DIAL && dev->driver_state != MODEM_STATE_WAIT_CONNECT) return;
+    std::memset(snapshot->tx_ring, 0, sizeof snapshot->tx_ring);
+}
+
 BYTE modem_attempt_count(const device* dev) {
     return dev->driver_area[MODEM_AREA_ATTEMPTS];
 }
@@ -321,15 +376,20 @@ void modem_state_step(timer_node*, void* device_record) {
         modem_set_counter(dev, 0);
         next_state(dev, MODEM_STATE_DIAL, 1);
         break;
-    case MODEM_STATE_DIAL:
+    case MODEM_STATE_DIAL: {
         // The number may carry calling-card digits: only the attempt is traced.
         trace_write(kTraceTag, "DIAL", modem_attempt_count(dev));
         modem_send_string(dev, "ATDT");
-        send_setting(dev, dev->ModemDial, sizeof dev->ModemDial, false);
+        std::string dial = modem_dial_text(dev->ModemDial, sizeof dev->ModemDial);
+        send_text(dev, dial);
+        explicit_bzero(dial.data(), dial.size());
         send_line_end(dev);
         next_state(dev, MODEM_STATE_WAIT_CONNECT, MODEM_SECOND_MS);
         break;
+    }
     case MODEM_STATE_WAIT_CONNECT:
+        // The dial line went out within the second: it may hold the card, so it leaves no copy.
+        if (port_slot* slot = device_port_slot(dev)) port_tx_scrub_sent(&slot->snapshot);
         modem_set_counter(dev, WORD(counter + 1));
         if (results & MODEM_RESULT_CONNECT) {
             next_state(dev, MODEM_STATE_CONNECTED, 500);

@@ -15,13 +15,18 @@
 // driver directly.
 //
 // The dial string (and any calling-card digits in it) is never written to the trace: the trace
-// names dialogue steps and result words only.
+// names dialogue steps and result words only. The calling card never sits in the device record:
+// the dial string holds a mark in its place (SCAN_DIAL_CARD_MARK and the profile number), the
+// card is read as the modem dials, and status copies blank the transmit ring while it is there.
 #pragma once
 
 #include "core/port_layer.h"
 #include "core/timer_queue.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
+
+#include <cstddef>
+#include <string>
 
 // Result flags of the dialogue, one per modem answer.
 enum : DWORD {
@@ -99,6 +104,20 @@ void modem_link_install();
 driver_entry_proc modem_link_entry(const device* dev);
 // The radio's own entry that the wrapper forwards to, or null.
 driver_entry_proc modem_link_radio_entry(const device* dev);
+
+// ---- The calling card -------------------------------------------------------------------------
+
+// Reads the card of a calling profile as the modem dials; the configuration core installs it
+// when it writes a card mark into a dial string.
+using modem_card_reader = std::string (*)(int profile);
+void modem_set_card_reader(modem_card_reader reader);
+// The dial string as the modem dials it: each card mark with its profile byte becomes the card.
+std::string modem_dial_text(const char* field, std::size_t size);
+// The dial string as a person may see it: each card mark shown as "****".
+std::string modem_masked_dial(const char* field, std::size_t size);
+// In a status copy (and the record's own snapshot) of a device whose modem is dialling, the
+// transmit ring is blanked: what was queued or sent may hold the card.
+void modem_scrub_status_copy(const device* dev, port_snapshot* snapshot);
 
 // ---- The dialogue ----------------------------------------------------------------------------
 

@@ -73,9 +73,9 @@ slot_io_choice choose_slot_io(const device* dev) {
             choice.socket_type = PORT_SOCKET_STREAM;
             choice.socket_io = 1;
         }
-    } else if (kind != CONNECT_IEEE_488) {
-        choice.read_length = 1;
     }
+    // A serial port is read for whatever it holds, in one call: the bytes reach the receive
+    // ring and its callback in order all the same, with one system call instead of one a byte.
     return choice;
 }
 

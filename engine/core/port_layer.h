@@ -137,3 +137,7 @@ std::string port_map_lookup(const char* com_name);
 // Resolves a host name or dotted address to an IPv4 address in network order; 0 or
 // SCAN_E_HOST_UNRESOLVED.
 WORD port_resolve_host(const char* host, DWORD* ipv4_address);
+// A networked record whose address is -1 gets its host name resolved into its address. Called
+// before engine_mutex is taken: a slow name server must not hold the port thread up. SCAN_OK
+// (also when there is nothing to resolve), or SCAN_E_HOST_UNRESOLVED.
+WORD port_resolve_record_host(device* record);

@@ -120,6 +120,19 @@ ssize_t port_io_write(port_slot* slot, const BYTE* data, DWORD length) {
     return sent;
 }
 
+WORD port_resolve_record_host(device* record) {
+    const BYTE kind = record->ConnectType;
+    if ((kind != CONNECT_NETWORK && kind != CONNECT_NET_DIAL_UP) || record->ipv4_address != 0xFFFFFFFFu ||
+        record->host_name[0] == 0)
+        return SCAN_OK;
+    char host[sizeof record->host_name + 1] = {};
+    std::memcpy(host, record->host_name, sizeof record->host_name);
+    DWORD address = 0;
+    if (port_resolve_host(host, &address) != SCAN_OK) return SCAN_E_HOST_UNRESOLVED;
+    record->ipv4_address = address;
+    return SCAN_OK;
+}
+
 WORD port_resolve_host(const char* host, DWORD* ipv4_address) {
     if (!host || !*host || !ipv4_address) return SCAN_E_HOST_UNRESOLVED;
     addrinfo hints{};

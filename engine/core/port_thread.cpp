@@ -1,6 +1,7 @@
 #include "core/port_thread.h"
 
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
 #include "core/port_io.h"
 #include "core/port_layer.h"
 #include "core/timer_queue.h"
@@ -88,6 +89,20 @@ void deliver_batch(port_slot* slot, DWORD count) {
     }
     drain_receive_ring(slot);
 }
+
+// What a driver's parser changes when a reply line is complete: its reply flag and bits, the
+// squelch and signal it reports.
+struct reply_marks {
+    BYTE reply_flag, squelch_open, signal;
+    DWORD link_control_1;
+    explicit reply_marks(const device* dev)
+        : reply_flag(dev ? BYTE(dev->reply_flag) : 0), squelch_open(dev ? BYTE(dev->squelch_open) : 0),
+          signal(dev ? BYTE(dev->signal) : 0), link_control_1(dev ? DWORD(dev->link_control_1) : 0) {}
+    bool operator!=(const reply_marks& other) const {
+        return reply_flag != other.reply_flag || squelch_open != other.squelch_open || signal != other.signal ||
+               link_control_1 != other.link_control_1;
+    }
+};
 
 // How soon the slot needs looking at without an event of its own: a TCP connect's time-out, the
 // lines of a serial port that cannot signal their changes, a transmitter still draining.
@@ -259,6 +274,8 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
         if (pipe_accept(slot)) deliver_batch(slot, 0);
         return;
     }
+    device* const owner = slot->owner;
+    const reply_marks before(owner);
     for (int batch = 0; batch < kReadBatchesPerWake && slot->handle >= 0; ++batch) {
         const DWORD length = slot->read_length == 0 || slot->read_length > PORT_READ_BUFFER_SIZE
                                  ? PORT_READ_BUFFER_SIZE
@@ -283,6 +300,9 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
         port_fail(slot);
         return;
     }
+    // A reply the driver has parsed steps an engine that waits on this device at once; bytes
+    // that finish no reply (a line still coming in) do not.
+    if (owner != nullptr && slot->owner == owner && reply_marks(owner) != before) engine_device_input(owner);
     // A serial line that hung up (adapter pulled, the far end of a pseudo-terminal closed)
     // stays readable for ever: it is gone.
     if (slot->handle >= 0 && is_serial_io(slot) && (revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -391,10 +411,10 @@ void CPortThread::Run() {
         handle_count_ = BuildWaitSet();
         wait_set_[handle_count_] = pollfd{wake_fd, POLLIN, 0};
         wait_set_[handle_count_ + 1] = pollfd{quit_fd, POLLIN, 0};
-        CTimerThread* timer = engine_timer_thread();
-        if (timer) timer->RequestWake(wait, &wake_event_);
-        // The timer thread ends the wait on the engine tick; this time-out is only a safety net.
-        const int timeout_ms = write_completed ? 0 : int(timer ? PORT_SAFETY_WAIT_MS : wait);
+        // The wait ends when the next timer is due: the engine tick runs on the monotonic
+        // clock that poll times. A virtual clock wakes the thread whenever it moves
+        // (engine_clock_changed), and another thread that arms a timer wakes it too.
+        const int timeout_ms = write_completed ? 0 : int(wait);
 
         engine_mutex_unlock();
         int ready;
@@ -403,7 +423,16 @@ void CPortThread::Run() {
         while (ready < 0 && errno == EINTR && !quit_event_.IsSet());
         if (quit_event_.IsSet() || !LockEngine()) break;
 
-        if (ready < 0) continue;
+        if (ready < 0) {
+            // A failing wait (no memory for it, say) must not turn the loop into a busy one:
+            // the timers still run, at the pace of the wait asked for.
+            ++poll_failures_;
+            engine_mutex_unlock();
+            quit_event_.Wait(wait == 0 ? 1 : wait);
+            if (quit_event_.IsSet() || !LockEngine()) break;
+            RunTimerQueue();
+            continue;
+        }
         if (ready == 0 && timeout_ms == 0) {
             RunTimerQueue();
             continue;
@@ -463,9 +492,16 @@ CPortThread* engine_port_thread() {
 
 bool port_thread_start() {
     std::lock_guard hold(lifecycle_mutex);
-    if (running_port_thread) {
-        if (!running_port_thread->Finished()) return true;
-        delete running_port_thread; // it was told to end from inside itself
+    if (CPortThread* running = running_port_thread) {
+        if (!running->QuitRequested()) return true;
+        // It was told to end from inside itself (the last device closed in one of its
+        // callbacks). Still inside that callback, it simply carries on; otherwise it is on
+        // its way out, without the engine mutex, and a new one takes over once it has gone.
+        if (running->IsCurrentThread()) {
+            running->CancelQuit();
+            return true;
+        }
+        delete running; // joins
         running_port_thread = nullptr;
     }
     engine_timer_reclaim_queued();
@@ -494,5 +530,6 @@ void port_thread_stop() {
 
 void port_thread_wake() {
     std::lock_guard hold(lifecycle_mutex);
-    if (running_port_thread) running_port_thread->Wake();
+    // The port thread itself looks at its timers again before it waits: no wake-up needed.
+    if (running_port_thread && !running_port_thread->IsCurrentThread()) running_port_thread->Wake();
 }

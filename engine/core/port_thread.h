@@ -25,14 +25,13 @@
 // The wait set: every slot may need its descriptor and a line-change descriptor, plus the
 // thread's own wake and quit events.
 inline constexpr int PORT_WAIT_SET_SIZE = 2 * SCAN_MAX_PORTS + 2;
-// With nothing else to bound it, the thread looks at its ports at least this often.
-inline constexpr DWORD PORT_IDLE_WAIT_MS = 111;
+// With nothing else to bound it, the thread looks at its ports at least this often: an idle
+// open device costs one wake-up a second, its descriptors and timers wake it when due.
+inline constexpr DWORD PORT_IDLE_WAIT_MS = 1000;
 // How often modem lines a driver waits for are read on ports that cannot report changes by
 // themselves, and how often a draining transmitter is looked at.
 inline constexpr DWORD PORT_LINE_POLL_MS = 10;
 inline constexpr DWORD PORT_TXEMPTY_POLL_MS = 2;
-// The longest wait while the timer thread keeps the time.
-inline constexpr DWORD PORT_SAFETY_WAIT_MS = 100;
 
 class CPortThread {
 public:
@@ -45,6 +44,11 @@ public:
     // Starts the thread; false when the system refused one.
     bool CreateThread();
     void Quit() { quit_event_.Set(); }
+    bool QuitRequested() const { return quit_event_.IsSet(); }
+    // Takes a quit back that the thread asked of itself while it still runs its callback.
+    void CancelQuit() { quit_event_.Reset(); }
+    // Waits that failed (poll answered an error other than EINTR).
+    DWORD PollFailures() const { return poll_failures_.load(); }
     void Wake() { wake_event_.Set(); }
     bool IsCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
     // The loop has ended (the thread may still be finishing).
@@ -78,6 +82,7 @@ private:
     BYTE wait_roles_[PORT_WAIT_SET_SIZE] = {};        // descriptor of the slot, or its line-change one
     DWORD wait_generations_[PORT_WAIT_SET_SIZE] = {}; // the slot's handle generation when waited on
     int handle_count_ = 0;
+    std::atomic<DWORD> poll_failures_{0}; // read by other threads
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

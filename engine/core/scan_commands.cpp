@@ -227,7 +227,11 @@ void unpause(scan_engine* engine) {
     std::uint64_t precise = 0;
     engine_precise_time(&precise);
     engine->pass_start_precise = precise;
-    if (scan_engine* joined = engine_joined(engine)) joined->hold = 0;
+    engine_arm_step_timer(engine);
+    if (scan_engine* joined = engine_joined(engine)) {
+        joined->hold = 0;
+        engine_arm_step_timer(joined);
+    }
 }
 
 WORD hold_id(scan_engine* engine, BYTE arg) {

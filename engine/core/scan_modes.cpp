@@ -304,7 +304,7 @@ bool scan_mode_next(scan_step_args& args) {
     if (engine.end_hit != 0) engine.id_hold = 0;
     engine.end_hit = 0;
     if (engine.hold != 0) {
-        engine.next_delay = SCAN_DELAY_NO_CHANNEL_MS;
+        engine.next_delay = SCAN_DELAY_PAUSED_MS;
         return false;
     }
 
@@ -360,9 +360,18 @@ bool scan_mode_next(scan_step_args& args) {
     return true;
 }
 
+// A polling mode's next look without an answer from the device (which steps the engine at
+// once): SCAN_DELAY_AWAIT_MS, or the end of the mode's countdown when that comes first.
+namespace {
+DWORD polling_delay(const scan_engine& engine) {
+    const DWORD countdown = engine.countdown;
+    return countdown != 0 && countdown < SCAN_DELAY_AWAIT_MS ? countdown : SCAN_DELAY_AWAIT_MS;
+}
+} // namespace
+
 bool scan_mode_settle(scan_step_args& args) {
     scan_engine& engine = engine_of(args);
-    engine.next_delay = SCAN_DELAY_FAST_MS;
+    engine.next_delay = polling_delay(engine);
     if (scan_poll_holds(args, SCAN_MODE_SETTLE)) {
         if (engine.countdown == 0) enter(args, SCAN_MODE_NEXT); // the devices never settled
         return false;
@@ -394,7 +403,7 @@ bool scan_mode_lookahead(scan_step_args& args) {
 
 bool scan_mode_dwell(scan_step_args& args) {
     scan_engine& engine = engine_of(args);
-    engine.next_delay = SCAN_DELAY_FAST_MS;
+    engine.next_delay = polling_delay(engine);
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_DWELL) != 0) return false;
     if (args.main_device->squelch_sample_counter != 0) {
         enter(args, SCAN_MODE_CONFIRM);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,10 @@ DWORD to_address(DWORD offset) {
     return offset != 0 ? offset + PROGRAM_COPY_ADDRESS : 0;
 }
 
+DWORD to_offset(DWORD address) {
+    return address >= PROGRAM_COPY_ADDRESS ? address - PROGRAM_COPY_ADDRESS : 0;
+}
+
 // Offsets become addresses in the engine block. Fields the channel's type does not use are
 // cleared rather than left holding an offset, which would read as an address elsewhere in the
 // block; the run-time positions start from nothing.
@@ -162,10 +167,9 @@ DWORD scan_token_length(const BYTE* token, DWORD available) {
     return length <= available ? length : 0;
 }
 
-WORD scan_program_open(scan_engine* engine, const scan_program* program) {
-    const DWORD block_size = engine_block_size(engine);
+WORD scan_program_prepare(scan_engine* engine, DWORD block_size, const scan_program* program,
+                          std::vector<BYTE>* staged) {
     if (block_size == 0) return ENGINE_ERROR(SCAN_E_BAD_HANDLE);
-    engine->program = 0;
     if (program == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
     const DWORD length = program->length;
     if (length < HEADER_SIZE) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
@@ -174,8 +178,10 @@ WORD scan_program_open(scan_engine* engine, const scan_program* program) {
     device* main_device = device_queues_device(engine->main_device);
     if (main_device == nullptr) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
 
-    BYTE* copy = reinterpret_cast<BYTE*>(engine) + PROGRAM_COPY_ADDRESS;
-    std::memmove(copy, program, length); // a caller may hand in the engine's own copy
+    // Worked on aside: a caller may hand in the engine's own copy, and a refused program must
+    // leave the running one as it was.
+    staged->assign(reinterpret_cast<const BYTE*>(program), reinterpret_cast<const BYTE*>(program) + length);
+    BYTE* copy = staged->data();
     scan_program& header = *reinterpret_cast<scan_program*>(copy);
     header.channels = PROGRAM_COPY_ADDRESS + HEADER_SIZE;
     const DWORD count = header.channel_count;
@@ -202,7 +208,13 @@ WORD scan_program_open(scan_engine* engine, const scan_program* program) {
         if (status != SCAN_OK) return status;
         convert_offsets(*channel);
     }
+    return SCAN_OK;
+}
 
+void scan_program_install(scan_engine* engine, const std::vector<BYTE>& staged) {
+    BYTE* copy = reinterpret_cast<BYTE*>(engine) + PROGRAM_COPY_ADDRESS;
+    std::memcpy(copy, staged.data(), staged.size());
+    const scan_program& header = *reinterpret_cast<const scan_program*>(copy);
     engine->program = PROGRAM_COPY_ADDRESS;
     engine->kind = header.engine_kind;
     engine->program_tag = header.program_tag;
@@ -215,7 +227,7 @@ WORD scan_program_open(scan_engine* engine, const scan_program* program) {
     if (engine->kind == ENGINE_KIND_MEAS) engine->hold = 255;
 
     // One past the last channel, so that the first selection wraps to channel 0.
-    engine->channel_index = WORD(count);
+    engine->channel_index = WORD(header.channel_count);
     engine->mode = BYTE(SCAN_MODE_START);
     engine->countdown = START_COUNTDOWN_MS;
     engine->pass_count = 0;
@@ -224,6 +236,13 @@ WORD scan_program_open(scan_engine* engine, const scan_program* program) {
     engine->pass_start_tick = 0;
     engine->last_pass_ms = 0;
     engine->avg_pass_ms = 0;
+}
+
+WORD scan_program_open(scan_engine* engine, const scan_program* program) {
+    std::vector<BYTE> staged;
+    const WORD status = scan_program_prepare(engine, engine_block_size(engine), program, &staged);
+    if (status != SCAN_OK) return status;
+    scan_program_install(engine, staged);
     return SCAN_OK;
 }
 
@@ -263,4 +282,33 @@ DWORD program_address_of(scan_engine* engine, const void* pointer) {
     const auto at = reinterpret_cast<std::uintptr_t>(pointer);
     if (at < base + PROGRAM_COPY_ADDRESS || at >= base + PROGRAM_COPY_ADDRESS + program->length) return 0;
     return DWORD(at - base);
+}
+
+// ---- Copying a loaded program out ------------------------------------------------------------
+
+WORD scan_program_copy(scan_engine* engine, void* buffer, DWORD size, DWORD* needed) {
+    const scan_program* program = engine_program(engine);
+    if (program == nullptr) return ENGINE_ERROR(SCAN_E_EMPTY);
+    const DWORD length = program->length;
+    if (needed != nullptr) *needed = length;
+    if (buffer == nullptr) return ENGINE_ERROR(SCAN_E_NULL_BUFFER);
+    if (size < length) return ENGINE_ERROR(SCAN_E_FULL);
+    BYTE* copy = static_cast<BYTE*>(buffer);
+    std::memcpy(copy, program, length);
+    // Back to the client's form: every address an offset from the program's start again. The
+    // lock-out and ID maps go as the scan left them; the run-time cursors start afresh on a load.
+    reinterpret_cast<scan_program*>(copy)->channels = HEADER_SIZE;
+    for (DWORD index = 0; index < program->channel_count; ++index) {
+        scan_channel& channel = *reinterpret_cast<scan_channel*>(copy + HEADER_SIZE + index * CHANNEL_SIZE);
+        channel.id_list = to_offset(channel.id_list);
+        channel.token_list = to_offset(channel.token_list);
+        channel.aux_list = to_offset(channel.aux_list);
+        channel.skip_map = to_offset(channel.skip_map);
+        channel.heard_map = to_offset(channel.heard_map);
+        channel.cursor = 0;
+        channel.peek_cursor = 0;
+        channel.last_emit = 0;
+        channel.cached_emit = 0;
+    }
+    return SCAN_OK;
 }

@@ -19,6 +19,8 @@
 #include "engine/scan_records.h"
 #include "win/types.h"
 
+#include <vector>
+
 // Where a loaded program starts in its engine's block.
 inline constexpr DWORD PROGRAM_COPY_ADDRESS = SCAN_ENGINE_RECORD_SIZE;
 
@@ -36,12 +38,27 @@ inline constexpr DWORD PROGRAM_COPY_ADDRESS = SCAN_ENGINE_RECORD_SIZE;
 // - SCAN_E_BAD_ARGUMENT when the engine has no main device (it was never set up);
 // - a device's refusal of a channel (anything but 0, SCAN_E_NOT_SUPPORTED and
 //   SCAN_E_CHANNEL_UNUSABLE; the load stops at that channel).
-// After any refusal the engine has no program. Refusals are noted with engine_set_error.
+// A refused program changes nothing: the engine keeps the program it had. Refusals are noted
+// with engine_set_error.
 WORD scan_program_open(scan_engine* engine, const scan_program* program);
+
+// The two halves of the load, for a reload that must check the new program before it gives up
+// the old block. prepare checks `program` for a block of `block_size` bytes, offering its
+// channels to `engine`'s devices, and leaves the converted copy in *staged (the answers are
+// those of scan_program_open); install copies it behind `engine`'s record and starts it there.
+WORD scan_program_prepare(scan_engine* engine, DWORD block_size, const scan_program* program,
+                          std::vector<BYTE>* staged);
+void scan_program_install(scan_engine* engine, const std::vector<BYTE>& staged);
 
 // API instruction 8: forgets the program and sets the mode to 0 (idle). The first step of
 // destroying an engine, so that later steps find no program.
 void engine_clear_program(scan_engine* engine);
+
+// Copies the engine's loaded program into `buffer` of `size` bytes in the form a client loads
+// (offsets, not addresses), with the lock-out and ID maps as the scan has changed them.
+// *needed (when given) gets the program's length. SCAN_OK; SCAN_E_FULL when `size` is below
+// that length (nothing copied); SCAN_E_NULL_BUFFER; SCAN_E_EMPTY for an engine without one.
+WORD scan_program_copy(scan_engine* engine, void* buffer, DWORD size, DWORD* needed);
 
 // ---- Reading a loaded program ---------------------------------------------------------------
 

@@ -1,11 +1,11 @@
-// CTimerThread: the engine's timer thread. It wakes the port thread when the port thread's
-// requested wait has elapsed in engine ticks, so the port thread's own poll time-out is only
-// a safety net. It never ticks idly: with no request pending it sleeps until RequestWake or
-// Quit, and with one it sleeps exactly until the requested tick.
+// CTimerThread: the engine's timer thread. It signals an event once a requested wait has
+// elapsed in engine ticks. It never ticks idly: with no request pending it sleeps until
+// RequestWake or Quit, and with one it sleeps exactly until the requested tick.
 //
-// The port thread starts it as its first act (engine_timer_thread_start), calls RequestWake
-// before every wait, and stops it when it ends itself (engine_timer_thread_stop). There is
-// never more than one timer thread.
+// The port thread starts it as its first act (engine_timer_thread_start) and stops it when it
+// ends itself (engine_timer_thread_stop); there is never more than one. The port thread times
+// its own waits to the next due timer, so it asks for no wake-ups here: each would cost this
+// thread a wake-up and the port thread a second one.
 #pragma once
 
 #include "core/engine_time.h"

@@ -56,7 +56,8 @@ int trace_control(BYTE command, const char* path) {
     if (command == TRACE_OPEN && trace_fd < 0 && path && *path) {
         int fd;
         do
-            fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            // Never through a planted link; the trace names the user's radios and settings.
+            fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) return -1;
         trace_fd = fd;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kAr3000 = 14;
 constexpr int kAr3000A = 15;
-// The driver's state for a command it gave up on without a done message.
-constexpr uint8_t kDriverFailed = 250;
 
 class Ar3000Radio : public RadioTest<Ar3000Emulator> {
 protected:
@@ -79,10 +77,10 @@ TEST_F(Ar3000Radio, TheAr3000TunesReadsBackStoresAndRecalls) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-// A radio that stops answering, answers noise or answers half a reply: the waiting call ends
-// within the wait's time-out as a failure, nothing is taken for an answer, and the device
-// serves again once the radio does.
-TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecovers) {
+// A radio that stops answering, answers noise or answers half a reply: the driver gives the
+// read up after three tries and the waiting call answers the failure, nothing is taken for an
+// answer, and the device serves again once the radio does.
+TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureAndTheDeviceRecovers) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     scan_vfo_record tune = Vfo(145500000);
@@ -93,8 +91,7 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); },
-                                   DriverStateIs(handle, kDriverFailed)),
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                   uint32_t(SCAN_E_NOT_IDLE));
         EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
 
@@ -107,9 +104,9 @@ TEST_F(Ar3000Radio, FaultyRepliesEndInAFailureWithinTheTimeOutAndTheDeviceRecove
     // A memory read that gets no answer fails rather than reporting an empty channel.
     radio_->SetFault(RadioEmulator::Fault::silence);
     scan_vfo_record recall = Vfo(0, 0, 0, 105);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_mem_to_vfo(handle, &recall); },
-                               DriverStateIs(handle, kDriverFailed)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_mem_to_vfo(handle, &recall); }),
               uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_EQ(value_of(recall.frequency), 0u);
     radio_->SetFault(RadioEmulator::Fault::none);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
@@ -126,7 +123,7 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
             scan_vfo_record tune = Vfo(146000000);
             return scan_device_vfo_write(h, &tune);
         },
-        [this](std::uint16_t h) { return DriverStateIs(h, kDriverFailed); });
+        nullptr);
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
@@ -134,6 +131,18 @@ TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
 // engine's history.
 TEST_F(Ar3000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 120);
+}
+
+// A VFO read the radio ignores during a scan: the driver gives up after its three tries, and
+// the scan goes on.
+TEST_F(Ar3000Radio, AReadTheRadioIgnoresDuringAScanFailsAndTheScanGoesOn) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 120,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        uint32_t(SCAN_E_NOT_IDLE), "Z", 3);
 }
 
 } // namespace

@@ -96,4 +96,8 @@ TEST_F(Ar5000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTheTwoActiveChannels();
 }
 
+TEST_F(Ar5000Radio, AnIgnoredReadDuringAScanLetsTheScanGoOn) {
+    ExpectAnIgnoredReadDuringAScanToLetTheScanGoOn();
+}
+
 } // namespace

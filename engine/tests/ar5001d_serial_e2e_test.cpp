@@ -53,4 +53,8 @@ TEST_F(Ar5001dRadio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTheTwoActiveChannels();
 }
 
+TEST_F(Ar5001dRadio, AnIgnoredReadDuringAScanLetsTheScanGoOn) {
+    ExpectAnIgnoredReadDuringAScanToLetTheScanGoOn();
+}
+
 } // namespace

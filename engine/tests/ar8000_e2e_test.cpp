@@ -87,4 +87,29 @@ TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// The squelch read from the level replies (Option1 1), not from a modem line the emulator
+// lacks.
+device LevelPolledRecord(device record) {
+    record.Option1 = 1;
+    return record;
+}
+
+// A ten-channel program on the radio whose squelch opens on two of them: both hits reach the
+// engine's history.
+TEST_F(Ar8000Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
+    ExpectScanHearsTwoOfTenChannels(LevelPolledRecord(Record()), 120);
+}
+
+// A VFO read the radio ignores during a scan: the driver asks again until the radio answers,
+// and the scan goes on.
+TEST_F(Ar8000Radio, AnIgnoredReadDuringAScanLetsTheScanGoOn) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        LevelPolledRecord(Record()), 120,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "RF", 1);
+}
+
 } // namespace

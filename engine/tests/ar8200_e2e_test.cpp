@@ -129,6 +129,18 @@ TEST_F(Ar8200Radio, AVanishedPortFailsTheWriteAndTheDeviceReopensOnANewPort) {
 
 // A ten-channel program on an AR8600 whose squelch opens on two of the channels: both hits
 // reach the engine's history.
+// A VFO read the radio ignores during a scan: the driver asks again until the radio answers,
+// and the scan goes on.
+TEST_F(Ar8200Radio, AnIgnoredReadDuringAScanLetsTheScanGoOn) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(kAr8600), 100,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "RX", 1);
+}
+
 TEST_F(Ar8200Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(kAr8600), 100); // 71 on the AR8600's linear scale
 }

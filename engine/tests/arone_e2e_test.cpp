@@ -65,4 +65,8 @@ TEST_F(ArOneRadio, AScanFindsTheTwoActiveChannels) {
     AScanFindsTheTwoActiveChannels();
 }
 
+TEST_F(ArOneRadio, AnUnansweredReadDuringAScanLetsTheScanGoOn) {
+    AnUnansweredReadDuringAScanLetsTheScanGoOn();
+}
+
 } // namespace

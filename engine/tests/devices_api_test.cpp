@@ -437,6 +437,16 @@ TEST_F(DevicesApi, SingleRadioEnginesOwnTheirDevices) {
     EXPECT_EQ(value_of(status.main_handle), 1);
     EXPECT_EQ(value_of(status.notify_window), sink_.Hwnd());
     EXPECT_STREQ(status.radio_name, "Scanner");
+    // Its program copies out through the export: the size first, then the image.
+    uint32_t needed = 0;
+    EXPECT_EQ(scan_copy_engine_program(uint16_t(engine), nullptr, 0, &needed), uint32_t(SCAN_E_NULL_BUFFER));
+    EXPECT_EQ(needed, image.Length());
+    std::vector<uint8_t> program(needed);
+    EXPECT_EQ(scan_copy_engine_program(uint16_t(engine), program.data(), needed, &needed), 0u);
+    EXPECT_EQ(value_of(reinterpret_cast<const scan_channel*>(program.data() + SCAN_PROGRAM_HEADER_SIZE)
+                           ->template_record.frequency),
+              145500000u);
+    EXPECT_EQ(scan_copy_engine_program(0x77, program.data(), needed, nullptr), uint32_t(SCAN_E_BAD_HANDLE));
 
     // A radio that reads its own tones is opened once and closed once.
     device tone_radio = Record("Tone radio");

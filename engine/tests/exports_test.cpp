@@ -13,9 +13,11 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,51 @@ TEST(Exports, ShutdownIsRepeatableAndTheLibraryKeepsWorking) {
     uint32_t tick = 0;
     EXPECT_EQ(scan_api_call(API_TICK, 0, 0, &tick), 0u);
     EXPECT_EQ(scan_shutdown(), 0u);
+}
+
+// Deltas damaged on their way, fed to both decoding exports in buffers of exactly their size
+// (the sanitizer build sees any read past them): the plain export in its 182 bytes, the
+// length-taking one in the string's own length. Damage is refused or applied, never more.
+TEST(Exports, DamagedStatusDeltasAreReadOnlyWithinTheirBuffers) {
+    auto current = std::make_unique<device>();
+    auto previous = std::make_unique<device>();
+    auto mirror = std::make_unique<device>();
+    std::memset(current.get(), 0, sizeof(device));
+    std::memset(previous.get(), 0, sizeof(device));
+    current->signal = 77;
+    current->status_words[3] = 0x4123;
+    std::memcpy(current->text_1, "MIRRORED", 8);
+    uint8_t encoded[182];
+    const uint32_t length = scan_encode_status(encoded, current.get(), previous.get());
+    ASSERT_GT(length, 3u);
+
+    std::mt19937 random(19);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> damaged(encoded, encoded + length);
+        damaged[random() % length] = uint8_t(random()); // one byte corrupted
+        if (round % 3 == 0) damaged.resize(random() % length); // or cut short
+        if (round % 7 == 0)
+            for (auto& byte : damaged) byte = uint8_t(random() | 1); // or noise without an end
+        std::memset(mirror.get(), 0, sizeof(device));
+        auto exact = std::make_unique<uint8_t[]>(damaged.size() + 1);
+        std::memcpy(exact.get(), damaged.data(), damaged.size());
+        const uint32_t status = scan_decode_status_ex(exact.get(), uint32_t(damaged.size()), mirror.get());
+        EXPECT_TRUE(status == 0u || status == uint32_t(SCAN_E_BAD_ARGUMENT)) << std::hex << status;
+
+        auto minimum = std::make_unique<uint8_t[]>(182);
+        std::memset(minimum.get(), 0xA5, 182);
+        std::memcpy(minimum.get(), damaged.data(), damaged.size());
+        const uint32_t plain = scan_decode_status(minimum.get(), mirror.get());
+        EXPECT_TRUE(plain == 0u || plain == uint32_t(SCAN_E_BAD_ARGUMENT)) << std::hex << plain;
+    }
+
+    // Undamaged, both make the mirror equal where the fields changed.
+    std::memset(mirror.get(), 0, sizeof(device));
+    ASSERT_EQ(scan_decode_status_ex(encoded, length, mirror.get()), 0u);
+    EXPECT_EQ(uint8_t(mirror->signal), 77);
+    EXPECT_EQ(uint16_t(mirror->status_words[3]), 0x4123);
+    EXPECT_EQ(scan_decode_status_ex(encoded, length - 1, mirror.get()), uint32_t(SCAN_E_BAD_ARGUMENT))
+        << "the end byte lies past the length given";
 }
 
 class ExportsTraceTest : public TemporaryHomeTest {};

@@ -126,4 +126,15 @@ protected:
     // A ten-channel program on the radio whose squelch opens on two of them: both hits reach
     // the engine's history.
     void AScanFindsTheTwoActiveChannels() { this->ExpectScanHearsTwoOfTenChannels(Record(), 120); }
+    // A VFO read the radio does not answer during a scan reads nothing (the driver takes the
+    // silence as the end of the read), and the scan goes on.
+    void AnUnansweredReadDuringAScanLetsTheScanGoOn() {
+        this->ExpectAScanToOutliveACommandTheRadioIgnores(
+            Record(), 120,
+            [](std::uint16_t h) {
+                scan_vfo_record read = Vfo(0);
+                return scan_device_vfo_read(h, &read);
+            },
+            0u, "RX", 1);
+    }
 };

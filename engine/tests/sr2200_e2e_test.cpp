@@ -61,4 +61,8 @@ TEST_F(Sr2200Radio, AScanFindsTheTwoActiveChannels) {
     AScanFindsTheTwoActiveChannels();
 }
 
+TEST_F(Sr2200Radio, AnUnansweredReadDuringAScanLetsTheScanGoOn) {
+    AnUnansweredReadDuringAScanLetsTheScanGoOn();
+}
+
 } // namespace

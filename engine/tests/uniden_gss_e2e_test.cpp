@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kBcd996t = 104;
 constexpr uint8_t kBcd396t = 101;
 constexpr DWORD kSystemListRead = 0x100000; // status flags: the scanner's system list is in
-constexpr uint8_t kFailedState = 250;       // a write nobody answered
 constexpr uint16_t kPassThroughProgram = 0x2;
 
 // The block of the extended-data call: the system list.
@@ -332,9 +331,8 @@ TEST_F(GssScanner, FaultyRepliesEndInAFailureAndTheDeviceRecovers) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record tune = Vfo(154000000);
-        ASSERT_EQ(scan_api_call(API_VFO_WRITE, handle, 0, &tune), 0u);
-        EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).driver_state) == kFailedState; }, 3000));
-        Settle();
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_write(handle, &tune); }),
+                  uint32_t(SCAN_E_NOT_IDLE));
         radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
@@ -358,10 +356,9 @@ TEST_F(GssScanner, AVanishedPortFailsTheWriteAndTheDeviceReopens) {
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
     scan_vfo_record tune = Vfo(155000000);
-    ASSERT_EQ(scan_api_call(API_VFO_WRITE, handle, 0, &tune), 0u);
-    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).driver_state) == kFailedState; }, 3000));
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_write(handle, &tune); }),
+              uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
-    Settle();
 
     NewRadio();
     EXPECT_EQ(scan_reopen_device(handle), 0u);

@@ -211,9 +211,9 @@ constexpr DWORD DIGITAL = DEVICE_CAP_DIGITAL_AUDIO;
 // systems, baud mask, lowest and highest address, versions, switcher channels and first
 // channel, defaults.
 constexpr DeviceTypeInfo kRows[] = {
-    {1, R, 1, "SIMVHF", "Simulated VHF/UHF Receiver", "Simulated VHF/UHF receiver for testing and demonstration", 0, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
-    {2, R, 2, "SIMHF", "Simulated HF Receiver", "Simulated HF receiver for testing and demonstration", 0, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
-    {3, R, 1, "SIM", "Simulated Receiver", "Simulated receiver without settings", 0, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
+    {1, R, 1, "SIMVHF", "Simulated VHF/UHF Receiver", "Simulated VHF/UHF receiver for testing and demonstration", DIGITAL, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
+    {2, R, 2, "SIMHF", "Simulated HF Receiver", "Simulated HF receiver for testing and demonstration", DIGITAL, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
+    {3, R, 1, "SIM", "Simulated Receiver", "Simulated receiver without settings", DIGITAL, kTrunkSystems | kToneSystems, 0, 0, 0, "", 0, 0, kSimulated},
     {4, D, 4, "OS456", "OptoScan456", "Optoelectronics OptoScan456 board for the Icom R7000/R7100", 0, kToneSystems, B4800 | B9600 | B19200, 0x01, 0xDF, "", 0, 0, OptoScan(20, 750)},
     {5, R, 5, "R7000", "Icom R7000", "Icom IC-R7000 25-2000 MHz communications receiver", 0, 0, kUpTo9600, 0x01, 0xDF, "", 0, 0, Civ(0x08, 10, 50, 0, 5, 1)},
     {6, R, 6, "R7100", "Icom R7100", "Icom IC-R7100 25-2000 MHz communications receiver", 0, 0, kUpTo9600, 0x01, 0xDF, "", 0, 0, Civ(0x34, 10, 50, 25, 1)},

@@ -1,5 +1,7 @@
 #include "dravik/scan_app.h"
 
+#include "dravik/object.h"
+
 #include "win/user_folders.h"
 
 #include <QSettings>
@@ -393,6 +395,31 @@ std::string CScanApp::MakeDocPath(const std::string& name) const {
     return JoinPath(UserDataFolder(), name);
 }
 
+void CScanApp::GlobalAudioSettings() {
+    if (s_globalAudioDialog) s_globalAudioDialog(*this);
+}
+
+GlobalAudio CScanApp::ReadGlobalAudio() {
+    GlobalAudio settings;
+    settings.backEnd = GetProfileStringA("Audio", "BackEnd", "");
+    settings.recordingsFolder = GetProfileStringA("Audio", "RecordingsFolder", "");
+    settings.minimumFreeSpaceMB = GetProfileIntA("Audio", "MinimumFreeSpace", settings.minimumFreeSpaceMB);
+    settings.mixerCommand = GetProfileStringA("Audio", "MixerCommand", "alsamixer");
+    return settings;
+}
+
+void CScanApp::WriteGlobalAudio(const GlobalAudio& settings) {
+    WriteProfileStringA("Audio", "BackEnd", settings.backEnd.c_str());
+    WriteProfileStringA("Audio", "RecordingsFolder", settings.recordingsFolder.c_str());
+    WriteProfileInt("Audio", "MinimumFreeSpace", settings.minimumFreeSpaceMB);
+    WriteProfileStringA("Audio", "MixerCommand", settings.mixerCommand.c_str());
+}
+
+std::string CScanApp::RecordingsFolder() {
+    const std::string folder = GetProfileStringA("Audio", "RecordingsFolder", "");
+    return folder.empty() ? UserDataFolder() : folder;
+}
+
 std::string CScanApp::MakeAppPath(const std::string& name) const {
     return JoinPath(ProgramFolder(), name);
 }
@@ -449,4 +476,8 @@ BOOL CScanApp::WriteWindowPlacement(const char* name, const WindowPlacementRecor
            WriteProfileInt(name, "Left", placement.left) && WriteProfileInt(name, "Top", placement.top) &&
            WriteProfileInt(name, "Right", placement.right) &&
            WriteProfileInt(name, "Bottom", placement.bottom);
+}
+
+Object* CScanApp::CreateDynamicObject(uint32_t type) {
+    return NewObjectOfType(type);
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,16 @@ inline constexpr uint64_t kProductBuildVersion = PackVersion(9, 1, 5, 22);
 // Radio types 0..139: the supported radio-type table has one byte per type.
 inline constexpr int kRadioTypeTableSize = 140;
 
+// The application-wide audio settings (profile section "Audio").
+struct GlobalAudio {
+    std::string backEnd;          // "alsa", "null", "none", or empty: VELTRIM_AUDIO or automatic
+    std::string recordingsFolder; // empty: the documents folder
+    int minimumFreeSpaceMB = 100; // recording stops below this much free space
+    std::string mixerCommand;     // the program the volume-control commands start
+};
+
+class Object;
+
 class CScanApp {
 public:
     explicit CScanApp(const char* appName = "Veltrim");
@@ -120,6 +131,9 @@ public:
     // The product set-up before the configuration file is used: non-zero on success (a
     // configuration file path can be settled).
     virtual BOOL AppSetup();
+    // A new, empty data-model object of the type code given (a program may add kinds); null
+    // for a code it does not know.
+    virtual Object* CreateDynamicObject(uint32_t type);
     // The end of a session of the kind given; the program's start calls it with 2 (a new
     // session begins). Clears the busy periods and the trace of the previous session.
     void Logout(int kind);
@@ -138,6 +152,15 @@ public:
     // "Show", "Left", "Top", "Right", "Bottom". FALSE when none is stored.
     BOOL ReadWindowPlacement(const char* name, WindowPlacementRecord* placement);
     BOOL WriteWindowPlacement(const char* name, const WindowPlacementRecord& placement);
+
+    // The application-wide audio settings: GlobalAudioSettings runs their dialog (the hook a
+    // window layer installs; without one it does nothing); the other two read and write them.
+    virtual void GlobalAudioSettings();
+    static inline std::function<BOOL(CScanApp&)> s_globalAudioDialog;
+    GlobalAudio ReadGlobalAudio();
+    void WriteGlobalAudio(const GlobalAudio& settings);
+    // Where recordings go: the setting, else the documents folder.
+    std::string RecordingsFolder();
 
     // ---- Members the program reads and writes directly ----
     // The titles of the four font dialogs: default, grid, history list, tactical display.

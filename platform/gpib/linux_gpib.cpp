@@ -4,11 +4,14 @@
 #include "gpib/gpib_backend.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace gpib {
 
@@ -171,8 +174,36 @@ private:
     std::map<int, int> timeouts_;
 };
 
+// A bare name is searched through LD_LIBRARY_PATH, where an empty or relative entry means the
+// working folder: the system folders are tried by absolute path first, and the search path only
+// when every entry of it is absolute.
+bool SearchPathIsSafe() {
+    const char* value = std::getenv("LD_LIBRARY_PATH");
+    if (!value) return true;
+    std::string_view path = value;
+    for (;;) {
+        const size_t colon = path.find(':');
+        std::string_view entry = path.substr(0, colon);
+        if (entry.empty() || entry[0] != '/') return false;
+        if (colon == std::string_view::npos) return true;
+        path.remove_prefix(colon + 1);
+    }
+}
+
 void* OpenLibrary() {
-    return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    const std::string folders[] = {
+        "/usr/local/lib",
+        std::string("/usr/lib/") + VELTRIM_LIBRARY_ARCHITECTURE,
+        std::string("/lib/") + VELTRIM_LIBRARY_ARCHITECTURE,
+        "/usr/lib",
+        "/lib",
+    };
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + kLibraryName;
+        if (access(path.c_str(), R_OK) != 0) continue;
+        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    }
+    return SearchPathIsSafe() ? dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL) : nullptr;
 }
 
 } // namespace

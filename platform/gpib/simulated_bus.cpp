@@ -115,6 +115,11 @@ void SimulatedInstrument::SetSilent(bool silent) {
     silent_ = silent;
 }
 
+void SimulatedInstrument::SetResponseHeaders(bool on) {
+    std::lock_guard lock(State().mutex);
+    response_headers_ = on;
+}
+
 void SimulatedInstrument::QueueOutput(const std::string& message) {
     std::unique_lock lock(State().mutex);
     output_.push_back(message);
@@ -210,6 +215,7 @@ void SimulatedInstrument::Execute(const std::string& message) {
         std::string reply;
         if (!unit.empty() && ExecuteUnit(unit, &reply) && unit.find('?') != std::string::npos) {
             if (!replies.empty()) replies += ';';
+            if (response_headers_) replies += Upper(unit.substr(0, unit.find('?'))) + ' ';
             replies += reply;
         }
         start = end + 1;
@@ -219,8 +225,14 @@ void SimulatedInstrument::Execute(const std::string& message) {
 
 bool SimulatedInstrument::ExecuteUnit(const std::string& unit, std::string* reply) {
     const std::size_t space = unit.find_first_of(" \t");
-    const std::string header = Upper(unit.substr(0, space));
-    const std::string argument = space == std::string::npos ? std::string() : Trim(unit.substr(space));
+    std::string header = Upper(unit.substr(0, space));
+    std::string argument = space == std::string::npos ? std::string() : Trim(unit.substr(space));
+    // Some instruments take a common command's number right behind its header ("*ESE56").
+    const std::size_t digits = header.find_first_of("0123456789");
+    if (header[0] == '*' && argument.empty() && digits != std::string::npos && digits > 1) {
+        argument = header.substr(digits);
+        header.resize(digits);
+    }
     const auto number = [&] { return std::uint8_t(std::strtol(argument.c_str(), nullptr, 10) & 0xFF); };
 
     if (header == "*IDN?")

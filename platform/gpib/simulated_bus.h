@@ -41,6 +41,9 @@ public:
     void SetCommandHandler(CommandHandler handler);
     // A silent instrument listens but never executes or answers anything.
     void SetSilent(bool silent);
+    // With response headers on, each query's reply starts with the query's header without its
+    // '?' and a blank ("*ESR?" -> "*ESR 32"), as instruments that tag their replies answer.
+    void SetResponseHeaders(bool on);
     // Output the instrument produces on its own (a measurement ready): joins the output queue.
     void QueueOutput(const std::string& message);
     // Sets event bits in ESR, as an instrument's own events do (0x01 operation complete).
@@ -72,6 +75,7 @@ private:
     std::vector<std::pair<std::string, std::string>> replies_;
     CommandHandler handler_;
     bool silent_ = false;
+    bool response_headers_ = false;
     std::string input_;
     std::deque<std::string> output_;
     std::vector<ReceivedMessage> received_;

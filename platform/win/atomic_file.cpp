@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <signal.h>
+#include <string_view>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -53,13 +57,70 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
+// The file a symbolic link leads to (links followed to the end; a dangling link names the file
+// it would lead to); any other path as it stands.
+std::string LinkTarget(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4095) + 1, '\0');
+        ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || size_t(length) >= target.size()) return current;
+        target.resize(size_t(length));
+        current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
+    }
+    return current;
+}
+
+// The process's umask, read without changing it (setting it to read it would race with other
+// threads creating files).
+mode_t CurrentUmask() {
+    std::string status;
+    if (ReadWholeFile("/proc/self/status", status)) {
+        const size_t at = status.find("\nUmask:");
+        if (at != std::string::npos) return mode_t(std::strtoul(status.c_str() + at + 7, nullptr, 8)) & 0777;
+    }
+    return 022;
+}
+
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
-    if (path.empty()) {
+namespace {
+std::atomic<TemporaryFileObserver> temporary_file_observer{nullptr};
+} // namespace
+
+void SetTemporaryFileObserver(TemporaryFileObserver observer) {
+    temporary_file_observer.store(observer);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string target = LinkTarget(path);
+    const std::string folder = FolderOf(target);
+    const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp.";
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return;
+    while (dirent* entry = readdir(directory)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, stem.size()) != stem) continue;
+        // ".tmp.<pid>.<counter>.<random>": the writer's pid decides.
+        const char* digits = entry->d_name + stem.size();
+        char* end = nullptr;
+        long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '.' || pid <= 0) continue;
+        if (pid == long(getpid())) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+    closedir(directory);
+}
+
+bool WriteFileAtomically(const std::string& requested_path, std::string_view contents, mode_t new_file_mode) {
+    if (requested_path.empty()) {
         errno = ENOENT;
         return false;
     }
+    const std::string path = LinkTarget(requested_path);
     struct stat original {};
     bool replacing = stat(path.c_str(), &original) == 0;
     if (replacing && S_ISDIR(original.st_mode)) {
@@ -71,14 +132,18 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = TemporaryNameFor(path);
-        // 0666 so a new file gets the user's umask, as any other file they create would.
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Private until it has its final mode: the contents may be secrets.
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
 
-    bool ok = WriteAll(fd, contents);
-    if (ok && replacing) ok = fchmod(fd, original.st_mode & 07777) == 0;
+    const mode_t mode = replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask());
+    bool ok = fchmod(fd, mode) == 0;
+    if (ok) {
+        if (TemporaryFileObserver observer = temporary_file_observer.load()) observer(fd);
+        ok = WriteAll(fd, contents);
+    }
     if (ok) ok = fsync(fd) == 0;
     if (!ok) {
         CloseKeepingErrno(fd);

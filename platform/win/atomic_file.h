@@ -5,9 +5,23 @@
 #include <string>
 #include <string_view>
 
-// A replaced file keeps its permission bits; a new one gets 0666 less the umask. The folder
-// is synced after the rename so the new name survives a crash too.
+#include <sys/types.h>
+
+// A replaced file keeps its permission bits; a new one gets `new_file_mode` less the umask.
+// The temporary file is private (0600) from its creation and takes the final mode before
+// anything is written to it, so a private file's contents are never readable by others, even
+// after a crash. A path that is a symbolic link has the link's target replaced, so the link
+// keeps pointing at the file that receives the changes. The folder is synced after the rename
+// so the new name survives a crash too.
 // false (and the target untouched) when any step fails; errno tells why.
-bool WriteFileAtomically(const std::string& path, std::string_view contents);
+bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666);
+// Removes the temporary files that writers of `path` left behind and that no running process
+// owns any more (a crash between creating and renaming one). Call it under the lock that
+// serialises the writers of `path`.
+void RemoveStaleTemporaries(const std::string& path);
+// Tests watch the temporary file at the moment its contents start: called with its descriptor
+// just before the first write. Null (the default) watches nothing.
+using TemporaryFileObserver = void (*)(int fd);
+void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // Whole file into `contents`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

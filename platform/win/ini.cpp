@@ -293,7 +293,8 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
 class WriteLock {
 public:
     explicit WriteLock(const std::string& fileName) : guard_(mutex_) {
-        fd_ = open((fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a planted link: the lock would create or hold a file elsewhere.
+        fd_ = open((fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) return;
         while (flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
@@ -326,7 +327,10 @@ BOOL Modify(const char* fileName, Edit edit) {
     if (!ReadWholeFile(fileName, text) && errno != ENOENT) return FALSE;
     Document document(text);
     if (!edit(document)) return TRUE;
-    return WriteFileAtomically(fileName, document.Text()) ? TRUE : FALSE;
+    RemoveStaleTemporaries(fileName);
+    // Configuration files may hold protected secrets and the ports a user owns: a new one is
+    // the user's alone.
+    return WriteFileAtomically(fileName, document.Text(), 0600) ? TRUE : FALSE;
 }
 
 // Names and values that would split into extra lines, or read back as another kind of line,

@@ -80,7 +80,15 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
 
 } // namespace
 
-std::string UserConfigFolder() { return Folder("config", "XDG_CONFIG_HOME", ".config"); }
+// The configuration folder holds the protection key and secrets: it is private to the user,
+// whatever mode an older version or another program left it with.
+std::string UserConfigFolder() {
+    std::string path = Folder("config", "XDG_CONFIG_HOME", ".config");
+    struct stat info {};
+    if (!path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+        chmod(path.c_str(), info.st_mode & 0700);
+    return path;
+}
 
 std::string UserDataFolder() { return Folder("data", "XDG_DATA_HOME", ".local/share"); }
 
@@ -96,7 +104,11 @@ std::string UserRuntimeFolder() {
     } else if (std::string xdg = XdgFolder("XDG_RUNTIME_DIR"); !xdg.empty()) {
         path = (xdg == "/" ? "" : xdg) + "/" + kApplicationFolder;
     } else {
-        path = "/tmp/veltrim-" + std::to_string(geteuid());
+        // Not a fixed name in /tmp, which another user could take first: a folder of the user's
+        // own cache.
+        std::string cache = UserCacheFolder();
+        if (cache.empty()) return {};
+        path = cache + "/run";
     }
     auto slash = path.rfind('/');
     if (slash > 0 && !MakeFolders(path.substr(0, slash))) return {};

@@ -2,6 +2,7 @@
 #include "config_test_support.h"
 
 #include "dravik/device_descriptor.h"
+#include "dravik/protected_data.h"
 #include "engine/scan_config.h"
 
 #include <arpa/inet.h>
@@ -237,7 +238,7 @@ TEST_F(DeviceSectionsTest, PasswordsAreStoredProtectedAndNeverInClear) {
     Save("AR5001D-1", &record);
     std::string text = ReadFile();
     EXPECT_EQ(text.find("hunter2secret"), std::string::npos);
-    EXPECT_NE(text.find("Password={protected:1}"), std::string::npos);
+    EXPECT_NE(text.find("Password={protected:2}"), std::string::npos);
 
     EXPECT_STREQ(Load("AR5001D-1").Password, "hunter2secret");
     device setup;
@@ -264,6 +265,41 @@ TEST_F(DeviceSectionsTest, ADamagedPasswordReadsEmptyAndIsReportedWithoutTheValu
     ASSERT_EQ(problems_.size(), 2u);
     EXPECT_NE(problems_[0].find("[NET-1]"), std::string::npos);
     EXPECT_EQ(problems_[0].find("QUJD"), std::string::npos);
+}
+
+// A stored secret this machine cannot read may still be good where it was written: a save that
+// did not get a new secret keeps it as it stands.
+TEST_F(DeviceSectionsTest, AnUnreadablePasswordSurvivesASave) {
+    const std::string stored = "{protected:1}QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
+    WriteFile("[NET-1]\nType=133\nPassword=" + stored + "\n");
+    device record = Load("NET-1");
+    EXPECT_STREQ(record.Password, "");
+    Save("NET-1", &record);
+    EXPECT_NE(ReadFile().find("Password=" + stored), std::string::npos) << ReadFile();
+    ASSERT_FALSE(problems_.empty());
+    EXPECT_NE(problems_[0].find("kept as stored"), std::string::npos);
+
+    std::strcpy(record.Password, "new one");
+    Save("NET-1", &record);
+    EXPECT_EQ(ReadFile().find(stored), std::string::npos) << "a new secret replaces it";
+    EXPECT_STREQ(Load("NET-1").Password, "new one");
+}
+
+// A protected value is bound to its section and key: copied elsewhere it does not decrypt, and a
+// version this program does not know is never taken as clear text.
+TEST_F(DeviceSectionsTest, MovedOrUnknownProtectedValuesAreRefused) {
+    const std::string card = ProtectText("99887766", SecretPlace("DialUpLocations", "CallingProfileCard1"));
+    const std::string other_device = ProtectText("hunter2", SecretPlace("NET-2", "Password"));
+    const std::string cases[] = {card, other_device, "{protected:3}c2VjcmV0", "{protected:x}secret"};
+    for (const std::string& stored : cases) {
+        SCOPED_TRACE(stored);
+        problems_.clear();
+        WriteFile("[NET-1]\nType=133\nPassword=" + stored + "\n");
+        EXPECT_STREQ(Load("NET-1").Password, "");
+        EXPECT_EQ(problems_.size(), 1u);
+    }
+    WriteFile("[NET-2]\nType=133\nPassword=" + other_device + "\n");
+    EXPECT_STREQ(Load("net-2").Password, "hunter2") << "in its own place, whatever the case of the name";
 }
 
 TEST_F(DeviceSectionsTest, EngineSetUpRefusesEmptyAndOutOfRangeTypes) {

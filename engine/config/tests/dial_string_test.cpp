@@ -1,6 +1,7 @@
 #include "config_test_support.h"
 
 #include "dravik/protected_data.h"
+#include "core/modem_link.h"
 #include "engine/scan_config.h"
 
 #include <cstring>
@@ -16,8 +17,13 @@ protected:
         std::strcpy(record.radio_name, "MODEM-1");
         std::strncpy(record.ModemDial, number.c_str(), sizeof record.ModemDial - 1);
         scan_complete_dial_string(&record, profile);
-        return std::string(record.ModemDial, strnlen(record.ModemDial, sizeof record.ModemDial));
+        last_record_ = std::string(reinterpret_cast<const char*>(&record), sizeof record);
+        // What the modem dials: the card marks read back through the configuration.
+        return modem_dial_text(record.ModemDial, sizeof record.ModemDial);
     }
+    bool RecordHolds(const std::string& text) const { return last_record_.find(text) != std::string::npos; }
+
+    std::string last_record_;
 };
 
 TEST_F(DialStringTest, RulesArrangePrefixCarrierCardAndNumber) {
@@ -43,6 +49,7 @@ TEST_F(DialStringTest, RulesArrangePrefixCarrierCardAndNumber) {
         std::string keys = std::string("CallingProfilePrefix4=") + c.prefix +
                            "\nCallingProfileRule4=" + c.rule + "\n" + card + carrier;
         EXPECT_EQ(Complete(" 555 0123 ", keys), c.expected);
+        EXPECT_FALSE(RecordHolds("123456789")) << "the card never sits in the record";
     }
 }
 
@@ -53,10 +60,11 @@ TEST_F(DialStringTest, MissingProfileKeysAreEmpty) {
 }
 
 TEST_F(DialStringTest, AProtectedCardIsDialledInClear) {
-    std::string stored = ProtectText("4444 1111");
+    std::string stored = ProtectText("4444 1111", SecretPlace("DialUpLocations", "CallingProfileCard4"));
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4=" + stored + "\n"),
               "555012344441111");
+    EXPECT_FALSE(RecordHolds("44441111"));
     EXPECT_TRUE(problems_.empty());
     EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4={protected:1}garbage\n"),
               "5550123");

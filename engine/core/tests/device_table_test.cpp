@@ -55,7 +55,7 @@ TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
         {0, SCAN_E_BAD_ARGUMENT},
         {139, SCAN_E_BAD_ARGUMENT},
         {9, SCAN_OK},  // a port, no family
-        {53, SCAN_OK}, // a port, a family not built here
+        {16, SCAN_OK}, // a port, a family not built here
         {72, SCAN_OK}, // no port
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "core/device_table.h"
 #include "core/driver_table.h"
 #include "core/engine_mutex.h"
+#include "core/engine_table.h"
 #include "core/engine_time.h"
 #include "core/library.h"
 #include "core/port_layer.h"
@@ -21,6 +22,9 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -468,6 +472,23 @@ TEST(DispatcherMutex, ACallThatCannotTakeTheMutexAnswersBusyAndDoesNothing) {
     EXPECT_EQ(engine_dal().bytes[0], 2);
 }
 
+// A raw open resolves its host name before it takes the mutex: a slow name server holds up
+// only the caller, and a name that does not resolve is answered while another holds the lock.
+TEST(DispatcherMutex, ARawOpenResolvesItsHostBeforeItTakesTheMutex) {
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.ConnectType = CONNECT_NETWORK;
+    record.IPPort = 5000;
+    record.ipv4_address = 0xFFFFFFFFu;
+    std::strcpy(record.host_name, "no-such-host.invalid");
+    MutexHolder holder;
+    EXPECT_EQ(call(API_OPEN_DEVICE, 0, 0, &record), SCAN_E_HOST_UNRESOLVED);
+
+    std::strcpy(record.host_name, "127.0.0.1");
+    EXPECT_EQ(call(API_OPEN_DEVICE, 0, 0, &record), SCAN_E_ENGINE_BUSY) << "only then the lock";
+    EXPECT_EQ(DWORD(record.ipv4_address), 0x0100007Fu) << "resolved into the record";
+}
+
 TEST(DispatcherMutex, AThreadHoldingTheMutexCanCallIn) {
     // Drivers run on the port thread under the mutex and may call exports.
     EngineMutexLock lock;
@@ -510,8 +531,19 @@ TEST_F(LibraryShutdownTest, ShutdownClosesTheTraceAndStopsEveryEngineThread) {
     ASSERT_EQ(call(API_ALARM_LEVEL, 2), 0u) << "the alarm starts";
     ASSERT_EQ(call(API_ALARM_LEVEL, 2), 2u) << "and sounds";
 
-    EXPECT_EQ(call(API_SHUTDOWN), 0u);
+    // An engine whose stop step traces, as the scan core's does.
+    ASSERT_FALSE(scan_status_is_error(engine_alloc(engine_pages_for_length(0))));
+    const engine_step_proc previous_step = engine_set_step_proc([](scan_engine* engine, DWORD, int) -> DWORD {
+        if (engine->mode == SCAN_MODE_STOP) trace_write("STOP", "engine", 7);
+        return 50;
+    });
 
+    EXPECT_EQ(call(API_SHUTDOWN), 0u);
+    engine_set_step_proc(previous_step);
+
+    std::ifstream trace(home_.DataPath("Engine.dmp"));
+    const std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("STOP"), std::string::npos) << "the shutdown's own lines are kept";
     EXPECT_EQ(trace_control(1, nullptr), 0);
     EXPECT_EQ(engine_port_thread(), nullptr);
     EXPECT_EQ(engine_timer_thread(), nullptr);

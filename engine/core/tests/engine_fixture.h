@@ -31,7 +31,7 @@ protected:
 
     struct check_call {
         int device_number;
-        long channel_index;
+        DWORD channel_frequency; // which channel: the tests' channels differ in frequency
         const void* engine;
     };
     struct step_call {
@@ -113,10 +113,7 @@ private:
     static WORD Entry(int op, device* dev, void* engine, void* pointer) {
         if (op != DRV_CHECK_CHANNEL) return SCAN_E_NOT_SUPPORTED;
         const auto* channel = static_cast<const scan_channel*>(pointer);
-        const auto* first =
-            reinterpret_cast<const BYTE*>(engine) + PROGRAM_COPY_ADDRESS + SCAN_PROGRAM_HEADER_SIZE;
-        const long index = long(reinterpret_cast<const BYTE*>(channel) - first) / SCAN_CHANNEL_SIZE;
-        current_->checks_.push_back({dev->device_number, index, engine});
+        current_->checks_.push_back({dev->device_number, channel->template_record.frequency, engine});
         return current_->check_answer_ ? current_->check_answer_(dev->device_number, *channel)
                                        : WORD(SCAN_OK);
     }

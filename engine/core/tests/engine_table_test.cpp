@@ -248,22 +248,38 @@ TEST_F(EngineTableTest, LoadingAgainRestartsTheStepsInsteadOfDoublingThem) {
     EXPECT_EQ(steps_.size(), 11u);
 }
 
-TEST_F(EngineTableTest, ARefusedLoadLeavesTheEngineStopped) {
-    const ScanProgramImage good = SmallProgram();
-    const WORD handle = LoadedEngine(good);
-    Advance(200);
-    const std::size_t before = steps_.size();
-
-    ScanProgramBuilder empty;
-    const ScanProgramImage image = empty.Build();
-    EXPECT_EQ(engine_load_program(handle, image.Program()), SCAN_E_EMPTY_PROGRAM);
-    EXPECT_EQ(engine_load_program(handle, nullptr), SCAN_E_NULL_BUFFER);
-    EXPECT_EQ(engine_load_program(9, good.Program()), SCAN_E_BAD_HANDLE);
-    Advance(1000);
-    EXPECT_EQ(steps_.size(), before);
-    EXPECT_EQ(engine_slot_at(0)->running, 0);
-    EXPECT_EQ(engine_slot_at(0)->step_timer, nullptr);
-    EXPECT_EQ(Value(engine_from_handle(handle)->program), 0u);
+// An engine waiting in a polling mode for its device steps as soon as the device's bytes have
+// gone to its driver; in other modes, and for another device, the step keeps its time.
+TEST_F(EngineTableTest, ADevicesAnswerStepsAnEngineWaitingForItAtOnce) {
+    const WORD handle = LoadedEngine(SmallProgram());
+    scan_engine* engine = engine_from_handle(handle);
+    BYTE mode = SCAN_MODE_SETTLE;
+    step_action_ = [&](scan_engine* stepping) {
+        stepping->mode = mode;
+        return DWORD(20);
+    };
+    Advance(101);
+    device* main_device = device_queues_device(engine->main_device);
+    ASSERT_NE(main_device, nullptr);
+    struct Case {
+        BYTE mode;
+        bool from_main_device;
+        int steps_after_1_ms;
+    } cases[] = {
+        {SCAN_MODE_SETTLE, true, 1}, {SCAN_MODE_DWELL, true, 1}, {SCAN_MODE_HIT, true, 0},
+        {SCAN_MODE_SETTLE, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        mode = c.mode;
+        Advance(20); // a step in that mode
+        steps_.clear();
+        engine_device_input(c.from_main_device ? main_device : &Device(3));
+        Advance(1);
+        EXPECT_EQ(StepsOf(engine), c.steps_after_1_ms);
+        Advance(20);
+        steps_.clear();
+    }
 }
 
 TEST_F(EngineTableTest, AStepThatFreesItsEngineEndsTheChain) {
@@ -356,21 +372,54 @@ TEST_F(EngineTableTest, ReloadRefusalsBeforeTheSwapLeaveTheOldEngineRunning) {
     EXPECT_EQ(StepsOf(engine), 1);
 }
 
-TEST_F(EngineTableTest, AReloadWhoseProgramIsRefusedKeepsTheNewRecordStopped) {
+// A refused program, by a reload or a load, leaves the running program running: the same
+// record, the same channels, its steps still coming.
+TEST_F(EngineTableTest, ARefusedProgramKeepsTheRunningOne) {
+    ScanProgramBuilder too_big_builder;
+    too_big_builder.AddSingle(1);
+    too_big_builder.Padding(8192);
+    const ScanProgramImage too_big = too_big_builder.Build();
+    ScanProgramBuilder refused_builder;
+    refused_builder.AddSingle(7);
+    const ScanProgramImage refused = refused_builder.Build();
+    ScanProgramBuilder empty_builder;
+    const ScanProgramImage empty = empty_builder.Build();
+    ScanProgramImage cut = SmallProgram();
+    cut.Header().length = SCAN_PROGRAM_HEADER_SIZE + 10; // its channel lies past its end
+
+    struct Case {
+        const char* what;
+        bool reload;
+        const scan_program* program;
+        WORD answer;
+    } cases[] = {
+        {"reload, too big for the block", true, too_big.Program(), WORD(SCAN_E_FULL)},
+        {"reload, a channel cut off", true, cut.Program(), WORD(SCAN_E_BAD_ARGUMENT)},
+        {"reload, refused by the radio", true, refused.Program(), WORD(SCAN_E_NOT_IDLE)},
+        {"load, a channel cut off", false, cut.Program(), WORD(SCAN_E_BAD_ARGUMENT)},
+        {"load, no channels", false, empty.Program(), WORD(SCAN_E_EMPTY_PROGRAM)},
+        {"load, no program", false, nullptr, WORD(SCAN_E_NULL_BUFFER)},
+        {"load, refused by the radio", false, refused.Program(), WORD(SCAN_E_NOT_IDLE)},
+    };
+    check_answer_ = [](int, const scan_channel& channel) {
+        return channel.template_record.frequency == 7 ? WORD(SCAN_E_NOT_IDLE) : WORD(SCAN_OK);
+    };
     const ScanProgramImage image = SmallProgram();
-    const WORD handle = LoadedEngine(image);
-    ScanProgramBuilder builder;
-    builder.AddSingle(1);
-    builder.Padding(8192);
-    const ScanProgramImage too_big = builder.Build();
-    EXPECT_EQ(engine_reload(handle, image.Pages(), too_big.Program()), SCAN_E_FULL);
-    scan_engine* engine = engine_from_handle(handle);
-    ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(Value(engine->program), 0u);
-    EXPECT_EQ(Value(engine->main_handle), 1);
-    steps_.clear();
-    Advance(1000);
-    EXPECT_TRUE(steps_.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WORD handle = LoadedEngine(image);
+        scan_engine* engine = engine_from_handle(handle);
+        const WORD answer = c.reload ? engine_reload(handle, image.Pages(), c.program)
+                                     : engine_load_program(handle, c.program);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(engine_from_handle(handle), engine);
+        ASSERT_NE(program_channel(engine, 0), nullptr);
+        EXPECT_EQ(Value(program_channel(engine, 0)->template_record.frequency), 145500000u);
+        steps_.clear();
+        Advance(1000);
+        EXPECT_GT(StepsOf(engine), 0);
+        engine_free(handle);
+    }
 }
 
 TEST_F(EngineTableTest, AnEngineCanBeReloadedWithItsOwnProgram) {

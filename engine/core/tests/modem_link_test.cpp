@@ -13,6 +13,7 @@
 #include "core/port_thread.h"
 #include "core/timer_queue.h"
 #include "core/trace.h"
+#include "engine/scan_config.h"
 #include "testing/message_sink.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/temporary_home.h"
@@ -865,3 +866,50 @@ TEST_F(ModemRingTest, OpenRefusals) {
 }
 
 } // namespace
+
+namespace {
+std::string test_card_reader(int profile) {
+    return profile == 4 ? "4321987" : "";
+}
+
+bool holds_card(const std::string& text) {
+    return text.find("4321987") != std::string::npos;
+}
+
+std::string ring_text(const port_snapshot& snapshot) {
+    std::string text;
+    for (WORD item : snapshot.tx_ring)
+        text.push_back(char(item & 0xFF));
+    return text;
+}
+} // namespace
+
+// The card stands in the record as a mark; the modem receives it, no status copy ever does.
+TEST(ModemLinkCard, IsDialledButNeverInTheRecordOrAStatusCopy) {
+    modem_set_card_reader(test_card_reader);
+    const char dial[] = {'9', ',', '5', '5', '5', SCAN_DIAL_CARD_MARK, 4, '#', 0};
+    ModemBench bench({.dial = dial}, ModemScript{});
+    ASSERT_TRUE(bench.Open());
+    int copies = 0;
+    bool leaked = false;
+    ASSERT_TRUE(bench.RunUntil(
+        [&] {
+            device copy;
+            device_status_copy(&bench.Dev(), &device_port_slot(&bench.Dev())->snapshot, &copy);
+            ++copies;
+            const std::string record(reinterpret_cast<const char*>(&copy), sizeof copy);
+            leaked = leaked || holds_card(record) || holds_card(ring_text(copy.snapshot));
+            return bench.Connected();
+        },
+        60000));
+    EXPECT_GT(copies, 3);
+    EXPECT_FALSE(leaked) << "a status copy held the card";
+    EXPECT_EQ(bench.Modem().Texts()[3], "ATDT9,5554321987#") << "the modem dialled the card";
+    {
+        EngineMutexLock lock(5000);
+        EXPECT_FALSE(holds_card(ring_text(device_port_slot(&bench.Dev())->snapshot)))
+            << "the sent dial line was scrubbed from the live ring";
+    }
+    EXPECT_EQ(modem_masked_dial(dial, sizeof dial), "9,555****#");
+    modem_set_card_reader(nullptr);
+}

@@ -142,7 +142,7 @@ TEST_F(PortLayerTest, SlotsOfNetworkDevicesChooseTheirSocketByRadioType) {
     EngineMutexLock lock;
     ASSERT_EQ(port_parse_name(serial), SCAN_OK);
     ASSERT_EQ(port_slot_alloc(serial), 0);
-    EXPECT_EQ(Slot(serial)->read_length, 1u);
+    EXPECT_EQ(Slot(serial)->read_length, PORT_READ_BUFFER_SIZE) << "what is there, in one read";
     EXPECT_EQ(Slot(serial)->snapshot.port_number, 16);
     EXPECT_EQ(Slot(serial)->snapshot.tx_size, DWORD(PORT_RING_SIZE));
     EXPECT_EQ(Slot(serial)->snapshot.reset_flag, 1);

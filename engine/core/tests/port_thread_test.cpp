@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -444,6 +445,86 @@ TEST_F(PortThreadTest, TheThreadEndsWithTheLastPortAndStartsAgain) {
     ASSERT_EQ(Open(again), SCAN_OK);
     ASSERT_TRUE(WriteBytes(fake.PeerFd(), "Z"));
     EXPECT_TRUE(driver_.WaitForBytes(1));
+}
+
+// The last device closes inside one of the port thread's own callbacks, which tells the
+// thread to end. A device opened next — in that same callback, or from the client right after
+// it — must find a thread that serves it, not one on its way out.
+TEST_F(PortThreadTest, AThreadThatToldItselfToEndIsNotTakenForRunning) {
+    fake_port fake("restart");
+    MapCom("COM4", fake.DevicePath());
+    for (bool open_inside : {true, false}) {
+        SCOPED_TRACE(open_inside ? "opened in the callback" : "opened by the client");
+        device* dev = NewSerialDevice("COM4");
+        ASSERT_EQ(Open(dev), SCAN_OK);
+        ASSERT_TRUE(WaitForPass());
+        device* opening = open_inside ? NewSerialDevice("COM4") : nullptr;
+        struct Turn {
+            std::function<void()> work;
+            Event done{true, false};
+        } turn;
+        WORD opened = 0xFFFF;
+        turn.work = [&] {
+            Close(dev);
+            if (opening != nullptr) opened = Open(opening);
+        };
+        {
+            EngineMutexLock lock;
+            engine_timer_schedule(0, &turn, [](timer_node*, void* user_data) {
+                auto* t = static_cast<Turn*>(user_data);
+                t->work();
+                t->done.Set();
+            });
+        }
+        port_thread_wake();
+        ASSERT_TRUE(turn.done.Wait(3000));
+        device* serving = opening;
+        if (serving == nullptr) {
+            serving = NewSerialDevice("COM4");
+            ASSERT_EQ(Open(serving), SCAN_OK);
+        } else {
+            ASSERT_EQ(opened, SCAN_OK);
+        }
+        const std::size_t before = driver_.Received().size();
+        ASSERT_TRUE(WriteBytes(fake.PeerFd(), "Q"));
+        EXPECT_TRUE(driver_.WaitForBytes(before + 1)) << "a thread reads the port";
+        Close(serving);
+    }
+}
+
+// A wait that fails (here: more descriptors than the process may have) must not spin: the
+// thread waits out the time its timers leave, and they still run on time.
+TEST_F(PortThreadTest, AFailingWaitDoesNotSpinAndTheTimersStillRun) {
+    fake_port fake("poll-error");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    ASSERT_TRUE(WaitForPass());
+    struct Fired {
+        Event done{true, false};
+    } fired;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 1; // poll refuses a wait set larger than this
+    {
+        EngineMutexLock lock;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        engine_timer_schedule(50, &fired, [](timer_node*, void* user_data) {
+            static_cast<Fired*>(user_data)->done.Set();
+        });
+    }
+    port_thread_wake();
+    const bool early = fired.done.Wait(100); // a tenth of a second in which every wait fails
+    clock_.Advance(50);
+    const bool ran = fired.done.Wait(3000);
+    const DWORD failures = engine_port_thread()->PollFailures();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(early) << "not before its time";
+    EXPECT_TRUE(ran) << "the timer ran all the same";
+    EXPECT_GE(failures, 1u) << "the waits did fail";
+    EXPECT_LT(failures, 20u) << "each failure waited its time instead of looping straight back";
+    Close(dev);
 }
 
 } // namespace

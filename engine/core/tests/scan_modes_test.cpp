@@ -84,8 +84,8 @@ struct WaitCase {
 
 TEST_F(ScanModesTest, EachModeWaitsWithItsOwnDelay) {
     const std::vector<WaitCase> cases = {
-        {SCAN_MODE_IDLE, 100},   {SCAN_MODE_DWELL, 1},         {SCAN_MODE_HIT, 20},
-        {SCAN_MODE_HANG, 20},    {SCAN_MODE_FOLLOW, 50},       {SCAN_MODE_SETTLE, 1},
+        {SCAN_MODE_IDLE, 100},   {SCAN_MODE_DWELL, 20},        {SCAN_MODE_HIT, 20},
+        {SCAN_MODE_HANG, 20},    {SCAN_MODE_FOLLOW, 50},       {SCAN_MODE_SETTLE, 20},
         {SCAN_MODE_START, 100},  {SCAN_MODE_TONE_WAIT, 50},    {SCAN_MODE_TONE_RECHECK, 50},
         {SCAN_MODE_QUALIFY, 50}, {SCAN_MODE_LEVEL_WINDOW, 10},
     };
@@ -231,7 +231,7 @@ TEST_F(ScanModesTest, APausedEngineSelectsNothing) {
     LoadList();
     SetMode(SCAN_MODE_NEXT);
     engine_->hold = 255;
-    EXPECT_EQ(Step(), 97u);
+    EXPECT_EQ(Step(), SCAN_DELAY_PAUSED_MS) << "the resume steps it; until then a look a second";
     EXPECT_EQ(Mode(), SCAN_MODE_NEXT);
 }
 
@@ -251,8 +251,10 @@ TEST_F(ScanModesTest, SettlingGivesUpOnADeviceThatKeepsHolding) {
     SetMode(SCAN_MODE_NEXT);
     EXPECT_EQ(Step(), 10u);
     EXPECT_EQ(Mode(), SCAN_MODE_SETTLE);
-    for (int i = 0; i < 99; ++i)
-        EXPECT_EQ(Step(10), 1u);
+    // It looks again every 20 ms for the radio's answer, the last look when the second is up.
+    for (int i = 0; i < 49; ++i)
+        EXPECT_EQ(Step(20), 20u);
+    EXPECT_EQ(Step(10), 10u) << "10 ms of the second are left";
     EXPECT_EQ(Mode(), SCAN_MODE_SETTLE);
     Step(10);
     EXPECT_EQ(Mode(), SCAN_MODE_NEXT);

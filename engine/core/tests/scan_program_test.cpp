@@ -317,10 +317,10 @@ TEST_F(ScanProgramTest, ADeviceRefusalStopsTheLoadAtThatChannel) {
     EXPECT_EQ(Load(image), SCAN_E_BAD_ARGUMENT);
     EXPECT_NE(engine_error_line(), 0u);
     ASSERT_EQ(checks_.size(), 2u);
-    EXPECT_EQ(checks_[0].channel_index, 0);
-    EXPECT_EQ(checks_[1].channel_index, 1);
+    EXPECT_EQ(checks_[0].channel_frequency, 1000000u);
+    EXPECT_EQ(checks_[1].channel_frequency, 1000001u);
     EXPECT_EQ(checks_[1].engine, Engine());
-    EXPECT_EQ(Value(Engine()->program), 0u);
+    EXPECT_EQ(Value(Engine()->program), 0u) << "a fresh engine has none to keep";
     Advance(500);
     EXPECT_TRUE(steps_.empty());
 }
@@ -333,10 +333,10 @@ TEST_F(ScanProgramTest, TheSecondDeviceChecksEveryChannelAfterTheMainDevice) {
 
     ASSERT_EQ(Load(image, 0, 2), SCAN_OK);
     ASSERT_EQ(checks_.size(), 4u);
-    const int order[][2] = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
+    const DWORD order[][2] = {{1, 1000000}, {2, 1000000}, {1, 2000000}, {2, 2000000}};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(checks_[i].device_number, order[i][0]) << i;
-        EXPECT_EQ(checks_[i].channel_index, order[i][1]) << i;
+        EXPECT_EQ(DWORD(checks_[i].device_number), order[i][0]) << i;
+        EXPECT_EQ(checks_[i].channel_frequency, order[i][1]) << i;
     }
     engine_free(handle_);
 
@@ -417,6 +417,54 @@ TEST_F(ScanProgramTest, AddressesResolveOnlyInsideTheLoadedProgram) {
     EXPECT_EQ(engine_program(engine), nullptr);
     EXPECT_EQ(program_channel(engine, 0), nullptr);
     EXPECT_EQ(program_address(engine, first, 1), nullptr);
+}
+
+// The copy out is the client's image again, with the maps as the scan changed them; a buffer
+// too small gets nothing but the size it needs.
+TEST_F(ScanProgramTest, TheRunningProgramCopiesOutAsTheClientLoadsIt) {
+    TokenList list;
+    ScanProgramBuilder builder = ThreeChannels(list);
+    ScanProgramImage image = builder.Build();
+    ASSERT_EQ(Load(image), SCAN_OK);
+    scan_channel& range = *Channel(1);
+    BYTE* skip_map = static_cast<BYTE*>(program_address(Engine(), range.skip_map, range.map_size));
+    ASSERT_NE(skip_map, nullptr);
+    skip_map[0] = 0x05; // two steps locked out while scanning
+    range.cursor = range.skip_map;
+
+    DWORD needed = 0;
+    std::vector<BYTE> small(image.Length() - 1, 0xEE);
+    EXPECT_EQ(scan_program_copy(Engine(), small.data(), DWORD(small.size()), &needed), SCAN_E_FULL);
+    EXPECT_EQ(needed, image.Length());
+    EXPECT_EQ(small, std::vector<BYTE>(small.size(), 0xEE)) << "nothing copied";
+    EXPECT_EQ(scan_program_copy(Engine(), nullptr, 0, &needed), SCAN_E_NULL_BUFFER);
+
+    std::vector<BYTE> out(needed);
+    ASSERT_EQ(scan_program_copy(Engine(), out.data(), needed, nullptr), SCAN_OK);
+    std::vector<BYTE> expected = image.Bytes();
+    const scan_channel built = image.ChannelAt(1);
+    expected[built.skip_map] = 0x05;
+    // What the load itself sets: the first channel's place, the lowest reading of each channel.
+    const auto* header = reinterpret_cast<const scan_program*>(out.data());
+    EXPECT_EQ(Value(header->channels), SCAN_PROGRAM_HEADER_SIZE);
+    EXPECT_EQ(Value(reinterpret_cast<const scan_channel*>(out.data() + SCAN_PROGRAM_HEADER_SIZE + SCAN_CHANNEL_SIZE)
+                        ->cursor),
+              0u);
+    for (DWORD i = 0; i < 3; ++i) {
+        auto* channel = reinterpret_cast<scan_channel*>(expected.data() + SCAN_PROGRAM_HEADER_SIZE + i * SCAN_CHANNEL_SIZE);
+        channel->meas_min = 255;
+        if (i == 2) channel->aux_list = 0; // a single channel's unused lists are cleared at load
+    }
+    reinterpret_cast<scan_program*>(expected.data())->channels = SCAN_PROGRAM_HEADER_SIZE;
+    EXPECT_EQ(out, expected);
+
+    // Loaded again, the copy runs as the original did, the locked-out steps still locked out.
+    ASSERT_EQ(engine_load_program(handle_, reinterpret_cast<const scan_program*>(out.data())), SCAN_OK);
+    const scan_channel& reloaded = *Channel(1);
+    EXPECT_EQ(*static_cast<const BYTE*>(program_address(Engine(), reloaded.skip_map, 1)), 0x05);
+
+    engine_clear_program(Engine());
+    EXPECT_EQ(scan_program_copy(Engine(), out.data(), needed, &needed), SCAN_E_EMPTY);
 }
 
 TEST(ScanTokenLength, EveryTokenIsMeasuredByItsData) {

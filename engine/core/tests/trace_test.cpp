@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,6 +123,22 @@ TEST_F(TraceTest, OpenFailureAndFullDiskAreAnsweredNotFatal) {
     ASSERT_EQ(trace_control(TRACE_OPEN, "/dev/full"), 1);
     trace_write("FULL", "disk", 2);
     EXPECT_EQ(trace_control(1, nullptr), 1);
+}
+
+// The trace names the user's radios and settings: it is private, and a link planted at its name
+// does not make the engine create or append to a file elsewhere.
+TEST_F(TraceTest, IsPrivateAndNeverFollowsAPlantedLink) {
+    ASSERT_EQ(trace_control(TRACE_OPEN, path_.c_str()), 1);
+    trace_control(TRACE_CLOSE, nullptr);
+    struct stat info {};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::string target = home_.Root() + "/elsewhere.txt";
+    const std::string planted = home_.Root() + "/Planted.dmp";
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    EXPECT_EQ(trace_control(TRACE_OPEN, planted.c_str()), -1);
+    EXPECT_NE(stat(target.c_str(), &info), 0) << "the link's target was created";
 }
 
 TEST_F(TraceTest, ALineTheDiskCannotTakeWholeIsTakenOut) {

@@ -55,6 +55,13 @@ void done(device* dev) {
     device_command_done(dev); // AR3000_STATE_IDLE
 }
 
+// The AR-3000A's tune hook waits for the radio's prompt, which went with the answers that never
+// came: the scan's next tune goes out without it, and its answer brings the prompt back.
+void give_up(device* dev) {
+    dev->reply_flag = 255;
+    device_command_failed(dev);
+}
+
 void clear_reply_bits(device* dev) {
     dev->link_control_1 = 0;
 }
@@ -443,8 +450,10 @@ long run_state(device* dev, bool* again) {
     }
     case AR3000_STATE_MEM_READ_FAILED:
     case AR3000_STATE_VFO_READ_FAILED:
-        // No answer: a failure, not an empty channel. The VFO keeps what it held.
-        state = AR3000_STATE_FAILED;
+        // No answer: the VFO is cleared, and the done message says the read failed, so that
+        // nobody takes the silence for an empty channel.
+        std::memset(&dev->current_vfo, 0, sizeof dev->current_vfo);
+        give_up(dev);
         return -1;
     case AR3000_STATE_MEM_WRITE_STORE:
         clear_reply_bits(dev);
@@ -489,8 +498,8 @@ long run_state(device* dev, bool* again) {
             done(dev);
             return -1;
         }
-        if (tries >= 2) { // never confirmed: not done
-            state = AR3000_STATE_FAILED;
+        if (tries >= 2) { // never confirmed
+            give_up(dev);
             return -1;
         }
         state = AR3000_STATE_VFO_WRITE;
@@ -549,7 +558,7 @@ long run_state(device* dev, bool* again) {
             ar3000_raise_rts(dev);
         return 79;
     default:
-        if (state != AR3000_STATE_FAILED) state = AR3000_STATE_IDLE;
+        state = AR3000_STATE_IDLE;
         return -1;
     }
 }

@@ -65,9 +65,6 @@ enum : BYTE {
     AR3000_STATE_SWEEP_POLL = 103,
     AR3000_STATE_SWEEP_READ = 104,
     AR3000_STATE_MONITOR = 200,
-    // A command the radio never answered: it stays here without a done message, so the
-    // caller's wait ends as a failure, until the next op replaces it.
-    AR3000_STATE_FAILED = 250,
 };
 
 // Reply bits (link control 1): what the replies since the last clear carried.

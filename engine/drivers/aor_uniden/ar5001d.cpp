@@ -1023,16 +1023,7 @@ void send_login_line(device* dev, const char* verb, const char* field, std::size
 }
 
 void scrub_sent_items(device* dev) {
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return;
-    port_snapshot& ring = slot->snapshot;
-    const DWORD size =
-        ring.tx_size == 0 || ring.tx_size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : ring.tx_size;
-    // Entries from the write position on, up to the read position, are no longer queued.
-    const DWORD live = ring.tx_count < size ? ring.tx_count : size;
-    DWORD at = ring.tx_write % size;
-    for (DWORD n = live; n < size; ++n, at = (at + 1) % size)
-        ring.tx_ring[at] = 0;
+    if (port_slot* slot = device_port_slot(dev)) port_tx_scrub_sent(&slot->snapshot);
 }
 
 bool has_line_break(const char* text, std::size_t size) {

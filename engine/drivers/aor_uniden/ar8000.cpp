@@ -562,7 +562,7 @@ long run_state(device* dev, bool* again) {
     case AR8000_STATE_VFO_WRITE_SEND:
         if (ar8000_send_frequency(dev, &dev->current_vfo) != 0) {
             // The port took not all of the command: the radio was not told.
-            state = AR8000_STATE_FAILED;
+            device_command_failed(dev);
             return -1;
         }
         state = AR8000_STATE_VFO_WRITE_DONE;
@@ -571,7 +571,7 @@ long run_state(device* dev, bool* again) {
         // The radio does not answer the command: a port lost while it went out means the
         // radio may never have heard it.
         if (device_port_lost(dev)) {
-            state = AR8000_STATE_FAILED;
+            device_command_failed(dev);
             return -1;
         }
         done(dev);
@@ -639,7 +639,7 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_RAW_SEND;
         return 10;
     default:
-        if (state != AR8000_STATE_FAILED) state = AR8000_STATE_IDLE;
+        state = AR8000_STATE_IDLE;
         return -1;
     }
 }

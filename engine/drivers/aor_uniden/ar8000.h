@@ -62,9 +62,6 @@ enum : BYTE {
     AR8000_STATE_RAW_CHECK = 201,
     AR8000_STATE_RAW_WAIT = 202,
     AR8000_STATE_RAW_RETRY = 203,
-    // A VFO write whose command the port refused: no done message, so the caller's wait ends
-    // as a failure, until the next op replaces it.
-    AR8000_STATE_FAILED = 250,
 };
 
 // Reply bits (link control 1).

@@ -201,14 +201,16 @@ void send_poll(device* dev) {
 }
 
 // The sample hooks' polling while the device is idle, and the give-up on a silent radio.
-void poll_and_time_out(device* dev, scan_engine* engine) {
+// `just_completed`: the reading taken in this call was the last one the point needs, so a poll
+// now would only hold the next tune up until its answer came.
+void poll_and_time_out(device* dev, scan_engine* engine, bool just_completed = false) {
     if (dev->driver_state != AR8200_STATE_IDLE) return;
     const DWORD now = engine_tick_now();
     if (TickBefore(now, activity_tick(dev))) set_activity_tick(dev, now);
     const BYTE mode = engine != nullptr ? engine->mode : 0;
     const bool dwelling = mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                           (engine != nullptr && engine->kind == ENGINE_KIND_MEAS);
-    if (!awaiting_reply(dev) && (dwelling || since_activity(dev, now) > poll_interval)) {
+    if (!awaiting_reply(dev) && !just_completed && (dwelling || since_activity(dev, now) > poll_interval)) {
         send_poll(dev);
         set_activity_tick(dev, now);
     }
@@ -282,7 +284,7 @@ int send_sweep_setup(device* dev, BYTE state) {
 }
 
 long fail(device* dev) {
-    dev->driver_state = AR8200_STATE_FAILED;
+    device_command_failed(dev);
     return -1;
 }
 
@@ -544,7 +546,7 @@ long run_state(device* dev, bool* again) {
         return run_monitor(dev, state);
     }
     if (state == AR8200_STATE_RAW_SEND || state == AR8200_STATE_RAW_CHECK) return run_raw(dev, state);
-    if (state != AR8200_STATE_FAILED) state = AR8200_STATE_IDLE;
+    state = AR8200_STATE_IDLE;
     return -1;
 }
 
@@ -594,10 +596,14 @@ std::size_t ar8200_format_rf(DWORD hz, char* out, std::size_t capacity) {
         capacity);
 }
 
+DWORD ar8200_step_sent(const scan_vfo_record& vfo) {
+    const DWORD step = vfo.step == 0 ? 100 : ar8200_round_hz(vfo.step, 50);
+    return step > highest_step ? highest_step : step;
+}
+
 std::size_t ar8200_format_step(const scan_vfo_record& vfo, char* out, std::size_t capacity) {
     if (out == nullptr) return 0;
-    DWORD step = vfo.step == 0 ? 100 : ar8200_round_hz(vfo.step, 50);
-    if (step > highest_step) step = highest_step;
+    const DWORD step = ar8200_step_sent(vfo);
     const bool flag = ar8200_vfo_flag(vfo, AR8200_VFO_STEP_FLAG) != 0;
     return checked(
         std::snprintf(out, capacity, "ST%s%06lu", flag ? "+" : "", static_cast<unsigned long>(step)),
@@ -658,7 +664,8 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
     const BYTE nl = ar8200_vfo_byte(record, AR8200_VFO_NL_FLAG);
     const BYTE sc_si = area(dev, AR8200_AREA_SC_SI_STATE);
     char text[16];
-    if (record->step != current.step) {
+    // Compared as sent: a step of 0 goes out as 100, which is what the radio then reports.
+    if (ar8200_step_sent(*record) != ar8200_step_sent(current)) {
         send_command(dev, text, ar8200_format_step(*record, text, sizeof text));
         current.step = record->step;
     } else if (frequency != current.frequency) {
@@ -725,9 +732,11 @@ WORD ar8200_tune(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE 
 }
 
 WORD ar8200_sample(device* dev, scan_engine* engine) {
+    bool completed = false;
     if (dev->link_control_1 & AR8200_REPLY_SQUELCH_LEVEL) {
         dev->link_control_1 &= ~DWORD(AR8200_REPLY_SQUELCH_LEVEL);
         dev->sample_counter = aor_counted_up(dev->sample_counter);
+        completed = dev->sample_counter == dev->ObsReqd;
         if (dev->squelch_open != 0) {
             const BYTE level = dev->signal;
             area(dev, AR8200_AREA_LAST_LEVEL) = level;
@@ -737,7 +746,7 @@ WORD ar8200_sample(device* dev, scan_engine* engine) {
             area(dev, AR8200_AREA_LAST_LEVEL) = 0;
         }
     }
-    poll_and_time_out(dev, engine);
+    poll_and_time_out(dev, engine, completed);
     return area(dev, AR8200_AREA_LAST_LEVEL);
 }
 

@@ -82,10 +82,6 @@ enum : BYTE {
     AR8200_STATE_MONITOR = 160,
     AR8200_STATE_RAW_SEND = 200,
     AR8200_STATE_RAW_CHECK = 201,
-    // A command the radio did not carry out (the port refused it, the radio rejected it, or
-    // its status never matched the request): no done message, so the caller's wait ends as
-    // a failure, until the next op replaces it.
-    AR8200_STATE_FAILED = 250,
 };
 
 // Reply bits (link control 1).
@@ -161,6 +157,8 @@ BYTE ar8200_vfo_flag(const scan_vfo_record& vfo, std::size_t at);
 // Command fields as the radio gets them, without queueing anything; each answers the length
 // (NUL not counted), or 0 when `out` is too small.
 std::size_t ar8200_format_rf(DWORD hz, char* out, std::size_t capacity);
+// The step the ST field carries for the record: 0 goes as 100, the rest rounded to 50 Hz.
+DWORD ar8200_step_sent(const scan_vfo_record& vfo);
 std::size_t ar8200_format_step(const scan_vfo_record& vfo, char* out, std::size_t capacity);
 std::size_t ar8200_format_number(DWORD number, char* out, std::size_t capacity);
 // The whole memory write command, CR included (the sender adds the LF).

@@ -470,6 +470,9 @@ void finish_read(device* dev) {
         std::memset(&dev->current_vfo, 0, sizeof dev->current_vfo);
         area(dev, SR2200_AREA_VFO_LETTER) = 0;
     }
+    // The read is over, answered or not: a reply still awaited would hold the scan's channel
+    // hook busy until the radio next spoke, and nothing would make it speak.
+    area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
     device_command_done(dev);
 }
 
@@ -588,7 +591,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
             // The write goes by what was sent, not by replies: a port lost on the way means
             // the radio may never have heard it.
             if (device_port_lost(dev)) {
-                state = SR2200_STATE_FAILED;
+                device_command_failed(dev);
                 return -1;
             }
             device_command_done(dev);
@@ -704,7 +707,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_RAW_SEND;
         return 10;
     default:
-        if (state != SR2200_STATE_FAILED) state = SR2200_STATE_IDLE;
+        state = SR2200_STATE_IDLE;
         return -1;
     }
 }

@@ -80,9 +80,6 @@ enum : BYTE {
     SR2200_STATE_RAW_CHECK = 201,
     SR2200_STATE_RAW_WAIT = 202,
     SR2200_STATE_RAW_RETRY = 203,
-    // A VFO write sent to a port that is gone: no done message, so the caller's wait ends as a
-    // failure, until the next op replaces it.
-    SR2200_STATE_FAILED = 250,
 };
 
 // Token bits (link control 1).

@@ -132,9 +132,8 @@ void send_squelch(device* dev) {
 // A scanner that names another model than the one configured: identification ends at once with
 // the reason in the done message, so the open does not run into its time-out.
 void end_identification_wrong_model(device* dev) {
-    dev->driver_state = GSS_STATE_IDLE;
     trace_write("GSS MODEL", "wrong model", driver_area_byte(dev, GSS_AREA_MODEL));
-    device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, DWORD(SCAN_E_WRONG_TYPE));
+    device_command_failed(dev, SCAN_E_WRONG_TYPE);
 }
 
 // ---- Sweep -------------------------------------------------------------------------------------
@@ -314,7 +313,7 @@ long run_state(device* dev, bool* again) {
         if (dev->reply_flag != 0) ++driver_area_byte(dev, GSS_AREA_ANSWERS);
         if (driver_area_byte(dev, GSS_AREA_ANSWERS) == 0) {
             // Not one of the three commands was answered: the scanner was not told.
-            state = GSS_STATE_FAILED;
+            device_command_failed(dev);
             return -1;
         }
         done(dev);
@@ -423,7 +422,7 @@ long run_state(device* dev, bool* again) {
         return -1;
 
     default:
-        if (state != GSS_STATE_FAILED) state = GSS_STATE_IDLE;
+        state = GSS_STATE_IDLE;
         return -1;
     }
 }

@@ -153,9 +153,6 @@ enum : BYTE {
     GSS_STATE_POLL = 130,
     GSS_STATE_MONITOR = 140, // 140..143
     GSS_STATE_RAW = 200,     // 200..202
-    // A VFO write none of whose three commands was answered: no done message, so the caller's
-    // wait ends as a failure, until the next op replaces it.
-    GSS_STATE_FAILED = 250,
 };
 
 // Driver flag word (link control 1).

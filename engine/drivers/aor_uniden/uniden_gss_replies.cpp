@@ -9,7 +9,7 @@
 #include "core/scan_core.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/nmea.h"
-#include "drivers/aor_uniden/reply_reader.h"
+#include "drivers/common/reply_reader.h"
 
 #include <cstring>
 #include <strings.h>

@@ -71,9 +71,14 @@ ENGINE_API uint32_t scan_gps_get_data(gps_fix* buffer);
  * its length including the end byte, or 0 when nothing changed (nothing written). With `out`
  * null it only measures; otherwise `out` must hold 182 bytes. */
 ENGINE_API uint32_t scan_encode_status(uint8_t* out, const device* current, const device* previous);
-/* Applies such a string to `record`. Answers 0, or an error (record untouched) when the
- * string has no end byte within its longest possible length. */
+/* Applies such a string to `record`. `data` must hold at least 182 bytes (the longest string
+ * there is): a damaged string without its end byte is read that far. Answers 0, or an error
+ * (record untouched) when the string has no end byte within those 182 bytes. A caller holding
+ * a string of known length, received from elsewhere, uses scan_decode_status_ex. */
 ENGINE_API uint32_t scan_decode_status(const uint8_t* data, device* record);
+/* The same for a string of `length` bytes: nothing past them is read, and a string whose
+ * items run past them (or without an end byte in them) is refused, record untouched. */
+ENGINE_API uint32_t scan_decode_status_ex(const uint8_t* data, uint32_t length, device* record);
 
 /* ---- Device and engine notification, status copies and queues ------------------------- */
 
@@ -264,6 +269,13 @@ ENGINE_API uint32_t scan_engine_sever(uint16_t first, uint16_t second);         
 
 ENGINE_API uint32_t scan_engine_count(void);                                         /* 38 */
 ENGINE_API uint32_t scan_engine_status(uint16_t engine_handle, scan_engine* buffer); /* 70 */
+/* Copies the engine's running program into `buffer` of `size` bytes as a client loads one
+ * (header, channels and their lists; offsets from the program's start), the lock-out and ID
+ * maps as the scan has changed them. *needed (when given) gets the bytes the program takes.
+ * 0; SCAN_E_FULL when `size` is too small (nothing copied: call again with *needed bytes);
+ * SCAN_E_EMPTY without a program; SCAN_E_BAD_HANDLE; SCAN_E_ENGINE_BUSY. */
+ENGINE_API uint32_t scan_copy_engine_program(uint16_t engine_handle, void* buffer, uint32_t size,
+                                             uint32_t* needed);
 /* index + 1 for an index below 10 (85). */
 ENGINE_API uint32_t scan_engine_handle(uint32_t index);
 ENGINE_API uint32_t scan_engine_status_index(uint32_t index, scan_engine* buffer);

@@ -52,7 +52,10 @@ ENGINE_API uint16_t scan_setup_device(device* record, const char* section);
 
 /* Rewrites the record's dial string (the site's number) through calling profile `profile`
  * of the [DialUpLocations] section. A result longer than the field's 63 characters is not
- * dialled: the dial string is left empty and the problem reported. */
+ * dialled: the dial string is left empty and the problem reported. The calling card never
+ * enters the record: each place of it holds SCAN_DIAL_CARD_MARK followed by the profile number
+ * (one byte), and the modem link reads the card and puts it there only as it dials. */
+#define SCAN_DIAL_CARD_MARK '\x1B'
 ENGINE_API void scan_complete_dial_string(device* record, int profile);
 
 /* The dial-up site to call for a device: its number, or a negative number when the operator

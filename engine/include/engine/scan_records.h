@@ -613,14 +613,17 @@ typedef struct port_snapshot {
 typedef struct device {
     uint32_t driver_entry; /* handle of the bound driver entry, 0 while closed */
     uint32_t port_slot;    /* port slot handle, 0 = none */
-    uint8_t reserved_8[4];
+    uint32_t civ_bus; /* CI-V bus handle: the port slot's number + 1, 0 = not on a bus */
     uint32_t dependent_device; /* device handle */
     uint32_t host_device;      /* device handle */
     uint8_t reserved_20[12];
     uint32_t Flags;
     uint32_t link_control_1;
     uint32_t link_control_2;
-    uint32_t driver_word;
+    union {
+        uint32_t driver_word;
+        uint32_t last_frame_time; /* CI-V: tick the radio's last frame ended (bus and handler) */
+    };
     uint8_t reserved_48[4];
     uint32_t Slew;
     uint32_t timer_node; /* handle of the pending timer node, 0 = none */
@@ -683,7 +686,10 @@ typedef struct device {
     uint8_t Option3;
     uint8_t Option4;
     uint8_t Locale;
-    uint8_t reply_flag;
+    union {
+        uint8_t reply_flag;
+        uint8_t awaited_reply; /* CI-V: command byte of the answer awaited, 0 none */
+    };
     uint8_t bound;
     uint8_t active;
     uint8_t stop_request;
@@ -1123,6 +1129,9 @@ SCAN_ASSERT_OFFSET(port_snapshot, reset_flag, 874);
 SCAN_ASSERT_OFFSET(port_snapshot, line_error, 877);
 
 SCAN_ASSERT_OFFSET(device, port_slot, 4);
+SCAN_ASSERT_OFFSET(device, civ_bus, 8);
+SCAN_ASSERT_OFFSET(device, last_frame_time, 44);
+SCAN_ASSERT_OFFSET(device, awaited_reply, 199);
 SCAN_ASSERT_OFFSET(device, dependent_device, 12);
 SCAN_ASSERT_OFFSET(device, host_device, 16);
 SCAN_ASSERT_OFFSET(device, Flags, 32);

@@ -1,11 +1,16 @@
 #include "dravik/protected_data.h"
 
+#include "dravik/problem_report.h"
+
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,55 @@ TEST_F(ProtectedDataTest, AnUnusableKeyFileIsNotOverwritten) {
     std::ifstream key(home_.ConfigPath("protection.key"), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "short");
+}
+
+} // namespace
+
+namespace {
+
+class KeyFileChecks : public ProtectedDataTest {
+protected:
+    KeyFileChecks() {
+        previous_ = SetProblemReportHook([this](const std::string& text) { problems_.push_back(text); });
+    }
+    ~KeyFileChecks() override { SetProblemReportHook(previous_); }
+
+    std::vector<std::string> problems_;
+    ProblemReportHook previous_;
+};
+
+TEST_F(KeyFileChecks, AKeyOthersCanReadIsMadePrivateAndTheUserIsTold) {
+    std::string stored = ProtectText("secret", "place");
+    const std::string key = home_.ConfigPath("protection.key");
+    ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear, "place"), StoredSecret::Protected);
+    struct stat info {};
+    ASSERT_EQ(stat(key.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find("made private"), std::string::npos);
+}
+
+TEST_F(KeyFileChecks, AKeyOfAnotherOwnerIsRefused) {
+    std::string stored = ProtectText("secret", "place");
+    const std::string key = home_.ConfigPath("protection.key");
+    if (chown(key.c_str(), geteuid() + 1, getegid()) != 0) GTEST_SKIP() << "giving a file away needs root";
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear, "place"), StoredSecret::Unreadable);
+    EXPECT_EQ(ProtectText("another", "place"), "");
+    ASSERT_FALSE(problems_.empty());
+    EXPECT_NE(problems_[0].find("another user"), std::string::npos);
+}
+
+TEST_F(KeyFileChecks, AValueIsBoundToItsPlaceAndUnknownVersionsAreUnreadable) {
+    std::string stored = ProtectText("secret", SecretPlace("Radio", "Password"));
+    std::string clear;
+    EXPECT_EQ(UnprotectText(stored, &clear, SecretPlace("RADIO", "password")), StoredSecret::Protected);
+    EXPECT_EQ(UnprotectText(stored, &clear, SecretPlace("Radio2", "Password")), StoredSecret::Unreadable);
+    EXPECT_EQ(UnprotectText(stored, &clear, SecretPlace("Radio", "UserName")), StoredSecret::Unreadable);
+    EXPECT_EQ(UnprotectText("{protected:9}" + stored.substr(13), &clear), StoredSecret::Unreadable);
+    EXPECT_EQ(clear, "");
 }
 
 } // namespace

@@ -18,14 +18,19 @@ TEST(Radio, TheWordsOfEachTypeComeFromItsDeviceAndModelRows) {
         DWORD capabilities;
         DWORD flags;
     };
+    constexpr DWORD kSweeping = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_SPAN_SWEEP | RADIO_CAP_MEASUREMENT;
+    constexpr DWORD kTuning = RADIO_CAP_REMOTE_CONTROL | RADIO_CAP_MEASUREMENT;
     const Case cases[] = {
-        {1, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                  // simulated VHF/UHF receiver
-        {2, 2, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF, 0},                       // simulated HF receiver
-        {14, 14, RADIO_CAP_CONTROLLABLE | RADIO_CAP_HF | RADIO_CAP_VHF_UHF, 0}, // AR-3000: both
-        {257, 1, RADIO_CAP_CONTROLLABLE | RADIO_CAP_VHF_UHF, 0},                // only the low 8 bits count
-        {12, 12, 0, 0},                                                         // a tone decoder board
-        {24, 24, 0, 0},                                                         // a GPS receiver
-        {125, 125, RADIO_CAP_CONTROLLABLE, RADIO_FLAG_DIRECT_AUDIO},            // digital audio, no model row
+        // The simulated receivers feed their recorders directly (digital audio).
+        {1, 1, kSweeping | RADIO_CAP_VHF_UHF | RADIO_CAP_NAMES_IN_INFO, RADIO_FLAG_DIRECT_AUDIO}, // simulated VHF/UHF
+        {2, 2, kSweeping | RADIO_CAP_HF | RADIO_CAP_NAMES_IN_INFO, RADIO_FLAG_DIRECT_AUDIO},      // simulated HF
+        {14, 14, kSweeping | RADIO_CAP_HF | RADIO_CAP_VHF_UHF | RADIO_CAP_BANK_LETTERS, 0}, // AR-3000: both
+        {257, 1, kSweeping | RADIO_CAP_VHF_UHF | RADIO_CAP_NAMES_IN_INFO, RADIO_FLAG_DIRECT_AUDIO}, // only the low 8 bits count
+        {17, 17, kTuning | RADIO_CAP_VHF_UHF, 0},                         // a trunk tracker sweeps no spans
+        {101, 101, kTuning | RADIO_CAP_VHF_UHF, RADIO_FLAG_DMA_PROFILES}, // a DMA scanner
+        {12, 12, 0, 0},                                                   // a tone decoder board
+        {24, 24, 0, 0},                                                   // a GPS receiver
+        {125, 125, kTuning | RADIO_CAP_HF | RADIO_CAP_VHF_UHF, RADIO_FLAG_DIRECT_AUDIO}, // digital audio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -54,7 +59,7 @@ TEST(Radio, AModelRowGivesBandsModesStepsMemoriesAndControls) {
     EXPECT_EQ(radio->memoryChannels, model->memoryChannels);
     EXPECT_EQ(radio->controls, model->controls);
 
-    std::unique_ptr<Radio> bare(Radio::CreateRadio(125));
+    std::unique_ptr<Radio> bare(Radio::CreateRadio(96)); // a receiver without a model row
     EXPECT_TRUE(bare->bands.empty());
     EXPECT_EQ(bare->memoryChannels, 0);
 }

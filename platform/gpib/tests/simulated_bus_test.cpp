@@ -78,6 +78,7 @@ TEST_F(SimulatedBusTest, CommonCommandsAndStatusRegisters) {
         {{"*ESE 32\n", "*SRE 32\n", "BOGUS\n", "*STB?\n"}, "96\n"}, // ESB with MSS
         {{"FREQ?\n"}, "145000000\n"},
         {{"freq?\n"}, "145000000\n"}, // headers match without regard to case
+        {{"*ESE56;*ESE?\n"}, "56\n"},      // a number right behind a common command's header
     };
     instrument_->AddReply("FREQ?", "145000000");
     for (const Case& c : cases) {
@@ -87,6 +88,14 @@ TEST_F(SimulatedBusTest, CommonCommandsAndStatusRegisters) {
         EXPECT_EQ(Read(), c.reply) << c.commands.back();
         EXPECT_EQ(instrument_->PendingOutput(), 0u) << c.commands.back();
     }
+}
+
+TEST_F(SimulatedBusTest, ResponseHeadersTagEachReplyWithItsQuery) {
+    instrument_->AddReply("FREQ?", "145000000");
+    instrument_->SetResponseHeaders(true);
+    Write("*CLS;*ESE 0\n");
+    Write("freq?;*ESR?\n");
+    EXPECT_EQ(Read(), "FREQ 145000000;*ESR 0\n");
 }
 
 TEST_F(SimulatedBusTest, SendRecordsEoiAndReceiveStopsAtTheBufferThenAtEnd) {

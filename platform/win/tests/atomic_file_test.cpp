@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;
@@ -97,6 +99,82 @@ TEST_F(AtomicFile, FailuresLeaveTargetAndFolderUntouched) {
     std::vector<std::string> names = Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"file", "folder"}));
+}
+
+} // namespace
+
+namespace {
+
+mode_t observed_mode = 0;
+void ObserveTemporary(int fd) {
+    struct stat info {};
+    observed_mode = fstat(fd, &info) == 0 ? (info.st_mode & 07777) : 07777;
+}
+
+// A pid that no process holds: a child that has already been reaped.
+pid_t DeadPid() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(AtomicFile, ThePrivateTemporaryHasTheFinalModeBeforeItsFirstByte) {
+    SetTemporaryFileObserver(ObserveTemporary);
+    struct Case {
+        const char* name;
+        mode_t existing; // 0: a new file
+        mode_t new_file_mode;
+        mode_t expected;
+    } cases[] = {
+        {"secret.ini", 0600, 0666, 0600},
+        {"new.ini", 0, 0600, 0600},
+        {"shared.txt", 0644, 0600, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home_.Root() + "/" + c.name;
+        if (c.existing) {
+            ASSERT_TRUE(WriteFileAtomically(path, "old"));
+            ASSERT_EQ(chmod(path.c_str(), c.existing), 0);
+        }
+        observed_mode = 07777;
+        ASSERT_TRUE(WriteFileAtomically(path, "Password={protected:2}...", c.new_file_mode));
+        EXPECT_EQ(observed_mode, c.expected) << "the temporary file when its contents start";
+        EXPECT_EQ(Mode(path), c.expected);
+    }
+    SetTemporaryFileObserver(nullptr);
+}
+
+TEST_F(AtomicFile, ALinkKeepsPointingAtTheFileThatReceivesTheChanges) {
+    const std::string real = home_.Root() + "/real.ini";
+    const std::string link = home_.Root() + "/link.ini";
+    ASSERT_TRUE(WriteFileAtomically(real, "one"));
+    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(link, "two"));
+    struct stat info {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was not replaced by a regular file";
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(real, read));
+    EXPECT_EQ(read, "two");
+}
+
+TEST_F(AtomicFile, TemporariesOfProcessesThatAreGoneAreRemoved) {
+    const std::string path = home_.Root() + "/Veltrim.ini";
+    ASSERT_TRUE(WriteFileAtomically(path, "kept"));
+    const std::string dead = "Veltrim.ini.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
+    const std::string alive = "Veltrim.ini.tmp." + std::to_string(getppid()) + ".0.0badf00d";
+    const std::string other = "Other.ini.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
+    for (const std::string& name : {dead, alive, other})
+        ASSERT_TRUE(WriteFileAtomically(home_.Root() + "/" + name, "left over"));
+    RemoveStaleTemporaries(path);
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"Other.ini.tmp." + other.substr(14), "Veltrim.ini", alive};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 } // namespace

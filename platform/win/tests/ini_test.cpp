@@ -358,3 +358,36 @@ TEST_F(PrivateProfile, ConcurrentWritersLoseNothing) {
 }
 
 } // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777;
+}
+
+// A new configuration file may come to hold secrets: it is the user's alone. A planted link
+// at the lock's name is never followed; a linked configuration file keeps receiving changes.
+TEST_F(PrivateProfile, FilesAndLocksAreTheUsersAndLinksAreHandledSafely) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Radio", "Port", "COM3", file_.c_str()));
+    EXPECT_EQ(ModeOf(file_), 0600u);
+    EXPECT_EQ(ModeOf(file_ + ".lock"), 0600u);
+
+    const std::string elsewhere = folder_ + "/elsewhere";
+    const std::string planted = folder_ + "/planted.ini";
+    ASSERT_EQ(symlink(elsewhere.c_str(), (planted + ".lock").c_str()), 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("Radio", "Port", "COM4", planted.c_str()));
+    EXPECT_FALSE(Get(elsewhere)) << "the link's target was created";
+    EXPECT_FALSE(Get(planted));
+
+    const std::string linked = folder_ + "/linked.ini";
+    ASSERT_EQ(symlink("settings.ini", linked.c_str()), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("Radio", "Baud", "9600", linked.c_str()));
+    EXPECT_NE(ModeOf(linked), 07777u);
+    struct stat info {};
+    ASSERT_EQ(lstat(linked.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(String("Radio", "Baud", ""), "9600");
+}
+
+} // namespace

@@ -145,4 +145,23 @@ TEST_F(UserFolders, RuntimeFolderIsPrivateOrRefused) {
     }
 }
 
+// Without XDG_RUNTIME_DIR the socket folder is not a name in /tmp that another user could take
+// first, but one inside the user's own cache folder.
+TEST_F(UserFolders, RuntimeFolderWithoutXdgRuntimeDirLivesInTheCache) {
+    const std::string cache = Made("cache");
+    variables_.Unset("VELTRIM_HOME");
+    variables_.Unset("XDG_RUNTIME_DIR");
+    variables_.Set("XDG_CACHE_HOME", cache);
+    EXPECT_EQ(UserRuntimeFolder(), cache + "/veltrim/run");
+    EXPECT_EQ(Mode(cache + "/veltrim/run"), 0700u);
+}
+
+TEST_F(UserFolders, TheConfigurationFolderIsMadePrivate) {
+    const std::string folder = UserConfigFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(UserConfigFolder(), folder);
+    EXPECT_EQ(Mode(folder), 0700u);
+}
+
 } // namespace

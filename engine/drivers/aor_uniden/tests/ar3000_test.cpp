@@ -4,6 +4,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
+#include "testing/driver_ring_fixture.h"
 #include "testing/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -335,7 +336,7 @@ TEST_F(Ar3000Device, AMemoryReadSelectsTheBankRecallsAndEndsWithDone) {
     EXPECT_EQ(std::memcmp(&dev_.current_vfo, &zero, sizeof zero), 0) << "an empty channel";
 }
 
-TEST_F(Ar3000Device, AReadThatGetsNoAnswerFailsInsteadOfReportingAnEmptyChannel) {
+TEST_F(Ar3000Device, AReadThatGetsNoAnswerGivesUpInsteadOfReportingAnEmptyChannel) {
     for (int op : {int(DRV_MEM_READ), int(DRV_VFO_READ)}) {
         Open(AR3000A_TYPE);
         scan_vfo_record request = Vfo(145500000, MOD_AM, 0, 105);
@@ -343,12 +344,11 @@ TEST_F(Ar3000Device, AReadThatGetsNoAnswerFailsInsteadOfReportingAnEmptyChannel)
         Run(3000);
         const std::string sent = Sent();
         EXPECT_EQ(sent, op == DRV_MEM_READ ? "05Z\r05Z\r05Z\r" : "Z\rZ\rZ\r") << "three tries";
-        EXPECT_EQ(value_of(dev_.driver_state), AR3000_STATE_FAILED);
-        EXPECT_NE(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE)) << "no done: the wait fails";
-        EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145500000u) << "what the VFO held stays";
-        EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &request), 0xFFFF) << "busy until another op";
-        Op(DRV_STOP);
-        EXPECT_EQ(value_of(dev_.driver_state), 0);
+        EXPECT_TRUE(DriverGaveUp(dev_)) << "the wait answers the failure at once";
+        EXPECT_EQ(value_of(dev_.current_vfo.frequency), 0u) << "the VFO is cleared";
+        EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &request), 0) << "the scan's next tune goes out";
+        Sent();
+        dev_.last_message = 0;
     }
 }
 
@@ -365,8 +365,7 @@ TEST_F(Ar3000Device, AVfoWriteIsDoneOnlyWhenTheRadioAnswers) {
     ASSERT_EQ(Op(DRV_VFO_WRITE, &request), SCAN_OK);
     Run(1000);
     EXPECT_EQ(Sent(), " T 0145.50000N\r T 0145.50000N\r") << "sent twice";
-    EXPECT_EQ(value_of(dev_.driver_state), AR3000_STATE_FAILED);
-    EXPECT_NE(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_TRUE(DriverGaveUp(dev_));
 }
 
 TEST_F(Ar3000Device, AMemoryWriteStoresInTheRequestedMemory) {

@@ -287,8 +287,7 @@ TEST_F(Ar8000Device, AVfoWriteSendsTheCommandAndIsDoneOnlyWhenThePortTookIt) {
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
     dev_.port_slot = 0; // the port went away
     Run(2000);
-    EXPECT_EQ(value_of(dev_.last_message), 0u);
-    EXPECT_EQ(value_of(dev_.driver_state), AR8000_STATE_FAILED);
+    EXPECT_TRUE(GaveUp());
     dev_.port_slot = port_slot_handle(slot_);
 }
 
@@ -307,8 +306,8 @@ TEST_F(Ar8000Device, AVfoWriteOnALostPortFails) {
         Run(c.run_before_loss);
         dev_.Flags |= DEVICE_FLAG_CONNECTION_LOST;
         Run(2000);
-        EXPECT_EQ(value_of(dev_.last_message), 0u) << "not done";
-        EXPECT_EQ(value_of(dev_.driver_state), AR8000_STATE_FAILED);
+        EXPECT_TRUE(GaveUp());
+        dev_.last_message = 0;
         Op(DRV_CLOSE);
         dev_.Flags = 0;
         Sent();

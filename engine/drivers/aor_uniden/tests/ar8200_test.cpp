@@ -554,6 +554,22 @@ TEST_F(Ar8200Device, TheChangeSenderSendsOneDifferencePerReply) {
     EXPECT_EQ(Sent(), "");
 }
 
+// A channel without a step goes out as ST000100, and the radio's status then reports 100:
+// that is the step asked for, not a difference to send again after every status poll.
+TEST_F(Ar8200Device, AStepOfZeroIsSentOnceAndMatchesTheReportedHundred) {
+    Open("RF0100000000 ST025000 AU0 MD1 AT0\r");
+    scan_vfo_record wanted = Vfo(100000000, MOD_FM, 0, 0);
+    EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0xFFFF);
+    EXPECT_EQ(Sent(), "ST000100\r\n");
+    Reply("\r");
+    EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0);
+    for (int poll = 0; poll < 3; ++poll) {
+        Reply("RF0100000000 ST000100 AU0 MD1 AT0\r"); // a status poll's answer
+        EXPECT_EQ(ar8200_apply_change(&dev_, &wanted), 0) << poll;
+        EXPECT_EQ(Sent(), "") << poll;
+    }
+}
+
 TEST_F(Ar8200Device, TheTuneHookIsBusyUntilTheRadioIsTunedThenSetsTheSampleTime) {
     Open();
     scan_vfo_record channel = Vfo(460025000, MOD_FM, 0, 12500);
@@ -594,6 +610,8 @@ TEST_F(Ar8200Device, TheSampleHooksPollAndAverageTheLevelsWhileTheSquelchIsOpen)
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 070\r"); // 50
     EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "ObsReqd 1 reached";
+    EXPECT_EQ(Sent(), "") << "the point has its reading: no poll to hold the next tune up";
+    EXPECT_EQ(Hook(SCAN_MODE_DWELL), 0) << "still dwelling";
     EXPECT_EQ(Sent(), "LM\r\n");
     Reply("LM 140\r"); // 100
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 100);
@@ -690,8 +708,7 @@ TEST_F(Ar8200Device, AMemoryReadEndsOnlyOnTheChannelsStatus) {
     ASSERT_EQ(Op(DRV_MEM_READ, &request), SCAN_OK);
     Reply("?\r");
     Run(1000);
-    EXPECT_FALSE(Done()) << "a rejected read fails";
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp()) << "a rejected read fails";
 }
 
 TEST_F(Ar8200Device, AMemoryWriteIsDoneOnTheRadiosAcknowledgement) {
@@ -712,8 +729,7 @@ TEST_F(Ar8200Device, AMemoryWriteIsDoneOnTheRadiosAcknowledgement) {
     ASSERT_EQ(Op(DRV_VFO_TO_MEM, &vfo), SCAN_OK);
     Reply("?\r");
     Run(1000);
-    EXPECT_FALSE(Done()) << "the radio refused to store it";
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp()) << "the radio refused to store it";
 }
 
 TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
@@ -765,8 +781,7 @@ TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
         Reply("RF0147000000 ST012500 AU0 MD2 AT0\r");
         Run(2);
     }
-    EXPECT_FALSE(Done());
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp());
 
     // A port that refuses the command fails at once.
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
@@ -774,11 +789,10 @@ TEST_F(Ar8200Device, AVfoWriteIsDoneOnlyWhenTheRadiosStatusShowsIt) {
     Reply("\r");
     vfo.frequency = 149000000;
     dev_.port_slot = 0;
+    dev_.last_message = 0;
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
-    EXPECT_EQ(value_of(dev_.driver_state), AR8200_STATE_FAILED);
+    EXPECT_TRUE(GaveUp());
     dev_.port_slot = port_slot_handle(slot_);
-    Run(2000);
-    EXPECT_FALSE(Done());
 }
 
 TEST_F(Ar8200Device, AVfoReadAsksForTheStatusUntilItIsComplete) {

@@ -1,4 +1,4 @@
-#include "drivers/aor_uniden/reply_reader.h"
+#include "drivers/common/reply_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -295,11 +295,10 @@ TEST_F(Sr2200Device, AVfoWriteIsDoneOnlyWhileThePortLasts) {
     struct Case {
         const char* what;
         bool lost;
-        BYTE state_after;
-        DWORD message;
+        DWORD failure; // the done message's lParam
     } cases[] = {
-        {"the port lasts", false, SR2200_STATE_IDLE, WM_SCAN_DEVICE_DONE},
-        {"the port is lost", true, SR2200_STATE_FAILED, 0},
+        {"the port lasts", false, 0},
+        {"the port is lost", true, DWORD(SCAN_E_NOT_IDLE)},
     };
     Open();
     DWORD frequency = 146000000;
@@ -311,8 +310,9 @@ TEST_F(Sr2200Device, AVfoWriteIsDoneOnlyWhileThePortLasts) {
         if (c.lost) dev_.Flags |= DEVICE_FLAG_CONNECTION_LOST;
         Run(3000);
         EXPECT_EQ(value_of(dev_.current_vfo.frequency), frequency) << "the command went out";
-        EXPECT_EQ(value_of(dev_.driver_state), c.state_after);
-        EXPECT_EQ(value_of(dev_.last_message), c.message);
+        EXPECT_EQ(value_of(dev_.driver_state), 0) << "idle in either case";
+        EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+        EXPECT_EQ(value_of(dev_.last_lparam), c.failure);
         dev_.last_message = 0;
     }
 }

@@ -506,8 +506,7 @@ TEST_F(GssDevice, AVfoWriteTunesAndSendsTheLevels) {
     scan_vfo_record vfo = Vfo(154500000);
     ASSERT_EQ(Op(DRV_VFO_WRITE, &vfo), SCAN_OK);
     Run(1600);
-    EXPECT_EQ(value_of(dev_.driver_state), GSS_STATE_FAILED) << "nobody answered: no done";
-    EXPECT_EQ(value_of(dev_.last_message), 0u);
+    EXPECT_TRUE(GaveUp()) << "nobody answered";
 }
 
 TEST_F(GssDevice, LevelSettersTakeDefaultsForNegativeValuesAndSendOnTheNextMonitorSlot) {

@@ -1,4 +1,5 @@
-// The integer reader shared by the drivers whose replies carry comma-separated decimal fields.
+// The number readers shared by the drivers whose replies carry blank- or comma-separated
+// decimal fields (the Uniden GSS scanners, the WJ/KZ receivers, the 95S).
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,8 @@
 // other character, so a ',' between fields stays for the caller to skip. No digits give 0;
 // a value beyond 32 bits is clamped to INT32_MAX or INT32_MIN, all its digits consumed.
 std::int32_t reply_read_int(const char** cursor);
+
+// The same with a fraction: after the whole part, a '.' and the digits behind it (up to nine
+// count, more are consumed and dropped), then blanks. "10.000000" gives 10, "-0.5" -0.5,
+// "5." 5. Callers scale to Hz and truncate toward zero.
+double reply_read_real(const char** cursor);

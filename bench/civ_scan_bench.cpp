@@ -1,0 +1,120 @@
+// Channel steps per second of an R8500 scanning a program of quiet channels through the
+// exported interface, against a CI-V line emulator that spends the wire time of every byte in
+// both directions at the radio's baud rate.
+//
+// Each channel step is the new frequency, acknowledged, then the one transmit area of the tune:
+//   FE FE 4A E0 05 <5 frequency bytes> FD                      -> FE FE E0 4A FB FD
+//   FE FE 4A E0 00 <5 frequency bytes> FD, F9 <lockup - byte time>,
+//   FE FE 4A E0 15 01 FD                                       -> FE FE E0 4A 15 01 00 FD
+// each echoed by the line before the answer. The emulator spends the echo's time on its own (on
+// a real line it overlaps the sending), so the limit counts it: limit = the steps per second
+// that (29 sent + 29 echoed + 14 answered bytes) x 10 / baud and the lockup pause allow (the
+// squelch request's first byte is part of the lockup). fraction is steps_per_s / limit.
+#include "engine/scan_api.h"
+
+#include "testing/civ_bus_emulator.h"
+#include "testing/message_sink.h"
+#include "testing/packed_value.h"
+#include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
+#include "win/messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int kR8500 = 28;
+constexpr int kChannels = 20;
+constexpr int kLockupMs = 10;
+constexpr double kStepBytes = 29 + 29 + 14;
+
+// The channel steps among the frames the radio received: one transceive frequency each.
+std::size_t Steps(CivBusEmulator& radio) {
+    std::size_t steps = 0;
+    for (const std::string& frame : radio.Frames())
+        if (frame.compare(0, 10, "FEFE4AE000") == 0) ++steps;
+    return steps;
+}
+
+void BM_CivScanSteps(benchmark::State& state) {
+    const unsigned baud = unsigned(state.range(0));
+    TemporaryVeltrimHome home;
+    MessageSink sink;
+    CivBusEmulator radio(kR8500);
+    radio.SetWireBaud(baud);
+    std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio.PortPath() << "\n";
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
+
+    device record;
+    std::memset(&record, 0, sizeof record);
+    record.Type = kR8500;
+    record.Baud = WORD(baud);
+    record.Dbits = 3;
+    std::strncpy(record.PortName, "COM7", sizeof record.PortName);
+    std::strncpy(record.radio_name, "R8500", sizeof record.radio_name);
+
+    ScanProgramBuilder builder;
+    for (int i = 0; i < kChannels; ++i) {
+        const int channel = builder.AddSingle(460000000 + std::uint32_t(i) * 25000);
+        scan_vfo_record& tuning = builder.Channel(channel).template_record;
+        tuning.lockup = kLockupMs;
+        tuning.id = ScanId(0xFFFFFFFF, 0);
+    }
+    const ScanProgramImage image = builder.Build();
+    const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink.Hwnd(), 0);
+    if (scan_status_is_error(engine)) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    // The first pass settles the radio's mode and levels.
+    const auto wait_for = [&](std::size_t tunes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (radio.Tunes().size() < tunes && std::chrono::steady_clock::now() < deadline)
+            sink.WaitFor([](const PostedMessage&) { return false; }, 1);
+        return radio.Tunes().size() >= tunes;
+    };
+    // Two tunes a step: the acknowledged frequency and the transceive one.
+    std::size_t target = radio.Tunes().size() + 2 * kChannels;
+    wait_for(target);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t first = Steps(radio);
+    for (auto _ : state) {
+        target += 2 * kChannels;
+        if (!wait_for(target)) {
+            state.SkipWithError("the scan stopped");
+            break;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double steps = double(Steps(radio) - first);
+
+    scan_destroy_engine(std::uint16_t(engine));
+    scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
+    MSG leftover;
+    while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
+    }
+
+    const double rate = seconds > 0 ? steps / seconds : 0.0;
+    const double byte_time = baud <= 9600 ? 9600 / baud * 8 : 8 / (baud / 9600);
+    const double limit = 1000.0 / (kStepBytes * 10.0 * 1000.0 / baud + (kLockupMs - byte_time));
+    state.counters["steps_per_s"] = rate;
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = rate / limit;
+}
+
+BENCHMARK(BM_CivScanSteps)
+    ->Arg(9600)
+    ->Arg(19200)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,462 @@
+// The WJ receivers' receive framing, service requests and reply parser: one table maps each
+// tag to its field, scale and reply bit; the few tags with more than a number are handled
+// beside it.
+#include "drivers/professional/wj_receiver.h"
+
+#include "core/device_queues.h"
+#include "core/driver_step.h"
+#include "core/port_slot.h"
+#include "drivers/common/reply_reader.h"
+#include "drivers/professional/scpi_helpers.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr BYTE ack = 0x06;
+constexpr BYTE nak = 0x15;
+constexpr BYTE esc = 0x1B;
+
+// What a tag's value does beyond a plain number stored in the current VFO.
+enum class item : BYTE {
+    vfo_value, // a number, scaled, into the current VFO at `at`
+    detection,
+    bandwidth_number,
+    nfm,
+    agc,
+    agt,
+    agd,
+    rfp,
+    speaker,
+    squelch,
+    mute,
+    control,
+    offset,
+    signal_strength,
+    signal_reading,
+    recall,
+    der,
+    lor,
+    dpr,
+    dvr,
+    esr,
+    rsr,
+    options,
+    self_test,
+    identity,
+};
+
+struct tag_row {
+    const char* text; // "FRQ", "*ESR", ...
+    item what;
+    BYTE at;    // VFO position of a vfo_value
+    BYTE width; // its bytes; signed when negative
+    double scale;
+    double scale_8611;
+    DWORD bit;
+};
+
+// clang-format off
+constexpr tag_row tags[] = {
+    {"FRQ", item::vfo_value, 0, 4, 1e6, 1e6, WJ_REPLY_FREQUENCY},
+    {"FRA", item::vfo_value, 12, 4, 1e6, 1e6, WJ_REPLY_SWEEP_START},
+    {"FRB", item::vfo_value, 16, 4, 1e6, 1e6, WJ_REPLY_SWEEP_STOP},
+    {"INC", item::vfo_value, 4, 4, 1e3, 1e3, WJ_REPLY_STEP},
+    {"BWC", item::vfo_value, WJ_VFO_BANDWIDTH_HZ, 4, 1, 1e6, WJ_REPLY_BANDWIDTH},
+    {"BFO", item::vfo_value, WJ_VFO_BFO_HZ, BYTE(-2), 1, 1e3, WJ_REPLY_BFO},
+    {"PBT", item::vfo_value, WJ_VFO_PBT, BYTE(-2), 1, 1, WJ_REPLY_PBT},
+    {"NFR", item::vfo_value, WJ_VFO_NFR, 2, 1, 1, WJ_REPLY_NOTCH},
+    {"AFC", item::vfo_value, WJ_VFO_AFC, 1, 1, 1, WJ_REPLY_AFC},
+    {"ATN", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
+    {"RFG", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
+    {"BLK", item::vfo_value, WJ_VFO_BLANKER, 1, 1, 1, WJ_REPLY_BLANKER},
+    {"DET", item::detection, 0, 0, 1, 1, WJ_REPLY_DETECTION},
+    {"BWN", item::bandwidth_number, 0, 0, 1, 1, WJ_REPLY_BANDWIDTH},
+    {"NFM", item::nfm, 0, 0, 1, 1, WJ_REPLY_NFM},
+    {"AGC", item::agc, 0, 0, 1, 1, WJ_REPLY_AGC},
+    {"AGT", item::agt, 0, 0, 1, 1, 0},
+    {"AGD", item::agd, 0, 0, 1, 1, 0},
+    {"RFP", item::rfp, 0, 0, 1, 1, WJ_REPLY_RFP},
+    {"SPK", item::speaker, 0, 0, 1, 1, WJ_REPLY_SPEAKER},
+    {"SQL", item::squelch, 0, 0, 1, 1, WJ_REPLY_SQUELCH},
+    {"MUT", item::mute, 0, 0, 1, 1, WJ_REPLY_MUTE},
+    {"CTL", item::control, 0, 0, 1, 1, WJ_REPLY_CONTROL},
+    {"FMO", item::offset, 0, 0, 1, 1, WJ_REPLY_OFFSET},
+    {"SGS", item::signal_strength, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
+    {"SGV", item::signal_reading, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
+    {"RCL", item::recall, 0, 0, 1, 1, 0},
+    {"DER", item::der, 0, 0, 1, 1, 0},
+    {"LOR", item::lor, 0, 0, 1, 1, 0},
+    {"DPR", item::dpr, 0, 0, 1, 1, 0},
+    {"DVR", item::dvr, 0, 0, 1, 1, 0},
+    {"*ESR", item::esr, 0, 0, 1, 1, WJ_REPLY_ESR},
+    {"*RSR", item::rsr, 0, 0, 1, 1, WJ_REPLY_RSR},
+    {"*OPT", item::options, 0, 0, 1, 1, 0},
+    {"*TST", item::self_test, 0, 0, 1, 1, WJ_REPLY_SELF_TEST},
+    {"*IDN", item::identity, 0, 0, 1, 1, 0},
+};
+// clang-format on
+
+// The text each 87xx model's identification holds.
+struct model_text {
+    BYTE type;
+    const char* text;
+};
+constexpr model_text model_texts[] = {
+    {WJ8711_TYPE, "8711"}, {WJ_HF1000_TYPE, "1000"}, {WJ8712_TYPE, "8712"},
+    {WJ8723_TYPE, "8723"}, {WJ8710_TYPE, "8710"},    {WJ8611_TYPE, "8611"},
+};
+
+// A tag as the parser packs it: '*' and '#' prefixes in the top byte, the letters below.
+constexpr DWORD tag_value(const char* text) {
+    DWORD value = 0;
+    if (*text == '*') {
+        value |= 0x2A000000u;
+        ++text;
+    }
+    if (*text == '#') {
+        value |= 0x23000000u;
+        ++text;
+    }
+    return value | DWORD(BYTE(text[0])) << 16 | DWORD(BYTE(text[1])) << 8 | BYTE(text[2]);
+}
+
+const tag_row* find_tag(DWORD value) {
+    for (const tag_row& row : tags)
+        if (tag_value(row.text) == value) return &row;
+    return nullptr;
+}
+
+bool is_8611(const device* dev) {
+    return dev->Type == WJ8611_TYPE;
+}
+
+bool is_tag_start(char c) {
+    return c == 0 || c == '*' || c == '#' || (c >= 'A' && c <= 'Z');
+}
+
+void skip_comma(const char*& p) {
+    if (*p == ',') ++p;
+}
+
+// Asterisks in place of a reading: consumed, true.
+bool take_asterisks(const char*& p) {
+    while (*p == ' ')
+        ++p;
+    if (*p != '*') return false;
+    while (*p == '*')
+        ++p;
+    return true;
+}
+
+int read_int(const char*& p) {
+    return reply_read_int(&p);
+}
+
+// A level in dBm (or asterisks) on the variant's scale: the 87xx reads from -135 dBm, the
+// 8611 from -140. Sets the signal fields and answers the reply bit.
+DWORD read_signal(device* dev, const char*& p) {
+    const int floor = is_8611(dev) ? -140 : -135;
+    wj_area& wj = wj_fields(dev);
+    int dbm = floor;
+    DWORD bit = WJ_REPLY_ASTERISKS;
+    if (!take_asterisks(p)) {
+        dbm = read_int(p);
+        if (dbm < floor) dbm = floor;
+        bit = WJ_REPLY_SIGNAL;
+    }
+    wj.signal_dbm = std::int16_t(dbm);
+    dev->signal = BYTE(dbm - floor);
+    return bit;
+}
+
+void set_offset(device* dev, const char*& p, DWORD* bits) {
+    if (take_asterisks(p)) {
+        dev->live_value_d = 0;
+        *bits |= WJ_REPLY_ASTERISKS;
+    } else {
+        dev->live_value_d = DWORD(std::int32_t(std::int16_t(read_int(p))));
+        *bits |= WJ_REPLY_OFFSET;
+    }
+}
+
+BYTE squelch_of(int field) {
+    return field == 1 ? 255 : 0;
+}
+
+// An "RCL" reply: the recalled channel into the requested VFO.
+DWORD parse_recall(device* dev, const char*& p) {
+    scan_vfo_record& r = dev->requested_vfo;
+    std::memset(&r, 0, sizeof r);
+    r.channel_number = WORD(read_int(p));
+    skip_comma(p);
+    r.lockout_counter = read_int(p) == 0 ? 255 : 0; // sweep repeat
+    skip_comma(p);
+    r.frequency = DWORD(scpi_scaled(reply_read_real(&p), 1e6));
+    skip_comma(p);
+    const int agc = read_int(p);
+    r.agc = agc == 0 ? 3 : agc == 1 ? 2 : agc == 3 ? 1 : 0;
+    skip_comma(p);
+    const int modulation = wj_modulation_of_digit(read_int(p));
+    if (modulation >= 0) r.modulation = BYTE(modulation);
+    skip_comma(p);
+    const int number = read_int(p);
+    if (number != 0)
+        wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4,
+                   std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
+    skip_comma(p);
+    r.squelch_level = BYTE(read_int(p));
+    skip_comma(p);
+    r.attenuation = BYTE(read_int(p) - 1);
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_BFO_HZ, 2, read_int(p));
+    skip_comma(p);
+    wj_vfo_set(&r, WJ_VFO_RF_GAIN, 1, read_int(p));
+    return WJ_REPLY_FREQUENCY | WJ_REPLY_DETECTION | WJ_REPLY_RFP | WJ_REPLY_RF_GAIN | WJ_REPLY_BFO |
+           WJ_REPLY_SQUELCH | WJ_REPLY_AGC | WJ_REPLY_BANDWIDTH | WJ_REPLY_RECALL;
+}
+
+// The identification from its first non-blank character up to the end of its item.
+DWORD parse_identity(device* dev, const char*& p) {
+    while (*p == ' ')
+        ++p;
+    const char* start = p;
+    while (*p != 0 && *p != ';')
+        ++p;
+    const std::size_t length = std::size_t(p - start);
+    wj_area& wj = wj_fields(dev);
+    std::memset(wj.ident_text, 0, sizeof wj.ident_text);
+    std::memcpy(wj.ident_text, start, length < sizeof wj.ident_text ? length : sizeof wj.ident_text);
+    const BYTE type = dev->Type;
+    for (const model_text& model : model_texts)
+        if (model.type == type) {
+            const std::size_t wanted = std::strlen(model.text);
+            for (const char* at = start; at + wanted <= p; ++at)
+                if (std::memcmp(at, model.text, wanted) == 0) return WJ_REPLY_MODEL;
+        }
+    return 0;
+}
+
+// The value of one known tag; answers the reply bits it sets.
+DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
+    scan_vfo_record& vfo = dev->current_vfo;
+    wj_area& wj = wj_fields(dev);
+    const bool wj8611 = is_8611(dev);
+    DWORD bits = row.bit;
+    switch (row.what) {
+    case item::vfo_value: {
+        const std::int64_t value = scpi_scaled(reply_read_real(&p), wj8611 ? row.scale_8611 : row.scale);
+        const int width = std::int8_t(row.width) < 0 ? -std::int8_t(row.width) : row.width;
+        wj_vfo_set(&vfo, row.at, width, std::int32_t(value));
+        break;
+    }
+    case item::detection: {
+        const int modulation = wj_modulation_of_digit(read_int(p));
+        if (modulation >= 0) vfo.modulation = BYTE(modulation);
+        break;
+    }
+    case item::bandwidth_number: {
+        const int number = read_int(p);
+        if (number != 0)
+            wj_vfo_set(&vfo, WJ_VFO_BANDWIDTH_HZ, 4,
+                       std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
+        break;
+    }
+    case item::nfm:
+        wj.nfm_value = BYTE(read_int(p));
+        break;
+    case item::agc: {
+        const int code = read_int(p);
+        if (wj8611)
+            vfo.agc = code == 0 ? 2 : code == 1 ? 1 : 0;
+        else
+            vfo.agc = BYTE((vfo.agc & ~3) | (code == 0 ? 3 : code == 1 ? 2 : code == 3 ? 1 : 0));
+        break;
+    }
+    case item::agt:
+        vfo.agc = BYTE(read_int(p) != 0 ? vfo.agc | 4 : vfo.agc & ~4);
+        break;
+    case item::agd:
+        read_int(p);
+        skip_comma(p);
+        wj_vfo_set(&vfo, WJ_VFO_AGD, 2, read_int(p));
+        break;
+    case item::rfp:
+        vfo.attenuation = BYTE(read_int(p) - 1);
+        break;
+    case item::speaker: {
+        const int code = read_int(p);
+        WORD speaker = WORD(wj_vfo_get(vfo, WJ_VFO_SPEAKER_BITS, 2) & ~0xC00);
+        if (code == 1) speaker |= 0x800;
+        if (code == 3) speaker |= 0x400;
+        wj_vfo_set(&vfo, WJ_VFO_SPEAKER_BITS, 2, speaker);
+        break;
+    }
+    case item::squelch:
+        vfo.squelch_level = BYTE(read_int(p));
+        if (wj_local_control(dev) != 0) wj.squelch_level = vfo.squelch_level;
+        break;
+    case item::mute:
+        wj.mute_state = read_int(p) != 0 ? 255 : 0;
+        break;
+    case item::control:
+        switch (read_int(p)) {
+        case 0:
+            wj_local_control(dev) = 255;
+            wj.control_mode_a = 0;
+            wj.control_mode_b = 255;
+            break;
+        case 1:
+            wj_local_control(dev) = 0;
+            wj.control_mode_a = wj.control_mode_b = 255;
+            break;
+        case 2:
+            wj_local_control(dev) = 0;
+            wj.control_mode_a = 255;
+            wj.control_mode_b = 0;
+            break;
+        default:
+            break;
+        }
+        break;
+    case item::offset:
+        bits = 0;
+        set_offset(dev, p, &bits);
+        break;
+    case item::signal_strength:
+        bits = read_signal(dev, p);
+        break;
+    case item::signal_reading:
+        if (wj8611) {
+            read_int(p);
+            skip_comma(p);
+            dev->squelch_open = squelch_of(read_int(p));
+            skip_comma(p);
+            bits = read_signal(dev, p);
+            skip_comma(p);
+            set_offset(dev, p, &bits);
+        } else {
+            bits = read_signal(dev, p);
+            skip_comma(p);
+            dev->squelch_open = squelch_of(read_int(p));
+            if (vfo.squelch_level == 136) dev->squelch_open = 255; // squelch fully open
+        }
+        break;
+    case item::recall:
+        bits = parse_recall(dev, p);
+        break;
+    case item::der:
+        wj.der_value = WORD(read_int(p));
+        break;
+    case item::lor:
+        wj.lor_value = BYTE(read_int(p));
+        break;
+    case item::dpr:
+        wj.dpr_value = BYTE(read_int(p));
+        break;
+    case item::dvr:
+        wj.dvr_value = BYTE(read_int(p));
+        break;
+    case item::esr:
+        wj.esr_value = BYTE(read_int(p));
+        if ((wj.esr_value & 0x08) != 0) { // device-dependent error: read the error registers
+            scpi_cmd_begin(dev, "DER?;LOR?;DPR?;DVR?");
+            scpi_cmd_send(dev);
+        }
+        break;
+    case item::rsr:
+        wj.rsr_value = BYTE(read_int(p));
+        break;
+    case item::options:
+        wj.option_values[0] = WORD(read_int(p));
+        if (*p == ',') {
+            ++p;
+            wj.option_values[1] = WORD(read_int(p));
+        }
+        break;
+    case item::self_test:
+        if (wj8611) return 0; // the 8611 has no self test: not a reply it knows
+        wj.self_test_result = WORD(read_int(p));
+        break;
+    case item::identity:
+        bits = parse_identity(dev, p);
+        break;
+    }
+    return bits | WJ_REPLY_ANY;
+}
+
+} // namespace
+
+void wj87xx_parse_reply(device* dev, const char* line) {
+    wj_fields(dev).reply_pending = 0;
+    dev->reply_flag = 255;
+    device_step_cancel(dev);
+    if (dev->driver_state != 0) device_step_arm(dev, 1, is_8611(dev) ? wj8611_step : wj87xx_step);
+    const char* p = line;
+    for (;;) {
+        while (!is_tag_start(*p))
+            ++p; // ESC and anything else that cannot start a tag
+        if (*p == 0) return;
+        DWORD tag = 0;
+        if (*p == '*') {
+            tag |= 0x2A000000u;
+            ++p;
+        }
+        if (*p == '#') {
+            tag |= 0x23000000u;
+            ++p;
+        }
+        if (p[0] == 0 || p[1] == 0 || p[2] == 0 || p[3] == 0) return;
+        tag |= DWORD(BYTE(p[0])) << 16 | DWORD(BYTE(p[1])) << 8 | BYTE(p[2]);
+        p += 3;
+        if (const tag_row* row = find_tag(tag)) dev->link_control_1 |= parse_item(dev, *row, p);
+    }
+}
+
+void wj87xx_service_request(device* dev, BYTE status) {
+    if ((status & 0x20) != 0) scpi_cmd_begin(dev, "*ESR?");
+    if ((status & 0x01) != 0) scpi_cmd_begin(dev, "*RSR?");
+    scpi_cmd_send(dev);
+    if (dev->timer_node != 0) {
+        device_step_cancel(dev);
+        if (dev->driver_state != 0) (is_8611(dev) ? wj8611_step : wj87xx_step)(nullptr, dev);
+    }
+}
+
+void wj87xx_receive(void*, device* dev) {
+    port_slot* slot = device_port_slot(dev);
+    if (slot == nullptr) return;
+    wj_area& wj = wj_fields(dev);
+    char* line = device_reply_line(dev);
+    for (;;) {
+        const WORD received = port_rx_get(&slot->snapshot);
+        if (received == PORT_RX_EMPTY) return;
+        if ((received & PORT_ITEM_LINE_ERROR_BITS) != 0) {
+            dev->receive_index = 0; // a damaged line is dropped
+            continue;
+        }
+        const BYTE byte = BYTE(received);
+        if (wj.esc_pending != 0) {
+            wj.esc_pending = 0;
+            wj87xx_service_request(dev, byte);
+            continue;
+        }
+        if (byte == ack || byte == nak) continue;
+        if (byte == esc) {
+            wj.esc_pending = 255;
+            continue;
+        }
+        const WORD index = dev->receive_index; // a copy: the field is packed
+        WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
+        if (byte == '\n') {
+            dev->receive_index = 0;
+            if (length == 0) continue;
+            line[length] = 0;
+            wj87xx_parse_reply(dev, line);
+            continue;
+        }
+        line[length++] = char(byte);
+        // A line that reaches the limit is noise or a lost LF: dropped.
+        dev->receive_index = length >= DEVICE_LINE_LIMIT ? 0 : length;
+    }
+}

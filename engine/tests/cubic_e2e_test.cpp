@@ -1,0 +1,215 @@
+// The Cubic LCR-2000 (types 53, 54) and CDR-3100 (type 55) receivers driven through the
+// exported interface against their emulator on a pseudo-terminal.
+#include "engine/scan_api.h"
+
+#include "testing/cubic_emulator.h"
+#include "testing/packed_value.h"
+#include "testing/radio_e2e_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Sent(const std::vector<std::string>& commands, const std::string& command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+class CubicRadio : public RadioTest<CubicEmulator> {
+protected:
+    explicit CubicRadio(int type = 53)
+        : RadioTest({std::uint8_t(type), 19200, "Cubic", "COM7", 2}, [type] {
+              auto radio = std::make_unique<CubicEmulator>(type);
+              radio->SetWireBaud(19200);
+              return radio;
+          }) {}
+    // A search or sweep record from `low` (inclusive) to `high` (exclusive) in `step`.
+    static scan_vfo_record Range(std::uint32_t low, std::uint32_t high, std::uint32_t step,
+                                 std::uint16_t per_event) {
+        scan_vfo_record r = Vfo(low, MOD_AM);
+        r.low_limit = low;
+        r.high_limit = high;
+        r.step = step;
+        r.dwell = per_event;
+        r.hang = 20;
+        return r;
+    }
+};
+
+class Cubic54Radio : public CubicRadio {
+protected:
+    Cubic54Radio() : CubicRadio(54) {}
+};
+
+class Cubic55Radio : public CubicRadio {
+protected:
+    Cubic55Radio() : CubicRadio(55) {}
+};
+
+TEST_F(CubicRadio, OpensTunesReadsBackStoresAndRecalls) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::vector<std::string> opened = radio_->Commands();
+    for (const char* command :
+         {":NORM", ":?", "CFMD0", "CFBS0", "X1 K T0", "F10000000 MU W0280 P1", "X?", "SP", "SS?"})
+        EXPECT_TRUE(Sent(opened, command)) << command;
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "SS?"), 9) << "the round-trip probes";
+
+    scan_vfo_record read;
+    scan_vfo_record recall;
+    ExpectTuningAndMemoryRoundTrip(handle, Vfo(14200000, MOD_USB), 14200000, Vfo(10000000, MOD_AM, 0, 12), 12,
+                                   &read, &recall);
+    EXPECT_TRUE(Sent(radio_->Commands(), "ST012"));
+    EXPECT_TRUE(Sent(radio_->Commands(), "RC012 SS?"));
+
+    scan_vfo_record out_of_range = Vfo(31000000);
+    EXPECT_EQ(scan_api_call(API_CHECK_FREQ, handle, 0, &out_of_range), 1u);
+    EXPECT_EQ(value_of(out_of_range.frequency), 10000000u);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(CubicRadio, SearchesInSoftwareWithEventsPerPoint) {
+    const uint16_t handle = Open();
+    radio_->SetSignal(14012500, 60);
+    scan_vfo_record search = Range(14000000, 14037500, 12500, 2);
+    ASSERT_EQ(scan_spectrum(handle, &search), 0u);
+    ASSERT_EQ(scan_device_wait(handle), 0u);
+    Settle();
+    const std::vector<scan_event_record> events = DrainEvents(handle);
+    ASSERT_EQ(events.size(), 3u);
+    const std::uint32_t frequencies[] = {14000000, 14012500, 14025000};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(value_of(events[i].frequency), frequencies[i]);
+        EXPECT_EQ(value_of(events[i].sample_count), 2);
+        EXPECT_EQ(value_of(events[i].flags) & 1, i == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(value_of(events[1].signal_sum), 120u) << "two readings of 60";
+    EXPECT_GE(sink_.Count(WM_SCAN_DEVICE_EVENT), 3u);
+}
+
+TEST_F(CubicRadio, ReceiverSweepBlocksNameAlternateHalvesOfTheBuffer) {
+    const uint16_t handle = Open();
+    radio_->SetBlockSamples(100);
+    scan_vfo_record sweep = Range(14000000, 14100000, 10000, 1);
+    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
+    std::vector<PostedMessage> blocks;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            while (auto message = sink_.WaitFor(WM_SCAN_DEVICE_DATA, 0))
+                blocks.push_back(*message);
+            return blocks.size() >= 4;
+        },
+        10000));
+    ASSERT_GE(blocks.size(), 4u);
+    std::set<LPARAM> halves;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(blocks[i].wParam, 100u);
+        halves.insert(blocks[i].lParam);
+    }
+    ASSERT_EQ(halves.size(), 2u) << "two halves, taken in turn";
+    EXPECT_EQ(*halves.rbegin() - *halves.begin(), 100) << "the second half follows the first";
+    EXPECT_NE(blocks[0].lParam, blocks[1].lParam);
+    // The levels are the block's dBm + 116: -100 gives 16, -80 gives 36.
+    const auto* samples = reinterpret_cast<const std::uint8_t*>(std::uintptr_t(DWORD(blocks[3].lParam)));
+    EXPECT_TRUE(samples[0] == 16 || samples[0] == 36) << int(samples[0]);
+    const std::vector<std::string> commands = radio_->Commands();
+    for (const char* command : {"ST248 CN?", "ST249 CN?", "CS SR10 T3 RC248 :?", "SW249 :?"})
+        EXPECT_TRUE(Sent(commands, command)) << command;
+
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u) << "a break ends the sweep";
+    Settle();
+}
+
+TEST_F(CubicRadio, ARefusedSweepFallsBackToTheSoftwareSearch) {
+    const uint16_t handle = Open();
+    radio_->SetSweepRefused(true);
+    scan_vfo_record sweep = Range(14000000, 14020000, 10000, 1);
+    ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
+    EXPECT_TRUE(WaitForCommand("FAQ1")) << "the search in software";
+    ASSERT_EQ(scan_device_wait(handle), 0u);
+    Settle();
+    const std::vector<scan_event_record> events = DrainEvents(handle);
+    ASSERT_EQ(events.size(), 2u) << "the whole range, from its start";
+    EXPECT_EQ(value_of(events[0].frequency), 14000000u);
+}
+
+TEST_F(CubicRadio, MonitorPollsUntilBroken) {
+    const uint16_t handle = Open();
+    scan_vfo_record monitor = Vfo(9500000, MOD_AM);
+    ASSERT_EQ(scan_device_monitor(handle, &monitor), 0u);
+    const std::size_t from = radio_->Commands().size();
+    for (const char* query : {"SS?", "SA?", "R?", "SF?"})
+        EXPECT_TRUE(WaitForCommand(query, from)) << query;
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u);
+    Settle();
+    EXPECT_EQ(radio_->Vfo().frequency, 9500000u);
+}
+
+TEST_F(CubicRadio, ScansAndOutlivesACommandTheRadioIgnores) {
+    ExpectScanHearsTwoOfTenChannels(Record(), 60, 14000000);
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 60,
+        [](uint16_t handle) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(handle, &read);
+        },
+        // The driver asks again every second until the radio answers: the read succeeds.
+        std::uint32_t(SCAN_OK), "R?", 3, 14000000);
+}
+
+TEST_F(CubicRadio, FaultsTimeCommandsOutAndAVanishedPortReopens) {
+    ExpectASilentRadioToTimeTheOpenOut();
+    const uint16_t handle = Open();
+    StoreAndTune(handle, 3);
+    for (RadioEmulator::Fault fault : {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage})
+        ExpectReadAndRecallToFailUnder(fault, handle, 3, 3);
+
+    radio_->Vanish();
+    EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
+    scan_vfo_record read = Vfo(0);
+    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, ConnectionLost(handle)),
+              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
+    NewRadio();
+    EXPECT_EQ(scan_reopen_device(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+    Settle();
+    scan_vfo_record tune = Vfo(14500000, MOD_AM);
+    EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 14500000u; }, 2000));
+}
+
+TEST_F(Cubic54Radio, OpensAndTunesInTenHertzUnits) {
+    const uint16_t handle = Open();
+    EXPECT_TRUE(Sent(radio_->Commands(), "F16255000 MF W0150 P10 DE1"));
+    scan_vfo_record tune = Vfo(162550005, MOD_FM);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 162550000u; }, 2000));
+    scan_vfo_record read = Vfo(0);
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    EXPECT_EQ(value_of(read.frequency), 162550000u);
+    scan_vfo_record low = Vfo(19999999);
+    EXPECT_EQ(scan_api_call(API_CHECK_FREQ, handle, 0, &low), 1u);
+    EXPECT_EQ(value_of(low.frequency), 400000000u);
+}
+
+TEST_F(Cubic55Radio, OpensAndTunes) {
+    const uint16_t handle = Open();
+    scan_vfo_record tune = Vfo(7100000, MOD_LSB);
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 7100000u; }, 2000));
+    EXPECT_EQ(radio_->Vfo().mode, MOD_LSB);
+}
+
+} // namespace

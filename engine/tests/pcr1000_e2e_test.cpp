@@ -1,0 +1,230 @@
+// The PCR-1000 and PCR-100 driven through the exported interface against their emulator on a
+// pseudo-terminal, reached through the configuration's port map as "COM7".
+#include "engine/scan_api.h"
+
+#include "pcr_e2e_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t kPcr1000 = 38;
+constexpr std::uint8_t kPcr100 = 44;
+
+class Pcr1000Radio : public PcrRadio {
+protected:
+    Pcr1000Radio() : PcrRadio(kPcr1000, 9600, "PCR1000", 9600) {}
+
+    bool Sent(const std::string& command) { return Count(command) > 0; }
+    // Opens `record`, moving the engine's clock on while the radio has heard nothing at its own
+    // rate: the rate search waits 3 s at each rate.
+    std::uint32_t OpenSearching(device record) {
+        auto last = std::chrono::steady_clock::now();
+        SetPumpHook([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (radio_->Commands().empty() && now - last > std::chrono::milliseconds(20)) {
+                clock_.Skip(250);
+                last = now;
+            }
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                if (msg.message != WM_QUIT) DispatchMessage(&msg);
+            return true;
+        });
+        const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+        SetPumpHook(nullptr);
+        Settle();
+        return handle;
+    }
+};
+
+const std::vector<std::string> kPcr1000Setup = {"H101",  "H1?",   "G300",  "GD?",   "J4140",
+                                                "J5100", "J5000", "GE?",   "J4501", "J4600",
+                                                "J4700", "J4A80", "J4380", "J4080", "ME0000100000000000000",
+                                                "JA000", "G300",  "G105",  "H1?",   "G301"};
+
+TEST_F(Pcr1000Radio, OpensAt9600AndMovesTheRadioTo38400) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    EXPECT_TRUE(CameInOrder(kPcr1000Setup));
+    EXPECT_EQ(value_of(Status(handle).Baud), 38400u);
+    EXPECT_EQ(radio_->Baud(), 38400u);
+    EXPECT_FALSE(Sent("J8001")) << "the radio reported no DSP unit";
+
+    // 145.5 MHz FM, filter index 2 (which FM does not take: 0).
+    scan_vfo_record tune = Vfo(145500000, MOD_FM);
+    tune.bandwidth = 2;
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitForCommand("K00145500000050200"));
+    EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 145500000u; }, 2000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    EXPECT_TRUE(CameInOrder({"G300", "H100"}, radio_->Commands().size() - 3));
+}
+
+TEST_F(Pcr1000Radio, AFixedRateLinkNeverSwitchesTheRate) {
+    device record = Record();
+    record.Option3 = 0xFF; // "Keep Baud rate at 9600 BPS"
+    const std::uint32_t handle = OpenRecord(record);
+    ASSERT_EQ(handle, 1u);
+    for (const char* rate : {"G103", "G104", "G105"})
+        EXPECT_FALSE(Sent(rate)) << rate;
+    EXPECT_TRUE(Sent("G301"));
+    EXPECT_EQ(value_of(Status(1).Baud), 9600u);
+    EXPECT_EQ(radio_->Baud(), 9600u);
+    EXPECT_TRUE(radio_->IgnoredBytes().empty());
+}
+
+TEST_F(Pcr1000Radio, ARadioAnsweringOnlyAt38400IsFoundOnTheThirdRate) {
+    ReplaceRadio(std::make_unique<PcrEmulator>(38400));
+    const std::uint32_t handle = OpenSearching(Record());
+    ASSERT_EQ(handle, 1u) << std::hex << handle;
+    const std::map<unsigned, std::size_t> ignored = radio_->IgnoredBytes();
+    EXPECT_GT(ignored.count(9600), 0u) << "tried 9600 first";
+    EXPECT_GT(ignored.count(19200), 0u) << "then 19200";
+    EXPECT_EQ(value_of(Status(1).Baud), 38400u);
+    EXPECT_FALSE(Sent("G105")) << "already at the rate it ends with";
+    EXPECT_TRUE(Sent("G301"));
+}
+
+TEST_F(Pcr1000Radio, APcr100GetsItsOwnSetUp) {
+    device record = Record(kPcr100);
+    record.Option1 = 0xFF; // "Line output level"
+    const std::uint32_t handle = OpenRecord(record);
+    ASSERT_EQ(handle, 1u);
+    EXPECT_TRUE(CameInOrder({"J4D00", "GE?", "JA101", "JA000", "J4700", "LD82000", "J4380",
+                             "ME0000100000000000000", "G300", "G105", "G301"}));
+    for (const char* absent : {"J4080", "J8001", "J5000", "J4501"})
+        EXPECT_FALSE(Sent(absent)) << absent;
+    scan_vfo_record scope = Vfo(145000000);
+    EXPECT_EQ(scan_scope_control(1, &scope), uint32_t(SCAN_E_NULL_BUFFER));
+}
+
+TEST_F(Pcr1000Radio, SweepsAndFillsTheBandScope) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    ExpectSweepOfThreePoints(handle, 90, 90);
+
+    scan_vfo_record bad = Vfo(145000000);
+    bad.low_limit = 146000000;
+    bad.high_limit = 145000000;
+    bad.step = 12500;
+    EXPECT_EQ(scan_spectrum(handle, &bad), uint32_t(SCAN_E_BAD_ARGUMENT)) << "low edge above high edge";
+    bad.low_limit = 144000000;
+    bad.step = 0;
+    EXPECT_EQ(scan_spectrum(handle, &bad), uint32_t(SCAN_E_BAD_ARGUMENT)) << "no step";
+
+    scan_vfo_record scope = Vfo(145000000);
+    scope.step = 12500;
+    scope.hang = 0x10;
+    scope.dwell = 0x20;
+    EXPECT_EQ(scan_scope_control(handle, &scope), uint32_t(handle));
+    EXPECT_TRUE(WaitForCommand("ME00001102001"
+                               "00012500"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (value_of(Status(handle).status_word) & 0x20) != 0 &&
+                   Status(handle).other_settings_2750[10 + 255] == 255;
+        },
+        3000));
+    const device status = Status(handle);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(status.other_settings_2750[10 + i], i) << "scope point " << i;
+}
+
+TEST_F(Pcr1000Radio, TheMonitorPollsAndSendsAVolumeWithinOneCycle) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->SetSignal(145500000, 60);
+    scan_vfo_record listen = Vfo(145500000);
+    const std::size_t mark = radio_->Commands().size();
+    ASSERT_EQ(scan_device_monitor(handle, &listen), 0u);
+    ASSERT_TRUE(WaitForCommand("I0?", mark, 2));
+    const std::size_t before_volume = radio_->Commands().size();
+    EXPECT_EQ(scan_device_set_volume(handle, 0x32), 0u);
+    EXPECT_TRUE(WaitForCommand("J4032", before_volume, 1, 1000));
+    const std::vector<std::string> after = CommandsFrom(before_volume);
+    const auto volume = std::find(after.begin(), after.end(), "J4032");
+    EXPECT_LE(std::count(after.begin(), volume, "I2?"), 1) << "within one poll cycle";
+    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).signal) == 60; }, 2000));
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u);
+}
+
+TEST_F(Pcr1000Radio, ARawCommandGoesAgainUntilTheRadioAnswers) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::size_t mark = radio_->Commands().size();
+    radio_->SetFault(RadioEmulator::Fault::silence);
+    char raw[] = "GD?";
+    ASSERT_EQ(scan_device_raw_command(handle, raw), 0u);
+    ASSERT_TRUE(WaitForCommand("GD?", mark, 2));
+    radio_->SetFault(RadioEmulator::Fault::none);
+    EXPECT_EQ(scan_device_wait(handle), 0u);
+    Settle();
+    std::string too_long(600, 'J');
+    EXPECT_EQ(scan_device_raw_command(handle, too_long.data()), uint32_t(SCAN_E_BAD_ARGUMENT));
+}
+
+TEST_F(Pcr1000Radio, AScanHearsTheActiveChannels) {
+    ExpectScanHearsTwoOfTenChannels(Record(), 100);
+}
+
+// A radio switched off (and back to 9600 baud) while the scan holds an active channel: the
+// watch hook sets it up again and its settings are sent again.
+TEST_F(Pcr1000Radio, ARadioThatSwitchesOffWhileScanningIsSetUpAgain) {
+    ScanProgramBuilder builder;
+    const int channel = builder.AddSingle(460075000);
+    scan_vfo_record& tuning = builder.Channel(channel).template_record;
+    tuning.hit_limit = 1;
+    tuning.id = ScanId(0xFFFFFFFF, 0);
+    radio_->SetSignal(460075000, 100);
+    const ScanProgramImage image = builder.Build();
+    device record = Record();
+    const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    ASSERT_EQ(HearUntil(engine, {460075000}, 30.0).count(460075000), 1u) << "the scan runs";
+    const std::size_t mark = radio_->Commands().size();
+    radio_->SwitchOff();
+    EXPECT_TRUE(sink_.WaitFor(WM_SCAN_RECOVERY_START, 10000).has_value());
+    EXPECT_TRUE(sink_.WaitFor(WM_SCAN_RECOVERY_DONE, 20000).has_value());
+    EXPECT_TRUE(radio_->PowerOn());
+    EXPECT_TRUE(WaitForCommand("K00460075000050200", mark)) << "the channel is sent again";
+    EXPECT_TRUE(CameInOrder({"H101", "G300", "GD?", "G105", "G301", "J4140", "K00460075000050200"}, mark));
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
+TEST_F(Pcr1000Radio, FaultyRepliesTimeTheOpenOutAndItOpensOnceTheRadioAnswers) {
+    for (RadioEmulator::Fault fault : kReplyFaults) {
+        SCOPED_TRACE(int(fault));
+        radio_->SetFault(fault);
+        device record = Record();
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(4)),
+            uint32_t(SCAN_E_OPEN_TIMEOUT));
+        EXPECT_EQ(scan_device_count(), 0x0A00u);
+        NewRadio();
+    }
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(scan_close_device(1), 0u);
+}
+
+TEST_F(Pcr1000Radio, AVanishedPortTimesTheRawCommandOutAndTheDeviceReopens) {
+    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
+        [](std::uint16_t h) {
+            char raw[] = "H1?";
+            const std::uint32_t status = scan_device_raw_command(h, raw);
+            return status != 0 ? status : scan_device_wait(h);
+        },
+        [this](std::uint16_t h) { return ConnectionLost(h); });
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+#include "dravik/audio_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool ReadExactly(int fd, DWORD position, void* buffer, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, static_cast<BYTE*>(buffer) + done, length - done, off_t(position) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+void FormatToImage(const WAVEFORMATEX& format, BYTE* image) {
+    using namespace wave_format_block;
+    SetField(image, FormatTag, format.wFormatTag);
+    SetField(image, Channels, format.nChannels);
+    SetField(image, SamplesPerSec, format.nSamplesPerSec);
+    SetField(image, AvgBytesPerSec, format.nAvgBytesPerSec);
+    SetField(image, BlockAlign, format.nBlockAlign);
+    SetField(image, BitsPerSample, format.wBitsPerSample);
+    SetField(image, Size, 0);
+}
+
+WAVEFORMATEX FormatFromImage(const BYTE* image) {
+    using namespace wave_format_block;
+    WAVEFORMATEX format;
+    format.wFormatTag = WORD(GetField(image, FormatTag));
+    format.nChannels = WORD(GetField(image, Channels));
+    format.nSamplesPerSec = GetField(image, SamplesPerSec);
+    format.nAvgBytesPerSec = GetField(image, AvgBytesPerSec);
+    format.nBlockAlign = WORD(GetField(image, BlockAlign));
+    format.wBitsPerSample = WORD(GetField(image, BitsPerSample));
+    format.cbSize = WORD(GetField(image, Size));
+    return format;
+}
+
+} // namespace
+
+WAVEFORMATEX PcmFormat(DWORD rate, WORD bits) {
+    WAVEFORMATEX format;
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = bits;
+    format.nBlockAlign = WORD(bits / 8);
+    format.nAvgBytesPerSec = rate * format.nBlockAlign;
+    return format;
+}
+
+bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+           a.wBitsPerSample == b.wBitsPerSample;
+}
+
+DWORD GetField(const BYTE* image, RecordField field) {
+    DWORD value = 0;
+    for (DWORD i = 0; i < field.width && i < 4; ++i)
+        value |= DWORD(image[field.offset + i]) << (8 * i);
+    return value;
+}
+
+void SetField(BYTE* image, RecordField field, DWORD value) {
+    for (DWORD i = 0; i < field.width && i < 4; ++i)
+        image[field.offset + i] = BYTE(value >> (8 * i));
+}
+
+void SetText(BYTE* image, RecordField field, const std::string& text) {
+    std::memset(image + field.offset, 0, field.width);
+    std::memcpy(image + field.offset, text.data(), std::min<std::size_t>(text.size(), field.width - 1));
+}
+
+std::string GetText(const BYTE* image, RecordField field) {
+    const char* start = reinterpret_cast<const char*>(image + field.offset);
+    return std::string(start, strnlen(start, field.width));
+}
+
+std::string TrimmedText(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string SegmentInfoText(const wlseg& header) {
+    std::string joined;
+    for (RecordField field : {wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3}) {
+        const std::string part = TrimmedText(GetText(header.bytes, field));
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += ", ";
+        joined += part;
+    }
+    return joined;
+}
+
+DWORD SegmentSeconds(DWORD audioBytes, DWORD bytesPerSecond) {
+    if (bytesPerSecond == 0) return audioBytes;
+    return audioBytes / bytesPerSecond + (audioBytes % bytesPerSecond != 0 ? 1 : 0);
+}
+
+int ValidateAudioFile(int fd, DWORD* dataEnd, DWORD* chainBase, WAVEFORMATEX* format) {
+    BYTE header[AUDIO_FILE_HEADER_BYTES];
+    if (!ReadExactly(fd, 0, header, sizeof header)) return AUDIO_FILE_E_NOT_QWQ;
+    if (GetField(header, audio_file_header::Magic) != AUDIO_FILE_MAGIC ||
+        GetField(header, audio_file_header::Version) != AUDIO_FILE_VERSION)
+        return AUDIO_FILE_E_NOT_QWQ;
+    BYTE block[WAVE_FORMAT_BYTES];
+    if (!ReadExactly(fd, AUDIO_FILE_HEADER_BYTES, block, sizeof block)) return AUDIO_FILE_E_FORMAT;
+    if (dataEnd) *dataEnd = GetField(header, audio_file_header::DataEnd);
+    if (chainBase) *chainBase = GetField(header, audio_file_header::ChainBase);
+    if (format) *format = FormatFromImage(block);
+    return AUDIO_FILE_OK;
+}
+
+DWORD WalkSegmentChain(int fd, DWORD position, DWORD end, const SegmentVisitor& visit) {
+    while (position < end) {
+        wlseg header;
+        if (!ReadExactly(fd, position, header.bytes, WLSEG_BYTES)) break;
+        if (GetField(header, wlseg_field::SelfOffset) != position) break;
+        // 64 bits: a huge AudioBytes must not wrap back onto this header.
+        const std::uint64_t next =
+            std::uint64_t(position) + WLSEG_BYTES + GetField(header, wlseg_field::AudioBytes);
+        if (next > end) break;
+        if (visit && !visit(position, header)) break;
+        position = DWORD(next);
+    }
+    return position;
+}
+
+std::shared_ptr<std::mutex> AudioFileLock(const std::string& path) {
+    static std::mutex* registry_mutex = new std::mutex;
+    static auto* locks = new std::map<std::string, std::weak_ptr<std::mutex>>;
+    std::string key = path;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::lock_guard<std::mutex> guard(*registry_mutex);
+    auto& slot = (*locks)[key];
+    if (auto lock = slot.lock()) return lock;
+    auto lock = std::make_shared<std::mutex>();
+    slot = lock;
+    return lock;
+}
+
+int RewriteSegmentField(int fd, const std::string& path, DWORD position, DWORD dataEnd, RecordField field,
+                        DWORD value) {
+    if (fd < 0) return AUDIO_FILE_E_CLOSED;
+    if (position == 0 || position > dataEnd) return AUDIO_FILE_E_POSITION;
+    auto lock = AudioFileLock(path);
+    std::lock_guard<std::mutex> guard(*lock);
+    wlseg header;
+    if (!ReadExactly(fd, position, header.bytes, WLSEG_BYTES)) return AUDIO_FILE_E_POSITION;
+    if (GetField(header, wlseg_field::SelfOffset) != position) return AUDIO_FILE_E_POSITION;
+    SetField(header, field, value);
+    // Positioned writes leave the descriptor's own offset where it was.
+    if (::pwrite(fd, header.bytes, WLSEG_BYTES, off_t(position)) != ssize_t(WLSEG_BYTES))
+        return errno == ENOSPC ? AUDIO_FILE_E_FULL : AUDIO_FILE_E_WRITE;
+    return AUDIO_FILE_OK;
+}
+
+// ---- CAudioFile ----
+
+CAudioFile::~CAudioFile() {
+    Close();
+}
+
+int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool readOnly) {
+    Close();
+    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+        if (readOnly || errno != ENOENT) return AUDIO_FILE_E_OPEN;
+        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created < 0) return AUDIO_FILE_E_OPEN;
+        fd_ = created;
+        path_ = path;
+        read_only_ = false;
+        lock_ = AudioFileLock(path);
+        format_ = format;
+        chain_base_ = WAVE_FORMAT_BYTES;
+        data_end_ = FirstSegment();
+        last_number_ = 0;
+        if (const int status = WriteFileHeader(); status != AUDIO_FILE_OK) {
+            Close();
+            ::unlink(path.c_str());
+            return status;
+        }
+        return AUDIO_FILE_OK;
+    }
+    DWORD dataEnd = 0, chainBase = 0;
+    WAVEFORMATEX stored;
+    int status = ValidateAudioFile(fd, &dataEnd, &chainBase, &stored);
+    struct stat info {};
+    if (status == AUDIO_FILE_OK) {
+        const std::uint64_t first = std::uint64_t(chainBase) + AUDIO_FILE_HEADER_BYTES;
+        if (::fstat(fd, &info) != 0 || first < AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES || first > dataEnd ||
+            std::uint64_t(info.st_size) < dataEnd)
+            status = AUDIO_FILE_E_CHAIN;
+    }
+    std::vector<DWORD> positions;
+    DWORD lastNumber = 0;
+    if (status == AUDIO_FILE_OK) {
+        const DWORD stop = WalkSegmentChain(fd, chainBase + AUDIO_FILE_HEADER_BYTES, dataEnd,
+                                            [&](DWORD position, const wlseg& header) {
+                                                positions.push_back(position);
+                                                lastNumber = std::max(lastNumber, GetField(header, wlseg_field::Number));
+                                                return true;
+                                            });
+        if (stop != dataEnd) status = AUDIO_FILE_E_CHAIN;
+    }
+    if (status != AUDIO_FILE_OK) {
+        ::close(fd);
+        return status;
+    }
+    fd_ = fd;
+    path_ = path;
+    read_only_ = readOnly;
+    lock_ = AudioFileLock(path);
+    format_ = stored;
+    data_end_ = dataEnd;
+    chain_base_ = chainBase;
+    last_number_ = lastNumber;
+    positions_ = std::move(positions);
+    if (!positions_.empty()) SeekSegment(positions_.front());
+    return AUDIO_FILE_OK;
+}
+
+void CAudioFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+    positions_.clear();
+    writing_ = false;
+    data_end_ = 0;
+    last_number_ = 0;
+    play_position_ = playing_position_ = current_position_ = 0;
+    std::memset(&current_, 0, sizeof current_);
+    std::memset(&playing_, 0, sizeof playing_);
+    lock_.reset();
+}
+
+std::string CAudioFile::Title() const {
+    std::string name = path_.substr(path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
+    if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    if (read_only_) return AUDIO_FILE_E_READ_ONLY;
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd_, static_cast<const BYTE*>(data) + done, length - done, off_t(position) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) ? AUDIO_FILE_E_FULL : AUDIO_FILE_E_WRITE;
+        done += std::size_t(n);
+    }
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::WriteFileHeader() {
+    BYTE image[AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES] = {};
+    SetField(image, audio_file_header::Magic, AUDIO_FILE_MAGIC);
+    SetField(image, audio_file_header::Version, AUDIO_FILE_VERSION);
+    SetField(image, audio_file_header::DataEnd, data_end_);
+    SetField(image, audio_file_header::ChainBase, chain_base_);
+    FormatToImage(format_, image + AUDIO_FILE_HEADER_BYTES);
+    return WriteAt(0, image, sizeof image);
+}
+
+int CAudioFile::SegmentStart(const dal& record, DWORD number) {
+    if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    // Positions are 32 bits: a file at its limit is as full as a full disk.
+    if (std::uint64_t(data_end_) + WLSEG_BYTES > 0xFFFFFFF0ull) return AUDIO_FILE_E_FULL;
+    std::lock_guard<std::mutex> guard(*lock_);
+    wlseg header{};
+    SetField(header, wlseg_field::SelfOffset, data_end_);
+    SetField(header, wlseg_field::Control, SegmentControl);
+    SetField(header, wlseg_field::Number, number);
+    std::memcpy(header.bytes + wlseg_field::Dal.offset, record.bytes, DAL_BYTES);
+    // The texts came from callers: each must end inside its field.
+    for (RecordField field : {wlseg_field::Radio, wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3})
+        header.bytes[field.offset + field.width - 1] = 0;
+    if (GetField(header, wlseg_field::Check) == 0) SetField(header, wlseg_field::Check, 1);
+    // The header goes first here (it counts no audio yet); the data end moves only after it.
+    const DWORD position = data_end_;
+    if (const int status = WriteAt(position, header.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK) return status;
+    BYTE end[4];
+    SetField(end, {0, 4}, position + WLSEG_BYTES);
+    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK) return status;
+    data_end_ = position + WLSEG_BYTES;
+    current_ = header;
+    current_position_ = position;
+    positions_.push_back(position);
+    last_number_ = std::max(last_number_, number);
+    writing_ = true;
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::SegmentAppend(const BYTE* data, DWORD length) {
+    if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    if (!writing_) return AUDIO_FILE_E_POSITION;
+    if (length == 0) return AUDIO_FILE_OK;
+    if (std::uint64_t(data_end_) + length > 0xFFFFFFF0ull) return AUDIO_FILE_E_FULL;
+    std::lock_guard<std::mutex> guard(*lock_);
+    // Audio, then the header that counts it, then the data end.
+    if (const int status = WriteAt(data_end_, data, length); status != AUDIO_FILE_OK) return status;
+    const DWORD bytes = GetField(current_, wlseg_field::AudioBytes) + length;
+    BYTE count[4];
+    SetField(count, {0, 4}, bytes);
+    if (const int status = WriteAt(current_position_ + wlseg_field::AudioBytes.offset, count, 4);
+        status != AUDIO_FILE_OK)
+        return status;
+    SetField(current_, wlseg_field::AudioBytes, bytes);
+    if (playing_position_ == current_position_) SetField(playing_, wlseg_field::AudioBytes, bytes);
+    BYTE end[4];
+    SetField(end, {0, 4}, data_end_ + length);
+    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK) return status;
+    data_end_ += length;
+    return AUDIO_FILE_OK;
+}
+
+bool CAudioFile::ReadHeader(DWORD position, wlseg* header) const {
+    if (fd_ < 0 || position < FirstSegment() || std::uint64_t(position) + WLSEG_BYTES > data_end_) return false;
+    if (!ReadExactly(fd_, position, header->bytes, WLSEG_BYTES)) return false;
+    return GetField(*header, wlseg_field::SelfOffset) == position;
+}
+
+int CAudioFile::SegmentHeaderWrite(const wlseg* header, int how) {
+    (void)how; // every rewrite is in place
+    if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    if (header == nullptr) return AUDIO_FILE_E_POSITION;
+    const DWORD position = GetField(*header, wlseg_field::SelfOffset);
+    std::lock_guard<std::mutex> guard(*lock_);
+    wlseg onDisk;
+    if (!ReadHeader(position, &onDisk)) return AUDIO_FILE_E_POSITION;
+    // The length belongs to the writer: a stale copy must not shorten or lengthen the chain.
+    wlseg image = *header;
+    SetField(image, wlseg_field::AudioBytes, GetField(onDisk, wlseg_field::AudioBytes));
+    for (RecordField field : {wlseg_field::Radio, wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3})
+        image.bytes[field.offset + field.width - 1] = 0;
+    if (const int status = WriteAt(position, image.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK) return status;
+    if (position == current_position_ && writing_) current_ = image;
+    if (position == playing_position_) playing_ = image;
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::Zeroize() {
+    if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
+    if (read_only_) return AUDIO_FILE_E_READ_ONLY;
+    std::lock_guard<std::mutex> guard(*lock_);
+    data_end_ = FirstSegment();
+    if (const int status = WriteFileHeader(); status != AUDIO_FILE_OK) return status;
+    if (::ftruncate(fd_, off_t(data_end_)) != 0) return AUDIO_FILE_E_WRITE;
+    positions_.clear();
+    last_number_ = 0;
+    writing_ = false;
+    play_position_ = playing_position_ = current_position_ = 0;
+    std::memset(&current_, 0, sizeof current_);
+    std::memset(&playing_, 0, sizeof playing_);
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::SeekSegment(DWORD position) {
+    wlseg header;
+    if (!ReadHeader(position, &header)) return AUDIO_FILE_E_POSITION;
+    if (std::uint64_t(position) + WLSEG_BYTES + GetField(header, wlseg_field::AudioBytes) > data_end_)
+        return AUDIO_FILE_E_POSITION;
+    playing_ = header;
+    playing_position_ = position;
+    play_position_ = position + WLSEG_BYTES;
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::NextSegment() {
+    auto it = std::upper_bound(positions_.begin(), positions_.end(), playing_position_);
+    if (playing_position_ == 0 && !positions_.empty()) it = positions_.begin();
+    if (it == positions_.end()) return AUDIO_FILE_E_POSITION;
+    return SeekSegment(*it);
+}
+
+bool CAudioFile::HasPreviousSegment() const {
+    return !positions_.empty() && playing_position_ > positions_.front();
+}
+
+int CAudioFile::PreviousSegment() {
+    auto it = std::lower_bound(positions_.begin(), positions_.end(), playing_position_);
+    if (it == positions_.begin()) return AUDIO_FILE_E_POSITION;
+    return SeekSegment(*std::prev(it));
+}
+
+DWORD CAudioFile::PlayRemaining() const {
+    if (playing_position_ == 0) return 0;
+    const DWORD end = playing_position_ + WLSEG_BYTES + GetField(playing_, wlseg_field::AudioBytes);
+    return play_position_ < end ? end - play_position_ : 0;
+}
+
+DWORD CAudioFile::ReadAudio(BYTE* buffer, DWORD length) {
+    const DWORD count = std::min(length, PlayRemaining());
+    if (count == 0 || !ReadExactly(fd_, play_position_, buffer, count)) return 0;
+    play_position_ += count;
+    return count;
+}

@@ -1,0 +1,36 @@
+// Frequencies and bandwidths as text, and typed frequencies back to hertz. The format_freq_*
+// texts are right-aligned with leading blanks (callers that want them bare strip them).
+//
+//   DWORD hz;
+//   if (convert_frequency("145.0125", &hz, 'M') == 0) label = format_freq_vhf(hz);
+#pragma once
+
+#include "win/types.h"
+
+#include <string>
+
+// Units of a bare number for convert_frequency: 'M' (77) MHz, 'K' (75) kHz, 'H' (72) Hz,
+// 'G' GHz; 255 lets the number decide: one with a decimal point, or below 100000, is MHz,
+// a larger whole number is Hz. A unit typed after the number ("kHz", "M", "hz") wins.
+inline constexpr int kFrequencyUnitAuto = 255;
+
+// 0 and *hz set when `text` is a frequency from 0 to 4294967295 Hz; non-zero (and *hz left)
+// for an empty text, a sign, text after the number or unit, or a value out of range.
+// Digits below 1 Hz are dropped.
+int convert_frequency(const char* text, DWORD* hz, int unit);
+
+// MHz with 4 decimals, "%5u.%04u".
+std::string format_freq_vhf(DWORD hz);
+std::string format_frequency_vhf(DWORD hz);
+// kHz with 3 decimals, "%7u.%03u".
+std::string format_freq_hf(DWORD hz);
+std::string format_frequency_hf(DWORD hz);
+// MHz with 6 decimals, "%4u.%06u".
+std::string format_freq_lhf(DWORD hz);
+std::string format_frequency_lhf(DWORD hz);
+// A frequency with its unit: MHz with 4 decimals from 1 MHz, kHz with 3 decimals from 1 kHz,
+// else Hz.
+std::string format_frequency(DWORD hz);
+// A filter bandwidth with as few digits as it needs ("6 kHz", "2.45 kHz", "10.712 MHz"); ""
+// for 0.
+std::string format_bandwidth(DWORD hz);

@@ -1,0 +1,189 @@
+#include "dravik/id_record.h"
+
+#include "dravik/id_format.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr SizeCodeShape kSizeCodes[16] = {
+    {7, 0, 0, 0, 0, 0, 0, 0x000},       {7, 128, 4, 6, 127, 4, 3, 0x00F}, {7, 16, 8, 9, 15, 6, 7, 0x03F},
+    {7, 8, 8, 10, 7, 7, 7, 0x07F},      {7, 1, 16, 13, 0, 9, 15, 0x1FF},  {7, 64, 4, 7, 63, 5, 3, 0x01F},
+    {7, 32, 8, 8, 31, 5, 7, 0x01F},     {7, 32, 4, 8, 31, 6, 3, 0x03F},   {7, 16, 4, 9, 15, 7, 3, 0x07F},
+    {7, 8, 4, 10, 7, 8, 3, 0x0FF},      {7, 4, 8, 11, 3, 8, 7, 0x0FF},    {7, 2, 16, 12, 1, 8, 15, 0x0FF},
+    {6, 1, 16, 14, 0, 10, 15, 0x3FF},   {4, 1, 16, 15, 0, 11, 15, 0x7FF}, {0, 1, 16, 16, 0, 12, 15, 0xFFF},
+    {0, 0, 0, 0, 0, 0, 0, 0x000},
+};
+
+constexpr uint32_t kFailSoft = 8191;
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// A whole unsigned decimal number of at most `maxDigits` digits (no sign, nothing after it).
+bool ParseDecimal(const char* text, size_t length, int maxDigits, uint32_t* value) {
+    if (length == 0 || length > size_t(maxDigits)) return false;
+    uint64_t v = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        v = v * 10 + uint64_t(text[i] - '0');
+    }
+    if (v > 0xFFFFFFFFu) return false;
+    *value = uint32_t(v);
+    return true;
+}
+
+int ConvertTypeI(const std::string& text, IdRecord* id, const uint8_t* fleetMap) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        uint32_t v;
+        if (!ParseDecimal(text.data(), text.size(), 5, &v) || v > 0xFFFF) return 1;
+        id->value = v;
+        return 0;
+    }
+    if (!fleetMap || dash < 2) return 1;
+    uint32_t block, fleet, subfleet;
+    if (!ParseDecimal(text.data(), 1, 1, &block) || block > 7) return 1;
+    if (!ParseDecimal(text.data() + 1, dash - 1, 3, &fleet)) return 1;
+    if (!ParseDecimal(text.data() + dash + 1, text.size() - dash - 1, 2, &subfleet)) return 1;
+    int shownBlock = int(block);
+    const int sizeCode = TypeISizeCodeOf(fleetMap, shownBlock);
+    const SizeCodeShape& shape = kSizeCodes[sizeCode];
+    if (shape.fleets == 0 || fleet >= shape.fleets || subfleet >= shape.subfleets) return 1;
+    id->value = (block << 13) | (fleet << shape.fleetShift) | (subfleet << shape.subfleetShift) | shape.userMask;
+    id->block = uint8_t(block);
+    id->fleet = uint8_t(fleet);
+    id->subfleet = uint8_t(subfleet);
+    id->size_code = uint8_t(sizeCode);
+    return 0;
+}
+
+} // namespace
+
+const SizeCodeShape& TypeISizeCode(int sizeCode) {
+    return kSizeCodes[sizeCode & 0x0F];
+}
+
+int TypeISizeCodeOf(const uint8_t fleetMap[8], int& block) {
+    block &= 7;
+    int code = fleetMap[block] & 0x0F;
+    while (code == 15 && block > 0) code = fleetMap[--block] & 0x0F;
+    return code == 15 ? 0 : code;
+}
+
+int convert_user(const char* text, IdRecord* id, int trunkType, const uint8_t* fleetMap) {
+    if (!id) return 1;
+    std::memset(id, 0, sizeof *id);
+    std::string t = text ? text : "";
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    size_t start = 0;
+    while (start < t.size() && std::isspace(static_cast<unsigned char>(t[start]))) ++start;
+    t.erase(0, start);
+    if (t.empty() || t == "0") return 0;
+    if (t[0] == 'i' || t[0] == 'I') {
+        id->flags = ID_FLAG_INDIVIDUAL;
+        t.erase(0, 1);
+    }
+    int result = 1;
+    uint32_t v = 0;
+    switch (trunkType) {
+    case ID_KIND_MOTOROLA_TYPE_I:
+        result = id->flags ? (ParseDecimal(t.data(), t.size(), 5, &v) && v <= 0xFFFF ? (id->value = v, 0) : 1)
+                           : ConvertTypeI(t, id, fleetMap);
+        break;
+    case ID_KIND_MOTOROLA_TYPE_II:
+        result = ParseDecimal(t.data(), t.size(), 6, &v) && v <= 0xFFFF ? (id->value = v, 0) : 1;
+        break;
+    case ID_KIND_LTR:
+        // Area (one digit), home repeater (two) and group (three): "%01u%02u%03u".
+        if (!id->flags && t.size() == 6 && ParseDecimal(t.data(), 6, 6, &v)) {
+            const uint32_t area = v / 100000, home = v / 1000 % 100, group = v % 1000;
+            if (area <= 1 && home <= 31 && group <= 255) {
+                id->value = area << 13 | home << 8 | group;
+                result = 0;
+            }
+        }
+        break;
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
+    case ID_KIND_EDACS_SCT:
+        // Group IDs are 11 bits, unit IDs 14.
+        if (ParseDecimal(t.data(), t.size(), 6, &v) && v <= (id->flags ? 16383u : 2047u)) {
+            id->value = v;
+            result = 0;
+        }
+        break;
+    case ID_KIND_P25:
+        if (ParseDecimal(t.data(), t.size(), 8, &v) && v <= (id->flags ? 0xFFFFFFu : 0xFFFFu)) {
+            id->value = v;
+            id->block = uint8_t(v >> 16);
+            result = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (result != 0) {
+        std::memset(id, 0, sizeof *id);
+        return 1;
+    }
+    id->valid = uint8_t(trunkType);
+    return 0;
+}
+
+std::string format_user(const IdRecord& id) {
+    const uint32_t v = id.value;
+    const int kind = id.valid;
+    switch (kind) {
+    case ID_KIND_MOTOROLA_TYPE_I:
+    case ID_KIND_MOTOROLA_TYPE_II: {
+        const int code = id.size_code & 0x0F;
+        if (kind == ID_KIND_MOTOROLA_TYPE_I && code >= 1 && code <= 14) {
+            const SizeCodeShape& s = kSizeCodes[code];
+            return Printf(code == 1 ? "     %u%03u-%u" : "     %u%02u-%02u", unsigned(id.block & s.blockMask),
+                          unsigned(id.fleet % s.fleets), unsigned(id.subfleet % s.subfleets));
+        }
+        if (v == kFailSoft) return " FAIL-SOFT ";
+        switch (format_motorola_style(255)) {
+        case 1: return Printf("%03X", v >> 4);
+        case 2: return Printf("8%05u", v >> 4);
+        default: return Printf("%u", v);
+        }
+    }
+    case ID_KIND_LTR:
+        return Printf("%2u-%02u-%03u", (v >> 13) & 1, (v >> 8) & 0x1F, v & 0xFF) +
+               (id.extra ? Printf(" [%02u]", unsigned(id.extra)) : std::string(" [--]"));
+    case ID_KIND_CTCSS: return Printf("%11.1f", v / 10.0);
+    case ID_KIND_DCS: return Printf("      D-%03o", v & 0x1FF);
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
+        // 255 only asks: the display must not change the program's style.
+        switch (format_edacs_style(255)) {
+        case 1: return Printf("%03X", v);
+        case 2: return Printf("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
+        default: return Printf("%11u", v);
+        }
+    case ID_KIND_PPT: return Printf("%u-%05u [%x]", (v >> 16) & 3, v & 0xFFFF, unsigned(id.extra));
+    case ID_KIND_P25: return Printf("%11u", v);
+    default: return "";
+    }
+}
+
+std::string format_user_id(const IdRecord& id, int) {
+    std::string text = format_user(id);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return (id.flags & ID_FLAG_INDIVIDUAL) ? "i" + text : text;
+}

@@ -1,0 +1,71 @@
+// The 12-byte ID record of talk groups, users and decoded IDs, the Motorola Type I size-code
+// table, and the conversions between an ID record and its text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#pragma pack(push, 1)
+struct IdRecord {
+    uint32_t value;
+    uint16_t flags;    // bit 0: an individual (unit) ID
+    uint8_t block;     // Motorola Type I block (P-25: the unit ID's high byte)
+    uint8_t fleet;
+    uint8_t subfleet;
+    uint8_t size_code; // Type I fleet-map size code, low 4 bits
+    uint8_t valid;     // the ID's system kind; 0: the record holds no ID
+    uint8_t extra;     // LTR home channel, or the suffix of the "PPT" kind
+};
+#pragma pack(pop)
+static_assert(sizeof(IdRecord) == 12);
+static_assert(offsetof(IdRecord, flags) == 4);
+static_assert(offsetof(IdRecord, block) == 6);
+static_assert(offsetof(IdRecord, size_code) == 9);
+static_assert(offsetof(IdRecord, valid) == 10);
+static_assert(offsetof(IdRecord, extra) == 11);
+
+inline constexpr uint16_t ID_FLAG_INDIVIDUAL = 0x1;
+
+// System kinds (trunk types) as ID records and banks name them.
+enum : uint8_t {
+    ID_KIND_NONE = 0,
+    ID_KIND_MOTOROLA_TYPE_I = 1,
+    ID_KIND_MOTOROLA_TYPE_II = 2,
+    ID_KIND_LTR = 3,
+    ID_KIND_CTCSS = 4,
+    ID_KIND_DCS = 5,
+    ID_KIND_EDACS = 6,
+    ID_KIND_EDACS_NARROW = 8,
+    ID_KIND_EDACS_SCT = 9,
+    ID_KIND_PPT = 11,
+    ID_KIND_P25 = 12,
+};
+
+// One size code of the Motorola Type I fleet map: how its IDs show (block mask, number of
+// fleets and subfleets) and where block, fleet and subfleet sit in the 16-bit ID.
+struct SizeCodeShape {
+    uint8_t blockMask;
+    uint8_t fleets;
+    uint8_t subfleets;
+    uint8_t fleetShift;
+    uint8_t fleetMask;
+    uint8_t subfleetShift;
+    uint8_t subfleetMask;
+    uint16_t userMask;
+};
+// Size codes 0..15; 0 and 15 have no fleets (the ID shows as a plain number).
+const SizeCodeShape& TypeISizeCode(int sizeCode);
+// The size code that applies to `block` under an 8-block fleet map: a block whose code is 15
+// continues the block below it; a final 15 counts as 0.
+int TypeISizeCodeOf(const uint8_t fleetMap[8], int& block);
+
+// Fills `id` from the text a scanner or the operator gives for an ID of `trunkType`
+// (0 when it fitted, 1 otherwise; `id` is then cleared). Type I IDs "BFFF-S" / "BFF-SS" need
+// `fleetMap`; "i" before the number marks an individual ID; "0" or an empty text is no ID.
+int convert_user(const char* text, IdRecord* id, int trunkType, const uint8_t* fleetMap);
+// The ID as the ID displays show it (leading blanks kept), by its kind.
+std::string format_user(const IdRecord& id);
+// The ID as labels show it: no leading or trailing blanks, "i" before an individual ID.
+// `flags` is reserved (0).
+std::string format_user_id(const IdRecord& id, int flags);

@@ -1,0 +1,317 @@
+#include "dravik/object_file.h"
+
+#include "dravik/object_record.h"
+#include "win/atomic_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct ExtensionKind {
+    const char* extension;
+    uint32_t type;
+};
+
+constexpr ExtensionKind kExtensions[] = {
+    {".qwg", OBJECT_TYPE_GROUP},  {".qws", OBJECT_TYPE_ROSTER}, {".qwe", OBJECT_TYPE_ROSTER},
+    {".qwm", OBJECT_TYPE_ROSTER}, {".qwr", OBJECT_TYPE_RANGE},  {".qwa", OBJECT_TYPE_RANGE},
+    {".qwv", OBJECT_TYPE_RANGE},  {".qwy", OBJECT_TYPE_RANGE},  {".qww", OBJECT_TYPE_RANGE},
+    {".qwc", OBJECT_TYPE_CHAN},   {".qxr", OBJECT_TYPE_ROOT},   {".qxs", OBJECT_TYPE_SYSTEM},
+    {".qwj", OBJECT_TYPE_TRAY},
+};
+
+int StatusOfRecord(int recordStatus) {
+    switch (recordStatus) {
+    case RECORD_OK: return FILE_OK;
+    case RECORD_TRUNCATED: return FILE_TRUNCATED;
+    case RECORD_TOO_DEEP: return FILE_TOO_DEEP;
+    case RECORD_BAD_FIELDS: return FILE_BAD_FIELDS;
+    default: return FILE_BAD_LENGTH;
+    }
+}
+
+bool KindMatches(uint32_t expected, uint32_t actual) {
+    if (expected == 0 || expected == actual) return true;
+    // Channel files hold either kind of channel.
+    return expected == OBJECT_TYPE_CHAN && actual == OBJECT_TYPE_CHAN_ALT;
+}
+
+uint32_t Read32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The end of the last whole record of a file `size` bytes long, framing only; the headers are
+// read through a buffer, so a long journal costs few system calls.
+bool ValidEnd(int fd, off_t size, off_t* end) {
+    std::string buffer;
+    off_t bufferAt = 0;
+    off_t at = 0;
+    while (size - at >= off_t(kRecordHeaderSize)) {
+        if (at < bufferAt || at + off_t(kRecordHeaderSize) > bufferAt + off_t(buffer.size())) {
+            buffer.resize(size_t(std::min<off_t>(size - at, 1 << 16)));
+            if (pread(fd, buffer.data(), buffer.size(), at) != ssize_t(buffer.size())) return false;
+            bufferAt = at;
+        }
+        const off_t length = Read32(reinterpret_cast<const uint8_t*>(buffer.data()) + (at - bufferAt) + 6);
+        if (length > size - at - off_t(kRecordHeaderSize)) break;
+        at += off_t(kRecordHeaderSize) + length;
+    }
+    *end = at;
+    return true;
+}
+
+// The first record of a file only (what a label needs), without reading the rest.
+bool ReadFirstRecord(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t header[kRecordHeaderSize];
+    const ssize_t got = pread(fd, header, sizeof header, 0);
+    bool ok = got >= 0;
+    if (ok) {
+        bytes.assign(reinterpret_cast<const char*>(header), size_t(got));
+        if (got == ssize_t(sizeof header)) {
+            struct stat info;
+            const uint64_t length = Read32(header + 6);
+            ok = ::fstat(fd, &info) == 0;
+            // A length the file cannot hold is left for the decoder to refuse.
+            if (ok && length <= uint64_t(info.st_size) - sizeof header) {
+                bytes.resize(sizeof header + length);
+                ok = pread(fd, bytes.data() + sizeof header, length, sizeof header) == ssize_t(length);
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, const std::string& bytes, off_t at) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t ObjectTypeForPath(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return 0;
+    for (const ExtensionKind& e : kExtensions)
+        if (strcasecmp(path.c_str() + dot, e.extension) == 0) return e.type;
+    return 0;
+}
+
+const char* FileStatusText(int status) {
+    static const char* const texts[] = {
+        "read",           "file not found",        "file cannot be read", "file is empty",
+        "file is cut short", "a length in the file is wrong", "objects nested too deep",
+        "an object's fields are damaged", "the file holds another kind of object", "file is too large",
+        "file cannot be written", "file is locked", "no object",
+    };
+    return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
+}
+
+File::File(const std::string& path, int mode, uint32_t expectedType) : m_path(path) {
+    m_expectedType = expectedType ? expectedType : ObjectTypeForPath(path);
+    fread(mode);
+}
+
+File::~File() {
+    if (!m_abandoned && m_writeOnRelease && m_object && !m_path.empty()) Save();
+    Unlock();
+    delete m_object;
+}
+
+int File::fread(int mode) {
+    m_mode = mode;
+    delete m_object;
+    m_object = nullptr;
+    m_tornTail = false;
+    // A file only read is not written back on release (SetModified asks for it): another
+    // window may have appended to it meanwhile.
+    m_writeOnRelease = false;
+
+    struct stat info;
+    if (::stat(m_path.c_str(), &info) != 0) {
+        m_status = errno == ENOENT ? FILE_NOT_FOUND : FILE_READ_ERROR;
+        if (m_status == FILE_NOT_FOUND && mode == FILE_MODE_CREATE) m_writeOnRelease = true;
+        return m_status;
+    }
+    if (uint64_t(info.st_size) > kMaxObjectFileSize) return m_status = FILE_TOO_LARGE;
+    std::string bytes;
+    if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes) : ReadWholeFile(m_path, bytes)))
+        return m_status = FILE_READ_ERROR;
+    if (bytes.empty()) {
+        m_status = FILE_EMPTY;
+        if (mode == FILE_MODE_CREATE) m_writeOnRelease = true;
+        return m_status;
+    }
+
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    DecodedRecord top = DecodeRecord(data, bytes.size(), mode == FILE_MODE_LABEL);
+    std::unique_ptr<Object> object(top.object);
+    if (top.status != RECORD_OK) return m_status = StatusOfRecord(top.status);
+    if (!KindMatches(m_expectedType, object->m_type)) return m_status = FILE_WRONG_KIND;
+
+    if (mode != FILE_MODE_LABEL) {
+        size_t at = top.used;
+        while (at < bytes.size()) {
+            DecodedRecord entry = DecodeRecord(data + at, bytes.size() - at);
+            if (entry.status == RECORD_TRUNCATED) {
+                m_tornTail = true;
+                break;
+            }
+            if (entry.status != RECORD_OK) return m_status = StatusOfRecord(entry.status);
+            object->AddObject(entry.object, 1);
+            at += entry.used;
+        }
+        RememberEnd(at, off_t(bytes.size()), info);
+    }
+    m_object = object.release();
+    return m_status = FILE_OK;
+}
+
+void File::SetObject(Object* object) {
+    if (object != m_object) delete m_object;
+    m_object = object;
+    m_writeOnRelease = true;
+    m_status = FILE_OK;
+}
+
+void File::RememberEnd(off_t end, off_t size, const struct stat& info) {
+    m_knownEnd = end;
+    m_knownSize = size;
+    m_knownInode = info.st_ino;
+    m_knownDevice = info.st_dev;
+    m_knownChange = info.st_mtim;
+}
+
+bool File::KnownEnd(const struct stat& info, off_t* end) const {
+    if (m_knownSize < 0 || info.st_size != m_knownSize || info.st_ino != m_knownInode || info.st_dev != m_knownDevice ||
+        info.st_mtim.tv_sec != m_knownChange.tv_sec || info.st_mtim.tv_nsec != m_knownChange.tv_nsec)
+        return false;
+    *end = m_knownEnd;
+    return true;
+}
+
+void File::SetModified() {
+    // A file not read whole (or read for a label only) is never written over.
+    if (m_object && m_mode != FILE_MODE_LABEL && !m_tornTail) m_writeOnRelease = true;
+}
+
+Object* File::Detach() {
+    Object* object = m_object;
+    m_object = nullptr;
+    m_writeOnRelease = false;
+    return object;
+}
+
+int File::LockedFd(bool create) {
+    // A writer may have replaced the file while we waited: lock the file the path names now.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        if (fd < 0) return -1;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd);
+                return -1;
+            }
+        }
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && ::stat(m_path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool File::Lock() {
+    if (m_lockFd >= 0) return true;
+    m_lockFd = LockedFd(true);
+    return m_lockFd >= 0;
+}
+
+void File::Unlock() {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+int WriteObjectFile(const std::string& path, const Object& object) {
+    File writer;
+    writer.m_path = path;
+    if (!writer.Lock()) return FILE_LOCK_ERROR;
+    std::string bytes;
+    EncodeRecord(object, &bytes);
+    return WriteFileAtomically(path, bytes) ? FILE_OK : FILE_WRITE_ERROR;
+}
+
+int File::Save() {
+    if (!m_object || m_path.empty()) return FILE_NO_OBJECT;
+    // Locks belong to open files: a second lock of our own would wait for this one.
+    const bool held = m_lockFd >= 0;
+    Unlock();
+    const int status = WriteObjectFile(m_path, *m_object);
+    // A lock held before now lies on the file just replaced: take the new one's.
+    if (held) Lock();
+    if (status != FILE_OK) return status;
+    m_tornTail = false;
+    m_writeOnRelease = false;
+    return FILE_OK;
+}
+
+int File::Append(const Object& entry) {
+    if (m_path.empty()) return FILE_NO_OBJECT;
+    const bool held = m_lockFd >= 0;
+    if (!Lock()) return FILE_LOCK_ERROR;
+    int status = FILE_OK;
+    struct stat info;
+    off_t end = 0;
+    // A file unchanged since this record last read or appended to it need not be walked.
+    if (::fstat(m_lockFd, &info) != 0 || !(KnownEnd(info, &end) || ValidEnd(m_lockFd, info.st_size, &end))) {
+        status = FILE_READ_ERROR;
+    } else {
+        std::string bytes;
+        if (end == 0 && info.st_size > 0) {
+            // Even the top record is damaged: the file is left as it is.
+            status = FILE_TRUNCATED;
+        } else if (end > 0 && !m_object) {
+            // The file holds something this record could not read (or another kind).
+            status = m_status == FILE_OK ? FILE_NO_OBJECT : m_status;
+        } else if (end == 0) {
+            // A new file begins with its top object.
+            if (m_object)
+                EncodeRecord(*m_object, &bytes);
+            else
+                status = FILE_NO_OBJECT;
+        }
+        if (status == FILE_OK) {
+            EncodeRecord(entry, &bytes);
+            if (!WriteAll(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
+                ::fdatasync(m_lockFd) != 0)
+                status = FILE_WRITE_ERROR;
+            else if (::fstat(m_lockFd, &info) == 0)
+                RememberEnd(end + off_t(bytes.size()), end + off_t(bytes.size()), info);
+        }
+    }
+    if (!held) Unlock();
+    if (status == FILE_OK && m_object) {
+        m_object->AddObject(entry.clone(), 1);
+        // Disk and memory agree again: nothing left to write on release.
+        m_writeOnRelease = false;
+        m_tornTail = false;
+    }
+    return status;
+}

@@ -1,0 +1,116 @@
+// Object files: a group (.qwg), roster (.qws .qwe .qwm), range (.qwr and the scope files
+// .qwa .qwv .qwy .qww), channel (.qwc), profile (.qxr), system (.qxs) or journal (.qwj).
+//
+// A file is a sequence of records (see object_record.h). The first record is the file's top
+// object; every later record joins the top object's list, which is how a journal grows: an
+// entry is appended as one record under the file's advisory lock, and a last record cut short
+// (a crash during an append) is ignored on reading and overwritten by the next append.
+//
+// A `File` reads its file whole or not at all: a truncated or malformed file, or one whose top
+// object is not the kind its extension names, leaves the `File` without an object and with a
+// status saying why, and such a file is never written over from here. Whole writes replace the
+// file atomically.
+#pragma once
+
+#include "dravik/object.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+enum FileStatus : int {
+    FILE_OK = 0,
+    FILE_NOT_FOUND = 1,
+    FILE_READ_ERROR = 2,
+    FILE_EMPTY = 3,      // no bytes at all (a new journal)
+    FILE_TRUNCATED = 4,
+    FILE_BAD_LENGTH = 5, // a length or count that lies
+    FILE_TOO_DEEP = 6,
+    FILE_BAD_FIELDS = 7,
+    FILE_WRONG_KIND = 8, // the top object is not the kind the file's extension names
+    FILE_TOO_LARGE = 9,
+    FILE_WRITE_ERROR = 10,
+    FILE_LOCK_ERROR = 11,
+    FILE_NO_OBJECT = 12,
+};
+
+// Reading modes.
+inline constexpr int FILE_MODE_READ = 0;
+// A missing or empty file is no error: the File starts empty and takes a top object (journals).
+inline constexpr int FILE_MODE_CREATE = 1;
+// The top object's own fields only, no children and no later records: enough to label a file.
+inline constexpr int FILE_MODE_LABEL = 255;
+
+// Larger files are refused rather than read into memory.
+inline constexpr uint64_t kMaxObjectFileSize = 256u << 20;
+
+// The type code a file's extension names (0 for other extensions).
+uint32_t ObjectTypeForPath(const std::string& path);
+// A short text for a status.
+const char* FileStatusText(int status);
+
+// Writes `object` to `path` as a one-record file, under the file's lock, replacing it
+// atomically. Answers a FileStatus.
+int WriteObjectFile(const std::string& path, const Object& object);
+
+class File {
+public:
+    // An empty record: given a path and an object it writes them when released.
+    File() = default;
+    // Reads `path`. `expectedType` 0 takes the kind from the extension.
+    File(const std::string& path, int mode, uint32_t expectedType = 0);
+    // Writes the object (atomically) when it was given one (SetObject) or told it changed
+    // (SetModified), unless abandoned or detached.
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // (Re)reads the file; answers the status.
+    int fread(int mode);
+    int Status() const { return m_status; }
+    Object* GetObject() const { return m_object; }
+    // Gives the object to the record, which writes it when released.
+    void SetObject(Object* object);
+    // The object read was changed: write it on release (refused for a file not read whole).
+    void SetModified();
+    // The caller takes the object; nothing is written on release.
+    Object* Detach();
+    // Nothing is written on release.
+    void abandon() { m_abandoned = true; }
+    // Writes the object now; answers the status.
+    int Save();
+    // Appends `entry` as one record after the last whole record (writing the top object first
+    // when the file is empty), under the file's advisory lock, and adds a copy to the top
+    // object's list. The file as it stands on disk is not written over.
+    int Append(const Object& entry);
+    // The advisory lock on the file, held between Lock and Unlock (Save and Append take it
+    // themselves when it is not held).
+    bool Lock();
+    void Unlock();
+
+    std::string m_path;
+    Object* m_object = nullptr;
+    // A last record was cut short and ignored.
+    bool m_tornTail = false;
+
+private:
+    int LockedFd(bool create);
+    // Where the whole records end, as last seen by this record, so repeated appends need not
+    // walk the file; trusted only while the file is the same one, unchanged.
+    void RememberEnd(off_t end, off_t size, const struct stat& info);
+    bool KnownEnd(const struct stat& info, off_t* end) const;
+    off_t m_knownEnd = 0;
+    off_t m_knownSize = -1;
+    ino_t m_knownInode = 0;
+    dev_t m_knownDevice = 0;
+    struct timespec m_knownChange {};
+    int m_status = FILE_NO_OBJECT;
+    int m_mode = FILE_MODE_READ;
+    uint32_t m_expectedType = 0;
+    bool m_abandoned = false;
+    bool m_writeOnRelease = true;
+    int m_lockFd = -1;
+};

@@ -1,0 +1,117 @@
+#include "dravik/object_record.h"
+
+#include "dravik/field_stream.h"
+
+#include <memory>
+
+namespace {
+
+uint32_t Read32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Put32(std::string* out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*out)[at + i] = char(uint8_t(v >> (8 * i)));
+}
+
+void Append32(std::string* out, uint32_t v) {
+    out->append(4, '\0');
+    Put32(out, out->size() - 4, v);
+}
+
+} // namespace
+
+void EncodeRecord(const Object& object, std::string* out) {
+    Append32(out, object.Type());
+    const uint16_t version = object.StreamVersion();
+    out->push_back(char(version & 0xFF));
+    out->push_back(char(version >> 8));
+    const size_t lengthAt = out->size();
+    Append32(out, 0);
+    const size_t payloadAt = out->size();
+    if (auto* unknown = dynamic_cast<const UnknownObject*>(&object)) {
+        out->append(unknown->m_payload);
+    } else {
+        const size_t fieldsAt = out->size();
+        Append32(out, 0);
+        FieldStream stream(out);
+        // Exchange only reads the object when storing.
+        const_cast<Object&>(object).Exchange(stream);
+        Put32(out, fieldsAt, uint32_t(out->size() - fieldsAt - 4));
+        for (int list = 0; list < 2; ++list) {
+            Append32(out, uint32_t(object.List(list).size()));
+            for (const Object* child : object.List(list)) EncodeRecord(*child, out);
+        }
+    }
+    Put32(out, lengthAt, uint32_t(out->size() - payloadAt));
+}
+
+DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, int depth) {
+    DecodedRecord result;
+    if (depth >= kMaxRecordDepth) {
+        result.status = RECORD_TOO_DEEP;
+        return result;
+    }
+    if (size < kRecordHeaderSize) {
+        result.status = RECORD_TRUNCATED;
+        return result;
+    }
+    const uint32_t type = Read32(data);
+    const uint16_t version = uint16_t(data[4] | data[5] << 8);
+    const uint32_t length = Read32(data + 6);
+    if (length > size - kRecordHeaderSize) {
+        result.status = RECORD_TRUNCATED;
+        return result;
+    }
+    const uint8_t* payload = data + kRecordHeaderSize;
+    result.used = kRecordHeaderSize + length;
+
+    std::unique_ptr<Object> object(NewObjectOfType(type));
+    if (!object) {
+        result.object = new UnknownObject(type, version, std::string(reinterpret_cast<const char*>(payload), length));
+        return result;
+    }
+    if (length < 4 || Read32(payload) > length - 4) {
+        result.status = length < 4 ? RECORD_TRUNCATED : RECORD_BAD_LENGTH;
+        return result;
+    }
+    const uint32_t fieldsLength = Read32(payload);
+    FieldStream stream(payload + 4, fieldsLength, version);
+    object->Exchange(stream);
+    if (stream.Failed()) {
+        result.status = RECORD_BAD_FIELDS;
+        return result;
+    }
+    if (!fieldsOnly) {
+        size_t at = 4 + fieldsLength;
+        for (int list = 0; list < 2; ++list) {
+            if (length - at < 4) {
+                result.status = RECORD_TRUNCATED;
+                return result;
+            }
+            const uint32_t count = Read32(payload + at);
+            at += 4;
+            // Every child takes at least a record header: a count the bytes cannot hold lies.
+            if (count > (length - at) / kRecordHeaderSize) {
+                result.status = RECORD_BAD_LENGTH;
+                return result;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                DecodedRecord child = DecodeRecord(payload + at, length - at, false, depth + 1);
+                if (child.status != RECORD_OK) {
+                    result.status = child.status;
+                    return result;
+                }
+                at += child.used;
+                child.object->m_owner = object.get();
+                object->List(list).push_back(child.object);
+            }
+        }
+        if (at != length) {
+            result.status = RECORD_BAD_LENGTH;
+            return result;
+        }
+    }
+    result.object = object.release();
+    return result;
+}

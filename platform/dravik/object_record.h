@@ -1,0 +1,46 @@
+// The object file's record: the 4-byte little-endian type code, a 16-bit stream version, a
+// 32-bit payload length and the payload. The payload is the kind's fields (a 32-bit length,
+// then the fields) followed by the two child lists (each a 32-bit count, then that many
+// records). Kinds the model does not know keep their payload as it was and write it back
+// unchanged.
+#pragma once
+
+#include "dravik/object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kRecordHeaderSize = 10;
+// Records nest no deeper than this; a deeper file is refused rather than risking the stack.
+inline constexpr int kMaxRecordDepth = 32;
+
+// Why a record (or a file of records) could not be read. 0 is success.
+enum RecordStatus : int {
+    RECORD_OK = 0,
+    RECORD_TRUNCATED = 1,   // the bytes end inside a record
+    RECORD_BAD_LENGTH = 2,  // a length or count that the bytes cannot hold
+    RECORD_TOO_DEEP = 3,    // nesting beyond kMaxRecordDepth
+    RECORD_BAD_FIELDS = 4,  // a known kind's fields do not load
+};
+
+// An object of a kind this model does not know, kept whole.
+class UnknownObject : public Object {
+public:
+    UnknownObject(uint32_t type, uint16_t version, std::string payload)
+        : Object(type), m_version(version), m_payload(std::move(payload)) {}
+    uint16_t StreamVersion() const override { return m_version; }
+    uint16_t m_version;
+    std::string m_payload;
+};
+
+void EncodeRecord(const Object& object, std::string* out);
+
+struct DecodedRecord {
+    Object* object = nullptr; // owned by the caller
+    int status = RECORD_OK;
+    size_t used = 0;          // bytes of the whole record
+};
+// One record from `data`. With `fieldsOnly` the children are skipped (not built), which is
+// all a label needs.
+DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly = false, int depth = 0);

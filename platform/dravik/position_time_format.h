@@ -1,0 +1,16 @@
+// Positions and times as the data model's labels and logs show them.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// An angle in units of 360/2^32 degree (the GPS fix's and the profile's unit) as hemisphere,
+// degrees and minutes: "N 38 53.123" for a latitude (`longitude` 0), "W 077 02.190" for a
+// longitude (`longitude` non-zero), right-aligned in `width` characters (callers strip the
+// leading blanks).
+std::string format_latlong(int32_t angle, int longitude, int width);
+
+// The local time of `t` (seconds since 1970), or null when it has none (negative, or beyond
+// what the C library converts). The result lives until the calling thread's next call.
+const std::tm* SafeLocalTime(std::time_t t);

@@ -1,0 +1,265 @@
+// Recording files: the layout, the chain walk, its checks against damaged and lying files,
+// the in-place rewrite, and moving the play position.
+#include "dravik/audio_file.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+dal Record(DWORD frequency, const std::string& text1) {
+    dal record{};
+    SetField(record, dal_field::Kind, 2);
+    SetField(record, dal_field::Frequency, frequency);
+    SetText(record.bytes, dal_field::Text1, text1);
+    return record;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+DWORD Le32(const std::string& bytes, std::size_t offset) {
+    DWORD value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= DWORD(BYTE(bytes[offset + i])) << (8 * i);
+    return value;
+}
+
+void PutLe32(std::string& bytes, std::size_t offset, DWORD value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(BYTE(value >> (8 * i)));
+}
+
+class AudioFileTest : public TemporaryHomeTest {
+protected:
+    // Three segments of 100, 0 and 301 bytes at 8000 bytes per second.
+    std::string WriteGolden() {
+        const std::string path = home_.DataPath("golden.qwq");
+        CAudioFile file;
+        EXPECT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        const std::vector<BYTE> audio(301, 0x55);
+        const DWORD lengths[] = {100, 0, 301};
+        DWORD number = 1;
+        for (DWORD length : lengths) {
+            EXPECT_EQ(file.SegmentStart(Record(146520000 + number, "Segment " + std::to_string(number)), number),
+                      AUDIO_FILE_OK);
+            EXPECT_EQ(file.SegmentAppend(audio.data(), length), AUDIO_FILE_OK);
+            file.SegmentEnd();
+            ++number;
+        }
+        return path;
+    }
+    std::vector<DWORD> Walk(const std::string& path, DWORD end) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::vector<DWORD> positions;
+        WalkSegmentChain(fd, AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES, end, [&](DWORD position, const wlseg&) {
+            positions.push_back(position);
+            return true;
+        });
+        ::close(fd);
+        return positions;
+    }
+};
+
+TEST_F(AudioFileTest, AWrittenFileCarriesEveryFieldAtItsOffset) {
+    const std::string bytes = ReadAll(WriteGolden());
+    EXPECT_EQ(Le32(bytes, 0), AUDIO_FILE_MAGIC);
+    EXPECT_EQ(Le32(bytes, 4), AUDIO_FILE_VERSION);
+    EXPECT_EQ(Le32(bytes, 8), bytes.size()) << "the data end";
+    const DWORD first = Le32(bytes, 12) + 32;
+    EXPECT_EQ(first, 50u) << "directly after the wave format block";
+    EXPECT_EQ(Le32(bytes, 32 + 8), 8000u) << "nAvgBytesPerSec";
+    EXPECT_EQ(Le32(bytes, first + 0), first) << "SelfOffset";
+    EXPECT_EQ(Le32(bytes, first + 8), 100u) << "AudioBytes";
+    EXPECT_EQ(Le32(bytes, first + 26), 1u) << "Number";
+    EXPECT_EQ(Le32(bytes, first + 30), 2u) << "Kind";
+    EXPECT_EQ(Le32(bytes, first + 34), 146520001u) << "Frequency";
+    EXPECT_EQ(bytes.substr(first + 83, 10), "Segment 1\0"s.substr(0, 10));
+    EXPECT_GE(BYTE(bytes[first + 233]), 1) << "Check lies in 1..9 for the catalog's look-ahead";
+    EXPECT_LE(BYTE(bytes[first + 233]), 9);
+    const DWORD second = first + 249 + 100;
+    EXPECT_EQ(Le32(bytes, second), second);
+    EXPECT_EQ(Le32(bytes, second + 249), second + 249) << "AudioBytes 0: the next header follows directly";
+}
+
+TEST_F(AudioFileTest, TextsLongerThanTheirFieldEndWithANulInsideIt) {
+    dal record{};
+    SetText(record.bytes, dal_field::Text1, std::string(80, 'x'));
+    EXPECT_EQ(record.bytes[dal_field::Text1.offset + 49], 0);
+    EXPECT_EQ(GetText(record.bytes, dal_field::Text1), std::string(49, 'x'));
+    EXPECT_EQ(record.bytes[dal_field::Text2.offset], 0) << "nothing runs into the next field";
+
+    // A caller's record without a NUL still gets one in the file.
+    std::memset(record.bytes + dal_field::Radio.offset, 'R', 20);
+    CAudioFile file;
+    ASSERT_EQ(file.Open(home_.DataPath("texts.qwq"), PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    ASSERT_EQ(file.SegmentStart(record, 1), AUDIO_FILE_OK);
+    EXPECT_EQ(GetText(file.CurrentHeader().bytes, wlseg_field::Radio), std::string(19, 'R'));
+}
+
+TEST_F(AudioFileTest, SegmentLengthsAndInfoTexts) {
+    struct Case {
+        DWORD bytes, rate, seconds;
+    };
+    for (const Case c : {Case{0, 8000, 0}, Case{8000, 8000, 1}, Case{8001, 8000, 2}, Case{7, 0, 7}})
+        EXPECT_EQ(SegmentSeconds(c.bytes, c.rate), c.seconds) << c.bytes << " at " << c.rate;
+
+    wlseg header{};
+    SetText(header.bytes, wlseg_field::Text1, "  County Fire ");
+    SetText(header.bytes, wlseg_field::Text3, "Dispatch");
+    EXPECT_EQ(SegmentInfoText(header), "County Fire, Dispatch");
+}
+
+TEST_F(AudioFileTest, TheChainWalkListsEverySegmentAndAnEmptyFileNone) {
+    const std::string path = WriteGolden();
+    const auto positions = Walk(path, DWORD(ReadAll(path).size()));
+    EXPECT_EQ(positions, (std::vector<DWORD>{50, 50 + 249 + 100, 50 + 2 * 249 + 100}));
+
+    CAudioFile empty;
+    ASSERT_EQ(empty.Open(home_.DataPath("empty.qwq"), PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    empty.Close();
+    CAudioFile reopened;
+    ASSERT_EQ(reopened.Open(home_.DataPath("empty.qwq"), PcmFormat(16000, 16)), AUDIO_FILE_OK);
+    EXPECT_EQ(reopened.SegmentCount(), 0u);
+    EXPECT_EQ(reopened.Format().nAvgBytesPerSec, 8000u) << "an existing file keeps its own format";
+}
+
+TEST_F(AudioFileTest, AFileCutAtAnyLengthIsRefusedAndItsWalkStopsAtTheLastWholeSegment) {
+    const std::string golden = ReadAll(WriteGolden());
+    const std::string path = home_.DataPath("cut.qwq");
+    for (std::size_t length = 0; length < golden.size(); ++length) {
+        WriteAll(path, golden.substr(0, length));
+        CAudioFile file;
+        EXPECT_NE(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK) << "cut at " << length;
+        EXPECT_EQ(ReadAll(path).size(), length) << "a refused file is never written to";
+        // The catalog walks to the file's size.
+        for (DWORD position : Walk(path, DWORD(length)))
+            EXPECT_LE(position + 249, length);
+    }
+}
+
+TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
+    const std::string golden = ReadAll(WriteGolden());
+    const DWORD second = 50 + 249 + 100;
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        DWORD value;
+        int status;
+    };
+    const Case cases[] = {
+        {"bad magic", 0, 535354, AUDIO_FILE_E_NOT_QWQ},
+        {"version 2", 4, 2, AUDIO_FILE_E_NOT_QWQ},
+        {"data end past the file", 8, DWORD(golden.size() + 1), AUDIO_FILE_E_CHAIN},
+        {"data end inside a segment", 8, DWORD(golden.size() - 1), AUDIO_FILE_E_CHAIN},
+        {"chain base before the format", 12, 0, AUDIO_FILE_E_CHAIN},
+        {"wrong SelfOffset", second, second + 1, AUDIO_FILE_E_CHAIN},
+        {"AudioBytes past the end", second + 8, 0x7FFFFFFF, AUDIO_FILE_E_CHAIN},
+        // 32-bit arithmetic would come back to this very header and walk it for ever.
+        {"wrapping AudioBytes", second + 8, DWORD(0x100000000ull - 249), AUDIO_FILE_E_CHAIN},
+    };
+    const std::string path = home_.DataPath("damaged.qwq");
+    for (const Case& c : cases) {
+        std::string bytes = golden;
+        PutLe32(bytes, c.offset, c.value);
+        WriteAll(path, bytes);
+        CAudioFile file;
+        EXPECT_EQ(file.Open(path, PcmFormat(8000, 8)), c.status) << c.what;
+        EXPECT_EQ(ReadAll(path), bytes) << c.what << ": never appended to";
+    }
+
+    // A wrong SelfOffset ends the index at the previous segment even though later data is good.
+    std::string bytes = golden;
+    PutLe32(bytes, second, second + 1);
+    WriteAll(path, bytes);
+    EXPECT_EQ(Walk(path, DWORD(bytes.size())), std::vector<DWORD>{50});
+    PutLe32(bytes, second, second);
+    PutLe32(bytes, second + 8, DWORD(0x100000000ull - 249));
+    WriteAll(path, bytes);
+    EXPECT_EQ(Walk(path, DWORD(bytes.size())), std::vector<DWORD>{50}) << "the walk ends instead of looping";
+}
+
+TEST_F(AudioFileTest, ARewriteInPlaceChecksThePositionAndKeepsTheHandlesOffset) {
+    const std::string path = WriteGolden();
+    const std::string before = ReadAll(path);
+    const DWORD dataEnd = DWORD(before.size());
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ::lseek(fd, 77, SEEK_SET);
+    for (DWORD bad : {0u, 51u, dataEnd + 1})
+        EXPECT_NE(RewriteSegmentField(fd, path, bad, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK) << bad;
+    EXPECT_EQ(ReadAll(path), before) << "a refused rewrite changes nothing";
+    ASSERT_EQ(RewriteSegmentField(fd, path, 50, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 77) << "the handle is where it was";
+    ::close(fd);
+    const std::string after = ReadAll(path);
+    EXPECT_EQ(BYTE(after[50 + 238]) | BYTE(after[50 + 239]) << 8, 1500);
+    EXPECT_EQ(after.substr(0, 50 + 238), before.substr(0, 50 + 238)) << "only the one field changed";
+    EXPECT_EQ(after.substr(50 + 240), before.substr(50 + 240));
+}
+
+TEST_F(AudioFileTest, AHeaderWrittenBackKeepsTheWritersLength) {
+    const std::string path = WriteGolden();
+    CAudioFile file;
+    ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    wlseg header;
+    ASSERT_TRUE(file.ReadHeader(50, &header));
+    SetField(header, wlseg_field::Flags, 1);
+    SetField(header, wlseg_field::AudioBytes, 5); // a stale or hostile copy
+    ASSERT_EQ(file.SegmentHeaderWrite(&header, 2), AUDIO_FILE_OK);
+    ASSERT_TRUE(file.ReadHeader(50, &header));
+    EXPECT_EQ(GetField(header, wlseg_field::Flags), 1u);
+    EXPECT_EQ(GetField(header, wlseg_field::AudioBytes), 100u);
+    SetField(header, wlseg_field::SelfOffset, 51);
+    EXPECT_NE(file.SegmentHeaderWrite(&header, 2), AUDIO_FILE_OK);
+}
+
+TEST_F(AudioFileTest, AppendingContinuesTheChainAndNumbersAfterTheLast) {
+    const std::string path = WriteGolden();
+    CAudioFile file;
+    ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    EXPECT_EQ(file.LastNumber(), 3u);
+    const BYTE audio[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_EQ(file.SegmentStart(Record(1, "four"), file.LastNumber() + 1), AUDIO_FILE_OK);
+    ASSERT_EQ(file.SegmentAppend(audio, 10), AUDIO_FILE_OK);
+    file.Close();
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(Walk(path, Le32(bytes, 8)).size(), 4u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 10), std::string(reinterpret_cast<const char*>(audio), 10));
+}
+
+TEST_F(AudioFileTest, PlayingStepsThroughSegmentsAndReadsExactlyTheirAudio) {
+    const std::string path = WriteGolden();
+    CAudioFile file;
+    ASSERT_EQ(file.Open(path, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+    EXPECT_EQ(file.PlayingSegment(), 50u);
+    EXPECT_FALSE(file.HasPreviousSegment());
+    BYTE buffer[9000];
+    EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), 100u);
+    EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), 0u);
+    ASSERT_EQ(file.NextSegment(), AUDIO_FILE_OK);
+    EXPECT_EQ(file.PlayRemaining(), 0u);
+    ASSERT_EQ(file.NextSegment(), AUDIO_FILE_OK);
+    EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), 301u);
+    EXPECT_NE(file.NextSegment(), AUDIO_FILE_OK);
+    ASSERT_EQ(file.PreviousSegment(), AUDIO_FILE_OK);
+    EXPECT_EQ(GetField(file.PlayingHeader(), wlseg_field::Number), 2u);
+    EXPECT_EQ(file.SegmentStart(Record(1, "x"), 9), AUDIO_FILE_E_READ_ONLY);
+}
+
+} // namespace

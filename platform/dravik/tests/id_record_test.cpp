@@ -1,0 +1,185 @@
+#include "dravik/id_format.h"
+#include "dravik/id_record.h"
+#include "dravik/position_time_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Puts the ID styles back however a test leaves them.
+class IdRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        motorola_ = format_motorola_style(0);
+        edacs_ = format_edacs_style(0);
+    }
+    void TearDown() override {
+        format_motorola_style(motorola_);
+        format_edacs_style(edacs_);
+    }
+    int motorola_ = 0, edacs_ = 0;
+};
+
+IdRecord Id(uint32_t value, uint8_t kind, uint8_t block = 0, uint8_t fleet = 0, uint8_t subfleet = 0,
+            uint8_t sizeCode = 0, uint8_t extra = 0, uint16_t flags = 0) {
+    return IdRecord{value, flags, block, fleet, subfleet, sizeCode, kind, extra};
+}
+
+TEST_F(IdRecordTest, SizeCodeTableAndFleetMapContinuation) {
+    struct Case {
+        int code, blockMask, fleets, subfleets, userMask;
+    } cases[] = {{0, 7, 0, 0, 0},      {1, 7, 128, 4, 0x00F}, {4, 7, 1, 16, 0x1FF},
+                 {12, 6, 1, 16, 0x3FF}, {13, 4, 1, 16, 0x7FF}, {14, 0, 1, 16, 0xFFF}, {15, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const SizeCodeShape& s = TypeISizeCode(c.code);
+        EXPECT_EQ(s.blockMask, c.blockMask);
+        EXPECT_EQ(s.fleets, c.fleets);
+        EXPECT_EQ(s.subfleets, c.subfleets);
+        EXPECT_EQ(s.userMask, c.userMask);
+    }
+    const uint8_t map[8] = {0, 4, 15, 15, 2, 0, 0, 15};
+    struct Walk {
+        int block, code, resolvedBlock;
+    } walks[] = {{1, 4, 1}, {3, 4, 1}, {4, 2, 4}, {7, 0, 6}};
+    for (const Walk& w : walks) {
+        int block = w.block;
+        EXPECT_EQ(TypeISizeCodeOf(map, block), w.code) << w.block;
+        EXPECT_EQ(block, w.resolvedBlock) << w.block;
+    }
+    const uint8_t allContinued[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+    int block = 5;
+    EXPECT_EQ(TypeISizeCodeOf(allContinued, block), 0) << "a final 15 counts as 0";
+}
+
+TEST_F(IdRecordTest, ConvertUserFillsTheRecordFromScannerText) {
+    uint8_t map[8] = {1, 4, 2, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* text;
+        int trunkType;
+        int result;
+        uint32_t value = 0;
+        uint16_t flags = 0;
+        uint8_t block = 0, fleet = 0, subfleet = 0, sizeCode = 0;
+    } cases[] = {
+        // Type I: block 0 has size code 1 ("%u%03u-%u"), block 1 size code 4, block 2 size code 2.
+        {"0072-2", 1, 0, (0u << 13) | (72u << 6) | (2u << 4) | 0x00F, 0, 0, 72, 2, 1},
+        {"100-05", 1, 0, (1u << 13) | (5u << 9) | 0x1FF, 0, 1, 0, 5, 4},
+        {"215-07", 1, 0, (2u << 13) | (15u << 9) | (7u << 6) | 0x03F, 0, 2, 15, 7, 2},
+        {"216-07", 1, 1},                                    // fleet beyond the size code's 16
+        {"300-01", 1, 1},                                    // block 3 has no fleets
+        {"12345", 1, 0, 12345, 0},                          // a plain Type I number
+        {"i00123", 1, 0, 123, ID_FLAG_INDIVIDUAL},
+        {"065535", 2, 0, 65535, 0},
+        {"065536", 2, 1},
+        {"110023", 3, 0, (1u << 13) | (10u << 8) | 23, 0},  // LTR area 1, home 10, group 23
+        {"132023", 3, 1},                                    // home repeater 32
+        {"11023", 3, 1},                                     // five digits
+        {"002047", 6, 0, 2047, 0},
+        {"002048", 8, 1},                                    // EDACS groups have 11 bits
+        {"i16383", 9, 0, 16383, ID_FLAG_INDIVIDUAL},
+        {"65535", 12, 0, 65535, 0},
+        {"i1234567", 12, 0, 1234567, ID_FLAG_INDIVIDUAL},
+        {"12a4", 2, 1},
+        {"-5", 2, 1},
+        {"99999999999", 12, 1},
+        {"  0 ", 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        IdRecord id = Id(0xDEAD, 9, 9, 9, 9, 9);
+        EXPECT_EQ(convert_user(c.text, &id, c.trunkType, map), c.result);
+        EXPECT_EQ(id.value, c.result == 0 ? c.value : 0u);
+        if (c.result != 0) {
+            EXPECT_EQ(id.valid, 0);
+            continue;
+        }
+        EXPECT_EQ(id.flags, c.flags);
+        EXPECT_EQ(id.valid, c.value ? c.trunkType : 0);
+        if (c.trunkType == 1 && c.sizeCode) {
+            EXPECT_EQ(id.block, c.block);
+            EXPECT_EQ(id.fleet, c.fleet);
+            EXPECT_EQ(id.subfleet, c.subfleet);
+            EXPECT_EQ(id.size_code, c.sizeCode);
+        }
+    }
+    IdRecord id{};
+    EXPECT_EQ(convert_user("0072-2", &id, 1, nullptr), 1) << "Type I parts need a fleet map";
+}
+
+TEST_F(IdRecordTest, FormatUserByKindAndStyle) {
+    struct Case {
+        IdRecord id;
+        int motorolaStyle, edacsStyle;
+        const char* text;
+    } cases[] = {
+        {Id(0, 1, 9, 200, 6, 1), 0, 0, "     1072-2"},
+        {Id(0, 1, 2, 15, 7, 2), 0, 0, "     215-07"},
+        {Id(8191, 2), 2, 0, " FAIL-SOFT "},
+        {Id(0x1230, 2), 0, 0, "4656"},
+        {Id(0x1230, 1, 0, 0, 0, 15), 1, 0, "123"},
+        {Id(0x1230, 2), 2, 0, "800291"},
+        {Id(0x2A17, 3, 0, 0, 0, 0, 5), 0, 0, " 1-10-023 [05]"},
+        {Id(0x2A17, 3), 0, 0, " 1-10-023 [--]"},
+        {Id(1230, 4), 0, 0, "      123.0"},
+        {Id(0x1A5, 5), 0, 0, "      D-645"},
+        {Id(0x5AB, 6), 0, 0, "       1451"},
+        {Id(0x5AB, 8), 1, 1, "5AB"},
+        {Id(0x5AB, 6), 0, 2, "   11.053   "},
+        {Id(0x2ABCD, 11, 0, 0, 0, 0, 0x1F), 0, 0, "2-43981 [1f]"},
+        {Id(123456, 12), 0, 0, "     123456"},
+        {Id(5, 7), 0, 0, ""},
+        {Id(5, 20), 0, 0, ""},
+        {Id(5, 0), 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        format_motorola_style(c.motorolaStyle);
+        format_edacs_style(c.edacsStyle);
+        EXPECT_EQ(format_user(c.id), c.text);
+        EXPECT_EQ(format_edacs_style(255), c.edacsStyle) << "formatting never changes a style";
+    }
+    format_motorola_style(0);
+    EXPECT_EQ(format_user_id(Id(77, 2, 0, 0, 0, 0, 0, ID_FLAG_INDIVIDUAL), 0), "i77");
+    EXPECT_EQ(format_user_id(Id(1230, 4), 0), "123.0");
+    EXPECT_EQ(format_user_id(Id(0, 0), 0), "");
+}
+
+TEST_F(IdRecordTest, ConvertedIdsFormatBackToTheirText) {
+    uint8_t map[8] = {1, 4, 2, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* text;
+        int trunkType;
+        const char* shown;
+    } cases[] = {{"0072-2", 1, "0072-2"}, {"215-07", 1, "215-07"}, {"110023", 3, "1-10-023 [--]"},
+                 {"1451", 6, "1451"},     {"i123", 2, "i123"},     {"65000", 12, "65000"}};
+    for (const Case& c : cases) {
+        IdRecord id{};
+        ASSERT_EQ(convert_user(c.text, &id, c.trunkType, map), 0) << c.text;
+        EXPECT_EQ(format_user_id(id, 0), c.shown);
+    }
+}
+
+TEST(PositionTimeFormatTest, LatitudesLongitudesAndLocalTime) {
+    struct Case {
+        double degrees;
+        int longitude, width;
+        const char* text;
+    } cases[] = {
+        {38.885, 0, 0, "N 38 53.100"},       {-77.0365, 255, 0, "W 077 02.190"},
+        {0.0, 0, 14, "   N 00 00.000"},      {-33.9, 0, 0, "S 33 54.000"},
+        {179.5, 255, 0, "E 179 30.000"}, {12.5, 255, 18, "      E 012 30.000"},
+    };
+    for (const Case& c : cases) {
+        const auto angle = int32_t(std::llround(c.degrees * 4294967296.0 / 360.0));
+        EXPECT_EQ(format_latlong(angle, c.longitude, c.width), c.text) << c.degrees;
+    }
+    const std::tm* epoch = SafeLocalTime(86400 * 365);
+    ASSERT_NE(epoch, nullptr);
+    EXPECT_EQ(epoch->tm_year, 71 - (epoch->tm_mon == 11 ? 1 : 0));
+    EXPECT_EQ(SafeLocalTime(-1), nullptr);
+}
+
+} // namespace

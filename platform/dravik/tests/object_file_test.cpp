@@ -1,0 +1,315 @@
+#include "dravik/object_file.h"
+#include "dravik/field_stream.h"
+#include "dravik/object_record.h"
+#include "object_samples.h"
+#include "win/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGoldens = DRAVIK_GOLDENS;
+
+std::string Bytes(const Object& object) {
+    std::string bytes;
+    EncodeRecord(object, &bytes);
+    return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(uint8_t(v >> (8 * i)));
+}
+
+class ObjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The cut-file table writes thousands of small files: on a memory file system when
+        // there is one, so a busy disk does not make the test slow.
+        std::error_code error;
+        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
+        dir_ = base / ("object_file_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string WriteRaw(const std::string& name, const std::string& bytes) {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path dir_;
+};
+
+TEST_F(ObjectFileTest, EveryKindRoundTripsAndRewritesByteForByte) {
+    for (const char* extension : samples::kExtensions) {
+        SCOPED_TRACE(extension);
+        std::unique_ptr<Object> sample = samples::ForExtension(extension);
+        const std::string path = Path(std::string("sample.") + extension);
+        {
+            File out;
+            out.m_path = path;
+            out.SetObject(sample->clone());
+        } // written on release
+        const std::string written = ReadAll(path);
+        EXPECT_TRUE(written == Bytes(*sample));
+
+        File in(path, FILE_MODE_READ);
+        ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+        ASSERT_TRUE(in.GetObject());
+        EXPECT_EQ(in.GetObject()->Type(), ObjectTypeForPath(path) == OBJECT_TYPE_CHAN ? sample->Type()
+                                                                                       : ObjectTypeForPath(path));
+        EXPECT_TRUE(Bytes(*in.GetObject()) == Bytes(*sample));
+        EXPECT_EQ(in.Save(), FILE_OK);
+        EXPECT_TRUE(ReadAll(path) == written);
+    }
+}
+
+TEST_F(ObjectFileTest, GoldenFilesKeepTheirFormat) {
+    const bool update = std::getenv("UPDATE_GOLDENS") != nullptr;
+    for (const char* extension : samples::kExtensions) {
+        SCOPED_TRACE(extension);
+        const std::string golden = kGoldens + "/sample." + extension;
+        const std::string bytes = Bytes(*samples::ForExtension(extension));
+        if (update) WriteFileAtomically(golden, bytes);
+        EXPECT_TRUE(ReadAll(golden) == bytes) << "the object file format changed; UPDATE_GOLDENS=1 regenerates";
+        File in(golden, FILE_MODE_READ);
+        EXPECT_EQ(in.Status(), FILE_OK);
+        in.abandon();
+    }
+}
+
+TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {
+    struct Case {
+        const char* path;
+        uint32_t type;
+    } cases[] = {
+        {"a.qwg", OBJECT_TYPE_GROUP}, {"a.QWS", OBJECT_TYPE_ROSTER}, {"a.qwe", OBJECT_TYPE_ROSTER},
+        {"a.qwm", OBJECT_TYPE_ROSTER}, {"a.qwr", OBJECT_TYPE_RANGE}, {"a.qwa", OBJECT_TYPE_RANGE},
+        {"a.qwv", OBJECT_TYPE_RANGE},  {"a.qwy", OBJECT_TYPE_RANGE}, {"a.qww", OBJECT_TYPE_RANGE},
+        {"a.qwc", OBJECT_TYPE_CHAN},   {"a.qxr", OBJECT_TYPE_ROOT},  {"a.qxs", OBJECT_TYPE_SYSTEM},
+        {"a.qwj", OBJECT_TYPE_TRAY},   {"a.txt", 0},                 {"dir.qwg/file", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ObjectTypeForPath(c.path), c.type) << c.path;
+}
+
+// Every golden file cut at every length: nothing crashes, nothing on disk changes, and only
+// a journal cut inside an appended entry still gives its top object.
+TEST_F(ObjectFileTest, CutFilesHoldNoObjectAndStayAsTheyAre) {
+    for (const char* extension : samples::kExtensions) {
+        SCOPED_TRACE(extension);
+        std::string whole = ReadAll(kGoldens + "/sample." + extension);
+        // The journal golden holds one record; give it appended entries too.
+        size_t topLength = whole.size();
+        if (std::string(extension) == "qwj") {
+            std::unique_ptr<Log> entry(samples::NewLog(90));
+            whole += Bytes(*entry) + Bytes(*entry);
+        }
+        ASSERT_FALSE(whole.empty());
+        for (size_t cut = 0; cut < whole.size(); ++cut) {
+            const std::string path = WriteRaw(std::string("cut.") + extension, whole.substr(0, cut));
+            {
+                File in(path, FILE_MODE_READ);
+                if (cut < topLength || cut == 0) {
+                    EXPECT_EQ(in.GetObject(), nullptr) << cut;
+                    EXPECT_NE(in.Status(), FILE_OK) << cut;
+                } else {
+                    ASSERT_EQ(in.Status(), FILE_OK) << cut;
+                    EXPECT_TRUE(in.GetObject());
+                }
+            }
+            EXPECT_TRUE(ReadAll(path) == whole.substr(0, cut)) << "changed on disk at cut " << cut;
+        }
+    }
+}
+
+TEST_F(ObjectFileTest, LyingLengthsDeepNestingAndOtherKindsAreRefused) {
+    const std::string group = Bytes(*samples::Group(1, 1));
+    const uint32_t payload = uint32_t(group.size() - kRecordHeaderSize);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    std::vector<Case> cases;
+    std::string b = group;
+    Put32(b, 6, payload + 1);
+    cases.push_back({"payload longer than the file", b, FILE_TRUNCATED});
+    b = group;
+    Put32(b, 6, payload - 1);
+    cases.push_back({"payload shorter than its contents", b, FILE_TRUNCATED});
+    b = group;
+    Put32(b, 6, payload + 1);
+    cases.push_back({"payload with bytes its contents do not account for", b + "x", FILE_BAD_LENGTH});
+    b = group;
+    Put32(b, 10, 0xFFFFFFF0u);
+    cases.push_back({"field length beyond the payload", b, FILE_BAD_LENGTH});
+    b = group;
+    Put32(b, 10, 2);
+    cases.push_back({"field length too short for the fields", b, FILE_BAD_FIELDS});
+    // The first child count follows the group's fields.
+    std::string fields;
+    {
+        FieldStream s(&fields);
+        samples::Group(1, 1)->Exchange(s);
+    }
+    b = group;
+    Put32(b, 14 + fields.size(), 0x7FFFFFFF);
+    cases.push_back({"child count the bytes cannot hold", b, FILE_BAD_LENGTH});
+    // A text whose length prefix lies: the group's name length is its first text.
+    b = group;
+    Put32(b, 14 + 4, 0xFFFFFF00u);
+    cases.push_back({"text length beyond the fields", b, FILE_BAD_FIELDS});
+    // Channels nested inside channels, deeper than any real file.
+    std::unique_ptr<Object> deep(new Group);
+    Object* at = deep.get();
+    for (int i = 0; i < kMaxRecordDepth + 5; ++i) {
+        auto* chan = new Chan;
+        at->List().push_back(chan);
+        chan->m_owner = at;
+        at = chan;
+    }
+    cases.push_back({"nesting beyond the limit", Bytes(*deep), FILE_TOO_DEEP});
+    cases.push_back({"a range in a group file", Bytes(*std::unique_ptr<Range>(samples::NewRange(1))), FILE_WRONG_KIND});
+    cases.push_back({"an unknown top kind", std::string("\x01\x02\x03\x04\x01\x00\x00\x00\x00\x00", 10), FILE_WRONG_KIND});
+    cases.push_back({"nothing at all", "", FILE_EMPTY});
+    cases.push_back({"half a header", group.substr(0, 5), FILE_TRUNCATED});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteRaw("hostile.qwg", c.bytes);
+        {
+            File in(path, FILE_MODE_READ);
+            EXPECT_EQ(in.Status(), c.status) << FileStatusText(in.Status());
+            EXPECT_EQ(in.GetObject(), nullptr);
+            // Nor may a journal append write into it.
+            Tray tray;
+            EXPECT_NE(in.Append(tray), FILE_OK);
+        }
+        EXPECT_TRUE(ReadAll(path) == c.bytes);
+    }
+}
+
+TEST_F(ObjectFileTest, UnknownKindsAreKeptAndWrittenBack) {
+    auto group = samples::Group(1, 1);
+    // A kind from a newer program, with children of its own inside its payload.
+    std::string unknownPayload = Bytes(*std::unique_ptr<Chan>(samples::NewChan(3)));
+    auto* unknown = new UnknownObject(53539999, 7, unknownPayload);
+    group->Banks()[0]->AddObject(unknown, 1);
+    const std::string bytes = Bytes(*group);
+    const std::string path = WriteRaw("future.qwg", bytes);
+
+    File in(path, FILE_MODE_READ);
+    ASSERT_EQ(in.Status(), FILE_OK);
+    Object* kept = in.GetObject()->List()[0]->List().back();
+    EXPECT_EQ(kept->Type(), 53539999u);
+    EXPECT_EQ(kept->StreamVersion(), 7);
+    EXPECT_EQ(in.Save(), FILE_OK);
+    EXPECT_TRUE(ReadAll(path) == bytes);
+}
+
+TEST_F(ObjectFileTest, LabelModeReadsTheTopObjectOnlyAndNeverWrites) {
+    auto profile = samples::Profile();
+    const std::string bytes = Bytes(*profile);
+    const std::string path = WriteRaw("label.qxr", bytes);
+    {
+        File label(path, FILE_MODE_LABEL);
+        ASSERT_EQ(label.Status(), FILE_OK);
+        EXPECT_EQ(label.GetObject()->m_name, profile->m_name);
+        EXPECT_TRUE(label.GetObject()->List().empty());
+        label.GetObject()->m_name = "changed";
+        label.SetModified();
+    }
+    EXPECT_TRUE(ReadAll(path) == bytes);
+}
+
+TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
+    const std::string path = Path("radio_20250101.qwj");
+    {
+        File journal(path, FILE_MODE_CREATE);
+        EXPECT_EQ(journal.Status(), FILE_NOT_FOUND);
+        journal.SetObject(samples::Journal(0).release());
+        for (uint32_t i = 0; i < 3; ++i) {
+            std::unique_ptr<Log> entry(samples::NewLog(i));
+            ASSERT_EQ(journal.Append(*entry), FILE_OK);
+        }
+        EXPECT_EQ(journal.GetObject()->List().size(), 3u);
+    }
+    const std::string whole = ReadAll(path);
+    std::unique_ptr<Log> last(samples::NewLog(2));
+    const size_t lastLength = Bytes(*last).size();
+
+    // A crash in the middle of the third append.
+    WriteRaw("radio_20250101.qwj", whole.substr(0, whole.size() - lastLength / 2));
+    {
+        File journal(path, FILE_MODE_CREATE);
+        ASSERT_EQ(journal.Status(), FILE_OK);
+        EXPECT_TRUE(journal.m_tornTail);
+        EXPECT_EQ(journal.GetObject()->List().size(), 2u);
+    }
+    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength / 2) << "a torn file is not rewritten on release";
+
+    {
+        File journal(path, FILE_MODE_CREATE);
+        std::unique_ptr<Log> entry(samples::NewLog(7));
+        ASSERT_EQ(journal.Append(*entry), FILE_OK);
+    }
+    File reread(path, FILE_MODE_READ);
+    ASSERT_EQ(reread.Status(), FILE_OK);
+    EXPECT_FALSE(reread.m_tornTail);
+    ASSERT_EQ(reread.GetObject()->List().size(), 3u);
+    EXPECT_EQ(reread.GetObject()->List()[2]->m_id, 7u);
+    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength + Bytes(*std::unique_ptr<Log>(samples::NewLog(7))).size());
+    reread.abandon();
+}
+
+TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
+    const std::string path = Path("shared.qwj");
+    File first(path, FILE_MODE_CREATE);
+    first.SetObject(samples::Journal(0).release());
+    ASSERT_EQ(first.Save(), FILE_OK);
+    File second(path, FILE_MODE_LABEL);
+    for (uint32_t i = 0; i < 6; ++i) {
+        std::unique_ptr<Log> entry(samples::NewLog(i));
+        ASSERT_EQ((i % 2 ? second : first).Append(*entry), FILE_OK);
+    }
+    File reread(path, FILE_MODE_READ);
+    ASSERT_EQ(reread.Status(), FILE_OK);
+    ASSERT_EQ(reread.GetObject()->List().size(), 6u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
+}
+
+TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {
+    const std::string path = Path("kept.qwc");
+    {
+        File out;
+        out.m_path = path;
+        out.SetObject(samples::NewChan(1));
+        out.abandon();
+    }
+    EXPECT_FALSE(fs::exists(path));
+    {
+        File out;
+        out.m_path = path;
+        out.SetObject(samples::NewChan(1));
+        std::unique_ptr<Object> mine(out.Detach());
+        EXPECT_TRUE(mine);
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "dravik/ui/object_doc.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/profile_objects.h"
+#include "dravik/radio.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+namespace {
+
+// Every object document, so a change can reach the others open on the same file.
+std::vector<CObjectDoc*>& Documents() {
+    static std::vector<CObjectDoc*> documents;
+    return documents;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return !a.empty() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Files shared between documents: read once, kept while any document holds them.
+struct SharedFile {
+    std::unique_ptr<File> file;
+    int holders = 0;
+};
+std::map<std::string, SharedFile>& SharedFiles() {
+    static std::map<std::string, SharedFile> files;
+    return files;
+}
+
+// The document templates may name a file "\[]\<path>"; the prefix is not part of the path.
+std::string StripOpenPrefix(const char* path) {
+    std::string text = path ? path : "";
+    static const std::string prefix = "\\[]\\";
+    if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+    return text;
+}
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CObjectDoc, CDocument)
+IMPLEMENT_DYNCREATE(CGroupDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CRosterDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CRangeDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CDRMDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CSweepDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CJournalDoc, CObjectDoc)
+IMPLEMENT_DYNCREATE(CGenericDoc, CObjectDoc)
+
+CObjectDoc::CObjectDoc() {
+    Documents().push_back(this);
+}
+
+CObjectDoc::~CObjectDoc() {
+    ShareClose(nullptr);
+    std::vector<CObjectDoc*>& documents = Documents();
+    documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+    delete m_object;
+}
+
+void CObjectDoc::SetRoot(Object* root) {
+    if (root == m_object) return;
+    delete m_object;
+    m_object = root;
+}
+
+BOOL CObjectDoc::OnNewDocument() {
+    if (!CDocument::OnNewDocument()) return FALSE;
+    SetRoot(NewRoot());
+    return TRUE;
+}
+
+BOOL CObjectDoc::OnOpenDocument(LPCSTR path) {
+    const std::string file = StripOpenPrefix(path);
+    File reader(file, FILE_MODE_READ, RootType());
+    m_fileStatus = reader.Status();
+    if (m_fileStatus != FILE_OK) return FALSE;
+    Object* root = reader.Detach();
+    CDocument::OnOpenDocument(file.c_str()); // the contents go (DeleteContents), unmodified
+    SetRoot(root);
+    m_strPathName = file.c_str();
+    return TRUE;
+}
+
+BOOL CObjectDoc::OnSaveDocument(LPCSTR path) {
+    if (!m_object) return FALSE;
+    m_fileStatus = WriteObjectFile(StripOpenPrefix(path), *m_object);
+    if (m_fileStatus != FILE_OK) return FALSE;
+    return CDocument::OnSaveDocument(path);
+}
+
+void CObjectDoc::DeleteContents() {
+    ShareClose(nullptr);
+    SetRoot(nullptr);
+}
+
+void CObjectDoc::ShareUpdate(Object* object, CView* sender, LPARAM hint) {
+    std::vector<CObjectDoc*> targets = DocumentsOn(std::string(GetPathName()));
+    if (std::find(targets.begin(), targets.end(), this) == targets.end()) targets.push_back(this);
+    for (CObjectDoc* document : targets) {
+        document->m_hintObject = object;
+        document->UpdateAllViews(sender, hint);
+        document->m_hintObject = nullptr;
+    }
+}
+
+std::vector<CObjectDoc*> CObjectDoc::DocumentsOn(const std::string& path) {
+    std::vector<CObjectDoc*> found;
+    for (CObjectDoc* document : Documents())
+        if (SamePath(std::string(document->GetPathName()), path)) found.push_back(document);
+    return found;
+}
+
+Object* CObjectDoc::ShareOpen(const std::string& path) {
+    const std::string key = Lower(path);
+    SharedFile& shared = SharedFiles()[key];
+    if (!shared.file) {
+        shared.file = std::make_unique<File>(path, FILE_MODE_READ);
+        // Shared copies are read-only views of the file.
+        shared.file->abandon();
+    }
+    if (!shared.file->GetObject()) {
+        if (shared.holders == 0) SharedFiles().erase(key);
+        return nullptr;
+    }
+    if (std::find(m_shares.begin(), m_shares.end(), key) == m_shares.end()) {
+        m_shares.push_back(key);
+        ++shared.holders;
+    }
+    return shared.file->GetObject();
+}
+
+void CObjectDoc::ShareClose(const char* name) {
+    const std::string key = name ? Lower(name) : std::string();
+    for (auto it = m_shares.begin(); it != m_shares.end();) {
+        if (name && *it != key) {
+            ++it;
+            continue;
+        }
+        auto shared = SharedFiles().find(*it);
+        if (shared != SharedFiles().end() && --shared->second.holders <= 0) SharedFiles().erase(shared);
+        it = m_shares.erase(it);
+    }
+}
+
+void CObjectDoc::RegisterImageTransfer(void*, void*, uint32_t scope, int direction, int, const std::string& radioName,
+                                       const Radio* radio) {
+    ImageTransferRecord record;
+    record.scope = scope;
+    record.direction = direction;
+    record.radioName = radioName;
+    record.radioType = radio ? radio->type : 0;
+    record.time = int64_t(std::time(nullptr));
+    m_transfers.push_back(record);
+    SetModifiedFlag(TRUE);
+}
+
+Object* CGroupDoc::NewRoot() {
+    return new Group;
+}
+
+Group* CGroupDoc::NewGroup(int type) {
+    auto* group = new Group;
+    group->m_radioType = uint16_t(type);
+    SetRoot(group);
+    SetModifiedFlag(TRUE);
+    return group;
+}
+
+Object* CRosterDoc::NewRoot() {
+    auto* roster = new Roster;
+    roster->AddObject(new Slot, 1);
+    return roster;
+}
+
+void CRosterDoc::ShareClose(const char* name) {
+    CObjectDoc::ShareClose(name);
+    if (Roster* roster = GetRoster())
+        for (Object* child : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(child); slot && (!name || SamePath(slot->m_path, name)))
+                slot->Release();
+}
+
+Object* CRangeDoc::NewRoot() {
+    return new Range;
+}
+
+Object* CDRMDoc::NewRoot() {
+    return new Root;
+}
+
+Root* CDRMDoc::NewDRM(int type) {
+    auto* root = new Root;
+    root->m_radioType = uint8_t(type);
+    if (std::unique_ptr<Radio> radio(Radio::CreateRadio(type)); radio) {
+        root->m_model = radio->modelName;
+        root->SetAlphaTag(radio->modelName, 1);
+    }
+    m_currentObject = nullptr;
+    SetRoot(root);
+    SetModifiedFlag(TRUE);
+    return root;
+}
+
+void CDRMDoc::DeleteContents() {
+    m_currentObject = nullptr;
+    CObjectDoc::DeleteContents();
+}
+
+CSweepDoc::CSweepDoc() = default;
+CSweepDoc::~CSweepDoc() = default;
+
+Object* CSweepDoc::NewRoot() {
+    return new Range;
+}
+
+BOOL CSweepDoc::OnOpenDocument(LPCSTR path) {
+    if (!CObjectDoc::OnOpenDocument(path)) return FALSE;
+    m_radio.reset(GetRange() ? Radio::CreateRadio(GetRange()->m_radioType) : nullptr);
+    return TRUE;
+}
+
+Object* CJournalDoc::NewRoot() {
+    return new Tray("Journal(*.QWJ)\n*.qwj\n", "QWJ", "History Log");
+}

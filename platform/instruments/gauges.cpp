@@ -1,0 +1,486 @@
+// Gauges: the linear gauge (one or two pointers along a bar, QwtThermo), the angular gauge
+// (a needle over coloured sections, QwtDial), the analogue display (a number), the compass
+// (QwtCompass) and the sliding compass (a heading tape), and the spectrum display (bars).
+#include "instruments/dispids.h"
+#include "instruments/instrument_widget.h"
+#include "instruments/kinds.h"
+
+#include <qwt/qwt_compass.h>
+#include <qwt/qwt_compass_rose.h>
+#include <qwt/qwt_dial.h>
+#include <qwt/qwt_dial_needle.h>
+#include <qwt/qwt_round_scale_draw.h>
+#include <qwt/qwt_thermo.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Places `value` between `low` and `high` as 0..1; a zero range places it at 0.
+double Fraction(double value, double low, double high) {
+    if (!(high > low)) return 0.0;
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+// ---- Linear gauge ----
+
+// A thermo with a second pointer: a mark across the pipe (a held peak).
+class PeakThermo final : public QwtThermo {
+public:
+    using QwtThermo::QwtThermo;
+    void SetMark(bool shown, double value, const QColor& color) {
+        shown_ = shown, value_ = value, color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QwtThermo::paintEvent(event);
+        if (!shown_) return;
+        QPainter painter(this);
+        const QRect pipe = pipeRect();
+        const double f = Fraction(value_, lowerBound(), upperBound());
+        painter.setPen(QPen(color_, 2));
+        if (orientation() == Qt::Vertical) {
+            const int y = int(pipe.bottom() - f * pipe.height());
+            painter.drawLine(pipe.left(), y, pipe.right(), y);
+        } else {
+            const int x = int(pipe.left() + f * pipe.width());
+            painter.drawLine(x, pipe.top(), x, pipe.bottom());
+        }
+    }
+
+private:
+    bool shown_ = false;
+    double value_ = 0;
+    QColor color_;
+};
+enum LinearRole {
+    LinearPosition,
+    LinearPointers,
+    LinearMinimum,
+    LinearMaximum,
+    LinearColor,
+    LinearPosition2,
+    LinearColor2
+};
+const PropertyRole kLinearProperties[] = {
+    {linear_gauge::kPosition, LinearPosition, ValueType::Double, 0.0},
+    {linear_gauge::kPointerCount, LinearPointers, ValueType::Integer, 1LL},
+    {linear_gauge::kMinimum, LinearMinimum, ValueType::Double, 0.0},
+    {linear_gauge::kMaximum, LinearMaximum, ValueType::Double, 100.0},
+    {linear_gauge::kPointerColor, LinearColor, ValueType::Color, 0x00FF00LL},
+    {linear_gauge::kPosition2, LinearPosition2, ValueType::Double, 0.0},
+    {linear_gauge::kPointer2Color, LinearColor2, ValueType::Color, 0x0000FFLL},
+};
+enum LinearMethod { LinearReset, SetPointer, GetPointer };
+constexpr MethodRole kLinearMethods[] = {
+    {linear_gauge::kReset, LinearReset},
+    {linear_gauge::kSetPointerPosition, SetPointer},
+    {linear_gauge::kGetPointerPosition, GetPointer},
+};
+const InstrumentKind kLinearGauge{"TiLinearGauge", kLinearProperties, kLinearMethods};
+
+class LinearGauge final : public InstrumentWidget {
+public:
+    explicit LinearGauge(QWidget* parent)
+        : InstrumentWidget(parent, kLinearGauge), thermo_(new PeakThermo(this)) {
+        MakeDisplayOnly(thermo_);
+        Sync();
+    }
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        if (role == LinearPosition || role == LinearPosition2)
+            return ClampBetween(value, LinearMinimum, LinearMaximum);
+        if (role == LinearPointers) return std::clamp<long long>(ValueToInteger(value), 1, 2);
+        return value;
+    }
+    void RoleChanged(int role) override {
+        if (role == LinearMinimum || role == LinearMaximum) {
+            SetRole(LinearPosition, Role(LinearPosition));
+            SetRole(LinearPosition2, Role(LinearPosition2));
+        }
+        Sync();
+        update();
+    }
+    InstrumentValue CallMethod(int method, const InstrumentArgs& args) override {
+        if (method == LinearReset) {
+            SetRole(LinearPosition, Double(LinearMinimum));
+            SetRole(LinearPosition2, Double(LinearMinimum));
+            return true;
+        }
+        if (args.empty()) return {};
+        const long long index = ValueToInteger(args[0], -1);
+        if (index < 0 || index >= Integer(LinearPointers)) return {}; // no such pointer
+        const int role = index == 0 ? LinearPosition : LinearPosition2;
+        if (method == GetPointer) return Role(role);
+        if (args.size() < 2) return {};
+        return SetRole(role, ValueToDouble(args[1], std::nan("")));
+    }
+    void resizeEvent(QResizeEvent*) override { Sync(); }
+    void Paint(QPainter&) override {}
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) Fire(linear_gauge::kEventClick);
+    }
+
+private:
+    bool Vertical() const { return height() > width(); }
+    void Sync() {
+        thermo_->setGeometry(rect());
+        thermo_->setOrientation(Vertical() ? Qt::Vertical : Qt::Horizontal);
+        thermo_->setScalePosition(QwtThermo::NoScale);
+        SetRangeScale(thermo_, Double(LinearMinimum), Double(LinearMaximum));
+        thermo_->setValue(Double(LinearPosition));
+        thermo_->setFillBrush(Color(LinearColor));
+        thermo_->setPipeWidth(std::max(4, (Vertical() ? width() : height()) - 6));
+        thermo_->SetMark(Integer(LinearPointers) > 1, Double(LinearPosition2), Color(LinearColor2));
+    }
+    PeakThermo* thermo_;
+};
+
+// ---- Angular gauge ----
+
+// A dial with coloured sections inside its scale and two lines of text under the needle.
+class SectionDial final : public QwtDial {
+public:
+    struct Section {
+        double from, to;
+        QColor color;
+    };
+    using QwtDial::QwtDial;
+    void SetSections(std::vector<Section> sections, QString caption, QString label, QColor text) {
+        sections_ = std::move(sections), caption_ = std::move(caption), label_ = std::move(label),
+        text_ = text;
+        invalidateCache();
+        update();
+    }
+
+protected:
+    void drawScaleContents(QPainter* painter, const QPointF& center, double radius) const override {
+        const QRectF arc(center.x() - radius * 0.8, center.y() - radius * 0.8, radius * 1.6, radius * 1.6);
+        const double span = upperBound() - lowerBound();
+        for (const Section& section : sections_) {
+            const double a = Fraction(section.from, lowerBound(), upperBound());
+            const double b = Fraction(section.to, lowerBound(), upperBound());
+            if (span <= 0 || b <= a) continue;
+            painter->setPen(QPen(section.color, std::max(2.0, radius / 12), Qt::SolidLine, Qt::FlatCap));
+            // Qt angles run counter-clockwise from 3 o'clock; the scale starts at 225 degrees.
+            painter->drawArc(arc, int((225.0 - a * 270.0) * 16), int(-(b - a) * 270.0 * 16));
+        }
+        painter->setPen(text_);
+        const QRectF below(center.x() - radius, center.y() + radius * 0.25, 2 * radius, radius * 0.3);
+        painter->drawText(below, Qt::AlignCenter, caption_);
+        painter->drawText(below.translated(0, radius * 0.3), Qt::AlignCenter, label_);
+    }
+
+private:
+    std::vector<Section> sections_;
+    QString caption_, label_;
+    QColor text_;
+};
+enum AngularRole {
+    AngularCaption,
+    AngularLabel,
+    AngularTickLabel,
+    AngularSection1,
+    AngularSection2,
+    AngularSection3,
+    AngularSection4,
+    AngularSection5,
+    AngularSections,
+    AngularEnd1,
+    AngularEnd2,
+    AngularEnd3,
+    AngularEnd4,
+    AngularFace,
+    AngularValue,
+    AngularMaximum,
+    AngularMinimum,
+    AngularPointer,
+    AngularTick
+};
+const PropertyRole kAngularProperties[] = {
+    {angular_gauge::kCaption, AngularCaption, ValueType::Text, std::string()},
+    {angular_gauge::kLabel, AngularLabel, ValueType::Text, std::string()},
+    {angular_gauge::kTickLabelColor, AngularTickLabel, ValueType::Color, 0xFFFFFFLL},
+    {angular_gauge::kSectionColor1, AngularSection1, ValueType::Color, 0x808080LL},
+    {angular_gauge::kSectionColor1 + 1, AngularSection2, ValueType::Color, 0x00FF00LL},
+    {angular_gauge::kSectionColor1 + 2, AngularSection3, ValueType::Color, 0x00FFFFLL},
+    {angular_gauge::kSectionColor1 + 3, AngularSection4, ValueType::Color, 0x0000FFLL},
+    {angular_gauge::kSectionColor1 + 4, AngularSection5, ValueType::Color, 0x808080LL},
+    {angular_gauge::kSectionCount, AngularSections, ValueType::Integer, 0LL},
+    {angular_gauge::kSectionEnd1, AngularEnd1, ValueType::Double, 0.0},
+    {angular_gauge::kSectionEnd1 + 1, AngularEnd2, ValueType::Double, 0.0},
+    {angular_gauge::kSectionEnd1 + 2, AngularEnd3, ValueType::Double, 0.0},
+    {angular_gauge::kSectionEnd1 + 3, AngularEnd4, ValueType::Double, 0.0},
+    {angular_gauge::kFaceColor, AngularFace, ValueType::Color, 0x000000LL},
+    {angular_gauge::kValue, AngularValue, ValueType::Double, 0.0},
+    {angular_gauge::kMaximum, AngularMaximum, ValueType::Double, 100.0},
+    {angular_gauge::kMinimum, AngularMinimum, ValueType::Double, 0.0},
+    {angular_gauge::kPointerColor, AngularPointer, ValueType::Color, 0xFFFFFFLL},
+    {angular_gauge::kTickColor, AngularTick, ValueType::Color, 0xFFFFFFLL},
+};
+const InstrumentKind kAngularGauge{"TiAngularGauge", kAngularProperties, {}};
+
+class AngularGauge final : public InstrumentWidget {
+public:
+    explicit AngularGauge(QWidget* parent)
+        : InstrumentWidget(parent, kAngularGauge), dial_(new SectionDial(this)) {
+        MakeDisplayOnly(dial_);
+        dial_->setOrigin(135.0);
+        dial_->setScaleArc(0.0, 270.0);
+        dial_->setFrameShadow(QwtDial::Sunken);
+        dial_->setLineWidth(2);
+        dial_->setAttribute(Qt::WA_NoSystemBackground); // the dial paints its face in the Base colour
+        Sync();
+    }
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        if (role == AngularValue) return ClampBetween(value, AngularMinimum, AngularMaximum);
+        if (role == AngularSections) return std::clamp<long long>(ValueToInteger(value), 0, 5);
+        return value;
+    }
+    void RoleChanged(int role) override {
+        if (role == AngularMinimum || role == AngularMaximum) SetRole(AngularValue, Role(AngularValue));
+        Sync();
+        update();
+    }
+    void resizeEvent(QResizeEvent*) override { Sync(); }
+    void Paint(QPainter&) override {}
+
+private:
+    void Sync() {
+        dial_->setGeometry(rect());
+        const double low = Double(AngularMinimum), high = Double(AngularMaximum);
+        SetRangeScale(dial_, low, high);
+        dial_->setValue(Double(AngularValue));
+        dial_->setNeedle(new QwtDialSimpleNeedle(QwtDialSimpleNeedle::Arrow, true, Color(AngularPointer)));
+        QPalette palette = dial_->palette();
+        palette.setColor(QPalette::Base, Color(AngularFace));
+        palette.setColor(QPalette::Window, Color(AngularFace));
+        palette.setColor(QPalette::WindowText, Color(AngularTick));
+        palette.setColor(QPalette::Text, Color(AngularTickLabel));
+        dial_->setPalette(palette);
+        QFont font = dial_->font();
+        font.setPixelSize(std::max(6, std::min(width(), height()) / 14));
+        dial_->setFont(font);
+        dial_->setScaleMaxMajor(5);
+        // Sections end where the next begins; ends given out of order are sorted, so they
+        // still draw (from the lower end to the higher).
+        const int count = int(Integer(AngularSections));
+        std::vector<double> ends;
+        for (int i = 0; i < std::min(count, 5) - 1; ++i)
+            ends.push_back(Double(AngularEnd1 + i));
+        std::sort(ends.begin(), ends.end());
+        ends.push_back(high);
+        std::vector<SectionDial::Section> sections;
+        double from = low;
+        for (std::size_t i = 0; count > 0 && i < ends.size(); ++i) {
+            const double to = std::clamp(ends[i], std::min(low, high), std::max(low, high));
+            sections.push_back({from, to, Color(AngularSection1 + int(i))});
+            from = std::max(from, to);
+        }
+        dial_->SetSections(std::move(sections), Text(AngularCaption), Text(AngularLabel),
+                           Color(AngularTickLabel));
+    }
+    SectionDial* dial_;
+};
+
+// ---- Analogue display ----
+enum AnalogRole { AnalogValue, AnalogDecimals, AnalogBackground, AnalogFont };
+const PropertyRole kAnalogProperties[] = {
+    {analog_display::kValue, AnalogValue, ValueType::Double, 0.0},
+    {analog_display::kDecimals, AnalogDecimals, ValueType::Integer, 2LL},
+    {analog_display::kBackgroundColor, AnalogBackground, ValueType::Color, 0x000000LL},
+    {analog_display::kFontColor, AnalogFont, ValueType::Color, 0x00FF00LL},
+};
+const InstrumentKind kAnalogDisplay{"TiAnalogDisplay", kAnalogProperties, {}};
+
+class AnalogDisplay final : public InstrumentWidget {
+public:
+    explicit AnalogDisplay(QWidget* parent) : InstrumentWidget(parent, kAnalogDisplay) {}
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        if (role == AnalogDecimals) return std::clamp<long long>(ValueToInteger(value), 0, 12);
+        return value;
+    }
+    void Paint(QPainter& painter) override {
+        painter.fillRect(rect(), Color(AnalogBackground));
+        painter.setPen(Color(AnalogFont));
+        const QString text = QString::number(Double(AnalogValue), 'f', int(Integer(AnalogDecimals)));
+        QFont font = painter.font();
+        font.setPixelSize(std::max(6, std::min(height() * 2 / 3, int(width() / (0.65 * text.size() + 1)))));
+        painter.setFont(font);
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+};
+
+// ---- Compass and sliding compass ----
+enum CompassRole { CompassHeading, CompassColor };
+const PropertyRole kCompassProperties[] = {
+    {compass::kHeading, CompassHeading, ValueType::Double, 0.0},
+    {compass::kNeedleColor, CompassColor, ValueType::Color, 0x0000FFLL},
+};
+const InstrumentKind kCompass{"TiCompass", kCompassProperties, {}};
+const InstrumentKind kSlidingCompass{"TiSlidingCompass", kCompassProperties, {}};
+
+// Headings wrap into [0, 360).
+InstrumentValue WrapHeading(int role, InstrumentValue value) {
+    if (role != CompassHeading) return value;
+    const double wrapped = std::fmod(ValueToDouble(value), 360.0);
+    return wrapped < 0 ? wrapped + 360.0 : wrapped;
+}
+
+class Compass final : public InstrumentWidget {
+public:
+    explicit Compass(QWidget* parent) : InstrumentWidget(parent, kCompass), compass_(new QwtCompass(this)) {
+        MakeDisplayOnly(compass_);
+        compass_->setRose(new QwtSimpleCompassRose(4, 1));
+        QMap<double, QString> points;
+        for (auto [angle, name] : {std::pair{0.0, "N"}, {90.0, "E"}, {180.0, "S"}, {270.0, "W"}})
+            points.insert(angle, name);
+        compass_->setScaleDraw(new QwtCompassScaleDraw(points));
+        Sync();
+    }
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        return WrapHeading(role, value);
+    }
+    void RoleChanged(int) override {
+        Sync();
+        update();
+    }
+    void resizeEvent(QResizeEvent*) override { Sync(); }
+    void Paint(QPainter&) override {}
+
+private:
+    void Sync() {
+        compass_->setGeometry(rect());
+        compass_->setValue(Double(CompassHeading));
+        compass_->setNeedle(
+            new QwtCompassMagnetNeedle(QwtCompassMagnetNeedle::TriangleStyle, Color(CompassColor), Qt::gray));
+    }
+    QwtCompass* compass_;
+};
+
+class SlidingCompass final : public InstrumentWidget {
+public:
+    explicit SlidingCompass(QWidget* parent) : InstrumentWidget(parent, kSlidingCompass) {}
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        return WrapHeading(role, value);
+    }
+    // A tape of headings moving under a fixed mark: 90 degrees across the width.
+    void Paint(QPainter& painter) override {
+        const double heading = Double(CompassHeading);
+        const double perDegree = width() / 90.0;
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (int degree = int(std::floor(heading - 50)); degree <= int(std::ceil(heading + 50)); ++degree) {
+            const double x = width() / 2.0 + (degree - heading) * perDegree;
+            const int shown = ((degree % 360) + 360) % 360;
+            if (shown % 30 == 0) {
+                painter.drawLine(QPointF(x, height() * 0.55), QPointF(x, height()));
+                static const char* const kPoints[] = {"N", "E", "S", "W"};
+                const QString text = shown % 90 == 0 ? kPoints[shown / 90] : QString::number(shown);
+                painter.drawText(QRectF(x - 20, 0, 40, height() * 0.55), Qt::AlignCenter, text);
+            } else if (shown % 10 == 0) {
+                painter.drawLine(QPointF(x, height() * 0.65), QPointF(x, height()));
+            } else if (shown % 5 == 0) {
+                painter.drawLine(QPointF(x, height() * 0.75), QPointF(x, height()));
+            }
+        }
+        painter.setPen(QPen(Color(CompassColor), 2));
+        painter.drawLine(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, height()));
+    }
+};
+
+// ---- Spectrum display ----
+enum SpectrumRole { SpectrumBars, SpectrumMinimum, SpectrumMaximum, SpectrumColor };
+const PropertyRole kSpectrumProperties[] = {
+    {spectrum_display::kBarCount, SpectrumBars, ValueType::Integer, 32LL},
+    {spectrum_display::kMinimum, SpectrumMinimum, ValueType::Double, 0.0},
+    {spectrum_display::kMaximum, SpectrumMaximum, ValueType::Double, 100.0},
+    {spectrum_display::kBarColor, SpectrumColor, ValueType::Color, 0x00FF00LL},
+};
+enum SpectrumMethod { SetBar, ClearBars, GetBar };
+constexpr MethodRole kSpectrumMethods[] = {
+    {spectrum_display::kSetBar, SetBar},
+    {spectrum_display::kClear, ClearBars},
+    {spectrum_display::kGetBar, GetBar},
+};
+const InstrumentKind kSpectrumDisplay{"TiSpectrumDisplay", kSpectrumProperties, kSpectrumMethods};
+
+class SpectrumDisplay final : public InstrumentWidget {
+public:
+    explicit SpectrumDisplay(QWidget* parent) : InstrumentWidget(parent, kSpectrumDisplay) { Reset(); }
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        if (role == SpectrumBars) return std::clamp<long long>(ValueToInteger(value), 1, 4096);
+        return value;
+    }
+    void RoleChanged(int role) override {
+        if (role == SpectrumBars) Reset();
+        update();
+    }
+    InstrumentValue CallMethod(int method, const InstrumentArgs& args) override {
+        if (method == ClearBars) {
+            Reset();
+            update();
+            return true;
+        }
+        if (args.empty()) return {};
+        const long long index = ValueToInteger(args[0], -1);
+        if (index < 0 || index >= (long long)bars_.size()) return {};
+        if (method == GetBar) return bars_[std::size_t(index)];
+        if (args.size() < 2 || !std::isfinite(ValueToDouble(args[1], std::nan("")))) return {};
+        bars_[std::size_t(index)] = ClampBetween(args[1], SpectrumMinimum, SpectrumMaximum);
+        update();
+        return true;
+    }
+    void Paint(QPainter& painter) override {
+        const double pitch = double(width()) / double(bars_.size());
+        const double low = Double(SpectrumMinimum), high = Double(SpectrumMaximum);
+        for (std::size_t i = 0; i < bars_.size(); ++i) {
+            const double h = Fraction(bars_[i], low, high) * height();
+            painter.fillRect(QRectF(i * pitch, height() - h, std::max(pitch - 1, 1.0), h),
+                             Color(SpectrumColor));
+        }
+    }
+
+private:
+    void Reset() { bars_.assign(std::size_t(Integer(SpectrumBars)), Double(SpectrumMinimum)); }
+    std::vector<double> bars_;
+};
+
+} // namespace
+
+namespace instruments {
+InstrumentWidget* MakeLinearGauge(QWidget* parent) {
+    return new LinearGauge(parent);
+}
+InstrumentWidget* MakeAngularGauge(QWidget* parent) {
+    return new AngularGauge(parent);
+}
+InstrumentWidget* MakeAnalogDisplay(QWidget* parent) {
+    return new AnalogDisplay(parent);
+}
+InstrumentWidget* MakeCompass(QWidget* parent) {
+    return new Compass(parent);
+}
+InstrumentWidget* MakeSlidingCompass(QWidget* parent) {
+    return new SlidingCompass(parent);
+}
+InstrumentWidget* MakeSpectrumDisplay(QWidget* parent) {
+    return new SpectrumDisplay(parent);
+}
+} // namespace instruments

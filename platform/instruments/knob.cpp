@@ -1,0 +1,201 @@
+// The knob: a position between a minimum and a maximum spread over a rotation in degrees (a
+// tuning knob turns many times), stepped by an increment; drawn by QwtKnob.
+#include "instruments/dispids.h"
+#include "instruments/instrument_widget.h"
+#include "instruments/kinds.h"
+
+#include <qwt/qwt_knob.h>
+#include <qwt/qwt_round_scale_draw.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+enum Role {
+    Position,
+    Maximum,
+    Minimum,
+    Rotation,
+    Increment,
+    UnitText,
+    Indicator,
+    TuneColor,
+    KnobColor,
+    FontName,
+    Option,
+    TickCount
+};
+
+const PropertyRole kProperties[] = {
+    {knob::kPosition, Position, ValueType::Double, 0.0},
+    {knob::kMaximum, Maximum, ValueType::Double, 100.0},
+    {knob::kMinimum, Minimum, ValueType::Double, 0.0},
+    {knob::kRotation, Rotation, ValueType::Double, 270.0},
+    {knob::kIncrement, Increment, ValueType::Double, 1.0},
+    {knob::kUnitText, UnitText, ValueType::Text, std::string()},
+    {knob::kIndicatorColor, Indicator, ValueType::Color, 0x00FFFFLL},
+    {knob::kColor, TuneColor, ValueType::Color, 0x0000FFLL},
+    {knob::kKnobColor, KnobColor, ValueType::Color, 0xC0C0C0LL},
+    {knob::kFont, FontName, ValueType::Text, std::string("Arial")},
+    {knob::kOption, Option, ValueType::Integer, 0LL},
+    {knob::kTickCount, TickCount, ValueType::Integer, 11LL},
+};
+
+enum Method { SetPositionNoEvent };
+constexpr MethodRole kMethods[] = {{knob::kSetPositionNoEvent, SetPositionNoEvent}};
+
+const InstrumentKind kKnob{"TiKnob", kProperties, kMethods};
+
+class Knob final : public InstrumentWidget {
+public:
+    explicit Knob(QWidget* parent) : InstrumentWidget(parent, kKnob), knob_(new QwtKnob(this)) {
+        MakeDisplayOnly(knob_);
+        knob_->setKnobStyle(QwtKnob::Raised);
+        knob_->setMarkerStyle(QwtKnob::Notch);
+        setFocusPolicy(Qt::StrongFocus);
+        Sync();
+    }
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        switch (role) {
+        case Position:
+            return ClampBetween(value, Minimum, Maximum);
+        case Rotation:
+            return std::max(ValueToDouble(value), 1.0);
+        case Increment:
+            return std::max(ValueToDouble(value), 0.0);
+        case TickCount:
+            return std::clamp<long long>(ValueToInteger(value), 0, 1000);
+        default:
+            return value;
+        }
+    }
+
+    void RoleChanged(int role) override {
+        // A narrower range pulls the position in with it.
+        if (role == Minimum || role == Maximum) SetRole(Position, Role(Position));
+        Sync();
+        update();
+    }
+
+    InstrumentValue CallMethod(int method, const InstrumentArgs& args) override {
+        if (method == SetPositionNoEvent && !args.empty())
+            return SetRole(Position, ValueToDouble(args[0], std::nan(""))) ? InstrumentValue(true)
+                                                                           : InstrumentValue(false);
+        return {};
+    }
+
+    void Paint(QPainter& painter) override {
+        if (Text(UnitText).isEmpty()) return;
+        painter.setPen(Color(Indicator));
+        painter.setFont(QFont(Text(FontName), 8));
+        painter.drawText(QRect(0, height() - TextHeight(), width(), TextHeight()), Qt::AlignCenter,
+                         QString::number(Double(Position), 'g', 10) + Text(UnitText));
+    }
+
+    void resizeEvent(QResizeEvent*) override { Sync(); }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            dragging_ = true;
+            lastAngle_ = AngleAt(event->pos());
+            raw_ = Double(Position);
+        }
+        FireMouse(knob::kEventMouseDown, event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) return;
+        const double angle = AngleAt(event->pos());
+        double turned = angle - lastAngle_;
+        if (turned > 180) turned -= 360;
+        if (turned < -180) turned += 360;
+        lastAngle_ = angle;
+        raw_ += turned / Double(Rotation) * (Highest() - Lowest());
+        raw_ = std::clamp(raw_, Lowest(), Highest());
+        MoveByOperator(Snapped(raw_));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        dragging_ = false;
+        FireMouse(knob::kEventMouseUp, event);
+        FireMouse(knob::kEventMouseUpAlso, event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent*) override { Fire(knob::kEventReset); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const short key = FireKey(knob::kEventKeyDown, event);
+        const double step = std::max(Double(Increment), 0.0);
+        if (key == VK_RIGHT || key == VK_UP)
+            MoveByOperator(std::min(Double(Position) + step, Highest()));
+        else if (key == VK_LEFT || key == VK_DOWN)
+            MoveByOperator(std::max(Double(Position) - step, Lowest()));
+    }
+
+private:
+    double Lowest() const { return std::min(Double(Minimum), Double(Maximum)); }
+    double Highest() const { return std::max(Double(Minimum), Double(Maximum)); }
+    int TextHeight() const { return Text(UnitText).isEmpty() ? 0 : std::min(14, height() / 4); }
+
+    double Snapped(double value) const {
+        const double step = Double(Increment);
+        if (step <= 0) return value;
+        return std::clamp(Lowest() + std::round((value - Lowest()) / step) * step, Lowest(), Highest());
+    }
+
+    double AngleAt(QPoint point) const {
+        const QPointF centre = knob_->geometry().center();
+        return std::atan2(point.y() - centre.y(), point.x() - centre.x()) * 180.0 / std::numbers::pi;
+    }
+
+    void MoveByOperator(double position) {
+        if (position == Double(Position)) return;
+        SetRole(Position, position);
+        Fire(knob::kEventPositionChange);
+        Fire(knob::kEventPositionChangeUser);
+    }
+
+    void Sync() {
+        knob_->setGeometry(0, 0, width(), height() - TextHeight());
+        const double low = Lowest(), high = Highest();
+        // QwtKnob draws a scale only for a non-empty range and one turn at most; beyond that the
+        // marker still shows the position within the turn.
+        const double rotation = Double(Rotation);
+        knob_->setTotalAngle(std::min(rotation, 360.0));
+        const double shown = rotation <= 360.0 || high <= low
+                                 ? Double(Position)
+                                 : low + std::fmod(Double(Position) - low, (high - low) * 360.0 / rotation);
+        const double shownHigh = rotation <= 360.0 ? high : low + (high - low) * 360.0 / rotation;
+        knob_->setScale(low, high > low ? shownHigh : low + 1);
+        knob_->setScaleMaxMajor(int(std::max<long long>(Integer(TickCount), 1)));
+        knob_->setValue(shown);
+        QPalette palette = knob_->palette();
+        palette.setColor(QPalette::Button, Color(KnobColor));
+        palette.setColor(QPalette::ButtonText, Color(Indicator));
+        palette.setColor(QPalette::Text, Color(Indicator));
+        palette.setColor(QPalette::WindowText, Color(Indicator));
+        knob_->setPalette(palette);
+        knob_->setFont(QFont(Text(FontName), 7));
+    }
+
+    QwtKnob* knob_;
+    bool dragging_ = false;
+    double lastAngle_ = 0;
+    double raw_ = 0;
+};
+
+} // namespace
+
+namespace instruments {
+InstrumentWidget* MakeKnob(QWidget* parent) {
+    return new Knob(parent);
+}
+} // namespace instruments

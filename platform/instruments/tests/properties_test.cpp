@@ -1,0 +1,240 @@
+// Properties by dispatch id: what each kind draws or acts on reads back as written (or as
+// clamped into its range), ids a kind does not draw are kept, and bad values are refused.
+#include "instrument_test_support.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct RoundTrip {
+    const char* className;
+    int dispid;
+    InstrumentValue written;
+    InstrumentValue read; // what the control answers afterwards
+};
+
+const RoundTrip kRoundTrips[] = {
+    // Shared by every kind.
+    {"TiKnob", DISPID_BACKCOLOR, 0x808000LL, 0x808000LL},
+    {"TiPlot", DISPID_CAPTION, std::string("Scope"), std::string("Scope")},
+    // Knob: position within its range, the font object's name, colours, unit text.
+    {"TiKnob", knob::kPosition, 42.5, 42.5},
+    {"TiKnob", knob::kPosition, 250.0, 100.0},
+    {"TiKnob", knob::kPosition, -3LL, 0.0},
+    {"TiKnob", knob::kFont, std::string("Tahoma"), std::string("Tahoma")},
+    {"TiKnob", knob::kIndicatorColor, 0x00FF00LL, 0x00FF00LL},
+    {"TiKnob", knob::kKnobColor, 0xD8E9ECLL, 0xD8E9ECLL},
+    {"TiKnob", knob::kUnitText, std::string(" %"), std::string(" %")},
+    {"TiKnob", knob::kTickCount, 9LL, 9LL},
+    {"TiKnob", 49, false, false}, // styling ids the knob does not draw are kept
+    {"TiKnob", 71, 0x80LL, 0x80LL},
+    // Lamps.
+    {"TiLedRectangle", led_rectangle::kActive, true, true},
+    {"TiLedRectangle", led_rectangle::kActive, 5LL, true},
+    {"TiLedRectangle", led_rectangle::kCaption, std::string("RUN"), std::string("RUN")},
+    {"TiLedRectangle", led_rectangle::kCaptionColor, 0xFFLL, 0xFFLL},
+    {"TiLedRectangle", 13, false, false},
+    {"TiLedBar", led_bar::kValue, 37.0, 37.0},
+    {"TiLedBar", led_bar::kValue, 140.0, 100.0},
+    {"TiLedBar", led_bar::kBorderStyle, 0LL, 0LL},
+    {"TiLedMatrix", led_matrix::kActiveColor, 0x8000FFLL, 0x8000FFLL},
+    {"TiSwitchLed", switch_led::kActive, true, true},
+    // Gauges.
+    {"TiLinearGauge", linear_gauge::kPosition, 12.0, 12.0},
+    {"TiLinearGauge", linear_gauge::kPointerCount, 5LL, 2LL},
+    {"TiAngularGauge", angular_gauge::kMinimum, -130.0, -130.0},
+    {"TiAngularGauge", angular_gauge::kValue, 500.0, 100.0},
+    {"TiAngularGauge", angular_gauge::kSectionCount, 5LL, 5LL},
+    {"TiAngularGauge", angular_gauge::kSectionEnd1 + 2, -20.0, -20.0},
+    {"TiAngularGauge", angular_gauge::kSectionColor1 + 4, 0x808000LL, 0x808000LL},
+    {"TiAngularGauge", angular_gauge::kCaption, std::string("S - dBm"), std::string("S - dBm")},
+    {"TiCompass", compass::kHeading, 370.0, 10.0},
+    {"TiSlidingCompass", compass::kHeading, -90.0, 270.0},
+    {"TiCompass", compass::kNeedleColor, 0LL, 0LL},
+    {"TiAnalogDisplay", analog_display::kValue, 3.25, 3.25},
+    {"TiSpectrumDisplay", spectrum_display::kBarCount, 128LL, 128LL},
+    // Displays.
+    {"TiSevenSegmentAnalog", seven_segment_analog::kValue, 145.5, 145.5},
+    {"TiSevenSegmentAnalog", seven_segment_analog::kDecimals, 3LL, 3LL},
+    {"TiSevenSegmentAnalog", seven_segment_analog::kSegmentColor, 0x00FFFFLL, 0x00FFFFLL},
+    {"TiSevenSegmentInteger", seven_segment_integer::kValue, 1234LL, 1234LL},
+    {"TiSevenSegmentInteger", seven_segment_integer::kBackgroundColor, 0x808000LL, 0x808000LL},
+    {"TiSevenSegmentHexadecimal", seven_segment_integer::kValue, 0xFFFFLL, 0xFFFFLL},
+    {"TiSevenSegmentClock", seven_segment_clock::kSeconds, 3661.0, 3661.0},
+    {"TiSevenSegmentClock", seven_segment_clock::kSeconds, 86400.0 + 5, 5.0},
+    {"TiSevenSegmentClockSMPTE", seven_segment_clock::kSmpteSegmentColor, 0xFFLL, 0xFFLL},
+    {"TiLCDMatrix", lcd_matrix::kText, std::string("TG 1234"), std::string("TG 1234")},
+    {"TiLCDMatrix", lcd_matrix::kColumnCount, 14LL, 14LL},
+    // Switches and the slider.
+    {"TiSwitchToggle", switch_toggle::kActive, true, true},
+    {"TiSwitchRocker", switch_toggle::kActive, true, true},
+    {"TiSwitchSlider", switch_slider::kPositionCount, 6LL, 6LL},
+    {"TiSwitchSlider", switch_slider::kPosition, 9LL, 1LL}, // two positions by default
+    {"TiSwitchSlider", switch_slider::kPositionCaptions, std::string("FM,FM-W"), std::string("FM,FM-W")},
+    {"TiSwitchSlider", 33, false, false},
+    {"TiSwitchRotary", switch_rotary::kPosition, 3LL, 3LL},
+    {"TiSwitchRotary", switch_rotary::kPosition, -1LL, 0LL},
+    {"TiSlider", slider::kPosition, 75.0, 75.0},
+    {"TiSlider", slider::kMinimum, 10.0, 10.0},
+    // Text controls.
+    {"TiLabel", DISPID_CAPTION, std::string("AR8200"), std::string("AR8200")},
+    {"TiLabel", label::kFontColor, 0x3F85CDLL, 0x3F85CDLL},
+    {"TiLabel", label::kOption, true, true},
+    {"TiEdit", edit::kText, std::string("NOAA 3"), std::string("NOAA 3")},
+    {"TiAnalogOutput", analog_output::kValue, 145.125, 145.125},
+    {"TiModeComboBox", mode_combo::kSelectedValue, 7LL, -1LL}, // no item carries 7
+    {"TiPanel", panel::kColor, 0x808000LL, 0x808000LL},
+    {"TiPanel", DISPID_CAPTION, std::string("Peak Level"), std::string("Peak Level")},
+    {"TiPhonePad", phone_pad::kKeyColor, 0xD54600LL, 0xD54600LL},
+    {"TiPhonePad", 6, false, false},
+    {"TiPlot", plot::kTitle, std::string("RF Spectrum Analyzer - AR8200"),
+     std::string("RF Spectrum Analyzer - AR8200")},
+};
+
+class PropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(form.Open()); }
+    EventRecorder form;
+};
+
+TEST_F(PropertiesTest, PropertiesRoundTripByDispatchIdWithoutEvents) {
+    for (const RoundTrip& trip : kRoundTrips) {
+        SCOPED_TRACE(std::string(trip.className) + " id " + std::to_string(trip.dispid));
+        auto control = MakeControl(trip.className, form, 100);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->SetProperty(trip.dispid, trip.written));
+        EXPECT_EQ(control->GetProperty(trip.dispid), trip.read);
+        control->DestroyWindow();
+    }
+    // A display refresh runs no handler.
+    EXPECT_TRUE(form.events.empty());
+}
+
+TEST_F(PropertiesTest, NanInfinityAndWrongTypesAreRefusedAndLeaveTheValue) {
+    auto knob = MakeControl("TiKnob", form, 100);
+    ASSERT_TRUE(knob->SetProperty(knob::kPosition, 20.0));
+    for (const InstrumentValue& bad :
+         {InstrumentValue(std::nan("")), InstrumentValue(std::numeric_limits<double>::infinity()),
+          InstrumentValue(std::string("twenty")), InstrumentValue()}) {
+        EXPECT_FALSE(knob->SetProperty(knob::kPosition, bad));
+        EXPECT_EQ(knob->GetProperty(knob::kPosition), InstrumentValue(20.0));
+    }
+    EXPECT_FALSE(knob->SetProperty(1234, std::nan(""))); // even an id the knob does not draw
+    EXPECT_EQ(knob->GetProperty(1234), InstrumentValue());
+    // Methods take the same care.
+    auto typed = static_cast<CiKnobX*>(knob.get());
+    typed->SetPositionNoEvent(std::nan(""));
+    EXPECT_DOUBLE_EQ(typed->GetPosition(), 20.0);
+}
+
+TEST_F(PropertiesTest, ANarrowerRangePullsThePositionIn) {
+    auto knob = MakeControl("TiKnob", form, 100);
+    auto* typed = static_cast<CiKnobX*>(knob.get());
+    typed->SetPosition(80);
+    typed->SetPositionMax(50);
+    EXPECT_DOUBLE_EQ(typed->GetPosition(), 50);
+    auto rotary = MakeControl("TiSwitchRotary", form, 101);
+    rotary->SetProperty(switch_rotary::kPosition, 3LL);
+    rotary->SetProperty(switch_rotary::kPositionCount, 2LL);
+    EXPECT_EQ(rotary->GetLongProperty(switch_rotary::kPosition), 1);
+}
+
+TEST_F(PropertiesTest, IndexesOutsideTheControlAreIgnored) {
+    auto matrix = MakeControl("TiLedMatrix", form, 100);
+    auto* leds = static_cast<CiLedMatrixX*>(matrix.get());
+    leds->SetRowCount(1);
+    leds->SetColumnCount(8);
+    leds->SetIndicatorActive(0, 7, TRUE);
+    leds->SetIndicatorActive(0, 8, TRUE);  // no column 8
+    leds->SetIndicatorActive(-1, 0, TRUE); // no row -1
+    leds->SetIndicatorColor(3, 3, 0xFF);
+    EXPECT_TRUE(leds->GetIndicatorActive(0, 7));
+    EXPECT_FALSE(leds->GetIndicatorActive(0, 8));
+
+    auto gauge = MakeControl("TiLinearGauge", form, 101);
+    auto* linear = static_cast<CiLinearGaugeX*>(gauge.get());
+    linear->SetPointerPosition(1, 50); // one pointer only: ignored
+    EXPECT_EQ(linear->GetProperty(linear_gauge::kPosition2), InstrumentValue(0.0));
+    linear->SetPointerCount(2);
+    linear->SetPointerPosition(1, 50);
+    linear->SetPointerPosition(0, 30);
+    EXPECT_DOUBLE_EQ(linear->GetPointerPosition(1), 50);
+    linear->Reset();
+    EXPECT_DOUBLE_EQ(linear->GetPointerPosition(0), 0);
+    EXPECT_DOUBLE_EQ(linear->GetPointerPosition(1), 0);
+
+    auto bars = MakeControl("TiSpectrumDisplay", form, 102);
+    auto* spectrum = static_cast<CiSpectrumDisplayX*>(bars.get());
+    spectrum->SetBarCount(128);
+    spectrum->SetRange(-127, 0);
+    spectrum->SetBar(127, -40);
+    spectrum->SetBar(128, -40); // past the last bar
+    spectrum->SetBar(5, 30);    // above the range: clamped
+    EXPECT_DOUBLE_EQ(spectrum->GetBar(127), -40);
+    EXPECT_DOUBLE_EQ(spectrum->GetBar(5), 0);
+    spectrum->Clear();
+    EXPECT_DOUBLE_EQ(spectrum->GetBar(127), -127);
+}
+
+TEST_F(PropertiesTest, ModeComboSelectsByValueAndNothingForAnUnknownValue) {
+    auto control = MakeControl("TiModeComboBox", form, 100);
+    auto* combo = static_cast<CiModeComboBoxX*>(control.get());
+    combo->AddItem("FM", 0);
+    combo->AddItem("AM", 1);
+    combo->AddItem("USB", 3);
+    EXPECT_EQ(combo->GetItemCount(), 3);
+    EXPECT_EQ(combo->GetSelectedItemValue(), -1);
+    combo->SetSelectedItemValue(3);
+    EXPECT_EQ(combo->GetSelectedItemValue(), 3);
+    combo->SetSelectedItemValue(2);
+    EXPECT_EQ(combo->GetSelectedItemValue(), -1);
+    combo->Clear();
+    EXPECT_EQ(combo->GetItemCount(), 0);
+}
+
+// Degenerate ranges and sections given out of order draw without trouble.
+TEST_F(PropertiesTest, ZeroRangesAndUnorderedSectionsStillPaint) {
+    auto gauge = MakeControl("TiAngularGauge", form, 100);
+    gauge->SetProperty(angular_gauge::kMinimum, -50.0);
+    gauge->SetProperty(angular_gauge::kMaximum, -50.0);
+    gauge->SetProperty(angular_gauge::kSectionCount, 5LL);
+    for (int i = 0; i < 4; ++i)
+        gauge->SetProperty(angular_gauge::kSectionEnd1 + i, double(-10 * i));
+    gauge->SetProperty(angular_gauge::kValue, 3.0);
+    EXPECT_DOUBLE_EQ(gauge->GetDoubleProperty(angular_gauge::kValue), -50.0);
+    EXPECT_FALSE(gauge->GetWidget()->grab().isNull());
+
+    for (const char* kind : {"TiKnob", "TiSlider", "TiLinearGauge", "TiSpectrumDisplay"}) {
+        auto control = MakeControl(kind, form, 101);
+        for (int dispid :
+             {knob::kMaximum, knob::kMinimum, slider::kMaximum, slider::kMinimum, linear_gauge::kMinimum,
+              linear_gauge::kMaximum, spectrum_display::kMinimum, spectrum_display::kMaximum})
+            control->SetProperty(dispid, 0.0);
+        EXPECT_FALSE(control->GetWidget()->grab().isNull()) << kind;
+    }
+}
+
+TEST_F(PropertiesTest, AControlWithoutAWindowAnswersHarmlessly) {
+    CiKnobX knob;
+    EXPECT_FALSE(knob.SetProperty(knob::kPosition, 3.0));
+    EXPECT_EQ(knob.GetProperty(knob::kPosition), InstrumentValue());
+    EXPECT_DOUBLE_EQ(knob.GetPosition(), 0.0);
+    knob.SetPositionNoEvent(4.0);
+    CiPlotX plot;
+    plot.BeginUpdate();
+    EXPECT_FALSE(plot.GetToolEngaged());
+}
+
+TEST_F(PropertiesTest, TheWindowTextIsTheCaptionAndTheClassIsTheKinds) {
+    for (const char* kind : InstrumentClassNames()) {
+        auto control = MakeControl(kind, form, 100);
+        ASSERT_NE(control, nullptr) << kind;
+        EXPECT_EQ(control->GetClassName(), CString(kind));
+        control->SetWindowText("Caption");
+        EXPECT_EQ(control->GetCaption(), CString("Caption")) << kind;
+        EXPECT_EQ(control->GetWindowText(), CString("Caption")) << kind;
+    }
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// One CI-V line on a pseudo-terminal carrying several Icom stations, each answering frames
+// addressed to it, as the driver meets them.
+//
+// Frames are FE FE <to> <from> <command> [data] FD. Every byte the PC sends comes back first
+// (the bus is one wire), then the addressed station answers from its own address to E0:
+//   03 / 04             frequency (five BCD bytes) / mode bytes of the VFO
+//   05 / 06             set the frequency / mode: FB
+//   00 / 01             transceive frequency / mode from the PC: tuned, no answer
+//   07, 08, 09, 0B      VFO mode, select a memory, store the VFO in it, clear it: FB
+//   11, 12, 14, 16, 18  attenuator, antenna, levels, switches, power: FB (a bare 11, 12 or
+//                       16 xx reads the setting back, as the R75 does)
+//   15 01 / 15 02       squelch (00 closed, 01 open) / signal (three digits) of the tuned
+//                       frequency; the R7100 family answers them without the sub-command
+//   19 00               identification: the station's identity byte (its address, 0x4A for the
+//                       R8500, or what SetIdentity gave)
+//   1A 00 / 1A 01       memory content write (FB) / read (the content, or FA when empty)
+//   1A 02 / 1A 03       bank name write (FB) / read
+//   E2 / E3             clone out (the R10 sends its image as E4 blocks and E5) / clone in
+//                       (it takes E4 blocks until E5, then answers E6)
+// Anything else is refused (FA). Each station keeps its own VFO, memories and log of tunes;
+// the first station's are the base's (Vfo(), Memory(), Tunes()).
+#pragma once
+
+#include "testing/radio_emulator.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+class CivBusEmulator : public RadioEmulator {
+public:
+    // A line with one station of radio `type` at `address` (0: the model's own).
+    explicit CivBusEmulator(std::uint8_t type, std::uint8_t address = 0);
+    ~CivBusEmulator() override;
+
+    static std::uint8_t DefaultAddress(std::uint8_t type);
+
+    // Another station on the same line.
+    void AddStation(std::uint8_t type, std::uint8_t address = 0);
+    Channel StationVfo(std::uint8_t address);
+    std::vector<std::uint32_t> StationTunes(std::uint8_t address);
+
+    // The byte a station answers the identification with (another model's, say).
+    void SetIdentity(std::uint8_t address, std::uint8_t identity);
+    // Every frame is refused (FA).
+    void SetRefuseAll(bool refuse);
+    // Another station, unknown to the PC, talks on the line every few milliseconds.
+    void SetChatter(bool chatter);
+
+    // The first station's settings as the PC last set them: (command, sub-command) -> value.
+    int Setting(std::uint8_t command, int sub);
+    std::string BankName(int bank);
+    // The R10's memory image; the n-th block it sends gets a wrong checksum (-1: none).
+    std::vector<std::uint8_t> CloneImage();
+    void SetCloneImage(const std::vector<std::uint8_t>& image);
+    void SetBadChecksumBlock(int block);
+    // Frames of the clone-in transfer the station took, and whether it saw its end.
+    bool CloneInDone();
+
+    // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
+    std::vector<std::string> Frames();
+
+protected:
+    bool TakeCommand(std::string& input, std::string* command) override;
+    std::string Answer(const std::string& command) override;
+    std::string Unsolicited(std::uint64_t quiet_ms) override;
+
+private:
+    struct Station {
+        std::uint8_t type = 0;
+        std::uint8_t address = 0;
+        std::uint8_t identity = 0;
+        Channel own_vfo;
+        std::map<int, Channel> own_memories;
+        std::vector<std::uint32_t> own_tunes;
+        Channel* vfo = nullptr;
+        std::map<int, Channel>* memories = nullptr;
+        std::uint8_t filter = 0x01;
+        int selected = -1;
+        bool edited = false;                 // tuned since the memory was selected
+        std::map<int, std::string> contents; // 1A 00 content bytes by memory number
+        std::map<int, std::string> banks;
+        std::map<int, int> settings; // (command << 8 | sub) -> value
+    };
+
+    Station* Find(std::uint8_t address);
+    std::string Frame(const Station& station, const std::string& body) const;
+    std::string Reply(Station& station, const std::string& frame);
+    std::string ModeBytes(const Station& station) const;
+    void SetMode(Station& station, const std::string& bytes);
+    void SetFrequency(Station& station, std::uint32_t hz, bool log);
+    std::string CloneBlock(int block) const;
+
+    std::vector<Station> stations_;
+    bool refuse_all_ = false;
+    bool chatter_ = false;
+    std::uint64_t last_chatter_ = 0;
+    std::vector<std::string> frames_;
+    std::vector<std::uint8_t> image_;
+    int bad_block_ = -1;
+    int clone_out_next_ = -1; // the next block the R10 sends, -1 none
+    bool clone_in_done_ = false;
+};

@@ -1,0 +1,31 @@
+// A GPS receiver talking NMEA-0183: it sends its sentences by itself, every TalkPeriodMs, on a
+// pseudo-terminal, and answers nothing. Sentence() frames a body with '$', checksum and CR LF
+// for tests that write a talker's bytes themselves (to a fake port whose ring line carries the
+// receiver's pulse per second).
+#pragma once
+
+#include "testing/radio_emulator.h"
+
+#include <string>
+#include <vector>
+
+class NmeaTalker : public RadioEmulator {
+public:
+    NmeaTalker();
+    ~NmeaTalker() override;
+
+    // The sentence bodies (without '$' and checksum) said in turn, one each period.
+    void SetBodies(std::vector<std::string> bodies);
+    // "$" + body + "*hh" + CR LF.
+    static std::string Sentence(const std::string& body);
+
+protected:
+    std::string Answer(const std::string& command) override;
+    std::string Unsolicited(std::uint64_t quiet_ms) override;
+    std::string ReplyEnd() const override { return "\r\n"; }
+
+private:
+    std::vector<std::string> bodies_;
+    std::size_t next_ = 0;
+    std::uint64_t last_ms_ = 0;
+};
