@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <memory>
 
 namespace {
@@ -66,7 +69,13 @@ protected:
         tower = static_cast<Chan*>(bank->Channels().at(0));
         unit = static_cast<User*>(bank->Users().at(0));
     }
-    void TearDown() override { SetMessageBeepHook({}); }
+    void TearDown() override {
+        SetMessageBeepHook({});
+        // Windows go with their widgets, grid first, as a frame closing would take them.
+        if (grid.m_hWnd) grid.DestroyWindow();
+        if (parent.m_hWnd) parent.DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     int Column(DWORD field) {
         CUGCell cell;
         for (int col = 0; grid.GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
