@@ -203,10 +203,10 @@ int CWnd::DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileT
     const QVariant shown = list->GetWidget()->property(kListFolderProperty);
     const QDir base(shown.isValid() ? shown.toString() : DocumentsFolder());
 
-    QString spec = QString::fromLocal8Bit(pathSpec && *pathSpec ? pathSpec : "*");
-    spec.replace('\\', '/');
+    QString requested = QString::fromLocal8Bit(pathSpec && *pathSpec ? pathSpec : "*");
+    requested.replace('\\', '/');
     QString folder, pattern;
-    const QFileInfo whole(base, spec);
+    const QFileInfo whole(base, requested);
     if (whole.isDir()) {
         folder = whole.absoluteFilePath(), pattern = QStringLiteral("*");
     } else {
@@ -231,7 +231,7 @@ int CWnd::DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileT
     }
     if (staticPathId) SetDlgItemText(staticPathId, dir.absolutePath().toLocal8Bit().constData());
     if (pathSpec && *pathSpec) {
-        // The pattern is the end of the spec (or "*" for a folder), so it fits where the spec was.
+        // The file pattern is the end of the path pattern (or "*" for a folder), so it fits where that was.
         const QByteArray rest = pattern.toLocal8Bit();
         const std::size_t n = std::min(std::size_t(rest.size()), std::strlen(pathSpec));
         std::memcpy(pathSpec, rest.constData(), n);

@@ -165,11 +165,11 @@ public:
     void CheckRadioButton(int firstId, int lastId, int checkId);
     // Fills list box `listBoxId` with the files matching `pathSpec` ("folder/*.lst", a folder,
     // or a pattern) and, with DDL_DIRECTORY, the folders as "[name]" ("[..]" for the parent).
-    // A relative spec is taken in the folder the list box shows (at first the documents
+    // A relative path pattern is taken in the folder the list box shows (at first the documents
     // folder); the program's working folder never changes. The static `staticPathId` (0: none)
     // shows the folder; `pathSpec` keeps the pattern alone. 0 when the folder cannot be read.
     int DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileType);
-    // The list box's selection as a path spec for DlgDirList: a folder's name ends in "/" and
+    // The list box's selection as a path pattern for DlgDirList: a folder's name ends in "/" and
     // answers TRUE, a file's name answers FALSE.
     BOOL DlgDirSelect(LPSTR text, int size, int listBoxId);
     int GetCheckedRadioButton(int firstId, int lastId) const;

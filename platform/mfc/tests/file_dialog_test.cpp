@@ -171,10 +171,10 @@ TEST_F(FileDialogTest, DirectoryListWalksFoldersWithoutChangingTheWorkingFolder)
     };
     const QString working = QDir::currentPath();
 
-    std::string spec = (folder_ + "/*.lst").toStdString();
-    ASSERT_EQ(dialog.DlgDirList(spec.data(), 7001, 7002, DDL_DIRECTORY), 1);
+    std::string pattern = (folder_ + "/*.lst").toStdString();
+    ASSERT_EQ(dialog.DlgDirList(pattern.data(), 7001, 7002, DDL_DIRECTORY), 1);
     EXPECT_EQ(entries(), (std::vector<std::string>{"[..]", "[sub]", "a.lst", "b.lst"}));
-    EXPECT_EQ(spec.c_str(), std::string("*.lst"));
+    EXPECT_EQ(pattern.c_str(), std::string("*.lst"));
     CString shown;
     dialog.GetDlgItemText(7002, shown);
     EXPECT_EQ(shown, folder_.toStdString());
