@@ -144,7 +144,7 @@ TEST_F(DeviceConfigTest, PortsFollowTheConnectionKind) {
         });
         if (c.connect == 2) {
             EXPECT_STREQ(record.PortName, "4001");
-            EXPECT_EQ(record.IPPort, 4001);
+            EXPECT_EQ(uint16_t(record.IPPort), 4001); // packed: read by value
         }
     }
     // The bus offers addresses 1-30 without 21 and takes the chosen one as the port.
@@ -159,7 +159,7 @@ TEST_F(DeviceConfigTest, PortsFollowTheConnectionKind) {
         port.SetCurSel(port.FindStringExact(-1, "22"));
         Press(shown, IDOK);
     });
-    EXPECT_EQ(gpib.Port, 22);
+    EXPECT_EQ(ByValue(gpib.Port), 22);
 }
 
 TEST_F(DeviceConfigTest, BaudOptionsDialOutAndDescriptionAreStoredAsTheRecordKeepsThem) {
@@ -175,8 +175,8 @@ TEST_F(DeviceConfigTest, BaudOptionsDialOutAndDescriptionAreStoredAsTheRecordKee
         Photograph(shown, "model_133");
         Press(shown, IDOK);
     });
-    EXPECT_EQ(fast.Baud, 0xFFFF);
-    EXPECT_EQ(fast.ConnectType, 5) << "a Net Dial-Up device stays one";
+    EXPECT_EQ(ByValue(fast.Baud), 0xFFFF);
+    EXPECT_EQ(ByValue(fast.ConnectType), 5) << "a Net Dial-Up device stays one";
 
     device r7000 = Record(5);
     r7000.Baud = 19200; // not among the R7000's rates
@@ -192,10 +192,10 @@ TEST_F(DeviceConfigTest, BaudOptionsDialOutAndDescriptionAreStoredAsTheRecordKee
         Photograph(shown, "model_5");
         Press(shown, IDOK);
     });
-    EXPECT_EQ(r7000.Baud, 0);
-    EXPECT_EQ(r7000.ConnectType, 1) << "clearing the box keeps Dial-Up";
-    EXPECT_EQ(r7000.Option1, 255);
-    EXPECT_EQ(r7000.Option3, 255) << "a ticked box stores 255, never 1";
+    EXPECT_EQ(ByValue(r7000.Baud), 0);
+    EXPECT_EQ(ByValue(r7000.ConnectType), 1) << "clearing the box keeps Dial-Up";
+    EXPECT_EQ(ByValue(r7000.Option1), 255);
+    EXPECT_EQ(ByValue(r7000.Option3), 255) << "a ticked box stores 255, never 1";
     EXPECT_EQ(std::string(r7000.Location), ("ROOF_MAST-_NORTH_SIDE-_" + std::string(60, 'X')).substr(0, 61));
 
     device gps = Record(24);
@@ -207,7 +207,7 @@ TEST_F(DeviceConfigTest, BaudOptionsDialOutAndDescriptionAreStoredAsTheRecordKee
         Photograph(shown, "model_24");
         Press(shown, IDOK);
     });
-    EXPECT_EQ(gps.Option1, 100);
+    EXPECT_EQ(ByValue(gps.Option1), 100);
 }
 
 TEST_F(DeviceConfigTest, CancelLeavesTheRecordByteForByte) {
@@ -240,10 +240,10 @@ TEST_F(DeviceConfigTest, SpecialSettingsNeedBothSlewHalvesAndAlwaysStampTheVersi
         Press(shown, IDOK);
     });
     EXPECT_EQ(special.DoModal(), IDOK);
-    EXPECT_EQ(special.m_device.Slew, 0x00020005u);
-    EXPECT_EQ(special.m_device.MinLockup, 77);
-    EXPECT_EQ(special.m_device.MaxLockup, 1234);
-    EXPECT_EQ(special.m_device.VersionCode, 0x09010516u);
+    EXPECT_EQ(ByValue(special.m_device.Slew), 0x00020005u);
+    EXPECT_EQ(ByValue(special.m_device.MinLockup), 77);
+    EXPECT_EQ(ByValue(special.m_device.MaxLockup), 1234);
+    EXPECT_EQ(ByValue(special.m_device.VersionCode), 0x09010516u);
 
     // Reset brings the model's slew word and timings back.
     CSpecialRadioSettings reset(File());
@@ -255,8 +255,8 @@ TEST_F(DeviceConfigTest, SpecialSettingsNeedBothSlewHalvesAndAlwaysStampTheVersi
     EXPECT_EQ(reset.DoModal(), IDOK);
     device defaults = record;
     Device(5).DeviceDefault(&defaults, 0);
-    EXPECT_EQ(reset.m_device.Slew, defaults.Slew);
-    EXPECT_EQ(reset.m_device.MinLockup, defaults.MinLockup);
+    EXPECT_EQ(ByValue(reset.m_device.Slew), ByValue(defaults.Slew));
+    EXPECT_EQ(ByValue(reset.m_device.MinLockup), ByValue(defaults.MinLockup));
 }
 
 TEST(LocationCleanup, FoldsTheDescriptionIntoATag) {

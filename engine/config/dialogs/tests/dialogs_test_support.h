@@ -5,6 +5,7 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
@@ -26,22 +27,9 @@
 #include <memory>
 #include <string>
 
-// Runs `act` on the modal dialog of type T once it is up; a dialog that never comes ends the
-// run through the time-out instead of hanging the test.
-template <class T> void WhenShown(std::function<void(T&)> act) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [act, poll](int tries) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr) {
-            act(*dialog);
-            return;
-        }
-        if (tries > 0)
-            QTimer::singleShot(10, [poll, tries] { (*poll)(tries - 1); });
-        else if (modal)
-            QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(500); });
+// Packed record fields are read by value: gtest would bind a misaligned reference.
+template <typename T> T ByValue(T field) {
+    return field;
 }
 
 inline void Press(CWnd& dialog, UINT id) {

@@ -1,6 +1,7 @@
 // The core library's choosers run modally: the radio type, the band and a bank's trunk
 // system. Each is picked and cancelled as the operator would, and photographed.
 #include "mfc/tests/ui_environment.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
@@ -30,27 +31,6 @@ void SaveScreenshot(CDialog& dialog, const char* name) {
     // The templates are checked while they are up: no shared ids, overlaps or cut texts.
     for (const std::string& problem : LintDialogTemplate(*dialog.GetTemplate()))
         ADD_FAILURE() << name << ": " << problem;
-}
-
-// Runs `act` on the modal dialog of type T once it is up; a dialog that never comes ends the
-// run through the time-out instead of hanging the test.
-template <class T> void WhenShown(std::function<void(T&)> act) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    // The pending timer holds the poll, not the poll itself, so nothing is left behind.
-    std::weak_ptr<std::function<void(int)>> weak = poll;
-    *poll = [act, weak](int tries) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr) {
-            act(*dialog);
-            return;
-        }
-        if (tries > 0) {
-            if (auto self = weak.lock()) QTimer::singleShot(10, [self, tries] { (*self)(tries - 1); });
-        } else if (modal) {
-            QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-        }
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(500); });
 }
 
 CListBox& ListOf(CDialog& dialog, UINT id) {

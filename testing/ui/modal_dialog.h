@@ -1,0 +1,34 @@
+// Acting on a modal dialog from a test: the dialog's own loop runs, so the test's action is
+// queued to run once the dialog is up.
+#pragma once
+
+#include "mfc/wnd.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// Runs `act` on the modal dialog of type T once it is up; a dialog that never comes ends the
+// run through the time-out (Escape to whatever is modal) instead of hanging the test.
+template <class T> void WhenShown(std::function<void(T&)> act) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    // The pending timer holds the poll, not the poll itself, so nothing is left behind.
+    std::weak_ptr<std::function<void(int)>> weak = poll;
+    *poll = [act, weak](int tries) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr) {
+            act(*dialog);
+            return;
+        }
+        if (tries > 0) {
+            if (auto self = weak.lock()) QTimer::singleShot(10, [self, tries] { (*self)(tries - 1); });
+        } else if (modal) {
+            QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        }
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(500); });
+}
