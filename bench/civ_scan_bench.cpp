@@ -1,15 +1,16 @@
-// Channel steps per second of an R8500 scanning a program of quiet channels through the
-// exported interface, against a CI-V line emulator that spends the wire time of every byte in
-// both directions at the radio's baud rate.
+// Channel steps per second of an R8500 (address 4A) and an R9500 (address 72) scanning a
+// program of quiet channels through the exported interface, against a CI-V line emulator that
+// spends the wire time of every byte in both directions at the radio's baud rate.
 //
 // Each channel step is the new frequency, acknowledged, then the one transmit area of the tune:
-//   FE FE 4A E0 05 <5 frequency bytes> FD                      -> FE FE E0 4A FB FD
-//   FE FE 4A E0 00 <5 frequency bytes> FD, F9 <lockup - byte time>,
-//   FE FE 4A E0 15 01 FD                                       -> FE FE E0 4A 15 01 00 FD
+//   FE FE aa E0 05 <5 frequency bytes> FD                      -> FE FE E0 aa FB FD
+//   FE FE aa E0 00 <5 frequency bytes> FD, F9 <lockup - byte time>,
+//   FE FE aa E0 15 01 FD                                       -> FE FE E0 aa 15 01 00 FD
 // each echoed by the line before the answer. The emulator spends the echo's time on its own (on
 // a real line it overlaps the sending), so the limit counts it: limit = the steps per second
 // that (29 sent + 29 echoed + 14 answered bytes) x 10 / baud and the lockup pause allow (the
-// squelch request's first byte is part of the lockup). fraction is steps_per_s / limit.
+// squelch request's first byte, and the R9500's 8 ms line time at 9600 baud, are part of the
+// lockup; 25 kHz of tuning adds no slew time). fraction is steps_per_s / limit.
 #include "engine/scan_api.h"
 
 #include "testing/civ_bus_emulator.h"
@@ -28,35 +29,42 @@
 
 namespace {
 
-constexpr int kR8500 = 28;
+struct CivModel {
+    int type;
+    const char* name;
+    const char* transceive_frequency; // the frame's start, in the emulator's hex form
+};
+constexpr CivModel kModels[] = {{28, "R8500", "FEFE4AE000"}, {116, "R9500", "FEFE72E000"}};
 constexpr int kChannels = 20;
 constexpr int kLockupMs = 10;
 constexpr double kStepBytes = 29 + 29 + 14;
 
 // The channel steps among the frames the radio received: one transceive frequency each.
-std::size_t Steps(CivBusEmulator& radio) {
+std::size_t Steps(CivBusEmulator& radio, const CivModel& model) {
     std::size_t steps = 0;
     for (const std::string& frame : radio.Frames())
-        if (frame.compare(0, 10, "FEFE4AE000") == 0) ++steps;
+        if (frame.compare(0, 10, model.transceive_frequency) == 0) ++steps;
     return steps;
 }
 
 void BM_CivScanSteps(benchmark::State& state) {
     const unsigned baud = unsigned(state.range(0));
+    const CivModel& model = kModels[state.range(1)];
+    state.SetLabel(model.name);
     TemporaryVeltrimHome home;
     MessageSink sink;
-    CivBusEmulator radio(kR8500);
+    CivBusEmulator radio(model.type);
     radio.SetWireBaud(baud);
     std::ofstream(home.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << radio.PortPath() << "\n";
     scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
 
     device record;
     std::memset(&record, 0, sizeof record);
-    record.Type = kR8500;
+    record.Type = BYTE(model.type);
     record.Baud = WORD(baud);
     record.Dbits = 3;
     std::strncpy(record.PortName, "COM7", sizeof record.PortName);
-    std::strncpy(record.radio_name, "R8500", sizeof record.radio_name);
+    std::strncpy(record.radio_name, model.name, sizeof record.radio_name - 1);
 
     ScanProgramBuilder builder;
     for (int i = 0; i < kChannels; ++i) {
@@ -83,7 +91,7 @@ void BM_CivScanSteps(benchmark::State& state) {
     wait_for(target);
 
     const auto start = std::chrono::steady_clock::now();
-    const std::size_t first = Steps(radio);
+    const std::size_t first = Steps(radio, model);
     for (auto _ : state) {
         target += 2 * kChannels;
         if (!wait_for(target)) {
@@ -92,7 +100,7 @@ void BM_CivScanSteps(benchmark::State& state) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double steps = double(Steps(radio) - first);
+    const double steps = double(Steps(radio, model) - first);
 
     scan_destroy_engine(std::uint16_t(engine));
     scan_set_product_info(0, 0, 0, 0, 0, 0, 0);
@@ -109,8 +117,7 @@ void BM_CivScanSteps(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CivScanSteps)
-    ->Arg(9600)
-    ->Arg(19200)
+    ->ArgsProduct({{9600, 19200}, {0, 1}})
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
