@@ -10,11 +10,14 @@
 #include "core/trace.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/scpi_helpers.h"
+#include "drivers/professional/wj_tag_reader.h"
 #include "drivers/professional/wj_receiver.h"
 
 #include <cstring>
 
 namespace {
+
+using namespace wj_tag_reader;
 
 // Record positions of this family's tuning record beyond those wj_fields.h names.
 enum : BYTE {
@@ -155,27 +158,6 @@ const tag_row* find_tag(DWORD value, bool kz7398) {
         if (tag_value(row.text) == value) return &row;
     }
     return nullptr;
-}
-
-bool is_tag_start(char c) {
-    return c == 0 || c == '*' || c == '#' || (c >= 'A' && c <= 'Z');
-}
-
-void skip_comma(const char*& p) {
-    if (*p == ',') ++p;
-}
-
-bool take_asterisks(const char*& p) {
-    while (*p == ' ')
-        ++p;
-    if (*p != '*') return false;
-    while (*p == '*')
-        ++p;
-    return true;
-}
-
-int read_int(const char*& p) {
-    return reply_read_int(&p);
 }
 
 DWORD read_hz(const char*& p, double scale) {

@@ -8,10 +8,13 @@
 #include "core/port_slot.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/scpi_helpers.h"
+#include "drivers/professional/wj_tag_reader.h"
 
 #include <cstring>
 
 namespace {
+
+using namespace wj_tag_reader;
 
 // What a tag's value does beyond a plain number stored in the current VFO.
 enum class item : BYTE {
@@ -125,28 +128,6 @@ const tag_row* find_tag(DWORD value) {
 
 bool is_8611(const device* dev) {
     return dev->Type == WJ8611_TYPE;
-}
-
-bool is_tag_start(char c) {
-    return c == 0 || c == '*' || c == '#' || (c >= 'A' && c <= 'Z');
-}
-
-void skip_comma(const char*& p) {
-    if (*p == ',') ++p;
-}
-
-// Asterisks in place of a reading: consumed, true.
-bool take_asterisks(const char*& p) {
-    while (*p == ' ')
-        ++p;
-    if (*p != '*') return false;
-    while (*p == '*')
-        ++p;
-    return true;
-}
-
-int read_int(const char*& p) {
-    return reply_read_int(&p);
 }
 
 // A level in dBm (or asterisks) on the variant's scale: the 87xx reads from -135 dBm, the
