@@ -526,8 +526,7 @@ long run_state(device* dev, bool*) {
 }
 
 WORD start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, icom_civ_step);
+    return driver_command_start(dev, state, icom_civ_step, into, record);
 }
 
 bool sweep_is_sound(const void* record) {

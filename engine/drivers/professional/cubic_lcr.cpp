@@ -391,8 +391,7 @@ long run_state(device* dev, bool* again) {
 }
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, step_of(dev));
+    return driver_command_start(dev, state, step_of(dev), into, record);
 }
 
 WORD open_variant(device* dev) {

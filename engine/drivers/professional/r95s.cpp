@@ -339,8 +339,7 @@ long run_state(device* dev, bool* again) {
 }
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, r95s_step);
+    return driver_command_start(dev, state, r95s_step, into, record);
 }
 
 } // namespace

@@ -504,8 +504,7 @@ BYTE meas_sample(device* dev, scan_engine* engine) {
 }
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, rx400_step);
+    return driver_command_start(dev, state, rx400_step, into, record);
 }
 
 } // namespace

@@ -295,8 +295,7 @@ long wj860x_run(device* dev, bool* again) {
 namespace {
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step);
+    return driver_command_start(dev, state, dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step, into, record);
 }
 
 } // namespace

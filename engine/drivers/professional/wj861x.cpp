@@ -477,8 +477,7 @@ long wj861x_run(device* dev, bool* again) {
 }
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, wj861x_step);
+    return driver_command_start(dev, state, wj861x_step, into, record);
 }
 
 // A squelch reply into the sample count; false when it said closed.

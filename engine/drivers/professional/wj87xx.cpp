@@ -206,8 +206,7 @@ long run_87xx(device* dev, bool* again) {
 }
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record, timer_callback step) {
-    if (into != nullptr) driver_copy_record(into, record);
-    return driver_command_start(dev, state, step);
+    return driver_command_start(dev, state, step, into, record);
 }
 
 } // namespace
