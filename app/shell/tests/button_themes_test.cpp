@@ -137,7 +137,7 @@ TEST_F(ButtonThemesTest, TheSpecialGroupBoxSetsItsSpacedCaptionIntoTheFrameAtX9)
     ASSERT_GE(line, 0) << "the frame's top line";
     EXPECT_NE(image.pixel(8, line), Rgb(kColor18));
     EXPECT_EQ(image.pixel(9, line), Rgb(kColor18));
-    ExpectScreenshot(box.GetWidget(), "special_group_box");
+    ExpectScreenshot(box.GetWidget(), "titled_group_box");
 }
 
 } // namespace
