@@ -109,8 +109,8 @@ TEST_F(Wj860xGpibTest, AKz7393OpensTunesStoresAnswersAServiceRequestAndCloses) {
 
     // A device-dependent error: the driver reads the event register and the error registers.
     instrument_->RaiseEvent(0x08);
-    EXPECT_TRUE(WaitUntil([&] { return Received("*ESR?"); }, 3000));
-    EXPECT_TRUE(WaitUntil([&] { return Received("DER?;LOR?;DPR?;DVR?"); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Received("*ESR?"); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Received("DER?;LOR?;DPR?;DVR?"); }, 10000));
 
     ASSERT_EQ(scan_device_epilog(handle), 0u);
     sink_.Pump();

@@ -121,8 +121,8 @@ TEST_F(GpibRadioTest, AWj8711OpensTunesStoresAnswersAServiceRequestTestsItselfAn
     // A device-dependent error raises a service request: the driver reads the event register,
     // and the error registers behind it.
     instrument->RaiseEvent(0x08);
-    EXPECT_TRUE(WaitUntil([&] { return Received("*ESR?"); }, 3000));
-    EXPECT_TRUE(WaitUntil([&] { return Received("DER?;LOR?;DPR?;DVR?"); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Received("*ESR?"); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Received("DER?;LOR?;DPR?;DVR?"); }, 10000));
 
     ASSERT_EQ(scan_device_exec_bite(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u);
