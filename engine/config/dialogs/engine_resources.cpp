@@ -133,6 +133,29 @@ DialogTemplate SpecialRadioSettingsTemplate() {
         });
 }
 
+// CAudioSelect
+DialogTemplate AudioSelectTemplate() {
+    // Editable drop-downs: typed text selects nothing, so it changes no value.
+    auto list = [](UINT id) { return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP); };
+    return dlg::Form(
+        "Audio Input Selection",
+        {
+            dlg::LText("Please select audio settings for this receiver.", IDC_STATIC),
+            dlg::Group("Audio Input:", {list(IDC_AUDIO_INPUT)}),
+            dlg::Group("Monitor Output:", {list(IDC_AUDIO_MONITOR)}),
+            dlg::LText("Note: The correct sound card input must be selected to enable digital audio logging for "
+                       "this radio. Use caution when using speaker outputs. Excessive volume can damage sound "
+                       "card inputs.",
+                       IDC_STATIC),
+            dlg::Group("Signal Processing:", {list(IDC_DSP_ROLE)}),
+            dlg::LText("Select NORMAL for standard receiver line outputs. Select FLAT for discriminator taps and "
+                       "other outputs that do not process the audio in the receiver. When FLAT is selected, this "
+                       "software will use low-pass and de-emphasis filters.",
+                       IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
 void FillEngineResources(CResourceModule& module) {
     module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
@@ -144,6 +167,8 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_CONFIG, DialConfigTemplate());
     module.AddDialog(IDD_DIAL_UP, DialUpTemplate());
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
+    // CAudioSelect
+    module.AddDialog(IDD_AUDIO_SELECT, AudioSelectTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);
