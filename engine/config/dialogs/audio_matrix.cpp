@@ -54,14 +54,15 @@ void CreateColumns(CListCtrl& map, const Column* columns, int count, const char*
     map.SetExtendedStyle(map.GetExtendedStyle() | LVS_EX_GRIDLINES);
     for (int i = 0; i < count; ++i) {
         int width = CScanApp::GetScanApp()->GetProfileIntA(kSettings, NumberedKey(widthKey, i).c_str(),
-                                                          columns[i].width);
+                                                           columns[i].width);
         map.InsertColumn(i, columns[i].title, LVCFMT_LEFT, width);
     }
 }
 
 void SaveColumns(const CListCtrl& map, int count, const char* widthKey) {
     for (int i = 0; i < count; ++i)
-        CScanApp::GetScanApp()->WriteProfileInt(kSettings, NumberedKey(widthKey, i).c_str(), map.GetColumnWidth(i));
+        CScanApp::GetScanApp()->WriteProfileInt(kSettings, NumberedKey(widthKey, i).c_str(),
+                                                map.GetColumnWidth(i));
 }
 
 int AddRow(CListCtrl& map, const std::string& label, DWORD_PTR data) {
@@ -128,12 +129,17 @@ BOOL CAudioMatrix::OnInitDialog() {
 
     for (unsigned i = 0; i < m_device.Option1; ++i) {
         unsigned channel = m_device.Option2 + i;
-        int out = AddRow(m_outputMap, Format("Output %u", channel),
-                         DWORD_PTR(config::ReadInt(m_iniFile, kSection, Format("OutputLine%u", channel).c_str(), 0)));
+        int out = AddRow(
+            m_outputMap, Format("Output %u", channel),
+            DWORD_PTR(config::ReadInt(m_iniFile, kSection, Format("OutputLine%u", channel).c_str(), 0)));
         m_outputMap.SetItemText(
-            out, 1, config::ReadText(m_iniFile, kSection, Format("OutputChannel%u", channel).c_str(), "", kTextChars).c_str());
+            out, 1,
+            config::ReadText(m_iniFile, kSection, Format("OutputChannel%u", channel).c_str(), "", kTextChars)
+                .c_str());
         m_outputMap.SetItemText(
-            out, 2, config::ReadText(m_iniFile, kSection, Format("Workstation%u", channel).c_str(), "", kTextChars).c_str());
+            out, 2,
+            config::ReadText(m_iniFile, kSection, Format("Workstation%u", channel).c_str(), "", kTextChars)
+                .c_str());
 
         int radio = config::ReadInt(m_iniFile, kSection, Format("InputChannel%u", channel).c_str(), 0);
         std::string name = radio ? RadioSection(m_iniFile, radio) : std::string();
@@ -162,7 +168,8 @@ void CAudioMatrix::OnSelchangeAudioDevice() {
     descriptor.DeviceDefault(&m_device, 255);
     const int channels = descriptor.SwitcherChannels();
     for (CListCtrl* map : {&m_inputMap, &m_outputMap}) {
-        while (map->GetItemCount() > channels) map->DeleteItem(map->GetItemCount() - 1);
+        while (map->GetItemCount() > channels)
+            map->DeleteItem(map->GetItemCount() - 1);
         const char* label = map == &m_inputMap ? "Input %u" : "Output %u";
         for (int row = map->GetItemCount(); row < channels; ++row)
             AddRow(*map, Format(label, descriptor.SwitcherFirstChannel() + row), 0);

@@ -61,7 +61,8 @@ void WritePair(const char* file, const char* pair, const CComboBox& primary, con
 
 } // namespace
 
-CMultiConfig::CMultiConfig(const char* iniFile, CWnd* parent) : CDialog(IDD_MULTI_CONFIG, parent), m_iniFile(iniFile) {}
+CMultiConfig::CMultiConfig(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_MULTI_CONFIG, parent), m_iniFile(iniFile) {}
 
 CMultiConfig::~CMultiConfig() = default;
 
@@ -96,10 +97,12 @@ BOOL CMultiConfig::OnInitDialog() {
         if (name.empty()) continue;
         Device descriptor(config::ReadInt(m_iniFile, name.c_str(), "Type", 0));
         std::string entry = name + ", " + descriptor.DisplayName();
-        for (CComboBox* list : lists) list->AddString(entry.c_str());
+        for (CComboBox* list : lists)
+            list->AddString(entry.c_str());
     }
     const char* keys[] = {"A1", "A2", "B1", "B2"};
-    for (int i = 0; i < 4; ++i) SelectText(*lists[i], config::ReadText(m_iniFile, kSection, keys[i], "", 255));
+    for (int i = 0; i < 4; ++i)
+        SelectText(*lists[i], config::ReadText(m_iniFile, kSection, keys[i], "", 255));
     return TRUE;
 }
 

@@ -16,8 +16,7 @@
 namespace {
 
 constexpr UINT kRole = 10168;
-constexpr UINT kInputConnect = 10152, kInputClear = 10153, kOutputConnect = 10154,
-               kOutputClear = 10155;
+constexpr UINT kInputConnect = 10152, kInputClear = 10153, kOutputConnect = 10154, kOutputClear = 10155;
 
 // Two virtual cards: a headset that records and plays, and a capture-only line input.
 const AudioDevice kHeadset{0, 0, "Null Audio", "Headset", true, true};
@@ -31,7 +30,8 @@ int FirstTypeWith(bool (*test)(const Device&)) {
 
 std::vector<int> Data(CComboBox& list) {
     std::vector<int> data;
-    for (int i = 0; i < list.GetCount(); ++i) data.push_back(int(list.GetItemData(i)));
+    for (int i = 0; i < list.GetCount(); ++i)
+        data.push_back(int(list.GetItemData(i)));
     return data;
 }
 
@@ -47,7 +47,8 @@ void Choose(CWnd& dialog, CComboBox& list, int data) {
 
 // As a click in a single-selection map: the row alone.
 void SelectRow(CListCtrl& map, int row) {
-    for (int i = 0; i < map.GetItemCount(); ++i) map.SetItemState(i, 0, LVIS_SELECTED);
+    for (int i = 0; i < map.GetItemCount(); ++i)
+        map.SetItemState(i, 0, LVIS_SELECTED);
     map.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
 }
 
@@ -68,8 +69,10 @@ protected:
 };
 
 TEST_F(AudioRoutingTest, InputEntriesFollowTheModelAndTheFixedCodes) {
-    const int digital = FirstTypeWith([](const Device& d) { return (d.Capabilities() & DEVICE_CAP_DIGITAL_AUDIO) != 0; });
-    const int plain = FirstTypeWith([](const Device& d) { return d.Capabilities() == 0 && d.DeviceClass() == 0; });
+    const int digital =
+        FirstTypeWith([](const Device& d) { return (d.Capabilities() & DEVICE_CAP_DIGITAL_AUDIO) != 0; });
+    const int plain =
+        FirstTypeWith([](const Device& d) { return d.Capabilities() == 0 && d.DeviceClass() == 0; });
     ASSERT_NE(digital, 0);
     const int headset = kHeadset.Line(), lineIn = kLineIn.Line(), gone = (5 << 24);
     // The mixer's inputs, then what the model adds.
@@ -108,12 +111,14 @@ TEST_F(AudioRoutingTest, InputEntriesFollowTheModelAndTheFixedCodes) {
             EXPECT_EQ(Data(shown.m_inputList), c.entries);
             EXPECT_EQ(SelectedData(shown.m_inputList), c.selected);
             if (c.input < 0) {
-                EXPECT_EQ(shown.m_inputList.GetLBText(shown.m_inputList.GetCurSel()), CMixer::FixedLineName(c.input));
+                EXPECT_EQ(shown.m_inputList.GetLBText(shown.m_inputList.GetCurSel()),
+                          CMixer::FixedLineName(c.input));
             }
             EXPECT_EQ(Data(shown.m_monitorList), (std::vector<int>{headset, -4}));
             EXPECT_EQ(SelectedData(shown.m_monitorList), headset);
             EXPECT_EQ(Data(shown.m_roleList), (std::vector<int>{0, 1, 2}));
-            EXPECT_EQ(shown.m_roleList.GetLBText(shown.m_roleList.GetCurSel()), "NORMAL - Normal Audio Processing");
+            EXPECT_EQ(shown.m_roleList.GetLBText(shown.m_roleList.GetCurSel()),
+                      "NORMAL - Normal Audio Processing");
             Press(shown, IDOK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -145,14 +150,16 @@ TEST_F(AudioRoutingTest, ChoicesSetTheValuesAndTheInputCarriesItsOutput) {
 }
 
 TEST_F(AudioRoutingTest, DigitalOrNetworkInputWithProcessingOffIsRefused) {
-    const int digital = FirstTypeWith([](const Device& d) { return (d.Capabilities() & DEVICE_CAP_DIGITAL_AUDIO) != 0; });
+    const int digital =
+        FirstTypeWith([](const Device& d) { return (d.Capabilities() & DEVICE_CAP_DIGITAL_AUDIO) != 0; });
     Device descriptor(digital);
     struct Case {
         int input;
         int role;
         bool refused;
     };
-    const Case cases[] = {{-5, 0, true}, {-2, 0, true}, {-5, 2, false}, {-2, 1, false}, {kHeadset.Line(), 0, false}};
+    const Case cases[] = {
+        {-5, 0, true}, {-2, 0, true}, {-5, 2, false}, {-2, 1, false}, {kHeadset.Line(), 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.input << " " << c.role);
         recorder_.Clear();
@@ -168,8 +175,9 @@ TEST_F(AudioRoutingTest, DigitalOrNetworkInputWithProcessingOffIsRefused) {
         ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
         if (!c.refused) continue;
         EXPECT_EQ(boxes[0].caption, "Audio Configuration Conflict");
-        EXPECT_EQ(boxes[0].text, "When direct digital audio input is selected signal processing can not be off. "
-                                 "Please change the audio selections before proceeding.");
+        EXPECT_EQ(boxes[0].text,
+                  "When direct digital audio input is selected signal processing can not be off. "
+                  "Please change the audio selections before proceeding.");
         EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
     }
 }
@@ -185,7 +193,8 @@ constexpr const char* kSwitched = "[Orvane]\nRadiosInstalled=3\n"
 
 std::vector<std::string> Column(CListCtrl& map, int column) {
     std::vector<std::string> texts;
-    for (int i = 0; i < map.GetItemCount(); ++i) texts.push_back(map.GetItemText(i, column));
+    for (int i = 0; i < map.GetItemCount(); ++i)
+        texts.push_back(map.GetItemText(i, column));
     return texts;
 }
 
@@ -226,7 +235,8 @@ TEST_F(AudioRoutingTest, MatrixWiresRadiosToSwitchInputs) {
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(Key("AudioSwitcher", ("InputChannel" + std::to_string(c)).c_str()), inputs[c - 1]) << c;
     EXPECT_EQ(Key("AudioSwitcher", "InputChannel9"), "<absent>");
-    for (const char* key : {"InputChannels", "OutputChannels"}) EXPECT_EQ(Key("AudioSwitcher", key), "8");
+    for (const char* key : {"InputChannels", "OutputChannels"})
+        EXPECT_EQ(Key("AudioSwitcher", key), "8");
     EXPECT_EQ(Key("AudioSwitcher", "FirstChannel"), "1");
     EXPECT_EQ(Key("AudioSwitcher", "Type"), "65");
     EXPECT_EQ(Key("R1", "SwitchInput"), "6");
@@ -301,9 +311,12 @@ TEST_F(AudioRoutingTest, SwitcherTypeChangesResizeTheMapsAndNoneRemovesTheSectio
     });
     EXPECT_EQ(remove.DoModal(), IDOK);
     EXPECT_EQ(recorder_.MessageBeeps().size(), 1u);
-    for (const char* key : {"InputChannels", "OutputChannels", "FirstChannel"}) EXPECT_EQ(Key("AudioSwitcher", key), "0");
-    for (const char* key : {"Type", "InputChannel1", "OutputLine1"}) EXPECT_EQ(Key("AudioSwitcher", key), "<absent>");
-    for (const char* radio : {"R1", "R2", "R3"}) EXPECT_EQ(Key(radio, "SwitchInput"), "0");
+    for (const char* key : {"InputChannels", "OutputChannels", "FirstChannel"})
+        EXPECT_EQ(Key("AudioSwitcher", key), "0");
+    for (const char* key : {"Type", "InputChannel1", "OutputLine1"})
+        EXPECT_EQ(Key("AudioSwitcher", key), "<absent>");
+    for (const char* radio : {"R1", "R2", "R3"})
+        EXPECT_EQ(Key(radio, "SwitchInput"), "0");
 }
 
 TEST_F(AudioRoutingTest, AudioSelectLooks) {

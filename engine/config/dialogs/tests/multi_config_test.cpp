@@ -30,7 +30,8 @@ TEST_F(MultiConfigTest, FewerThanTwoRadiosCancelsWithItsMessage) {
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         ASSERT_EQ(recorder_.Boxes().size(), 1u);
         EXPECT_EQ(recorder_.Boxes()[0].caption, "Not Enough Radios");
-        EXPECT_EQ(recorder_.Boxes()[0].text, "You must have at least two radios to use the multi-radio features.");
+        EXPECT_EQ(recorder_.Boxes()[0].text,
+                  "You must have at least two radios to use the multi-radio features.");
         EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
         EXPECT_EQ(ReadFile(), file);
     }
@@ -38,14 +39,17 @@ TEST_F(MultiConfigTest, FewerThanTwoRadiosCancelsWithItsMessage) {
 
 TEST_F(MultiConfigTest, StoredNamesAreFoundWhateverTheirCase) {
     std::string lowered = Entry("r2", 6);
-    for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
-    WriteFile(Radios() + "[MultiRadio]\nA1=" + lowered + "\nA2=R1, Not The Model\nB1=R4\nB2=" + Entry("R1", 5) +
-              "\n");
+    for (char& c : lowered)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    WriteFile(Radios() + "[MultiRadio]\nA1=" + lowered +
+              "\nA2=R1, Not The Model\nB1=R4\nB2=" + Entry("R1", 5) + "\n");
     CMultiConfig dialog(File());
     WhenShown<CMultiConfig>([&](CMultiConfig& shown) {
         std::vector<std::string> entries;
-        for (int i = 0; i < shown.m_pairA1.GetCount(); ++i) entries.push_back(shown.m_pairA1.GetLBText(i));
-        EXPECT_EQ(entries, (std::vector<std::string>{"None", Entry("R1", 5), Entry("R2", 6), Entry("R4", 5)}));
+        for (int i = 0; i < shown.m_pairA1.GetCount(); ++i)
+            entries.push_back(shown.m_pairA1.GetLBText(i));
+        EXPECT_EQ(entries,
+                  (std::vector<std::string>{"None", Entry("R1", 5), Entry("R2", 6), Entry("R4", 5)}));
         EXPECT_EQ(shown.m_pairA1.GetCurSel(), 2);
         EXPECT_EQ(shown.m_pairA2.GetCurSel(), 0) << "the whole entry must match";
         EXPECT_EQ(shown.m_pairB1.GetCurSel(), 0) << "the whole entry must match";
@@ -66,8 +70,19 @@ TEST_F(MultiConfigTest, PairsAreTwoRadiosOrNone) {
         std::vector<std::pair<const char*, std::string>> keys; // expected after OK
     };
     const Case cases[] = {
-        {"crossed pairs", 1, 2, 2, 1, false, {{"A", "1"}, {"A1", r1}, {"A2", r2}, {"B", "1"}, {"B1", r2}, {"B2", r1}}},
-        {"one None clears its pair", 1, 0, 0, 2, false,
+        {"crossed pairs",
+         1,
+         2,
+         2,
+         1,
+         false,
+         {{"A", "1"}, {"A1", r1}, {"A2", r2}, {"B", "1"}, {"B1", r2}, {"B2", r1}}},
+        {"one None clears its pair",
+         1,
+         0,
+         0,
+         2,
+         false,
          {{"A", "1"}, {"A1", "None"}, {"A2", "None"}, {"B", "1"}, {"B1", "None"}, {"B2", "None"}}},
         {"a radio twice in pair A", 1, 1, 0, 0, true, {}},
         {"a radio twice in pair B", 1, 2, 2, 2, true, {}},
@@ -94,7 +109,8 @@ TEST_F(MultiConfigTest, PairsAreTwoRadiosOrNone) {
         if (c.refused) {
             EXPECT_EQ(ReadFile(), before);
         }
-        for (const auto& [key, value] : c.keys) EXPECT_EQ(Key("MultiRadio", key), value) << key;
+        for (const auto& [key, value] : c.keys)
+            EXPECT_EQ(Key("MultiRadio", key), value) << key;
     }
 }
 
