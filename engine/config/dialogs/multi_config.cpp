@@ -8,6 +8,8 @@
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 using namespace config_dialogs;
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const char* kSection = "MultiRadio";
 constexpr const char* kNone = "None";
+constexpr int kMaxRadios = 32;
 
 // Selects the entry equal to `text` regardless of case; none equal leaves the selection.
 void SelectText(CComboBox& list, const std::string& text) {
@@ -79,7 +82,9 @@ BOOL CMultiConfig::OnInitDialog() {
     CenterWindow();
     StylePanel(*this);
     StylePanel(*this, IDC_PAIR_B_PANEL);
-    m_radioCount = BYTE(config::ReadInt(m_iniFile, "Orvane", "RadiosInstalled", 0));
+    // A hand-edited count is cut to the 32 radios a configuration holds, not wrapped to a byte.
+    m_radioCount =
+        BYTE(std::clamp(config::ReadInt(m_iniFile, "Orvane", "RadiosInstalled", 0), 0, kMaxRadios));
     if (m_radioCount < 2) {
         MessageBeep(MB_ICONINFORMATION);
         MessageBox("You must have at least two radios to use the multi-radio features.", "Not Enough Radios",

@@ -188,7 +188,7 @@ constexpr const char* kSwitched = "[Orvane]\nRadiosInstalled=3\n"
                                   "[Radios]\nRadio#1=R1\nRadio#2=R2\nRadio#3=R3\n"
                                   "[R1]\nType=5\nLocation=Roof\n[R2]\nType=5\n[R3]\nType=5\nSwitchInput=4\n"
                                   "[AudioSwitcher]\nType=65\nOption1=8\nOption2=1\n"
-                                  "InputChannel1=2\nInputChannel4=3\nInputChannel5=9\n"
+                                  "InputChannel1=2\nInputChannel2=junk\nInputChannel4=3\nInputChannel5=9\n"
                                   "OutputChannel1=Far Card: Line\nWorkstation1=OTHER-PC\nOutputLine1=77\n";
 
 std::vector<std::string> Column(CListCtrl& map, int column) {
@@ -249,6 +249,11 @@ TEST_F(AudioRoutingTest, MatrixWiresRadiosToSwitchInputs) {
 
 TEST_F(AudioRoutingTest, OutputsOfAnotherWorkstationAreRefused) {
     WriteFile(kSwitched);
+    // Hand-edited texts longer than the 79 characters the keys were meant for stay whole: cut,
+    // a long workstation name would no longer be its own.
+    const std::string longCard(120, 'C'), longStation(100, 'W');
+    WritePrivateProfileStringA("AudioSwitcher", "OutputChannel3", longCard.c_str(), File());
+    WritePrivateProfileStringA("AudioSwitcher", "Workstation3", longStation.c_str(), File());
     const std::string here = CScanApp::GetScanApp()->WorkstationName();
     CAudioMatrix dialog(File(), nullptr);
     WhenShown<CAudioMatrix>([&](CAudioMatrix& shown) {
@@ -284,6 +289,8 @@ TEST_F(AudioRoutingTest, OutputsOfAnotherWorkstationAreRefused) {
     EXPECT_EQ(Key("AudioSwitcher", "Workstation1"), "");
     EXPECT_EQ(Key("AudioSwitcher", "OutputChannel1"), "");
     EXPECT_EQ(Key("AudioSwitcher", "OutputLine1"), "77");
+    EXPECT_EQ(Key("AudioSwitcher", "OutputChannel3"), longCard);
+    EXPECT_EQ(Key("AudioSwitcher", "Workstation3"), longStation);
 }
 
 TEST_F(AudioRoutingTest, SwitcherTypeChangesResizeTheMapsAndNoneRemovesTheSection) {

@@ -10,8 +10,9 @@
 namespace {
 
 // Three configured radios; number 3 is missing from the list.
-std::string Radios() {
-    return "[Orvane]\nRadiosInstalled=4\n[Radios]\nRadio#1=R1\nRadio#2=R2\nRadio#4=R4\n"
+std::string Radios(const char* count = "4") {
+    return std::string("[Orvane]\nRadiosInstalled=") + count +
+           "\n[Radios]\nRadio#1=R1\nRadio#2=R2\nRadio#4=R4\n"
            "[R1]\nType=5\n[R2]\nType=6\n[R4]\nType=5\n";
 }
 
@@ -41,7 +42,8 @@ TEST_F(MultiConfigTest, StoredNamesAreFoundWhateverTheirCase) {
     std::string lowered = Entry("r2", 6);
     for (char& c : lowered)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    WriteFile(Radios() + "[MultiRadio]\nA1=" + lowered +
+    // A count beyond the 32 radios is cut, not wrapped to a byte (256 would be 0).
+    WriteFile(Radios("256") + "[MultiRadio]\nA1=" + lowered +
               "\nA2=R1, Not The Model\nB1=R4\nB2=" + Entry("R1", 5) + "\n");
     CMultiConfig dialog(File());
     WhenShown<CMultiConfig>([&](CMultiConfig& shown) {
