@@ -37,4 +37,28 @@ inline constexpr UINT IDC_CARD = 10150;
 inline constexpr UINT IDC_MODEM_AUTO_REDIAL = 10169;
 inline constexpr UINT IDC_RADIO_PROMPT = 20924;
 
+// CAudioSelect, CAudioMatrix
+inline constexpr UINT IDD_AUDIO_SELECT = 1626;
+inline constexpr UINT IDD_AUDIO_MATRIX = 1674;
+inline constexpr UINT IDC_AUDIO_INPUT = 10142;
+inline constexpr UINT IDC_AUDIO_MONITOR = 10143;
+inline constexpr UINT IDC_DSP_ROLE = 10168;
+inline constexpr UINT IDC_INPUT_CONNECT = 10152;
+inline constexpr UINT IDC_INPUT_CLEAR = 10153;
+inline constexpr UINT IDC_OUTPUT_CONNECT = 10154;
+inline constexpr UINT IDC_OUTPUT_CLEAR = 10155;
+inline constexpr UINT IDC_MAP_PANEL = 10156;
+inline constexpr UINT IDC_SWITCHER_TYPE = 10157;
+inline constexpr UINT IDC_OUTPUT_MAP = 10158;
+inline constexpr UINT IDC_INPUT_MAP = 10159;
+inline constexpr UINT IDC_SWITCHER_PANEL = 20620;
+
+// CMultiConfig
+inline constexpr UINT IDD_MULTI_CONFIG = 1630;
+inline constexpr UINT IDC_PAIR_A_PRIMARY = 10115;
+inline constexpr UINT IDC_PAIR_A_SECONDARY = 10117;
+inline constexpr UINT IDC_PAIR_B_PRIMARY = 10119;
+inline constexpr UINT IDC_PAIR_B_SECONDARY = 10121;
+inline constexpr UINT IDC_PAIR_B_PANEL = 10125; // pair A's is IDC_PANEL
+
 } // namespace config_dialogs
