@@ -37,4 +37,30 @@ inline constexpr UINT IDC_CARD = 10150;
 inline constexpr UINT IDC_MODEM_AUTO_REDIAL = 10169;
 inline constexpr UINT IDC_RADIO_PROMPT = 20924;
 
+// CConfig, its first-time welcome and CSpecialConfig
+inline constexpr UINT IDD_SPECIAL_CONFIG = 1631;
+inline constexpr UINT IDD_CONFIG = 1636;
+inline constexpr UINT IDD_FIRST_TIME = 10081;
+inline constexpr UINT IDC_CONFIG_ALARM = 1628;
+inline constexpr UINT IDC_CONFIG_RADIO = 1629;
+inline constexpr UINT IDC_CONFIG_MULTI = 1630;
+inline constexpr UINT IDC_CONFIG_SPECIAL = 1631;
+inline constexpr UINT IDC_CONFIG_USER_FIELDS = 1633;
+inline constexpr UINT IDC_CONFIG_DIAL_UP = 1635;
+inline constexpr UINT IDC_CONFIG_AUDIO = 1685;
+inline constexpr UINT IDC_CONFIG_PANEL = 10031;
+inline constexpr UINT IDC_MIN_AIR_TIME = 10109;
+inline constexpr UINT IDC_SPECIAL_RESET_ALL = 10111;
+inline constexpr UINT IDC_TIME_ZONE_NAME = 10145;
+inline constexpr UINT IDC_DIAL_UP_TEXT = 10151;
+inline constexpr UINT IDC_MINIMIZE_WINDOWS = 10162;
+inline constexpr UINT IDC_SIMPLE_MODE = 10168;
+inline constexpr UINT IDI_CONFIG_ALARM = 10002;
+inline constexpr UINT IDI_CONFIG_RADIO = 10035;
+inline constexpr UINT IDI_CONFIG_SPECIAL = 10055;
+inline constexpr UINT IDI_CONFIG_MULTI = 10058;
+inline constexpr UINT IDI_CONFIG_USER_FIELDS = 10071;
+inline constexpr UINT IDI_CONFIG_DIAL_UP = 10084;
+inline constexpr UINT IDI_CONFIG_AUDIO = 1685;
+
 } // namespace config_dialogs

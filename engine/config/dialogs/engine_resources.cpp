@@ -6,6 +6,10 @@
 #include "mfc/resources.h"
 #include "mfc/win_defs.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 namespace {
 
 using namespace config_dialogs;
@@ -133,6 +137,132 @@ DialogTemplate SpecialRadioSettingsTemplate() {
         });
 }
 
+// ---- CConfig (1636), its first-time welcome (10081) and CSpecialConfig (1631) ----
+
+// The launcher's icons, drawn in code: a coloured tile with a plain white sign. Drawn without
+// text, so they can be made while the library loads, before the application exists.
+enum class LauncherSign { Radio, Bell, Rows, Pair, Dial, Handset, Speaker };
+
+QImage LauncherIcon(QColor tile, LauncherSign sign) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (sign) {
+    case LauncherSign::Radio:
+        p.drawRect(QRectF(6, 11, 20, 13));
+        p.drawEllipse(QPointF(20, 17.5), 3.5, 3.5);
+        p.drawLine(QPointF(9, 11), QPointF(22, 5));
+        break;
+    case LauncherSign::Bell: {
+        QPainterPath bell;
+        bell.moveTo(8, 23);
+        bell.cubicTo(11, 20, 9, 7, 16, 7);
+        bell.cubicTo(23, 7, 21, 20, 24, 23);
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawEllipse(QPointF(16, 26), 2, 2);
+        break;
+    }
+    case LauncherSign::Rows:
+        for (int y : {9, 16, 23}) p.drawLine(QPointF(7, y), QPointF(25, y));
+        break;
+    case LauncherSign::Pair:
+        p.drawRect(QRectF(5, 8, 10, 16));
+        p.drawRect(QRectF(17, 8, 10, 16));
+        break;
+    case LauncherSign::Dial:
+        p.drawEllipse(QPointF(16, 16), 9, 9);
+        p.drawLine(QPointF(16, 16), QPointF(21, 11));
+        break;
+    case LauncherSign::Handset: {
+        QPainterPath handset;
+        handset.moveTo(9, 8);
+        handset.cubicTo(5, 14, 14, 26, 24, 24);
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(handset);
+        break;
+    }
+    case LauncherSign::Speaker: {
+        const QPointF cone[] = {{6, 13}, {11, 13}, {17, 7}, {17, 25}, {11, 19}, {6, 19}};
+        p.drawPolygon(cone, 6);
+        p.drawArc(QRectF(16, 10, 10, 12), -60 * 16, 120 * 16);
+        break;
+    }
+    }
+    return image;
+}
+
+DialogTemplate LauncherTemplate() {
+    auto entry = [](UINT button, const char* text, UINT textId = IDC_STATIC) {
+        return dlg::Line({dlg::Styled(dlg::PushButton("", button), BS_ICON), dlg::LText(text, textId)});
+    };
+    // The instrument kit's panel lies behind everything, "Done" included.
+    return dlg::Form(
+        "Configuration",
+        {dlg::FormItem(
+            DialogLayoutItem::kGroup, {dlg::Control("", IDC_CONFIG_PANEL, "TiPanel", 0, 0, 0, 0, 0)},
+            {
+                entry(IDC_CONFIG_RADIO, "Radio Settings - Add and remove radios and decoder devices, change port "
+                                        "settings, special radio options."),
+                entry(IDC_CONFIG_ALARM, "Alarm Settings - Add, remove and configure alarms. Alarms can be "
+                                        "activated by traffic on selected radio channels."),
+                entry(IDC_CONFIG_USER_FIELDS, "User Defined Fields - Add, remove and configure user defined "
+                                              "database fields. User defined fields are stored in each channel."),
+                entry(IDC_CONFIG_MULTI, "Multiple radio configuration and associations."),
+                entry(IDC_CONFIG_SPECIAL, "Special Settings - Global settings and configuration reset."),
+                entry(IDC_CONFIG_DIAL_UP,
+                      "Dial-up Settings - Configure remote site telephone numbers and calling card information.",
+                      IDC_DIAL_UP_TEXT),
+                entry(IDC_CONFIG_AUDIO, "Application-wide audio settings."),
+                dlg::Buttons({dlg::DefPushButton("Done", IDOK)}),
+            })});
+}
+
+DialogTemplate FirstTimeTemplate() {
+    return dlg::Form("First-Time Configuration",
+                     {
+                         dlg::LText("Welcome!", IDC_STATIC),
+                         dlg::LText("Before you begin, you must configure at least one radio.", IDC_STATIC),
+                         dlg::LText("Press the continue button to start the configuration process.", IDC_STATIC),
+                         dlg::Buttons({dlg::DefPushButton("Continue", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
+}
+
+DialogTemplate SpecialConfigTemplate() {
+    return dlg::Form(
+        "Special Configuration Options",
+        {
+            dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0),
+                       dlg::LText("The following settings apply to all radio devices.", IDC_STATIC)}),
+            dlg::Field("Minimum air time threshold (msec):",
+                       dlg::EditText(IDC_MIN_AIR_TIME, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER)),
+            dlg::Field("Time zone name for GMT/UTC/ZULU:", dlg::EditText(IDC_TIME_ZONE_NAME)),
+            dlg::CheckBox("Minimize status windows with main window:", IDC_MINIMIZE_WINDOWS),
+            dlg::CheckBox("Use simple mode:", IDC_SIMPLE_MODE),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL),
+                          dlg::PushButton("Reset All", IDC_SPECIAL_RESET_ALL)}),
+        });
+}
+
+void AddLauncherResources(CResourceModule& module) {
+    module.AddDialog(IDD_CONFIG, LauncherTemplate());
+    module.AddDialog(IDD_FIRST_TIME, FirstTimeTemplate());
+    module.AddDialog(IDD_SPECIAL_CONFIG, SpecialConfigTemplate());
+    module.AddIcon(IDI_CONFIG_RADIO, LauncherIcon(QColor(40, 110, 200), LauncherSign::Radio));
+    module.AddIcon(IDI_CONFIG_ALARM, LauncherIcon(QColor(200, 60, 50), LauncherSign::Bell));
+    module.AddIcon(IDI_CONFIG_USER_FIELDS, LauncherIcon(QColor(60, 150, 80), LauncherSign::Rows));
+    module.AddIcon(IDI_CONFIG_MULTI, LauncherIcon(QColor(120, 80, 170), LauncherSign::Pair));
+    module.AddIcon(IDI_CONFIG_SPECIAL, LauncherIcon(QColor(90, 100, 110), LauncherSign::Dial));
+    module.AddIcon(IDI_CONFIG_DIAL_UP, LauncherIcon(QColor(220, 140, 30), LauncherSign::Handset));
+    module.AddIcon(IDI_CONFIG_AUDIO, LauncherIcon(QColor(20, 140, 150), LauncherSign::Speaker));
+}
+
 void FillEngineResources(CResourceModule& module) {
     module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
@@ -144,6 +274,7 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_CONFIG, DialConfigTemplate());
     module.AddDialog(IDD_DIAL_UP, DialUpTemplate());
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
+    AddLauncherResources(module);
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);
