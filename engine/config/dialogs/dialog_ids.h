@@ -61,4 +61,16 @@ inline constexpr UINT IDC_PAIR_B_PRIMARY = 10119;
 inline constexpr UINT IDC_PAIR_B_SECONDARY = 10121;
 inline constexpr UINT IDC_PAIR_B_PANEL = 10125; // pair A's is IDC_PANEL
 
+// CRadioConfig
+inline constexpr UINT IDD_RADIO_CONFIG = 1629;
+inline constexpr UINT IDC_REMOVE_DEVICE = 10018;
+inline constexpr UINT IDC_RIG_RESET = 10019;
+inline constexpr UINT IDC_RADIO_SETTINGS = 10024;
+inline constexpr UINT IDC_SUMMARY = 10026;
+inline constexpr UINT IDC_ADD_RADIO = 10041;
+inline constexpr UINT IDC_ADD_DECODER = 10042;
+inline constexpr UINT IDC_COUNT_TEXT = 10128;
+inline constexpr UINT IDC_SCOUT = 10140; // a command: no control of the template carries it
+inline constexpr UINT IDC_AUDIO_SETTINGS = 10142;
+
 } // namespace config_dialogs

@@ -156,6 +156,26 @@ DialogTemplate AudioSelectTemplate() {
         });
 }
 
+// CRadioConfig
+DialogTemplate RadioConfigTemplate() {
+    DialogTemplate dialog("Radio Configuration Summary", 0, 0, 480, 222);
+    dialog.Add(dlg::LText("The following devices are configured for use:", IDC_COUNT_TEXT, 7, 7, 466, 10))
+        .Add(dlg::Control("", IDC_SUMMARY, "SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
+                          20, 466, 128))
+        .Add(dlg::LText("To change radio settings, audio settings, or to remove a device, first select the device by "
+                        "clicking on its name in the left-hand column, then press the appropriate button.",
+                        IDC_STATIC, 7, 154, 466, 18))
+        .Add(dlg::PushButton("Add Radio", IDC_ADD_RADIO, 7, 178, 72, 14))
+        .Add(dlg::PushButton("Add Decoder", IDC_ADD_DECODER, 85, 178, 72, 14))
+        .Add(dlg::PushButton("Remove", IDC_REMOVE_DEVICE, 163, 178, 72, 14))
+        .Add(dlg::PushButton("Radio Settings", IDC_RADIO_SETTINGS, 241, 178, 72, 14))
+        .Add(dlg::PushButton("Audio Settings", IDC_AUDIO_SETTINGS, 319, 178, 72, 14))
+        .Add(dlg::PushButton("Reset Radio Settings", IDC_RIG_RESET, 397, 178, 76, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 343, 200, 62, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 411, 200, 62, 14));
+    return dialog;
+}
+
 void FillEngineResources(CResourceModule& module) {
     module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
@@ -169,6 +189,8 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
     // CAudioSelect
     module.AddDialog(IDD_AUDIO_SELECT, AudioSelectTemplate());
+    // CRadioConfig
+    module.AddDialog(IDD_RADIO_CONFIG, RadioConfigTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);
