@@ -63,4 +63,40 @@ inline constexpr UINT IDI_CONFIG_USER_FIELDS = 10071;
 inline constexpr UINT IDI_CONFIG_DIAL_UP = 10084;
 inline constexpr UINT IDI_CONFIG_AUDIO = 1685;
 
+// CAudioSelect, CAudioMatrix
+inline constexpr UINT IDD_AUDIO_SELECT = 1626;
+inline constexpr UINT IDD_AUDIO_MATRIX = 1674;
+inline constexpr UINT IDC_AUDIO_INPUT = 10142;
+inline constexpr UINT IDC_AUDIO_MONITOR = 10143;
+inline constexpr UINT IDC_DSP_ROLE = 10168;
+inline constexpr UINT IDC_INPUT_CONNECT = 10152;
+inline constexpr UINT IDC_INPUT_CLEAR = 10153;
+inline constexpr UINT IDC_OUTPUT_CONNECT = 10154;
+inline constexpr UINT IDC_OUTPUT_CLEAR = 10155;
+inline constexpr UINT IDC_MAP_PANEL = 10156;
+inline constexpr UINT IDC_SWITCHER_TYPE = 10157;
+inline constexpr UINT IDC_OUTPUT_MAP = 10158;
+inline constexpr UINT IDC_INPUT_MAP = 10159;
+inline constexpr UINT IDC_SWITCHER_PANEL = 20620;
+
+// CMultiConfig
+inline constexpr UINT IDD_MULTI_CONFIG = 1630;
+inline constexpr UINT IDC_PAIR_A_PRIMARY = 10115;
+inline constexpr UINT IDC_PAIR_A_SECONDARY = 10117;
+inline constexpr UINT IDC_PAIR_B_PRIMARY = 10119;
+inline constexpr UINT IDC_PAIR_B_SECONDARY = 10121;
+inline constexpr UINT IDC_PAIR_B_PANEL = 10125; // pair A's is IDC_PANEL
+
+// CRadioConfig
+inline constexpr UINT IDD_RADIO_CONFIG = 1629;
+inline constexpr UINT IDC_REMOVE_DEVICE = 10018;
+inline constexpr UINT IDC_RIG_RESET = 10019;
+inline constexpr UINT IDC_RADIO_SETTINGS = 10024;
+inline constexpr UINT IDC_SUMMARY = 10026;
+inline constexpr UINT IDC_ADD_RADIO = 10041;
+inline constexpr UINT IDC_ADD_DECODER = 10042;
+inline constexpr UINT IDC_COUNT_TEXT = 10128;
+inline constexpr UINT IDC_SCOUT = 10140; // a command: no control of the template carries it
+inline constexpr UINT IDC_AUDIO_SETTINGS = 10142;
+
 } // namespace config_dialogs

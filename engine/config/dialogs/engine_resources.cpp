@@ -261,6 +261,47 @@ void AddLauncherResources(CResourceModule& module) {
     module.AddIcon(IDI_CONFIG_SPECIAL, LauncherIcon(QColor(90, 100, 110), LauncherSign::Dial));
     module.AddIcon(IDI_CONFIG_DIAL_UP, LauncherIcon(QColor(220, 140, 30), LauncherSign::Handset));
     module.AddIcon(IDI_CONFIG_AUDIO, LauncherIcon(QColor(20, 140, 150), LauncherSign::Speaker));
+// CAudioSelect
+DialogTemplate AudioSelectTemplate() {
+    // Editable drop-downs: typed text selects nothing, so it changes no value.
+    auto list = [](UINT id) { return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP); };
+    return dlg::Form(
+        "Audio Input Selection",
+        {
+            dlg::LText("Please select audio settings for this receiver.", IDC_STATIC),
+            dlg::Group("Audio Input:", {list(IDC_AUDIO_INPUT)}),
+            dlg::Group("Monitor Output:", {list(IDC_AUDIO_MONITOR)}),
+            dlg::LText("Note: The correct sound card input must be selected to enable digital audio logging for "
+                       "this radio. Use caution when using speaker outputs. Excessive volume can damage sound "
+                       "card inputs.",
+                       IDC_STATIC),
+            dlg::Group("Signal Processing:", {list(IDC_DSP_ROLE)}),
+            dlg::LText("Select NORMAL for standard receiver line outputs. Select FLAT for discriminator taps and "
+                       "other outputs that do not process the audio in the receiver. When FLAT is selected, this "
+                       "software will use low-pass and de-emphasis filters.",
+                       IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+// CRadioConfig
+DialogTemplate RadioConfigTemplate() {
+    DialogTemplate dialog("Radio Configuration Summary", 0, 0, 480, 222);
+    dialog.Add(dlg::LText("The following devices are configured for use:", IDC_COUNT_TEXT, 7, 7, 466, 10))
+        .Add(dlg::Control("", IDC_SUMMARY, "SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
+                          20, 466, 128))
+        .Add(dlg::LText("To change radio settings, audio settings, or to remove a device, first select the device by "
+                        "clicking on its name in the left-hand column, then press the appropriate button.",
+                        IDC_STATIC, 7, 154, 466, 18))
+        .Add(dlg::PushButton("Add Radio", IDC_ADD_RADIO, 7, 178, 72, 14))
+        .Add(dlg::PushButton("Add Decoder", IDC_ADD_DECODER, 85, 178, 72, 14))
+        .Add(dlg::PushButton("Remove", IDC_REMOVE_DEVICE, 163, 178, 72, 14))
+        .Add(dlg::PushButton("Radio Settings", IDC_RADIO_SETTINGS, 241, 178, 72, 14))
+        .Add(dlg::PushButton("Audio Settings", IDC_AUDIO_SETTINGS, 319, 178, 72, 14))
+        .Add(dlg::PushButton("Reset Radio Settings", IDC_RIG_RESET, 397, 178, 76, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 343, 200, 62, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 411, 200, 62, 14));
+    return dialog;
 }
 
 void FillEngineResources(CResourceModule& module) {
@@ -275,6 +316,10 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_UP, DialUpTemplate());
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
     AddLauncherResources(module);
+    // CAudioSelect
+    module.AddDialog(IDD_AUDIO_SELECT, AudioSelectTemplate());
+    // CRadioConfig
+    module.AddDialog(IDD_RADIO_CONFIG, RadioConfigTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);
