@@ -99,4 +99,40 @@ inline constexpr UINT IDC_COUNT_TEXT = 10128;
 inline constexpr UINT IDC_SCOUT = 10140; // a command: no control of the template carries it
 inline constexpr UINT IDC_AUDIO_SETTINGS = 10142;
 
+// Alarms: CAlarmConfig, CAlarmSettings and the activation window.
+inline constexpr UINT IDD_ALARM_SETTINGS = 1627;
+inline constexpr UINT IDD_ALARM_CONFIG = 1628;
+inline constexpr UINT IDD_ALARM_ACTIVATION = 10080;
+inline constexpr UINT IDC_ALARM_ADD = 10004;
+inline constexpr UINT IDC_ALARM_TYPE = 10006;
+inline constexpr UINT IDC_ALARM_REMOVE = 10018;
+inline constexpr UINT IDC_ALARM_CHANGE = 10024;
+inline constexpr UINT IDC_ALARM_LIST = 10087;
+inline constexpr UINT IDC_ALARM_TEST = 10088;
+inline constexpr UINT IDC_ALARM_TEXT = 10089;
+inline constexpr UINT IDC_ALARM_LEVEL = 10090;
+inline constexpr UINT IDC_ALARM_BROWSE = 10091;
+inline constexpr UINT IDC_ALARM_LINE1 = 10092; // to 10095
+inline constexpr UINT IDC_ALARM_HEADING = 10096;
+
+// User-defined fields: CUserFieldConfig and CUserFieldEdit.
+inline constexpr UINT IDD_USER_FIELD_CONFIG = 1632;
+inline constexpr UINT IDD_USER_FIELD_EDIT = 1633;
+inline constexpr UINT IDC_FIELD_ROW1 = 10097; // to 10106, one per field
+inline constexpr UINT IDC_FIELD_BUTTONS[10] = {10107, 10108, 10110, 10112, 10114,
+                                               10116, 10118, 10120, 10122, 10124};
+inline constexpr UINT IDC_FIELD_DESCR = 10014;
+inline constexpr UINT IDC_FIELD_TITLE = 10025;
+inline constexpr UINT IDC_FIELD_WIDTH = 10027;
+inline constexpr UINT IDC_FIELD_UPPER = 10029;
+inline constexpr UINT IDC_FIELD_COLUMN = 10032;
+inline constexpr UINT IDC_FIELD_NUMBER = 10034;
+inline constexpr UINT IDC_FIELD_FORMAT = 10036; // then 10038 and 10040
+inline constexpr UINT IDC_FIELD_NUMERIC = 10038;
+inline constexpr UINT IDC_FIELD_ALPHANUMERIC = 10040;
+inline constexpr UINT IDC_FIELD_ENABLED = 10043;
+inline constexpr UINT IDC_FIELD_SCAN = 10045;
+inline constexpr UINT IDC_FIELD_DBASE = 10046;
+inline constexpr UINT IDC_FIELD_ASSIST = 10052;
+
 } // namespace config_dialogs

@@ -137,6 +137,76 @@ DialogTemplate SpecialRadioSettingsTemplate() {
         });
 }
 
+// Alarms: CAlarmConfig, CAlarmSettings and the activation window.
+DialogTemplate AlarmConfigTemplate() {
+    return dlg::Form(
+        "Alarm Configuration",
+        {
+            dlg::Control("", IDC_ALARM_LIST, "SysListView32",
+                         LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0, 0, 260, 120),
+            dlg::Buttons({dlg::PushButton("Change", IDC_ALARM_CHANGE), dlg::PushButton("Add", IDC_ALARM_ADD),
+                          dlg::PushButton("Remove", IDC_ALARM_REMOVE), dlg::PushButton("Test", IDC_ALARM_TEST),
+                          dlg::DefPushButton("OK", IDOK)}),
+        });
+}
+
+DialogTemplate AlarmSettingsTemplate() {
+    return dlg::Form(
+        "Alarm Settings",
+        {
+            dlg::LText("Level 1", IDC_ALARM_LEVEL),
+            dlg::Field("Alarm type:", dlg::Styled(dlg::ComboBox(IDC_ALARM_TYPE), WS_VSCROLL | WS_TABSTOP)),
+            dlg::Field("File name or command:", dlg::EditText(IDC_ALARM_TEXT)),
+            dlg::Line({dlg::PushButton("...", IDC_ALARM_BROWSE)}),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+DialogTemplate AlarmActivationTemplate() {
+    std::vector<dlg::FormItem> items{dlg::CText("Alarm Level 1 Activated!", IDC_ALARM_HEADING)};
+    for (UINT line = 0; line < 4; ++line)
+        items.push_back(dlg::CText("", IDC_ALARM_LINE1 + line));
+    items.push_back(dlg::Buttons({dlg::DefPushButton("Silence", IDOK)}));
+    // No system menu: only "Silence" (or Escape, which hides it) takes it away.
+    return dlg::Form("Alarm", std::move(items), WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME);
+}
+
+// User-defined fields: CUserFieldConfig and CUserFieldEdit.
+DialogTemplate UserFieldConfigTemplate() {
+    std::vector<dlg::FormItem> rows;
+    for (UINT row = 0; row < 10; ++row)
+        rows.push_back(dlg::Line({dlg::Styled(dlg::LText("User FIeld 1", IDC_FIELD_ROW1 + row), SS_SUNKEN),
+                                  dlg::PushButton("...", IDC_FIELD_BUTTONS[row])}));
+    rows.push_back(dlg::Buttons({dlg::DefPushButton("OK", IDOK)}));
+    return dlg::Form("User Defined Fields", std::move(rows));
+}
+
+DialogTemplate UserFieldEditTemplate() {
+    auto number = [](UINT id) { return dlg::EditText(id, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER); };
+    return dlg::Form(
+        "User Defined Field Setup",
+        {
+            dlg::LText("User Field Number:", IDC_FIELD_NUMBER),
+            dlg::Field("Short field name:", dlg::EditText(IDC_FIELD_TITLE)),
+            dlg::Field("Description:", dlg::EditText(IDC_FIELD_DESCR)),
+            dlg::Field("Field width:", number(IDC_FIELD_WIDTH)),
+            dlg::Field("Column:", number(IDC_FIELD_COLUMN)),
+            dlg::Group("Input format",
+                       {
+                           dlg::RadioButton("Normal text", IDC_FIELD_FORMAT, 0, 0, 0, 0, WS_GROUP | WS_TABSTOP),
+                           dlg::RadioButton("Numeric only", IDC_FIELD_NUMERIC),
+                           dlg::RadioButton("Letters and numbers only", IDC_FIELD_ALPHANUMERIC),
+                       }),
+            dlg::Styled(dlg::CheckBox("Upper case", IDC_FIELD_UPPER), WS_GROUP | WS_TABSTOP),
+            dlg::CheckBox("Show in group editor", IDC_FIELD_ENABLED),
+            dlg::CheckBox("Show on scan status display", IDC_FIELD_SCAN),
+            dlg::CheckBox("Use in monitoring assistant", IDC_FIELD_ASSIST),
+            dlg::Field("DBASE field association:",
+                       dlg::EditText(IDC_FIELD_DBASE, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE)),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
 // ---- CConfig (1636), its first-time welcome (10081) and CSpecialConfig (1631) ----
 
 // The launcher's icons, drawn in code: a coloured tile with a plain white sign. Drawn without
@@ -372,6 +442,12 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_AUDIO_MATRIX, AudioMatrixTemplate());
     // CMultiConfig
     module.AddDialog(IDD_MULTI_CONFIG, MultiConfigTemplate());
+    // Alarms and user-defined fields.
+    module.AddDialog(IDD_ALARM_CONFIG, AlarmConfigTemplate());
+    module.AddDialog(IDD_ALARM_SETTINGS, AlarmSettingsTemplate());
+    module.AddDialog(IDD_ALARM_ACTIVATION, AlarmActivationTemplate());
+    module.AddDialog(IDD_USER_FIELD_CONFIG, UserFieldConfigTemplate());
+    module.AddDialog(IDD_USER_FIELD_EDIT, UserFieldEditTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);
