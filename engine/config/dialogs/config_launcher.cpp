@@ -1,9 +1,13 @@
 #include "engine/config_launcher.h"
 
 #include "config/dialogs/dialog_ids.h"
+#include "engine/alarm_config.h"
 #include "engine/dial_config.h"
+#include "engine/multi_config.h"
+#include "engine/radio_config.h"
 #include "engine/scan_config.h"
 #include "engine/special_config.h"
+#include "engine/user_field_config.h"
 
 #include "dravik/scan_app.h"
 #include "instruments/instrument_ctrl.h"
@@ -36,6 +40,13 @@ constexpr LauncherButton kButtons[] = {
 constexpr const char* kSimpleModeQuestion =
     "Simple mode hides advanced features you may not use. You can turn simple mode off at a later time. "
     "We recommend that you use simple mode to start out.";
+
+// Every dialog a button opens is built on the same file with no parent and gone before the
+// handler returns.
+template <class Dialog> void RunOnFile(const char* file) {
+    Dialog dialog(file);
+    dialog.DoModal();
+}
 
 } // namespace
 
@@ -89,19 +100,19 @@ int CConfig::ConfigCheck() {
 }
 
 void CConfig::OnRadio() {
-    // TODO(r30a): CRadioConfig
+    RunOnFile<CRadioConfig>(m_iniFile);
 }
 
 void CConfig::OnAlarm() {
-    // TODO(r30c): CAlarmConfig
+    RunOnFile<CAlarmConfig>(m_iniFile);
 }
 
 void CConfig::OnUserFields() {
-    // TODO(r30c): CUserFieldConfig
+    RunOnFile<CUserFieldConfig>(m_iniFile);
 }
 
 void CConfig::OnMulti() {
-    // TODO(r30b): CMultiConfig
+    RunOnFile<CMultiConfig>(m_iniFile);
 }
 
 void CConfig::OnSpecial() {
@@ -109,8 +120,7 @@ void CConfig::OnSpecial() {
 }
 
 void CConfig::OnDialUp() {
-    CDialConfig dialog(m_iniFile);
-    dialog.DoModal();
+    RunOnFile<CDialConfig>(m_iniFile);
 }
 
 void CConfig::OnAudio() {

@@ -1,9 +1,13 @@
 #include "engine/configuration_entry.h"
 
+#include "engine/alarm_config.h"
 #include "engine/config_launcher.h"
 #include "engine/device_config.h"
+#include "engine/multi_config.h"
+#include "engine/radio_config.h"
 #include "engine/scan_config.h"
 #include "engine/special_config.h"
+#include "engine/user_field_config.h"
 
 #include "dravik/device_descriptor.h"
 #include "dravik/scan_app.h"
@@ -25,15 +29,15 @@ int scan_configuration(char* file, uint8_t kind) {
     case 0:
         return RunDialog<CConfig>(file, nullptr);
     case 1:
-        return 0; // TODO(r30a): CRadioConfig
+        return RunDialog<CRadioConfig>(file, nullptr);
     case 2:
-        return 0; // TODO(r30c): CAlarmConfig
+        return RunDialog<CAlarmConfig>(file, nullptr);
     case 3:
         return scan_config_special(file);
     case 4:
-        return 0; // TODO(r30c): CUserFieldConfig
+        return RunDialog<CUserFieldConfig>(file, nullptr);
     case 5:
-        return 0; // TODO(r30b): CMultiConfig
+        return RunDialog<CMultiConfig>(file, nullptr);
     case 6:
         return 0; // TODO(r31a): CGlobalRadioConfig
     case 7:

@@ -332,6 +332,8 @@ void AddLauncherResources(CResourceModule& module) {
     module.AddIcon(IDI_CONFIG_SPECIAL, LauncherIcon(QColor(90, 100, 110), LauncherSign::Dial));
     module.AddIcon(IDI_CONFIG_DIAL_UP, LauncherIcon(QColor(220, 140, 30), LauncherSign::Handset));
     module.AddIcon(IDI_CONFIG_AUDIO, LauncherIcon(QColor(20, 140, 150), LauncherSign::Speaker));
+}
+
 // CAudioSelect
 DialogTemplate AudioSelectTemplate() {
     // Editable drop-downs: typed text selects nothing, so it changes no value.

@@ -2,10 +2,14 @@
 // first-time loop asks the simple-mode question after every pass through the radios.
 #include "dialogs_test_support.h"
 
+#include "engine/alarm_config.h"
 #include "engine/config_launcher.h"
 #include "engine/dial_config.h"
+#include "engine/multi_config.h"
+#include "engine/radio_config.h"
 #include "engine/scan_config.h"
 #include "engine/special_config.h"
+#include "engine/user_field_config.h"
 #include "mfc/controls.h"
 
 #include <QCoreApplication>
@@ -14,8 +18,10 @@ namespace {
 
 constexpr UINT kRadio = 1629, kAlarm = 1628, kUserFields = 1633, kMulti = 1630, kSpecial = 1631, kDialUp = 1635,
                kAudio = 1685;
-constexpr const char* kUsable = "[Orvane]\nRadiosInstalled=1\nMinAirTime=1000\nVersion=9.15\n"
-                                "[Radios]\nRadio#1=AR8200-1\n[Field1]\nWidth=120\n";
+// Two radios, so that the radio pairs have something to pair.
+constexpr const char* kUsable = "[Orvane]\nRadiosInstalled=2\nMinAirTime=1000\nVersion=9.15\n"
+                                "[Radios]\nRadio#1=AR8200-1\nRadio#2=AR8200-2\n[Field1]\nWidth=120\n"
+                                "[AR8200-1]\nType=24\n[AR8200-2]\nType=24\n";
 
 // Arms a watch for the dialog of type T: once up, it is noted and cancelled.
 template <class T> std::function<void(bool&)> Closes() {
@@ -46,6 +52,10 @@ TEST_F(ConfigLauncherTest, EachButtonOpensItsDialogAndDoneEndsWithOk) {
         bool after;
     };
     const Case cases[] = {
+        {kRadio, Closes<CRadioConfig>(), false},
+        {kAlarm, Closes<CAlarmConfig>(), false},
+        {kUserFields, Closes<CUserFieldConfig>(), false},
+        {kMulti, Closes<CMultiConfig>(), false},
         {kDialUp, Closes<CDialConfig>(), false},
         {kSpecial, Closes<CSpecialConfig>(), false},
         {kAudio, audio, true},
@@ -139,12 +149,14 @@ TEST_F(ConfigLauncherTest, FirstTimeLoopAsksAfterEveryPassAndWritesTheDefaults) 
         recorder_.Clear();
         app->m_simpleMode = 7;
         int welcomes = 0;
+        bool radiosShown = false;
         std::function<void()> armWelcome = [&] {
             WhenShown<CDialog>([&](CDialog& welcome) {
                 CString caption;
                 welcome.GetWindowText(caption);
                 EXPECT_EQ(caption, "First-Time Configuration");
                 if (welcomes++ > 0) return Press(welcome, IDCANCEL);
+                Closes<CRadioConfig>()(radiosShown);
                 if (c.addRadio) {
                     WritePrivateProfileStringA("Orvane", "RadiosInstalled", "1", File());
                     WritePrivateProfileStringA("Radios", "Radio#1", "AR8200-1", File());
@@ -166,6 +178,7 @@ TEST_F(ConfigLauncherTest, FirstTimeLoopAsksAfterEveryPassAndWritesTheDefaults) 
         SetMessageBoxHook(recorded);
 
         EXPECT_EQ(welcomes, c.welcomes);
+        EXPECT_TRUE(radiosShown);
         ASSERT_EQ(recorder_.Boxes().size(), 1u);
         const DialogRecorder::Box box = recorder_.Boxes()[0];
         EXPECT_EQ(box.caption, "Use Simple Mode?");
