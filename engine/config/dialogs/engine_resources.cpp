@@ -309,8 +309,9 @@ DialogTemplate SpecialConfigTemplate() {
     return dlg::Form(
         "Special Configuration Options",
         {
-            dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0),
-                       dlg::LText("The following settings apply to all radio devices.", IDC_STATIC)}),
+            // The text on a line of its own: beside the icon it would wrap to the icon's height.
+            dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0)}),
+            dlg::LText("The following settings apply to all radio devices.", IDC_STATIC),
             dlg::Field("Minimum air time threshold (msec):",
                        dlg::EditText(IDC_MIN_AIR_TIME, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER)),
             dlg::Field("Time zone name for GMT/UTC/ZULU:", dlg::EditText(IDC_TIME_ZONE_NAME)),

@@ -44,8 +44,12 @@ void ResetEverything(const char* file) {
     std::remove(file);
     const std::string key = "Software\\" + app->CompanyName() + "\\" + app->ProductName();
     app->DeleteRegTree(CProfileKey::CurrentUser(), key.c_str());
-    // Open radios are closed the way they always are (remote mode left, sessions ended) before
-    // the process goes.
+    // Open radios are closed the way the program closes them, each after its close-down
+    // sequence (remote mode left, sessions ended), before the process goes: the engines with
+    // their devices first, then any device opened on its own.
+    scan_system_reset();
+    for (uint16_t handle = 1; handle <= SCAN_MAX_DEVICES; ++handle)
+        scan_close_device(handle);
     scan_shutdown();
     EndAfterReset();
 }
