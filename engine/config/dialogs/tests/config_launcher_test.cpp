@@ -12,8 +12,6 @@
 #include "engine/user_field_config.h"
 #include "mfc/controls.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 constexpr UINT kRadio = 1629, kAlarm = 1628, kUserFields = 1633, kMulti = 1630, kSpecial = 1631, kDialUp = 1635,
@@ -22,16 +20,6 @@ constexpr UINT kRadio = 1629, kAlarm = 1628, kUserFields = 1633, kMulti = 1630, 
 constexpr const char* kUsable = "[Orvane]\nRadiosInstalled=2\nMinAirTime=1000\nVersion=9.15\n"
                                 "[Radios]\nRadio#1=AR8200-1\nRadio#2=AR8200-2\n[Field1]\nWidth=120\n"
                                 "[AR8200-1]\nType=24\n[AR8200-2]\nType=24\n";
-
-// Arms a watch for the dialog of type T: once up, it is noted and cancelled.
-template <class T> std::function<void(bool&)> Closes() {
-    return [](bool& seen) {
-        WhenShown<T>([&seen](T& dialog) {
-            seen = true;
-            dialog.EndDialog(IDCANCEL);
-        });
-    };
-}
 
 class ConfigLauncherTest : public DialogsTest {
 protected:
@@ -52,12 +40,12 @@ TEST_F(ConfigLauncherTest, EachButtonOpensItsDialogAndDoneEndsWithOk) {
         bool after;
     };
     const Case cases[] = {
-        {kRadio, Closes<CRadioConfig>(), false},
-        {kAlarm, Closes<CAlarmConfig>(), false},
-        {kUserFields, Closes<CUserFieldConfig>(), false},
-        {kMulti, Closes<CMultiConfig>(), false},
-        {kDialUp, Closes<CDialConfig>(), false},
-        {kSpecial, Closes<CSpecialConfig>(), false},
+        {kRadio, EndsWith<CRadioConfig>(IDCANCEL), false},
+        {kAlarm, EndsWith<CAlarmConfig>(IDCANCEL), false},
+        {kUserFields, EndsWith<CUserFieldConfig>(IDCANCEL), false},
+        {kMulti, EndsWith<CMultiConfig>(IDCANCEL), false},
+        {kDialUp, EndsWith<CDialConfig>(IDCANCEL), false},
+        {kSpecial, EndsWith<CSpecialConfig>(IDCANCEL), false},
         {kAudio, audio, true},
     };
     for (const Case& c : cases) {
@@ -113,17 +101,8 @@ TEST_F(ConfigLauncherTest, ATemplateWithoutTheOptionalButtonsStillRuns) {
 
 TEST_F(ConfigLauncherTest, FirstTimeLoopOnAUsableFileShowsNothing) {
     WriteFile(kUsable);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-        }
-    });
     CConfig launcher(File());
-    EXPECT_EQ(launcher.ConfigCheck(), 0);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(shown);
+    EXPECT_FALSE(ShowsAModalWindow([&] { EXPECT_EQ(launcher.ConfigCheck(), 0); }));
     EXPECT_TRUE(recorder_.Boxes().empty());
     EXPECT_EQ(ReadFile(), kUsable);
 }
@@ -156,7 +135,7 @@ TEST_F(ConfigLauncherTest, FirstTimeLoopAsksAfterEveryPassAndWritesTheDefaults) 
                 welcome.GetWindowText(caption);
                 EXPECT_EQ(caption, "First-Time Configuration");
                 if (welcomes++ > 0) return Press(welcome, IDCANCEL);
-                Closes<CRadioConfig>()(radiosShown);
+                EndsWith<CRadioConfig>(IDCANCEL)(radiosShown);
                 if (c.addRadio) {
                     WritePrivateProfileStringA("Orvane", "RadiosInstalled", "1", File());
                     WritePrivateProfileStringA("Radios", "Radio#1", "AR8200-1", File());
