@@ -4,9 +4,10 @@
 #include "mfc/wnd_internal.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -43,7 +44,9 @@ QWidget* CIPAddressCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
         edit->setObjectName(QStringLiteral("field%1").arg(field));
         edit->setAlignment(Qt::AlignCenter);
         edit->setMaxLength(3);
-        edit->setValidator(new QIntValidator(0, 255, edit));
+        // 0..255 only: a number validator would let "300" stand as unfinished input.
+        static const QRegularExpression octet(QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?"));
+        edit->setValidator(new QRegularExpressionValidator(octet, edit));
         layout->addWidget(edit, 1);
     }
     return widget;
@@ -65,22 +68,13 @@ QLineEdit* CIPAddressCtrl::Field(int field) const {
     return widget->findChild<QLineEdit*>(QStringLiteral("field%1").arg(field));
 }
 
-// A value beyond the field's range is brought back into it, as the operator sees it.
 void CIPAddressCtrl::FieldEdited(int field) {
     QLineEdit* edit = Field(field);
     if (!edit) return;
     NMIPADDRESS change;
     change.hdr.code = IPN_FIELDCHANGED;
     change.iField = field;
-    change.iValue = -1;
-    if (!edit->text().isEmpty()) {
-        int value = std::clamp(edit->text().toInt(), int(lower_[field]), int(upper_[field]));
-        if (QString::number(value) != edit->text()) {
-            const QSignalBlocker quiet(edit);
-            edit->setText(QString::number(value));
-        }
-        change.iValue = value;
-    }
+    change.iValue = edit->text().isEmpty() ? -1 : std::clamp(edit->text().toInt(), 0, 255);
     NotifyHeader(this, change.hdr);
 }
 
@@ -132,10 +126,4 @@ BOOL CIPAddressCtrl::IsBlank() const {
 
 void CIPAddressCtrl::SetFieldFocus(WORD field) {
     if (QLineEdit* edit = Field(field > 3 ? 0 : field)) edit->setFocus();
-}
-
-void CIPAddressCtrl::SetFieldRange(int field, BYTE lower, BYTE upper) {
-    if (field < 0 || field > 3 || lower > upper) return;
-    lower_[field] = lower;
-    upper_[field] = upper;
 }

@@ -1,6 +1,7 @@
-// CIPAddressCtrl: an IPv4 address in four fields of 0..255. The operator's change of a field
-// tells the parent with WM_NOTIFY IPN_FIELDCHANGED (NMIPADDRESS: the field and its value);
-// changes made by code do not notify.
+// CIPAddressCtrl: an IPv4 address in four fields of 0..255 (window class "SysIPAddress32" in
+// templates). Each change the operator makes to a field tells the parent with WM_NOTIFY
+// IPN_FIELDCHANGED (NMIPADDRESS: the field and its value, -1 when empty); changes made by code
+// do not notify.
 #pragma once
 
 #include "mfc/wnd.h"
@@ -32,7 +33,6 @@ public:
     void ClearAddress();
     BOOL IsBlank() const;
     void SetFieldFocus(WORD field);
-    void SetFieldRange(int field, BYTE lower, BYTE upper);
     // The edit of field 0..3, for what the operator types (null when the control has no window).
     QLineEdit* Field(int field) const;
 
@@ -42,6 +42,4 @@ protected:
 
 private:
     void FieldEdited(int field);
-    BYTE lower_[4] = {0, 0, 0, 0};
-    BYTE upper_[4] = {255, 255, 255, 255};
 };
