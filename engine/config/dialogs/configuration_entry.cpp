@@ -3,6 +3,7 @@
 #include "engine/alarm_config.h"
 #include "engine/config_launcher.h"
 #include "engine/device_config.h"
+#include "engine/global_radio_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
@@ -39,7 +40,7 @@ int scan_configuration(char* file, uint8_t kind) {
     case 5:
         return RunDialog<CMultiConfig>(file, nullptr);
     case 6:
-        return 0; // TODO(r31a): CGlobalRadioConfig
+        return RunDialog<CGlobalRadioConfig>(file, nullptr, nullptr);
     case 7:
         CScanApp::GetScanApp()->GlobalAudioSettings();
         return 1;

@@ -135,4 +135,15 @@ inline constexpr UINT IDC_FIELD_SCAN = 10045;
 inline constexpr UINT IDC_FIELD_DBASE = 10046;
 inline constexpr UINT IDC_FIELD_ASSIST = 10052;
 
+// CGlobalRadioConfig, CRemoteIPSettings
+inline constexpr UINT IDD_GLOBAL_RADIO_CONFIG = 1673;
+inline constexpr UINT IDD_REMOTE_IP_SETTINGS = 1699;
+inline constexpr UINT IDC_GLOBAL_GRID = 100; // the grid's site
+inline constexpr UINT IDC_GLOBAL_ADD_RADIO = 10041;
+inline constexpr UINT IDC_GLOBAL_ADD_OTHER = 10042;
+inline constexpr UINT IDC_GLOBAL_REMOVE = 10018;
+inline constexpr UINT IDC_GLOBAL_RESET = 10019;
+inline constexpr UINT IDC_REMOTE_ADDRESS = 10170;
+inline constexpr UINT IDC_REMOTE_PORT = 10171;
+
 } // namespace config_dialogs

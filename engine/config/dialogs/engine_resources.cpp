@@ -207,6 +207,36 @@ DialogTemplate UserFieldEditTemplate() {
         });
 }
 
+// CGlobalRadioConfig, CRemoteIPSettings
+DialogTemplate GlobalRadioConfigTemplate() {
+    DialogTemplate dialog("Configuration", 0, 0, 640, 255);
+    dialog.Add(dlg::LText("", IDC_GLOBAL_GRID, 7, 7, 626, 205, WS_BORDER))
+        .Add(dlg::LText("To remove a device, click on the line number (left-hand column), then press the remove "
+                        "button.",
+                        IDC_STATIC, 7, 218, 460, 9))
+        .Add(dlg::PushButton("Add Radio", IDC_GLOBAL_ADD_RADIO, 7, 234, 60, 14))
+        .Add(dlg::PushButton("Add Other Device", IDC_GLOBAL_ADD_OTHER, 72, 234, 80, 14))
+        .Add(dlg::PushButton("Remove", IDC_GLOBAL_REMOVE, 157, 234, 55, 14))
+        .Add(dlg::PushButton("Reset Radio Settings", IDC_GLOBAL_RESET, 217, 234, 90, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 518, 234, 55, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 578, 234, 55, 14));
+    return dialog;
+}
+
+DialogTemplate RemoteIPSettingsTemplate() {
+    DialogTemplate dialog("Remote Network Settings", 0, 0, 166, 89);
+    dialog.Add(dlg::LText("Remote IP Address:", IDC_STATIC, 7, 9, 66, 9))
+        .Add(dlg::Control("", IDC_REMOTE_ADDRESS, "SysIPAddress32", WS_TABSTOP, 76, 7, 83, 13))
+        .Add(dlg::LText("Remote Port:", IDC_STATIC, 7, 26, 66, 9))
+        .Add(dlg::EditText(IDC_REMOTE_PORT, 76, 24, 40, 13, ES_NUMBER | ES_CENTER | WS_TABSTOP))
+        .Add(dlg::LText("The remote agent uses these values to connect to the device. The device may be "
+                        "connected on any network interface of the agent.",
+                        IDC_STATIC, 7, 41, 152, 27))
+        .Add(dlg::DefPushButton("OK", IDOK, 55, 70, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 109, 70, 50, 14));
+    return dialog;
+}
+
 // ---- CConfig (1636), its first-time welcome (10081) and CSpecialConfig (1631) ----
 
 // The launcher's icons, drawn in code: a coloured tile with a plain white sign. Drawn without
@@ -451,6 +481,9 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_ALARM_ACTIVATION, AlarmActivationTemplate());
     module.AddDialog(IDD_USER_FIELD_CONFIG, UserFieldConfigTemplate());
     module.AddDialog(IDD_USER_FIELD_EDIT, UserFieldEditTemplate());
+    // CGlobalRadioConfig, CRemoteIPSettings
+    module.AddDialog(IDD_GLOBAL_RADIO_CONFIG, GlobalRadioConfigTemplate());
+    module.AddDialog(IDD_REMOTE_IP_SETTINGS, RemoteIPSettingsTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);

@@ -7,6 +7,7 @@
 #include "engine/config_launcher.h"
 #include "engine/configuration_entry.h"
 #include "engine/device_config.h"
+#include "engine/global_radio_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
@@ -49,6 +50,7 @@ TEST_F(ConfigurationEntryTest, EachKindRunsItsDialogAndAnswersItsResult) {
         {3, EndsWith<CSpecialConfig>(IDCANCEL), IDCANCEL},
         {4, EndsWith<CUserFieldConfig>(IDOK), IDOK},
         {5, EndsWith<CMultiConfig>(IDCANCEL), IDCANCEL},
+        {6, EndsWith<CGlobalRadioConfig>(IDCANCEL), IDCANCEL},
         {7, nullptr, 1},   // the application-wide audio settings, through the core library's hook
         {255, nullptr, 0}, // the first-time loop on a usable file
         {8, nullptr, 0},
