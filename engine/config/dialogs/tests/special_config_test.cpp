@@ -20,6 +20,17 @@ int Checked(CDialog& dialog, UINT id) {
     return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck();
 }
 
+// What the dialog shows when it opens.
+void ExpectShown(CDialog& shown, const char* airTime, const char* timeZone, int minimize, int simple) {
+    CString text;
+    shown.GetDlgItemText(kAirTime, text);
+    EXPECT_EQ(text, airTime);
+    shown.GetDlgItemText(kTimeZone, text);
+    EXPECT_EQ(text, timeZone);
+    EXPECT_EQ(Checked(shown, kMinimize), minimize);
+    EXPECT_EQ(Checked(shown, kSimple), simple);
+}
+
 class SpecialConfigTest : public DialogsTest {
 protected:
     void SetUp() override {
@@ -45,13 +56,7 @@ TEST_F(SpecialConfigTest, AirTimeOutsideTheRangeKeepsTheDialogOpenAndOkSavesTheR
         recorder_.Clear();
         bool stayedOpen = false;
         WhenShown<CSpecialConfig>([&](CSpecialConfig& shown) {
-            CString text;
-            shown.GetDlgItemText(kAirTime, text);
-            EXPECT_EQ(text, "730");
-            shown.GetDlgItemText(kTimeZone, text);
-            EXPECT_EQ(text, "ZULU");
-            EXPECT_EQ(Checked(shown, kMinimize), 1);
-            EXPECT_EQ(Checked(shown, kSimple), 0);
+            ExpectShown(shown, "730", "ZULU", 1, 0);
             shown.SetDlgItemText(kAirTime, c.typed);
             shown.SetDlgItemText(kTimeZone, "GMT");
             static_cast<CButton*>(shown.GetDlgItem(kMinimize))->SetCheck(0);
@@ -87,13 +92,7 @@ TEST_F(SpecialConfigTest, MissingSettingsLoadTheirDefaults) {
     app_->WriteProfileStringA("Settings", "UseSimpleMode", nullptr);
     app_->m_minimizeStatusWindows = FALSE;
     WhenShown<CSpecialConfig>([&](CSpecialConfig& shown) {
-        CString text;
-        shown.GetDlgItemText(kAirTime, text);
-        EXPECT_EQ(text, "1000");
-        shown.GetDlgItemText(kTimeZone, text);
-        EXPECT_EQ(text, "UTC");
-        EXPECT_EQ(Checked(shown, kMinimize), 0);
-        EXPECT_EQ(Checked(shown, kSimple), 1);
+        ExpectShown(shown, "1000", "UTC", 0, 1);
         Photograph(shown, "special_config");
         Press(shown, IDCANCEL);
     });
