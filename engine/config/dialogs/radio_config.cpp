@@ -202,7 +202,7 @@ void CRadioConfig::ConfigLoad() {
         DeviceLoad(-1, section.c_str(), &m_decoders[n - 1], m_iniFile);
         // "Radio#" and the radio's number; "Radio#256" (none) and anything garbled read as none.
         std::string value = config::ReadText(m_iniFile, "Connections", key.c_str(), "", 255);
-        int number = value.size() > 6 ? std::atoi(value.c_str() + 6) : 0;
+        long number = value.size() > 6 ? std::strtol(value.c_str() + 6, nullptr, 10) : 0;
         if (number >= 1 && number <= kMaxDevices) m_connections[n - 1] = BYTE(number - 1);
     }
     DeviceLoad(-1, "GPS", &m_gps, m_iniFile);
