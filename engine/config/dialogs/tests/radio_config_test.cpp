@@ -3,6 +3,9 @@
 // radio's window settings in the profile.
 #include "dialogs_test_support.h"
 
+// The mixer first: the descriptor's RecordField function would hide the audio file's type.
+#include "dravik/mixer.h"
+
 #include "dravik/device_descriptor.h"
 #include "engine/audio_select.h"
 #include "engine/decoder_connect.h"
@@ -11,6 +14,7 @@
 #include "engine/radio_config.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -142,6 +146,29 @@ TEST_F(RadioConfigTest, TheSampleShowsItsReceiversAndOkWritesTheListBack) {
     }
     EXPECT_EQ(App().GetProfileIntA("Settings", "RadioSummaryColumn0", 0), 90);
     EXPECT_EQ(App().GetProfileStringA("Settings", "SIMVHFComPort", "<absent>"), "COM3");
+}
+
+TEST_F(RadioConfigTest, OkCountsTheRadiosOnEachSoundCardAndTheScanStopBoards) {
+    // Two cards that capture: a built-in one and a receiver's USB codec.
+    const std::string sound = home_.Root() + "/asound";
+    std::filesystem::create_directories(sound);
+    std::ofstream(sound + "/cards") << " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+                                       " 1 [CODEC          ]: USB-Audio - USB AUDIO CODEC\n";
+    std::ofstream(sound + "/pcm") << "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1\n"
+                                     "01-00: USB Audio : USB Audio : playback 1 : capture 1\n";
+    CMixer::SetSoundFolder(sound);
+    const std::string onCodec = "Type=1\nAudioInput=" + std::to_string(1 << 24) + "\n";
+    WriteFile(Config({{"SIMVHF-1", onCodec}, {"SIMVHF-2", onCodec}, {"SIMHF-3", "Type=2\nAudioInput=-5\n"},
+                      {"BC895-4", "Type=17\nSignal=17\n"}}));
+    Run([&](CRadioConfig& shown) {
+        EXPECT_NE(Row(shown, 0)[5].find("USB Audio"), std::string::npos) << Row(shown, 0)[5];
+        Press(shown, IDOK);
+    });
+    CMixer::SetSoundFolder("");
+    EXPECT_EQ(Key("AudioConnections", "Card0Radios"), "1"); // the scanner's default input
+    EXPECT_EQ(Key("AudioConnections", "Card1Radios"), "2");
+    EXPECT_EQ(Key("AudioConnections", "Card2Radios"), "<absent>");
+    EXPECT_EQ(Key("Orvane", "DC70Installed"), "1");
 }
 
 TEST_F(RadioConfigTest, DamagedListsReadAsFarAsTheyMakeSense) {
