@@ -33,8 +33,8 @@ std::string SampleText() {
 
 // A configuration: the radios (section name and the keys of its section), more keys of
 // [Orvane], then any further sections.
-std::string Config(const std::vector<std::pair<std::string, std::string>>& radios, const std::string& orvane = "",
-                   const std::string& more = "") {
+std::string Config(const std::vector<std::pair<std::string, std::string>>& radios,
+                   const std::string& orvane = "", const std::string& more = "") {
     std::ostringstream text;
     text << "[Orvane]\nRadiosInstalled=" << radios.size() << "\n" << orvane << "[Radios]\n";
     for (size_t n = 0; n < radios.size(); ++n)
@@ -107,38 +107,46 @@ TEST_F(RadioConfigTest, TheSampleShowsItsReceiversAndOkWritesTheListBack) {
     WritePrivateProfileStringA("SIMVHF-1", "PortName", "COM3", File());
     WritePrivateProfileStringA("SIMHF-2", "Location", "ROOF", File());
     App().WriteProfileInt("Settings", "RadioSummaryColumn2", 61);
-    EXPECT_EQ(Run([&](CRadioConfig& shown) {
-                  EXPECT_EQ(std::string(shown.GetWindowText()), App().ProductName() + " Device Configuration");
-                  EXPECT_EQ(ItemText(shown, kAddDecoder), "Add Decoder/GPS");
-                  const int widths[] = {80, 70, 61, 50, 75, 125, 125, 125};
-                  for (int n = 0; n < 8; ++n)
-                      EXPECT_EQ(shown.m_summary.GetColumnWidth(n), widths[n]) << n;
-                  EXPECT_EQ(Row(shown, 0), (Texts{"SIMVHF-1", "", "Radio", "COM3", "Local", "Direct Digital Audio",
-                                                  "Simulated VHF/UHF Receiver", "Default Output"}));
-                  EXPECT_EQ(Row(shown, 1), (Texts{"SIMHF-2", "ROOF", "Radio", "", "Local", "Direct Digital Audio",
-                                                  "Simulated HF Receiver", "Default Output"}));
-                  EXPECT_EQ(ItemText(shown, 10128),
-                            "Radio devices configured: 2 of 32. Decoder devices configured: 0 of 32.");
-                  Photograph(shown, "radio_config");
+    EXPECT_EQ(
+        Run([&](CRadioConfig& shown) {
+            EXPECT_EQ(std::string(shown.GetWindowText()), App().ProductName() + " Device Configuration");
+            EXPECT_EQ(ItemText(shown, kAddDecoder), "Add Decoder/GPS");
+            const int widths[] = {80, 70, 61, 50, 75, 125, 125, 125};
+            for (int n = 0; n < 8; ++n)
+                EXPECT_EQ(shown.m_summary.GetColumnWidth(n), widths[n]) << n;
+            EXPECT_EQ(Row(shown, 0), (Texts{"SIMVHF-1", "", "Radio", "COM3", "Local", "Direct Digital Audio",
+                                            "Simulated VHF/UHF Receiver", "Default Output"}));
+            EXPECT_EQ(Row(shown, 1), (Texts{"SIMHF-2", "ROOF", "Radio", "", "Local", "Direct Digital Audio",
+                                            "Simulated HF Receiver", "Default Output"}));
+            EXPECT_EQ(ItemText(shown, 10128),
+                      "Radio devices configured: 2 of 32. Decoder devices configured: 0 of 32.");
+            Photograph(shown, "radio_config");
 
-                  // A decoder on the second radio.
-                  ChooseType(12);
-                  AcceptModel();
-                  WhenShown<CDecoderConnect>([](CDecoderConnect& connect) {
-                      connect.m_list.SetCurSel(connect.m_list.FindStringExact(-1, "SIMHF-2"));
-                      Press(connect, IDOK);
-                  });
-                  Press(shown, kAddDecoder);
-                  EXPECT_EQ(Row(shown, 2), (Texts{"DC442-1", "", "Decoder", "", "SIMHF-2", "", "DC442", ""}));
-                  shown.m_summary.SetColumnWidth(0, 90);
-                  Press(shown, IDOK);
-              }),
-              IDOK);
+            // A decoder on the second radio.
+            ChooseType(12);
+            AcceptModel();
+            WhenShown<CDecoderConnect>([](CDecoderConnect& connect) {
+                connect.m_list.SetCurSel(connect.m_list.FindStringExact(-1, "SIMHF-2"));
+                Press(connect, IDOK);
+            });
+            Press(shown, kAddDecoder);
+            EXPECT_EQ(Row(shown, 2), (Texts{"DC442-1", "", "Decoder", "", "SIMHF-2", "", "DC442", ""}));
+            shown.m_summary.SetColumnWidth(0, 90);
+            Press(shown, IDOK);
+        }),
+        IDOK);
     const std::pair<const char*, const char*> keys[] = {
-        {"Orvane/RadiosInstalled", "2"},  {"Orvane/ToneReadersInstalled", "1"}, {"Radios/Radio#1", "SIMVHF-1"},
-        {"Radios/Radio#2", "SIMHF-2"},    {"ToneReaders/Reader#1", "DC442-1"},  {"Connections/Reader#1", "Radio#2"},
-        {"DC442-1/Type", "12"},           {"SIMHF-2/Location", "ROOF"},         {"Orvane/MinAirTime", "1000"},
-        {"GPS/Type", "<absent>"},         {"Orvane/CX12Installed", "0"},
+        {"Orvane/RadiosInstalled", "2"},
+        {"Orvane/ToneReadersInstalled", "1"},
+        {"Radios/Radio#1", "SIMVHF-1"},
+        {"Radios/Radio#2", "SIMHF-2"},
+        {"ToneReaders/Reader#1", "DC442-1"},
+        {"Connections/Reader#1", "Radio#2"},
+        {"DC442-1/Type", "12"},
+        {"SIMHF-2/Location", "ROOF"},
+        {"Orvane/MinAirTime", "1000"},
+        {"GPS/Type", "<absent>"},
+        {"Orvane/CX12Installed", "0"},
     };
     for (const auto& [path, value] : keys) {
         std::string section(path, std::strchr(path, '/')), key(std::strchr(path, '/') + 1);
@@ -158,7 +166,9 @@ TEST_F(RadioConfigTest, OkCountsTheRadiosOnEachSoundCardAndTheScanStopBoards) {
                                      "01-00: USB Audio : USB Audio : playback 1 : capture 1\n";
     CMixer::SetSoundFolder(sound);
     const std::string onCodec = "Type=1\nAudioInput=" + std::to_string(1 << 24) + "\n";
-    WriteFile(Config({{"SIMVHF-1", onCodec}, {"SIMVHF-2", onCodec}, {"SIMHF-3", "Type=2\nAudioInput=-5\n"},
+    WriteFile(Config({{"SIMVHF-1", onCodec},
+                      {"SIMVHF-2", onCodec},
+                      {"SIMHF-3", "Type=2\nAudioInput=-5\n"},
                       {"BC895-4", "Type=17\nSignal=17\n"}}));
     Run([&](CRadioConfig& shown) {
         EXPECT_NE(Row(shown, 0)[5].find("USB Audio"), std::string::npos) << Row(shown, 0)[5];
@@ -178,11 +188,15 @@ TEST_F(RadioConfigTest, DamagedListsReadAsFarAsTheyMakeSense) {
         Texts names;
         Texts connections;
     };
-    const std::string decoders = "[ToneReaders]\nReader#1=DC442-1\nReader#2=DC440-2\nReader#3=SIMHF-9\n"
-                                 "Reader#4=DC442-4\n[DC442-1]\nType=12\n[DC440-2]\nType=13\n[SIMHF-9]\nType=2\n"
-                                 "[DC442-4]\nType=12\n[GPS]\nType=24\n";
+    const std::string decoders =
+        "[ToneReaders]\nReader#1=DC442-1\nReader#2=DC440-2\nReader#3=SIMHF-9\n"
+        "Reader#4=DC442-4\n[DC442-1]\nType=12\n[DC440-2]\nType=13\n[SIMHF-9]\nType=2\n"
+        "[DC442-4]\nType=12\n[GPS]\nType=24\n";
     const Case cases[] = {
-        {"no radios: no decoders, no GPS", "[Orvane]\nRadiosInstalled=0\nToneReadersInstalled=2\n" + decoders, {}, {}},
+        {"no radios: no decoders, no GPS",
+         "[Orvane]\nRadiosInstalled=0\nToneReadersInstalled=2\n" + decoders,
+         {},
+         {}},
         {"a radio type ends the decoders; garbled connections are none",
          Config({{"SIMVHF-1", "Type=1\n"}}, "ToneReadersInstalled=4\n",
                 "[Connections]\nReader#1=Radio#x\nReader#2=Radio#1\n" + decoders),
@@ -194,9 +208,7 @@ TEST_F(RadioConfigTest, DamagedListsReadAsFarAsTheyMakeSense) {
          {"SIMVHF-1", "DC442-1", "DC440-2", "GPS"},
          {"Local", "", "", "All"}},
         {"counts beyond 32 are cut; a missing section is an unknown radio",
-         "[Orvane]\nRadiosInstalled=300\n[Radios]\nRadio#1=NOWHERE\n",
-         Texts(32, ""),
-         Texts(32, "Local")},
+         "[Orvane]\nRadiosInstalled=300\n[Radios]\nRadio#1=NOWHERE\n", Texts(32, ""), Texts(32, "Local")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +237,11 @@ TEST_F(RadioConfigTest, AddingARadioTitlesItsAudioAndLeavesRoomForBothReceiversO
         bool tapeOutNotice;
     };
     const Case cases[] = {
-        {30, 108, {"PCR2500_MAIN-31", "PCR2500_SUB-32"},
-         {"Audio Input Selection for Main Receiver", "Audio Settings for Sub Receiver"}, false},
+        {30,
+         108,
+         {"PCR2500_MAIN-31", "PCR2500_SUB-32"},
+         {"Audio Input Selection for Main Receiver", "Audio Settings for Sub Receiver"},
+         false},
         {31, 130, {}, {}, false},
         {2, 17, {"BC895-3"}, {"Audio Input Selection for BC895-3"}, true},
     };
@@ -284,10 +299,14 @@ TEST_F(RadioConfigTest, RemovalTakesTheSubReceiverAndTheDecodersAndRenumbersTheR
             Texts connections;
         };
         const Step steps[] = {
-            {1, IDCANCEL,
+            {1,
+             IDCANCEL,
              {"SIMVHF-1", "PCR2500_MAIN-2", "PCR2500_SUB-3", "SIMHF-4", "DC442-1", "DC440-2", "DC442-3"},
              {"Local", "Local", "Local", "Local", "SIMVHF-1", "SIMHF-4", "PCR2500_MAIN-2"}},
-            {1, IDOK, {"SIMVHF-1", "SIMHF-2", "DC442-1", "DC440-2"}, {"Local", "Local", "SIMVHF-1", "SIMHF-2"}},
+            {1,
+             IDOK,
+             {"SIMVHF-1", "SIMHF-2", "DC442-1", "DC440-2"},
+             {"Local", "Local", "SIMVHF-1", "SIMHF-2"}},
             {0, IDOK, {"SIMHF-1", "DC440-1"}, {"Local", "SIMHF-1"}},
         };
         for (const Step& step : steps) {
@@ -297,14 +316,15 @@ TEST_F(RadioConfigTest, RemovalTakesTheSubReceiverAndTheDecodersAndRenumbersTheR
             Press(shown, kRemove);
             ASSERT_EQ(recorder_.Boxes().size(), 1u);
             EXPECT_EQ(recorder_.Boxes()[0].caption, "Confirm Device Removal");
-            EXPECT_NE(recorder_.Boxes()[0].text.find(step.row ? "PCR2500_MAIN-2" : "SIMVHF-1"), std::string::npos);
+            EXPECT_NE(recorder_.Boxes()[0].text.find(step.row ? "PCR2500_MAIN-2" : "SIMVHF-1"),
+                      std::string::npos);
             EXPECT_EQ(Column(shown, 0), step.names);
             EXPECT_EQ(Column(shown, 4), step.connections);
         }
         Press(shown, IDOK);
     });
-    const std::pair<const char*, const char*> keys[] = {
-        {"RadiosInstalled", "1"}, {"ToneReadersInstalled", "1"}};
+    const std::pair<const char*, const char*> keys[] = {{"RadiosInstalled", "1"},
+                                                        {"ToneReadersInstalled", "1"}};
     for (const auto& [key, value] : keys)
         EXPECT_EQ(Key("Orvane", key), value);
     EXPECT_EQ(Key("Radios", "Radio#1"), "SIMHF-1");
@@ -396,7 +416,7 @@ TEST_F(RadioConfigTest, SettingsAndAudioChangeOnlyARadioAndOnlyOnOk) {
             const char* role;
         };
         const Case cases[] = {
-            {kSettings, IDCANCEL, "", "1"}, {kSettings, IDOK, "MAST", "1"}, {0, IDOK, "ROOF", "1"},
+            {kSettings, IDCANCEL, "", "1"},  {kSettings, IDOK, "MAST", "1"}, {0, IDOK, "ROOF", "1"},
             {kAudio, IDCANCEL, "ROOF", "1"}, {kAudio, IDOK, "ROOF", "2"},
         };
         for (const Case& c : cases) {
@@ -444,7 +464,8 @@ TEST_F(RadioConfigTest, ResetForgetsOnlyThatRadiosWindowSettings) {
         Texts kept;
     };
     const Case cases[] = {
-        {"MAST", IDYES,
+        {"MAST",
+         IDYES,
          {station + "_MAST", station + "_MAST_Scope", "SIMVHF-1", "simvhf-1_Spectrum"},
          {station + "_MASTHEAD", "SIMVHF-10_Spectrum", station + "_ROOF", "SIMHF-2"}},
         {"", IDYES, {"SIMVHF-1_Spectrum"}, {station + "_Scope", station + "_", "SIMVHF-10"}},
@@ -468,8 +489,8 @@ TEST_F(RadioConfigTest, ResetForgetsOnlyThatRadiosWindowSettings) {
         ASSERT_EQ(recorder_.Boxes().size(), 1u);
         EXPECT_EQ(recorder_.Boxes()[0].caption, "Confirm Device Settings Reset");
         EXPECT_EQ(recorder_.Boxes()[0].text,
-                  std::string("Please confirm that you wish to reset settings for this device: ") + c.location +
-                      " (SIMVHF-1). Press YES to reset or NO to abort.");
+                  std::string("Please confirm that you wish to reset settings for this device: ") +
+                      c.location + " (SIMVHF-1). Press YES to reset or NO to abort.");
         for (const std::string& section : c.gone)
             EXPECT_EQ(App().GetProfileStringA(section.c_str(), "Width", "<gone>"), "<gone>") << section;
         for (const std::string& section : c.kept)
