@@ -264,7 +264,8 @@ TEST_F(RadioConfigTest, AddingARadioTitlesItsAudioAndLeavesRoomForBothReceiversO
             EXPECT_EQ(Texts(names.begin() + c.installed, names.end()), c.added);
             for (int n = c.installed; n < int(names.size()); ++n)
                 EXPECT_EQ(Row(shown, n)[5], c.type == 17 ? "None" : "Automatic");
-            Press(shown, IDOK);
+            // A refusal has nothing to write.
+            Press(shown, c.added.empty() ? IDCANCEL : IDOK);
         });
         EXPECT_EQ(titles, c.audioTitles);
         std::vector<DialogRecorder::Box> boxes = recorder_.Boxes();
