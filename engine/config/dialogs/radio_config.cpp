@@ -64,6 +64,11 @@ void SetTag(device& record, const std::string& tag) {
     config::CopyToField(record.radio_name, sizeof record.radio_name, tag, sizeof record.radio_name - 1);
 }
 
+// A record's type may be any byte a hand-edited file gives it; only 0..139 can have a description.
+Device* DescriptorOf(const CRadioConfig& dialog, int type) {
+    return type >= 0 && type < CRadioConfig::kTypes ? dialog.m_descriptors[type] : nullptr;
+}
+
 // A limit reached or a row this button does not serve: the information beep, no change.
 void InformationBeep() {
     MessageBeep(MB_ICONINFORMATION);
@@ -189,7 +194,7 @@ void CRadioConfig::ConfigLoad() {
             continue;
         }
         int type = config::ReadInt(m_iniFile, section.c_str(), "Type", 0);
-        Device* descriptor = type >= 0 && type < kTypes ? m_descriptors[type] : nullptr;
+        Device* descriptor = DescriptorOf(*this, type);
         BYTE deviceClass = descriptor ? descriptor->DeviceClass() : 0xFF;
         // A section of another kind of device is no decoder: the list ends before it.
         if (deviceClass != DEVICE_CLASS_TONE_READER && deviceClass != DEVICE_CLASS_AUXILIARY) {
@@ -212,7 +217,7 @@ void CRadioConfig::ReTag() {
         if (IsDualReceiver(m_radios[n].Type)) m_radios[n].Option3 = BYTE(dual++);
     for (int n = 1; n <= m_radioCount; ++n) {
         device& radio = m_radios[n - 1];
-        Device* descriptor = m_descriptors[radio.Type];
+        Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor)
             SetTag(radio, NumberedKey("Radio-", n));
         else if (IsDualReceiver(radio.Type))
@@ -221,7 +226,7 @@ void CRadioConfig::ReTag() {
             SetTag(radio, Format("%s-%d", descriptor->ShortName(), n));
     }
     for (int n = 1; n <= m_decoderCount; ++n) {
-        Device* descriptor = m_descriptors[m_decoders[n - 1].Type];
+        Device* descriptor = DescriptorOf(*this, m_decoders[n - 1].Type);
         SetTag(m_decoders[n - 1],
                descriptor ? Format("%s-%d", descriptor->ShortName(), n) : NumberedKey("UNKNOWN-", n));
     }
@@ -231,7 +236,7 @@ void CRadioConfig::Summarize() {
     m_summary.DeleteAllItems();
     const std::string scout = config::ReadText(m_iniFile, "Scout", "Radio", "", 255);
     auto describe = [this](const device& record) {
-        Device* descriptor = m_descriptors[record.Type];
+        Device* descriptor = DescriptorOf(*this, record.Type);
         return descriptor ? descriptor->DisplayName() : "Unknown";
     };
     auto add = [this](const std::string& name, const std::string& location, const char* kind,
@@ -283,7 +288,7 @@ void CRadioConfig::ConfigSave() {
     int cx12 = 0, dc70 = 0, dc71 = 0;
     for (int n = 1; n <= m_radioCount; ++n) {
         device& radio = m_radios[n - 1];
-        Device* descriptor = m_descriptors[radio.Type];
+        Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor) continue;
         const std::string tag = Tag(radio);
         config::WriteText(file, "Radios", NumberedKey("Radio#", n).c_str(), tag);
@@ -311,7 +316,7 @@ void CRadioConfig::ConfigSave() {
 
     for (int n = 1; n <= m_decoderCount; ++n) {
         device& decoder = m_decoders[n - 1];
-        Device* descriptor = m_descriptors[decoder.Type];
+        Device* descriptor = DescriptorOf(*this, decoder.Type);
         if (!descriptor) continue;
         const std::string section = Format("%s-%d", descriptor->ShortName(), n);
         config::WriteText(file, "ToneReaders", NumberedKey("Reader#", n).c_str(), section);
@@ -323,7 +328,7 @@ void CRadioConfig::ConfigSave() {
         config::WriteText(file, "Connections", NumberedKey("Reader#", n).c_str(),
                           NumberedKey("Radio#", m_connections[n - 1] + 1));
 
-    if (Device* descriptor = m_descriptors[m_gps.Type])
+    if (Device* descriptor = DescriptorOf(*this, m_gps.Type))
         DeviceSave(-1, "GPS", &m_gps, descriptor, file);
     else if (config::ReadInt(file, "GPS", "Type", 0) != 0)
         // A removed receiver: its section would bring it back at the next opening.
@@ -411,7 +416,7 @@ bool NewDevice(CRadioConfig& dialog, BYTE mode, BYTE& type, device& record) {
     select.m_mode = mode;
     if (select.DoModal() != IDOK || select.m_type >= CRadioConfig::kTypes) return false;
     type = select.m_type;
-    Device* descriptor = dialog.m_descriptors[type];
+    Device* descriptor = DescriptorOf(dialog, type);
     if (!descriptor) return false;
     Clear(record);
     descriptor->DeviceDefault(&record, 255);
@@ -442,7 +447,7 @@ void CRadioConfig::OnNewRadio() {
     if (!NewDevice(*this, 0, type, record)) return;
     const bool dual = IsDualReceiver(type);
     if (dual && m_radioMax - m_radioCount < 2) return InformationBeep();
-    Device* descriptor = m_descriptors[type];
+    Device* descriptor = DescriptorOf(*this, type);
     if (!EditDevice(*this, *descriptor, record)) return;
 
     record.AudioInput = dual ? AUDIO_LINE_AUTOMATIC : AUDIO_LINE_NONE;
@@ -480,7 +485,7 @@ void CRadioConfig::OnNewReader() {
     device record;
     if (!NewDevice(*this, 1, type, record)) return;
     if (type == kGpsType && m_gps.Type != 0) return InformationBeep();
-    if (!EditDevice(*this, *m_descriptors[type], record)) return;
+    if (!EditDevice(*this, *DescriptorOf(*this, type), record)) return;
     if (type == kGpsType) {
         // Named as its section, so that the row reads as it will after the next opening.
         std::memcpy(&m_gps, &record, sizeof record);
@@ -531,8 +536,8 @@ void CRadioConfig::OnDelete() {
 
 void CRadioConfig::OnChange() {
     device* record = RecordOf(*this, SelectedRow(*this));
-    if (!record || !m_descriptors[record->Type]) return;
-    if (EditDevice(*this, *m_descriptors[record->Type], *record)) Summarize();
+    if (!record || !DescriptorOf(*this, record->Type)) return;
+    if (EditDevice(*this, *DescriptorOf(*this, record->Type), *record)) Summarize();
 }
 
 void CRadioConfig::OnAudioSelect() {
@@ -546,7 +551,7 @@ void CRadioConfig::OnAudioSelect() {
     std::memcpy(&chosen, &radio, sizeof chosen);
     const std::string title = Format("Audio Settings for %s", Tag(radio).c_str());
     do {
-        if (!SelectAudio(this, m_iniFile, m_descriptors[radio.Type], title, chosen)) return;
+        if (!SelectAudio(this, m_iniFile, DescriptorOf(*this, radio.Type), title, chosen)) return;
     } while (AudioCheck(row.index, static_cast<unsigned long>(chosen.AudioInput)) != 0);
     radio.AudioInput = chosen.AudioInput;
     radio.AudioOutput = chosen.AudioOutput;

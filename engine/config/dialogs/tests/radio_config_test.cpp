@@ -207,6 +207,7 @@ TEST_F(RadioConfigTest, DamagedListsReadAsFarAsTheyMakeSense) {
                 "[Connections]\nReader#1=Radio#256\nReader#2=Radio#99999999999\n" + decoders),
          {"SIMVHF-1", "DC442-1", "DC440-2", "GPS"},
          {"Local", "", "", "All"}},
+        {"a type without a description", Config({{"ODD-1", "Type=200\n"}}), {"Radio-1"}, {"Local"}},
         {"counts beyond 32 are cut; a missing section is an unknown radio",
          "[Orvane]\nRadiosInstalled=300\n[Radios]\nRadio#1=NOWHERE\n", Texts(32, ""), Texts(32, "Local")},
     };
