@@ -11,8 +11,8 @@ namespace {
 using namespace config_dialogs;
 
 // The fields framed by the instrument kit's titled panel.
-dlg::FormItem Panel(const char* title, std::vector<dlg::FormItem> items) {
-    return dlg::FormItem(DialogLayoutItem::kGroup, {dlg::Control(title, IDC_PANEL, "TiPanel", 0, 0, 0, 0, 0)},
+dlg::FormItem Panel(const char* title, std::vector<dlg::FormItem> items, UINT id = IDC_PANEL) {
+    return dlg::FormItem(DialogLayoutItem::kGroup, {dlg::Control(title, id, "TiPanel", 0, 0, 0, 0, 0)},
                          std::move(items));
 }
 
@@ -136,22 +136,26 @@ DialogTemplate SpecialRadioSettingsTemplate() {
 // CAudioSelect
 DialogTemplate AudioSelectTemplate() {
     // Editable drop-downs: typed text selects nothing, so it changes no value.
-    auto list = [](UINT id) { return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP); };
+    auto list = [](UINT id) {
+        return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP);
+    };
     return dlg::Form(
         "Audio Input Selection",
         {
             dlg::LText("Please select audio settings for this receiver.", IDC_STATIC),
             dlg::Group("Audio Input:", {list(IDC_AUDIO_INPUT)}),
             dlg::Group("Monitor Output:", {list(IDC_AUDIO_MONITOR)}),
-            dlg::LText("Note: The correct sound card input must be selected to enable digital audio logging for "
-                       "this radio. Use caution when using speaker outputs. Excessive volume can damage sound "
-                       "card inputs.",
-                       IDC_STATIC),
+            dlg::LText(
+                "Note: The correct sound card input must be selected to enable digital audio logging for "
+                "this radio. Use caution when using speaker outputs. Excessive volume can damage sound "
+                "card inputs.",
+                IDC_STATIC),
             dlg::Group("Signal Processing:", {list(IDC_DSP_ROLE)}),
-            dlg::LText("Select NORMAL for standard receiver line outputs. Select FLAT for discriminator taps and "
-                       "other outputs that do not process the audio in the receiver. When FLAT is selected, this "
-                       "software will use low-pass and de-emphasis filters.",
-                       IDC_STATIC),
+            dlg::LText(
+                "Select NORMAL for standard receiver line outputs. Select FLAT for discriminator taps and "
+                "other outputs that do not process the audio in the receiver. When FLAT is selected, this "
+                "software will use low-pass and de-emphasis filters.",
+                IDC_STATIC),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });
 }
@@ -175,6 +179,60 @@ DialogTemplate RadioConfigTemplate() {
         .Add(dlg::DefPushButton("OK", IDOK, 343, 200, 62, 14))
         .Add(dlg::PushButton("Cancel", IDCANCEL, 411, 200, 62, 14));
     return dialog;
+
+// CAudioMatrix
+DialogTemplate AudioMatrixTemplate() {
+    auto map = [](UINT id) {
+        return dlg::Control("", id, "SysListView32",
+                            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0, 0, 0,
+                            0);
+    };
+    return dlg::Form(
+        "Audio Switching Configuration",
+        {
+            dlg::LText(
+                "Use this window to configure external audio switching. To view or change switcher port "
+                "settings, use the device configuration window. Support for other switching devices is "
+                "available upon request.",
+                IDC_STATIC),
+            dlg::Field("Switching Device Type:",
+                       dlg::Styled(dlg::ComboBox(IDC_SWITCHER_TYPE), WS_VSCROLL | WS_TABSTOP)),
+            Panel("",
+                  {map(IDC_INPUT_MAP), dlg::Line({dlg::DefPushButton("Connect Input", IDC_INPUT_CONNECT),
+                                                  dlg::DefPushButton("Disconnect Input", IDC_INPUT_CLEAR)})},
+                  IDC_SWITCHER_PANEL),
+            Panel(
+                "",
+                {map(IDC_OUTPUT_MAP), dlg::Line({dlg::DefPushButton("Connect Output", IDC_OUTPUT_CONNECT),
+                                                 dlg::DefPushButton("Disconnect Output", IDC_OUTPUT_CLEAR)})},
+                IDC_MAP_PANEL),
+            dlg::LText(
+                "To add a connection, select the switching channel and press the appropriate connect "
+                "button. To remove a connection, select the switching channel and press the appropriate "
+                "disconnect button.",
+                IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::DefPushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+// CMultiConfig
+DialogTemplate MultiConfigTemplate() {
+    auto list = [](UINT id) {
+        return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP);
+    };
+    auto pair = [&](const char* title, UINT primary, UINT secondary, UINT panel) {
+        return Panel(
+            title,
+            {dlg::Field("Primary Radio:", list(primary)), dlg::Field("Secondary Radio:", list(secondary))},
+            panel);
+    };
+    return dlg::Form("Multi-Radio Selection",
+                     {
+                         dlg::LText("Associate multiple radios for high performance scanning.", IDC_STATIC),
+                         pair("Radio Pair A", IDC_PAIR_A_PRIMARY, IDC_PAIR_A_SECONDARY, IDC_PANEL),
+                         pair("Radio Pair B", IDC_PAIR_B_PRIMARY, IDC_PAIR_B_SECONDARY, IDC_PAIR_B_PANEL),
+                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
 }
 
 void FillEngineResources(CResourceModule& module) {
@@ -190,6 +248,10 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
     // CAudioSelect
     module.AddDialog(IDD_AUDIO_SELECT, AudioSelectTemplate());
+    // CAudioMatrix
+    module.AddDialog(IDD_AUDIO_MATRIX, AudioMatrixTemplate());
+    // CMultiConfig
+    module.AddDialog(IDD_MULTI_CONFIG, MultiConfigTemplate());
     // CRadioConfig
     module.AddDialog(IDD_RADIO_CONFIG, RadioConfigTemplate());
 }
