@@ -3,8 +3,9 @@
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
-#include "engine/scan_api.h"
+#include "engine/global_radio_config.h"
 #include "engine/radio_config.h"
+#include "engine/scan_api.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
@@ -129,6 +130,7 @@ CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
         auto settings = std::make_unique<CRadioConfig>(path.c_str());
         settings->DoModal();
     };
+    enumerateComPortsHook = [] { CGlobalRadioConfig::EnumerateLocalComPorts(); };
     // dBASE tables are the one database format written here.
     databaseFormatsHook = [] { return std::vector<std::string>{"Xbase"}; };
     openUrlHook = [](const std::string& url) {
