@@ -279,6 +279,8 @@ void CRadioConfig::Summarize() {
 void CRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
+    // Hundreds of keys: one replace of the file instead of one per key.
+    ProfileWriteBatch batch(file);
     config::WriteInt(file, "Orvane", "RadiosInstalled", m_radioCount);
     config::WriteInt(file, "Orvane", "ToneReadersInstalled", m_decoderCount);
     for (const char* section : {"Radios", "ToneReaders", "Connections", "AudioConnections"})
