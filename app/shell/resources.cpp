@@ -403,10 +403,10 @@ DialogTemplate GlobalRigSelectTemplate() {
     DialogTemplate dialog{"Select Radio", 0, 0, 230, 166};
     dialog.Add(dlg::LText("Choose the radio for this window:", IDC_STATIC, 7, 7, 140, 8))
         .Add(dlg::Control("", IDC_RIG_LIST, "SysListView32",
-                          LVS_SMALLICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 18, 140,
+                          LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 18, 140,
                           112))
         .Add(dlg::LText("Legend:", IDC_STATIC, 155, 7, 68, 8))
-        .Add(dlg::Control("", IDC_RIG_LEGEND, "SysListView32", LVS_SMALLICON | LVS_NOCOLUMNHEADER | WS_BORDER, 155,
+        .Add(dlg::Control("", IDC_RIG_LEGEND, "SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | WS_BORDER, 155,
                           18, 68, 112))
         .Add(dlg::Hidden(dlg::CheckBox("Run the setup wizard for this radio", IDC_RIG_SETUP_WIZARD, 7, 134, 150, 10)))
         .Add(dlg::DefPushButton("OK", IDOK, 116, 146, 50, 14))

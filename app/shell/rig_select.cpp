@@ -71,6 +71,13 @@ Rig* ChooseSet(const char* set, bool wizard) {
     return chosen[0];
 }
 
+// One column across the list, so a set's two names show whole.
+void FillWidth(CListCtrl& list) {
+    CRect client;
+    list.GetClientRect(&client);
+    list.InsertColumn(0, "", LVCFMT_LEFT, client.Width() - 4);
+}
+
 } // namespace
 
 std::array<Rig*, 10>& ChosenRigs() {
@@ -162,11 +169,13 @@ BOOL CGlobalRigSelect::OnInitDialog() {
     }
     images_.Create(IDB_RIG_SELECT_ICONS, 16, 0, RGB(255, 255, 255));
     list_.SetImageList(&images_, LVSIL_SMALL);
+    FillWidth(list_);
     if (option_)
         if (CWnd* check = GetDlgItem(IDC_RIG_SETUP_WIZARD)) check->ShowWindow(SW_SHOW);
 
     if (legend_.GetSafeHwnd()) {
         legend_.SetImageList(&images_, LVSIL_SMALL);
+        FillWidth(legend_);
         const std::pair<const char*, int> legend[] = {{"Local", kImageLocal},   {"Dial-Up", kImageDialUp},
                                                       {"Network", kImageNetwork}, {"Remote", kImageRemote},
                                                       {"IEEE-488", kImageIeee488}, {"Multi-Radio", kImageMultiRadio}};
