@@ -233,6 +233,10 @@ BOOL CCalibrate::OnInitDialog() {
     scan_device_monitor(m_device, &m_tuning);
     SetTimer(kLiveTimer, kLiveTimerMs);
 
+    // Whole readings and decibels; MHz to the tenth of a kHz.
+    frequency_.SetPrecision(4);
+    for (CiSevenSegmentAnalogX* display : {&raw_, &level_, &reference_display_})
+        display->SetPrecision(0);
     ShowFrequency();
     char caption[96];
     std::snprintf(caption, sizeof caption, "RSSI Calibration for %s", m_rigName.c_str());
