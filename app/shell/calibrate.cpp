@@ -13,11 +13,12 @@
 #include "win/dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -44,6 +45,23 @@ int16_t Along(int16_t from, int distance, double slope) {
 
 int BarLevel(const CalibrationTable& table, int bar) {
     return (table[2 * bar] + table[2 * bar + 1]) / 2;
+}
+
+// One "index,level" line as "%d,%d " reads it (white space after it skipped), without
+// scanf's undefined overflow: a number out of range reads as one far out of every limit.
+bool ReadPair(const char*& cursor, long* index, long* level) {
+    char* after = nullptr;
+    const long first = std::strtol(cursor, &after, 10);
+    if (after == cursor || *after != ',') return false;
+    const char* second = after + 1;
+    const long value = std::strtol(second, &after, 10);
+    if (after == second) return false;
+    while (std::isspace(static_cast<unsigned char>(*after)))
+        ++after;
+    cursor = after;
+    *index = first;
+    *level = value;
+    return true;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -108,21 +126,20 @@ void Rig::LoadCalibration() {
     }
     if (radio) radio->capabilities &= ~RADIO_CAP_CALIBRATION_TABLE;
     const std::string path = CalibrationPath();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
-    if (!file) return; // never calibrated
+    std::string text;
+    if (!ReadWholeFile(path, text)) return; // never calibrated
 
     CalibrationTable table{};
     int lines = 0;
-    int index = 0, level = 0;
+    long index = 0, level = 0;
     bool valid = true;
-    while (std::fscanf(file.get(), "%d,%d ", &index, &level) == 2) {
+    for (const char* cursor = text.c_str(); ReadPair(cursor, &index, &level);) {
         if (lines >= kCalibrationEntries || index != lines || level < kCalibrationFloor || level > kLevelCeiling) {
             valid = false;
             break;
         }
         table[lines++] = int16_t(level);
     }
-    file.reset();
     if (!valid || lines != kCalibrationEntries) {
         char text[80];
         std::snprintf(text, sizeof text, "Calibration data invalid or out of sequence on line %d.", lines + 1);

@@ -53,6 +53,7 @@ TEST_F(CalibrateTest, TheFileLoadsWhenWholeAndInOrderAndNamesTheFirstBadLineOthe
         {"a 257th line", Lines(256) + "256,-50\n", 257},
         {"an index out of sequence", Lines(3) + Lines(253, -127, 4), 4},
         {"a line that is no numbers", Lines(2) + "two,-127\n" + Lines(253, -127, 3), 3},
+        {"a number too large for any integer", Lines(10) + "10,-99999999999999999999999\n" + Lines(245, -127, 11), 11},
         {"an empty file", "", 1},
     };
     for (const Case& c : cases) {
