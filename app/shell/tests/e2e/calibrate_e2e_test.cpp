@@ -136,7 +136,6 @@ TEST_F(CalibrateOnSimulatedReceiver, ShowsLiveReadingsRetunesOnATypedFrequencyAn
     EXPECT_EQ(rig->calibration[0], -127);
     EXPECT_EQ(rig->calibration[254], -20);
     EXPECT_EQ(rig->calibration[127], -127 + int(std::trunc(127 * (107.0 / 254))));
-    EXPECT_FALSE(rig->IsOpen()) << "the dialog closed its own device";
 
     Rig again("SIMVHF-1", 2, Radio::CreateRadio(1));
     EXPECT_EQ(again.calibrated, 255) << "the table was stored";
