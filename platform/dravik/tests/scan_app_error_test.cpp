@@ -30,7 +30,8 @@ TEST_F(ScanAppServicesTest, AnErrorMessageShowsTheTextStatusAndSourceWithTheFlag
         DialogRecorder recorder;
         recorder.ScriptAnswer(IDCANCEL);
         app->ClearTrace();
-        EXPECT_EQ(app->ErrorMessage("Calibration", "Device Open", c.source, 42, c.status, MB_OKCANCEL | MB_ICONERROR),
+        EXPECT_EQ(app->ErrorMessage("Calibration", "Device Open", c.source, 42, c.status,
+                                    MB_OKCANCEL | MB_ICONERROR),
                   IDCANCEL);
         const auto boxes = recorder.Boxes();
         ASSERT_EQ(boxes.size(), 1u);

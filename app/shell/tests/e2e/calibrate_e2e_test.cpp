@@ -66,7 +66,9 @@ protected:
             dialog.SendMessage(WM_NOTIFY, IDC_CAL_SPIN, reinterpret_cast<LPARAM>(&spin));
         }
     }
-    static void Click(CCalibrate& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    static void Click(CCalibrate& dialog, UINT id) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
 
     std::unique_ptr<Rig> rig;
     DialogRecorder recorder;
