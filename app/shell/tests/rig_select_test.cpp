@@ -185,6 +185,17 @@ TEST_F(RigSelectTest, ASetNamingAnUnknownRadioGetsNoRowAndASetFillsEntriesUntilI
     EXPECT_EQ(std::vector<Rig*>(ChosenRigs().begin(), ChosenRigs().end()), expected);
 }
 
+TEST_F(RigSelectTest, RadioNamesOfASetAreReadWhole) {
+    const std::string first = "RECEIVER-WITH-A-NAME-LONGER-THAN-SIXTY-FOUR-CHARACTERS-IN-THE-ROOM-1";
+    const std::string second = "RECEIVER-WITH-A-NAME-LONGER-THAN-SIXTY-FOUR-CHARACTERS-IN-THE-ROOM-2";
+    MakeRigs({{first.c_str(), 1}, {second.c_str(), 1}});
+    MultiRadio({{"A", "1"}, {"A1", first.c_str()}, {"A2", (second + ",rest").c_str()}});
+    std::vector<std::string> rows;
+    EXPECT_EQ(SelectWith(Choose(2), 0, 0, &rows), Named(first));
+    EXPECT_EQ(rows.at(2), first + " & " + second);
+    EXPECT_EQ(ChosenRigs()[1], Named(second));
+}
+
 TEST_F(RigSelectTest, DoubleClickIsOkEscapeIsNullAndTheCheckBoxAsksForTheWizard) {
     MakeRigs({{"ONE", 1}, {"TWO", 1}});
     Named("TWO")->SetupWizard = 0;
