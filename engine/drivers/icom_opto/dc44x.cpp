@@ -509,7 +509,11 @@ void dc44x_receive(device* dev, const BYTE* frame, int length) {
     case 0x08: take_dtmf(dev, rest, left); break;
     case 0x09: take_identification(dev, rest, left); break;
     case 0x36: take_trunk_id(dev, rest, left); break;
-    default: break; // pass-through answers (A3, A4) and the rest
+    case 0xA3:
+    case 0xA4:
+        if (device* dependent = dc44x_dependent(dev)) dc44x_pass_take(dev, dependent, rest, left);
+        break;
+    default: break;
     }
 }
 
@@ -606,7 +610,13 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine) {
     if (board_busy(dev)) return code;
     const bool have_status = civ_has_reply(dev, DC44X_REPLY_STATUS);
     const DWORD status = board_status(dev);
-    if (!have_status) {
+    device* dependent = dc44x_dependent(dev);
+    if (dependent != nullptr) dc44x_pass_note_waiting(dev, dependent);
+    if (dependent != nullptr && (status & DC44X_PASS_DATA)) {
+        dc44x_pass_read(dev, engine);
+    } else if (dependent != nullptr && area.pass_pending != 0 && dc44x_pass_send(dev, dependent, engine) == 0) {
+        put32(dev->driver_block_2 + kPassTickAt, engine_tick_now());
+    } else if (!have_status) {
         read_status(dev, engine);
     } else if ((status & DC44X_CODE_WAITS) && code == 0) {
         read_code(dev, engine);
