@@ -1,6 +1,7 @@
 // The DC440/DC442 tone and DTMF decoder boards driven through the exported interface against
 // board stations on an emulated CI-V line, alone and as an R9500's tone reader.
 #include "engine/scan_api.h"
+#include "engine/scan_test_driver.h"
 
 #include "testing/civ_bus_emulator.h"
 #include "testing/radio_e2e_fixture.h"
@@ -174,6 +175,52 @@ TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
     EXPECT_NE(digits.find("159"), std::string::npos) << digits;
     EXPECT_TRUE(saw_dtmf_message || sink_.Count(WM_SCAN_DTMF) > 0);
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
+// A device configured to run through the board (here the scriptable driver, a plain text
+// link) talks to what sits behind the board's pass-through port while the engine scans. Its
+// F9 and FF reach the board as they stand; an FD, which no frame can carry, is dropped.
+TEST_F(R9500WithBoard, ADeviceRunsThroughTheBoardWhileItScans) {
+    constexpr std::uint8_t kThroughType = 9; // a type with a port and no driver of its own
+    radio_->SetBoardId(kBoard, '2');
+    radio_->SetBoardPassAnswer(kBoard, std::string("ok\xF9\xFF\n", 5));
+    ScanProgramBuilder builder;
+    const std::uint32_t busy = 460000000;
+    builder.AddSingle(busy);
+    radio_->SetSignal(busy, 150);
+    const ScanProgramImage image = builder.Build();
+    device radio = Record();
+    radio.Share = 1;
+    device reader = Reader();
+    const std::uint32_t engine = scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    std::uint16_t board = 0;
+    for (std::uint16_t handle = 1; handle <= 10 && board == 0; ++handle)
+        if (value_of(Status(handle).Type) == kDc442) board = handle;
+    ASSERT_NE(board, 0);
+
+    ASSERT_EQ(scan_test_driver_bind(kThroughType, SCAN_TEST_POOLS_NONE), 0u);
+    ASSERT_EQ(scan_test_driver_script(DRV_RAW_COMMAND, 0, 20000), 0u);
+    device through;
+    std::memset(&through, 0, sizeof through);
+    through.Type = kThroughType;
+    through.PassThru = 1;
+    through.host_handle = board;
+    std::strncpy(through.radio_name, "Behind the board", sizeof through.radio_name);
+    const std::uint32_t handle = scan_open_device_ex(&through, sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
+
+    const char command[] = "AT\xF9\xFF\xFDZ\n";
+    ASSERT_EQ(scan_device_raw_command(std::uint16_t(handle), const_cast<char*>(command)), 0u);
+    ASSERT_EQ(scan_device_wait(std::uint16_t(handle)), 0u);
+    const device status = Status(std::uint16_t(handle));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(status.line_buffers), 5), std::string("ok\xF9\xFF\n", 5));
+    EXPECT_EQ(radio_->BoardPassBytes(kBoard), std::string("AT\xF9\xFFZ\n", 6));
+    EXPECT_EQ(value_of(status.snapshot.rx_overflow_count), 1u) << "the FD was dropped and counted";
+
+    EXPECT_EQ(scan_close_device(std::uint16_t(handle)), 0u);
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+    scan_test_driver_bind(0, SCAN_TEST_POOLS_NONE);
 }
 
 } // namespace
