@@ -93,6 +93,69 @@ TEST_F(Dc44xBoard, AnUnknownBoardKeepsTheOpenAsking) {
     EXPECT_EQ(Open(), 1);
 }
 
+// Silence, garbage, short and refused answers: the board is asked again, without end, until
+// it answers; the sequence then ends as it would have.
+TEST_F(Dc44xBoard, RequestsAreAskedAgainThroughFaultsUntilTheBoardAnswers) {
+    option1_ = 1; // the end switches the backlight off, which the board answers
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const auto end_and_wait = [&] {
+        scan_device_epilog(handle);
+        return scan_device_wait(handle);
+    };
+    const auto fault_on = [&](int fault) {
+        if (fault < 0)
+            radio_->SetRefuseAll(true);
+        else
+            radio_->SetFault(RadioEmulator::Fault(fault));
+    };
+    std::vector<int> faults = {-1};
+    for (RadioEmulator::Fault fault : kReplyFaults)
+        faults.push_back(int(fault));
+    for (int fault : faults) {
+        SCOPED_TRACE(fault);
+        fault_on(fault);
+        const std::size_t from = radio_->Frames().size();
+        EXPECT_EQ(CallUntilTimeOut(end_and_wait, AfterCommands(4)), std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_NE(value_of(Status(handle).driver_state), 0) << "still asking";
+        const std::vector<std::string> asked = FramesFrom(from);
+        EXPECT_GE(std::count(asked.begin(), asked.end(), "FEFEA0E07F3000FD"), 2) << "asked again";
+        radio_->SetRefuseAll(false);
+        radio_->SetFault(RadioEmulator::Fault::none);
+        EXPECT_EQ(scan_device_wait(handle), 0u) << "ends once the board answers";
+        Settle();
+        EXPECT_EQ(value_of(Status(handle).driver_state), 0);
+    }
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(Dc44xBoard, AVanishedPortLeavesTheEndAskingAndTheBoardReopensOnANewPort) {
+    option1_ = 1; // the end switches the backlight off, which the board answers
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->Vanish();
+    EXPECT_EQ(CallUntilTimeOut(
+                  [&] {
+                      scan_device_epilog(handle);
+                      return scan_device_wait(handle);
+                  },
+                  ConnectionLost(handle)),
+              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
+
+    NewRadio();
+    radio_->SetSignal(145000000, 100);
+    radio_->SetBoardCode(kBoard, 145000000, 4, 1318);
+    EXPECT_EQ(scan_reopen_device(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+    Settle();
+    ASSERT_EQ(scan_device_monitor(handle, nullptr), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).current_id.value) == 1318u; }, 5000));
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 TEST_F(Dc44xBoard, TheMonitorHandsOverEachCodeUntilBreak) {
     const struct {
         char id;
