@@ -68,7 +68,7 @@ void clear_code_block(device* dev) {
 // ---- Requests ------------------------------------------------------------------------------
 
 int send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
-    return civ_send_body(dev, engine, body, count, awaited);
+    return dc44x_send(dev, engine, body, count, awaited);
 }
 
 int send_sub(device* dev, scan_engine* engine, BYTE sub, BYTE awaited) {
@@ -445,6 +445,13 @@ bool dc44x_status_word(BYTE board_id, BYTE a, BYTE b, DWORD* status, BYTE* mode)
     *status = word;
     *mode = BYTE(b & (board_id == '6' ? 0x0F : 0x07));
     return true;
+}
+
+int dc44x_send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
+    // Straight to the bus: the receivers' send marks refusals and refusal answers in bytes that
+    // here hold the pending code's kind and the LTR fields.
+    civ_build(dev, body, count);
+    return civ_bus_queue(dev, engine, awaited);
 }
 
 DWORD dc44x_pending_code(const device* dev) {

@@ -76,6 +76,8 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine);
 // The board_status word of a status answer's bytes A and B for a board id; false when the
 // answer carries rejected bits.
 bool dc44x_status_word(BYTE board_id, BYTE a, BYTE b, DWORD* status, BYTE* mode);
+// FE FE Address E0 `body` FD queued on the bus awaiting `awaited`: 0, or -1 when refused.
+int dc44x_send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited);
 // The code the board answered last and the hooks have not handed over yet (0 none).
 DWORD dc44x_pending_code(const device* dev);
 

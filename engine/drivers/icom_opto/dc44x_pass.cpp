@@ -128,7 +128,7 @@ int dc44x_pass_send(device* board, device* dependent, scan_engine* engine) {
 int dc44x_pass_read(device* board, scan_engine* engine) {
     board->link_control_2 &= ~DWORD(DC44X_PASS_DATA);
     const BYTE body[] = {kCommand, kRead};
-    return civ_send_body(board, engine, body, 2, kCommand);
+    return dc44x_send(board, engine, body, 2, kCommand);
 }
 
 void dc44x_pass_take(device* board, device* dependent, const BYTE* data, int count) {

@@ -130,4 +130,17 @@ TEST_F(Dc44xPassThrough, AnswersFillTheDependentsRingAndSayWhetherMoreWaits) {
     EXPECT_EQ(value_of(ring.rx_overflow_count), 1u);
 }
 
+TEST_F(Dc44xPassThrough, ARefusedRequestLeavesTheBoardsFieldsAlone) {
+    dc44x_area& area = dc44x(&dev_);
+    area.pending_kind = 4;
+    area.ltr[3] = 0x8A;
+    // The first goes out and awaits its answer; three more queue; the next is refused.
+    int refused = 0;
+    for (int i = 0; i < 6; ++i)
+        if (dc44x_pass_read(&dev_, nullptr) != 0) ++refused;
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(area.pending_kind, 4);
+    EXPECT_EQ(area.ltr[3], 0x8A);
+}
+
 } // namespace
