@@ -131,9 +131,9 @@ private:
         std::uint32_t key = 0;
         std::uint8_t key_position = 0;
         std::uint8_t sequence = 0;
-        std::string pass_in;       // bytes the device behind the board got
-        std::string pass_out;      // its answer bytes not yet handed back
-        std::string pass_answer;   // what it answers each line with
+        std::string pass_in;        // bytes the device behind the board got
+        std::string pass_out;       // its answer bytes not yet handed back
+        std::string pass_answer;    // what it answers each line with
         std::size_t pass_lines = 0; // lines of pass_in already answered
         char pass_marker = 0;
         // OptoScan boards

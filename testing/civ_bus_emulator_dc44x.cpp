@@ -100,8 +100,8 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
         if (station.board_id == '6') {
             bytes += char(station.sequence++ & 0x7F);
             std::string scrambled = bytes;
-            dc44x_scramble(reinterpret_cast<std::uint8_t*>(scrambled.data()), int(scrambled.size()), &station.key,
-                           &station.key_position);
+            dc44x_scramble(reinterpret_cast<std::uint8_t*>(scrambled.data()), int(scrambled.size()),
+                           &station.key, &station.key_position);
             bytes = scrambled;
         }
         return Frame(station, std::string("\x7F\x36", 2) + bytes);
@@ -157,7 +157,8 @@ void CivBusEmulator::SetBoardId(std::uint8_t address, char id) {
     if (Station* station = Find(address)) station->board_id = id;
 }
 
-void CivBusEmulator::SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind, std::uint32_t value) {
+void CivBusEmulator::SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind,
+                                  std::uint32_t value) {
     auto hold = LockState();
     if (Station* station = Find(address)) station->codes[frequency] = {kind, value};
 }

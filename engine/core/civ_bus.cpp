@@ -75,8 +75,7 @@ bool leads_with_pause(const civ_bus_frame& frame) {
 }
 
 bool needs_gap(const civ_bus_block* block, int radio, const civ_bus_frame& frame) {
-    return !leads_with_pause(frame) && radio == block->last_radio_sent &&
-           block->port->snapshot.tx_count > 0;
+    return !leads_with_pause(frame) && radio == block->last_radio_sent && block->port->snapshot.tx_count > 0;
 }
 
 bool frame_fits(const civ_bus_block* block, int radio) {

@@ -23,7 +23,8 @@ constexpr std::uint8_t kBoard = 0xA0;
 
 class Dc44xBoard : public RadioTest<CivBusEmulator> {
 protected:
-    Dc44xBoard() : RadioTest({kDc442, 9600, "DC442"}, [] { return std::make_unique<CivBusEmulator>(kDc442); }) {}
+    Dc44xBoard()
+        : RadioTest({kDc442, 9600, "DC442"}, [] { return std::make_unique<CivBusEmulator>(kDc442); }) {}
 
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
@@ -195,6 +196,18 @@ protected:
         std::strncpy(reader.radio_name, "DC442", sizeof reader.radio_name);
         return reader;
     }
+
+    // An engine scanning the program with the R9500 and the board as its tone reader.
+    std::uint32_t StartEngine(const ScanProgramBuilder& builder) {
+        const ScanProgramImage image = builder.Build();
+        device radio = Record();
+        radio.Share = 1;
+        device reader = Reader();
+        const std::uint32_t engine =
+            scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
+        EXPECT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        return engine;
+    }
 };
 
 TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
@@ -213,12 +226,8 @@ TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
     radio_->SetSignal(channels[4], 150);
     radio_->SetBoardCode(kBoard, channels[4], 4, 885);
     radio_->SetBoardDtmf(kBoard, channels[4], "159");
-    const ScanProgramImage image = builder.Build();
-    device radio = Record();
-    radio.Share = 1;
-    device reader = Reader();
-    const std::uint32_t engine = scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    const std::uint32_t engine = StartEngine(builder);
+    ASSERT_FALSE(scan_status_is_error(engine));
 
     std::set<std::uint32_t> codes;
     std::string digits;
@@ -251,12 +260,8 @@ TEST_F(R9500WithBoard, ADeviceRunsThroughTheBoardWhileItScans) {
     const std::uint32_t busy = 460000000;
     builder.AddSingle(busy);
     radio_->SetSignal(busy, 150);
-    const ScanProgramImage image = builder.Build();
-    device radio = Record();
-    radio.Share = 1;
-    device reader = Reader();
-    const std::uint32_t engine = scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    const std::uint32_t engine = StartEngine(builder);
+    ASSERT_FALSE(scan_status_is_error(engine));
     std::uint16_t board = 0;
     for (std::uint16_t handle = 1; handle <= 10 && board == 0; ++handle)
         if (value_of(Status(handle).Type) == kDc442) board = handle;
@@ -277,7 +282,8 @@ TEST_F(R9500WithBoard, ADeviceRunsThroughTheBoardWhileItScans) {
     ASSERT_EQ(scan_device_raw_command(std::uint16_t(handle), const_cast<char*>(command)), 0u);
     ASSERT_EQ(scan_device_wait(std::uint16_t(handle)), 0u);
     const device status = Status(std::uint16_t(handle));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(status.line_buffers), 5), std::string("ok\xF9\xFF\n", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(status.line_buffers), 5),
+              std::string("ok\xF9\xFF\n", 5));
     EXPECT_EQ(radio_->BoardPassBytes(kBoard), std::string("AT\xF9\xFFZ\n", 6));
     EXPECT_EQ(value_of(status.snapshot.rx_overflow_count), 1u) << "the FD was dropped and counted";
 

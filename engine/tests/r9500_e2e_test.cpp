@@ -24,7 +24,8 @@ constexpr std::uint32_t kMeasurementRecord = 0x100;
 
 class R9500Radio : public RadioTest<CivBusEmulator> {
 protected:
-    R9500Radio() : RadioTest({kR9500, 9600, "ICOM"}, [] { return std::make_unique<CivBusEmulator>(kR9500); }) {}
+    R9500Radio()
+        : RadioTest({kR9500, 9600, "ICOM"}, [] { return std::make_unique<CivBusEmulator>(kR9500); }) {}
 
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
@@ -47,9 +48,9 @@ TEST_F(R9500Radio, OpensAsksItsIdentityAndSetsItUp) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> frames = radio_->Frames();
-    for (const char* frame : {"FEFE72E002FD", "FEFE72E00E00FD", "FEFE72E01900FD", "FEFE72E00616FD",
-                              "FEFE72E01A050072 01FD", "FEFE72E01D0002FD", "FEFE72E01A001218FD",
-                              "FEFE72E01A001219FD"}) {
+    for (const char* frame :
+         {"FEFE72E002FD", "FEFE72E00E00FD", "FEFE72E01900FD", "FEFE72E00616FD", "FEFE72E01A050072 01FD",
+          "FEFE72E01D0002FD", "FEFE72E01A001218FD", "FEFE72E01A001219FD"}) {
         std::string wanted(frame);
         wanted.erase(std::remove(wanted.begin(), wanted.end(), ' '), wanted.end());
         EXPECT_TRUE(Has(frames, wanted)) << wanted;
@@ -83,8 +84,10 @@ TEST_F(R9500Radio, AVfoWriteSendsOnlyWhatDiffersWithToneAndDigitalCode) {
     EXPECT_TRUE(Has(frames, "FEFE72E0050000524601FD"));
     EXPECT_TRUE(Has(frames, "FEFE72E0164301FD"));
     EXPECT_TRUE(Has(frames, "FEFE72E01B01000885FD"));
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("FEFE72E01B", 0) == 0; }),
-              1) << "the tone goes once";
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const std::string& f) { return f.rfind("FEFE72E01B", 0) == 0; }),
+              1)
+        << "the tone goes once";
     EXPECT_EQ(radio_->Vfo().frequency, 146520000u);
     EXPECT_EQ(radio_->Vfo().mode, MOD_FM_N);
     EXPECT_EQ(radio_->R9500Tone(kAddress), "01000885");
@@ -266,7 +269,8 @@ TEST_F(R9500Radio, TheMonitorAsksItsRotationUntilBreak) {
     ASSERT_EQ(scan_device_monitor(handle, nullptr), 0u);
     // The settings questions first, then squelch, level and the rotation in turn.
     ASSERT_TRUE(WaitUntil(
-        [&] { return Has(FramesFrom(from), "FEFE72E011FD") && Has(FramesFrom(from), "FEFE72E01501FD"); }, 20000));
+        [&] { return Has(FramesFrom(from), "FEFE72E011FD") && Has(FramesFrom(from), "FEFE72E01501FD"); },
+        20000));
     const std::vector<std::string> frames = FramesFrom(from);
     for (const char* frame : {"FEFE72E01D00FD", "FEFE72E01A03FD", "FEFE72E01A08FD", "FEFE72E01407FD",
                               "FEFE72E01501FD", "FEFE72E01503FD", "FEFE72E01504FD"})
@@ -286,10 +290,8 @@ TEST_F(R9500Radio, ControlValuesGoWithTheNextSettings) {
         std::uint8_t scan_flag;
     } cases[] = {
         {10, "FEFE72E01D0000FD", 0xFF}, // the radio's scan function off
-        {9, "FEFE72E01D0002FD", 0x00},
-        {26, "FEFE72E0165001FD", 0x00},
-        {27, "FEFE72E0165000FD", 0x00},
-        {7, nullptr, 0x00},
+        {9, "FEFE72E01D0002FD", 0x00},  {26, "FEFE72E0165001FD", 0x00},
+        {27, "FEFE72E0165000FD", 0x00}, {7, nullptr, 0x00},
     };
     // A write that sent something ends asking the scan function (1D 00); its answer may come
     // after the write, so each step waits for it.
@@ -307,7 +309,8 @@ TEST_F(R9500Radio, ControlValuesGoWithTheNextSettings) {
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
         if (c.frame != nullptr) {
-            EXPECT_TRUE(WaitUntil([&] { return Has(FramesFrom(from), c.frame) && Has(FramesFrom(from), asked); }, 2000))
+            EXPECT_TRUE(WaitUntil(
+                [&] { return Has(FramesFrom(from), c.frame) && Has(FramesFrom(from), asked); }, 2000))
                 << ::testing::PrintToString(FramesFrom(from));
         } else {
             EXPECT_TRUE(FramesFrom(from).empty()) << ::testing::PrintToString(FramesFrom(from));
@@ -362,8 +365,9 @@ TEST_F(R9500Radio, AMeasuringEngineAveragesEachChannelsLevel) {
     EXPECT_EQ(value_of(closed.obs_sum), 0u);
     const std::vector<std::string> frames = radio_->Frames();
     EXPECT_TRUE(Has(frames, "FEFE72E015030102FD")) << "level questions";
-    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("FEFE72E00105", 0) == 0; }))
-        << "the tune itself is in FM, whatever the channel's mode";
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.rfind("FEFE72E00105", 0) == 0;
+    })) << "the tune itself is in FM, whatever the channel's mode";
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
 }
 

@@ -110,7 +110,8 @@ TEST_F(Dc44xPassThrough, AnswersFillTheDependentsRingAndSayWhetherMoreWaits) {
     dc44x_pass_take(&dev_, &dependent_, more, 4);
     EXPECT_EQ(received_by_dependent, std::string("ok\xF9\xFF", 4));
     EXPECT_EQ(value_of(dependent_slot_->snapshot.rx_total), 4u);
-    EXPECT_EQ(value_of(dev_.link_control_2) & DC44X_PASS_DATA, DWORD(DC44X_PASS_DATA)) << "no marker at the end";
+    EXPECT_EQ(value_of(dev_.link_control_2) & DC44X_PASS_DATA, DWORD(DC44X_PASS_DATA))
+        << "no marker at the end";
 
     ASSERT_EQ(dc44x_pass_read(&dev_, nullptr), 0);
     EXPECT_EQ(LineItems(), "FEFEA0E07FA3FD");
