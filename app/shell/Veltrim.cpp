@@ -438,7 +438,11 @@ BOOL CVeltrimApp::InitInstance() {
     frame->UpdateWindow();
 
     TraceStep(__LINE__);
-    if (!ProcessShellCommand(commandLine)) return FALSE;
+    // While the named document opens, windows that would first ask which radio stay quiet.
+    SetPathNameOpening(commandLine.m_nShellCommand == CCommandLineInfo::FileOpen);
+    const BOOL opened = ProcessShellCommand(commandLine);
+    SetPathNameOpening(FALSE);
+    if (!opened) return FALSE;
     m_started = TRUE;
     return TRUE;
 }
