@@ -457,7 +457,7 @@ DialogTemplate MainConfigTemplate() {
         .Add(dlg::PushButton("", IDC_USER_DEFINED_FIELDS, 16, 96, 28, 24, kIconButton))
         .Add(dlg::LText("User Defined Fields - Add, remove and configure user defined database fields. User "
                         "defined fields are stored in each channel.",
-                        IDC_STATIC, 52, 96, 128, 24))
+                        IDC_STATIC, 52, 96, 128, 32)) // four lines in this font
         .Add(dlg::PushButton("", IDC_MULTI_RADIO, 16, 128, 28, 24, kIconButton))
         .Add(dlg::LText("Multiple radio configuration and associations.", IDC_STATIC, 52, 131, 128, 18))
         .Add(dlg::PushButton("", IDC_SPECIAL_SETTINGS, 184, 32, 28, 24, kIconButton))
