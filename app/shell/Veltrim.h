@@ -179,12 +179,10 @@ public:
     // ---- Hooks, so the steps that need a person or the clock can be driven in tests ----
     // Waits the start-up delay; the default sleeps.
     std::function<void(DWORD ms)> delayHook;
-    // The first-run prompt: true when the operator answers OK. The default asks with a message
-    // box.
+    // The first-run prompt: true when the operator answers OK. Unset, the prompt dialog asks.
     std::function<bool()> firstRunPromptHook;
-    // The Device Settings step of the first-run loop (Engine's radio configuration dialog).
-    // Until that dialog is wired the default does nothing, so the loop writes the defaults and
-    // checks again.
+    // The Device Settings step of the first-run loop. Unset, the Configuration dialog's Device
+    // Settings handler runs Engine's radio configuration dialog.
     std::function<void(const std::string& path)> deviceSettingsHook;
     // Engine's listing of the local COM ports into the configuration file (its global radio
     // configuration); tests replace it to keep the machine's ports out of their files.

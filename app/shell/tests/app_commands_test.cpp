@@ -6,6 +6,7 @@
 
 #include "dravik/audio_log.h"
 #include "dravik/radio.h"
+#include "dravik/ui/font_dialog.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
@@ -24,6 +25,10 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 #include "win/user_folders.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +313,34 @@ TEST_F(AppCommandsTest, FontCommandsPickTheTitledFontsOnlyAndKeepTheChoice) {
     EXPECT_EQ(app.SelectedFont(2).pointSize, 12);
     EXPECT_EQ(app.SelectedFont(2).weight, 700);
     EXPECT_EQ(app.SelectedFont(4).face, "") << "no font past the titles";
+}
+
+TEST_F(AppCommandsTest, TheFontChooserCarriesTheTitleAndStartsAtTheKeptFont) {
+    InstallFontDialog();
+    app.m_fontDialogTitles[1] = "Select Grid Font";
+    app.WriteProfileStringA("Fonts", "GridFontFace", "DejaVu Sans");
+    app.WriteProfileInt("Fonts", "GridFontSize", 11);
+    std::string title;
+    int startSize = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        poll.stop();
+        title = chooser->windowTitle().toStdString();
+        startSize = chooser->currentFont().pointSize();
+        QFont larger = chooser->currentFont();
+        larger.setPointSize(14);
+        chooser->setCurrentFont(larger);
+        chooser->accept();
+    });
+    poll.start(10);
+    Command(ID_FONT_FIRST + 1);
+    CScanApp::s_fontDialog = nullptr;
+    EXPECT_EQ(title, "Select Grid Font");
+    EXPECT_EQ(startSize, 11);
+    EXPECT_EQ(app.SelectedFont(1).pointSize, 14);
+    EXPECT_FALSE(app.SelectedFont(1).face.empty());
 }
 
 TEST_F(AppCommandsTest, MasterMuteTogglesAndItsItemIsCheckedWhileTheMonitorIsAudible) {
