@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -134,7 +134,8 @@ void Rig::LoadCalibration() {
     long index = 0, level = 0;
     bool valid = true;
     for (const char* cursor = text.c_str(); ReadPair(cursor, &index, &level);) {
-        if (lines >= kCalibrationEntries || index != lines || level < kCalibrationFloor || level > kLevelCeiling) {
+        if (lines >= kCalibrationEntries || index != lines || level < kCalibrationFloor ||
+            level > kLevelCeiling) {
             valid = false;
             break;
         }
@@ -142,7 +143,8 @@ void Rig::LoadCalibration() {
     }
     if (!valid || lines != kCalibrationEntries) {
         char text[80];
-        std::snprintf(text, sizeof text, "Calibration data invalid or out of sequence on line %d.", lines + 1);
+        std::snprintf(text, sizeof text, "Calibration data invalid or out of sequence on line %d.",
+                      lines + 1);
         CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text, kSource, __LINE__, kInvalidFileStatus,
                                              MB_ICONERROR);
         return;
@@ -166,7 +168,8 @@ BOOL Rig::SaveCalibration() {
     const std::string path = CalibrationPath();
     if (WriteFileAtomically(path, text)) return TRUE;
     // Skipping it silently would leave the radio uncalibrated at the next start.
-    const std::string message = std::string("The calibration could not be saved: ") + std::strerror(errno) + ".";
+    const std::string message =
+        std::string("The calibration could not be saved: ") + std::strerror(errno) + ".";
     CScanApp::GetScanApp()->ErrorMessage(path.c_str(), message.c_str(), kSource, __LINE__, 0, MB_ICONERROR);
     return FALSE;
 }
@@ -286,7 +289,8 @@ void CCalibrate::OnTimer(UINT_PTR id) {
 }
 
 void CCalibrate::OnSetPoint() {
-    const int index = SetCalibrationPoint(m_table, m_set, int(raw_.GetValue()), int(reference_display_.GetValue()));
+    const int index =
+        SetCalibrationPoint(m_table, m_set, int(raw_.GetValue()), int(reference_display_.GetValue()));
     spectrum_.SetBar(index / 2, m_table[index]);
 }
 

@@ -384,13 +384,15 @@ QImage RigSelectIcons() {
     QImage strip(kRigSelectIcon * kRigSelectIcons, kRigSelectIcon, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::white); // white is the strip's transparent colour
     QPainter p(&strip);
-    const auto box = [](int index) { return QRectF(index * kRigSelectIcon + 1, 1, kRigSelectIcon - 2, kRigSelectIcon - 2); };
-    DrawGlyph(p, Glyph::Globe, QColor(40, 110, 200), box(2));       // network
-    DrawGlyph(p, Glyph::Speaker, QColor(150, 60, 170), box(3));     // dial-up
-    DrawGlyph(p, Glyph::Bars, QColor(220, 120, 40), box(4));        // IEEE-488
-    DrawGlyph(p, Glyph::Satellite, QColor(70, 90, 110), box(7));    // remote
-    DrawGlyph(p, Glyph::Radio, QColor(60, 170, 80), box(10));       // local
-    DrawGlyph(p, Glyph::Radio, QColor(40, 110, 200), box(12));      // Multi-Radio: two radios
+    const auto box = [](int index) {
+        return QRectF(index * kRigSelectIcon + 1, 1, kRigSelectIcon - 2, kRigSelectIcon - 2);
+    };
+    DrawGlyph(p, Glyph::Globe, QColor(40, 110, 200), box(2));    // network
+    DrawGlyph(p, Glyph::Speaker, QColor(150, 60, 170), box(3));  // dial-up
+    DrawGlyph(p, Glyph::Bars, QColor(220, 120, 40), box(4));     // IEEE-488
+    DrawGlyph(p, Glyph::Satellite, QColor(70, 90, 110), box(7)); // remote
+    DrawGlyph(p, Glyph::Radio, QColor(60, 170, 80), box(10));    // local
+    DrawGlyph(p, Glyph::Radio, QColor(40, 110, 200), box(12));   // Multi-Radio: two radios
     DrawGlyph(p, Glyph::Radio, QColor(200, 50, 50), box(12).adjusted(4, 4, 0, 0));
     const QRectF cancel = box(11).adjusted(2, 2, -2, -2);
     p.setPen(QPen(QColor(200, 40, 40), 2.5));
@@ -403,12 +405,14 @@ DialogTemplate GlobalRigSelectTemplate() {
     DialogTemplate dialog{"Select Radio", 0, 0, 230, 166};
     dialog.Add(dlg::LText("Choose the radio for this window:", IDC_STATIC, 7, 7, 140, 8))
         .Add(dlg::Control("", IDC_RIG_LIST, "SysListView32",
-                          LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 18, 140,
-                          112))
+                          LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER |
+                              WS_TABSTOP,
+                          7, 18, 140, 112))
         .Add(dlg::LText("Legend:", IDC_STATIC, 155, 7, 68, 8))
-        .Add(dlg::Control("", IDC_RIG_LEGEND, "SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | WS_BORDER, 155,
-                          18, 68, 112))
-        .Add(dlg::Hidden(dlg::CheckBox("Run the setup wizard for this radio", IDC_RIG_SETUP_WIZARD, 7, 134, 150, 10)))
+        .Add(dlg::Control("", IDC_RIG_LEGEND, "SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | WS_BORDER,
+                          155, 18, 68, 112))
+        .Add(dlg::Hidden(
+            dlg::CheckBox("Run the setup wizard for this radio", IDC_RIG_SETUP_WIZARD, 7, 134, 150, 10)))
         .Add(dlg::DefPushButton("OK", IDOK, 116, 146, 50, 14))
         .Add(dlg::PushButton("Cancel", IDCANCEL, 173, 146, 50, 14));
     return dialog;

@@ -37,21 +37,21 @@ static_assert(sizeof(EzSearchRow) == 48);
 constexpr uint8_t kFm = 0, kAm = 1, kUsb = 3;
 
 constexpr EzSearchRow kHfRows[kRosterEntries] = {
-    {4000000, 6000000, 5000, kUsb, "HF Low 1"},     {6000000, 8000000, 5000, kUsb, "HF Low 2"},
-    {8000000, 10000000, 5000, kUsb, "HF Med 1"},    {10000000, 12000000, 5000, kUsb, "HF Med 2"},
-    {12000000, 14000000, 5000, kUsb, "HF High 1"},  {14000000, 16000000, 5000, kUsb, "HF High 2"},
+    {4000000, 6000000, 5000, kUsb, "HF Low 1"},    {6000000, 8000000, 5000, kUsb, "HF Low 2"},
+    {8000000, 10000000, 5000, kUsb, "HF Med 1"},   {10000000, 12000000, 5000, kUsb, "HF Med 2"},
+    {12000000, 14000000, 5000, kUsb, "HF High 1"}, {14000000, 16000000, 5000, kUsb, "HF High 2"},
 };
 
 constexpr EzSearchRow kVhfUhfRows[kRosterEntries] = {
-    {118000000, 136000000, 25000, kAm, "Aviation"},  {144000000, 148000000, 20000, kFm, "Ham 2 Meter"},
-    {148000000, 174000000, 5000, kFm, "Two-Way"},    {225000000, 400000000, 50000, kAm, "Mil Air"},
+    {118000000, 136000000, 25000, kAm, "Aviation"},   {144000000, 148000000, 20000, kFm, "Ham 2 Meter"},
+    {148000000, 174000000, 5000, kFm, "Two-Way"},     {225000000, 400000000, 50000, kAm, "Mil Air"},
     {406000000, 420000000, 12500, kFm, "Government"}, {420000000, 450000000, 12500, kFm, "Ham"},
     {450000000, 470000000, 12500, kFm, "Two-Way"},
 };
 
-const char* const kScanningSamples[] = {"Police.qwg",  "Fire.qwg",     "Medical.qwg",
-                                        "GMRS.qwg",    "Maritime.qwg", "PDUHF.qwr",
-                                        "Aviation.qwr", "Baggage.qwr", "Railroad.qwr"};
+const char* const kScanningSamples[] = {"Police.qwg",   "Fire.qwg",     "Medical.qwg",
+                                        "GMRS.qwg",     "Maritime.qwg", "PDUHF.qwr",
+                                        "Aviation.qwr", "Baggage.qwr",  "Railroad.qwr"};
 const char* const kBrowsingSamples[] = {"VHFSample.qwg"};
 const char* const kHfSamples[] = {"HFSample.qwg"};
 
@@ -62,9 +62,12 @@ bool FileExists(const std::string& path) {
 
 const char* DescriptionLabel(uint32_t type) {
     switch (type) {
-    case OBJECT_TYPE_GROUP: return "\tGroup:\t\t";
-    case OBJECT_TYPE_RANGE: return "\tRange:\t\t";
-    default: return "\tChannel:\t";
+    case OBJECT_TYPE_GROUP:
+        return "\tGroup:\t\t";
+    case OBJECT_TYPE_RANGE:
+        return "\tRange:\t\t";
+    default:
+        return "\tChannel:\t";
     }
 }
 
@@ -175,7 +178,8 @@ int Rig::CheckScanList(int, const std::string& path) {
         // A browsing radio scans its first entry only: a group (or DMA profile) made for it.
         const std::vector<Object*>& entries = roster->List();
         auto* first = entries.empty() ? nullptr : dynamic_cast<Slot*>(entries[0]);
-        const uint32_t wanted = radio && (radio->flags & RADIO_FLAG_DMA_PROFILES) ? OBJECT_TYPE_ROOT : OBJECT_TYPE_GROUP;
+        const uint32_t wanted =
+            radio && (radio->flags & RADIO_FLAG_DMA_PROFILES) ? OBJECT_TYPE_ROOT : OBJECT_TYPE_GROUP;
         Object* object = first ? first->m_object : nullptr;
         int objectType = -1;
         if (auto* group = dynamic_cast<Group*>(object)) objectType = group->m_radioType;

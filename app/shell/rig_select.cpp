@@ -42,7 +42,8 @@ bool MultiRadioKeyPresent(const char* set, int number) {
     char key[8];
     std::snprintf(key, sizeof key, "%s%d", set, number);
     char value[4] = {};
-    return GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value, ConfigurationFile().c_str()) > 0;
+    return GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value, ConfigurationFile().c_str()) >
+           0;
 }
 
 bool SetEnabled(const char* set) {
@@ -176,9 +177,9 @@ BOOL CGlobalRigSelect::OnInitDialog() {
     if (legend_.GetSafeHwnd()) {
         legend_.SetImageList(&images_, LVSIL_SMALL);
         FillWidth(legend_);
-        const std::pair<const char*, int> legend[] = {{"Local", kImageLocal},   {"Dial-Up", kImageDialUp},
-                                                      {"Network", kImageNetwork}, {"Remote", kImageRemote},
-                                                      {"IEEE-488", kImageIeee488}, {"Multi-Radio", kImageMultiRadio}};
+        const std::pair<const char*, int> legend[] = {
+            {"Local", kImageLocal},   {"Dial-Up", kImageDialUp},   {"Network", kImageNetwork},
+            {"Remote", kImageRemote}, {"IEEE-488", kImageIeee488}, {"Multi-Radio", kImageMultiRadio}};
         for (const auto& [text, image] : legend)
             legend_.InsertItem(legend_.GetItemCount(), text, image);
     }
@@ -202,7 +203,8 @@ void CGlobalRigSelect::AddSetRow(const char* set, RowKind kind) {
     if (!SetEnabled(set)) return;
     const std::string first = MultiRadioName(set, 1);
     const std::string second = MultiRadioName(set, 2);
-    if (first.empty() || second.empty() || !FindRigByName(first.c_str()) || !FindRigByName(second.c_str())) return;
+    if (first.empty() || second.empty() || !FindRigByName(first.c_str()) || !FindRigByName(second.c_str()))
+        return;
     list_.InsertItem(int(rows_.size()), (first + " & " + second).c_str(), kImageMultiRadio);
     rows_.push_back({kind, -1});
 }

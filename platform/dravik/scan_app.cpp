@@ -403,7 +403,8 @@ std::string CScanApp::RemoveDocPath(const std::string& path) const {
     std::string folder = UserDataFolder();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+    if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+        path[folder.size()] == '/')
         return path.substr(folder.size() + 1);
     return path;
 }

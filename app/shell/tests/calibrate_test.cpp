@@ -24,7 +24,9 @@ namespace {
 
 class CalibrateTest : public TemporaryHomeTest {
 protected:
-    std::string CalPath(const char* name) const { return CScanApp::GetScanApp()->MakeDocPath(std::string(name) + ".cal"); }
+    std::string CalPath(const char* name) const {
+        return CScanApp::GetScanApp()->MakeDocPath(std::string(name) + ".cal");
+    }
     void WriteCal(const char* name, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(CalPath(name)).parent_path());
         std::ofstream(CalPath(name)) << text;
@@ -53,7 +55,8 @@ TEST_F(CalibrateTest, TheFileLoadsWhenWholeAndInOrderAndNamesTheFirstBadLineOthe
         {"a 257th line", Lines(256) + "256,-50\n", 257},
         {"an index out of sequence", Lines(3) + Lines(253, -127, 4), 4},
         {"a line that is no numbers", Lines(2) + "two,-127\n" + Lines(253, -127, 3), 3},
-        {"a number too large for any integer", Lines(10) + "10,-99999999999999999999999\n" + Lines(245, -127, 11), 11},
+        {"a number too large for any integer",
+         Lines(10) + "10,-99999999999999999999999\n" + Lines(245, -127, 11), 11},
         {"an empty file", "", 1},
     };
     for (const Case& c : cases) {
@@ -71,8 +74,8 @@ TEST_F(CalibrateTest, TheFileLoadsWhenWholeAndInOrderAndNamesTheFirstBadLineOthe
         ASSERT_EQ(shown.size(), 1u) << c.what;
         const auto& box = shown[0];
         EXPECT_EQ(box.caption, CalPath("R8500"));
-        EXPECT_NE(box.text.find("Calibration data invalid or out of sequence on line " + std::to_string(c.badLine) +
-                                "."),
+        EXPECT_NE(box.text.find("Calibration data invalid or out of sequence on line " +
+                                std::to_string(c.badLine) + "."),
                   std::string::npos)
             << c.what << ": " << box.text;
         EXPECT_NE(box.text.find("-6"), std::string::npos) << box.text;
@@ -127,9 +130,9 @@ TEST_F(CalibrateTest, FillDrawsLinesBetweenThePointsAndExtendsTheOuterSlopes) {
     SetCalibrationPoint(table, set, 40, -110);
     SetCalibrationPoint(table, set, 100, -50);
     FillCalibration(table, set);
-    const std::pair<int, int> expected[] = {{0, -127}, {20, -127}, {30, -120}, {39, -111}, {40, -110}, {41, -109},
-                                            {70, -80}, {99, -51},  {100, -50}, {101, -49}, {149, -1},  {150, 0},
-                                            {255, 0}};
+    const std::pair<int, int> expected[] = {{0, -127},  {20, -127}, {30, -120}, {39, -111}, {40, -110},
+                                            {41, -109}, {70, -80},  {99, -51},  {100, -50}, {101, -49},
+                                            {149, -1},  {150, 0},   {255, 0}};
     for (const auto& [raw, level] : expected)
         EXPECT_EQ(table[raw], level) << "reading " << raw;
     for (int i = 0; i < 256; ++i)
@@ -153,8 +156,8 @@ TEST_F(CalibrateTest, FillLeavesTheEndsUnsetWithoutASlope) {
     };
     const Case cases[] = {
         {{{50, -80}}, 0},
-        {{{50, -80}, {100, -80}}, 200},      // all at one level: no slope to extend
-        {{{50, -80}, {51, -70}}, 10},        // neighbours: no pair handled
+        {{{50, -80}, {100, -80}}, 200}, // all at one level: no slope to extend
+        {{{50, -80}, {51, -70}}, 10},   // neighbours: no pair handled
     };
     for (const Case& c : cases) {
         CalibrationTable table;

@@ -22,9 +22,9 @@
 namespace {
 
 struct HandOver {
-    bool engine;     // OnEngineStatus, else OnDeviceStatus
-    bool hasRecord;  // a dal record came
-    bool hasStatus;  // a device or engine record came
+    bool engine;    // OnEngineStatus, else OnDeviceStatus
+    bool hasRecord; // a dal record came
+    bool hasStatus; // a device or engine record came
     BYTE flag;
     std::string tag; // bytes 53.. of the record, up to its zero
     BYTE after;      // the record's byte after the tag's terminating zero

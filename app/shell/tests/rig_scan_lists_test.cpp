@@ -137,7 +137,8 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {0, false,
+        {0,
+         false,
          {"Police.qwg", "Fire.qwg", "Medical.qwg", "GMRS.qwg", "Maritime.qwg", "PDUHF.qwr", "Aviation.qwr",
           "Baggage.qwr", "Railroad.qwr"}},
         {1, false, {"VHFSample.qwg"}},
@@ -195,7 +196,8 @@ TEST_F(RigScanListsTest, ARadioNameNeverLeadsAFileOutOfTheDocumentsFolder) {
             rig->CreateEzSearchList(nullptr);
             const std::string list = Doc(rig->FileStem() + ".qws");
             EXPECT_TRUE(std::filesystem::exists(list)) << name;
-            EXPECT_EQ(std::filesystem::path(rig->CalibrationPath()).parent_path().string(), documents) << name;
+            EXPECT_EQ(std::filesystem::path(rig->CalibrationPath()).parent_path().string(), documents)
+                << name;
             for (const auto& [enabled, path] : Entries(list))
                 EXPECT_EQ(path.find('/'), std::string::npos) << name << ": " << path;
             rigs_.clear();
@@ -259,8 +261,8 @@ TEST_F(RigScanListsTest, CheckScanListNamesTheFirstFailedCheck) {
     for (const Case& c : cases) {
         rig->browseOnly = c.browseOnly;
         rig->radio->flags = flags | c.flags;
-        EXPECT_EQ(rig->CheckScanList(0, c.path), c.expected) << app_.RemoveDocPath(c.path) << " browse "
-                                                            << int(c.browseOnly) << " flags " << c.flags;
+        EXPECT_EQ(rig->CheckScanList(0, c.path), c.expected)
+            << app_.RemoveDocPath(c.path) << " browse " << int(c.browseOnly) << " flags " << c.flags;
     }
 }
 

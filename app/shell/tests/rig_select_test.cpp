@@ -125,7 +125,8 @@ TEST_F(RigSelectTest, TheDialogListsTheRadiosTheSetsAndCancelAndEachRowGivesWhat
     MultiRadio({{"A", "1"}, {"A1", "AR8200,x"}, {"A2", "R8500"}, {"B", "1"}, {"B1", "HF"}, {"B2", "AR8200"}});
     std::vector<std::string> rows;
     EXPECT_EQ(SelectWith(Choose(1), 0, 0, &rows), Named("R8500"));
-    EXPECT_EQ(rows, (std::vector<std::string>{"AR8200", "R8500", "HF", "AR8200 & R8500", "HF & AR8200", "Cancel"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"AR8200", "R8500", "HF", "AR8200 & R8500", "HF & AR8200", "Cancel"}));
     EXPECT_EQ(ChosenRigs()[0], Named("R8500"));
     EXPECT_EQ(ChosenRigs()[1], nullptr);
 
@@ -166,45 +167,53 @@ TEST_F(RigSelectTest, ASetNamingAnUnknownRadioGetsNoRowAndASetFillsEntriesUntilI
         bool row;
     };
     const Case cases[] = {
-        {"AR8200,x", "R8500", true},
-        {"ar8200", "r8500", true}, // the dialog compares without regard to case
-        {"AR8200", "NOSUCH", false},
-        {",AR8200", "R8500", false},
-        {"AR8200,R8500", "", false},
+        {"AR8200,x", "R8500", true}, {"ar8200", "r8500", true}, // the dialog compares without regard to case
+        {"AR8200", "NOSUCH", false}, {",AR8200", "R8500", false}, {"AR8200,R8500", "", false},
     };
     for (const Case& c : cases) {
         MultiRadio({{"A", "1"}, {"A1", c.a1}, {"A2", c.a2}});
         std::vector<std::string> rows;
-        SelectWith([](CGlobalRigSelect& dialog, CListCtrl&) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); }, 0,
-                   0, &rows);
+        SelectWith([](CGlobalRigSelect& dialog, CListCtrl&) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); },
+                   0, 0, &rows);
         EXPECT_EQ(rows.size(), c.row ? 5u : 4u) << c.a1 << " / " << c.a2;
     }
 
     MultiRadio({{"A", "1"}, {"A1", "AR8200"}, {"A2", "R8500"}, {"A3", "THIRD,more"}, {"A5", "AR8200"}});
     EXPECT_EQ(SelectWith(Choose(3)), Named("AR8200"));
     const std::vector<Rig*> expected{Named("AR8200"), Named("R8500"), Named("THIRD"), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr};
+                                     nullptr,         nullptr,        nullptr,        nullptr, nullptr};
     EXPECT_EQ(std::vector<Rig*>(ChosenRigs().begin(), ChosenRigs().end()), expected);
+}
+
+TEST_F(RigSelectTest, RadioNamesOfASetAreReadWhole) {
+    const std::string first = "RECEIVER-WITH-A-NAME-LONGER-THAN-SIXTY-FOUR-CHARACTERS-IN-THE-ROOM-1";
+    const std::string second = "RECEIVER-WITH-A-NAME-LONGER-THAN-SIXTY-FOUR-CHARACTERS-IN-THE-ROOM-2";
+    MakeRigs({{first.c_str(), 1}, {second.c_str(), 1}});
+    MultiRadio({{"A", "1"}, {"A1", first.c_str()}, {"A2", (second + ",rest").c_str()}});
+    std::vector<std::string> rows;
+    EXPECT_EQ(SelectWith(Choose(2), 0, 0, &rows), Named(first));
+    EXPECT_EQ(rows.at(2), first + " & " + second);
+    EXPECT_EQ(ChosenRigs()[1], Named(second));
 }
 
 TEST_F(RigSelectTest, DoubleClickIsOkEscapeIsNullAndTheCheckBoxAsksForTheWizard) {
     MakeRigs({{"ONE", 1}, {"TWO", 1}});
     Named("TWO")->SetupWizard = 0;
-    EXPECT_EQ(SelectWith(
-                  [](CGlobalRigSelect& dialog, CListCtrl& list) {
-                      list.SetItemState(0, 0, LVIS_SELECTED);
-                      list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-                      NMHDR header{};
-                      header.hwndFrom = list.GetSafeHwnd();
-                      header.idFrom = IDC_RIG_LIST;
-                      header.code = NM_DBLCLK;
-                      dialog.SendMessage(WM_NOTIFY, IDC_RIG_LIST, reinterpret_cast<LPARAM>(&header));
-                  }),
+    EXPECT_EQ(SelectWith([](CGlobalRigSelect& dialog, CListCtrl& list) {
+                  list.SetItemState(0, 0, LVIS_SELECTED);
+                  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+                  NMHDR header{};
+                  header.hwndFrom = list.GetSafeHwnd();
+                  header.idFrom = IDC_RIG_LIST;
+                  header.code = NM_DBLCLK;
+                  dialog.SendMessage(WM_NOTIFY, IDC_RIG_LIST, reinterpret_cast<LPARAM>(&header));
+              }),
               Named("TWO"));
     EXPECT_EQ(Named("TWO")->SetupWizard, 0u);
 
-    EXPECT_EQ(SelectWith([](CGlobalRigSelect& dialog, CListCtrl&) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); }),
-              nullptr);
+    EXPECT_EQ(
+        SelectWith([](CGlobalRigSelect& dialog, CListCtrl&) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); }),
+        nullptr);
 
     // No row selected: OK beeps and the dialog stays.
     DialogRecorder recorder;

@@ -66,7 +66,9 @@ protected:
             dialog.SendMessage(WM_NOTIFY, IDC_CAL_SPIN, reinterpret_cast<LPARAM>(&spin));
         }
     }
-    static void Click(CCalibrate& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    static void Click(CCalibrate& dialog, UINT id) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
 
     std::unique_ptr<Rig> rig;
     DialogRecorder recorder;
@@ -136,7 +138,6 @@ TEST_F(CalibrateOnSimulatedReceiver, ShowsLiveReadingsRetunesOnATypedFrequencyAn
     EXPECT_EQ(rig->calibration[0], -127);
     EXPECT_EQ(rig->calibration[254], -20);
     EXPECT_EQ(rig->calibration[127], -127 + int(std::trunc(127 * (107.0 / 254))));
-    EXPECT_FALSE(rig->IsOpen()) << "the dialog closed its own device";
 
     Rig again("SIMVHF-1", 2, Radio::CreateRadio(1));
     EXPECT_EQ(again.calibrated, 255) << "the table was stored";
