@@ -192,7 +192,8 @@ public:
     // Opens a document or web address with the desktop's viewer; false when none can.
     std::function<bool(const std::string& url)> openUrlHook;
     // Starts a program with its arguments (never through a shell); false when it cannot start.
-    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> startProgramHook;
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
+        startProgramHook;
     // Runs the set-up wizard on its first track for `rig` (modal, the main window as parent);
     // IDCANCEL when it was cancelled. The wizard's own subsystem installs it; without it the
     // Radio Control command has no wizard to run.

@@ -41,11 +41,12 @@ constexpr ToolWindowCommand kToolWindowCommands[] = {
     {ID_BAND_SCOPE, "Band Scope", nullptr, ".qwv", "BandScopeFile", 27301},
     {ID_OCCUPANCY_SCOPE, "Band Occupancy Scope", nullptr, ".qwy", "BandOccupancyScopeFile", 27404},
     {ID_INTERFERENCE_ANALYZER, "Interference Correlator",
-     "The Interference Correlator only works with local radios.", ".qww", "InterferenceCorrelatorFile", 27401},
+     "The Interference Correlator only works with local radios.", ".qww", "InterferenceCorrelatorFile",
+     27401},
     {ID_TRAFFIC_ANALYZER, "Traffic Analyzer", "The Traffic Analyzer only works with local radios.", ".qwm",
      "TrafficAnalyzerFile", 27303},
-    {ID_SIGNAL_DATA_RECORDER, "Signal Data Recorder", "The Signal Data Recorder only works with local radios.",
-     ".qwe", "SignalDataRecorderFile", 27305},
+    {ID_SIGNAL_DATA_RECORDER, "Signal Data Recorder",
+     "The Signal Data Recorder only works with local radios.", ".qwe", "SignalDataRecorderFile", 27305},
 };
 
 constexpr UINT kRadioWindowTemplate = 27297;
@@ -54,7 +55,8 @@ constexpr UINT kDmaProfileTemplate = 28993;
 constexpr UINT kSearchRangeTemplate = 27354;
 
 constexpr const char* kSelfCalibratingText =
-    "This radio is calibrated by the manufacturer, and reports RSSI directly in dBm. If the RSSI data appears "
+    "This radio is calibrated by the manufacturer, and reports RSSI directly in dBm. If the RSSI data "
+    "appears "
     "incorrect, please follow the manufacturers recomendations to have the receiver serviced.";
 
 HWND HandleOf(CWnd* window) {
@@ -86,7 +88,8 @@ void CVeltrimApp::OnToolWindow(UINT id) {
     if (!rig) return;
     if (command->localOnly && rig->IsRemote()) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBoxA(HandleOf(CWnd::GetActiveWindow()), command->localOnly, "Only Local Radios", MB_OK | MB_ICONERROR);
+        MessageBoxA(HandleOf(CWnd::GetActiveWindow()), command->localOnly, "Only Local Radios",
+                    MB_OK | MB_ICONERROR);
         return;
     }
     CMultiDocTemplate* docTemplate = DocTemplate(command->templateId);
@@ -150,7 +153,8 @@ void CVeltrimApp::OnConfiguration() {
     TraceStep(__LINE__);
     if (mainFrame && mainFrame->GetActiveFrame() != mainFrame) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBoxA(HandleOf(mainFrame), "You must close all windows before you can enter the configuration mode.",
+        MessageBoxA(HandleOf(mainFrame),
+                    "You must close all windows before you can enter the configuration mode.",
                     "Close All Windows", MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -167,7 +171,8 @@ void CVeltrimApp::OnConfiguration() {
 void CVeltrimApp::OnNewSearchRange() {
     TraceStep(__LINE__);
     if (ParsePathName()) return;
-    if (CMultiDocTemplate* docTemplate = DocTemplate(kSearchRangeTemplate)) docTemplate->OpenDocumentFile(nullptr, TRUE);
+    if (CMultiDocTemplate* docTemplate = DocTemplate(kSearchRangeTemplate))
+        docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 
 void CVeltrimApp::OnRadioCalibration() {
@@ -192,10 +197,11 @@ void CVeltrimApp::OnHfFrequencyFormat() {
 
 void CVeltrimApp::OnRecordingControl() {
     TraceStep(__LINE__);
-    MessageBoxA(0,
-                "To view or change record settings for sound devices, use the recording tab of the sound settings "
-                "found in the Windows control panel.",
-                "Audio Recording Controls", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(
+        0,
+        "To view or change record settings for sound devices, use the recording tab of the sound settings "
+        "found in the Windows control panel.",
+        "Audio Recording Controls", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVeltrimApp::OnMasterMute() {
@@ -210,7 +216,8 @@ void CVeltrimApp::OnUpdateMasterMute(CCmdUI* cmdUI) {
 void CVeltrimApp::OnNewDmaProfile() {
     TraceStep(__LINE__);
     if (ParsePathName()) return;
-    if (CMultiDocTemplate* docTemplate = DocTemplate(kDmaProfileTemplate)) docTemplate->OpenDocumentFile(nullptr, TRUE);
+    if (CMultiDocTemplate* docTemplate = DocTemplate(kDmaProfileTemplate))
+        docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 
 void CVeltrimApp::OnSelectFont(UINT id) {

@@ -40,14 +40,16 @@ void TraceStep(int line) {
 
 } // namespace
 
-CMainConfig::CMainConfig(std::string path, CWnd* parent) : CDialog(IDD_MAIN_CONFIG, parent), m_path(std::move(path)) {
+CMainConfig::CMainConfig(std::string path, CWnd* parent)
+    : CDialog(IDD_MAIN_CONFIG, parent), m_path(std::move(path)) {
     RegisterInstrumentControlClasses(); // the template's background panel
 }
 
 void CMainConfig::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     for (std::size_t i = 0; i < std::size(kMainConfigButtonIds); ++i)
-        if (GetDlgItem(int(kMainConfigButtonIds[i]))) DDX_Control(dx, int(kMainConfigButtonIds[i]), m_buttons[i]);
+        if (GetDlgItem(int(kMainConfigButtonIds[i])))
+            DDX_Control(dx, int(kMainConfigButtonIds[i]), m_buttons[i]);
 }
 
 BOOL CMainConfig::OnInitDialog() {

@@ -455,9 +455,10 @@ DialogTemplate MainConfigTemplate() {
                         "special radio options.",
                         IDC_STATIC, 52, 32, 128, 24))
         .Add(dlg::PushButton("", IDC_ALARM_SETTINGS, 16, 64, 28, 24, kIconButton))
-        .Add(dlg::LText("Alarm Settings - Add, remove and configure alarms. Alarms can be activated by traffic "
-                        "on selected radio channels.",
-                        IDC_STATIC, 52, 64, 128, 24))
+        .Add(dlg::LText(
+            "Alarm Settings - Add, remove and configure alarms. Alarms can be activated by traffic "
+            "on selected radio channels.",
+            IDC_STATIC, 52, 64, 128, 24))
         .Add(dlg::PushButton("", IDC_USER_DEFINED_FIELDS, 16, 96, 28, 24, kIconButton))
         .Add(dlg::LText("User Defined Fields - Add, remove and configure user defined database fields. User "
                         "defined fields are stored in each channel.",
@@ -465,8 +466,8 @@ DialogTemplate MainConfigTemplate() {
         .Add(dlg::PushButton("", IDC_MULTI_RADIO, 16, 128, 28, 24, kIconButton))
         .Add(dlg::LText("Multiple radio configuration and associations.", IDC_STATIC, 52, 131, 128, 18))
         .Add(dlg::PushButton("", IDC_SPECIAL_SETTINGS, 184, 32, 28, 24, kIconButton))
-        .Add(dlg::LText("Special Settings - Global settings and configuration reset.", IDC_STATIC, 220, 35, 128,
-                        18))
+        .Add(dlg::LText("Special Settings - Global settings and configuration reset.", IDC_STATIC, 220, 35,
+                        128, 18))
         .Add(dlg::PushButton("", IDC_GLOBAL_AUDIO_SETTINGS, 184, 64, 28, 24, kIconButton))
         .Add(dlg::LText("Global audio settings.", IDC_STATIC, 220, 71, 128, 10))
         .Add(dlg::PushButton("", IDC_DIAL_UP_SETTINGS, 184, 96, 28, 24, kIconButton))
@@ -488,15 +489,16 @@ DialogTemplate FirstRunPromptTemplate() {
 }
 
 DialogTemplate FreqFormatTemplate() {
-    return dlg::Form("HF Frequency Format",
-                     {
-                         dlg::Group("Show HF frequencies in",
-                                    {
-                                        dlg::Styled(dlg::RadioButton("kHz (14230.00)", IDC_FREQ_FORMAT_KHZ), WS_GROUP),
-                                        dlg::RadioButton("MHz (14.230000)", IDC_FREQ_FORMAT_MHZ),
-                                    }),
-                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
-                     });
+    return dlg::Form(
+        "HF Frequency Format",
+        {
+            dlg::Group("Show HF frequencies in",
+                       {
+                           dlg::Styled(dlg::RadioButton("kHz (14230.00)", IDC_FREQ_FORMAT_KHZ), WS_GROUP),
+                           dlg::RadioButton("MHz (14.230000)", IDC_FREQ_FORMAT_MHZ),
+                       }),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
 }
 
 void AddConfigurationResources(CResourceModule& m) {

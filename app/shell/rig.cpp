@@ -71,7 +71,8 @@ std::string SafeFileName(const std::string& name) {
     return safe;
 }
 
-int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id, CMultiDocTemplate* docTemplate) {
+int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
+                      CMultiDocTemplate* docTemplate) {
     if (!docTemplate || IsEngineOpen()) {
         MessageBeep(MB_ICONINFORMATION);
         return 1;

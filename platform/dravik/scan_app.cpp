@@ -16,10 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <tuple>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unistd.h>
 
 namespace {

@@ -83,8 +83,8 @@ protected:
         ToolDoc::created = 0;
         ToolDoc::opened.clear();
         RegisterDocTemplateClass(kSpectrumTemplate, [] {
-            return new CMultiDocTemplate(kSpectrumTemplate, RUNTIME_CLASS(ToolDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                         RUNTIME_CLASS(ToolView));
+            return new CMultiDocTemplate(kSpectrumTemplate, RUNTIME_CLASS(ToolDoc),
+                                         RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ToolView));
         });
         app.RegisterDocTemplates();
     }
@@ -147,13 +147,14 @@ TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedA
         Rig* rig = OneRig(c.rigName);
         ToolDoc::created = 0;
         ToolDoc::opened.clear();
-        if (c.profileValue) app.WriteProfileStringA(rig->profileSection.c_str(), "SpectrumAnalyzerFile", c.profileValue);
+        if (c.profileValue)
+            app.WriteProfileStringA(rig->profileSection.c_str(), "SpectrumAnalyzerFile", c.profileValue);
         if (c.existingFile) std::ofstream(DocPath(c.existingFile)) << "x";
         Command(ID_SPECTRUM_ANALYZER);
         EXPECT_EQ(ToolDoc::created, 1);
         EXPECT_EQ(rig->templateId, kSpectrumTemplate);
-        EXPECT_EQ(ToolDoc::opened,
-                  c.expectOpened ? std::vector<std::string>{DocPath(c.expectOpened)} : std::vector<std::string>{});
+        EXPECT_EQ(ToolDoc::opened, c.expectOpened ? std::vector<std::string>{DocPath(c.expectOpened)}
+                                                  : std::vector<std::string>{});
         EXPECT_NE(frame->MDIGetActive(), nullptr) << "the window is shown";
         app.WriteProfileStringA(rig->profileSection.c_str(), nullptr, nullptr);
     }
@@ -174,7 +175,9 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     // The same radio may have a window that works remotely; a running engine refuses it.
     rig->engine = 5;
     dialogs.Clear();
-    EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, app.DocTemplate(kSpectrumTemplate)), 1);
+    EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate,
+                                app.DocTemplate(kSpectrumTemplate)),
+              1);
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
     Command(ID_SPECTRUM_ANALYZER);
     EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
@@ -200,7 +203,8 @@ TEST_F(AppCommandsTest, RadioControlAndCalibrationRefuseAnOpenRigAndASelfCalibra
     rig->device = 1;
     Command(ID_RADIO_CONTROL);
     Command(ID_RADIO_CALIBRATION);
-    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION}) << "calibration refuses silently";
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION})
+        << "calibration refuses silently";
     EXPECT_EQ(wizards, 0);
     rig->device = 0;
 
@@ -233,7 +237,8 @@ TEST_F(AppCommandsTest, ConfigurationIsRefusedWhileAWindowIsOpenAndOtherwiseRebu
     Command(ID_CONFIGURATION);
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].caption, "Close All Windows");
-    EXPECT_EQ(dialogs.Boxes()[0].text, "You must close all windows before you can enter the configuration mode.");
+    EXPECT_EQ(dialogs.Boxes()[0].text,
+              "You must close all windows before you can enter the configuration mode.");
     EXPECT_EQ(dialogs.Boxes()[0].owner, frame->GetSafeHwnd());
     EXPECT_FALSE(app.m_configurationChanged);
 
@@ -283,9 +288,12 @@ TEST_F(AppCommandsTest, HfFrequencyFormatShowsTheStoredChoiceAndWritesOnlyOnOk) 
         if (c.stored) app.WriteProfileInt("Settings", "HFFreqDisplayMHz", *c.stored);
         int shown = -1;
         WhenShown<CFreqFormat>([&](CFreqFormat& dialog) {
-            shown = dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_MHZ) ? 1 : dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_KHZ) ? 0 : -1;
+            shown = dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_MHZ)   ? 1
+                    : dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_KHZ) ? 0
+                                                                     : -1;
             if (c.press) dialog.CheckRadioButton(IDC_FREQ_FORMAT_KHZ, IDC_FREQ_FORMAT_MHZ, c.press);
-            if (c.result == IDOK && c.stored == 0 && c.press == IDC_FREQ_FORMAT_MHZ) ExpectScreenshot(dialog.GetWidget(), "freq_format");
+            if (c.result == IDOK && c.stored == 0 && c.press == IDC_FREQ_FORMAT_MHZ)
+                ExpectScreenshot(dialog.GetWidget(), "freq_format");
             dialog.SendMessage(WM_COMMAND, c.result, 0);
         });
         Command(ID_HF_FREQUENCY_FORMAT);
@@ -430,7 +438,7 @@ TEST_F(AppCommandsTest, AdjustingALayoutDropsHiddenFieldsAndAddsTheToneColumnsWh
     const Case cases[] = {
         {{1052, 1000, DWORD(-1), 1001, 1052, 1002}, false, {1000, 1001, 1002}},
         {{1000, 1001, 1002}, true, {1000, 1001, 1003, 1036, 1002}},
-        {{1000, 1002}, true, {1000, 1002}},              // no anchor: neither insert
+        {{1000, 1002}, true, {1000, 1002}},                               // no anchor: neither insert
         {{1000, 1001, 1036, 1002}, true, {1000, 1001, 1003, 1036, 1002}}, // 1036 there already
         {{1000, 0x10000 + 1001, 1002}, true, {1000, 0x10000 + 1001, 1003, 1036, 1002}}, // 16-bit ids
     };

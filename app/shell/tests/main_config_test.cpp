@@ -70,13 +70,21 @@ TEST_F(MainConfigTest, EachButtonOpensItsDialogOnTheConfigurationFile) {
     auto onFile = [this](const char* file) { EXPECT_STREQ(file, ini_.c_str()); };
     const Case cases[] = {
         {IDC_DEVICE_SETTINGS,
-         [&](bool& seen) { EndsWithCancel<CRadioConfig>(seen, [&](CRadioConfig& d) { onFile(d.m_iniFile); }); }},
+         [&](bool& seen) {
+             EndsWithCancel<CRadioConfig>(seen, [&](CRadioConfig& d) { onFile(d.m_iniFile); });
+         }},
         {IDC_ALARM_SETTINGS,
-         [&](bool& seen) { EndsWithCancel<CAlarmConfig>(seen, [&](CAlarmConfig& d) { onFile(d.m_iniFile); }); }},
+         [&](bool& seen) {
+             EndsWithCancel<CAlarmConfig>(seen, [&](CAlarmConfig& d) { onFile(d.m_iniFile); });
+         }},
         {IDC_USER_DEFINED_FIELDS,
-         [&](bool& seen) { EndsWithCancel<CUserFieldConfig>(seen, [&](CUserFieldConfig& d) { onFile(d.m_iniFile); }); }},
+         [&](bool& seen) {
+             EndsWithCancel<CUserFieldConfig>(seen, [&](CUserFieldConfig& d) { onFile(d.m_iniFile); });
+         }},
         {IDC_MULTI_RADIO,
-         [&](bool& seen) { EndsWithCancel<CMultiConfig>(seen, [&](CMultiConfig& d) { onFile(d.m_iniFile); }); }},
+         [&](bool& seen) {
+             EndsWithCancel<CMultiConfig>(seen, [&](CMultiConfig& d) { onFile(d.m_iniFile); });
+         }},
         {IDC_SPECIAL_SETTINGS, [&](bool& seen) { EndsWithCancel<CSpecialConfig>(seen); }},
         {IDC_DIAL_UP_SETTINGS, [&](bool& seen) { EndsWithCancel<CDialConfig>(seen); }},
         {IDC_GLOBAL_AUDIO_SETTINGS, nullptr},
@@ -130,7 +138,8 @@ TEST_F(MainConfigTest, TheAlarmDialogGetsTheWholePathHoweverLong) {
     bool seen = false;
     CMainConfig launcher(file);
     WhenShown<CMainConfig>([&](CMainConfig& shown) {
-        EndsWithCancel<CAlarmConfig>(seen, [&](CAlarmConfig& alarms) { EXPECT_EQ(std::string(alarms.m_iniFile), file); });
+        EndsWithCancel<CAlarmConfig>(
+            seen, [&](CAlarmConfig& alarms) { EXPECT_EQ(std::string(alarms.m_iniFile), file); });
         Press(shown, IDC_ALARM_SETTINGS);
         Press(shown, IDOK);
     });

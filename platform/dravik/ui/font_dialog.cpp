@@ -13,8 +13,9 @@ void InstallFontDialog() {
         initial.setWeight(font.weight >= 700 ? QFont::Bold : QFont::Normal);
         bool chosen = false;
         // Qt's own chooser: the same on every desktop, and one a test can answer.
-        const QFont picked = QFontDialog::getFont(&chosen, initial, QApplication::activeWindow(),
-                                                  QString::fromStdString(title), QFontDialog::DontUseNativeDialog);
+        const QFont picked =
+            QFontDialog::getFont(&chosen, initial, QApplication::activeWindow(),
+                                 QString::fromStdString(title), QFontDialog::DontUseNativeDialog);
         if (!chosen) return FALSE;
         font.face = picked.family().toStdString();
         font.pointSize = picked.pointSize() > 0 ? picked.pointSize() : 0;
