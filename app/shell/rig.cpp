@@ -77,8 +77,10 @@ int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
         MessageBeep(MB_ICONINFORMATION);
         return 1;
     }
-    std::string stem = FileStem();
-    stem.erase(std::remove(stem.begin(), stem.end(), '@'), stem.end());
+    // "@" goes first, so that what is left is made safe as a whole.
+    std::string bare = name;
+    bare.erase(std::remove(bare.begin(), bare.end(), '@'), bare.end());
+    const std::string stem = SafeFileName(bare);
     CScanApp* app = CScanApp::GetScanApp();
     const std::string path = app->MakeDocPath(
         app->GetProfileStringA(profileSection.c_str(), profileKey, (stem + extension).c_str()));

@@ -140,6 +140,7 @@ TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedA
         {"SIM", "Mine.qwa", "Mine.qwa", "Mine.qwa"},
         // A name that would climb out of the documents folder stays inside it.
         {"../../evil@x", nullptr, "evilx.qwa", "evilx.qwa"},
+        {".@./evil", nullptr, "evil.qwa", "evil.qwa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rigName);
