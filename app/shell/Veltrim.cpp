@@ -3,8 +3,9 @@
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
+#include "dravik/ui/audio_dialogs.h"
+#include "dravik/ui/font_dialog.h"
 #include "engine/global_radio_config.h"
-#include "engine/radio_config.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -49,17 +51,35 @@
 extern ResourceModuleRegistration veltrimResources;
 
 BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
+ON_COMMAND(ID_NEW_GROUP, OnNewGroup)
+ON_COMMAND_RANGE(ID_SPECTRUM_ANALYZER, ID_SPECTRUM_ANALYZER, OnToolWindow)
+ON_COMMAND_RANGE(ID_TRAFFIC_ANALYZER, ID_TRAFFIC_ANALYZER, OnToolWindow)
+ON_COMMAND_RANGE(ID_BAND_SCOPE, ID_BAND_SCOPE, OnToolWindow)
+ON_COMMAND_RANGE(ID_SIGNAL_DATA_RECORDER, ID_SIGNAL_DATA_RECORDER, OnToolWindow)
+ON_COMMAND(ID_RADIO_CONTROL, OnRadioControl)
+ON_COMMAND(ID_VOLUME_CONTROL, OnVolumeControl)
 ON_COMMAND(ID_APP_27044, OnAcceptedCommand)
+ON_COMMAND(ID_CONFIGURATION, OnConfiguration)
 ON_COMMAND(ID_SHARED_RADIO_FILES, OnSharedRadioFilesDirectory)
+ON_COMMAND(ID_NEW_SEARCH_RANGE, OnNewSearchRange)
+ON_COMMAND_RANGE(ID_INTERFERENCE_ANALYZER, ID_INTERFERENCE_ANALYZER, OnToolWindow)
 ON_COMMAND(ID_APP_27047, OnAcceptedCommand)
+ON_COMMAND_RANGE(ID_OCCUPANCY_SCOPE, ID_OCCUPANCY_SCOPE, OnToolWindow)
 ON_COMMAND(ID_APP_27215, OnAcceptedCommand)
+ON_COMMAND(ID_RADIO_CALIBRATION, OnRadioCalibration)
 ON_COMMAND(ID_APP_27209, OnAcceptedCommand)
 ON_COMMAND(ID_APP_27230, OnAcceptedCommand)
+ON_COMMAND(ID_HF_FREQUENCY_FORMAT, OnHfFrequencyFormat)
+ON_COMMAND(ID_RECORDING_CONTROL, OnRecordingControl)
+ON_COMMAND(ID_RESET_COLOR_VALUES, OnResetColorValues)
+ON_COMMAND(ID_MASTER_MUTE, OnMasterMute)
+ON_UPDATE_COMMAND_UI(ID_MASTER_MUTE, OnUpdateMasterMute)
 ON_COMMAND(ID_OPEN_ANY_FILE, OnFileOpen)
+ON_COMMAND(ID_NEW_DMA_PROFILE, OnNewDmaProfile)
+ON_COMMAND_RANGE(ID_FONT_FIRST, ID_FONT_LAST, OnSelectFont)
+ON_COMMAND_RANGE(ID_COLOR_VALUE_FIRST, ID_COLOR_VALUE_LAST, OnColorValue)
 ON_COMMAND(ID_HELP, OnUserManual)
 ON_COMMAND(ID_USER_MANUAL, OnUserManual)
-ON_COMMAND_RANGE(ID_COLOR_VALUE_FIRST, ID_COLOR_VALUE_LAST, OnColorValue)
-ON_COMMAND(ID_RESET_COLOR_VALUES, OnResetColorValues)
 ON_COMMAND(ID_HELP_INDEX, OnUserManual)
 ON_COMMAND(ID_HELP_FINDER, OnUserManual)
 END_MESSAGE_MAP()
@@ -119,16 +139,11 @@ UINT DatabaseTemplateFor(const std::string& format) {
 
 CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
     delayHook = [](DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    firstRunPromptHook = [this] {
-        const std::string text = ProductName() +
-                                 " needs at least one configured radio before it can start. Press OK to "
-                                 "configure the radio devices now, or Cancel to quit.";
-        return MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
-    };
-    deviceSettingsHook = [](const std::string& path) {
-        // Built on the heap: the dialog holds 65 device records.
-        auto settings = std::make_unique<CRadioConfig>(path.c_str());
-        settings->DoModal();
+    startProgramHook = [](const std::string& program, const std::vector<std::string>& arguments) {
+        QStringList list;
+        for (const std::string& argument : arguments)
+            list << QString::fromStdString(argument);
+        return QProcess::startDetached(QString::fromStdString(program), list);
     };
     enumerateComPortsHook = [] { CGlobalRadioConfig::EnumerateLocalComPorts(); };
     // dBASE tables are the one database format written here.
@@ -211,18 +226,6 @@ BOOL CVeltrimApp::ProcessSwitches() {
         delayHook(DWORD(seconds * 1000));
     }
     return TRUE;
-}
-
-int CVeltrimApp::RunConfiguration(const char* path, int mode) {
-    if (mode != 255) return 0;
-    // The first-run loop: no count limit, it ends when the file passes or the operator
-    // leaves the prompt.
-    for (;;) {
-        if (scan_config_check(path) == 0) return 0;
-        if (!firstRunPromptHook()) return 1;
-        deviceSettingsHook(path);
-        scan_config_init(path);
-    }
 }
 
 void CVeltrimApp::CreateRigs() {
@@ -362,6 +365,9 @@ BOOL CVeltrimApp::InitInstance() {
     AfxEnableControlContainer();
     AfxInitRichEdit();
     AfxSetResourceModule(&veltrimResources.Module());
+    // The core library's audio settings and font chooser are its windows' to show.
+    InstallAudioDialogs();
+    InstallFontDialog();
 
     TraceStep(__LINE__);
     RegisterComponentVersion("libengine.so",
@@ -396,8 +402,7 @@ BOOL CVeltrimApp::InitInstance() {
     CMixer::BuildAudioDeviceList(1);
 
     TraceStep(__LINE__);
-    const std::string configuration = ConfigurationFile();
-    if (RunConfiguration(configuration.c_str(), 255) != 0) return FALSE;
+    if (RunConfiguration(ConfigurationFile(), 255) != 0) return FALSE;
 
     TraceStep(__LINE__);
     m_fontDialogTitles = {"Select Default Font", "Select Grid Font", "Select History List Font",

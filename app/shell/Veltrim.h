@@ -21,6 +21,8 @@
 #include <vector>
 
 class CFont;
+class CCmdUI;
+class CMainConfig;
 class CMainFrame;
 class CWnd;
 class CXTButton;
@@ -99,10 +101,22 @@ public:
 
     // Rebuilds the rig list from the configuration file's "Radios" section.
     void CreateRigs();
-    // Mode 255: the first-run check, which answers 0 once the configuration file is usable and
-    // 1 when the operator leaves the prompt without OK. Other modes are the Configuration
-    // dialog's, still to come.
-    int RunConfiguration(const char* path, int mode);
+    // The configuration entry point (main_config.cpp): mode 0 shows the Configuration dialog
+    // (answers 0), mode 1 Engine's device settings (answers their result), any other mode the
+    // first-run check (CheckConfiguration).
+    int RunConfiguration(std::string path, BYTE mode);
+    // The first-run check: 0 once the configuration file is usable, 1 when the operator leaves
+    // the prompt without OK. Each pass runs `mainConfig`'s Device Settings step.
+    int CheckConfiguration(CMainConfig& mainConfig);
+    // ---- Radio descriptions' field layouts (app_layout.cpp) ----
+    // Takes out the fields the program does not show, adds the configured system types and,
+    // with tone readers installed, the tone columns.
+    void AdjustRadioLayout(Radio* radio) override;
+    // Inserts `field` after the first `anchor` of layout `layout` (ids compared as 16-bit
+    // values); nothing when the field is there already, the anchor is not, or the layout is full.
+    void InsertLayoutField(Radio* radio, int layout, DWORD field, DWORD anchor);
+    // Removes the entry at `position`; nothing when there is none.
+    void RemoveLayoutField(Radio* radio, int layout, int position);
     // Marks every radio type a window of the program serves as supported (255).
     void GetSupportedRadioTypes();
     // Registers the database export templates of the formats present, each once.
@@ -165,11 +179,10 @@ public:
     // ---- Hooks, so the steps that need a person or the clock can be driven in tests ----
     // Waits the start-up delay; the default sleeps.
     std::function<void(DWORD ms)> delayHook;
-    // The first-run prompt: true when the operator answers OK. The default asks with a message
-    // box.
+    // The first-run prompt: true when the operator answers OK. Unset, the prompt dialog asks.
     std::function<bool()> firstRunPromptHook;
-    // The Device Settings step of the first-run loop: Engine's radio configuration dialog on
-    // the configuration file, which it rewrites on OK and leaves alone on Cancel.
+    // The Device Settings step of the first-run loop. Unset, the Configuration dialog's Device
+    // Settings handler runs Engine's radio configuration dialog.
     std::function<void(const std::string& path)> deviceSettingsHook;
     // Engine's listing of the local COM ports into the configuration file (its global radio
     // configuration); tests replace it to keep the machine's ports out of their files.
@@ -178,6 +191,13 @@ public:
     std::function<std::vector<std::string>()> databaseFormatsHook;
     // Opens a document or web address with the desktop's viewer; false when none can.
     std::function<bool(const std::string& url)> openUrlHook;
+    // Starts a program with its arguments (never through a shell); false when it cannot start.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
+        startProgramHook;
+    // Runs the set-up wizard on its first track for `rig` (modal, the main window as parent);
+    // IDCANCEL when it was cancelled. The wizard's own subsystem installs it; without it the
+    // Radio Control command has no wizard to run.
+    std::function<int(Rig* rig)> setupWizardHook;
 
     // ---- Members ----
     std::array<Rig*, 10> chosenRigs{};
@@ -201,6 +221,20 @@ protected:
     void LoadProfileFile() override;
 
     void OnAcceptedCommand() {}
+    // Commands (app_commands.cpp), in the order of the command table.
+    void OnNewGroup();
+    void OnToolWindow(UINT id);
+    void OnRadioControl();
+    void OnVolumeControl();
+    void OnConfiguration();
+    void OnNewSearchRange();
+    void OnRadioCalibration();
+    void OnHfFrequencyFormat();
+    void OnRecordingControl();
+    void OnMasterMute();
+    void OnUpdateMasterMute(CCmdUI* cmdUI);
+    void OnNewDmaProfile();
+    void OnSelectFont(UINT id);
     void OnSharedRadioFilesDirectory();
     void OnUserManual();
     void OnColorValue(UINT id);

@@ -115,3 +115,28 @@ inline constexpr UINT IDC_CAL_SPIN = 27978;
 inline constexpr UINT IDC_CAL_SET_POINT = 27981;
 inline constexpr UINT IDC_CAL_FILL = 27982;
 inline constexpr UINT IDC_CAL_RESET = 27029;
+
+// ---- The Configuration dialog and its first-run prompt (main_config.cpp) ----
+inline constexpr UINT IDD_MAIN_CONFIG = 27285;
+inline constexpr UINT IDD_FIRST_RUN_PROMPT = 27286;
+inline constexpr UINT IDC_MAIN_CONFIG_PANEL = 1030;
+// The launcher's icon buttons; each shows the icon of its own id.
+inline constexpr UINT IDC_DEVICE_SETTINGS = 28140;
+inline constexpr UINT IDC_ALARM_SETTINGS = 28137;
+inline constexpr UINT IDC_USER_DEFINED_FIELDS = 28146;
+inline constexpr UINT IDC_MULTI_RADIO = 28144;
+inline constexpr UINT IDC_SPECIAL_SETTINGS = 28143;
+inline constexpr UINT IDC_GLOBAL_AUDIO_SETTINGS = 1685;
+inline constexpr UINT IDC_DIAL_UP_SETTINGS = 27558;
+inline constexpr UINT IDC_DIAL_UP_TEXT = 28152;
+// Toolkit buttons the launcher binds when a template has them (this one has not).
+inline constexpr UINT IDC_MAIN_CONFIG_28147 = 28147;
+inline constexpr UINT IDC_MAIN_CONFIG_28145 = 28145;
+inline constexpr UINT IDC_MAIN_CONFIG_28885 = 28885;
+inline constexpr UINT IDC_MAIN_CONFIG_27695 = 27695;
+
+// ---- The HF frequency format dialog (freq_format.cpp) ----
+inline constexpr UINT IDD_FREQ_FORMAT = 27482;
+// The radio group: kHz (index 0), MHz (index 1).
+inline constexpr UINT IDC_FREQ_FORMAT_KHZ = 27792;
+inline constexpr UINT IDC_FREQ_FORMAT_MHZ = 27793;

@@ -443,6 +443,81 @@ DialogTemplate CalibrateTemplate() {
     return dialog;
 }
 
+// ---- The Configuration dialog, its first-run prompt and the HF frequency format ----
+
+DialogTemplate MainConfigTemplate() {
+    constexpr DWORD kIconButton = BS_ICON | 0x300 | 0xC00; // centred both ways
+    DialogTemplate dialog{"Configuration", 0, 0, 360, 200};
+    // The instrument kit's panel lies behind everything but "Done".
+    dialog.Add(dlg::Control("", IDC_MAIN_CONFIG_PANEL, "TiPanel", 0, 4, 8, 352, 155))
+        .Add(dlg::PushButton("", IDC_DEVICE_SETTINGS, 16, 32, 28, 24, kIconButton))
+        .Add(dlg::LText("Device Settings - Add and remove radios and decoder devices, change port settings, "
+                        "special radio options.",
+                        IDC_STATIC, 52, 32, 128, 24))
+        .Add(dlg::PushButton("", IDC_ALARM_SETTINGS, 16, 64, 28, 24, kIconButton))
+        .Add(dlg::LText(
+            "Alarm Settings - Add, remove and configure alarms. Alarms can be activated by traffic "
+            "on selected radio channels.",
+            IDC_STATIC, 52, 64, 128, 24))
+        .Add(dlg::PushButton("", IDC_USER_DEFINED_FIELDS, 16, 96, 28, 24, kIconButton))
+        .Add(dlg::LText("User Defined Fields - Add, remove and configure user defined database fields. User "
+                        "defined fields are stored in each channel.",
+                        IDC_STATIC, 52, 96, 128, 32)) // four lines in this font
+        .Add(dlg::PushButton("", IDC_MULTI_RADIO, 16, 128, 28, 24, kIconButton))
+        .Add(dlg::LText("Multiple radio configuration and associations.", IDC_STATIC, 52, 131, 128, 18))
+        .Add(dlg::PushButton("", IDC_SPECIAL_SETTINGS, 184, 32, 28, 24, kIconButton))
+        .Add(dlg::LText("Special Settings - Global settings and configuration reset.", IDC_STATIC, 220, 35,
+                        128, 18))
+        .Add(dlg::PushButton("", IDC_GLOBAL_AUDIO_SETTINGS, 184, 64, 28, 24, kIconButton))
+        .Add(dlg::LText("Global audio settings.", IDC_STATIC, 220, 71, 128, 10))
+        .Add(dlg::PushButton("", IDC_DIAL_UP_SETTINGS, 184, 96, 28, 24, kIconButton))
+        .Add(dlg::LText("Dial-up Settings - Configure remote site telephone numbers and calling card "
+                        "information.",
+                        IDC_DIAL_UP_TEXT, 220, 96, 128, 24))
+        .Add(dlg::DefPushButton("Done", IDOK, 157, 170, 44, 24));
+    return dialog;
+}
+
+DialogTemplate FirstRunPromptTemplate() {
+    return dlg::Form("First-Time Configuration",
+                     {
+                         dlg::LText("Welcome!", IDC_STATIC),
+                         dlg::LText("Before you begin, you must configure at least one radio.", IDC_STATIC),
+                         dlg::LText("Press OK to open the device settings, or Cancel to quit.", IDC_STATIC),
+                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
+}
+
+DialogTemplate FreqFormatTemplate() {
+    return dlg::Form(
+        "HF Frequency Format",
+        {
+            dlg::Group("Show HF frequencies in",
+                       {
+                           dlg::Styled(dlg::RadioButton("kHz (14230.00)", IDC_FREQ_FORMAT_KHZ), WS_GROUP),
+                           dlg::RadioButton("MHz (14.230000)", IDC_FREQ_FORMAT_MHZ),
+                       }),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+void AddConfigurationResources(CResourceModule& m) {
+    m.AddDialog(IDD_MAIN_CONFIG, MainConfigTemplate());
+    m.AddDialog(IDD_FIRST_RUN_PROMPT, FirstRunPromptTemplate());
+    m.AddDialog(IDD_FREQ_FORMAT, FreqFormatTemplate());
+    const std::pair<UINT, Button> icons[] = {
+        {IDC_DEVICE_SETTINGS, {0, Glyph::Radio, QColor(40, 110, 200)}},
+        {IDC_ALARM_SETTINGS, {0, Glyph::Target, QColor(200, 60, 50)}},
+        {IDC_USER_DEFINED_FIELDS, {0, Glyph::Document, QColor(60, 150, 80)}},
+        {IDC_MULTI_RADIO, {0, Glyph::Cascade, QColor(120, 80, 170)}},
+        {IDC_SPECIAL_SETTINGS, {0, Glyph::Wand, QColor(90, 100, 110)}},
+        {IDC_GLOBAL_AUDIO_SETTINGS, {0, Glyph::Speaker, QColor(20, 140, 150)}},
+        {IDC_DIAL_UP_SETTINGS, {0, Glyph::Globe, QColor(220, 140, 30)}},
+    };
+    for (const auto& [id, icon] : icons)
+        m.AddIcon(id, GlyphImage(icon.glyph, icon.colour, 32, 32));
+}
+
 void FillVeltrimResources(CResourceModule& m) {
     m.AddString(IDR_MAINFRAME, "Veltrim");
     AddMainMenu(m);
@@ -460,6 +535,7 @@ void FillVeltrimResources(CResourceModule& m) {
     m.AddBitmap(IDB_RIG_SELECT_ICONS, RigSelectIcons());
     m.AddDialog(IDD_GLOBAL_RIG_SELECT, GlobalRigSelectTemplate());
     m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
+    AddConfigurationResources(m);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_config.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/frame.h"
 #include "mfc/wnd.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -65,6 +69,40 @@ std::string SafeFileName(const std::string& name) {
     for (std::size_t at; (at = safe.find("..")) != std::string::npos;)
         safe.erase(at, 2);
     return safe;
+}
+
+int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
+                      CMultiDocTemplate* docTemplate) {
+    if (!docTemplate || IsEngineOpen()) {
+        MessageBeep(MB_ICONINFORMATION);
+        return 1;
+    }
+    // "@" goes first, so that what is left is made safe as a whole.
+    std::string bare = name;
+    bare.erase(std::remove(bare.begin(), bare.end(), '@'), bare.end());
+    const std::string stem = SafeFileName(bare);
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string path = app->MakeDocPath(
+        app->GetProfileStringA(profileSection.c_str(), profileKey, (stem + extension).c_str()));
+    templateId = id;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        CDocument* doc = docTemplate->CreateNewDocument();
+        if (!doc) return 0;
+        // The document must outlive a view that comes and goes while its frame is made.
+        const BOOL autoDelete = doc->m_bAutoDelete;
+        doc->m_bAutoDelete = FALSE;
+        CFrameWnd* frame = docTemplate->CreateNewFrame(doc, nullptr);
+        doc->m_bAutoDelete = autoDelete;
+        if (!frame) {
+            delete doc;
+            return 0;
+        }
+        docTemplate->InitialUpdateFrame(frame, doc, TRUE);
+    } else {
+        docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+    }
+    return 0;
 }
 
 std::string Rig::FileStem() const {

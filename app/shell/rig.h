@@ -15,6 +15,7 @@
 
 class CWnd;
 class CAudioRec;
+class CMultiDocTemplate;
 
 // Sent to the owner's notify window after the radio description took a new device status.
 inline constexpr UINT WM_RIG_STATUS_REFRESH = 0x7F17;
@@ -141,6 +142,13 @@ public:
     // The rig's name as the start of a file name in the documents folder: path separators and
     // ".." are taken out, so no name reaches another folder.
     std::string FileStem() const;
+
+    // ---- Windows ----
+    // Opens the file that windows of this kind last used with this radio (the profile key
+    // `profileKey` of the rig's section; by default "<name><extension>" in the documents
+    // folder), or a new window when it does not exist. 1 (after a beep) while the rig's engine
+    // runs or without a template; else 0.
+    int OpenDocument(const char* extension, const char* profileKey, UINT id, CMultiDocTemplate* docTemplate);
 
     // ---- Members ----
     Radio* radio = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dravik/device_descriptor.h"
 #include "dravik/frequency_format.h"
+#include "dravik/scan_app.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ Radio* Radio::CreateRadio(int type) {
             DefaultLayouts(!(radio->capabilities & RADIO_CAP_VHF_UHF) && (radio->capabilities & RADIO_CAP_HF),
                            (radio->controls & RADIO_CONTROL_TRUNKING) != 0);
         radio->UpdateLayouts();
+        CScanApp::GetScanApp()->AdjustRadioLayout(radio);
     }
     return radio;
 }

@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -445,6 +447,35 @@ void CScanApp::WriteGlobalAudio(const GlobalAudio& settings) {
     WriteProfileStringA("Audio", "RecordingsFolder", settings.recordingsFolder.c_str());
     WriteProfileInt("Audio", "MinimumFreeSpace", settings.minimumFreeSpaceMB);
     WriteProfileStringA("Audio", "MixerCommand", settings.mixerCommand.c_str());
+}
+
+namespace {
+
+constexpr const char* kFontKeys[] = {"DefaultFont", "GridFont", "HistoryFont", "TacticalFont"};
+static_assert(std::size(kFontKeys) == std::tuple_size_v<decltype(CScanApp::m_fontDialogTitles)>);
+
+} // namespace
+
+AppFontSpec CScanApp::SelectedFont(int index) {
+    AppFontSpec font;
+    if (index < 0 || index >= int(std::size(kFontKeys))) return font;
+    const std::string key = kFontKeys[index];
+    font.face = GetProfileStringA("Fonts", (key + "Face").c_str(), "");
+    font.pointSize = GetProfileIntA("Fonts", (key + "Size").c_str(), font.pointSize);
+    font.weight = GetProfileIntA("Fonts", (key + "Weight").c_str(), font.weight);
+    return font;
+}
+
+BOOL CScanApp::SelectFont(int index) {
+    // Only the titled fonts exist: a command past them has nothing to pick.
+    if (index < 0 || index >= int(std::size(kFontKeys)) || !s_fontDialog) return FALSE;
+    AppFontSpec font = SelectedFont(index);
+    if (!s_fontDialog(m_fontDialogTitles[index], font)) return FALSE;
+    const std::string key = kFontKeys[index];
+    WriteProfileStringA("Fonts", (key + "Face").c_str(), font.face.c_str());
+    WriteProfileInt("Fonts", (key + "Size").c_str(), font.pointSize);
+    WriteProfileInt("Fonts", (key + "Weight").c_str(), font.weight);
+    return TRUE;
 }
 
 std::string CScanApp::RecordingsFolder() {

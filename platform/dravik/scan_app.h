@@ -92,6 +92,7 @@ struct GlobalAudio {
 };
 
 class Object;
+class Radio;
 
 class CScanApp {
 public:
@@ -169,6 +170,16 @@ public:
     // window layer installs; without one it does nothing); the other two read and write them.
     virtual void GlobalAudioSettings();
     static inline std::function<BOOL(CScanApp&)> s_globalAudioDialog;
+    // The fonts the operator picks, in the order of the font-dialog titles (default, grid,
+    // history list, tactical display), kept in the profile's "Fonts" section. SelectFont shows
+    // the font dialog (the hook a window layer installs) titled for `index` and keeps the
+    // choice; FALSE when nothing was chosen or `index` names no title.
+    BOOL SelectFont(int index);
+    AppFontSpec SelectedFont(int index);
+    static inline std::function<BOOL(const std::string& title, AppFontSpec& font)> s_fontDialog;
+    // Lets the program adapt a receiver's description as it is made (its field layouts, its
+    // system types). The default leaves it as it is.
+    virtual void AdjustRadioLayout(Radio* radio) { (void)radio; }
     GlobalAudio ReadGlobalAudio();
     void WriteGlobalAudio(const GlobalAudio& settings);
     // Where recordings go: the setting, else the documents folder.
@@ -191,6 +202,8 @@ public:
     int m_extent[2] = {768, 1024};
     // No audio at all: the main frame leaves out the mixer pane.
     BOOL m_audioOff = FALSE;
+    // Set once the Configuration dialog has closed.
+    BOOL m_configurationChanged = FALSE;
     // 1 once start-up has completed.
     BOOL m_started = FALSE;
 

@@ -1,0 +1,227 @@
+// The application's commands: tool windows for a radio, new documents, radio control and
+// calibration, the configuration, the mixer programs, the HF frequency format, the fonts and
+// the master monitor mute. Each handler traces itself first.
+#include "shell/Veltrim.h"
+
+#include "dravik/audio_log.h"
+#include "dravik/radio.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/doc_template.h"
+#include "mfc/wnd.h"
+#include "shell/MainFrm.h"
+#include "shell/freq_format.h"
+#include "shell/resource.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "win/dialogs.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+void TraceStep(int line) {
+    CScanApp::GetScanApp()->Trace("Veltrim", line);
+}
+
+// The tool windows a radio can have: each opens the file its kind last used with that radio.
+struct ToolWindowCommand {
+    UINT command;
+    const char* rigTitle;
+    const char* localOnly; // the refusal for a remote radio; null when any radio will do
+    const char* extension;
+    const char* profileKey;
+    UINT templateId;
+};
+constexpr ToolWindowCommand kToolWindowCommands[] = {
+    {ID_SPECTRUM_ANALYZER, "Spectrum Analysis", nullptr, ".qwa", "SpectrumAnalyzerFile", 27299},
+    {ID_BAND_SCOPE, "Band Scope", nullptr, ".qwv", "BandScopeFile", 27301},
+    {ID_OCCUPANCY_SCOPE, "Band Occupancy Scope", nullptr, ".qwy", "BandOccupancyScopeFile", 27404},
+    {ID_INTERFERENCE_ANALYZER, "Interference Correlator",
+     "The Interference Correlator only works with local radios.", ".qww", "InterferenceCorrelatorFile",
+     27401},
+    {ID_TRAFFIC_ANALYZER, "Traffic Analyzer", "The Traffic Analyzer only works with local radios.", ".qwm",
+     "TrafficAnalyzerFile", 27303},
+    {ID_SIGNAL_DATA_RECORDER, "Signal Data Recorder",
+     "The Signal Data Recorder only works with local radios.", ".qwe", "SignalDataRecorderFile", 27305},
+};
+
+constexpr UINT kRadioWindowTemplate = 27297;
+constexpr UINT kGroupEditorTemplate = 30136;
+constexpr UINT kDmaProfileTemplate = 28993;
+constexpr UINT kSearchRangeTemplate = 27354;
+
+constexpr const char* kSelfCalibratingText =
+    "This radio is calibrated by the manufacturer, and reports RSSI directly in dBm. If the RSSI data "
+    "appears "
+    "incorrect, please follow the manufacturers recomendations to have the receiver serviced.";
+
+HWND HandleOf(CWnd* window) {
+    return window ? window->GetSafeHwnd() : 0;
+}
+
+} // namespace
+
+void CVeltrimApp::OnNewGroup() {
+    TraceStep(__LINE__);
+    const std::unique_ptr<Radio> radio(Radio::SelectRadio(nullptr, 0, 0));
+    if (!radio) return;
+    pendingGroupRadioType = radio->type;
+    if (ParsePathName()) return;
+    const UINT id = (radio->flags & RADIO_FLAG_DMA_PROFILES) ? kDmaProfileTemplate : kGroupEditorTemplate;
+    if (CMultiDocTemplate* docTemplate = DocTemplate(id))
+        docTemplate->OpenDocumentFile(nullptr, TRUE);
+    else
+        TraceStep(__LINE__); // that editor is not part of this program
+}
+
+void CVeltrimApp::OnToolWindow(UINT id) {
+    TraceStep(__LINE__);
+    const ToolWindowCommand* command = nullptr;
+    for (const ToolWindowCommand& candidate : kToolWindowCommands)
+        if (candidate.command == id) command = &candidate;
+    if (!command) return;
+    Rig* rig = SelectRig(command->rigTitle, 0, 0);
+    if (!rig) return;
+    if (command->localOnly && rig->IsRemote()) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBoxA(HandleOf(CWnd::GetActiveWindow()), command->localOnly, "Only Local Radios",
+                    MB_OK | MB_ICONERROR);
+        return;
+    }
+    CMultiDocTemplate* docTemplate = DocTemplate(command->templateId);
+    if (!docTemplate) {
+        TraceStep(__LINE__); // that window kind is not part of this program
+        return;
+    }
+    rig->OpenDocument(command->extension, command->profileKey, command->templateId, docTemplate);
+}
+
+void CVeltrimApp::OnRadioControl() {
+    TraceStep(__LINE__);
+    Rig* rig = SelectRig("Radio Control", 1, 0);
+    if (!rig) return;
+    if (rig->IsOpen()) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    if (rig->SetupWizard == 0) {
+        std::string path;
+        if (rig->OpenScanList(int(kRadioWindowTemplate), path) == 0) {
+            rig->templateId = kRadioWindowTemplate;
+            if (CMultiDocTemplate* docTemplate = DocTemplate(kRadioWindowTemplate))
+                docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+            else
+                TraceStep(__LINE__); // no radio window in this program
+            return;
+        }
+    }
+    rig->wizardRun = 1;
+    if (!setupWizardHook) {
+        TraceStep(__LINE__); // no set-up wizard in this program
+        return;
+    }
+    if (setupWizardHook(rig) == IDCANCEL) return;
+    rig->SetupWizard = 0;
+    WriteProfileInt(rig->profileSection.c_str(), "SetupWizard", 0);
+}
+
+void CVeltrimApp::OnVolumeControl() {
+    TraceStep(__LINE__);
+    // The mixer program the audio settings name, with its arguments, started directly.
+    const std::string command = ReadGlobalAudio().mixerCommand;
+    QStringList words = QProcess::splitCommand(QString::fromStdString(command));
+    bool started = false;
+    if (!words.isEmpty()) {
+        const std::string program = words.takeFirst().toStdString();
+        std::vector<std::string> arguments;
+        for (const QString& word : words)
+            arguments.push_back(word.toStdString());
+        started = startProgramHook(program, arguments);
+    }
+    if (started) return;
+    MessageBeep(MB_ICONINFORMATION);
+    const std::string text = "The mixer program \"" + command +
+                             "\" could not be started. Name the mixer program in the global audio settings.";
+    MessageBoxA(0, text.c_str(), "Volume Control", MB_OK | MB_ICONERROR);
+}
+
+void CVeltrimApp::OnConfiguration() {
+    TraceStep(__LINE__);
+    if (mainFrame && mainFrame->GetActiveFrame() != mainFrame) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBoxA(HandleOf(mainFrame),
+                    "You must close all windows before you can enter the configuration mode.",
+                    "Close All Windows", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    RunConfiguration(ConfigurationFile(), 0);
+    CreateRigs();
+    if (!mainFrame) return;
+    try {
+        mainFrame->SendMessage(WM_COMMAND, ID_RESET_DOCKING_WINDOWS, 0);
+    } catch (...) {
+        // The panes keep their old places: nothing else depends on them.
+    }
+}
+
+void CVeltrimApp::OnNewSearchRange() {
+    TraceStep(__LINE__);
+    if (ParsePathName()) return;
+    if (CMultiDocTemplate* docTemplate = DocTemplate(kSearchRangeTemplate))
+        docTemplate->OpenDocumentFile(nullptr, TRUE);
+}
+
+void CVeltrimApp::OnRadioCalibration() {
+    TraceStep(__LINE__);
+    Rig* rig = SelectRig("Radio Calibration", 0, 0);
+    if (!rig || rig->IsOpen()) return;
+    if (rig->radio && (rig->radio->capabilities & RADIO_CAP_SELF_CALIBRATING)) {
+        MessageBeep(MB_ICONINFORMATION);
+        const std::string caption = rig->radio->modelName + " Calibration";
+        MessageBoxA(HandleOf(GetMainWnd()), kSelfCalibratingText, caption.c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    rig->RunCalibration();
+}
+
+void CVeltrimApp::OnHfFrequencyFormat() {
+    TraceStep(__LINE__);
+    CFreqFormat dialog;
+    dialog.m_index = GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 1 : 0;
+    if (dialog.DoModal() == IDOK) WriteProfileInt("Settings", "HFFreqDisplayMHz", dialog.m_index);
+}
+
+void CVeltrimApp::OnRecordingControl() {
+    TraceStep(__LINE__);
+    MessageBoxA(
+        0,
+        "To view or change record settings for sound devices, use the recording tab of the sound settings "
+        "found in the Windows control panel.",
+        "Audio Recording Controls", MB_OK | MB_ICONINFORMATION);
+}
+
+void CVeltrimApp::OnMasterMute() {
+    TraceStep(__LINE__);
+    CAudioLog::MasterMute(CAudioLog::al_monitor_master_mute == 0 ? 1 : 0);
+}
+
+void CVeltrimApp::OnUpdateMasterMute(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(CAudioLog::al_monitor_master_mute == 0);
+}
+
+void CVeltrimApp::OnNewDmaProfile() {
+    TraceStep(__LINE__);
+    if (ParsePathName()) return;
+    if (CMultiDocTemplate* docTemplate = DocTemplate(kDmaProfileTemplate))
+        docTemplate->OpenDocumentFile(nullptr, TRUE);
+}
+
+void CVeltrimApp::OnSelectFont(UINT id) {
+    TraceStep(__LINE__);
+    // Only the commands with a title pick a font; the others of the range do nothing.
+    SelectFont(int(id - ID_FONT_FIRST));
+}

@@ -1,0 +1,478 @@
+// The application's commands: tool windows opened for a radio through its rig, the refusals
+// (remote radio, open rig, self-calibrating radio, windows open during Configuration), the HF
+// frequency format, the fonts, the master mute, the mixer programs, the new group document and
+// the adjustment of a radio description's field layouts.
+#include "ui_environment.h"
+
+#include "dravik/audio_log.h"
+#include "dravik/radio.h"
+#include "dravik/ui/font_dialog.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/mdi.h"
+#include "mfc/view.h"
+#include "shell/MainFrm.h"
+#include "shell/Veltrim.h"
+#include "shell/freq_format.h"
+#include "shell/main_config.h"
+#include "shell/poly_group_doc.h"
+#include "shell/resource.h"
+#include "shell/rig.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "win/dialogs.h"
+#include "win/ini.h"
+#include "win/user_folders.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tool window's document: notes the files it opens.
+class ToolDoc : public CDocument {
+    DECLARE_DYNCREATE(ToolDoc)
+public:
+    static inline int created = 0;
+    static inline std::vector<std::string> opened;
+    ToolDoc() { ++created; }
+    BOOL OnOpenDocument(LPCSTR path) override {
+        opened.push_back(path);
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(ToolDoc, CDocument)
+
+class ToolView : public CView {
+    DECLARE_DYNCREATE(ToolView)
+protected:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(ToolView, CView)
+
+class RecordingCmdUI : public CCmdUI {
+public:
+    std::optional<int> check;
+    void SetCheck(int value) override { check = value; }
+};
+
+// The GPS pane's view as far as the Configuration dialog uses it.
+class FakeGpsBar : public CWnd, public CGpsDeviceRestart {
+public:
+    int restarts = 0;
+    void Restart() override { ++restarts; }
+};
+
+constexpr UINT kSpectrumTemplate = 27299;
+
+class AppCommandsTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        ini_ = app.ConfigurationFile();
+        ToolDoc::created = 0;
+        ToolDoc::opened.clear();
+        RegisterDocTemplateClass(kSpectrumTemplate, [] {
+            return new CMultiDocTemplate(kSpectrumTemplate, RUNTIME_CLASS(ToolDoc),
+                                         RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ToolView));
+        });
+        app.RegisterDocTemplates();
+    }
+    void TearDown() override {
+        Close();
+        RegisterDocTemplateClass(kSpectrumTemplate, {});
+        for (Rig* rig : RigList())
+            rig->device = rig->engine = 0;
+        DeleteAllRigs();
+        ProcessPendingEvents();
+    }
+    CMainFrame* Open() {
+        Close();
+        frame = new CMainFrame;
+        EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        app.mainFrame = frame;
+        return frame;
+    }
+    void Close() {
+        if (!frame) return;
+        app.m_pMainWnd = nullptr;
+        app.mainFrame = nullptr;
+        if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
+        frame = nullptr;
+        ProcessPendingEvents();
+    }
+    void Command(UINT id) { app.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+    // The one configured radio, so every command takes it without asking.
+    Rig* OneRig(const char* name = "SIM", int type = 1) {
+        DeleteAllRigs();
+        return new Rig(name, 1, Radio::CreateRadio(type));
+    }
+    static std::string DocPath(const std::string& name) { return UserDataFolder() + "/" + name; }
+
+    CVeltrimApp app;
+    std::string ini_;
+    DialogRecorder dialogs;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedAfterTheRig) {
+    struct Case {
+        const char* rigName;
+        const char* profileValue; // null: none stored
+        const char* existingFile; // in the documents folder; null: none
+        const char* expectOpened; // null: a new, unnamed window
+    };
+    const Case cases[] = {
+        {"SIM", nullptr, nullptr, nullptr},
+        {"SIM", nullptr, "SIM.qwa", "SIM.qwa"},
+        {"SIM@2", nullptr, "SIM2.qwa", "SIM2.qwa"},
+        {"SIM", "Mine.qwa", "Mine.qwa", "Mine.qwa"},
+        // A name that would climb out of the documents folder stays inside it.
+        {"../../evil@x", nullptr, "evilx.qwa", "evilx.qwa"},
+        {".@./evil", nullptr, "evil.qwa", "evil.qwa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rigName);
+        Open();
+        Rig* rig = OneRig(c.rigName);
+        ToolDoc::created = 0;
+        ToolDoc::opened.clear();
+        if (c.profileValue)
+            app.WriteProfileStringA(rig->profileSection.c_str(), "SpectrumAnalyzerFile", c.profileValue);
+        if (c.existingFile) std::ofstream(DocPath(c.existingFile)) << "x";
+        Command(ID_SPECTRUM_ANALYZER);
+        EXPECT_EQ(ToolDoc::created, 1);
+        EXPECT_EQ(rig->templateId, kSpectrumTemplate);
+        EXPECT_EQ(ToolDoc::opened, c.expectOpened ? std::vector<std::string>{DocPath(c.expectOpened)}
+                                                  : std::vector<std::string>{});
+        EXPECT_NE(frame->MDIGetActive(), nullptr) << "the window is shown";
+        app.WriteProfileStringA(rig->profileSection.c_str(), nullptr, nullptr);
+    }
+    EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
+    Open();
+    Rig* rig = OneRig();
+    // A remote radio for a local-only tool: told why, in an error box.
+    rig->remoteKind = 1;
+    Command(ID_TRAFFIC_ANALYZER);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Only Local Radios");
+    EXPECT_EQ(dialogs.Boxes()[0].text, "The Traffic Analyzer only works with local radios.");
+    EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    // The same radio may have a window that works remotely; a running engine refuses it.
+    rig->engine = 5;
+    dialogs.Clear();
+    EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate,
+                                app.DocTemplate(kSpectrumTemplate)),
+              1);
+    EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
+    Command(ID_SPECTRUM_ANALYZER);
+    EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
+    // A window kind this program does not have: nothing happens.
+    rig->engine = 0;
+    Command(ID_BAND_SCOPE);
+    EXPECT_EQ(ToolDoc::created, 0);
+    EXPECT_EQ(frame->MDIGetActive(), nullptr);
+    // No radio at all: nothing either.
+    DeleteAllRigs();
+    Command(ID_SPECTRUM_ANALYZER);
+    EXPECT_EQ(ToolDoc::created, 0);
+}
+
+TEST_F(AppCommandsTest, RadioControlAndCalibrationRefuseAnOpenRigAndASelfCalibratingRadio) {
+    Open();
+    Rig* rig = OneRig();
+    int wizards = 0;
+    app.setupWizardHook = [&](Rig* given) {
+        EXPECT_EQ(given, rig);
+        return ++wizards == 1 ? IDCANCEL : IDOK;
+    };
+    rig->device = 1;
+    Command(ID_RADIO_CONTROL);
+    Command(ID_RADIO_CALIBRATION);
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION})
+        << "calibration refuses silently";
+    EXPECT_EQ(wizards, 0);
+    rig->device = 0;
+
+    rig->radio->capabilities |= RADIO_CAP_SELF_CALIBRATING;
+    Command(ID_RADIO_CALIBRATION);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, rig->radio->modelName + " Calibration");
+    EXPECT_EQ(dialogs.Boxes()[0].owner, frame->GetSafeHwnd());
+
+    // The set-up wizard runs while the rig still asks for it; only a finished run ends that.
+    rig->SetupWizard = 1;
+    Command(ID_RADIO_CONTROL);
+    EXPECT_EQ(rig->SetupWizard, 1u);
+    EXPECT_EQ(rig->wizardRun, 1u);
+    Command(ID_RADIO_CONTROL);
+    EXPECT_EQ(rig->SetupWizard, 0u);
+    EXPECT_EQ(app.GetProfileIntA(rig->profileSection.c_str(), "SetupWizard", -1), 0);
+}
+
+TEST_F(AppCommandsTest, ConfigurationIsRefusedWhileAWindowIsOpenAndOtherwiseRebuildsTheRigs) {
+    Open();
+    OneRig();
+    app.DocTemplate(kSpectrumTemplate)->OpenDocumentFile(nullptr);
+    ASSERT_NE(frame->MDIGetActive(), nullptr);
+    bool shown = false;
+    WhenShown<CMainConfig>([&](CMainConfig& dialog) {
+        shown = true;
+        dialog.EndDialog(IDCANCEL);
+    });
+    Command(ID_CONFIGURATION);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Close All Windows");
+    EXPECT_EQ(dialogs.Boxes()[0].text,
+              "You must close all windows before you can enter the configuration mode.");
+    EXPECT_EQ(dialogs.Boxes()[0].owner, frame->GetSafeHwnd());
+    EXPECT_FALSE(app.m_configurationChanged);
+
+    // All windows closed: the dialog, closed with its close box, still counts as a change, and
+    // the rigs are built again from the (sample) file.
+    frame->MDIGetActive()->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_EQ(frame->MDIGetActive(), nullptr);
+    Command(ID_CONFIGURATION);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(app.m_configurationChanged);
+    ASSERT_EQ(RigList().size(), 2u);
+    EXPECT_EQ(RigList()[0]->name, "SIMVHF-1");
+}
+
+TEST_F(AppCommandsTest, TheGpsPaneRestartsItsDevicesAfterTheConfigurationDialog) {
+    FakeGpsBar gps;
+    for (bool pane : {false, true}) {
+        Open();
+        frame->gpsPane = pane ? reinterpret_cast<CDockingPane*>(&gps) : nullptr; // only its presence counts
+        frame->gpsBar = &gps;
+        WhenShown<CMainConfig>([](CMainConfig& dialog) { dialog.EndDialog(IDOK); });
+        EXPECT_EQ(app.RunConfiguration(ini_, 0), 0);
+        EXPECT_EQ(gps.restarts, pane ? 1 : 0);
+        frame->gpsPane = nullptr;
+        frame->gpsBar = nullptr;
+    }
+}
+
+TEST_F(AppCommandsTest, HfFrequencyFormatShowsTheStoredChoiceAndWritesOnlyOnOk) {
+    struct Case {
+        std::optional<int> stored;
+        int shown;
+        UINT press; // the button checked before closing, or 0
+        int result;
+        int expect; // the stored value afterwards, -1 none
+    };
+    const Case cases[] = {
+        {std::nullopt, 1, IDC_FREQ_FORMAT_KHZ, IDOK, 0},
+        {7, 1, 0, IDOK, 1},
+        {0, 0, IDC_FREQ_FORMAT_MHZ, IDOK, 1},
+        {0, 0, IDC_FREQ_FORMAT_MHZ, IDCANCEL, 0},
+        {std::nullopt, 1, IDC_FREQ_FORMAT_KHZ, IDCANCEL, -1},
+    };
+    for (const Case& c : cases) {
+        app.WriteProfileStringA("Settings", "HFFreqDisplayMHz", nullptr);
+        if (c.stored) app.WriteProfileInt("Settings", "HFFreqDisplayMHz", *c.stored);
+        int shown = -1;
+        WhenShown<CFreqFormat>([&](CFreqFormat& dialog) {
+            shown = dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_MHZ)   ? 1
+                    : dialog.IsDlgButtonChecked(IDC_FREQ_FORMAT_KHZ) ? 0
+                                                                     : -1;
+            if (c.press) dialog.CheckRadioButton(IDC_FREQ_FORMAT_KHZ, IDC_FREQ_FORMAT_MHZ, c.press);
+            if (c.result == IDOK && c.stored == 0 && c.press == IDC_FREQ_FORMAT_MHZ)
+                ExpectScreenshot(dialog.GetWidget(), "freq_format");
+            dialog.SendMessage(WM_COMMAND, c.result, 0);
+        });
+        Command(ID_HF_FREQUENCY_FORMAT);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(app.GetProfileIntA("Settings", "HFFreqDisplayMHz", -1), c.expect);
+    }
+}
+
+TEST_F(AppCommandsTest, FontCommandsPickTheTitledFontsOnlyAndKeepTheChoice) {
+    std::vector<std::string> titles;
+    CScanApp::s_fontDialog = [&](const std::string& title, AppFontSpec& font) {
+        titles.push_back(title);
+        font.face = "Face " + std::to_string(titles.size());
+        font.pointSize = 9 + int(titles.size());
+        font.weight = 700;
+        return TRUE;
+    };
+    app.m_fontDialogTitles = {"Select Default Font", "Select Grid Font", "Select History List Font",
+                              "Select Tactical Display Font"};
+    for (UINT id = ID_FONT_FIRST; id <= ID_FONT_LAST; ++id)
+        Command(id);
+    CScanApp::s_fontDialog = nullptr;
+    EXPECT_EQ(titles, std::vector<std::string>(app.m_fontDialogTitles.begin(), app.m_fontDialogTitles.end()));
+    EXPECT_EQ(app.SelectedFont(2).face, "Face 3");
+    EXPECT_EQ(app.SelectedFont(2).pointSize, 12);
+    EXPECT_EQ(app.SelectedFont(2).weight, 700);
+    EXPECT_EQ(app.SelectedFont(4).face, "") << "no font past the titles";
+}
+
+TEST_F(AppCommandsTest, TheFontChooserCarriesTheTitleAndStartsAtTheKeptFont) {
+    InstallFontDialog();
+    app.m_fontDialogTitles[1] = "Select Grid Font";
+    app.WriteProfileStringA("Fonts", "GridFontFace", "DejaVu Sans");
+    app.WriteProfileInt("Fonts", "GridFontSize", 11);
+    std::string title;
+    int startSize = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        poll.stop();
+        title = chooser->windowTitle().toStdString();
+        startSize = chooser->currentFont().pointSize();
+        QFont larger = chooser->currentFont();
+        larger.setPointSize(14);
+        chooser->setCurrentFont(larger);
+        chooser->accept();
+    });
+    poll.start(10);
+    Command(ID_FONT_FIRST + 1);
+    CScanApp::s_fontDialog = nullptr;
+    EXPECT_EQ(title, "Select Grid Font");
+    EXPECT_EQ(startSize, 11);
+    EXPECT_EQ(app.SelectedFont(1).pointSize, 14);
+    EXPECT_FALSE(app.SelectedFont(1).face.empty());
+}
+
+TEST_F(AppCommandsTest, MasterMuteTogglesAndItsItemIsCheckedWhileTheMonitorIsAudible) {
+    CAudioLog::MasterMute(0);
+    for (int expected : {1, 0}) {
+        Command(ID_MASTER_MUTE);
+        EXPECT_EQ(CAudioLog::al_monitor_master_mute, expected);
+        RecordingCmdUI ui;
+        ui.m_nID = ID_MASTER_MUTE;
+        app.OnCmdMsg(ID_MASTER_MUTE, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        EXPECT_EQ(ui.check, expected == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(AppCommandsTest, TheMixerCommandStartsItsProgramWithoutAShellAndFailuresAreTold) {
+    std::vector<std::string> started;
+    const auto hook = app.startProgramHook;
+    app.startProgramHook = [&](const std::string& program, const std::vector<std::string>& arguments) {
+        started.push_back(program);
+        started.insert(started.end(), arguments.begin(), arguments.end());
+        return true;
+    };
+    app.WriteProfileStringA("Audio", "MixerCommand", "pavucontrol --tab=4 \"a b;c\"");
+    Command(ID_VOLUME_CONTROL);
+    EXPECT_EQ(started, (std::vector<std::string>{"pavucontrol", "--tab=4", "a b;c"}));
+    EXPECT_TRUE(dialogs.Boxes().empty());
+
+    app.startProgramHook = hook;
+    for (const char* command : {"/nonexistent/veltrim-mixer", ""}) {
+        dialogs.Clear();
+        app.WriteProfileStringA("Audio", "MixerCommand", command);
+        Command(ID_VOLUME_CONTROL);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u) << command;
+        EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    }
+
+    dialogs.Clear();
+    Command(ID_RECORDING_CONTROL);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Audio Recording Controls");
+    EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+}
+
+TEST_F(AppCommandsTest, TheNewGroupDocumentTakesThePendingRadioTypeOnce) {
+    app.pendingGroupRadioType = 2;
+    CPolyGroupDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(app.pendingGroupRadioType, 0u);
+    ASSERT_NE(doc.GetRadio(), nullptr);
+    EXPECT_EQ(doc.GetRadio()->type, 2);
+    EXPECT_TRUE(doc.GetRadio()->capabilities & RADIO_CAP_GROUP_DOCUMENT);
+    ASSERT_NE(doc.GetGroup(), nullptr);
+
+    // Without a pending type the operator is asked; no choice, no document.
+    WhenShown<CDialog>([](CDialog& chooser) { chooser.EndDialog(IDCANCEL); });
+    EXPECT_FALSE(doc.OnNewDocument());
+
+    // A document named on the command line is opening: New Group keeps the type for later.
+    app.SetPathNameOpening(TRUE);
+    WhenShown<CDialog>([](CDialog& chooser) { chooser.SendMessage(WM_COMMAND, IDOK, 0); });
+    Command(ID_NEW_GROUP);
+    app.SetPathNameOpening(FALSE);
+    EXPECT_NE(app.pendingGroupRadioType, 0u);
+}
+
+// ---- Field layouts ----
+
+FieldLayout Layout(std::vector<DWORD> fields) {
+    FieldLayout layout;
+    layout.typeCode = 53530006;
+    for (DWORD field : fields)
+        layout.fields[layout.count++] = field;
+    return layout;
+}
+
+std::vector<DWORD> Fields(const FieldLayout& layout) {
+    return {layout.fields.begin(), layout.fields.begin() + layout.count};
+}
+
+TEST_F(AppCommandsTest, AdjustingALayoutDropsHiddenFieldsAndAddsTheToneColumnsWhenReadersAreInstalled) {
+    struct Case {
+        std::vector<DWORD> layout1;
+        bool toneReaders;
+        std::vector<DWORD> expect;
+    };
+    const Case cases[] = {
+        {{1052, 1000, DWORD(-1), 1001, 1052, 1002}, false, {1000, 1001, 1002}},
+        {{1000, 1001, 1002}, true, {1000, 1001, 1003, 1036, 1002}},
+        {{1000, 1002}, true, {1000, 1002}},                               // no anchor: neither insert
+        {{1000, 1001, 1036, 1002}, true, {1000, 1001, 1003, 1036, 1002}}, // 1036 there already
+        {{1000, 0x10000 + 1001, 1002}, true, {1000, 0x10000 + 1001, 1003, 1036, 1002}}, // 16-bit ids
+    };
+    for (const Case& c : cases) {
+        WritePrivateProfileStringA("Orvane", "ToneReadersInstalled", c.toneReaders ? "1" : "0", ini_.c_str());
+        WritePrivateProfileStringA("Orvane", "SystemTypes", "2066", ini_.c_str()); // 0x812
+        std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+        radio->fieldLayouts = {Layout({1052, 1000}), Layout(c.layout1)};
+        radio->systemTypes = 0x1;
+        app.AdjustRadioLayout(radio.get());
+        EXPECT_EQ(Fields(radio->fieldLayouts[0]), std::vector<DWORD>{1000});
+        EXPECT_EQ(Fields(radio->fieldLayouts[1]), c.expect);
+        EXPECT_EQ(radio->systemTypes, 0x13u);
+    }
+    // The core library asks for the adjustment as it makes a receiver's description.
+    std::unique_ptr<Radio> made(Radio::CreateRadio(1));
+    EXPECT_EQ(made->systemTypes & 0x812, 0x12u);
+}
+
+TEST_F(AppCommandsTest, AFullLayoutRefusesAnInsertAndARemovalPastTheEndDoesNothing) {
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    std::vector<DWORD> full;
+    for (DWORD i = 0; i < DWORD(kLayoutFieldCapacity); ++i)
+        full.push_back(2000 + i);
+    radio->fieldLayouts = {Layout({}), Layout(full)};
+    app.InsertLayoutField(radio.get(), 1, 1003, 2000);
+    EXPECT_EQ(Fields(radio->fieldLayouts[1]), full);
+    for (int position : {50, 60, -1})
+        app.RemoveLayoutField(radio.get(), 1, position);
+    app.RemoveLayoutField(radio.get(), 7, 0);
+    EXPECT_EQ(Fields(radio->fieldLayouts[1]), full);
+    app.RemoveLayoutField(radio.get(), 1, 0);
+    EXPECT_EQ(Fields(radio->fieldLayouts[1]), std::vector<DWORD>(full.begin() + 1, full.end()));
+}
+
+} // namespace
