@@ -33,4 +33,8 @@ void StylePanel(CDialog& dialog);
 // The current thread is the application's UI thread (a QApplication exists and owns it).
 bool OnUiThread();
 
+// CGlobalRadioGrid, CRemoteIPSettings: the leading decimal number of a typed or chosen port,
+// kept in 16 bits as the record's field holds it ("COM3" and "" give 0, 70000 gives 4464).
+WORD LeadingPortNumber(std::string_view text);
+
 } // namespace config_dialogs

@@ -1,6 +1,7 @@
 #include "engine/global_radio_grid.h"
 
 #include "config/config_file.h"
+#include "config/dialogs/dialog_support.h"
 #include "engine/audio_select.h"
 #include "engine/device_config.h"
 #include "engine/global_radio_config.h"
@@ -63,16 +64,6 @@ COLORREF MenuColor() {
 
 bool IsRadio(const Device& descriptor) {
     return descriptor.DeviceClass() == DEVICE_CLASS_RADIO || descriptor.DeviceClass() == DEVICE_CLASS_DECODING_RADIO;
-}
-
-// The text's leading decimal number in 16 bits: "COM3" and "" give 0, 70000 gives 4464.
-WORD LeadingNumber(const CString& text) {
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = (value * 10 + unsigned(c - '0')) & 0xFFFF;
-    }
-    return WORD(value);
 }
 
 // The first line of the list text that equals `text`; 0 when none does.
@@ -341,7 +332,7 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     case kPort:
         if (!chosen) return TRUE;
         config::CopyToField(record->PortName, sizeof record->PortName, *chosen, sizeof record->PortName - 1);
-        record->IPPort = LeadingNumber(*chosen);
+        record->IPPort = config_dialogs::LeadingPortNumber(*chosen);
         if (record->ConnectType == kGpib) record->Port = record->IPPort;
         break;
     case kAudio: {
@@ -388,7 +379,7 @@ int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, B
         RebuildRow(row, record);
         break;
     case kPort: {
-        const WORD port = LeadingNumber(text);
+        const WORD port = config_dialogs::LeadingPortNumber(text);
         if (port == 0) {
             MessageBeep(MB_ICONINFORMATION);
             return FALSE;

@@ -76,3 +76,14 @@ protected:
     std::string file_ = CScanApp::GetScanApp()->ConfigurationFile();
     DialogRecorder recorder_;
 };
+
+// ---- Acting on a modal dialog (the global radio configuration's tests) ----
+// Runs `dialog` modally with `act` on it once it is up; a dialog that `act` left open is
+// cancelled. Answers the dialog's result.
+template <class T> INT_PTR RunActing(T& dialog, const std::function<void(T&)>& act) {
+    WhenShown<T>([&act](T& shown) {
+        act(shown);
+        if (shown.GetSafeHwnd() && shown.IsWindowVisible()) Press(shown, IDCANCEL);
+    });
+    return dialog.DoModal();
+}

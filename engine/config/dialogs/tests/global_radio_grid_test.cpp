@@ -40,11 +40,7 @@ protected:
     // Opens the dialog on the file, runs `act` on it, then cancels unless `act` ended it.
     INT_PTR Open(const std::function<void(CGlobalRadioConfig&)>& act) {
         dialog_ = std::make_unique<CGlobalRadioConfig>(File());
-        WhenShown<CGlobalRadioConfig>([&](CGlobalRadioConfig& shown) {
-            act(shown);
-            if (shown.GetSafeHwnd() && shown.IsWindowVisible()) Press(shown, IDCANCEL);
-        });
-        return dialog_->DoModal();
+        return RunActing(*dialog_, act);
     }
 
     static CUGCell Cell(CGlobalRadioConfig& dialog, int col, long row) {
