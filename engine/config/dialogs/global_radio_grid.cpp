@@ -174,7 +174,9 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
     }
     const bool radio = IsRadio(*descriptor);
 
-    CUGCell setup = plain(kSetup, ">>>", true);
+    // The kit's read-only cells take no clicks: the button and the browse cells stay active,
+    // and OnEditStart keeps their text from being typed over.
+    CUGCell setup = plain(kSetup, ">>>", false);
     setup.SetCellType(GRID_CELL_BUTTON);
     setup.SetFont(&m_boldFont);
     setup.SetBackColor(MenuColor());
@@ -215,7 +217,7 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
         CString audio = record->SwitchInput
                             ? Format("Switcher Channel %u", record->SwitchInput)
                             : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
-        CUGCell cell8 = plain(kAudio, audio, true);
+        CUGCell cell8 = plain(kAudio, audio, false);
         cell8.SetCellType(GRID_CELL_BROWSE);
         SetCell(kAudio, row, &cell8);
     } else {
@@ -257,7 +259,8 @@ void CGlobalRadioGrid::SetupNetworkColumns(device* record, long row) {
         case kLocal:
         case kDialUp:
             reset(host, record->ConnectType == kLocal ? "Local" : "Dial-Up", GRID_CELL_TEXT, 0, true);
-            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0, true);
+            // A plain drop list takes no typing; it must take clicks.
+            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0, false);
             port.SetLabelText(m_comPorts.c_str());
             break;
         case kNetwork:
@@ -364,6 +367,12 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     return TRUE;
 }
 
+// The Setup button and the Audio browse cell act on a click only.
+int CGlobalRadioGrid::OnEditStart(int col, long row, QWidget** edit) {
+    if (col == kSetup || (col == kAudio && RecordOf(col, row))) return FALSE;
+    return CGrid::OnEditStart(col, row, edit);
+}
+
 int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     device* record = RecordOf(col, row);
     if (cancelled || !record) return TRUE;
@@ -395,14 +404,16 @@ int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, B
 }
 
 int CGlobalRadioGrid::OnHint(int col, long row, int section, CString* text) {
-    if ((section != UG_GRID && section != UG_TOPHEADING) || col < -1 || col >= kColumns || !text)
+    // The row numbers' hint shows over the side heading.
+    if ((section != UG_GRID && section != UG_TOPHEADING && section != UG_SIDEHEADING) || col < -1 ||
+        col >= kColumns || !text)
         return CGrid::OnHint(col, row, section, text);
     *text = col < 0 ? "Click to Select Row" : kHints[col];
     return TRUE;
 }
 
 void CGlobalRadioGrid::OnSH_LClicked(int, long row, int updn, RECT*, POINT*, BOOL) {
-    GotoCell(-1, row);
+    GotoRow(row);
     if (row >= 0 && updn == 1) SelectRow(row);
 }
 

@@ -132,6 +132,17 @@ TEST_F(GlobalRadioConfigTest, ComPortListFollowsThePortMask) {
     }
 }
 
+TEST_F(GlobalRadioConfigTest, TheStartUpEnumerationWritesTheMaskOfThePortsItEntered) {
+    WriteFile("[Orvane]\nPortMask=-1\n");
+    CGlobalRadioConfig::EnumerateLocalComPorts();
+    const std::string mask = Key("Orvane", "PortMask");
+    ASSERT_NE(mask, "-1");
+    // Whatever this machine has: a fresh map names exactly the ports of the mask.
+    for (int n = 1; n <= 32; ++n)
+        EXPECT_EQ((std::stoul(mask) >> (n - 1)) & 1u, Key("Ports", ("COM" + std::to_string(n)).c_str()) != "<absent>")
+            << n;
+}
+
 TEST_F(GlobalRadioConfigTest, NetworkedRadiosAreNumberedFirstAndReloadFirst) {
     WriteFile(Counts(2) + List("Radios", "Radio#", {"LOCAL", "REMOTE"}) + Section("LOCAL", kAr8200, 0) +
               Section("REMOTE", kAr8200, 2));

@@ -13,7 +13,10 @@
 
 #include "dravik/sub_string.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
 
 #include <cstring>
 #include <memory>
@@ -286,6 +289,44 @@ TEST_F(GlobalRadioGridTest, SetupAndAudioEditACopyTakenBackOnOkOnly) {
         EXPECT_EQ(ByValue(radio.AudioInput), -5);
         EXPECT_EQ(ByValue(radio.AudioMonitor), -1);
         EXPECT_EQ(ByValue(radio.AudioDSPRole), 2);
+    });
+}
+
+// A left click on the cell, at `fromRight` pixels from its right edge (0: the middle).
+void Click(CGlobalRadioConfig& dialog, int col, long row, int fromRight = 0) {
+    QTableView* view = dialog.m_grid.GetTableView();
+    const QRect rect = view->visualRect(view->model()->index(int(row), col));
+    const QPoint at = fromRight ? QPoint(rect.right() - fromRight, rect.center().y()) : rect.center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+TEST_F(GlobalRadioGridTest, TheActiveCellsAnswerTheMouse) {
+    Open([&](CGlobalRadioConfig& shown) {
+        shown.m_grid.GetTableView()->scrollTo(shown.m_grid.GetTableView()->model()->index(0, Grid::kAudio));
+        bool settings = false, audio = false;
+        WhenShown<CDeviceConfig>([&](CDeviceConfig& dialog) {
+            settings = true;
+            Press(dialog, IDCANCEL);
+        });
+        Click(shown, Grid::kSetup, 0);
+        EXPECT_TRUE(settings);
+        WhenShown<CAudioSelect>([&](CAudioSelect& dialog) {
+            audio = true;
+            dialog.EndDialog(IDCANCEL);
+        });
+        Click(shown, Grid::kAudio, 0, 4);
+        EXPECT_TRUE(audio);
+        // The COM port list of a local radio opens; its text cannot be typed over.
+        Click(shown, Grid::kPort, 0);
+        EXPECT_TRUE(shown.m_grid.IsEditing());
+        shown.m_grid.EndEdit(true);
+        shown.m_grid.GotoCell(Grid::kAudio, 0);
+        shown.m_grid.StartEdit();
+        EXPECT_FALSE(shown.m_grid.IsEditing());
     });
 }
 
