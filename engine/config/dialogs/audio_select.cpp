@@ -25,7 +25,8 @@ void AddEntry(CComboBox& list, const char* text, int data) {
 }
 
 void AddEntries(CComboBox& list, const std::vector<MixerListEntry>& entries) {
-    for (const MixerListEntry& entry : entries) AddEntry(list, entry.text.c_str(), entry.data);
+    for (const MixerListEntry& entry : entries)
+        AddEntry(list, entry.text.c_str(), entry.data);
 }
 
 // The first entry carrying `data`, else the last one (a line the mixer no longer lists).
@@ -76,7 +77,8 @@ BOOL CAudioSelect::OnInitDialog() {
         CMixer::EnumerateInputs(inputs, m_iniFile);
         AddEntries(m_inputList, inputs);
         if (m_descriptor && (m_descriptor->Capabilities() & DEVICE_CAP_DIGITAL_AUDIO))
-            AddEntry(m_inputList, CMixer::FixedLineName(AUDIO_LINE_DIRECT_DIGITAL), AUDIO_LINE_DIRECT_DIGITAL);
+            AddEntry(m_inputList, CMixer::FixedLineName(AUDIO_LINE_DIRECT_DIGITAL),
+                     AUDIO_LINE_DIRECT_DIGITAL);
         if (m_descriptor && (m_descriptor->Type() == 108 || m_descriptor->Type() == 130))
             AddEntry(m_inputList, CMixer::FixedLineName(AUDIO_LINE_AUTOMATIC), AUDIO_LINE_AUTOMATIC);
         SelectData(m_inputList, m_audioInput);
@@ -88,7 +90,8 @@ BOOL CAudioSelect::OnInitDialog() {
     SelectData(m_monitorList, m_audioMonitor);
 
     m_roleList.ResetContent();
-    for (int role = 0; role < 3; ++role) AddEntry(m_roleList, kRoleNames[role], role);
+    for (int role = 0; role < 3; ++role)
+        AddEntry(m_roleList, kRoleNames[role], role);
     m_roleList.SetCurSel(m_dspRole >= 0 && m_dspRole < 3 ? m_dspRole : -1);
     return TRUE;
 }
@@ -110,9 +113,10 @@ void CAudioSelect::OnOK() {
     // Digital audio reaches the program unfiltered by the receiver: it must be processed here.
     if ((m_audioInput == AUDIO_LINE_DIRECT_DIGITAL || m_audioInput == AUDIO_LINE_NETWORK) && m_dspRole == 0) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBox("When direct digital audio input is selected signal processing can not be off. Please change "
-                   "the audio selections before proceeding.",
-                   "Audio Configuration Conflict", MB_OK | MB_ICONERROR);
+        MessageBox(
+            "When direct digital audio input is selected signal processing can not be off. Please change "
+            "the audio selections before proceeding.",
+            "Audio Configuration Conflict", MB_OK | MB_ICONERROR);
         return;
     }
     EndDialog(IDOK);
