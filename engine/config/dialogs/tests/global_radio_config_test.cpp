@@ -4,6 +4,8 @@
 #include "dialogs_test_support.h"
 
 #include "engine/config/dialogs/dialog_ids.h"
+#include "engine/audio_select.h"
+#include "engine/decoder_connect.h"
 #include "engine/device_config.h"
 #include "engine/device_select.h"
 #include "engine/global_radio_config.h"
@@ -358,6 +360,91 @@ TEST_F(GlobalRadioConfigTest, AddRadioAppendsTheNewRecord) {
         EXPECT_EQ(TagOf(shown.m_radios[1]), "ATTIC-2");
         EXPECT_EQ(shown.m_grid.QuickGetText(Grid::kType, 1), "SIMVHF");
     });
+}
+
+TEST_F(GlobalRadioConfigTest, ADualReceiverIsAddedAsTwoRecordsWithTheirOwnAudio) {
+    WriteFile(Counts(1) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200));
+    Open([&](CGlobalRadioConfig& shown) {
+        // A full list, or one with a single record free, refuses before any settings.
+        for (int used : {32, 31}) {
+            recorder_.Clear();
+            shown.m_radioCount = BYTE(used);
+            if (used == 31) ChooseType(kPcr2500);
+            Press(shown, IDC_GLOBAL_ADD_RADIO);
+            EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION}) << used;
+        }
+        shown.m_radioCount = 1;
+        std::vector<std::string> titles;
+        int subInput = 0;
+        recorder_.ScriptAnswer(IDYES);
+        ChooseType(kPcr2500, [&] {
+            WhenShown<CDeviceConfig>([&](CDeviceConfig& settings) {
+                WhenShown<CAudioSelect>([&](CAudioSelect& main) {
+                    titles.push_back(main.m_title);
+                    WhenShown<CAudioSelect>([&](CAudioSelect& sub) {
+                        titles.push_back(sub.m_title);
+                        subInput = sub.m_audioInput;
+                        sub.m_audioMonitor = -1;
+                        sub.EndDialog(IDOK);
+                    });
+                    main.m_audioInput = -5;
+                    main.m_dspRole = 2;
+                    main.EndDialog(IDOK);
+                });
+                settings.EndDialog(IDOK);
+            });
+        });
+        Press(shown, IDC_GLOBAL_ADD_RADIO);
+        EXPECT_EQ(BoxesCaptioned("Audio Settings"), 1);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Audio Settings for Main Receiver", "Audio Settings for Sub Receiver"}));
+        EXPECT_EQ(subInput, -6);
+        ASSERT_EQ(shown.m_radioCount, 3);
+        EXPECT_EQ(std::vector<int>({ByValue(shown.m_radios[1].AudioInput), ByValue(shown.m_radios[1].AudioMonitor),
+                                    ByValue(shown.m_radios[1].AudioDSPRole)}),
+                  (std::vector<int>{-5, -4, 2}));
+        // The sub receiver starts from the automatic input again; the processing stays as chosen.
+        EXPECT_EQ(std::vector<int>({ByValue(shown.m_radios[2].AudioInput), ByValue(shown.m_radios[2].AudioMonitor),
+                                    ByValue(shown.m_radios[2].AudioDSPRole)}),
+                  (std::vector<int>{-6, -1, 2}));
+        EXPECT_EQ(Column(shown, Grid::kId, 3), (std::vector<std::string>{"AR8200-1", "PCR2500_MAIN-2", "PCR2500_SUB-3"}));
+    });
+}
+
+TEST_F(GlobalRadioConfigTest, OtherDevicesGoToTheirListsWithTheirRadio) {
+    const struct {
+        int type;
+        bool connected; // asks for the radio it is connected to
+    } cases[] = {{kDc442, true}, {kDfLink, true}, {kGps, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        WriteFile(Counts(2) + List("Radios", "Radio#", {"R1", "R2"}) + Section("R1", kAr8200) + Section("R2", kAr8200));
+        bool asked = false;
+        Open([&](CGlobalRadioConfig& shown) {
+            ChooseType(c.type, [&] {
+                WhenShown<CDeviceConfig>([&](CDeviceConfig& settings) {
+                    if (c.connected)
+                        WhenShown<CDecoderConnect>([&](CDecoderConnect& connect) {
+                            asked = true;
+                            connect.m_radio = 1;
+                            connect.EndDialog(IDOK);
+                        });
+                    settings.EndDialog(IDOK);
+                });
+            });
+            Press(shown, IDC_GLOBAL_ADD_OTHER);
+            EXPECT_EQ(shown.m_grid.QuickGetText(Grid::kType, 2), Device(c.type).ShortName());
+            EXPECT_EQ(shown.m_grid.QuickGetText(Grid::kAffil, 2), c.connected ? "AR8200-2" : "None");
+            Press(shown, IDOK);
+        });
+        EXPECT_EQ(asked, c.connected);
+        if (!c.connected) {
+            EXPECT_EQ(Key("GPS", "Type"), "24");
+            continue;
+        }
+        const bool reader = c.type == kDc442;
+        EXPECT_EQ(Key(reader ? "Connections" : "AuxiliaryDeviceConnections", reader ? "Reader#1" : "AuxDev#1"),
+                  "Radio#2");
+    }
 }
 
 TEST_F(GlobalRadioConfigTest, ResetRadioSettingsForgetsOnlyThatRadiosWindows) {
