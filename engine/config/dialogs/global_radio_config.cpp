@@ -182,13 +182,9 @@ BOOL CGlobalRadioConfig::OnInitDialog() {
     }
     SetWindowText(m_title.c_str());
 
+    // The grid is control 100, over the place the template leaves for it.
     CRect site(7, 7, 633, 212);
     MapDialogRect(&site);
-    if (CWnd* placeholder = GetDlgItem(IDC_GLOBAL_GRID)) {
-        placeholder->GetWindowRect(&site);
-        ScreenToClient(&site);
-        placeholder->DestroyWindow();
-    }
     m_grid.CreateGrid(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, site, this, IDC_GLOBAL_GRID);
     m_grid.SetNumberRows(kRows);
 
