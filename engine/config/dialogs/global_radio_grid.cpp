@@ -39,9 +39,8 @@ constexpr WORD kDefaultAgentPort = 3101;
 
 enum : BYTE { kLocal, kDialUp, kNetwork, kRemoteAgent, kGpib, kNetDialUp, kNetViaAgent };
 
-constexpr const char* kHeadings[CGlobalRadioGrid::kColumns] = {"Name", "Type",       "Setup", "Auto",
-                                                               "ID",   "Connection", "Host",  "Port",
-                                                               "Audio", "Affil",     "Info"};
+constexpr const char* kHeadings[CGlobalRadioGrid::kColumns] = {
+    "Name", "Type", "Setup", "Auto", "ID", "Connection", "Host", "Port", "Audio", "Affil", "Info"};
 constexpr const char* kHints[CGlobalRadioGrid::kColumns] = {"Name or Location",
                                                             "Device Type",
                                                             "View or Change Device Settings",
@@ -63,7 +62,8 @@ COLORREF MenuColor() {
 }
 
 bool IsRadio(const Device& descriptor) {
-    return descriptor.DeviceClass() == DEVICE_CLASS_RADIO || descriptor.DeviceClass() == DEVICE_CLASS_DECODING_RADIO;
+    return descriptor.DeviceClass() == DEVICE_CLASS_RADIO ||
+           descriptor.DeviceClass() == DEVICE_CLASS_DECODING_RADIO;
 }
 
 // The first line of the list text that equals `text`; 0 when none does.
@@ -214,9 +214,8 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
     SetupNetworkColumns(record, row);
 
     if (radio) {
-        CString audio = record->SwitchInput
-                            ? Format("Switcher Channel %u", record->SwitchInput)
-                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
+        CString audio = record->SwitchInput ? Format("Switcher Channel %u", record->SwitchInput)
+                                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
         CUGCell cell8 = plain(kAudio, audio, false);
         cell8.SetCellType(GRID_CELL_BROWSE);
         SetCell(kAudio, row, &cell8);
@@ -260,7 +259,8 @@ void CGlobalRadioGrid::SetupNetworkColumns(device* record, long row) {
         case kDialUp:
             reset(host, record->ConnectType == kLocal ? "Local" : "Dial-Up", GRID_CELL_TEXT, 0, true);
             // A plain drop list takes no typing; it must take clicks.
-            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0, false);
+            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0,
+                  false);
             port.SetLabelText(m_comPorts.c_str());
             break;
         case kNetwork:
@@ -298,7 +298,8 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     if (row < 0 || col < 0) return TRUE;
     device* record = RecordOf(col, row);
     if (!record) return TRUE;
-    const CString* chosen = msg == GRID_NOTIFY_DROPLIST_SELECT ? reinterpret_cast<const CString*>(param) : nullptr;
+    const CString* chosen =
+        msg == GRID_NOTIFY_DROPLIST_SELECT ? reinterpret_cast<const CString*>(param) : nullptr;
 
     switch (col) {
     case kSetup:
@@ -341,7 +342,8 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     case kAudio: {
         Device descriptor(record->Type);
         CAudioSelect audio(m_iniFile, &descriptor);
-        audio.m_title = "Audio Settings for " + config::FieldText(record->radio_name, sizeof record->radio_name);
+        audio.m_title =
+            "Audio Settings for " + config::FieldText(record->radio_name, sizeof record->radio_name);
         audio.m_audioInput = record->AudioInput;
         audio.m_audioOutput = record->AudioOutput;
         audio.m_audioMonitor = record->AudioMonitor;

@@ -49,7 +49,18 @@ public:
 
     // The eleven columns.
     enum Column {
-        kName, kType, kSetup, kAuto, kId, kConnection, kHost, kPort, kAudio, kAffil, kInfo, kColumns
+        kName,
+        kType,
+        kSetup,
+        kAuto,
+        kId,
+        kConnection,
+        kHost,
+        kPort,
+        kAudio,
+        kAffil,
+        kInfo,
+        kColumns
     };
 
 protected:

@@ -3,8 +3,8 @@
 // radio's window settings.
 #include "dialogs_test_support.h"
 
-#include "engine/config/dialogs/dialog_ids.h"
 #include "engine/audio_select.h"
+#include "engine/config/dialogs/dialog_ids.h"
 #include "engine/decoder_connect.h"
 #include "engine/device_config.h"
 #include "engine/device_select.h"
@@ -56,7 +56,8 @@ std::string List(const char* section, const char* key, const std::vector<std::st
 }
 
 std::string Counts(int radios, int readers = 0, int aux = 0) {
-    return "[Orvane]\nRadiosInstalled=" + std::to_string(radios) + "\nToneReadersInstalled=" + std::to_string(readers) +
+    return "[Orvane]\nRadiosInstalled=" + std::to_string(radios) +
+           "\nToneReadersInstalled=" + std::to_string(readers) +
            "\nAuxiliaryDevicesInstalled=" + std::to_string(aux) + "\nPortMask=1\n";
 }
 
@@ -100,8 +101,9 @@ protected:
 };
 
 TEST_F(GlobalRadioConfigTest, NoRadiosInstalledLoadsNothingAndSavesEmptyLists) {
-    WriteFile(Counts(0, 1) + List("ToneReaders", "Reader#", {"DC442-1"}) + List("Connections", "Reader#", {"Radio#1"}) +
-              Section("DC442-1", kDc442) + Section("GPS", kGps));
+    WriteFile(Counts(0, 1) + List("ToneReaders", "Reader#", {"DC442-1"}) +
+              List("Connections", "Reader#", {"Radio#1"}) + Section("DC442-1", kDc442) +
+              Section("GPS", kGps));
     Open([&](CGlobalRadioConfig& shown) {
         EXPECT_EQ(shown.m_readerCount, 0);
         EXPECT_EQ(ByValue(shown.m_gps.Type), 0);
@@ -141,7 +143,8 @@ TEST_F(GlobalRadioConfigTest, TheStartUpEnumerationWritesTheMaskOfThePortsItEnte
     ASSERT_NE(mask, "-1");
     // Whatever this machine has: a fresh map names exactly the ports of the mask.
     for (int n = 1; n <= 32; ++n)
-        EXPECT_EQ((std::stoul(mask) >> (n - 1)) & 1u, Key("Ports", ("COM" + std::to_string(n)).c_str()) != "<absent>")
+        EXPECT_EQ((std::stoul(mask) >> (n - 1)) & 1u,
+                  Key("Ports", ("COM" + std::to_string(n)).c_str()) != "<absent>")
             << n;
 }
 
@@ -165,8 +168,9 @@ TEST_F(GlobalRadioConfigTest, NetworkedRadiosAreNumberedFirstAndReloadFirst) {
 }
 
 TEST_F(GlobalRadioConfigTest, TagsComeFromLocationModelOrNumber) {
-    WriteFile(Counts(4) + List("Radios", "Radio#", {"A", "B", "C", "D"}) + Section("A", kAr8200, 2, "north site-2") +
-              Section("B", kAr8200) + Section("C", kUndescribed) + Section("D", kAr8200, 0, "abcdefghij-lmnopqrst"));
+    WriteFile(Counts(4) + List("Radios", "Radio#", {"A", "B", "C", "D"}) +
+              Section("A", kAr8200, 2, "north site-2") + Section("B", kAr8200) + Section("C", kUndescribed) +
+              Section("D", kAr8200, 0, "abcdefghij-lmnopqrst"));
     Open([&](CGlobalRadioConfig& shown) {
         const char* expected[] = {"@NORTHSITE_2-1", "AR8200-2", "Radio-3", "ABCDEFGHIJ_LMNOP-4"};
         for (int i = 0; i < 4; ++i)
@@ -196,7 +200,8 @@ TEST_F(GlobalRadioConfigTest, TheMuteQuestionReturnsUntilAnsweredYes) {
     CScanApp* app = CScanApp::GetScanApp();
     app->WriteProfileStringA("Settings", "MuteWhenNotActive", nullptr);
     app->m_muteWhenNotActive = TRUE;
-    WriteFile(Counts(2) + List("Radios", "Radio#", {"P1", "P2"}) + Section("P1", kPcr2500) + Section("P2", kPcr2500));
+    WriteFile(Counts(2) + List("Radios", "Radio#", {"P1", "P2"}) + Section("P1", kPcr2500) +
+              Section("P2", kPcr2500));
     recorder_.ScriptAnswer(IDNO);
     Open([&](CGlobalRadioConfig& shown) {
         EXPECT_EQ(BoxesCaptioned("Audio Mute Setting with PCR-2500"), 1);
@@ -225,9 +230,9 @@ std::string ThreeRadiosWithDevices() {
 TEST_F(GlobalRadioConfigTest, RemovingARadioTakesItsReadersAndUnconnectsItsDevices) {
     WriteFile(ThreeRadiosWithDevices());
     Open([&](CGlobalRadioConfig& shown) {
-        EXPECT_EQ(Column(shown, Grid::kAffil, 8), (std::vector<std::string>{"None", "None", "None", "AR8200-1",
-                                                                            "AR8200-2", "AR8200-3", "AR8200-2",
-                                                                            "AR8200-3"}));
+        EXPECT_EQ(Column(shown, Grid::kAffil, 8),
+                  (std::vector<std::string>{"None", "None", "None", "AR8200-1", "AR8200-2", "AR8200-3",
+                                            "AR8200-2", "AR8200-3"}));
         // Refusals: no row selected; a cell selected, not a row; the question answered No.
         Press(shown, IDC_GLOBAL_REMOVE);
         shown.m_grid.SelectRange(0, 1, 0, 1);
@@ -238,8 +243,8 @@ TEST_F(GlobalRadioConfigTest, RemovingARadioTakesItsReadersAndUnconnectsItsDevic
         EXPECT_EQ(shown.m_changed, 0);
 
         Remove(shown, 1);
-        EXPECT_EQ(recorder_.Boxes().back().text,
-                  "Please confirm that you wish to remove this device: AR8200-2. Press YES to delete or NO to abort.");
+        EXPECT_EQ(recorder_.Boxes().back().text, "Please confirm that you wish to remove this device: "
+                                                 "AR8200-2. Press YES to delete or NO to abort.");
         EXPECT_EQ(shown.m_changed, 1);
         EXPECT_EQ(shown.m_radioCount, 2);
         EXPECT_EQ(shown.m_readerCount, 2);
@@ -272,13 +277,16 @@ TEST_F(GlobalRadioConfigTest, ReadersAndDevicesOfEveryConnectionKindAreNumbered)
     WriteFile(Counts(1, 3, 2) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200) +
               List("ToneReaders", "Reader#", {"D1", "D2", "D3"}) +
               List("Connections", "Reader#", {"Radio#1", "Radio#9"}) + Section("D1", kDc442, 4) +
-              Section("D2", kDc442, 5) + Section("D3", kDc442, 3) + List("AuxiliaryDevices", "AuxDev#", {"X1", "X2"}) +
-              Section("X1", kDfLink, 4) + Section("X2", kDfLink, 5));
+              Section("D2", kDc442, 5) + Section("D3", kDc442, 3) +
+              List("AuxiliaryDevices", "AuxDev#", {"X1", "X2"}) + Section("X1", kDfLink, 4) +
+              Section("X2", kDfLink, 5));
     Open([&](CGlobalRadioConfig& shown) {
-        EXPECT_EQ(Column(shown, Grid::kId, 6), (std::vector<std::string>{"AR8200-1", "DC442-3", "@DC442-1",
-                                                                         "@DC442-2", "DFLINK-2", "@DFLINK-1"}));
+        EXPECT_EQ(Column(shown, Grid::kId, 6),
+                  (std::vector<std::string>{"AR8200-1", "DC442-3", "@DC442-1", "@DC442-2", "DFLINK-2",
+                                            "@DFLINK-1"}));
         // A "Connections" number beyond the list and a missing key both mean none.
-        EXPECT_EQ(Column(shown, Grid::kAffil, 4), (std::vector<std::string>{"None", "AR8200-1", "None", "None"}));
+        EXPECT_EQ(Column(shown, Grid::kAffil, 4),
+                  (std::vector<std::string>{"None", "AR8200-1", "None", "None"}));
         Press(shown, IDOK);
     });
     EXPECT_EQ(ReadFile().find("#0="), std::string::npos);
@@ -287,11 +295,16 @@ TEST_F(GlobalRadioConfigTest, ReadersAndDevicesOfEveryConnectionKindAreNumbered)
         const char* key;
         const char* value;
     } saved[] = {
-        {"ToneReaders", "Reader#1", "DC442-1"},         {"ToneReaders", "Reader#3", "DC442-3"},
-        {"Connections", "Reader#3", "Radio#1"},         {"Connections", "Reader#1", "Radio#256"},
-        {"Connections", "Reader#2", "Radio#256"},       {"AuxiliaryDevices", "AuxDev#2", "DFLINK-2"},
-        {"AuxiliaryDeviceConnections", "AuxDev#1", "Radio#256"}, {"DC442-3", "ConnectType", "4"},
-        {"DFLINK-1", "ConnectType", "5"},               {"Orvane", "AuxiliaryDevicesInstalled", "2"},
+        {"ToneReaders", "Reader#1", "DC442-1"},
+        {"ToneReaders", "Reader#3", "DC442-3"},
+        {"Connections", "Reader#3", "Radio#1"},
+        {"Connections", "Reader#1", "Radio#256"},
+        {"Connections", "Reader#2", "Radio#256"},
+        {"AuxiliaryDevices", "AuxDev#2", "DFLINK-2"},
+        {"AuxiliaryDeviceConnections", "AuxDev#1", "Radio#256"},
+        {"DC442-3", "ConnectType", "4"},
+        {"DFLINK-1", "ConnectType", "5"},
+        {"Orvane", "AuxiliaryDevicesInstalled", "2"},
     };
     for (const auto& s : saved)
         EXPECT_EQ(Key(s.section, s.key), s.value) << s.section << " " << s.key;
@@ -303,7 +316,8 @@ TEST_F(GlobalRadioConfigTest, SingleDevices) {
     WriteFile(Counts(1) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200) + Section("GPS", kGps) +
               Section("AudioSwitcher", kMatrix));
     Open([&](CGlobalRadioConfig& shown) {
-        EXPECT_EQ(Column(shown, Grid::kType, 4), (std::vector<std::string>{"AR8200", "GPSNMEA", "MATRIX", ""}));
+        EXPECT_EQ(Column(shown, Grid::kType, 4),
+                  (std::vector<std::string>{"AR8200", "GPSNMEA", "MATRIX", ""}));
         // A second GPS receiver is refused before its settings are asked.
         ChooseType(kGps);
         Press(shown, IDC_GLOBAL_ADD_OTHER);
@@ -328,7 +342,9 @@ TEST_F(GlobalRadioConfigTest, AfterAddRadioOtherDevicesWaitForTheSave) {
     WriteFile(Counts(1) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200));
     const INT_PTR result = Open([&](CGlobalRadioConfig& shown) {
         // The type chosen, its settings cancelled: nothing added, but the list counts as changed.
-        ChooseType(kAr8200, [] { WhenShown<CDeviceConfig>([](CDeviceConfig& settings) { Press(settings, IDCANCEL); }); });
+        ChooseType(kAr8200, [] {
+            WhenShown<CDeviceConfig>([](CDeviceConfig& settings) { Press(settings, IDCANCEL); });
+        });
         Press(shown, IDC_GLOBAL_ADD_RADIO);
         EXPECT_EQ(shown.m_radioCount, 1);
         EXPECT_EQ(shown.m_changed, 1);
@@ -396,17 +412,21 @@ TEST_F(GlobalRadioConfigTest, ADualReceiverIsAddedAsTwoRecordsWithTheirOwnAudio)
         });
         Press(shown, IDC_GLOBAL_ADD_RADIO);
         EXPECT_EQ(BoxesCaptioned("Audio Settings"), 1);
-        EXPECT_EQ(titles, (std::vector<std::string>{"Audio Settings for Main Receiver", "Audio Settings for Sub Receiver"}));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Audio Settings for Main Receiver",
+                                                    "Audio Settings for Sub Receiver"}));
         EXPECT_EQ(subInput, -6);
         ASSERT_EQ(shown.m_radioCount, 3);
-        EXPECT_EQ(std::vector<int>({ByValue(shown.m_radios[1].AudioInput), ByValue(shown.m_radios[1].AudioMonitor),
-                                    ByValue(shown.m_radios[1].AudioDSPRole)}),
-                  (std::vector<int>{-5, -4, 2}));
+        EXPECT_EQ(
+            std::vector<int>({ByValue(shown.m_radios[1].AudioInput), ByValue(shown.m_radios[1].AudioMonitor),
+                              ByValue(shown.m_radios[1].AudioDSPRole)}),
+            (std::vector<int>{-5, -4, 2}));
         // The sub receiver starts from the automatic input again; the processing stays as chosen.
-        EXPECT_EQ(std::vector<int>({ByValue(shown.m_radios[2].AudioInput), ByValue(shown.m_radios[2].AudioMonitor),
-                                    ByValue(shown.m_radios[2].AudioDSPRole)}),
-                  (std::vector<int>{-6, -1, 2}));
-        EXPECT_EQ(Column(shown, Grid::kId, 3), (std::vector<std::string>{"AR8200-1", "PCR2500_MAIN-2", "PCR2500_SUB-3"}));
+        EXPECT_EQ(
+            std::vector<int>({ByValue(shown.m_radios[2].AudioInput), ByValue(shown.m_radios[2].AudioMonitor),
+                              ByValue(shown.m_radios[2].AudioDSPRole)}),
+            (std::vector<int>{-6, -1, 2}));
+        EXPECT_EQ(Column(shown, Grid::kId, 3),
+                  (std::vector<std::string>{"AR8200-1", "PCR2500_MAIN-2", "PCR2500_SUB-3"}));
     });
 }
 
@@ -417,7 +437,8 @@ TEST_F(GlobalRadioConfigTest, OtherDevicesGoToTheirListsWithTheirRadio) {
     } cases[] = {{kDc442, true}, {kDfLink, true}, {kGps, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        WriteFile(Counts(2) + List("Radios", "Radio#", {"R1", "R2"}) + Section("R1", kAr8200) + Section("R2", kAr8200));
+        WriteFile(Counts(2) + List("Radios", "Radio#", {"R1", "R2"}) + Section("R1", kAr8200) +
+                  Section("R2", kAr8200));
         bool asked = false;
         Open([&](CGlobalRadioConfig& shown) {
             ChooseType(c.type, [&] {
@@ -442,8 +463,9 @@ TEST_F(GlobalRadioConfigTest, OtherDevicesGoToTheirListsWithTheirRadio) {
             continue;
         }
         const bool reader = c.type == kDc442;
-        EXPECT_EQ(Key(reader ? "Connections" : "AuxiliaryDeviceConnections", reader ? "Reader#1" : "AuxDev#1"),
-                  "Radio#2");
+        EXPECT_EQ(
+            Key(reader ? "Connections" : "AuxiliaryDeviceConnections", reader ? "Reader#1" : "AuxDev#1"),
+            "Radio#2");
     }
 }
 
@@ -466,8 +488,9 @@ TEST_F(GlobalRadioConfigTest, ResetRadioSettingsForgetsOnlyThatRadiosWindows) {
         recorder_.ScriptAnswer(IDYES);
         Press(shown, IDC_GLOBAL_RESET);
         ASSERT_EQ(BoxesCaptioned("Confirm Device Settings Reset"), 1);
-        EXPECT_EQ(recorder_.Boxes().back().text, "Please confirm that you wish to reset settings for this device: "
-                                                 "Roof (ROOF-1). Press YES to reset or NO to abort.");
+        EXPECT_EQ(recorder_.Boxes().back().text,
+                  "Please confirm that you wish to reset settings for this device: "
+                  "Roof (ROOF-1). Press YES to reset or NO to abort.");
         EXPECT_FALSE(shown.m_grid.IsSelected(1, 0));
     });
     std::vector<std::string> left = app->GetAppRegistryKey().SubKeyNames();
@@ -478,7 +501,8 @@ TEST_F(GlobalRadioConfigTest, ResetRadioSettingsForgetsOnlyThatRadiosWindows) {
 }
 
 TEST_F(GlobalRadioConfigTest, SoundCardCountsStopAtTheLastCardNumber) {
-    WriteFile(Counts(1) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200) + "AudioInput=33554432\n");
+    WriteFile(Counts(1) + List("Radios", "Radio#", {"R1"}) + Section("R1", kAr8200) +
+              "AudioInput=33554432\n");
     CMixer::BuildAudioDeviceList(0);
     const int cards = CMixer::m_wave_in_count;
     CMixer::m_wave_in_count = 300;

@@ -3,8 +3,8 @@
 // and the location clean-up, on a copy of the sample configuration.
 #include "dialogs_test_support.h"
 
-#include "engine/config/dialogs/dialog_ids.h"
 #include "engine/audio_select.h"
+#include "engine/config/dialogs/dialog_ids.h"
 #include "engine/device_config.h"
 #include "engine/global_radio_config.h"
 #include "engine/scan_records.h"
@@ -51,7 +51,9 @@ protected:
         EXPECT_EQ(dialog.m_grid.GetCell(col, row, &cell), UG_SUCCESS);
         return cell;
     }
-    static CString Text(CGlobalRadioConfig& dialog, int col, long row) { return dialog.m_grid.QuickGetText(col, row); }
+    static CString Text(CGlobalRadioConfig& dialog, int col, long row) {
+        return dialog.m_grid.QuickGetText(col, row);
+    }
     // A drop-list choice, as the cell sends it.
     static int Choose(CGlobalRadioConfig& dialog, int col, long row, const char* text) {
         CString chosen = text;
@@ -208,10 +210,12 @@ TEST_F(GlobalRadioGridTest, NamesAreCleanedUpIntoTheLocation) {
 
 TEST_F(GlobalRadioGridTest, AutoStartAndAffiliation) {
     Open([&](CGlobalRadioConfig& shown) {
-        EXPECT_TRUE(shown.m_grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, Grid::kAuto, 0, GRID_NOTIFY_CHECK_CHANGED, 1));
+        EXPECT_TRUE(
+            shown.m_grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, Grid::kAuto, 0, GRID_NOTIFY_CHECK_CHANGED, 1));
         EXPECT_EQ(ByValue(shown.m_radios[0].Flags) & 0x10u, 0x10u);
         EXPECT_EQ(CString(Cell(shown, Grid::kAuto, 0).GetLabelText()), "On");
-        EXPECT_TRUE(shown.m_grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, Grid::kAuto, 0, GRID_NOTIFY_CHECK_CHANGED, 0));
+        EXPECT_TRUE(
+            shown.m_grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, Grid::kAuto, 0, GRID_NOTIFY_CHECK_CHANGED, 0));
         EXPECT_EQ(ByValue(shown.m_radios[0].Flags) & 0x10u, 0u);
         // External tuning off: a radio has no affiliation.
         EXPECT_EQ(Text(shown, Grid::kAffil, 0), "None");
@@ -251,7 +255,8 @@ TEST_F(GlobalRadioGridTest, TheHostBrowseButtonEditsTheRemoteAddressAndPort) {
                 TypeAndLeave(remote, IDC_REMOTE_PORT, "70001");
                 Press(remote, answer);
             });
-            EXPECT_TRUE(shown.m_grid.OnCellTypeNotify(GRID_CELL_BROWSE, Grid::kHost, 0, GRID_NOTIFY_BROWSE, 0));
+            EXPECT_TRUE(
+                shown.m_grid.OnCellTypeNotify(GRID_CELL_BROWSE, Grid::kHost, 0, GRID_NOTIFY_BROWSE, 0));
         }
         const BYTE expected[4] = {192, 168, 7, 4};
         EXPECT_EQ(std::memcmp(&radio.RemoteAddr, expected, 4), 0);
@@ -298,8 +303,8 @@ void Click(CGlobalRadioConfig& dialog, int col, long row, int fromRight = 0) {
     const QRect rect = view->visualRect(view->model()->index(int(row), col));
     const QPoint at = fromRight ? QPoint(rect.right() - fromRight, rect.center().y()) : rect.center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &event);
     }
 }
