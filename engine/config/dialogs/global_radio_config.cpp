@@ -174,6 +174,8 @@ BOOL CGlobalRadioConfig::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterWindow();
     for (int type = 0; type < kTypes; ++type) {
+        delete m_descriptors[type];
+        m_descriptors[type] = nullptr;
         auto* descriptor = new Device(type);
         if (descriptor->IsValid() && descriptor->Type() == type) {
             m_descriptors[type] = descriptor;
