@@ -287,6 +287,7 @@ TEST_F(GlobalRadioConfigTest, ReadersAndDevicesOfEveryConnectionKindAreNumbered)
         // A "Connections" number beyond the list and a missing key both mean none.
         EXPECT_EQ(Column(shown, Grid::kAffil, 4),
                   (std::vector<std::string>{"None", "AR8200-1", "None", "None"}));
+        EXPECT_EQ(Column(shown, Grid::kAudio, 6)[5], "N/A");
         Press(shown, IDOK);
     });
     EXPECT_EQ(ReadFile().find("#0="), std::string::npos);

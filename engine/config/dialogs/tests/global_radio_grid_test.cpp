@@ -294,6 +294,10 @@ TEST_F(GlobalRadioGridTest, SetupAndAudioEditACopyTakenBackOnOkOnly) {
         EXPECT_EQ(ByValue(radio.AudioInput), -5);
         EXPECT_EQ(ByValue(radio.AudioMonitor), -1);
         EXPECT_EQ(ByValue(radio.AudioDSPRole), 2);
+        // A radio behind an audio switcher shows its channel.
+        radio.SwitchInput = 3;
+        shown.m_grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, Grid::kAuto, 0, GRID_NOTIFY_CHECK_CHANGED, 0);
+        EXPECT_EQ(Text(shown, Grid::kAudio, 0), "Switcher Channel 3");
     });
 }
 
