@@ -248,6 +248,7 @@ void CAudioMatrix::OnDblclkOutputMap(NMHDR*, LRESULT* result) {
 
 void CAudioMatrix::OnOK() {
     BeginWaitCursor();
+    ProfileWriteBatch batch(m_iniFile); // every radio's key: one replace of the file
     if (m_device.Type != 0) {
         Device descriptor(m_device.Type);
         DeviceSave(0, kSection, &m_device, &descriptor, m_iniFile);

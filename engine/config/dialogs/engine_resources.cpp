@@ -396,11 +396,12 @@ DialogTemplate AudioSelectTemplate() {
 DialogTemplate RadioConfigTemplate() {
     DialogTemplate dialog("Radio Configuration Summary", 0, 0, 480, 222);
     dialog.Add(dlg::LText("The following devices are configured for use:", IDC_COUNT_TEXT, 7, 7, 466, 10))
-        .Add(dlg::Control("", IDC_SUMMARY, "SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
-                          20, 466, 128))
-        .Add(dlg::LText("To change radio settings, audio settings, or to remove a device, first select the device by "
-                        "clicking on its name in the left-hand column, then press the appropriate button.",
-                        IDC_STATIC, 7, 154, 466, 18))
+        .Add(dlg::Control("", IDC_SUMMARY, "SysListView32",
+                          LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 20, 466, 128))
+        .Add(dlg::LText(
+            "To change radio settings, audio settings, or to remove a device, first select the device by "
+            "clicking on its name in the left-hand column, then press the appropriate button.",
+            IDC_STATIC, 7, 154, 466, 18))
         .Add(dlg::PushButton("Add Radio", IDC_ADD_RADIO, 7, 178, 72, 14))
         .Add(dlg::PushButton("Add Decoder", IDC_ADD_DECODER, 85, 178, 72, 14))
         .Add(dlg::PushButton("Remove", IDC_REMOVE_DEVICE, 163, 178, 72, 14))

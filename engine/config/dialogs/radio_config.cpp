@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/device_settings_reset.h"
 #include "config/dialogs/dialog_ids.h"
+#include "config/dialogs/dialog_support.h"
 
 // The mixer's headers first: the descriptor's RecordField function would hide the audio
 // file's RecordField type.
@@ -36,8 +37,8 @@ struct Column {
     int width;
 };
 constexpr Column kColumns[] = {
-    {"Name", 80},  {"Location", 70},     {"Type", 55},         {"Port", 50},
-    {"Connection", 75}, {"Audio", 125}, {"Description", 125}, {"Monitor", 125},
+    {"Name", 80},       {"Location", 70}, {"Type", 55},         {"Port", 50},
+    {"Connection", 75}, {"Audio", 125},   {"Description", 125}, {"Monitor", 125},
 };
 
 template <typename... Args> std::string Format(const char* format, Args... args) {
@@ -46,14 +47,8 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return buffer;
 }
 
-std::string NumberedName(const char* name, int number) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%d", name, number);
-    return buffer;
-}
-
 std::string ColumnKey(int column) {
-    return NumberedName("RadioSummaryColumn", column);
+    return NumberedKey("RadioSummaryColumn", column);
 }
 
 // The two receivers of one dual receiver are two records, main then sub.
@@ -69,8 +64,13 @@ void SetTag(device& record, const std::string& tag) {
     config::CopyToField(record.radio_name, sizeof record.radio_name, tag, sizeof record.radio_name - 1);
 }
 
+// A record's type may be any byte a hand-edited file gives it; only 0..139 can have a description.
+Device* DescriptorOf(const CRadioConfig& dialog, int type) {
+    return type >= 0 && type < CRadioConfig::kTypes ? dialog.m_descriptors[type] : nullptr;
+}
+
 // A limit reached or a row this button does not serve: the information beep, no change.
-void Refuse() {
+void InformationBeep() {
     MessageBeep(MB_ICONINFORMATION);
 }
 
@@ -87,7 +87,8 @@ void RemoveAt(device* records, BYTE& count, int index) {
 }
 
 // Runs the audio dialog on the record's four audio fields; they change on OK only.
-bool SelectAudio(CWnd* parent, const char* file, Device* descriptor, const std::string& title, device& record) {
+bool SelectAudio(CWnd* parent, const char* file, Device* descriptor, const std::string& title,
+                 device& record) {
     CAudioSelect dialog(file, descriptor, parent);
     dialog.m_title = title.c_str();
     dialog.m_audioInput = record.AudioInput;
@@ -172,27 +173,28 @@ void CRadioConfig::ConfigLoad() {
     std::memset(m_decoders, 0, sizeof m_decoders);
     Clear(m_gps);
     m_decoderCount = 0;
-    m_radioCount = BYTE(std::min<int>(config::ReadInt(m_iniFile, "Orvane", "RadiosInstalled", 0) & 0xFF, m_radioMax));
+    m_radioCount =
+        BYTE(std::min<int>(config::ReadInt(m_iniFile, "Orvane", "RadiosInstalled", 0) & 0xFF, m_radioMax));
     if (m_radioCount == 0) return EndWaitCursor();
-    m_decoderCount =
-        BYTE(std::min<int>(config::ReadInt(m_iniFile, "Orvane", "ToneReadersInstalled", 0) & 0xFF, m_decoderMax));
+    m_decoderCount = BYTE(
+        std::min<int>(config::ReadInt(m_iniFile, "Orvane", "ToneReadersInstalled", 0) & 0xFF, m_decoderMax));
 
     for (int n = 1; n <= m_radioCount; ++n) {
-        std::string section = config::ReadText(m_iniFile, "Radios", NumberedName("Radio#", n).c_str(), "", 19);
+        std::string section = config::ReadText(m_iniFile, "Radios", NumberedKey("Radio#", n).c_str(), "", 19);
         if (section.empty())
             Clear(m_radios[n - 1]);
         else
             DeviceLoad(n - 1, section.c_str(), &m_radios[n - 1], m_iniFile);
     }
     for (int n = 1; n <= m_decoderCount; ++n) {
-        const std::string key = NumberedName("Reader#", n);
+        const std::string key = NumberedKey("Reader#", n);
         std::string section = config::ReadText(m_iniFile, "ToneReaders", key.c_str(), "", 19);
         if (section.empty()) {
             Clear(m_decoders[n - 1]);
             continue;
         }
         int type = config::ReadInt(m_iniFile, section.c_str(), "Type", 0);
-        Device* descriptor = type >= 0 && type < kTypes ? m_descriptors[type] : nullptr;
+        Device* descriptor = DescriptorOf(*this, type);
         BYTE deviceClass = descriptor ? descriptor->DeviceClass() : 0xFF;
         // A section of another kind of device is no decoder: the list ends before it.
         if (deviceClass != DEVICE_CLASS_TONE_READER && deviceClass != DEVICE_CLASS_AUXILIARY) {
@@ -202,7 +204,7 @@ void CRadioConfig::ConfigLoad() {
         DeviceLoad(-1, section.c_str(), &m_decoders[n - 1], m_iniFile);
         // "Radio#" and the radio's number; "Radio#256" (none) and anything garbled read as none.
         std::string value = config::ReadText(m_iniFile, "Connections", key.c_str(), "", 255);
-        int number = value.size() > 6 ? std::atoi(value.c_str() + 6) : 0;
+        long number = value.size() > 6 ? std::strtol(value.c_str() + 6, nullptr, 10) : 0;
         if (number >= 1 && number <= kMaxDevices) m_connections[n - 1] = BYTE(number - 1);
     }
     DeviceLoad(-1, "GPS", &m_gps, m_iniFile);
@@ -215,17 +217,18 @@ void CRadioConfig::ReTag() {
         if (IsDualReceiver(m_radios[n].Type)) m_radios[n].Option3 = BYTE(dual++);
     for (int n = 1; n <= m_radioCount; ++n) {
         device& radio = m_radios[n - 1];
-        Device* descriptor = m_descriptors[radio.Type];
+        Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor)
-            SetTag(radio, NumberedName("Radio-", n));
+            SetTag(radio, NumberedKey("Radio-", n));
         else if (IsDualReceiver(radio.Type))
             SetTag(radio, Format("%s_%s-%d", descriptor->ShortName(), radio.Option3 % 2 ? "SUB" : "MAIN", n));
         else
             SetTag(radio, Format("%s-%d", descriptor->ShortName(), n));
     }
     for (int n = 1; n <= m_decoderCount; ++n) {
-        Device* descriptor = m_descriptors[m_decoders[n - 1].Type];
-        SetTag(m_decoders[n - 1], descriptor ? Format("%s-%d", descriptor->ShortName(), n) : NumberedName("UNKNOWN-", n));
+        Device* descriptor = DescriptorOf(*this, m_decoders[n - 1].Type);
+        SetTag(m_decoders[n - 1],
+               descriptor ? Format("%s-%d", descriptor->ShortName(), n) : NumberedKey("UNKNOWN-", n));
     }
 }
 
@@ -233,21 +236,25 @@ void CRadioConfig::Summarize() {
     m_summary.DeleteAllItems();
     const std::string scout = config::ReadText(m_iniFile, "Scout", "Radio", "", 255);
     auto describe = [this](const device& record) {
-        Device* descriptor = m_descriptors[record.Type];
+        Device* descriptor = DescriptorOf(*this, record.Type);
         return descriptor ? descriptor->DisplayName() : "Unknown";
     };
-    auto add = [this](const std::string& name, const std::string& location, const char* kind, const device& record,
-                      const std::string& connection, const std::string& audio, const char* description,
-                      const std::string& monitor) {
+    auto add = [this](const std::string& name, const std::string& location, const char* kind,
+                      const device& record, const std::string& connection, const std::string& audio,
+                      const char* description, const std::string& monitor) {
         int row = m_summary.InsertItem(m_summary.GetItemCount(), name.c_str());
-        const std::string texts[] = {location, kind, config::FieldText(record.PortName, sizeof record.PortName),
-                                     connection, audio, description, monitor};
+        const std::string texts[] = {
+            location,   kind,  config::FieldText(record.PortName, sizeof record.PortName),
+            connection, audio, description,
+            monitor};
         for (int column = 1; column < int(std::size(kColumns)); ++column)
             m_summary.SetItemText(row, column, texts[column - 1].c_str());
     };
     for (int n = 0; n < m_radioCount; ++n) {
         const device& radio = m_radios[n];
-        std::string connection = radio.ConnectType == 1 ? "Dial Up" : radio.ConnectType == 5 ? "Net Dial Up" : "";
+        std::string connection = radio.ConnectType == 1   ? "Dial Up"
+                                 : radio.ConnectType == 5 ? "Net Dial Up"
+                                                          : "";
         if (!scout.empty() && Tag(radio) == scout) connection += connection.empty() ? "Scout" : ", Scout";
         if (connection.empty()) connection = "Local";
         add(Tag(radio), config::FieldText(radio.Location, sizeof radio.Location), "Radio", radio, connection,
@@ -262,8 +269,9 @@ void CRadioConfig::Summarize() {
     if (m_gps.Type == kGpsType) add(Tag(m_gps), "", "GPS", m_gps, "All", "", describe(m_gps), "");
 
     char text[160];
-    std::snprintf(text, sizeof text, "Radio devices configured: %u of %u. Decoder devices configured: %u of %u.",
-                  unsigned(m_radioCount), unsigned(m_radioMax), unsigned(m_decoderCount), unsigned(m_decoderMax));
+    std::snprintf(
+        text, sizeof text, "Radio devices configured: %u of %u. Decoder devices configured: %u of %u.",
+        unsigned(m_radioCount), unsigned(m_radioMax), unsigned(m_decoderCount), unsigned(m_decoderMax));
     m_count = text;
     SetDlgItemText(IDC_COUNT_TEXT, text);
 }
@@ -271,6 +279,8 @@ void CRadioConfig::Summarize() {
 void CRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
+    // Hundreds of keys: one replace of the file instead of one per key.
+    ProfileWriteBatch batch(file);
     config::WriteInt(file, "Orvane", "RadiosInstalled", m_radioCount);
     config::WriteInt(file, "Orvane", "ToneReadersInstalled", m_decoderCount);
     for (const char* section : {"Radios", "ToneReaders", "Connections", "AudioConnections"})
@@ -280,19 +290,26 @@ void CRadioConfig::ConfigSave() {
     int cx12 = 0, dc70 = 0, dc71 = 0;
     for (int n = 1; n <= m_radioCount; ++n) {
         device& radio = m_radios[n - 1];
-        Device* descriptor = m_descriptors[radio.Type];
+        Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor) continue;
         const std::string tag = Tag(radio);
-        config::WriteText(file, "Radios", NumberedName("Radio#", n).c_str(), tag);
+        config::WriteText(file, "Radios", NumberedKey("Radio#", n).c_str(), tag);
         ++cardRadios[uint32_t(radio.AudioInput) >> 24];
         DeviceSave(n - 1, tag.c_str(), &radio, descriptor, file);
         if (descriptor->DeviceClass() == DEVICE_CLASS_LIST_DEVICE) continue;
         switch (radio.Signal) {
         case 19:
-        case 20: ++cx12; break;
-        case 17: ++dc70; break;
-        case 18: ++dc71; break;
-        default: break;
+        case 20:
+            ++cx12;
+            break;
+        case 17:
+            ++dc70;
+            break;
+        case 18:
+            ++dc71;
+            break;
+        default:
+            break;
         }
     }
     config::WriteInt(file, "Orvane", "CX12Installed", cx12);
@@ -301,19 +318,19 @@ void CRadioConfig::ConfigSave() {
 
     for (int n = 1; n <= m_decoderCount; ++n) {
         device& decoder = m_decoders[n - 1];
-        Device* descriptor = m_descriptors[decoder.Type];
+        Device* descriptor = DescriptorOf(*this, decoder.Type);
         if (!descriptor) continue;
         const std::string section = Format("%s-%d", descriptor->ShortName(), n);
-        config::WriteText(file, "ToneReaders", NumberedName("Reader#", n).c_str(), section);
+        config::WriteText(file, "ToneReaders", NumberedKey("Reader#", n).c_str(), section);
         BYTE deviceClass = descriptor->DeviceClass();
         if (deviceClass == DEVICE_CLASS_AUXILIARY || deviceClass == DEVICE_CLASS_TONE_READER)
             DeviceSave(-1, section.c_str(), &decoder, descriptor, file);
     }
     for (int n = 1; n <= m_decoderCount; ++n)
-        config::WriteText(file, "Connections", NumberedName("Reader#", n).c_str(),
-                          NumberedName("Radio#", m_connections[n - 1] + 1));
+        config::WriteText(file, "Connections", NumberedKey("Reader#", n).c_str(),
+                          NumberedKey("Radio#", m_connections[n - 1] + 1));
 
-    if (Device* descriptor = m_descriptors[m_gps.Type])
+    if (Device* descriptor = DescriptorOf(*this, m_gps.Type))
         DeviceSave(-1, "GPS", &m_gps, descriptor, file);
     else if (config::ReadInt(file, "GPS", "Type", 0) != 0)
         // A removed receiver: its section would bring it back at the next opening.
@@ -321,7 +338,7 @@ void CRadioConfig::ConfigSave() {
 
     CMixer::BuildAudioDeviceList(0);
     for (int card = 0; card < std::min(CMixer::m_wave_in_count, 256); ++card)
-        config::WriteInt(file, "AudioConnections", NumberedName("Card", card).append("Radios").c_str(),
+        config::WriteInt(file, "AudioConnections", NumberedKey("Card", card).append("Radios").c_str(),
                          cardRadios[card]);
     EndWaitCursor();
 }
@@ -362,7 +379,7 @@ struct Row {
 Row SelectedRow(CRadioConfig& dialog) {
     int row = dialog.m_summary.GetNextItem(-1, LVNI_SELECTED);
     if (row < 0) {
-        Refuse();
+        InformationBeep();
         return {};
     }
     if (row < dialog.m_radioCount) return {RowKind::kRadio, row};
@@ -375,10 +392,14 @@ Row SelectedRow(CRadioConfig& dialog) {
 
 device* RecordOf(CRadioConfig& dialog, Row row) {
     switch (row.kind) {
-    case RowKind::kRadio: return &dialog.m_radios[row.index];
-    case RowKind::kDecoder: return &dialog.m_decoders[row.index];
-    case RowKind::kGps: return &dialog.m_gps;
-    default: return nullptr;
+    case RowKind::kRadio:
+        return &dialog.m_radios[row.index];
+    case RowKind::kDecoder:
+        return &dialog.m_decoders[row.index];
+    case RowKind::kGps:
+        return &dialog.m_gps;
+    default:
+        return nullptr;
     }
 }
 
@@ -397,7 +418,7 @@ bool NewDevice(CRadioConfig& dialog, BYTE mode, BYTE& type, device& record) {
     select.m_mode = mode;
     if (select.DoModal() != IDOK || select.m_type >= CRadioConfig::kTypes) return false;
     type = select.m_type;
-    Device* descriptor = dialog.m_descriptors[type];
+    Device* descriptor = DescriptorOf(dialog, type);
     if (!descriptor) return false;
     Clear(record);
     descriptor->DeviceDefault(&record, 255);
@@ -422,29 +443,30 @@ void RemoveRadio(CRadioConfig& dialog, int index) {
 } // namespace
 
 void CRadioConfig::OnNewRadio() {
-    if (m_radioCount >= m_radioMax) return Refuse();
+    if (m_radioCount >= m_radioMax) return InformationBeep();
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 0, type, record)) return;
     const bool dual = IsDualReceiver(type);
-    if (dual && m_radioMax - m_radioCount < 2) return Refuse();
-    Device* descriptor = m_descriptors[type];
+    if (dual && m_radioMax - m_radioCount < 2) return InformationBeep();
+    Device* descriptor = DescriptorOf(*this, type);
     if (!EditDevice(*this, *descriptor, record)) return;
 
     record.AudioInput = dual ? AUDIO_LINE_AUTOMATIC : AUDIO_LINE_NONE;
     record.AudioOutput = AUDIO_LINE_NONE;
     record.AudioMonitor = AUDIO_LINE_DEFAULT_OUTPUT;
-    const std::string title = dual ? std::string("Audio Input Selection for Main Receiver")
-                                   : Format("Audio Input Selection for %s-%u", descriptor->ShortName(),
-                                            unsigned(m_radioCount + 1));
+    const std::string title =
+        dual ? std::string("Audio Input Selection for Main Receiver")
+             : Format("Audio Input Selection for %s-%u", descriptor->ShortName(), unsigned(m_radioCount + 1));
     if (SelectAudio(this, m_iniFile, descriptor, title, record) &&
         (descriptor->Capabilities() & DEVICE_CAP_TAPE_OUT_NOTICE)) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBox("The TAPE OUT jack does not work correctly on many Uniden(tm) scanners. You should use the "
-                   "speaker output (EXT SP) if you experience popping noises, or the first part of transmissions "
-                   "are cut off. We suggest that you adjust the volume control to the 9 o'clock position when "
-                   "using the speaker output jack.",
-                   "Special Notice: Recording Output Jack", MB_ICONWARNING);
+        MessageBox(
+            "The TAPE OUT jack does not work correctly on many Uniden(tm) scanners. You should use the "
+            "speaker output (EXT SP) if you experience popping noises, or the first part of transmissions "
+            "are cut off. We suggest that you adjust the volume control to the 9 o'clock position when "
+            "using the speaker output jack.",
+            "Special Notice: Recording Output Jack", MB_ICONWARNING);
     }
     std::memcpy(&m_radios[m_radioCount++], &record, sizeof record);
 
@@ -460,12 +482,12 @@ void CRadioConfig::OnNewRadio() {
 }
 
 void CRadioConfig::OnNewReader() {
-    if (m_decoderCount >= m_decoderMax) return Refuse();
+    if (m_decoderCount >= m_decoderMax) return InformationBeep();
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 1, type, record)) return;
-    if (type == kGpsType && m_gps.Type != 0) return Refuse();
-    if (!EditDevice(*this, *m_descriptors[type], record)) return;
+    if (type == kGpsType && m_gps.Type != 0) return InformationBeep();
+    if (!EditDevice(*this, *DescriptorOf(*this, type), record)) return;
     if (type == kGpsType) {
         // Named as its section, so that the row reads as it will after the next opening.
         std::memcpy(&m_gps, &record, sizeof record);
@@ -490,10 +512,13 @@ void CRadioConfig::OnDelete() {
         Tag(*record).c_str());
     if (MessageBox(question.c_str(), "Confirm Device Removal", MB_OKCANCEL | MB_ICONERROR) != IDOK) return;
     switch (row.kind) {
-    case RowKind::kGps: Clear(m_gps); break;
+    case RowKind::kGps:
+        Clear(m_gps);
+        break;
     case RowKind::kDecoder:
         RemoveAt(m_decoders, m_decoderCount, row.index);
-        std::memmove(&m_connections[row.index], &m_connections[row.index + 1], size_t(kMaxDevices - row.index - 1));
+        std::memmove(&m_connections[row.index], &m_connections[row.index + 1],
+                     size_t(kMaxDevices - row.index - 1));
         m_connections[kMaxDevices - 1] = kNoConnection;
         break;
     case RowKind::kRadio: {
@@ -504,7 +529,8 @@ void CRadioConfig::OnDelete() {
             RemoveRadio(*this, row.index);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     ReTag();
     Summarize();
@@ -512,14 +538,14 @@ void CRadioConfig::OnDelete() {
 
 void CRadioConfig::OnChange() {
     device* record = RecordOf(*this, SelectedRow(*this));
-    if (!record || !m_descriptors[record->Type]) return;
-    if (EditDevice(*this, *m_descriptors[record->Type], *record)) Summarize();
+    if (!record || !DescriptorOf(*this, record->Type)) return;
+    if (EditDevice(*this, *DescriptorOf(*this, record->Type), *record)) Summarize();
 }
 
 void CRadioConfig::OnAudioSelect() {
     Row row = SelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) Refuse();
+        if (row.kind != RowKind::kNone) InformationBeep();
         return;
     }
     device& radio = m_radios[row.index];
@@ -527,7 +553,7 @@ void CRadioConfig::OnAudioSelect() {
     std::memcpy(&chosen, &radio, sizeof chosen);
     const std::string title = Format("Audio Settings for %s", Tag(radio).c_str());
     do {
-        if (!SelectAudio(this, m_iniFile, m_descriptors[radio.Type], title, chosen)) return;
+        if (!SelectAudio(this, m_iniFile, DescriptorOf(*this, radio.Type), title, chosen)) return;
     } while (AudioCheck(row.index, static_cast<unsigned long>(chosen.AudioInput)) != 0);
     radio.AudioInput = chosen.AudioInput;
     radio.AudioOutput = chosen.AudioOutput;
@@ -539,22 +565,24 @@ void CRadioConfig::OnAudioSelect() {
 void CRadioConfig::OnRigReset() {
     Row row = SelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) Refuse();
+        if (row.kind != RowKind::kNone) InformationBeep();
         return;
     }
     const device& radio = m_radios[row.index];
     const std::string location = config::FieldText(radio.Location, sizeof radio.Location);
-    const std::string question = Format("Please confirm that you wish to reset settings for this device: %s (%s). "
-                                        "Press YES to reset or NO to abort.",
-                                        location.c_str(), Tag(radio).c_str());
-    if (MessageBox(question.c_str(), "Confirm Device Settings Reset", MB_YESNO | MB_ICONERROR) != IDYES) return;
+    const std::string question =
+        Format("Please confirm that you wish to reset settings for this device: %s (%s). "
+               "Press YES to reset or NO to abort.",
+               location.c_str(), Tag(radio).c_str());
+    if (MessageBox(question.c_str(), "Confirm Device Settings Reset", MB_YESNO | MB_ICONERROR) != IDYES)
+        return;
     config::ResetDeviceSettings(location, Tag(radio));
 }
 
 void CRadioConfig::OnScout() {
     Row row = SelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) Refuse();
+        if (row.kind != RowKind::kNone) InformationBeep();
         return;
     }
     config::WriteText(m_iniFile, "Scout", "Radio", Tag(m_radios[row.index]));

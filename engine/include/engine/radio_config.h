@@ -24,11 +24,11 @@ public:
     CRadioConfig(const char* iniFile, CWnd* parent = nullptr);
     ~CRadioConfig() override;
 
-    Device* m_descriptors[kTypes];   // null: the type has no description
-    device m_radios[kMaxDevices];    // in list order
+    Device* m_descriptors[kTypes]; // null: the type has no description
+    device m_radios[kMaxDevices];  // in list order
     BYTE m_radioCount;
     BYTE m_radioMax;
-    device m_decoders[kMaxDevices];  // in list order
+    device m_decoders[kMaxDevices]; // in list order
     BYTE m_decoderCount;
     BYTE m_decoderMax;
     BYTE m_connections[kMaxDevices]; // the radio index of each decoder; 255 none
