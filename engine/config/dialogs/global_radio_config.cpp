@@ -423,6 +423,8 @@ LRESULT CGlobalRadioConfig::OnNetChange(WPARAM, LPARAM) {
 void CGlobalRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
+    // Hundreds of keys: one replace of the file instead of one per key.
+    ProfileWriteBatch batch(file);
     config::WriteInt(file, "Orvane", "RadiosInstalled", m_radioCount);
     config::WriteInt(file, "Orvane", "ToneReadersInstalled", m_readerCount);
     config::WriteInt(file, "Orvane", "AuxiliaryDevicesInstalled", m_auxCount);
