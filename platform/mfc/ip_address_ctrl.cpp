@@ -45,7 +45,8 @@ QWidget* CIPAddressCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
         edit->setAlignment(Qt::AlignCenter);
         edit->setMaxLength(3);
         // 0..255 only: a number validator would let "300" stand as unfinished input.
-        static const QRegularExpression octet(QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?"));
+        static const QRegularExpression octet(
+            QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?"));
         edit->setValidator(new QRegularExpressionValidator(octet, edit));
         layout->addWidget(edit, 1);
     }
@@ -56,7 +57,8 @@ void CIPAddressCtrl::OnWidgetAttached() {
     for (int field = 0; field < 4; ++field) {
         QLineEdit* edit = Field(field);
         if (!edit) continue;
-        QObject::connect(edit, &QLineEdit::textEdited, edit, ForWindow(m_hWnd, [field](CWnd* wnd, const QString&) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         ForWindow(m_hWnd, [field](CWnd* wnd, const QString&) {
                              if (auto* self = dynamic_cast<CIPAddressCtrl*>(wnd)) self->FieldEdited(field);
                          }));
     }

@@ -4,8 +4,8 @@
 // do not notify.
 #pragma once
 
-#include "mfc/wnd.h"
 #include "mfc/win_defs.h"
+#include "mfc/wnd.h"
 
 class QLineEdit;
 

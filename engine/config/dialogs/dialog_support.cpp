@@ -87,4 +87,14 @@ void StylePanel(CDialog& dialog, UINT id) {
         panel->SetColorProperty(panel::kTitleColor, RGB(128, 0, 0));
 }
 
+// CGlobalRadioGrid, CRemoteIPSettings
+WORD LeadingPortNumber(std::string_view text) {
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = (value * 10 + unsigned(c - '0')) & 0xFFFF;
+    }
+    return WORD(value);
+}
+
 } // namespace config_dialogs

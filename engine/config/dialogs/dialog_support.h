@@ -36,4 +36,8 @@ bool OnUiThread();
 // CMultiConfig: a titled panel other than 10123, styled as StylePanel styles that one.
 void StylePanel(CDialog& dialog, UINT id);
 
+// CGlobalRadioGrid, CRemoteIPSettings: the leading decimal number of a typed or chosen port,
+// kept in 16 bits as the record's field holds it ("COM3" and "" give 0, 70000 gives 4464).
+WORD LeadingPortNumber(std::string_view text);
+
 } // namespace config_dialogs

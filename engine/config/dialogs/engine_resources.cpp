@@ -210,8 +210,8 @@ DialogTemplate UserFieldEditTemplate() {
 // CGlobalRadioConfig, CRemoteIPSettings
 DialogTemplate GlobalRadioConfigTemplate() {
     DialogTemplate dialog("Configuration", 0, 0, 640, 255);
-    dialog.Add(dlg::LText("", IDC_GLOBAL_GRID, 7, 7, 626, 205, WS_BORDER))
-        .Add(dlg::LText("To remove a device, click on the line number (left-hand column), then press the remove "
+    // The grid (control 100) is made by the dialog over 7, 7, 626 x 205.
+    dialog.Add(dlg::LText("To remove a device, click on the line number (left-hand column), then press the remove "
                         "button.",
                         IDC_STATIC, 7, 218, 460, 9))
         .Add(dlg::PushButton("Add Radio", IDC_GLOBAL_ADD_RADIO, 7, 234, 60, 14))

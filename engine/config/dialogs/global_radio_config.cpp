@@ -51,7 +51,8 @@ enum : BYTE { kGpsType = 24, kCompassType = 110, kAttitudeType = 122, kDualType 
 constexpr size_t kListNumberOffset = 200;
 constexpr size_t kAffiliationOffset = 211;
 constexpr size_t kAffiliationSize = 20;
-static_assert(kAffiliationOffset + kAffiliationSize <= offsetof(device, driver_area) + sizeof(device::driver_area));
+static_assert(kAffiliationOffset + kAffiliationSize <=
+              offsetof(device, driver_area) + sizeof(device::driver_area));
 
 // Single devices: section, type (0: any type, the switcher), record member.
 struct SingleDevice {
@@ -173,6 +174,8 @@ BOOL CGlobalRadioConfig::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterWindow();
     for (int type = 0; type < kTypes; ++type) {
+        delete m_descriptors[type];
+        m_descriptors[type] = nullptr;
         auto* descriptor = new Device(type);
         if (descriptor->IsValid() && descriptor->Type() == type) {
             m_descriptors[type] = descriptor;
@@ -182,13 +185,9 @@ BOOL CGlobalRadioConfig::OnInitDialog() {
     }
     SetWindowText(m_title.c_str());
 
+    // The grid is control 100, over the place the template leaves for it.
     CRect site(7, 7, 633, 212);
     MapDialogRect(&site);
-    if (CWnd* placeholder = GetDlgItem(IDC_GLOBAL_GRID)) {
-        placeholder->GetWindowRect(&site);
-        ScreenToClient(&site);
-        placeholder->DestroyWindow();
-    }
     m_grid.CreateGrid(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, site, this, IDC_GLOBAL_GRID);
     m_grid.SetNumberRows(kRows);
 
@@ -239,18 +238,22 @@ void CGlobalRadioConfig::ConfigLoad() {
     std::fill(std::begin(m_auxRadio), std::end(m_auxRadio), kNone);
     const char* file = m_iniFile;
 
-    m_radioCount = BYTE(std::clamp(config::ReadInt(file, "Orvane", "RadiosInstalled", 0), 0, int(m_radioMax)));
+    m_radioCount =
+        BYTE(std::clamp(config::ReadInt(file, "Orvane", "RadiosInstalled", 0), 0, int(m_radioMax)));
     singlesLoaded_ = m_radioCount > 0;
     if (m_radioCount == 0) {
         EndWaitCursor();
         return;
     }
-    m_readerCount = BYTE(std::clamp(config::ReadInt(file, "Orvane", "ToneReadersInstalled", 0), 0, int(m_readerMax)));
-    m_auxCount = BYTE(std::clamp(config::ReadInt(file, "Orvane", "AuxiliaryDevicesInstalled", 0), 0, int(m_auxMax)));
+    m_readerCount =
+        BYTE(std::clamp(config::ReadInt(file, "Orvane", "ToneReadersInstalled", 0), 0, int(m_readerMax)));
+    m_auxCount =
+        BYTE(std::clamp(config::ReadInt(file, "Orvane", "AuxiliaryDevicesInstalled", 0), 0, int(m_auxMax)));
 
     int c = 0;
     for (int i = 1; i <= m_radioCount; ++i) {
-        const CString section = config::ReadText(file, "Radios", Printf("Radio#%d", i).c_str(), "", kSectionChars);
+        const CString section =
+            config::ReadText(file, "Radios", Printf("Radio#%d", i).c_str(), "", kSectionChars);
         if (section.empty()) {
             std::memset(&m_radios[c], 0, sizeof(device));
             continue;
@@ -261,8 +264,8 @@ void CGlobalRadioConfig::ConfigLoad() {
     m_radioCount = BYTE(c);
 
     // Readers (class 1) and auxiliary devices (class 5) load the same way.
-    auto loadList = [&](const char* listSection, const char* connections, const char* keyFormat, int wantedClass,
-                        device* records, BYTE* links, BYTE& count) {
+    auto loadList = [&](const char* listSection, const char* connections, const char* keyFormat,
+                        int wantedClass, device* records, BYTE* links, BYTE& count) {
         int loaded = 0;
         for (int i = 1; i <= count; ++i) {
             const CString key = Printf(keyFormat, i);
@@ -280,8 +283,8 @@ void CGlobalRadioConfig::ConfigLoad() {
     };
     loadList("ToneReaders", "Connections", "Reader#%d", DEVICE_CLASS_TONE_READER, m_readers, m_readerRadio,
              m_readerCount);
-    loadList("AuxiliaryDevices", "AuxiliaryDeviceConnections", "AuxDev#%d", DEVICE_CLASS_AUXILIARY, m_auxDevices,
-             m_auxRadio, m_auxCount);
+    loadList("AuxiliaryDevices", "AuxiliaryDeviceConnections", "AuxDev#%d", DEVICE_CLASS_AUXILIARY,
+             m_auxDevices, m_auxRadio, m_auxCount);
 
     for (const SingleDevice& single : kSingles)
         DeviceLoad(-1, single.section, &(this->*single.record), file);
@@ -339,7 +342,8 @@ void CGlobalRadioConfig::ReTag() {
         const int answer = MessageBoxA(
             m_hWnd,
             "The Mute When Not Active feature setting is currently set to ON. This will prevent hearing both "
-            "receivers in the PCR-2500 at the same time. We strongly recommend that you turn this setting OFF "
+            "receivers in the PCR-2500 at the same time. We strongly recommend that you turn this setting "
+            "OFF "
             "when using the PCR-2500. To turn this feature OFF now, press YES.",
             "Audio Mute Setting with PCR-2500", MB_ICONINFORMATION | MB_YESNO);
         if (answer == IDYES) {
@@ -357,8 +361,9 @@ void CGlobalRadioConfig::ReTag() {
                 device& record = records[i];
                 if (NetworkKind(record.ConnectType) != network) continue;
                 const Device* descriptor = DescriptorOf(record.Type);
-                const CString tag = descriptor ? Printf("%s%s-%d", network ? "@" : "", descriptor->ShortName(), n)
-                                               : Printf(unnamed, n);
+                const CString tag = descriptor
+                                        ? Printf("%s%s-%d", network ? "@" : "", descriptor->ShortName(), n)
+                                        : Printf(unnamed, n);
                 SetTag(record, tag);
                 SetListNumber(record, BYTE(n++));
             }
@@ -418,10 +423,13 @@ LRESULT CGlobalRadioConfig::OnNetChange(WPARAM, LPARAM) {
 void CGlobalRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
+    // Hundreds of keys: one replace of the file instead of one per key.
+    ProfileWriteBatch batch(file);
     config::WriteInt(file, "Orvane", "RadiosInstalled", m_radioCount);
     config::WriteInt(file, "Orvane", "ToneReadersInstalled", m_readerCount);
     config::WriteInt(file, "Orvane", "AuxiliaryDevicesInstalled", m_auxCount);
-    for (const char* section : {"Radios", "ToneReaders", "Connections", "AudioConnections", "AuxiliaryDeviceConnections"})
+    for (const char* section :
+         {"Radios", "ToneReaders", "Connections", "AudioConnections", "AuxiliaryDeviceConnections"})
         WritePrivateProfileStringA(section, nullptr, nullptr, file);
 
     int cardRadios[kMaxCards] = {};
@@ -448,7 +456,9 @@ void CGlobalRadioConfig::ConfigSave() {
     if (m_externalTune) config::WriteInt(file, "Orvane", "ExternalTuneTargets", tuneTargets);
 
     DWORD systemTypes = 0;
-    auto radioNumber = [&](BYTE link) { return link < m_radioCount ? int(ListNumber(m_radios[link])) : kNoConnectionNumber; };
+    auto radioNumber = [&](BYTE link) {
+        return link < m_radioCount ? int(ListNumber(m_radios[link])) : kNoConnectionNumber;
+    };
     auto saveList = [&](device* records, const BYTE* links, int count, const char* listSection,
                         const char* connections, const char* keyFormat, bool readers) {
         for (int i = 0; i < count; ++i) {
@@ -466,8 +476,8 @@ void CGlobalRadioConfig::ConfigSave() {
                               Printf("Radio#%d", radioNumber(links[i])));
     };
     saveList(m_readers, m_readerRadio, m_readerCount, "ToneReaders", "Connections", "Reader#%d", true);
-    saveList(m_auxDevices, m_auxRadio, m_auxCount, "AuxiliaryDevices", "AuxiliaryDeviceConnections", "AuxDev#%d",
-             false);
+    saveList(m_auxDevices, m_auxRadio, m_auxCount, "AuxiliaryDevices", "AuxiliaryDeviceConnections",
+             "AuxDev#%d", false);
 
     for (const SingleDevice& single : kSingles) {
         device& record = this->*single.record;
@@ -516,15 +526,17 @@ void CGlobalRadioConfig::OnNewRadio() {
         return;
     }
     struct Audio {
-        int input = AUDIO_LINE_AUTOMATIC, output = AUDIO_LINE_NONE, monitor = AUDIO_LINE_DEFAULT_OUTPUT, role = 1;
+        int input = AUDIO_LINE_AUTOMATIC, output = AUDIO_LINE_NONE, monitor = AUDIO_LINE_DEFAULT_OUTPUT,
+            role = 1;
     } held;
     MessageBeep(MB_ICONINFORMATION);
     const bool route =
-        MessageBoxA(m_hWnd,
-                    "With this receiver you can route audio from each receiver to the right and left computer "
-                    "speakers. To do this, change the monitor output line for each receiver to the appropriate "
-                    "sound card output line, Would you like to do this now?",
-                    "Audio Settings", MB_ICONINFORMATION | MB_YESNO) == IDYES;
+        MessageBoxA(
+            m_hWnd,
+            "With this receiver you can route audio from each receiver to the right and left computer "
+            "speakers. To do this, change the monitor output line for each receiver to the appropriate "
+            "sound card output line, Would you like to do this now?",
+            "Audio Settings", MB_ICONINFORMATION | MB_YESNO) == IDYES;
     auto choose = [&](const char* receiver) {
         if (!route) return;
         CAudioSelect audio(m_iniFile, descriptor);
@@ -558,11 +570,12 @@ void CGlobalRadioConfig::OnNewReader() {
     if (m_changed) {
         // The connection chooser lists the radios saved in the file.
         MessageBeep(MB_ICONINFORMATION);
-        const int answer = MessageBoxA(m_hWnd,
-                                       "The new radio configuration needs to be saved before you can add other "
-                                       "device types. Press OK to save the configuration now, then select Device "
-                                       "Settings again.",
-                                       "Save Configuration", MB_ICONINFORMATION | MB_OKCANCEL);
+        const int answer =
+            MessageBoxA(m_hWnd,
+                        "The new radio configuration needs to be saved before you can add other "
+                        "device types. Press OK to save the configuration now, then select Device "
+                        "Settings again.",
+                        "Save Configuration", MB_ICONINFORMATION | MB_OKCANCEL);
         if (answer == IDOK) OnOK();
         return;
     }
@@ -685,9 +698,11 @@ void CGlobalRadioConfig::OnDelete() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
-    const CString question = Printf(
-        "Please confirm that you wish to remove this device: %s. Press YES to delete or NO to abort.", Tag(*record).c_str());
-    if (MessageBoxA(m_hWnd, question.c_str(), "Confirm Device Removal", MB_ICONERROR | MB_YESNO) != IDYES) return;
+    const CString question =
+        Printf("Please confirm that you wish to remove this device: %s. Press YES to delete or NO to abort.",
+               Tag(*record).c_str());
+    if (MessageBoxA(m_hWnd, question.c_str(), "Confirm Device Removal", MB_ICONERROR | MB_YESNO) != IDYES)
+        return;
     m_changed = 1;
 
     switch (deviceClass) {
@@ -728,10 +743,11 @@ void CGlobalRadioConfig::OnRigReset() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
-    const CString question = Printf(
-        "Please confirm that you wish to reset settings for this device: %s (%s). Press YES to reset or NO to abort.",
-        name.c_str(), id.c_str());
-    if (MessageBoxA(m_hWnd, question.c_str(), "Confirm Device Settings Reset", MB_ICONERROR | MB_YESNO) != IDYES)
+    const CString question = Printf("Please confirm that you wish to reset settings for this device: %s "
+                                    "(%s). Press YES to reset or NO to abort.",
+                                    name.c_str(), id.c_str());
+    if (MessageBoxA(m_hWnd, question.c_str(), "Confirm Device Settings Reset", MB_ICONERROR | MB_YESNO) !=
+        IDYES)
         return;
     config::ResetDeviceSettings(name, id);
     m_grid.ClearSelections();

@@ -1,6 +1,7 @@
 #include "engine/global_radio_grid.h"
 
 #include "config/config_file.h"
+#include "config/dialogs/dialog_support.h"
 #include "engine/audio_select.h"
 #include "engine/device_config.h"
 #include "engine/global_radio_config.h"
@@ -38,9 +39,8 @@ constexpr WORD kDefaultAgentPort = 3101;
 
 enum : BYTE { kLocal, kDialUp, kNetwork, kRemoteAgent, kGpib, kNetDialUp, kNetViaAgent };
 
-constexpr const char* kHeadings[CGlobalRadioGrid::kColumns] = {"Name", "Type",       "Setup", "Auto",
-                                                               "ID",   "Connection", "Host",  "Port",
-                                                               "Audio", "Affil",     "Info"};
+constexpr const char* kHeadings[CGlobalRadioGrid::kColumns] = {
+    "Name", "Type", "Setup", "Auto", "ID", "Connection", "Host", "Port", "Audio", "Affil", "Info"};
 constexpr const char* kHints[CGlobalRadioGrid::kColumns] = {"Name or Location",
                                                             "Device Type",
                                                             "View or Change Device Settings",
@@ -62,17 +62,8 @@ COLORREF MenuColor() {
 }
 
 bool IsRadio(const Device& descriptor) {
-    return descriptor.DeviceClass() == DEVICE_CLASS_RADIO || descriptor.DeviceClass() == DEVICE_CLASS_DECODING_RADIO;
-}
-
-// The text's leading decimal number in 16 bits: "COM3" and "" give 0, 70000 gives 4464.
-WORD LeadingNumber(const CString& text) {
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = (value * 10 + unsigned(c - '0')) & 0xFFFF;
-    }
-    return WORD(value);
+    return descriptor.DeviceClass() == DEVICE_CLASS_RADIO ||
+           descriptor.DeviceClass() == DEVICE_CLASS_DECODING_RADIO;
 }
 
 // The first line of the list text that equals `text`; 0 when none does.
@@ -183,7 +174,9 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
     }
     const bool radio = IsRadio(*descriptor);
 
-    CUGCell setup = plain(kSetup, ">>>", true);
+    // The kit's read-only cells take no clicks: the button and the browse cells stay active,
+    // and OnEditStart keeps their text from being typed over.
+    CUGCell setup = plain(kSetup, ">>>", false);
     setup.SetCellType(GRID_CELL_BUTTON);
     setup.SetFont(&m_boldFont);
     setup.SetBackColor(MenuColor());
@@ -221,10 +214,9 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
     SetupNetworkColumns(record, row);
 
     if (radio) {
-        CString audio = record->SwitchInput
-                            ? Format("Switcher Channel %u", record->SwitchInput)
-                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
-        CUGCell cell8 = plain(kAudio, audio, true);
+        CString audio = record->SwitchInput ? Format("Switcher Channel %u", record->SwitchInput)
+                                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
+        CUGCell cell8 = plain(kAudio, audio, false);
         cell8.SetCellType(GRID_CELL_BROWSE);
         SetCell(kAudio, row, &cell8);
     } else {
@@ -266,7 +258,9 @@ void CGlobalRadioGrid::SetupNetworkColumns(device* record, long row) {
         case kLocal:
         case kDialUp:
             reset(host, record->ConnectType == kLocal ? "Local" : "Dial-Up", GRID_CELL_TEXT, 0, true);
-            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0, true);
+            // A plain drop list takes no typing; it must take clicks.
+            reset(port, config::FieldText(record->PortName, sizeof record->PortName), GRID_CELL_DROPLIST, 0,
+                  false);
             port.SetLabelText(m_comPorts.c_str());
             break;
         case kNetwork:
@@ -304,7 +298,8 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     if (row < 0 || col < 0) return TRUE;
     device* record = RecordOf(col, row);
     if (!record) return TRUE;
-    const CString* chosen = msg == GRID_NOTIFY_DROPLIST_SELECT ? reinterpret_cast<const CString*>(param) : nullptr;
+    const CString* chosen =
+        msg == GRID_NOTIFY_DROPLIST_SELECT ? reinterpret_cast<const CString*>(param) : nullptr;
 
     switch (col) {
     case kSetup:
@@ -341,13 +336,14 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     case kPort:
         if (!chosen) return TRUE;
         config::CopyToField(record->PortName, sizeof record->PortName, *chosen, sizeof record->PortName - 1);
-        record->IPPort = LeadingNumber(*chosen);
+        record->IPPort = config_dialogs::LeadingPortNumber(*chosen);
         if (record->ConnectType == kGpib) record->Port = record->IPPort;
         break;
     case kAudio: {
         Device descriptor(record->Type);
         CAudioSelect audio(m_iniFile, &descriptor);
-        audio.m_title = "Audio Settings for " + config::FieldText(record->radio_name, sizeof record->radio_name);
+        audio.m_title =
+            "Audio Settings for " + config::FieldText(record->radio_name, sizeof record->radio_name);
         audio.m_audioInput = record->AudioInput;
         audio.m_audioOutput = record->AudioOutput;
         audio.m_audioMonitor = record->AudioMonitor;
@@ -373,6 +369,12 @@ int CGlobalRadioGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_P
     return TRUE;
 }
 
+// The Setup button and the Audio browse cell act on a click only.
+int CGlobalRadioGrid::OnEditStart(int col, long row, QWidget** edit) {
+    if (col == kSetup || (col == kAudio && RecordOf(col, row))) return FALSE;
+    return CGrid::OnEditStart(col, row, edit);
+}
+
 int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     device* record = RecordOf(col, row);
     if (cancelled || !record) return TRUE;
@@ -388,7 +390,7 @@ int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, B
         RebuildRow(row, record);
         break;
     case kPort: {
-        const WORD port = LeadingNumber(text);
+        const WORD port = config_dialogs::LeadingPortNumber(text);
         if (port == 0) {
             MessageBeep(MB_ICONINFORMATION);
             return FALSE;
@@ -404,14 +406,16 @@ int CGlobalRadioGrid::OnEditFinish(int col, long row, QWidget*, CString& text, B
 }
 
 int CGlobalRadioGrid::OnHint(int col, long row, int section, CString* text) {
-    if ((section != UG_GRID && section != UG_TOPHEADING) || col < -1 || col >= kColumns || !text)
+    // The row numbers' hint shows over the side heading.
+    if ((section != UG_GRID && section != UG_TOPHEADING && section != UG_SIDEHEADING) || col < -1 ||
+        col >= kColumns || !text)
         return CGrid::OnHint(col, row, section, text);
     *text = col < 0 ? "Click to Select Row" : kHints[col];
     return TRUE;
 }
 
 void CGlobalRadioGrid::OnSH_LClicked(int, long row, int updn, RECT*, POINT*, BOOL) {
-    GotoCell(-1, row);
+    GotoRow(row);
     if (row >= 0 && updn == 1) SelectRow(row);
 }
 

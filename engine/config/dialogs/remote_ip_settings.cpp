@@ -1,5 +1,6 @@
 // The address and port a remote agent uses to reach a device behind it.
 #include "config/dialogs/dialog_ids.h"
+#include "config/dialogs/dialog_support.h"
 #include "engine/global_radio_grid.h"
 
 #include "mfc/ddx.h"
@@ -39,10 +40,5 @@ void CRemoteIPSettings::OnFieldChangedAddress(NMHDR*, LRESULT* result) {
 
 // The port is kept in 16 bits, as the record's field holds it; no range is checked.
 void CRemoteIPSettings::OnKillFocusPort() {
-    unsigned value = 0;
-    for (char c : m_portEdit.GetWindowText()) {
-        if (c < '0' || c > '9') break;
-        value = (value * 10 + unsigned(c - '0')) & 0xFFFF;
-    }
-    m_port = WORD(value);
+    m_port = LeadingPortNumber(m_portEdit.GetWindowText());
 }

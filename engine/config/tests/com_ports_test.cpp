@@ -18,8 +18,9 @@ protected:
         places_.sysfs = home_.Root() + "/sys";
         places_.dev = home_.Root() + "/dev";
         places_.configurationFile = File();
-        for (const std::string& folder : {places_.sysfs, places_.sysfs + "/class", places_.sysfs + "/class/tty",
-                                          places_.dev, places_.dev + "/serial", ById()})
+        for (const std::string& folder :
+             {places_.sysfs, places_.sysfs + "/class", places_.sysfs + "/class/tty", places_.dev,
+              places_.dev + "/serial", ById()})
             mkdir(folder.c_str(), 0700);
     }
 
@@ -50,7 +51,7 @@ TEST_F(ComPortsTest, DevicesPresentEnterTheMapAndKeepTheirNames) {
     AddTty("ttyUSB1");
     AddUart("ttyS0", 4);
     AddUart("ttyS1", 0);
-    AddTty("ttyS");     // not a port
+    AddTty("ttyS");      // not a port
     AddTty("ttyprintk"); // not a serial port
     Link("usb-Maker_Radio_A1-if00-port0", "ttyUSB1");
     const std::string usb0 = places_.dev + "/ttyUSB0";
@@ -80,7 +81,9 @@ TEST_F(ComPortsTest, DevicesPresentEnterTheMapAndKeepTheirNames) {
 
 TEST_F(ComPortsTest, ComNamesBeyondThirtyTwoAndForeignKeysGiveNoBit) {
     for (int n = 1; n <= 33; ++n)
-        if (n != 20) WritePrivateProfileStringA("Ports", ("COM" + std::to_string(n)).c_str(), "/nonexistent", File().c_str());
+        if (n != 20)
+            WritePrivateProfileStringA("Ports", ("COM" + std::to_string(n)).c_str(), "/nonexistent",
+                                       File().c_str());
     WritePrivateProfileStringA("Ports", "Printer", "/dev/null", File().c_str());
     AddTty("ttyUSB0");
     AddTty("ttyUSB1");

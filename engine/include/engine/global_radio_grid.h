@@ -35,6 +35,7 @@ public:
     void OnSetup() override;
     void OnSH_LClicked(int col, long row, int updn, RECT* rect, POINT* point, BOOL processed) override;
     int OnSH_DragOver(long fromRow, long row) override;
+    int OnEditStart(int col, long row, QWidget** edit) override;
     int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) override;
     int OnHint(int col, long row, int section, CString* text) override;
 
@@ -48,7 +49,18 @@ public:
 
     // The eleven columns.
     enum Column {
-        kName, kType, kSetup, kAuto, kId, kConnection, kHost, kPort, kAudio, kAffil, kInfo, kColumns
+        kName,
+        kType,
+        kSetup,
+        kAuto,
+        kId,
+        kConnection,
+        kHost,
+        kPort,
+        kAudio,
+        kAffil,
+        kInfo,
+        kColumns
     };
 
 protected:

@@ -37,7 +37,8 @@ END_MESSAGE_MAP()
 void Type(QLineEdit* edit, const std::string& keys) {
     for (char key : keys) {
         const int code = key == '\b' ? Qt::Key_Backspace : Qt::Key_0 + (key - '0');
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, key == '\b' ? QString() : QString(QChar(key)));
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier,
+                        key == '\b' ? QString() : QString(QChar(key)));
         QApplication::sendEvent(edit, &press);
     }
 }

@@ -102,3 +102,17 @@ template <class T> std::function<void(bool&)> EndsWith(int result) {
         });
     };
 }
+
+// ---- Acting on a modal dialog (the global radio configuration's tests) ----
+// Runs `dialog` modally with `act` on it once it is up; a dialog that `act` left open is
+// cancelled. Answers the dialog's result. The closed window's controls go by deferred
+// deletion, done here, so that the test program's end finds none of them waiting.
+template <class T> INT_PTR RunActing(T& dialog, const std::function<void(T&)>& act) {
+    WhenShown<T>([&act](T& shown) {
+        act(shown);
+        if (shown.GetSafeHwnd() && shown.IsWindowVisible()) Press(shown, IDCANCEL);
+    });
+    const INT_PTR result = dialog.DoModal();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
