@@ -3,6 +3,7 @@
 // with 7F 0E, so a preloaded channel costs no frequency frame.
 #include "core/fake_port.h"
 #include "core/port_slot.h"
+#include "core/scan_history.h"
 #include "core/scan_trunk_modes.h"
 #include "drivers/icom_opto/optoscan_decode.h"
 #include "drivers/icom_opto/optoscan_link.h"
@@ -400,6 +401,56 @@ TEST_F(OptoComLine, AControlChannelScanFollowsAGrantOfAListedTalkGroupAndLogsThe
     EXPECT_TRUE(WaitUntil([&] { return tuned_to(kControl, after_voice); }, 15000));
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+TEST_F(OptoComLine, AnEdacsScanFollowsAGrantToItsLogicalChannelUntilTheVoiceChannelCarriesData) {
+    constexpr std::uint32_t kControl = 851012500;
+    constexpr std::uint32_t kVoice1 = 851512500;
+    constexpr std::uint32_t kVoice2 = 852012500;
+    constexpr std::uint16_t kGroup = 500;
+    // Group 500 assigned to logical channel 3 (the list's channel number 2); the same data
+    // reaches the voice channel once its call is over.
+    radio_->SetStreamWords(optoscan_stream::EdacsStream(0x0EC00000 | 3 << 15 | kGroup, 0x0123456));
+    for (std::uint32_t hz : {kControl, kVoice2})
+        radio_->SetSignal(hz, 1);
+
+    ScanProgramBuilder builder;
+    const int trunk = builder.AddTokenChannel(TokenList()
+                                                  .IdSystem(6)
+                                                  .Frequency(kControl)
+                                                  .ChannelNumber(0)
+                                                  .Yield()
+                                                  .Frequency(kVoice1)
+                                                  .ChannelNumber(1)
+                                                  .Yield()
+                                                  .Frequency(kVoice2)
+                                                  .ChannelNumber(2)
+                                                  .Yield()
+                                                  .End());
+    builder.Channel(trunk).chan_flags = 0x800;
+    builder.Channel(trunk).required_system = 6; // EDACS
+    builder.SetIdList(trunk, {ScanId(kGroup, 6)});
+    const ScanProgramImage image = builder.Build();
+    device record = Record();
+    record.ToneWait = 1000;
+    const std::uint32_t engine = scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+
+    scan_history_record call{};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            scan_history_record hit;
+            while (scan_get_history(std::uint16_t(engine), &hit) == 0)
+                if (value_of(hit.frequency) == kVoice2) call = hit;
+            return value_of(call.frequency) == kVoice2;
+        },
+        20000));
+    EXPECT_EQ(value_of(call.id.value), kGroup);
+    EXPECT_EQ(value_of(call.id.system), 6);
+    EXPECT_NE(value_of(call.flags) & HIT_FLAG_CALL_END_2, 0u) << "ended by the data on the voice channel";
+    const std::vector<std::uint32_t> tunes = radio_->Tunes();
+    EXPECT_EQ(std::count(tunes.begin(), tunes.end(), kVoice1), 0) << "only the granted channel";
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
 }
 
 TEST_F(OptoComLine, AnEdacsTrunkWatchReportsEachFrameWithItsBitsMendedAndOneEventPerDottingRun) {
