@@ -42,7 +42,8 @@ public:
     // Interface n of the device, with a serial port when `tty` is given: its dev entry is a
     // plain file, or a link to `target` (the port a test's radio listens on). False when the
     // link could not be made.
-    bool AddInterface(const std::string& name, int n, const std::string& tty, const std::string& target = "") const {
+    bool AddInterface(const std::string& name, int n, const std::string& tty,
+                      const std::string& target = "") const {
         const std::string interface = Device(name) + "/" + name + ":1." + std::to_string(n);
         MakeFolders(interface);
         char number[8];

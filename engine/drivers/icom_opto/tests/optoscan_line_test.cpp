@@ -1,13 +1,12 @@
-// An OptoScan535 scanning through the engine's interface on a fake serial port: its squelch
-// comes on carrier detect, and a toggle of RTS switches it to the channel loaded in advance
-// with 7F 0E, so a preloaded channel costs no frequency frame.
-#include "core/fake_port.h"
-#include "core/port_slot.h"
+// OptoScan535 and OptoCom boards driven through the engine's interface on a fake serial port,
+// for what travels on the modem lines: carrier-detect squelch, RTS switching to a preloaded
+// channel, and the OptoCom's raw control-channel streams behind DTR, which the trunk watch
+// reports and the control-channel scan modes follow; and an OptoCom behind a modem.
 #include "core/scan_history.h"
 #include "core/scan_trunk_modes.h"
 #include "drivers/icom_opto/optoscan_decode.h"
-#include "drivers/icom_opto/optoscan_link.h"
 
+#include "testing/optoscan_line_emulator.h"
 #include "testing/optoscan_stream_encoder.h"
 #include "testing/radio_e2e_fixture.h"
 #include "testing/scan_program_builder.h"
@@ -15,263 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <map>
-#include <mutex>
-#include <poll.h>
+#include <cstring>
 #include <set>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr std::uint8_t kOptoScan535 = 19;
-constexpr BYTE kAddress = 0x80;
 
-class OptoScanOnTheLine {
-public:
-    // An OptoScan535, or an OptoCom that sends a raw control channel while DTR is set and, in
-    // its Motorola decoder mode, reports the talk group of a voice channel it is tuned to in
-    // scrambled 7F 36 frames.
-    explicit OptoScanOnTheLine(bool optocom = false)
-        : optocom_(optocom), port_("optoscan"), thread_([this] { Run(); }) {
-        port_.SetLines(0);
-    }
-    ~OptoScanOnTheLine() {
-        stop_ = true;
-        thread_.join();
-    }
-
-    std::string DevicePath() const { return port_.DevicePath(); }
-    void SetSignal(std::uint32_t frequency, std::uint8_t level) {
-        std::lock_guard hold(mutex_);
-        signals_[frequency] = level;
-        if (frequency == frequency_) port_.SetLines(level != 0 ? PORT_LINE_DCD_ON : 0);
-    }
-    std::vector<std::uint32_t> Tunes() {
-        std::lock_guard hold(mutex_);
-        return tunes_;
-    }
-    int FrequencyFrames() {
-        std::lock_guard hold(mutex_);
-        return frequency_frames_;
-    }
-    int FastSwitches() {
-        std::lock_guard hold(mutex_);
-        return fast_switches_;
-    }
-    // The control-channel words the OptoCom repeats while in its stream.
-    void SetStreamWords(std::vector<std::uint8_t> bytes) {
-        std::lock_guard hold(mutex_);
-        stream_ = std::move(bytes);
-    }
-    // The talk group a voice channel carries.
-    void SetTalkGroup(std::uint32_t frequency, std::uint16_t id) {
-        std::lock_guard hold(mutex_);
-        talk_groups_[frequency] = id;
-    }
-    // How many talk group reports went out.
-    int TalkGroupReports() {
-        std::lock_guard hold(mutex_);
-        return talk_group_reports_;
-    }
-    // How often the words went out.
-    int StreamRepeats() {
-        std::lock_guard hold(mutex_);
-        return stream_repeats_;
-    }
-
-private:
-    static std::uint32_t ReadBcd5(const std::string& frame, std::size_t at) {
-        std::uint32_t hz = 0;
-        for (int k = 4; k >= 0; --k) {
-            const BYTE b = BYTE(frame[at + std::size_t(k)]);
-            hz = hz * 100 + (b >> 4) * 10 + (b & 0x0F);
-        }
-        return hz;
-    }
-
-    // Under mutex_.
-    void TuneTo(std::uint32_t hz) {
-        frequency_ = hz;
-        tunes_.push_back(hz);
-        port_.SetLines(signals_.count(hz) != 0 && signals_[hz] != 0 ? PORT_LINE_DCD_ON : 0);
-    }
-
-    std::string Answer(const std::string& frame) {
-        const std::string echo = "\xFE\xFE" + frame + "\xFD";
-        if (frame.size() < 3 || BYTE(frame[0]) != kAddress) return echo;
-        const std::string reply = std::string("\xFE\xFE\xE0", 3) + char(kAddress);
-        std::lock_guard hold(mutex_);
-        const BYTE command = BYTE(frame[2]);
-        if (command == 0x00 || command == 0x05) {
-            if (frame.size() < 8) return echo;
-            ++frequency_frames_;
-            TuneTo(ReadBcd5(frame, 3));
-            return command == 0x05 ? echo + reply + "\xFB\xFD" : echo;
-        }
-        if (command == 0x03) {
-            std::string bcd;
-            for (std::uint32_t hz = frequency_, k = 0; k < 5; ++k, hz /= 100)
-                bcd += char(((hz % 100 / 10) << 4) | (hz % 10));
-            return echo + reply + "\x03" + bcd + "\xFD";
-        }
-        if (command == 0x15) return echo + reply + std::string("\x15\x02\x00\x50\xFD", 5);
-        if (command != 0x7F || frame.size() < 4) return echo + reply + "\xFB\xFD";
-        switch (BYTE(frame[3])) {
-        case 0x05:
-            // The OptoCom adds its decoder-mode byte.
-            return echo + reply + std::string("\x7F\x05\x01\x02\x00", 5) +
-                   (optocom_ ? std::string(1, char(decoder_mode_)) : "") + "\xFD";
-        case 0x11:
-            if (frame.size() >= 5) decoder_mode_ = BYTE(frame[4]);
-            return echo + reply + "\xFB\xFD";
-        case 0x09:
-            return echo + reply + std::string("\x7F\x09", 2) + (optocom_ ? "PTC" : "535") + "\x15\x11\xFD";
-        case 0x37: {
-            if (frame.size() < 6) return echo + reply + "\xFA\xFD";
-            // The key both ends derive from the challenge and this answer.
-            const BYTE challenge[2] = {BYTE(frame[4]), BYTE(frame[5])};
-            const BYTE answer[3] = {0x11, 0x22, 0x33};
-            link_selector_ = optoscan_link_selector(challenge);
-            link_index_ = challenge[1];
-            link_key_ = optoscan_link_key(answer, link_selector_, link_index_);
-            link_sequence_ = 0;
-            linked_ = true;
-            return echo + reply + std::string("\x7F\x37\x11\x22\x33\xFD", 6);
-        }
-        case 0x0E: // the board answers nothing to a preload
-            if (frame.size() >= 9) {
-                preload_ = ReadBcd5(frame, 4);
-                preloaded_ = true;
-            }
-            return echo;
-        default:
-            return echo + reply + "\xFB\xFD";
-        }
-    }
-
-    // A scrambled 7F 36 report of the talk group on the tuned channel, every 250 ms while the
-    // channel carries one and the decoder runs in its Motorola mode; empty otherwise.
-    std::string TalkGroupFrame() {
-        std::lock_guard hold(mutex_);
-        const auto group = talk_groups_.find(frequency_);
-        const auto now = std::chrono::steady_clock::now();
-        if (!optocom_ || !linked_ || decoder_mode_ != 5 || group == talk_groups_.end() || now < id_due_ ||
-            signals_[frequency_] == 0)
-            return {};
-        id_due_ = now + std::chrono::milliseconds(250);
-        ++talk_group_reports_;
-
-        const std::uint16_t id = group->second;
-        BYTE payload[] = {0x00, BYTE(id >> 12 & 15), BYTE(id >> 8 & 15), BYTE(id >> 4 & 15),
-                          BYTE(link_sequence_++ & 0x7F)};
-        optoscan_descramble(payload, int(sizeof payload), &link_key_, &link_index_, link_selector_);
-        return std::string("\xFE\xFE\xE0", 3) + char(kAddress) + "\x7F\x36" +
-               std::string(reinterpret_cast<const char*>(payload), sizeof payload) + "\xFD";
-    }
-
-    // The time `bytes` take on the line at the port's speed (10 bits a byte).
-    std::chrono::microseconds WireTime(std::size_t bytes) const {
-        const termios settings = port_.Settings();
-        const speed_t speed = cfgetospeed(&settings);
-        const long baud = speed == B19200 ? 19200 : speed == B38400 ? 38400 : 9600;
-        return std::chrono::microseconds(long(bytes) * 10'000'000L / baud);
-    }
-
-    void Run() {
-        std::string input;
-        bool rts = port_.Rts();
-        auto stream_due = std::chrono::steady_clock::now();
-        while (!stop_) {
-            const int fd = port_.PeerFd();
-            if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            pollfd waiting{fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, 1);
-            char buffer[256];
-            const ssize_t got = ready > 0 ? ::read(fd, buffer, sizeof buffer) : 0;
-            // A toggle made before the bytes just read were written is taken before them.
-            if (port_.Rts() != rts) {
-                rts = port_.Rts();
-                std::lock_guard hold(mutex_);
-                if (preloaded_) {
-                    ++fast_switches_;
-                    preloaded_ = false;
-                    TuneTo(preload_);
-                }
-            }
-            if (optocom_ && port_.Dtr()) {
-                // The stream replaces the board's answers; its words follow one another at the
-                // line's speed.
-                std::vector<std::uint8_t> words;
-                {
-                    std::lock_guard hold(mutex_);
-                    words = stream_;
-                }
-                input.clear();
-                const auto now = std::chrono::steady_clock::now();
-                if (words.empty() || now < stream_due) continue;
-                if (::write(fd, words.data(), words.size()) < 0) break;
-                stream_due = now + WireTime(words.size());
-                std::lock_guard hold(mutex_);
-                ++stream_repeats_;
-                continue;
-            }
-            const std::string id_frame = TalkGroupFrame();
-            if (!id_frame.empty() && ::write(fd, id_frame.data(), id_frame.size()) < 0) break;
-            if (got <= 0) continue;
-            input.append(buffer, std::size_t(got));
-            for (;;) {
-                const std::size_t start = input.find("\xFE\xFE");
-                const std::size_t end = input.find('\xFD', start == std::string::npos ? 0 : start);
-                if (start == std::string::npos || end == std::string::npos) break;
-                std::size_t body = start + 2;
-                while (body < end && input[body] == '\xFE')
-                    ++body;
-                std::string frame = input.substr(body, end - body);
-                input.erase(0, end + 1);
-                const std::string out = Answer(frame);
-                if (::write(fd, out.data(), out.size()) < 0) break;
-            }
-        }
-    }
-
-    bool optocom_;
-    fake_port port_;
-    std::mutex mutex_;
-    std::vector<std::uint8_t> stream_;
-    std::map<std::uint32_t, std::uint8_t> signals_;
-    std::vector<std::uint32_t> tunes_;
-    std::uint32_t frequency_ = 145000000;
-    std::uint32_t preload_ = 0;
-    bool preloaded_ = false;
-    int frequency_frames_ = 0;
-    int fast_switches_ = 0;
-    int stream_repeats_ = 0;
-    std::map<std::uint32_t, std::uint16_t> talk_groups_;
-    BYTE decoder_mode_ = 0;
-    bool linked_ = false;
-    DWORD link_key_ = 0;
-    BYTE link_index_ = 0;
-    BYTE link_selector_ = 0;
-    BYTE link_sequence_ = 0;
-    std::chrono::steady_clock::time_point id_due_{};
-    int talk_group_reports_ = 0;
-
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-class OptoScanLine : public RadioTest<OptoScanOnTheLine> {
+class OptoScanLine : public RadioTest<OptoScanLineEmulator> {
 protected:
     OptoScanLine()
-        : RadioTest({kOptoScan535, 9600, "OPTO"}, [] { return std::make_unique<OptoScanOnTheLine>(); }) {}
+        : RadioTest({kOptoScan535, 9600, "OPTO"}, [] { return std::make_unique<OptoScanLineEmulator>(); }) {}
     void SetUp() override {
         RadioTest::SetUp();
         MapPort(radio_->DevicePath());
@@ -289,10 +44,11 @@ TEST_F(OptoScanLine, AScanHearsCarrierDetectAndSwitchesToPreloadedChannelsByRts)
     EXPECT_LT(radio_->FrequencyFrames(), int(radio_->Tunes().size())) << "fewer frequency frames than tunes";
 }
 
-class OptoComLine : public RadioTest<OptoScanOnTheLine> {
+class OptoComLine : public RadioTest<OptoScanLineEmulator> {
 protected:
     OptoComLine()
-        : RadioTest({41, 9600, "OPTOCOM"}, [] { return std::make_unique<OptoScanOnTheLine>(true); }) {}
+        : RadioTest({41, 9600, "OPTOCOM"},
+                    [] { return std::make_unique<OptoScanLineEmulator>("optoscan", true); }) {}
     void SetUp() override {
         RadioTest::SetUp();
         MapPort(radio_->DevicePath());
@@ -358,7 +114,8 @@ TEST_F(OptoComLine, AControlChannelScanFollowsAGrantOfAListedTalkGroupAndLogsThe
     device record = Record();
     record.ToneWait = 1000; // how long a voice channel may take to confirm its talk group
     // The board decodes its own control channel: it is the engine's decoder as well.
-    const std::uint32_t engine = scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
+    const std::uint32_t engine =
+        scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
     const auto tuned_to = [&](std::uint32_t hz, std::size_t from) {
@@ -377,7 +134,8 @@ TEST_F(OptoComLine, AControlChannelScanFollowsAGrantOfAListedTalkGroupAndLogsThe
     EXPECT_TRUE(WaitUntil(
         [&] {
             return scan_engine_status(std::uint16_t(engine), &status) == 0 &&
-                   value_of(status.mode) == SCAN_MODE_VOICE_HIT && value_of(status.current_id.value) == kGroup;
+                   value_of(status.mode) == SCAN_MODE_VOICE_HIT &&
+                   value_of(status.current_id.value) == kGroup;
         },
         5000));
     EXPECT_EQ(value_of(status.current.frequency), kVoice);
@@ -433,7 +191,8 @@ TEST_F(OptoComLine, AnEdacsScanFollowsAGrantToItsLogicalChannelUntilTheVoiceChan
     const ScanProgramImage image = builder.Build();
     device record = Record();
     record.ToneWait = 1000;
-    const std::uint32_t engine = scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
+    const std::uint32_t engine =
+        scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
     scan_history_record call{};
@@ -477,7 +236,8 @@ TEST_F(OptoComLine, AnEdacsTrunkWatchReportsEachFrameWithItsBitsMendedAndOneEven
             scan_event_record event;
             while (scan_trunk_data(handle, &event) == 0) {
                 ++events;
-                if (value_of(event.frequency) != (kGood | kFirst) || value_of(event.signal_sum) != (kGood | kSecond))
+                if (value_of(event.frequency) != (kGood | kFirst) ||
+                    value_of(event.signal_sum) != (kGood | kSecond))
                     continue;
                 if (value_of(event.sample_count) == 0) ++straight;
                 if (value_of(event.sample_count) == 1) ++repaired;
@@ -491,6 +251,51 @@ TEST_F(OptoComLine, AnEdacsTrunkWatchReportsEachFrameWithItsBitsMendedAndOneEven
     EXPECT_EQ(scan_device_break(handle), 0u);
     ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(OptoComLine, BehindAModemTheOptoComOpensAt9600AndGetsNoBaudCommand) {
+    radio_->UseModem();
+    device record = Record();
+    record.ConnectType = CONNECT_DIAL_UP;
+    record.Baud = 19200; // the board behind a modem only works at 9600
+    std::strncpy(record.ModemDial, "5551234", sizeof record.ModemDial - 1);
+    std::strncpy(record.ModemReset, "AT&F0", sizeof record.ModemReset - 1);
+    std::strncpy(record.ModemInit, "ATX4", sizeof record.ModemInit - 1);
+    record.ModemRetry = 1;
+    record.ModemConnectLimit = 10;
+    const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+    Settle();
+    ASSERT_EQ(handle, 1u) << std::hex << handle;
+    const std::vector<std::string> dialogue = radio_->ModemLines();
+    EXPECT_NE(std::find(dialogue.begin(), dialogue.end(), "ATDT5551234"), dialogue.end());
+
+    const std::vector<std::string> frames = radio_->Frames();
+    const auto sent = [&](const std::string& body) {
+        return std::find(frames.begin(), frames.end(), body) != frames.end();
+    };
+    EXPECT_TRUE(sent(std::string("\x80\xE0\x7F\x09", 4))) << "the open sequence reached the board";
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.size() > 3 && BYTE(f[3]) == 0x37;
+    })) << "the link key is agreed";
+    EXPECT_FALSE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.size() > 3 && BYTE(f[3]) == 0xD1;
+    })) << "no baud command";
+    const device status = Status(1);
+    EXPECT_EQ(value_of(status.Baud), 9600);
+    EXPECT_EQ(value_of(status.Option1), 0xFF);
+    EXPECT_EQ(value_of(status.Option2), 0xFF);
+    EXPECT_EQ(value_of(radio_->PortSpeed()), 9600u);
+
+    scan_vfo_record tune = Vfo(460125000);
+    ASSERT_EQ(scan_device_vfo_write(1, &tune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::uint32_t> tunes = radio_->Tunes();
+            return !tunes.empty() && tunes.back() == 460125000u;
+        },
+        5000));
+    EXPECT_EQ(scan_close_device(1), 0u);
 }
 
 } // namespace

@@ -23,7 +23,8 @@ constexpr std::uint8_t kPcr2500 = 108;
 class PcrUsbLookup : public RadioTest<PcrEmulator> {
 protected:
     PcrUsbLookup()
-        : RadioTest({kPcr1500, 38400, "PCR1500", "COM7"}, [] { return std::make_unique<PcrEmulator>(38400); }),
+        : RadioTest({kPcr1500, 38400, "PCR1500", "COM7"},
+                    [] { return std::make_unique<PcrEmulator>(38400); }),
           tree_(home_.Root()) {}
 
     void SetUp() override {
@@ -52,7 +53,8 @@ protected:
 
     std::string Ports(const char* key) const {
         char buffer[512];
-        GetPrivateProfileStringA("Ports", key, "", buffer, sizeof buffer, home_.ConfigPath("Veltrim.ini").c_str());
+        GetPrivateProfileStringA("Ports", key, "", buffer, sizeof buffer,
+                                 home_.ConfigPath("Veltrim.ini").c_str());
         return buffer;
     }
 
@@ -63,13 +65,12 @@ protected:
 TEST_F(PcrUsbLookup, TheReceiverFoundInTheSystemIsOpenedOnItsPortAsItsModel) {
     const struct {
         const char* serial;
-        bool mapped;           // the port already has a COM name
-        const char* port;      // the name the device opens on
-        std::uint8_t type;     // the model the device runs as
-        const char* first;     // the model's first command
+        bool mapped;       // the port already has a COM name
+        const char* port;  // the name the device opens on
+        std::uint8_t type; // the model the device runs as
     } cases[] = {
-        {"IC-PCR2500 0042", true, "COM7", kPcr2500, "H101"},
-        {"IC-R1500 0007", false, "COM1", kPcr1500, "H101"},
+        {"IC-PCR2500 0042", true, "COM7", kPcr2500},
+        {"IC-R1500 0007", false, "COM1", kPcr1500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -87,7 +88,7 @@ TEST_F(PcrUsbLookup, TheReceiverFoundInTheSystemIsOpenedOnItsPortAsItsModel) {
         const std::uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
         Settle();
         ASSERT_EQ(handle, 1u) << std::hex << handle;
-        EXPECT_TRUE(WaitForCommand(c.first));
+        EXPECT_TRUE(WaitForCommand("H101")) << "the radio is switched on";
         const device status = Status(1);
         EXPECT_STREQ(status.PortName, c.port);
         EXPECT_EQ(value_of(status.Type), c.type);
