@@ -62,8 +62,14 @@ protected:
     }
 };
 
-TEST_F(OptoComLine, ATrunkWatchQueuesTheControlChannelWordsUntilBreak) {
+TEST_F(OptoComLine, ATrunkWatchQueuesTheControlChannelWordsUntilBreakAndNoiseGivesNone) {
     std::vector<std::uint8_t> words = optoscan_stream::MotorolaStream(0x2345, 0x064);
+    // Line noise between the words: bytes of every value, sync bytes among them.
+    std::uint32_t state = 0x2545F491;
+    for (int i = 0; i < 200; ++i) {
+        state = state * 1664525u + 1013904223u;
+        words.push_back(i % 25 == 0 ? 0xAC : std::uint8_t(state >> 24));
+    }
     const std::vector<std::uint8_t> second = optoscan_stream::MotorolaStream(0x4560, 0x30F, {9});
     words.insert(words.end(), second.begin(), second.end());
     radio_->SetStreamWords(words);
@@ -84,7 +90,7 @@ TEST_F(OptoComLine, ATrunkWatchQueuesTheControlChannelWordsUntilBreak) {
             return addresses.size() >= 2;
         },
         10000));
-    EXPECT_EQ(addresses, (std::set<std::uint32_t>{0x2345, 0x4560}));
+    EXPECT_EQ(addresses, (std::set<std::uint32_t>{0x2345, 0x4560})) << "no word made of noise";
     EXPECT_TRUE(corrected) << "the wrong bit of the second word is mended";
     EXPECT_EQ(scan_device_break(handle), 0u);
     ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
