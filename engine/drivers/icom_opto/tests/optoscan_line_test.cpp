@@ -60,6 +60,20 @@ protected:
         record.Signal = 1;
         return record;
     }
+
+    // Waits for the history record of a call on `frequency`; its record, or a zero one.
+    scan_history_record CallLogged(std::uint32_t engine, std::uint32_t frequency) {
+        scan_history_record call{};
+        WaitUntil(
+            [&] {
+                scan_history_record hit;
+                while (scan_get_history(std::uint16_t(engine), &hit) == 0)
+                    if (value_of(hit.frequency) == frequency) call = hit;
+                return value_of(call.frequency) == frequency;
+            },
+            20000);
+        return call;
+    }
 };
 
 TEST_F(OptoComLine, ATrunkWatchQueuesTheControlChannelWordsUntilBreakAndNoiseGivesNone) {
@@ -152,15 +166,8 @@ TEST_F(OptoComLine, AControlChannelScanFollowsAGrantOfAListedTalkGroupAndLogsThe
     // The call ends: it is logged with its group, and the scan is back on the control channel.
     const std::size_t after_voice = radio_->Tunes().size();
     radio_->SetSignal(kVoice, 0);
-    scan_history_record call{};
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            scan_history_record hit;
-            while (scan_get_history(std::uint16_t(engine), &hit) == 0)
-                if (value_of(hit.frequency) == kVoice) call = hit;
-            return value_of(call.frequency) == kVoice;
-        },
-        15000));
+    const scan_history_record call = CallLogged(engine, kVoice);
+    EXPECT_EQ(value_of(call.frequency), kVoice);
     EXPECT_EQ(value_of(call.id.value), kGroup);
     EXPECT_TRUE(WaitUntil([&] { return tuned_to(kControl, after_voice); }, 15000));
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
@@ -201,15 +208,8 @@ TEST_F(OptoComLine, AnEdacsScanFollowsAGrantToItsLogicalChannelUntilTheVoiceChan
         scan_create_single_tone_ex(&record, &record, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
-    scan_history_record call{};
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            scan_history_record hit;
-            while (scan_get_history(std::uint16_t(engine), &hit) == 0)
-                if (value_of(hit.frequency) == kVoice2) call = hit;
-            return value_of(call.frequency) == kVoice2;
-        },
-        20000));
+    const scan_history_record call = CallLogged(engine, kVoice2);
+    EXPECT_EQ(value_of(call.frequency), kVoice2);
     EXPECT_EQ(value_of(call.id.value), kGroup);
     EXPECT_EQ(value_of(call.id.system), 6);
     EXPECT_NE(value_of(call.flags) & HIT_FLAG_CALL_END_2, 0u) << "ended by the data on the voice channel";
