@@ -78,6 +78,12 @@ public:
     void SetBoardDtmf(std::uint8_t address, std::uint32_t frequency, const std::string& digits);
     int BoardMode(std::uint8_t address);
     bool BoardRemote(std::uint8_t address);
+    // The device behind a board's pass-through port: every line ('\n') it gets through 7F A2
+    // and A4 frames is answered with `answer`, which the board hands back in 7F A3 answers a
+    // few bytes at a time, the last ending with the marker byte of the PC's last A4 frame (an
+    // id '6' board also reports in its status that bytes wait). All bytes it got, in order.
+    void SetBoardPassAnswer(std::uint8_t address, const std::string& answer);
+    std::string BoardPassBytes(std::uint8_t address);
 
     // OptoScan and OptoCom stations (types 4, 19, 20, 41; address 0x80 by default): the
     // firmware they report; their switches 03 and 0A and remote control as last set; an OptoCom
@@ -125,6 +131,11 @@ private:
         std::uint32_t key = 0;
         std::uint8_t key_position = 0;
         std::uint8_t sequence = 0;
+        std::string pass_in;        // bytes the device behind the board got
+        std::string pass_out;       // its answer bytes not yet handed back
+        std::string pass_answer;    // what it answers each line with
+        std::size_t pass_lines = 0; // lines of pass_in already answered
+        char pass_marker = 0;
         // OptoScan boards
         std::uint8_t firmware[2] = {21, 17};
         std::map<int, bool> opto_switches; // on command (0x03, 0x0A, 0x0C, 0x0F) -> on
@@ -142,6 +153,7 @@ private:
     bool R9500Reply(Station& station, const std::string& frame, std::string* reply);
     std::string R9500Scan(Station& station);
     std::string BoardReply(Station& station, const std::string& frame);
+    std::string BoardPassReply(Station& station, std::uint8_t sub, const std::string& data);
     std::string OptoReply(Station& station, const std::string& frame);
     // The code the board decodes now (kind 0: none).
     std::pair<int, std::uint32_t> BoardCode(const Station& station) const;

@@ -63,6 +63,7 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
         if (code.first == 4) a |= 0x20;
         if (code.first == 5) a |= 0x40;
         if (dtmf_waits) a |= zero ? 0x02 : 0x04;
+        if (station.board_id == '6' && !station.pass_out.empty()) a |= 0x08;
         if (code.first == 2 || code.first == 3) b |= 0x40;
         return Frame(station, std::string("\x7F\x05", 2) + char(a) + char(b));
     }
@@ -99,12 +100,16 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
         if (station.board_id == '6') {
             bytes += char(station.sequence++ & 0x7F);
             std::string scrambled = bytes;
-            dc44x_scramble(reinterpret_cast<std::uint8_t*>(scrambled.data()), int(scrambled.size()), &station.key,
-                           &station.key_position);
+            dc44x_scramble(reinterpret_cast<std::uint8_t*>(scrambled.data()), int(scrambled.size()),
+                           &station.key, &station.key_position);
             bytes = scrambled;
         }
         return Frame(station, std::string("\x7F\x36", 2) + bytes);
     }
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+        return BoardPassReply(station, sub, data.substr(1));
     case 0x30:
     case 0x32:
     case 0x33:
@@ -116,12 +121,44 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
     }
 }
 
+std::string CivBusEmulator::BoardPassReply(Station& station, std::uint8_t sub, const std::string& data) {
+    std::string bytes = data;
+    if (sub == 0xA4 && !bytes.empty()) {
+        station.pass_marker = bytes[0];
+        bytes.erase(0, 1);
+    }
+    if (sub != 0xA3) station.pass_in += bytes;
+    for (std::size_t at = station.pass_in.find('\n', station.pass_lines); at != std::string::npos;
+         at = station.pass_in.find('\n', station.pass_lines)) {
+        station.pass_lines = at + 1;
+        station.pass_out += station.pass_answer;
+    }
+    // A few bytes per answer, so that a long answer takes several reads.
+    constexpr std::size_t kChunk = 8;
+    std::string chunk = station.pass_out.substr(0, kChunk);
+    station.pass_out.erase(0, chunk.size());
+    if (station.pass_out.empty()) chunk += station.pass_marker;
+    return Frame(station, std::string("\x7F\xA3", 2) + chunk);
+}
+
+void CivBusEmulator::SetBoardPassAnswer(std::uint8_t address, const std::string& answer) {
+    auto hold = LockState();
+    if (Station* station = Find(address)) station->pass_answer = answer;
+}
+
+std::string CivBusEmulator::BoardPassBytes(std::uint8_t address) {
+    auto hold = LockState();
+    Station* station = Find(address);
+    return station != nullptr ? station->pass_in : std::string();
+}
+
 void CivBusEmulator::SetBoardId(std::uint8_t address, char id) {
     auto hold = LockState();
     if (Station* station = Find(address)) station->board_id = id;
 }
 
-void CivBusEmulator::SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind, std::uint32_t value) {
+void CivBusEmulator::SetBoardCode(std::uint8_t address, std::uint32_t frequency, int kind,
+                                  std::uint32_t value) {
     auto hold = LockState();
     if (Station* station = Find(address)) station->codes[frequency] = {kind, value};
 }

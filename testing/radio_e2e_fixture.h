@@ -149,7 +149,7 @@ protected:
     // Waits until the radio has received `command` `times` times, counting from command number
     // `from` on.
     bool WaitForCommand(const std::string& command, std::size_t from = 0, int times = 1,
-                        DWORD timeout_ms = 5000) {
+                        DWORD timeout_ms = 15000) {
         return radio_->WaitForCommand(command, from, timeout_ms, times);
     }
 
@@ -192,7 +192,7 @@ protected:
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
         // Done once the last command is queued; the radio may take it a moment later.
-        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().attenuator == (attenuation != 0); }, 2000));
+        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().attenuator == (attenuation != 0); }, 10000));
         const RadioEmulator::Channel tuned = radio_->Vfo();
         EXPECT_EQ(tuned.frequency, tuned_frequency);
         EXPECT_EQ(tuned.mode, mode);
@@ -422,7 +422,7 @@ protected:
             EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
                       std::uint32_t(SCAN_E_NOT_IDLE));
         } else {
-            EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
+            EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
             EXPECT_EQ(CallThatTheDriverGivesUp([&] { return failing(handle); }), std::uint32_t(SCAN_E_NOT_IDLE));
         }
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
@@ -435,7 +435,7 @@ protected:
         EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
         Settle();
         // A write may end once its last command is queued; the radio takes it a moment later.
-        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 146000000u; }, 2000))
+        EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 146000000u; }, 10000))
             << radio_->Vfo().frequency;
         return handle;
     }

@@ -3,6 +3,8 @@
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
+#include "engine/global_radio_config.h"
+#include "engine/radio_config.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #ifndef VELTRIM_SOURCE_FOLDER
@@ -122,7 +125,12 @@ CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
                                  "configure the radio devices now, or Cancel to quit.";
         return MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
     };
-    deviceSettingsHook = [](const std::string&) {};
+    deviceSettingsHook = [](const std::string& path) {
+        // Built on the heap: the dialog holds 65 device records.
+        auto settings = std::make_unique<CRadioConfig>(path.c_str());
+        settings->DoModal();
+    };
+    enumerateComPortsHook = [] { CGlobalRadioConfig::EnumerateLocalComPorts(); };
     // dBASE tables are the one database format written here.
     databaseFormatsHook = [] { return std::vector<std::string>{"Xbase"}; };
     openUrlHook = [](const std::string& url) {
@@ -436,7 +444,11 @@ BOOL CVeltrimApp::InitInstance() {
     frame->UpdateWindow();
 
     TraceStep(__LINE__);
-    if (!ProcessShellCommand(commandLine)) return FALSE;
+    // While the named document opens, windows that would first ask which radio stay quiet.
+    SetPathNameOpening(commandLine.m_nShellCommand == CCommandLineInfo::FileOpen);
+    const BOOL opened = ProcessShellCommand(commandLine);
+    SetPathNameOpening(FALSE);
+    if (!opened) return FALSE;
     m_started = TRUE;
     return TRUE;
 }

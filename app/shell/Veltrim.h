@@ -168,12 +168,11 @@ public:
     // The first-run prompt: true when the operator answers OK. The default asks with a message
     // box.
     std::function<bool()> firstRunPromptHook;
-    // The Device Settings step of the first-run loop (Engine's radio configuration dialog).
-    // Until that dialog is wired the default does nothing, so the loop writes the defaults and
-    // checks again.
+    // The Device Settings step of the first-run loop: Engine's radio configuration dialog on
+    // the configuration file, which it rewrites on OK and leaves alone on Cancel.
     std::function<void(const std::string& path)> deviceSettingsHook;
     // Engine's listing of the local COM ports into the configuration file (its global radio
-    // configuration); none until Engine's configuration dialogs offer it.
+    // configuration); tests replace it to keep the machine's ports out of their files.
     std::function<void()> enumerateComPortsHook;
     // The database formats of this computer ("Xbase" for the dBASE tables it writes).
     std::function<std::vector<std::string>()> databaseFormatsHook;

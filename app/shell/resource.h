@@ -92,3 +92,26 @@ inline constexpr UINT ID_VOLUME_PANE = 27170;
 inline constexpr UINT ID_MAINFRAME_28282 = 28282;
 inline constexpr UINT ID_MAINFRAME_28295 = 28295;
 inline constexpr UINT ID_MAINFRAME_28362 = 28362;
+
+// ---- The radio pick dialog (rig_select.cpp) ----
+inline constexpr UINT IDD_GLOBAL_RIG_SELECT = 27417;
+// A strip of 16-pixel icons: 2 network, 3 dial-up, 4 IEEE-488, 7 remote, 10 local, 11 cancel,
+// 12 Multi-Radio.
+inline constexpr UINT IDB_RIG_SELECT_ICONS = 27412;
+inline constexpr UINT IDC_RIG_LIST = 27924;
+inline constexpr UINT IDC_RIG_SETUP_WIZARD = 28141;
+inline constexpr UINT IDC_RIG_LEGEND = 28153;
+
+// ---- The signal calibration dialog (calibrate.cpp) ----
+inline constexpr UINT IDD_CALIBRATE = 27429;
+inline constexpr UINT IDC_CAL_SPECTRUM = 27920;
+inline constexpr UINT IDC_CAL_LABEL = 27922;
+inline constexpr UINT IDC_CAL_FREQUENCY_DISPLAY = 27510;
+inline constexpr UINT IDC_CAL_RAW = 27980;
+inline constexpr UINT IDC_CAL_LEVEL = 27979;
+inline constexpr UINT IDC_CAL_REFERENCE = 27977;
+inline constexpr UINT IDC_CAL_FREQUENCY_EDIT = 27983;
+inline constexpr UINT IDC_CAL_SPIN = 27978;
+inline constexpr UINT IDC_CAL_SET_POINT = 27981;
+inline constexpr UINT IDC_CAL_FILL = 27982;
+inline constexpr UINT IDC_CAL_RESET = 27029;

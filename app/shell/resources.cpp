@@ -3,6 +3,7 @@
 // pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
 #include "shell/resource.h"
 
+#include "mfc/dialog_template.h"
 #include "mfc/resources.h"
 
 #include <QImage>
@@ -373,6 +374,75 @@ QImage SplashImage() {
     return image;
 }
 
+// ---- The radio pick dialog and its icon strip ----
+
+constexpr int kRigSelectIcon = 16;
+constexpr int kRigSelectIcons = 13;
+
+// The strip's images by index; the unused ones stay transparent.
+QImage RigSelectIcons() {
+    QImage strip(kRigSelectIcon * kRigSelectIcons, kRigSelectIcon, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::white); // white is the strip's transparent colour
+    QPainter p(&strip);
+    const auto box = [](int index) {
+        return QRectF(index * kRigSelectIcon + 1, 1, kRigSelectIcon - 2, kRigSelectIcon - 2);
+    };
+    DrawGlyph(p, Glyph::Globe, QColor(40, 110, 200), box(2));    // network
+    DrawGlyph(p, Glyph::Speaker, QColor(150, 60, 170), box(3));  // dial-up
+    DrawGlyph(p, Glyph::Bars, QColor(220, 120, 40), box(4));     // IEEE-488
+    DrawGlyph(p, Glyph::Satellite, QColor(70, 90, 110), box(7)); // remote
+    DrawGlyph(p, Glyph::Radio, QColor(60, 170, 80), box(10));    // local
+    DrawGlyph(p, Glyph::Radio, QColor(40, 110, 200), box(12));   // Multi-Radio: two radios
+    DrawGlyph(p, Glyph::Radio, QColor(200, 50, 50), box(12).adjusted(4, 4, 0, 0));
+    const QRectF cancel = box(11).adjusted(2, 2, -2, -2);
+    p.setPen(QPen(QColor(200, 40, 40), 2.5));
+    p.drawLine(cancel.topLeft(), cancel.bottomRight());
+    p.drawLine(cancel.topRight(), cancel.bottomLeft());
+    return strip;
+}
+
+DialogTemplate GlobalRigSelectTemplate() {
+    DialogTemplate dialog{"Select Radio", 0, 0, 230, 166};
+    dialog.Add(dlg::LText("Choose the radio for this window:", IDC_STATIC, 7, 7, 140, 8))
+        .Add(dlg::Control("", IDC_RIG_LIST, "SysListView32",
+                          LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER |
+                              WS_TABSTOP,
+                          7, 18, 140, 112))
+        .Add(dlg::LText("Legend:", IDC_STATIC, 155, 7, 68, 8))
+        .Add(dlg::Control("", IDC_RIG_LEGEND, "SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | WS_BORDER,
+                          155, 18, 68, 112))
+        .Add(dlg::Hidden(
+            dlg::CheckBox("Run the setup wizard for this radio", IDC_RIG_SETUP_WIZARD, 7, 134, 150, 10)))
+        .Add(dlg::DefPushButton("OK", IDOK, 116, 146, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 173, 146, 50, 14));
+    return dialog;
+}
+
+// ---- The signal calibration dialog ----
+
+DialogTemplate CalibrateTemplate() {
+    DialogTemplate dialog{"RSSI Calibration", 0, 0, 336, 206};
+    dialog.Add(dlg::Control("", IDC_CAL_LABEL, "TiLabel", 0, 7, 5, 322, 14))
+        .Add(dlg::Control("", IDC_CAL_SPECTRUM, "TiSpectrumDisplay", 0, 7, 24, 200, 150))
+        .Add(dlg::LText("Frequency (MHz):", IDC_STATIC, 215, 24, 110, 8))
+        .Add(dlg::Control("", IDC_CAL_FREQUENCY_DISPLAY, "TiSevenSegmentAnalog", 0, 215, 34, 114, 20))
+        .Add(dlg::LText("Tune to:", IDC_STATIC, 215, 60, 34, 8))
+        .Add(dlg::EditText(IDC_CAL_FREQUENCY_EDIT, 251, 58, 78, 12))
+        .Add(dlg::LText("Raw reading:", IDC_STATIC, 215, 76, 54, 8))
+        .Add(dlg::Control("", IDC_CAL_RAW, "TiSevenSegmentAnalog", 0, 215, 86, 54, 18))
+        .Add(dlg::LText("Table level:", IDC_STATIC, 275, 76, 54, 8))
+        .Add(dlg::Control("", IDC_CAL_LEVEL, "TiSevenSegmentAnalog", 0, 275, 86, 54, 18))
+        .Add(dlg::LText("Reference level (dB):", IDC_STATIC, 215, 110, 114, 8))
+        .Add(dlg::Control("", IDC_CAL_REFERENCE, "TiSevenSegmentAnalog", 0, 215, 120, 54, 18))
+        .Add(dlg::Control("", IDC_CAL_SPIN, "msctls_updown32", UDS_ARROWKEYS, 271, 120, 12, 18))
+        .Add(dlg::PushButton("Set Point", IDC_CAL_SET_POINT, 215, 146, 54, 14))
+        .Add(dlg::PushButton("Fill", IDC_CAL_FILL, 275, 146, 54, 14))
+        .Add(dlg::PushButton("Reset", IDC_CAL_RESET, 7, 185, 50, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 215, 185, 54, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 275, 185, 54, 14));
+    return dialog;
+}
+
 void FillVeltrimResources(CResourceModule& m) {
     m.AddString(IDR_MAINFRAME, "Veltrim");
     AddMainMenu(m);
@@ -387,6 +457,9 @@ void FillVeltrimResources(CResourceModule& m) {
     m.AddIcon(IDI_VOLUME_PANE, GlyphImage(Glyph::Speaker, QColor(70, 90, 110), 16, 16));
     m.AddIcon(IDI_SUPER_TACTICAL, GlyphImage(Glyph::Target, QColor(60, 170, 80), 16, 16));
     m.AddIcon(IDI_GPS_PANE, GlyphImage(Glyph::Satellite, QColor(70, 90, 110), 16, 16));
+    m.AddBitmap(IDB_RIG_SELECT_ICONS, RigSelectIcons());
+    m.AddDialog(IDD_GLOBAL_RIG_SELECT, GlobalRigSelectTemplate());
+    m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
 }
 
 } // namespace

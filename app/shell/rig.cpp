@@ -58,6 +58,19 @@ void Rig::LoadParm(const char* value, scan_vfo_record* record) {
     }
 }
 
+std::string SafeFileName(const std::string& name) {
+    std::string safe;
+    for (char c : name)
+        if (c != '/' && c != '\\') safe += c;
+    for (std::size_t at; (at = safe.find("..")) != std::string::npos;)
+        safe.erase(at, 2);
+    return safe;
+}
+
+std::string Rig::FileStem() const {
+    return SafeFileName(name);
+}
+
 void Rig::SaveParm(const char* value, const scan_vfo_record& record) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     std::string text;
@@ -95,6 +108,7 @@ Rig::Rig(const char* section, int position, Radio* radioDescription) : index(sta
 
     RigList().push_back(this);
     FindToneReader();
+    LoadCalibration();
 }
 
 // The USB computer receivers bring their own sound device: its input line serves the radio.
@@ -261,28 +275,25 @@ uint32_t Rig::SetDeviceWindow(CWnd* window) {
 
 uint32_t Rig::CreateEngine(const scan_program* program, CWnd* window) {
     engineMode = 1;
-    const uint32_t result = scan_create_single_engine(name.c_str(), program, HandleOf(window), 0);
-    if (result & kErrorBit) {
-        // A failed creation leaves nothing open: keeping its status as the handle would make
-        // the rig answer "open" and later calls address a handle that does not exist.
-        engine = 0;
-        engineMode = 0;
-        return result;
-    }
-    engine = static_cast<uint16_t>(result);
-    scan_engine status{};
-    if (EngineStatus(&status) == SCAN_OK) {
-        device = status.main_handle;
-        toneDevice = status.second_handle;
-    }
-    RefreshActive();
-    return engine;
+    const uint32_t result = TakeEngine(scan_create_single_engine(name.c_str(), program, HandleOf(window), 0));
+    if (!(result & kErrorBit)) HandDriverAudio();
+    return result;
 }
 
 uint32_t Rig::CreateToneEngine(const scan_program* program, CWnd* window) {
     engineMode = 1;
-    const uint32_t result = scan_create_single_tone(name.c_str(), program, HandleOf(window), 0);
+    const uint32_t result = TakeEngine(scan_create_single_tone(name.c_str(), program, HandleOf(window), 0));
+    if (!(result & kErrorBit)) {
+        HandDriverAudio();
+        HandToneReaderAudio();
+    }
+    return result;
+}
+
+uint32_t Rig::TakeEngine(uint32_t result) {
     if (result & kErrorBit) {
+        // A failed creation leaves nothing open: keeping its status as the handle would make
+        // the rig answer "open" and later calls address a handle that does not exist.
         engine = 0;
         engineMode = 0;
         return result;
@@ -326,6 +337,7 @@ uint32_t Rig::ReloadEngine(const scan_program* program) {
 
 void Rig::DestroyEngine() {
     engineMode = 0;
+    LogStatus(nullptr, 1); // the recorder hears that the radio stops
     const uint16_t old = engine;
     device = 0;
     engine = 0;
@@ -361,6 +373,7 @@ uint32_t Rig::OpenDevice(CWnd* window) {
 
 uint32_t Rig::CloseDevice() {
     engineMode = 0;
+    LogStatus(nullptr, 1);
     const uint32_t status = scan_close_device(device);
     device = 0;
     engine = 0;

@@ -106,6 +106,42 @@ public:
     uint32_t SpanGetBlock(span_block* buffer, uint32_t index);
     uint32_t SpanGetBlockSize(uint32_t index);
 
+    // ---- Audio recorder (rig_audio.cpp) ----
+    CAudioRec* GetAudioLog() const { return audioLog; }
+    // Binds the recorder and routes the radio's lines to it; a rig that already has one keeps
+    // it and answers it (the frame argument is not used).
+    CAudioRec* BindAudioLog(CWnd* frame, CAudioRec* recorder);
+    // The recorder's activity byte; 1 without a recorder.
+    BYTE AudioLogQuery();
+    // Hands the radio's status to the recorder, with the caller's flag byte (1 when the rig is
+    // closed). The tagged form builds the status record from a 16-character tag.
+    void LogStatusTagged(const char* tag, BYTE flag);
+    void LogStatus(const dal* record, BYTE flag);
+    // Tells the recorder whether the engine is stepping (its audio is not recorded then).
+    void SetAudioLogMode(int unused, int flag);
+
+    // ---- Scan lists (rig_scan_lists.cpp) ----
+    // Builds and stores the radio's first scan list; `description` (may be null) receives one
+    // line per file made. Answers 0.
+    int CreateEzSearchList(std::string* description);
+    // 0 when the scan list at `path` is usable (an empty path is the radio window's own list,
+    // written back absolute), else 1.
+    int OpenScanList(int tag, std::string& path);
+    // 0 when usable, else the number of the failed check.
+    int CheckScanList(int tag, const std::string& path);
+
+    // ---- Calibration (calibrate.cpp) ----
+    void RunCalibration();
+    void LoadCalibration();
+    // FALSE (after telling the operator) when the file could not be written.
+    BOOL SaveCalibration();
+    int16_t CalibratedSignal(BYTE raw, int value);
+    std::string CalibrationPath() const;
+
+    // The rig's name as the start of a file name in the documents folder: path separators and
+    // ".." are taken out, so no name reaches another folder.
+    std::string FileStem() const;
+
     // ---- Members ----
     Radio* radio = nullptr;
     Decoder* toneReader = nullptr;
@@ -157,7 +193,18 @@ private:
     void LocateUsbAudio();
     void FindToneReader();
     void SaveParm(const char* value, const scan_vfo_record& record);
+    // Takes a new engine's handles (or a failed creation's status).
+    uint32_t TakeEngine(uint32_t result);
+    // Direct digital audio: the driver feeds the bound recorder itself.
+    void HandDriverAudio();
+    void HandToneReaderAudio();
 };
+
+// Called when a recorder goes away: the rig that holds it lets it go and frees its mixer line.
+void UnbindAudioLog(CAudioRec* recorder);
+
+// A name made safe as part of a file name (see Rig::FileStem).
+std::string SafeFileName(const std::string& name);
 
 // The rigs in the order they were built.
 std::vector<Rig*>& RigList();

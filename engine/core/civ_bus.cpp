@@ -41,12 +41,12 @@ void cancel_bus_timer(civ_bus_block* block) {
 
 // Length through the first 0xFD and the ring items an output area becomes (a pause pair is one
 // item). False when the area has no end within its bytes: sending it would run past the area.
-bool measure_area(const BYTE* area, BYTE* length, BYTE* items) {
+bool measure_area(const BYTE* area, bool literal, BYTE* length, BYTE* items) {
     int position = 0;
     int count = 0;
     while (position < CIV_FRAME_MAX) {
         const BYTE byte = area[position];
-        if (byte == CIV_AREA_PAUSE) {
+        if (byte == CIV_AREA_PAUSE && !literal) {
             if (position + 1 >= CIV_FRAME_MAX) return false;
             position += 2; // the pause length may be any byte, 0xFD included
             ++count;
@@ -70,9 +70,12 @@ DWORD transmit_room(const port_snapshot& ring) {
 
 // A radio's frames sent back to back while the first is still in the ring get a short gap
 // (unless the frame brings its own leading pause).
+bool leads_with_pause(const civ_bus_frame& frame) {
+    return !frame.literal && frame.bytes[0] == CIV_AREA_PAUSE;
+}
+
 bool needs_gap(const civ_bus_block* block, int radio, const civ_bus_frame& frame) {
-    return frame.bytes[0] != CIV_AREA_PAUSE && radio == block->last_radio_sent &&
-           block->port->snapshot.tx_count > 0;
+    return !leads_with_pause(frame) && radio == block->last_radio_sent && block->port->snapshot.tx_count > 0;
 }
 
 bool frame_fits(const civ_bus_block* block, int radio) {
@@ -181,7 +184,9 @@ int civ_bus_detach(device* dev) {
     return block->radio_count;
 }
 
-int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected) {
+namespace {
+
+int queue_area(device* dev, void* reply_buffer, BYTE expected, bool literal) {
     civ_bus_block* block = civ_bus_of(dev);
     const int r = find_radio(block, dev);
     if (r < 0 || block->suspended) return -1;
@@ -191,7 +196,7 @@ int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected) {
     const BYTE* area = civ_transmit_area(dev);
     BYTE length = 0;
     BYTE items = 0;
-    if (!measure_area(area, &length, &items)) return -1;
+    if (!measure_area(area, literal, &length, &items)) return -1;
 
     dev->awaited_reply = expected;
     radio.reply_wait = expected ? WORD(dev->CmdDelay) : WORD(1);
@@ -202,10 +207,21 @@ int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected) {
     frame.length = length;
     frame.items = items;
     frame.expected = expected;
+    frame.literal = literal ? 0xFF : 0;
     ++radio.queue_count;
 
     civ_bus_pump(block, dev);
     return 0;
+}
+
+} // namespace
+
+int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected) {
+    return queue_area(dev, reply_buffer, expected, false);
+}
+
+int civ_bus_queue_literal(device* dev, void* reply_buffer, BYTE expected) {
+    return queue_area(dev, reply_buffer, expected, true);
 }
 
 int civ_bus_state(const device* dev) {
@@ -316,7 +332,7 @@ void civ_bus_transmit(civ_bus_block* block, int radio_index) {
 
     int position = 0;
     DWORD frame_time = 0;
-    if (frame.bytes[0] == CIV_AREA_PAUSE) {
+    if (leads_with_pause(frame)) {
         port_tx_put(ring, pause_item(frame.bytes[1]));
         frame_time = frame.bytes[1];
         position = 2;
@@ -328,7 +344,10 @@ void civ_bus_transmit(civ_bus_block* block, int radio_index) {
 
     while (position < frame.length) {
         const BYTE byte = frame.bytes[position++];
-        if (byte == CIV_AREA_PAUSE) {
+        if (frame.literal) {
+            port_tx_put(ring, data_item(byte));
+            if (byte == CIV_END) break;
+        } else if (byte == CIV_AREA_PAUSE) {
             const BYTE milliseconds = frame.bytes[position++];
             port_tx_put(ring, pause_item(milliseconds));
             frame_time += milliseconds;

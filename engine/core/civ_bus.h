@@ -14,6 +14,8 @@
 // output), 0xFF goes out as 0xFD without ending the output (several frames in one go), and
 // 0xFD goes out and ends it. The area is copied when it is queued, so the driver may build its
 // next frame at once: each radio keeps a short queue and its frames leave in the order queued.
+// A frame queued as literal (civ_bus_queue_literal) goes out byte for byte through its first
+// 0xFD: its 0xF9 and 0xFF are data, as in frames that carry another device's bytes.
 //
 // Everything runs under engine_mutex: the drivers' calls on their thread, the receive callback
 // and the bus timer on the port thread. Frame handlers are called from inside the bus (the
@@ -69,6 +71,7 @@ struct civ_bus_frame {
     BYTE length;   // area bytes through the first 0xFD
     BYTE items;    // transmit ring items it becomes
     BYTE expected; // reply command awaited, 0 none
+    BYTE literal;  // 0xFF: 0xF9 and 0xFF are data, not a pause and an inner end
 };
 
 struct civ_bus_radio {
@@ -111,6 +114,8 @@ int civ_bus_detach(device* dev);
 // device's reply byte to `expected` (0: no reply awaited; the frame does not hold the bus).
 // reply_buffer is only recorded.
 int civ_bus_queue(device* dev, void* reply_buffer, BYTE expected);
+// civ_bus_queue for a frame whose every byte through the first 0xFD goes out as it stands.
+int civ_bus_queue_literal(device* dev, void* reply_buffer, BYTE expected);
 // -1 not attached; 1 the bus is suspended or a frame (of any radio) awaits its reply; 2 this
 // radio has frames queued; 0 idle.
 int civ_bus_state(const device* dev);

@@ -1,6 +1,7 @@
 // The DC440/DC442 tone and DTMF decoder boards driven through the exported interface against
 // board stations on an emulated CI-V line, alone and as an R9500's tone reader.
 #include "engine/scan_api.h"
+#include "engine/scan_test_driver.h"
 
 #include "testing/civ_bus_emulator.h"
 #include "testing/radio_e2e_fixture.h"
@@ -22,7 +23,8 @@ constexpr std::uint8_t kBoard = 0xA0;
 
 class Dc44xBoard : public RadioTest<CivBusEmulator> {
 protected:
-    Dc44xBoard() : RadioTest({kDc442, 9600, "DC442"}, [] { return std::make_unique<CivBusEmulator>(kDc442); }) {}
+    Dc44xBoard()
+        : RadioTest({kDc442, 9600, "DC442"}, [] { return std::make_unique<CivBusEmulator>(kDc442); }) {}
 
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
@@ -92,6 +94,69 @@ TEST_F(Dc44xBoard, AnUnknownBoardKeepsTheOpenAsking) {
     EXPECT_EQ(Open(), 1);
 }
 
+// Silence, garbage, short and refused answers: the board is asked again, without end, until
+// it answers; the sequence then ends as it would have.
+TEST_F(Dc44xBoard, RequestsAreAskedAgainThroughFaultsUntilTheBoardAnswers) {
+    option1_ = 1; // the end switches the backlight off, which the board answers
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const auto end_and_wait = [&] {
+        scan_device_epilog(handle);
+        return scan_device_wait(handle);
+    };
+    const auto fault_on = [&](int fault) {
+        if (fault < 0)
+            radio_->SetRefuseAll(true);
+        else
+            radio_->SetFault(RadioEmulator::Fault(fault));
+    };
+    std::vector<int> faults = {-1};
+    for (RadioEmulator::Fault fault : kReplyFaults)
+        faults.push_back(int(fault));
+    for (int fault : faults) {
+        SCOPED_TRACE(fault);
+        fault_on(fault);
+        const std::size_t from = radio_->Frames().size();
+        EXPECT_EQ(CallUntilTimeOut(end_and_wait, AfterCommands(4)), std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_NE(value_of(Status(handle).driver_state), 0) << "still asking";
+        const std::vector<std::string> asked = FramesFrom(from);
+        EXPECT_GE(std::count(asked.begin(), asked.end(), "FEFEA0E07F3000FD"), 2) << "asked again";
+        radio_->SetRefuseAll(false);
+        radio_->SetFault(RadioEmulator::Fault::none);
+        EXPECT_EQ(scan_device_wait(handle), 0u) << "ends once the board answers";
+        Settle();
+        EXPECT_EQ(value_of(Status(handle).driver_state), 0);
+    }
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(Dc44xBoard, AVanishedPortLeavesTheEndAskingAndTheBoardReopensOnANewPort) {
+    option1_ = 1; // the end switches the backlight off, which the board answers
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->Vanish();
+    EXPECT_EQ(CallUntilTimeOut(
+                  [&] {
+                      scan_device_epilog(handle);
+                      return scan_device_wait(handle);
+                  },
+                  ConnectionLost(handle)),
+              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
+
+    NewRadio();
+    radio_->SetSignal(145000000, 100);
+    radio_->SetBoardCode(kBoard, 145000000, 4, 1318);
+    EXPECT_EQ(scan_reopen_device(handle), 0u);
+    EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
+    Settle();
+    ASSERT_EQ(scan_device_monitor(handle, nullptr), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).current_id.value) == 1318u; }, 5000));
+    EXPECT_EQ(scan_device_break(handle), 0u);
+    ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 TEST_F(Dc44xBoard, TheMonitorHandsOverEachCodeUntilBreak) {
     const struct {
         char id;
@@ -131,6 +196,18 @@ protected:
         std::strncpy(reader.radio_name, "DC442", sizeof reader.radio_name);
         return reader;
     }
+
+    // An engine scanning the program with the R9500 and the board as its tone reader.
+    std::uint32_t StartEngine(const ScanProgramBuilder& builder) {
+        const ScanProgramImage image = builder.Build();
+        device radio = Record();
+        radio.Share = 1;
+        device reader = Reader();
+        const std::uint32_t engine =
+            scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
+        EXPECT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+        return engine;
+    }
 };
 
 TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
@@ -149,12 +226,8 @@ TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
     radio_->SetSignal(channels[4], 150);
     radio_->SetBoardCode(kBoard, channels[4], 4, 885);
     radio_->SetBoardDtmf(kBoard, channels[4], "159");
-    const ScanProgramImage image = builder.Build();
-    device radio = Record();
-    radio.Share = 1;
-    device reader = Reader();
-    const std::uint32_t engine = scan_create_single_tone_ex(&radio, &reader, image.Program(), sink_.Hwnd(), 0);
-    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    const std::uint32_t engine = StartEngine(builder);
+    ASSERT_FALSE(scan_status_is_error(engine));
 
     std::set<std::uint32_t> codes;
     std::string digits;
@@ -174,6 +247,49 @@ TEST_F(R9500WithBoard, CodedHitsReachTheHistoryAndDigitsTheDtmfQueue) {
     EXPECT_NE(digits.find("159"), std::string::npos) << digits;
     EXPECT_TRUE(saw_dtmf_message || sink_.Count(WM_SCAN_DTMF) > 0);
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
+// A device configured to run through the board (here the scriptable driver, a plain text
+// link) talks to what sits behind the board's pass-through port while the engine scans. Its
+// F9 and FF reach the board as they stand; an FD, which no frame can carry, is dropped.
+TEST_F(R9500WithBoard, ADeviceRunsThroughTheBoardWhileItScans) {
+    constexpr std::uint8_t kThroughType = 9; // a type with a port and no driver of its own
+    radio_->SetBoardId(kBoard, '2');
+    radio_->SetBoardPassAnswer(kBoard, std::string("ok\xF9\xFF\n", 5));
+    ScanProgramBuilder builder;
+    const std::uint32_t busy = 460000000;
+    builder.AddSingle(busy);
+    radio_->SetSignal(busy, 150);
+    const std::uint32_t engine = StartEngine(builder);
+    ASSERT_FALSE(scan_status_is_error(engine));
+    std::uint16_t board = 0;
+    for (std::uint16_t handle = 1; handle <= 10 && board == 0; ++handle)
+        if (value_of(Status(handle).Type) == kDc442) board = handle;
+    ASSERT_NE(board, 0);
+
+    ASSERT_EQ(scan_test_driver_bind(kThroughType, SCAN_TEST_POOLS_NONE), 0u);
+    ASSERT_EQ(scan_test_driver_script(DRV_RAW_COMMAND, 0, 20000), 0u);
+    device through;
+    std::memset(&through, 0, sizeof through);
+    through.Type = kThroughType;
+    through.PassThru = 1;
+    through.host_handle = board;
+    std::strncpy(through.radio_name, "Behind the board", sizeof through.radio_name);
+    const std::uint32_t handle = scan_open_device_ex(&through, sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
+
+    const char command[] = "AT\xF9\xFF\xFDZ\n";
+    ASSERT_EQ(scan_device_raw_command(std::uint16_t(handle), const_cast<char*>(command)), 0u);
+    ASSERT_EQ(scan_device_wait(std::uint16_t(handle)), 0u);
+    const device status = Status(std::uint16_t(handle));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(status.line_buffers), 5),
+              std::string("ok\xF9\xFF\n", 5));
+    EXPECT_EQ(radio_->BoardPassBytes(kBoard), std::string("AT\xF9\xFFZ\n", 6));
+    EXPECT_EQ(value_of(status.snapshot.rx_overflow_count), 1u) << "the FD was dropped and counted";
+
+    EXPECT_EQ(scan_close_device(std::uint16_t(handle)), 0u);
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+    scan_test_driver_bind(0, SCAN_TEST_POOLS_NONE);
 }
 
 } // namespace

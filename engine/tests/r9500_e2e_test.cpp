@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +19,13 @@ namespace {
 
 constexpr std::uint8_t kR9500 = 116;
 constexpr std::uint8_t kAddress = 0x72;
+// History records a measuring engine logs carry this flag.
+constexpr std::uint32_t kMeasurementRecord = 0x100;
 
 class R9500Radio : public RadioTest<CivBusEmulator> {
 protected:
-    R9500Radio() : RadioTest({kR9500, 9600, "ICOM"}, [] { return std::make_unique<CivBusEmulator>(kR9500); }) {}
+    R9500Radio()
+        : RadioTest({kR9500, 9600, "ICOM"}, [] { return std::make_unique<CivBusEmulator>(kR9500); }) {}
 
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
@@ -43,9 +48,9 @@ TEST_F(R9500Radio, OpensAsksItsIdentityAndSetsItUp) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     const std::vector<std::string> frames = radio_->Frames();
-    for (const char* frame : {"FEFE72E002FD", "FEFE72E00E00FD", "FEFE72E01900FD", "FEFE72E00616FD",
-                              "FEFE72E01A050072 01FD", "FEFE72E01D0002FD", "FEFE72E01A001218FD",
-                              "FEFE72E01A001219FD"}) {
+    for (const char* frame :
+         {"FEFE72E002FD", "FEFE72E00E00FD", "FEFE72E01900FD", "FEFE72E00616FD", "FEFE72E01A050072 01FD",
+          "FEFE72E01D0002FD", "FEFE72E01A001218FD", "FEFE72E01A001219FD"}) {
         std::string wanted(frame);
         wanted.erase(std::remove(wanted.begin(), wanted.end(), ' '), wanted.end());
         EXPECT_TRUE(Has(frames, wanted)) << wanted;
@@ -79,8 +84,10 @@ TEST_F(R9500Radio, AVfoWriteSendsOnlyWhatDiffersWithToneAndDigitalCode) {
     EXPECT_TRUE(Has(frames, "FEFE72E0050000524601FD"));
     EXPECT_TRUE(Has(frames, "FEFE72E0164301FD"));
     EXPECT_TRUE(Has(frames, "FEFE72E01B01000885FD"));
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("FEFE72E01B", 0) == 0; }),
-              1) << "the tone goes once";
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const std::string& f) { return f.rfind("FEFE72E01B", 0) == 0; }),
+              1)
+        << "the tone goes once";
     EXPECT_EQ(radio_->Vfo().frequency, 146520000u);
     EXPECT_EQ(radio_->Vfo().mode, MOD_FM_N);
     EXPECT_EQ(radio_->R9500Tone(kAddress), "01000885");
@@ -262,7 +269,8 @@ TEST_F(R9500Radio, TheMonitorAsksItsRotationUntilBreak) {
     ASSERT_EQ(scan_device_monitor(handle, nullptr), 0u);
     // The settings questions first, then squelch, level and the rotation in turn.
     ASSERT_TRUE(WaitUntil(
-        [&] { return Has(FramesFrom(from), "FEFE72E011FD") && Has(FramesFrom(from), "FEFE72E01501FD"); }, 20000));
+        [&] { return Has(FramesFrom(from), "FEFE72E011FD") && Has(FramesFrom(from), "FEFE72E01501FD"); },
+        20000));
     const std::vector<std::string> frames = FramesFrom(from);
     for (const char* frame : {"FEFE72E01D00FD", "FEFE72E01A03FD", "FEFE72E01A08FD", "FEFE72E01407FD",
                               "FEFE72E01501FD", "FEFE72E01503FD", "FEFE72E01504FD"})
@@ -271,6 +279,96 @@ TEST_F(R9500Radio, TheMonitorAsksItsRotationUntilBreak) {
     EXPECT_EQ(scan_device_break(handle), 0u);
     ASSERT_TRUE(WaitUntil(DriverStateIs(handle, 0), 5000));
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+TEST_F(R9500Radio, ControlValuesGoWithTheNextSettings) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const struct {
+        std::uint32_t value;
+        const char* frame; // null: nothing is sent
+        std::uint8_t scan_flag;
+    } cases[] = {
+        {10, "FEFE72E01D0000FD", 0xFF}, // the radio's scan function off
+        {9, "FEFE72E01D0002FD", 0x00},  {26, "FEFE72E0165001FD", 0x00},
+        {27, "FEFE72E0165000FD", 0x00}, {7, nullptr, 0x00},
+    };
+    // A write that sent something ends asking the scan function (1D 00); its answer may come
+    // after the write, so each step waits for it.
+    const char* const asked = "FEFE72E01D00FD";
+    scan_vfo_record tune = Vfo(146520000);
+    std::size_t from = radio_->Frames().size();
+    ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return Has(FramesFrom(from), asked); }, 2000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(scan_device_control(handle, c.value), 0u);
+        from = radio_->Frames().size();
+        // The request waits for the next settings the driver sends: an unchanged VFO write.
+        ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        Settle();
+        if (c.frame != nullptr) {
+            EXPECT_TRUE(WaitUntil(
+                [&] { return Has(FramesFrom(from), c.frame) && Has(FramesFrom(from), asked); }, 2000))
+                << ::testing::PrintToString(FramesFrom(from));
+        } else {
+            EXPECT_TRUE(FramesFrom(from).empty()) << ::testing::PrintToString(FramesFrom(from));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return value_of(Status(handle).live_byte_7) == c.scan_flag; }, 2000))
+            << int(value_of(Status(handle).live_byte_7));
+    }
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+// A measuring engine: each channel is tuned in FM and measured with level questions (15 03)
+// until it has its observations; a closed squelch counts as all of them, at level 0.
+TEST_F(R9500Radio, AMeasuringEngineAveragesEachChannelsLevel) {
+    ScanProgramBuilder builder;
+    builder.Kind(ENGINE_KIND_MEAS);
+    const std::uint32_t busy = 460000000;
+    const std::uint32_t quiet = 460025000;
+    for (std::uint32_t hz : {busy, quiet}) {
+        const int channel = builder.AddSingle(hz);
+        builder.Channel(channel).template_record.modulation = MOD_AM;
+    }
+    radio_->SetSignal(busy, 160);
+    const ScanProgramImage image = builder.Build();
+    device record = Record();
+    const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    engine_command_block per_sample{};
+    per_sample.op = ECMD_SET_MEAS_PER_SAMPLE;
+    per_sample.arg = 255; // a record per measured sample
+    per_sample.index = 3; // observations per sample
+    ASSERT_EQ(scan_engine_command(std::uint16_t(engine), &per_sample), 0u);
+    engine_command_block unpause{};
+    unpause.op = ECMD_UNPAUSE; // a measuring engine starts held
+    ASSERT_EQ(scan_engine_command(std::uint16_t(engine), &unpause), 0u);
+
+    std::map<std::uint32_t, scan_history_record> measured;
+    const auto start = std::chrono::steady_clock::now();
+    while (measured.size() < 2 && SecondsSince(start) < 30.0) {
+        sink_.WaitFor(WM_SCAN_HISTORY, 100);
+        scan_history_record hit;
+        while (scan_get_history(std::uint16_t(engine), &hit) == 0)
+            if ((value_of(hit.flags) & kMeasurementRecord) != 0) measured[value_of(hit.frequency)] = hit;
+    }
+    ASSERT_EQ(measured.size(), 2u);
+    const scan_history_record& open = measured[busy];
+    EXPECT_EQ(value_of(open.obs_count), 3u);
+    EXPECT_EQ(value_of(open.obs_sum), 3u * 160u);
+    EXPECT_EQ(value_of(open.min), 160);
+    EXPECT_EQ(value_of(open.max), 160);
+    const scan_history_record& closed = measured[quiet];
+    EXPECT_EQ(value_of(closed.obs_count), 3u) << "a closed squelch stands for every observation";
+    EXPECT_EQ(value_of(closed.obs_sum), 0u);
+    const std::vector<std::string> frames = radio_->Frames();
+    EXPECT_TRUE(Has(frames, "FEFE72E015030102FD")) << "level questions";
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.rfind("FEFE72E00105", 0) == 0;
+    })) << "the tune itself is in FM, whatever the channel's mode";
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
 }
 
 TEST_F(R9500Radio, AScanFindsTheTwoActiveChannels) {

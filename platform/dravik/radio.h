@@ -258,6 +258,9 @@ public:
     BYTE type = 0;
     DWORD systemTypes = 0; // the code kinds it decodes
     std::string modelName;
+    // The format of the audio a tone reader's driver hands over itself (sample rate, bits).
+    DWORD driverAudioRate = 8000;
+    BYTE driverAudioBits = 8;
 };
 
 // Modulation names by code 0..15.

@@ -2,6 +2,7 @@
 
 #include "dravik/object.h"
 
+#include "win/dialogs.h"
 #include "win/user_folders.h"
 
 #include <QSettings>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -393,6 +395,36 @@ std::string CScanApp::ProgramFolder() const {
 
 std::string CScanApp::MakeDocPath(const std::string& name) const {
     return JoinPath(UserDataFolder(), name);
+}
+
+std::string CScanApp::RemoveDocPath(const std::string& path) const {
+    std::string folder = UserDataFolder();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+        path[folder.size()] == '/')
+        return path.substr(folder.size() + 1);
+    return path;
+}
+
+int CScanApp::ErrorMessage(const char* title, const char* text, const char* source, int line, int status,
+                           UINT flags) {
+    Trace(source ? source : "", line);
+    std::string message = text ? text : "";
+    char detail[96];
+    if (status != 0) {
+        // Engine's statuses read best in hexadecimal, the program's own negative codes as numbers.
+        if (status > 0)
+            std::snprintf(detail, sizeof detail, "\n\nStatus: 0x%04X", unsigned(status));
+        else
+            std::snprintf(detail, sizeof detail, "\n\nStatus: %d", status);
+        message += detail;
+    }
+    if (source && *source) {
+        std::snprintf(detail, sizeof detail, "\n(%s, line %d)", source, line);
+        message += detail;
+    }
+    return MessageBoxA(0, message.c_str(), title ? title : "", flags);
 }
 
 void CScanApp::GlobalAudioSettings() {

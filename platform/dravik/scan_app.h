@@ -121,6 +121,18 @@ public:
     // (the user's data folder) or the program folder; an absolute path stays as it is.
     std::string MakeDocPath(const std::string& name) const;
     std::string MakeAppPath(const std::string& name) const;
+    // A path inside the documents folder relative to it; any other path as it is.
+    std::string RemoveDocPath(const std::string& path) const;
+
+    // A failure shown to the operator: a message box with `title` as caption, the text, the
+    // status (omitted when 0) and where it arose (source name and line), with the box flags
+    // given (MB_ICONERROR and the like). The source is traced as well. Answers the button.
+    int ErrorMessage(const char* title, const char* text, const char* source, int line, int status,
+                     UINT flags);
+    // Non-zero while a document named on the command line is being opened: windows that
+    // would ask the operator something first stay quiet then.
+    BOOL ParsePathName() const { return m_pathNameOpening; }
+    void SetPathNameOpening(BOOL opening) { m_pathNameOpening = opening; }
     // The install's data folder (holding "samples" and the help pages). The default is the
     // current folder; a program names its own.
     virtual std::string ProgramFolder() const;
@@ -170,6 +182,9 @@ public:
     // The program's font (handed to the command bars and panes) and the menu bar's.
     AppFontSpec m_applicationFont;
     AppFontSpec m_menuBarFont;
+    // The record lists' text and column-header fonts.
+    AppFontSpec m_reportTextFont;
+    AppFontSpec m_reportHeaderFont;
     // Two extents of the desktop the program runs on (its height and width in pixels); the
     // main frame picks the compact mixer form when the second exceeds the first by less than
     // 1000.
@@ -240,6 +255,7 @@ private:
     std::string configuration_file_;
     bool profile_file_loaded_ = false;
     bool registered_ = false;
+    BOOL m_pathNameOpening = FALSE;
 };
 
 // The suite profile's product key below the company.

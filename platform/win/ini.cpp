@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -244,8 +245,25 @@ std::string Unquoted(std::string_view value) {
     return std::string(value);
 }
 
+// The writes a ProfileWriteBatch collects for one file on this thread.
+struct Batch {
+    std::string fileName;
+    std::string text;     // the file as this thread sees it: as read, with the writes applied
+    bool readable = true; // an existing file that could not be read is never replaced
+    std::vector<std::function<bool(Document&)>> edits;
+};
+thread_local std::vector<Batch*> batches;
+
+Batch* ActiveBatch(const char* fileName) {
+    if (!fileName) return nullptr;
+    for (Batch* batch : batches)
+        if (batch->fileName == fileName) return batch;
+    return nullptr;
+}
+
 // A missing or unreadable file reads as empty: every lookup gives its default.
 Document Load(const char* fileName) {
+    if (const Batch* batch = ActiveBatch(fileName)) return Document(batch->text);
     std::string text;
     if (fileName) ReadWholeFile(fileName, text);
     return Document(text);
@@ -318,8 +336,9 @@ private:
 
 // Reads the current file under the lock, lets `edit` change it, writes it back when `edit`
 // reports a change. A file that exists but cannot be read is never replaced.
-template <typename Edit>
-BOOL Modify(const char* fileName, Edit edit) {
+using Edit = std::function<bool(Document&)>;
+
+BOOL ModifyFile(const char* fileName, const Edit& edit) {
     if (!fileName || !*fileName) return FALSE;
     WriteLock lock(fileName);
     if (!lock.Held()) return FALSE;
@@ -331,6 +350,18 @@ BOOL Modify(const char* fileName, Edit edit) {
     // Configuration files may hold protected secrets and the ports a user owns: a new one is
     // the user's alone.
     return WriteFileAtomically(fileName, document.Text(), 0600) ? TRUE : FALSE;
+}
+
+// `edit` must own what it captures: a batch replays it when it lands.
+BOOL Modify(const char* fileName, Edit edit) {
+    Batch* batch = ActiveBatch(fileName);
+    if (!batch) return ModifyFile(fileName, edit);
+    if (!batch->readable) return FALSE;
+    Document document(batch->text);
+    if (!edit(document)) return TRUE;
+    batch->text = document.Text();
+    batch->edits.push_back(std::move(edit));
+    return TRUE;
 }
 
 // Names and values that would split into extra lines, or read back as another kind of line,
@@ -398,29 +429,30 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     // All null is Windows' "flush the cache"; there is no cache here.
     if (!section) return !key && !value ? TRUE : FALSE;
     if (!ValidSection(section)) return FALSE;
-    std::string_view sectionName = Trim(section);
-    if (!key) return Modify(fileName, [&](Document& document) { return document.RemoveSection(sectionName); });
+    const std::string sectionName(Trim(section));
+    if (!key) return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
     if (!ValidKey(key)) return FALSE;
-    std::string_view keyName = Trim(key);
+    const std::string keyName(Trim(key));
     if (!value)
-        return Modify(fileName, [&](Document& document) { return document.RemoveKeys(sectionName, keyName); });
+        return Modify(fileName, [=](Document& document) { return document.RemoveKeys(sectionName, keyName); });
     if (HasLineBreak(value)) return FALSE;
-    return Modify(fileName, [&](Document& document) {
-        document.SetValue(sectionName, keyName, value);
+    const std::string text(value);
+    return Modify(fileName, [=](Document& document) {
+        document.SetValue(sectionName, keyName, text);
         return true;
     });
 }
 
 BOOL WritePrivateProfileSectionA(const char* section, const char* data, const char* fileName) {
     if (!section || !ValidSection(section)) return FALSE;
-    std::string_view sectionName = Trim(section);
-    if (!data) return Modify(fileName, [&](Document& document) { return document.RemoveSection(sectionName); });
+    const std::string sectionName(Trim(section));
+    if (!data) return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
     std::vector<std::string> entries;
     for (const char* entry = data; *entry; entry += strlen(entry) + 1) {
         if (!ValidEntry(entry)) return FALSE;
         entries.emplace_back(entry);
     }
-    return Modify(fileName, [&](Document& document) {
+    return Modify(fileName, [=](Document& document) {
         document.ReplaceSection(sectionName, entries);
         return true;
     });
@@ -428,4 +460,34 @@ BOOL WritePrivateProfileSectionA(const char* section, const char* data, const ch
 
 BOOL WritePrivateProfileInt(const char* section, const char* key, int value, const char* fileName) {
     return WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), fileName);
+}
+
+struct ProfileWriteBatch::State : Batch {};
+
+ProfileWriteBatch::ProfileWriteBatch(const char* fileName) {
+    // The outer batch of a file collects for the inner ones.
+    if (!fileName || !*fileName || ActiveBatch(fileName)) return;
+    state_ = std::make_unique<State>();
+    state_->fileName = fileName;
+    state_->readable = ReadWholeFile(fileName, state_->text) || errno == ENOENT;
+    if (!state_->readable) state_->text.clear();
+    batches.push_back(state_.get());
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    Commit();
+}
+
+BOOL ProfileWriteBatch::Commit() {
+    if (!state_) return TRUE;
+    batches.erase(std::remove(batches.begin(), batches.end(), state_.get()), batches.end());
+    std::unique_ptr<State> state = std::move(state_);
+    if (!state->readable) return FALSE;
+    if (state->edits.empty()) return TRUE;
+    // Replayed on the file as it is now, so changes others made meanwhile to other keys stay.
+    return ModifyFile(state->fileName.c_str(), [&](Document& document) {
+        bool changed = false;
+        for (const Edit& edit : state->edits) changed = edit(document) || changed;
+        return changed;
+    });
 }

@@ -11,6 +11,8 @@
 
 #include "win/types.h"
 
+#include <memory>
+
 // section null: the section names; key null: the key names of the section; each name
 // NUL-terminated, the list ending in a second NUL. Otherwise the value, or `defaultValue`
 // when the key is missing ("" for a present empty value; trailing blanks of the default
@@ -40,3 +42,29 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 BOOL WritePrivateProfileSectionA(const char* section, const char* data, const char* fileName);
 // Writes a signed decimal value.
 BOOL WritePrivateProfileInt(const char* section, const char* key, int value, const char* fileName);
+
+// Collects this thread's writes to one file and lands them in one replace of the file when it
+// ends, instead of one replace (and disk sync) per key: a dialog that saves hundreds of keys
+// stays quick. Reads on this thread see the collected writes at once; other threads and
+// processes see the file as it was until the end. At the end the writes are replayed, under
+// the file's lock, on the file as it is then, so keys that another workstation changed
+// meanwhile are kept. A batch inside another one for the same file adds nothing.
+//
+//   {
+//       ProfileWriteBatch batch(path);
+//       for (...) WritePrivateProfileStringA(section, key, value, path);
+//   } // one replace here
+class ProfileWriteBatch {
+public:
+    explicit ProfileWriteBatch(const char* fileName);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+    // Lands the writes now (later writes go straight to the file); FALSE when the file could
+    // not be read or written, as a single write would answer.
+    BOOL Commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -4,6 +4,10 @@
 #include "ui_environment.h"
 
 #include "dravik/id_format.h"
+#include "engine/audio_select.h"
+#include "engine/device_config.h"
+#include "engine/device_select.h"
+#include "engine/radio_config.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
@@ -15,6 +19,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -178,6 +183,28 @@ TEST_F(StartupTest, TheFirstRunCheckPromptsUntilTheFileIsUsableOrTheOperatorCanc
     };
     EXPECT_EQ(app.RunConfiguration(ini.c_str(), 255), 0);
     EXPECT_EQ(prompts, 1);
+}
+
+TEST_F(StartupTest, TheFirstRunConfiguresTheRadiosInEnginesDialogAndStartsWithThem) {
+    const std::string ini = home_.ConfigPath("Veltrim.ini");
+    std::ofstream(ini) << "";
+    int prompts = 0;
+    app.firstRunPromptHook = [&] { return ++prompts == 1; };
+    // The operator adds the simulated HF receiver with its defaults and presses OK.
+    WhenShown<CRadioConfig>([](CRadioConfig& settings) {
+        WhenShown<CDeviceSelect>([](CDeviceSelect& select) {
+            select.m_list.SetCurSel(select.m_list.FindStringExact(-1, "Simulated HF Receiver"));
+            select.SendMessage(WM_COMMAND, IDOK, 0);
+        });
+        WhenShown<CDeviceConfig>([](CDeviceConfig& model) { model.SendMessage(WM_COMMAND, IDOK, 0); });
+        WhenShown<CAudioSelect>([](CAudioSelect& audio) { audio.SendMessage(WM_COMMAND, IDOK, 0); });
+        settings.SendMessage(WM_COMMAND, 10041, 0);
+        settings.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(app.RunConfiguration(ini.c_str(), 255), 0);
+    EXPECT_EQ(prompts, 1);
+    app.CreateRigs();
+    EXPECT_EQ(RigNames(), (std::vector<std::string>{"SIMHF-1@1"}));
 }
 
 TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {

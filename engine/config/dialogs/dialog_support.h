@@ -33,4 +33,7 @@ void StylePanel(CDialog& dialog);
 // The current thread is the application's UI thread (a QApplication exists and owns it).
 bool OnUiThread();
 
+// CMultiConfig: a titled panel other than 10123, styled as StylePanel styles that one.
+void StylePanel(CDialog& dialog, UINT id);
+
 } // namespace config_dialogs

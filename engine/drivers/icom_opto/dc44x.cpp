@@ -68,7 +68,7 @@ void clear_code_block(device* dev) {
 // ---- Requests ------------------------------------------------------------------------------
 
 int send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
-    return civ_send_body(dev, engine, body, count, awaited);
+    return dc44x_send(dev, engine, body, count, awaited);
 }
 
 int send_sub(device* dev, scan_engine* engine, BYTE sub, BYTE awaited) {
@@ -93,10 +93,21 @@ struct mode_requests {
 
 mode_requests requests_for(device* dev) {
     switch (dc44x(dev).board_mode) {
-    case 1: return {0x32, 0x06};
-    case 2: return {0x33, 0x07};
-    case 5: case 6: case 7: case 8: return {0x35, 0x36};
-    case 3: case 4: case 9: case 10: case 11: return {0x34, 0x08};
+    case 1:
+        return {0x32, 0x06};
+    case 2:
+        return {0x33, 0x07};
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return {0x35, 0x36};
+    case 3:
+    case 4:
+    case 9:
+    case 10:
+    case 11:
+        return {0x34, 0x08};
     default:
         if (board_status(dev) & DC44X_DCS_WAITS) return {0x33, 0x07};
         return {0x32, 0x06};
@@ -430,11 +441,13 @@ bool dc44x_status_word(BYTE board_id, BYTE a, BYTE b, DWORD* status, BYTE* mode)
         const char* boards;
     };
     static constexpr status_bit rows[] = {
-        {DC44X_REMOTE, 0, 0, "0"},        {0x4000, 0, 2, "0"},           {0x4000, 0, 4, "246"},
-        {0x2000, 1, 5, "0246"},           {0x1000, 1, 4, "0246"},        {0x0200, 0, 0, "246"},
-        {DC44X_BACKLIGHT, 0, 4, "0"},     {DC44X_BACKLIGHT, 0, 1, "246"}, {DC44X_PASS_DATA, 0, 3, "6"},
-        {DC44X_TRUNK_WAITS, 1, 6, "46"},  {DC44X_DTMF_WAITS, 0, 1, "0"}, {DC44X_DTMF_WAITS, 0, 2, "246"},
-        {DC44X_DCS_WAITS, 0, 6, "0246"},  {DC44X_CTCSS_WAITS, 0, 5, "0246"},
+        {DC44X_REMOTE, 0, 0, "0"},       {0x4000, 0, 2, "0"},
+        {0x4000, 0, 4, "246"},           {0x2000, 1, 5, "0246"},
+        {0x1000, 1, 4, "0246"},          {0x0200, 0, 0, "246"},
+        {DC44X_BACKLIGHT, 0, 4, "0"},    {DC44X_BACKLIGHT, 0, 1, "246"},
+        {DC44X_PASS_DATA, 0, 3, "6"},    {DC44X_TRUNK_WAITS, 1, 6, "46"},
+        {DC44X_DTMF_WAITS, 0, 1, "0"},   {DC44X_DTMF_WAITS, 0, 2, "246"},
+        {DC44X_DCS_WAITS, 0, 6, "0246"}, {DC44X_CTCSS_WAITS, 0, 5, "0246"},
     };
     DWORD word = board_id == '0' ? 0 : DWORD(DC44X_REMOTE); // the larger boards are always remote
     for (const status_bit& row : rows) {
@@ -445,6 +458,13 @@ bool dc44x_status_word(BYTE board_id, BYTE a, BYTE b, DWORD* status, BYTE* mode)
     *status = word;
     *mode = BYTE(b & (board_id == '6' ? 0x0F : 0x07));
     return true;
+}
+
+int dc44x_send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
+    // Straight to the bus: the receivers' send marks refusals and refusal answers in bytes that
+    // here hold the pending code's kind and the LTR fields.
+    civ_build(dev, body, count);
+    return civ_bus_queue(dev, engine, awaited);
 }
 
 DWORD dc44x_pending_code(const device* dev) {
@@ -503,13 +523,30 @@ void dc44x_receive(device* dev, const BYTE* frame, int length) {
     const BYTE* rest = data + 1;
     const int left = count - 1;
     switch (data[0]) {
-    case 0x05: take_status(dev, rest, left); break;
-    case 0x06: take_ctcss(dev, rest, left); break;
-    case 0x07: take_dcs(dev, rest, left); break;
-    case 0x08: take_dtmf(dev, rest, left); break;
-    case 0x09: take_identification(dev, rest, left); break;
-    case 0x36: take_trunk_id(dev, rest, left); break;
-    default: break; // pass-through answers (A3, A4) and the rest
+    case 0x05:
+        take_status(dev, rest, left);
+        break;
+    case 0x06:
+        take_ctcss(dev, rest, left);
+        break;
+    case 0x07:
+        take_dcs(dev, rest, left);
+        break;
+    case 0x08:
+        take_dtmf(dev, rest, left);
+        break;
+    case 0x09:
+        take_identification(dev, rest, left);
+        break;
+    case 0x36:
+        take_trunk_id(dev, rest, left);
+        break;
+    case 0xA3:
+    case 0xA4:
+        if (device* dependent = dc44x_dependent(dev)) dc44x_pass_take(dev, dependent, rest, left);
+        break;
+    default:
+        break;
     }
 }
 
@@ -521,7 +558,8 @@ void dc44x_step(timer_node*, void* user_data) {
 
 WORD dc44x_channel_step(device* dev, scan_engine* engine, int scan_mode) {
     dc44x_area& area = dc44x(dev);
-    const scan_channel* channel = engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
+    const scan_channel* channel =
+        engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
     const BYTE kind = channel != nullptr ? channel->template_record.id.system : 0;
     const DWORD kinds = dev->capability_word;
     BYTE wanted = 0;
@@ -573,14 +611,16 @@ WORD dc44x_channel_step(device* dev, scan_engine* engine, int scan_mode) {
     area.code_asked = 0;
     if (channel != nullptr) {
         dev->other_settings_2750[kSystemKindAt] = channel->required_system;
-        std::memcpy(dev->other_settings_2750 + kFleetMapAt, channel->reserved_57, sizeof channel->reserved_57);
+        std::memcpy(dev->other_settings_2750 + kFleetMapAt, channel->reserved_57,
+                    sizeof channel->reserved_57);
     }
     return 0;
 }
 
 DWORD dc44x_take_codes(device* dev, scan_engine* engine) {
     dc44x_area& area = dc44x(dev);
-    if (engine != nullptr && engine->mode > 4) dev->status_word = WORD(dev->status_word | DC44X_HIT_MODE_SEEN);
+    if (engine != nullptr && engine->mode > 4)
+        dev->status_word = WORD(dev->status_word | DC44X_HIT_MODE_SEEN);
     civ_pump(dev);
     if (engine != nullptr && civ_has_reply(dev, DC44X_REPLY_DTMF)) {
         civ_clear_reply_bits(dev, DC44X_REPLY_DTMF);
@@ -606,7 +646,14 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine) {
     if (board_busy(dev)) return code;
     const bool have_status = civ_has_reply(dev, DC44X_REPLY_STATUS);
     const DWORD status = board_status(dev);
-    if (!have_status) {
+    device* dependent = dc44x_dependent(dev);
+    if (dependent != nullptr) dc44x_pass_note_waiting(dev, dependent);
+    if (dependent != nullptr && (status & DC44X_PASS_DATA)) {
+        dc44x_pass_read(dev, engine);
+    } else if (dependent != nullptr && area.pass_pending != 0 &&
+               dc44x_pass_send(dev, dependent, engine) == 0) {
+        put32(dev->driver_block_2 + kPassTickAt, engine_tick_now());
+    } else if (!have_status) {
         read_status(dev, engine);
     } else if ((status & DC44X_CODE_WAITS) && code == 0) {
         read_code(dev, engine);

@@ -76,5 +76,24 @@ DWORD dc44x_take_codes(device* dev, scan_engine* engine);
 // The board_status word of a status answer's bytes A and B for a board id; false when the
 // answer carries rejected bits.
 bool dc44x_status_word(BYTE board_id, BYTE a, BYTE b, DWORD* status, BYTE* mode);
-// The pending code of a dependent's answer, and the device fields it names.
+// FE FE Address E0 `body` FD queued on the bus awaiting `awaited`: 0, or -1 when refused.
+int dc44x_send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited);
+// The code the board answered last and the hooks have not handed over yet (0 none).
 DWORD dc44x_pending_code(const device* dev);
+
+// ---- Pass-through (dc44x_pass.cpp) ----------------------------------------------------------
+// The open device that runs through the board, or null.
+device* dc44x_dependent(const device* board);
+// Marks the board's pass-through pending (+224) when the dependent's transmit ring holds items.
+void dc44x_pass_note_waiting(device* board, const device* dependent);
+// Sends what waits in the dependent's transmit ring, up to 20 bytes: 7F A4 with the
+// dependent's marker byte when that is all, else 7F A2 with 20. Pauses are skipped; FD, FE and
+// FC, which no frame can carry, are dropped, counted in the dependent slot's drop counter and
+// traced. Clears the pending mark once the ring is empty. 0 queued, -1 nothing to send (or the
+// bus refused).
+int dc44x_pass_send(device* board, device* dependent, scan_engine* engine);
+// Asks the board for the dependent's bytes (7F A3).
+int dc44x_pass_read(device* board, scan_engine* engine);
+// A 7F A3 / A4 answer's bytes (before its FD) into the dependent's receive ring, then its
+// receive callback.
+void dc44x_pass_take(device* board, device* dependent, const BYTE* data, int count);

@@ -328,6 +328,45 @@ TEST_F(PrivateProfile, BadInputNeitherCrashesNorChangesFiles) {
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
+TEST_F(PrivateProfile, ABatchLandsItsWritesInOneReplaceOnTheFileAsItIsThen) {
+    Put(file_, "; kept\n[Radio]\nPort=COM1\nBaud=9600\n");
+    {
+        ProfileWriteBatch batch(file_.c_str());
+        ProfileWriteBatch inner(file_.c_str()); // the outer one collects
+        EXPECT_TRUE(WritePrivateProfileStringA("Radio", "Port", "COM7", file_.c_str()));
+        EXPECT_TRUE(WritePrivateProfileStringA("Radio", "Baud", nullptr, file_.c_str()));
+        EXPECT_TRUE(WritePrivateProfileInt("New", "Count", 3, file_.c_str()));
+        EXPECT_FALSE(WritePrivateProfileStringA("Radio", "Bad\nKey", "x", file_.c_str()));
+        // This thread reads its own writes; the file is untouched until the end.
+        EXPECT_EQ(String("Radio", "Port", ""), "COM7");
+        EXPECT_EQ(String("Radio", "Baud", "none"), "none");
+        EXPECT_EQ(GetPrivateProfileIntA("New", "Count", 0, file_.c_str()), 3u);
+        EXPECT_EQ(Get(file_), "; kept\n[Radio]\nPort=COM1\nBaud=9600\n");
+        // Another workstation changes another key meanwhile: its change stays.
+        std::thread([&] {
+            EXPECT_TRUE(WritePrivateProfileStringA("Other", "Name", "north", file_.c_str()));
+        }).join();
+    }
+    EXPECT_EQ(Get(file_), "; kept\n[Radio]\nPort=COM7\n\n[Other]\nName=north\n\n[New]\nCount=3\n");
+
+    // After the batch, writes go straight to the file again.
+    EXPECT_TRUE(WritePrivateProfileStringA("Radio", "Port", "COM2", file_.c_str()));
+    EXPECT_EQ(Get(file_)->find("Port=COM2") != std::string::npos, true);
+}
+
+TEST_F(PrivateProfile, ABatchOnAFileThatCannotBeReadChangesNothing) {
+    // A folder where the file should be: it exists and cannot be read as one.
+    ASSERT_EQ(mkdir(file_.c_str(), 0700), 0);
+    {
+        ProfileWriteBatch batch(file_.c_str());
+        EXPECT_FALSE(WritePrivateProfileStringA("Radio", "Port", "COM9", file_.c_str()));
+        EXPECT_FALSE(batch.Commit());
+    }
+    struct stat still {};
+    ASSERT_EQ(stat(file_.c_str(), &still), 0);
+    EXPECT_TRUE(S_ISDIR(still.st_mode));
+}
+
 TEST_F(PrivateProfile, ConcurrentWritersLoseNothing) {
     Put(file_, "; shared\n[A]\n[B]\n");
     constexpr int kWrites = 300;

@@ -1,0 +1,199 @@
+// The radio's scan list: a roster file named after the radio (".qws"), its path kept in the
+// profile key "ScanListFile". A new radio gets a first list: copies of the sample group and
+// range files made for it, or, in the easy search view, a set of built-in search ranges.
+#include "shell/rig.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
+#include "dravik/scan_app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kRosterEntries = 25;
+constexpr int kRadioWindowTag = 27297;
+constexpr BYTE kEasySearchView = 2;
+constexpr BYTE kBrowsingView = 1;
+constexpr uint8_t kEnabled = 255;
+constexpr const char* kScanListKey = "ScanListFile";
+constexpr const char* kSamplesFolder = "samples";
+
+// One built-in search range: 48 bytes in the tables the first easy-search list is made from.
+struct EzSearchRow {
+    uint32_t start;
+    uint32_t stop;
+    uint32_t step;
+    uint8_t modulation;
+    char name[35];
+};
+static_assert(sizeof(EzSearchRow) == 48);
+
+constexpr uint8_t kFm = 0, kAm = 1, kUsb = 3;
+
+constexpr EzSearchRow kHfRows[kRosterEntries] = {
+    {4000000, 6000000, 5000, kUsb, "HF Low 1"},    {6000000, 8000000, 5000, kUsb, "HF Low 2"},
+    {8000000, 10000000, 5000, kUsb, "HF Med 1"},   {10000000, 12000000, 5000, kUsb, "HF Med 2"},
+    {12000000, 14000000, 5000, kUsb, "HF High 1"}, {14000000, 16000000, 5000, kUsb, "HF High 2"},
+};
+
+constexpr EzSearchRow kVhfUhfRows[kRosterEntries] = {
+    {118000000, 136000000, 25000, kAm, "Aviation"},   {144000000, 148000000, 20000, kFm, "Ham 2 Meter"},
+    {148000000, 174000000, 5000, kFm, "Two-Way"},     {225000000, 400000000, 50000, kAm, "Mil Air"},
+    {406000000, 420000000, 12500, kFm, "Government"}, {420000000, 450000000, 12500, kFm, "Ham"},
+    {450000000, 470000000, 12500, kFm, "Two-Way"},
+};
+
+const char* const kScanningSamples[] = {"Police.qwg",   "Fire.qwg",     "Medical.qwg",
+                                        "GMRS.qwg",     "Maritime.qwg", "PDUHF.qwr",
+                                        "Aviation.qwr", "Baggage.qwr",  "Railroad.qwr"};
+const char* const kBrowsingSamples[] = {"VHFSample.qwg"};
+const char* const kHfSamples[] = {"HFSample.qwg"};
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+const char* DescriptionLabel(uint32_t type) {
+    switch (type) {
+    case OBJECT_TYPE_GROUP:
+        return "\tGroup:\t\t";
+    case OBJECT_TYPE_RANGE:
+        return "\tRange:\t\t";
+    default:
+        return "\tChannel:\t";
+    }
+}
+
+Slot* NewEntry(Roster& roster, int position) {
+    auto* slot = new Slot;
+    slot->m_index = uint16_t(position);
+    roster.AddObject(slot, 1);
+    return slot;
+}
+
+} // namespace
+
+int Rig::CreateEzSearchList(std::string* description) {
+    CScanApp* app = CScanApp::GetScanApp();
+    const bool hf = radio && (radio->capabilities & RADIO_CAP_HF);
+    const BYTE type = radio ? radio->type : 0;
+    const std::string stem = FileStem();
+    Roster roster;
+    std::string made;
+
+    if (ViewType == kEasySearchView) {
+        const EzSearchRow* rows = hf ? kHfRows : kVhfUhfRows;
+        for (int p = 0; p < kRosterEntries; ++p) {
+            Slot* slot = NewEntry(roster, p);
+            slot->m_enabled = kEnabled;
+            Range range;
+            const EzSearchRow& row = rows[p];
+            range.parm.low_limit = row.start;
+            range.parm.high_limit = row.stop;
+            range.parm.step = row.step;
+            range.parm.modulation = row.modulation;
+            range.parm.frequency = row.start;
+            if (row.start != 0) {
+                range.m_lockout = 0;
+                range.m_name = "EZ Search " + std::to_string(p + 1);
+                range.m_info = row.name;
+            }
+            char file[64];
+            std::snprintf(file, sizeof file, "_EZ_SEARCH_%02u.qwr", unsigned(p + 1));
+            slot->m_path = app->MakeDocPath(stem + file);
+            slot->m_typeCode = OBJECT_TYPE_RANGE;
+            WriteObjectFile(slot->m_path, range);
+            made += "\tRange:\t\t" + app->RemoveDocPath(slot->m_path) + "\n";
+        }
+    } else {
+        const char* const* samples = kScanningSamples;
+        std::size_t count = std::size(kScanningSamples);
+        if (hf) {
+            samples = kHfSamples;
+            count = std::size(kHfSamples);
+        } else if (ViewType == kBrowsingView) {
+            samples = kBrowsingSamples;
+            count = std::size(kBrowsingSamples);
+        }
+        for (int p = 0; p < kRosterEntries; ++p) {
+            Slot* slot = NewEntry(roster, p);
+            if (std::size_t(p) >= count) continue;
+            const std::string sample = app->MakeAppPath(std::string(kSamplesFolder) + "/" + samples[p]);
+            if (!FileExists(sample)) continue; // a missing sample leaves its entry empty
+            slot->m_path = sample;
+            slot->m_enabled = kEnabled;
+            if (slot->Load(0) != FILE_OK || !slot->m_object) continue;
+            Object* object = slot->m_object;
+            if (auto* group = dynamic_cast<Group*>(object); group && radio) {
+                group->m_radioType = type;
+                radio->NormalizeGroup(group);
+                radio->GroupDefault(group);
+            } else if (auto* range = dynamic_cast<Range*>(object); range && radio) {
+                range->m_radioType = type;
+                radio->ChannelDefault(range);
+            }
+            slot->m_path = app->MakeDocPath(stem + "_" + samples[p]);
+            slot->m_file->m_path = slot->m_path;
+            WriteObjectFile(slot->m_path, *object);
+            made += DescriptionLabel(object->Type()) + app->RemoveDocPath(slot->m_path) + "\n";
+        }
+    }
+    roster.Unload();
+
+    const std::string listPath = app->MakeDocPath(stem + ".qws");
+    made += "\tScan list:\t" + stem + ".qws\n";
+    WriteObjectFile(listPath, roster);
+    app->WriteProfileStringA(profileSection.c_str(), kScanListKey, listPath.c_str());
+    if (description) *description = made;
+    return 0;
+}
+
+int Rig::OpenScanList(int tag, std::string& path) {
+    CScanApp* app = CScanApp::GetScanApp();
+    if (path.empty()) {
+        if (tag != kRadioWindowTag) return 1;
+        path = app->GetProfileStringA(profileSection.c_str(), kScanListKey, (FileStem() + ".qws").c_str());
+    }
+    path = app->MakeDocPath(path);
+    return CheckScanList(tag, path) != 0 ? 1 : 0;
+}
+
+int Rig::CheckScanList(int, const std::string& path) {
+    if (!FileExists(path)) return 1;
+    File file(path, FILE_MODE_READ, OBJECT_TYPE_ROSTER);
+    file.abandon(); // only looked at
+    if (file.Status() != FILE_OK || !file.GetObject()) return 2;
+    auto* roster = dynamic_cast<Roster*>(file.GetObject());
+    if (!roster) return 3;
+    roster->Load(0);
+    int failed = 0;
+    if (browseOnly) {
+        // A browsing radio scans its first entry only: a group (or DMA profile) made for it.
+        const std::vector<Object*>& entries = roster->List();
+        auto* first = entries.empty() ? nullptr : dynamic_cast<Slot*>(entries[0]);
+        const uint32_t wanted =
+            radio && (radio->flags & RADIO_FLAG_DMA_PROFILES) ? OBJECT_TYPE_ROOT : OBJECT_TYPE_GROUP;
+        Object* object = first ? first->m_object : nullptr;
+        int objectType = -1;
+        if (auto* group = dynamic_cast<Group*>(object)) objectType = group->m_radioType;
+        if (auto* root = dynamic_cast<Root*>(object)) objectType = root->m_radioType;
+        const bool firstUsable = first && first->m_enabled && object && object->Type() == first->m_typeCode &&
+                                 !object->IsEmpty() && object->Type() == wanted && radio &&
+                                 radio->IsSimilar(objectType);
+        bool othersDisabled = true;
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (auto* slot = dynamic_cast<Slot*>(entries[i]); slot && slot->m_enabled) othersDisabled = false;
+        if (!firstUsable || !othersDisabled) failed = 4;
+    } else if (roster->IsEmpty()) {
+        failed = 5;
+    }
+    roster->Unload();
+    return failed;
+}

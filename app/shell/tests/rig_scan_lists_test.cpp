@@ -1,0 +1,269 @@
+// A radio's scan list: the first list built for a new radio (built-in easy-search ranges, or
+// copies of the sample files), the checks before a radio window opens it, and file names that
+// stay inside the documents folder whatever the radio is called.
+#include "ui_environment.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/scan_app.h"
+#include "shell/rig.h"
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The program folder is the source tree, which holds the samples.
+class SamplesApp : public CScanApp {
+public:
+    std::string ProgramFolder() const override { return folder; }
+    std::string folder = std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string();
+};
+
+struct RangeRow {
+    uint32_t start, stop, step;
+    uint8_t modulation;
+    const char* name;
+};
+
+class RigScanListsTest : public TemporaryHomeTest {
+protected:
+    Rig* MakeRig(const char* name, BYTE view, bool hf) {
+        Radio* radio = Radio::CreateRadio(1);
+        radio->capabilities = hf ? (radio->capabilities | RADIO_CAP_HF) & ~RADIO_CAP_VHF_UHF
+                                 : (radio->capabilities | RADIO_CAP_VHF_UHF) & ~RADIO_CAP_HF;
+        rigs_.push_back(std::make_unique<Rig>(name, 1, radio));
+        rigs_.back()->ViewType = view;
+        return rigs_.back().get();
+    }
+    std::string Doc(const std::string& name) const { return app_.MakeDocPath(name); }
+    // The roster's entries as (enabled, path relative to the documents folder).
+    std::vector<std::pair<bool, std::string>> Entries(const std::string& list) {
+        File file(list, FILE_MODE_READ);
+        file.abandon();
+        std::vector<std::pair<bool, std::string>> entries;
+        if (auto* roster = dynamic_cast<Roster*>(file.GetObject()))
+            for (Object* child : roster->List())
+                if (auto* slot = dynamic_cast<Slot*>(child))
+                    entries.emplace_back(slot->m_enabled != 0, app_.RemoveDocPath(slot->m_path));
+        return entries;
+    }
+    void WriteRoster(const std::string& path, const std::vector<std::pair<std::string, bool>>& entries) {
+        Roster roster;
+        for (const auto& [file, enabled] : entries) {
+            auto* slot = new Slot;
+            slot->m_path = file;
+            slot->m_enabled = enabled ? 255 : 0;
+            roster.AddObject(slot, 1);
+        }
+        ASSERT_EQ(WriteObjectFile(path, roster), FILE_OK);
+    }
+
+    SamplesApp app_;
+    std::vector<std::unique_ptr<Rig>> rigs_;
+};
+
+TEST_F(RigScanListsTest, TheEasySearchViewGetsTheBuiltInRangesOfItsBand) {
+    struct Case {
+        bool hf;
+        std::vector<RangeRow> rows;
+    };
+    const Case cases[] = {
+        {true,
+         {{4000000, 6000000, 5000, 3, "HF Low 1"},
+          {6000000, 8000000, 5000, 3, "HF Low 2"},
+          {8000000, 10000000, 5000, 3, "HF Med 1"},
+          {10000000, 12000000, 5000, 3, "HF Med 2"},
+          {12000000, 14000000, 5000, 3, "HF High 1"},
+          {14000000, 16000000, 5000, 3, "HF High 2"}}},
+        {false,
+         {{118000000, 136000000, 25000, 1, "Aviation"},
+          {144000000, 148000000, 20000, 0, "Ham 2 Meter"},
+          {148000000, 174000000, 5000, 0, "Two-Way"},
+          {225000000, 400000000, 50000, 1, "Mil Air"},
+          {406000000, 420000000, 12500, 0, "Government"},
+          {420000000, 450000000, 12500, 0, "Ham"},
+          {450000000, 470000000, 12500, 0, "Two-Way"}}},
+    };
+    for (const Case& c : cases) {
+        Rig* rig = MakeRig(c.hf ? "HFRADIO" : "VHFRADIO", 2, c.hf);
+        std::string description = "old text";
+        EXPECT_EQ(rig->CreateEzSearchList(&description), 0);
+        const std::string list = Doc(rig->name + ".qws");
+        EXPECT_EQ(app_.GetProfileStringA(rig->name.c_str(), "ScanListFile", ""), list);
+
+        std::string expectedDescription;
+        const auto entries = Entries(list);
+        ASSERT_EQ(entries.size(), 25u);
+        for (int p = 0; p < 25; ++p) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%s_EZ_SEARCH_%02d.qwr", rig->name.c_str(), p + 1);
+            EXPECT_EQ(entries[p], std::make_pair(true, std::string(file)));
+            expectedDescription += std::string("\tRange:\t\t") + file + "\n";
+            File range(Doc(file), FILE_MODE_READ);
+            range.abandon();
+            auto* object = dynamic_cast<Range*>(range.GetObject());
+            ASSERT_NE(object, nullptr) << file << " has a file of its own";
+            if (p >= int(c.rows.size())) {
+                EXPECT_TRUE(object->IsEmpty()) << file;
+                continue;
+            }
+            const RangeRow& row = c.rows[p];
+            EXPECT_EQ(object->m_name, "EZ Search " + std::to_string(p + 1));
+            EXPECT_EQ(object->m_info, row.name);
+            EXPECT_EQ(uint32_t(object->parm.low_limit), row.start);
+            EXPECT_EQ(uint32_t(object->parm.high_limit), row.stop);
+            EXPECT_EQ(uint32_t(object->parm.step), row.step);
+            EXPECT_EQ(object->parm.modulation, row.modulation);
+            EXPECT_EQ(uint32_t(object->parm.frequency), row.start);
+        }
+        expectedDescription += "\tScan list:\t" + rig->name + ".qws\n";
+        EXPECT_EQ(description, expectedDescription);
+    }
+}
+
+TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
+    struct Case {
+        BYTE view;
+        bool hf;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {0,
+         false,
+         {"Police.qwg", "Fire.qwg", "Medical.qwg", "GMRS.qwg", "Maritime.qwg", "PDUHF.qwr", "Aviation.qwr",
+          "Baggage.qwr", "Railroad.qwr"}},
+        {1, false, {"VHFSample.qwg"}},
+        {0, true, {"HFSample.qwg"}},
+        {1, true, {"HFSample.qwg"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Doc(""));
+        Rig* rig = MakeRig("R8500", c.view, c.hf);
+        std::string description;
+        rig->CreateEzSearchList(&description);
+        const auto entries = Entries(Doc("R8500.qws"));
+        ASSERT_EQ(entries.size(), 25u);
+        std::string expected;
+        for (std::size_t p = 0; p < entries.size(); ++p) {
+            if (p >= c.files.size()) {
+                EXPECT_EQ(entries[p], std::make_pair(false, std::string())) << p;
+                continue;
+            }
+            const std::string copy = "R8500_" + c.files[p];
+            EXPECT_EQ(entries[p], std::make_pair(true, copy));
+            File file(Doc(copy), FILE_MODE_READ);
+            file.abandon();
+            ASSERT_NE(file.GetObject(), nullptr) << copy;
+            if (auto* group = dynamic_cast<Group*>(file.GetObject())) {
+                EXPECT_EQ(group->m_radioType, rig->radio->type);
+                expected += "\tGroup:\t\t" + copy + "\n";
+            } else {
+                auto* range = dynamic_cast<Range*>(file.GetObject());
+                ASSERT_NE(range, nullptr);
+                EXPECT_EQ(range->m_radioType, rig->radio->type);
+                expected += "\tRange:\t\t" + copy + "\n";
+            }
+        }
+        EXPECT_EQ(description, expected + "\tScan list:\tR8500.qws\n");
+        rigs_.clear();
+    }
+}
+
+TEST_F(RigScanListsTest, MissingSamplesLeaveTheirEntriesEmpty) {
+    app_.folder = home_.Root(); // no samples here
+    Rig* rig = MakeRig("R8500", 0, false);
+    std::string description;
+    rig->CreateEzSearchList(&description);
+    EXPECT_EQ(description, "\tScan list:\tR8500.qws\n");
+    for (const auto& entry : Entries(Doc("R8500.qws")))
+        EXPECT_EQ(entry, std::make_pair(false, std::string()));
+}
+
+TEST_F(RigScanListsTest, ARadioNameNeverLeadsAFileOutOfTheDocumentsFolder) {
+    const std::string documents = std::filesystem::path(Doc("x")).parent_path().string();
+    for (const char* name : {"../../outside", "a/b\\c", "..", "R8500/../../x"}) {
+        for (BYTE view : {BYTE(0), BYTE(2)}) {
+            Rig* rig = MakeRig(name, view, false);
+            rig->CreateEzSearchList(nullptr);
+            const std::string list = Doc(rig->FileStem() + ".qws");
+            EXPECT_TRUE(std::filesystem::exists(list)) << name;
+            EXPECT_EQ(std::filesystem::path(rig->CalibrationPath()).parent_path().string(), documents)
+                << name;
+            for (const auto& [enabled, path] : Entries(list))
+                EXPECT_EQ(path.find('/'), std::string::npos) << name << ": " << path;
+            rigs_.clear();
+        }
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Root()))
+        if (entry.is_regular_file() && entry.path().string().find("/config/") == std::string::npos)
+            EXPECT_EQ(entry.path().parent_path().string(), documents) << entry.path();
+}
+
+TEST_F(RigScanListsTest, OpenScanListTakesTheRadiosOwnListOnlyForTheRadioWindow) {
+    Rig* rig = MakeRig("R8500", 0, false);
+    std::string path;
+    EXPECT_EQ(rig->OpenScanList(27299, path), 1);
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(rig->OpenScanList(27297, path), 1) << "nothing made yet";
+    EXPECT_EQ(path, Doc("R8500.qws"));
+
+    rig->CreateEzSearchList(nullptr);
+    path.clear();
+    EXPECT_EQ(rig->OpenScanList(27297, path), 0);
+    EXPECT_EQ(path, Doc("R8500.qws"));
+    path = "R8500.qws";
+    EXPECT_EQ(rig->OpenScanList(27299, path), 0);
+    EXPECT_EQ(path, Doc("R8500.qws")) << "written back absolute";
+}
+
+TEST_F(RigScanListsTest, CheckScanListNamesTheFirstFailedCheck) {
+    Rig* rig = MakeRig("R8500", 1, false);
+    rig->CreateEzSearchList(nullptr); // one enabled group, made for this radio
+    const std::string good = Doc("R8500.qws");
+    std::ofstream(Doc("garbage.qws")) << "not an object file";
+    WriteRoster(Doc("disabled.qws"), {{Doc("R8500_VHFSample.qwg"), false}});
+    WriteRoster(Doc("two.qws"), {{Doc("R8500_VHFSample.qwg"), true}, {Doc("R8500_VHFSample.qwg"), true}});
+    Group otherRadio;
+    otherRadio.m_radioType = 2;
+    otherRadio.AddObject(new Bank, 1);
+    ASSERT_EQ(WriteObjectFile(Doc("other.qwg"), otherRadio), FILE_OK);
+    WriteRoster(Doc("other.qws"), {{Doc("other.qwg"), true}});
+
+    struct Case {
+        std::string path;
+        BYTE browseOnly;
+        DWORD flags;
+        int expected;
+    };
+    const Case cases[] = {
+        {Doc("missing.qws"), 0, 0, 1},
+        {Doc("garbage.qws"), 0, 0, 2},
+        {Doc("R8500_VHFSample.qwg"), 0, 0, 2}, // a group, not a scan list
+        {good, 0, 0, 0},
+        {Doc("disabled.qws"), 0, 0, 5},
+        {good, 255, 0, 0},
+        {Doc("two.qws"), 255, 0, 4},
+        {Doc("two.qws"), 0, 0, 0},
+        {Doc("disabled.qws"), 255, 0, 4},
+        {good, 255, RADIO_FLAG_DMA_PROFILES, 4},
+        {Doc("other.qws"), 255, 0, 4},
+    };
+    const DWORD flags = rig->radio->flags;
+    for (const Case& c : cases) {
+        rig->browseOnly = c.browseOnly;
+        rig->radio->flags = flags | c.flags;
+        EXPECT_EQ(rig->CheckScanList(0, c.path), c.expected)
+            << app_.RemoveDocPath(c.path) << " browse " << int(c.browseOnly) << " flags " << c.flags;
+    }
+}
+
+} // namespace
