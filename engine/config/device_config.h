@@ -30,3 +30,7 @@ struct PcrLookupPlaces {
     std::string configurationFile;
 };
 uint32_t pcr_enumerate_devices(PCRLIST* list, const PcrLookupPlaces& places);
+// The sysfs root and device folder scan_enumerate_pcr_devices reads; a test points them at a
+// fake tree. The configuration file is always the application's (`configurationFile` is not
+// taken). Answers the places it replaced.
+PcrLookupPlaces pcr_set_system_places(const PcrLookupPlaces& places);

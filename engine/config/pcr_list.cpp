@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <strings.h>
@@ -101,6 +102,9 @@ std::optional<std::vector<DeviceNode>> ListBridges(const std::string& sysfs) {
     return nodes;
 }
 
+std::mutex places_mutex;
+PcrLookupPlaces system_places;
+
 BYTE RadioTypeOf(const std::string& instanceId) {
     // Tested in this order; the last one found wins.
     static const struct {
@@ -140,8 +144,20 @@ uint32_t pcr_enumerate_devices(PCRLIST* list, const PcrLookupPlaces& places) {
     return 0;
 }
 
+PcrLookupPlaces pcr_set_system_places(const PcrLookupPlaces& places) {
+    std::lock_guard hold(places_mutex);
+    PcrLookupPlaces previous = system_places;
+    system_places.sysfs = places.sysfs;
+    system_places.dev = places.dev;
+    return previous;
+}
+
 uint32_t scan_enumerate_pcr_devices(PCRLIST* list) {
     PcrLookupPlaces places;
+    {
+        std::lock_guard hold(places_mutex);
+        places = system_places;
+    }
     places.configurationFile = CScanApp::GetScanApp()->ConfigurationFile();
     return pcr_enumerate_devices(list, places);
 }

@@ -215,9 +215,10 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
 
     // A modem dialogue that gave up also ends its command with "done"; without the dialog
     // (quiet mode) that must still read as the failed connection it is, as the dialog's
-    // cancel does.
+    // cancel does. Once the link is up the area is the radio driver's own.
     if (answer == DEVICE_WAIT_IDLE && (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) &&
-        copy_status(device_handle, &status) == SCAN_OK && status.driver_area[MODEM_AREA_FAILED] != 0)
+        copy_status(device_handle, &status) == SCAN_OK && (status.Flags & DEVICE_FLAG_LINK_UP) == 0 &&
+        status.driver_area[MODEM_AREA_FAILED] != 0)
         answer = SCAN_E_CANCELLED;
 
     // Nothing is shown to an application that is quitting, nor for a command the radio itself

@@ -307,8 +307,9 @@ TEST(OptoscanDecode, ToneDcsAndDtmfAnswers) {
         Receive(dev.get(), {0x7F, 0x08, d.code});
         EXPECT_EQ(optoscan(dev.get()).dtmf_digit, d.digit);
         EXPECT_EQ((value_of(dev->link_control_2) & OPTO_REMOTE) != 0, d.remote);
-        if (d.remote)
+        if (d.remote) {
             EXPECT_EQ(value_of(dev->link_control_2) & OPTO_DTMF_WAITS, 0u) << "the waiting bit goes";
+        }
     }
 }
 
