@@ -6,10 +6,13 @@
 #include "instruments/dispids.h"
 #include "instruments/instrument_ctrl.h"
 
+#include "mfc/dialog_template.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QWidget>
 #include <QThread>
 
 #include <algorithm>
@@ -80,6 +83,16 @@ void StylePanel(CDialog& dialog) {
 bool OnUiThread() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits) {
+    CWnd* control = dialog.GetDlgItem(id);
+    if (!control || !control->GetWidget() || !dialog.GetWidget()) return;
+    control->GetWidget()->setMinimumWidth(MapDialogUnits(0, 0, dialogUnits, 0).Width());
+    if (QLayout* layout = control->GetWidget()->parentWidget()->layout()) layout->invalidate();
+    // A form dialog's size is fixed to its layout when it is made: it is measured again.
+    const CSize size = AfxDialogTemplateSize(*dialog.GetTemplate(), &dialog);
+    dialog.GetWidget()->setFixedSize(size.cx, size.cy);
 }
 
 } // namespace config_dialogs

@@ -9,8 +9,6 @@
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -41,11 +39,8 @@ CUserFieldConfig::~CUserFieldConfig() = default;
 
 BOOL CUserFieldConfig::OnInitDialog() {
     CDialog::OnInitDialog();
-    // The name boxes keep one width, whatever name they show.
-    const int width = MapDialogUnits(0, 0, 120, 0).Width();
     for (int row = 0; row < kFields; ++row)
-        if (CWnd* box = GetDlgItem(IDC_FIELD_ROW1 + row); box && box->GetWidget())
-            box->GetWidget()->setMinimumWidth(width);
+        KeepMinimumWidth(*this, IDC_FIELD_ROW1 + row, 120);
     Reload();
     return TRUE;
 }
