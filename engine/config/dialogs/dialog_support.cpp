@@ -89,7 +89,11 @@ void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits) {
     CWnd* control = dialog.GetDlgItem(id);
     if (!control || !control->GetWidget() || !dialog.GetWidget()) return;
     control->GetWidget()->setMinimumWidth(MapDialogUnits(0, 0, dialogUnits, 0).Width());
-    if (QLayout* layout = control->GetWidget()->parentWidget()->layout()) layout->invalidate();
+    if (QLayout* layout = control->GetWidget()->parentWidget()->layout()) {
+        for (QLayout* inner : layout->findChildren<QLayout*>())
+            inner->invalidate();
+        layout->invalidate();
+    }
     // A form dialog's size is fixed to its layout when it is made: it is measured again.
     const CSize size = AfxDialogTemplateSize(*dialog.GetTemplate(), &dialog);
     dialog.GetWidget()->setFixedSize(size.cx, size.cy);
