@@ -208,11 +208,13 @@ TEST_F(AlarmsTest, RemoveRenumbersAddStopsAtTwentyFiveAndNothingSelectedIsTold) 
         EXPECT_EQ(std::string(shown.m_list.GetItemText(23, 0)), "24");
         const std::string text = ReadFile();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25) << "24 levels and the section";
+        EXPECT_EQ(shown.m_list.GetColumnWidth(3), 100);
+        shown.m_list.SetColumnWidth(3, 240);
         Press(shown, IDOK);
     });
     dialog.DoModal();
-    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("Settings", "AlarmSummaryColumn3", -1),
-              dialog.m_list.GetColumnWidth(3) > 0 ? dialog.m_list.GetColumnWidth(3) : 100);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("Settings", "AlarmSummaryColumn3", -1), 240);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("Settings", "AlarmSummaryColumn0", -1), 100);
 }
 
 TEST_F(AlarmsTest, TheEditorBuildsEachKindAndRefusesOverlongText) {
