@@ -62,27 +62,31 @@ protected:
         SetAudioBackEnd(nullptr);
     }
 
-    // The activation windows shown: their captions.
-    static std::vector<std::string> Windows() {
+    // The activation windows shown, and their captions.
+    static std::vector<CDialog*> Shown() {
         QApplication::processEvents();
-        std::vector<std::string> captions;
+        std::vector<CDialog*> shown;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(widget));
             if (!dialog || !widget->isVisible()) continue;
             CString caption;
             dialog->GetWindowText(caption);
-            if (std::string(caption).rfind("Alarm Level", 0) == 0) captions.push_back(std::string(caption));
+            if (std::string(caption).rfind("Alarm Level", 0) == 0) shown.push_back(dialog);
+        }
+        return shown;
+    }
+    static std::vector<std::string> Windows() {
+        std::vector<std::string> captions;
+        for (CDialog* dialog : Shown()) {
+            CString caption;
+            dialog->GetWindowText(caption);
+            captions.push_back(std::string(caption));
         }
         return captions;
     }
     static CDialog* Window() {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(widget)); dialog && widget->isVisible()) {
-                CString caption;
-                dialog->GetWindowText(caption);
-                if (std::string(caption).rfind("Alarm Level", 0) == 0) return dialog;
-            }
-        return nullptr;
+        const auto shown = Shown();
+        return shown.empty() ? nullptr : shown.front();
     }
     // Whether the alarm thread runs: a double beep is asked for, which a running thread
     // ignores and which otherwise starts a thread that is stopped again at once.
@@ -306,6 +310,7 @@ TEST_F(AlarmsTest, PatternsFollowTheRememberedLevelAndBadNumbersNeverReachTheThr
     EXPECT_FALSE(AlarmThreadRunning());
 
     // "Silence" forgets the level: level 2 now starts the slow beep.
+    ASSERT_NE(Window(), nullptr);
     Press(*Window(), IDOK);
     EXPECT_TRUE(Windows().empty());
     recorder_.Clear();
@@ -347,7 +352,9 @@ TEST_F(AlarmsTest, WaveAlarmsPlayOnceOrLoopWithOneWindowUntilSilenced) {
     EXPECT_TRUE(recorder_.Boxes().empty());
     EXPECT_EQ(Windows(), std::vector<std::string>{"Alarm Level 2 Activated!"});
     // Escape only hides the window; the sound goes on.
-    QApplication::sendEvent(Window()->GetWidget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+    ASSERT_NE(Window(), nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+    QApplication::sendEvent(Window()->GetWidget(), &escape);
     EXPECT_TRUE(Windows().empty());
     EXPECT_TRUE(IsWaveFilePlaying());
     // A second continuous alarm replaces the window.
@@ -357,6 +364,7 @@ TEST_F(AlarmsTest, WaveAlarmsPlayOnceOrLoopWithOneWindowUntilSilenced) {
     EXPECT_EQ(scan_alarm(2, "", "", "", ""), 2);
     EXPECT_EQ(Windows(), std::vector<std::string>{"Alarm Level 2 Activated!"});
 
+    ASSERT_NE(Window(), nullptr);
     Press(*Window(), IDOK);
     EXPECT_TRUE(Windows().empty());
     EXPECT_FALSE(IsWaveFilePlaying());
