@@ -64,7 +64,9 @@ void CUserFieldConfig::OnEditUserField(UINT id) {
     editor.m_column = config::ReadInt(m_iniFile, s, "Column", 0);
     editor.m_enabled = readFlag("Enabled");
     editor.m_upper = readFlag("Upper");
+    // A hand-edited format that names none of the three reads as normal text.
     editor.m_format = config::ReadInt(m_iniFile, s, "Format", 0);
+    if (editor.m_format < 0 || editor.m_format > 2) editor.m_format = 0;
     editor.m_scan = readFlag("Scan");
     editor.m_assist = readFlag("Assist");
     editor.m_title = config::ReadText(m_iniFile, s, "Title", "", kMaxText);

@@ -99,7 +99,8 @@ TEST_F(UserFieldsTest, AnAbsentFieldNeedsAWidthAndColumnInRangeBeforeOk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " / " + c.column);
-        WriteFile("[Field1]\nTitle=Call Sign\n");
+        // Garbled keys read as their defaults.
+        WriteFile("[Field1]\nTitle=Call Sign\n[Field8]\nWidth=wide\nFormat=7\nUpper=\n");
         recorder_.Clear();
         CUserFieldConfig dialog(File());
         WhenShown<CUserFieldConfig>([&](CUserFieldConfig& shown) {
@@ -122,8 +123,9 @@ TEST_F(UserFieldsTest, AnAbsentFieldNeedsAWidthAndColumnInRangeBeforeOk) {
             Press(shown, IDOK);
         });
         dialog.DoModal();
-        EXPECT_EQ(Key("Field8", "Width"), c.accepted ? c.width : "<absent>");
+        EXPECT_EQ(Key("Field8", "Width"), c.accepted ? c.width : "wide") << "refused: nothing written";
         EXPECT_EQ(Key("Field8", "Column"), c.accepted ? c.column : "<absent>");
+        if (c.accepted) EXPECT_EQ(Key("Field8", "Format"), "0");
     }
 }
 
