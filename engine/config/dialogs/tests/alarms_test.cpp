@@ -12,6 +12,9 @@
 #include "engine/scan_records.h"
 #include "mfc/list_ctrl.h"
 
+#include <QDir>
+#include <QFileDialog>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -279,6 +282,46 @@ TEST_F(AlarmsTest, TheEditorBuildsEachKindAndRefusesOverlongText) {
     });
     ASSERT_EQ(settings.DoModal(), IDOK);
     EXPECT_EQ(settings.m_action, "WO" + fits);
+}
+
+TEST_F(AlarmsTest, TheFileButtonChoosesAWaveFileOrAProgramFromTheDocumentsFolder) {
+    const std::string program = home_.DataPath("notify");
+    std::ofstream(program) << "#!/bin/sh\n";
+    chmod(program.c_str(), 0755);
+    struct Case {
+        int entry;
+        QStringList filters;
+        std::string chosen;
+        std::string action;
+    };
+    const Case cases[] = {
+        {1, {"Audio wave files (*.wav)"}, wave_, "WR" + wave_},
+        {6, {"Program files (*.exe)", "All files (*)"}, program, "E" + program},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        CAlarmSettings settings;
+        settings.m_action = "S0";
+        WhenShown<CAlarmSettings>([&](CAlarmSettings& shown) {
+            shown.m_type.SetCurSel(c.entry);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!chooser) return;
+                poll.stop();
+                EXPECT_EQ(chooser->nameFilters(), c.filters);
+                EXPECT_EQ(QDir(chooser->directory()).absolutePath(),
+                          QDir(QString::fromStdString(home_.Root() + "/data")).absolutePath());
+                chooser->selectFile(QString::fromStdString(c.chosen));
+                static_cast<QDialog*>(chooser)->accept();
+            });
+            poll.start(10);
+            Press(shown, kBrowse);
+            Press(shown, IDOK);
+        });
+        ASSERT_EQ(settings.DoModal(), IDOK);
+        EXPECT_EQ(settings.m_action, c.action);
+    }
 }
 
 TEST_F(AlarmsTest, AHandEditedEntryLongerThanTheSlotIsKeptWhole) {
