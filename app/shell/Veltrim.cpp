@@ -3,6 +3,7 @@
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
+#include "engine/global_radio_config.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
@@ -123,6 +124,7 @@ CVeltrimApp::CVeltrimApp() : CWinApp("Veltrim"), CScanApp("Veltrim") {
         return MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
     };
     deviceSettingsHook = [](const std::string&) {};
+    enumerateComPortsHook = [] { CGlobalRadioConfig::EnumerateLocalComPorts(); };
     // dBASE tables are the one database format written here.
     databaseFormatsHook = [] { return std::vector<std::string>{"Xbase"}; };
     openUrlHook = [](const std::string& url) {

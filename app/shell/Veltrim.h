@@ -173,7 +173,7 @@ public:
     // checks again.
     std::function<void(const std::string& path)> deviceSettingsHook;
     // Engine's listing of the local COM ports into the configuration file (its global radio
-    // configuration); none until Engine's configuration dialogs offer it.
+    // configuration); tests replace it to keep the machine's ports out of their files.
     std::function<void()> enumerateComPortsHook;
     // The database formats of this computer ("Xbase" for the dBASE tables it writes).
     std::function<std::vector<std::string>()> databaseFormatsHook;

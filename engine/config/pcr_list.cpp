@@ -2,6 +2,7 @@
 // receiver gives it a serial port. The system's device list is sysfs; the receiver's COM
 // name comes from the [Ports] map of the configuration file, which gets a new entry when
 // the port has none yet.
+#include "config/com_ports.h"
 #include "config/config_file.h"
 #include "config/device_config.h"
 
@@ -22,6 +23,9 @@
 
 namespace {
 
+using config::ListFolder;
+using config::NaturalLess;
+
 constexpr const char* kComposite = "USB\\VID_10C4&PID_EA60&MI_00\\";
 constexpr const char* kBridge = "USB\\VID_10C4&PID_EA60";
 constexpr size_t kInstanceIdChars = 64;
@@ -40,47 +44,6 @@ std::optional<std::string> ReadLine(const std::string& path) {
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
     return line;
-}
-
-std::vector<std::string> ListFolder(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return names;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    return names;
-}
-
-// "1-2" before "1-10": digit runs compare as numbers, so the order is the bus order.
-bool NaturalLess(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
-            size_t i_end = i;
-            size_t j_end = j;
-            while (i_end < a.size() && std::isdigit(static_cast<unsigned char>(a[i_end])))
-                ++i_end;
-            while (j_end < b.size() && std::isdigit(static_cast<unsigned char>(b[j_end])))
-                ++j_end;
-            std::string x = a.substr(i, i_end - i);
-            std::string y = b.substr(j, j_end - j);
-            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
-            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
-            if (x.size() != y.size()) return x.size() < y.size();
-            if (x != y) return x < y;
-            i = i_end;
-            j = j_end;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
 }
 
 // The serial port a USB interface provides, if any.
@@ -138,52 +101,6 @@ std::optional<std::vector<DeviceNode>> ListBridges(const std::string& sysfs) {
     return nodes;
 }
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// The COM name of a serial device: the [Ports] entry whose path is that device, else a new
-// entry "COMn" with the lowest free n (its path the stable by-id name when there is one).
-std::string ComNameOf(const std::string& tty, const PcrLookupPlaces& places) {
-    const char* file = places.configurationFile.c_str();
-    std::string device_path = places.dev + "/" + tty;
-    std::string target = RealPath(device_path);
-    if (target.empty()) target = device_path;
-
-    std::vector<char> keys(32768, '\0');
-    GetPrivateProfileStringA("Ports", nullptr, "", keys.data(), DWORD(keys.size()), file);
-    std::vector<std::string> names;
-    for (const char* key = keys.data(); *key; key += std::strlen(key) + 1)
-        names.push_back(key);
-    for (const std::string& name : names) {
-        std::string path = config::ReadText(file, "Ports", name.c_str(), "", PATH_MAX);
-        if (path.empty()) continue;
-        if (path == device_path || RealPath(path) == target) return name;
-    }
-
-    std::string stable = device_path;
-    std::string by_id = places.dev + "/serial/by-id";
-    std::vector<std::string> links = ListFolder(by_id);
-    std::sort(links.begin(), links.end());
-    for (const std::string& link : links) {
-        if (RealPath(by_id + "/" + link) == target) {
-            stable = by_id + "/" + link;
-            break;
-        }
-    }
-    for (int n = 1; n < 10000; ++n) {
-        std::string name = "COM" + std::to_string(n);
-        bool taken = std::any_of(names.begin(), names.end(), [&](const std::string& used) {
-            return strcasecmp(used.c_str(), name.c_str()) == 0;
-        });
-        if (taken) continue;
-        if (!config::WriteText(file, "Ports", name.c_str(), stable)) return {};
-        return name;
-    }
-    return {};
-}
-
 BYTE RadioTypeOf(const std::string& instanceId) {
     // Tested in this order; the last one found wins.
     static const struct {
@@ -212,7 +129,7 @@ uint32_t pcr_enumerate_devices(PCRLIST* list, const PcrLookupPlaces& places) {
             config::CopyToField(list->instance_id, sizeof list->instance_id, node.instanceId,
                                 kInstanceIdChars);
             if (node.tty.empty()) continue;
-            std::string port = ComNameOf(node.tty, places);
+            std::string port = config::ComPortNameOf(node.tty, places);
             if (port.empty() || port.size() >= kPortNameLimit) continue;
             config::CopyToField(list->port_name, sizeof list->port_name, port, kPortNameLimit - 1);
             config::CopyToField(list->audio_name, sizeof list->audio_name, "USB AUDIO CODEC",

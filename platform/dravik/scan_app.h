@@ -170,6 +170,9 @@ public:
     // The program's font (handed to the command bars and panes) and the menu bar's.
     AppFontSpec m_applicationFont;
     AppFontSpec m_menuBarFont;
+    // The record lists' text and column-header fonts.
+    AppFontSpec m_reportTextFont;
+    AppFontSpec m_reportHeaderFont;
     // Two extents of the desktop the program runs on (its height and width in pixels); the
     // main frame picks the compact mixer form when the second exceeds the first by less than
     // 1000.

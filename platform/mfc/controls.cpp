@@ -16,6 +16,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -553,10 +556,12 @@ public:
     // What the whole text needs, elided or not (the template lint compares it with the box).
     QSize sizeHint() const override {
         if (!OneLine()) return QLabel::sizeHint();
-        const QFontMetrics metrics(font());
+        // Rounded up: a width rounded down would elide the last letters of the very text it
+        // was asked for.
+        const QFontMetricsF metrics(font());
         const QMargins margins = contentsMargins();
-        return QSize(metrics.horizontalAdvance(full_) + margins.left() + margins.right() + 2 * margin(),
-                     metrics.height() + margins.top() + margins.bottom() + 2 * margin());
+        return QSize(int(std::ceil(metrics.horizontalAdvance(full_))) + margins.left() + margins.right() + 2 * margin(),
+                     QFontMetrics(font()).height() + margins.top() + margins.bottom() + 2 * margin());
     }
 
 protected:
@@ -581,7 +586,10 @@ private:
             return;
         }
         setWordWrap(false);
-        const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideRight, contentsRect().width());
+        const QFontMetricsF metrics(font());
+        const int room = contentsRect().width();
+        const QString shown =
+            metrics.horizontalAdvance(full_) <= room ? full_ : metrics.elidedText(full_, Qt::ElideRight, room);
         if (text() != shown) QLabel::setText(shown);
         setToolTip(shown != full_ ? full_ : QString());
     }

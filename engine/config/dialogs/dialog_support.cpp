@@ -76,13 +76,18 @@ int DialProfileCount(const char* file) {
 }
 
 void StylePanel(CDialog& dialog) {
-    if (auto* panel = dynamic_cast<CiPanelX*>(dialog.GetDlgItem(IDC_PANEL)))
-        panel->SetColorProperty(panel::kTitleColor, RGB(128, 0, 0));
+    StylePanel(dialog, IDC_PANEL);
 }
 
 bool OnUiThread() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// CMultiConfig
+void StylePanel(CDialog& dialog, UINT id) {
+    if (auto* panel = dynamic_cast<CiPanelX*>(dialog.GetDlgItem(id)))
+        panel->SetColorProperty(panel::kTitleColor, RGB(128, 0, 0));
 }
 
 void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits) {

@@ -33,6 +33,9 @@ void StylePanel(CDialog& dialog);
 // The current thread is the application's UI thread (a QApplication exists and owns it).
 bool OnUiThread();
 
+// CMultiConfig: a titled panel other than 10123, styled as StylePanel styles that one.
+void StylePanel(CDialog& dialog, UINT id);
+
 // Alarms and user-defined fields: a control that keeps at least this width (dialog units)
 // whatever text it shows, so a form leaves room for text set after it was laid out.
 void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits);

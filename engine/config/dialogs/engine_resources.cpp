@@ -6,13 +6,17 @@
 #include "mfc/resources.h"
 #include "mfc/win_defs.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 namespace {
 
 using namespace config_dialogs;
 
 // The fields framed by the instrument kit's titled panel.
-dlg::FormItem Panel(const char* title, std::vector<dlg::FormItem> items) {
-    return dlg::FormItem(DialogLayoutItem::kGroup, {dlg::Control(title, IDC_PANEL, "TiPanel", 0, 0, 0, 0, 0)},
+dlg::FormItem Panel(const char* title, std::vector<dlg::FormItem> items, UINT id = IDC_PANEL) {
+    return dlg::FormItem(DialogLayoutItem::kGroup, {dlg::Control(title, id, "TiPanel", 0, 0, 0, 0, 0)},
                          std::move(items));
 }
 
@@ -203,6 +207,266 @@ DialogTemplate UserFieldEditTemplate() {
         });
 }
 
+// CGlobalRadioConfig, CRemoteIPSettings
+DialogTemplate GlobalRadioConfigTemplate() {
+    DialogTemplate dialog("Configuration", 0, 0, 640, 255);
+    dialog.Add(dlg::LText("", IDC_GLOBAL_GRID, 7, 7, 626, 205, WS_BORDER))
+        .Add(dlg::LText("To remove a device, click on the line number (left-hand column), then press the remove "
+                        "button.",
+                        IDC_STATIC, 7, 218, 460, 9))
+        .Add(dlg::PushButton("Add Radio", IDC_GLOBAL_ADD_RADIO, 7, 234, 60, 14))
+        .Add(dlg::PushButton("Add Other Device", IDC_GLOBAL_ADD_OTHER, 72, 234, 80, 14))
+        .Add(dlg::PushButton("Remove", IDC_GLOBAL_REMOVE, 157, 234, 55, 14))
+        .Add(dlg::PushButton("Reset Radio Settings", IDC_GLOBAL_RESET, 217, 234, 90, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 518, 234, 55, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 578, 234, 55, 14));
+    return dialog;
+}
+
+DialogTemplate RemoteIPSettingsTemplate() {
+    DialogTemplate dialog("Remote Network Settings", 0, 0, 166, 89);
+    dialog.Add(dlg::LText("Remote IP Address:", IDC_STATIC, 7, 9, 66, 9))
+        .Add(dlg::Control("", IDC_REMOTE_ADDRESS, "SysIPAddress32", WS_TABSTOP, 76, 7, 83, 13))
+        .Add(dlg::LText("Remote Port:", IDC_STATIC, 7, 26, 66, 9))
+        .Add(dlg::EditText(IDC_REMOTE_PORT, 76, 24, 40, 13, ES_NUMBER | ES_CENTER | WS_TABSTOP))
+        .Add(dlg::LText("The remote agent uses these values to connect to the device. The device may be "
+                        "connected on any network interface of the agent.",
+                        IDC_STATIC, 7, 41, 152, 27))
+        .Add(dlg::DefPushButton("OK", IDOK, 55, 70, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 109, 70, 50, 14));
+    return dialog;
+}
+
+// ---- CConfig (1636), its first-time welcome (10081) and CSpecialConfig (1631) ----
+
+// The launcher's icons, drawn in code: a coloured tile with a plain white sign. Drawn without
+// text, so they can be made while the library loads, before the application exists.
+enum class LauncherSign { Radio, Bell, Rows, Pair, Dial, Handset, Speaker };
+
+QImage LauncherIcon(QColor tile, LauncherSign sign) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (sign) {
+    case LauncherSign::Radio:
+        p.drawRect(QRectF(6, 11, 20, 13));
+        p.drawEllipse(QPointF(20, 17.5), 3.5, 3.5);
+        p.drawLine(QPointF(9, 11), QPointF(22, 5));
+        break;
+    case LauncherSign::Bell: {
+        QPainterPath bell;
+        bell.moveTo(8, 23);
+        bell.cubicTo(11, 20, 9, 7, 16, 7);
+        bell.cubicTo(23, 7, 21, 20, 24, 23);
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawEllipse(QPointF(16, 26), 2, 2);
+        break;
+    }
+    case LauncherSign::Rows:
+        for (int y : {9, 16, 23}) p.drawLine(QPointF(7, y), QPointF(25, y));
+        break;
+    case LauncherSign::Pair:
+        p.drawRect(QRectF(5, 8, 10, 16));
+        p.drawRect(QRectF(17, 8, 10, 16));
+        break;
+    case LauncherSign::Dial:
+        p.drawEllipse(QPointF(16, 16), 9, 9);
+        p.drawLine(QPointF(16, 16), QPointF(21, 11));
+        break;
+    case LauncherSign::Handset: {
+        QPainterPath handset;
+        handset.moveTo(9, 8);
+        handset.cubicTo(5, 14, 14, 26, 24, 24);
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(handset);
+        break;
+    }
+    case LauncherSign::Speaker: {
+        const QPointF cone[] = {{6, 13}, {11, 13}, {17, 7}, {17, 25}, {11, 19}, {6, 19}};
+        p.drawPolygon(cone, 6);
+        p.drawArc(QRectF(16, 10, 10, 12), -60 * 16, 120 * 16);
+        break;
+    }
+    }
+    return image;
+}
+
+DialogTemplate LauncherTemplate() {
+    auto entry = [](UINT button, const char* text, UINT textId = IDC_STATIC) {
+        return dlg::Line({dlg::Styled(dlg::PushButton("", button), BS_ICON), dlg::LText(text, textId)});
+    };
+    // The instrument kit's panel lies behind everything, "Done" included.
+    return dlg::Form(
+        "Configuration",
+        {Panel(
+            "",
+            {
+                entry(IDC_CONFIG_RADIO, "Radio Settings - Add and remove radios and decoder devices, change port "
+                                        "settings, special radio options."),
+                entry(IDC_CONFIG_ALARM, "Alarm Settings - Add, remove and configure alarms. Alarms can be "
+                                        "activated by traffic on selected radio channels."),
+                entry(IDC_CONFIG_USER_FIELDS, "User Defined Fields - Add, remove and configure user defined "
+                                              "database fields. User defined fields are stored in each channel."),
+                entry(IDC_CONFIG_MULTI, "Multiple radio configuration and associations."),
+                entry(IDC_CONFIG_SPECIAL, "Special Settings - Global settings and configuration reset."),
+                entry(IDC_CONFIG_DIAL_UP,
+                      "Dial-up Settings - Configure remote site telephone numbers and calling card information.",
+                      IDC_DIAL_UP_TEXT),
+                entry(IDC_CONFIG_AUDIO, "Application-wide audio settings."),
+                dlg::Buttons({dlg::DefPushButton("Done", IDOK)}),
+            },
+            IDC_CONFIG_PANEL)});
+}
+
+DialogTemplate FirstTimeTemplate() {
+    return dlg::Form("First-Time Configuration",
+                     {
+                         dlg::LText("Welcome!", IDC_STATIC),
+                         dlg::LText("Before you begin, you must configure at least one radio.", IDC_STATIC),
+                         dlg::LText("Press the continue button to start the configuration process.", IDC_STATIC),
+                         dlg::Buttons({dlg::DefPushButton("Continue", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
+}
+
+DialogTemplate SpecialConfigTemplate() {
+    return dlg::Form(
+        "Special Configuration Options",
+        {
+            // The text on a line of its own: beside the icon it would wrap to the icon's height.
+            dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0)}),
+            dlg::LText("The following settings apply to all radio devices.", IDC_STATIC),
+            dlg::Field("Minimum air time threshold (msec):",
+                       dlg::EditText(IDC_MIN_AIR_TIME, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER)),
+            dlg::Field("Time zone name for GMT/UTC/ZULU:", dlg::EditText(IDC_TIME_ZONE_NAME)),
+            dlg::CheckBox("Minimize status windows with main window:", IDC_MINIMIZE_WINDOWS),
+            dlg::CheckBox("Use simple mode:", IDC_SIMPLE_MODE),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL),
+                          dlg::PushButton("Reset All", IDC_SPECIAL_RESET_ALL)}),
+        });
+}
+
+void AddLauncherResources(CResourceModule& module) {
+    module.AddDialog(IDD_CONFIG, LauncherTemplate());
+    module.AddDialog(IDD_FIRST_TIME, FirstTimeTemplate());
+    module.AddDialog(IDD_SPECIAL_CONFIG, SpecialConfigTemplate());
+    module.AddIcon(IDI_CONFIG_RADIO, LauncherIcon(QColor(40, 110, 200), LauncherSign::Radio));
+    module.AddIcon(IDI_CONFIG_ALARM, LauncherIcon(QColor(200, 60, 50), LauncherSign::Bell));
+    module.AddIcon(IDI_CONFIG_USER_FIELDS, LauncherIcon(QColor(60, 150, 80), LauncherSign::Rows));
+    module.AddIcon(IDI_CONFIG_MULTI, LauncherIcon(QColor(120, 80, 170), LauncherSign::Pair));
+    module.AddIcon(IDI_CONFIG_SPECIAL, LauncherIcon(QColor(90, 100, 110), LauncherSign::Dial));
+    module.AddIcon(IDI_CONFIG_DIAL_UP, LauncherIcon(QColor(220, 140, 30), LauncherSign::Handset));
+    module.AddIcon(IDI_CONFIG_AUDIO, LauncherIcon(QColor(20, 140, 150), LauncherSign::Speaker));
+}
+
+// CAudioSelect
+DialogTemplate AudioSelectTemplate() {
+    // Editable drop-downs: typed text selects nothing, so it changes no value.
+    auto list = [](UINT id) {
+        return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP);
+    };
+    return dlg::Form(
+        "Audio Input Selection",
+        {
+            dlg::LText("Please select audio settings for this receiver.", IDC_STATIC),
+            dlg::Group("Audio Input:", {list(IDC_AUDIO_INPUT)}),
+            dlg::Group("Monitor Output:", {list(IDC_AUDIO_MONITOR)}),
+            dlg::LText(
+                "Note: The correct sound card input must be selected to enable digital audio logging for "
+                "this radio. Use caution when using speaker outputs. Excessive volume can damage sound "
+                "card inputs.",
+                IDC_STATIC),
+            dlg::Group("Signal Processing:", {list(IDC_DSP_ROLE)}),
+            dlg::LText(
+                "Select NORMAL for standard receiver line outputs. Select FLAT for discriminator taps and "
+                "other outputs that do not process the audio in the receiver. When FLAT is selected, this "
+                "software will use low-pass and de-emphasis filters.",
+                IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+// CRadioConfig
+DialogTemplate RadioConfigTemplate() {
+    DialogTemplate dialog("Radio Configuration Summary", 0, 0, 480, 222);
+    dialog.Add(dlg::LText("The following devices are configured for use:", IDC_COUNT_TEXT, 7, 7, 466, 10))
+        .Add(dlg::Control("", IDC_SUMMARY, "SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
+                          20, 466, 128))
+        .Add(dlg::LText("To change radio settings, audio settings, or to remove a device, first select the device by "
+                        "clicking on its name in the left-hand column, then press the appropriate button.",
+                        IDC_STATIC, 7, 154, 466, 18))
+        .Add(dlg::PushButton("Add Radio", IDC_ADD_RADIO, 7, 178, 72, 14))
+        .Add(dlg::PushButton("Add Decoder", IDC_ADD_DECODER, 85, 178, 72, 14))
+        .Add(dlg::PushButton("Remove", IDC_REMOVE_DEVICE, 163, 178, 72, 14))
+        .Add(dlg::PushButton("Radio Settings", IDC_RADIO_SETTINGS, 241, 178, 72, 14))
+        .Add(dlg::PushButton("Audio Settings", IDC_AUDIO_SETTINGS, 319, 178, 72, 14))
+        .Add(dlg::PushButton("Reset Radio Settings", IDC_RIG_RESET, 397, 178, 76, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 343, 200, 62, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 411, 200, 62, 14));
+    return dialog;
+}
+
+// CAudioMatrix
+DialogTemplate AudioMatrixTemplate() {
+    auto map = [](UINT id) {
+        return dlg::Control("", id, "SysListView32",
+                            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0, 0, 0,
+                            0);
+    };
+    return dlg::Form(
+        "Audio Switching Configuration",
+        {
+            dlg::LText(
+                "Use this window to configure external audio switching. To view or change switcher port "
+                "settings, use the device configuration window. Support for other switching devices is "
+                "available upon request.",
+                IDC_STATIC),
+            dlg::Field("Switching Device Type:",
+                       dlg::Styled(dlg::ComboBox(IDC_SWITCHER_TYPE), WS_VSCROLL | WS_TABSTOP)),
+            Panel("",
+                  {map(IDC_INPUT_MAP), dlg::Line({dlg::DefPushButton("Connect Input", IDC_INPUT_CONNECT),
+                                                  dlg::DefPushButton("Disconnect Input", IDC_INPUT_CLEAR)})},
+                  IDC_SWITCHER_PANEL),
+            Panel(
+                "",
+                {map(IDC_OUTPUT_MAP), dlg::Line({dlg::DefPushButton("Connect Output", IDC_OUTPUT_CONNECT),
+                                                 dlg::DefPushButton("Disconnect Output", IDC_OUTPUT_CLEAR)})},
+                IDC_MAP_PANEL),
+            dlg::LText(
+                "To add a connection, select the switching channel and press the appropriate connect "
+                "button. To remove a connection, select the switching channel and press the appropriate "
+                "disconnect button.",
+                IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::DefPushButton("Cancel", IDCANCEL)}),
+        });
+}
+
+// CMultiConfig
+DialogTemplate MultiConfigTemplate() {
+    auto list = [](UINT id) {
+        return dlg::Styled(dlg::ComboBox(id, 0, 0, 0, 0, CBS_DROPDOWN), WS_VSCROLL | WS_TABSTOP);
+    };
+    auto pair = [&](const char* title, UINT primary, UINT secondary, UINT panel) {
+        return Panel(
+            title,
+            {dlg::Field("Primary Radio:", list(primary)), dlg::Field("Secondary Radio:", list(secondary))},
+            panel);
+    };
+    return dlg::Form("Multi-Radio Selection",
+                     {
+                         dlg::LText("Associate multiple radios for high performance scanning.", IDC_STATIC),
+                         pair("Radio Pair A", IDC_PAIR_A_PRIMARY, IDC_PAIR_A_SECONDARY, IDC_PANEL),
+                         pair("Radio Pair B", IDC_PAIR_B_PRIMARY, IDC_PAIR_B_SECONDARY, IDC_PAIR_B_PANEL),
+                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
+}
+
 void FillEngineResources(CResourceModule& module) {
     module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
@@ -214,12 +478,24 @@ void FillEngineResources(CResourceModule& module) {
     module.AddDialog(IDD_DIAL_CONFIG, DialConfigTemplate());
     module.AddDialog(IDD_DIAL_UP, DialUpTemplate());
     module.AddDialog(IDD_DIAL_PROFILE, DialProfileTemplate());
+    AddLauncherResources(module);
+    // CAudioSelect
+    module.AddDialog(IDD_AUDIO_SELECT, AudioSelectTemplate());
+    // CRadioConfig
+    module.AddDialog(IDD_RADIO_CONFIG, RadioConfigTemplate());
+    // CAudioMatrix
+    module.AddDialog(IDD_AUDIO_MATRIX, AudioMatrixTemplate());
+    // CMultiConfig
+    module.AddDialog(IDD_MULTI_CONFIG, MultiConfigTemplate());
     // Alarms and user-defined fields.
     module.AddDialog(IDD_ALARM_CONFIG, AlarmConfigTemplate());
     module.AddDialog(IDD_ALARM_SETTINGS, AlarmSettingsTemplate());
     module.AddDialog(IDD_ALARM_ACTIVATION, AlarmActivationTemplate());
     module.AddDialog(IDD_USER_FIELD_CONFIG, UserFieldConfigTemplate());
     module.AddDialog(IDD_USER_FIELD_EDIT, UserFieldEditTemplate());
+    // CGlobalRadioConfig, CRemoteIPSettings
+    module.AddDialog(IDD_GLOBAL_RADIO_CONFIG, GlobalRadioConfigTemplate());
+    module.AddDialog(IDD_REMOTE_IP_SETTINGS, RemoteIPSettingsTemplate());
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);

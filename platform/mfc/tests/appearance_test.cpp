@@ -134,6 +134,16 @@ TEST(DialogForm, KeepsIdsAndDataExchangeAndPlacesControlsApart) {
     EXPECT_GT(places[6].left(), places[5].left());
     EXPECT_LT(places[4].bottom(), places[5].top());
 
+    // A label is laid out as wide as its text, to the fraction of a pixel: short ones such as
+    // "Port:" were cut to "P…" when the width was rounded down.
+    dialog.ShowWindow(SW_SHOW);
+    for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+    QStringList labels;
+    for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Port:")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("Speed (baud):")) << labels.join('|').toStdString();
+
     dialog.SetDlgItemText(int(kPort), "COM7");
     dialog.SetDlgItemText(int(kSpeed), "19200");
     ASSERT_TRUE(dialog.UpdateData(TRUE));

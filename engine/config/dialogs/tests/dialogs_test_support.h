@@ -76,3 +76,29 @@ protected:
     std::string file_ = CScanApp::GetScanApp()->ConfigurationFile();
     DialogRecorder recorder_;
 };
+
+// ---- Whether a call shows any modal window (CConfig's and the entry points' tests) ----
+// A window that does come is noted and escaped, so the call returns either way.
+inline bool ShowsAModalWindow(const std::function<void()>& call) {
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        }
+    });
+    call();
+    QCoreApplication::processEvents(); // a timer left by a call that showed nothing fires here
+    return shown;
+}
+
+// Arms a watch for the modal dialog of type T: once up, it is noted in `seen` (which must
+// outlive the dialog) and ended with `result`.
+template <class T> std::function<void(bool&)> EndsWith(int result) {
+    return [result](bool& seen) {
+        WhenShown<T>([&seen, result](T& dialog) {
+            seen = true;
+            dialog.EndDialog(result);
+        });
+    };
+}

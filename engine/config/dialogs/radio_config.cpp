@@ -1,0 +1,562 @@
+#include "engine/radio_config.h"
+
+#include "config/config_file.h"
+#include "config/device_settings_reset.h"
+#include "config/dialogs/dialog_ids.h"
+
+// The mixer's headers first: the descriptor's RecordField function would hide the audio
+// file's RecordField type.
+#include "dravik/mixer.h"
+
+#include "dravik/device_descriptor.h"
+#include "dravik/scan_app.h"
+#include "engine/audio_select.h"
+#include "engine/decoder_connect.h"
+#include "engine/device_config.h"
+#include "engine/device_select.h"
+#include "engine/scan_config.h"
+#include "mfc/ddx.h"
+#include "win/dialogs.h"
+#include "win/ini.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace config_dialogs;
+
+namespace {
+
+constexpr BYTE kNoConnection = 255;
+constexpr BYTE kGpsType = 24;
+
+struct Column {
+    const char* title;
+    int width;
+};
+constexpr Column kColumns[] = {
+    {"Name", 80},  {"Location", 70},     {"Type", 55},         {"Port", 50},
+    {"Connection", 75}, {"Audio", 125}, {"Description", 125}, {"Monitor", 125},
+};
+
+template <typename... Args> std::string Format(const char* format, Args... args) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+std::string NumberedName(const char* name, int number) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%d", name, number);
+    return buffer;
+}
+
+std::string ColumnKey(int column) {
+    return NumberedName("RadioSummaryColumn", column);
+}
+
+// The two receivers of one dual receiver are two records, main then sub.
+bool IsDualReceiver(BYTE type) {
+    return type == 108 || type == 130;
+}
+
+std::string Tag(const device& record) {
+    return config::FieldText(record.radio_name, sizeof record.radio_name);
+}
+
+void SetTag(device& record, const std::string& tag) {
+    config::CopyToField(record.radio_name, sizeof record.radio_name, tag, sizeof record.radio_name - 1);
+}
+
+// A limit reached or a row this button does not serve: the information beep, no change.
+void Refuse() {
+    MessageBeep(MB_ICONINFORMATION);
+}
+
+void Clear(device& record) {
+    std::memset(&record, 0, sizeof record);
+}
+
+// A list's record removed, the later ones moved up by one.
+void RemoveAt(device* records, BYTE& count, int index) {
+    if (index < 0 || index >= count) return;
+    std::memmove(&records[index], &records[index + 1], sizeof(device) * size_t(count - index - 1));
+    --count;
+    Clear(records[count]);
+}
+
+// Runs the audio dialog on the record's four audio fields; they change on OK only.
+bool SelectAudio(CWnd* parent, const char* file, Device* descriptor, const std::string& title, device& record) {
+    CAudioSelect dialog(file, descriptor, parent);
+    dialog.m_title = title.c_str();
+    dialog.m_audioInput = record.AudioInput;
+    dialog.m_audioOutput = record.AudioOutput;
+    dialog.m_audioMonitor = record.AudioMonitor;
+    dialog.m_dspRole = record.AudioDSPRole;
+    if (dialog.DoModal() != IDOK) return false;
+    record.AudioInput = dialog.m_audioInput;
+    record.AudioOutput = dialog.m_audioOutput;
+    record.AudioMonitor = dialog.m_audioMonitor;
+    record.AudioDSPRole = dialog.m_dspRole;
+    return true;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CRadioConfig, CDialog)
+ON_BN_CLICKED(IDC_ADD_RADIO, OnNewRadio)
+ON_BN_CLICKED(IDC_ADD_DECODER, OnNewReader)
+ON_BN_CLICKED(IDC_REMOVE_DEVICE, OnDelete)
+ON_BN_CLICKED(IDC_RADIO_SETTINGS, OnChange)
+ON_BN_CLICKED(IDC_AUDIO_SETTINGS, OnAudioSelect)
+ON_BN_CLICKED(IDC_RIG_RESET, OnRigReset)
+ON_COMMAND(IDC_SCOUT, OnScout)
+ON_NOTIFY(NM_DBLCLK, IDC_SUMMARY, OnDblclkSummary)
+END_MESSAGE_MAP()
+
+CRadioConfig::CRadioConfig(const char* iniFile, CWnd* parent)
+    : CDialog(IDD_RADIO_CONFIG, parent), m_radioCount(0), m_radioMax(kMaxDevices), m_decoderCount(0),
+      m_decoderMax(kMaxDevices), m_iniFile(iniFile) {
+    std::fill(std::begin(m_descriptors), std::end(m_descriptors), nullptr);
+    std::memset(m_radios, 0, sizeof m_radios);
+    std::memset(m_decoders, 0, sizeof m_decoders);
+    std::memset(m_connections, kNoConnection, sizeof m_connections);
+    Clear(m_gps);
+}
+
+CRadioConfig::~CRadioConfig() {
+    for (Device*& descriptor : m_descriptors) {
+        delete descriptor;
+        descriptor = nullptr;
+    }
+}
+
+void CRadioConfig::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_SUMMARY, m_summary);
+    DDX_Text(dx, IDC_COUNT_TEXT, m_count);
+}
+
+BOOL CRadioConfig::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CenterWindow();
+    SetDlgItemText(IDC_ADD_DECODER, "Add Decoder/GPS");
+    for (int type = 0; type < kTypes; ++type) {
+        if (m_descriptors[type]) continue;
+        auto* descriptor = new Device(type);
+        if (descriptor->IsValid() && descriptor->Type() == type)
+            m_descriptors[type] = descriptor;
+        else
+            delete descriptor;
+    }
+    m_summary.SetExtendedStyle(m_summary.GetExtendedStyle() | LVS_EX_GRIDLINES);
+    CScanApp* app = CScanApp::GetScanApp();
+    for (int n = 0; n < int(std::size(kColumns)); ++n) {
+        int width = app->GetProfileIntA("Settings", ColumnKey(n).c_str(), kColumns[n].width);
+        m_summary.InsertColumn(n, kColumns[n].title, LVCFMT_LEFT, width);
+    }
+    SetWindowText(Format("%s Device Configuration", app->ProductName().c_str()).c_str());
+    ConfigLoad();
+    ReTag();
+    Summarize();
+    return TRUE;
+}
+
+// ---- Loading, tags, the list and saving ----
+
+void CRadioConfig::ConfigLoad() {
+    BeginWaitCursor();
+    std::memset(m_connections, kNoConnection, sizeof m_connections);
+    std::memset(m_radios, 0, sizeof m_radios);
+    std::memset(m_decoders, 0, sizeof m_decoders);
+    Clear(m_gps);
+    m_decoderCount = 0;
+    m_radioCount = BYTE(std::min<int>(config::ReadInt(m_iniFile, "Orvane", "RadiosInstalled", 0) & 0xFF, m_radioMax));
+    if (m_radioCount == 0) return EndWaitCursor();
+    m_decoderCount =
+        BYTE(std::min<int>(config::ReadInt(m_iniFile, "Orvane", "ToneReadersInstalled", 0) & 0xFF, m_decoderMax));
+
+    for (int n = 1; n <= m_radioCount; ++n) {
+        std::string section = config::ReadText(m_iniFile, "Radios", NumberedName("Radio#", n).c_str(), "", 19);
+        if (section.empty())
+            Clear(m_radios[n - 1]);
+        else
+            DeviceLoad(n - 1, section.c_str(), &m_radios[n - 1], m_iniFile);
+    }
+    for (int n = 1; n <= m_decoderCount; ++n) {
+        const std::string key = NumberedName("Reader#", n);
+        std::string section = config::ReadText(m_iniFile, "ToneReaders", key.c_str(), "", 19);
+        if (section.empty()) {
+            Clear(m_decoders[n - 1]);
+            continue;
+        }
+        int type = config::ReadInt(m_iniFile, section.c_str(), "Type", 0);
+        Device* descriptor = type >= 0 && type < kTypes ? m_descriptors[type] : nullptr;
+        BYTE deviceClass = descriptor ? descriptor->DeviceClass() : 0xFF;
+        // A section of another kind of device is no decoder: the list ends before it.
+        if (deviceClass != DEVICE_CLASS_TONE_READER && deviceClass != DEVICE_CLASS_AUXILIARY) {
+            m_decoderCount = BYTE(n - 1);
+            break;
+        }
+        DeviceLoad(-1, section.c_str(), &m_decoders[n - 1], m_iniFile);
+        // "Radio#" and the radio's number; "Radio#256" (none) and anything garbled read as none.
+        std::string value = config::ReadText(m_iniFile, "Connections", key.c_str(), "", 255);
+        int number = value.size() > 6 ? std::atoi(value.c_str() + 6) : 0;
+        if (number >= 1 && number <= kMaxDevices) m_connections[n - 1] = BYTE(number - 1);
+    }
+    DeviceLoad(-1, "GPS", &m_gps, m_iniFile);
+    EndWaitCursor();
+}
+
+void CRadioConfig::ReTag() {
+    int dual = 0;
+    for (int n = 0; n < m_radioCount; ++n)
+        if (IsDualReceiver(m_radios[n].Type)) m_radios[n].Option3 = BYTE(dual++);
+    for (int n = 1; n <= m_radioCount; ++n) {
+        device& radio = m_radios[n - 1];
+        Device* descriptor = m_descriptors[radio.Type];
+        if (!descriptor)
+            SetTag(radio, NumberedName("Radio-", n));
+        else if (IsDualReceiver(radio.Type))
+            SetTag(radio, Format("%s_%s-%d", descriptor->ShortName(), radio.Option3 % 2 ? "SUB" : "MAIN", n));
+        else
+            SetTag(radio, Format("%s-%d", descriptor->ShortName(), n));
+    }
+    for (int n = 1; n <= m_decoderCount; ++n) {
+        Device* descriptor = m_descriptors[m_decoders[n - 1].Type];
+        SetTag(m_decoders[n - 1], descriptor ? Format("%s-%d", descriptor->ShortName(), n) : NumberedName("UNKNOWN-", n));
+    }
+}
+
+void CRadioConfig::Summarize() {
+    m_summary.DeleteAllItems();
+    const std::string scout = config::ReadText(m_iniFile, "Scout", "Radio", "", 255);
+    auto describe = [this](const device& record) {
+        Device* descriptor = m_descriptors[record.Type];
+        return descriptor ? descriptor->DisplayName() : "Unknown";
+    };
+    auto add = [this](const std::string& name, const std::string& location, const char* kind, const device& record,
+                      const std::string& connection, const std::string& audio, const char* description,
+                      const std::string& monitor) {
+        int row = m_summary.InsertItem(m_summary.GetItemCount(), name.c_str());
+        const std::string texts[] = {location, kind, config::FieldText(record.PortName, sizeof record.PortName),
+                                     connection, audio, description, monitor};
+        for (int column = 1; column < int(std::size(kColumns)); ++column)
+            m_summary.SetItemText(row, column, texts[column - 1].c_str());
+    };
+    for (int n = 0; n < m_radioCount; ++n) {
+        const device& radio = m_radios[n];
+        std::string connection = radio.ConnectType == 1 ? "Dial Up" : radio.ConnectType == 5 ? "Net Dial Up" : "";
+        if (!scout.empty() && Tag(radio) == scout) connection += connection.empty() ? "Scout" : ", Scout";
+        if (connection.empty()) connection = "Local";
+        add(Tag(radio), config::FieldText(radio.Location, sizeof radio.Location), "Radio", radio, connection,
+            CMixer::SummarizeInput(radio.AudioInput, m_iniFile), describe(radio),
+            CMixer::SummarizeMonitor(radio.AudioMonitor, m_iniFile));
+    }
+    for (int n = 0; n < m_decoderCount; ++n) {
+        const BYTE to = m_connections[n];
+        add(Tag(m_decoders[n]), "", "Decoder", m_decoders[n], to < m_radioCount ? Tag(m_radios[to]) : "", "",
+            describe(m_decoders[n]), "");
+    }
+    if (m_gps.Type == kGpsType) add(Tag(m_gps), "", "GPS", m_gps, "All", "", describe(m_gps), "");
+
+    char text[160];
+    std::snprintf(text, sizeof text, "Radio devices configured: %u of %u. Decoder devices configured: %u of %u.",
+                  unsigned(m_radioCount), unsigned(m_radioMax), unsigned(m_decoderCount), unsigned(m_decoderMax));
+    m_count = text;
+    SetDlgItemText(IDC_COUNT_TEXT, text);
+}
+
+void CRadioConfig::ConfigSave() {
+    BeginWaitCursor();
+    const char* file = m_iniFile;
+    config::WriteInt(file, "Orvane", "RadiosInstalled", m_radioCount);
+    config::WriteInt(file, "Orvane", "ToneReadersInstalled", m_decoderCount);
+    for (const char* section : {"Radios", "ToneReaders", "Connections", "AudioConnections"})
+        WritePrivateProfileStringA(section, nullptr, nullptr, file);
+
+    int cardRadios[256] = {};
+    int cx12 = 0, dc70 = 0, dc71 = 0;
+    for (int n = 1; n <= m_radioCount; ++n) {
+        device& radio = m_radios[n - 1];
+        Device* descriptor = m_descriptors[radio.Type];
+        if (!descriptor) continue;
+        const std::string tag = Tag(radio);
+        config::WriteText(file, "Radios", NumberedName("Radio#", n).c_str(), tag);
+        ++cardRadios[uint32_t(radio.AudioInput) >> 24];
+        DeviceSave(n - 1, tag.c_str(), &radio, descriptor, file);
+        if (descriptor->DeviceClass() == DEVICE_CLASS_LIST_DEVICE) continue;
+        switch (radio.Signal) {
+        case 19:
+        case 20: ++cx12; break;
+        case 17: ++dc70; break;
+        case 18: ++dc71; break;
+        default: break;
+        }
+    }
+    config::WriteInt(file, "Orvane", "CX12Installed", cx12);
+    config::WriteInt(file, "Orvane", "DC70Installed", dc70);
+    config::WriteInt(file, "Orvane", "DC71Installed", dc71);
+
+    for (int n = 1; n <= m_decoderCount; ++n) {
+        device& decoder = m_decoders[n - 1];
+        Device* descriptor = m_descriptors[decoder.Type];
+        if (!descriptor) continue;
+        const std::string section = Format("%s-%d", descriptor->ShortName(), n);
+        config::WriteText(file, "ToneReaders", NumberedName("Reader#", n).c_str(), section);
+        BYTE deviceClass = descriptor->DeviceClass();
+        if (deviceClass == DEVICE_CLASS_AUXILIARY || deviceClass == DEVICE_CLASS_TONE_READER)
+            DeviceSave(-1, section.c_str(), &decoder, descriptor, file);
+    }
+    for (int n = 1; n <= m_decoderCount; ++n)
+        config::WriteText(file, "Connections", NumberedName("Reader#", n).c_str(),
+                          NumberedName("Radio#", m_connections[n - 1] + 1));
+
+    if (Device* descriptor = m_descriptors[m_gps.Type])
+        DeviceSave(-1, "GPS", &m_gps, descriptor, file);
+    else if (config::ReadInt(file, "GPS", "Type", 0) != 0)
+        // A removed receiver: its section would bring it back at the next opening.
+        config::WriteInt(file, "GPS", "Type", 0);
+
+    CMixer::BuildAudioDeviceList(0);
+    for (int card = 0; card < std::min(CMixer::m_wave_in_count, 256); ++card)
+        config::WriteInt(file, "AudioConnections", NumberedName("Card", card).append("Radios").c_str(),
+                         cardRadios[card]);
+    EndWaitCursor();
+}
+
+int CRadioConfig::AudioCheck(int /*radio*/, unsigned long /*audioInput*/) {
+    return 0;
+}
+
+// ---- The buttons ----
+
+void CRadioConfig::OnOK() {
+    ConfigSave();
+    CScanApp* app = CScanApp::GetScanApp();
+    for (int n = 0; n < m_summary.GetColumnCount(); ++n)
+        app->WriteProfileInt("Settings", ColumnKey(n).c_str(), m_summary.GetColumnWidth(n));
+    EndDialog(IDOK);
+}
+
+void CRadioConfig::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CRadioConfig::OnDblclkSummary(NMHDR* /*header*/, LRESULT* result) {
+    OnChange();
+    if (result) *result = 0;
+}
+
+namespace {
+
+enum class RowKind { kNone, kRadio, kDecoder, kGps };
+
+struct Row {
+    RowKind kind = RowKind::kNone;
+    int index = -1; // into the radios or the decoders
+};
+
+// The first selected row; none sounds the information beep.
+Row SelectedRow(CRadioConfig& dialog) {
+    int row = dialog.m_summary.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0) {
+        Refuse();
+        return {};
+    }
+    if (row < dialog.m_radioCount) return {RowKind::kRadio, row};
+    if (dialog.m_summary.GetItemText(row, 0) == "GPS") return {RowKind::kGps, 0};
+    int decoder = row - dialog.m_radioCount;
+    if (decoder < dialog.m_decoderCount) return {RowKind::kDecoder, decoder};
+    // The row after the decoders is the GPS receiver's, whatever name it carries.
+    return dialog.m_gps.Type == kGpsType ? Row{RowKind::kGps, 0} : Row{};
+}
+
+device* RecordOf(CRadioConfig& dialog, Row row) {
+    switch (row.kind) {
+    case RowKind::kRadio: return &dialog.m_radios[row.index];
+    case RowKind::kDecoder: return &dialog.m_decoders[row.index];
+    case RowKind::kGps: return &dialog.m_gps;
+    default: return nullptr;
+    }
+}
+
+// The model's settings dialog on a copy of the record; the record changes on OK only.
+bool EditDevice(CRadioConfig& dialog, Device& descriptor, device& record) {
+    CDeviceConfig settings(descriptor.DialogNumber(), dialog.m_iniFile, &dialog);
+    std::memcpy(&settings.m_device, &record, sizeof record);
+    if (settings.DoModal() != IDOK) return false;
+    std::memcpy(&record, &settings.m_device, sizeof record);
+    return true;
+}
+
+// A new record of the chosen type, filled with its defaults and set by the operator.
+bool NewDevice(CRadioConfig& dialog, BYTE mode, BYTE& type, device& record) {
+    CDeviceSelect select(&dialog);
+    select.m_mode = mode;
+    if (select.DoModal() != IDOK || select.m_type >= CRadioConfig::kTypes) return false;
+    type = select.m_type;
+    Device* descriptor = dialog.m_descriptors[type];
+    if (!descriptor) return false;
+    Clear(record);
+    descriptor->DeviceDefault(&record, 255);
+    return true;
+}
+
+void RemoveRadio(CRadioConfig& dialog, int index) {
+    RemoveAt(dialog.m_radios, dialog.m_radioCount, index);
+    for (int n = dialog.m_decoderCount - 1; n >= 0; --n) {
+        BYTE& connection = dialog.m_connections[n];
+        if (connection == index) {
+            RemoveAt(dialog.m_decoders, dialog.m_decoderCount, n);
+            std::memmove(&dialog.m_connections[n], &dialog.m_connections[n + 1],
+                         size_t(CRadioConfig::kMaxDevices - n - 1));
+            dialog.m_connections[CRadioConfig::kMaxDevices - 1] = kNoConnection;
+        } else if (connection != kNoConnection && connection > index) {
+            --connection;
+        }
+    }
+}
+
+} // namespace
+
+void CRadioConfig::OnNewRadio() {
+    if (m_radioCount >= m_radioMax) return Refuse();
+    BYTE type = 0;
+    device record;
+    if (!NewDevice(*this, 0, type, record)) return;
+    const bool dual = IsDualReceiver(type);
+    if (dual && m_radioMax - m_radioCount < 2) return Refuse();
+    Device* descriptor = m_descriptors[type];
+    if (!EditDevice(*this, *descriptor, record)) return;
+
+    record.AudioInput = dual ? AUDIO_LINE_AUTOMATIC : AUDIO_LINE_NONE;
+    record.AudioOutput = AUDIO_LINE_NONE;
+    record.AudioMonitor = AUDIO_LINE_DEFAULT_OUTPUT;
+    const std::string title = dual ? std::string("Audio Input Selection for Main Receiver")
+                                   : Format("Audio Input Selection for %s-%u", descriptor->ShortName(),
+                                            unsigned(m_radioCount + 1));
+    if (SelectAudio(this, m_iniFile, descriptor, title, record) &&
+        (descriptor->Capabilities() & DEVICE_CAP_TAPE_OUT_NOTICE)) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBox("The TAPE OUT jack does not work correctly on many Uniden(tm) scanners. You should use the "
+                   "speaker output (EXT SP) if you experience popping noises, or the first part of transmissions "
+                   "are cut off. We suggest that you adjust the volume control to the 9 o'clock position when "
+                   "using the speaker output jack.",
+                   "Special Notice: Recording Output Jack", MB_ICONWARNING);
+    }
+    std::memcpy(&m_radios[m_radioCount++], &record, sizeof record);
+
+    if (dual) {
+        record.AudioInput = AUDIO_LINE_AUTOMATIC;
+        record.AudioOutput = AUDIO_LINE_NONE;
+        record.AudioMonitor = AUDIO_LINE_DEFAULT_OUTPUT;
+        SelectAudio(this, m_iniFile, descriptor, "Audio Settings for Sub Receiver", record);
+        std::memcpy(&m_radios[m_radioCount++], &record, sizeof record);
+    }
+    ReTag();
+    Summarize();
+}
+
+void CRadioConfig::OnNewReader() {
+    if (m_decoderCount >= m_decoderMax) return Refuse();
+    BYTE type = 0;
+    device record;
+    if (!NewDevice(*this, 1, type, record)) return;
+    if (type == kGpsType && m_gps.Type != 0) return Refuse();
+    if (!EditDevice(*this, *m_descriptors[type], record)) return;
+    if (type == kGpsType) {
+        // Named as its section, so that the row reads as it will after the next opening.
+        std::memcpy(&m_gps, &record, sizeof record);
+        SetTag(m_gps, "GPS");
+        return Summarize();
+    }
+    CDecoderConnect connect(m_iniFile, this);
+    connect.m_radios = m_radios;
+    if (connect.DoModal() != IDOK) return;
+    m_connections[m_decoderCount] = connect.m_radio;
+    std::memcpy(&m_decoders[m_decoderCount++], &record, sizeof record);
+    ReTag();
+    Summarize();
+}
+
+void CRadioConfig::OnDelete() {
+    Row row = SelectedRow(*this);
+    device* record = RecordOf(*this, row);
+    if (!record) return;
+    const std::string question = Format(
+        "Please confirm that you wish to remove this device: %s. Press OK to delete or cancel to abort.",
+        Tag(*record).c_str());
+    if (MessageBox(question.c_str(), "Confirm Device Removal", MB_OKCANCEL | MB_ICONERROR) != IDOK) return;
+    switch (row.kind) {
+    case RowKind::kGps: Clear(m_gps); break;
+    case RowKind::kDecoder:
+        RemoveAt(m_decoders, m_decoderCount, row.index);
+        std::memmove(&m_connections[row.index], &m_connections[row.index + 1], size_t(kMaxDevices - row.index - 1));
+        m_connections[kMaxDevices - 1] = kNoConnection;
+        break;
+    case RowKind::kRadio: {
+        const BYTE type = record->Type;
+        RemoveRadio(*this, row.index);
+        // The sub receiver goes with its main receiver.
+        if (IsDualReceiver(type) && row.index < m_radioCount && m_radios[row.index].Type == type)
+            RemoveRadio(*this, row.index);
+        break;
+    }
+    default: break;
+    }
+    ReTag();
+    Summarize();
+}
+
+void CRadioConfig::OnChange() {
+    device* record = RecordOf(*this, SelectedRow(*this));
+    if (!record || !m_descriptors[record->Type]) return;
+    if (EditDevice(*this, *m_descriptors[record->Type], *record)) Summarize();
+}
+
+void CRadioConfig::OnAudioSelect() {
+    Row row = SelectedRow(*this);
+    if (row.kind != RowKind::kRadio) {
+        if (row.kind != RowKind::kNone) Refuse();
+        return;
+    }
+    device& radio = m_radios[row.index];
+    device chosen;
+    std::memcpy(&chosen, &radio, sizeof chosen);
+    const std::string title = Format("Audio Settings for %s", Tag(radio).c_str());
+    do {
+        if (!SelectAudio(this, m_iniFile, m_descriptors[radio.Type], title, chosen)) return;
+    } while (AudioCheck(row.index, static_cast<unsigned long>(chosen.AudioInput)) != 0);
+    radio.AudioInput = chosen.AudioInput;
+    radio.AudioOutput = chosen.AudioOutput;
+    radio.AudioMonitor = chosen.AudioMonitor;
+    radio.AudioDSPRole = chosen.AudioDSPRole;
+    Summarize();
+}
+
+void CRadioConfig::OnRigReset() {
+    Row row = SelectedRow(*this);
+    if (row.kind != RowKind::kRadio) {
+        if (row.kind != RowKind::kNone) Refuse();
+        return;
+    }
+    const device& radio = m_radios[row.index];
+    const std::string location = config::FieldText(radio.Location, sizeof radio.Location);
+    const std::string question = Format("Please confirm that you wish to reset settings for this device: %s (%s). "
+                                        "Press YES to reset or NO to abort.",
+                                        location.c_str(), Tag(radio).c_str());
+    if (MessageBox(question.c_str(), "Confirm Device Settings Reset", MB_YESNO | MB_ICONERROR) != IDYES) return;
+    config::ResetDeviceSettings(location, Tag(radio));
+}
+
+void CRadioConfig::OnScout() {
+    Row row = SelectedRow(*this);
+    if (row.kind != RowKind::kRadio) {
+        if (row.kind != RowKind::kNone) Refuse();
+        return;
+    }
+    config::WriteText(m_iniFile, "Scout", "Radio", Tag(m_radios[row.index]));
+    Summarize();
+}
