@@ -133,7 +133,8 @@ void CloseWindowOnUiThread() {
     if (config_dialogs::OnUiThread()) {
         CloseActivationWindow();
     } else if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [] { CloseActivationWindow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { CloseActivationWindow(); }, Qt::QueuedConnection);
     }
 }
 

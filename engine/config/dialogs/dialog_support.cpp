@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QLayout>
-#include <QWidget>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>

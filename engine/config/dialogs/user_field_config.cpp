@@ -21,7 +21,8 @@ constexpr int kFields = 10;
 constexpr std::size_t kMaxText = 255;
 
 std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
@@ -47,8 +48,9 @@ BOOL CUserFieldConfig::OnInitDialog() {
 
 void CUserFieldConfig::Reload() {
     for (int field = 1; field <= kFields; ++field)
-        SetDlgItemText(IDC_FIELD_ROW1 + field - 1,
-                       config::ReadText(m_iniFile, NumberedKey("Field", field).c_str(), "Title", "", kMaxText).c_str());
+        SetDlgItemText(
+            IDC_FIELD_ROW1 + field - 1,
+            config::ReadText(m_iniFile, NumberedKey("Field", field).c_str(), "Title", "", kMaxText).c_str());
 }
 
 void CUserFieldConfig::OnEditUserField(UINT id) {
@@ -82,8 +84,9 @@ void CUserFieldConfig::OnEditUserField(UINT id) {
     config::WriteText(m_iniFile, s, "Title", editor.m_title);
     config::WriteText(m_iniFile, s, "Descr", editor.m_descr);
     config::WriteText(m_iniFile, s, "Dbase", editor.m_dbase);
-    for (const auto& [key, flag] : {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
-                                    std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
+    for (const auto& [key, flag] :
+         {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
+          std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
         config::WriteText(m_iniFile, s, key, flag ? "1" : "0");
     Reload();
 }

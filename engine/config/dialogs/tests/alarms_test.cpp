@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <sys/stat.h>
 
@@ -133,15 +134,18 @@ TEST_F(AlarmsTest, OpeningShowsDenseOfferedLevelsAndDropsTheRestOnce) {
     };
     const std::string wave = home_.DataPath("siren.wav");
     const Case cases[] = {
-        {"a gap ends the list", "[Alarms]\nLevel1=S0\nLevel2=WR" + wave + "\nLevel4=S3\n",
+        {"a gap ends the list",
+         "[Alarms]\nLevel1=S0\nLevel2=WR" + wave + "\nLevel4=S3\n",
          {"1|PC Speaker|No|double beep", "2|Wave|Yes|siren.wav"},
          {"S0", "WR" + wave, "<absent>", "S3"},
          false},
-        {"an unknown kind is dropped and the next moves up", "[Alarms]\nLevel1=S1\nLevel2=X7\nLevel3=S2\n",
+        {"an unknown kind is dropped and the next moves up",
+         "[Alarms]\nLevel1=S1\nLevel2=X7\nLevel3=S2\n",
          {"1|PC Speaker|Yes|slow beep", "2|PC Speaker|Yes|fast beep"},
          {"S1", "S2", "<absent>"},
          true},
-        {"patterns outside 0-3", "[Alarms]\nLevel1=S4\nLevel2=S9\nLevel3=S-1\nLevel4=Epaint /x\nLevel5=WOa.wav\n",
+        {"patterns outside 0-3",
+         "[Alarms]\nLevel1=S4\nLevel2=S9\nLevel3=S-1\nLevel4=Epaint /x\nLevel5=WOa.wav\n",
          {"1|Exec|No|paint /x", "2|Wave|No|a.wav"},
          {"Epaint /x", "WOa.wav", "<absent>", "<absent>", "<absent>"},
          true},
@@ -155,7 +159,8 @@ TEST_F(AlarmsTest, OpeningShowsDenseOfferedLevelsAndDropsTheRestOnce) {
         WhenShown<CAlarmConfig>([&](CAlarmConfig& shown) {
             EXPECT_EQ(Rows(shown), c.rows);
             for (std::size_t level = 0; level < c.storedAfterOpen.size(); ++level)
-                EXPECT_EQ(Key("Alarms", ("Level" + std::to_string(level + 1)).c_str()), c.storedAfterOpen[level]);
+                EXPECT_EQ(Key("Alarms", ("Level" + std::to_string(level + 1)).c_str()),
+                          c.storedAfterOpen[level]);
             const auto boxes = recorder_.Boxes();
             ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
             if (c.message) {
@@ -194,7 +199,8 @@ TEST_F(AlarmsTest, RemoveRenumbersAddStopsAtTwentyFiveAndNothingSelectedIsTold) 
             Press(shown, command);
             ASSERT_EQ(recorder_.Boxes().size(), 1u);
             EXPECT_EQ(recorder_.Boxes()[0].caption, "No Alarm Selected");
-            EXPECT_EQ(recorder_.Boxes()[0].text, "Click on the level number of the desired alarm to select it.");
+            EXPECT_EQ(recorder_.Boxes()[0].text,
+                      "Click on the level number of the desired alarm to select it.");
         }
         // Cancel keeps the alarm; OK removes level 2 and moves the later ones up.
         recorder_.Clear();
@@ -227,8 +233,8 @@ TEST_F(AlarmsTest, RemoveRenumbersAddStopsAtTwentyFiveAndNothingSelectedIsTold) 
 TEST_F(AlarmsTest, TheEditorBuildsEachKindAndRefusesOverlongText) {
     struct Case {
         const char* before;
-        int entry;            // -1: keep what the action opened with
-        const char* text;     // null: keep the edit's text
+        int entry;        // -1: keep what the action opened with
+        const char* text; // null: keep the edit's text
         const char* expectedText;
         int expectedEntry;
         const char* after;
@@ -312,8 +318,12 @@ TEST_F(AlarmsTest, TheFileButtonChoosesAWaveFileOrAProgramFromTheDocumentsFolder
                 EXPECT_EQ(chooser->nameFilters(), c.filters);
                 EXPECT_EQ(QDir(chooser->directory()).absolutePath(),
                           QDir(QString::fromStdString(home_.Root() + "/data")).absolutePath());
-                chooser->selectFile(QString::fromStdString(c.chosen));
+                // Typed as the operator does: selectFile leaves a focused name box alone.
+                auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+                if (name) name->setText(QString::fromStdString(c.chosen));
                 static_cast<QDialog*>(chooser)->accept();
+                EXPECT_FALSE(chooser->isVisible());
+                if (chooser->isVisible()) chooser->reject(); // never leave it waiting
             });
             poll.start(10);
             Press(shown, kBrowse);
@@ -429,8 +439,8 @@ TEST_F(AlarmsTest, AProgramRunsWithItsArgumentsAndNeverThroughAShell) {
     const std::string folder = home_.DataPath("run dir/");
     const std::string program = folder + "record args";
     const std::string out = folder + "out", marker = folder + "marker";
-    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << out << ".tmp\" && mv \""
-                           << out << ".tmp\" \"" << out << "\"\n";
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << out
+                           << ".tmp\" && mv \"" << out << ".tmp\" \"" << out << "\"\n";
     const std::string idle = folder + "idle";
     std::ofstream(idle) << "#!/bin/sh\ntouch \"" << marker << "\"\n";
     chmod(program.c_str(), 0755);
@@ -447,7 +457,8 @@ TEST_F(AlarmsTest, AProgramRunsWithItsArgumentsAndNeverThroughAShell) {
     std::vector<std::string> arguments;
     for (std::string line; std::getline(lines, line);)
         arguments.push_back(line);
-    EXPECT_EQ(arguments, (std::vector<std::string>{"one", "two words", ";", "$(touch " + marker + ")", "|", "cat"}));
+    EXPECT_EQ(arguments,
+              (std::vector<std::string>{"one", "two words", ";", "$(touch " + marker + ")", "|", "cat"}));
     EXPECT_FALSE(std::ifstream(marker).good()) << "neither the shell nor the file that is not executable ran";
     EXPECT_TRUE(recorder_.Boxes().empty());
 }

@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr UINT kRow1 = 10097, kNumber = 10034, kWidth = 10027, kColumn = 10032, kTitle = 10025, kDescr = 10014,
-               kDbase = 10046, kNormal = 10036, kUpper = 10029, kEnabled = 10043, kScan = 10045, kAssist = 10052;
+constexpr UINT kRow1 = 10097, kNumber = 10034, kWidth = 10027, kColumn = 10032, kTitle = 10025,
+               kDescr = 10014, kDbase = 10046, kNormal = 10036, kUpper = 10029, kEnabled = 10043,
+               kScan = 10045, kAssist = 10052;
 
 class UserFieldsTest : public DialogsTest {
 protected:
@@ -25,7 +26,8 @@ protected:
         const std::size_t at = text.find(head);
         if (at == std::string::npos) return "<absent>";
         const std::size_t end = text.find("\n[", at + head.size());
-        return text.substr(at + head.size(), end == std::string::npos ? std::string::npos : end + 1 - at - head.size());
+        return text.substr(at + head.size(),
+                           end == std::string::npos ? std::string::npos : end + 1 - at - head.size());
     }
 };
 
@@ -33,7 +35,8 @@ TEST_F(UserFieldsTest, AFreshConfigurationShowsTheSixDefaultsAndEmptyWhiteBoxes)
     scan_config_init(File());
     CUserFieldConfig dialog(File());
     WhenShown<CUserFieldConfig>([&](CUserFieldConfig& shown) {
-        const char* const names[] = {"Call Sign", "Location", "Zone", "RST", "NOTES", "SERVICE", "", "", "", ""};
+        const char* const names[] = {"Call Sign", "Location", "Zone", "RST", "NOTES",
+                                     "SERVICE",   "",         "",     "",    ""};
         for (int row = 0; row < 10; ++row)
             EXPECT_EQ(Text(shown, kRow1 + row), names[row]) << "row " << row + 1;
         Photograph(shown, "user_field_config");
@@ -74,9 +77,10 @@ TEST_F(UserFieldsTest, EachButtonEditsItsOwnRowsFieldAndWritesTheKeysInOrder) {
             Press(shown, IDOK);
         });
         dialog.DoModal();
-        const std::string written = "Width=120\nColumn=4\nFormat=" + std::string(c.field == 3 ? "2" : "0") +
-                                    "\nTitle=Sign\nDescr=Call sign heard\nDbase=CALLSIGN\nEnabled=0\nUpper=1\n"
-                                    "Scan=0\nAssist=1\n";
+        const std::string written =
+            "Width=120\nColumn=4\nFormat=" + std::string(c.field == 3 ? "2" : "0") +
+            "\nTitle=Sign\nDescr=Call sign heard\nDbase=CALLSIGN\nEnabled=0\nUpper=1\n"
+            "Scan=0\nAssist=1\n";
         if (c.field != 3) {
             EXPECT_EQ(Section(c.field), written);
             EXPECT_EQ(Key("Field3", "Title"), "Zone") << "the other fields are left alone";
@@ -94,8 +98,8 @@ TEST_F(UserFieldsTest, AnAbsentFieldNeedsAWidthAndColumnInRangeBeforeOk) {
         bool accepted;
     };
     const Case cases[] = {
-        {"0", "0", false}, {"9", "5", false}, {"501", "5", false}, {"10", "0", false},
-        {"10", "101", false}, {"x", "5", false}, {"10", "1", true}, {"500", "100", true},
+        {"0", "0", false},    {"9", "5", false}, {"501", "5", false}, {"10", "0", false},
+        {"10", "101", false}, {"x", "5", false}, {"10", "1", true},   {"500", "100", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " / " + c.column);
