@@ -79,7 +79,8 @@ TEST_F(Pcr1000Radio, AFixedRateLinkNeverSwitchesTheRate) {
     EXPECT_TRUE(Sent("G301"));
     EXPECT_EQ(value_of(Status(1).Baud), 9600u);
     EXPECT_EQ(radio_->Baud(), 9600u);
-    EXPECT_TRUE(radio_->IgnoredBytes().empty());
+    for (const auto& [baud, count] : radio_->IgnoredBytes())
+        ADD_FAILURE() << count << " bytes reached the radio at " << baud << " baud";
 }
 
 TEST_F(Pcr1000Radio, ARadioAnsweringOnlyAt38400IsFoundOnTheThirdRate) {

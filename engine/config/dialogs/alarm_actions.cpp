@@ -11,7 +11,6 @@
 
 #include "dravik/scan_app.h"
 #include "dravik/wave_player.h"
-#include "win/user_folders.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,11 +39,7 @@ long ReadPattern(const std::string& digits) {
 
 // The documents folder as the Info column leaves it out.
 std::string ShortPath(const std::string& path) {
-    std::string folder = UserDataFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
-        return path.substr(folder.size());
-    return path;
+    return CScanApp::GetScanApp()->RemoveDocPath(path);
 }
 
 } // namespace
@@ -133,7 +128,8 @@ void CloseWindowOnUiThread() {
     if (config_dialogs::OnUiThread()) {
         CloseActivationWindow();
     } else if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [] { CloseActivationWindow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { CloseActivationWindow(); }, Qt::QueuedConnection);
     }
 }
 

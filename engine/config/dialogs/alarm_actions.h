@@ -14,8 +14,8 @@ enum class AlarmKind { WaveOnce, WaveRepeat, Speaker, Exec, Unknown };
 
 struct AlarmAction {
     AlarmKind kind = AlarmKind::Unknown;
-    long pattern = 0;  // Speaker: the number after "S", read like atoi
-    std::string text;  // Wave: the path; Exec: the command line
+    long pattern = 0; // Speaker: the number after "S", read like atoi
+    std::string text; // Wave: the path; Exec: the command line
 };
 
 AlarmAction ParseAlarm(std::string_view action);

@@ -3,6 +3,7 @@
 // only one: a new alarm's window replaces it.
 #include "config/dialogs/alarm_actions.h"
 #include "config/dialogs/dialog_ids.h"
+#include "config/dialogs/dialog_support.h"
 #include "engine/alarms.h"
 
 #include "mfc/dc.h"
@@ -55,6 +56,8 @@ void CAlarmActivation::PostNcDestroy() {
 
 BOOL CAlarmActivation::OnInitDialog() {
     CDialog::OnInitDialog();
+    for (UINT id = IDC_ALARM_LINE1; id <= IDC_ALARM_HEADING; ++id)
+        KeepMinimumWidth(*this, id, 200);
     SetWindowText(m_heading.c_str());
     CenterWindow();
     return TRUE;

@@ -150,7 +150,8 @@ void CAlarmConfig::OnDelete() {
     const int slot = SelectedSlot();
     if (slot < 0) return;
     MessageBeep(MB_ICONWARNING);
-    if (MessageBox("Press OK to remove this alarm.", "Confirm Remove Alarm", MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+    if (MessageBox("Press OK to remove this alarm.", "Confirm Remove Alarm", MB_ICONWARNING | MB_OKCANCEL) !=
+        IDOK)
         return;
     std::move(std::begin(m_alarms) + slot + 1, std::end(m_alarms), std::begin(m_alarms) + slot);
     m_alarms[kLevels - 1].clear();

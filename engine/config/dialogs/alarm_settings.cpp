@@ -16,10 +16,14 @@ using namespace config_dialogs;
 namespace {
 
 // The kind entries, by index; the last one leaves the action as it was.
-const char* const kEntries[] = {"Wave file, signle play",           "Wave file, repeating",
-                                "PC speaker, one time double beep", "PC speaker, continuous slow beep",
-                                "PC speaker, continuous fast beep", "PC speaker, continuous warble",
-                                "Execute run command",              ""};
+const char* const kEntries[] = {"Wave file, signle play",
+                                "Wave file, repeating",
+                                "PC speaker, one time double beep",
+                                "PC speaker, continuous slow beep",
+                                "PC speaker, continuous fast beep",
+                                "PC speaker, continuous warble",
+                                "Execute run command",
+                                ""};
 constexpr int kWaveOnce = 0, kWaveRepeat = 1, kFirstSpeaker = 2, kLastSpeaker = 5, kExec = 6;
 
 bool TakesText(int entry) {
@@ -100,9 +104,9 @@ void CAlarmSettings::OnFileButton() {
     const bool wave = entry != kExec;
     // Programs here carry no extension, so the program chooser also offers every file and
     // adds none to a name.
-    CFileDialog chooser(TRUE, wave ? ".WAV" : nullptr, text, OFN_HIDEREADONLY,
-                        wave ? "Audio wave files (*.wav)|*.wav||" : "Program files (*.exe)|*.exe|All files (*)|*||",
-                        this);
+    CFileDialog chooser(
+        TRUE, wave ? ".WAV" : nullptr, text, OFN_HIDEREADONLY,
+        wave ? "Audio wave files (*.wav)|*.wav||" : "Program files (*.exe)|*.exe|All files (*)|*||", this);
     const std::string folder = UserDataFolder();
     chooser.m_ofn.lpstrInitialDir = folder.c_str();
     if (chooser.DoModal() == IDOK) SetDlgItemText(IDC_ALARM_TEXT, chooser.GetPathName());

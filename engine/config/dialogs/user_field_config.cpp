@@ -9,8 +9,6 @@
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -23,7 +21,8 @@ constexpr int kFields = 10;
 constexpr std::size_t kMaxText = 255;
 
 std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
@@ -41,19 +40,17 @@ CUserFieldConfig::~CUserFieldConfig() = default;
 
 BOOL CUserFieldConfig::OnInitDialog() {
     CDialog::OnInitDialog();
-    // The name boxes keep one width, whatever name they show.
-    const int width = MapDialogUnits(0, 0, 120, 0).Width();
     for (int row = 0; row < kFields; ++row)
-        if (CWnd* box = GetDlgItem(IDC_FIELD_ROW1 + row); box && box->GetWidget())
-            box->GetWidget()->setMinimumWidth(width);
+        KeepMinimumWidth(*this, IDC_FIELD_ROW1 + row, 120);
     Reload();
     return TRUE;
 }
 
 void CUserFieldConfig::Reload() {
     for (int field = 1; field <= kFields; ++field)
-        SetDlgItemText(IDC_FIELD_ROW1 + field - 1,
-                       config::ReadText(m_iniFile, NumberedKey("Field", field).c_str(), "Title", "", kMaxText).c_str());
+        SetDlgItemText(
+            IDC_FIELD_ROW1 + field - 1,
+            config::ReadText(m_iniFile, NumberedKey("Field", field).c_str(), "Title", "", kMaxText).c_str());
 }
 
 void CUserFieldConfig::OnEditUserField(UINT id) {
@@ -69,7 +66,9 @@ void CUserFieldConfig::OnEditUserField(UINT id) {
     editor.m_column = config::ReadInt(m_iniFile, s, "Column", 0);
     editor.m_enabled = readFlag("Enabled");
     editor.m_upper = readFlag("Upper");
+    // A hand-edited format that names none of the three reads as normal text.
     editor.m_format = config::ReadInt(m_iniFile, s, "Format", 0);
+    if (editor.m_format < 0 || editor.m_format > 2) editor.m_format = 0;
     editor.m_scan = readFlag("Scan");
     editor.m_assist = readFlag("Assist");
     editor.m_title = config::ReadText(m_iniFile, s, "Title", "", kMaxText);
@@ -85,8 +84,9 @@ void CUserFieldConfig::OnEditUserField(UINT id) {
     config::WriteText(m_iniFile, s, "Title", editor.m_title);
     config::WriteText(m_iniFile, s, "Descr", editor.m_descr);
     config::WriteText(m_iniFile, s, "Dbase", editor.m_dbase);
-    for (const auto& [key, flag] : {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
-                                    std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
+    for (const auto& [key, flag] :
+         {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
+          std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
         config::WriteText(m_iniFile, s, key, flag ? "1" : "0");
     Reload();
 }
