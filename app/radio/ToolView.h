@@ -9,6 +9,12 @@ class CToolView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CToolView)
 public:
     enum { IDD = 29383 };
+    // The buttons' ids are the commands they give the radio window.
+    static constexpr UINT IDC_RESUME = 27038;
+    static constexpr UINT IDC_APPLY_LOCK_OUTS = 27029;
+    static constexpr UINT IDC_PAUSE = 27037;
+    static constexpr UINT IDC_LOCK_OUT = 27034;
+
     CToolView();
     ~CToolView() override;
 
@@ -23,6 +29,10 @@ protected:
     void OnResumeScanning();
     DECLARE_MESSAGE_MAP()
 
+private:
+    void CallRadioFrame(UINT command);
+
+public:
     CXTPButton m_resume;
     CXTPButton m_applyLockOuts;
     CXTPButton m_pause;
