@@ -3,6 +3,8 @@
 
 #include "mfc/ddx.h"
 #include "mfc/frame.h"
+#include "radio/RadioFrame.h"
+#include "shell/resource.h"
 
 namespace {
 
@@ -28,10 +30,10 @@ END_MESSAGE_MAP()
 
 namespace {
 const ToolButton kButtons[] = {
-    {CToolView::IDC_RESUME, 27420, &CToolView::m_resume},
-    {CToolView::IDC_APPLY_LOCK_OUTS, 27029, &CToolView::m_applyLockOuts},
-    {CToolView::IDC_PAUSE, 27421, &CToolView::m_pause},
-    {CToolView::IDC_LOCK_OUT, 27034, &CToolView::m_lockOut},
+    {CToolView::IDC_RESUME, IDI_TOOL_PANE_RESUME, &CToolView::m_resume},
+    {CToolView::IDC_APPLY_LOCK_OUTS, IDI_TOOL_PANE_APPLY_LOCK_OUTS, &CToolView::m_applyLockOuts},
+    {CToolView::IDC_PAUSE, IDI_TOOL_PANE_PAUSE, &CToolView::m_pause},
+    {CToolView::IDC_LOCK_OUT, IDI_TOOL_PANE_LOCK_OUT, &CToolView::m_lockOut},
 };
 } // namespace
 
@@ -54,16 +56,23 @@ void CToolView::OnInitialUpdate() {
     }
 }
 
-// The parent frame's own handler of the command, when the frame is a radio window; the
-// command is not sent, so nothing else on the routing path sees it.
-void CToolView::CallRadioFrame(UINT command) {
-    CFrameWnd* frame = GetParentFrame();
-    const CRuntimeClass* radioFrame = CRuntimeClass::FromName("CRadioFrame");
-    if (!frame || !radioFrame || !frame->IsKindOf(radioFrame)) return;
-    frame->CCmdTarget::OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+CRadioFrame* CToolView::GetRadioFrame() const { return DYNAMIC_DOWNCAST(CRadioFrame, GetParentFrame()); }
+
+// The radio window's handlers are called directly, not through WM_COMMAND, so nothing else on
+// the command route sees the click.
+void CToolView::OnLockOut() {
+    if (CRadioFrame* frame = GetRadioFrame()) frame->OnLockOut();
 }
 
-void CToolView::OnLockOut() { CallRadioFrame(IDC_LOCK_OUT); }
-void CToolView::OnPauseScanning() { CallRadioFrame(IDC_PAUSE); }
-void CToolView::OnApplyLockOuts() { CallRadioFrame(IDC_APPLY_LOCK_OUTS); }
-void CToolView::OnResumeScanning() { CallRadioFrame(IDC_RESUME); }
+void CToolView::OnPauseScanning() {
+    if (CRadioFrame* frame = GetRadioFrame()) frame->OnPauseScanning();
+}
+
+// The frame's own handler of the command, found in its command map.
+void CToolView::OnApplyLockOuts() {
+    if (CRadioFrame* frame = GetRadioFrame()) frame->CCmdTarget::OnCmdMsg(IDC_APPLY_LOCK_OUTS, CN_COMMAND, nullptr, nullptr);
+}
+
+void CToolView::OnResumeScanning() {
+    if (CRadioFrame* frame = GetRadioFrame()) frame->OnResumeScanning();
+}

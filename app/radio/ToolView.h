@@ -5,6 +5,8 @@
 #include "dravik/ui/window_bases.h"
 #include "toolkit/button.h"
 
+class CRadioFrame;
+
 class CToolView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CToolView)
 public:
@@ -30,7 +32,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void CallRadioFrame(UINT command);
+    // The parent frame when it is a radio window, else null.
+    CRadioFrame* GetRadioFrame() const;
 
 public:
     CXTPButton m_resume;
