@@ -2,6 +2,7 @@
 // toolbar, the command prompts, the splash picture and the icons of the rigs and panes. The
 // pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
 #include "shell/resource.h"
+#include "radio/radioview.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -591,6 +592,8 @@ void FillVeltrimResources(CResourceModule& m) {
     m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
     AddConfigurationResources(m);
     AddToolPaneResources(m);
+    // The radio view's form, Compact View's column and their icons.
+    AddRadioViewResources(m);
 }
 
 } // namespace
