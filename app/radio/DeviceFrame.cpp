@@ -22,7 +22,9 @@ constexpr BYTE kScanModeScanning = 1;
 // A tool tip holds at most 79 characters and its terminator.
 constexpr std::size_t kTipChars = 79;
 
-void Trace(int line) { CScanApp::GetScanApp()->Trace("DeviceFrame", line); }
+void Trace(int line) {
+    CScanApp::GetScanApp()->Trace("DeviceFrame", line);
+}
 
 void SendEngineCommand(Rig* rig, BYTE op) {
     engine_command_block block{};
@@ -44,7 +46,9 @@ END_MESSAGE_MAP()
 
 CDeviceFrame::CDeviceFrame() = default;
 
-CDeviceFrame::~CDeviceFrame() { Trace(__LINE__); }
+CDeviceFrame::~CDeviceFrame() {
+    Trace(__LINE__);
+}
 
 BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     SetTimer(kFrameTimer, kFrameTimerMs);
@@ -88,17 +92,26 @@ void CDeviceFrame::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactiv
 }
 
 // Derived frames run their own timer; the base leaves it to the default handling.
-void CDeviceFrame::OnTimer(UINT_PTR) { Default(); }
+void CDeviceFrame::OnTimer(UINT_PTR) {
+    Default();
+}
 
 // ---- CRack ----
 
 IMPLEMENT_DYNAMIC(CRack, CDialogBar)
 
+// The bar's tool tips (a tool-tip control of id 0) ask the virtual OnNeedText for each text.
+#define ON_RACK_NEED_TEXT()                                                                                  \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(TTN_NEEDTEXTA)), 0, 0, nullptr,                           \
+            VELTRIM_THUNK(call_.handled = self_->OnNeedText(call_.notify, call_.notifyResult); return 0;)    \
+    }                                                                                                        \
+    ,
+
 // The entries call the virtual operations, so a derived bar replaces them by overriding.
 BEGIN_MESSAGE_MAP(CRack, CDialogBar)
 VELTRIM_WM_ENTRY(WM_DESTROY, self_->OnDestroyBar(); return 0;)
-{MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(TTN_NEEDTEXTA)), 0, 0, nullptr,
- VELTRIM_THUNK(call_.handled = self_->OnNeedText(call_.notify, call_.notifyResult); return 0;)},
+ON_RACK_NEED_TEXT()
 ON_COMMAND_RANGE(1, 32767, OnBarCommand)
 END_MESSAGE_MAP()
 
@@ -119,9 +132,13 @@ BOOL CRack::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
 
 // Controls without a command handler stay enabled: the bars' buttons are often handled by the
 // view behind the frame, which the update does not reach.
-void CRack::OnUpdateCmdUI(CFrameWnd* target, BOOL) { CDialogBar::OnUpdateCmdUI(target, FALSE); }
+void CRack::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
+    CDialogBar::OnUpdateCmdUI(target, FALSE);
+}
 
-void CRack::OnDestroyBar() { CDialogBar::OnDestroy(); }
+void CRack::OnDestroyBar() {
+    CDialogBar::OnDestroy();
+}
 
 BOOL CRack::OnNeedText(NMHDR* header, LRESULT* result) {
     if (result) *result = 0;

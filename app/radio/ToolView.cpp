@@ -17,6 +17,13 @@ struct ToolButton {
     CXTPButton CToolView::*button;
 };
 
+const ToolButton kButtons[] = {
+    {CToolView::IDC_RESUME, IDI_TOOL_PANE_RESUME, &CToolView::m_resume},
+    {CToolView::IDC_APPLY_LOCK_OUTS, IDI_TOOL_PANE_APPLY_LOCK_OUTS, &CToolView::m_applyLockOuts},
+    {CToolView::IDC_PAUSE, IDI_TOOL_PANE_PAUSE, &CToolView::m_pause},
+    {CToolView::IDC_LOCK_OUT, IDI_TOOL_PANE_LOCK_OUT, &CToolView::m_lockOut},
+};
+
 } // namespace
 
 IMPLEMENT_DYNCREATE(CToolView, CEnhancedFormView)
@@ -27,15 +34,6 @@ ON_BN_CLICKED(CToolView::IDC_PAUSE, OnPauseScanning)
 ON_BN_CLICKED(CToolView::IDC_APPLY_LOCK_OUTS, OnApplyLockOuts)
 ON_BN_CLICKED(CToolView::IDC_RESUME, OnResumeScanning)
 END_MESSAGE_MAP()
-
-namespace {
-const ToolButton kButtons[] = {
-    {CToolView::IDC_RESUME, IDI_TOOL_PANE_RESUME, &CToolView::m_resume},
-    {CToolView::IDC_APPLY_LOCK_OUTS, IDI_TOOL_PANE_APPLY_LOCK_OUTS, &CToolView::m_applyLockOuts},
-    {CToolView::IDC_PAUSE, IDI_TOOL_PANE_PAUSE, &CToolView::m_pause},
-    {CToolView::IDC_LOCK_OUT, IDI_TOOL_PANE_LOCK_OUT, &CToolView::m_lockOut},
-};
-} // namespace
 
 CToolView::CToolView() : CEnhancedFormView(IDD) {}
 CToolView::~CToolView() = default;
@@ -51,12 +49,13 @@ void CToolView::OnInitialUpdate() {
     for (const ToolButton& button : kButtons) {
         CXTPButton& control = this->*button.button;
         if (!control.m_hWnd) continue;
-        control.SetIcon(CSize(kIconSize, kIconSize), button.icon);
-        control.Invalidate();
+        control.SetIcon(CSize(kIconSize, kIconSize), button.icon); // redraws
     }
 }
 
-CRadioFrame* CToolView::GetRadioFrame() const { return DYNAMIC_DOWNCAST(CRadioFrame, GetParentFrame()); }
+CRadioFrame* CToolView::GetRadioFrame() const {
+    return DYNAMIC_DOWNCAST(CRadioFrame, GetParentFrame());
+}
 
 // The radio window's handlers are called directly, not through WM_COMMAND, so nothing else on
 // the command route sees the click.
@@ -70,7 +69,8 @@ void CToolView::OnPauseScanning() {
 
 // The frame's own handler of the command, found in its command map.
 void CToolView::OnApplyLockOuts() {
-    if (CRadioFrame* frame = GetRadioFrame()) frame->CCmdTarget::OnCmdMsg(IDC_APPLY_LOCK_OUTS, CN_COMMAND, nullptr, nullptr);
+    if (CRadioFrame* frame = GetRadioFrame())
+        frame->CCmdTarget::OnCmdMsg(IDC_APPLY_LOCK_OUTS, CN_COMMAND, nullptr, nullptr);
 }
 
 void CToolView::OnResumeScanning() {

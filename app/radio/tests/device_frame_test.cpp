@@ -119,8 +119,8 @@ protected:
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
         app.m_pMainWnd = main;
-        docTemplate = std::make_unique<CMultiDocTemplate>(kFrameTemplate, RUNTIME_CLASS(FrameDoc),
-                                                          RUNTIME_CLASS(CDeviceFrame), RUNTIME_CLASS(DrainView));
+        docTemplate = std::make_unique<CMultiDocTemplate>(
+            kFrameTemplate, RUNTIME_CLASS(FrameDoc), RUNTIME_CLASS(CDeviceFrame), RUNTIME_CLASS(DrainView));
         vhf = std::make_unique<Rig>("SIMVHF-1", 1, Radio::CreateRadio(1));
         hf = std::make_unique<Rig>("SIMHF-2", 2, Radio::CreateRadio(1));
     }
@@ -148,8 +148,8 @@ protected:
     static void StartEngine(Rig& rig, CDeviceFrame* frame) {
         ASSERT_EQ(rig.AttachWindow(27297, frame), 0);
         ScanProgramBuilder builder;
-        builder.AddRange(rig.name == "SIMHF-2" ? 7000000 : 144000000, rig.name == "SIMHF-2" ? 7300000 : 148000000,
-                         12500, 20);
+        builder.AddRange(rig.name == "SIMHF-2" ? 7000000 : 144000000,
+                         rig.name == "SIMHF-2" ? 7300000 : 148000000, 12500, 20);
         const ScanProgramImage image = builder.Build();
         const uint32_t handle = rig.CreateEngine(image.Program(), nullptr);
         ASSERT_EQ(handle & 0x8000u, 0u) << std::hex << handle;
@@ -295,7 +295,9 @@ protected:
         frame->DestroyWindow();
         ProcessPendingEvents();
     }
-    HICON ImageOf(UINT id) { return reinterpret_cast<HICON>(frame->bar.GetDlgItem(id)->SendMessage(BM_GETIMAGE, IMAGE_ICON)); }
+    HICON ImageOf(UINT id) {
+        return reinterpret_cast<HICON>(frame->bar.GetDlgItem(id)->SendMessage(BM_GETIMAGE, IMAGE_ICON));
+    }
     std::string Tip(UINT id, UINT flags = TTF_IDISHWND) {
         NMTTDISPINFOA request;
         std::strcpy(request.szText, "stale");
