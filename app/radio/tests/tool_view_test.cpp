@@ -1,6 +1,6 @@
 // The tool pane: its four buttons bound to the form's controls with their large icons, and
 // clicks that reach only a radio window's own handlers.
-#include "../../shell/tests/ui_environment.h"
+#include "mfc/tests/ui_environment.h"
 
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
