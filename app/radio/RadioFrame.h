@@ -12,12 +12,20 @@
 #include "mfc/splitter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class CAudioRec;
+class CMultiDocTemplate;
+class CRadioFrame;
 class CRadioView;
 class CRosterDoc;
 class CXTPToolBar;
+class Radio;
+class Rig;
+class Roster;
 struct scan_program;
+struct scan_vfo_record;
 
 // Tovrin's internal messages to a radio frame (all answer 0).
 inline constexpr UINT WM_RADIO_ACTIVITY = 0x7D10;
@@ -42,6 +50,39 @@ inline constexpr UINT ID_RADIO_SELECT_SCAN_LIST = 27879;
 inline constexpr UINT ID_RADIO_NEW_SCAN_LIST = 27007;
 inline constexpr UINT ID_RADIO_CLEAR_SCAN_LIST = 27185;
 inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
+
+// The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
+CMultiDocTemplate* CreateRadioControlTemplate();
+
+enum class HistoryLogStep { Start, Tick, Stop };
+
+// What the frame asks of the panes and bars that other windows' code brings (scan lists,
+// history and logging, audio recorder and index, trunking analyzer, decoder bars). That code
+// installs its operations here; an operation that is not installed is skipped, as is a pane
+// whose class is not in the program.
+struct RadioPaneOperations {
+    std::function<void(CView* scanList, Rig* rig, Radio* radio)> scanListLearnRig;
+    // CScanListView::SelectFile (no preset path) or, with `newFile`, CScanListView::NewFile;
+    // non-zero when a file was chosen.
+    std::function<int(CView* scanList, bool newFile)> scanListChooseFile;
+    // The pane's refresh hook (the roster pane re-runs its initial update).
+    std::function<void(CView* scanList)> scanListRefresh;
+    std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
+    std::function<void(CView* vfo, CRadioView* view)> vfoLearnView;
+    // CTDAView::SetChannelState (rig, channel block or null).
+    std::function<void(CWnd* analyzer, Rig* rig, const scan_vfo_record* channel)> trunkSetChannelState;
+    // Builds the "Audio Recorder" view as a child of the tab container (id 1); answers the
+    // view and its recorder.
+    std::function<CWnd*(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
+                        CCreateContext* context, CAudioRec** recorder)>
+        createAudioRecorder;
+    std::function<void(CWnd* index, CAudioRec* recorder, CTabViewContainer* container)> wireAudioIndex;
+    // A tone bar (recorder null) or a wave tone bar on the recorder, created on the frame.
+    std::function<CWnd*(CRadioFrame& frame, UINT id, DWORD style, CAudioRec* recorder)> createDecoderBar;
+    // The history logger (a CHistLog): started with the rig's name and titled "%s Scan
+    // Logging", ticked by the frame timer, stopped on destroy.
+    std::function<void(CRadioFrame& frame, HistoryLogStep step)> historyLog;
+};
 
 class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {
     DECLARE_DYNCREATE(CRadioFrame)
@@ -82,6 +123,12 @@ public:
     // The rig is browse-only (it scans only the first entry; no command bar).
     bool IsBrowseOnly() const;
 
+    // The radio view's scan list (null without a view, a document or a roster).
+    CRosterDoc* RadioDocument() const;
+    Roster* RadioRoster() const;
+
+    static inline RadioPaneOperations s_paneOperations;
+
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;
     CWnd* m_pTrunkAnalyzer = nullptr; // "Trunking Data Analyzer" tab
@@ -104,7 +151,29 @@ public:
     CView* m_pLoggingPane = nullptr;
     CView* m_pHistoryPane = nullptr;
 
+private:
+    std::string m_openingPath; // the document being opened when the frame was made
+    int m_tabCounter = 0;
+
 protected:
+    // Creation steps (RadioFrame.cpp).
+    bool ChooseRigs();
+    BOOL BuildPanes(const CRuntimeClass* viewClass, CCreateContext* context);
+    // A tab made by runtime class name: null (with a trace line) when the class is not in the
+    // program; a required one that cannot be made sets `failed`.
+    CWnd* CreateTab(const char* className, const char* caption, CCreateContext* context, bool required,
+                    bool* failed);
+    void SetUpCommandBars();
+    static bool SimpleMode();
+    // Scanning helpers (RadioFrameScanning.cpp).
+    bool OpenForThisFrame() const;
+    scan_program* CompileProgram(Roster& roster);
+    void EmptyScanListMessage(CRosterDoc* doc);
+    // Copies the lock-out and ID maps of the rig's running program back into the scan list.
+    void UnloadEngineMaps(Roster& roster);
+    void ScanListCommand(bool newFile);
+    void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
+
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnClose();
     void OnDestroy();

@@ -6,6 +6,8 @@
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
+#include "radio/RadioFrame.h"
+#include "radio/ReDialWait.h"
 
 #include <QImage>
 #include <QPainter>
@@ -573,6 +575,83 @@ void AddToolPaneResources(CResourceModule& m) {
     m.AddIcon(IDI_TOOL_PANE_LOCK_OUT, ToolPaneIcon(ToolPaneGlyph::LockOut));
 }
 
+// ---- The radio window: its title, "Scan" bar and redial wait ----
+
+struct ScanBarButton {
+    UINT id;
+    const char* tip;
+    Glyph glyph;
+    QColor colour;
+};
+
+const std::vector<ScanBarButton>& ScanBarButtons() {
+    static const std::vector<ScanBarButton> buttons = {
+        {27038, "Resume scanning", Glyph::Spectrum, QColor(60, 170, 80)},
+        {27037, "Pause scanning", Glyph::Bars, QColor(220, 120, 40)},
+        {27034, "Lock out the current channel", Glyph::Target, QColor(200, 50, 50)},
+        {27035, "Lock out the current channel for now", Glyph::Target, QColor(220, 140, 30)},
+        {27029, "Apply the stored lock-outs", Glyph::Target, QColor(120, 80, 170)},
+        {0, nullptr, Glyph::Document, {}},
+        {27879, "Select a scan list", Glyph::Folder, QColor(220, 160, 40)},
+        {27007, "New scan list", Glyph::Document, QColor(40, 110, 200)},
+        {28033, "Add the current frequency to the scan list", Glyph::Document, QColor(60, 150, 80)},
+        {0, nullptr, Glyph::Document, {}},
+        {27031, "Store the active ID", Glyph::Radio, QColor(150, 60, 170)},
+        {27039, "Hold on the current ID", Glyph::Radio, QColor(40, 110, 200)},
+        {27033, "Lock out the current ID", Glyph::Radio, QColor(200, 50, 50)},
+        {0, nullptr, Glyph::Document, {}},
+        {27022, "Spectrum analyzer", Glyph::Spectrum, QColor(40, 110, 200)},
+        {27024, "Band scope", Glyph::Scope, QColor(60, 170, 80)},
+        {27232, "Memory upload", Glyph::Radio, QColor(70, 90, 110)},
+        {27021, "History log settings", Glyph::Document, QColor(70, 90, 110)},
+        {0, nullptr, Glyph::Document, {}},
+        {27036, "Audio recorder", Glyph::Recorder, QColor(200, 50, 50)},
+        {28442, "Mute", Glyph::Speaker, QColor(70, 90, 110)},
+        {28730, "Mute the other radios", Glyph::Speaker, QColor(150, 60, 170)},
+        {26010, "Audio settings", Glyph::Speaker, QColor(20, 140, 150)},
+    };
+    return buttons;
+}
+
+DialogTemplate ReDialWaitTemplate() {
+    DialogTemplate dialog{"Reconnecting", 0, 0, 200, 66};
+    dialog.Add(dlg::LText("The link to the radio was lost. Reconnecting to:", IDC_STATIC, 7, 7, 186, 8))
+        .Add(dlg::LText("", IDC_REDIAL_NAME, 7, 18, 186, 8))
+        .Add(dlg::Control("", IDC_REDIAL_PROGRESS, "msctls_progress32", WS_BORDER, 7, 30, 186, 10))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 143, 46, 50, 14));
+    return dialog;
+}
+
+void AddRadioFrameResources(CResourceModule& m) {
+    m.AddString(IDR_RADIO_CONTROL, "Radio Control\nRadio Control\nScan List\nScan Lists (*.qws)\n.qws");
+    ToolBarResource bar;
+    bar.bitmapId = IDR_RADIO_SCAN_BAR;
+    bar.buttonWidth = kButtonWidth;
+    bar.buttonHeight = kButtonHeight;
+    int images = 0;
+    for (const ScanBarButton& button : ScanBarButtons()) {
+        bar.buttons.push_back(button.id);
+        if (!button.id) continue;
+        ++images;
+        m.AddString(button.id, std::string(button.tip) + "\n" + button.tip);
+    }
+    QImage strip(kButtonWidth * images, kButtonHeight, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    {
+        QPainter painter(&strip);
+        int index = 0;
+        for (const ScanBarButton& button : ScanBarButtons()) {
+            if (!button.id) continue;
+            DrawGlyph(painter, button.glyph, button.colour,
+                      QRectF(index * kButtonWidth + 1, 1, kButtonWidth - 2, kButtonHeight - 2));
+            ++index;
+        }
+    }
+    m.AddBitmap(IDR_RADIO_SCAN_BAR, strip);
+    m.AddToolBar(IDR_RADIO_SCAN_BAR, bar);
+    m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
+}
+
 void FillVeltrimResources(CResourceModule& m) {
     m.AddString(IDR_MAINFRAME, "Veltrim");
     AddMainMenu(m);
@@ -594,6 +673,7 @@ void FillVeltrimResources(CResourceModule& m) {
     AddToolPaneResources(m);
     // The radio view's form, Compact View's column and their icons.
     AddRadioViewResources(m);
+    AddRadioFrameResources(m);
 }
 
 } // namespace
