@@ -10,6 +10,7 @@
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
+#include "radio/RadioFrame.h"
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
 #include "shell/resource.h"
@@ -126,6 +127,12 @@ void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory) {
     else
         DocTemplateFactories().erase(id);
 }
+
+// The radio window's template.
+const bool radioControlRegistered = [] {
+    RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
+    return true;
+}();
 
 UINT DatabaseTemplateFor(const std::string& format) {
     const QString name = QString::fromStdString(format);

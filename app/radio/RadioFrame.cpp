@@ -1,0 +1,428 @@
+// The radio window's creation, close and destruction. Its scanning commands and engine
+// messages are in RadioFrameScanning.cpp.
+#include "radio/RadioFrame.h"
+
+#include "dravik/ui/object_doc.h"
+#include "engine/scan_api.h"
+#include "mfc/doc_template.h"
+#include "mfc/wnd_messages.h"
+#include "radio/ToolView.h"
+#include "radio/radioview.h"
+#include "shell/Veltrim.h"
+#include "shell/audio_rec.h"
+#include "shell/resource.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "toolkit/tool_bar.h"
+#include "win/clock.h"
+#include "win/dialogs.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CRadioFrame, CDeviceFrame)
+
+BEGIN_MESSAGE_MAP(CRadioFrame, CDeviceFrame)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_COMMAND(ID_RESUME_SCANNING, OnResumeScanning)
+ON_COMMAND(ID_PAUSE_SCANNING, OnPauseScanning)
+ON_COMMAND(ID_RADIO_LOCK_OUT, OnLockOut)
+ON_COMMAND(ID_RADIO_TEMP_LOCK_OUT, OnTempLockOut)
+ON_COMMAND(ID_RADIO_SELECT_SCAN_LIST, OnSelectScanList)
+ON_COMMAND(ID_RADIO_NEW_SCAN_LIST, OnNewScanList)
+ON_COMMAND(ID_RADIO_CLEAR_SCAN_LIST, OnClearScanList)
+ON_MESSAGE(WM_RADIO_ACTIVITY, OnRadioActivity)
+ON_MESSAGE(WM_RADIO_SET_FREQUENCY, OnSetFrequency)
+ON_MESSAGE(WM_RADIO_TUNE, OnTune)
+ON_MESSAGE(WM_RADIO_GET_VFO, OnGetVfo)
+ON_MESSAGE(WM_RADIO_TUNE_MODE, OnTuneMode)
+ON_MESSAGE(WM_RADIO_TOOLBAR_STATE, OnToolBarState)
+ON_MESSAGE(WM_RIG_STATUS_REFRESH, OnRigStatusRefresh)
+ON_MESSAGE(WM_SCAN_LINK_LOST, OnRedial)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSource = "RadioFrame";
+constexpr DWORD kTabContainerStyle = 0x50008243;
+// Tone reader types that get a tone bar, and those that get a wave tone bar on the recorder.
+constexpr BYTE kToneBarReaders[] = {3, 12, 13, 25, 39, 40};
+constexpr BYTE kWaveToneBarReaders[] = {72, 73};
+constexpr UINT kToneBarId = 27386;
+constexpr UINT kWaveToneBarId = 27252;
+constexpr DWORD kDecoderBarStyle = 0x50402830;
+// Radio types with a band scope of their own, and those whose band scope is the main receiver's.
+constexpr BYTE kBandScopeTypes[] = {38, 102, 105};
+constexpr BYTE kMainReceiverScopeTypes[] = {108, 130};
+constexpr BYTE kTrunkAnalyzerType = 41;
+constexpr UINT kAudioRecorderForm = 28497;
+
+// Buttons the "Scan" bar shows only for trunking radios, only with audio, only in the browsing view.
+constexpr UINT kTrunkingButtons[] = {27031, 27039, 27033};
+constexpr UINT kAudioButtons[] = {27036, 28442, 28730, 26010};
+
+void Trace(int line) {
+    CScanApp::GetScanApp()->Trace(kSource, line);
+}
+
+CVeltrimApp* App() {
+    return dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+}
+
+bool CompactView() {
+    const CVeltrimApp* app = App();
+    return app && app->useCompactView;
+}
+
+bool AudioOff() {
+    return CScanApp::GetScanApp()->m_audioOff != 0;
+}
+
+template <std::size_t N> bool OneOf(const BYTE (&table)[N], BYTE value) {
+    return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
+// The template of the radio window: it remembers the path being opened, so a new frame can
+// tell whether a scan list named after a radio is opening.
+class CRadioDocTemplate : public CMultiDocTemplate {
+public:
+    using CMultiDocTemplate::CMultiDocTemplate;
+    CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE) override {
+        const std::string previous = openingPath;
+        openingPath = path ? path : "";
+        CDocument* doc = CMultiDocTemplate::OpenDocumentFile(path, makeVisible);
+        openingPath = previous;
+        return doc;
+    }
+    std::string openingPath;
+};
+
+} // namespace
+
+CMultiDocTemplate* CreateRadioControlTemplate() {
+    return new CRadioDocTemplate(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CRadioFrame),
+                                 RUNTIME_CLASS(CRadioView));
+}
+
+CRadioFrame::CRadioFrame() = default;
+
+CRadioFrame::~CRadioFrame() {
+    Trace(__LINE__);
+}
+
+bool CRadioFrame::IsBrowseOnly() const {
+    return m_pRig && m_pRig->browseOnly;
+}
+
+BOOL CRadioFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                         LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
+    return CDeviceFrame::Create(className, title, style & ~DWORD(WS_MAXIMIZE), rect, parent, menuName, exStyle,
+                                context);
+}
+
+// ---- Creation ----
+
+CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreateContext* context,
+                             bool required, bool* failed) {
+    const CRuntimeClass* viewClass = CRuntimeClass::FromName(className);
+    if (!viewClass) {
+        // The pane's window belongs to code this program does not have yet.
+        Trace(__LINE__);
+        return nullptr;
+    }
+    if (!m_tabContainer.CreateView(viewClass, context, caption, -1)) {
+        Trace(__LINE__);
+        if (required) *failed = true;
+        return nullptr;
+    }
+    CWnd* pane = m_tabContainer.GetView(m_tabCounter++);
+    if (!pane && required) *failed = true;
+    return pane;
+}
+
+bool CRadioFrame::ChooseRigs() {
+    std::array<Rig*, 10>& chosen = ChosenRigs();
+    m_pRig = chosen[0];
+    m_pRig2 = chosen[1];
+    if (m_pRig && m_pRig->IsOpen()) m_pRig = m_pRig2 = nullptr;
+    if (!m_pRig && !m_openingPath.empty()) {
+        const QFileInfo file(QString::fromStdString(m_openingPath));
+        if (file.suffix().compare("QWS", Qt::CaseInsensitive) == 0) {
+            m_pRig = FindRigByName(file.completeBaseName().toStdString().c_str());
+            m_pRig2 = nullptr;
+        }
+    }
+    if (!m_pRig) {
+        if (!SelectRig("Radio Control", 0, 0)) return false;
+        m_pRig = chosen[0];
+        m_pRig2 = chosen[1];
+    }
+    return m_pRig != nullptr;
+}
+
+BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+    Trace(__LINE__);
+    if (auto* docTemplate = context ? dynamic_cast<CRadioDocTemplate*>(context->m_pNewDocTemplate) : nullptr)
+        m_openingPath = docTemplate->openingPath;
+    if (!ChooseRigs()) {
+        Trace(__LINE__);
+        return FALSE;
+    }
+    Radio* radio = m_pRig->radio;
+    if (!radio || !(radio->capabilities & RADIO_CAP_RADIO_WINDOW)) {
+        MessageBeep(MB_ICONASTERISK);
+        scan_message(0, 10);
+        Trace(__LINE__);
+        m_pRig = m_pRig2 = nullptr;
+        return FALSE;
+    }
+    m_pRig->templateId = kRadioRigTemplateId;
+    if (m_pRig2) m_pRig2->templateId = kRadioRigTemplateId;
+
+    CScanApp* app = CScanApp::GetScanApp();
+    m_viewType = m_pRig->ViewType;
+    if (app->GetProfileIntA("Settings", "DisableScanMode", 0) != 0 && m_viewType == 0) m_viewType = 1;
+    if (radio->flags & RADIO_FLAG_BROWSE_ONLY) m_viewType = 1;
+
+    EnableDocking(CBRS_ALIGN_ANY);
+    const CRuntimeClass* viewClass = SelectRadioViewClass(m_pRig);
+    if (!BuildPanes(viewClass, context)) {
+        // No window was attached to the rigs yet: they stay as they were.
+        m_pRig = m_pRig2 = nullptr;
+        return FALSE;
+    }
+
+    if (CAudioRec* recorder = m_pRig->GetAudioLog()) recorder->DSPRole(m_pRig->AudioDSPRole);
+    if (!AudioOff() && s_paneOperations.createDecoderBar && m_pRig->toneReader) {
+        const BYTE type = m_pRig->toneReader->type;
+        if (OneOf(kToneBarReaders, type))
+            m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
+        else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog())
+            m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle,
+                                                              m_pRig->GetAudioLog());
+    }
+
+    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Start);
+    SetTimer(kRadioFrameTimer, kRadioFrameTimerMs, nullptr);
+
+    const int activeView = app->GetProfileIntA(m_pRig->profileSection.c_str(), "ActiveView", 0);
+    try {
+        if (unsigned(activeView) < unsigned(m_tabContainer.GetViewCount()))
+            m_tabContainer.SetActiveIndex(activeView);
+        else
+            m_tabContainer.SetActiveIndex(0);
+    } catch (...) {
+        Trace(__LINE__); // restoring the tab never stops the window
+    }
+
+    if (!IsBrowseOnly() && !CompactView()) SetUpCommandBars();
+
+    if (CompactView()) {
+        auto* tools = dynamic_cast<CScrollView*>(m_splitter.GetPane(0, 0));
+        m_splitter.SetColumnInfo(0, tools ? tools->GetTotalSize().cx : 100, 10);
+    } else {
+        m_splitter.SetRowInfo(0, m_pRadioView->GetTotalSize().cy, 100);
+    }
+    m_splitter.RecalcLayout();
+    return TRUE;
+}
+
+BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* context) {
+    const CRect none(0, 0, 0, 0);
+    if (CompactView()) {
+        if (!m_splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST) ||
+            !m_splitter.CreateView(0, 0, RUNTIME_CLASS(CToolView), CSize(100, 100), context)) {
+            Trace(__LINE__);
+            return FALSE;
+        }
+        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+                                   UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
+            Trace(__LINE__);
+            return FALSE;
+        }
+        if (viewClass && m_tabContainer.CreateView(viewClass, context, "Radio", -1))
+            m_pRadioView = dynamic_cast<CRadioView*>(m_tabContainer.GetView(0));
+        m_tabCounter = 1;
+    } else {
+        if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+            Trace(__LINE__);
+            return FALSE;
+        }
+        if (viewClass && m_splitter.CreateView(0, 0, viewClass, CSize(100, 100), context))
+            m_pRadioView = dynamic_cast<CRadioView*>(m_splitter.GetPane(0, 0));
+        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+                                   UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
+            Trace(__LINE__);
+            return FALSE;
+        }
+        m_tabCounter = 0;
+    }
+    if (!m_pRadioView) {
+        Trace(__LINE__);
+        return FALSE;
+    }
+    m_pRadioView->rig = m_pRig;
+
+    Radio* radio = m_pRig->radio;
+    bool failed = false;
+    const char* scanListClass = "CScanListRosterView";
+    const char* scanListCaption = "Scan List";
+    if (radio->flags & RADIO_FLAG_DMA_PROFILES)
+        scanListClass = "CScanListDMAView";
+    else if (m_viewType == 1 || m_viewType == 255)
+        scanListClass = "CScanListGroupView";
+    else if (m_viewType == 2)
+        scanListClass = "CEZSearchView", scanListCaption = "EZ Search";
+    m_pScanListPane = dynamic_cast<CView*>(CreateTab(scanListClass, scanListCaption, context, true, &failed));
+    if (failed) return FALSE;
+    if (m_pScanListPane && s_paneOperations.scanListLearnRig)
+        s_paneOperations.scanListLearnRig(m_pScanListPane, m_pRig, radio);
+
+    m_pHistoryPane = dynamic_cast<CView*>(CreateTab("CEnhancedLogView", "History", context, true, &failed));
+    if (failed) return FALSE;
+    if (m_pHistoryPane && s_paneOperations.historyLearnRig)
+        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
+
+    m_pLoggingPane = dynamic_cast<CView*>(CreateTab("CLogToolsView", "Logging", context, true, &failed));
+    if (failed) return FALSE;
+
+    if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
+        m_pVfoPane = dynamic_cast<CView*>(CreateTab("CVFOView", "VFO", context, true, &failed));
+        if (failed) return FALSE;
+        if (m_pVfoPane && s_paneOperations.vfoLearnView) s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
+    }
+
+    if (OneOf(kBandScopeTypes, radio->type) ||
+        (OneOf(kMainReceiverScopeTypes, radio->type) && !(m_pRig->Option3 & 1)))
+        m_pBandScope = dynamic_cast<CView*>(CreateTab("CPCRScope", "Band Scope", context, false, &failed));
+    if (m_pRig2) m_pMultiRadio = dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
+
+    if (radio->type == kTrunkAnalyzerType && !m_pRig->IsRemote()) {
+        m_pTrunkAnalyzer = CreateTab("CTDAView", "Trunking Data Analyzer", context, true, &failed);
+        if (failed) return FALSE;
+    }
+
+    if (!AudioOff()) {
+        if (s_paneOperations.createAudioRecorder) {
+            const std::string section = m_pRig->profileSection + "_" + "AudioRecorder";
+            std::unique_ptr<std::string> title(m_pRig->GetTitle());
+            CAudioRec* recorder = nullptr;
+            if (CWnd* view = s_paneOperations.createAudioRecorder(*this, section, *title, kAudioRecorderForm,
+                                                                  context, &recorder)) {
+                m_tabContainer.AddView(view, "Audio Recorder", -1);
+                ++m_tabCounter;
+                if (recorder) m_pRig->BindAudioLog(this, recorder);
+            }
+        } else {
+            Trace(__LINE__); // no audio recorder pane in this program
+        }
+        if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
+            CWnd* index = CreateTab("CDALView", "Audio Index", context, true, &failed);
+            if (failed) return FALSE;
+            if (index && s_paneOperations.wireAudioIndex)
+                s_paneOperations.wireAudioIndex(index, recorder, &m_tabContainer);
+        }
+    }
+    return TRUE;
+}
+
+void CRadioFrame::SetUpCommandBars() {
+    if (!InitCommandBars() || !GetCommandBars()) return;
+    CXTPCommandBars* bars = GetCommandBars();
+    m_pScanToolBar = bars->Add("Scan", BarPosition::Top);
+    if (!m_pScanToolBar) {
+        // The toolkit places bars only in frames that have a main window of their own.
+        Trace(__LINE__);
+        return;
+    }
+    m_pScanToolBar->LoadToolBar(IDR_RADIO_SCAN_BAR, TRUE);
+    m_pScanToolBar->SetTitle("Radio Controls");
+    m_pScanToolBar->EnableCustomizeEntry(FALSE);
+    const char* section = m_pRig->name.c_str();
+    LoadCommandBars(section);
+
+    CScanApp* app = CScanApp::GetScanApp();
+    const bool simple = SimpleMode();
+    const int previous = app->GetProfileIntA(m_pRig->profileSection.c_str(), "PrevSimpleMode", -1);
+    if (simple != (previous == 1)) {
+        OnToolBarState();
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "PrevSimpleMode", simple ? 1 : 0);
+    }
+    m_toolBarLock = uint32_t(app->GetProfileIntA(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock)));
+    bars->SetAllowRearrange(!m_toolBarLock);
+    if (m_pRig->wizardRun) OnToolBarState();
+
+    const Radio* radio = m_pRig->radio;
+    const bool trunking = radio && ((radio->systemTypes & 0x1146) != 0);
+    for (UINT id : kTrunkingButtons)
+        if (CXTPControl* control = m_pScanToolBar->FindControl(id))
+            control->SetHideFlag(kControlHideByRequest, !trunking);
+    for (UINT id : kAudioButtons)
+        if (CXTPControl* control = m_pScanToolBar->FindControl(id))
+            control->SetHideFlag(kControlHideByRequest, AudioOff());
+    if (CXTPControl* control = m_pScanToolBar->FindControl(ID_RADIO_NEW_SCAN_LIST))
+        control->SetHideFlag(kControlHideByRequest, m_viewType != 1);
+    m_pScanToolBar->OnInitialUpdate();
+    m_pScanToolBar->Refresh();
+}
+
+bool CRadioFrame::SimpleMode() {
+    const CVeltrimApp* app = App();
+    return CScanApp::GetScanApp()->m_simpleMode || (app && app->forcedSimpleMode);
+}
+
+// ---- Close and destroy ----
+
+void CRadioFrame::OnClose() {
+    if (!m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->name.c_str());
+    CDeviceFrame::OnClose();
+}
+
+void CRadioFrame::OnDestroy() {
+    m_closing = 255;
+    BeginWaitCursor();
+    KillTimer(kRadioFrameTimer);
+    CScanApp* app = CScanApp::GetScanApp();
+    if (m_pRig) {
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_tabContainer.GetActiveIndex());
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", m_pMiniStatus ? 1 : 0);
+        if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
+            recorder->Reset();
+            recorder->Disable();
+        }
+    }
+    if (Roster* roster = RadioRoster()) {
+        scan_engine status{};
+        if (m_pRig && m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(&status) == 0)
+            UnloadEngineMaps(*roster);
+        roster->Unload();
+    }
+    while (m_tabContainer.GetViewCount() > 0)
+        m_tabContainer.RemoveViewAt(m_tabContainer.GetViewCount() - 1, TRUE);
+    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Stop);
+    if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
+    if (m_pMiniStatus) {
+        m_pMiniStatus->DestroyWindow();
+        m_pMiniStatus = nullptr;
+    }
+    if (m_pDecoderBar) {
+        m_pDecoderBar->DestroyWindow();
+        delete m_pDecoderBar;
+        m_pDecoderBar = nullptr;
+    }
+    m_pScanToolBar = nullptr;
+    m_pRadioView = nullptr;
+    DetachRigs();
+    EndWaitCursor();
+}
+
+void CRadioFrame::OnRecorderSegment(CAudioLog* recorder, CString path, const wlseg* segment) {
+    if (!recorder || !m_pRadioView) return;
+    const QString current = QString::fromStdString(recorder->File()->Path());
+    if (current.compare(QString::fromLocal8Bit(path.c_str()), Qt::CaseInsensitive) != 0) return;
+    m_pRadioView->OnRecorderSegment(dynamic_cast<CAudioRec*>(recorder), path.c_str(), segment);
+}

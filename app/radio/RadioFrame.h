@@ -1,0 +1,182 @@
+// CRadioFrame: the MDI child window of one radio ("Radio Control"). It binds itself to a rig
+// (or a monitor and search rig pair), shows the radio's control panel above a row of tabbed
+// panes, and owns the scanning engine of its rig: resume, pause, lock-outs, scan-list
+// selection, the tuning messages other windows send it, the redial wait and the stall
+// watchdog.
+#pragma once
+
+#include "dravik/audio_log.h"
+#include "radio/DeviceFrame.h"
+#include "shell/tab_view_container.h"
+#include "toolkit/frame_base.h"
+#include "mfc/splitter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CAudioRec;
+class CMultiDocTemplate;
+class CRadioFrame;
+class CRadioView;
+class CRosterDoc;
+class CXTPToolBar;
+class Radio;
+class Rig;
+class Roster;
+struct scan_program;
+struct scan_vfo_record;
+
+// Tovrin's internal messages to a radio frame (all answer 0).
+inline constexpr UINT WM_RADIO_ACTIVITY = 0x7D10;
+inline constexpr UINT WM_RADIO_SET_FREQUENCY = 0x7E10; // wParam Hz, lParam commit flag
+inline constexpr UINT WM_RADIO_TUNE = 0x7E11;          // wParam Hz, lParam scan_vfo_record* or 0
+inline constexpr UINT WM_RADIO_GET_VFO = 0x7E22;       // lParam: 129-byte buffer
+inline constexpr UINT WM_RADIO_TUNE_MODE = 0x7E25;     // wParam Hz, lParam modulation code
+inline constexpr UINT WM_RADIO_TOOLBAR_STATE = 0x2864;
+
+// The radio window's template (menu, window-kind tag) and the tag its rigs carry meanwhile.
+inline constexpr UINT IDR_RADIO_CONTROL = 27297;
+inline constexpr UINT kRadioRigTemplateId = 27019;
+// The frame timer (history log tick, stall watchdog) and Compact View's input time-out.
+inline constexpr UINT_PTR kRadioFrameTimer = 1;
+inline constexpr UINT kRadioFrameTimerMs = 5000;
+inline constexpr UINT_PTR kCompactInputTimer = 29933;
+inline constexpr UINT kCompactInputTimeoutMs = 15000;
+// Scan-list commands and the lock-outs of the current hit.
+inline constexpr UINT ID_RADIO_LOCK_OUT = 27034;
+inline constexpr UINT ID_RADIO_TEMP_LOCK_OUT = 27035;
+inline constexpr UINT ID_RADIO_SELECT_SCAN_LIST = 27879;
+inline constexpr UINT ID_RADIO_NEW_SCAN_LIST = 27007;
+inline constexpr UINT ID_RADIO_CLEAR_SCAN_LIST = 27185;
+inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
+
+// The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
+CMultiDocTemplate* CreateRadioControlTemplate();
+
+enum class HistoryLogStep { Start, Tick, Stop };
+
+// What the frame asks of the panes and bars that other windows' code brings (scan lists,
+// history and logging, audio recorder and index, trunking analyzer, decoder bars). That code
+// installs its operations here; an operation that is not installed is skipped, as is a pane
+// whose class is not in the program.
+struct RadioPaneOperations {
+    std::function<void(CView* scanList, Rig* rig, Radio* radio)> scanListLearnRig;
+    // CScanListView::SelectFile (no preset path) or, with `newFile`, CScanListView::NewFile;
+    // non-zero when a file was chosen.
+    std::function<int(CView* scanList, bool newFile)> scanListChooseFile;
+    // The pane's refresh hook (the roster pane re-runs its initial update).
+    std::function<void(CView* scanList)> scanListRefresh;
+    std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
+    std::function<void(CView* vfo, CRadioView* view)> vfoLearnView;
+    // CTDAView::SetChannelState (rig, channel block or null).
+    std::function<void(CWnd* analyzer, Rig* rig, const scan_vfo_record* channel)> trunkSetChannelState;
+    // Builds the "Audio Recorder" view as a child of the tab container (id 1); answers the
+    // view and its recorder.
+    std::function<CWnd*(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
+                        CCreateContext* context, CAudioRec** recorder)>
+        createAudioRecorder;
+    std::function<void(CWnd* index, CAudioRec* recorder, CTabViewContainer* container)> wireAudioIndex;
+    // A tone bar (recorder null) or a wave tone bar on the recorder, created on the frame.
+    std::function<CWnd*(CRadioFrame& frame, UINT id, DWORD style, CAudioRec* recorder)> createDecoderBar;
+    // The history logger (a CHistLog): started with the rig's name and titled "%s Scan
+    // Logging", ticked by the frame timer, stopped on destroy.
+    std::function<void(CRadioFrame& frame, HistoryLogStep step)> historyLog;
+};
+
+class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {
+    DECLARE_DYNCREATE(CRadioFrame)
+public:
+    CRadioFrame();
+    ~CRadioFrame() override;
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
+                DWORD exStyle = 0, CCreateContext* context = nullptr) override;
+    // The rig's recorder reports a segment update; passed to the radio view when it is about
+    // the recorder's current recording file.
+    virtual void OnRecorderSegment(CAudioLog* recorder, CString path, const wlseg* segment);
+
+    // ---- Scanning (also called directly by other windows) ----
+    void OnResumeScanning();
+    void OnPauseScanning();
+    void OnLockOut();
+    void OnTempLockOut();
+    void OnSelectScanList();
+    void OnNewScanList();
+    void OnClearScanList();
+
+    // ---- Engine and tuning messages ----
+    LRESULT OnRadioActivity(WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT OnSetFrequency(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTune(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetVfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTuneMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnToolBarState(WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT OnRigStatusRefresh(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRedial(WPARAM wParam, LPARAM lParam);
+
+    CRadioView* GetRadioView() const { return m_pRadioView; }
+    CTabViewContainer& GetTabContainer() { return m_tabContainer; }
+    CXTPToolBar* GetScanToolBar() const { return m_pScanToolBar; }
+    // The rig is browse-only (it scans only the first entry; no command bar).
+    bool IsBrowseOnly() const;
+
+    // The radio view's scan list (null without a view, a document or a roster).
+    CRosterDoc* RadioDocument() const;
+    Roster* RadioRoster() const;
+
+    static inline RadioPaneOperations s_paneOperations;
+
+    // ---- Members, in declaration order ----
+    CXTPToolBar* m_pScanToolBar = nullptr;
+    CWnd* m_pTrunkAnalyzer = nullptr; // "Trunking Data Analyzer" tab
+    CView* m_pScanListPane = nullptr; // "Scan List" or "EZ Search" tab
+    CView* m_pMultiRadio = nullptr;   // "Multi-Radio" tab
+    CRadioView* m_pRadioView = nullptr;
+    CView* m_pEngineView = nullptr;   // diagnostics panes, made on demand
+    CView* m_pEngineView2 = nullptr;
+    CWnd* m_pMiniStatus = nullptr;
+    CWnd* m_pDecoderBar = nullptr;    // owned
+    CSplitterWnd m_splitter;
+    CTabViewContainer m_tabContainer;
+    uint32_t m_toolBarLock = 0;
+    BYTE m_activityPending = 0; // 255 after a spectrum or band-scope window was started here
+    BYTE m_viewType = 1;        // 0 scanning, 1 browsing, 2 easy search, 255 like 1
+    BYTE m_closing = 0;         // 255 from the start of destruction
+    BYTE m_resumeBusy = 0;      // 255 while a resume runs
+    CView* m_pBandScope = nullptr;
+    CView* m_pVfoPane = nullptr;
+    CView* m_pLoggingPane = nullptr;
+    CView* m_pHistoryPane = nullptr;
+
+private:
+    std::string m_openingPath; // the document being opened when the frame was made
+    int m_tabCounter = 0;
+
+protected:
+    // Creation steps (RadioFrame.cpp).
+    bool ChooseRigs();
+    BOOL BuildPanes(const CRuntimeClass* viewClass, CCreateContext* context);
+    // A tab made by runtime class name: null (with a trace line) when the class is not in the
+    // program; a required one that cannot be made sets `failed`.
+    CWnd* CreateTab(const char* className, const char* caption, CCreateContext* context, bool required,
+                    bool* failed);
+    void SetUpCommandBars();
+    static bool SimpleMode();
+    // Scanning helpers (RadioFrameScanning.cpp).
+    bool OpenForThisFrame() const;
+    scan_program* CompileProgram(Roster& roster);
+    void EmptyScanListMessage(CRosterDoc* doc);
+    // Copies the lock-out and ID maps of the rig's running program back into the scan list.
+    void UnloadEngineMaps(Roster& roster);
+    void ScanListCommand(bool newFile);
+    void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
+
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void OnClose();
+    void OnDestroy();
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,421 @@
+// The radio window's scanning: starting, pausing and restarting its rig's engine, the
+// lock-outs of the current hit, the scan-list commands, the tuning messages other windows
+// send it, the redial wait after a lost link, and the frame timer (history log tick, stall
+// watchdog, Compact View's input time-out).
+#include "radio/RadioFrame.h"
+
+#include "dravik/ui/object_doc.h"
+#include "engine/scan_api.h"
+#include "radio/ReDialWait.h"
+#include "radio/radioview.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "toolkit/tool_bar.h"
+#include "win/clock.h"
+#include "win/dialogs.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "RadioFrame";
+constexpr BYTE kPausedMode = 7;
+constexpr uint32_t kEmptyProgramStatus = 0xA500;
+constexpr uint32_t kToneReaderTimeoutStatus = 0x9C00;
+constexpr uint8_t kDevicePassThroughLockOut = 32;
+constexpr DWORD kStallMs = 2000;
+// Scan modes in which the watchdog restarts a stalled scan.
+constexpr BYTE kRestartModes[] = {0, 1, 2, 3, 9, 13, 20, 21, 22, 34, 35, 36};
+// "Scan" bar controls that Simple Mode hides.
+constexpr UINT kSimpleModeHidden[] = {28033, 27041, 27187, 27025, 27024, 27023, 27022,
+                                      27232, 27029, 27021, 27875, 27876, 27695, 26010};
+
+void Trace(int line) {
+    CScanApp::GetScanApp()->Trace(kSource, line);
+}
+
+bool IsError(uint32_t status) {
+    return (status & 0x8000) != 0;
+}
+
+bool AttachedTo(const Rig& rig, const CWnd* window) {
+    return std::find(rig.windows.begin(), rig.windows.end(), window) != rig.windows.end();
+}
+
+uint32_t SendEngineCommand(Rig* rig, uint8_t op, uint8_t arg = 0, int32_t id = 0, int32_t value = 0,
+                           uint16_t index = 0) {
+    engine_command_block block{};
+    block.op = op;
+    block.arg = arg;
+    block.id = id;
+    block.value = value;
+    block.index = index;
+    return rig->EngineCommand(&block);
+}
+
+// The rig's running program as the scan has changed it (the engine record holds only a
+// handle to it); empty when the engine has none.
+std::vector<uint8_t> CopyEngineProgram(const Rig& rig) {
+    std::vector<uint8_t> copy;
+    uint32_t needed = 0;
+    if (scan_copy_engine_program(rig.engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0)
+        return copy;
+    copy.resize(needed);
+    if (scan_copy_engine_program(rig.engine, copy.data(), needed, &needed) != 0) copy.clear();
+    return copy;
+}
+
+// The current channel index of the record is one of the running program's channels.
+bool ChannelInProgram(const Rig& rig, const scan_engine& status) {
+    const std::vector<uint8_t> program = CopyEngineProgram(rig);
+    if (program.size() < sizeof(scan_program)) return false;
+    return status.channel_index < reinterpret_cast<const scan_program*>(program.data())->channel_count;
+}
+
+} // namespace
+
+CRosterDoc* CRadioFrame::RadioDocument() const {
+    return m_pRadioView ? dynamic_cast<CRosterDoc*>(m_pRadioView->GetDocument()) : nullptr;
+}
+
+Roster* CRadioFrame::RadioRoster() const {
+    CRosterDoc* doc = RadioDocument();
+    return doc ? doc->GetRoster() : nullptr;
+}
+
+bool CRadioFrame::OpenForThisFrame() const {
+    return m_pRig && m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(this));
+}
+
+void CRadioFrame::UnloadEngineMaps(Roster& roster) {
+    const std::vector<uint8_t> program = CopyEngineProgram(*m_pRig);
+    if (program.size() >= sizeof(scan_program))
+        roster.UnloadMaps(reinterpret_cast<const scan_program*>(program.data()));
+}
+
+scan_program* CRadioFrame::CompileProgram(Roster& roster) {
+    roster.AssignTag(nullptr, nullptr);
+    scan_program* program = roster.Compile(uint32_t(m_hWnd), m_pRig->radio, m_pRig->toneReader,
+                                           m_pRig->profileSection, IsBrowseOnly() ? 2 : 0);
+    if (!program) {
+        Trace(__LINE__);
+        return nullptr;
+    }
+    // The engine tells programs apart by the low byte of the tick they were handed over at.
+    program->program_tag = uint8_t(scan_timer_read());
+    return program;
+}
+
+void CRadioFrame::EmptyScanListMessage(CRosterDoc* doc) {
+    MessageBeep(MB_ICONASTERISK);
+    MessageBoxA(m_hWnd,
+                "The radio could not be started because the selected scan list is empty. Please select a "
+                "different scan list.",
+                "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+    if (doc) doc->SetModifiedFlag(FALSE);
+}
+
+// ---- Resume and pause ----
+
+void CRadioFrame::OnResumeScanning() {
+    if (m_resumeBusy) return;
+    CRosterDoc* doc = nullptr;
+    Roster* roster = nullptr;
+    try {
+        doc = RadioDocument();
+        roster = doc ? doc->GetRoster() : nullptr;
+    } catch (...) {
+        return;
+    }
+    if (!m_pRig || !doc || !roster) {
+        Trace(__LINE__);
+        return;
+    }
+    m_resumeBusy = 255;
+    scan_program* program = nullptr;
+    ResumeScanning(*doc, *roster, program);
+    Roster::FreeProgram(program);
+    m_resumeBusy = 0;
+}
+
+void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program) {
+    Trace(__LINE__);
+    bool pauseAtEnd = (m_viewType == 1 || m_viewType == 255) && !IsBrowseOnly();
+    if (m_pRig->IsEngineOpen() && m_stallFlag == 255) pauseAtEnd = false;
+
+    const bool attachedBefore = AttachedTo(*m_pRig, this);
+    if (m_pRig->AttachWindow(int(IDR_RADIO_CONTROL), this) != 0) return;
+    if (m_pRig2 && m_pRig2->AttachWindow(int(IDR_RADIO_CONTROL), this) != 0) {
+        // Give the first rig back, so its previous owner resumes instead of staying paused
+        // under a window that runs no engine on it.
+        if (!attachedBefore) m_pRig->DetachWindow(this, 0);
+        Trace(__LINE__);
+        return;
+    }
+
+    Rig* const rigs[] = {m_pRig, m_pRig2};
+    for (Rig* rig : rigs) {
+        if (!rig) continue;
+        if (!rig->IsEngineOpen() && rig->device) rig->CloseDevice();
+        if (rig->IsOpen()) {
+            device status{};
+            if (rig->DeviceStatus(&status) == 0 && status.driver_state != 0) rig->DeviceStop();
+        }
+    }
+
+    if (!m_pRig->IsEngineOpen()) {
+        program = CompileProgram(roster);
+        if (!program) return;
+        if (program->channel_count == 0) {
+            EmptyScanListMessage(&doc);
+            return;
+        }
+        for (Rig* rig : rigs) {
+            if (!rig) continue;
+            const bool toneEngine = rig->toneReader || (rig->radio && rig->radio->deviceKind == 2);
+            const uint32_t status = toneEngine ? rig->CreateToneEngine(program, m_pRadioView)
+                                               : rig->CreateEngine(program, m_pRadioView);
+            if (!IsError(status)) continue;
+            if (status == kEmptyProgramStatus) {
+                EmptyScanListMessage(&doc);
+            } else {
+                CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
+                                                     "Engine Open", kSource, __LINE__, int(status), MB_ICONERROR);
+            }
+            return;
+        }
+        m_stallFlag = 0;
+        m_stallTick = 0;
+    } else if (m_stallFlag == 255) {
+        // A stalled scan: take its lock-outs back, then rebuild and reload the program.
+        scan_engine status{};
+        if (m_pRig->EngineStatus(&status) != 0) return;
+        UnloadEngineMaps(roster);
+        StopEngine();
+        program = CompileProgram(roster);
+        if (!program) return;
+        for (Rig* rig : rigs)
+            if (rig) rig->ReloadEngine(program);
+        m_stallFlag = 0;
+        m_stallTick = 0;
+    }
+
+    if (!program && m_activityPending == 0) {
+        SendEngineCommand(m_pRig, ECMD_UNPAUSE);
+        for (Rig* rig : rigs)
+            if (rig) SendEngineCommand(rig, ECMD_RESUME);
+    }
+    m_activityPending = 0;
+    if (m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
+        s_paneOperations.trunkSetChannelState(m_pTrunkAnalyzer, m_pRig, nullptr);
+
+    scan_engine status{};
+    m_pRig->EngineStatus(&status);
+    m_pRig->SetDeviceWindow(m_pRadioView);
+    if (m_pRig2) {
+        m_pRig->JoinEngine(m_pRig2);
+        m_pRig2->EngineStatus(&status);
+        m_pRig2->SetDeviceWindow(m_pRadioView);
+    }
+    if (doc.IsModified()) doc.OnSaveDocument(doc.GetPathName().c_str());
+    if (pauseAtEnd) OnPauseScanning();
+}
+
+void CRadioFrame::OnPauseScanning() {
+    if (!OpenForThisFrame()) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    scan_engine status{};
+    m_pRig->EngineStatus(&status);
+    if (status.mode == kPausedMode) return;
+    SendEngineCommand(m_pRig, ECMD_SET_MODE, kPausedMode);
+    m_pRig->EngineStatus(&status);
+    if (m_pRadioView && !m_pRadioView->m_vfoMode && m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
+        s_paneOperations.trunkSetChannelState(m_pTrunkAnalyzer, m_pRig, &status.current);
+}
+
+// ---- Lock-outs of the current hit ----
+
+void CRadioFrame::OnLockOut() {
+    if (!OpenForThisFrame()) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    scan_engine status{};
+    if (m_pRig->EngineStatus(&status) != 0) return;
+    const bool channelMode = status.mode == 5 || status.mode == 6;
+    const bool idMode = status.mode == 26 || status.mode == 27;
+    if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status)) return;
+    if (channelMode)
+        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
+                          status.channel_index);
+    else
+        SendEngineCommand(m_pRig, kDevicePassThroughLockOut, 0, status.current.channel_tag,
+                          int32_t(status.current_id.value), status.channel_index);
+}
+
+void CRadioFrame::OnTempLockOut() {
+    if (!OpenForThisFrame()) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    scan_engine status{};
+    if (m_pRig->EngineStatus(&status) != 0) return;
+    if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status)) return;
+    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
+                      status.channel_index);
+}
+
+// ---- Scan lists ----
+
+void CRadioFrame::ScanListCommand(bool newFile) {
+    StopEngine();
+    const int chosen = m_pScanListPane && s_paneOperations.scanListChooseFile
+                           ? s_paneOperations.scanListChooseFile(m_pScanListPane, newFile)
+                           : 0;
+    if (chosen) {
+        m_stallFlag = 255;
+        if (m_pRadioView) m_pRadioView->RefreshTitles();
+        if (CRosterDoc* doc = RadioDocument(); doc && m_pRig)
+            CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), "ScanListFile",
+                                                        doc->GetPathName().c_str());
+    }
+    OnResumeScanning();
+}
+
+void CRadioFrame::OnSelectScanList() {
+    ScanListCommand(false);
+}
+
+void CRadioFrame::OnNewScanList() {
+    ScanListCommand(m_viewType == 1 || m_viewType == 255);
+}
+
+void CRadioFrame::OnClearScanList() {
+    if (m_viewType == 1 || m_viewType == 255) {
+        OnSelectScanList();
+        return;
+    }
+    OnPauseScanning();
+    StopEngine();
+    m_busy = 255;
+    CRosterDoc* doc = RadioDocument();
+    if (Roster* roster = doc ? doc->GetRoster() : nullptr) {
+        roster->Unload();
+        roster->reset();
+        doc->SetModifiedFlag(TRUE);
+        doc->ShareUpdate(nullptr, nullptr, 0);
+    }
+    if (m_pScanListPane && s_paneOperations.scanListRefresh) s_paneOperations.scanListRefresh(m_pScanListPane);
+    m_busy = 0;
+    m_stallTick = GetTickCount();
+}
+
+// ---- Engine and tuning messages ----
+
+LRESULT CRadioFrame::OnRadioActivity(WPARAM, LPARAM) {
+    if (m_pRig && m_pRig->radio && !(m_pRig->radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
+        m_stallFlag = 255;
+        m_stallTick = GetTickCount();
+    }
+    return 0;
+}
+
+LRESULT CRadioFrame::OnSetFrequency(WPARAM wParam, LPARAM lParam) {
+    if (m_closing || !wParam || !m_pRadioView || !m_pRadioView->m_vfoMode) return 0;
+    m_pRadioView->TuneFrequency(DWORD(wParam), 0);
+    if (lParam) m_pRadioView->TuneFrequency(DWORD(wParam), 1);
+    return 0;
+}
+
+LRESULT CRadioFrame::OnTune(WPARAM wParam, LPARAM lParam) {
+    if (m_closing || !wParam || !m_pRadioView) return 0;
+    if (lParam)
+        m_pRadioView->LoadVfoRecord(reinterpret_cast<scan_vfo_record*>(lParam), 1);
+    else
+        m_pRadioView->TuneFrequency(DWORD(wParam), 1);
+    return 0;
+}
+
+LRESULT CRadioFrame::OnGetVfo(WPARAM, LPARAM lParam) {
+    if (!lParam || !m_pRadioView || !m_pRig) return 0;
+    device status{};
+    m_pRig->DeviceStatus(&status);
+    std::memcpy(reinterpret_cast<void*>(lParam), &status.current_vfo, sizeof(scan_vfo_record));
+    return 0;
+}
+
+LRESULT CRadioFrame::OnTuneMode(WPARAM wParam, LPARAM lParam) {
+    if (m_closing || !wParam || !m_pRadioView) return 0;
+    m_pRadioView->TuneFrequencyMode(DWORD(wParam), BYTE(lParam));
+    return 0;
+}
+
+LRESULT CRadioFrame::OnToolBarState(WPARAM, LPARAM) {
+    const bool hidden = SimpleMode();
+    if (m_pScanToolBar) {
+        for (UINT id : kSimpleModeHidden)
+            if (CXTPControl* control = m_pScanToolBar->FindControl(id))
+                control->SetHideFlag(kControlHideByRequest, hidden);
+        m_pScanToolBar->OnInitialUpdate();
+        m_pScanToolBar->Refresh();
+    }
+    if (m_pRig) m_pRig->wizardRun = 0;
+    return 0;
+}
+
+LRESULT CRadioFrame::OnRigStatusRefresh(WPARAM wParam, LPARAM lParam) {
+    if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_RIG_STATUS_REFRESH, wParam, lParam);
+    return 0;
+}
+
+LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
+    if (m_closing || !m_pRig) return 0;
+    OnPauseScanning();
+    m_stallFlag = 255;
+    m_stallTick = 0;
+    for (Rig* rig : {m_pRig, m_pRig2})
+        if (rig && rig->IsEngineOpen()) rig->DestroyEngine();
+    const HWND self = m_hWnd;
+    const auto alive = LifeToken();
+    CReDialWait wait(m_pRig->name, this);
+    if (wait.DoModal() == IDOK && *alive && ::IsWindow(self)) OnResumeScanning();
+    return 0;
+}
+
+// ---- Timer and input ----
+
+void CRadioFrame::OnTimer(UINT_PTR id) {
+    if (id == kCompactInputTimer) {
+        KillTimer(kCompactInputTimer);
+        m_tabContainer.SetActiveIndex(0);
+    }
+    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Tick);
+    if (!m_busy && m_stallFlag == 255 && m_stallTick != 0 && GetTickCount() - m_stallTick >= kStallMs &&
+        OpenForThisFrame()) {
+        scan_engine status{};
+        if (m_pRig->EngineStatus(&status) == 0) {
+            if (std::find(std::begin(kRestartModes), std::end(kRestartModes), status.mode) !=
+                std::end(kRestartModes)) {
+                Trace(__LINE__);
+                OnPauseScanning();
+                OnResumeScanning();
+            } else if (status.mode == kPausedMode) {
+                m_stallTick = 0;
+            }
+        }
+    }
+    CDeviceFrame::OnTimer(id);
+}
+
+BOOL CRadioFrame::PreTranslateMessage(MSG* msg) {
+    const CVeltrimApp* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    if (app && app->useCompactView && msg &&
+        (msg->message == WM_KEYDOWN || (msg->message >= 0x200 && msg->message <= 0x20D))) {
+        KillTimer(kCompactInputTimer);
+        SetTimer(kCompactInputTimer, kCompactInputTimeoutMs, nullptr);
+    }
+    return CMDIChildWnd::PreTranslateMessage(msg);
+}

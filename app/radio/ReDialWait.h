@@ -1,0 +1,31 @@
+// CReDialWait: the modal wait after a remote radio's link was lost. It counts 100 ticks of
+// 200 ms on a progress bar and then ends with IDOK (the radio window resumes scanning);
+// Cancel ends it without resuming.
+#pragma once
+
+#include "mfc/dialog.h"
+
+#include <string>
+
+inline constexpr UINT IDD_REDIAL_WAIT = 28545;
+inline constexpr UINT IDC_REDIAL_NAME = 27587;
+inline constexpr UINT IDC_REDIAL_PROGRESS = 100;
+inline constexpr UINT_PTR kReDialTimer = 1;
+inline constexpr UINT kReDialTickMs = 200;
+inline constexpr int kReDialTicks = 100;
+
+class CReDialWait : public CDialog {
+public:
+    explicit CReDialWait(std::string name, CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    int Counter() const { return m_counter; }
+
+protected:
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_name;
+    int m_counter = 0;
+};
