@@ -296,12 +296,15 @@ TEST_F(RadioViewTest, TheRadioFormBindsItsControlsAndHidesTheMarkButton) {
     EXPECT_TRUE(view->m_liveLamp.GetActive());
 }
 
-TEST_F(RadioViewTest, ShowCurrentChannelSelectsOnlyChannelsAndRangesOfTheScanList) {
+TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsChannelsAndRanges) {
     MakeRig(5, RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
     auto* document = new CRosterDoc;
     ASSERT_TRUE(document->OnNewDocument());
     view->m_pDocument = document;
+    rig->name = "Scanner 1";
+    view->RefreshTitles();
+    EXPECT_STREQ(document->GetTitle().c_str(), "Scanner 1");
     auto group = std::make_unique<Group>();
     auto* bank = new Bank;
     bank->m_id = 10;
