@@ -1,7 +1,7 @@
 // The device frame: stopping its rigs' engines while the active view drains their queues,
 // releasing the rigs when it goes, muting the recorder while inactive; and the bar base: icons
 // by button id, tips from the string table, commands posted to the frame, controls kept enabled.
-#include "../../shell/tests/ui_environment.h"
+#include "mfc/tests/ui_environment.h"
 
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
@@ -143,16 +143,24 @@ protected:
         return frame;
     }
     static DrainView* ViewOf(CDeviceFrame* frame) { return dynamic_cast<DrainView*>(frame->GetActiveView()); }
-    // The frame owns the rig and runs a scanning engine on it (no notify window, so the engine
-    // posts nothing that could blur what the frame sends).
-    static void StartEngine(Rig& rig, CDeviceFrame* frame) {
-        ASSERT_EQ(rig.AttachWindow(27297, frame), 0);
-        ScanProgramBuilder builder;
-        builder.AddRange(rig.name == "SIMHF-2" ? 7000000 : 144000000,
-                         rig.name == "SIMHF-2" ? 7300000 : 148000000, 12500, 20);
-        const ScanProgramImage image = builder.Build();
-        const uint32_t handle = rig.CreateEngine(image.Program(), nullptr);
-        ASSERT_EQ(handle & 0x8000u, 0u) << std::hex << handle;
+    // A frame that owns the rig (and the second rig) and runs a scanning engine on each. The
+    // engines have no notify window, so they post nothing that could blur what the frame sends.
+    CDeviceFrame* OpenWithEngines(Rig* rig, Rig* second) {
+        CDeviceFrame* frame = Open();
+        if (!frame) return nullptr;
+        for (Rig* each : {rig, second}) {
+            if (!each) continue;
+            EXPECT_EQ(each->AttachWindow(27297, frame), 0);
+            ScanProgramBuilder builder;
+            const bool hf = each->name == "SIMHF-2";
+            builder.AddRange(hf ? 7000000 : 144000000, hf ? 7300000 : 148000000, 12500, 20);
+            const ScanProgramImage image = builder.Build();
+            const uint32_t handle = each->CreateEngine(image.Program(), nullptr);
+            EXPECT_EQ(handle & 0x8000u, 0u) << each->name << std::hex << " " << handle;
+        }
+        frame->m_pRig = rig;
+        frame->m_pRig2 = second;
+        return frame;
     }
     static BYTE Hold(Rig& rig) {
         scan_engine status{};
@@ -168,12 +176,8 @@ protected:
 };
 
 TEST_F(DeviceFrameTest, StopEnginePausesBothRigsInTurnWhileTheViewDrainsTheQueues) {
-    CDeviceFrame* frame = Open();
+    CDeviceFrame* frame = OpenWithEngines(vhf.get(), hf.get());
     ASSERT_NE(frame, nullptr);
-    StartEngine(*vhf, frame);
-    StartEngine(*hf, frame);
-    frame->m_pRig = vhf.get();
-    frame->m_pRig2 = hf.get();
     DrainView* view = ViewOf(frame);
     ASSERT_NE(view, nullptr);
     // Which engines were paused at each pass.
@@ -199,12 +203,10 @@ TEST_F(DeviceFrameTest, StopEnginePausesBothRigsInTurnWhileTheViewDrainsTheQueue
 }
 
 TEST_F(DeviceFrameTest, StopEngineSendsNothingForARigOwnedByAnotherWindowOrWithoutAnEngine) {
-    CDeviceFrame* frame = Open();
+    CDeviceFrame* frame = OpenWithEngines(vhf.get(), nullptr);
     ASSERT_NE(frame, nullptr);
-    StartEngine(*vhf, frame);
     OtherWindow other;
     ASSERT_EQ(vhf->AttachWindow(27303, &other), 0);
-    frame->m_pRig = vhf.get();
     frame->m_pRig2 = hf.get(); // attached to nothing, no engine
 
     frame->StopEngine();
@@ -217,12 +219,8 @@ TEST_F(DeviceFrameTest, StopEngineSendsNothingForARigOwnedByAnotherWindowOrWitho
 TEST_F(DeviceFrameTest, DestroyingTheFrameReleasesBothRigsToTheirPreviousOwnersOrClosesThem) {
     OtherWindow previous;
     ASSERT_EQ(vhf->AttachWindow(27303, &previous), 0);
-    CDeviceFrame* frame = Open();
+    CDeviceFrame* frame = OpenWithEngines(vhf.get(), hf.get());
     ASSERT_NE(frame, nullptr);
-    StartEngine(*vhf, frame);
-    StartEngine(*hf, frame);
-    frame->m_pRig = vhf.get();
-    frame->m_pRig2 = hf.get();
     EXPECT_TRUE(frame->KillTimer(1)) << "the frame timer runs from creation";
     frame->SetTimer(1, 1000);
 

@@ -1,14 +1,18 @@
 // The tool pane: its four buttons bound to the form's controls with their large icons, and
 // clicks that reach only a radio window's own handlers.
-#include "../../shell/tests/ui_environment.h"
+#include "mfc/tests/ui_environment.h"
 
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
 #include "mfc/gdi.h"
+#include "mfc/mdi.h"
 #include "mfc/resources.h"
+#include "radio/RadioFrame.h"
 #include "radio/ToolView.h"
+#include "shell/Veltrim.h"
 #include "shell/resource.h"
+#include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
 #include <QIcon>
@@ -42,30 +46,63 @@ protected:
 };
 IMPLEMENT_DYNCREATE(PlainFrame, CFrameWnd)
 
+// A radio window without a rig, holding only the tool column: its own handlers answer the
+// clicks as they answer any caller while no engine runs.
+class BareRadioFrame : public CRadioFrame {
+    DECLARE_DYNCREATE(BareRadioFrame)
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override {
+        return CFrameWnd::OnCreateClient(cs, context);
+    }
+};
+IMPLEMENT_DYNCREATE(BareRadioFrame, CRadioFrame)
+
 QImage ImageOf(const QIcon& icon) {
     return icon.pixmap(32, 32).toImage();
 }
 
-class ToolViewTest : public ::testing::Test {
+class ToolViewTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
         AfxSetResourceModule(&veltrimResources.Module());
-        docTemplate = std::make_unique<CMultiDocTemplate>(
-            34100, RUNTIME_CLASS(PaneDoc), RUNTIME_CLASS(PlainFrame), RUNTIME_CLASS(CToolView));
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
+        app.m_pMainWnd = main;
+        Open(RUNTIME_CLASS(PlainFrame));
+    }
+    void TearDown() override {
+        Close();
+        app.m_pMainWnd = nullptr;
+        main->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    void Open(const CRuntimeClass* frameClass) {
+        Close();
+        docTemplate = std::make_unique<CMultiDocTemplate>(34100, RUNTIME_CLASS(PaneDoc), frameClass,
+                                                          RUNTIME_CLASS(CToolView));
         CDocument* doc = docTemplate->OpenDocumentFile(nullptr);
         ASSERT_NE(doc, nullptr);
         view = dynamic_cast<CToolView*>(doc->GetViews().front());
         ASSERT_NE(view, nullptr);
-        frame = view->GetParentFrame();
+        frame = view->GetParentFrame()->GetSafeHwnd();
     }
-    void TearDown() override {
-        if (frame && frame->m_hWnd) frame->DestroyWindow();
+    void Close() {
+        if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
+        frame = 0;
         docTemplate.reset();
         ProcessPendingEvents();
     }
+    void ClickAll() {
+        for (CXTPButton* button : {&view->m_resume, &view->m_applyLockOuts, &view->m_pause, &view->m_lockOut})
+            button->Click();
+        ProcessPendingEvents();
+    }
+
+    CVeltrimApp app;
+    CMDIFrameWnd* main = nullptr;
     std::unique_ptr<CMultiDocTemplate> docTemplate;
     CToolView* view = nullptr;
-    CFrameWnd* frame = nullptr;
+    HWND frame = 0;
 };
 
 TEST_F(ToolViewTest, EachButtonIsBoundToItsControlAndShowsItsLargeIcon) {
@@ -93,11 +130,19 @@ TEST_F(ToolViewTest, EachButtonIsBoundToItsControlAndShowsItsLargeIcon) {
 TEST_F(ToolViewTest, InAFrameThatIsNotARadioWindowTheButtonsDoNothing) {
     DialogRecorder recorder;
     PlainFrame::commands.clear();
-    for (CXTPButton* button : {&view->m_resume, &view->m_applyLockOuts, &view->m_pause, &view->m_lockOut})
-        button->Click();
-    ProcessPendingEvents();
+    ClickAll();
     EXPECT_TRUE(PlainFrame::commands.empty());
     EXPECT_TRUE(recorder.MessageBeeps().empty());
+    EXPECT_TRUE(recorder.Boxes().empty());
+}
+
+TEST_F(ToolViewTest, InARadioWindowWithoutAnEngineTheFrameGivesItsOwnAnswers) {
+    Open(RUNTIME_CLASS(BareRadioFrame));
+    ASSERT_TRUE(DYNAMIC_DOWNCAST(CRadioFrame, view->GetParentFrame()));
+    DialogRecorder recorder;
+    ClickAll();
+    // Pause and lock-out beep for want of an engine; resume without a rig does nothing.
+    EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONASTERISK, MB_ICONASTERISK}));
     EXPECT_TRUE(recorder.Boxes().empty());
 }
 
