@@ -15,8 +15,8 @@
 #include "mfc/frame.h"
 #include "mfc/resources.h"
 #include "testing/temporary_home.h"
-#include "testing/ui/template_lint.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 #include "win/ini.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr UINT kSparseForm = 29990; // a model form with few controls
+constexpr UINT kSparseForm = 29990;   // a model form with few controls
 constexpr UINT kTippedButton = 27670; // a model control whose tip is in the string table
 
 void FillTestForms(CResourceModule& m) {
@@ -76,7 +76,8 @@ protected:
     // Opens the view the way the frame does: create, set the rig, the initial update.
     CRadioView* OpenView(UINT form = IDD_RADIO_VIEW) {
         view = new CRadioView(form);
-        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host, AFX_IDW_PANE_FIRST)) {
+        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host,
+                          AFX_IDW_PANE_FIRST)) {
             ADD_FAILURE() << "the view was not created";
             return view = nullptr;
         }
@@ -106,10 +107,9 @@ TEST(RadioViewChooser, PicksTheModelViewByTypeAndRigOptions) {
         const char* name;
     };
     const Case cases[] = {
-        {17, 0, 0, "CBlandView"},         {17, 1, 0, "CBC895View"},
-        {108, 0, 0, "CPCR2500MainView"},  {108, 0, 1, "CPCR2500SubView"},
-        {108, 1, 2, "CPCR2500MainView"}, {5, 1, 1, "CRadioView"},
-        {1, 0, 0, "CR8500View"},          {63, 1, 0, "CTrunkTrackerView"},
+        {17, 0, 0, "CBlandView"},       {17, 1, 0, "CBC895View"},        {108, 0, 0, "CPCR2500MainView"},
+        {108, 0, 1, "CPCR2500SubView"}, {108, 1, 2, "CPCR2500MainView"}, {5, 1, 1, "CRadioView"},
+        {1, 0, 0, "CR8500View"},        {63, 1, 0, "CTrunkTrackerView"},
     };
     TemporaryVeltrimHome home;
     for (const Case& c : cases) {
@@ -251,7 +251,8 @@ TEST_F(RadioViewTest, TheVfoTipNamesFrequencyModeAndText) {
     std::memcpy(view->m_vfo[3].info_text, "Fire dispatch   ", 16);
     CWnd* button = view->GetDlgItem(IDC_RV_VFO1 + 2);
     ASSERT_NE(button, nullptr);
-    const std::string expected = "VFO 3," + format_freq_vhf(453212500) + ", FM-N, Fire dispatch   , right-click to copy into.";
+    const std::string expected =
+        "VFO 3," + format_freq_vhf(453212500) + ", FM-N, Fire dispatch   , right-click to copy into.";
     EXPECT_EQ(std::string(view->ToolTips().GetTipText(button).c_str()), expected);
     EXPECT_EQ(std::string(view->VfoToolTipText(3).c_str()), expected);
 }
@@ -259,8 +260,9 @@ TEST_F(RadioViewTest, TheVfoTipNamesFrequencyModeAndText) {
 TEST_F(RadioViewTest, DataExchangeBindsOnlyTheControlsTheFormHas) {
     MakeRig(5, RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView(kSparseForm));
-    for (UINT id : std::initializer_list<UINT>{IDC_RV_TUNING_KNOB, IDC_RV_FREQUENCY_ENTRY, IDC_RV_MAIN_DISPLAY,
-                                               IDC_RV_SQUELCH_KNOB, IDC_RV_VSC_KNOB_ALT, IDC_RV_VFO1 + 2})
+    for (UINT id :
+         std::initializer_list<UINT>{IDC_RV_TUNING_KNOB, IDC_RV_FREQUENCY_ENTRY, IDC_RV_MAIN_DISPLAY,
+                                     IDC_RV_SQUELCH_KNOB, IDC_RV_VSC_KNOB_ALT, IDC_RV_VFO1 + 2})
         EXPECT_TRUE(view->IsBound(id)) << id;
     for (UINT id : std::initializer_list<UINT>{IDC_RV_VOLUME_KNOB, IDC_RV_SIGNAL_METER, IDC_RV_MARK_RECORDING,
                                                IDC_RV_VSC_KNOB, IDC_RV_PHONE_PAD, IDC_RV_VFO1})
@@ -272,7 +274,8 @@ TEST_F(RadioViewTest, DataExchangeBindsOnlyTheControlsTheFormHas) {
                             view->m_pIFShiftKnob, view->m_pAttackKnob, view->m_pHangKnob, view->m_pDecayKnob})
         EXPECT_EQ(absent, nullptr);
     EXPECT_EQ(view->ToolTips().GetToolCount(), 2);
-    EXPECT_STREQ(view->ToolTips().GetTipText(view->GetDlgItem(kTippedButton)).c_str(), "Attenuator on or off");
+    EXPECT_STREQ(view->ToolTips().GetTipText(view->GetDlgItem(kTippedButton)).c_str(),
+                 "Attenuator on or off");
 }
 
 TEST_F(RadioViewTest, TheRadioFormBindsItsControlsAndHidesTheMarkButton) {
@@ -293,12 +296,15 @@ TEST_F(RadioViewTest, TheRadioFormBindsItsControlsAndHidesTheMarkButton) {
     EXPECT_TRUE(view->m_liveLamp.GetActive());
 }
 
-TEST_F(RadioViewTest, ShowCurrentChannelSelectsOnlyChannelsAndRangesOfTheScanList) {
+TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsChannelsAndRanges) {
     MakeRig(5, RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
     auto* document = new CRosterDoc;
     ASSERT_TRUE(document->OnNewDocument());
     view->m_pDocument = document;
+    rig->name = "Scanner 1";
+    view->RefreshTitles();
+    EXPECT_STREQ(document->GetTitle().c_str(), "Scanner 1");
     auto group = std::make_unique<Group>();
     auto* bank = new Bank;
     bank->m_id = 10;
@@ -329,20 +335,86 @@ TEST_F(RadioViewTest, ShowCurrentChannelSelectsOnlyChannelsAndRangesOfTheScanLis
         int32_t tag;
         bool selects;
     };
-    const Case cases[] = {{0xFF, 100, true}, {0xFF, 101, true}, {0xFF, 102, true}, {0xFF, 10, false},
+    const Case cases[] = {{0xFF, 100, true},   {0xFF, 101, true}, {0xFF, 102, true}, {0xFF, 10, false},
                           {0xFF, 4242, false}, {0, 100, false}}; // 0: the device's status, unreadable here
     for (const Case& c : cases) {
         shown.clear();
         view->m_vfoMode = c.vfoMode;
         view->m_vfo[view->m_activeVfo].channel_tag = c.tag;
         view->SendMessage(WM_COMMAND, IDC_RV_SHOW_CHANNEL, 0);
-        EXPECT_EQ(shown, c.selects ? std::vector<uint32_t>{uint32_t(c.tag)} : std::vector<uint32_t>{}) << c.tag;
+        EXPECT_EQ(shown, c.selects ? std::vector<uint32_t>{uint32_t(c.tag)} : std::vector<uint32_t>{})
+            << c.tag;
     }
     CRadioView::s_showObjectInScanList = nullptr;
     slot->m_object = nullptr; // the group is the test's
     view->frame = nullptr;
     view->m_pDocument = nullptr;
     delete document;
+}
+
+// A model view that counts what reaches its overrides.
+class CountingModelView : public CRadioView {
+public:
+    CountingModelView() : CRadioView(kSparseForm) {}
+    int squelchChanges = 0, vscChanges = 0, vscResets = 0, statusRefreshes = 0;
+    void OnSquelchChanged() override { ++squelchChanges; }
+    void OnVscChanged() override { ++vscChanges; }
+    void ResetVsc() override { ++vscResets; }
+    void RefreshFromRigStatus() override { ++statusRefreshes; }
+};
+
+TEST_F(RadioViewTest, KnobEventsAndTheRigsRefreshReachTheModelViewsOverrides) {
+    MakeRig(5, RADIO_CAP_VHF_UHF);
+    auto* model = new CountingModelView;
+    view = model;
+    ASSERT_TRUE(
+        model->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, AFX_IDW_PANE_FIRST));
+    model->rig = rig;
+    model->OnInitialUpdate();
+    EventArgs none;
+    EXPECT_TRUE(model->OnControlEvent(IDC_RV_SQUELCH_KNOB, 18, none));
+    EXPECT_TRUE(model->OnControlEvent(IDC_RV_VSC_KNOB_ALT, 4, none));
+    EXPECT_TRUE(model->OnControlEvent(IDC_RV_VSC_KNOB_ALT, 8, none));
+    EXPECT_FALSE(model->OnControlEvent(IDC_RV_SQUELCH_KNOB, 4, none)); // the squelch knob reports on 18 only
+    EXPECT_EQ(model->SendMessage(WM_RIG_STATUS_REFRESH, 0, 0), 0);
+    EXPECT_EQ(model->squelchChanges, 1);
+    EXPECT_EQ(model->vscChanges, 1);
+    EXPECT_EQ(model->vscResets, 1);
+    EXPECT_EQ(model->statusRefreshes, 1);
+}
+
+TEST_F(RadioViewTest, ControlSettingsComeFromTheDescriptionAndTheProfile) {
+    MakeRig(5, RADIO_CAP_VHF_UHF);
+    Radio* radio = rig->radio;
+    radio->signalMinimum = -127;
+    radio->signalMaximum = 3;
+    ReceiverControl& volume = radio->receiverControls[CONTROL_VOLUME];
+    volume = {0, 100, 2, 30, 10};
+    radio->receiverControls[CONTROL_SQUELCH] = {0, 20, 1, 4, 0};
+    const int agc[] = {CONTROL_ATTACK, CONTROL_HANG, CONTROL_DECAY};
+    for (int control : agc)
+        radio->receiverControls[control] = {0, 9, 10, 3, 5};
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt("SIM", "Volume", 50);
+    app->WriteProfileInt("SIM", "Hang", 75);
+    ASSERT_TRUE(OpenView());
+
+    EXPECT_DOUBLE_EQ(view->m_volumeKnob.GetPosition(), (50 - 10) / 2.0);
+    EXPECT_DOUBLE_EQ(view->m_squelchKnob.GetPosition(), 4); // the description's default
+    EXPECT_DOUBLE_EQ(view->m_volumeKnob.GetPositionMax(), 100);
+    struct Word {
+        std::size_t offset;
+        uint16_t value;
+    };
+    const Word words[] = {{78, 30}, {80, 75}, {82, 30}}; // attack and decay: default x scale
+    for (const Word& word : words) {
+        uint16_t stored = 0;
+        std::memcpy(&stored, reinterpret_cast<const BYTE*>(&view->m_vfo[0]) + word.offset, sizeof stored);
+        EXPECT_EQ(stored, word.value) << word.offset;
+    }
+    EXPECT_DOUBLE_EQ(view->m_signalMeter.GetDoubleProperty(angular_gauge::kMinimum), -130);
+    EXPECT_DOUBLE_EQ(view->m_signalMeter.GetDoubleProperty(angular_gauge::kMaximum), 10);
+    EXPECT_DOUBLE_EQ(view->m_signalMeter.GetDoubleProperty(angular_gauge::kSectionEnd1 + 1), 3 - 40);
 }
 
 TEST(RadioForms, PassTheTemplateLint) {
