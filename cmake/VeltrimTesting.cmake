@@ -7,6 +7,7 @@
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  set(pch_owner "")
   foreach(source ${test_sources})
     get_filename_component(stem ${source} NAME_WE)
     set(target ${ARG_PREFIX}_${stem})
@@ -15,6 +16,19 @@ function(veltrim_add_tests)
     # Where the test keeps its golden images, and where it may write what it produced.
     target_compile_definitions(${target} PRIVATE
       VELTRIM_TEST_SOURCE_DIR="${ARG_DIR}" VELTRIM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/Testing")
+    # The folder's tests share one precompiled gtest (and, for widget tests, Qt): they are
+    # built with the same flags, and parsing those headers is most of each test's compile.
+    if(VELTRIM_PRECOMPILED_HEADERS)
+      if(pch_owner)
+        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+      else()
+        set(pch_owner ${target})
+        target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory> <functional>)
+        if("ui" IN_LIST ARG_LABELS)
+          target_precompile_headers(${target} PRIVATE <QtWidgets/QWidget> <QtWidgets/QApplication> <QtCore/QString>)
+        endif()
+      endif()
+    endif()
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES
       LABELS "${ARG_LABELS}" TIMEOUT 300

@@ -1,47 +1,165 @@
+// The device frame base and the radio window's dialog-bar base.
 #include "radio/DeviceFrame.h"
+
+#include "dravik/scan_app.h"
+#include "mfc/resources.h"
+#include "mfc/view.h"
+#include "shell/audio_rec.h"
+#include "shell/rig.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT kFrameTimerMs = 1000;
+// The settle wait: at least 13 passes, at most 22, of 10 ms each.
+constexpr int kSettleCounter = 21;
+constexpr int kSettledBelow = 10;
+constexpr BYTE kScanModeScanning = 1;
+// A tool tip holds at most 79 characters and its terminator.
+constexpr std::size_t kTipChars = 79;
+
+void Trace(int line) {
+    CScanApp::GetScanApp()->Trace("DeviceFrame", line);
+}
+
+void SendEngineCommand(Rig* rig, BYTE op) {
+    engine_command_block block{};
+    block.op = op;
+    rig->EngineCommand(&block);
+}
+
+} // namespace
+
+// ---- CDeviceFrame ----
 
 IMPLEMENT_DYNCREATE(CDeviceFrame, CGenericFrame)
 
 BEGIN_MESSAGE_MAP(CDeviceFrame, CGenericFrame)
 VELTRIM_WM_ENTRY(WM_DESTROY, self_->DetachRigs(); return 0;)
 ON_WM_MDIACTIVATE()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDeviceFrame::CDeviceFrame() = default;
-CDeviceFrame::~CDeviceFrame() = default;
+
+CDeviceFrame::~CDeviceFrame() {
+    Trace(__LINE__);
+}
 
 BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
+    SetTimer(kFrameTimer, kFrameTimerMs);
     return CGenericFrame::OnCreateClient(cs, context);
 }
 
-void CDeviceFrame::StopEngine() {}
+void CDeviceFrame::StopEngine() {
+    for (Rig* rig : {m_pRig, m_pRig2}) {
+        if (!rig || !rig->IsEngineOpenFor(this)) continue;
+        SendEngineCommand(rig, ECMD_PAUSE);
+        SendEngineCommand(rig, ECMD_RESUME);
+        // Wait for the engine to settle, draining its history and DTMF queues through the
+        // active view meanwhile so nothing it reports in these passes is lost.
+        for (int counter = kSettleCounter;; --counter) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (CView* view = GetActiveView()) {
+                view->SendMessage(WM_SCAN_DTMF, 0, 0);
+                view->SendMessage(WM_SCAN_HISTORY, 0, 0);
+            }
+            scan_engine status{};
+            rig->EngineStatus(&status);
+            if (status.mode == kScanModeScanning && counter < kSettledBelow) break;
+            if (counter == 0) break;
+        }
+    }
+}
 
-void CDeviceFrame::DetachRigs() { CGenericFrame::OnDestroy(); }
+void CDeviceFrame::DetachRigs() {
+    KillTimer(kFrameTimer);
+    if (m_pRig) m_pRig->DetachWindow(this, 1);
+    m_pRig = nullptr;
+    if (m_pRig2) m_pRig2->DetachWindow(this, 1);
+    m_pRig2 = nullptr;
+    CGenericFrame::OnDestroy();
+}
 
 void CDeviceFrame::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) {
     CGenericFrame::OnMDIActivate(activate, activateWnd, deactivateWnd);
+    if (!m_pRig || !CScanApp::GetScanApp()->m_muteWhenNotActive) return;
+    if (CAudioRec* recorder = m_pRig->GetAudioLog()) recorder->Mute(activate ? 0 : 1);
 }
 
-void CDeviceFrame::OnTimer(UINT_PTR) {}
+// Derived frames run their own timer; the base leaves it to the default handling.
+void CDeviceFrame::OnTimer(UINT_PTR) {
+    Default();
+}
+
+// ---- CRack ----
 
 IMPLEMENT_DYNAMIC(CRack, CDialogBar)
 
+// The bar's tool tips (a tool-tip control of id 0) ask the virtual OnNeedText for each text.
+#define ON_RACK_NEED_TEXT()                                                                                  \
+    {                                                                                                        \
+        MapEntryKind::Notify, WM_NOTIFY, UINT(WORD(TTN_NEEDTEXTA)), 0, 0, nullptr,                           \
+            VELTRIM_THUNK(call_.handled = self_->OnNeedText(call_.notify, call_.notifyResult); return 0;)    \
+    }                                                                                                        \
+    ,
+
+// The entries call the virtual operations, so a derived bar replaces them by overriding.
 BEGIN_MESSAGE_MAP(CRack, CDialogBar)
+VELTRIM_WM_ENTRY(WM_DESTROY, self_->OnDestroyBar(); return 0;)
+ON_RACK_NEED_TEXT()
+ON_COMMAND_RANGE(1, 32767, OnBarCommand)
 END_MESSAGE_MAP()
 
 CRack::CRack() = default;
 
 BOOL CRack::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
-    return CDialogBar::Create(parent, templateId, style, id);
-}
-
-void CRack::OnUpdateCmdUI(CFrameWnd* target, BOOL) { CDialogBar::OnUpdateCmdUI(target, FALSE); }
-
-void CRack::OnDestroyBar() {}
-
-BOOL CRack::OnNeedText(NMHDR*, LRESULT* result) {
-    if (result) *result = 0;
+    // A bar whose template is missing has no controls to dress: say so rather than go on.
+    if (!CDialogBar::Create(parent, templateId, style, id)) return FALSE;
+    UpdateData(FALSE);
+    for (CWnd* child : GetChildren()) {
+        if (child->GetClassName().CompareNoCase("Button") != 0) continue;
+        if (HICON icon = AfxLoadIcon(UINT(child->GetDlgCtrlID())))
+            child->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    EnableToolTips(TRUE);
     return TRUE;
 }
 
-BOOL CRack::OnBarCommand(UINT) { return FALSE; }
+// Controls without a command handler stay enabled: the bars' buttons are often handled by the
+// view behind the frame, which the update does not reach.
+void CRack::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
+    CDialogBar::OnUpdateCmdUI(target, FALSE);
+}
+
+void CRack::OnDestroyBar() {
+    CDialogBar::OnDestroy();
+}
+
+BOOL CRack::OnNeedText(NMHDR* header, LRESULT* result) {
+    if (result) *result = 0;
+    if (!header || header->code != TTN_NEEDTEXTA) return TRUE;
+    auto* request = reinterpret_cast<NMTTDISPINFOA*>(header);
+    request->szText[0] = '\0';
+    if (!(request->uFlags & TTF_IDISHWND)) return TRUE;
+    const UINT id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
+    if (id == 0) return TRUE;
+    CString text;
+    if (!AfxLoadString(id, text)) return TRUE;
+    std::string tip(static_cast<const char*>(text));
+    tip = tip.substr(0, tip.find('\n')).substr(0, kTipChars);
+    std::memcpy(request->szText, tip.c_str(), tip.size() + 1);
+    return TRUE;
+}
+
+BOOL CRack::OnBarCommand(UINT id) {
+    const HWND self = m_hWnd;
+    SetFocus();
+    if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, WPARAM(id), LPARAM(self));
+    if (!::IsWindow(self)) return FALSE;
+    return SetFocus() != nullptr;
+}

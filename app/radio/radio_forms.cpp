@@ -47,7 +47,8 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(Instrument("TiLedBar", IDC_RV_SIGNAL_BAR, 165, 70, 85, 8));
     // The VFO buttons.
     for (int i = 0; i < 5; ++i)
-        form.Add(dlg::PushButton("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 7 + 31 * i, 64, 29, 14));
+        form.Add(
+            dlg::PushButton("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 7 + 31 * i, 64, 29, 14));
     // Tuning aids.
     form.Add(dlg::PushButton("Band Step", IDC_RV_SNAP_BAND_STEP, 165, 82, 42, 12))
         .Add(dlg::PushButton("Tune Step", IDC_RV_SNAP_TUNING_STEP, 209, 82, 42, 12))

@@ -28,9 +28,9 @@ IMPLEMENT_DYNCREATE(CRadioView, CEnhancedFormView)
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;   // 200 ms
-constexpr UINT_PTR kSlowTimer = 2;     // 1000 ms
-constexpr UINT_PTR kResumeTimer = 3;   // set while the operator tunes
+constexpr UINT_PTR kStatusTimer = 1;    // 200 ms
+constexpr UINT_PTR kSlowTimer = 2;      // 1000 ms
+constexpr UINT_PTR kResumeTimer = 3;    // set while the operator tunes
 constexpr UINT_PTR kIndicatorTimer = 4; // 250 ms
 constexpr UINT ID_MINI_STATUS_DISPLAY = 27169;
 
@@ -58,129 +58,129 @@ CScanApp* App() {
 // ---- Maps ----
 
 BEGIN_MESSAGE_MAP(CRadioView, CEnhancedFormView)
-    ON_WM_DESTROY()
-    ON_WM_CREATE()
-    ON_WM_TIMER()
-    ON_COMMAND(IDC_RV_ENTER_MHZ, OnEnterFrequencyMHz)
-    ON_COMMAND(IDC_RV_ENTER_KHZ, OnEnterFrequencyKHz)
-    ON_WM_SETFOCUS()
-    ON_NOTIFY(UDN_DELTAPOS, IDC_RV_STEP_SPIN, OnStepSpin)
-    ON_EN_KILLFOCUS(IDC_RV_STEP_ENTRY, OnStepEntryKillFocus)
-    ON_COMMAND(IDC_RV_MEMORY_WRITE, OnMemoryWrite)
-    ON_COMMAND(IDC_RV_MEMORY_READ, OnMemoryRead)
-    ON_NOTIFY(UDN_DELTAPOS, IDC_RV_MEMORY_SPIN, OnMemoryChannelSpin)
-    ON_COMMAND(IDC_RV_SNAP_BAND_STEP, OnSnapToBandStep)
-    ON_COMMAND(IDC_RV_SNAP_TUNING_STEP, OnSnapToTuningStep)
-    ON_COMMAND(IDC_RV_SELECT_BAND, OnSelectBand)
-    ON_COMMAND(IDC_RV_MARK_RECORDING, OnMarkRecording)
-    ON_COMMAND(ID_ARROW_KEY_STEPS, OnArrowKeySteps)
-    ON_WM_KILLFOCUS()
-    ON_COMMAND(IDC_RV_VFO1, OnVfoButton1)
-    ON_COMMAND(IDC_RV_VFO1 + 1, OnVfoButton2)
-    ON_COMMAND(IDC_RV_VFO1 + 2, OnVfoButton3)
-    ON_COMMAND(IDC_RV_VFO1 + 3, OnVfoButton4)
-    ON_COMMAND(IDC_RV_VFO1 + 4, OnVfoButton5)
-    ON_COMMAND(IDC_RV_BAND_STEP_SNAP, OnBandStepSnap)
-    ON_COMMAND(IDC_RV_TUNING_STEP_SNAP, OnTuningStepSnap)
-    ON_COMMAND(IDC_RV_VFO_FLAG, OnVfoFlagButton)
-    ON_COMMAND(IDC_RV_FREQUENCY_FOLLOWING, OnFrequencyFollowing)
-    ON_COMMAND(IDC_RV_LOG_NOW, OnLogNow)
-    ON_COMMAND(IDC_RV_SHOW_CHANNEL, OnShowCurrentChannel)
-    ON_COMMAND(IDC_RV_CONTROL20, OnControl20)
-    ON_COMMAND(IDC_RV_CONTROL21, OnControl21)
-    ON_COMMAND_RANGE(IDC_RV_KEYPAD_FIRST, IDC_RV_KEYPAD_LAST, OnKeypadButton)
-    ON_MESSAGE(WM_SCAN_DTMF, OnEngineDtmf)
-    ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnEngineTrunkData)
-    ON_MESSAGE(WM_SCAN_MODE_CHANGED, OnScanModeChanged)
-    ON_MESSAGE(WM_SCAN_HISTORY, OnEngineHistory)
-    ON_MESSAGE(WM_SCAN_STEP, OnScanStep)
-    ON_MESSAGE(WM_SCAN_LINK_LOST, OnEngineRedial)
-    ON_MESSAGE(WM_SCAN_RECOVERY_START, OnRecoveryStart)
-    ON_MESSAGE(WM_SCAN_RECOVERY_DONE, OnRecoveryDone)
-    ON_MESSAGE(WM_RADIO_STEP, OnQuickTuneStep)
-    ON_MESSAGE(WM_SCAN_HIT_LIST, OnHitListChanged)
-    ON_MESSAGE(WM_RIG_STATUS_REFRESH, OnRigStatusRefresh)
-    ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipNotify)
+ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_COMMAND(IDC_RV_ENTER_MHZ, OnEnterFrequencyMHz)
+ON_COMMAND(IDC_RV_ENTER_KHZ, OnEnterFrequencyKHz)
+ON_WM_SETFOCUS()
+ON_NOTIFY(UDN_DELTAPOS, IDC_RV_STEP_SPIN, OnStepSpin)
+ON_EN_KILLFOCUS(IDC_RV_STEP_ENTRY, OnStepEntryKillFocus)
+ON_COMMAND(IDC_RV_MEMORY_WRITE, OnMemoryWrite)
+ON_COMMAND(IDC_RV_MEMORY_READ, OnMemoryRead)
+ON_NOTIFY(UDN_DELTAPOS, IDC_RV_MEMORY_SPIN, OnMemoryChannelSpin)
+ON_COMMAND(IDC_RV_SNAP_BAND_STEP, OnSnapToBandStep)
+ON_COMMAND(IDC_RV_SNAP_TUNING_STEP, OnSnapToTuningStep)
+ON_COMMAND(IDC_RV_SELECT_BAND, OnSelectBand)
+ON_COMMAND(IDC_RV_MARK_RECORDING, OnMarkRecording)
+ON_COMMAND(ID_ARROW_KEY_STEPS, OnArrowKeySteps)
+ON_WM_KILLFOCUS()
+ON_COMMAND(IDC_RV_VFO1, OnVfoButton1)
+ON_COMMAND(IDC_RV_VFO1 + 1, OnVfoButton2)
+ON_COMMAND(IDC_RV_VFO1 + 2, OnVfoButton3)
+ON_COMMAND(IDC_RV_VFO1 + 3, OnVfoButton4)
+ON_COMMAND(IDC_RV_VFO1 + 4, OnVfoButton5)
+ON_COMMAND(IDC_RV_BAND_STEP_SNAP, OnBandStepSnap)
+ON_COMMAND(IDC_RV_TUNING_STEP_SNAP, OnTuningStepSnap)
+ON_COMMAND(IDC_RV_VFO_FLAG, OnVfoFlagButton)
+ON_COMMAND(IDC_RV_FREQUENCY_FOLLOWING, OnFrequencyFollowing)
+ON_COMMAND(IDC_RV_LOG_NOW, OnLogNow)
+ON_COMMAND(IDC_RV_SHOW_CHANNEL, OnShowCurrentChannel)
+ON_COMMAND(IDC_RV_CONTROL20, OnControl20)
+ON_COMMAND(IDC_RV_CONTROL21, OnControl21)
+ON_COMMAND_RANGE(IDC_RV_KEYPAD_FIRST, IDC_RV_KEYPAD_LAST, OnKeypadButton)
+ON_MESSAGE(WM_SCAN_DTMF, OnEngineDtmf)
+ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnEngineTrunkData)
+ON_MESSAGE(WM_SCAN_MODE_CHANGED, OnScanModeChanged)
+ON_MESSAGE(WM_SCAN_HISTORY, OnEngineHistory)
+ON_MESSAGE(WM_SCAN_STEP, OnScanStep)
+ON_MESSAGE(WM_SCAN_LINK_LOST, OnEngineRedial)
+ON_MESSAGE(WM_SCAN_RECOVERY_START, OnRecoveryStart)
+ON_MESSAGE(WM_SCAN_RECOVERY_DONE, OnRecoveryDone)
+ON_MESSAGE(WM_RADIO_STEP, OnQuickTuneStep)
+ON_MESSAGE(WM_SCAN_HIT_LIST, OnHitListChanged)
+ON_MESSAGE(WM_RIG_STATUS_REFRESH, OnRigStatusRefresh)
+ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipNotify)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CRadioView, CEnhancedFormView)
-    ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 4, OnTuningKnobChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 11, OnTuningKnobReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 9, OnTuningKnobPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_PHONE_PAD, 1, OnPhonePadClick, VTS_I4 VTS_I2)
-    ON_EVENT(CRadioView, IDC_RV_STEP_UP, 6, OnStepUpPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_STEP_UP, 8, OnStepUpReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 6, OnStepDownPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 8, OnStepDownReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 7, OnStepDownMouseMove, VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_STEP_UP, 7, OnStepUpMouseMove, VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_VFO1, 7, OnVfoButton1Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_VFO1 + 1, 7, OnVfoButton2Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_VFO1 + 2, 7, OnVfoButton3Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_VFO1 + 3, 7, OnVfoButton4Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_VFO1 + 4, 7, OnVfoButton5Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_PLAYBACK_SWITCH, 2, OnPlaybackSwitch, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 2, OnCaptionEditDone, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 8, OnCaptionEditClick, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-    ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 11, OnCaptionEditKey, VTS_PI2 VTS_I2)
-    ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 8, ResetSquelch, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 18, OnSquelchChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 11, SaveSquelch, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 8, ResetVolume, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 18, OnVolumeChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 11, SaveVolume, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 8, ResetBfo, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 18, OnBfoChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 11, SaveBfo, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 8, ResetGain, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 18, OnGainChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 11, SaveGain, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 18, OnNotchChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 8, ResetNotch, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 11, SaveNotch, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 8, ResetVsc, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 4, OnVscChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 11, SaveVsc, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 8, ResetVsc, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 4, OnVscChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 11, SaveVsc, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 8, LoadFilterSelect, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 18, OnFilterSelectChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 11, SaveFilterSelect, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 8, ResetFilter, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 18, OnFilterChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 11, SaveFilter, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 18, OnIFShiftChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 8, ResetIFShift, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 11, SaveIFShift, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 8, ResetAttack, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 18, OnAttackChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 11, SaveAttack, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 8, ResetHang, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 18, OnHangChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 11, SaveHang, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 8, ResetDecay, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 18, OnDecayChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 11, SaveDecay, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 8, ResetVoiceInversion, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 4, OnVoiceInversionChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 11, SaveVoiceInversion, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 18, OnLevelKnobChanged, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 13, OnLevelKnobReleased, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 9, OnLevelKnobPressed, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 11, OnLevelKnobReleased, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_RECOVERY_LAMP, 3, OnRecoveryIndicatorClick, VTS_NONE)
-    ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 14, OnTuningKnobKeyDown, VTS_PI2 VTS_I2)
+ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 4, OnTuningKnobChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 11, OnTuningKnobReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 9, OnTuningKnobPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_PHONE_PAD, 1, OnPhonePadClick, VTS_I4 VTS_I2)
+ON_EVENT(CRadioView, IDC_RV_STEP_UP, 6, OnStepUpPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_STEP_UP, 8, OnStepUpReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 6, OnStepDownPressed, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 8, OnStepDownReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, 7, OnStepDownMouseMove, VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_STEP_UP, 7, OnStepUpMouseMove, VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1, 7, OnVfoButton1Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 1, 7, OnVfoButton2Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 2, 7, OnVfoButton3Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 3, 7, OnVfoButton4Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 4, 7, OnVfoButton5Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_PLAYBACK_SWITCH, 2, OnPlaybackSwitch, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 2, OnCaptionEditDone, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 8, OnCaptionEditClick, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, 11, OnCaptionEditKey, VTS_PI2 VTS_I2)
+ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 8, ResetSquelch, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 18, OnSquelchChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_SQUELCH_KNOB, 11, SaveSquelch, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 8, ResetVolume, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 18, OnVolumeChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOLUME_KNOB, 11, SaveVolume, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 8, ResetBfo, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 18, OnBfoChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_BFO_KNOB, 11, SaveBfo, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 8, ResetGain, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 18, OnGainChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_GAIN_KNOB, 11, SaveGain, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 18, OnNotchChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 8, ResetNotch, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_NOTCH_KNOB, 11, SaveNotch, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 8, ResetVsc, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 4, OnVscChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB, 11, SaveVsc, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 8, ResetVsc, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 4, OnVscChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VSC_KNOB_ALT, 11, SaveVsc, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 8, LoadFilterSelect, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 18, OnFilterSelectChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_SELECT_KNOB, 11, SaveFilterSelect, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 8, ResetFilter, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 18, OnFilterChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_FILTER_KNOB, 11, SaveFilter, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 18, OnIFShiftChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 8, ResetIFShift, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_IF_SHIFT_KNOB, 11, SaveIFShift, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 8, ResetAttack, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 18, OnAttackChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_ATTACK_KNOB, 11, SaveAttack, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 8, ResetHang, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 18, OnHangChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_HANG_KNOB, 11, SaveHang, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 8, ResetDecay, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 18, OnDecayChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_DECAY_KNOB, 11, SaveDecay, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 8, ResetVoiceInversion, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 4, OnVoiceInversionChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_VOICE_INVERSION_KNOB, 11, SaveVoiceInversion, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 18, OnLevelKnobChanged, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 13, OnLevelKnobReleased, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 9, OnLevelKnobPressed, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_LEVEL_KNOB, 11, OnLevelKnobReleased, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_RECOVERY_LAMP, 3, OnRecoveryIndicatorClick, VTS_NONE)
+ON_EVENT(CRadioView, IDC_RV_TUNING_KNOB, 14, OnTuningKnobKeyDown, VTS_PI2 VTS_I2)
 END_EVENTSINK_MAP()
 
 // ---- Construction ----
@@ -209,7 +209,8 @@ void CRadioView::OnDestroy() {
     for (Note* note : m_notes)
         delete note;
     m_notes.clear();
-    for (UINT_PTR id : {kStatusTimer, kSlowTimer, kResumeTimer, UINT_PTR(IDC_RV_STEP_UP), UINT_PTR(IDC_RV_STEP_DOWN)})
+    for (UINT_PTR id :
+         {kStatusTimer, kSlowTimer, kResumeTimer, UINT_PTR(IDC_RV_STEP_UP), UINT_PTR(IDC_RV_STEP_DOWN)})
         KillTimer(id);
     if (rig && GetDocument())
         App()->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
@@ -319,7 +320,8 @@ void CRadioView::OnInitialUpdate() {
     }
 
     CScanApp* app = App();
-    if (rig && GetDocument()) app->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
+    if (rig && GetDocument())
+        app->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
     if (frame) frame->ShowWindow(SW_SHOWNORMAL);
     m_hfInMHz = app->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 0xFF : 0;
 
@@ -442,12 +444,12 @@ void CRadioView::LoadControlSettings() {
             int control;
         };
         const KnobRange ranges[] = {
-            {m_pGainKnob, CONTROL_GAIN},         {m_pFilterKnob, CONTROL_FILTER},
-            {m_pIFShiftKnob, CONTROL_IF_SHIFT},  {m_pFilterSelectKnob, CONTROL_FILTER_SELECT},
-            {m_pSquelchKnob, CONTROL_SQUELCH},   {m_pVolumeKnob, CONTROL_VOLUME},
-            {m_pBfoKnob, CONTROL_BFO},           {m_pNotchKnob, CONTROL_NOTCH},
-            {m_pVscKnob, CONTROL_VSC},           {m_pVoiceInversionKnob, CONTROL_VOICE_INVERSION},
-            {m_pAttackKnob, CONTROL_ATTACK},     {m_pHangKnob, CONTROL_HANG},
+            {m_pGainKnob, CONTROL_GAIN},        {m_pFilterKnob, CONTROL_FILTER},
+            {m_pIFShiftKnob, CONTROL_IF_SHIFT}, {m_pFilterSelectKnob, CONTROL_FILTER_SELECT},
+            {m_pSquelchKnob, CONTROL_SQUELCH},  {m_pVolumeKnob, CONTROL_VOLUME},
+            {m_pBfoKnob, CONTROL_BFO},          {m_pNotchKnob, CONTROL_NOTCH},
+            {m_pVscKnob, CONTROL_VSC},          {m_pVoiceInversionKnob, CONTROL_VOICE_INVERSION},
+            {m_pAttackKnob, CONTROL_ATTACK},    {m_pHangKnob, CONTROL_HANG},
             {m_pDecayKnob, CONTROL_DECAY},
         };
         for (const KnobRange& range : ranges) {
@@ -510,8 +512,10 @@ void CRadioView::LoadControlSettings() {
                             {"Decay", CONTROL_DECAY, m_pDecayKnob, kDecayOffset}};
         for (const Agc& agc : agcs) {
             const ReceiverControl& control = radio->receiverControls[agc.control];
-            const int value = app->GetProfileIntA(Section(), agc.key, int(control.defaultPosition * control.scale));
-            if (agc.knob && control.scale != 0) agc.knob->SetPositionNoEvent((value - control.offset) / control.scale);
+            const int value =
+                app->GetProfileIntA(Section(), agc.key, int(control.defaultPosition * control.scale));
+            if (agc.knob && control.scale != 0)
+                agc.knob->SetPositionNoEvent((value - control.offset) / control.scale);
             const uint16_t word = uint16_t(value);
             std::memcpy(reinterpret_cast<BYTE*>(&m_vfo[m_activeVfo]) + agc.offset, &word, sizeof word);
         }
@@ -535,7 +539,8 @@ CString CRadioView::VfoToolTipText(int number) const {
     const scan_vfo_record& vfo = m_vfo[number];
     char text[sizeof(NMTTDISPINFOA::szText)];
     std::snprintf(text, sizeof text, "VFO %d,%s, %s, %-.16s, right-click to copy into.", number,
-                  format_freq_vhf(vfo.frequency).c_str(), ModulationName(vfo.modulation & 0x0F), vfo.info_text);
+                  format_freq_vhf(vfo.frequency).c_str(), ModulationName(vfo.modulation & 0x0F),
+                  vfo.info_text);
     return CString(text);
 }
 

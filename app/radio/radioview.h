@@ -150,7 +150,8 @@ public:
     virtual void AppendDecoderText(const scan_dtmf_record* record);
     virtual void LogHit(scan_history_record* record, Chan* channel, User* user);
     virtual void UpdateStatusToggle(CAudioLog* recorder);
-    virtual void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user);
+    virtual void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                     User* user);
     virtual void UpdateButtons(scan_vfo_record* record, const char* text);
     virtual void OnRecorderIndicator(CAudioLog* recorder, int indicator, int value);
     virtual void UpdateModelControls(scan_vfo_record* record);

@@ -245,6 +245,9 @@ TEST(Exports, LibraryExportsTheCInterfaceAndNoInternals) {
     // exported as such (CSmartPipe among them) and standard-library template artefacts, never
     // the engine's internal functions.
     for (const std::string& name : symbols) {
+        // The address sanitizer's one-definition markers of exported globals; each global
+        // is checked under its own name.
+        if (name.rfind("__odr_asan", 0) == 0) continue;
         if (name.rfind("_Z", 0) != 0) {
             EXPECT_TRUE(name.rfind("scan_", 0) == 0 || name.rfind("span_", 0) == 0 ||
                         name.rfind("bearing_", 0) == 0)
