@@ -65,11 +65,8 @@ TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWin
 }
 
 TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
-    fprintf(stderr, "before: open %d engine %u device %u active %p\n", vhf->IsOpen(), vhf->engine, vhf->device, (void*)vhf->activeWindow);
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
-    for (auto& b : dialogs.Boxes()) fprintf(stderr, "BOX %s|%s\n", b.caption.c_str(), b.text.c_str());
-    fprintf(stderr, "after: rig %p vhf %p engine %u active %p frame %p\n", (void*)frame->m_pRig, (void*)vhf, vhf->engine, (void*)vhf->activeWindow, (void*)frame);
     ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
 
     // Paused: neither lock-out changes the program, and neither beeps.

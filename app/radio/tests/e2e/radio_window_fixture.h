@@ -70,13 +70,11 @@ protected:
         app.useCompactView = 0;
     }
 
-    // The rig's easy-search scan list (made once), as Radio Control finds it.
+    // The rig's easy-search scan list (made once), named after the rig as Radio Control makes it.
     std::string ScanList(Rig* rig) {
-        std::string path;
-        if (rig->OpenScanList(int(IDR_RADIO_CONTROL), path) != 0) {
-            rig->CreateEzSearchList(nullptr);
-            EXPECT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
-        }
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(rig->FileStem() + ".qws");
+        if (rig->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) rig->CreateEzSearchList(nullptr);
+        EXPECT_EQ(rig->CheckScanList(int(IDR_RADIO_CONTROL), path), 0);
         return path;
     }
 
