@@ -4,6 +4,7 @@
 #include "e2e/radio_window_fixture.h"
 
 #include "radio/ToolView.h"
+#include "testing/ui/modal_dialog.h"
 
 #include <cstring>
 
@@ -21,6 +22,20 @@ TEST_F(RadioWindowTest, ARadioThatCannotBeControlledGetsNoWindow) {
     EXPECT_EQ(dialogs.MessageBeeps().front(), UINT(MB_ICONASTERISK));
     EXPECT_EQ(vhf->activeWindow, nullptr);
     EXPECT_EQ(vhf->templateId == kRadioRigTemplateId, false) << "the rig was left as it was";
+}
+
+TEST_F(RadioWindowTest, ARigOpenElsewhereIsNotTakenFromTheChosenListTheOperatorIsAsked) {
+    CRadioFrame* first = Open(vhf);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(vhf->IsOpen());
+    bool asked = false;
+    WhenShown<CGlobalRigSelect>([&](CGlobalRigSelect& dialog) {
+        asked = true;
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(Open(vhf, nullptr, CScanApp::GetScanApp()->MakeDocPath("Other.qws")), nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(vhf->activeWindow, first);
 }
 
 TEST_F(RadioWindowTest, TheRadioViewIsAboveTheTabsAndBindsTheRig) {
