@@ -93,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Input, CompactViewTest,
 
 TEST_F(RadioWindowTest, TheInputTimeOutBringsBackTheRadioTab) {
     app.useCompactView = 1;
+    CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "ActiveView", -1);
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
     CTabViewContainer& tabs = frame->GetTabContainer();
+    EXPECT_EQ(tabs.GetActiveIndex(), 0) << "a negative saved tab selects the first";
     CWnd page;
     ASSERT_TRUE(page.Create(nullptr, "page", WS_CHILD, CRect(0, 0, 10, 10), &tabs, 2));
     ASSERT_TRUE(tabs.AddView(&page, "Page"));

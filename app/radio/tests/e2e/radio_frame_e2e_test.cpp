@@ -173,8 +173,10 @@ TEST_P(RedialTest, LinkLostDestroysTheEngineAndOnlyAFullWaitResumes) {
     ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
     bool engineDuringWait = true;
     int counter = -1;
+    CString shownName;
     WhenShown<CReDialWait>([&](CReDialWait& wait) {
         engineDuringWait = vhf->IsEngineOpen();
+        wait.GetDlgItemText(IDC_REDIAL_NAME, shownName);
         for (int i = 0; i < c.ticks; ++i)
             wait.SendMessage(WM_TIMER, kReDialTimer, 0);
         counter = wait.Counter();
@@ -182,6 +184,7 @@ TEST_P(RedialTest, LinkLostDestroysTheEngineAndOnlyAFullWaitResumes) {
     });
     frame->SendMessage(WM_SCAN_LINK_LOST, 0, 0);
     EXPECT_FALSE(engineDuringWait);
+    EXPECT_EQ(shownName, CString(vhf->name.c_str()));
     EXPECT_EQ(counter, c.ticks);
     EXPECT_EQ(vhf->IsEngineOpenFor(frame) != 0, c.resumed);
     EXPECT_EQ(frame->m_stallFlag, c.resumed ? 0 : 255);
