@@ -124,8 +124,8 @@ bool CRadioFrame::IsBrowseOnly() const {
 
 BOOL CRadioFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
                          LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
-    return CDeviceFrame::Create(className, title, style & ~DWORD(WS_MAXIMIZE), rect, parent, menuName, exStyle,
-                                context);
+    return CDeviceFrame::Create(className, title, style & ~DWORD(WS_MAXIMIZE), rect, parent, menuName,
+                                exStyle, context);
 }
 
 // ---- Creation ----
@@ -244,7 +244,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             return FALSE;
         }
         if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
-                                   UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
+                                     UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
             Trace(__LINE__);
             return FALSE;
         }
@@ -259,7 +259,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         if (viewClass && m_splitter.CreateView(0, 0, viewClass, CSize(100, 100), context))
             m_pRadioView = dynamic_cast<CRadioView*>(m_splitter.GetPane(0, 0));
         if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
-                                   UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
+                                     UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
             Trace(__LINE__);
             return FALSE;
         }
@@ -289,7 +289,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     m_pHistoryPane = dynamic_cast<CView*>(CreateTab("CEnhancedLogView", "History", context, true, &failed));
     if (failed) return FALSE;
     if (m_pHistoryPane && s_paneOperations.historyLearnRig)
-        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
+        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name,
+                                         m_pRig->profileSection + "_EnhancedLog");
 
     m_pLoggingPane = dynamic_cast<CView*>(CreateTab("CLogToolsView", "Logging", context, true, &failed));
     if (failed) return FALSE;
@@ -297,13 +298,16 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
         m_pVfoPane = dynamic_cast<CView*>(CreateTab("CVFOView", "VFO", context, true, &failed));
         if (failed) return FALSE;
-        if (m_pVfoPane && s_paneOperations.vfoLearnView) s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
+        if (m_pVfoPane && s_paneOperations.vfoLearnView)
+            s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
     }
 
     if (OneOf(kBandScopeTypes, radio->type) ||
         (OneOf(kMainReceiverScopeTypes, radio->type) && !(m_pRig->Option3 & 1)))
         m_pBandScope = dynamic_cast<CView*>(CreateTab("CPCRScope", "Band Scope", context, false, &failed));
-    if (m_pRig2) m_pMultiRadio = dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
+    if (m_pRig2)
+        m_pMultiRadio =
+            dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
 
     if (radio->type == kTrunkAnalyzerType && !m_pRig->IsRemote()) {
         m_pTrunkAnalyzer = CreateTab("CTDAView", "Trunking Data Analyzer", context, true, &failed);
@@ -356,7 +360,8 @@ void CRadioFrame::SetUpCommandBars() {
         OnToolBarState();
         app->WriteProfileInt(m_pRig->profileSection.c_str(), "PrevSimpleMode", simple ? 1 : 0);
     }
-    m_toolBarLock = uint32_t(app->GetProfileIntA(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock)));
+    m_toolBarLock =
+        uint32_t(app->GetProfileIntA(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock)));
     bars->SetAllowRearrange(!m_toolBarLock);
     if (m_pRig->wizardRun) OnToolBarState();
 

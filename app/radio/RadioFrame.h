@@ -6,10 +6,10 @@
 #pragma once
 
 #include "dravik/audio_log.h"
+#include "mfc/splitter.h"
 #include "radio/DeviceFrame.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
-#include "mfc/splitter.h"
 
 #include <cstdint>
 #include <functional>
@@ -136,10 +136,10 @@ public:
     CView* m_pScanListPane = nullptr; // "Scan List" or "EZ Search" tab
     CView* m_pMultiRadio = nullptr;   // "Multi-Radio" tab
     CRadioView* m_pRadioView = nullptr;
-    CView* m_pEngineView = nullptr;   // diagnostics panes, made on demand
+    CView* m_pEngineView = nullptr; // diagnostics panes, made on demand
     CView* m_pEngineView2 = nullptr;
     CWnd* m_pMiniStatus = nullptr;
-    CWnd* m_pDecoderBar = nullptr;    // owned
+    CWnd* m_pDecoderBar = nullptr; // owned
     CSplitterWnd m_splitter;
     // Made with the frame; as a view it deletes itself when its window goes.
     CTabViewContainer* m_pTabContainer = nullptr;

@@ -184,7 +184,8 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                 EmptyScanListMessage(&doc);
             } else {
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
-                                                     "Engine Open", kSource, __LINE__, int(status), MB_ICONERROR);
+                                                     "Engine Open", kSource, __LINE__, int(status),
+                                                     MB_ICONERROR);
             }
             return;
         }
@@ -252,8 +253,8 @@ void CRadioFrame::OnLockOut() {
     const bool idMode = status.mode == 26 || status.mode == 27;
     if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status)) return;
     if (channelMode)
-        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
-                          status.channel_index);
+        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag,
+                          int32_t(status.current.frequency), status.channel_index);
     else
         SendEngineCommand(m_pRig, kDevicePassThroughLockOut, 0, status.current.channel_tag,
                           int32_t(status.current_id.value), status.channel_index);
@@ -267,8 +268,8 @@ void CRadioFrame::OnTempLockOut() {
     scan_engine status{};
     if (m_pRig->EngineStatus(&status) != 0) return;
     if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status)) return;
-    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
-                      status.channel_index);
+    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag,
+                      int32_t(status.current.frequency), status.channel_index);
 }
 
 // ---- Scan lists ----
@@ -311,7 +312,8 @@ void CRadioFrame::OnClearScanList() {
         doc->SetModifiedFlag(TRUE);
         doc->ShareUpdate(nullptr, nullptr, 0);
     }
-    if (m_pScanListPane && s_paneOperations.scanListRefresh) s_paneOperations.scanListRefresh(m_pScanListPane);
+    if (m_pScanListPane && s_paneOperations.scanListRefresh)
+        s_paneOperations.scanListRefresh(m_pScanListPane);
     m_busy = 0;
     m_stallTick = GetTickCount();
 }
@@ -370,7 +372,8 @@ LRESULT CRadioFrame::OnToolBarState(WPARAM, LPARAM) {
 }
 
 LRESULT CRadioFrame::OnRigStatusRefresh(WPARAM wParam, LPARAM lParam) {
-    if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_RIG_STATUS_REFRESH, wParam, lParam);
+    if (m_pRadioView && m_pRadioView->m_hWnd)
+        m_pRadioView->SendMessage(WM_RIG_STATUS_REFRESH, wParam, lParam);
     return 0;
 }
 

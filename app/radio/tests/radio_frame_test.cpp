@@ -18,7 +18,8 @@ TEST_F(RadioWindowTest, ARadioThatCannotBeControlledGetsNoWindow) {
     vhf->radio->capabilities = capabilities;
     EXPECT_EQ(frame, nullptr);
     ASSERT_FALSE(dialogs.Boxes().empty());
-    EXPECT_EQ(dialogs.Boxes()[0].text, "The selected radio does not support the function you have attempted.");
+    EXPECT_EQ(dialogs.Boxes()[0].text,
+              "The selected radio does not support the function you have attempted.");
     EXPECT_EQ(dialogs.MessageBeeps().front(), UINT(MB_ICONASTERISK));
     EXPECT_EQ(vhf->activeWindow, nullptr);
     EXPECT_EQ(vhf->templateId == kRadioRigTemplateId, false) << "the rig was left as it was";

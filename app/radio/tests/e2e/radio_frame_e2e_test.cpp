@@ -80,10 +80,13 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     bool locked = false;
     for (int attempt = 0; attempt < 5 && !locked; ++attempt) {
-        ASSERT_TRUE(RunUntil([&] {
-            const uint8_t mode = Status(vhf).mode;
-            return mode == 5 || mode == 6;
-        }, 30000)) << "the simulated receiver gave no hit";
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                const uint8_t mode = Status(vhf).mode;
+                return mode == 5 || mode == 6;
+            },
+            30000))
+            << "the simulated receiver gave no hit";
         const std::vector<uint8_t> before = Program(vhf);
         frame->OnLockOut();
         locked = Program(vhf) != before; // a hit that ended meanwhile leaves the program as it was
@@ -159,8 +162,8 @@ TEST_F(RadioWindowTest, ResumeRefusedByTheSecondRigGivesTheFirstBackToItsOwner) 
 
 struct RedialCase {
     const char* name;
-    int ticks;       // timer ticks the wait gets before the test acts
-    bool cancel;     // the operator cancels the wait
+    int ticks;   // timer ticks the wait gets before the test acts
+    bool cancel; // the operator cancels the wait
     bool resumed;
 };
 
