@@ -205,9 +205,12 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         const BYTE type = m_pRig->toneReader->type;
         if (OneOf(kToneBarReaders, type))
             m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
-        else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog())
+        else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog()) {
             m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle,
                                                               m_pRig->GetAudioLog());
+            // The recorder's sound now feeds the decoder.
+            if (m_pDecoderBar) m_pRig->GetAudioLog()->DSPRole(2);
+        }
     }
 
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Start);
