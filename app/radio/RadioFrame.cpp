@@ -108,10 +108,14 @@ CMultiDocTemplate* CreateRadioControlTemplate() {
                                  RUNTIME_CLASS(CRadioView));
 }
 
-CRadioFrame::CRadioFrame() = default;
+CRadioFrame::CRadioFrame() : m_pTabContainer(new CTabViewContainer) {
+    m_tabContainerAlive = m_pTabContainer->LifeToken();
+}
 
 CRadioFrame::~CRadioFrame() {
     Trace(__LINE__);
+    // A container whose window was never made did not delete itself.
+    if (*m_tabContainerAlive && !m_pTabContainer->GetSafeHwnd()) delete m_pTabContainer;
 }
 
 bool CRadioFrame::IsBrowseOnly() const {
@@ -120,8 +124,8 @@ bool CRadioFrame::IsBrowseOnly() const {
 
 BOOL CRadioFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
                          LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
-    return CDeviceFrame::Create(className, title, style & ~DWORD(WS_MAXIMIZE), rect, parent, menuName, exStyle,
-                                context);
+    return CDeviceFrame::Create(className, title, style & ~DWORD(WS_MAXIMIZE), rect, parent, menuName,
+                                exStyle, context);
 }
 
 // ---- Creation ----
@@ -134,12 +138,12 @@ CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreate
         Trace(__LINE__);
         return nullptr;
     }
-    if (!m_tabContainer.CreateView(viewClass, context, caption, -1)) {
+    if (!m_pTabContainer->CreateView(viewClass, context, caption, -1)) {
         Trace(__LINE__);
         if (required) *failed = true;
         return nullptr;
     }
-    CWnd* pane = m_tabContainer.GetView(m_tabCounter++);
+    CWnd* pane = m_pTabContainer->GetView(m_tabCounter++);
     if (!pane && required) *failed = true;
     return pane;
 }
@@ -201,9 +205,12 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         const BYTE type = m_pRig->toneReader->type;
         if (OneOf(kToneBarReaders, type))
             m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
-        else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog())
+        else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog()) {
             m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle,
                                                               m_pRig->GetAudioLog());
+            // The recorder's sound now feeds the decoder.
+            if (m_pDecoderBar) m_pRig->GetAudioLog()->DSPRole(2);
+        }
     }
 
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Start);
@@ -211,10 +218,10 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
 
     const int activeView = app->GetProfileIntA(m_pRig->profileSection.c_str(), "ActiveView", 0);
     try {
-        if (unsigned(activeView) < unsigned(m_tabContainer.GetViewCount()))
-            m_tabContainer.SetActiveIndex(activeView);
+        if (unsigned(activeView) < unsigned(m_pTabContainer->GetViewCount()))
+            m_pTabContainer->SetActiveIndex(activeView);
         else
-            m_tabContainer.SetActiveIndex(0);
+            m_pTabContainer->SetActiveIndex(0);
     } catch (...) {
         Trace(__LINE__); // restoring the tab never stops the window
     }
@@ -239,13 +246,13 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             Trace(__LINE__);
             return FALSE;
         }
-        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
-                                   UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
+        if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+                                     UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
             Trace(__LINE__);
             return FALSE;
         }
-        if (viewClass && m_tabContainer.CreateView(viewClass, context, "Radio", -1))
-            m_pRadioView = dynamic_cast<CRadioView*>(m_tabContainer.GetView(0));
+        if (viewClass && m_pTabContainer->CreateView(viewClass, context, "Radio", -1))
+            m_pRadioView = dynamic_cast<CRadioView*>(m_pTabContainer->GetView(0));
         m_tabCounter = 1;
     } else {
         if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
@@ -254,8 +261,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         }
         if (viewClass && m_splitter.CreateView(0, 0, viewClass, CSize(100, 100), context))
             m_pRadioView = dynamic_cast<CRadioView*>(m_splitter.GetPane(0, 0));
-        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
-                                   UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
+        if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+                                     UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
             Trace(__LINE__);
             return FALSE;
         }
@@ -285,7 +292,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     m_pHistoryPane = dynamic_cast<CView*>(CreateTab("CEnhancedLogView", "History", context, true, &failed));
     if (failed) return FALSE;
     if (m_pHistoryPane && s_paneOperations.historyLearnRig)
-        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
+        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name,
+                                         m_pRig->profileSection + "_EnhancedLog");
 
     m_pLoggingPane = dynamic_cast<CView*>(CreateTab("CLogToolsView", "Logging", context, true, &failed));
     if (failed) return FALSE;
@@ -293,13 +301,16 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
         m_pVfoPane = dynamic_cast<CView*>(CreateTab("CVFOView", "VFO", context, true, &failed));
         if (failed) return FALSE;
-        if (m_pVfoPane && s_paneOperations.vfoLearnView) s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
+        if (m_pVfoPane && s_paneOperations.vfoLearnView)
+            s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
     }
 
     if (OneOf(kBandScopeTypes, radio->type) ||
         (OneOf(kMainReceiverScopeTypes, radio->type) && !(m_pRig->Option3 & 1)))
         m_pBandScope = dynamic_cast<CView*>(CreateTab("CPCRScope", "Band Scope", context, false, &failed));
-    if (m_pRig2) m_pMultiRadio = dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
+    if (m_pRig2)
+        m_pMultiRadio =
+            dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
 
     if (radio->type == kTrunkAnalyzerType && !m_pRig->IsRemote()) {
         m_pTrunkAnalyzer = CreateTab("CTDAView", "Trunking Data Analyzer", context, true, &failed);
@@ -313,7 +324,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             CAudioRec* recorder = nullptr;
             if (CWnd* view = s_paneOperations.createAudioRecorder(*this, section, *title, kAudioRecorderForm,
                                                                   context, &recorder)) {
-                m_tabContainer.AddView(view, "Audio Recorder", -1);
+                m_pTabContainer->AddView(view, "Audio Recorder", -1);
                 ++m_tabCounter;
                 if (recorder) m_pRig->BindAudioLog(this, recorder);
             }
@@ -324,7 +335,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             CWnd* index = CreateTab("CDALView", "Audio Index", context, true, &failed);
             if (failed) return FALSE;
             if (index && s_paneOperations.wireAudioIndex)
-                s_paneOperations.wireAudioIndex(index, recorder, &m_tabContainer);
+                s_paneOperations.wireAudioIndex(index, recorder, m_pTabContainer);
         }
     }
     return TRUE;
@@ -352,7 +363,8 @@ void CRadioFrame::SetUpCommandBars() {
         OnToolBarState();
         app->WriteProfileInt(m_pRig->profileSection.c_str(), "PrevSimpleMode", simple ? 1 : 0);
     }
-    m_toolBarLock = uint32_t(app->GetProfileIntA(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock)));
+    m_toolBarLock =
+        uint32_t(app->GetProfileIntA(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock)));
     bars->SetAllowRearrange(!m_toolBarLock);
     if (m_pRig->wizardRun) OnToolBarState();
 
@@ -388,7 +400,7 @@ void CRadioFrame::OnDestroy() {
     KillTimer(kRadioFrameTimer);
     CScanApp* app = CScanApp::GetScanApp();
     if (m_pRig) {
-        app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_tabContainer.GetActiveIndex());
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_pTabContainer->GetActiveIndex());
         app->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", m_pMiniStatus ? 1 : 0);
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             recorder->Reset();
@@ -401,8 +413,8 @@ void CRadioFrame::OnDestroy() {
             UnloadEngineMaps(*roster);
         roster->Unload();
     }
-    while (m_tabContainer.GetViewCount() > 0)
-        m_tabContainer.RemoveViewAt(m_tabContainer.GetViewCount() - 1, TRUE);
+    while (m_pTabContainer->GetViewCount() > 0)
+        m_pTabContainer->RemoveViewAt(m_pTabContainer->GetViewCount() - 1, TRUE);
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Stop);
     if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
     if (m_pMiniStatus) {

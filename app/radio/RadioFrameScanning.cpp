@@ -166,6 +166,9 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
     if (!m_pRig->IsEngineOpen()) {
         program = CompileProgram(roster);
+        // The compiler answers no program for a list with nothing to scan, where the operator
+        // is told that the list is empty; a list that cannot be compiled just ends here.
+        if (!program && roster.IsEmpty()) EmptyScanListMessage(&doc);
         if (!program) return;
         if (program->channel_count == 0) {
             EmptyScanListMessage(&doc);
@@ -181,7 +184,8 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                 EmptyScanListMessage(&doc);
             } else {
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
-                                                     "Engine Open", kSource, __LINE__, int(status), MB_ICONERROR);
+                                                     "Engine Open", kSource, __LINE__, int(status),
+                                                     MB_ICONERROR);
             }
             return;
         }
@@ -249,8 +253,8 @@ void CRadioFrame::OnLockOut() {
     const bool idMode = status.mode == 26 || status.mode == 27;
     if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status)) return;
     if (channelMode)
-        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
-                          status.channel_index);
+        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag,
+                          int32_t(status.current.frequency), status.channel_index);
     else
         SendEngineCommand(m_pRig, kDevicePassThroughLockOut, 0, status.current.channel_tag,
                           int32_t(status.current_id.value), status.channel_index);
@@ -264,8 +268,8 @@ void CRadioFrame::OnTempLockOut() {
     scan_engine status{};
     if (m_pRig->EngineStatus(&status) != 0) return;
     if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status)) return;
-    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
-                      status.channel_index);
+    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag,
+                      int32_t(status.current.frequency), status.channel_index);
 }
 
 // ---- Scan lists ----
@@ -308,7 +312,8 @@ void CRadioFrame::OnClearScanList() {
         doc->SetModifiedFlag(TRUE);
         doc->ShareUpdate(nullptr, nullptr, 0);
     }
-    if (m_pScanListPane && s_paneOperations.scanListRefresh) s_paneOperations.scanListRefresh(m_pScanListPane);
+    if (m_pScanListPane && s_paneOperations.scanListRefresh)
+        s_paneOperations.scanListRefresh(m_pScanListPane);
     m_busy = 0;
     m_stallTick = GetTickCount();
 }
@@ -367,7 +372,8 @@ LRESULT CRadioFrame::OnToolBarState(WPARAM, LPARAM) {
 }
 
 LRESULT CRadioFrame::OnRigStatusRefresh(WPARAM wParam, LPARAM lParam) {
-    if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_RIG_STATUS_REFRESH, wParam, lParam);
+    if (m_pRadioView && m_pRadioView->m_hWnd)
+        m_pRadioView->SendMessage(WM_RIG_STATUS_REFRESH, wParam, lParam);
     return 0;
 }
 
@@ -390,7 +396,7 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
 void CRadioFrame::OnTimer(UINT_PTR id) {
     if (id == kCompactInputTimer) {
         KillTimer(kCompactInputTimer);
-        m_tabContainer.SetActiveIndex(0);
+        m_pTabContainer->SetActiveIndex(0);
     }
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Tick);
     if (!m_busy && m_stallFlag == 255 && m_stallTick != 0 && GetTickCount() - m_stallTick >= kStallMs &&

@@ -6,7 +6,8 @@ BEGIN_MESSAGE_MAP(CReDialWait, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CReDialWait::CReDialWait(std::string name, CWnd* parent) : CDialog(IDD_REDIAL_WAIT, parent), m_name(std::move(name)) {}
+CReDialWait::CReDialWait(std::string name, CWnd* parent)
+    : CDialog(IDD_REDIAL_WAIT, parent), m_name(std::move(name)) {}
 
 BOOL CReDialWait::OnInitDialog() {
     CDialog::OnInitDialog();
