@@ -1,12 +1,14 @@
 #include "toolkit/tool_bar.h"
 
 #include "mfc/cmd_ui.h"
+#include "mfc/control_bar.h"
 #include "mfc/frame.h"
 #include "mfc/gdi.h"
 #include "mfc/menu.h"
 #include "mfc/resources.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QToolBar>
@@ -149,28 +151,130 @@ CXTPControl* CXTPControl::Clone(BOOL) const {
 
 // ---- CXTPToolBar ----
 
+// A control bar along one edge of a frame that cannot dock tool bars (an MDI child): the
+// frame's layout gives it the bar's height (or width), and the bar fills it.
+class ToolBarStrip : public CControlBar {
+public:
+    explicit ToolBarStrip(CXTPToolBar* bar) : bar_(bar), watcher_(this) {}
+    BOOL Make(CFrameWnd* frame, BarPosition position) {
+        static constexpr DWORD kAlign[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+        m_dwStyle = kAlign[int(position)];
+        frame_ = frame;
+        return CreateEx(0, "ToolkitToolBarStrip", nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame,
+                        AFX_IDW_TOOLBAR + 1);
+    }
+    // The bar's widget exists: the strip follows its size wishes and gives it all its room.
+    void Hold(QWidget* bar) {
+        bar->installEventFilter(&watcher_);
+        GetWidget()->installEventFilter(&watcher_);
+        Relayout();
+    }
+    CSize CalcFixedLayout(BOOL, BOOL) override {
+        QWidget* bar = bar_ ? bar_->GetWidget() : nullptr;
+        if (!bar || bar->isHidden()) return CSize(0, 0);
+        const QSize hint = bar->sizeHint();
+        return CSize(hint.width(), hint.height());
+    }
+    // The bar's own buttons are brought up to date by the bar.
+    void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
+    void Forget() { bar_ = nullptr; }
+
+protected:
+    // The frame's windows may go before the bar object does.
+    void PostNcDestroy() override {
+        if (bar_) bar_->strip_ = nullptr;
+        delete this;
+    }
+
+private:
+    struct Watcher : QObject {
+        explicit Watcher(ToolBarStrip* strip) : strip_(strip) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            switch (event->type()) {
+            case QEvent::Resize:
+                if (strip_->GetWidget() == watched) strip_->Fill();
+                break;
+            case QEvent::LayoutRequest:
+            case QEvent::Show:
+            case QEvent::Hide:
+                if (strip_->GetWidget() != watched) strip_->WishesChanged();
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+        ToolBarStrip* strip_;
+    };
+    void Fill() {
+        if (QWidget* bar = bar_ ? bar_->GetWidget() : nullptr) bar->setGeometry(GetWidget()->rect());
+    }
+    // The frame lays out again only when the bar wants another size: sizing the bar asks for
+    // a layout of its own, which must not start another round.
+    void WishesChanged() {
+        const QWidget* bar = bar_ ? bar_->GetWidget() : nullptr;
+        const QSize wish = bar && !bar->isHidden() ? bar->sizeHint() : QSize();
+        if (wish == wish_) return;
+        wish_ = wish;
+        Relayout();
+    }
+    // A hidden window hears of its new size only when shown, so the bar is sized here too.
+    void Relayout() {
+        if (frame_ && frame_->m_hWnd) frame_->RecalcLayout();
+        Fill();
+    }
+
+    CXTPToolBar* bar_;
+    CFrameWnd* frame_ = nullptr;
+    QSize wish_;
+    Watcher watcher_;
+};
+
 CXTPToolBar::CXTPToolBar() = default;
 
-CXTPToolBar::~CXTPToolBar() = default;
+CXTPToolBar::~CXTPToolBar() {
+    if (strip_) {
+        strip_->Forget();
+        if (strip_->m_hWnd) strip_->DestroyWindow();
+    }
+}
 
 BOOL CXTPToolBar::CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position, CXTPCommandBars* owner) {
-    if (!MainWindowOf(frame)) return FALSE;
+    if (!frame || !frame->m_hWnd) return FALSE;
     frame_ = frame;
     frameHandle_ = frame->m_hWnd;
     owner_ = owner;
     title_ = title ? title : "";
     creatingPosition_ = position;
-    return CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame,
-                    AFX_IDW_TOOLBAR);
+    CWnd* parent = frame;
+    if (!MainWindowOf(frame)) {
+        strip_ = new ToolBarStrip(this);
+        if (!strip_->Make(frame, position)) {
+            delete strip_;
+            strip_ = nullptr;
+            return FALSE;
+        }
+        parent = strip_;
+    }
+    if (!CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, AFX_IDW_TOOLBAR))
+        return FALSE;
+    if (strip_) strip_->Hold(GetWidget());
+    return TRUE;
 }
 
-QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget*) {
-    QMainWindow* window = MainWindowOf(frame_);
-    if (!window) return nullptr;
+QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget* parentWidget) {
     auto* bar = new QToolBar(FromLocal(title_.c_str()));
     // Qt's own state saving knows bars by object name.
     bar->setObjectName(FromLocal(title_.c_str()));
-    window->addToolBar(AreaOf(creatingPosition_), bar);
+    if (QMainWindow* window = MainWindowOf(frame_)) {
+        window->addToolBar(AreaOf(creatingPosition_), bar);
+    } else {
+        const bool vertical = creatingPosition_ == BarPosition::Left || creatingPosition_ == BarPosition::Right;
+        bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+        bar->setMovable(false);
+        bar->setParent(parentWidget);
+        bar->show();
+    }
     return bar;
 }
 
@@ -317,7 +421,7 @@ void CXTPToolBar::SetVisible(BOOL visible) {
 BarPosition CXTPToolBar::GetPosition() const {
     QMainWindow* window = MainWindowOf(frame_);
     QToolBar* bar = Bar();
-    if (!window || !bar) return BarPosition::Top;
+    if (!window || !bar) return creatingPosition_;
     switch (window->toolBarArea(bar)) {
     case Qt::BottomToolBarArea:
         return BarPosition::Bottom;
@@ -340,7 +444,8 @@ void CXTPToolBar::SetPosition(BarPosition position) {
 }
 
 void CXTPToolBar::SetMovable(BOOL movable) {
-    if (QToolBar* bar = Bar()) bar->setMovable(movable != FALSE);
+    // A bar in a strip stays where its frame put it.
+    if (QToolBar* bar = Bar(); bar && !strip_) bar->setMovable(movable != FALSE);
 }
 
 void CXTPToolBar::SendCommand(UINT id) {

@@ -20,6 +20,7 @@ class CFrameWnd;
 class CXTPCommandBars;
 class CXTPToolBar;
 class CMenu;
+class ToolBarStrip;
 
 // A hide flag the program sets on its own controls (a tool hidden on request); the other bits
 // are free for the program's own reasons. A control is visible only while no flag is set.
@@ -125,7 +126,8 @@ public:
     CXTPToolBar();
     ~CXTPToolBar() override;
 
-    // Makes the bar's window in `frame` (which must be a main window frame) at `position`.
+    // Makes the bar's window in `frame` at `position`. A main window frame docks it; any other
+    // frame (an MDI child) gives it a fixed strip along that edge.
     BOOL CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position, CXTPCommandBars* owner);
 
     // Fills the bar from the tool-bar resource: one button per command id (captions and
@@ -181,11 +183,14 @@ protected:
 
 private:
     friend class CXTPControl;
+    friend class ToolBarStrip;
     CXTPControl* Insert(std::unique_ptr<CXTPControl> control, int before);
     void SendCommand(UINT id);
     CFrameWnd* TargetFrame() const;
 
     std::vector<std::unique_ptr<CXTPControl>> controls_;
+    // The strip that holds the bar in a frame without docking; it goes with its window.
+    ToolBarStrip* strip_ = nullptr;
     CFrameWnd* frame_ = nullptr;
     HWND frameHandle_ = 0;
     CXTPCommandBars* owner_ = nullptr;

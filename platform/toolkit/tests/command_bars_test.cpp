@@ -126,6 +126,59 @@ TEST_F(CommandBarsTest, TheToolBarIsBuiltFromItsResourceInTheFrame) {
     EXPECT_EQ(window->menuBar()->actions().size(), 1);
 }
 
+// A window inside the main frame (an MDI child) cannot dock bars: its bar takes a strip along
+// the top and the view pane gets the rest.
+class ChildWithBar : public CXTPFrameWndBase<CMDIChildWnd> {
+public:
+    CXTPToolBar* bar = nullptr;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CXTPFrameWndBase<CMDIChildWnd>::OnCreate(cs) == -1 || !InitCommandBars()) return -1;
+        bar = GetCommandBars()->Add("Scan", BarPosition::Top);
+        if (!bar || !bar->LoadToolBar(kFrameId)) return -1;
+        CWnd* pane = new CWnd;
+        pane->CreateEx(0, "Pane", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, AFX_IDW_PANE_FIRST);
+        return 0;
+    }
+    void OnRun() { ++runs; }
+    DECLARE_MESSAGE_MAP()
+
+public:
+    int runs = 0;
+};
+
+BEGIN_MESSAGE_MAP(ChildWithBar, CMDIChildWnd)
+ON_WM_CREATE()
+ON_COMMAND(kRun, OnRun)
+END_MESSAGE_MAP()
+
+TEST_F(CommandBarsTest, AChildWindowsBarTakesAStripAboveItsPaneAndReachesItsHandlers) {
+    Open();
+    auto* child = new ChildWithBar;
+    ASSERT_TRUE(child->Create(nullptr, "Radio", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              frame));
+    child->MoveWindow(0, 0, 500, 300);
+    ProcessPendingEvents();
+    ASSERT_NE(child->bar, nullptr);
+    QToolBar* bar = child->bar->Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(child->bar->GetPosition(), BarPosition::Top);
+    QWidget* pane = child->GetDlgItem(int(AFX_IDW_PANE_FIRST))->GetWidget();
+    QWidget* client = child->GetClientWidget();
+    const QRect barPlace(bar->mapTo(client, QPoint(0, 0)), bar->size());
+    EXPECT_GT(barPlace.height(), 0);
+    EXPECT_GE(pane->geometry().top(), barPlace.bottom()) << "the pane starts below the bar";
+    EXPECT_EQ(barPlace.width(), client->width());
+    EXPECT_EQ(pane->geometry().bottom(), client->height() - 1);
+
+    child->bar->FindControl(kRun)->Execute();
+    EXPECT_EQ(child->runs, 1);
+    child->DestroyWindow();
+    ProcessPendingEvents();
+}
+
 TEST_F(CommandBarsTest, AButtonReachesTheFramesHandlerAndItsUpdateUiDisablesIt) {
     Open();
     CXTPControl* run = frame->mainBar->FindControl(kRun);
