@@ -291,11 +291,13 @@ void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
             std::memcpy(&value, bytes + offset, sizeof value);
             return value;
         };
-        if (m_pSquelchKnob) {
+        // Without an open device the rig has no squelch or volume to give: the knobs stay.
+        const bool deviceOpen = rig->device != 0;
+        if (m_pSquelchKnob && ((record->flags & kSquelchSetByView) || deviceOpen)) {
             const BYTE raw = (record->flags & kSquelchSetByView) ? record->squelch_level : BYTE(rig->GetSquelch());
             m_pSquelchKnob->SetPositionNoEvent(radio->SquelchRawToRadio(raw));
         }
-        if (m_pVolumeKnob) {
+        if (m_pVolumeKnob && ((record->flags & kVolumeSetByView) || deviceOpen)) {
             const double volume = (record->flags & kVolumeSetByView) ? record->volume : double(rig->GetVolume());
             m_pVolumeKnob->SetPositionNoEvent(radio->ValueToKnob(CONTROL_VOLUME, volume));
         }
