@@ -457,6 +457,13 @@ public:
     // and a user or talk group.
     void LogHitOn(scan_history_record* record, Object* channel, Object* user);
     void LogFound(scan_history_record* record, Object* found, Object* user);
+    // The forced and alarmed channel and user as scan-list objects (ranges and talk groups too).
+    void RememberForced(Object* channel, Object* user);
+    void RememberAlarmed(Object* channel, Object* user);
+    Object* m_forcedObject = nullptr;
+    Object* m_forcedUserObject = nullptr;
+    Object* m_alarmedObject = nullptr;
+    Object* m_alarmedUserObject = nullptr;
     BYTE m_lastScanMode = 255; // no engine reports it: the first refresh always evaluates
     BYTE m_displaySuppressed = 0;
     CString m_shownCaption; // the caption as SetCaptionText last showed it

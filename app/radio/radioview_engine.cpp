@@ -70,6 +70,20 @@ Roster* DocumentRoster(CView& view) {
 
 } // namespace
 
+void CRadioView::RememberForced(Object* channel, Object* user) {
+    m_forcedObject = channel;
+    m_forcedUserObject = user;
+    m_forcedChannel = dynamic_cast<Chan*>(channel);
+    m_forcedUser = dynamic_cast<User*>(user);
+}
+
+void CRadioView::RememberAlarmed(Object* channel, Object* user) {
+    m_alarmedObject = channel;
+    m_alarmedUserObject = user;
+    m_alarmedChannel = dynamic_cast<Chan*>(channel);
+    m_alarmedUser = dynamic_cast<User*>(user);
+}
+
 // Channels go through the virtual LogHit; a search range is no Chan and is logged directly.
 void CRadioView::LogFound(scan_history_record* record, Object* found, Object* user) {
     auto* channel = dynamic_cast<Chan*>(found);
@@ -218,7 +232,6 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     Roster* roster = DocumentRoster(*this);
     Slot* slot = nullptr;
     Chan* channel = nullptr;
-    User* user = nullptr;
     Object* found = nullptr;
     uint8_t alarmLevel = 0, userMark = 0;
     if (IsChannelMode(mode) && roster) {
@@ -229,28 +242,25 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     }
     Object* userObject = nullptr;
     if (found) userObject = scan_format_user_details(found, roster, &engineStatus.current_id, &alarmLevel, &userMark);
-    user = dynamic_cast<User*>(userObject);
 
     // Force flag: it holds only while the forced channel and user stay current.
-    if (m_force && ((m_forcedChannel && m_forcedChannel != channel) || (m_forcedUser && m_forcedUser != user))) {
+    // (Compared as scan-list objects: a search range is a channel here too.)
+    if (m_force && ((m_forcedObject && m_forcedObject != found) || (m_forcedUserObject && m_forcedUserObject != userObject))) {
         m_force = 0;
-        m_forcedChannel = nullptr;
-        m_forcedUser = nullptr;
+        RememberForced(nullptr, nullptr);
     }
     if (mode == 7) {
         m_recorderTrigger = m_force ? kTriggerOn : kTriggerOff;
     } else if (slot) {
         if (m_force) {
             m_recorderTrigger = kTriggerOn;
-            m_forcedChannel = channel;
-            m_forcedUser = user;
+            RememberForced(found, userObject);
         } else {
             m_recorderTrigger = slot->m_audio == 2 || (slot->m_audio == 1 && userMark) ? kTriggerOn : kTriggerOff;
         }
     } else {
         m_recorderTrigger = m_force ? kTriggerOn : kTriggerOff;
-        m_forcedChannel = nullptr;
-        m_forcedUser = nullptr;
+        RememberForced(nullptr, nullptr);
     }
     if (!rig->IsEngineOpenFor(frame)) m_recorderTrigger = kTriggerNoEngine;
 
@@ -306,18 +316,16 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     }
 
     // One alarm per channel and user, re-armed when a channel without an alarm comes up.
-    if (alarmLevel && (channel != m_alarmedChannel || user != m_alarmedUser)) {
+    if (alarmLevel && (found != m_alarmedObject || userObject != m_alarmedUserObject)) {
         const auto alarm = s_panes.alarm ? s_panes.alarm : scan_alarm;
         alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
               userObject ? userObject->m_name.c_str() : nullptr, userObject ? userObject->m_info.c_str() : nullptr);
-        m_alarmedChannel = channel;
-        m_alarmedUser = user;
-    } else if (!alarmLevel && channel != m_alarmedChannel) {
-        m_alarmedChannel = nullptr;
-        m_alarmedUser = nullptr;
+        RememberAlarmed(found, userObject);
+    } else if (!alarmLevel && found != m_alarmedObject) {
+        RememberAlarmed(nullptr, nullptr);
     }
 
-    UpdateStatusDisplay(&engineStatus, &deviceStatus, channel, user);
+    UpdateStatusDisplay(&engineStatus, &deviceStatus, channel, dynamic_cast<User*>(userObject));
 
     if (m_frontPanel || m_manualStep) {
         current.step = m_vfo[m_activeVfo].step;
