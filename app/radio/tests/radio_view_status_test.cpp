@@ -1,0 +1,217 @@
+// The radio view's status display: bandwidth and mini-status texts, the scan-mode table and
+// its LEDs, the squelch-closed look, the radio's name for dial-up radios, LOCAL/REMOTE, the
+// caption text, the VFO buttons, the caption editor, and the panel scanning and paused.
+#include "radio_view_fixture.h"
+
+#include "mfc/resources.h"
+#include "testing/ui/screenshot.h"
+#include "win/dialogs.h"
+
+#include <string>
+#include <vector>
+
+using namespace radio_view_test;
+
+namespace {
+
+TEST(RadioViewBandwidth, TextFollowsTheSizeOfTheBandwidth) {
+    const std::pair<DWORD, const char*> cases[] = {
+        {0, ""},           {500, "500 Hz"},        {999, "999 Hz"},         {6000, "6 kHz"},
+        {2400, "2.4 kHz"}, {2450, "2.45 kHz"},     {230000, "230 kHz"},     {1000000, "1 MHz"},
+        {12500000, "12.5 MHz"}, {10710000, "10.71 MHz"}, {10712000, "10.712 MHz"},
+    };
+    for (const auto& [hz, text] : cases)
+        EXPECT_EQ(FormatBandwidth(hz), text) << hz;
+}
+
+TEST(RadioViewMiniStatus, FrequencyTextByReceiverKindAndSetting) {
+    struct Case {
+        DWORD hz;
+        DWORD capabilities;
+        bool hfInMHz;
+        const char* text;
+    };
+    const Case cases[] = {
+        {145512500, RADIO_CAP_VHF_UHF, true, "145.5125 MHz"},
+        {7050000, RADIO_CAP_HF, true, "7050.000 kHz"},
+        {7050000, RADIO_CAP_HF, false, "7.050000 MHz"},
+        {145512500, 0, false, "145.5125 MHz"},
+        {7050000, 0, true, "7050.000 kHz"},
+        {7050000, 0, false, "7.050000 MHz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatStatusFrequency(c.hz, c.capabilities, c.hfInMHz), c.text) << c.hz;
+}
+
+class RadioViewStatus : public RadioViewFixture {
+protected:
+    void Show() { view->UpdateStatusDisplay(engine.get(), dev.get(), nullptr, nullptr); }
+    bool Lit(int lamp) { return view->m_statusLamps[lamp].GetActive() != FALSE; }
+};
+
+TEST_F(RadioViewStatus, ScanModeTableSetsLedsAndFlagsOnlyWhenTheModeChanges) {
+    struct Step {
+        BYTE mode;
+        BYTE scanning, paused, vfoMode;
+        bool lockOutLed;
+    };
+    // The first refresh in mode 0 takes effect: the view starts in no mode at all.
+    const Step steps[] = {
+        {0, 0, 1, 0xFF, false},  {3, 1, 0, 0, false},     {15, 1, 0, 0, false}, // 15 changes nothing
+        {6, 0, 0, 0, true},      {28, 0, 0, 0, true},     {40, 0, 0, 0, true},
+        {26, 0, 0, 0, false},    {7, 0, 1, 0xFF, false},  {35, 1, 0, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(int(step.mode));
+        engine->mode = step.mode;
+        Show();
+        EXPECT_EQ(view->m_scanning, step.scanning);
+        EXPECT_EQ(view->m_paused, step.paused);
+        EXPECT_EQ(view->m_vfoMode, step.vfoMode);
+        EXPECT_EQ(Lit(0), step.scanning != 0);
+        EXPECT_EQ(Lit(1), step.paused != 0);
+        EXPECT_EQ(Lit(2), step.lockOutLed);
+    }
+    // The same mode again is not re-evaluated, even after a hold changed the VFO mode.
+    view->m_vfoMode = 0xFF;
+    Show();
+    EXPECT_EQ(view->m_vfoMode, 0xFF);
+}
+
+TEST_F(RadioViewStatus, LeavingPauseUnchecksTheVfoButtonsAndPauseTakesTheRadiosVfo) {
+    dev->current_vfo.frequency = 162400000;
+    view->m_vfo[0].step = 12500;
+    engine->mode = 0;
+    Show();
+    EXPECT_EQ(view->m_vfo[0].frequency, 162400000u);
+    EXPECT_EQ(view->m_vfo[0].step, 12500u); // VFO 0 keeps its own step
+    view->m_vfoButtons[0].SetCheck(1);
+    engine->mode = 1;
+    Show();
+    EXPECT_EQ(view->m_vfoButtons[0].GetCheck(), 0);
+}
+
+TEST_F(RadioViewStatus, SquelchClosedShowsTheMinimumAndDashesAndClearsTheId) {
+    dev->squelch_open = 1;
+    dev->signal = 200;
+    Show();
+    EXPECT_TRUE(Lit(3));
+    EXPECT_STRNE(view->m_signalMeter.GetTextProperty(angular_gauge::kLabel).c_str(), "----");
+
+    dev->squelch_open = 0;
+    dev->current_vfo.id.value = 1234;
+    Show();
+    EXPECT_FALSE(Lit(3));
+    EXPECT_DOUBLE_EQ(view->m_signalMeter.GetValue(), -127);
+    EXPECT_DOUBLE_EQ(view->m_signalDisplay.GetValue(), -127);
+    EXPECT_STREQ(view->m_signalMeter.GetTextProperty(angular_gauge::kLabel).c_str(), "----");
+    EXPECT_EQ(dev->current_vfo.id.value, 0u);
+    // Radio types 38 and 105 keep their ID with the squelch closed.
+    dev->Type = 38;
+    dev->current_vfo.id.value = 1234;
+    Show();
+    EXPECT_EQ(dev->current_vfo.id.value, 1234u);
+}
+
+TEST_F(RadioViewStatus, TheNameOfADialUpRadioIsWhereItWasReached) {
+    struct Case {
+        BYTE connection;
+        const char* location;
+        const char* shown;
+    };
+    const Case cases[] = {{1, "Hilltop site", "Hilltop site"}, {5, "Hilltop site", "Hilltop site"},
+                          {1, "", "Scanner 1"},                {0, "Hilltop site", "Scanner 1"}};
+    for (const Case& c : cases) {
+        dev->ConnectType = c.connection;
+        std::memset(dev->ModemLocation, 0, sizeof dev->ModemLocation);
+        std::memcpy(dev->ModemLocation, c.location, std::strlen(c.location));
+        Show();
+        EXPECT_STREQ(view->m_radioName.GetCaption().c_str(), c.shown) << int(c.connection);
+    }
+    // A location that fills its field without a terminator is read within the field.
+    dev->ConnectType = 1;
+    std::memset(dev->ModemLocation, 'L', sizeof dev->ModemLocation);
+    Show();
+    EXPECT_EQ(std::string(view->m_radioName.GetCaption().c_str()), std::string(sizeof dev->ModemLocation, 'L'));
+}
+
+TEST_F(RadioViewStatus, LocalAndRemoteFollowTheFrontPanel) {
+    CiLedRectangleX& local = view->m_statusLamps[5];
+    dev->live_byte_7 = 1;
+    Show();
+    EXPECT_TRUE(local.GetActive());
+    EXPECT_STREQ(local.GetTextProperty(led_rectangle::kCaption).c_str(), "LOCAL");
+    dev->live_byte_7 = 0;
+    Show();
+    EXPECT_FALSE(local.GetActive());
+    EXPECT_STREQ(local.GetTextProperty(led_rectangle::kCaption).c_str(), "REMOTE");
+}
+
+TEST_F(RadioViewStatus, StatusTextComesFromScanningVfoUserChannelOrTheRadio) {
+    std::memcpy(dev->current_vfo.info_text, "  Weather   NOAA", 16);
+    engine->mode = 5;
+    Show();
+    EXPECT_EQ(view->m_statusText, "Weather NOAA"); // trimmed, double blanks collapsed
+    view->UpdateStatusDisplay(engine.get(), dev.get(), channelA, nullptr);
+    EXPECT_EQ(view->m_statusText, "Tower");
+    view->UpdateStatusDisplay(engine.get(), dev.get(), channelA, user);
+    EXPECT_EQ(view->m_statusText, "Dispatch");
+    engine->mode = 2;
+    Show();
+    EXPECT_EQ(view->m_statusText, "Scanning...");
+    rig->ViewType = 2;
+    engine->mode = 3;
+    Show();
+    EXPECT_EQ(view->m_statusText, "Searching...");
+}
+
+TEST_F(RadioViewStatus, CaptionEditingKeepsTheCaptionUntilEscape) {
+    view->SetCaptionText("  Coast  Guard   Ch 16 ", nullptr, 0);
+    EXPECT_STREQ(view->m_captionLabel.GetCaption().c_str(), "Coast Guard Ch 16");
+    EventArgs click{(long long)1, (long long)0, (long long)0, (long long)0};
+    view->OnControlEvent(IDC_RV_CAPTION_EDIT, 8, click);
+    EXPECT_EQ(view->m_captionFlag, 0xFF);
+    view->SetCaptionText("Other", nullptr, 0);
+    EXPECT_STREQ(view->m_captionLabel.GetCaption().c_str(), "Coast Guard Ch 16");
+    view->m_captionEdit.SetText("A label longer than sixteen");
+    EventArgs none;
+    view->OnControlEvent(IDC_RV_CAPTION_EDIT, 2, none);
+    EXPECT_EQ(view->m_captionFlag, 0);
+    EXPECT_EQ(view->m_vfoText[0], "A label longer than sixteen");
+    EXPECT_EQ(std::string(view->m_vfo[0].info_text, 16), "A label longer t");
+}
+
+TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
+    std::vector<UINT> beeps;
+    const MessageBeepHook previous = SetMessageBeepHook([&](UINT type) { beeps.push_back(type); });
+    view->m_activeVfo = 0;
+    view->m_vfo[0].frequency = 121500000;
+    view->m_vfoText[0] = "Guard";
+    EventArgs right{(long long)2, (long long)0, (long long)0, (long long)0};
+    view->OnControlEvent(IDC_RV_VFO1 + 2, 7, right);
+    EXPECT_EQ(view->m_vfo[3].frequency, 121500000u);
+    EXPECT_EQ(view->m_vfoText[3], "Guard");
+    EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONINFORMATION});
+    EventArgs left{(long long)1, (long long)0, (long long)0, (long long)0};
+    view->OnControlEvent(IDC_RV_VFO1 + 3, 7, left);
+    EXPECT_EQ(view->m_vfo[4].frequency, view->m_vfo[1].frequency); // untouched
+    SetMessageBeepHook(previous);
+}
+
+TEST_F(RadioViewStatus, ThePanelScanningAndPaused) {
+    dev->squelch_open = 1;
+    dev->signal = 180;
+    std::memcpy(dev->current_vfo.info_text, "Tower", 5);
+    const DialogTemplate* form = AfxFindDialogTemplate(IDD_RADIO_VIEW);
+    ASSERT_NE(form, nullptr);
+    view->GetWidget()->resize(AfxDialogTemplateSize(*form, view).cx, AfxDialogTemplateSize(*form, view).cy);
+    const std::pair<BYTE, const char*> states[] = {{3, "radio_view_scanning"}, {7, "radio_view_paused"}};
+    for (const auto& [mode, name] : states) {
+        engine->mode = mode;
+        Show();
+        ProcessPendingEvents();
+        ExpectScreenshot(view->GetWidget(), name);
+    }
+}
+
+} // namespace
