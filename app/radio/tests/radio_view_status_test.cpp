@@ -1,10 +1,13 @@
 // The radio view's status display: bandwidth and mini-status texts, the scan-mode table and
 // its LEDs, the squelch-closed look, the radio's name for dial-up radios, LOCAL/REMOTE, the
-// caption text, the VFO buttons, the caption editor, and the panel scanning and paused.
+// caption text, the VFO buttons, the caption editor, the recorder's state and level, and the
+// panel scanning and paused.
 #include "radio_view_fixture.h"
 
 #include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
+#include "shell/audio_rec.h"
+#include "win/clock.h"
 #include "win/dialogs.h"
 
 #include <string>
@@ -196,6 +199,118 @@ TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
     view->OnControlEvent(IDC_RV_VFO1 + 3, 7, left);
     EXPECT_EQ(view->m_vfo[4].frequency, view->m_vfo[1].frequency); // untouched
     SetMessageBeepHook(previous);
+}
+
+// A recorder that notes what the view asks of it.
+class NotingRecorder : public CAudioRec {
+public:
+    NotingRecorder() : CAudioRec("SIM_AudioRecorder", "SIM") {}
+    void Volume(double volume) override { volumes.push_back(volume); }
+    int SetMode(int mode) override {
+        modes.push_back(mode);
+        m_mode = BYTE(mode);
+        return 0;
+    }
+    std::vector<double> volumes;
+    std::vector<int> modes;
+};
+
+class RadioViewRecorder : public RadioViewStatus {
+protected:
+    void SetUp() override {
+        RadioViewStatus::SetUp();
+        rig->audioLog = &recorder;
+    }
+    void TearDown() override {
+        rig->audioLog = nullptr;
+        RadioViewStatus::TearDown();
+    }
+    std::string Indicator() { return view->m_recorderIndicator.GetTextProperty(led_rectangle::kCaption).c_str(); }
+    NotingRecorder recorder;
+};
+
+TEST_F(RadioViewRecorder, IndicatorShowsTheRecordersRoleAndState) {
+    ScopedVirtualClock time;
+    time.clock.Advance(10000);
+    recorder.m_role = 2;
+    recorder.m_activityTick = GetTickCount();
+    time.clock.Advance(1499);
+    view->UpdateAudioState();
+    EXPECT_EQ(Indicator(), "REC");
+    time.clock.Advance(1);
+    view->UpdateAudioState();
+    EXPECT_EQ(Indicator(), "PAUSE");
+
+    recorder.m_role = 1;
+    struct Case {
+        BYTE state;
+        BYTE playback;
+        const char* caption;
+    };
+    const Case cases[] = {{1, 0, "PAUSE"}, {2, 0, "SAD"},  {3, 0, "DSP"}, {4, 0, "MON"},
+                          {4, 0xFF, "MUTE"}, {5, 0, "REC"}, {9, 0, "OFF"}};
+    for (const Case& c : cases) {
+        recorder.m_state = c.state;
+        view->m_playback = c.playback;
+        view->UpdateAudioState();
+        EXPECT_EQ(Indicator(), c.caption) << int(c.state);
+        EXPECT_TRUE(view->m_recorderIndicator.GetActive());
+    }
+}
+
+TEST_F(RadioViewRecorder, LevelKnobIsClampedBeforeNarrowingAndAHeldKnobStays) {
+    const std::pair<double, double> cases[] = {{250, 100}, {300, 100}, {42.7, 42}, {-5, 0}};
+    EventArgs none;
+    for (const auto& [position, level] : cases) {
+        view->m_levelKnob.SetPositionNoEvent(position);
+        view->OnControlEvent(IDC_RV_LEVEL_KNOB, 18, none);
+        ASSERT_FALSE(recorder.volumes.empty());
+        EXPECT_DOUBLE_EQ(recorder.volumes.back(), level) << position;
+    }
+    view->m_levelKnob.SetPositionNoEvent(10);
+    view->OnControlEvent(IDC_RV_LEVEL_KNOB, 9, none); // pressed
+    view->OnRecorderIndicator(&recorder, 9, 70);
+    EXPECT_DOUBLE_EQ(view->m_levelKnob.GetPosition(), 10);
+    view->OnControlEvent(IDC_RV_LEVEL_KNOB, 11, none); // released
+    view->OnRecorderIndicator(&recorder, 9, 70);
+    EXPECT_DOUBLE_EQ(view->m_levelKnob.GetPosition(), 70);
+    view->OnRecorderIndicator(&recorder, 3, 20); // other indicators are the recorder's own
+    EXPECT_DOUBLE_EQ(view->m_levelKnob.GetPosition(), 70);
+}
+
+TEST_F(RadioViewRecorder, PlaybackSwitchDrivesTheRecorderAndTheLook) {
+    EventArgs none;
+    recorder.m_mode = 1;
+    view->m_playbackSwitch.SetActive(TRUE);
+    view->OnControlEvent(IDC_RV_PLAYBACK_SWITCH, 2, none);
+    EXPECT_EQ(recorder.modes, std::vector<int>{2});
+    EXPECT_EQ(view->m_playback, 0xFF);
+    EXPECT_STREQ(view->m_liveIndicator.GetTextProperty(led_rectangle::kCaption).c_str(), "PLAY");
+    // Already playing back: nothing more is sent, the look is kept.
+    view->OnControlEvent(IDC_RV_PLAYBACK_SWITCH, 2, none);
+    EXPECT_EQ(recorder.modes, std::vector<int>{2});
+    // The recorder going live puts the switch and the look back.
+    recorder.m_mode = 1;
+    view->UpdateStatusToggle(&recorder);
+    EXPECT_EQ(view->m_playback, 0);
+    EXPECT_FALSE(view->m_playbackSwitch.GetActive());
+    EXPECT_STREQ(view->m_liveIndicator.GetTextProperty(led_rectangle::kCaption).c_str(), "LIVE");
+}
+
+TEST_F(RadioViewRecorder, PlayedBackChannelInfoShowsItsTextWithinTheField) {
+    dal info{};
+    const DWORD hz = 154000000;
+    std::memcpy(info.bytes + 4, &hz, 4);
+    std::memset(info.bytes + 53, 'T', 50); // a full text without its terminator
+    info.bytes[103] = 'X';
+    view->ShowChannelInfo(&recorder, &info, "");
+    EXPECT_STRNE(view->m_captionLabel.GetCaption().c_str(), std::string(50, 'T').c_str()); // live: ignored
+    view->m_playback = 0xFF;
+    view->ShowChannelInfo(&recorder, &info, "");
+    EXPECT_EQ(std::string(view->m_captionLabel.GetCaption().c_str()), std::string(50, 'T'));
+    std::memset(info.bytes + 4, 0, 4);
+    view->ShowChannelInfo(&recorder, &info, "");
+    EXPECT_STREQ(view->m_captionLabel.GetCaption().c_str(), "");
 }
 
 TEST_F(RadioViewStatus, ThePanelScanningAndPaused) {
