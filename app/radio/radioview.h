@@ -457,6 +457,8 @@ public:
     // and a user or talk group.
     void LogHitOn(scan_history_record* record, Object* channel, Object* user);
     void LogFound(scan_history_record* record, Object* found, Object* user);
+    // One drained history record of `source` (the rig or the frame's second rig).
+    void HandleHistoryRecord(Rig* source, scan_history_record& record);
     // The forced and alarmed channel and user as scan-list objects (ranges and talk groups too).
     void RememberForced(Object* channel, Object* user);
     void RememberAlarmed(Object* channel, Object* user);

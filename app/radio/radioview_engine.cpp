@@ -353,36 +353,33 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
 
 LRESULT CRadioView::OnEngineHistory(WPARAM, LPARAM) {
     if (!rig) return 0;
-    Roster* roster = DocumentRoster(*this);
     // The search radio's hits are the window's hits too: both rigs' queues are logged.
     Rig* second = frame && frame->m_pRig2 != rig ? frame->m_pRig2 : nullptr;
     for (Rig* source : {rig, second}) {
         if (!source) continue;
         scan_history_record record{};
         while (source->GetHistory(&record) == SCAN_OK) {
-            Object* found = roster ? roster->TagToObject(uint32_t(record.tag)) : nullptr;
-            Object* userObject =
-                found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
-            if (!(record.flags & kFlagNotLogged)) {
-                LogFound(&record, found, userObject);
-                if (frame && s_panes.historyLogEntry) {
-                    std::string name;
-                    bool log = false;
-                    if (found) {
-                        Slot* slot = roster->TagToSlot(uint32_t(record.tag));
-                        log = slot && slot->m_log == 0xFF;
-                        name = userObject ? userObject->m_name : found->m_name;
-                    } else {
-                        log = true;
-                        name = "Manually Tuned";
-                    }
-                    if (log) s_panes.historyLogEntry(*frame, std::string(), source, record, name);
-                }
-            }
+            HandleHistoryRecord(source, record);
             record = scan_history_record{};
         }
     }
     return 0;
+}
+
+void CRadioView::HandleHistoryRecord(Rig* source, scan_history_record& record) {
+    Roster* roster = DocumentRoster(*this);
+    Object* found = roster ? roster->TagToObject(uint32_t(record.tag)) : nullptr;
+    Object* userObject = found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
+    if (record.flags & kFlagNotLogged) return;
+    LogFound(&record, found, userObject);
+    if (!frame || !s_panes.historyLogEntry) return;
+    if (!found) {
+        s_panes.historyLogEntry(*frame, std::string(), source, record, "Manually Tuned");
+        return;
+    }
+    Slot* slot = roster->TagToSlot(uint32_t(record.tag));
+    if (slot && slot->m_log == 0xFF)
+        s_panes.historyLogEntry(*frame, std::string(), source, record, userObject ? userObject->m_name : found->m_name);
 }
 
 LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {

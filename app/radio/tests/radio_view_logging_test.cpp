@@ -202,6 +202,42 @@ TEST_F(RadioViewLogging, DtmfGpsAndNotesAreAttachedToTheNextHitOnly) {
     EXPECT_FALSE(next.flags & 0x400000);
 }
 
+TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog) {
+    std::vector<std::string> entries;
+    CRadioView::s_panes.historyLogEntry = [&](CRadioFrame& where, const std::string&, Rig* from,
+                                              const scan_history_record& record, const std::string& name) {
+        EXPECT_EQ(&where, &frame);
+        entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" + std::to_string(record.start_time));
+    };
+    Rig second("SIM", 2, Radio::CreateRadio(5));
+    struct Case {
+        uint32_t tag;
+        uint32_t flags;
+        BYTE slotLog;
+        Rig* source;
+        std::vector<std::string> entriesSoFar;
+        std::vector<std::string> rowsSoFar;
+    };
+    const Case cases[] = {
+        {kTagA, 0, 0xFF, rig, {"Tower @1"}, {"Tower"}},
+        {kTagA, 0x20, 0xFF, rig, {"Tower @1"}, {"Tower"}}, // drained, not logged
+        {kTagA, 0x40, 0xFF, rig, {"Tower @1"}, {"Tower"}},
+        {kTagA, 0, 0, rig, {"Tower @1"}, {"Tower", "Tower"}}, // the slot does not log history
+        {4242, 0, 0, rig, {"Tower @1", "Manually Tuned @5"}, {"Tower", "Tower", ""}},
+        {kTagB, 0, 0xFF, &second, {"Tower @1", "Manually Tuned @5", "Marine 16 (second rig) @6"},
+         {"Tower", "Tower", "", "Marine 16"}},
+    };
+    uint32_t start = 0;
+    for (const Case& c : cases) {
+        slot->m_log = c.slotLog;
+        scan_history_record record = Hit(c.tag, ++start);
+        record.flags = c.flags;
+        view->HandleHistoryRecord(c.source, record);
+        EXPECT_EQ(entries, c.entriesSoFar) << start;
+        EXPECT_EQ(historyRows, c.rowsSoFar) << start;
+    }
+}
+
 TEST_F(RadioViewLogging, AUsersTextsNameTheLogTheChannelsSecondStandingIn) {
     scan_history_record record = Hit(kTagA);
     view->LogHit(&record, channelA, user);
