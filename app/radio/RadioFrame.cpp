@@ -108,10 +108,14 @@ CMultiDocTemplate* CreateRadioControlTemplate() {
                                  RUNTIME_CLASS(CRadioView));
 }
 
-CRadioFrame::CRadioFrame() = default;
+CRadioFrame::CRadioFrame() : m_pTabContainer(new CTabViewContainer) {
+    m_tabContainerAlive = m_pTabContainer->LifeToken();
+}
 
 CRadioFrame::~CRadioFrame() {
     Trace(__LINE__);
+    // A container whose window was never made did not delete itself.
+    if (*m_tabContainerAlive && !m_pTabContainer->GetSafeHwnd()) delete m_pTabContainer;
 }
 
 bool CRadioFrame::IsBrowseOnly() const {
@@ -134,12 +138,12 @@ CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreate
         Trace(__LINE__);
         return nullptr;
     }
-    if (!m_tabContainer.CreateView(viewClass, context, caption, -1)) {
+    if (!m_pTabContainer->CreateView(viewClass, context, caption, -1)) {
         Trace(__LINE__);
         if (required) *failed = true;
         return nullptr;
     }
-    CWnd* pane = m_tabContainer.GetView(m_tabCounter++);
+    CWnd* pane = m_pTabContainer->GetView(m_tabCounter++);
     if (!pane && required) *failed = true;
     return pane;
 }
@@ -211,10 +215,10 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
 
     const int activeView = app->GetProfileIntA(m_pRig->profileSection.c_str(), "ActiveView", 0);
     try {
-        if (unsigned(activeView) < unsigned(m_tabContainer.GetViewCount()))
-            m_tabContainer.SetActiveIndex(activeView);
+        if (unsigned(activeView) < unsigned(m_pTabContainer->GetViewCount()))
+            m_pTabContainer->SetActiveIndex(activeView);
         else
-            m_tabContainer.SetActiveIndex(0);
+            m_pTabContainer->SetActiveIndex(0);
     } catch (...) {
         Trace(__LINE__); // restoring the tab never stops the window
     }
@@ -239,13 +243,13 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             Trace(__LINE__);
             return FALSE;
         }
-        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+        if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
                                    UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
             Trace(__LINE__);
             return FALSE;
         }
-        if (viewClass && m_tabContainer.CreateView(viewClass, context, "Radio", -1))
-            m_pRadioView = dynamic_cast<CRadioView*>(m_tabContainer.GetView(0));
+        if (viewClass && m_pTabContainer->CreateView(viewClass, context, "Radio", -1))
+            m_pRadioView = dynamic_cast<CRadioView*>(m_pTabContainer->GetView(0));
         m_tabCounter = 1;
     } else {
         if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
@@ -254,7 +258,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         }
         if (viewClass && m_splitter.CreateView(0, 0, viewClass, CSize(100, 100), context))
             m_pRadioView = dynamic_cast<CRadioView*>(m_splitter.GetPane(0, 0));
-        if (!m_tabContainer.Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
+        if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
                                    UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
             Trace(__LINE__);
             return FALSE;
@@ -313,7 +317,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             CAudioRec* recorder = nullptr;
             if (CWnd* view = s_paneOperations.createAudioRecorder(*this, section, *title, kAudioRecorderForm,
                                                                   context, &recorder)) {
-                m_tabContainer.AddView(view, "Audio Recorder", -1);
+                m_pTabContainer->AddView(view, "Audio Recorder", -1);
                 ++m_tabCounter;
                 if (recorder) m_pRig->BindAudioLog(this, recorder);
             }
@@ -324,7 +328,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             CWnd* index = CreateTab("CDALView", "Audio Index", context, true, &failed);
             if (failed) return FALSE;
             if (index && s_paneOperations.wireAudioIndex)
-                s_paneOperations.wireAudioIndex(index, recorder, &m_tabContainer);
+                s_paneOperations.wireAudioIndex(index, recorder, m_pTabContainer);
         }
     }
     return TRUE;
@@ -388,7 +392,7 @@ void CRadioFrame::OnDestroy() {
     KillTimer(kRadioFrameTimer);
     CScanApp* app = CScanApp::GetScanApp();
     if (m_pRig) {
-        app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_tabContainer.GetActiveIndex());
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_pTabContainer->GetActiveIndex());
         app->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", m_pMiniStatus ? 1 : 0);
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             recorder->Reset();
@@ -401,8 +405,8 @@ void CRadioFrame::OnDestroy() {
             UnloadEngineMaps(*roster);
         roster->Unload();
     }
-    while (m_tabContainer.GetViewCount() > 0)
-        m_tabContainer.RemoveViewAt(m_tabContainer.GetViewCount() - 1, TRUE);
+    while (m_pTabContainer->GetViewCount() > 0)
+        m_pTabContainer->RemoveViewAt(m_pTabContainer->GetViewCount() - 1, TRUE);
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Stop);
     if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
     if (m_pMiniStatus) {

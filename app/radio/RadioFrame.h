@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CAudioRec;
@@ -118,7 +119,7 @@ public:
     LRESULT OnRedial(WPARAM wParam, LPARAM lParam);
 
     CRadioView* GetRadioView() const { return m_pRadioView; }
-    CTabViewContainer& GetTabContainer() { return m_tabContainer; }
+    CTabViewContainer& GetTabContainer() { return *m_pTabContainer; }
     CXTPToolBar* GetScanToolBar() const { return m_pScanToolBar; }
     // The rig is browse-only (it scans only the first entry; no command bar).
     bool IsBrowseOnly() const;
@@ -140,7 +141,8 @@ public:
     CWnd* m_pMiniStatus = nullptr;
     CWnd* m_pDecoderBar = nullptr;    // owned
     CSplitterWnd m_splitter;
-    CTabViewContainer m_tabContainer;
+    // Made with the frame; as a view it deletes itself when its window goes.
+    CTabViewContainer* m_pTabContainer = nullptr;
     uint32_t m_toolBarLock = 0;
     BYTE m_activityPending = 0; // 255 after a spectrum or band-scope window was started here
     BYTE m_viewType = 1;        // 0 scanning, 1 browsing, 2 easy search, 255 like 1
@@ -153,6 +155,7 @@ public:
 
 private:
     std::string m_openingPath; // the document being opened when the frame was made
+    std::shared_ptr<const bool> m_tabContainerAlive;
     int m_tabCounter = 0;
 
 protected:

@@ -166,6 +166,9 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
     if (!m_pRig->IsEngineOpen()) {
         program = CompileProgram(roster);
+        // The compiler answers no program for a list with nothing to scan, where the operator
+        // is told that the list is empty; a list that cannot be compiled just ends here.
+        if (!program && roster.IsEmpty()) EmptyScanListMessage(&doc);
         if (!program) return;
         if (program->channel_count == 0) {
             EmptyScanListMessage(&doc);
@@ -390,7 +393,7 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
 void CRadioFrame::OnTimer(UINT_PTR id) {
     if (id == kCompactInputTimer) {
         KillTimer(kCompactInputTimer);
-        m_tabContainer.SetActiveIndex(0);
+        m_pTabContainer->SetActiveIndex(0);
     }
     if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Tick);
     if (!m_busy && m_stallFlag == 255 && m_stallTick != 0 && GetTickCount() - m_stallTick >= kStallMs &&

@@ -1,0 +1,256 @@
+// The radio window against Engine and the simulated receivers: it starts, pauses, locks out
+// and restarts its rig's engine, refuses a second window on the rig, rides out a lost link
+// and hands everything back when it closes.
+#include "radio_window_fixture.h"
+
+#include "radio/ReDialWait.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "win/clock.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool Attached(const Rig* rig, const CWnd* window) {
+    return std::find(rig->windows.begin(), rig->windows.end(), window) != rig->windows.end();
+}
+
+bool ScanMessage(uint32_t message) {
+    return message >= 0x7F00 && message <= 0x7FFF;
+}
+
+TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWindow) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->m_pRig, vhf);
+    EXPECT_EQ(vhf->activeWindow, frame);
+    EXPECT_TRUE(vhf->IsEngineOpenFor(frame));
+    EXPECT_EQ(frame->m_stallFlag, 0) << "the new engine consumed the stall mark";
+
+    // The browsing view pauses at once; set scanning, the engine's messages go to the view.
+    EXPECT_EQ(Status(vhf).mode, 7);
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
+    EXPECT_TRUE(RunUntil([&] {
+        const scan_engine status = Status(vhf);
+        return status.notify_window == uint32_t(view->GetSafeHwnd()) && ScanMessage(status.last_message);
+    }));
+
+    // A second window on the scan list named after the rig binds to the rig but cannot take it.
+    CRadioFrame* second = Open(nullptr, nullptr, ScanList(vhf));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_pRig, vhf);
+    EXPECT_FALSE(Attached(vhf, second));
+    EXPECT_EQ(vhf->activeWindow, frame);
+    EXPECT_TRUE(vhf->IsEngineOpenFor(frame));
+
+    // Pause gives mode 7; pausing again sends nothing (the engine keeps the mode it left).
+    frame->OnPauseScanning();
+    scan_engine status = Status(vhf);
+    EXPECT_EQ(status.mode, 7);
+    const uint8_t left = status.previous_mode;
+    EXPECT_NE(left, 7);
+    frame->OnPauseScanning();
+    EXPECT_EQ(Status(vhf).previous_mode, left);
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+
+    // A window that does not own the engine beeps.
+    second->OnPauseScanning();
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+}
+
+TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
+
+    // Paused: neither lock-out changes the program, and neither beeps.
+    const std::vector<uint8_t> paused = Program(vhf);
+    frame->OnLockOut();
+    frame->OnTempLockOut();
+    EXPECT_EQ(Program(vhf), paused);
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+
+    // On a hit (mode 5, or 6 while a lock-out shows) the current channel is locked out.
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
+    bool locked = false;
+    for (int attempt = 0; attempt < 5 && !locked; ++attempt) {
+        ASSERT_TRUE(RunUntil([&] {
+            const uint8_t mode = Status(vhf).mode;
+            return mode == 5 || mode == 6;
+        }, 30000)) << "the simulated receiver gave no hit";
+        const std::vector<uint8_t> before = Program(vhf);
+        frame->OnLockOut();
+        locked = Program(vhf) != before; // a hit that ended meanwhile leaves the program as it was
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+}
+
+TEST_F(RadioWindowTest, AnEmptyScanListIsReportedAndStartsNoEngine) {
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Empty.qws");
+    {
+        CRosterDoc empty;
+        ASSERT_TRUE(empty.OnNewDocument());
+        ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
+    }
+    CRadioFrame* frame = Open(vhf, nullptr, path);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Empty Scan List");
+    EXPECT_NE(dialogs.Boxes()[0].type & MB_ICONINFORMATION, 0u);
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    EXPECT_FALSE(frame->RadioDocument()->IsModified());
+}
+
+TEST_F(RadioWindowTest, AnEngineThatCannotOpenIsReportedAndTheFrameKeepsTheRigWithoutOne) {
+    const std::string path = ScanList(vhf);
+    const std::string name = vhf->name;
+    vhf->name = "NO-SUCH-RADIO"; // Engine finds no device section of that name
+    CRadioFrame* frame = Open(vhf, nullptr, path);
+    vhf->name = name;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_NE(dialogs.Boxes()[0].text.find("Engine Open"), std::string::npos) << dialogs.Boxes()[0].text;
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    EXPECT_EQ(vhf->activeWindow, frame);
+}
+
+// A window that records the pause and resume commands the rig sends it.
+class OwnerWindow : public CWnd {
+public:
+    OwnerWindow() { EXPECT_TRUE(CreateEx(0, "Owner", "owner", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    std::vector<UINT> commands;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && (wParam == ID_PAUSE_SCANNING || wParam == ID_RESUME_SCANNING)) {
+            commands.push_back(UINT(wParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(RadioWindowTest, ResumeRefusedByTheSecondRigGivesTheFirstBackToItsOwner) {
+    OwnerWindow spectrum, otherRadio;
+    ASSERT_EQ(vhf->AttachWindow(27299, &spectrum), 0);
+    ASSERT_EQ(hf->AttachWindow(int(IDR_RADIO_CONTROL), &otherRadio), 0);
+
+    CRadioFrame* frame = Open(vhf, hf);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_pRig2, hf);
+    EXPECT_FALSE(Attached(vhf, frame));
+    EXPECT_EQ(vhf->activeWindow, &spectrum);
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    EXPECT_TRUE(RunUntil([&] { return spectrum.commands.size() == 2; }));
+    EXPECT_EQ(spectrum.commands, (std::vector<UINT>{ID_PAUSE_SCANNING, ID_RESUME_SCANNING}));
+
+    frame->DestroyWindow();
+    vhf->DetachWindow(&spectrum);
+    hf->DetachWindow(&otherRadio);
+}
+
+struct RedialCase {
+    const char* name;
+    int ticks;       // timer ticks the wait gets before the test acts
+    bool cancel;     // the operator cancels the wait
+    bool resumed;
+};
+
+class RedialTest : public RadioWindowTest, public ::testing::WithParamInterface<RedialCase> {};
+
+TEST_P(RedialTest, LinkLostDestroysTheEngineAndOnlyAFullWaitResumes) {
+    const RedialCase& c = GetParam();
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
+    bool engineDuringWait = true;
+    int counter = -1;
+    WhenShown<CReDialWait>([&](CReDialWait& wait) {
+        engineDuringWait = vhf->IsEngineOpen();
+        for (int i = 0; i < c.ticks; ++i)
+            wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+        counter = wait.Counter();
+        if (c.cancel) wait.EndDialog(IDCANCEL);
+    });
+    frame->SendMessage(WM_SCAN_LINK_LOST, 0, 0);
+    EXPECT_FALSE(engineDuringWait);
+    EXPECT_EQ(counter, c.ticks);
+    EXPECT_EQ(vhf->IsEngineOpenFor(frame) != 0, c.resumed);
+    EXPECT_EQ(frame->m_stallFlag, c.resumed ? 0 : 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, RedialTest,
+                         ::testing::Values(RedialCase{"FullWait", kReDialTicks, false, true},
+                                           RedialCase{"Cancelled", 10, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct WatchdogCase {
+    const char* name;
+    BYTE busy;
+    uint8_t mode;
+    bool rebuilt; // the stall mark was consumed by a restart
+    bool tickCleared;
+};
+
+class WatchdogTest : public RadioWindowTest, public ::testing::WithParamInterface<WatchdogCase> {};
+
+TEST_P(WatchdogTest, RebuildsAStalledScanButNotWhileBusy) {
+    const WatchdogCase& c = GetParam();
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
+    const uint16_t engine = vhf->engine;
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, c.mode), 0u);
+    frame->m_busy = c.busy;
+    frame->m_stallFlag = 255;
+    frame->m_stallTick = GetTickCount() - 3000;
+    frame->SendMessage(WM_TIMER, kRadioFrameTimer, 0);
+    EXPECT_EQ(frame->m_stallFlag, c.rebuilt ? 0 : 255);
+    EXPECT_EQ(frame->m_stallTick == 0, c.rebuilt || c.tickCleared);
+    EXPECT_EQ(vhf->engine, engine) << "a restart reloads the program into the same engine";
+    frame->m_busy = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WatchdogTest,
+                         ::testing::Values(WatchdogCase{"Scanning", 0, 1, true, false},
+                                           WatchdogCase{"Busy", 255, 1, false, false},
+                                           WatchdogCase{"Paused", 0, 7, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RadioWindowTest, DestroySavesTheTabsAndHandsTheRigBack) {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    scanApp->WriteProfileInt(vhf->profileSection.c_str(), "ActiveView", 7); // past the tabs
+    app.useCompactView = 1;
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_GE(frame->GetTabContainer().GetViewCount(), 1);
+    EXPECT_EQ(frame->GetTabContainer().GetActiveIndex(), 0);
+    ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
+    scanApp->WriteProfileInt(vhf->profileSection.c_str(), "MiniStatus", 1);
+
+    frame->DestroyWindow();
+    EXPECT_EQ(scanApp->GetProfileIntA(vhf->profileSection.c_str(), "ActiveView", -1), 0);
+    EXPECT_EQ(scanApp->GetProfileIntA(vhf->profileSection.c_str(), "MiniStatus", -1), 0);
+    EXPECT_FALSE(Attached(vhf, frame));
+    EXPECT_EQ(vhf->activeWindow, nullptr);
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    app.useCompactView = 0;
+}
+
+TEST_F(RadioWindowTest, Screenshot) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    frame->MoveWindow(0, 0, 760, 560);
+    ProcessPendingEvents();
+    ExpectScreenshot(frame->GetWidget(), "radio_window");
+}
+
+} // namespace
