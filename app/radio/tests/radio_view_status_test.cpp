@@ -10,6 +10,7 @@
 #include "win/clock.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,54 @@ TEST_F(RadioViewStatus, CaptionEditingKeepsTheCaptionUntilEscape) {
     EXPECT_EQ(view->m_captionFlag, 0);
     EXPECT_EQ(view->m_vfoText[0], "A label longer than sixteen");
     EXPECT_EQ(std::string(view->m_vfo[0].info_text, 16), "A label longer t");
+}
+
+// A model form whose VFO memories are check buttons.
+constexpr UINT kCheckButtonForm = 29991;
+void FillCheckButtonForm(CResourceModule& m) {
+    DialogTemplate form{"", 0, 0, 200, 80, WS_CHILD};
+    form.Add(dlg::Control("", IDC_RV_TUNING_KNOB, "TiKnob", 0, 5, 5, 40, 40))
+        .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 50, 5, 60, 12))
+        .Add(dlg::Control("", IDC_RV_MAIN_DISPLAY, "TiSevenSegmentAnalog", 0, 50, 20, 80, 20));
+    for (int i = 0; i < 5; ++i)
+        form.Add(dlg::CheckBox("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 5 + 35 * i, 50, 30, 14));
+    m.AddDialog(kCheckButtonForm, form);
+}
+ResourceModuleRegistration checkButtonForm("RadioViewStatusTest", &FillCheckButtonForm);
+
+class HoldingView : public CRadioView {
+public:
+    HoldingView() : CRadioView(kCheckButtonForm) {}
+    void SetVfoHold(int vfo, BYTE hold) override { holds.push_back(std::to_string(vfo) + (hold ? "+" : "-")); }
+    std::vector<std::string> holds;
+};
+
+TEST_F(RadioViewStatus, VfoButtonsToggleOneAtATimeAlsoFromCtrlF1ToF5) {
+    const std::vector<ACCEL>* keys = AfxFindAccelerators(IDR_RADIO_CONTROL);
+    ASSERT_NE(keys, nullptr);
+    for (WORD i = 0; i < 5; ++i) {
+        const bool found = std::any_of(keys->begin(), keys->end(), [&](const ACCEL& a) {
+            return a.key == VK_F1 + i && a.fVirt == (FVIRTKEY | FCONTROL) && a.cmd == IDC_RV_VFO1 + i;
+        });
+        EXPECT_TRUE(found) << "Ctrl+F" << i + 1;
+    }
+    auto* model = new HoldingView;
+    ASSERT_TRUE(model->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, 2));
+    model->rig = rig;
+    model->OnInitialUpdate();
+    const auto checks = [&] {
+        std::string shown;
+        for (CButton& button : model->m_vfoButtons)
+            shown += button.GetCheck() ? '1' : '0';
+        return shown;
+    };
+    const std::pair<UINT, const char*> presses[] = {{3, "00100"}, {5, "00001"}, {5, "00000"}};
+    for (const auto& [number, shown] : presses) {
+        model->SendMessage(WM_COMMAND, IDC_RV_VFO1 + number - 1, 0);
+        EXPECT_EQ(checks(), shown) << number;
+    }
+    EXPECT_EQ(model->holds, (std::vector<std::string>{"3+", "5+", "5-"}));
+    model->DestroyWindow();
 }
 
 TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
