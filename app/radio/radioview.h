@@ -460,6 +460,9 @@ public:
     // One drained history record of `source` (the rig or the frame's second rig).
     void HandleHistoryRecord(Rig* source, scan_history_record& record);
     // The forced and alarmed channel and user as scan-list objects (ranges and talk groups too).
+    void ProgramWords(uint32_t program, DWORD& a, DWORD& b);
+    uint32_t m_programHandle = 0;
+    std::array<DWORD, 2> m_programWords{};
     void RememberForced(Object* channel, Object* user);
     void RememberAlarmed(Object* channel, Object* user);
     Object* m_forcedObject = nullptr;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,25 @@ Roster* DocumentRoster(CView& view) {
 }
 
 } // namespace
+
+// Words 12 and 16 of the engine's running program, read again only when the program changes.
+void CRadioView::ProgramWords(uint32_t program, DWORD& a, DWORD& b) {
+    if (program != m_programHandle) {
+        m_programHandle = program;
+        m_programWords = {0, 0};
+        uint32_t needed = 0;
+        if (program && rig && scan_copy_engine_program(rig->engine, nullptr, 0, &needed) == SCAN_E_NULL_BUFFER &&
+            needed >= 20) {
+            std::vector<uint8_t> copy(needed);
+            if (scan_copy_engine_program(rig->engine, copy.data(), needed, &needed) == SCAN_OK) {
+                std::memcpy(&m_programWords[0], copy.data() + 12, 4);
+                std::memcpy(&m_programWords[1], copy.data() + 16, 4);
+            }
+        }
+    }
+    a = m_programWords[0];
+    b = m_programWords[1];
+}
 
 void CRadioView::RememberForced(Object* channel, Object* user) {
     m_forcedObject = channel;
@@ -158,6 +178,11 @@ void CRadioView::OnTimer(UINT_PTR id) {
 }
 
 // ---- Keyboard ----
+
+void CRadioView::OnSetFocus(CWnd* oldWnd) {
+    CEnhancedFormView::OnSetFocus(oldWnd);
+    if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
+}
 
 BOOL CRadioView::PreTranslateMessage(MSG* msg) {
     if (!msg) return CEnhancedFormView::PreTranslateMessage(msg);
@@ -338,8 +363,8 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     }
 
     if (AfxGetMainWnd()) {
-        // The program's bytes 12 and 16 are not reachable from the status handle; 0 stands in.
-        const DWORD a = 0, b = 0;
+        DWORD a = 0, b = 0;
+        ProgramWords(engineStatus.program, a, b);
         if (s_panes.superTactical)
             s_panes.superTactical(rig, mode, &deviceStatus, a, b);
         else if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))

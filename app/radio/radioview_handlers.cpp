@@ -89,7 +89,6 @@ void CRadioView::SaveDecay() {}
 // ---- Message handlers ----
 void CRadioView::OnEnterFrequencyMHz() {}
 void CRadioView::OnEnterFrequencyKHz() {}
-void CRadioView::OnSetFocus(CWnd*) {}
 void CRadioView::OnStepSpin(NMHDR*, LRESULT* result) {
     if (result) *result = 0;
 }

@@ -190,7 +190,7 @@ TEST_F(RadioViewEngine, TimersDoNothingWhileTheEngineIsNotThisFrames) {
     EXPECT_EQ(probe->activityReports, 0);
 }
 
-TEST_F(RadioViewEngine, SpacePausesOrResumesAndFocusRulesKeepOrTakeKeys) {
+TEST_F(RadioViewEngine, SpacePausesOrResumesAndFocusRulesKeepOrTakeKeysAndTheViewPassesItsFocusOn) {
     view->frame = nullptr; // Space goes to the parent frame: the host records it
     host.ShowWindow(SW_SHOW);
     const auto press = [&](UINT key, CWnd* focus) {
@@ -221,6 +221,12 @@ TEST_F(RadioViewEngine, SpacePausesOrResumesAndFocusRulesKeepOrTakeKeys) {
     EXPECT_EQ(CWnd::GetFocus(), knob);
     EXPECT_TRUE(press('5', button));
     EXPECT_EQ(CWnd::GetFocus(), &view->m_frequencyEntry);
+
+    // The view passes its own focus on to the frequency entry.
+    button->SetFocus();
+    RunUntil([&] { return CWnd::GetFocus() == button; }, 1000);
+    view->SendMessage(WM_SETFOCUS, 0, 0);
+    EXPECT_TRUE(RunUntil([&] { return CWnd::GetFocus() == &view->m_frequencyEntry; }, 1000));
 }
 
 TEST_F(RadioViewEngine, TheRecoveryIndicatorShowsEachState) {

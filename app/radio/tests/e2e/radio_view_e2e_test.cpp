@@ -6,6 +6,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
                                               const scan_history_record&, const std::string&) {
         historySources.push_back(from);
     };
+    std::vector<DWORD> tactical; // the program words the super tactical display gets
+    CRadioView::s_panes.superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
+        EXPECT_EQ(from, vhf);
+        tactical = {a, b};
+    };
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
@@ -35,6 +41,11 @@ TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
     EXPECT_EQ(view->m_vfoMode, 0xFF);
     EXPECT_TRUE(view->m_statusLamps[1].GetActive());
     EXPECT_EQ(view->m_recorderTrigger, 8); // paused and not forced
+    const std::vector<uint8_t> program = Program(vhf);
+    ASSERT_GE(program.size(), 20u);
+    DWORD words[2];
+    std::memcpy(words, program.data() + 12, sizeof words);
+    EXPECT_EQ(tactical, (std::vector<DWORD>{words[0], words[1]}));
 
     // The force flag turns the recorder on for what is current.
     view->ToggleRefreshFlag();
