@@ -2,6 +2,8 @@
 // small button icons of the radio form. Places are in dialog units.
 #include "radio/radioview.h"
 
+#include "radio/RadioFrame.h"
+
 #include "mfc/resources.h"
 
 #include <QImage>
@@ -127,4 +129,10 @@ void AddRadioViewResources(CResourceModule& module) {
     module.AddDialog(IDD_COMPACT_VIEW, CompactViewFormTemplate());
     module.AddIcon(IDI_RV_SELECT_BAND, SmallIcon(true));
     module.AddIcon(IDI_RV_MARK_RECORDING, SmallIcon(false));
+
+    // ---- radioview_status: Ctrl+F1..Ctrl+F5 press the VFO memory buttons 1..5 ----
+    std::vector<ACCEL> vfoKeys;
+    for (WORD i = 0; i < 5; ++i)
+        vfoKeys.push_back({BYTE(FVIRTKEY | FCONTROL), WORD(VK_F1 + i), WORD(IDC_RV_VFO1 + i)});
+    module.AddAccelerators(IDR_RADIO_CONTROL, vfoKeys);
 }

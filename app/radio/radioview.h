@@ -127,6 +127,43 @@ public:
     ~CFreqEdit() override = default;
 };
 
+// ---- radioview_engine, radioview_status, radioview_logging: panes of other windows ----
+// The panes and bars that other windows' code brings (history log and History pane, EZ search,
+// trunking analyzer, mini status, decoder bar, search-slave pane) are reached through these
+// operations, and only when the frame holds a window of the pane's runtime class. An operation
+// that is not installed is skipped. `alarm` and `gpsFix` default to Engine's own.
+class Log;
+struct RadioViewPaneOperations {
+    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig, const scan_history_record& record,
+                       const std::string& name)>
+        historyLogEntry;                                                 // CHistLog::LogEntry
+    std::function<void(CView* history, Log* log, Rig* rig)> historyAddLog; // CEnhancedLogView::AddLog
+    std::function<void(CView* ezSearch, Log* log, Object* channel)> ezSearchHit;
+    std::function<void(CWnd* analyzer, const scan_event_record& record)> trunkData;
+    std::function<void(CWnd* miniStatus, DWORD hz)> miniStatusFrequency;
+    std::function<void(CWnd* miniStatus, const std::string& line, scan_engine* engineStatus, device* deviceStatus,
+                       Rig* rig, BYTE recorder)>
+        miniStatusUpdate;
+    std::function<void(CWnd* miniStatus, int level)> miniStatusLevel;
+    std::function<void(CWnd* decoderBar, scan_engine* engineStatus, device* deviceStatus)> decoderBarStatus;
+    std::function<void(CWnd* decoderBar, const scan_dtmf_record& record)> decoderBarText;
+    std::function<void(CView* searchSlave)> searchSlaveRefresh;
+    std::function<void(Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b)> superTactical;
+    std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
+                           const char* line4)>
+        alarm;
+    std::function<uint32_t(gps_fix* fix)> gpsFix;
+};
+// True when `window` exists and its runtime class is (or derives from) the class named.
+bool IsPaneOfClass(const CObject* window, const char* className);
+// Entry `index` of the colour table (the theme's colours, or their defaults).
+COLORREF RadioViewColor(int index);
+// The bandwidth label's text (empty for 0) and the mini status line's frequency text.
+std::string FormatBandwidth(DWORD hz);
+std::string FormatStatusFrequency(DWORD hz, DWORD capabilities, bool hfInMHz);
+// The first text of a hit heard without a channel, from the radio's three texts.
+std::string TidyRadioTexts(const char* text1, const char* text2, const char* text3);
+
 class CRadioView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CRadioView)
 public:
@@ -410,6 +447,32 @@ protected:
     void OnRecoveryIndicatorClick();
     void OnTuningKnobKeyDown(short& key, short shift);
     DECLARE_EVENTSINK_MAP()
+
+public:
+    // ---- radioview_engine, radioview_status, radioview_logging ----
+    static inline RadioViewPaneOperations s_panes;
+    // The refresh of OnScanModeChanged once both statuses were read.
+    void RefreshFromStatus(scan_engine& engineStatus, device& deviceStatus);
+    // LogHit's body for any scan-list object: a channel, a search range (not a Chan) or none,
+    // and a user or talk group.
+    void LogHitOn(scan_history_record* record, Object* channel, Object* user);
+    void LogFound(scan_history_record* record, Object* found, Object* user);
+    // One drained history record of `source` (the rig or the frame's second rig).
+    void HandleHistoryRecord(Rig* source, scan_history_record& record);
+    // The forced and alarmed channel and user as scan-list objects (ranges and talk groups too).
+    void ProgramWords(uint32_t program, DWORD& a, DWORD& b);
+    uint32_t m_programHandle = 0;
+    std::array<DWORD, 2> m_programWords{};
+    void RememberForced(Object* channel, Object* user);
+    void RememberAlarmed(Object* channel, Object* user);
+    Object* m_forcedObject = nullptr;
+    Object* m_forcedUserObject = nullptr;
+    Object* m_alarmedObject = nullptr;
+    Object* m_alarmedUserObject = nullptr;
+    BYTE m_lastScanMode = 255; // no engine reports it: the first refresh always evaluates
+    BYTE m_displaySuppressed = 0;
+    CString m_shownCaption; // the caption as SetCaptionText last showed it
+    std::string m_statusText; // the status text of the last refresh
 
 private:
     void InitMembers();

@@ -7,20 +7,8 @@ void CRadioView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     CEnhancedFormView::OnUpdate(sender, hint, hintObject);
 }
 
-BOOL CRadioView::PreTranslateMessage(MSG* msg) {
-    return CEnhancedFormView::PreTranslateMessage(msg);
-}
 
 // ---- Virtual operations ----
-void CRadioView::ShowFrequency(DWORD) {}
-void CRadioView::AppendDecoderText(const scan_dtmf_record* record) {
-    if (!record) m_dtmfText.clear();
-}
-void CRadioView::LogHit(scan_history_record*, Chan*, User*) {}
-void CRadioView::UpdateStatusToggle(CAudioLog*) {}
-void CRadioView::UpdateStatusDisplay(scan_engine*, device*, Chan*, User*) {}
-void CRadioView::UpdateButtons(scan_vfo_record*, const char*) {}
-void CRadioView::OnRecorderIndicator(CAudioLog*, int, int) {}
 void CRadioView::UpdateModelControls(scan_vfo_record*) {}
 void CRadioView::LoadVfoRecord(scan_vfo_record*, int) {}
 void CRadioView::TuneFrequency(DWORD, int) {}
@@ -37,11 +25,7 @@ int CRadioView::CompareSettings(const scan_vfo_record*, const scan_vfo_record*) 
 void CRadioView::WriteVfoFast(scan_vfo_record*) {}
 void CRadioView::StepFrequency(UINT) {}
 void CRadioView::UpdateBand() {}
-void CRadioView::SetCaptionText(const char*, const device*, DWORD) {}
-void CRadioView::ToggleRefreshFlag() {}
-void CRadioView::LogStatusToRecorder(dal*, BYTE, BYTE, scan_engine*, device*) {}
 void CRadioView::FormatFrequency(DWORD) {}
-void CRadioView::ShowBandwidth(const scan_vfo_record*) {}
 void CRadioView::ShowTuningStep(DWORD) {}
 DWORD CRadioView::ReadTuningStepEntry(DWORD defaultHz) {
     return defaultHz;
@@ -49,19 +33,14 @@ DWORD CRadioView::ReadTuningStepEntry(DWORD defaultHz) {
 void CRadioView::UpdateTuningKnobRange(DWORD) {}
 void CRadioView::SetKnobFromFrequency(DWORD) {}
 void CRadioView::StartResumeTimer() {}
-void CRadioView::NotifyFrameActivity(CRadioFrame*) {}
 void CRadioView::StepBand(int) {}
-void CRadioView::RefreshFromRigStatus() {}
 void CRadioView::UnusedSlot() {}
-void CRadioView::UpdateAudioState() {}
 void CRadioView::OnRecorderSegment(CAudioLog*, const char*, const wlseg*) {}
 void CRadioView::RefreshAudioState(CAudioLog*) {
     UpdateAudioState();
 }
 void CRadioView::ShowTimeStamp(CAudioLog*, DWORD, int) {}
-void CRadioView::ShowChannelInfo(CAudioLog*, const dal*, const char*) {}
 void CRadioView::ShowAnnotation(CAudioLog*, const wlseg*) {}
-void CRadioView::SetSignalBar(CAudioLog*, double, double) {}
 void CRadioView::OnManualTuneRequest() {
     EnterManualMode();
 }
@@ -108,10 +87,8 @@ void CRadioView::OnDecayChanged() {}
 void CRadioView::SaveDecay() {}
 
 // ---- Message handlers ----
-void CRadioView::OnTimer(UINT_PTR) {}
 void CRadioView::OnEnterFrequencyMHz() {}
 void CRadioView::OnEnterFrequencyKHz() {}
-void CRadioView::OnSetFocus(CWnd*) {}
 void CRadioView::OnStepSpin(NMHDR*, LRESULT* result) {
     if (result) *result = 0;
 }
@@ -124,46 +101,11 @@ void CRadioView::OnMemoryChannelSpin(NMHDR*, LRESULT* result) {
 void CRadioView::OnSnapToBandStep() {}
 void CRadioView::OnSnapToTuningStep() {}
 void CRadioView::OnSelectBand() {}
-void CRadioView::OnMarkRecording() {}
 void CRadioView::OnArrowKeySteps() {}
-void CRadioView::OnVfoButton(int) {}
 void CRadioView::OnBandStepSnap() {}
 void CRadioView::OnTuningStepSnap() {}
-void CRadioView::OnVfoFlagButton() {}
 void CRadioView::OnFrequencyFollowing() {}
-void CRadioView::OnLogNow() {}
-void CRadioView::OnControl20() {}
-void CRadioView::OnControl21() {}
-void CRadioView::OnKeypadButton(UINT) {}
-LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnEngineTrunkData(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnScanModeChanged(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnEngineHistory(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnScanStep(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnRecoveryStart(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnRecoveryDone(WPARAM, LPARAM) {
-    return 0;
-}
 LRESULT CRadioView::OnQuickTuneStep(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnHitListChanged(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CRadioView::OnRigStatusRefresh(WPARAM, LPARAM) {
-    RefreshFromRigStatus();
     return 0;
 }
 
@@ -171,20 +113,10 @@ LRESULT CRadioView::OnRigStatusRefresh(WPARAM, LPARAM) {
 void CRadioView::OnTuningKnobChanged() {}
 void CRadioView::OnTuningKnobReleased(short, short, long, long) {}
 void CRadioView::OnTuningKnobPressed(short, short, long, long) {}
-void CRadioView::OnPhonePadClick(long, short) {}
 void CRadioView::OnStepUpPressed(short, short, long, long) {}
 void CRadioView::OnStepUpReleased(short, short, long, long) {}
 void CRadioView::OnStepDownPressed(short, short, long, long) {}
 void CRadioView::OnStepDownReleased(short, short, long, long) {}
 void CRadioView::OnStepDownMouseMove(short, long, long) {}
 void CRadioView::OnStepUpMouseMove(short, long, long) {}
-void CRadioView::OnVfoButtonMouse(int, short, short, long, long) {}
-void CRadioView::OnPlaybackSwitch() {}
-void CRadioView::OnCaptionEditDone() {}
-void CRadioView::OnCaptionEditClick(short, short, long, long) {}
-void CRadioView::OnCaptionEditKey(short&, short) {}
-void CRadioView::OnLevelKnobChanged() {}
-void CRadioView::OnLevelKnobReleased() {}
-void CRadioView::OnLevelKnobPressed() {}
-void CRadioView::OnRecoveryIndicatorClick() {}
 void CRadioView::OnTuningKnobKeyDown(short&, short) {}

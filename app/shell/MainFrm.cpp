@@ -410,3 +410,6 @@ void CMainFrame::FixPaneSize(CDockingPane* pane, CWnd* content) {
 LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM) {
     return 0;
 }
+
+// ---- The super tactical display (radio views call it on every status refresh) ----
+void CMainFrame::UpdateSuperTactical(Rig*, BYTE, device*, DWORD, DWORD) {}

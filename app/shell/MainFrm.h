@@ -21,6 +21,8 @@
 #include <memory>
 
 class QSplashScreen;
+class Rig;
+struct device;
 class CView;
 class CXTPCommandBars;
 
@@ -106,6 +108,10 @@ public:
     // The Volume pane's id: the compact form when the desktop is less than 1000 pixels wider
     // than it is high.
     static UINT VolumePaneId();
+
+    // ---- The super tactical display: fed by each radio view's status refresh (its body comes
+    // with the activity displays; until then nothing is shown) ----
+    void UpdateSuperTactical(Rig* rig, BYTE scanMode, device* deviceStatus, DWORD a, DWORD b);
 
     // The visual style and theme of the run: keeps the pair a theme command chose (at creation,
     // the one the suite profile holds) and puts the toolkit's paint manager in its theme.

@@ -1,0 +1,81 @@
+// The radio view following the simulated VHF receiver's engine: paused and scanning on its
+// status LEDs, the recorder trigger of a paused engine and its force flag, a carrier logged on
+// demand, and the hit that a lock-out ends drained from the engine's history and logged.
+#include "radio_window_fixture.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The view's pane operations, put back when the test ends however it ends.
+struct PaneOperationsReset {
+    ~PaneOperationsReset() { CRadioView::s_panes = RadioViewPaneOperations{}; }
+};
+
+TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
+    PaneOperationsReset reset;
+    std::vector<Rig*> historySources;
+    CRadioView::s_panes.historyLogEntry = [&](CRadioFrame&, const std::string&, Rig* from,
+                                              const scan_history_record&, const std::string&) {
+        historySources.push_back(from);
+    };
+    std::vector<DWORD> tactical; // the program words the super tactical display gets
+    CRadioView::s_panes.superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
+        EXPECT_EQ(from, vhf);
+        tactical = {a, b};
+    };
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
+
+    // The browsing view starts paused: the first refresh takes the engine's mode 7.
+    ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000));
+    EXPECT_EQ(view->m_paused, 1);
+    EXPECT_EQ(view->m_vfoMode, 0xFF);
+    EXPECT_TRUE(view->m_statusLamps[1].GetActive());
+    EXPECT_EQ(view->m_recorderTrigger, 8); // paused and not forced
+    const std::vector<uint8_t> program = Program(vhf);
+    ASSERT_GE(program.size(), 20u);
+    DWORD words[2];
+    std::memcpy(words, program.data() + 12, sizeof words);
+    EXPECT_EQ(tactical, (std::vector<DWORD>{words[0], words[1]}));
+
+    // The force flag turns the recorder on for what is current.
+    view->ToggleRefreshFlag();
+    EXPECT_EQ(view->m_recorderTrigger, 2);
+    view->ToggleRefreshFlag();
+    EXPECT_EQ(view->m_recorderTrigger, 8);
+
+    // Scanning: the LEDs follow.
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
+    ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
+    EXPECT_TRUE(view->m_statusLamps[0].GetActive());
+    EXPECT_FALSE(view->m_statusLamps[1].GetActive());
+    EXPECT_EQ(view->m_vfoMode, 0);
+
+    // The receiver stops on a carrier: the operator logs it at once, on demand.
+    scan_engine status{};
+    ASSERT_TRUE(RunUntil([&] { return vhf->EngineStatus(&status) == 0 && status.mode == 5; }, 30000));
+    Roster* roster = dynamic_cast<CRosterDoc*>(view->GetDocument())->GetRoster();
+    Object* heard = roster->TagToObject(uint32_t(status.current.channel_tag));
+    ASSERT_NE(heard, nullptr);
+    view->SendMessage(WM_COMMAND, IDC_RV_LOG_NOW, 0);
+    EXPECT_EQ(heard->m_hits, 1u);
+
+    // Locking it out ends the hit: the engine's history record is drained and logged, with the
+    // lock-out it carries.
+    frame->OnLockOut();
+    EXPECT_TRUE(RunUntil([&] { return heard->m_hits == 2; }, 10000)) << "the ended hit was not logged";
+    EXPECT_EQ(heard->m_lockout, 0xFF);
+    for (Rig* source : historySources)
+        EXPECT_EQ(source, vhf);
+}
+
+} // namespace
