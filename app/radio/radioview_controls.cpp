@@ -25,31 +25,110 @@ struct FieldKnob {
     std::size_t offset;
     FieldType type;
     long long low, high;
-    bool stepRule;         // BFO, IF shift: whole multiples of the control's step
-    bool knobFollowsStep;  // the knob shows what the step rule made of the value
+    bool stepRule;        // BFO, IF shift: whole multiples of the control's step
+    bool knobFollowsStep; // the knob shows what the step rule made of the value
     bool normaliseOnChange;
-    bool normaliseOnSave;  // the AGC times: the model's check runs when the knob is let go
-    bool saveShowsStored;  // with a step, the knob is moved to the stored value before saving
+    bool normaliseOnSave; // the AGC times: the model's check runs when the knob is let go
+    bool saveShowsStored; // with a step, the knob is moved to the stored value before saving
     const char* key;
 };
 
-const FieldKnob kBfo{&CRadioView::m_pBfoKnob, CONTROL_BFO, vfo_field::kBfo, FieldType::Int16, -32767, 32767,
-                     true, false, true, false, true, "BFO"};
-const FieldKnob kGain{&CRadioView::m_pGainKnob, CONTROL_GAIN, offsetof(scan_vfo_record, model_byte_93),
-                      FieldType::Byte, 0, 255, false, false, true, false, false, "Gain"};
-const FieldKnob kNotch{&CRadioView::m_pNotchKnob, CONTROL_NOTCH, vfo_field::kNotch, FieldType::Int16, -32767, 32767,
-                       false, false, true, false, false, "Notch"};
-const FieldKnob kVoiceInversion{&CRadioView::m_pVoiceInversionKnob, CONTROL_VOICE_INVERSION,
-                                vfo_field::kVoiceInversion, FieldType::UInt16, 0, 32767, false, false, false, false,
-                                false, "VoiceInversion"};
-const FieldKnob kIFShift{&CRadioView::m_pIFShiftKnob, CONTROL_IF_SHIFT, vfo_field::kIFShift, FieldType::Int16,
-                         -32767, 32767, true, true, true, false, false, "IFShift"};
-const FieldKnob kAttack{&CRadioView::m_pAttackKnob, CONTROL_ATTACK, vfo_field::kAttack, FieldType::UInt16, 0, 65535,
-                        false, false, false, true, false, "Attack"};
-const FieldKnob kHang{&CRadioView::m_pHangKnob, CONTROL_HANG, vfo_field::kHang, FieldType::UInt16, 0, 65535,
-                      false, false, false, true, false, "Hang"};
-const FieldKnob kDecay{&CRadioView::m_pDecayKnob, CONTROL_DECAY, vfo_field::kDecay, FieldType::UInt16, 0, 65535,
-                       false, false, false, true, false, "Decay"};
+const FieldKnob kBfo{&CRadioView::m_pBfoKnob,
+                     CONTROL_BFO,
+                     vfo_field::kBfo,
+                     FieldType::Int16,
+                     -32767,
+                     32767,
+                     true,
+                     false,
+                     true,
+                     false,
+                     true,
+                     "BFO"};
+const FieldKnob kGain{&CRadioView::m_pGainKnob,
+                      CONTROL_GAIN,
+                      offsetof(scan_vfo_record, model_byte_93),
+                      FieldType::Byte,
+                      0,
+                      255,
+                      false,
+                      false,
+                      true,
+                      false,
+                      false,
+                      "Gain"};
+const FieldKnob kNotch{&CRadioView::m_pNotchKnob,
+                       CONTROL_NOTCH,
+                       vfo_field::kNotch,
+                       FieldType::Int16,
+                       -32767,
+                       32767,
+                       false,
+                       false,
+                       true,
+                       false,
+                       false,
+                       "Notch"};
+const FieldKnob kVoiceInversion{&CRadioView::m_pVoiceInversionKnob,
+                                CONTROL_VOICE_INVERSION,
+                                vfo_field::kVoiceInversion,
+                                FieldType::UInt16,
+                                0,
+                                32767,
+                                false,
+                                false,
+                                false,
+                                false,
+                                false,
+                                "VoiceInversion"};
+const FieldKnob kIFShift{&CRadioView::m_pIFShiftKnob,
+                         CONTROL_IF_SHIFT,
+                         vfo_field::kIFShift,
+                         FieldType::Int16,
+                         -32767,
+                         32767,
+                         true,
+                         true,
+                         true,
+                         false,
+                         false,
+                         "IFShift"};
+const FieldKnob kAttack{&CRadioView::m_pAttackKnob,
+                        CONTROL_ATTACK,
+                        vfo_field::kAttack,
+                        FieldType::UInt16,
+                        0,
+                        65535,
+                        false,
+                        false,
+                        false,
+                        true,
+                        false,
+                        "Attack"};
+const FieldKnob kHang{&CRadioView::m_pHangKnob,
+                      CONTROL_HANG,
+                      vfo_field::kHang,
+                      FieldType::UInt16,
+                      0,
+                      65535,
+                      false,
+                      false,
+                      false,
+                      true,
+                      false,
+                      "Hang"};
+const FieldKnob kDecay{&CRadioView::m_pDecayKnob,
+                       CONTROL_DECAY,
+                       vfo_field::kDecay,
+                       FieldType::UInt16,
+                       0,
+                       65535,
+                       false,
+                       false,
+                       false,
+                       true,
+                       false,
+                       "Decay"};
 
 long long GetField(const scan_vfo_record& vfo, std::size_t offset, FieldType type) {
     switch (type) {
@@ -92,7 +171,7 @@ long long RoundedPosition(double position) {
     if (!std::isfinite(position)) return 0;
     const double rounded = position < 0 ? std::trunc(position)
                                         : (position - std::floor(position) >= 0.5 ? std::floor(position) + 1
-                                                                                   : std::floor(position));
+                                                                                  : std::floor(position));
     return static_cast<long long>(std::clamp(rounded, -2147483648.0, 2147483647.0));
 }
 
@@ -118,7 +197,8 @@ void ChangeField(CRadioView& view, const FieldKnob& field) {
         const long long step = radio->receiverControls[field.control].step;
         if (step != 0 && value % step != 0) {
             value = value / step * step; // toward zero
-            if (field.knobFollowsStep) knob->SetPositionNoEvent(radio->ValueToKnob(field.control, double(value)));
+            if (field.knobFollowsStep)
+                knob->SetPositionNoEvent(radio->ValueToKnob(field.control, double(value)));
         }
     }
     SetField(vfo, field.offset, field.type, value);

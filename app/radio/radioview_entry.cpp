@@ -115,7 +115,8 @@ void CRadioView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
         CEnhancedFormView::OnUpdate(sender, hint, hintObject);
         return;
     }
-    if ((hint >= kFirstProgramHint && hint <= kLastProgramHint) || hint == kProgramFileHint) m_editPending = 0xFF;
+    if ((hint >= kFirstProgramHint && hint <= kLastProgramHint) || hint == kProgramFileHint)
+        m_editPending = 0xFF;
     m_lastEditTick = GetTickCount();
 }
 
@@ -131,7 +132,8 @@ void EnterFrequency(CRadioView& view, int unit) {
     view.m_enteredFrequency = text.c_str();
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = 0;
-    if (view.m_enteredFrequency.empty() || convert_frequency(view.m_enteredFrequency.c_str(), &hz, unit) != 0 ||
+    if (view.m_enteredFrequency.empty() ||
+        convert_frequency(view.m_enteredFrequency.c_str(), &hz, unit) != 0 ||
         (radio && radio->NormalizeFreq(hz) != 0)) {
         MessageBeep(MB_ICONASTERISK);
         return;

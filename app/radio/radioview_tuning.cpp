@@ -240,7 +240,8 @@ void CRadioView::UpdateTuningKnobRange(DWORD hz) {
 
     m_vfo[m_activeVfo].step = knobStep;
     ShowTuningStep(knobStep);
-    if (rig) CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "TuningStep", int(knobStep));
+    if (rig)
+        CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "TuningStep", int(knobStep));
 }
 
 void CRadioView::SetKnobFromFrequency(DWORD hz) {
@@ -250,7 +251,9 @@ void CRadioView::SetKnobFromFrequency(DWORD hz) {
 // Until the operator has stopped tuning for the radio's round trip + 2 s, the knob shows its
 // manual-tuning colour and the view keeps its own copy of the device status.
 void CRadioView::StartResumeTimer() {
-    if (m_hWnd) SetTimer(kResumeTimer, UINT(std::min<uint64_t>(uint64_t(m_device.round_trip) + 2000, 0x7FFFFFFF)), nullptr);
+    if (m_hWnd)
+        SetTimer(kResumeTimer, UINT(std::min<uint64_t>(uint64_t(m_device.round_trip) + 2000, 0x7FFFFFFF)),
+                 nullptr);
     m_resumePending = 0xFF;
     if (m_tuningKnob.m_hWnd)
         m_tuningKnob.SetColorProperty(knob::kIndicatorColor, m_tuningKnob.GetColorProperty(knob::kColor));
@@ -305,12 +308,18 @@ void CRadioView::OnTuningKnobKeyDown(short& key, short) {
 
 namespace {
 
-void PressStepButton(CiLedRectangleX& led) {
+// One step now; the view's timer repeats it until the button is released.
+void PressStepButton(CRadioView& view, CiLedRectangleX& led, UINT id, short button, short shift) {
+    view.EnterManualMode();
+    view.m_stepShift = shift;
+    view.m_stepButton = button;
     if (!led.GetActive()) {
         led.SetActive(TRUE);
         led.SetCapture();
     }
     led.SetActiveColor(kStepLitColor);
+    view.StepFrequency(id);
+    if (view.m_hWnd) view.SetTimer(id, kFirstRepeatMs, nullptr);
 }
 
 void ReleaseStepButton(CRadioView& view, CiLedRectangleX& led, UINT id) {
@@ -323,21 +332,11 @@ void ReleaseStepButton(CRadioView& view, CiLedRectangleX& led, UINT id) {
 } // namespace
 
 void CRadioView::OnStepUpPressed(short button, short shift, long, long) {
-    EnterManualMode();
-    m_stepShift = shift;
-    m_stepButton = button;
-    PressStepButton(m_stepUp);
-    StepFrequency(IDC_RV_STEP_UP);
-    if (m_hWnd) SetTimer(IDC_RV_STEP_UP, kFirstRepeatMs, nullptr);
+    PressStepButton(*this, m_stepUp, IDC_RV_STEP_UP, button, shift);
 }
 
 void CRadioView::OnStepDownPressed(short button, short shift, long, long) {
-    EnterManualMode();
-    m_stepShift = shift;
-    m_stepButton = button;
-    PressStepButton(m_stepDown);
-    StepFrequency(IDC_RV_STEP_DOWN);
-    if (m_hWnd) SetTimer(IDC_RV_STEP_DOWN, kFirstRepeatMs, nullptr);
+    PressStepButton(*this, m_stepDown, IDC_RV_STEP_DOWN, button, shift);
 }
 
 void CRadioView::OnStepUpReleased(short, short, long, long) {
@@ -491,7 +490,9 @@ void CRadioView::OnFrequencyFollowing() {
         m_lastBand = band{};
         UpdateBand();
     }
-    if (rig) CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "FrequencyFollowing", on ? 1 : 0);
+    if (rig)
+        CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "FrequencyFollowing",
+                                                on ? 1 : 0);
 }
 
 void CRadioView::OnSelectBand() {
@@ -551,7 +552,8 @@ QImage ArrowIcon(int direction) {
 } // namespace
 
 void AddArrowKeyStepsResources(CResourceModule& module) {
-    DialogTemplate dialog{"Arrow Key Tuning Steps", 0, 0, 186, 78, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU};
+    DialogTemplate dialog{
+        "Arrow Key Tuning Steps", 0, 0, 186, 78, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU};
     dialog.Add(dlg::Icon(kArrowIcons[0], kArrowIcons[0], 7, 9, 10, 10))
         .Add(dlg::Icon(kArrowIcons[1], kArrowIcons[1], 19, 9, 10, 10))
         .Add(dlg::LText("Left/right step (Hz):", IDC_STATIC, 33, 10, 80, 8))

@@ -24,10 +24,10 @@ static_assert(offsetof(scan_vfo_record, model_fields_70) == kVoiceInversion);
 static_assert(kIFShift + 2 == offsetof(scan_vfo_record, hit_limit));
 
 // Named bytes the windows use under their own meaning.
-static_assert(offsetof(scan_vfo_record, model_byte_26) == 26);   // VSC level
-static_assert(offsetof(scan_vfo_record, bandwidth) == 91);       // filter index
-static_assert(offsetof(scan_vfo_record, model_byte_93) == 93);   // RF gain
-static_assert(offsetof(scan_vfo_record, output1_off) == 108);    // cleared on every write
+static_assert(offsetof(scan_vfo_record, model_byte_26) == 26); // VSC level
+static_assert(offsetof(scan_vfo_record, bandwidth) == 91);     // filter index
+static_assert(offsetof(scan_vfo_record, model_byte_93) == 93); // RF gain
+static_assert(offsetof(scan_vfo_record, output1_off) == 108);  // cleared on every write
 static_assert(offsetof(scan_vfo_record, info_text) == 113);
 
 // Flag word bits set by the radio view.

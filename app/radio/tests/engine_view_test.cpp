@@ -148,7 +148,8 @@ TEST(EngineViewWindow, RefreshesEverySecondAndStaysBlankWithoutReadableRecords) 
     Host host;
     ASSERT_TRUE(host.Open());
     auto* view = new CEngineView;
-    ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 580, 280), &host, AFX_IDW_PANE_FIRST));
+    ASSERT_TRUE(
+        view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 580, 280), &host, AFX_IDW_PANE_FIRST));
     EXPECT_TRUE(view->KillTimer(CEngineView::kRefreshTimer));
     CRect client;
     host.GetClientRect(&client);

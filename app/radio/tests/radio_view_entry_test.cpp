@@ -3,8 +3,8 @@
 // (refused while scanning), the memory spinner's wrap, document hints and the entry's colours.
 #include "radio_view_fixture.h"
 
-#include "mfc/gdi.h"
 #include "mfc/cmd_target.h"
+#include "mfc/gdi.h"
 
 namespace {
 
@@ -61,8 +61,9 @@ TEST_F(RadioViewEntryTest, TheMainDisplayShowsDigitsAndUnitByReceiverKindAndSett
 }
 
 TEST_F(RadioViewEntryTest, StepTextsAreShownAndReadBack) {
-    const std::pair<DWORD, const char*> cases[] = {{500, "500 Hz"},    {5000, "5 kHz"},    {6250, "6.25 kHz"},
-                                                   {8330, "8.33 kHz"},  {12500, "12.5 kHz"}, {1005, "1005 Hz"}};
+    const std::pair<DWORD, const char*> cases[] = {{500, "500 Hz"},     {5000, "5 kHz"},
+                                                   {6250, "6.25 kHz"},  {8330, "8.33 kHz"},
+                                                   {12500, "12.5 kHz"}, {1005, "1005 Hz"}};
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
     for (auto [hz, text] : cases) {
@@ -81,8 +82,10 @@ TEST_F(RadioViewEntryTest, TypedFrequenciesTuneOrBeepAndStayForCorrection) {
         DWORD tuned; // 0: refused
     };
     const Case cases[] = {
-        {"27.5", IDC_RV_ENTER_MHZ, 27500000},  {"45000", IDC_RV_ENTER_KHZ, 45000000},
-        {"", IDC_RV_ENTER_MHZ, 0},             {"12 furlongs", IDC_RV_ENTER_MHZ, 0},
+        {"27.5", IDC_RV_ENTER_MHZ, 27500000},
+        {"45000", IDC_RV_ENTER_KHZ, 45000000},
+        {"", IDC_RV_ENTER_MHZ, 0},
+        {"12 furlongs", IDC_RV_ENTER_MHZ, 0},
         {"35", IDC_RV_ENTER_MHZ, 0}, // in the gap between the bands
     };
     MakeRig(RADIO_CAP_VHF_UHF, kTwoBands);
@@ -141,8 +144,8 @@ TEST_F(RadioViewEntryTest, TheMemorySpinnerWrapsAroundTheRadiosChannels) {
         long expected;
     };
     const Case cases[] = {
-        {400, 400, -1, 1}, {400, 1, 1, 400}, {400, 17, -1, 18}, {400, 17, 1, 16},
-        {0, 5, -1, 5}, {0, 5, 1, 5}, // no memories: nothing moves
+        {400, 400, -1, 1}, {400, 1, 1, 400}, {400, 17, -1, 18},
+        {400, 17, 1, 16},  {0, 5, -1, 5},    {0, 5, 1, 5}, // no memories: nothing moves
     };
     Radio& radio = MakeRig(RADIO_CAP_VHF_UHF);
     radio.firstMemory = 1;
@@ -151,7 +154,8 @@ TEST_F(RadioViewEntryTest, TheMemorySpinnerWrapsAroundTheRadiosChannels) {
         radio.memoryChannels = c.count;
         view->m_memoryDisplay.SetValue(c.from);
         Spin(IDC_RV_MEMORY_SPIN, c.delta);
-        EXPECT_EQ(view->m_memoryDisplay.GetValue(), c.expected) << c.count << ": " << c.from << " " << c.delta;
+        EXPECT_EQ(view->m_memoryDisplay.GetValue(), c.expected)
+            << c.count << ": " << c.from << " " << c.delta;
     }
     EXPECT_EQ(Profile("MemoryChannel"), 16);
 }
@@ -160,7 +164,8 @@ TEST_F(RadioViewEntryTest, DocumentHintsThatChangeTheProgramMarkAnEditPending) {
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
     CCmdTarget object; // any object
-    for (auto [hint, pending] : {std::pair<LPARAM, BYTE>{999, 0}, {1073, 0}, {1000, 0xFF}, {1072, 0xFF}, {1111, 0xFF}}) {
+    for (auto [hint, pending] :
+         {std::pair<LPARAM, BYTE>{999, 0}, {1073, 0}, {1000, 0xFF}, {1072, 0xFF}, {1111, 0xFF}}) {
         view->m_editPending = 0;
         view->m_lastEditTick = 0;
         view->OnUpdate(nullptr, hint, &object);

@@ -32,11 +32,11 @@ inline void FillKnobForm(CResourceModule& m) {
         .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 40, 5, 60, 12))
         .Add(dlg::Control("", IDC_RV_MAIN_DISPLAY, "TiSevenSegmentAnalog", 0, 40, 20, 80, 20))
         .Add(dlg::EditText(IDC_RV_STEP_ENTRY, 130, 5, 40, 12));
-    const UINT knobs[] = {IDC_RV_SQUELCH_KNOB, IDC_RV_VOLUME_KNOB,       IDC_RV_BFO_KNOB,
-                          IDC_RV_GAIN_KNOB,    IDC_RV_FILTER_KNOB,        IDC_RV_FILTER_SELECT_KNOB,
-                          IDC_RV_NOTCH_KNOB,   IDC_RV_VOICE_INVERSION_KNOB, IDC_RV_IF_SHIFT_KNOB,
-                          IDC_RV_ATTACK_KNOB,  IDC_RV_HANG_KNOB,          IDC_RV_DECAY_KNOB,
-                          IDC_RV_VSC_KNOB};
+    const UINT knobs[] = {
+        IDC_RV_SQUELCH_KNOB,  IDC_RV_VOLUME_KNOB,        IDC_RV_BFO_KNOB,   IDC_RV_GAIN_KNOB,
+        IDC_RV_FILTER_KNOB,   IDC_RV_FILTER_SELECT_KNOB, IDC_RV_NOTCH_KNOB, IDC_RV_VOICE_INVERSION_KNOB,
+        IDC_RV_IF_SHIFT_KNOB, IDC_RV_ATTACK_KNOB,        IDC_RV_HANG_KNOB,  IDC_RV_DECAY_KNOB,
+        IDC_RV_VSC_KNOB};
     int x = 5;
     for (UINT id : knobs) {
         form.Add(knob(id, x, 60));
@@ -84,7 +84,8 @@ protected:
 
     CRadioView* OpenView(UINT form = IDD_RADIO_VIEW) {
         view = new CRadioView(form);
-        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host, AFX_IDW_PANE_FIRST)) {
+        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host,
+                          AFX_IDW_PANE_FIRST)) {
             ADD_FAILURE() << "the view was not created";
             return view = nullptr;
         }

@@ -78,14 +78,22 @@ TEST_F(RadioViewManualTest, TheFirstDifferingFieldNamesTheComparison) {
         int code;
     };
     const Case cases[] = {
-        {"frequency", 0, 0x0001, 6479},         {"step", 4, 0x0100, 6482},
-        {"channel tag", 20, 0x0001, 6491},       {"notch", 56, 0x0001, 6494},
-        {"bandwidth", 58, 0x0001, 6497},         {"modulation", 89, 0x0001, 6506},
-        {"gain", 93, 0x0001, 6515},              {"byte 108", 108, 0x0001, 6530},
-        {"info text", 113, 0x0041, 6566},        {"word 24, a compared bit", 24, 0x0400, 6569},
-        {"word 24, other bits", 24, 0xF3BD, 0},  {"byte 98", 98, 0x0001, 6572},
-        {"byte 105", 105, 0x0001, 6593},         {"flag word bit 0", 28, 0x0001, 6596},
-        {"flag word, view bits", 28, 0x0B00, 0}, {"squelch byte", 30, 0x0001, 0},
+        {"frequency", 0, 0x0001, 6479},
+        {"step", 4, 0x0100, 6482},
+        {"channel tag", 20, 0x0001, 6491},
+        {"notch", 56, 0x0001, 6494},
+        {"bandwidth", 58, 0x0001, 6497},
+        {"modulation", 89, 0x0001, 6506},
+        {"gain", 93, 0x0001, 6515},
+        {"byte 108", 108, 0x0001, 6530},
+        {"info text", 113, 0x0041, 6566},
+        {"word 24, a compared bit", 24, 0x0400, 6569},
+        {"word 24, other bits", 24, 0xF3BD, 0},
+        {"byte 98", 98, 0x0001, 6572},
+        {"byte 105", 105, 0x0001, 6593},
+        {"flag word bit 0", 28, 0x0001, 6596},
+        {"flag word, view bits", 28, 0x0B00, 0},
+        {"squelch byte", 30, 0x0001, 0},
     };
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
@@ -145,7 +153,8 @@ TEST_F(RadioViewControlsTest, KnobPositionsRoundAndClampIntoTheirFields) {
         {"BFO -1234", &CRadioView::m_pBfoKnob, &CRadioView::OnBfoChanged, -1234, 84, -2, -1230},
         {"BFO far out", &CRadioView::m_pBfoKnob, &CRadioView::OnBfoChanged, 90000, 84, -2, 32760},
         {"notch", &CRadioView::m_pNotchKnob, &CRadioView::OnNotchChanged, -40000, 56, -2, -32767},
-        {"voice inversion", &CRadioView::m_pVoiceInversionKnob, &CRadioView::OnVoiceInversionChanged, -5, 70, 2, 0},
+        {"voice inversion", &CRadioView::m_pVoiceInversionKnob, &CRadioView::OnVoiceInversionChanged, -5, 70,
+         2, 0},
         {"IF shift", &CRadioView::m_pIFShiftKnob, &CRadioView::OnIFShiftChanged, 257, 86, -2, 250},
         {"attack", &CRadioView::m_pAttackKnob, &CRadioView::OnAttackChanged, 70000, 78, 2, 65535},
         {"decay", &CRadioView::m_pDecayKnob, &CRadioView::OnDecayChanged, 300.5, 82, 2, 301},
@@ -160,9 +169,9 @@ TEST_F(RadioViewControlsTest, KnobPositionsRoundAndClampIntoTheirFields) {
         knob->SetPositionNoEvent(c.position);
         (view->*c.change)();
         const scan_vfo_record& vfo = Vfo();
-        const long long stored = c.width == 1    ? vfo_field::Read<uint8_t>(vfo, c.offset)
-                                 : c.width == 2  ? vfo_field::Read<uint16_t>(vfo, c.offset)
-                                                 : vfo_field::Read<int16_t>(vfo, c.offset);
+        const long long stored = c.width == 1   ? vfo_field::Read<uint8_t>(vfo, c.offset)
+                                 : c.width == 2 ? vfo_field::Read<uint16_t>(vfo, c.offset)
+                                                : vfo_field::Read<int16_t>(vfo, c.offset);
         EXPECT_EQ(stored, c.expected) << c.what;
     }
     EXPECT_EQ(view->m_pIFShiftKnob->GetPosition(), 250.0) << "the IF shift knob shows the stepped value";

@@ -22,11 +22,11 @@ TEST_F(RadioViewTuningTest, OutOfCoverageFrequenciesLandInTheBandsInTheDirection
         DWORD expected;
     };
     const Case cases[] = {
-        {31000000, 40000000},        // lower half of the gap: start of the next band
-        {38000000, 30000000},        // upper half: end of the previous band
+        {31000000, 40000000},         // lower half of the gap: start of the next band
+        {38000000, 30000000},         // upper half: end of the previous band
         {60000000, 50000000 - 12500}, // above the last band: its top step
-        {10000000, 25000000},        // below the first band
-        {27000000, 27000000},        // inside a band
+        {10000000, 25000000},         // below the first band
+        {27000000, 27000000},         // inside a band
     };
     MakeRig(RADIO_CAP_VHF_UHF, kTwoBands);
     ASSERT_TRUE(OpenView());
@@ -48,9 +48,8 @@ TEST_F(RadioViewTuningTest, TuningStepSnapRoundsHalvesUp) {
     ASSERT_TRUE(OpenView());
     TuneVfo(145000000, 12500);
     view->m_tuningStepSnap = 0xFF;
-    for (auto [typed, expected] : {std::pair<DWORD, DWORD>{145006249, 145000000},
-                                   {145006250, 145012500},
-                                   {145012500, 145012500}}) {
+    for (auto [typed, expected] :
+         {std::pair<DWORD, DWORD>{145006249, 145000000}, {145006250, 145012500}, {145012500, 145012500}}) {
         view->TuneFrequency(typed, 0);
         EXPECT_EQ(Vfo().frequency, expected) << typed;
     }
@@ -83,9 +82,14 @@ TEST_F(RadioViewTuningTest, ArrowKeysStopShortOfTheEndsOfTheDialAndAlwaysConsume
         DWORD expected;
     };
     const Case cases[] = {
-        {39, 3999999950, 3999999950}, {39, 3999999899, 3999999999}, {37, 100, 100},
-        {37, 101, 1},                 {38, 3999999000, 3999999000}, {40, 1000, 1000},
-        {40, 1001, 1},                {65, 145000000, 145000000},
+        {39, 3999999950, 3999999950},
+        {39, 3999999899, 3999999999},
+        {37, 100, 100},
+        {37, 101, 1},
+        {38, 3999999000, 3999999000},
+        {40, 1000, 1000},
+        {40, 1001, 1},
+        {65, 145000000, 145000000},
     };
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
@@ -97,7 +101,9 @@ TEST_F(RadioViewTuningTest, ArrowKeysStopShortOfTheEndsOfTheDialAndAlwaysConsume
         EXPECT_TRUE(view->m_tuningKnob.FireControlEvent(14, {static_cast<void*>(&key), 0LL}));
         EXPECT_EQ(Vfo().frequency, c.expected) << c.key << " at " << c.from;
         EXPECT_EQ(key, 0);
-        if (c.expected != c.from) EXPECT_EQ(view->m_tuningKnob.GetPosition(), double(c.expected - view->m_knobBase));
+        if (c.expected != c.from) {
+            EXPECT_EQ(view->m_tuningKnob.GetPosition(), double(c.expected - view->m_knobBase));
+        }
     }
 }
 
@@ -157,8 +163,8 @@ TEST_F(RadioViewTuningTest, QuickTuneStepsDownUpAndToAMultiple) {
         DWORD expected;
     };
     const Case cases[] = {
-        {12500, 0, 145000000, 145012500},      {12500, 0x100, 145000000, 144987500},
-        {12500, 0x100, 10000, 10000},          {12500, 0x001, 145006000, 145012500},
+        {12500, 0, 145000000, 145012500}, {12500, 0x100, 145000000, 144987500},
+        {12500, 0x100, 10000, 10000},     {12500, 0x001, 145006000, 145012500},
         {0, 0x101, 145006000, 145006000},
     };
     MakeRig(RADIO_CAP_VHF_UHF);

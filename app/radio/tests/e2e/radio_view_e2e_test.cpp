@@ -67,7 +67,9 @@ protected:
             },
             kRadioTimeoutMs);
     }
-    std::string LampCaption() { return view->m_statusLamps[4].GetTextProperty(led_rectangle::kCaption).c_str(); }
+    std::string LampCaption() {
+        return view->m_statusLamps[4].GetTextProperty(led_rectangle::kCaption).c_str();
+    }
 };
 
 TEST_F(RadioViewOnSimulatedReceiver, AKnobBurstIsOneWritePerPollAndTheRadioFollows) {
