@@ -2,6 +2,7 @@
 // reopening (saved values of any length), the VFO tool tip, binding only the controls a form
 // has, Compact View's column, and the view's form as the operator sees it.
 #include "mfc/tests/ui_environment.h"
+#include "testing/by_value.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 namespace {
+
 
 constexpr UINT kSparseForm = 29990;   // a model form with few controls
 constexpr UINT kTippedButton = 27670; // a model control whose tip is in the string table
@@ -149,10 +151,10 @@ TEST_F(RadioViewTest, FirstStartFillsEveryVfoForTheReceiverKindAndSetsTheArrowSt
         MakeRig(5, c.capabilities);
         if (!c.savedVfo0.empty()) SaveBinary("VFO0", c.savedVfo0);
         ASSERT_TRUE(OpenView());
-        EXPECT_EQ(view->m_vfo[0].frequency, c.frequency);
+        EXPECT_EQ(ByValue(view->m_vfo[0].frequency), c.frequency);
         for (int i = 1; i < CRadioView::kVfoCount; ++i) {
-            EXPECT_EQ(view->m_vfo[i].frequency, c.savedVfo0.empty() ? c.frequency : 162550000u) << i;
-            EXPECT_EQ(view->m_vfo[i].modulation, c.modulation) << i;
+            EXPECT_EQ(ByValue(view->m_vfo[i].frequency), c.savedVfo0.empty() ? c.frequency : 162550000u) << i;
+            EXPECT_EQ(ByValue(view->m_vfo[i].modulation), c.modulation) << i;
         }
         EXPECT_EQ(view->m_activeVfo, 0);
         EXPECT_EQ(view->m_arrowLRStep, c.leftRight);
@@ -180,7 +182,7 @@ TEST_F(RadioViewTest, SavedArrowStepsAndSnapKeysWin) {
     EXPECT_EQ(view->m_tuningStepSnap, 0xFF);
     EXPECT_EQ(view->m_bandStepSnapCheck.GetCheck(), 0);
     EXPECT_EQ(view->m_tuningStepSnapCheck.GetCheck(), 1);
-    EXPECT_EQ(view->m_vfo[0].step, 12500u);
+    EXPECT_EQ(ByValue(view->m_vfo[0].step), 12500u);
 }
 
 TEST_F(RadioViewTest, ReopeningRestoresEveryVfoAndTextButStartsOnVfoZero) {
@@ -204,7 +206,7 @@ TEST_F(RadioViewTest, ReopeningRestoresEveryVfoAndTextButStartsOnVfoZero) {
         EXPECT_EQ(view->m_vfoText[i], "Label " + std::to_string(i));
     }
     // VFO 0 takes the saved record too; its step is then the "TuningStep" setting.
-    EXPECT_EQ(view->m_vfo[0].frequency, saved[0].frequency);
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), ByValue(saved[0].frequency));
     CloseView();
 
     // A view that goes before its initial update (a failed frame) leaves the saved VFOs alone.
@@ -230,11 +232,11 @@ TEST_F(RadioViewTest, ShortSavedVfosFillTheirStartAndLongOnesAreCut) {
     SaveBinary("VFO2", longValue);
     ASSERT_TRUE(OpenView());
 
-    EXPECT_EQ(view->m_vfo[1].frequency, 1000000u);
+    EXPECT_EQ(ByValue(view->m_vfo[1].frequency), 1000000u);
     EXPECT_EQ(view->m_vfo[1].step & 0xFF, 0x99u);
-    EXPECT_EQ(view->m_vfo[1].modulation, MOD_AM); // the rest keeps the default
+    EXPECT_EQ(ByValue(view->m_vfo[1].modulation), MOD_AM); // the rest keeps the default
     EXPECT_EQ(std::memcmp(&view->m_vfo[2], longValue.data(), sizeof(scan_vfo_record)), 0);
-    EXPECT_EQ(view->m_vfo[3].frequency, 10000000u);
+    EXPECT_EQ(ByValue(view->m_vfo[3].frequency), 10000000u);
 
     // Saved again as whole records.
     CloseView();

@@ -7,7 +7,7 @@ namespace {
 
 class ConfigCheckTest : public ConfigFileTest {
 protected:
-    std::string Value(const char* section, const char* key) {
+    std::string ByValue(const char* section, const char* key) {
         char buffer[256];
         GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof buffer, File().c_str());
         return buffer;
@@ -61,14 +61,14 @@ TEST_F(ConfigCheckTest, DefaultsReplaceTheFieldsAndKeepEverythingElse) {
     WriteFile("; kept\n[Orvane]\nMinAirTime=250\nRadiosInstalled=4\nWorkgroup=7\n"
               "[Field1]\nWidth=999\nTitle=Mine\nExtra=kept\n[Field7]\nWidth=80\n");
     scan_config_init(File().c_str());
-    EXPECT_EQ(Value("Orvane", "Version"), "9.15");
-    EXPECT_EQ(Value("Orvane", "MinAirTime"), "1000");
-    EXPECT_EQ(Value("Orvane", "RadiosInstalled"), "4");
-    EXPECT_EQ(Value("Orvane", "Workgroup"), "7");
-    EXPECT_EQ(Value("Field1", "Width"), "120");
-    EXPECT_EQ(Value("Field1", "Title"), "Call Sign");
-    EXPECT_EQ(Value("Field1", "Extra"), "kept");
-    EXPECT_EQ(Value("Field7", "Width"), "80");
+    EXPECT_EQ(ByValue("Orvane", "Version"), "9.15");
+    EXPECT_EQ(ByValue("Orvane", "MinAirTime"), "1000");
+    EXPECT_EQ(ByValue("Orvane", "RadiosInstalled"), "4");
+    EXPECT_EQ(ByValue("Orvane", "Workgroup"), "7");
+    EXPECT_EQ(ByValue("Field1", "Width"), "120");
+    EXPECT_EQ(ByValue("Field1", "Title"), "Call Sign");
+    EXPECT_EQ(ByValue("Field1", "Extra"), "kept");
+    EXPECT_EQ(ByValue("Field7", "Width"), "80");
     EXPECT_NE(ReadFile().find("; kept"), std::string::npos);
 
     const struct {
@@ -91,16 +91,16 @@ TEST_F(ConfigCheckTest, DefaultsReplaceTheFieldsAndKeepEverythingElse) {
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.section);
-        EXPECT_EQ(Value(f.section, "Width"), f.width);
-        EXPECT_EQ(Value(f.section, "Column"), f.column);
-        EXPECT_EQ(Value(f.section, "Title"), f.title);
-        EXPECT_EQ(Value(f.section, "Descr"), f.descr);
-        EXPECT_EQ(Value(f.section, "Enabled"), "1");
-        EXPECT_EQ(Value(f.section, "Upper"), f.upper);
-        EXPECT_EQ(Value(f.section, "Format"), f.format);
-        EXPECT_EQ(Value(f.section, "Scan"), f.scan);
-        EXPECT_EQ(Value(f.section, "Dbase"), f.dbase);
-        EXPECT_EQ(Value(f.section, "Assist"), "1");
+        EXPECT_EQ(ByValue(f.section, "Width"), f.width);
+        EXPECT_EQ(ByValue(f.section, "Column"), f.column);
+        EXPECT_EQ(ByValue(f.section, "Title"), f.title);
+        EXPECT_EQ(ByValue(f.section, "Descr"), f.descr);
+        EXPECT_EQ(ByValue(f.section, "Enabled"), "1");
+        EXPECT_EQ(ByValue(f.section, "Upper"), f.upper);
+        EXPECT_EQ(ByValue(f.section, "Format"), f.format);
+        EXPECT_EQ(ByValue(f.section, "Scan"), f.scan);
+        EXPECT_EQ(ByValue(f.section, "Dbase"), f.dbase);
+        EXPECT_EQ(ByValue(f.section, "Assist"), "1");
     }
     // The keys of a new section go in the documented order.
     std::string text = ReadFile();

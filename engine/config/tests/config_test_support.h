@@ -4,6 +4,7 @@
 
 #include "dravik/problem_report.h"
 #include "dravik/scan_app.h"
+#include "testing/by_value.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,6 @@ protected:
 private:
     ProblemReportHook previous_hook_;
 };
-
-// Packed record fields are read by value: gtest would bind a misaligned reference.
-template <typename T> T Value(T field) {
-    return field;
-}
 
 // The repository's samples folder.
 inline std::string SamplesFolder() {

@@ -115,7 +115,7 @@ TEST_F(DeviceSectionsTest, MissingSectionOrTypeLoadsAnEmptyRecord) {
     }
     // A number without a description: the type and nothing else.
     device record = Load("Unknown");
-    EXPECT_EQ(Value(record.Type), 22);
+    EXPECT_EQ(ByValue(record.Type), 22);
     record.Type = 0;
     EXPECT_TRUE(AllZeroFrom(record, 0));
     // Nothing is written without a descriptor.
@@ -129,27 +129,27 @@ TEST_F(DeviceSectionsTest, LoadAndEngineSetUpReadTheSameSectionTheirOwnWays) {
               "PortName=COM123456789\nIPAddr=radio.example\nControlPort=3\nControlEnableSet=9\nNoFifo=1\n"
               "AudioDSPRole=0\nLocation=Roof\n");
     device loaded = Load("R1");
-    EXPECT_EQ(Value(loaded.Port), 6);
-    EXPECT_EQ(Value(loaded.Share), 0xFF);
-    EXPECT_EQ(Value(loaded.Slew), (3u << 16) | 5u);
-    EXPECT_EQ(Value(loaded.Baud), Device(28).Defaults().baud) << "no digits: the model's default";
+    EXPECT_EQ(ByValue(loaded.Port), 6);
+    EXPECT_EQ(ByValue(loaded.Share), 0xFF);
+    EXPECT_EQ(ByValue(loaded.Slew), (3u << 16) | 5u);
+    EXPECT_EQ(ByValue(loaded.Baud), Device(28).Defaults().baud) << "no digits: the model's default";
     EXPECT_STREQ(loaded.PortName, "COM12345");
-    EXPECT_EQ(Value(loaded.ipv4_address), 0xFFFFFFFFu) << "a host name is resolved at open";
-    EXPECT_EQ(Value(loaded.ControlPort), 0);
-    EXPECT_EQ(Value(loaded.Flags), 0u);
+    EXPECT_EQ(ByValue(loaded.ipv4_address), 0xFFFFFFFFu) << "a host name is resolved at open";
+    EXPECT_EQ(ByValue(loaded.ControlPort), 0);
+    EXPECT_EQ(ByValue(loaded.Flags), 0u);
     EXPECT_STREQ(loaded.Location, "Roof");
 
     device setup;
     ASSERT_EQ(scan_setup_device(&setup, "R1"), SCAN_OK);
-    EXPECT_EQ(Value(setup.Port), 1030);
-    EXPECT_EQ(Value(setup.Share), 0xFF);
-    EXPECT_EQ(Value(setup.Slew), 500u);
-    EXPECT_EQ(Value(setup.Baud), 0) << "the engine reader's default is 0";
+    EXPECT_EQ(ByValue(setup.Port), 1030);
+    EXPECT_EQ(ByValue(setup.Share), 0xFF);
+    EXPECT_EQ(ByValue(setup.Slew), 500u);
+    EXPECT_EQ(ByValue(setup.Baud), 0) << "the engine reader's default is 0";
     EXPECT_STREQ(setup.PortName, "COM123456");
-    EXPECT_EQ(Value(setup.ControlPort), 3);
-    EXPECT_EQ(Value(setup.ControlEnableSet), 0xFF);
-    EXPECT_EQ(Value(setup.Flags), 2u);
-    EXPECT_EQ(Value(setup.AudioDSPRole), 0);
+    EXPECT_EQ(ByValue(setup.ControlPort), 3);
+    EXPECT_EQ(ByValue(setup.ControlEnableSet), 0xFF);
+    EXPECT_EQ(ByValue(setup.Flags), 2u);
+    EXPECT_EQ(ByValue(setup.AudioDSPRole), 0);
     EXPECT_STREQ(setup.Location, "") << "not an engine key";
     EXPECT_STREQ(setup.radio_name, "R1");
 
@@ -178,10 +178,10 @@ TEST_F(DeviceSectionsTest, SlewRatesOfBothReaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         WriteFile(std::string("[R]\nType=5\n") + c.keys);
-        EXPECT_EQ(Value(Load("R").Slew), c.loaded);
+        EXPECT_EQ(ByValue(Load("R").Slew), c.loaded);
         device setup;
         ASSERT_EQ(scan_setup_device(&setup, "R"), SCAN_OK);
-        EXPECT_EQ(Value(setup.Slew), c.engine);
+        EXPECT_EQ(ByValue(setup.Slew), c.engine);
     }
 }
 
@@ -215,11 +215,11 @@ TEST_F(DeviceSectionsTest, SavingAppliesTheAudioAndScanStopRulesToTheCallersReco
         record.Signal = c.signal;
         record.AudioInput = c.audioInput;
         Save("R", &record);
-        EXPECT_EQ(Value(record.AudioInput), c.savedAudioInput);
-        EXPECT_EQ(Value(record.Signal), c.savedSignal);
+        EXPECT_EQ(ByValue(record.AudioInput), c.savedAudioInput);
+        EXPECT_EQ(ByValue(record.Signal), c.savedSignal);
         device loaded = Load("R");
-        EXPECT_EQ(Value(loaded.AudioInput), c.savedAudioInput);
-        EXPECT_EQ(Value(loaded.Signal), c.savedSignal);
+        EXPECT_EQ(ByValue(loaded.AudioInput), c.savedAudioInput);
+        EXPECT_EQ(ByValue(loaded.Signal), c.savedSignal);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(DeviceSectionsTest, EngineSetUpRefusesEmptyAndOutOfRangeTypes) {
     }
     device record;
     EXPECT_EQ(scan_setup_device(&record, "Zero"), SCAN_E_BAD_ARGUMENT);
-    EXPECT_EQ(Value(record.Port), 5) << "what was read before the type stays";
+    EXPECT_EQ(ByValue(record.Port), 5) << "what was read before the type stays";
     // Device open, not the reader, refuses numbers without a driver.
     EXPECT_EQ(scan_setup_device(&record, "Undescribed"), SCAN_OK);
     EXPECT_EQ(scan_setup_device(&record, "Last"), SCAN_OK);
@@ -344,19 +344,19 @@ TEST_F(DeviceSectionsTest, SamplesConfigurationSetsUpTheSimulatedReceivers) {
     EXPECT_STREQ(section, "SIMVHF-1");
     device record;
     ASSERT_EQ(scan_setup_device(&record, section), SCAN_OK);
-    EXPECT_EQ(Value(record.Type), 1);
+    EXPECT_EQ(ByValue(record.Type), 1);
     EXPECT_STREQ(record.radio_name, "SIMVHF-1");
-    EXPECT_EQ(Value(record.ConnectType), 0);
-    EXPECT_EQ(Value(record.MinLockup), 10);
-    EXPECT_EQ(Value(record.ObsReqd), 1);
-    EXPECT_EQ(Value(record.Slew), 10000000u);
-    EXPECT_EQ(Value(record.ipv4_address), 0u);
+    EXPECT_EQ(ByValue(record.ConnectType), 0);
+    EXPECT_EQ(ByValue(record.MinLockup), 10);
+    EXPECT_EQ(ByValue(record.ObsReqd), 1);
+    EXPECT_EQ(ByValue(record.Slew), 10000000u);
+    EXPECT_EQ(ByValue(record.ipv4_address), 0u);
 
     ASSERT_EQ(config_find_radio_section("Radio#2", section), SCAN_OK);
     ASSERT_EQ(scan_setup_device(&record, section), SCAN_OK);
-    EXPECT_EQ(Value(record.Type), 2);
+    EXPECT_EQ(ByValue(record.Type), 2);
     // The dialogs read what the engine reads.
-    EXPECT_EQ(Value(Load("SIMHF-2").Type), 2);
+    EXPECT_EQ(ByValue(Load("SIMHF-2").Type), 2);
 }
 
 // ---- Dial-up devices ----
@@ -386,10 +386,10 @@ TEST_F(DialUpTest, TheChosenSiteIsDialledAndRemembered) {
     EXPECT_EQ(asked_, std::vector<std::string>{"MODEM-1/28"});
     EXPECT_STREQ(record.ModemDial, "555 0100");
     EXPECT_STREQ(record.ModemLocation, "Hill");
-    EXPECT_EQ(Value(record.ModemRetry), 3);
-    EXPECT_EQ(Value(record.ModemDelay), 20);
-    EXPECT_EQ(Value(record.ModemAutoRedial), 1);
-    EXPECT_EQ(Value(record.ModemConnectLimit), 60);
+    EXPECT_EQ(ByValue(record.ModemRetry), 3);
+    EXPECT_EQ(ByValue(record.ModemDelay), 20);
+    EXPECT_EQ(ByValue(record.ModemAutoRedial), 1);
+    EXPECT_EQ(ByValue(record.ModemConnectLimit), 60);
     EXPECT_STREQ(record.ModemInit, "ATZ");
     EXPECT_STREQ(record.ModemReset, "AT&F0E0");
     CScanApp* app = CScanApp::GetScanApp();
@@ -479,9 +479,9 @@ TEST_F(DeviceSectionsTest, QueueLimitsComeFromTheFileWithZeroForMissingKeys) {
     scan_engine engine;
     std::memset(&engine, 0xFF, sizeof engine);
     EXPECT_EQ(config_read_queue_limits(&engine), SCAN_OK);
-    EXPECT_EQ(Value(engine.history_limit), 250);
-    EXPECT_EQ(Value(engine.dtmf_limit), 0);
-    EXPECT_EQ(Value(engine.min_hit_ms), 1000);
+    EXPECT_EQ(ByValue(engine.history_limit), 250);
+    EXPECT_EQ(ByValue(engine.dtmf_limit), 0);
+    EXPECT_EQ(ByValue(engine.min_hit_ms), 1000);
 }
 
 TEST(PcrReceiverTest, AReceiverThatNamesNoModelKeepsTheConfiguredType) {
@@ -492,11 +492,11 @@ TEST(PcrReceiverTest, AReceiverThatNamesNoModelKeepsTheConfiguredType) {
     std::memset(&record, 0, sizeof record);
     record.Type = 108;
     config_apply_pcr_receiver(&list, &record);
-    EXPECT_EQ(Value(record.Type), 108);
+    EXPECT_EQ(ByValue(record.Type), 108);
     EXPECT_STREQ(record.PortName, "COM5");
     list.radio_type = 102;
     config_apply_pcr_receiver(&list, &record);
-    EXPECT_EQ(Value(record.Type), 102);
+    EXPECT_EQ(ByValue(record.Type), 102);
 }
 
 } // namespace

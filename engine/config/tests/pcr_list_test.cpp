@@ -37,7 +37,7 @@ TEST_F(PcrListTest, TheCompositeReceiverIsFoundFirstEvenAfterAPlainBridge) {
     ASSERT_TRUE(tree_.LinkById("usb-Icom_PCR2500-if00-port0", "ttyUSB1"));
 
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(Value(list_.radio_type), 108u);
+    EXPECT_EQ(ByValue(list_.radio_type), 108u);
     EXPECT_STREQ(list_.port_name, "COM1");
     EXPECT_STREQ(list_.audio_name, "USB AUDIO CODEC");
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60&MI_00\\IC-PCR2500 0042");
@@ -54,7 +54,7 @@ TEST_F(PcrListTest, APlainBridgeIsReportedWithoutAModel) {
     tree_.AddUsbDevice("3-1", "10c4", "ea60", "CP2102 bridge", 1);
     tree_.AddInterface("3-1", 0, "ttyUSB3");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(Value(list_.radio_type), 0u);
+    EXPECT_EQ(ByValue(list_.radio_type), 0u);
     EXPECT_STREQ(list_.port_name, "COM5") << "the port's existing name";
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60\\CP2102 bridge");
 }
@@ -72,7 +72,7 @@ TEST_F(PcrListTest, ModelNamesGiveTheRadioType) {
         tree_.AddUsbDevice("1-4", "10c4", "ea60", c.serial, 1);
         tree_.AddInterface("1-4", 0, "ttyUSB4");
         ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-        EXPECT_EQ(Value(list_.radio_type), c.type);
+        EXPECT_EQ(ByValue(list_.radio_type), c.type);
     }
 }
 
@@ -82,14 +82,14 @@ TEST_F(PcrListTest, AReceiverWhosePortNameIsTooLongIsSkipped) {
     tree_.AddInterface("1-1", 0, "ttyUSB0");
     EXPECT_EQ(pcr_enumerate_devices(&list_, places_), 0u);
     // What the skipped device left stays.
-    EXPECT_EQ(Value(list_.radio_type), 108u);
+    EXPECT_EQ(ByValue(list_.radio_type), 108u);
     EXPECT_STREQ(list_.instance_id, "USB\\VID_10C4&PID_EA60\\IC-R2500 first");
     EXPECT_STREQ(list_.port_name, "");
 
     tree_.AddUsbDevice("1-2", "10c4", "ea60", "IC-R1500 second", 1);
     tree_.AddInterface("1-2", 0, "ttyUSB1");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(Value(list_.radio_type), 102u);
+    EXPECT_EQ(ByValue(list_.radio_type), 102u);
     EXPECT_STREQ(list_.port_name, "COM1");
 }
 
@@ -99,7 +99,7 @@ TEST_F(PcrListTest, OnlyTheFirstReceiverInBusOrderIsReported) {
     tree_.AddUsbDevice("1-2", "10c4", "ea60", "IC-R1500 earlier", 1);
     tree_.AddInterface("1-2", 0, "ttyUSB0");
     ASSERT_EQ(pcr_enumerate_devices(&list_, places_), 1u);
-    EXPECT_EQ(Value(list_.radio_type), 102u);
+    EXPECT_EQ(ByValue(list_.radio_type), 102u);
 }
 
 TEST_F(PcrListTest, NothingFoundLeavesACleanList) {
@@ -129,7 +129,7 @@ TEST_F(PcrListTest, TheEnginesLookupReadsTheSystemPlacesWithTheApplicationsPortM
     EXPECT_EQ(system.sysfs, "/sys");
     EXPECT_EQ(system.dev, "/dev");
     ASSERT_EQ(scan_enumerate_pcr_devices(&list_), 1u);
-    EXPECT_EQ(Value(list_.radio_type), 108u);
+    EXPECT_EQ(ByValue(list_.radio_type), 108u);
     EXPECT_EQ(Ports("COM1"), places_.dev + "/ttyUSB0");
     EXPECT_EQ(pcr_set_system_places(system).sysfs, places_.sysfs);
 }

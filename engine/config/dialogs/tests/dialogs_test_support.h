@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/by_value.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -27,10 +28,6 @@
 #include <memory>
 #include <string>
 
-// Packed record fields are read by value: gtest would bind a misaligned reference.
-template <typename T> T ByValue(T field) {
-    return field;
-}
 
 inline void Press(CWnd& dialog, UINT id) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
