@@ -3,6 +3,8 @@
 // (refused while scanning), the memory spinner's wrap, document hints and the entry's colours.
 #include "radio_view_fixture.h"
 
+#include "testing/by_value.h"
+
 #include "mfc/cmd_target.h"
 #include "mfc/gdi.h"
 
@@ -95,11 +97,11 @@ TEST_F(RadioViewEntryTest, TypedFrequenciesTuneOrBeepAndStayForCorrection) {
         recorder.Clear();
         Type(c.text, c.button);
         if (c.tuned) {
-            EXPECT_EQ(Vfo().frequency, c.tuned) << c.text;
+            EXPECT_EQ(ByValue(Vfo().frequency), c.tuned) << c.text;
             EXPECT_EQ(EntryText(), "");
             EXPECT_TRUE(recorder.MessageBeeps().empty());
         } else {
-            EXPECT_EQ(Vfo().frequency, 26000000u) << c.text;
+            EXPECT_EQ(ByValue(Vfo().frequency), 26000000u) << c.text;
             EXPECT_EQ(EntryText(), c.text);
             EXPECT_EQ(recorder.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK}) << c.text;
         }
@@ -116,23 +118,23 @@ TEST_F(RadioViewEntryTest, TheStepSpinnerMovesThroughTheRadiosStepsButNotWhileSc
     view->m_scanning = 0xFF;
     Spin(IDC_RV_STEP_SPIN, -1);
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_STEP_ENTRY, EN_KILLFOCUS), 0);
-    EXPECT_EQ(Vfo().step, 5000u);
+    EXPECT_EQ(ByValue(Vfo().step), 5000u);
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONASTERISK, MB_ICONASTERISK}));
 
     view->m_scanning = 0;
     Spin(IDC_RV_STEP_SPIN, -1);
-    EXPECT_EQ(Vfo().step, 12500u);
+    EXPECT_EQ(ByValue(Vfo().step), 12500u);
     EXPECT_EQ(ItemText(*view, IDC_RV_STEP_ENTRY), "12.5 kHz");
     EXPECT_EQ(Profile("TuningStep"), 12500);
     Spin(IDC_RV_STEP_SPIN, 1);
-    EXPECT_EQ(Vfo().step, 5000u);
+    EXPECT_EQ(ByValue(Vfo().step), 5000u);
 
     view->SetDlgItemText(IDC_RV_STEP_ENTRY, "25 kHz");
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_STEP_ENTRY, EN_KILLFOCUS), 0);
-    EXPECT_EQ(Vfo().step, 25000u);
+    EXPECT_EQ(ByValue(Vfo().step), 25000u);
     view->SetDlgItemText(IDC_RV_STEP_ENTRY, "fast");
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_STEP_ENTRY, EN_KILLFOCUS), 0);
-    EXPECT_EQ(Vfo().step, 25000u) << "an unreadable step keeps the step";
+    EXPECT_EQ(ByValue(Vfo().step), 25000u) << "an unreadable step keeps the step";
     EXPECT_EQ(ItemText(*view, IDC_RV_STEP_ENTRY), "25 kHz");
 }
 

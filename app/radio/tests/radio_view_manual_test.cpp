@@ -4,6 +4,8 @@
 // the device and what is saved).
 #include "radio_view_fixture.h"
 
+#include "testing/by_value.h"
+
 #include "radio/vfo_fields.h"
 
 #include <cstring>
@@ -26,12 +28,12 @@ TEST_F(RadioViewManualTest, ManualModeTakesTheRadiosTuningIntoVfoZeroKeepingItsS
     view->OnManualTuneRequest();
     EXPECT_EQ(view->m_vfoMode, 0xFF);
     EXPECT_EQ(view->m_activeVfo, 0);
-    EXPECT_EQ(view->m_vfo[0].frequency, 162550000u);
-    EXPECT_EQ(view->m_vfo[0].modulation, MOD_FM_N);
-    EXPECT_EQ(view->m_vfo[0].step, 6250u);
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u);
+    EXPECT_EQ(ByValue(view->m_vfo[0].modulation), MOD_FM_N);
+    EXPECT_EQ(ByValue(view->m_vfo[0].step), 6250u);
     view->m_device.current_vfo.frequency = 1;
     view->EnterManualMode();
-    EXPECT_EQ(view->m_vfo[0].frequency, 162550000u) << "already in manual mode";
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u) << "already in manual mode";
 }
 
 TEST_F(RadioViewManualTest, AHoldRemembersWhetherItInterruptedAScanOnlyWhenTakenFromVfoZero) {
@@ -44,7 +46,7 @@ TEST_F(RadioViewManualTest, AHoldRemembersWhetherItInterruptedAScanOnlyWhenTaken
     EXPECT_EQ(view->m_vfoHold[2], 0xFF);
     EXPECT_EQ(view->m_activeVfo, 2);
     EXPECT_EQ(view->m_vfoMode, 0xFF);
-    EXPECT_EQ(view->m_vfo[2].frequency, 145050000u);
+    EXPECT_EQ(ByValue(view->m_vfo[2].frequency), 145050000u);
     view->m_vfoHold[3] = 0x5A;
     view->SetVfoHold(3, 1); // VFO 2 still held: VFO 0 is not active
     EXPECT_EQ(view->m_vfoHold[3], 0x5A);
@@ -66,8 +68,8 @@ TEST_F(RadioViewManualTest, AHoldMovesAnOutOfCoverageVfoIntoTheBandsAndFillsAMis
     view->m_vfo[1].frequency = 88000000;
     view->m_vfo[1].step = 0;
     view->SetVfoHold(1, 1);
-    EXPECT_EQ(view->m_vfo[1].frequency, 108000000u);
-    EXPECT_EQ(view->m_vfo[1].step, 5000u);
+    EXPECT_EQ(ByValue(view->m_vfo[1].frequency), 108000000u);
+    EXPECT_EQ(ByValue(view->m_vfo[1].step), 5000u);
 }
 
 TEST_F(RadioViewManualTest, TheFirstDifferingFieldNamesTheComparison) {
@@ -190,7 +192,7 @@ TEST_F(RadioViewControlsTest, TheFilterSelectorWrapsAndARadioWithoutFiltersIsLef
     for (auto [position, index] : {std::pair<double, BYTE>{0, 3}, {5, 0}, {2.4, 1}, {2.5, 2}}) {
         knob.SetPositionNoEvent(position);
         view->OnFilterSelectChanged();
-        EXPECT_EQ(Vfo().bandwidth, index) << position;
+        EXPECT_EQ(ByValue(Vfo().bandwidth), index) << position;
         EXPECT_EQ(vfo_field::Read<uint32_t>(Vfo(), vfo_field::kIFBandwidth), kFilters[index].bandwidthHz);
     }
     view->SaveFilterSelect();
@@ -201,10 +203,10 @@ TEST_F(RadioViewControlsTest, TheFilterSelectorWrapsAndARadioWithoutFiltersIsLef
     knob.SetPositionNoEvent(1);
     view->OnFilterSelectChanged();
     view->LoadFilterSelect();
-    EXPECT_EQ(Vfo().bandwidth, 0) << "load applies the model's default filter";
+    EXPECT_EQ(ByValue(Vfo().bandwidth), 0) << "load applies the model's default filter";
     Vfo().bandwidth = 9;
     view->SaveFilterSelect();
-    EXPECT_EQ(Vfo().bandwidth, 9) << "no filter count, no selection";
+    EXPECT_EQ(ByValue(Vfo().bandwidth), 9) << "no filter count, no selection";
 }
 
 TEST_F(RadioViewControlsTest, TheBandwidthKnobPicksTheNearestFilter) {
@@ -214,7 +216,7 @@ TEST_F(RadioViewControlsTest, TheBandwidthKnobPicksTheNearestFilter) {
     view->m_pFilterKnob->SetPositionNoEvent(14000);
     view->OnFilterChanged();
     EXPECT_EQ(vfo_field::Read<uint32_t>(Vfo(), vfo_field::kIFBandwidth), 15000u);
-    EXPECT_EQ(Vfo().bandwidth, 2);
+    EXPECT_EQ(ByValue(Vfo().bandwidth), 2);
     view->SaveFilter();
     EXPECT_EQ(view->m_pFilterKnob->GetPosition(), 15000.0);
     EXPECT_EQ(Profile("Filter"), 15000);
@@ -234,16 +236,16 @@ TEST_F(RadioViewControlsTest, SquelchReachesTheRecordOnlyInVfoModeAndVolumeAlway
 
     TuneVfo(145000000);
     view->OnSquelchChanged();
-    EXPECT_EQ(Vfo().squelch_level, 16);
+    EXPECT_EQ(ByValue(Vfo().squelch_level), 16);
     EXPECT_TRUE(Vfo().flags & vfo_field::kSquelchSetByView);
     view->ResetSquelch();
-    EXPECT_EQ(Vfo().squelch_level, 6);
+    EXPECT_EQ(ByValue(Vfo().squelch_level), 6);
     EXPECT_EQ(Profile("Squelch"), 3);
 
     view->m_vfoMode = 0;
     view->m_pVolumeKnob->SetPositionNoEvent(-20);
     view->OnVolumeChanged();
-    EXPECT_EQ(Vfo().volume, 0);
+    EXPECT_EQ(ByValue(Vfo().volume), 0);
     EXPECT_EQ(Vfo().flags & 0xA00, 0xA00);
     view->m_pVolumeKnob->SetPositionNoEvent(99.5);
     view->SaveVolume();
@@ -256,7 +258,7 @@ TEST_F(RadioViewControlsTest, ResetPutsTheDefaultAndSavesIt) {
     view->m_pGainKnob->SetPositionNoEvent(3);
     view->ResetGain();
     EXPECT_EQ(view->m_pGainKnob->GetPosition(), 50.0);
-    EXPECT_EQ(Vfo().model_byte_93, 100);
+    EXPECT_EQ(ByValue(Vfo().model_byte_93), 100);
     EXPECT_EQ(Profile("Gain"), 100);
 }
 

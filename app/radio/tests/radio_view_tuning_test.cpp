@@ -3,6 +3,8 @@
 // quick-tune steps, the snap switches, band following and the arrow-key step dialog.
 #include "radio_view_fixture.h"
 
+#include "testing/by_value.h"
+
 #include "testing/ui/modal_dialog.h"
 
 #include <cmath>
@@ -51,7 +53,7 @@ TEST_F(RadioViewTuningTest, TuningStepSnapRoundsHalvesUp) {
     for (auto [typed, expected] :
          {std::pair<DWORD, DWORD>{145006249, 145000000}, {145006250, 145012500}, {145012500, 145012500}}) {
         view->TuneFrequency(typed, 0);
-        EXPECT_EQ(Vfo().frequency, expected) << typed;
+        EXPECT_EQ(ByValue(Vfo().frequency), expected) << typed;
     }
 }
 
@@ -62,7 +64,7 @@ TEST_F(RadioViewTuningTest, CrossingThirtyMegahertzChangesTheKnobSpanAndResetsTh
     view->TuneFrequency(29000000, 0);
     EXPECT_EQ(view->m_knobSpan, 3000u);
     EXPECT_EQ(view->m_knobBase, 24999000u);
-    EXPECT_EQ(Vfo().step, 1u);
+    EXPECT_EQ(ByValue(Vfo().step), 1u);
     EXPECT_EQ(view->m_tuningKnob.GetPositionMax(), 36000000.0);
     EXPECT_EQ(view->m_tuningKnob.GetRotationDegrees(), 12000.0 * 360);
     EXPECT_EQ(view->m_tuningKnob.GetPosition(), 29000000.0 - 24999000);
@@ -70,7 +72,7 @@ TEST_F(RadioViewTuningTest, CrossingThirtyMegahertzChangesTheKnobSpanAndResetsTh
     view->TuneFrequency(31000000, 0);
     EXPECT_EQ(view->m_knobSpan, 10000u);
     EXPECT_EQ(view->m_knobBase, 25000000u);
-    EXPECT_EQ(Vfo().step, 1000u);
+    EXPECT_EQ(ByValue(Vfo().step), 1000u);
     EXPECT_EQ(Profile("TuningStep"), 1000);
     EXPECT_EQ(radio_view_test::ItemText(*view, IDC_RV_STEP_ENTRY), "1 kHz");
 }
@@ -99,7 +101,7 @@ TEST_F(RadioViewTuningTest, ArrowKeysStopShortOfTheEndsOfTheDialAndAlwaysConsume
         TuneVfo(c.from);
         short key = c.key;
         EXPECT_TRUE(view->m_tuningKnob.FireControlEvent(14, {static_cast<void*>(&key), 0LL}));
-        EXPECT_EQ(Vfo().frequency, c.expected) << c.key << " at " << c.from;
+        EXPECT_EQ(ByValue(Vfo().frequency), c.expected) << c.key << " at " << c.from;
         EXPECT_EQ(key, 0);
         if (c.expected != c.from) {
             EXPECT_EQ(view->m_tuningKnob.GetPosition(), double(c.expected - view->m_knobBase));
@@ -133,7 +135,7 @@ TEST_F(RadioViewTuningTest, StepButtonsStepByModifierAndMouseButtonAndStopAtTheE
         TuneVfo(c.from, 5000);
         CiLedRectangleX& led = c.id == IDC_RV_STEP_UP ? view->m_stepUp : view->m_stepDown;
         EXPECT_TRUE(led.FireControlEvent(6, {c.button, c.shift, 3LL, 3LL}));
-        EXPECT_EQ(Vfo().frequency, c.expected);
+        EXPECT_EQ(ByValue(Vfo().frequency), c.expected);
         EXPECT_TRUE(led.GetActive());
         EXPECT_EQ(led.GetColorProperty(led_rectangle::kActiveColor), 0x8000FFu);
         EXPECT_TRUE(led.FireControlEvent(8, {c.button, c.shift, 3LL, 3LL}));
@@ -172,7 +174,7 @@ TEST_F(RadioViewTuningTest, QuickTuneStepsDownUpAndToAMultiple) {
     for (const Case& c : cases) {
         TuneVfo(c.from);
         view->SendMessage(WM_RADIO_STEP, c.step, c.flags);
-        EXPECT_EQ(Vfo().frequency, c.expected) << c.step << "/" << c.flags << " from " << c.from;
+        EXPECT_EQ(ByValue(Vfo().frequency), c.expected) << c.step << "/" << c.flags << " from " << c.from;
     }
 }
 
@@ -203,12 +205,12 @@ TEST_F(RadioViewTuningTest, BandFollowingAppliesANewBandOnceAndLeavesTheModeInsi
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_FREQUENCY_FOLLOWING, BN_CLICKED), 0);
     EXPECT_EQ(Profile("FrequencyFollowing"), 1);
     view->TuneFrequency(120010000, 0);
-    EXPECT_EQ(Vfo().modulation, MOD_AM);
+    EXPECT_EQ(ByValue(Vfo().modulation), MOD_AM);
     EXPECT_EQ(view->m_vfoText[0], "VHF Airband");
-    EXPECT_EQ(Vfo().step, 5000u) << "the VFO's step is never the band's";
+    EXPECT_EQ(ByValue(Vfo().step), 5000u) << "the VFO's step is never the band's";
     Vfo().modulation = MOD_FM;
     view->TuneFrequency(121000000, 0);
-    EXPECT_EQ(Vfo().modulation, MOD_FM) << "same band: the mode stays";
+    EXPECT_EQ(ByValue(Vfo().modulation), MOD_FM) << "same band: the mode stays";
 }
 
 TEST_F(RadioViewTuningTest, BandStepSnapPutsTheFrequencyOnTheBandRaster) {
@@ -217,11 +219,11 @@ TEST_F(RadioViewTuningTest, BandStepSnapPutsTheFrequencyOnTheBandRaster) {
     TuneVfo(120013000, 1000);
     view->m_bandStepSnap = 0xFF;
     view->TuneFrequency(120013000, 0);
-    EXPECT_EQ(Vfo().frequency, 120025000u) << "airband: 25 kHz from 118 MHz, halves up";
+    EXPECT_EQ(ByValue(Vfo().frequency), 120025000u) << "airband: 25 kHz from 118 MHz, halves up";
     view->m_bandStepSnap = 0;
     Vfo().frequency = 120013000;
     view->SendMessage(WM_COMMAND, IDC_RV_SNAP_BAND_STEP, 0);
-    EXPECT_EQ(Vfo().frequency, 120025000u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 120025000u);
 }
 
 TEST_F(RadioViewTuningTest, StepBandCountsStepsWhenSnappingAndNeverLeavesTheDial) {
@@ -230,11 +232,11 @@ TEST_F(RadioViewTuningTest, StepBandCountsStepsWhenSnappingAndNeverLeavesTheDial
     TuneVfo(145000000, 12500);
     view->m_tuningStepSnap = 0xFF;
     view->StepBand(2);
-    EXPECT_EQ(Vfo().frequency, 145025000u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 145025000u);
     view->m_tuningStepSnap = 0;
     Vfo().frequency = 100;
     view->StepBand(-500);
-    EXPECT_EQ(Vfo().frequency, 100u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 100u);
 }
 
 TEST_F(RadioViewTuningTest, TheArrowKeyDialogStoresBothStepsOnOkOnly) {

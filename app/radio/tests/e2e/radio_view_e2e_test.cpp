@@ -4,6 +4,8 @@
 // VFO mode going only to the device.
 #include "../radio_view_fixture.h"
 
+#include "testing/by_value.h"
+
 #include "engine/scan_api.h"
 
 #include <cstring>
@@ -80,7 +82,7 @@ TEST_F(RadioViewOnSimulatedReceiver, AKnobBurstIsOneWritePerPollAndTheRadioFollo
         view->m_tuningKnob.SetPositionNoEvent(double(hz - view->m_knobBase));
         ASSERT_TRUE(view->m_tuningKnob.FireControlEvent(4, {}));
     }
-    EXPECT_EQ(Vfo().frequency, 146520000u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 146520000u);
     EXPECT_EQ(view->m_resumePending, 0xFF) << "tuning restarts the resume timer";
 
     // Only the last position is ever written: the radio never shows the ones passed over.
@@ -105,12 +107,12 @@ TEST_F(RadioViewOnSimulatedReceiver, ShiftOnStepUpMovesFiveMegahertzAndTheRightB
     ASSERT_TRUE(Settled());
     ASSERT_TRUE(view->m_stepUp.FireControlEvent(6, {1LL, 1LL, 2LL, 2LL}));
     view->m_stepUp.FireControlEvent(8, {1LL, 1LL, 2LL, 2LL});
-    EXPECT_EQ(Vfo().frequency, 155000000u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 155000000u);
     EXPECT_TRUE(RadioReaches(155000000));
 
     ASSERT_TRUE(view->m_stepUp.FireControlEvent(6, {2LL, 0LL, 2LL, 2LL}));
     view->m_stepUp.FireControlEvent(8, {2LL, 0LL, 2LL, 2LL});
-    EXPECT_EQ(Vfo().frequency, 154995000u);
+    EXPECT_EQ(ByValue(Vfo().frequency), 154995000u);
     EXPECT_TRUE(RadioReaches(154995000));
 }
 
@@ -139,7 +141,7 @@ TEST_F(RadioViewOnSimulatedReceiver, AFrequencyOfZeroIsRefilledFromTheRadio) {
     Vfo().frequency = 0;
     Vfo().step = 777;
     view->PollActiveVfo();
-    EXPECT_EQ(Vfo().frequency, tuned);
+    EXPECT_EQ(ByValue(Vfo().frequency), tuned);
     EXPECT_EQ(RadioFrequency(), tuned) << "nothing was written";
 }
 
