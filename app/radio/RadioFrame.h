@@ -70,6 +70,8 @@ struct RadioPaneOperations {
     std::function<void(CView* scanList)> scanListRefresh;
     std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
     std::function<void(CView* vfo, CRadioView* view)> vfoLearnView;
+    // Manual mode: CVfoView::StopVfoScan of the frame's VFO pane.
+    std::function<void(CView* vfo)> vfoStopScan;
     // CTDAView::SetChannelState (rig, channel block or null).
     std::function<void(CWnd* analyzer, Rig* rig, const scan_vfo_record* channel)> trunkSetChannelState;
     // Builds the "Audio Recorder" view as a child of the tab container (id 1); answers the

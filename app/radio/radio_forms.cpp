@@ -19,6 +19,11 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
     return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
 }
 
+// Tuning: a check box whose check only the view's handler changes.
+DialogControlTemplate ManualCheckBox(const char* text, UINT id, int x, int y, int cx, int cy) {
+    return dlg::Control(text, id, "Button", BS_CHECKBOX | WS_TABSTOP, x, y, cx, cy);
+}
+
 } // namespace
 
 DialogTemplate RadioViewFormTemplate() {
@@ -54,9 +59,10 @@ DialogTemplate RadioViewFormTemplate() {
     // Tuning aids.
     form.Add(dlg::PushButton("Band Step", IDC_RV_SNAP_BAND_STEP, 165, 82, 42, 12))
         .Add(dlg::PushButton("Tune Step", IDC_RV_SNAP_TUNING_STEP, 209, 82, 42, 12))
-        .Add(dlg::CheckBox("Band snap", IDC_RV_BAND_STEP_SNAP, 256, 74, 52, 10))
-        .Add(dlg::CheckBox("Step snap", IDC_RV_TUNING_STEP_SNAP, 256, 86, 52, 10))
-        .Add(dlg::CheckBox("Follow", IDC_RV_FREQUENCY_FOLLOWING, 312, 74, 50, 10))
+        // The view's handlers flip these three themselves (tuning): not auto check boxes.
+        .Add(ManualCheckBox("Band snap", IDC_RV_BAND_STEP_SNAP, 256, 74, 52, 10))
+        .Add(ManualCheckBox("Step snap", IDC_RV_TUNING_STEP_SNAP, 256, 86, 52, 10))
+        .Add(ManualCheckBox("Follow", IDC_RV_FREQUENCY_FOLLOWING, 312, 74, 50, 10))
         .Add(dlg::PushButton("", IDC_RV_SELECT_BAND, 312, 86, 16, 14, kIconButton))
         .Add(dlg::PushButton("", IDC_RV_MARK_RECORDING, 330, 86, 16, 14, kIconButton))
         .Add(dlg::PushButton("Channel", IDC_RV_SHOW_CHANNEL, 370, 76, 55, 14));
@@ -135,4 +141,6 @@ void AddRadioViewResources(CResourceModule& module) {
     for (WORD i = 0; i < 5; ++i)
         vfoKeys.push_back({BYTE(FVIRTKEY | FCONTROL), WORD(VK_F1 + i), WORD(IDC_RV_VFO1 + i)});
     module.AddAccelerators(IDR_RADIO_CONTROL, vfoKeys);
+    // Tuning: the arrow-key step dialog.
+    AddArrowKeyStepsResources(module);
 }

@@ -14,6 +14,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/common_controls.h"
 #include "mfc/controls.h"
+#include "mfc/dialog.h" // CArrowKeySteps
 
 #include <array>
 #include <cstdint>
@@ -119,12 +120,24 @@ inline constexpr UINT ID_ARROW_KEY_STEPS = 1698;
 inline constexpr UINT IDI_RV_SELECT_BAND = 28457;
 inline constexpr UINT IDI_RV_MARK_RECORDING = 28703;
 
-// The frequency entry. Its colours and focus handling come with the entry controls.
+// The frequency entry (radioview_entry.cpp): white while it has the focus, the menu colour
+// otherwise, through its reflected WM_CTLCOLOR.
 class CFreqEdit : public CEdit {
     DECLARE_DYNCREATE(CFreqEdit)
 public:
-    CFreqEdit() = default;
+    CFreqEdit();
     ~CFreqEdit() override = default;
+
+    HBRUSH CtlColor(CDC* dc, UINT code);
+    BYTE m_focused = 0;
+    COLORREF m_focusColor = 0xFFFFFF;
+    COLORREF m_idleColor = 0;
+    CBrush m_focusBrush, m_idleBrush;
+
+protected:
+    void OnEnSetFocus();
+    void OnEnKillFocus();
+    DECLARE_MESSAGE_MAP()
 };
 
 // ---- radioview_engine, radioview_status, radioview_logging: panes of other windows ----
@@ -201,7 +214,7 @@ public:
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
     virtual int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b);
-    virtual void WriteVfoFast(scan_vfo_record* record);
+    virtual WORD WriteVfoFast(scan_vfo_record* record);
     virtual void StepFrequency(UINT controlId);
     virtual void UpdateBand();
     virtual void SetCaptionText(const char* text, const device* deviceStatus, DWORD hz);
@@ -489,6 +502,20 @@ private:
     std::vector<UINT> m_bound; // ids DoDataExchange bound
     bool m_vfosLoaded = false; // the VFOs are saved only once they were loaded
 };
+
+// ---- radioview_tuning.cpp: the arrow-key step dialog and its resources ----
+inline constexpr UINT IDC_ARROW_LR_STEP = 30154;
+inline constexpr UINT IDC_ARROW_UD_STEP = 30155;
+class CArrowKeySteps : public CDialog {
+    DECLARE_DYNAMIC(CArrowKeySteps)
+public:
+    explicit CArrowKeySteps(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    UINT m_leftRight = 0;
+    UINT m_upDown = 0;
+};
+void AddArrowKeyStepsResources(CResourceModule& module);
 
 // The run-time class of the view for the rig's radio. A model view class that is not in the
 // program yet falls back to CRadioView (with a trace line).

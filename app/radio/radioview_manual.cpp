@@ -1,0 +1,183 @@
+// CRadioView manual mode and VFO holds: the operator takes the radio over from the scan by
+// touching a tuning control or by holding one of VFO 1..5; the view then keeps its own tuning
+// record for the active VFO and, on every poll, writes it to the radio when it differs from
+// what the radio last reported. Releasing a hold resumes the scan it interrupted.
+#include "radio/radioview.h"
+
+#include "radio/RadioFrame.h"
+#include "radio/vfo_fields.h"
+#include "shell/rig.h"
+
+#include "dravik/radio.h"
+
+#include <cstdio>
+#include <cstring>
+
+static_assert(offsetof(device, current_id) == 1447);
+static_assert(offsetof(device, current_vfo) == 1463);
+
+namespace {
+
+// Fields of a tuning record in the order they are compared; the first difference names itself.
+struct ComparedField {
+    int code;
+    uint16_t offset;
+    uint8_t width; // bytes; 16 for the text
+    uint16_t mask; // 0: the whole field
+};
+
+constexpr ComparedField kComparedFields[] = {
+    {6479, 0, 4, 0},       {6482, 4, 4, 0},   {6485, 12, 4, 0},  {6488, 16, 4, 0},  {6491, 20, 4, 0},
+    {6494, 56, 2, 0},      {6497, 58, 4, 0},  {6500, 84, 2, 0},  {6503, 86, 2, 0},  {6506, 89, 1, 0},
+    {6509, 90, 1, 0},      {6512, 91, 1, 0},  {6515, 93, 1, 0},  {6518, 92, 1, 0},  {6521, 95, 1, 0},
+    {6524, 96, 1, 0},      {6527, 97, 1, 0},  {6530, 108, 1, 0}, {6533, 109, 1, 0}, {6536, 110, 1, 0},
+    {6539, 112, 1, 0},     {6542, 94, 1, 0},  {6545, 70, 2, 0},  {6548, 72, 2, 0},  {6551, 74, 2, 0},
+    {6554, 76, 2, 0},      {6557, 78, 2, 0},  {6560, 80, 2, 0},  {6563, 82, 2, 0},  {6566, 113, 16, 0},
+    {6569, 24, 2, 0x0C42}, {6572, 98, 1, 0},  {6575, 99, 1, 0},  {6578, 100, 1, 0}, {6581, 101, 1, 0},
+    {6584, 102, 1, 0},     {6587, 103, 1, 0}, {6590, 104, 1, 0}, {6593, 105, 1, 0}, {6596, 28, 2, 0x0001},
+};
+constexpr int kFrequencyDiffers = 6479;
+constexpr int kInfoText = 6566;
+
+bool Differs(const scan_vfo_record& a, const scan_vfo_record& b, const ComparedField& field) {
+    const auto* left = reinterpret_cast<const unsigned char*>(&a) + field.offset;
+    const auto* right = reinterpret_cast<const unsigned char*>(&b) + field.offset;
+    if (field.code == kInfoText)
+        return std::strncmp(reinterpret_cast<const char*>(left), reinterpret_cast<const char*>(right),
+                            field.width) != 0;
+    if (field.mask) {
+        uint16_t x, y;
+        std::memcpy(&x, left, 2);
+        std::memcpy(&y, right, 2);
+        return ((x ^ y) & field.mask) != 0;
+    }
+    return std::memcmp(left, right, field.width) != 0;
+}
+
+void ClearEngineId(Rig* rig, const device& kept) {
+    engine_command_block block{};
+    block.op = ECMD_CLEAR_ID;
+    block.arg = 0;
+    block.id = kept.current_vfo.channel_tag;
+    rig->EngineCommand(&block);
+}
+
+void MoveIntoBands(CRadioView& view, scan_vfo_record& vfo) {
+    const Radio* radio = view.rig ? view.rig->radio : nullptr;
+    DWORD hz = vfo.frequency;
+    if (radio && radio->NormalizeFreq(hz)) vfo.frequency = view.SnapToBand(vfo.frequency);
+}
+
+bool FollowingBands(const CRadioView& view) {
+    return view.m_frequencyFollowing.m_hWnd && view.m_frequencyFollowing.GetCheck() == 1;
+}
+
+} // namespace
+
+void CRadioView::EnterManualMode() {
+    if (!rig) return;
+    if (frame) {
+        // All window slots in use: the view stays as it is.
+        if (rig->AttachWindow(IDR_RADIO_CONTROL, frame)) return;
+        if (frame->m_pVfoPane && CRadioFrame::s_paneOperations.vfoStopScan)
+            CRadioFrame::s_paneOperations.vfoStopScan(frame->m_pVfoPane);
+    }
+    if (m_vfoMode) return;
+    if (frame) frame->OnPauseScanning();
+    m_vfoMode = 0xFF;
+    ClearEngineId(rig, m_device);
+    m_activeVfo = 0;
+    const DWORD step = m_vfo[0].step;
+    m_vfo[0] = m_device.current_vfo;
+    m_vfo[0].step = step;
+    if (FollowingBands(*this)) UpdateBand();
+    if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
+}
+
+void CRadioView::OnManualTuneRequest() {
+    EnterManualMode();
+}
+
+void CRadioView::SetVfoHold(int number, BYTE hold) {
+    if (number < 1 || number >= kVfoCount) return;
+    if (!hold) {
+        // Only the VFO that interrupted a running scan resumes it, and never in the browsing view.
+        if (frame && frame->m_viewType != 1 && number == m_activeVfo && m_vfoHold[number] == 0xFF)
+            frame->OnResumeScanning();
+        m_activeVfo = 0;
+        return;
+    }
+    if (m_activeVfo == 0) m_vfoHold[number] = BYTE(~m_vfoMode);
+    m_activeVfo = BYTE(number);
+    scan_vfo_record& vfo = m_vfo[number];
+    MoveIntoBands(*this, vfo);
+    SetKnobFromFrequency(vfo.frequency);
+    if (!m_vfoMode && frame) frame->OnPauseScanning();
+    m_vfoMode = 0xFF;
+    TuneFrequency(vfo.frequency, 1);
+    vfo.output1_off = 0;
+    if (FollowingBands(*this)) UpdateBand();
+    if (vfo.step == 0 && rig && rig->radio) rig->radio->StepChange(vfo, 1);
+    ShowTuningStep(vfo.step);
+    UpdateButtons(&vfo, m_vfoText[number].c_str());
+}
+
+void CRadioView::PollActiveVfo() {
+    if (!rig) return;
+    const Radio* radio = rig->radio;
+    scan_vfo_record& vfo = m_vfo[m_activeVfo];
+    if (radio)
+        vfo_field::Write<uint32_t>(
+            vfo, vfo_field::kIFBandwidth,
+            radio->PickNearestFilter(vfo_field::Read<uint32_t>(vfo, vfo_field::kIFBandwidth)));
+    if (vfo.flags & (vfo_field::kVolumeSetByView | vfo_field::kVolumeToSend)) {
+        rig->SetVolume(vfo.volume);
+        m_device.current_vfo.volume = vfo.volume;
+        vfo.flags &= uint16_t(~(vfo_field::kVolumeSetByView | vfo_field::kVolumeToSend));
+    }
+    if (!m_vfoMode || !rig->IsOpenFor(frame)) return;
+    vfo.output1_off = 0;
+
+    CiLedRectangleX& lamp = m_statusLamps[4]; // 27523
+    const int code = CompareSettings(&m_device.current_vfo, &vfo);
+    if (code == 0) {
+        if (lamp.m_hWnd) {
+            lamp.SetActive(FALSE);
+            lamp.SetLedCaption("");
+        }
+        return;
+    }
+    if (lamp.m_hWnd) {
+        char caption[16];
+        std::snprintf(caption, sizeof caption, "%d", code);
+        lamp.SetLedCaption(caption);
+        lamp.SetActive(TRUE);
+    }
+    if (vfo.frequency == 0) {
+        vfo = m_device.current_vfo;
+        return;
+    }
+    MoveIntoBands(*this, vfo);
+    SetKnobFromFrequency(vfo.frequency);
+    ClearEngineId(rig, m_device);
+    // Already busy: the kept record stays as it was, so the next poll writes again.
+    if (WriteVfoFast(&vfo) == SCAN_E_ALREADY) return;
+    m_device.current_vfo = vfo;
+    if (frame && frame->m_pTrunkAnalyzer && CRadioFrame::s_paneOperations.trunkSetChannelState)
+        CRadioFrame::s_paneOperations.trunkSetChannelState(frame->m_pTrunkAnalyzer, rig, &vfo);
+}
+
+int CRadioView::CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b) {
+    if (!a || !b) return 0;
+    for (const ComparedField& field : kComparedFields) {
+        if (!Differs(*a, *b, field)) continue;
+        if (field.code == kFrequencyDiffers) StartResumeTimer();
+        return field.code;
+    }
+    return 0;
+}
+
+WORD CRadioView::WriteVfoFast(scan_vfo_record* record) {
+    if (!rig || !record) return WORD(SCAN_E_NULL_BUFFER);
+    return WORD(rig->VfoFastWrite(record) & 0xFFFF);
+}
