@@ -1,6 +1,8 @@
 // The radio view's form and Compact View's button column, declared in code, with the two
 // small button icons of the radio form. Places are in dialog units.
 #include "radio/radioview.h"
+// Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
+#include "radio/icom_views.h"
 
 #include "mfc/resources.h"
 
@@ -127,4 +129,6 @@ void AddRadioViewResources(CResourceModule& module) {
     module.AddDialog(IDD_COMPACT_VIEW, CompactViewFormTemplate());
     module.AddIcon(IDI_RV_SELECT_BAND, SmallIcon(true));
     module.AddIcon(IDI_RV_MARK_RECORDING, SmallIcon(false));
+    // Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
+    AddIcomViewForms(module);
 }

@@ -1,0 +1,118 @@
+// The model views' shared helpers: colours, slider styling, optional binding and the model form.
+#include "radio/model_views.h"
+
+#include "dravik/ui/scan_colors.h"
+#include "mfc/ddx.h"
+#include "mfc/dialog_template.h"
+
+#include <algorithm>
+
+namespace model_view {
+
+COLORREF SuiteColor(int index) {
+    const CScanColors* colors = CScanColors::Get();
+    return colors ? colors->GetColor(index) : DefaultScanColor(index);
+}
+
+void StyleSlider(CiSwitchSliderX& slider) {
+    if (!slider.m_hWnd) return;
+    slider.SetColorProperty(59, SuiteColor(19));
+    slider.SetColorProperty(60, SuiteColor(17));
+    slider.SetColorProperty(11, SuiteColor(18));
+    slider.SetBoolProperty(33, FALSE);
+}
+
+bool BindOptional(CDataExchange* dx, UINT id, CWnd& control) {
+    if (control.m_hWnd) return true; // a second exchange
+    if (!dx->m_pDlgWnd || !dx->m_pDlgWnd->GetDlgItem(int(id))) return false;
+    DDX_Control(dx, int(id), control);
+    return control.m_hWnd != 0;
+}
+
+bool BindSlider(CDataExchange* dx, UINT id, CiSwitchSliderX& slider, const char* captions) {
+    if (!BindOptional(dx, id, slider)) return false;
+    const long count = long(std::count(captions, captions + std::strlen(captions), ',')) + 1;
+    slider.SetPositionCount(count);
+    slider.SetPositionCaptions(captions);
+    return true;
+}
+
+namespace {
+
+constexpr int kRowTop = 154;    // below the radio form's controls
+constexpr int kLabelHeight = 9;
+constexpr int kPositionHeight = 8;
+
+const char* WindowClass(ModelControl::Kind kind) {
+    switch (kind) {
+    case ModelControl::Slider:
+        return "TiSwitchSlider";
+    case ModelControl::Rocker:
+        return "TiSwitchRocker";
+    case ModelControl::Knob:
+        return "TiKnob";
+    case ModelControl::Lamp:
+        return "TiLedRectangle";
+    case ModelControl::Display:
+        return "TiSevenSegmentAnalog";
+    case ModelControl::Label:
+        return "TiLabel";
+    case ModelControl::Button:
+    case ModelControl::Command:
+        break;
+    }
+    return "Button";
+}
+
+} // namespace
+
+DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
+    DialogTemplate form = RadioViewFormTemplate();
+    int x = 7;
+    int bottom = form.cy;
+    for (const ModelControl& control : controls) {
+        int cx = 40, cy = 30;
+        switch (control.kind) {
+        case ModelControl::Slider:
+            cy = std::max(2, control.positions) * kPositionHeight;
+            break;
+        case ModelControl::Button:
+        case ModelControl::Command:
+            cx = 44, cy = 14;
+            break;
+        case ModelControl::Rocker:
+            cx = 24, cy = 24;
+            break;
+        case ModelControl::Knob:
+            cx = 44, cy = 44;
+            break;
+        case ModelControl::Lamp:
+            cx = 30, cy = 10;
+            break;
+        case ModelControl::Display:
+            cx = 60, cy = 20;
+            break;
+        case ModelControl::Label:
+            cx = 110, cy = 12;
+            break;
+        }
+        const int top = kRowTop + kLabelHeight;
+        if (control.kind == ModelControl::Button) {
+            // A two-state push button: its checked state is the model's setting.
+            form.Add(dlg::Control(control.caption, control.id, "Button", BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, x,
+                                  top, cx, cy));
+        } else if (control.kind == ModelControl::Command) {
+            form.Add(dlg::PushButton(control.caption, control.id, x, top, cx, cy));
+        } else {
+            form.Add(dlg::LText(control.caption, IDC_STATIC, x, kRowTop, cx, 8));
+            form.Add(dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy));
+        }
+        x += cx + 6;
+        bottom = std::max(bottom, top + cy + 6);
+    }
+    form.cx = std::max(form.cx, x + 1);
+    form.cy = bottom;
+    return form;
+}
+
+} // namespace model_view
