@@ -77,8 +77,10 @@ DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
             cy = std::max(2, control.positions) * kPositionHeight;
             break;
         case ModelControl::Button:
-        case ModelControl::Command:
             cx = 44, cy = 14;
+            break;
+        case ModelControl::Command:
+            cx = 60, cy = 14;
             break;
         case ModelControl::Rocker:
             cx = 24, cy = 24;
