@@ -30,27 +30,12 @@ IMPLEMENT_DYNCREATE(CR75View, CRadioView)
 
 namespace {
 
-scan_vfo_record& Active(CRadioView& view) {
-    return view.m_vfo[view.m_activeVfo % CRadioView::kVfoCount];
-}
-
 bool IsFm(BYTE mode) {
     return mode == MOD_FM || mode == MOD_FM_N || mode == MOD_FM_W;
 }
 
 void ShowKnobColour(CiKnobX* knob, COLORREF colour) {
     if (knob) knob->SetColorProperty(knob::kIndicatorColor, colour);
-}
-
-// A two-state button flipped by its command; answers the new state.
-bool Flip(CButton& button) {
-    const bool checked = button.GetCheck() != BST_CHECKED;
-    button.SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
-    return checked;
-}
-
-void ShowChecked(CButton& button, BYTE value) {
-    button.SetCheck(value ? BST_CHECKED : BST_UNCHECKED);
 }
 
 constexpr BYTE kR8500Modes[] = {MOD_FM,   MOD_FM_N, MOD_FM_W, MOD_AM,  MOD_AM_N,
@@ -188,7 +173,7 @@ void CR8500View::UpdateButtons(scan_vfo_record* record, const char* text) {
     if (!record) return;
     m_modeSlider.SetPositionNoEvent(kModes.PositionOf(record->modulation));
     m_attenuatorSlider.SetPositionNoEvent(Reduce(record->attenuation, 4));
-    const int16_t level = Field<int16_t>(Active(*this), kLevel);
+    const int16_t level = Field<int16_t>(ActiveRecord(*this), kLevel);
     ShowChecked(m_levelButton, level != 0);
     m_level.SetPositionNoEvent(level);
     ShowKnobColour(&m_level, level != 0 ? SuiteColor(19) : 0);
@@ -237,7 +222,7 @@ void CR8500View::ShowIFShiftColour(COLORREF colour) {
 
 void CR8500View::OnModeSelected() {
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     BYTE mode = 0;
     if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
     UpdateModelControls(&record);
@@ -245,12 +230,12 @@ void CR8500View::OnModeSelected() {
 
 void CR8500View::OnAttenuatorSelected() {
     EnterManualMode();
-    Active(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
+    ActiveRecord(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
 }
 
 void CR8500View::ToggleOption(CXTPButton& button, std::size_t field) {
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     Byte(record, field) = Flip(button) ? 1 : 0;
     UpdateModelControls(&record);
 }
@@ -266,25 +251,25 @@ void CR8500View::OnOption97() {
 void CR8500View::OnLevelButton() {
     EnterManualMode();
     const bool on = Flip(m_levelButton);
-    SetField<int16_t>(Active(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
+    SetField<int16_t>(ActiveRecord(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
     ShowKnobColour(&m_level, on ? SuiteColor(19) : 0);
 }
 
 void CR8500View::OnLevelChanged() {
     const bool on = m_levelButton.GetCheck() == BST_CHECKED;
-    SetField<int16_t>(Active(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
+    SetField<int16_t>(ActiveRecord(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
 }
 
 void CR8500View::OnLevelReset() {
     m_level.SetPositionNoEvent(0);
     ShowChecked(m_levelButton, 0);
     ShowKnobColour(&m_level, 0);
-    SetField<int16_t>(Active(*this), kLevel, 0);
+    SetField<int16_t>(ActiveRecord(*this), kLevel, 0);
 }
 
 // When the knob is let go the button shows whether a level is set, as a refresh would.
 void CR8500View::OnLevelReleased() {
-    const bool on = Field<int16_t>(Active(*this), kLevel) != 0;
+    const bool on = Field<int16_t>(ActiveRecord(*this), kLevel) != 0;
     ShowChecked(m_levelButton, on);
     ShowKnobColour(&m_level, on ? SuiteColor(19) : 0);
 }
@@ -323,7 +308,7 @@ void CR9000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 
 void CR9000View::OnModeSelected() {
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     BYTE mode = 0;
     if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
     UpdateModelControls(&record);
@@ -331,12 +316,12 @@ void CR9000View::OnModeSelected() {
 
 void CR9000View::OnFilterSelected() {
     EnterManualMode();
-    Active(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 3);
+    ActiveRecord(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 3);
 }
 
 void CR9000View::OnAttenuatorSelected() {
     EnterManualMode();
-    Active(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
+    ActiveRecord(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
 }
 
 // ---- CR7100View ----
@@ -372,12 +357,12 @@ void CR7100View::UpdateButtons(scan_vfo_record* record, const char* text) {
 void CR7100View::OnModeSelected() {
     EnterManualMode();
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) Active(*this).modulation = mode;
+    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
 }
 
 void CR7100View::OnAttenuator() {
     EnterManualMode();
-    Active(*this).attenuation = Flip(m_attenuatorButton) ? 1 : 0;
+    ActiveRecord(*this).attenuation = Flip(m_attenuatorButton) ? 1 : 0;
 }
 
 // ---- COptoScanView ----
@@ -451,15 +436,7 @@ void COptoScanView::AppendDecoderText(const scan_dtmf_record* record) {
         m_decoderText.SetCaption("");
         return;
     }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%-16.16s", record->digits);
-    std::string added(digits);
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    added.erase(added.begin(), std::find_if_not(added.begin(), added.end(), blank));
-    added.erase(std::find_if_not(added.rbegin(), added.rend(), blank).base(), added.end());
-    std::string text = std::string(m_decoderText.GetCaption().c_str()) + added;
-    if (text.size() > kDecoderTextLength) text.erase(0, text.size() - kDecoderTextLength);
-    m_decoderText.SetCaption(text.c_str());
+    m_decoderText.SetCaption(RollDecoderText(m_decoderText.GetCaption().c_str(), *record).c_str());
 }
 
 void COptoScanView::UpdateAudioState() {
@@ -474,7 +451,7 @@ void COptoScanView::UpdateAudioState() {
 void COptoScanView::OnModeSelected() {
     EnterManualMode();
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) Active(*this).modulation = mode;
+    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
 }
 
 // ---- CPCR100View ----
@@ -530,13 +507,13 @@ void CPCR100View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CPCR100View::PollActiveVfo() {
-    ApplyFrequencyRules(Active(*this));
+    ApplyFrequencyRules(ActiveRecord(*this));
     CRadioView::PollActiveVfo();
 }
 
 // Wide FM takes the wide filter; the other modes never keep it.
 void CPCR100View::ApplyFilterRule() {
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     const bool wide = record.modulation == MOD_FM_W;
     if (wide && record.bandwidth < kWideFmFilter) {
         record.bandwidth = kWideFmFilter;
@@ -550,24 +527,24 @@ void CPCR100View::ApplyFilterRule() {
 void CPCR100View::OnModeSelected() {
     EnterManualMode();
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) Active(*this).modulation = mode;
+    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
     ApplyFilterRule();
 }
 
 void CPCR100View::OnFilterSelected() {
     EnterManualMode();
-    Active(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 4);
+    ActiveRecord(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 4);
     ApplyFilterRule();
 }
 
 void CPCR100View::OnRocker96() {
     EnterManualMode();
-    Active(*this).attenuation = m_rocker96.GetActive() ? 1 : 0;
+    ActiveRecord(*this).attenuation = m_rocker96.GetActive() ? 1 : 0;
 }
 
 void CPCR100View::OnRocker97() {
     EnterManualMode();
-    Byte(Active(*this), kOption97) = m_rocker97.GetActive() ? 1 : 0;
+    Byte(ActiveRecord(*this), kOption97) = m_rocker97.GetActive() ? 1 : 0;
 }
 
 // ---- CR10View and CR20View ----
@@ -593,7 +570,7 @@ void CR10View::UpdateButtons(scan_vfo_record* record, const char* text) {
 void CR10View::OnModeSelected() {
     EnterManualMode();
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) Active(*this).modulation = mode;
+    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
 }
 
 // ---- CNRD535View ----
@@ -709,7 +686,7 @@ void CNRD535View::ResetFilter() {
 void CNRD535View::OnFilterChanged() {
     if (!m_pFilterKnob) return;
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     const double scale = FilterScale();
     const DWORD bandwidth = DWORD(uint16_t(long(std::trunc(m_pFilterKnob->GetPosition() * scale))));
     SetField<DWORD>(record, kBandwidth, bandwidth);
@@ -720,12 +697,12 @@ void CNRD535View::OnFilterChanged() {
 void CNRD535View::SaveFilter() {
     if (!rig) return;
     CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "Filter",
-                                            int(Field<DWORD>(Active(*this), kBandwidth)));
+                                            int(Field<DWORD>(ActiveRecord(*this), kBandwidth)));
 }
 
 void CNRD535View::OnModeSelected() {
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     BYTE mode = 0;
     if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
     UpdateModelControls(&record);
@@ -733,29 +710,29 @@ void CNRD535View::OnModeSelected() {
 
 void CNRD535View::OnFilterSelected() {
     EnterManualMode();
-    scan_vfo_record& record = Active(*this);
+    scan_vfo_record& record = ActiveRecord(*this);
     record.bandwidth = BYTE(m_filterSlider.GetPosition());
     UpdateModelControls(&record);
 }
 
 void CNRD535View::OnSlider92() {
     EnterManualMode();
-    Byte(Active(*this), kOption92) = BYTE(m_slider92.GetPosition());
+    Byte(ActiveRecord(*this), kOption92) = BYTE(m_slider92.GetPosition());
 }
 
 void CNRD535View::OnSlider96() {
     EnterManualMode();
-    Active(*this).attenuation = BYTE(m_slider96.GetPosition());
+    ActiveRecord(*this).attenuation = BYTE(m_slider96.GetPosition());
 }
 
 void CNRD535View::OnSlider97() {
     EnterManualMode();
-    Byte(Active(*this), kOption97) = BYTE(m_slider97.GetPosition());
+    Byte(ActiveRecord(*this), kOption97) = BYTE(m_slider97.GetPosition());
 }
 
 void CNRD535View::OnSlider95() {
     EnterManualMode();
-    Byte(Active(*this), kOption95) = BYTE(m_slider95.GetPosition());
+    Byte(ActiveRecord(*this), kOption95) = BYTE(m_slider95.GetPosition());
 }
 
 // ---- CR75View ----
@@ -844,13 +821,13 @@ int CR75View::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vf
 
 void CR75View::StoreSlider(CiSwitchSliderX& slider, std::size_t field, unsigned count) {
     EnterManualMode();
-    Byte(Active(*this), field) = Reduce(slider.GetPosition(), count);
+    Byte(ActiveRecord(*this), field) = Reduce(slider.GetPosition(), count);
 }
 
 void CR75View::OnModeSelected() {
     EnterManualMode();
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) Active(*this).modulation = mode;
+    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
 }
 
 void CR75View::OnFilterSelected() {
@@ -859,7 +836,7 @@ void CR75View::OnFilterSelected() {
 
 void CR75View::OnSlider92() {
     EnterManualMode();
-    Byte(Active(*this), kOption92) = BYTE(m_slider92.GetPosition());
+    Byte(ActiveRecord(*this), kOption92) = BYTE(m_slider92.GetPosition());
 }
 
 void CR75View::OnSlider99() {
@@ -884,5 +861,5 @@ void CR75View::OnSlider97() {
 
 void CR75View::OnLevelSelected() {
     EnterManualMode();
-    SetField<int16_t>(Active(*this), kLevel, int16_t(Reduce(m_levelSlider.GetPosition(), 2)));
+    SetField<int16_t>(ActiveRecord(*this), kLevel, int16_t(Reduce(m_levelSlider.GetPosition(), 2)));
 }

@@ -18,29 +18,6 @@ inline constexpr UINT IDD_NRD535_VIEW = 27452;
 inline constexpr UINT IDD_R20_VIEW = 28458;
 inline constexpr UINT IDD_R75_VIEW = 28459;
 
-// Control ids of the model controls (a model gives each its own meaning).
-enum ModelControlId : UINT {
-    IDC_MV_MODE = 28030,
-    IDC_MV_FILTER = 27544,
-    IDC_MV_ATTENUATOR = 27556,
-    IDC_MV_OPTION_92 = 28003,
-    IDC_MV_OPTION_97 = 27555,
-    IDC_MV_ROCKER_96 = 27553,
-    IDC_MV_OPTION_95 = 28009,
-    IDC_MV_NRD_97 = 28006,
-    IDC_MV_LEVEL_KNOB = 27557,
-    IDC_MV_LEVEL_BUTTON = 27588,
-    IDC_MV_DECODER_DISPLAY = 27488,
-    IDC_MV_TONE_LAMP = 27506,
-    IDC_MV_CODE_LAMP = 27507,
-    IDC_MV_DECODER_TEXT = 27593,
-    IDC_MV_R75_OPTION_95 = 27594,
-    IDC_MV_R75_OPTION_98 = 29554,
-    IDC_MV_R75_LEVEL = 29556,
-    IDC_MV_R75_OPTION_99 = 29562,
-    IDC_MV_REMOTE_LOCAL = 29576,
-};
-
 void AddIcomViewForms(CResourceModule& module);
 
 class CR8500View : public CRadioView {
@@ -118,7 +95,6 @@ class COptoScanView : public CRadioView {
     DECLARE_DYNCREATE(COptoScanView)
 public:
     static const model_view::ModeTable kModes;
-    static constexpr std::size_t kDecoderTextLength = 25;
 
     COptoScanView();
     void DoDataExchange(CDataExchange* dx) override;

@@ -6,6 +6,8 @@
 #include "mfc/dialog_template.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 namespace model_view {
 
@@ -20,6 +22,29 @@ void StyleSlider(CiSwitchSliderX& slider) {
     slider.SetColorProperty(60, SuiteColor(17));
     slider.SetColorProperty(11, SuiteColor(18));
     slider.SetBoolProperty(33, FALSE);
+}
+
+bool Flip(CButton& button) {
+    const bool checked = button.GetCheck() != BST_CHECKED;
+    button.SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+    return checked;
+}
+
+void ShowChecked(CButton& button, bool on) {
+    button.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+std::string RollDecoderText(const std::string& shown, const scan_dtmf_record& record) {
+    constexpr std::size_t kKept = 25;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%-16.16s", record.digits);
+    std::string added(digits);
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    added.erase(added.begin(), std::find_if_not(added.begin(), added.end(), blank));
+    added.erase(std::find_if_not(added.rbegin(), added.rend(), blank).base(), added.end());
+    std::string text = shown + added;
+    if (text.size() > kKept) text.erase(0, text.size() - kKept);
+    return text;
 }
 
 bool BindOptional(CDataExchange* dx, UINT id, CWnd& control) {
@@ -57,6 +82,8 @@ const char* WindowClass(ModelControl::Kind kind) {
         return "TiSevenSegmentAnalog";
     case ModelControl::Label:
         return "TiLabel";
+    case ModelControl::Spin:
+        return "msctls_updown32";
     case ModelControl::Button:
     case ModelControl::Command:
         break;
@@ -69,6 +96,7 @@ const char* WindowClass(ModelControl::Kind kind) {
 DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
     DialogTemplate form = RadioViewFormTemplate();
     int x = 7;
+    int rowTop = kRowTop;
     int bottom = form.cy;
     for (const ModelControl& control : controls) {
         int cx = 40, cy = 30;
@@ -97,22 +125,30 @@ DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
         case ModelControl::Label:
             cx = 110, cy = 12;
             break;
+        case ModelControl::Spin:
+            cx = 12, cy = 20;
+            break;
         }
-        const int top = kRowTop + kLabelHeight;
+        if (x > 7 && x + cx > form.cx) { // the row is full
+            x = 7;
+            rowTop = bottom;
+        }
+        const int top = rowTop + kLabelHeight;
         if (control.kind == ModelControl::Button) {
             // A two-state push button: its checked state is the model's setting.
             form.Add(dlg::Control(control.caption, control.id, "Button", BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, x,
                                   top, cx, cy));
+        } else if (control.kind == ModelControl::Spin) {
+            form.Add(dlg::Control("", control.id, WindowClass(control.kind), UDS_ARROWKEYS, x, top, cx, cy));
         } else if (control.kind == ModelControl::Command) {
             form.Add(dlg::PushButton(control.caption, control.id, x, top, cx, cy));
         } else {
-            form.Add(dlg::LText(control.caption, IDC_STATIC, x, kRowTop, cx, 8));
+            form.Add(dlg::LText(control.caption, IDC_STATIC, x, rowTop, cx, 8));
             form.Add(dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy));
         }
         x += cx + 6;
         bottom = std::max(bottom, top + cy + 6);
     }
-    form.cx = std::max(form.cx, x + 1);
     form.cy = bottom;
     return form;
 }

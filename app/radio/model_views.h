@@ -12,8 +12,32 @@
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 class CResourceModule;
+
+// Control ids of the model controls (a model gives each its own meaning).
+enum ModelControlId : UINT {
+    IDC_MV_MODE = 28030,
+    IDC_MV_FILTER = 27544,
+    IDC_MV_ATTENUATOR = 27556,
+    IDC_MV_OPTION_92 = 28003,
+    IDC_MV_OPTION_97 = 27555,
+    IDC_MV_ROCKER_96 = 27553,
+    IDC_MV_OPTION_95 = 28009,
+    IDC_MV_NRD_97 = 28006,
+    IDC_MV_LEVEL_KNOB = 27557,
+    IDC_MV_LEVEL_BUTTON = 27588,
+    IDC_MV_DECODER_DISPLAY = 27488,
+    IDC_MV_TONE_LAMP = 27506,
+    IDC_MV_CODE_LAMP = 27507,
+    IDC_MV_DECODER_TEXT = 27593,
+    IDC_MV_R75_OPTION_95 = 27594,
+    IDC_MV_R75_OPTION_98 = 29554,
+    IDC_MV_R75_LEVEL = 29556,
+    IDC_MV_R75_OPTION_99 = 29562,
+    IDC_MV_REMOTE_LOCAL = 29576,
+};
 
 namespace model_view {
 
@@ -72,6 +96,19 @@ struct ModeTable {
     long PositionOf(BYTE mode) const { return display[mode & 0x0F]; }
 };
 
+// The view's active VFO record: the one the model controls edit.
+inline scan_vfo_record& ActiveRecord(CRadioView& view) {
+    return view.m_vfo[view.m_activeVfo % CRadioView::kVfoCount];
+}
+
+// A two-state button flipped by its command; answers the new state.
+bool Flip(CButton& button);
+void ShowChecked(CButton& button, bool on);
+
+// A decoder record's text (16 characters at most, trimmed) added to a rolling text that keeps
+// its last 25 characters.
+std::string RollDecoderText(const std::string& shown, const scan_dtmf_record& record);
+
 // A suite colour by its number in the colour table.
 COLORREF SuiteColor(int index);
 // The styling a model view gives its switch sliders before the base loads its settings.
@@ -82,9 +119,10 @@ bool BindOptional(CDataExchange* dx, UINT id, CWnd& control);
 // The same for a slider, which then takes its positions from the comma-separated captions.
 bool BindSlider(CDataExchange* dx, UINT id, CiSwitchSliderX& slider, const char* captions);
 
-// One of the model's own controls on its form, placed left to right below the radio form.
+// One of the model's own controls on its form, placed left to right below the radio form (in
+// further rows when a row is full).
 struct ModelControl {
-    enum Kind { Slider, Button, Command, Rocker, Knob, Lamp, Display, Label };
+    enum Kind { Slider, Button, Command, Rocker, Knob, Lamp, Display, Label, Spin };
     Kind kind;
     UINT id;
     const char* caption; // the label above it (the text of a button)

@@ -3,6 +3,8 @@
 #include "radio/radioview.h"
 // Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
 #include "radio/icom_views.h"
+// Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
+#include "radio/opto_pcr_views.h"
 
 #include "mfc/resources.h"
 
@@ -131,4 +133,6 @@ void AddRadioViewResources(CResourceModule& module) {
     module.AddIcon(IDI_RV_MARK_RECORDING, SmallIcon(false));
     // Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
     AddIcomViewForms(module);
+    // Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
+    AddOptoPcrViewForms(module);
 }

@@ -85,6 +85,8 @@ public:
         }
         view->rig = rig.get();
         view->OnInitialUpdate();
+        // Already in manual mode: entering it again leaves the VFO records as they are.
+        view->m_vfoMode = 0xFF;
         return created;
     }
     template <class View>
@@ -215,7 +217,9 @@ TEST_F(IcomViewsTest, ModeSelectorsMapPositionsToModesAndBack) {
             view->UpdateButtons(&shown, "");
             // The PCR-100 may change the mode by its limits before showing it.
             EXPECT_EQ(SliderPosition(IDC_MV_MODE), c.table->PositionOf(shown.modulation)) << int(code);
-            if (c.table != &CPCR100View::kModes) EXPECT_EQ(SliderPosition(IDC_MV_MODE), c.table->display[code]);
+            if (c.table != &CPCR100View::kModes) {
+                EXPECT_EQ(SliderPosition(IDC_MV_MODE), c.table->display[code]);
+            }
         }
     }
 }
@@ -475,7 +479,9 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
         EXPECT_EQ(Field<DWORD>(record, kBandwidth), c.wantHz);
         EXPECT_EQ(nrd->m_pFilterKnob->GetColorProperty(knob::kIndicatorColor), c.filterColour);
         EXPECT_EQ(Field<int16_t>(record, kBfo), 0); // BFO only in CW
-        if (c.wantHz != c.hz) EXPECT_EQ(nrd->m_pFilterKnob->GetPosition(), c.wantHz);
+        if (c.wantHz != c.hz) {
+            EXPECT_EQ(nrd->m_pFilterKnob->GetPosition(), c.wantHz);
+        }
     }
     // The reset takes the knob's top, stores it and saves it.
     ActiveRecord() = SettledRecord();
