@@ -2,7 +2,7 @@
 // selectors map both ways, every handler enters manual mode and writes its one field, a
 // refresh moves controls only, and the models' own rules (R8500 options and level, PCR-100
 // limits, NRD-535 filters, OptoScan decoder, R75 remote/local).
-#include "mfc/tests/ui_environment.h"
+#include "radio/tests/model_view_fixture.h"
 
 #include "radio/icom_views.h"
 #include "shell/rig.h"
@@ -28,21 +28,6 @@ using namespace model_view;
 
 namespace {
 
-// Counts the manual-mode entries a handler makes (the base's body belongs to another unit).
-struct ManualCounter {
-    virtual ~ManualCounter() = default;
-    int manualEntries = 0;
-};
-
-template <class View>
-class Counted : public View, public ManualCounter {
-public:
-    void EnterManualMode() override {
-        ++manualEntries;
-        View::EnterManualMode();
-    }
-};
-
 // The R75 with its device control codes recorded instead of sent.
 class RecordingR75 : public Counted<CR75View> {
 public:
@@ -52,80 +37,7 @@ protected:
     void SendDeviceControl(BYTE code) override { codes.push_back(code); }
 };
 
-class Host : public CFrameWnd {
-public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 520)); }
-
-protected:
-    void PostNcDestroy() override {}
-};
-
-class IcomViewsTest : public TemporaryHomeTest {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(host.Open());
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("SIM", "Type", "1", ini.c_str());
-        rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(1));
-    }
-    void TearDown() override {
-        CloseView();
-        host.DestroyWindow();
-        ProcessPendingEvents();
-    }
-
-    template <class View>
-    View* Open(View* created) {
-        CloseView();
-        view = created;
-        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 500), &host, AFX_IDW_PANE_FIRST)) {
-            ADD_FAILURE() << "the view was not created";
-            view = nullptr;
-            return nullptr;
-        }
-        view->rig = rig.get();
-        view->OnInitialUpdate();
-        // Already in manual mode: entering it again leaves the VFO records as they are.
-        view->m_vfoMode = 0xFF;
-        return created;
-    }
-    template <class View>
-    Counted<View>* Open() {
-        return Open(new Counted<View>);
-    }
-    void CloseView() {
-        if (view) view->DestroyWindow();
-        view = nullptr;
-    }
-
-    CInstrumentCtrl* Control(UINT id) {
-        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
-        EXPECT_NE(control, nullptr) << id;
-        return control;
-    }
-    long SliderPosition(UINT id) { return Control(id)->GetLongProperty(switch_slider::kPosition); }
-    // The operator moves a selector: its position, then its event.
-    void MoveSlider(UINT id, long position) {
-        Control(id)->InvokeMethod(switch_slider::kSetPositionNoEvent, {(long long)position});
-        EventArgs none;
-        EXPECT_TRUE(view->OnControlEvent(id, 1, none)) << id;
-    }
-    void FlipRocker(UINT id, bool on) {
-        Control(id)->SetBoolProperty(switch_toggle::kActive, on);
-        EventArgs none;
-        EXPECT_TRUE(view->OnControlEvent(id, 2, none)) << id;
-    }
-    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
-    scan_vfo_record& ActiveRecord() { return view->m_vfo[view->m_activeVfo]; }
-    int ManualEntries() {
-        auto* counter = dynamic_cast<ManualCounter*>(view);
-        return counter ? counter->manualEntries : -1;
-    }
-
-    Host host;
-    std::unique_ptr<Rig> rig;
-    CRadioView* view = nullptr;
-};
+class IcomViewsTest : public ModelViewTest {};
 
 // A record every view keeps as it is: USB at 145 MHz, model bytes clear, 1 kHz bandwidth.
 scan_vfo_record SettledRecord() {
@@ -168,12 +80,6 @@ TEST(IcomViewForms, PassTheTemplateLintAndHoldTheRadioForm) {
 
 // Each view's selector: every position gives its mode and shows again at the same position;
 // every code 0..15 shows at its display row's position.
-using Opener = std::function<CRadioView*(IcomViewsTest&)>;
-template <class View>
-Opener OpenerOf() {
-    return [](IcomViewsTest& t) -> CRadioView* { return t.Open<View>(); };
-}
-
 struct ModeCase {
     const char* name;
     Opener open;
@@ -244,9 +150,9 @@ TEST_F(IcomViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
     const Opener r8500 = OpenerOf<CR8500View>(), r9000 = OpenerOf<CR9000View>(), r7100 = OpenerOf<CR7100View>();
     const Opener opto = OpenerOf<COptoScanView>(), pcr = OpenerOf<CPCR100View>(), r10 = OpenerOf<CR10View>();
     const Opener nrd = OpenerOf<CNRD535View>(), r75 = OpenerOf<CR75View>();
-    const auto slide = [](UINT id, long p) { return [=](IcomViewsTest& t) { t.MoveSlider(id, p); }; };
-    const auto command = [](UINT id) { return [=](IcomViewsTest& t) { t.Command(id); }; };
-    const auto rocker = [](UINT id) { return [=](IcomViewsTest& t) { t.FlipRocker(id, true); }; };
+    const auto slide = [](UINT id, long p) { return [=](ModelViewTest& t) { t.MoveSlider(id, p); }; };
+    const auto command = [](UINT id) { return [=](ModelViewTest& t) { t.Command(id); }; };
+    const auto rocker = [](UINT id) { return [=](ModelViewTest& t) { t.FlipRocker(id, true); }; };
     const HandlerCase cases[] = {
         {"R8500 mode", r8500, slide(IDC_MV_MODE, 6), kModulation, 1, MOD_CW},
         {"R8500 attenuator", r8500, slide(IDC_MV_ATTENUATOR, 3), kAttenuation, 1, 3},
@@ -607,7 +513,7 @@ TEST_F(IcomViewsTest, ThePanelsAsTheOperatorSeesThem) {
         SCOPED_TRACE(panel.name);
         ASSERT_TRUE(panel.open(*this));
         const CSize size = AfxDialogTemplateSize(*AfxFindDialogTemplate(panel.form), view);
-        view->GetWidget()->resize(size.cx, size.cy);
+        view->GetWidget()->resize(size.cx + 24, size.cy + 24); // room for the scroll bars
         ExpectScreenshot(view->GetWidget(), panel.name);
     }
 }
