@@ -304,9 +304,14 @@ const std::array<uint32_t, 51> CPCR1000View::kTones = {
     1148, 1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773,
     1799, 1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541};
 
-CPCR1000View::CPCR1000View() : CPCR1000View(IDD_PCR1000_VIEW) {}
-CPCR1000View::CPCR1000View(UINT formId) : CRadioView(formId) {}
-CPCR1500View::CPCR1500View() : CPCR1000View(IDD_PCR1500_VIEW) {}
+namespace {
+constexpr const char* kPcrModeCaptions = "FM,FM-W,AM,CW,USB,LSB";
+} // namespace
+
+CPCR1000View::CPCR1000View() : CPCR1000View(IDD_PCR1000_VIEW, kModes, kPcrModeCaptions, false) {}
+CPCR1000View::CPCR1000View(UINT formId, const ModeTable& modes, const char* modeCaptions, bool p25)
+    : CRadioView(formId), m_modes(modes), m_modeCaptions(modeCaptions), m_p25Mode(p25) {}
+CPCR1500View::CPCR1500View() : CPCR1000View(IDD_PCR1500_VIEW, kModes, kPcrModeCaptions, false) {}
 
 void CPCR1000View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
@@ -325,7 +330,7 @@ void CPCR1000View::DoDataExchange(CDataExchange* dx) {
     for (const Button& b : buttons)
         BindOptional(dx, b.id, *b.button);
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "2.8k,6k,15k,50k,230k");
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, "FM,FM-W,AM,CW,USB,LSB");
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_modeCaptions);
     const UINT lampIds[] = {IDC_PCR_CENTRE_LOW, IDC_PCR_CENTRE, IDC_PCR_CENTRE_HIGH};
     for (std::size_t i = 0; i < m_centreLamps.size(); ++i)
         BindOptional(dx, lampIds[i], m_centreLamps[i]);
@@ -353,7 +358,7 @@ void CPCR1000View::UpdateButtons(scan_vfo_record* record, const char* text) {
     CRadioView::UpdateButtons(record, text);
     if (!record) return;
     m_filterSlider.SetPositionNoEvent(Reduce(record->bandwidth, 5));
-    m_modeSlider.SetPositionNoEvent(kModes.PositionOf(record->modulation));
+    m_modeSlider.SetPositionNoEvent(m_modes.PositionOf(record->modulation));
     ShowChecked(m_agc, Byte(*record, kOption92) != 0);
     ShowChecked(m_attenuator, record->attenuation != 0);
     ShowChecked(m_noiseBlanker, Byte(*record, kOption97) != 0);
@@ -373,6 +378,9 @@ void CPCR1000View::UpdateModelControls(scan_vfo_record* record) {
     const BYTE before = filter;
     bool ifShiftLit = false;
     switch (record->modulation) {
+    case MOD_FM_N:
+        if (!m_p25Mode) return;
+        [[fallthrough]];
     case MOD_FM:
         if (filter == 2 || filter == 3) filter = 0;
         break;
@@ -459,6 +467,7 @@ void CPCR1000View::OnDsp() {
 // The tone is set in the record without entering manual mode; the poll writes it once the
 // view is in manual mode.
 void CPCR1000View::OnTone() {
+    if (!m_tone.m_hWnd) return;
     scan_vfo_record& record = ActiveRecord(*this);
     const bool on = Flip(m_tone);
     const uint32_t tone = on ? kTones[std::size_t(m_toneIndex - 1) % kTones.size()] : 0;
@@ -468,6 +477,7 @@ void CPCR1000View::OnTone() {
 }
 
 void CPCR1000View::OnToneStep(NMHDR* header, LRESULT* result) {
+    if (!m_tone.m_hWnd || !m_toneDisplay.m_hWnd) return; // a form without the tone controls
     if (!m_vfoMode || m_scanning) return;
     if (result) *result = 0;
     if (m_tone.GetCheck() != BST_CHECKED) return;
@@ -514,7 +524,7 @@ void CPCR1000View::OnModeSelected() {
     EnterManualMode();
     scan_vfo_record& record = ActiveRecord(*this);
     BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
+    if (m_modes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
     UpdateModelControls(&record);
 }
 

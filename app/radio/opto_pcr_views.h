@@ -114,7 +114,7 @@ public:
     BYTE m_toneIndex = 1; // 1..51
 
 protected:
-    explicit CPCR1000View(UINT formId);
+    CPCR1000View(UINT formId, const model_view::ModeTable& modes, const char* modeCaptions, bool p25);
     void OnDsp();
     void OnTone();
     void OnToneStep(NMHDR* header, LRESULT* result);
@@ -129,6 +129,10 @@ protected:
     void OnDspSave();
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
+
+    const model_view::ModeTable& m_modes;
+    const char* m_modeCaptions;
+    bool m_p25Mode; // FM-N is the P-25 mode, ruled as FM
 
 private:
     void ShowTone(uint32_t tenths);

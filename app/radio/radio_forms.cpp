@@ -5,6 +5,8 @@
 #include "radio/icom_views.h"
 // Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
 #include "radio/opto_pcr_views.h"
+// Model control panels: the PCR-2500 forms.
+#include "radio/pcr2500_views.h"
 
 #include "mfc/resources.h"
 
@@ -135,4 +137,6 @@ void AddRadioViewResources(CResourceModule& module) {
     AddIcomViewForms(module);
     // Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
     AddOptoPcrViewForms(module);
+    // Model control panels: the PCR-2500 forms.
+    AddPcr2500ViewForms(module);
 }
