@@ -24,6 +24,29 @@ void StyleSlider(CiSwitchSliderX& slider) {
     slider.SetBoolProperty(33, FALSE);
 }
 
+void FillList(CComboBox& list, const char* entries) {
+    if (!list.m_hWnd) return;
+    std::string all(entries);
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = all.find(',', start);
+        list.AddString(all.substr(start, comma - start).c_str());
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+void FillList(CiModeComboBoxX& combo, const char* entries) {
+    if (!combo.m_hWnd) return;
+    std::string all(entries);
+    long value = 0;
+    for (std::size_t start = 0;; ++value) {
+        const std::size_t comma = all.find(',', start);
+        combo.AddItem(all.substr(start, comma - start).c_str(), value);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
 bool Flip(CButton& button) {
     const bool checked = button.GetCheck() != BST_CHECKED;
     button.SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
@@ -84,6 +107,9 @@ const char* WindowClass(ModelControl::Kind kind) {
         return "TiLabel";
     case ModelControl::Spin:
         return "msctls_updown32";
+    case ModelControl::ModeCombo:
+        return "TiModeComboBox";
+    case ModelControl::List:
     case ModelControl::Button:
     case ModelControl::Command:
         break;
@@ -128,6 +154,10 @@ DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
         case ModelControl::Spin:
             cx = 12, cy = 20;
             break;
+        case ModelControl::List:
+        case ModelControl::ModeCombo:
+            cx = 50, cy = 14;
+            break;
         }
         if (x > 7 && x + cx > form.cx) { // the row is full
             x = 7;
@@ -138,13 +168,19 @@ DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
             // A two-state push button: its checked state is the model's setting.
             form.Add(dlg::Control(control.caption, control.id, "Button", BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, x,
                                   top, cx, cy));
+        } else if (control.kind == ModelControl::List) {
+            form.Add(dlg::LText(control.caption, control.captionId ? control.captionId : IDC_STATIC, x, rowTop, cx, 8));
+            form.Add(dlg::ComboBox(control.id, x, top, cx, 80));
         } else if (control.kind == ModelControl::Spin) {
             form.Add(dlg::Control("", control.id, WindowClass(control.kind), UDS_ARROWKEYS, x, top, cx, cy));
         } else if (control.kind == ModelControl::Command) {
             form.Add(dlg::PushButton(control.caption, control.id, x, top, cx, cy));
         } else {
-            form.Add(dlg::LText(control.caption, IDC_STATIC, x, rowTop, cx, 8));
-            form.Add(dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy));
+            DialogControlTemplate label =
+                dlg::LText(control.caption, control.captionId ? control.captionId : IDC_STATIC, x, rowTop, cx, 8);
+            DialogControlTemplate item = dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy);
+            form.Add(control.hidden ? dlg::Hidden(label) : label);
+            form.Add(control.hidden ? dlg::Hidden(item) : item);
         }
         x += cx + 6;
         bottom = std::max(bottom, top + cy + 6);

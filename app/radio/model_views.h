@@ -101,6 +101,10 @@ inline scan_vfo_record& ActiveRecord(CRadioView& view) {
     return view.m_vfo[view.m_activeVfo % CRadioView::kVfoCount];
 }
 
+// Fills a drop-down list or a mode combo with the comma-separated entries (values 0, 1, ...).
+void FillList(CComboBox& list, const char* entries);
+void FillList(CiModeComboBoxX& combo, const char* entries);
+
 // A two-state button flipped by its command; answers the new state.
 bool Flip(CButton& button);
 void ShowChecked(CButton& button, bool on);
@@ -122,11 +126,13 @@ bool BindSlider(CDataExchange* dx, UINT id, CiSwitchSliderX& slider, const char*
 // One of the model's own controls on its form, placed left to right below the radio form (in
 // further rows when a row is full).
 struct ModelControl {
-    enum Kind { Slider, Button, Command, Rocker, Knob, Lamp, Display, Label, Spin };
+    enum Kind { Slider, Button, Command, Rocker, Knob, Lamp, Display, Label, Spin, List, ModeCombo };
     Kind kind;
     UINT id;
     const char* caption; // the label above it (the text of a button)
     int positions = 0;   // sliders: the height follows the positions
+    UINT captionId = 0;  // the label's own id, for a label the panel shows and hides
+    bool hidden = false; // shown later, when the radio reports the option
 };
 // The radio form with a row of the model's controls below it (base-view knobs the plain form
 // lacks may be among them).

@@ -7,6 +7,8 @@
 #include "radio/opto_pcr_views.h"
 // Model control panels: the PCR-2500 forms.
 #include "radio/pcr2500_views.h"
+// Model control panels: the AOR forms.
+#include "radio/aor_views.h"
 
 #include "mfc/resources.h"
 
@@ -139,4 +141,6 @@ void AddRadioViewResources(CResourceModule& module) {
     AddOptoPcrViewForms(module);
     // Model control panels: the PCR-2500 forms.
     AddPcr2500ViewForms(module);
+    // Model control panels: the AOR forms.
+    AddAorViewForms(module);
 }
