@@ -137,7 +137,7 @@ DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
             cx = 60, cy = 14;
             break;
         case ModelControl::Rocker:
-            cx = 24, cy = 24;
+            cx = 28, cy = 24;
             break;
         case ModelControl::Knob:
             cx = 44, cy = 44;
