@@ -145,9 +145,7 @@ void CAR3000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CAR3000View::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (m_modes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, m_modes, m_modeSlider);
 }
 
 void CAR3000View::OnAttenuator() {
@@ -431,10 +429,8 @@ int CAROneView::CompareSettings(const scan_vfo_record* deviceRecord, const scan_
 }
 
 void CAROneView::OnModeSelected() {
-    EnterManualMode();
+    StoreSelectedMode(*this, kModes, m_modeSlider);
     const long position = m_modeSlider.GetPosition();
-    BYTE mode = 0;
-    if (kModes.ModeAt(position, mode)) ActiveRecord(*this).modulation = mode;
     ShowBfoLight(position >= 2 && position <= 4);
 }
 

@@ -221,11 +221,7 @@ void CR8500View::ShowIFShiftColour(COLORREF colour) {
 }
 
 void CR8500View::OnModeSelected() {
-    EnterManualMode();
-    scan_vfo_record& record = ActiveRecord(*this);
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
-    UpdateModelControls(&record);
+    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
 }
 
 void CR8500View::OnAttenuatorSelected() {
@@ -307,11 +303,7 @@ void CR9000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CR9000View::OnModeSelected() {
-    EnterManualMode();
-    scan_vfo_record& record = ActiveRecord(*this);
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
-    UpdateModelControls(&record);
+    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
 }
 
 void CR9000View::OnFilterSelected() {
@@ -355,9 +347,7 @@ void CR7100View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CR7100View::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
 }
 
 void CR7100View::OnAttenuator() {
@@ -449,9 +439,7 @@ void COptoScanView::UpdateAudioState() {
 }
 
 void COptoScanView::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
 }
 
 // ---- CPCR100View ----
@@ -525,9 +513,7 @@ void CPCR100View::ApplyFilterRule() {
 }
 
 void CPCR100View::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
     ApplyFilterRule();
 }
 
@@ -568,9 +554,7 @@ void CR10View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CR10View::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
 }
 
 // ---- CNRD535View ----
@@ -701,11 +685,7 @@ void CNRD535View::SaveFilter() {
 }
 
 void CNRD535View::OnModeSelected() {
-    EnterManualMode();
-    scan_vfo_record& record = ActiveRecord(*this);
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
-    UpdateModelControls(&record);
+    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
 }
 
 void CNRD535View::OnFilterSelected() {
@@ -825,9 +805,7 @@ void CR75View::StoreSlider(CiSwitchSliderX& slider, std::size_t field, unsigned 
 }
 
 void CR75View::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
 }
 
 void CR75View::OnFilterSelected() {

@@ -24,27 +24,40 @@ void StyleSlider(CiSwitchSliderX& slider) {
     slider.SetBoolProperty(33, FALSE);
 }
 
-void FillList(CComboBox& list, const char* entries) {
-    if (!list.m_hWnd) return;
-    std::string all(entries);
+namespace {
+
+std::vector<std::string> SplitEntries(const char* entries) {
+    std::vector<std::string> out;
+    const std::string all(entries ? entries : "");
     for (std::size_t start = 0;;) {
         const std::size_t comma = all.find(',', start);
-        list.AddString(all.substr(start, comma - start).c_str());
-        if (comma == std::string::npos) break;
+        out.push_back(all.substr(start, comma - start));
+        if (comma == std::string::npos) return out;
         start = comma + 1;
     }
 }
 
+} // namespace
+
+void FillList(CComboBox& list, const char* entries) {
+    if (!list.m_hWnd) return;
+    for (const std::string& entry : SplitEntries(entries))
+        list.AddString(entry.c_str());
+}
+
 void FillList(CiModeComboBoxX& combo, const char* entries) {
     if (!combo.m_hWnd) return;
-    std::string all(entries);
     long value = 0;
-    for (std::size_t start = 0;; ++value) {
-        const std::size_t comma = all.find(',', start);
-        combo.AddItem(all.substr(start, comma - start).c_str(), value);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    for (const std::string& entry : SplitEntries(entries))
+        combo.AddItem(entry.c_str(), value++);
+}
+
+scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes, const CiSwitchSliderX& selector) {
+    view.EnterManualMode();
+    scan_vfo_record& record = ActiveRecord(view);
+    BYTE mode = 0;
+    if (modes.ModeAt(selector.GetPosition(), mode)) record.modulation = mode;
+    return record;
 }
 
 bool Flip(CButton& button) {
@@ -119,7 +132,7 @@ const char* WindowClass(ModelControl::Kind kind) {
 
 } // namespace
 
-DialogTemplate ModelForm(std::initializer_list<ModelControl> controls) {
+DialogTemplate ModelForm(const std::vector<ModelControl>& controls) {
     DialogTemplate form = RadioViewFormTemplate();
     int x = 7;
     int rowTop = kRowTop;

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 class CResourceModule;
 
@@ -105,6 +106,10 @@ inline scan_vfo_record& ActiveRecord(CRadioView& view) {
 void FillList(CComboBox& list, const char* entries);
 void FillList(CiModeComboBoxX& combo, const char* entries);
 
+// The operator moved a mode selector: manual mode, then the mode at the selector's position
+// into the active record (a position without a mode leaves it). Answers the active record.
+scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes, const CiSwitchSliderX& selector);
+
 // A two-state button flipped by its command; answers the new state.
 bool Flip(CButton& button);
 void ShowChecked(CButton& button, bool on);
@@ -136,6 +141,6 @@ struct ModelControl {
 };
 // The radio form with a row of the model's controls below it (base-view knobs the plain form
 // lacks may be among them).
-DialogTemplate ModelForm(std::initializer_list<ModelControl> controls);
+DialogTemplate ModelForm(const std::vector<ModelControl>& controls);
 
 } // namespace model_view

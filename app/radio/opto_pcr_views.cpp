@@ -166,23 +166,28 @@ void AddOptoPcrViewForms(CResourceModule& module) {
                                                   {C::Lamp, IDC_OC_ID_HOLD_LAMP, "ID hold"},
                                                   {C::Label, IDC_MV_DECODER_TEXT, "Decoded text"}}));
     for (UINT form : {IDD_PCR1000_VIEW, IDD_PCR1500_VIEW})
-        module.AddDialog(form, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 6},
-                                          {C::Slider, IDC_MV_FILTER, "Filter", 5},
-                                          {C::Knob, IDC_PCR_DSP_KNOB, "DSP NR"},
-                                          {C::Knob, IDC_RV_IF_SHIFT_KNOB, "IF shift"},
-                                          {C::Button, IDC_PCR_DSP, "DSP"},
-                                          {C::Button, IDC_PCR_AGC, "AGC"},
-                                          {C::Button, IDC_PCR_ATTENUATOR, "ATT"},
-                                          {C::Button, IDC_PCR_NOISE_BLANKER, "NB"},
-                                          {C::Button, IDC_PCR_AUTO_NOTCH, "ANF"},
-                                          {C::Button, IDC_PCR_TONE, "Tone"},
-                                          {C::Display, IDC_MV_DECODER_DISPLAY, "Tone Hz"},
-                                          {C::Spin, IDC_PCR_TONE_STEP, ""},
-                                          {C::Lamp, IDC_PCR_CENTRE_LOW, "Low"},
-                                          {C::Lamp, IDC_PCR_CENTRE, "Centre"},
-                                          {C::Lamp, IDC_PCR_CENTRE_HIGH, "High"},
-                                          {C::Label, IDC_MV_DECODER_TEXT, "Decoded text"}}));
+        module.AddDialog(form, ModelForm(PcrFormControls(6)));
     module.AddString(IDS_NO_DSP_UNIT, "The receiver reports no DSP unit.");
+}
+
+std::vector<ModelControl> PcrFormControls(int modePositions) {
+    using C = ModelControl;
+    return {{C::Slider, IDC_MV_MODE, "Mode", modePositions},
+            {C::Slider, IDC_MV_FILTER, "Filter", 5},
+            {C::Knob, IDC_PCR_DSP_KNOB, "DSP NR"},
+            {C::Knob, IDC_RV_IF_SHIFT_KNOB, "IF shift"},
+            {C::Button, IDC_PCR_DSP, "DSP"},
+            {C::Button, IDC_PCR_AGC, "AGC"},
+            {C::Button, IDC_PCR_ATTENUATOR, "ATT"},
+            {C::Button, IDC_PCR_NOISE_BLANKER, "NB"},
+            {C::Button, IDC_PCR_AUTO_NOTCH, "ANF"},
+            {C::Button, IDC_PCR_TONE, "Tone"},
+            {C::Display, IDC_MV_DECODER_DISPLAY, "Tone Hz"},
+            {C::Spin, IDC_PCR_TONE_STEP, ""},
+            {C::Lamp, IDC_PCR_CENTRE_LOW, "Low"},
+            {C::Lamp, IDC_PCR_CENTRE, "Centre"},
+            {C::Lamp, IDC_PCR_CENTRE_HIGH, "High"},
+            {C::Label, IDC_MV_DECODER_TEXT, "Decoded text"}};
 }
 
 // ---- CBlandView ----
@@ -265,9 +270,7 @@ void COptoComView::AppendDecoderText(const scan_dtmf_record* record) {
 }
 
 void COptoComView::OnModeSelected() {
-    EnterManualMode();
-    BYTE mode = 0;
-    if (kModes.ModeAt(m_modeSlider.GetPosition(), mode)) ActiveRecord(*this).modulation = mode;
+    StoreSelectedMode(*this, kModes, m_modeSlider);
 }
 
 void COptoComView::OnDecoderSelected() {
@@ -521,11 +524,7 @@ void CPCR1000View::OnAutoNotch() {
 }
 
 void CPCR1000View::OnModeSelected() {
-    EnterManualMode();
-    scan_vfo_record& record = ActiveRecord(*this);
-    BYTE mode = 0;
-    if (m_modes.ModeAt(m_modeSlider.GetPosition(), mode)) record.modulation = mode;
-    UpdateModelControls(&record);
+    UpdateModelControls(&StoreSelectedMode(*this, m_modes, m_modeSlider));
 }
 
 void CPCR1000View::OnFilterSelected() {

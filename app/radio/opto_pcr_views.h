@@ -41,6 +41,8 @@ enum OptoPcrControlId : UINT {
 };
 
 void AddOptoPcrViewForms(CResourceModule& module);
+// The PCR panel's controls on a form, with `modePositions` positions on the mode switch.
+std::vector<model_view::ModelControl> PcrFormControls(int modePositions);
 
 // What the decoder read-out shows for a decoded ID.
 struct DecoderReadout {

@@ -32,24 +32,9 @@ const ModeTable CPCR2500View::kModes{kPcr2500Modes, {0, 2, 1, 4, 5, 3, 0, 0, 2, 
 
 void AddPcr2500ViewForms(CResourceModule& module) {
     using C = ModelControl;
-    module.AddDialog(IDD_PCR2500_MAIN_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 7},
-                                                       {C::Slider, IDC_MV_FILTER, "Filter", 5},
-                                                       {C::Knob, IDC_PCR_DSP_KNOB, "DSP NR"},
-                                                       {C::Knob, IDC_RV_IF_SHIFT_KNOB, "IF shift"},
-                                                       {C::Button, IDC_PCR_DSP, "DSP"},
-                                                       {C::Button, IDC_PCR_AGC, "AGC"},
-                                                       {C::Button, IDC_PCR_ATTENUATOR, "ATT"},
-                                                       {C::Button, IDC_PCR_NOISE_BLANKER, "NB"},
-                                                       {C::Button, IDC_PCR_AUTO_NOTCH, "ANF"},
-                                                       {C::Button, IDC_PCR_TONE, "Tone"},
-                                                       {C::Display, IDC_MV_DECODER_DISPLAY, "Tone Hz"},
-                                                       {C::Spin, IDC_PCR_TONE_STEP, ""},
-                                                       {C::Lamp, IDC_PCR_CENTRE_LOW, "Low"},
-                                                       {C::Lamp, IDC_PCR_CENTRE, "Centre"},
-                                                       {C::Lamp, IDC_PCR_CENTRE_HIGH, "High"},
-                                                       {C::Lamp, IDC_PCR_P25_LAMP, "P-25"},
-                                                       {C::Label, IDC_PCR_TONE_LABEL, "Tone or code"},
-                                                       {C::Label, IDC_MV_DECODER_TEXT, "Decoded text"}}));
+    std::vector<ModelControl> main = PcrFormControls(7);
+    main.insert(main.end() - 1, {{C::Lamp, IDC_PCR_P25_LAMP, "P-25"}, {C::Label, IDC_PCR_TONE_LABEL, "Tone or code"}});
+    module.AddDialog(IDD_PCR2500_MAIN_VIEW, ModelForm(main));
     // The sub receiver has no DSP, notch or tone controls.
     module.AddDialog(IDD_PCR2500_SUB_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 3},
                                                       {C::Slider, IDC_MV_FILTER, "Filter", 5},

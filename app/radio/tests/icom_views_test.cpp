@@ -512,9 +512,7 @@ TEST_F(IcomViewsTest, ThePanelsAsTheOperatorSeesThem) {
     for (const Panel& panel : panels) {
         SCOPED_TRACE(panel.name);
         ASSERT_TRUE(panel.open(*this));
-        const CSize size = AfxDialogTemplateSize(*AfxFindDialogTemplate(panel.form), view);
-        view->GetWidget()->resize(size.cx + 24, size.cy + 24); // room for the scroll bars
-        ExpectScreenshot(view->GetWidget(), panel.name);
+        ExpectPanelScreenshot(panel.name, panel.form);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "dravik/scan_app.h"
 #include "mfc/frame.h"
 #include "testing/temporary_home.h"
+#include "mfc/resources.h"
+#include "testing/ui/screenshot.h"
 #include "win/ini.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,14 @@ public:
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     scan_vfo_record& ActiveRecord() { return view->m_vfo[view->m_activeVfo]; }
+    // The open panel on its form's size (with room for the scroll bars), against its golden.
+    void ExpectPanelScreenshot(const char* name, UINT form) {
+        const DialogTemplate* dialog = AfxFindDialogTemplate(form);
+        ASSERT_NE(dialog, nullptr) << name;
+        const CSize size = AfxDialogTemplateSize(*dialog, view);
+        view->GetWidget()->resize(size.cx + 24, size.cy + 24);
+        ExpectScreenshot(view->GetWidget(), name);
+    }
     int ManualEntries() {
         auto* counter = dynamic_cast<ManualCounter*>(view);
         return counter ? counter->manualEntries : -1;

@@ -153,9 +153,7 @@ TEST_F(Pcr2500ViewsTest, ThePanelsAsTheOperatorSeesThem) {
     for (const auto& [name, form, open] : panels) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(*this));
-        const CSize size = AfxDialogTemplateSize(*AfxFindDialogTemplate(form), view);
-        view->GetWidget()->resize(size.cx + 24, size.cy + 24); // room for the scroll bars
-        ExpectScreenshot(view->GetWidget(), name);
+        ExpectPanelScreenshot(name, form);
     }
 }
 
