@@ -1,6 +1,14 @@
 // The radio view's form and Compact View's button column, declared in code, with the two
 // small button icons of the radio form. Places are in dialog units.
 #include "radio/radioview.h"
+// Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
+#include "radio/icom_views.h"
+// Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
+#include "radio/opto_pcr_views.h"
+// Model control panels: the PCR-2500 forms.
+#include "radio/pcr2500_views.h"
+// Model control panels: the AOR forms.
+#include "radio/aor_views.h"
 
 #include "radio/RadioFrame.h"
 
@@ -143,4 +151,12 @@ void AddRadioViewResources(CResourceModule& module) {
     module.AddAccelerators(IDR_RADIO_CONTROL, vfoKeys);
     // Tuning: the arrow-key step dialog.
     AddArrowKeyStepsResources(module);
+    // Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
+    AddIcomViewForms(module);
+    // Model control panels: the plain, OptoCom and PCR-1000/1500 forms.
+    AddOptoPcrViewForms(module);
+    // Model control panels: the PCR-2500 forms.
+    AddPcr2500ViewForms(module);
+    // Model control panels: the AOR forms.
+    AddAorViewForms(module);
 }
