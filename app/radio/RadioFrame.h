@@ -129,6 +129,12 @@ public:
 
     static inline RadioPaneOperations s_paneOperations;
 
+    // ---- Radio frame commands (RadioFrameCommands.cpp) ----
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // Opens the mini status window, or closes it when it is open.
+    void OnMiniStatusDisplay();
+    void OnUpdateMiniStatusDisplay(CCmdUI* cmdUI);
+
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;
     CWnd* m_pTrunkAnalyzer = nullptr; // "Trunking Data Analyzer" tab
