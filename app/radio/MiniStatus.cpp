@@ -279,7 +279,10 @@ std::string CMiniStatusBar::FrequencyText(DWORD hz) const {
 
 void CMiniStatusBar::ShowFrequency(DWORD hz) {
     if (!ownerFrame || !ownerFrame->GetRadioView() || !m_frequency.m_hWnd) return;
-    m_frequency.SetValue(std::atof(FrequencyText(hz).c_str()));
+    const std::string text = FrequencyText(hz);
+    // The display shows as many decimals as the text has.
+    m_frequency.SetPrecision(long(text.size() - text.find('.') - 1));
+    m_frequency.SetValue(std::atof(text.c_str()));
 }
 
 void CMiniStatusBar::RefreshVfoLeds() {
@@ -411,8 +414,8 @@ void CMiniStatus::OnSysCommand(UINT id, LPARAM lParam) {
     }
 }
 
-void CMiniStatus::OnGetMinMaxInfo(MINMAXINFO* info) {
-    CMiniFrameWnd::OnGetMinMaxInfo(info);
+void CMiniStatus::OnGetMinMaxInfo(MINMAXINFO*) {
+    Default();
 }
 
 void CMiniStatus::OnDestroy() {

@@ -52,11 +52,11 @@ DialogTemplate ReceiverForm() {
 // Trunking scanners add the ID, its hold and store buttons and the trunking views' buttons.
 DialogTemplate TrunkingForm(bool browseOnly) {
     DialogTemplate form = CommonForm(108);
-    form.Add(Instrument("TiLCDMatrix", IDC_MS_ID, 4, 79, 100, 12))
-        .Add(Instrument("TiLedRectangle", IDC_MS_ID_HOLD, 108, 81, 22, 9, "ID HOLD"))
-        .Add(dlg::PushButton("", 27032, 134, 79, 20, 14, BS_BITMAP))
-        .Add(dlg::PushButton("", 27031, 156, 79, 20, 14, BS_BITMAP));
-    if (!browseOnly) form.Add(Instrument("TiLedRectangle", IDC_MS_SEARCHING, 180, 81, 22, 9, "SRCH"));
+    form.Add(Instrument("TiLCDMatrix", IDC_MS_ID, 4, 79, 88, 12))
+        .Add(Instrument("TiLedRectangle", IDC_MS_ID_HOLD, 95, 81, 34, 9, "ID HOLD"))
+        .Add(dlg::PushButton("", 27032, 132, 79, 20, 14, BS_BITMAP))
+        .Add(dlg::PushButton("", 27031, 154, 79, 20, 14, BS_BITMAP));
+    if (!browseOnly) form.Add(Instrument("TiLedRectangle", IDC_MS_SEARCHING, 177, 81, 25, 9, "SRCH"));
     const UINT viewButtons[] = {28462, 28466, 27313, 28465, 28543, 28544, 27029};
     for (int i = 0; i < 7; ++i)
         form.Add(dlg::PushButton("", viewButtons[i], 4 + 18 * i, 94, 16, 12, kIconButton));
@@ -115,6 +115,3 @@ void AddMiniStatusResources(CResourceModule& module) {
             module.AddBitmap(first + UINT(variant), ButtonFace(first, variant));
 }
 
-namespace {
-ResourceModuleRegistration miniStatusResources("MiniStatus", &AddMiniStatusResources);
-} // namespace

@@ -3,6 +3,7 @@
 // pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
 #include "shell/resource.h"
 #include "radio/radioview.h"
+#include "radio/MiniStatus.h" // mini status window
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -674,6 +675,8 @@ void FillVeltrimResources(CResourceModule& m) {
     // The radio view's form, Compact View's column and their icons.
     AddRadioViewResources(m);
     AddRadioFrameResources(m);
+    // Mini status window: the bar's forms and its frame buttons' bitmaps.
+    AddMiniStatusResources(m);
 }
 
 } // namespace
