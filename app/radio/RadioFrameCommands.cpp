@@ -1,12 +1,17 @@
 // The radio frame's menu and tool-bar commands that are not scanning commands.
 #include "radio/MiniStatus.h"
 #include "radio/RadioFrame.h"
+#include "radio/SearchSlaveView.h"
+#include "radio/VFOView.h"
 #include "radio/radioview.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/cmd_ui.h"
 #include "engine/scan_api.h"
 #include "shell/rig.h"
+
+// The tab panes the frame makes by class name; naming them here brings them into the program.
+const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView), RUNTIME_CLASS(CSearchSlaveView)};
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "shell/resource.h"
 #include "radio/radioview.h"
 #include "radio/MiniStatus.h" // mini status window
+#include "radio/VFOView.h"    // VFO and Multi-Radio panes
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -677,6 +678,8 @@ void FillVeltrimResources(CResourceModule& m) {
     AddRadioFrameResources(m);
     // Mini status window: the bar's forms and its frame buttons' bitmaps.
     AddMiniStatusResources(m);
+    // VFO and Multi-Radio panes: their forms and the VFO scan icons.
+    AddSidePaneResources(m);
 }
 
 } // namespace
