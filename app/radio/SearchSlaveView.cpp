@@ -105,6 +105,9 @@ void CSearchSlaveView::OnInitialUpdate() {
         label->SetColorProperty(label::kBackgroundColor, TableColor(13));
     }
     if (m_preempt.m_hWnd) {
+        // The slider spans the engine's whole preemption range.
+        m_preempt.SetPositionMin(-kLevelLimit);
+        m_preempt.SetPositionMax(kLevelLimit);
         m_preempt.SetBoolProperty(slider::kShowFocus, FALSE);
         m_preempt.SetColorProperty(16, TableColor(18));
     }

@@ -66,9 +66,11 @@ COLORREF TableColor(int index) {
 // MHz to Hz, or false when the value cannot be a 32-bit frequency.
 bool MHzToHz(double mhz, DWORD& hz) {
     if (!std::isfinite(mhz) || mhz < 0) return false;
+    constexpr double kMaximumHz = double(std::numeric_limits<DWORD>::max());
     const double value = mhz * kHzPerMHz;
-    if (value > double(std::numeric_limits<DWORD>::max())) return false;
-    hz = DWORD(value);
+    // Half a hertz of slack: 4294.967295 MHz itself lands a rounding error above the limit.
+    if (value >= kMaximumHz + 0.5) return false;
+    hz = value >= kMaximumHz ? DWORD(kMaximumHz) : DWORD(value);
     return true;
 }
 

@@ -1,66 +1,18 @@
 // The mini status window: its frequency texts, lamps by scan mode, S-meter scale, VFO lamps,
 // placement, system menu, volume knob and frame buttons; the quick tune control's steps; the
 // ID display's texts.
-#include "mfc/tests/ui_environment.h"
+#include "radio/tests/panel_frame_fixture.h"
 
 #include "dravik/id_format.h"
-#include "dravik/radio.h"
-#include "dravik/scan_app.h"
-#include "dravik/ui/object_doc.h"
-#include "engine/scan_api.h"
-#include "mfc/doc_template.h"
-#include "mfc/document.h"
-#include "mfc/mdi.h"
 #include "radio/MiniStatus.h"
 #include "radio/QuickTune.h"
-#include "radio/RadioFrame.h"
-#include "radio/radioview.h"
-#include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
-#include "shell/rig.h"
-#include "testing/temporary_home.h"
 #include "testing/ui/screenshot.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
+#include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
-
-constexpr UINT kTestTemplate = 31100;
-
-// A radio frame with only its radio view (the panes belong to other windows' code); it logs
-// the commands it is sent.
-class PanelFrame : public CRadioFrame {
-    DECLARE_DYNCREATE(PanelFrame)
-public:
-    static inline Rig* nextRig = nullptr;
-    std::vector<std::pair<WPARAM, LPARAM>> commands;
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override {
-        m_pRig = nextRig;
-        if (!CFrameWnd::OnCreateClient(cs, context)) return FALSE;
-        m_pRadioView = dynamic_cast<CRadioView*>(GetDlgItem(AFX_IDW_PANE_FIRST));
-        if (m_pRadioView) m_pRadioView->rig = m_pRig;
-        return m_pRadioView != nullptr;
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND && LOWORD(wParam) != ID_RADIO_MINI_STATUS) commands.emplace_back(wParam, lParam);
-        return CRadioFrame::WindowProc(message, wParam, lParam);
-    }
-};
-IMPLEMENT_DYNCREATE(PanelFrame, CRadioFrame)
-
-// An instrument control's event as the operator's action raises it.
-void Fire(CWnd& holder, UINT control, int number) {
-    EventArgs args;
-    holder.OnControlEvent(control, number, args);
-}
 
 class VolumeLog : public CAudioRec {
 public:
@@ -69,42 +21,8 @@ public:
     void Volume(double volume) override { volumes.push_back(volume); }
 };
 
-class MiniStatusTest : public TemporaryHomeTest {
+class MiniStatusTest : public PanelFrameTest {
 protected:
-    void SetUp() override {
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
-        app.m_pMainWnd = main;
-        docTemplate = std::make_unique<CMultiDocTemplate>(kTestTemplate, RUNTIME_CLASS(CRosterDoc),
-                                                          RUNTIME_CLASS(PanelFrame), RUNTIME_CLASS(CRadioView));
-    }
-    void TearDown() override {
-        for (HWND frame : frames)
-            if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
-        ProcessPendingEvents();
-        rigs.clear();
-        app.m_pMainWnd = nullptr;
-        main->DestroyWindow();
-        ProcessPendingEvents();
-    }
-
-    Rig* MakeRig(DWORD capabilities, DWORD systemTypes = 0, int16_t lowest = -127, int16_t highest = 0) {
-        Radio* radio = Radio::CreateRadio(1);
-        radio->capabilities = capabilities;
-        radio->systemTypes = systemTypes;
-        radio->signalMinimum = lowest;
-        radio->signalMaximum = highest;
-        rigs.push_back(std::make_unique<Rig>("SIM", 1, radio));
-        return rigs.back().get();
-    }
-    PanelFrame* OpenFrame(Rig* rig) {
-        PanelFrame::nextRig = rig;
-        CDocument* doc = docTemplate->OpenDocumentFile(nullptr);
-        if (!doc) return nullptr;
-        auto* frame = dynamic_cast<PanelFrame*>(doc->GetViews().front()->GetParentFrame());
-        if (frame) frames.push_back(frame->GetSafeHwnd());
-        return frame;
-    }
     static CMiniStatus* OpenMini(CRadioFrame* frame) {
         if (!frame->m_pMiniStatus) frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
         return dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
@@ -113,12 +31,6 @@ protected:
         PanelFrame* frame = OpenFrame(MakeRig(capabilities, systemTypes));
         return frame ? OpenMini(frame) : nullptr;
     }
-
-    CVeltrimApp app;
-    CMDIFrameWnd* main = nullptr;
-    std::unique_ptr<CMultiDocTemplate> docTemplate;
-    std::vector<HWND> frames;
-    std::vector<std::unique_ptr<Rig>> rigs;
 };
 
 TEST_F(MiniStatusTest, FrequencyTextFollowsTheReceiverKindAndTheHfSetting) {
