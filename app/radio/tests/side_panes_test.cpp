@@ -248,8 +248,10 @@ TEST(SearchSlaveLevels, PositionsRoundHalfUpAndCutNegativesWithinLimits) {
 
 class SearchSlaveTest : public SidePaneTest {
 protected:
-    // A frame whose two rigs run engines owned by it.
-    CSearchSlaveView* OpenWithEngines() {
+    // A frame on two rigs; with `engines`, both run engines owned by the frame (their start
+    // and stop cost seconds of the simulated devices' time, so only the test that needs them
+    // asks).
+    CSearchSlaveView* OpenPaneOnTwoRigs(bool engines = false) {
         std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
         const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_FALSE(sample.empty());
@@ -260,6 +262,7 @@ protected:
         if (!frame) return nullptr;
         view = dynamic_cast<LoggingView*>(frame->GetRadioView());
         for (Rig* rig : {first, second}) {
+            if (!engines) break;
             EXPECT_EQ(rig->AttachWindow(27297, frame), 0);
             ScanProgramBuilder builder;
             builder.AddRange(144000000, 148000000, 12500, 20);
@@ -280,7 +283,7 @@ TEST_F(SearchSlaveTest, StartReSendsTheStoredModeAndLevelToBothEngines) {
     CScanApp* scanApp = CScanApp::GetScanApp();
     scanApp->WriteProfileInt("SIMVHF-1", "PriorityMode", 2);
     scanApp->WriteProfileInt("SIMVHF-1", "PreemptLevel", -20);
-    CSearchSlaveView* pane = OpenWithEngines();
+    CSearchSlaveView* pane = OpenPaneOnTwoRigs(true);
     ASSERT_NE(pane, nullptr);
     auto status = std::make_unique<scan_engine>();
     for (Rig* rig : {frame->m_pRig, frame->m_pRig2}) {
@@ -298,10 +301,19 @@ TEST_F(SearchSlaveTest, StartReSendsTheStoredModeAndLevelToBothEngines) {
     Fire(*pane, IDC_SS_PREEMPT, slider::kEventMouseUp);
     EXPECT_EQ(int8_t(Status(*frame->m_pRig2, *status).priority_threshold), 127);
     EXPECT_EQ(scanApp->GetProfileIntA("SIMVHF-1", "PreemptLevel", 0), 127);
+
+    // A hit-list message rebuilds the queue from the engine at the next tick, once.
+    pane->m_queue.InsertItem(0, "stale");
+    pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
+    EXPECT_EQ(pane->m_queue.GetItemCount(), 1) << "nothing to do until the list changed";
+    pane->queueDirty = 1;
+    pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
+    EXPECT_EQ(pane->queueDirty, 0);
+    EXPECT_EQ(pane->m_queue.GetItemCount(), 0) << "the engine's hit list is empty";
 }
 
 TEST_F(SearchSlaveTest, QueueRowsArePackedAndNamesCutAtSixteen) {
-    CSearchSlaveView* pane = OpenWithEngines();
+    CSearchSlaveView* pane = OpenPaneOnTwoRigs();
     ASSERT_NE(pane, nullptr);
     auto engine = std::make_unique<scan_engine>();
     engine->hit_list[0].frequency = 145500000;
@@ -320,10 +332,15 @@ TEST_F(SearchSlaveTest, QueueRowsArePackedAndNamesCutAtSixteen) {
     const std::string frequency = pane->m_queue.GetItemText(1, 0).c_str();
     EXPECT_FALSE(frequency.empty());
     EXPECT_NE(frequency.front(), ' ');
+    // Without an engine owned by this frame a hit-list message keeps the rows.
+    pane->queueDirty = 1;
+    pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
+    EXPECT_EQ(pane->queueDirty, 0);
+    EXPECT_EQ(pane->m_queue.GetItemCount(), 2);
 }
 
 TEST_F(SearchSlaveTest, ColumnsAreAHundredPixelsOnAFreshProfileAndKeepTheirWidths) {
-    CSearchSlaveView* pane = OpenWithEngines();
+    CSearchSlaveView* pane = OpenPaneOnTwoRigs();
     ASSERT_NE(pane, nullptr);
     for (int column = 0; column < 3; ++column)
         EXPECT_EQ(pane->m_queue.GetColumnWidth(column), 100) << column;
@@ -340,7 +357,7 @@ TEST_F(SearchSlaveTest, ColumnsAreAHundredPixelsOnAFreshProfileAndKeepTheirWidth
 }
 
 TEST_F(SearchSlaveTest, MultiRadioTabAsTheOperatorSeesIt) {
-    CSearchSlaveView* pane = OpenWithEngines();
+    CSearchSlaveView* pane = OpenPaneOnTwoRigs();
     ASSERT_NE(pane, nullptr);
     auto engine = std::make_unique<scan_engine>();
     const DWORD hits[] = {145500000, 146520000, 147015000};
