@@ -106,5 +106,5 @@ private:
     bool HasView() const;
 };
 
-// The VFO pane's and the Multi-Radio pane's forms and icons.
+// The forms and icons of the VFO pane, the Multi-Radio pane and the decoder bars.
 void AddSidePaneResources(CResourceModule& module);

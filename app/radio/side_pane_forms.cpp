@@ -1,5 +1,6 @@
-// The forms of the VFO pane and the Multi-Radio pane, declared in code, and the VFO scan's
-// start and stop icons. Places are in dialog units.
+// The forms of the VFO pane, the Multi-Radio pane and the decoder bars, declared in code, and
+// the VFO scan's start and stop icons. Places are in dialog units.
+#include "radio/DecoderBar.h"
 #include "radio/SearchSlaveView.h"
 #include "radio/VFOView.h"
 
@@ -54,6 +55,16 @@ DialogTemplate SearchSlaveForm() {
     return form;
 }
 
+// The tone bar: the reader's name, the ID, the kind lamp and (tone bar only) the DTMF text.
+DialogTemplate DecoderBarForm(bool withText) {
+    DialogTemplate form{"", 0, 0, withText ? 270 : 190, 16, WS_CHILD};
+    form.Add(Instrument("TiLabel", IDC_DB_NAME, 2, 3, 60, 10))
+        .Add(Instrument("TiLCDMatrix", IDC_DB_ID, 64, 2, 90, 12))
+        .Add(Instrument("TiLedRectangle", IDC_DB_KIND_LAMP, 158, 3, 28, 10));
+    if (withText) form.Add(Instrument("TiLabel", IDC_DB_TEXT, 190, 3, 76, 10));
+    return form;
+}
+
 // Start: a green triangle; stop: a red square.
 QImage ScanIcon(bool start) {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -76,6 +87,8 @@ QImage ScanIcon(bool start) {
 void AddSidePaneResources(CResourceModule& module) {
     module.AddDialog(IDD_VFO_VIEW, VfoForm());
     module.AddDialog(IDD_SEARCH_SLAVE_VIEW, SearchSlaveForm());
+    module.AddDialog(IDD_TONE_BAR, DecoderBarForm(true));
+    module.AddDialog(IDD_WAVE_TONE_BAR, DecoderBarForm(false));
     module.AddIcon(26007, ScanIcon(true));
     module.AddIcon(26006, ScanIcon(false));
 }
