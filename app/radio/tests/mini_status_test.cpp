@@ -1,15 +1,17 @@
 // The mini status window: its frequency texts, lamps by scan mode, S-meter scale, VFO lamps,
 // placement, system menu, volume knob and frame buttons; the quick tune control's steps; the
-// ID display's texts.
+// ID display's texts and the decoder bars.
 #include "radio/tests/panel_frame_fixture.h"
 
 #include "dravik/id_format.h"
+#include "radio/DecoderBar.h"
 #include "radio/MiniStatus.h"
 #include "radio/QuickTune.h"
 #include "shell/audio_rec.h"
 #include "testing/ui/screenshot.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -487,6 +489,140 @@ TEST(IdDisplay, StylesChooseMotorolaAndEdacsTexts) {
     }
     format_motorola_style(motorola);
     format_edacs_style(edacs);
+}
+
+// ---- Decoder bars ----
+
+class DecoderBarTest : public PanelFrameTest {
+protected:
+    // A frame whose rig has a tone reader of `type`, with the bar the frame's hook makes.
+    CToneBar* OpenBar(BYTE type, CAudioLog* recorder = nullptr) {
+        Rig* rig = MakeRig(RADIO_CAP_VHF_UHF, 0x2);
+        rig->toneReader = Decoder::CreateDecoder(type); // the rig owns it
+        if (!rig->toneReader) return nullptr;
+        rig->toneReader->modelName = "Tone Reader";
+        frame = OpenFrame(rig);
+        EXPECT_TRUE(CRadioFrame::s_paneOperations.createDecoderBar) << "the frame's hook is installed";
+        if (!frame || !CRadioFrame::s_paneOperations.createDecoderBar) return nullptr;
+        const UINT id = recorder ? IDD_WAVE_TONE_BAR : IDD_TONE_BAR;
+        bar.reset(dynamic_cast<CToneBar*>(CRadioFrame::s_paneOperations.createDecoderBar(
+            *frame, id, 0x50402830, static_cast<CAudioRec*>(recorder))));
+        return bar.get();
+    }
+    void TearDown() override {
+        if (bar) bar->DestroyWindow();
+        bar.reset();
+        PanelFrameTest::TearDown();
+    }
+    PanelFrame* frame = nullptr;
+    std::unique_ptr<CToneBar> bar;
+};
+
+TEST_F(DecoderBarTest, KindLampIsCaptionedByTheIdsKind) {
+    CToneBar* tone = OpenBar(12);
+    ASSERT_NE(tone, nullptr);
+    EXPECT_STREQ(tone->m_name.GetCaption().c_str(), "Tone Reader");
+    const std::pair<int, const char*> cases[] = {{1, "MOT"}, {2, "MOT"}, {3, "LTR"}, {4, "PL"}, {5, "DPL"},
+                                                 {11, "PPT"}, {6, ""},   {0, ""},    {-1, ""}};
+    for (auto [kind, caption] : cases) {
+        scan_id_record id{};
+        id.system = BYTE(kind);
+        tone->ShowIdValue(kind < 0 ? nullptr : &id);
+        EXPECT_STREQ(tone->m_kindLamp.GetTextProperty(led_rectangle::kCaption).c_str(), caption) << kind;
+        EXPECT_EQ(tone->m_kindLamp.GetActive() != FALSE, *caption != '\0') << kind;
+    }
+}
+
+TEST_F(DecoderBarTest, ScanModeDecidesWhetherTheEnginesIdIsShown) {
+    CToneBar* tone = OpenBar(12);
+    ASSERT_NE(tone, nullptr);
+    scan_engine engine{};
+    engine.current_id.value = 1230;
+    engine.current_id.system = 4;
+    device dev{};
+    dev.squelch_open = 1;
+    struct Case {
+        BYTE mode, squelch;
+        const char* text;
+        bool lamp;
+    };
+    const Case cases[] = {{7, 1, "      123.0", true}, {3, 1, "", false}, {0, 0, "      123.0", false},
+                          {30, 1, "      123.0", true}, {12, 1, "", false}};
+    for (const Case& c : cases) {
+        engine.mode = c.mode;
+        dev.squelch_open = c.squelch;
+        tone->UpdateFromStatus(&engine, &dev);
+        EXPECT_STREQ(tone->m_id.GetText().c_str(), c.text) << int(c.mode);
+        EXPECT_EQ(tone->m_kindLamp.GetActive() != FALSE, c.lamp) << int(c.mode);
+    }
+}
+
+TEST_F(DecoderBarTest, DecoderTextKeepsItsLastSixteenCharactersAndReadsNoFurther) {
+    CToneBar* tone = OpenBar(12);
+    ASSERT_NE(tone, nullptr);
+    ASSERT_TRUE(tone->m_text.m_hWnd);
+    struct Record {
+        scan_dtmf_record record{};
+        uint64_t guard = 0x2121212121212121; // '!' after an unterminated text
+    };
+    auto add = [&](const char* text, std::size_t length) {
+        Record r;
+        std::memcpy(r.record.digits, text, length);
+        tone->AddDecoderText(&r.record);
+    };
+    add("1234", 5);
+    EXPECT_STREQ(tone->m_text.GetCaption().c_str(), "1234");
+    add("ABCDEFGHIJKLMNOP", 16); // 20 characters in all, no terminator
+    EXPECT_STREQ(tone->m_text.GetCaption().c_str(), "ABCDEFGHIJKLMNOP");
+}
+
+TEST_F(DecoderBarTest, ReadersWithoutDigitsLoseTheTextLabel) {
+    for (BYTE type : {25, 72, 73}) {
+        CToneBar* tone = OpenBar(type);
+        if (!tone) continue; // not a tone reader in this program
+        EXPECT_FALSE(tone->m_text.m_hWnd) << int(type);
+        bar->DestroyWindow();
+        bar.reset();
+    }
+}
+
+TEST_F(DecoderBarTest, WaveToneBarReportsCodesOnlyForALocalOpenToneEngine) {
+    CAudioRec recorder("SIM_AudioRecorder", "SIM");
+    CToneBar* tone = OpenBar(72, &recorder);
+    ASSERT_NE(tone, nullptr);
+    auto* wave = dynamic_cast<CWaveToneBar*>(tone);
+    ASSERT_NE(wave, nullptr);
+    Rig* rig = frame->m_pRig;
+    const auto report = [&] {
+        scan_vfo_record record{};
+        std::memset(&record, 0xEE, sizeof record);
+        wave->ReportCode(&record);
+        uint32_t window = 0;
+        std::memcpy(&window, reinterpret_cast<BYTE*>(&record) + 20, sizeof window);
+        return window;
+    };
+    EXPECT_EQ(report(), 0xEEEEEEEEu) << "no tone engine: nothing sent";
+    EXPECT_FALSE(wave->IsBelowFrequencyLimit()) << "no engine status";
+    EXPECT_FALSE(wave->GetChannelData().has_value());
+
+    // A tone engine open for the frame: the snapshot learns it at the bar's next tick.
+    rig->device = 0x7F01;
+    rig->toneDevice = 0x7F02;
+    rig->activeWindow = frame;
+    EXPECT_EQ(report(), 0xEEEEEEEEu) << "the operations read only the snapshot";
+    wave->SendMessage(WM_TIMER, CDecoderBar::kTimer, 0);
+    EXPECT_EQ(report(), uint32_t(wave->m_hWnd));
+    rig->remoteKind = 1;
+    wave->SendMessage(WM_TIMER, CDecoderBar::kTimer, 0);
+    EXPECT_EQ(report(), 0xEEEEEEEEu) << "a remote rig's tone device is not this window's";
+    rig->remoteKind = 0;
+    rig->device = 0;
+    rig->toneDevice = 0;
+    rig->activeWindow = nullptr;
+
+    wave->SendMessage(WM_SCAN_DECODE, 0x1204, 1230);
+    EXPECT_EQ(wave->m_lastValue, 1230u);
+    EXPECT_EQ(wave->m_lastKind, 4);
 }
 
 } // namespace
