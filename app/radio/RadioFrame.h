@@ -134,6 +134,31 @@ public:
     // Opens the mini status window, or closes it when it is open.
     void OnMiniStatusDisplay();
     void OnUpdateMiniStatusDisplay(CCmdUI* cmdUI);
+    void OnLogSettings();
+    void OnSpectrumWindow(UINT id);
+    void OnApplyStoredLockOuts();
+    void OnStoreActiveId(UINT id);
+    void OnToggleRefresh();
+    void OnToggleIdHold();
+    void OnRadioGlobalSettings();
+    void OnRecorderCommand(UINT id);
+    void OnAddActiveVfo(UINT id);
+    void OnViewType(UINT id);
+    void OnUpdateViewType(CCmdUI* cmdUI);
+    void OnDiagnostics();
+    void OnToolBarLock();
+    void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    // Hooks of the panes other windows' code brings (scan list, history, recorder view, log
+    // settings); a hook not installed leaves its command doing nothing.
+    struct CommandHooks {
+        std::function<void(CView* scanList, UINT command)> scanListEdit; // insert rows, cut, copy, paste
+        std::function<void(CView* scanList, scan_vfo_record* vfo, const char* text, BYTE flag)> scanListUpdateEntry;
+        std::function<void(CView* history)> clearHistory;
+        std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
+        std::function<void(CRadioFrame& frame)> logSettings;
+        std::function<void(CView* diagnostics, Rig* rig)> engineViewLearnRig;
+    };
+    static inline CommandHooks s_commandHooks;
 
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;
