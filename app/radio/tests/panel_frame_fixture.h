@@ -30,6 +30,7 @@ class PanelFrame : public CRadioFrame {
 public:
     static inline Rig* nextRig = nullptr;
     static inline Rig* nextRig2 = nullptr;
+    static inline bool withTabs = false;
     std::vector<std::pair<WPARAM, LPARAM>> commands;
 
 protected:
@@ -39,6 +40,9 @@ protected:
         if (!CFrameWnd::OnCreateClient(cs, context)) return FALSE;
         m_pRadioView = dynamic_cast<CRadioView*>(GetDlgItem(AFX_IDW_PANE_FIRST));
         if (m_pRadioView) m_pRadioView->rig = m_pRig;
+        // The row of tabs, empty (the panes belong to other windows' code), when a test asks.
+        if (withTabs)
+            m_tabContainer.Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST + 1, context);
         return m_pRadioView != nullptr;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
