@@ -41,7 +41,7 @@ DialogTemplate VfoForm() {
 }
 
 DialogTemplate SearchSlaveForm() {
-    DialogTemplate form{"", 0, 0, 330, 112, WS_CHILD};
+    DialogTemplate form{"", 0, 0, 344, 112, WS_CHILD};
     form.Add(Instrument("TiLabel", IDC_SS_FIRST_RADIO, 4, 4, 90, 10))
         .Add(Instrument("TiLabel", IDC_SS_SECOND_RADIO, 98, 4, 90, 10))
         .Add(dlg::Control("", IDC_SS_QUEUE, "SysListView32", LVS_REPORT | WS_BORDER, 4, 18, 184, 90))
@@ -50,8 +50,8 @@ DialogTemplate SearchSlaveForm() {
         .Add(dlg::LText("Preemption", IDC_STATIC, 240, 4, 44, 8))
         .Add(Instrument("TiSlider", IDC_SS_PREEMPT, 240, 14, 16, 70))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_SS_PREEMPT_DISPLAY, 258, 14, 30, 14))
-        .Add(dlg::GroupBox("Squelch", IDC_SS_SQUELCH_FRAME, 290, 4, 38, 50))
-        .Add(Instrument("TiKnob", IDC_SS_SQUELCH, 294, 16, 30, 30));
+        .Add(dlg::GroupBox("Squelch", IDC_SS_SQUELCH_FRAME, 292, 4, 48, 50))
+        .Add(Instrument("TiKnob", IDC_SS_SQUELCH, 301, 16, 30, 30));
     return form;
 }
 
