@@ -148,6 +148,10 @@ public:
     void OnDiagnostics();
     void OnToolBarLock();
     void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    // The lock-out map editor of a search range of the running scan list (the scan-list
+    // windows' "Lock Out Map"): the engine's maps go to the scan list first, and the edited
+    // program goes back to the engine.
+    void EditLockOutMap(class Range* range);
     // Hooks of the panes other windows' code brings (scan list, history, recorder view, log
     // settings); a hook not installed leaves its command doing nothing.
     struct CommandHooks {

@@ -10,6 +10,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/lock_map_edit.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/cmd_ui.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 // The tab panes the frame makes by class name; naming them here brings them into the program.
 const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView), RUNTIME_CLASS(CSearchSlaveView)};
@@ -412,4 +414,33 @@ void CRadioFrame::OnMiniStatusDisplay() {
 
 void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {
     cmdUI->SetCheck(m_pMiniStatus ? 1 : 0);
+}
+
+// The running program as the scan has changed it: a copy, never the engine's own (the engine
+// record holds only a handle to it).
+static std::vector<uint8_t> RunningProgram(const Rig& rig) {
+    std::vector<uint8_t> copy;
+    uint32_t needed = 0;
+    if (scan_copy_engine_program(rig.engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0) return copy;
+    copy.resize(needed);
+    if (scan_copy_engine_program(rig.engine, copy.data(), needed, &needed) != 0) copy.clear();
+    return copy;
+}
+
+void CRadioFrame::EditLockOutMap(::Range* range) {
+    if (!range || !m_pRig) return;
+    auto engine = std::make_unique<scan_engine>();
+    if (m_pRig->EngineStatus(engine.get()) != 0) return;
+    Roster* roster = RadioRoster();
+    std::vector<uint8_t> program = RunningProgram(*m_pRig);
+    auto* image = program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
+    if (roster && image) roster->UnloadMaps(image);
+    OnPauseScanning();
+    CLockMapEdit editor(range, m_pRig->radio, RadioDocument(), this);
+    editor.DoModal();
+    if (roster && image) {
+        roster->LoadMaps(image);
+        m_pRig->ReloadEngine(image);
+    }
+    OnResumeScanning();
 }
