@@ -23,6 +23,7 @@ class CRosterDoc;
 class CXTPToolBar;
 class Radio;
 class Rig;
+class Object;
 class Roster;
 struct scan_program;
 struct scan_vfo_record;
@@ -148,6 +149,7 @@ public:
     void OnDiagnostics();
     void OnToolBarLock();
     void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    void OnTransferMemory();
     // The lock-out map editor of a search range of the running scan list (the scan-list
     // windows' "Lock Out Map"): the engine's maps go to the scan list first, and the edited
     // program goes back to the engine.
@@ -161,6 +163,10 @@ public:
         std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
         std::function<void(CRadioFrame& frame)> logSettings;
         std::function<void(CView* diagnostics, Rig* rig)> engineViewLearnRig;
+        // CMemoryLoader::UploadMemory (radio object, rig, document, frame) and the scan list
+        // pane's CScanListView::OpenFile.
+        std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
+        std::function<void(CView* scanList, const std::string& path)> scanListOpenFile;
     };
     static inline CommandHooks s_commandHooks;
 

@@ -82,6 +82,7 @@ constexpr FrameCommand kCommands[] = {
     Range(29969, 29969, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
     Plain(1638, &CRadioFrame::OnDiagnostics),
     Plain(30075, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
+    Plain(28550, &CRadioFrame::OnTransferMemory),
 };
 
 // Accepted and ignored, so they never reach the main window while a radio window is active.
@@ -414,6 +415,36 @@ void CRadioFrame::OnMiniStatusDisplay() {
 
 void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {
     cmdUI->SetCheck(m_pMiniStatus ? 1 : 0);
+}
+
+void CRadioFrame::OnTransferMemory() {
+    if (!m_pRig) return;
+    if (m_pRig->IsRemote()) {
+        MessageBeep(MB_ICONASTERISK);
+        if (MessageBoxA(m_hWnd, "This is a remotely connected radio. This transfer could take a long time.",
+                        "Warning - Remote Radio", MB_OKCANCEL | MB_ICONERROR) != IDOK)
+            return;
+    }
+    Roster* roster = RadioRoster();
+    auto* slot = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+    if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP)
+        return;
+    if (!s_commandHooks.uploadMemory) {
+        Trace(__LINE__); // the memory transfer windows are not in this program
+        return;
+    }
+    OnPauseScanning();
+    StopEngine();
+    m_busy = 255;
+    BeginWaitCursor();
+    CRosterDoc* document = RadioDocument();
+    s_commandHooks.uploadMemory(slot->m_object, m_pRig, document, *this);
+    EndWaitCursor();
+    if (document) document->ShareUpdate(nullptr, nullptr, 0);
+    if (m_pScanListPane && s_commandHooks.scanListOpenFile) s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
+    m_busy = 0;
+    m_stallTick = scan_timer_read();
+    // Scanning is not resumed: the operator starts it when the radio is ready.
 }
 
 // The running program as the scan has changed it: a copy, never the engine's own (the engine

@@ -235,4 +235,39 @@ TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) 
     roster->RemoveObject(slot);
 }
 
+TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {
+    ASSERT_NE(Open(), nullptr);
+    int uploads = 0;
+    CRadioFrame::s_commandHooks.uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {
+        EXPECT_EQ(radio->Type(), uint32_t(OBJECT_TYPE_GROUP));
+        EXPECT_EQ(target.m_busy, 255) << "busy while the memory moves";
+        ++uploads;
+    };
+    Roster* roster = frame->RadioRoster();
+    ASSERT_NE(roster, nullptr);
+    Command(28550);
+    EXPECT_EQ(uploads, 0) << "no radio entry";
+
+    auto group = std::make_unique<Group>();
+    auto* slot = new Slot;
+    slot->m_typeCode = OBJECT_TYPE_GROUP;
+    slot->m_object = group.get();
+    roster->AddObject(slot, 0); // the first entry
+    frame->m_pRig->remoteKind = 1;
+    dialogs.ScriptAnswer(IDCANCEL);
+    Command(28550);
+    EXPECT_EQ(uploads, 0) << "cancelled";
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Warning - Remote Radio");
+    dialogs.ScriptAnswer(IDOK);
+    Command(28550);
+    EXPECT_EQ(uploads, 1);
+    frame->m_pRig->remoteKind = 0;
+    Command(28550);
+    EXPECT_EQ(uploads, 2);
+    EXPECT_EQ(frame->m_busy, 0);
+    roster->RemoveObject(slot);
+    CRadioFrame::s_commandHooks.uploadMemory = nullptr;
+}
+
 } // namespace
