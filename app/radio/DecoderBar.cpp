@@ -6,13 +6,13 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
-#include "dravik/ui/scan_colors.h"
 #include "engine/scan_api.h"
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
 #include "mfc/frame.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
+#include "radio/radio_colors.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -119,11 +119,6 @@ void CIDDisplay::ShowId(const scan_id_record* id) {
 
 namespace {
 
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 // The scan modes in which the engine's current ID belongs to the channel shown.
 bool ShowsCurrentId(BYTE mode) {
     return mode == 0 || (mode >= 5 && mode <= 8) || (mode >= 26 && mode <= 33);
@@ -167,7 +162,7 @@ void CDecoderBar::OnTimer(UINT_PTR id) {
 
 HBRUSH CDecoderBar::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     HBRUSH brush = CRack::OnCtlColor(dc, control, kind);
-    if (kind == CTLCOLOR_STATIC && dc) dc->SetTextColor(TableColor(17));
+    if (kind == CTLCOLOR_STATIC && dc) dc->SetTextColor(RadioTableColor(17));
     return brush;
 }
 
@@ -184,12 +179,12 @@ void CToneBar::ConfigureForDevice() {
     if (toneReader && WithoutText(toneReader->type) && m_text.m_hWnd) m_text.DestroyWindow();
     if (m_name.m_hWnd && toneReader) m_name.SetCaption(toneReader->modelName.c_str());
     if (m_id.m_hWnd) {
-        m_id.SetColorProperty(lcd_matrix::kCharacterColor, TableColor(12));
-        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, TableColor(13));
+        m_id.SetColorProperty(lcd_matrix::kCharacterColor, RadioTableColor(12));
+        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, RadioTableColor(13));
     }
     if (m_text.m_hWnd) {
-        m_text.SetColorProperty(label::kFontColor, TableColor(12));
-        m_text.SetColorProperty(label::kBackgroundColor, TableColor(13));
+        m_text.SetColorProperty(label::kFontColor, RadioTableColor(12));
+        m_text.SetColorProperty(label::kBackgroundColor, RadioTableColor(13));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "dravik/audio_log.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/ddx.h"
 #include "mfc/dc.h"
@@ -11,6 +10,7 @@
 #include "mfc/mdi.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
+#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
@@ -51,11 +51,6 @@ constexpr CoolButton kCoolButtons[] = {{kResume, 27367, 27368, 27369},    {kPaus
                                        {kIdHoldButton, 27380, 27382, 27381}, {kStoreId, 27383, 27385, 27384}};
 constexpr UINT kLabelIds[] = {28451, 28452, 28453, 28505};
 constexpr UINT kMuteIcon = 29803, kMonitorIcon = 29804;
-
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
 
 bool InRange(BYTE value, BYTE low, BYTE high) {
     return value >= low && value <= high;
@@ -174,11 +169,11 @@ int CMiniStatusBar::CreateBar(CWnd* parent, UINT formId, UINT style) {
         m_monitor.SetIcon(CSize(16, 16), kMonitorIcon);
         m_monitor.SetImageGap(-12);
     }
-    m_frequency.SetColorProperty(seven_segment_analog::kSegmentColor, TableColor(12));
-    m_frequency.SetColorProperty(seven_segment_analog::kBackgroundColor, TableColor(13));
+    m_frequency.SetColorProperty(seven_segment_analog::kSegmentColor, RadioTableColor(12));
+    m_frequency.SetColorProperty(seven_segment_analog::kBackgroundColor, RadioTableColor(13));
     if (m_id.m_hWnd) {
-        m_id.SetColorProperty(lcd_matrix::kCharacterColor, TableColor(12));
-        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, TableColor(13));
+        m_id.SetColorProperty(lcd_matrix::kCharacterColor, RadioTableColor(12));
+        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, RadioTableColor(13));
     }
     SetUpScale();
     if (m_quickTune.m_hWnd) m_quickTune.Setup(ownerFrame->GetRadioView(), 4);
@@ -197,19 +192,19 @@ void CMiniStatusBar::SetUpScale() {
     m_sMeter.SetDoubleProperty(kMaximum, CeilTen(highest));
     m_sMeter.SetLongProperty(kSectionCount, 5);
     m_sMeter.SetDoubleProperty(kSectionEnd1, lowest);
-    m_sMeter.SetColorProperty(kSectionColor1, TableColor(13));
+    m_sMeter.SetColorProperty(kSectionColor1, RadioTableColor(13));
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 1, highest - 40);
     m_sMeter.SetColorProperty(kSectionColor1 + 1, 0x00FF00);
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 2, highest - 20);
     m_sMeter.SetColorProperty(kSectionColor1 + 2, 0x00FFFF);
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 3, highest);
     m_sMeter.SetColorProperty(kSectionColor1 + 3, 0x0000FF);
-    m_sMeter.SetColorProperty(kSectionColor1 + 4, TableColor(13));
+    m_sMeter.SetColorProperty(kSectionColor1 + 4, RadioTableColor(13));
     m_sMeter.SetTextProperty(kCaption, "S - dBm");
-    m_sMeter.SetColorProperty(kPointerColor, TableColor(12));
-    m_sMeter.SetColorProperty(kTickColor, TableColor(12));
-    m_sMeter.SetColorProperty(kTickLabelColor, TableColor(12));
-    m_sMeter.SetColorProperty(kFaceColor, TableColor(13));
+    m_sMeter.SetColorProperty(kPointerColor, RadioTableColor(12));
+    m_sMeter.SetColorProperty(kTickColor, RadioTableColor(12));
+    m_sMeter.SetColorProperty(kTickLabelColor, RadioTableColor(12));
+    m_sMeter.SetColorProperty(kFaceColor, RadioTableColor(13));
 }
 
 void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev, Rig* rig, BYTE activity) {

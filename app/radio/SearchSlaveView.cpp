@@ -2,11 +2,11 @@
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
+#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
 
@@ -37,11 +37,6 @@ namespace {
 
 constexpr int kLevelLimit = 127;
 constexpr int kHitListEntries = 100;
-
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
 
 std::string ColumnKey(const std::string& section, int column) {
     return section + "SlaveQueueColumn" + std::to_string(column);
@@ -97,25 +92,25 @@ void CSearchSlaveView::OnInitialUpdate() {
 
     if (m_squelch.m_hWnd) {
         m_squelch.SetBoolProperty(49, FALSE);
-        m_squelch.SetColorProperty(knob::kKnobColor, TableColor(18));
+        m_squelch.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
     }
     for (CiLabelX* label : {&m_firstRadio, &m_secondRadio}) {
         if (!label->m_hWnd) continue;
         label->SetBoolProperty(label::kOption, FALSE);
-        label->SetColorProperty(label::kBackgroundColor, TableColor(13));
+        label->SetColorProperty(label::kBackgroundColor, RadioTableColor(13));
     }
     if (m_preempt.m_hWnd) {
         // The slider spans the engine's whole preemption range.
         m_preempt.SetPositionMin(-kLevelLimit);
         m_preempt.SetPositionMax(kLevelLimit);
         m_preempt.SetBoolProperty(slider::kShowFocus, FALSE);
-        m_preempt.SetColorProperty(16, TableColor(18));
+        m_preempt.SetColorProperty(16, RadioTableColor(18));
     }
     if (m_priority.m_hWnd) {
         m_priority.SetBoolProperty(29, FALSE);
-        m_priority.SetColorProperty(switch_rotary::kKnobColor, TableColor(18));
-        m_priority.SetColorProperty(56, TableColor(19));
-        m_priority.SetColorProperty(57, TableColor(17));
+        m_priority.SetColorProperty(switch_rotary::kKnobColor, RadioTableColor(18));
+        m_priority.SetColorProperty(56, RadioTableColor(19));
+        m_priority.SetColorProperty(57, RadioTableColor(17));
     }
     if (first && m_firstRadio.m_hWnd) m_firstRadio.SetCaption(first->profileSection.c_str());
     if (second && m_secondRadio.m_hWnd) m_secondRadio.SetCaption(second->profileSection.c_str());
@@ -151,8 +146,8 @@ void CSearchSlaveView::OnInitialUpdate() {
             m_squelch.SetPositionMin(control.minimum);
             m_squelch.SetPositionMax(control.maximum);
         }
-        m_squelch.SetColorProperty(knob::kKnobColor, TableColor(18));
-        m_squelch.SetColorProperty(knob::kColor, TableColor(27));
+        m_squelch.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
+        m_squelch.SetColorProperty(knob::kColor, RadioTableColor(27));
         m_squelch.SetFontName("Tahoma");
     }
     SetTimer(kQueueTimer, kQueueMs, nullptr);

@@ -2,10 +2,10 @@
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "dravik/ui/scan_colors.h"
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
+#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -57,11 +57,6 @@ constexpr const char* kFirstNames[16] = {"FM",  "AM",     "FM-W", "USB", "LSB", 
                                          "ECSS-U", "ECSS-L", "SSB", "FM-N", "AM-N", "AM-SYN", "AM-W", "CW-N"};
 constexpr const char* kSecondNames[16] = {"FM",    "AM",  "FM-W", "USB", "LSB",  "CW",  "FSK", "PM",
                                           "PULSE", "BYP", "ISB",  "P25", "AM-N", "SAM", "IFT", "LOG"};
-
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
 
 // MHz to Hz, or false when the value cannot be a 32-bit frequency.
 bool MHzToHz(double mhz, DWORD& hz) {
@@ -124,7 +119,7 @@ void CVFOView::OnInitialUpdate() {
 
     if (m_dwell.m_hWnd) {
         m_dwell.SetBoolProperty(49, FALSE);
-        m_dwell.SetColorProperty(knob::kKnobColor, TableColor(18));
+        m_dwell.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
         m_dwell.SetPositionMin(kMinimumDwell);
         m_dwell.SetPositionMax(kMaximumDwell);
         // A stored dwell below the knob's least setting is raised to it.
