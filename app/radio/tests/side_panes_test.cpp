@@ -356,6 +356,30 @@ TEST_F(SearchSlaveTest, ColumnsAreAHundredPixelsOnAFreshProfileAndKeepTheirWidth
     EXPECT_EQ(pane->m_queue.GetColumnWidth(2), 180);
 }
 
+TEST_F(SearchSlaveTest, SecondRadiosSquelchIsSavedInItsOwnSection) {
+    CSearchSlaveView* pane = OpenPaneOnTwoRigs();
+    ASSERT_NE(pane, nullptr);
+    Radio* second = frame->m_pRig2->radio;
+    second->squelchRawPerPosition = 2;
+    second->receiverControls[CONTROL_SQUELCH].defaultPosition = 10;
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    struct Case {
+        double position;
+        int raw;
+    };
+    for (const Case& c : {Case{20.0, 40}, Case{20.5, 42}, Case{-3.0, 0}}) {
+        pane->m_squelch.SetPositionMin(-10);
+        pane->m_squelch.SetPositionMax(100);
+        pane->m_squelch.SetPositionNoEvent(c.position);
+        Fire(*pane, IDC_SS_SQUELCH, knob::kEventMouseUp);
+        EXPECT_EQ(scanApp->GetProfileIntA("SIMHF-2", "Squelch", -1), c.raw) << c.position;
+    }
+    EXPECT_EQ(scanApp->GetProfileIntA("SIMVHF-1", "Squelch", -1), -1) << "the first radio's is left";
+    Fire(*pane, IDC_SS_SQUELCH, knob::kEventReset);
+    EXPECT_DOUBLE_EQ(pane->m_squelch.GetPosition(), 10.0);
+    EXPECT_EQ(scanApp->GetProfileIntA("SIMHF-2", "Squelch", -1), 20);
+}
+
 TEST_F(SearchSlaveTest, MultiRadioTabAsTheOperatorSeesIt) {
     CSearchSlaveView* pane = OpenPaneOnTwoRigs();
     ASSERT_NE(pane, nullptr);
