@@ -24,6 +24,7 @@ class CRosterDoc;
 class CXTPToolBar;
 class Radio;
 class Rig;
+class Object;
 class Roster;
 struct scan_program;
 struct scan_vfo_record;
@@ -131,6 +132,46 @@ public:
     Roster* RadioRoster() const;
 
     static inline RadioPaneOperations s_paneOperations;
+
+    // ---- Radio frame commands (RadioFrameCommands.cpp) ----
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // Opens the mini status window, or closes it when it is open.
+    void OnMiniStatusDisplay();
+    void OnUpdateMiniStatusDisplay(CCmdUI* cmdUI);
+    void OnLogSettings();
+    void OnSpectrumWindow(UINT id);
+    void OnApplyStoredLockOuts();
+    void OnStoreActiveId(UINT id);
+    void OnToggleRefresh();
+    void OnToggleIdHold();
+    void OnRadioGlobalSettings();
+    void OnRecorderCommand(UINT id);
+    void OnAddActiveVfo(UINT id);
+    void OnViewType(UINT id);
+    void OnUpdateViewType(CCmdUI* cmdUI);
+    void OnDiagnostics();
+    void OnToolBarLock();
+    void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    void OnTransferMemory();
+    // The lock-out map editor of a search range of the running scan list (the scan-list
+    // windows' "Lock Out Map"): the engine's maps go to the scan list first, and the edited
+    // program goes back to the engine.
+    void EditLockOutMap(class Range* range);
+    // Hooks of the panes other windows' code brings (scan list, history, recorder view, log
+    // settings); a hook not installed leaves its command doing nothing.
+    struct CommandHooks {
+        std::function<void(CView* scanList, UINT command)> scanListEdit; // insert rows, cut, copy, paste
+        std::function<void(CView* scanList, scan_vfo_record* vfo, const char* text, BYTE flag)> scanListUpdateEntry;
+        std::function<void(CView* history)> clearHistory;
+        std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
+        std::function<void(CRadioFrame& frame)> logSettings;
+        std::function<void(CView* diagnostics, Rig* rig)> engineViewLearnRig;
+        // CMemoryLoader::UploadMemory (radio object, rig, document, frame) and the scan list
+        // pane's CScanListView::OpenFile.
+        std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
+        std::function<void(CView* scanList, const std::string& path)> scanListOpenFile;
+    };
+    static inline CommandHooks s_commandHooks;
 
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;

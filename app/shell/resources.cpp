@@ -3,6 +3,8 @@
 // pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
 #include "shell/resource.h"
 #include "radio/radioview.h"
+#include "radio/MiniStatus.h" // mini status window
+#include "radio/VFOView.h"    // VFO and Multi-Radio panes
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -674,6 +676,10 @@ void FillVeltrimResources(CResourceModule& m) {
     // The radio view's form, Compact View's column and their icons.
     AddRadioViewResources(m);
     AddRadioFrameResources(m);
+    // Mini status window: the bar's forms and its frame buttons' bitmaps.
+    AddMiniStatusResources(m);
+    // VFO and Multi-Radio panes: their forms and the VFO scan icons.
+    AddSidePaneResources(m);
 }
 
 } // namespace

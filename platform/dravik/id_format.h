@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
-// Sets the style and answers the previous one; 255 only asks (nothing changes).
+// Sets the style and answers the previous one; 255 only asks (nothing changes), as does 85 for
+// the EDACS style.
 int format_motorola_style(int style);
 int format_edacs_style(int style);

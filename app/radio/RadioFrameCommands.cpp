@@ -1,0 +1,477 @@
+// The radio frame's menu and tool-bar commands that are not scanning commands.
+#include "radio/MiniStatus.h"
+#include "radio/RadioFrame.h"
+#include "radio/SearchSlaveView.h"
+#include "radio/VFOView.h"
+#include "radio/radioview.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/id_store.h"
+#include "dravik/log_objects.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/lock_map_edit.h"
+#include "dravik/ui/object_doc.h"
+#include "engine/scan_api.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/doc_template.h"
+#include "shell/Veltrim.h"
+#include "shell/audio_rec.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "toolkit/command_bars.h"
+#include "toolkit/tool_bar.h"
+#include "win/dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+// The tab panes the frame makes by class name; naming them here brings them into the program.
+const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView), RUNTIME_CLASS(CSearchSlaveView)};
+
+namespace {
+
+void Trace(int line) {
+    CScanApp::GetScanApp()->Trace("RadioFrame", line);
+}
+
+// One command of the frame: its handler (plain, or given the id for a range) and, when it has
+// one, its update handler. Ranges run from `id` to `last`.
+struct FrameCommand {
+    UINT id;
+    UINT last;
+    void (CRadioFrame::*handler)();
+    void (CRadioFrame::*rangeHandler)(UINT);
+    void (CRadioFrame::*update)(CCmdUI*);
+};
+constexpr FrameCommand Plain(UINT id, void (CRadioFrame::*handler)(), void (CRadioFrame::*update)(CCmdUI*) = nullptr) {
+    return {id, id, handler, nullptr, update};
+}
+constexpr FrameCommand Range(UINT id, UINT last, void (CRadioFrame::*handler)(UINT),
+                             void (CRadioFrame::*update)(CCmdUI*) = nullptr) {
+    return {id, last, nullptr, handler, update};
+}
+
+constexpr FrameCommand kCommands[] = {
+    Plain(27021, &CRadioFrame::OnLogSettings),
+    Range(27022, 27025, &CRadioFrame::OnSpectrumWindow),
+    Plain(27029, &CRadioFrame::OnApplyStoredLockOuts),
+    Range(27031, 27031, &CRadioFrame::OnStoreActiveId),
+    Range(27033, 27033, &CRadioFrame::OnStoreActiveId),
+    Plain(27036, &CRadioFrame::OnToggleRefresh),
+    Plain(27039, &CRadioFrame::OnToggleIdHold),
+    Range(27137, 27138, &CRadioFrame::OnRecorderCommand),
+    Range(57634, 57635, &CRadioFrame::OnRecorderCommand),
+    Range(57637, 57637, &CRadioFrame::OnRecorderCommand),
+    Plain(27139, &CRadioFrame::OnRadioGlobalSettings),
+    Plain(ID_RADIO_MINI_STATUS, &CRadioFrame::OnMiniStatusDisplay, &CRadioFrame::OnUpdateMiniStatusDisplay),
+    Range(27170, 27170, &CRadioFrame::OnRecorderCommand),
+    Range(26010, 26010, &CRadioFrame::OnRecorderCommand),
+    Range(26015, 26015, &CRadioFrame::OnRecorderCommand),
+    Range(26032, 26032, &CRadioFrame::OnRecorderCommand),
+    Range(26049, 26049, &CRadioFrame::OnRecorderCommand),
+    Range(28730, 28730, &CRadioFrame::OnRecorderCommand),
+    Range(28442, 28442, &CRadioFrame::OnRecorderCommand),
+    Range(27212, 27212, &CRadioFrame::OnRecorderCommand),
+    Range(27218, 27219, &CRadioFrame::OnAddActiveVfo),
+    Range(27226, 27226, &CRadioFrame::OnAddActiveVfo),
+    Range(27227, 27228, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
+    Range(29969, 29969, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
+    Plain(1638, &CRadioFrame::OnDiagnostics),
+    Plain(30075, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
+    Plain(28550, &CRadioFrame::OnTransferMemory),
+};
+
+// Accepted and ignored, so they never reach the main window while a radio window is active.
+constexpr UINT kIgnored[] = {27041, 27187, 27208, 27210, 26033, 28297, 28794, 28795, 28796, 28797,
+                             28798, 28881, 29364, 29397, 29398, 29806, 30093, 35001};
+// Of those, the ones whose update the frame answers itself (leaving them enabled).
+constexpr UINT kIgnoredWithUpdate[] = {27041, 28297, 28794, 28795, 28796, 28797, 28798, 28881, 29364, 29806, 30093};
+
+template <std::size_t N> bool Listed(const UINT (&table)[N], UINT id) {
+    return std::find(std::begin(table), std::end(table), id) != std::end(table);
+}
+
+// Object kinds of a scan list.
+bool ChannelLike(uint32_t type) {
+    return type == OBJECT_TYPE_CHAN_ALT || type == OBJECT_TYPE_CHAN || type == OBJECT_TYPE_RANGE;
+}
+uint32_t FrequencyOf(const Object& object) {
+    if (const auto* channel = dynamic_cast<const Chan*>(&object)) return channel->parm.frequency;
+    if (const auto* range = dynamic_cast<const ::Range*>(&object)) return range->parm.frequency;
+    return 0;
+}
+
+constexpr uint32_t kStoredLockOut = 0x10;
+constexpr uint32_t kLockChanged = 0x400;
+constexpr uint32_t kThirdStateStays = 0x10000;
+constexpr LPARAM kHintObjectChanged = 1018;
+constexpr LPARAM kHintIdStored = 1003;
+
+} // namespace
+
+// The frame's own commands come after the view's and the document's, as in a message map.
+BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CDeviceFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) return FALSE;
+    if (Listed(kIgnored, nID)) {
+        if (nCode == CN_UPDATE_COMMAND_UI) return Listed(kIgnoredWithUpdate, nID) ? TRUE : FALSE;
+        if (pHandlerInfo) pHandlerInfo->pTarget = this;
+        return TRUE;
+    }
+    for (const FrameCommand& command : kCommands) {
+        if (nID < command.id || nID > command.last) continue;
+        if (nCode == CN_UPDATE_COMMAND_UI) {
+            if (!command.update) return FALSE;
+            if (pExtra) (this->*command.update)(static_cast<CCmdUI*>(pExtra));
+            return TRUE;
+        }
+        if (pHandlerInfo) {
+            pHandlerInfo->pTarget = this;
+            return TRUE;
+        }
+        if (command.handler)
+            (this->*command.handler)();
+        else
+            (this->*command.rangeHandler)(nID);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Commands that need the engine: without one running for this frame, a beep and nothing else.
+static bool EngineHere(const CRadioFrame& frame) {
+    if (frame.m_pRig && frame.m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))) return true;
+    MessageBeep(MB_ICONASTERISK);
+    return false;
+}
+
+static uint32_t SendEngineCommand(Rig& rig, BYTE op, BYTE argument = 0, int32_t id = 0, int32_t value = 0,
+                                  uint16_t index = 0) {
+    engine_command_block block{};
+    block.op = op;
+    block.arg = argument;
+    block.id = id;
+    block.value = value;
+    block.index = index;
+    return rig.EngineCommand(&block);
+}
+
+void CRadioFrame::OnLogSettings() {
+    if (s_commandHooks.logSettings)
+        s_commandHooks.logSettings(*this);
+    else
+        Trace(__LINE__); // the history log's settings belong to the logging windows
+}
+
+void CRadioFrame::OnSpectrumWindow(UINT id) {
+    if (!m_pRig) return;
+    m_activityPending = 255;
+    ChosenRigs()[0] = m_pRig;
+    // The new window reads the id to choose between "+/- 100 kHz" and "Current Band".
+    m_pRig->templateId = id;
+    const UINT templateId = id <= 27023 ? 27299 : 27301;
+    const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
+    if (!docTemplate) {
+        Trace(__LINE__); // the scopes are not in this program
+        return;
+    }
+    docTemplate->OpenDocumentFile(nullptr);
+}
+
+// Brings one object's lock state to what its stored flag wants; true when it changed.
+static bool ApplyStoredLockOut(Rig& rig, Object& object) {
+    const uint32_t type = object.Type();
+    const uint32_t frequency = FrequencyOf(object);
+    // A channel without a frequency can only be locked out.
+    const BYTE wanted = ((object.m_flags & kStoredLockOut) || frequency == 0) ? 255 : 0;
+    const bool channel = type == OBJECT_TYPE_CHAN_ALT || type == OBJECT_TYPE_CHAN;
+    if (channel && (object.m_flags & kThirdStateStays) && object.m_lockout != 0 && object.m_lockout != 255)
+        return false;
+    if (object.m_lockout == wanted) return false;
+    object.m_lockout = wanted;
+    object.m_flags &= ~kLockChanged;
+    const BYTE op = channel ? (wanted ? ECMD_LOCKOUT : ECMD_UNLOCK) : (wanted ? ECMD_FLAG_CLEAR : ECMD_FLAG_SET);
+    SendEngineCommand(rig, op, 0, int32_t(object.m_id), int32_t(frequency), 0xFFFF);
+    return true;
+}
+
+static void ObjectChanged(CObjectDoc* document, Object* object) {
+    if (!document) return;
+    document->ShareUpdate(object, nullptr, kHintObjectChanged);
+    document->UpdateAllViews(nullptr, kHintObjectChanged, nullptr);
+    document->SetModifiedFlag(TRUE);
+}
+
+void CRadioFrame::OnApplyStoredLockOuts() {
+    if (!EngineHere(*this)) return;
+    Roster* roster = RadioRoster();
+    auto* document = m_pScanListPane ? dynamic_cast<CObjectDoc*>(m_pScanListPane->GetDocument()) : nullptr;
+    const auto applyChildren = [&](Object& parent, bool channelsOnly) {
+        for (Object* child : parent.List())
+            if (child && (!channelsOnly || ChannelLike(child->Type()))) ApplyStoredLockOut(*m_pRig, *child);
+    };
+    if (roster) {
+        for (Object* entry : roster->List()) {
+            auto* slot = dynamic_cast<Slot*>(entry);
+            if (!slot || !slot->m_enabled || !slot->m_object) continue;
+            Object& object = *slot->m_object;
+            if (object.Type() == OBJECT_TYPE_GROUP) {
+                for (Object* bank : object.List()) {
+                    if (!bank || bank->Type() != OBJECT_TYPE_BANK) continue;
+                    applyChildren(*bank, true);
+                    ObjectChanged(document, bank);
+                }
+                ObjectChanged(document, &object);
+            } else if (object.Type() == OBJECT_TYPE_BANK) {
+                applyChildren(object, true);
+                ObjectChanged(document, &object);
+            } else if (ChannelLike(object.Type())) {
+                ApplyStoredLockOut(*m_pRig, object);
+            }
+        }
+    }
+    OnResumeScanning();
+}
+
+void CRadioFrame::OnStoreActiveId(UINT id) {
+    if (!EngineHere(*this)) return;
+    auto engine = std::make_unique<scan_engine>(); // zeroed
+    if (m_pRig->EngineStatus(engine.get()) != 0) return;
+    if (engine->mode != 26 && engine->mode != 5) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    Roster* roster = RadioRoster();
+    Object* object = roster ? roster->TagToObject(uint32_t(engine->current.channel_tag)) : nullptr;
+    if (!object) return; // an unknown channel: nothing to store, and no beep
+    const bool lock = id == 27031;
+    const int stored = scan_store_active_id(object, &engine->current_id, roster, 0, lock ? 255 : 0);
+    if (stored < 0) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    if (CRosterDoc* document = RadioDocument()) document->ShareUpdate(object, nullptr, lock ? kHintObjectChanged : kHintIdStored);
+    if (lock || stored > 0) SendEngineCommand(*m_pRig, ECMD_OR_FLAGS, 0, 0, lock ? 0x60000 : 0x20000);
+    m_stallFlag = 255;
+    OnResumeScanning();
+}
+
+void CRadioFrame::OnToggleRefresh() {
+    if (!EngineHere(*this)) return;
+    if (m_pRadioView) m_pRadioView->ToggleRefreshFlag();
+}
+
+void CRadioFrame::OnToggleIdHold() {
+    if (!EngineHere(*this)) return;
+    auto engine = std::make_unique<scan_engine>();
+    if (m_pRig->EngineStatus(engine.get()) != 0) return;
+    SendEngineCommand(*m_pRig, ECMD_ID_HOLD, engine->id_hold == 0 ? 255 : 0);
+}
+
+void CRadioFrame::OnRadioGlobalSettings() {
+    Roster* roster = RadioRoster();
+    if (!roster || roster->List().empty() || !m_pRig || !m_pRig->radio) return;
+    auto* slot = dynamic_cast<Slot*>(roster->List().front());
+    if (!slot || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP) return;
+    if (m_pRig->radio->GlobalSettings(slot->m_object) == 1)
+        if (CRosterDoc* document = RadioDocument()) document->SetModifiedFlag(TRUE);
+}
+
+// The recorder's, the scan list's and the history pane's commands: what this frame does is
+// hand them to the object that owns them.
+void CRadioFrame::OnRecorderCommand(UINT id) {
+    CAudioRec* recorder = m_pRig ? m_pRig->GetAudioLog() : nullptr;
+    switch (id) {
+    case 27170:
+        if (recorder) recorder->Settings();
+        break;
+    case 26010:
+        if (recorder) recorder->OnAutoFileButton();
+        break;
+    case 26032:
+        if (recorder) recorder->OnFileErase();
+        break;
+    case 26015:
+    case 26049:
+    case 28730:
+        if (s_commandHooks.recorderView) s_commandHooks.recorderView(*this, id);
+        break;
+    case 28442:
+        if (!EngineHere(*this) || !recorder) break;
+        if (s_commandHooks.recorderView) s_commandHooks.recorderView(*this, id);
+        break;
+    case 27212:
+        if (m_pHistoryPane && s_commandHooks.clearHistory) s_commandHooks.clearHistory(m_pHistoryPane);
+        break;
+    default: // insert rows, cut, copy and paste in the scan list
+        if (m_pScanListPane && s_commandHooks.scanListEdit) s_commandHooks.scanListEdit(m_pScanListPane, id);
+        break;
+    }
+}
+
+void CRadioFrame::OnAddActiveVfo(UINT id) {
+    if (!m_pRadioView || !m_pRadioView->m_vfoMode) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    scan_vfo_record& vfo = m_pRadioView->m_vfo[m_pRadioView->m_activeVfo];
+    if (CAudioRec* recorder = m_pRig ? m_pRig->GetAudioLog() : nullptr) {
+        // The recorder's voice inversion frequency goes with the channel when inversion is on.
+        const uint16_t word = recorder->m_invertMode == 2 ? uint16_t(recorder->m_invertFrequency) : 0;
+        std::memcpy(reinterpret_cast<BYTE*>(&vfo) + 70, &word, sizeof word);
+    }
+    const BYTE flag = id == 27218 ? 255 : 0;
+    if (m_pScanListPane && s_commandHooks.scanListUpdateEntry)
+        s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo, m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
+    else
+        Trace(__LINE__);
+    if (id == 27226) OnResumeScanning();
+}
+
+void CRadioFrame::OnViewType(UINT id) {
+    if (!m_pRig) return;
+    if (id == 27227 && IsBrowseOnly()) {
+        MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    const BYTE type = id == 27227 ? 0 : id == 27228 ? 1 : 2;
+    static constexpr const char* kTitles[] = {"View Type Changed to Scan", "View Type Changed to Browse",
+                                              "View Type Changed to Easy Search"};
+    m_pRig->ViewType = type;
+    CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "ViewType", type);
+    MessageBeep(MB_ICONASTERISK);
+    MessageBoxA(m_hWnd,
+                "The view type for this radio has been changed, but will not take effect until this window is "
+                "closed and re-opened.",
+                kTitles[type], MB_OK | MB_ICONINFORMATION);
+}
+
+void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
+    const BYTE shown = cmdUI->m_nID == 27227 ? 0 : cmdUI->m_nID == 27228 ? 1 : 2;
+    cmdUI->SetCheck(m_viewType == shown ? 1 : 0);
+}
+
+void CRadioFrame::OnDiagnostics() {
+    bool failed = false;
+    if (!m_pEngineView) {
+        m_pEngineView = dynamic_cast<CView*>(
+            CreateTab("CEngineView", m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics", nullptr, false, &failed));
+        if (m_pEngineView && s_commandHooks.engineViewLearnRig) s_commandHooks.engineViewLearnRig(m_pEngineView, m_pRig);
+    }
+    if (m_pRig2 && !m_pEngineView2) {
+        m_pEngineView2 = dynamic_cast<CView*>(CreateTab("CEngineView", "Search Diagnostics", nullptr, false, &failed));
+        if (m_pEngineView2 && s_commandHooks.engineViewLearnRig) s_commandHooks.engineViewLearnRig(m_pEngineView2, m_pRig2);
+    }
+    if (m_pRadioView)
+        if (CWnd* lamp = m_pRadioView->GetDlgItem(IDC_RV_STATUS_LAMP5)) lamp->ShowWindow(SW_SHOW);
+}
+
+void CRadioFrame::OnToolBarLock() {
+    m_toolBarLock = m_toolBarLock ? 0 : 1;
+    if (CXTPCommandBars* bars = GetCommandBars()) bars->SetAllowRearrange(!m_toolBarLock);
+    if (m_pRig) CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock));
+    if (m_pScanToolBar) m_pScanToolBar->Refresh();
+    if (m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->profileSection.c_str());
+}
+
+void CRadioFrame::OnUpdateToolBarLock(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_toolBarLock ? 1 : 0);
+}
+
+void CRadioFrame::OnMiniStatusDisplay() {
+    Trace(__LINE__);
+    if (m_pMiniStatus) {
+        m_pMiniStatus->DestroyWindow(); // clears the pointer
+        m_pMiniStatus = nullptr;
+        return;
+    }
+    if (!m_pRig) return;
+    auto* mini = new CMiniStatus(this, m_pRig->profileSection);
+    if (!mini->m_hWnd) {
+        delete mini;
+        Trace(__LINE__);
+        return;
+    }
+    m_pMiniStatus = mini;
+    CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", 1);
+    // The mini window's S-meter reads like the panel's, or from the radio's signal range.
+    CMiniStatusBar& bar = mini->Bar();
+    if (m_pRadioView && m_pRadioView->m_hWnd && m_pRadioView->m_signalMeter.m_hWnd && bar.m_sMeter.m_hWnd) {
+        using namespace angular_gauge;
+        const int scale[] = {kMinimum,         kMaximum,         kSectionCount,     kSectionEnd1,
+                             kSectionEnd1 + 1, kSectionEnd1 + 2, kSectionEnd1 + 3,  kSectionColor1,
+                             kSectionColor1 + 1, kSectionColor1 + 2, kSectionColor1 + 3};
+        for (int dispid : scale) bar.m_sMeter.SetProperty(dispid, m_pRadioView->m_signalMeter.GetProperty(dispid));
+    } else {
+        bar.SetUpScale();
+    }
+    if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
+}
+
+void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_pMiniStatus ? 1 : 0);
+}
+
+void CRadioFrame::OnTransferMemory() {
+    if (!m_pRig) return;
+    if (m_pRig->IsRemote()) {
+        MessageBeep(MB_ICONASTERISK);
+        if (MessageBoxA(m_hWnd, "This is a remotely connected radio. This transfer could take a long time.",
+                        "Warning - Remote Radio", MB_OKCANCEL | MB_ICONERROR) != IDOK)
+            return;
+    }
+    Roster* roster = RadioRoster();
+    auto* slot = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+    if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP)
+        return;
+    if (!s_commandHooks.uploadMemory) {
+        Trace(__LINE__); // the memory transfer windows are not in this program
+        return;
+    }
+    OnPauseScanning();
+    StopEngine();
+    m_busy = 255;
+    BeginWaitCursor();
+    CRosterDoc* document = RadioDocument();
+    s_commandHooks.uploadMemory(slot->m_object, m_pRig, document, *this);
+    EndWaitCursor();
+    if (document) document->ShareUpdate(nullptr, nullptr, 0);
+    if (m_pScanListPane && s_commandHooks.scanListOpenFile) s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
+    m_busy = 0;
+    m_stallTick = scan_timer_read();
+    // Scanning is not resumed: the operator starts it when the radio is ready.
+}
+
+// The running program as the scan has changed it: a copy, never the engine's own (the engine
+// record holds only a handle to it).
+static std::vector<uint8_t> RunningProgram(const Rig& rig) {
+    std::vector<uint8_t> copy;
+    uint32_t needed = 0;
+    if (scan_copy_engine_program(rig.engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0) return copy;
+    copy.resize(needed);
+    if (scan_copy_engine_program(rig.engine, copy.data(), needed, &needed) != 0) copy.clear();
+    return copy;
+}
+
+void CRadioFrame::EditLockOutMap(::Range* range) {
+    if (!range || !m_pRig) return;
+    auto engine = std::make_unique<scan_engine>();
+    if (m_pRig->EngineStatus(engine.get()) != 0) return;
+    Roster* roster = RadioRoster();
+    std::vector<uint8_t> program = RunningProgram(*m_pRig);
+    auto* image = program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
+    if (roster && image) roster->UnloadMaps(image);
+    OnPauseScanning();
+    CLockMapEdit editor(range, m_pRig->radio, RadioDocument(), this);
+    editor.DoModal();
+    if (roster && image) {
+        roster->LoadMaps(image);
+        m_pRig->ReloadEngine(image);
+    }
+    OnResumeScanning();
+}

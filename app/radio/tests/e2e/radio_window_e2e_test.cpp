@@ -1,0 +1,91 @@
+// The radio window on a simulated receiver of the sample configuration: its VFO tab, the mini
+// status window its command opens, and closing both.
+#include "mfc/tests/ui_environment.h"
+
+#include "dravik/scan_app.h"
+#include "engine/scan_api.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/mdi.h"
+#include "radio/MiniStatus.h"
+#include "radio/RadioFrame.h"
+#include "radio/VFOView.h"
+#include "radio/radioview.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+class RadioWindowTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
+        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(sample.empty());
+        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
+        app.m_pMainWnd = main;
+        docTemplate.reset(CreateRadioControlTemplate());
+        rig = std::make_unique<Rig>("SIMVHF-1", 1, Radio::CreateRadio(1));
+        rig->radio->capabilities |= RADIO_CAP_RADIO_WINDOW;
+    }
+    void TearDown() override {
+        if (frame) {
+            // The frame's tab container is a member of the frame, yet as a view it deletes
+            // itself when its window goes: let it go without its object (a fault of the frame
+            // reported apart from these panes).
+            CTabViewContainer& tabs = frame->GetTabContainer();
+            while (tabs.GetViewCount() > 0)
+                tabs.RemoveViewAt(tabs.GetViewCount() - 1, TRUE);
+            tabs.UnsubclassWindow();
+            frame->DestroyWindow();
+        }
+        ProcessPendingEvents();
+        ChosenRigs().fill(nullptr);
+        rig.reset();
+        scan_shutdown();
+        app.m_pMainWnd = nullptr;
+        main->DestroyWindow();
+        ProcessPendingEvents();
+    }
+
+    CVeltrimApp app;
+    CMDIFrameWnd* main = nullptr;
+    std::unique_ptr<CMultiDocTemplate> docTemplate;
+    std::unique_ptr<Rig> rig;
+    CRadioFrame* frame = nullptr;
+};
+
+TEST_F(RadioWindowTest, VfoTabAndMiniStatusWorkOnASimulatedReceiver) {
+    ChosenRigs().fill(nullptr);
+    ChosenRigs()[0] = rig.get();
+    CDocument* doc = docTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane);
+    ASSERT_NE(vfo, nullptr) << "the VFO tab is made by its class name";
+    EXPECT_EQ(vfo->radioView, frame->GetRadioView());
+
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    ASSERT_NE(mini, nullptr);
+    mini->ShowFrequency(145512500);
+    EXPECT_DOUBLE_EQ(mini->Bar().m_frequency.GetValue(), 145.5125);
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    EXPECT_EQ(frame->m_pMiniStatus, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    EXPECT_NE(frame->m_pMiniStatus, nullptr) << "closed with the frame";
+}
+
+} // namespace

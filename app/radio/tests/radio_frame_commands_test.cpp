@@ -1,0 +1,273 @@
+// The radio frame's commands: those that need the engine beep without one, the ignored ids,
+// view types, diagnostics tabs, the tool-bar lock, adding the active VFO, and (with running
+// engines) stored lock-outs and the ID hold.
+#include "radio/tests/panel_frame_fixture.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/view.h"
+#include "testing/scan_program_builder.h"
+#include "win/dialogs.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// A diagnostics pane stands in for the engine diagnostics view, found by its class name.
+class CEngineView : public CView {
+    DECLARE_DYNCREATE(CEngineView)
+protected:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CEngineView, CView)
+
+namespace {
+
+// What an update handler set.
+struct CheckState : CCmdUI {
+    int check = -1;
+    void SetCheck(int nCheck) override { check = nCheck; }
+};
+
+class RadioFrameCommandsTest : public PanelFrameTest {
+protected:
+    void TearDown() override {
+        PanelFrameTest::TearDown();
+        bank.reset();
+    }
+    PanelFrame* Open(DWORD capabilities = RADIO_CAP_VHF_UHF) {
+        frame = OpenFrame(MakeRig(capabilities));
+        return frame;
+    }
+    // A frame whose rig runs an engine owned by it (seconds of simulated device time).
+    PanelFrame* OpenWithEngine() {
+        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
+        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(sample.empty());
+        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1"));
+        if (!frame) return nullptr;
+        Rig* rig = frame->m_pRig;
+        EXPECT_EQ(rig->AttachWindow(27297, frame), 0);
+        ScanProgramBuilder builder;
+        builder.AddRange(144000000, 148000000, 12500, 20);
+        const ScanProgramImage image = builder.Build();
+        EXPECT_EQ(rig->CreateEngine(image.Program(), nullptr) & 0x8000u, 0u);
+        return frame;
+    }
+    void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+    BYTE IdHold() {
+        auto status = std::make_unique<scan_engine>();
+        frame->m_pRig->EngineStatus(status.get());
+        return status->id_hold;
+    }
+
+    DialogRecorder dialogs;
+    PanelFrame* frame = nullptr;
+    std::unique_ptr<Bank> bank;
+};
+
+TEST_F(RadioFrameCommandsTest, EngineCommandsBeepAndDoNothingWithoutAnEngine) {
+    ASSERT_NE(Open(), nullptr);
+    for (UINT id : {27029u, 27031u, 27033u, 27036u, 27039u, 28442u}) {
+        dialogs.Clear();
+        Command(id);
+        EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK}) << id;
+        EXPECT_TRUE(dialogs.Boxes().empty()) << id;
+    }
+}
+
+TEST_F(RadioFrameCommandsTest, IgnoredIdsAreTakenAndStayEnabled) {
+    ASSERT_NE(Open(), nullptr);
+    for (UINT id : {27041u, 27187u, 27208u, 27210u, 26033u, 28297u, 28796u, 28881u, 29364u, 29397u, 35001u}) {
+        AFX_CMDHANDLERINFO info;
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << id;
+        EXPECT_EQ(info.pTarget, frame) << id;
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+    }
+    AFX_CMDHANDLERINFO info;
+    EXPECT_FALSE(frame->OnCmdMsg(31999, CN_COMMAND, nullptr, &info)) << "other ids go on to the main window";
+}
+
+TEST_F(RadioFrameCommandsTest, ViewTypeIsStoredForTheNextOpeningOnly) {
+    struct Case {
+        UINT command;
+        BYTE browseOnly;
+        int stored; // -1: refused
+        const char* title;
+    };
+    const Case cases[] = {{29969, 0, 2, "View Type Changed to Easy Search"},
+                          {27228, 0, 1, "View Type Changed to Browse"},
+                          {27227, 0, 0, "View Type Changed to Scan"},
+                          {27227, 1, -1, nullptr}};
+    for (const Case& c : cases) {
+        ASSERT_NE(Open(), nullptr);
+        Rig* rig = frame->m_pRig;
+        rig->browseOnly = c.browseOnly;
+        CScanApp::GetScanApp()->WriteProfileInt("SIM", "ViewType", 9);
+        const BYTE shown = frame->m_viewType;
+        dialogs.Clear();
+        Command(c.command);
+        EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK}) << c.command;
+        EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("SIM", "ViewType", 9), c.stored < 0 ? 9 : c.stored);
+        EXPECT_EQ(frame->m_viewType, shown) << "the open window keeps its layout";
+        if (c.title) {
+            ASSERT_EQ(dialogs.Boxes().size(), 1u);
+            EXPECT_EQ(dialogs.Boxes()[0].caption, c.title);
+            EXPECT_EQ(rig->ViewType, c.stored);
+        } else {
+            EXPECT_TRUE(dialogs.Boxes().empty());
+        }
+    }
+    // The checks follow the frame's own type.
+    frame->m_viewType = 2;
+    for (auto [id, checked] : {std::pair{27227u, 0}, {27228u, 0}, {29969u, 1}}) {
+        CheckState state;
+        state.m_nID = id;
+        frame->OnUpdateViewType(&state);
+        EXPECT_EQ(state.check, checked) << id;
+    }
+}
+
+TEST_F(RadioFrameCommandsTest, DiagnosticsTabsAreAddedOnce) {
+    Rig* second = MakeRig(RADIO_CAP_HF, 0, -127, 0, "SIM2");
+    PanelFrame::withTabs = true;
+    frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF), second);
+    PanelFrame::withTabs = false;
+    ASSERT_NE(frame, nullptr);
+    Command(1638);
+    Command(1638);
+    EXPECT_EQ(frame->GetTabContainer().GetViewCount(), 2);
+    ASSERT_NE(frame->m_pEngineView, nullptr);
+    ASSERT_NE(frame->m_pEngineView2, nullptr);
+    EXPECT_NE(frame->m_pEngineView, frame->m_pEngineView2);
+    // The container is a member of the frame here, not a pane that deletes itself.
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    while (tabs.GetViewCount() > 0)
+        tabs.RemoveViewAt(tabs.GetViewCount() - 1, TRUE);
+    tabs.UnsubclassWindow();
+}
+
+TEST_F(RadioFrameCommandsTest, ToolBarLockFlipsAndIsStored) {
+    ASSERT_NE(Open(), nullptr);
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    for (int expected : {1, 0, 1}) {
+        Command(30075);
+        EXPECT_EQ(int(frame->m_toolBarLock), expected);
+        EXPECT_EQ(scanApp->GetProfileIntA("SIM", "ToolBarLock", -1), expected);
+        CheckState state;
+        state.m_nID = 30075;
+        frame->OnUpdateToolBarLock(&state);
+        EXPECT_EQ(state.check, expected);
+    }
+}
+
+TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagToTheScanList) {
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::pair<DWORD, BYTE>> entries;
+    CRadioFrame::s_commandHooks.scanListUpdateEntry = [&](CView*, scan_vfo_record* vfo, const char*, BYTE flag) {
+        entries.emplace_back(vfo->frequency, flag);
+    };
+    frame->m_pScanListPane = frame->GetRadioView(); // any view stands in for the pane here
+    CRadioView* view = frame->GetRadioView();
+    view->m_vfoMode = 0;
+    Command(27218);
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_TRUE(entries.empty());
+    view->m_vfoMode = 1;
+    view->m_activeVfo = 2;
+    view->m_vfo[2].frequency = 145500000;
+    Command(27218);
+    Command(27219);
+    EXPECT_EQ(entries, (std::vector<std::pair<DWORD, BYTE>>{{145500000, 255}, {145500000, 0}}));
+    frame->m_pScanListPane = nullptr;
+    CRadioFrame::s_commandHooks.scanListUpdateEntry = nullptr;
+}
+
+TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) {
+    ASSERT_NE(OpenWithEngine(), nullptr);
+    // With the engine here the ID hold is asked of it (it holds only during a call).
+    Command(27039);
+    EXPECT_EQ(IdHold(), 0);
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+
+    Roster* roster = frame->RadioRoster();
+    ASSERT_NE(roster, nullptr);
+    bank = std::make_unique<Bank>();
+    struct Case {
+        DWORD frequency;
+        uint32_t flags;
+        BYTE lockout;
+        BYTE wanted;
+        bool changed;
+    };
+    const Case cases[] = {
+        {145500000, 0x10 | 0x400, 0, 255, true},  // stored lock-out
+        {145600000, 0x400, 0, 0, false},          // already scanning
+        {145700000, 0x10 | 0x400, 255, 255, false}, // already locked
+        {145800000, 0x400, 255, 0, true},         // unlocked
+        {0, 0x400, 0, 255, true},                 // no frequency: locked whatever the flag says
+        {145900000, 0x10000 | 0x10 | 0x400, 7, 7, false}, // the third state stays
+    };
+    std::vector<Chan*> channels;
+    for (const Case& c : cases) {
+        auto* channel = new Chan;
+        channel->parm.frequency = c.frequency;
+        channel->m_flags = c.flags;
+        channel->m_lockout = c.lockout;
+        channel->m_id = uint32_t(100 + channels.size());
+        bank->AddObject(channel);
+        channels.push_back(channel);
+    }
+    auto* slot = new Slot;
+    slot->m_enabled = 255;
+    slot->m_object = bank.get();
+    roster->AddObject(slot);
+
+    Command(27029);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        EXPECT_EQ(channels[i]->m_lockout, cases[i].wanted) << i;
+        EXPECT_EQ((channels[i]->m_flags & 0x400) == 0, cases[i].changed) << i;
+    }
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+
+    roster->RemoveObject(slot);
+}
+
+TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {
+    ASSERT_NE(Open(), nullptr);
+    int uploads = 0;
+    CRadioFrame::s_commandHooks.uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {
+        EXPECT_EQ(radio->Type(), uint32_t(OBJECT_TYPE_GROUP));
+        EXPECT_EQ(target.m_busy, 255) << "busy while the memory moves";
+        ++uploads;
+    };
+    Roster* roster = frame->RadioRoster();
+    ASSERT_NE(roster, nullptr);
+    Command(28550);
+    EXPECT_EQ(uploads, 0) << "no radio entry";
+
+    auto group = std::make_unique<Group>();
+    auto* slot = new Slot;
+    slot->m_typeCode = OBJECT_TYPE_GROUP;
+    slot->m_object = group.get();
+    roster->AddObject(slot, 0); // the first entry
+    frame->m_pRig->remoteKind = 1;
+    dialogs.ScriptAnswer(IDCANCEL);
+    Command(28550);
+    EXPECT_EQ(uploads, 0) << "cancelled";
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Warning - Remote Radio");
+    dialogs.ScriptAnswer(IDOK);
+    Command(28550);
+    EXPECT_EQ(uploads, 1);
+    frame->m_pRig->remoteKind = 0;
+    Command(28550);
+    EXPECT_EQ(uploads, 2);
+    EXPECT_EQ(frame->m_busy, 0);
+    roster->RemoveObject(slot);
+    CRadioFrame::s_commandHooks.uploadMemory = nullptr;
+}
+
+} // namespace
