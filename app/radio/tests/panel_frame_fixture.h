@@ -42,7 +42,7 @@ protected:
         if (m_pRadioView) m_pRadioView->rig = m_pRig;
         // The row of tabs, empty (the panes belong to other windows' code), when a test asks.
         if (withTabs)
-            m_tabContainer.Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST + 1, context);
+            m_pTabContainer->Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST + 1, context);
         return m_pRadioView != nullptr;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {

@@ -36,8 +36,10 @@ protected:
         PanelFrameTest::TearDown();
         bank.reset();
     }
+    // The window opens on an empty scan list and says so; the tests look at what follows.
     PanelFrame* Open(DWORD capabilities = RADIO_CAP_VHF_UHF) {
         frame = OpenFrame(MakeRig(capabilities));
+        dialogs.Clear();
         return frame;
     }
     // A frame whose rig runs an engine owned by it (seconds of simulated device time).
@@ -54,6 +56,7 @@ protected:
         builder.AddRange(144000000, 148000000, 12500, 20);
         const ScanProgramImage image = builder.Build();
         EXPECT_EQ(rig->CreateEngine(image.Program(), nullptr) & 0x8000u, 0u);
+        dialogs.Clear();
         return frame;
     }
     void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
@@ -142,11 +145,6 @@ TEST_F(RadioFrameCommandsTest, DiagnosticsTabsAreAddedOnce) {
     ASSERT_NE(frame->m_pEngineView, nullptr);
     ASSERT_NE(frame->m_pEngineView2, nullptr);
     EXPECT_NE(frame->m_pEngineView, frame->m_pEngineView2);
-    // The container is a member of the frame here, not a pane that deletes itself.
-    CTabViewContainer& tabs = frame->GetTabContainer();
-    while (tabs.GetViewCount() > 0)
-        tabs.RemoveViewAt(tabs.GetViewCount() - 1, TRUE);
-    tabs.UnsubclassWindow();
 }
 
 TEST_F(RadioFrameCommandsTest, ToolBarLockFlipsAndIsStored) {

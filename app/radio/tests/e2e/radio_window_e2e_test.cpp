@@ -40,16 +40,7 @@ protected:
         rig->radio->capabilities |= RADIO_CAP_RADIO_WINDOW;
     }
     void TearDown() override {
-        if (frame) {
-            // The frame's tab container is a member of the frame, yet as a view it deletes
-            // itself when its window goes: let it go without its object (a fault of the frame
-            // reported apart from these panes).
-            CTabViewContainer& tabs = frame->GetTabContainer();
-            while (tabs.GetViewCount() > 0)
-                tabs.RemoveViewAt(tabs.GetViewCount() - 1, TRUE);
-            tabs.UnsubclassWindow();
-            frame->DestroyWindow();
-        }
+        if (frame) frame->DestroyWindow();
         ProcessPendingEvents();
         ChosenRigs().fill(nullptr);
         rig.reset();
