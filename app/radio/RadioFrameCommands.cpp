@@ -447,23 +447,12 @@ void CRadioFrame::OnTransferMemory() {
     // Scanning is not resumed: the operator starts it when the radio is ready.
 }
 
-// The running program as the scan has changed it: a copy, never the engine's own (the engine
-// record holds only a handle to it).
-static std::vector<uint8_t> RunningProgram(const Rig& rig) {
-    std::vector<uint8_t> copy;
-    uint32_t needed = 0;
-    if (scan_copy_engine_program(rig.engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0) return copy;
-    copy.resize(needed);
-    if (scan_copy_engine_program(rig.engine, copy.data(), needed, &needed) != 0) copy.clear();
-    return copy;
-}
-
 void CRadioFrame::EditLockOutMap(::Range* range) {
     if (!range || !m_pRig) return;
     auto engine = std::make_unique<scan_engine>();
     if (m_pRig->EngineStatus(engine.get()) != 0) return;
     Roster* roster = RadioRoster();
-    std::vector<uint8_t> program = RunningProgram(*m_pRig);
+    std::vector<uint8_t> program = m_pRig->CopyEngineProgram();
     auto* image = program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
     if (roster && image) roster->UnloadMaps(image);
     OnPauseScanning();

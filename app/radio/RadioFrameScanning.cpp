@@ -54,21 +54,9 @@ uint32_t SendEngineCommand(Rig* rig, uint8_t op, uint8_t arg = 0, int32_t id = 0
     return rig->EngineCommand(&block);
 }
 
-// The rig's running program as the scan has changed it (the engine record holds only a
-// handle to it); empty when the engine has none.
-std::vector<uint8_t> CopyEngineProgram(const Rig& rig) {
-    std::vector<uint8_t> copy;
-    uint32_t needed = 0;
-    if (scan_copy_engine_program(rig.engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0)
-        return copy;
-    copy.resize(needed);
-    if (scan_copy_engine_program(rig.engine, copy.data(), needed, &needed) != 0) copy.clear();
-    return copy;
-}
-
 // The current channel index of the record is one of the running program's channels.
 bool ChannelInProgram(const Rig& rig, const scan_engine& status) {
-    const std::vector<uint8_t> program = CopyEngineProgram(rig);
+    const std::vector<uint8_t> program = rig.CopyEngineProgram();
     if (program.size() < sizeof(scan_program)) return false;
     return status.channel_index < reinterpret_cast<const scan_program*>(program.data())->channel_count;
 }
@@ -89,7 +77,7 @@ bool CRadioFrame::OpenForThisFrame() const {
 }
 
 void CRadioFrame::UnloadEngineMaps(Roster& roster) {
-    const std::vector<uint8_t> program = CopyEngineProgram(*m_pRig);
+    const std::vector<uint8_t> program = m_pRig->CopyEngineProgram();
     if (program.size() >= sizeof(scan_program))
         roster.UnloadMaps(reinterpret_cast<const scan_program*>(program.data()));
 }

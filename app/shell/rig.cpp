@@ -363,6 +363,15 @@ uint32_t Rig::EngineCommand(engine_command_block* block) {
     return scan_engine_command(engine, block);
 }
 
+std::vector<uint8_t> Rig::CopyEngineProgram() const {
+    std::vector<uint8_t> copy;
+    uint32_t needed = 0;
+    if (scan_copy_engine_program(engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0) return copy;
+    copy.resize(needed);
+    if (scan_copy_engine_program(engine, copy.data(), needed, &needed) != 0) copy.clear();
+    return copy;
+}
+
 uint32_t Rig::EngineStatus(scan_engine* buffer) {
     const uint32_t status = scan_engine_status(engine, buffer);
     if (status == SCAN_OK) currentRecord = buffer->current;

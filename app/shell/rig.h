@@ -62,6 +62,9 @@ public:
 
     uint32_t EngineCommand(engine_command_block* block);
     uint32_t EngineStatus(scan_engine* buffer);
+    // The running program as the scan has changed it: a copy (the engine record holds only a
+    // handle to it); empty when the engine has none.
+    std::vector<uint8_t> CopyEngineProgram() const;
     uint32_t ReloadEngine(const scan_program* program);
     void DestroyEngine();
     uint32_t GetDtmf(scan_dtmf_record* buffer);
