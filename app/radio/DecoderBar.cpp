@@ -1,4 +1,5 @@
 #include "radio/DecoderBar.h"
+#include "radio/radioview.h"
 
 #include "dravik/audio_log.h"
 #include "dravik/group_objects.h"
@@ -344,6 +345,14 @@ const bool decoderBarsInstalled = [] {
     CRadioFrame::s_paneOperations.createDecoderBar = [](CRadioFrame& frame, UINT id, DWORD style,
                                                         CAudioRec* recorder) -> CWnd* {
         return CreateDecoderBar(frame, id, style, recorder);
+    };
+    // The radio view hands the bar the engine's status and the decoded digits.
+    CRadioView::s_panes.decoderBarStatus = [](CWnd* window, scan_engine* engineStatus, device* deviceStatus) {
+        if (auto* bar = dynamic_cast<CToneBar*>(window)) bar->UpdateFromStatus(engineStatus, deviceStatus);
+    };
+    CRadioView::s_panes.decoderBarText = [](CWnd* window, const scan_dtmf_record& record) {
+        scan_dtmf_record copy = record;
+        if (auto* bar = dynamic_cast<CToneBar*>(window)) bar->AddDecoderText(&copy);
     };
     return true;
 }();

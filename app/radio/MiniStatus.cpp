@@ -438,3 +438,22 @@ void CMiniStatus::OnFrameCommand(UINT id) {
     const UINT command = id == kIdHoldButton ? kIdHold : id;
     owner->SendMessage(WM_COMMAND, command, LPARAM(m_hWnd));
 }
+
+// The radio view reaches the mini status window of its frame through these.
+namespace {
+const bool miniStatusPaneInstalled = [] {
+    CRadioView::s_panes.miniStatusFrequency = [](CWnd* window, DWORD hz) {
+        if (auto* mini = dynamic_cast<CMiniStatus*>(window)) mini->ShowFrequency(hz);
+    };
+    CRadioView::s_panes.miniStatusUpdate = [](CWnd* window, const std::string& line, scan_engine* engineStatus,
+                                              device* deviceStatus, Rig* rig, BYTE recorder) {
+        if (auto* mini = dynamic_cast<CMiniStatus*>(window))
+            mini->UpdateStatus(line.c_str(), engineStatus, deviceStatus, rig, recorder);
+    };
+    CRadioView::s_panes.miniStatusLevel = [](CWnd* window, int level) {
+        auto* mini = dynamic_cast<CMiniStatus*>(window);
+        if (mini && mini->Bar().m_audioLevel.m_hWnd) mini->Bar().m_audioLevel.SetValue(level);
+    };
+    return true;
+}();
+} // namespace

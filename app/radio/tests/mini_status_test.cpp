@@ -61,6 +61,23 @@ TEST_F(MiniStatusTest, FrequencyTextFollowsTheReceiverKindAndTheHfSetting) {
     }
 }
 
+// The radio view reaches its frame's mini status window through the pane operations.
+TEST_F(MiniStatusTest, TheRadioViewsPaneOperationsReachTheWindow) {
+    CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF);
+    ASSERT_NE(mini, nullptr);
+    const RadioViewPaneOperations& panes = CRadioView::s_panes;
+    ASSERT_TRUE(panes.miniStatusFrequency && panes.miniStatusUpdate && panes.miniStatusLevel);
+    panes.miniStatusFrequency(mini, 162550000);
+    EXPECT_DOUBLE_EQ(mini->Bar().m_frequency.GetValue(), 162.55);
+    if (mini->Bar().m_audioLevel.m_hWnd) {
+        panes.miniStatusLevel(mini, 40);
+        EXPECT_DOUBLE_EQ(mini->Bar().m_audioLevel.GetValue(), 40);
+    }
+    CWnd stranger; // any other window is left alone
+    panes.miniStatusFrequency(&stranger, 1);
+    mini->DestroyWindow();
+}
+
 TEST_F(MiniStatusTest, StatusLampsAndFrequencyFollowTheScanMode) {
     struct Case {
         BYTE mode;
@@ -574,6 +591,13 @@ TEST_F(DecoderBarTest, DecoderTextKeepsItsLastSixteenCharactersAndReadsNoFurther
     EXPECT_STREQ(tone->m_text.GetCaption().c_str(), "1234");
     add("ABCDEFGHIJKLMNOP", 16); // 20 characters in all, no terminator
     EXPECT_STREQ(tone->m_text.GetCaption().c_str(), "ABCDEFGHIJKLMNOP");
+
+    // The radio view hands its digits over through its pane operations.
+    ASSERT_TRUE(CRadioView::s_panes.decoderBarText);
+    scan_dtmf_record digits{};
+    std::memcpy(digits.digits, "99", 3);
+    CRadioView::s_panes.decoderBarText(tone, digits);
+    EXPECT_EQ(std::string(tone->m_text.GetCaption().c_str()).substr(tone->m_text.GetCaption().size() - 2), "99");
 }
 
 TEST_F(DecoderBarTest, ReadersWithoutDigitsLoseTheTextLabel) {
