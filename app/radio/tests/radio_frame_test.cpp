@@ -6,6 +6,8 @@
 #include "radio/ToolView.h"
 #include "testing/ui/modal_dialog.h"
 
+#include <QToolBar>
+
 #include <cstring>
 
 namespace {
@@ -53,6 +55,35 @@ TEST_F(RadioWindowTest, TheRadioViewIsAboveTheTabsAndBindsTheRig) {
     EXPECT_EQ(frame->m_pMultiRadio, nullptr);
     frame->SendMessage(WM_RADIO_TOOLBAR_STATE, 0, 0);
     EXPECT_EQ(vhf->wizardRun, 0u);
+}
+
+// The "Scan" bar: trunking buttons only for trunking radios, audio buttons only with audio, the
+// new-list button only in the browsing view.
+TEST_F(RadioWindowTest, TheScanBarShowsOnlyTheButtonsThatApply) {
+    struct Case {
+        DWORD systemTypes;
+        BOOL audioOff;
+        bool trunkingShown, audioShown;
+    } cases[] = {{0, FALSE, false, true}, {0x0002, FALSE, true, true}, {0x1000, TRUE, true, false}};
+    for (const Case& c : cases) {
+        vhf->radio->systemTypes = c.systemTypes;
+        CScanApp::GetScanApp()->m_audioOff = c.audioOff;
+        CRadioFrame* frame = Open(vhf);
+        ASSERT_NE(frame, nullptr);
+        CXTPToolBar* bar = frame->GetScanToolBar();
+        ASSERT_NE(bar, nullptr) << "the radio window has its Scan bar";
+        EXPECT_FALSE(bar->Bar()->isHidden());
+        auto shown = [&](UINT id) {
+            const CXTPControl* control = bar->FindControl(id);
+            return control && control->IsVisible();
+        };
+        EXPECT_EQ(shown(27031), c.trunkingShown) << std::hex << c.systemTypes;
+        EXPECT_EQ(shown(27036), c.audioShown) << c.audioOff;
+        EXPECT_EQ(shown(ID_RADIO_NEW_SCAN_LIST), frame->m_viewType == 1);
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    CScanApp::GetScanApp()->m_audioOff = FALSE;
 }
 
 struct InputCase {
