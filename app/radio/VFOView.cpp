@@ -264,3 +264,13 @@ void CVFOView::OnDwellChanged() {
 void CVFOView::OnDwellSave() {
     CScanApp::GetScanApp()->WriteProfileInt(kSection, "ScanDwell", int(dwellMs));
 }
+
+// Manual mode in the radio view stops the pane's own VFO scan.
+namespace {
+const bool vfoPaneInstalled = [] {
+    CRadioFrame::s_paneOperations.vfoStopScan = [](CView* view) {
+        if (auto* vfo = dynamic_cast<CVFOView*>(view)) vfo->StopVfoScan();
+    };
+    return true;
+}();
+} // namespace

@@ -118,6 +118,13 @@ TEST_F(SidePaneTest, TypedInfoTextSurvivesTheRefreshAndCommitsItsOwnVfo) {
     EXPECT_EQ(pane->vfoScanning, 0) << "a field change stops the scan";
     ASSERT_FALSE(view->buttonTexts.empty());
     EXPECT_EQ(view->buttonTexts.back(), "Tower") << "the active VFO's text reaches the view";
+
+    // The radio view's manual mode stops the pane's scan through the frame's pane operations.
+    pane->SendMessage(WM_COMMAND, IDC_VFO_START, 0);
+    ASSERT_EQ(pane->vfoScanning, 1);
+    ASSERT_TRUE(CRadioFrame::s_paneOperations.vfoStopScan);
+    CRadioFrame::s_paneOperations.vfoStopScan(pane);
+    EXPECT_EQ(pane->vfoScanning, 0);
 }
 
 TEST_F(SidePaneTest, ModeListsComeFromTheRadiosModeNamesBySubstring) {
