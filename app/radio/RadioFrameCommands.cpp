@@ -1,4 +1,5 @@
 // The radio frame's menu and tool-bar commands that are not scanning commands.
+#include "radio/EngineView.h"
 #include "radio/MiniStatus.h"
 #include "radio/RadioFrame.h"
 #include "radio/SearchSlaveView.h"
@@ -356,16 +357,24 @@ void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
     cmdUI->SetCheck(m_viewType == shown ? 1 : 0);
 }
 
+// A diagnostics tab shows its rig's engine.
+static void LearnRig(CView* diagnostics, Rig* rig) {
+    if (auto* engineView = dynamic_cast<CEngineView*>(diagnostics))
+        engineView->SetRig(rig);
+    else if (diagnostics && CRadioFrame::s_commandHooks.engineViewLearnRig)
+        CRadioFrame::s_commandHooks.engineViewLearnRig(diagnostics, rig);
+}
+
 void CRadioFrame::OnDiagnostics() {
     bool failed = false;
     if (!m_pEngineView) {
         m_pEngineView = dynamic_cast<CView*>(
             CreateTab("CEngineView", m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics", nullptr, false, &failed));
-        if (m_pEngineView && s_commandHooks.engineViewLearnRig) s_commandHooks.engineViewLearnRig(m_pEngineView, m_pRig);
+        LearnRig(m_pEngineView, m_pRig);
     }
     if (m_pRig2 && !m_pEngineView2) {
         m_pEngineView2 = dynamic_cast<CView*>(CreateTab("CEngineView", "Search Diagnostics", nullptr, false, &failed));
-        if (m_pEngineView2 && s_commandHooks.engineViewLearnRig) s_commandHooks.engineViewLearnRig(m_pEngineView2, m_pRig2);
+        LearnRig(m_pEngineView2, m_pRig2);
     }
     if (m_pRadioView)
         if (CWnd* lamp = m_pRadioView->GetDlgItem(IDC_RV_STATUS_LAMP5)) lamp->ShowWindow(SW_SHOW);

@@ -7,20 +7,13 @@
 #include "dravik/log_objects.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
+#include "radio/EngineView.h"
 #include "testing/scan_program_builder.h"
 #include "win/dialogs.h"
 
 #include <fstream>
 #include <iterator>
 #include <string>
-
-// A diagnostics pane stands in for the engine diagnostics view, found by its class name.
-class CEngineView : public CView {
-    DECLARE_DYNCREATE(CEngineView)
-protected:
-    void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CEngineView, CView)
 
 namespace {
 
@@ -145,6 +138,12 @@ TEST_F(RadioFrameCommandsTest, DiagnosticsTabsAreAddedOnce) {
     ASSERT_NE(frame->m_pEngineView, nullptr);
     ASSERT_NE(frame->m_pEngineView2, nullptr);
     EXPECT_NE(frame->m_pEngineView, frame->m_pEngineView2);
+    // Each shows its own rig's engine.
+    auto* first = dynamic_cast<CEngineView*>(frame->m_pEngineView);
+    auto* other = dynamic_cast<CEngineView*>(frame->m_pEngineView2);
+    ASSERT_TRUE(first && other);
+    EXPECT_EQ(first->GetRig(), frame->m_pRig);
+    EXPECT_EQ(other->GetRig(), second);
 }
 
 TEST_F(RadioFrameCommandsTest, ToolBarLockFlipsAndIsStored) {
