@@ -647,6 +647,9 @@ TEST_F(DecoderBarTest, WaveToneBarReportsCodesOnlyForALocalOpenToneEngine) {
     wave->SendMessage(WM_SCAN_DECODE, 0x1204, 1230);
     EXPECT_EQ(wave->m_lastValue, 1230u);
     EXPECT_EQ(wave->m_lastKind, 4);
+    // The bar lets go of the recorder, which ends with this test.
+    bar->DestroyWindow();
+    bar.reset();
 }
 
 } // namespace

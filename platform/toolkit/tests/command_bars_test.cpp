@@ -137,8 +137,7 @@ protected:
         if (CXTPFrameWndBase<CMDIChildWnd>::OnCreate(cs) == -1 || !InitCommandBars()) return -1;
         bar = GetCommandBars()->Add("Scan", BarPosition::Top);
         if (!bar || !bar->LoadToolBar(kFrameId)) return -1;
-        CWnd* pane = new CWnd;
-        pane->CreateEx(0, "Pane", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, AFX_IDW_PANE_FIRST);
+        pane.CreateEx(0, "Pane", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, AFX_IDW_PANE_FIRST);
         return 0;
     }
     void OnRun() { ++runs; }
@@ -146,6 +145,7 @@ protected:
 
 public:
     int runs = 0;
+    CWnd pane;
 };
 
 BEGIN_MESSAGE_MAP(ChildWithBar, CMDIChildWnd)
