@@ -2,6 +2,7 @@
 // that move controls only, the AR5000's AGC and voice-inversion rules, the AR8200's optional
 // knobs and the AR-One's attenuator-amplifier rule, squelch type and memory text.
 #include "radio/tests/model_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/aor_views.h"
 
@@ -84,7 +85,7 @@ TEST_F(AorViewsTest, ModeSwitchesMapPositionsToModesAndBack) {
             ActiveRecord() = Settled();
             ActiveRecord().modulation = MOD_FAX;
             MoveSlider(IDC_MV_MODE, p);
-            EXPECT_EQ(ActiveRecord().modulation, table->modes[std::size_t(p)]) << p;
+            EXPECT_EQ(ByValue(ActiveRecord().modulation), table->modes[std::size_t(p)]) << p;
             scan_vfo_record shown = ActiveRecord();
             view->UpdateButtons(&shown, "");
             EXPECT_EQ(SliderPosition(IDC_MV_MODE), p);
@@ -94,7 +95,7 @@ TEST_F(AorViewsTest, ModeSwitchesMapPositionsToModesAndBack) {
             shown.modulation = code;
             view->UpdateButtons(&shown, "");
             EXPECT_EQ(SliderPosition(IDC_MV_MODE), table->display[code]) << int(code);
-            EXPECT_EQ(shown.modulation, code); // a mode the radio lacks is shown, not rewritten
+            EXPECT_EQ(ByValue(shown.modulation), code); // a mode the radio lacks is shown, not rewritten
         }
     }
 }
@@ -196,7 +197,7 @@ TEST_F(AorViewsTest, AR5000KeepsAgcOutOfFmAndComparesOnACopy) {
     MoveSlider(IDC_MV_MODE, 0); // FM leaves the AGC byte
     EXPECT_EQ(Byte(ActiveRecord(), kOption92), 1);
     MoveSlider(IDC_MV_MODE, 1); // AM takes the switch's
-    EXPECT_EQ(ActiveRecord().modulation, MOD_AM);
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_AM);
     EXPECT_EQ(Byte(ActiveRecord(), kOption92), 2);
 
     ActiveRecord().modulation = MOD_FM;

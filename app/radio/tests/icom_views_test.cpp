@@ -3,6 +3,7 @@
 // refresh moves controls only, and the models' own rules (R8500 options and level, PCR-100
 // limits, NRD-535 filters, OptoScan decoder, R75 remote/local).
 #include "radio/tests/model_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/icom_views.h"
 #include "shell/rig.h"
@@ -333,8 +334,8 @@ TEST(PCR100Rules, LimitsByFrequencyAndFilter) {
         record.modulation = c.mode;
         record.bandwidth = c.filter;
         CPCR100View::ApplyFrequencyRules(record);
-        EXPECT_EQ(record.modulation, c.wantMode) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
-        EXPECT_EQ(record.bandwidth, c.wantFilter) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
+        EXPECT_EQ(ByValue(record.modulation), c.wantMode) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
+        EXPECT_EQ(ByValue(record.bandwidth), c.wantFilter) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
     }
 }
 
@@ -343,16 +344,16 @@ TEST_F(IcomViewsTest, PCR100SelectorsKeepTheWideFilterWithWideFmAndThePollApplie
     ActiveRecord() = SettledRecord();
     ActiveRecord().modulation = MOD_FM_W;
     MoveSlider(IDC_MV_FILTER, 1);
-    EXPECT_EQ(ActiveRecord().bandwidth, 2);
+    EXPECT_EQ(ByValue(ActiveRecord().bandwidth), 2);
     EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 2);
     MoveSlider(IDC_MV_MODE, 2); // AM takes the wide filter away
-    EXPECT_EQ(ActiveRecord().bandwidth, 0);
+    EXPECT_EQ(ByValue(ActiveRecord().bandwidth), 0);
     EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 0);
 
     ActiveRecord().frequency = 27999999;
     ActiveRecord().modulation = MOD_FM;
     view->PollActiveVfo();
-    EXPECT_EQ(ActiveRecord().modulation, MOD_AM);
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_AM);
 }
 
 TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
@@ -381,7 +382,7 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
         SetField<DWORD>(record, kBandwidth, c.hz);
         SetField<int16_t>(record, kBfo, 300);
         nrd->UpdateModelControls(&record);
-        EXPECT_EQ(record.bandwidth, c.wantSelector);
+        EXPECT_EQ(ByValue(record.bandwidth), c.wantSelector);
         EXPECT_EQ(Field<DWORD>(record, kBandwidth), c.wantHz);
         EXPECT_EQ(nrd->m_pFilterKnob->GetColorProperty(knob::kIndicatorColor), c.filterColour);
         EXPECT_EQ(Field<int16_t>(record, kBfo), 0); // BFO only in CW
@@ -472,7 +473,7 @@ TEST_F(IcomViewsTest, R75RemoteLocalSendsItsControlCodes) {
     Command(IDC_MV_REMOTE_LOCAL);
     MoveSlider(IDC_MV_MODE, 1);
     EXPECT_EQ(r75->codes, (std::vector<int>{10, 9, 10, 9}));
-    EXPECT_EQ(ActiveRecord().modulation, MOD_AM);
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_AM);
     EXPECT_EQ(caption(), "Remote");
     MoveSlider(IDC_MV_MODE, 2); // already remote: nothing sent
     EXPECT_EQ(r75->codes.size(), 4u);

@@ -2,6 +2,7 @@
 // kind, the decoder switch and its manual-mode rule, the PCR tone table and step, DSP without a
 // unit, the mode and filter rules, the DSP level's profile key and the comparison.
 #include "radio/tests/model_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/opto_pcr_views.h"
 
@@ -95,7 +96,7 @@ TEST(DecodedIdReadout, EveryKindAndFleetMap) {
     };
     for (const Case& c : cases) {
         const DecoderReadout out = ReadDecodedId(c.id, c.motorola, c.edacs);
-        EXPECT_DOUBLE_EQ(out.value, c.value) << c.what;
+        EXPECT_DOUBLE_EQ(ByValue(out.value), ByValue(c.value)) << c.what;
         EXPECT_EQ(out.decimals, c.decimals) << c.what;
         EXPECT_EQ(out.lamp, c.lamp) << c.what;
         EXPECT_EQ(out.decoderSwitch, c.position) << c.what;
@@ -126,7 +127,7 @@ TEST_F(OptoPcrViewsTest, OptoComSwitchesWriteModeAndDecoderSystem) {
     }
     for (long p = 0; p < 3; ++p) {
         MoveSlider(IDC_MV_MODE, p);
-        EXPECT_EQ(ActiveRecord().modulation, COptoComView::kModes.modes[std::size_t(p)]);
+        EXPECT_EQ(ByValue(ActiveRecord().modulation), COptoComView::kModes.modes[std::size_t(p)]);
     }
     EXPECT_EQ(ManualEntries(), 8);
 }
@@ -280,13 +281,13 @@ TEST_F(OptoPcrViewsTest, PcrModesTakeTheirFiltersAndIFShift) {
         pcr->m_filterSlider.SetPositionNoEvent(c.filter);
         SetField<int16_t>(ActiveRecord(), kIFShift, 50);
         MoveSlider(IDC_MV_MODE, c.position);
-        EXPECT_EQ(ActiveRecord().bandwidth, c.wantFilter) << c.position;
+        EXPECT_EQ(ByValue(ActiveRecord().bandwidth), c.wantFilter) << c.position;
         EXPECT_EQ(SliderPosition(IDC_MV_FILTER), c.wantFilter) << c.position;
         EXPECT_EQ(Field<int16_t>(ActiveRecord(), kIFShift), c.wantShift) << c.position;
     }
     // The filter switch, and a record's filter byte beyond the switch shown reduced.
     MoveSlider(IDC_MV_FILTER, 1);
-    EXPECT_EQ(ActiveRecord().bandwidth, 3); // CW keeps 3 or 4
+    EXPECT_EQ(ByValue(ActiveRecord().bandwidth), 3); // CW keeps 3 or 4
     scan_vfo_record odd = Settled();
     odd.bandwidth = 7;
     odd.modulation = MOD_AM_SYN; // no rule for this mode: the record stays

@@ -2,6 +2,7 @@
 // receiver's mode rules in the comparison, the P-25 part, the gauge caption and the optional
 // tone controls.
 #include "radio/tests/model_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/pcr2500_views.h"
 
@@ -54,12 +55,12 @@ TEST_F(Pcr2500ViewsTest, SubReceiverComparesOtherModesAsFmAndHasNoToneControls) 
     scan_vfo_record& kept = sub->m_device.current_vfo;
     const scan_vfo_record keptBefore = kept;
     sub->CompareSettings(&kept, &active);
-    EXPECT_EQ(active.modulation, MOD_FM); // the poll then keeps the radio in FM
+    EXPECT_EQ(ByValue(active.modulation), MOD_FM); // the poll then keeps the radio in FM
     EXPECT_EQ(std::memcmp(&kept, &keptBefore, sizeof kept), 0);
     for (BYTE mode : {MOD_FM, MOD_AM, MOD_FM_W}) {
         active.modulation = mode;
         sub->CompareSettings(&kept, &active);
-        EXPECT_EQ(active.modulation, mode);
+        EXPECT_EQ(ByValue(active.modulation), mode);
     }
 
     // Without the tone button and display the tone controls do nothing.
@@ -135,14 +136,14 @@ TEST_F(Pcr2500ViewsTest, MainReceiverRulesP25AsFmAndDropsItWithoutTheLamp) {
     SetField<int16_t>(ActiveRecord(), kIFShift, 40);
     main->m_modeSlider.SetPositionCount(7);
     MoveSlider(IDC_MV_MODE, 6);
-    EXPECT_EQ(ActiveRecord().modulation, MOD_FM_N);
-    EXPECT_EQ(ActiveRecord().bandwidth, 0);
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM_N);
+    EXPECT_EQ(ByValue(ActiveRecord().bandwidth), 0);
     EXPECT_EQ(Field<int16_t>(ActiveRecord(), kIFShift), 0);
     main->CompareSettings(&main->m_device.current_vfo, &ActiveRecord());
-    EXPECT_EQ(ActiveRecord().modulation, MOD_FM_N); // the form has the lamp
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM_N); // the form has the lamp
     main->m_p25Lamp.DestroyWindow();                 // as a form without it
     main->CompareSettings(&main->m_device.current_vfo, &ActiveRecord());
-    EXPECT_EQ(ActiveRecord().modulation, MOD_FM);
+    EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM);
 }
 
 TEST_F(Pcr2500ViewsTest, ThePanelsAsTheOperatorSeesThem) {

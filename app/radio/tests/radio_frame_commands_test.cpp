@@ -164,7 +164,7 @@ TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagT
     ASSERT_NE(Open(), nullptr);
     std::vector<std::pair<DWORD, BYTE>> entries;
     CRadioFrame::s_commandHooks.scanListUpdateEntry = [&](CView*, scan_vfo_record* vfo, const char*, BYTE flag) {
-        entries.emplace_back(vfo->frequency, flag);
+        entries.emplace_back(DWORD(vfo->frequency), flag);
     };
     frame->m_pScanListPane = frame->GetRadioView(); // any view stands in for the pane here
     CRadioView* view = frame->GetRadioView();

@@ -2,6 +2,7 @@
 // controlled, both layouts, Compact View's input time-out, the scan-list commands through the
 // scan-list pane's operations and the tuning messages.
 #include "e2e/radio_window_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/ToolView.h"
 #include "testing/ui/modal_dialog.h"
@@ -147,15 +148,15 @@ TEST_F(RadioWindowTest, TuningMessagesReachTheViewOnlyAsTheyMay) {
     const DWORD before = view->m_vfo[view->m_activeVfo].frequency;
     // Scanning (not in manual mode), the set-frequency message is ignored.
     frame->SendMessage(WM_RADIO_SET_FREQUENCY, 146520000, 1);
-    EXPECT_EQ(view->m_vfo[view->m_activeVfo].frequency, before);
+    EXPECT_EQ(ByValue(view->m_vfo[view->m_activeVfo].frequency), before);
 
     device status{};
     ASSERT_EQ(vhf->DeviceStatus(&status), 0u);
     scan_vfo_record copy;
     std::memset(&copy, 0xAB, sizeof copy);
     frame->SendMessage(WM_RADIO_GET_VFO, 0, reinterpret_cast<LPARAM>(&copy));
-    EXPECT_EQ(copy.frequency, status.current_vfo.frequency);
-    EXPECT_EQ(copy.step, status.current_vfo.step);
+    EXPECT_EQ(ByValue(copy.frequency), ByValue(status.current_vfo.frequency));
+    EXPECT_EQ(ByValue(copy.step), ByValue(status.current_vfo.step));
 }
 
 TEST_F(RadioWindowTest, SelectingAScanListRestartsTheEngineOnIt) {

@@ -2,6 +2,7 @@
 // 20 recent logs, lock-out bytes, the search range's lock-out map, DTMF, GPS and note
 // attachments, the History pane and the history log (both rigs' queues are drained).
 #include "radio_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "engine/scan_api.h"
 
@@ -113,7 +114,7 @@ TEST_F(RadioViewLogging, AChannelCountsItsHitsAndKeepsItsTwentyNewestLogs) {
     EXPECT_EQ(logs.back()->m_startTime, 1002);  // the oldest went
     EXPECT_EQ(logs.front()->m_hits, 21u);
     EXPECT_EQ(logs.front()->m_name, "Tower");
-    EXPECT_EQ(logs.front()->m_channel.frequency, 145500000u);
+    EXPECT_EQ(ByValue(logs.front()->m_channel.frequency), 145500000u);
     EXPECT_EQ(historyRows.size(), 21u);
 }
 
@@ -132,7 +133,7 @@ TEST_F(RadioViewLogging, LockOutFlagsSetTheChannelsByteTemporaryLast) {
         scan_history_record record = Hit(kTagA);
         record.flags = c.flags;
         view->LogHit(&record, channelA, nullptr);
-        EXPECT_EQ(channelA->m_lockout, c.lockout) << std::hex << c.flags;
+        EXPECT_EQ(channelA->m_lockout, ByValue(c.lockout)) << std::hex << c.flags;
     }
 }
 

@@ -3,6 +3,7 @@
 // caption text, the VFO buttons, the caption editor, the recorder's state and level, and the
 // panel scanning and paused.
 #include "radio_view_fixture.h"
+#include "testing/by_value.h"
 
 #include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
@@ -87,8 +88,8 @@ TEST_F(RadioViewStatus, LeavingPauseUnchecksTheVfoButtonsAndPauseTakesTheRadiosV
     view->m_vfo[0].step = 12500;
     engine->mode = 0;
     Show();
-    EXPECT_EQ(view->m_vfo[0].frequency, 162400000u);
-    EXPECT_EQ(view->m_vfo[0].step, 12500u); // VFO 0 keeps its own step
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162400000u);
+    EXPECT_EQ(ByValue(view->m_vfo[0].step), 12500u); // VFO 0 keeps its own step
     view->m_vfoButtons[0].SetCheck(1);
     engine->mode = 1;
     Show();
@@ -109,12 +110,12 @@ TEST_F(RadioViewStatus, SquelchClosedShowsTheMinimumAndDashesAndClearsTheId) {
     EXPECT_DOUBLE_EQ(view->m_signalMeter.GetValue(), -127);
     EXPECT_DOUBLE_EQ(view->m_signalDisplay.GetValue(), -127);
     EXPECT_STREQ(view->m_signalMeter.GetTextProperty(angular_gauge::kLabel).c_str(), "----");
-    EXPECT_EQ(dev->current_vfo.id.value, 0u);
+    EXPECT_EQ(ByValue(dev->current_vfo.id.value), 0u);
     // Radio types 38 and 105 keep their ID with the squelch closed.
     dev->Type = 38;
     dev->current_vfo.id.value = 1234;
     Show();
-    EXPECT_EQ(dev->current_vfo.id.value, 1234u);
+    EXPECT_EQ(ByValue(dev->current_vfo.id.value), 1234u);
 }
 
 TEST_F(RadioViewStatus, TheNameOfADialUpRadioIsWhereItWasReached) {
@@ -241,12 +242,12 @@ TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
     view->m_vfoText[0] = "Guard";
     EventArgs right{(long long)2, (long long)0, (long long)0, (long long)0};
     view->OnControlEvent(IDC_RV_VFO1 + 2, 7, right);
-    EXPECT_EQ(view->m_vfo[3].frequency, 121500000u);
+    EXPECT_EQ(ByValue(view->m_vfo[3].frequency), 121500000u);
     EXPECT_EQ(view->m_vfoText[3], "Guard");
     EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONINFORMATION});
     EventArgs left{(long long)1, (long long)0, (long long)0, (long long)0};
     view->OnControlEvent(IDC_RV_VFO1 + 3, 7, left);
-    EXPECT_EQ(view->m_vfo[4].frequency, view->m_vfo[1].frequency); // untouched
+    EXPECT_EQ(ByValue(view->m_vfo[4].frequency), ByValue(view->m_vfo[1].frequency)); // untouched
     SetMessageBeepHook(previous);
 }
 

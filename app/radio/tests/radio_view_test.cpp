@@ -151,10 +151,10 @@ TEST_F(RadioViewTest, FirstStartFillsEveryVfoForTheReceiverKindAndSetsTheArrowSt
         MakeRig(5, c.capabilities);
         if (!c.savedVfo0.empty()) SaveBinary("VFO0", c.savedVfo0);
         ASSERT_TRUE(OpenView());
-        EXPECT_EQ(ByValue(view->m_vfo[0].frequency), c.frequency);
+        EXPECT_EQ(ByValue(view->m_vfo[0].frequency), ByValue(c.frequency));
         for (int i = 1; i < CRadioView::kVfoCount; ++i) {
             EXPECT_EQ(ByValue(view->m_vfo[i].frequency), c.savedVfo0.empty() ? c.frequency : 162550000u) << i;
-            EXPECT_EQ(ByValue(view->m_vfo[i].modulation), c.modulation) << i;
+            EXPECT_EQ(ByValue(view->m_vfo[i].modulation), ByValue(c.modulation)) << i;
         }
         EXPECT_EQ(view->m_activeVfo, 0);
         EXPECT_EQ(view->m_arrowLRStep, c.leftRight);
@@ -412,7 +412,7 @@ TEST_F(RadioViewTest, ControlSettingsComeFromTheDescriptionAndTheProfile) {
     for (const Word& word : words) {
         uint16_t stored = 0;
         std::memcpy(&stored, reinterpret_cast<const BYTE*>(&view->m_vfo[0]) + word.offset, sizeof stored);
-        EXPECT_EQ(stored, word.value) << word.offset;
+        EXPECT_EQ(stored, ByValue(word.value)) << word.offset;
     }
     EXPECT_DOUBLE_EQ(view->m_signalMeter.GetDoubleProperty(angular_gauge::kMinimum), -130);
     EXPECT_DOUBLE_EQ(view->m_signalMeter.GetDoubleProperty(angular_gauge::kMaximum), 10);

@@ -2,6 +2,7 @@
 // and the Multi-Radio pane (level rounding, packed queue rows, column widths, priority mode and
 // preemption level sent to both engines); screenshots of both tabs.
 #include "radio/tests/panel_frame_fixture.h"
+#include "testing/by_value.h"
 
 #include "radio/SearchSlaveView.h"
 #include "radio/VFOView.h"
@@ -152,7 +153,7 @@ TEST_F(SidePaneTest, ModeListsComeFromTheRadiosModeNamesBySubstring) {
     EXPECT_EQ(pane->m_modes[1].GetSelectedItemValue(), 2);
     pane->m_modes[1].SetSelectedItemValue(1);
     Fire(*pane, IDC_VFO_MODE1 + 3, mode_combo::kEventChange);
-    EXPECT_EQ(view->m_vfo[2].modulation, 1);
+    EXPECT_EQ(ByValue(view->m_vfo[2].modulation), 1);
 }
 
 TEST_F(SidePaneTest, DwellComesFromTheProfileAndFollowsTheKnobAtOnce) {
@@ -203,7 +204,7 @@ TEST_F(SidePaneTest, FrequencyEditRetunesTheActiveVfoStoresAnotherAndRefusesWhat
         pane->m_frequency[2].SetValue(c.mhz);
         Fire(*pane, IDC_VFO_FREQUENCY1 + 6, analog_output::kEventValueChange);
         EXPECT_EQ(view->tuned.empty() ? 0u : view->tuned.back(), c.tuned) << c.mhz;
-        EXPECT_EQ(view->m_vfo[3].frequency, c.stored) << c.mhz;
+        EXPECT_EQ(ByValue(view->m_vfo[3].frequency), c.stored) << c.mhz;
     }
     // A refused value puts the VFO's own frequency back in the field.
     EXPECT_DOUBLE_EQ(pane->m_frequency[2].GetValue(), 0.0);
