@@ -252,7 +252,15 @@ TEST_F(RadioWindowTest, DestroySavesTheTabsAndHandsTheRigBack) {
 }
 
 TEST_F(RadioWindowTest, Screenshot) {
-    CRadioFrame* frame = Open(vhf);
+    // On an empty scan list no engine runs, so the picture shows the window's own state and
+    // never where a scan happened to stop.
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Empty.qws");
+    {
+        CRosterDoc empty;
+        ASSERT_TRUE(empty.OnNewDocument());
+        ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
+    }
+    CRadioFrame* frame = Open(vhf, nullptr, path);
     ASSERT_NE(frame, nullptr);
     frame->MoveWindow(0, 0, 760, 560);
     ProcessPendingEvents();
