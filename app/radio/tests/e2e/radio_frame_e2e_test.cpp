@@ -3,6 +3,7 @@
 // and hands everything back when it closes.
 #include "radio_window_fixture.h"
 
+#include "radio/VFOView.h"
 #include "radio/ReDialWait.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -263,6 +264,9 @@ TEST_F(RadioWindowTest, Screenshot) {
     CRadioFrame* frame = Open(vhf, nullptr, path);
     ASSERT_NE(frame, nullptr);
     frame->MoveWindow(0, 0, 760, 560);
+    // The VFO pane shows the view's VFOs at its refresh, and no control shows a focus frame.
+    if (auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane)) vfo->SendMessage(WM_TIMER, CVFOView::kRefreshTimer, 0);
+    frame->GetRadioView()->SetFocus();
     ProcessPendingEvents();
     ExpectScreenshot(frame->GetWidget(), "radio_window");
 }
