@@ -7,7 +7,7 @@
 #include "engine/dial_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
-#include "engine/special_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"

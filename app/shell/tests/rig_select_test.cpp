@@ -25,7 +25,7 @@ extern ResourceModuleRegistration veltrimResources;
 
 namespace {
 
-struct RigSpec {
+struct RigEntry {
     const char* name;
     int type;
 };
@@ -38,10 +38,10 @@ protected:
     }
     void TearDown() override { DeleteAllRigs(); }
 
-    void MakeRigs(std::initializer_list<RigSpec> specs) {
+    void MakeRigs(std::initializer_list<RigEntry> entries) {
         int index = 1;
-        for (const RigSpec& spec : specs)
-            new Rig(spec.name, index++, Radio::CreateRadio(spec.type));
+        for (const RigEntry& entry : entries)
+            new Rig(entry.name, index++, Radio::CreateRadio(entry.type));
     }
     void MultiRadio(std::initializer_list<std::pair<const char*, const char*>> keys) {
         for (const auto& [key, value] : keys)
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(RigSelectTest, OneFittingRadioIsTakenWithoutAQuestion) {
     struct Case {
-        std::vector<RigSpec> rigs;
+        std::vector<RigEntry> rigs;
         int type;
         const char* expected; // null: no rig
     };
@@ -96,8 +96,8 @@ TEST_F(RigSelectTest, OneFittingRadioIsTakenWithoutAQuestion) {
         {{{"VHF", 1}, {"OTHER", 1}}, 2, nullptr},
     };
     for (const Case& c : cases) {
-        for (const RigSpec& spec : c.rigs)
-            new Rig(spec.name, 1, Radio::CreateRadio(spec.type));
+        for (const RigEntry& entry : c.rigs)
+            new Rig(entry.name, 1, Radio::CreateRadio(entry.type));
         ChosenRigs()[3] = RigList().empty() ? nullptr : RigList().front();
         Rig* rig = SelectRig("Test", 0, c.type);
         if (c.expected) {

@@ -103,9 +103,9 @@ void CGlobalRadioGrid::OnSetup() {
     SetGridIdent("GlobalRadioConfig");
     PreSetup();
 
-    const AppFontSpec& spec = CScanApp::GetScanApp()->m_applicationFont;
+    const AppFontSpec& wanted = CScanApp::GetScanApp()->m_applicationFont;
     QFont font = QApplication::font();
-    if (!spec.face.empty()) font.setFamily(QString::fromStdString(spec.face));
+    if (!wanted.face.empty()) font.setFamily(QString::fromStdString(wanted.face));
     font.setPixelSize(10);
     font.setWeight(QFont::Normal);
     m_font.SetQFont(font);

@@ -11,7 +11,7 @@
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
-#include "engine/special_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/special_config.h"
+#include "engine/global_settings_config.h"
 
 #include "config/config_file.h"
 #include "config/dialogs/dialog_ids.h"

@@ -4,7 +4,7 @@
 
 #include "engine/scan_api.h"
 #include "engine/scan_test_driver.h"
-#include "engine/special_config.h"
+#include "engine/global_settings_config.h"
 #include "mfc/controls.h"
 
 #include <cstring>
@@ -93,7 +93,7 @@ TEST_F(SpecialConfigTest, MissingSettingsLoadTheirDefaults) {
     app_->m_minimizeStatusWindows = FALSE;
     WhenShown<CSpecialConfig>([&](CSpecialConfig& shown) {
         ExpectShown(shown, "1000", "UTC", 0, 1);
-        Photograph(shown, "special_config");
+        Photograph(shown, "global_settings_config");
         Press(shown, IDCANCEL);
     });
     EXPECT_EQ(scan_config_special(File()), IDCANCEL);
