@@ -1,6 +1,9 @@
 // The PCR-2500's main and sub receiver panels.
 #include "radio/pcr2500_views.h"
 
+#include "shell/audio_rec.h"
+#include "shell/rig.h"
+
 #include "mfc/resources.h"
 
 #include <cstdio>
@@ -25,6 +28,8 @@ constexpr DWORD kP25Lit = 0x20;
 constexpr BYTE kDecodedCtcss = 4;
 constexpr BYTE kDecodedDcs = 5;
 constexpr BYTE kDecodedTalkGroup = 12;
+// The peak level a local recorder aims the receiver's audio at.
+constexpr int kRecorderInputLevel = 3072;
 
 } // namespace
 
@@ -52,6 +57,13 @@ void AddPcr2500ViewForms(CResourceModule& module) {
 CPCR2500View::CPCR2500View() : CPCR2500View(IDD_PCR2500_MAIN_VIEW) {}
 CPCR2500View::CPCR2500View(UINT formId)
     : CPCR1000View(formId, kModes, formId == IDD_PCR2500_SUB_VIEW ? "FM,FM-W,AM" : CPCR2500MainView::kCaptions, true) {}
+
+// The receiver's own sound card delivers a hot signal: a local recorder levels it down.
+void CPCR2500View::LoadControlSettings() {
+    CPCR1000View::LoadControlSettings();
+    if (rig && !rig->IsRemote())
+        if (CAudioRec* recorder = rig->GetAudioLog()) recorder->AutoGainControl(1, kRecorderInputLevel);
+}
 
 void CPCR2500View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
     CPCR1000View::UpdateStatusDisplay(engineStatus, deviceStatus, channel, user);

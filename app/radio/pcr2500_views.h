@@ -18,6 +18,7 @@ public:
     static const model_view::ModeTable kModes;
 
     CPCR2500View();
+    void LoadControlSettings() override;
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
 
 protected:

@@ -52,6 +52,38 @@ double PeakLevel(const BYTE* data, DWORD length, WORD bits) {
     return std::min(1.0, peak / 32768.0);
 }
 
+// 8-bit (offset) or 16-bit (little-endian) audio as 16-bit samples, and back.
+std::vector<std::int16_t> ToSamples(const BYTE* data, std::size_t length, bool eight) {
+    std::vector<std::int16_t> samples(eight ? length : length / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = eight ? std::int16_t((int(data[i]) - 128) * 256) : std::int16_t(data[2 * i] | (data[2 * i + 1] << 8));
+    return samples;
+}
+
+void FromSamples(const std::vector<std::int16_t>& samples, BYTE* data, bool eight) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (eight) {
+            data[i] = BYTE(std::clamp(samples[i] / 256 + 128, 0, 255));
+        } else {
+            data[2 * i] = BYTE(samples[i] & 0xFF);
+            data[2 * i + 1] = BYTE((samples[i] >> 8) & 0xFF);
+        }
+    }
+}
+
+// One step of a level control that aims a block's peaks at `target`: the gain rises slowly
+// and falls at once, so nothing clips. Answers the gain for the next block.
+double LevelStep(std::int16_t* samples, std::size_t count, double target, double gain) {
+    int peak = 1;
+    for (std::size_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(int(samples[i])));
+    const double wanted = std::clamp(target / peak, 0.1, 10.0);
+    gain = wanted < gain ? wanted : gain + (wanted - gain) * 0.05;
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = std::int16_t(std::clamp(samples[i] * gain, -32768.0, 32767.0));
+    return gain;
+}
+
 // Biquad coefficients (RBJ cookbook).
 void SetBiquad(double& b0, double& b1, double& b2, double& a1, double& a2, double frequency, double rate, bool highPass) {
     const double w = 2 * kPi * frequency / rate;
@@ -360,6 +392,16 @@ LRESULT CAudioLog::ProcessWOMClose(WPARAM, LPARAM) {
 
 void CAudioLog::RecordFeed(const BYTE* data, DWORD length) {
     const WAVEFORMATEX format = SourceFormat();
+    // The input's gain control works before anything hears the input: meter, decoders, file.
+    std::vector<BYTE> levelled;
+    if (m_inputGainControl) {
+        const bool eight = format.wBitsPerSample == 8;
+        std::vector<std::int16_t> samples = ToSamples(data, length, eight);
+        m_inputGain = LevelStep(samples.data(), samples.size(), m_inputGainLevel, m_inputGain);
+        levelled.assign(data, data + length);
+        FromSamples(samples, levelled.data(), eight);
+        data = levelled.data();
+    }
     m_inputLevel = PeakLevel(data, length, format.wBitsPerSample);
     UpdateVUMeter(m_inputLevel, m_autoInputLevel);
     for (CWaveToneDecoder* decoder : std::vector<CWaveToneDecoder*>(m_decoders))
@@ -813,14 +855,13 @@ void CAudioLog::DSPDetachInterDecoder(CWaveToneDecoder* decoder) {
 }
 
 void CAudioLog::AutoGainControl(std::int16_t* samples, std::size_t count) {
-    int peak = 1;
-    for (std::size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(int(samples[i])));
-    // Aim the peaks at half scale; rise slowly, fall at once so nothing clips.
-    const double wanted = std::clamp(16384.0 / peak, 0.1, 10.0);
-    m_autoInputLevel = wanted < m_autoInputLevel ? wanted : m_autoInputLevel + (wanted - m_autoInputLevel) * 0.05;
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = std::int16_t(std::clamp(samples[i] * m_autoInputLevel, -32768.0, 32767.0));
+    m_autoInputLevel = LevelStep(samples, count, 16384.0, m_autoInputLevel);
+}
+
+void CAudioLog::AutoGainControl(int enable, int level) {
+    m_inputGainControl = enable != 0 ? 1 : 0;
+    m_inputGainLevel = enable != 0 ? std::clamp(level, 1, 32767) : 0;
+    m_inputGain = 1.0;
 }
 
 void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX& format, std::vector<BYTE>& out,
@@ -859,10 +900,7 @@ void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX
             SetBiquad(m_invertLowPass.b0, m_invertLowPass.b1, m_invertLowPass.b2, m_invertLowPass.a1,
                       m_invertLowPass.a2, std::min(invert, rate * 0.45), rate, false);
     }
-    const std::size_t count = eight ? out.size() : out.size() / 2;
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = eight ? std::int16_t((int(out[i]) - 128) * 256) : std::int16_t(out[2 * i] | (out[2 * i + 1] << 8));
+    std::vector<std::int16_t> samples = ToSamples(out.data(), out.size(), eight);
     for (std::int16_t& sample : samples) {
         double x = sample;
         if (flat) x = m_deEmphasis.Run(m_highPass.Run(x));
@@ -874,14 +912,7 @@ void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX
         sample = std::int16_t(std::clamp(x * m_volume, -32768.0, 32767.0));
     }
     if (agc) AutoGainControl(samples.data(), samples.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (eight) {
-            out[i] = BYTE(std::clamp(samples[i] / 256 + 128, 0, 255));
-        } else {
-            out[2 * i] = BYTE(samples[i] & 0xFF);
-            out[2 * i + 1] = BYTE((samples[i] >> 8) & 0xFF);
-        }
-    }
+    FromSamples(samples, out.data(), eight);
 }
 
 // ---- Playback ----

@@ -138,6 +138,12 @@ public:
     virtual void DSPDetachInterDecoder(class CWaveToneDecoder* decoder);
     // One step of the automatic level control over a block of 16-bit samples.
     virtual void AutoGainControl(std::int16_t* samples, std::size_t count);
+    // The input's automatic gain control: on (`enable` non-zero) it aims the input's peaks at
+    // `level` (1..32767 on the 16-bit sample scale) before the meter, the decoders and the file
+    // hear it; off, the input passes as it arrives.
+    virtual void AutoGainControl(int enable, int level);
+    BOOL InputGainControl() const { return m_inputGainControl; }
+    int InputGainLevel() const { return m_inputGainLevel; }
 
     // ---- Monitor and output ----
     virtual void Volume(double volume);
@@ -214,6 +220,9 @@ public:
     DWORD m_activityTick = 0; // when the activity last rose
     double m_inputLevel = 0.0;     // the last period's peak, 0..1
     double m_autoInputLevel = 1.0; // the automatic level control's gain
+    BYTE m_inputGainControl = 0;   // the input's automatic gain control
+    int m_inputGainLevel = 0;      // and the peak level it aims at
+    double m_inputGain = 1.0;      // and its gain now
     double m_volume = 1.0;
     BYTE m_mute = 0;
     int m_audioInput = -1;

@@ -5,6 +5,7 @@
 #include "testing/by_value.h"
 
 #include "radio/pcr2500_views.h"
+#include "shell/audio_rec.h"
 
 #include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
@@ -144,6 +145,29 @@ TEST_F(Pcr2500ViewsTest, MainReceiverRulesP25AsFmAndDropsItWithoutTheLamp) {
     main->m_p25Lamp.DestroyWindow();                 // as a form without it
     main->CompareSettings(&main->m_device.current_vfo, &ActiveRecord());
     EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM);
+}
+
+TEST_F(Pcr2500ViewsTest, ALocalRecorderLevelsTheReceiversAudioAndNoOtherIsTouched) {
+    struct Case {
+        bool remote, recorder;
+        int level; // the recorder's input level afterwards; it starts at 5000
+    };
+    for (const Case& c : {Case{false, true, 3072}, Case{true, true, 5000}, Case{false, false, 5000}}) {
+        SCOPED_TRACE(testing::Message() << "remote " << c.remote << ", recorder " << c.recorder);
+        CAudioRec recorder("SIM", "Test");
+        rig->remoteKind = c.remote ? 1 : 0;
+        rig->audioLog = c.recorder ? &recorder : nullptr;
+        for (bool sub : {false, true}) {
+            recorder.AutoGainControl(1, 5000);
+            ASSERT_TRUE(sub ? static_cast<CRadioView*>(Open<CPCR2500SubView>())
+                            : static_cast<CRadioView*>(Open<CPCR2500MainView>()));
+            EXPECT_TRUE(recorder.InputGainControl());
+            EXPECT_EQ(recorder.InputGainLevel(), c.level);
+        }
+        CloseView();
+        rig->audioLog = nullptr;
+    }
+    rig->remoteKind = 0;
 }
 
 TEST_F(Pcr2500ViewsTest, ThePanelsAsTheOperatorSeesThem) {

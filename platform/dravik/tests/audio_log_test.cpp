@@ -523,3 +523,38 @@ TEST_F(AudioLogTest, AnAttachedToneReaderHearsTheRecordersInput) {
 }
 
 } // namespace
+
+namespace {
+
+// The meter's peaks are fractions of 16-bit full scale.
+constexpr double kFullScale = 32768.0;
+
+TEST_F(AudioLogTest, InputGainControlLevelsTheInputBeforeTheRecorderHearsIt) {
+    RecordingLog& log = MakeLog();
+    const std::vector<BYTE> loud(400, 0xF0); // 112 steps of 256 above the midpoint
+    const std::vector<BYTE> quiet(400, 0x84);
+    Feed(loud);
+    EXPECT_DOUBLE_EQ(log.m_inputLevel, 112 * 256 / kFullScale) << "off: the input passes as it arrives";
+
+    log.AutoGainControl(1, 3072);
+    EXPECT_TRUE(log.InputGainControl());
+    EXPECT_EQ(log.InputGainLevel(), 3072);
+    Feed(loud);
+    EXPECT_NEAR(log.m_inputLevel, 3072 / kFullScale, 256 / kFullScale) << "a loud input falls to the level at once";
+    // A quiet input is raised towards the level, a little each block, and never above it.
+    double last = 0.0;
+    for (int i = 0; i < 40; ++i) {
+        Feed(quiet);
+        EXPECT_GE(log.m_inputLevel, last);
+        last = log.m_inputLevel;
+    }
+    EXPECT_GT(last, 4 * 256 / kFullScale);
+    EXPECT_LE(last, 3072 / kFullScale + 256 / kFullScale);
+
+    log.AutoGainControl(0, 0);
+    EXPECT_FALSE(log.InputGainControl());
+    Feed(loud);
+    EXPECT_DOUBLE_EQ(log.m_inputLevel, 112 * 256 / kFullScale);
+}
+
+} // namespace
