@@ -3,6 +3,9 @@
 // demand, and the hit that a lock-out ends drained from the engine's history and logged.
 #include "radio_window_fixture.h"
 
+#include "radio/icom_views.h"
+#include "testing/by_value.h"
+
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 
@@ -76,6 +79,44 @@ TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
     EXPECT_EQ(heard->m_lockout, 0xFF);
     for (Rig* source : historySources)
         EXPECT_EQ(source, vhf);
+}
+
+// The panel a new user sees: the simulated receivers get the R8500's, and its mode and
+// attenuator switches reach the radio.
+TEST_F(RadioWindowTest, TheVhfReceiversR8500PanelTunesTheRadiosModeAndAttenuator) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* panel = dynamic_cast<CR8500View*>(frame->GetRadioView());
+    ASSERT_NE(panel, nullptr) << "the simulated receiver's panel";
+    ASSERT_TRUE(RunUntil([&] { return panel->m_lastScanMode == 7; }, 10000)) << "the first refresh";
+    auto radio = std::make_unique<device>();
+    const auto radioHas = [&](BYTE modulation, BYTE attenuation) {
+        return RunUntil(
+            [&] {
+                return vhf->DeviceStatus(radio.get()) == SCAN_OK && radio->current_vfo.modulation == modulation &&
+                       radio->current_vfo.attenuation == attenuation;
+            },
+            20000);
+    };
+    struct Case {
+        int modePosition, attenuatorPosition;
+        BYTE modulation, attenuation;
+    };
+    for (const Case& c : {Case{3, 2, MOD_AM, 2}, Case{1, 0, MOD_FM_N, 0}}) {
+        SCOPED_TRACE(c.modePosition);
+        panel->m_modeSlider.SetPositionNoEvent(c.modePosition);
+        ASSERT_TRUE(panel->m_modeSlider.FireControlEvent(1, {}));
+        EXPECT_EQ(panel->m_vfoMode, 0xFF) << "the switch took the panel into manual mode";
+        panel->m_attenuatorSlider.SetPositionNoEvent(c.attenuatorPosition);
+        ASSERT_TRUE(panel->m_attenuatorSlider.FireControlEvent(1, {}));
+        EXPECT_TRUE(radioHas(c.modulation, c.attenuation))
+            << "the radio is in " << int(radio->current_vfo.modulation) << " with attenuator "
+            << int(radio->current_vfo.attenuation);
+        // The refresh that follows shows the radio's state on the switches again.
+        EXPECT_TRUE(RunUntil([&] { return panel->m_device.current_vfo.modulation == c.modulation; }, 10000));
+        EXPECT_EQ(panel->m_modeSlider.GetPosition(), c.modePosition);
+        EXPECT_EQ(panel->m_attenuatorSlider.GetPosition(), c.attenuatorPosition);
+    }
 }
 
 } // namespace
