@@ -292,6 +292,10 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
         // Nobody owns the object until code binds the control (DDX_Control, SubclassDlgItem):
         // it goes with its window.
         WndAccess::SetAutoDelete(wnd, true);
+        // A form places its controls itself; a width given in the template is the least the
+        // control gets, so a text set later has the room the template meant for it.
+        if (dialog.IsForm() && control.cx > 0 && wnd->GetWidget())
+            wnd->GetWidget()->setMinimumWidth(Across(control.cx));
         widgets.push_back(wnd->GetWidget());
     }
     if (dialog.IsForm() && !widgets.empty()) {

@@ -14,7 +14,7 @@
 // A template whose window has no coordinates is written as a form instead: labelled fields,
 // lines of controls side by side, groups and a button row, placed by Qt's layouts in the
 // dialog font's units. Its controls keep their ids, so GetDlgItem and DDX work as with any
-// template.
+// template. A control's width, when one is given, is the least it gets.
 //
 //   DialogTemplate port = dlg::Form("Port", {
 //       dlg::Field("Port:", dlg::ComboBox(IDC_PORT)),

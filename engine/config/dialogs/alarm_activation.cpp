@@ -56,8 +56,6 @@ void CAlarmActivation::PostNcDestroy() {
 
 BOOL CAlarmActivation::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (UINT id = IDC_ALARM_LINE1; id <= IDC_ALARM_HEADING; ++id)
-        KeepMinimumWidth(*this, id, 200);
     SetWindowText(m_heading.c_str());
     CenterWindow();
     return TRUE;

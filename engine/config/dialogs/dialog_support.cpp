@@ -6,14 +6,11 @@
 #include "instruments/dispids.h"
 #include "instruments/instrument_ctrl.h"
 
-#include "mfc/dialog_template.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QThread>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,20 +95,6 @@ WORD LeadingPortNumber(std::string_view text) {
         value = (value * 10 + unsigned(c - '0')) & 0xFFFF;
     }
     return WORD(value);
-}
-
-void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits) {
-    CWnd* control = dialog.GetDlgItem(id);
-    if (!control || !control->GetWidget() || !dialog.GetWidget()) return;
-    control->GetWidget()->setMinimumWidth(MapDialogUnits(0, 0, dialogUnits, 0).Width());
-    if (QLayout* layout = control->GetWidget()->parentWidget()->layout()) {
-        for (QLayout* inner : layout->findChildren<QLayout*>())
-            inner->invalidate();
-        layout->invalidate();
-    }
-    // A form dialog's size is fixed to its layout when it is made: it is measured again.
-    const CSize size = AfxDialogTemplateSize(*dialog.GetTemplate(), &dialog);
-    dialog.GetWidget()->setFixedSize(size.cx, size.cy);
 }
 
 } // namespace config_dialogs

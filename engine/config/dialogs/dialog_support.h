@@ -40,8 +40,4 @@ void StylePanel(CDialog& dialog, UINT id);
 // kept in 16 bits as the record's field holds it ("COM3" and "" give 0, 70000 gives 4464).
 WORD LeadingPortNumber(std::string_view text);
 
-// Alarms and user-defined fields: a control that keeps at least this width (dialog units)
-// whatever text it shows, so a form leaves room for text set after it was laid out.
-void KeepMinimumWidth(CDialog& dialog, UINT id, int dialogUnits);
-
 } // namespace config_dialogs

@@ -163,9 +163,10 @@ DialogTemplate AlarmSettingsTemplate() {
 }
 
 DialogTemplate AlarmActivationTemplate() {
-    std::vector<dlg::FormItem> items{dlg::CText("Alarm Level 1 Activated!", IDC_ALARM_HEADING)};
+    // The heading and the lines get their texts when the alarm goes off: room for them is kept.
+    std::vector<dlg::FormItem> items{dlg::CText("Alarm Level 1 Activated!", IDC_ALARM_HEADING, 0, 0, 200)};
     for (UINT line = 0; line < 4; ++line)
-        items.push_back(dlg::CText("", IDC_ALARM_LINE1 + line));
+        items.push_back(dlg::CText("", IDC_ALARM_LINE1 + line, 0, 0, 200));
     items.push_back(dlg::Buttons({dlg::DefPushButton("Silence", IDOK)}));
     // No system menu: only "Silence" (or Escape, which hides it) takes it away.
     return dlg::Form("Alarm", std::move(items), WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME);
@@ -175,7 +176,7 @@ DialogTemplate AlarmActivationTemplate() {
 DialogTemplate UserFieldConfigTemplate() {
     std::vector<dlg::FormItem> rows;
     for (UINT row = 0; row < 10; ++row)
-        rows.push_back(dlg::Line({dlg::Styled(dlg::LText("User FIeld 1", IDC_FIELD_ROW1 + row), SS_SUNKEN),
+        rows.push_back(dlg::Line({dlg::LText("User FIeld 1", IDC_FIELD_ROW1 + row, 0, 0, 120, 0, SS_SUNKEN),
                                   dlg::PushButton("...", IDC_FIELD_BUTTONS[row])}));
     rows.push_back(dlg::Buttons({dlg::DefPushButton("OK", IDOK)}));
     return dlg::Form("User Defined Fields", std::move(rows));

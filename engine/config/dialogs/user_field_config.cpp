@@ -40,8 +40,6 @@ CUserFieldConfig::~CUserFieldConfig() = default;
 
 BOOL CUserFieldConfig::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (int row = 0; row < kFields; ++row)
-        KeepMinimumWidth(*this, IDC_FIELD_ROW1 + row, 120);
     Reload();
     return TRUE;
 }

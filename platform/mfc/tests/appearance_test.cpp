@@ -138,7 +138,9 @@ TEST(DialogForm, KeepsIdsAndDataExchangeAndPlacesControlsApart) {
     // "Port:" were cut to "P…" when the width was rounded down.
     dialog.ShowWindow(SW_SHOW);
     for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
-        if (!label->text().isEmpty()) EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+        if (!label->text().isEmpty()) {
+            EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+        }
     QStringList labels;
     for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains("Port:")) << labels.join('|').toStdString();
@@ -149,6 +151,30 @@ TEST(DialogForm, KeepsIdsAndDataExchangeAndPlacesControlsApart) {
     ASSERT_TRUE(dialog.UpdateData(TRUE));
     EXPECT_EQ(dialog.port, "COM7");
     EXPECT_EQ(dialog.speed, 19200);
+    dialog.DestroyWindow();
+}
+
+// A form's controls have no coordinates, but a width in the template is kept: a text set
+// after the form was laid out (an alarm's lines) shows whole instead of cut to the empty
+// label's width.
+TEST(DialogForm, AControlsTemplateWidthIsTheLeastItGets) {
+    constexpr UINT kMessage = 3201, kBare = 3202;
+    const DialogTemplate form = dlg::Form("Alarm", {
+                                                       dlg::CText("", kMessage, 0, 0, 200),
+                                                       dlg::CText("", kBare),
+                                                       dlg::Buttons({dlg::DefPushButton("OK", IDOK)}),
+                                                   });
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&form));
+    dialog.ShowWindow(SW_SHOW);
+    const std::string text = "Receiver 3 stopped on 155.340 MHz";
+    dialog.SetDlgItemText(int(kMessage), text.c_str());
+    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(int(kMessage))->GetWidget());
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->width(), MapDialogUnits(0, 0, 200, 0).Width());
+    EXPECT_EQ(label->text().toStdString(), text);
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    EXPECT_GE(dialog.GetWidget()->width(), label->width()) << "the dialog holds the control";
     dialog.DestroyWindow();
 }
 

@@ -79,7 +79,9 @@ TEST_F(DeviceConfigTest, EveryDescribedTypeOpensItsModelDialog) {
                           if (row != listed.end()) {
                               for (UINT id : row->second)
                                   EXPECT_NE(shown.GetDlgItem(id), nullptr) << id;
-                              if (row->second.empty()) EXPECT_EQ(shown.GetDlgItem(kPort), nullptr);
+                              if (row->second.empty()) {
+                                  EXPECT_EQ(shown.GetDlgItem(kPort), nullptr);
+                              }
                           }
                           Press(shown, IDCANCEL);
                       }),

@@ -129,7 +129,9 @@ TEST_F(UserFieldsTest, AnAbsentFieldNeedsAWidthAndColumnInRangeBeforeOk) {
         dialog.DoModal();
         EXPECT_EQ(Key("Field8", "Width"), c.accepted ? c.width : "wide") << "refused: nothing written";
         EXPECT_EQ(Key("Field8", "Column"), c.accepted ? c.column : "<absent>");
-        if (c.accepted) EXPECT_EQ(Key("Field8", "Format"), "0");
+        if (c.accepted) {
+            EXPECT_EQ(Key("Field8", "Format"), "0");
+        }
     }
 }
 
