@@ -8,6 +8,7 @@
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
 #include "radio/EngineView.h"
+#include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
@@ -34,7 +35,7 @@ std::vector<int32_t>& EngineFlags() {
 extern "C" uint32_t scan_engine_command(uint16_t engine, engine_command_block* block) {
     using Engine = uint32_t (*)(uint16_t, engine_command_block*);
     static const auto engineCommand = reinterpret_cast<Engine>(dlsym(RTLD_NEXT, "scan_engine_command"));
-    if (block && block->op == ECMD_OR_FLAGS) EngineFlags().push_back(block->value);
+    if (block && block->op == ECMD_OR_FLAGS) EngineFlags().push_back(ByValue(block->value));
     return engineCommand(engine, block);
 }
 
