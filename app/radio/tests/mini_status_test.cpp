@@ -4,11 +4,16 @@
 #include "radio/tests/panel_frame_fixture.h"
 
 #include "dravik/id_format.h"
+#include "dravik/ui/scan_colors.h"
+#include "mfc/controls.h"
+#include "mfc/frame.h"
 #include "radio/DecoderBar.h"
 #include "radio/MiniStatus.h"
 #include "radio/QuickTune.h"
 #include "shell/audio_rec.h"
 #include "testing/ui/screenshot.h"
+
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
@@ -650,6 +655,55 @@ TEST_F(DecoderBarTest, WaveToneBarReportsCodesOnlyForALocalOpenToneEngine) {
     // The bar lets go of the recorder, which ends with this test.
     bar->DestroyWindow();
     bar.reset();
+}
+
+TEST_F(DecoderBarTest, AFloatingBarsFrameIsTitledAfterTheToneReaderUnlessItHasATitle) {
+    CToneBar* tone = OpenBar(12);
+    ASSERT_NE(tone, nullptr);
+    struct Case {
+        const char* floatingTitle; // null: docked in the radio frame
+        const char* shown;
+    };
+    const Case cases[] = {{"", "Tone Reader"}, {"Decoder", "Decoder"}, {nullptr, nullptr}};
+    for (const Case& c : cases) {
+        CString frameTitle;
+        frame->GetWindowText(frameTitle);
+        auto* floating = c.floatingTitle ? new CMiniFrameWnd : nullptr; // deletes itself when destroyed
+        if (floating) {
+            ASSERT_TRUE(floating->Create(nullptr, c.floatingTitle, WS_POPUP | WS_CAPTION, CRect(0, 0, 300, 40), frame));
+            tone->SetParent(floating);
+        }
+        tone->SendMessage(WM_TIMER, CDecoderBar::kTimer, 0);
+        CString title;
+        if (floating) {
+            floating->GetWindowText(title);
+            EXPECT_STREQ(title.c_str(), c.shown) << c.floatingTitle;
+            tone->SetParent(frame);
+            floating->DestroyWindow();
+        } else {
+            frame->GetWindowText(title);
+            EXPECT_EQ(title, frameTitle) << "a docked bar leaves its frame's title alone";
+        }
+    }
+}
+
+TEST_F(DecoderBarTest, StaticTextIsDrawnInTheTablesTextColourAndOtherControlsKeepTheirs) {
+    CToneBar* tone = OpenBar(12);
+    ASSERT_NE(tone, nullptr);
+    CScanColors* colors = CScanColors::Get();
+    ASSERT_NE(colors, nullptr);
+    const COLORREF kept = colors->GetColor(17);
+    colors->SetColor(17, RGB(0x12, 0x34, 0x56)); // not a default colour, so the rule shows
+    CStatic label;
+    CEdit edit;
+    ASSERT_TRUE(label.Create("CTCSS", WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 14), tone, IDC_STATIC));
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(70, 0, 130, 14), tone, 27999));
+    const QColor editText = edit.GetWidget()->palette().color(QPalette::Text);
+    label.GetWidget()->grab(); // the bar picks the colours as the controls paint
+    edit.GetWidget()->grab();
+    EXPECT_EQ(label.GetWidget()->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(edit.GetWidget()->palette().color(QPalette::Text), editText);
+    colors->SetColor(17, kept);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The radio frame's commands: those that need the engine beep without one, the ignored ids,
 // view types, diagnostics tabs, the tool-bar lock, adding the active VFO, and (with running
-// engines) stored lock-outs and the ID hold.
+// engines) stored lock-outs, the ID hold and storing the active ID.
 #include "radio/tests/panel_frame_fixture.h"
 
 #include "dravik/group_objects.h"
@@ -8,14 +8,68 @@
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
 #include "radio/EngineView.h"
+#include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
+#include "win/clock.h"
 #include "win/dialogs.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
 namespace {
+
+// The values of the flag commands (ECMD_OR_FLAGS) the program sent Engine. They leave no trace
+// in the engine record when the program is rebuilt right after, so the test looks at the
+// command on its way: the program's calls come here first and go on to Engine unchanged.
+std::vector<int32_t>& EngineFlags() {
+    static std::vector<int32_t> flags;
+    return flags;
+}
+
+} // namespace
+
+extern "C" uint32_t scan_engine_command(uint16_t engine, engine_command_block* block) {
+    using Engine = uint32_t (*)(uint16_t, engine_command_block*);
+    static const auto engineCommand = reinterpret_cast<Engine>(dlsym(RTLD_NEXT, "scan_engine_command"));
+    if (block && block->op == ECMD_OR_FLAGS) EngineFlags().push_back(ByValue(block->value));
+    return engineCommand(engine, block);
+}
+
+namespace {
+
+// Engine's steps wait for ticks that do not come while this lives (its time stands well behind
+// every step it has planned); its commands still run at once.
+class FrozenEngineTime {
+public:
+    FrozenEngineTime() : clock_(GetTickCount() - kBehindMs, GetLongTimeNow()) {
+        SetClockSource(&clock_);
+        NotifyClockChanged();
+    }
+    ~FrozenEngineTime() {
+        SetClockSource(nullptr);
+        NotifyClockChanged();
+    }
+    FrozenEngineTime(const FrozenEngineTime&) = delete;
+    FrozenEngineTime& operator=(const FrozenEngineTime&) = delete;
+
+private:
+    static constexpr DWORD kBehindMs = 1000000;
+    VirtualClock clock_;
+};
+
+// The document's update hints and the object each named.
+class HintRecorder : public CView {
+public:
+    std::vector<std::pair<LPARAM, Object*>> seen;
+    void OnUpdate(CView*, LPARAM hint, CObject*) override {
+        auto* document = dynamic_cast<CObjectDoc*>(GetDocument());
+        seen.emplace_back(hint, document ? document->HintObject() : nullptr);
+    }
+};
 
 // What an update handler set.
 struct CheckState : CCmdUI {
@@ -37,10 +91,7 @@ protected:
     }
     // A frame whose rig runs an engine owned by it (seconds of simulated device time).
     PanelFrame* OpenWithEngine() {
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        UseSampleConfiguration();
         frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1"));
         if (!frame) return nullptr;
         Rig* rig = frame->m_pRig;
@@ -52,6 +103,54 @@ protected:
         dialogs.Clear();
         return frame;
     }
+    // A frame scanning `frequencies` (FM channels of one bank) on the simulated receiver,
+    // which reads tones and IDs itself.
+    PanelFrame* OpenScanningOn(std::initializer_list<DWORD> frequencies) {
+        UseSampleConfiguration();
+        Rig* rig = MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1");
+        rig->radio->deviceKind = 2;
+        frame = OpenFrame(rig); // on an empty list: no engine yet
+        if (!frame) return nullptr;
+        bank = std::make_unique<Bank>();
+        for (DWORD frequency : frequencies) {
+            auto* channel = new Chan;
+            channel->parm.frequency = frequency;
+            channel->parm.modulation = MOD_FM;
+            bank->AddObject(channel);
+        }
+        slot = new Slot;
+        slot->m_enabled = 255;
+        slot->m_typeCode = OBJECT_TYPE_BANK;
+        slot->m_path = CScanApp::GetScanApp()->MakeDocPath("Heard.qwb");
+        slot->m_object = bank.get();
+        frame->RadioRoster()->AddObject(slot);
+        frame->m_viewType = 0; // scanning: a resume does not pause again
+        frame->OnResumeScanning();
+        EXPECT_TRUE(rig->IsEngineOpenFor(frame));
+        dialogs.Clear();
+        return frame;
+    }
+    void UseSampleConfiguration() {
+        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
+        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(sample.empty());
+        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+    }
+    static scan_engine Status(Rig& rig) {
+        auto status = std::make_unique<scan_engine>();
+        EXPECT_EQ(rig.EngineStatus(status.get()), 0u);
+        return *status;
+    }
+    static bool InCallOn(Rig& rig, uint32_t tag) {
+        const scan_engine status = Status(rig);
+        return status.mode == 5 && status.current_id.value != 0 && uint32_t(status.current.channel_tag) == tag;
+    }
+    static void SetMode(Rig& rig, uint8_t mode) {
+        engine_command_block block{};
+        block.op = ECMD_SET_MODE;
+        block.arg = mode;
+        EXPECT_EQ(rig.EngineCommand(&block), 0u);
+    }
     void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
     BYTE IdHold() {
         auto status = std::make_unique<scan_engine>();
@@ -62,6 +161,7 @@ protected:
     DialogRecorder dialogs;
     PanelFrame* frame = nullptr;
     std::unique_ptr<Bank> bank;
+    Slot* slot = nullptr;
 };
 
 TEST_F(RadioFrameCommandsTest, EngineCommandsBeepAndDoNothingWithoutAnEngine) {
@@ -230,6 +330,81 @@ TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) 
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
 
     roster->RemoveObject(slot);
+}
+
+// Storing the active ID needs the engine in a call (scan modes 5 and 26) with an ID heard. The
+// simulated receiver hears 162.475 MHz all the time and reads an ID from it; while the engine's
+// time stands still it stays in the call (or in the mode a test sets) and commands still run.
+TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResumes) {
+    struct Case {
+        const char* name;
+        UINT command;
+        uint8_t mode;
+        bool known;   // the bank holds the ID already
+        bool unknown; // the current channel is no longer in the scan list
+        bool beep;
+        LPARAM hint;  // 0: nothing stored
+        std::vector<int32_t> flags;
+    };
+    const Case cases[] = {
+        {"lock in a hit", 27031, 5, false, false, false, 1018, {0x60000}},
+        {"store in a call", 27033, 26, false, false, false, 1003, {0x20000}},
+        {"known in a call", 27033, 26, true, false, false, 1003, {}},
+        {"known, locked in a hit", 27031, 5, true, false, false, 1018, {0x60000}},
+        {"paused", 27031, 7, false, false, true, 0, {}},
+        {"unknown channel", 27033, 5, false, true, false, 0, {}},
+    };
+    PanelFrame* window = OpenScanningOn({162475000, 150000000});
+    ASSERT_NE(window, nullptr);
+    Rig* rig = window->m_pRig;
+    Chan* heard = static_cast<Chan*>(bank->Channels()[0]);
+    HintRecorder hints;
+    window->RadioDocument()->AddView(&hints);
+    Bank elsewhere;
+    for (const Case& c : cases) {
+        // A fresh program without stored IDs, so every ID the receiver reads makes a hit.
+        bank->DestroyList(OBJECT_LIST_SECOND);
+        window->m_stallFlag = 255;
+        window->OnResumeScanning();
+        ASSERT_TRUE(RunUntil([&] { return InCallOn(*rig, heard->m_id); }, 30000)) << c.name;
+        FrozenEngineTime frozen;
+        ASSERT_TRUE(InCallOn(*rig, heard->m_id)) << c.name;
+        const scan_id_record id = Status(*rig).current_id;
+        SetMode(*rig, c.mode);
+        // The hits logged meanwhile may have stored IDs of their own.
+        bank->DestroyList(OBJECT_LIST_SECOND);
+        if (c.known) {
+            auto* user = new User;
+            user->m_id.value = id.value;
+            user->m_id.valid = id.system;
+            bank->AddObject(user);
+        }
+        Object* const listed = slot->m_object;
+        if (c.unknown) slot->m_object = &elsewhere;
+        dialogs.Clear();
+        hints.seen.clear();
+        EngineFlags().clear();
+        Command(c.command);
+        slot->m_object = listed;
+
+        EXPECT_EQ(dialogs.MessageBeeps(), c.beep ? std::vector<UINT>{MB_ICONASTERISK} : std::vector<UINT>{}) << c.name;
+        std::vector<User*> stored;
+        for (Object* object : bank->Users())
+            if (auto* user = dynamic_cast<User*>(object); user && user->m_id.value == id.value) stored.push_back(user);
+        ASSERT_EQ(stored.size(), c.hint || c.known ? 1u : 0u) << c.name;
+        if (c.hint) {
+            EXPECT_EQ(stored[0]->m_lockout, c.command == 27031 ? 255 : 0) << c.name;
+        }
+        using Hints = std::vector<std::pair<LPARAM, Object*>>;
+        const Hints expected = c.hint ? Hints{{c.hint, heard}} : Hints{};
+        EXPECT_EQ(hints.seen, expected) << c.name;
+        EXPECT_EQ(EngineFlags(), c.flags) << c.name;
+        // Storing rebuilds the program with the new ID and resumes; the other cases leave it.
+        EXPECT_EQ(window->m_stallFlag, 0) << c.name;
+        EXPECT_EQ(Status(*rig).mode == c.mode, !c.hint) << c.name;
+    }
+    window->RadioDocument()->RemoveView(&hints);
+    window->RadioRoster()->RemoveObject(slot);
 }
 
 TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {

@@ -3,6 +3,11 @@
 // and hands everything back when it closes.
 #include "radio_window_fixture.h"
 
+#include "dravik/blob_layouts.h"
+#include "dravik/group_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/roster_compile.h"
+#include "dravik/ui/lock_map_edit.h"
 #include "radio/VFOView.h"
 #include "radio/ReDialWait.h"
 #include "testing/ui/modal_dialog.h"
@@ -94,6 +99,116 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
     }
     EXPECT_TRUE(locked);
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
+}
+
+// A scan list of one search range of 20 steps (its tag comes when the window compiles it).
+std::string OneRangeScanList() {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    Range range;
+    range.parm.low_limit = 146000000;
+    range.parm.high_limit = 146250000;
+    range.parm.step = 12500;
+    range.parm.frequency = range.parm.low_limit;
+    range.parm.modulation = MOD_FM;
+    range.m_lockout = 0;
+    range.m_name = "Lock map";
+    Roster roster;
+    auto* slot = new Slot;
+    slot->m_enabled = 255;
+    slot->m_typeCode = OBJECT_TYPE_RANGE;
+    slot->m_path = scanApp->MakeDocPath("LockMap.qwr");
+    roster.AddObject(slot, 1);
+    EXPECT_EQ(WriteObjectFile(slot->m_path, range), 0);
+    roster.Unload();
+    const std::string path = scanApp->MakeDocPath("LockMap.qws");
+    EXPECT_EQ(WriteObjectFile(path, roster), 0);
+    return path;
+}
+
+Range* FirstRange(Roster& roster) {
+    for (Object* entry : roster.List())
+        if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_object)
+            if (auto* range = dynamic_cast<Range*>(slot->m_object)) return range;
+    return nullptr;
+}
+
+// The lock-out map of the range's channel in a program image (its 8-byte head and its bits).
+std::vector<uint8_t> ProgramMap(const std::vector<uint8_t>& image, uint32_t tag) {
+    if (image.size() < sizeof(scan_program)) return {};
+    const auto* program = reinterpret_cast<const scan_program*>(image.data());
+    for (uint32_t i = 0; i < program->channel_count; ++i) {
+        const std::size_t at = SCAN_PROGRAM_HEADER_SIZE + std::size_t(i) * SCAN_CHANNEL_SIZE;
+        if (at + SCAN_CHANNEL_SIZE > image.size()) break;
+        const auto* channel = reinterpret_cast<const scan_channel*>(image.data() + at);
+        if (uint32_t(channel->template_record.channel_tag) != tag || channel->map_size == 0) continue;
+        if (uint64_t(channel->skip_map) + channel->map_size > image.size()) break;
+        return {image.begin() + channel->skip_map, image.begin() + channel->skip_map + channel->map_size};
+    }
+    return {};
+}
+
+std::vector<uint32_t> LockedSteps(const std::vector<uint8_t>& map) {
+    std::vector<uint32_t> steps;
+    const std::size_t bits = map.size() > scan_maps::kHeadSize ? (map.size() - scan_maps::kHeadSize) * 8 : 0;
+    for (uint32_t k = 0; k < bits; ++k)
+        if (scan_maps::TestBit(map.data(), uint32_t(map.size()), k)) steps.push_back(k);
+    return steps;
+}
+
+TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEditBackToTheEngine) {
+    struct Case {
+        const char* name;
+        UINT button;
+        std::vector<uint32_t> after; // steps locked afterwards, in the range and the engine
+    };
+    // The engine locks out step 2 before each opening; the operator clears it and ticks step 5.
+    const Case cases[] = {{"Ok", IDOK, {5}}, {"Cancel", IDCANCEL, {2}}};
+    for (const Case& c : cases) {
+        CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList());
+        ASSERT_NE(frame, nullptr) << c.name;
+        ASSERT_TRUE(vhf->IsEngineOpenFor(frame)) << c.name;
+        frame->m_viewType = 0; // a scanning window resumes without pausing again
+        Roster* roster = frame->RadioRoster();
+        ASSERT_NE(roster, nullptr);
+        Range* range = FirstRange(*roster);
+        ASSERT_NE(range, nullptr);
+        ASSERT_NE(range->m_id, 0u) << "compiled with its tag";
+        ASSERT_FALSE(ProgramMap(Program(vhf), range->m_id).empty()) << c.name << ": the range has a map";
+        engine_command_block lock{};
+        lock.op = ECMD_LOCKOUT;
+        lock.id = int32_t(range->m_id);
+        lock.value = int32_t(range->parm.low_limit + 2 * range->parm.step);
+        lock.index = 0xFFFF;
+        ASSERT_EQ(vhf->EngineCommand(&lock), 0u);
+        ASSERT_EQ(LockedSteps(ProgramMap(Program(vhf), range->m_id)), std::vector<uint32_t>{2});
+
+        bool shown = false, shownChecked = false;
+        uint8_t modeWhileShown = 0;
+        WhenShown<CLockMapEdit>([&](CLockMapEdit& editor) {
+            shown = true;
+            modeWhileShown = Status(vhf).mode;
+            shownChecked = editor.m_list.GetItemCount() > 5 && editor.m_list.GetCheck(2) && !editor.m_list.GetCheck(5);
+            editor.m_list.SetCheck(2, FALSE);
+            editor.m_list.SetCheck(5, TRUE);
+            editor.SendMessage(WM_COMMAND, c.button, 0);
+        });
+        frame->EditLockOutMap(range);
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_TRUE(shownChecked) << c.name << ": the editor shows the engine's lock-outs";
+        EXPECT_EQ(modeWhileShown, 7) << c.name << ": scanning pauses while the map is edited";
+
+        const Blob* blob = scan_fetch_blob(range, range_lockout_layout::kKind, 0, 0);
+        ASSERT_NE(blob, nullptr) << c.name;
+        EXPECT_EQ(LockedSteps(std::vector<uint8_t>(blob->Data(), blob->Data() + blob->Size())), c.after)
+            << c.name << ": the range's map";
+        EXPECT_EQ(LockedSteps(ProgramMap(Program(vhf), range->m_id)), c.after) << c.name << ": the engine's program";
+        // Resuming saves the list the editor changed and lets the engine scan again.
+        EXPECT_FALSE(frame->RadioDocument()->IsModified()) << c.name;
+        EXPECT_TRUE(RunUntil([&] { return Status(vhf).mode != 7; }, 5000)) << c.name << ": scanning resumes";
+        EXPECT_TRUE(dialogs.MessageBeeps().empty()) << c.name;
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
 }
 
 TEST_F(RadioWindowTest, AnEmptyScanListIsReportedAndStartsNoEngine) {
