@@ -118,7 +118,9 @@ protected:
         uint32_t needed = 0;
         scan_copy_engine_program(rig->engine, nullptr, 0, &needed);
         std::vector<uint8_t> copy(needed);
-        if (needed) EXPECT_EQ(scan_copy_engine_program(rig->engine, copy.data(), needed, &needed), 0u);
+        if (needed) {
+            EXPECT_EQ(scan_copy_engine_program(rig->engine, copy.data(), needed, &needed), 0u);
+        }
         return copy;
     }
 
