@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -46,4 +48,18 @@ std::string TemporaryVeltrimHome::PathInside(const std::string& relative) const 
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     return path.string();
+}
+
+std::string SampleConfigurationText() {
+    std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteSampleConfiguration(const std::string& path) {
+    const std::string text = SampleConfigurationText();
+    if (text.empty()) return false;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return bool(out);
 }

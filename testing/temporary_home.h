@@ -39,6 +39,12 @@ private:
     std::optional<std::string> previous_;
 };
 
+// The sample configuration of samples/ (the two simulated receivers) as text; empty when it
+// cannot be read.
+std::string SampleConfigurationText();
+// Writes the sample configuration to `path`; false when it could not be read or written.
+bool WriteSampleConfiguration(const std::string& path);
+
 // Fixture base: every test of the fixture runs with its own empty VELTRIM_HOME.
 class TemporaryHomeTest : public ::testing::Test {
 protected:

@@ -69,7 +69,9 @@ TEST_F(Dc44xBoard, OpensAndEndsAsEachBoardWants) {
         EXPECT_TRUE(Has(opened, "FEFEA0E07F05FD"));
         EXPECT_TRUE(Has(opened, "FEFEA0E07F34FD")) << "DTMF cleared";
         EXPECT_TRUE(Has(opened, c.mode));
-        if (c.backlight_at_open != nullptr) EXPECT_TRUE(Has(opened, c.backlight_at_open));
+        if (c.backlight_at_open != nullptr) {
+            EXPECT_TRUE(Has(opened, c.backlight_at_open));
+        }
         EXPECT_EQ(Has(opened, "FEFEA0E07F02FD"), c.remote);
         EXPECT_EQ(radio_->BoardRemote(kBoard), c.remote);
 

@@ -13,8 +13,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,10 +22,7 @@ class FinderBesideAReceiver : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string config = home_.ConfigPath("Veltrim.ini");
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(text.empty());
-        std::ofstream(config, std::ios::binary) << text;
+        ASSERT_TRUE(WriteSampleConfiguration(config));
         ASSERT_TRUE(WritePrivateProfileStringA("Ports", "COM7", finder_.PortPath().c_str(), config.c_str()));
         scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
     }

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,10 +46,7 @@ class RosterCompileEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string config = home_.ConfigPath("Veltrim.ini");
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(sample.empty());
-        std::ofstream(config, std::ios::binary) << sample;
+        ASSERT_TRUE(WriteSampleConfiguration(config));
         ASSERT_EQ(scan_config_check(config.c_str()), 0);
     }
     void TearDown() override { scan_shutdown(); }

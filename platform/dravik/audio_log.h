@@ -142,8 +142,6 @@ public:
     // `level` (1..32767 on the 16-bit sample scale) before the meter, the decoders and the file
     // hear it; off, the input passes as it arrives.
     virtual void AutoGainControl(int enable, int level);
-    BOOL InputGainControl() const { return m_inputGainControl; }
-    int InputGainLevel() const { return m_inputGainLevel; }
 
     // ---- Monitor and output ----
     virtual void Volume(double volume);

@@ -161,8 +161,8 @@ TEST_F(Pcr2500ViewsTest, ALocalRecorderLevelsTheReceiversAudioAndNoOtherIsTouche
             recorder.AutoGainControl(1, 5000);
             ASSERT_TRUE(sub ? static_cast<CRadioView*>(Open<CPCR2500SubView>())
                             : static_cast<CRadioView*>(Open<CPCR2500MainView>()));
-            EXPECT_TRUE(recorder.InputGainControl());
-            EXPECT_EQ(recorder.InputGainLevel(), c.level);
+            EXPECT_EQ(recorder.m_inputGainControl, 1);
+            EXPECT_EQ(recorder.m_inputGainLevel, c.level);
         }
         CloseView();
         rig->audioLog = nullptr;

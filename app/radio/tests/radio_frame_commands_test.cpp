@@ -15,9 +15,7 @@
 
 #include <dlfcn.h>
 
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -131,10 +129,7 @@ protected:
         return frame;
     }
     void UseSampleConfiguration() {
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        EXPECT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
     }
     static scan_engine Status(Rig& rig) {
         auto status = std::make_unique<scan_engine>();

@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -260,10 +258,7 @@ protected:
     // and stop cost seconds of the simulated devices' time, so only the test that needs them
     // asks).
     CSearchSlaveView* OpenPaneOnTwoRigs(bool engines = false) {
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        EXPECT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         Rig* first = MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1");
         Rig* second = MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMHF-2");
         frame = OpenFrame(first, second);

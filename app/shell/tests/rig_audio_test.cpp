@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,10 +57,7 @@ class RigAudioTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
         // The sample configuration: two simulated receivers.
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = new Rig("SIMVHF-1", 1, Radio::CreateRadio(1));
     }
     void TearDown() override {

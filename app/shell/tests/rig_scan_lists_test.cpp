@@ -204,8 +204,9 @@ TEST_F(RigScanListsTest, ARadioNameNeverLeadsAFileOutOfTheDocumentsFolder) {
         }
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Root()))
-        if (entry.is_regular_file() && entry.path().string().find("/config/") == std::string::npos)
+        if (entry.is_regular_file() && entry.path().string().find("/config/") == std::string::npos) {
             EXPECT_EQ(entry.path().parent_path().string(), documents) << entry.path();
+        }
 }
 
 TEST_F(RigScanListsTest, OpenScanListTakesTheRadiosOwnListOnlyForTheRadioWindow) {

@@ -537,8 +537,8 @@ TEST_F(AudioLogTest, InputGainControlLevelsTheInputBeforeTheRecorderHearsIt) {
     EXPECT_DOUBLE_EQ(log.m_inputLevel, 112 * 256 / kFullScale) << "off: the input passes as it arrives";
 
     log.AutoGainControl(1, 3072);
-    EXPECT_TRUE(log.InputGainControl());
-    EXPECT_EQ(log.InputGainLevel(), 3072);
+    EXPECT_EQ(log.m_inputGainControl, 1);
+    EXPECT_EQ(log.m_inputGainLevel, 3072);
     Feed(loud);
     EXPECT_NEAR(log.m_inputLevel, 3072 / kFullScale, 256 / kFullScale) << "a loud input falls to the level at once";
     // A quiet input is raised towards the level, a little each block, and never above it.
@@ -552,7 +552,7 @@ TEST_F(AudioLogTest, InputGainControlLevelsTheInputBeforeTheRecorderHearsIt) {
     EXPECT_LE(last, 3072 / kFullScale + 256 / kFullScale);
 
     log.AutoGainControl(0, 0);
-    EXPECT_FALSE(log.InputGainControl());
+    EXPECT_EQ(log.m_inputGainControl, 0);
     Feed(loud);
     EXPECT_DOUBLE_EQ(log.m_inputLevel, 112 * 256 / kFullScale);
 }

@@ -9,8 +9,6 @@
 #include "engine/scan_api.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -25,10 +23,7 @@ protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
         AfxSetResourceModule(&veltrimResources.Module());
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = new Rig("SIMVHF-1", 1, Radio::CreateRadio(1));
         ASSERT_TRUE(OpenView());
         ASSERT_EQ(rig->OpenDevice(view) & SCAN_ERROR_BIT, 0u);

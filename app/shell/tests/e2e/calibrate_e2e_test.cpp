@@ -18,8 +18,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 extern ResourceModuleRegistration veltrimResources;
@@ -32,10 +30,7 @@ class CalibrateOnSimulatedReceiver : public TemporaryHomeTest {
 protected:
     void SetUp() override {
         AfxSetResourceModule(&veltrimResources.Module());
-        std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(sample.empty());
-        std::ofstream(CScanApp::GetScanApp()->ConfigurationFile(), std::ios::binary) << sample;
+        ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = std::make_unique<Rig>("SIMVHF-1", 1, Radio::CreateRadio(1));
     }
     void TearDown() override {

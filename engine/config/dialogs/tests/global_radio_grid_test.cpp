@@ -35,8 +35,7 @@ std::string FieldText(const char* field, size_t size) {
 class GlobalRadioGridTest : public DialogsTest {
 protected:
     GlobalRadioGridTest() {
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
-        WriteFile(std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
+        WriteFile(SampleConfigurationText());
         WritePrivateProfileStringA("Orvane", "PortMask", "7", File());
     }
 

@@ -26,11 +26,6 @@ constexpr UINT kAddRadio = 10041, kAddDecoder = 10042, kRemove = 10018, kSetting
 
 using Texts = std::vector<std::string>;
 
-std::string SampleText() {
-    std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A configuration: the radios (section name and the keys of its section), more keys of
 // [Orvane], then any further sections.
 std::string Config(const std::vector<std::pair<std::string, std::string>>& radios,
@@ -103,7 +98,7 @@ protected:
 };
 
 TEST_F(RadioConfigTest, TheSampleShowsItsReceiversAndOkWritesTheListBack) {
-    WriteFile(SampleText());
+    WriteFile(SampleConfigurationText());
     WritePrivateProfileStringA("SIMVHF-1", "PortName", "COM3", File());
     WritePrivateProfileStringA("SIMHF-2", "Location", "ROOF", File());
     App().WriteProfileInt("Settings", "RadioSummaryColumn2", 61);
@@ -390,7 +385,7 @@ TEST_F(RadioConfigTest, OneGpsReceiverAndARemovedOneStaysRemoved) {
 }
 
 TEST_F(RadioConfigTest, CancelLeavesTheFileAsItWas) {
-    WriteFile(SampleText());
+    WriteFile(SampleConfigurationText());
     const std::string before = ReadFile();
     recorder_.ScriptAnswer(IDOK);
     Texts titles;
@@ -409,7 +404,7 @@ TEST_F(RadioConfigTest, CancelLeavesTheFileAsItWas) {
 }
 
 TEST_F(RadioConfigTest, SettingsAndAudioChangeOnlyARadioAndOnlyOnOk) {
-    WriteFile(SampleText());
+    WriteFile(SampleConfigurationText());
     Run([&](CRadioConfig& shown) {
         struct Case {
             UINT button; // 0: a double click
@@ -475,7 +470,7 @@ TEST_F(RadioConfigTest, ResetForgetsOnlyThatRadiosWindowSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        WriteFile(SampleText());
+        WriteFile(SampleConfigurationText());
         WritePrivateProfileStringA("SIMVHF-1", "Location", c.location, File());
         for (const Texts* list : {&c.gone, &c.kept})
             for (const std::string& section : *list)

@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -32,8 +30,7 @@ class RecorderOnSimulatedReceiver : public ::testing::Test {
 protected:
     void SetUp() override {
         config_ = home_.ConfigPath("Veltrim.ini");
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
-        std::ofstream(config_, std::ios::binary) << sample.rdbuf();
+        ASSERT_TRUE(WriteSampleConfiguration(config_));
         ASSERT_EQ(scan_config_check(config_.c_str()), 0);
         SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
         CMixer::BuildAudioDeviceList(1);
