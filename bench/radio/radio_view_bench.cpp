@@ -10,9 +10,9 @@
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/frame.h"
 #include "mfc/win_app.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +22,11 @@
 
 namespace {
 
-class Host : public CFrameWnd {
-protected:
-    void PostNcDestroy() override {}
-};
 
 // A view on the radio form with a scan list of one bank of 50 channels.
 struct Panel {
     TemporaryVeltrimHome home;
-    Host host;
+    HostFrame host;
     std::unique_ptr<Rig> rig;
     CRadioView* view = nullptr;
     CRosterDoc* document = nullptr;
@@ -38,7 +34,7 @@ struct Panel {
     Chan* channel = nullptr;
 
     Panel() {
-        host.Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 420));
+        host.Open(900, 420);
         Radio* radio = Radio::CreateRadio(5);
         radio->capabilities = RADIO_CAP_VHF_UHF;
         rig = std::make_unique<Rig>("SIM", 1, radio);

@@ -9,8 +9,8 @@
 
 #include "dravik/radio.h"
 #include "mfc/dc.h"
-#include "mfc/frame.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -135,18 +135,11 @@ TEST(EngineViewLines, SqeLinesOnlyForASlaveEngine) {
     EXPECT_EQ(lines[64], "SQE:                    ");
 }
 
-class Host : public CFrameWnd {
-public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 300)); }
-
-protected:
-    void PostNcDestroy() override {}
-};
 
 TEST(EngineViewWindow, RefreshesEverySecondAndStaysBlankWithoutReadableRecords) {
     TemporaryVeltrimHome home;
-    Host host;
-    ASSERT_TRUE(host.Open());
+    HostFrame host;
+    ASSERT_TRUE(host.Open(600, 300));
     auto* view = new CEngineView;
     ASSERT_TRUE(
         view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 580, 280), &host, AFX_IDW_PANE_FIRST));

@@ -8,8 +8,8 @@
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
-#include "mfc/frame.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
 #include "win/ini.h"
@@ -35,18 +35,11 @@ public:
     }
 };
 
-class Host : public CFrameWnd {
-public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 720)); }
-
-protected:
-    void PostNcDestroy() override {}
-};
 
 class ModelViewTest : public TemporaryHomeTest {
 public:
     void SetUp() override {
-        ASSERT_TRUE(host.Open());
+        ASSERT_TRUE(host.Open(1000, 720));
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
         WritePrivateProfileStringA("SIM", "Type", "1", ini.c_str());
         rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(1));
@@ -113,7 +106,7 @@ public:
         return counter ? counter->manualEntries : -1;
     }
 
-    Host host;
+    HostFrame host;
     std::unique_ptr<Rig> rig;
     CRadioView* view = nullptr;
 };

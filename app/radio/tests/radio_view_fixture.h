@@ -13,8 +13,8 @@
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/frame.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "win/clock.h"
 #include "win/ini.h"
 
@@ -31,17 +31,14 @@ constexpr uint32_t kTagA = 100, kTagB = 101, kTagRange = 102, kTagBank = 10;
 constexpr uint32_t kUserId = 4711;
 
 // Stands in for the radio frame where the view sends its commands to its parent frame.
-class Host : public CFrameWnd {
+// Records the commands its view sends up.
+class Host : public HostFrame {
 public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 420)); }
     BOOL OnCommand(WPARAM wParam, LPARAM) override {
         commands.push_back(UINT(wParam & 0xFFFF));
         return TRUE;
     }
     std::vector<UINT> commands;
-
-protected:
-    void PostNcDestroy() override {}
 };
 
 // Virtual time for the length of a test.
@@ -54,7 +51,7 @@ struct ScopedVirtualClock {
 class RadioViewFixture : public TemporaryHomeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.Open());
+        ASSERT_TRUE(host.Open(900, 420));
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
         WritePrivateProfileStringA("SIM", "Type", "5", ini.c_str());
         Radio* radio = Radio::CreateRadio(5);

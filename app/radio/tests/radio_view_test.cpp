@@ -13,9 +13,9 @@
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/frame.h"
 #include "mfc/resources.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 #include "win/ini.h"
@@ -47,17 +47,10 @@ void FillTestForms(CResourceModule& m) {
 }
 ResourceModuleRegistration testForms("RadioViewTest", &FillTestForms);
 
-class Host : public CFrameWnd {
-public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 420)); }
-
-protected:
-    void PostNcDestroy() override {}
-};
 
 class RadioViewTest : public TemporaryHomeTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(host.Open()); }
+    void SetUp() override { ASSERT_TRUE(host.Open(900, 420)); }
     void TearDown() override {
         CloseView();
         host.DestroyWindow();
@@ -96,7 +89,7 @@ protected:
         CScanApp::GetScanApp()->WriteProfileBinary("SIM", key, bytes.data(), UINT(bytes.size()));
     }
 
-    Host host;
+    HostFrame host;
     Rig* rig = nullptr;
     CRadioView* view = nullptr;
 };

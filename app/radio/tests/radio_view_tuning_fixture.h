@@ -10,9 +10,9 @@
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "mfc/frame.h"
 #include "mfc/resources.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -52,17 +52,10 @@ inline std::string ItemText(const CWnd& window, UINT id) {
     return text.c_str();
 }
 
-class Host : public CFrameWnd {
-public:
-    BOOL Open() { return Create(nullptr, "Radio", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 420)); }
-
-protected:
-    void PostNcDestroy() override {}
-};
 
 class RadioViewFixture : public TemporaryHomeTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(host.Open()); }
+    void SetUp() override { ASSERT_TRUE(host.Open(900, 420)); }
     void TearDown() override {
         CloseView();
         host.DestroyWindow();
@@ -111,7 +104,7 @@ protected:
         return CScanApp::GetScanApp()->GetProfileIntA("SIM", key, fallback);
     }
 
-    Host host;
+    HostFrame host;
     Rig* rig = nullptr;
     CRadioView* view = nullptr;
     DialogRecorder recorder;
