@@ -140,6 +140,29 @@ protected:
         const scan_engine status = Status(rig);
         return status.mode == 5 && status.current_id.value != 0 && uint32_t(status.current.channel_tag) == tag;
     }
+    // Waits for a call with an ID on channel `tag`. A tune brings an ID only by chance and the
+    // receiver's carrier never drops, so a hit that stays without one is scanned past until a
+    // tune brings one.
+    static bool ReachCall(PanelFrame& window, uint32_t tag) {
+        Rig& rig = *window.m_pRig;
+        DWORD quietSince = 0;
+        return RunUntil(
+            [&] {
+                const scan_engine status = Status(rig);
+                if (status.mode != 5 || status.current_id.value != 0) {
+                    quietSince = 0;
+                } else if (quietSince == 0) {
+                    quietSince = GetTickCount();
+                } else if (GetTickCount() - quietSince > kQuietHitMs) {
+                    window.m_stallFlag = 255;
+                    window.OnResumeScanning();
+                    quietSince = 0;
+                }
+                return InCallOn(rig, tag);
+            },
+            30000);
+    }
+    static constexpr DWORD kQuietHitMs = 3000;
     static void SetMode(Rig& rig, uint8_t mode) {
         engine_command_block block{};
         block.op = ECMD_SET_MODE;
@@ -361,7 +384,7 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
         bank->DestroyList(OBJECT_LIST_SECOND);
         window->m_stallFlag = 255;
         window->OnResumeScanning();
-        ASSERT_TRUE(RunUntil([&] { return InCallOn(*rig, heard->m_id); }, 30000)) << c.name;
+        ASSERT_TRUE(ReachCall(*window, heard->m_id)) << c.name;
         FrozenEngineTime frozen;
         ASSERT_TRUE(InCallOn(*rig, heard->m_id)) << c.name;
         const scan_id_record id = Status(*rig).current_id;
