@@ -26,12 +26,6 @@ void Trace(int line) {
     CScanApp::GetScanApp()->Trace("DeviceFrame", line);
 }
 
-void SendEngineCommand(Rig* rig, BYTE op) {
-    engine_command_block block{};
-    block.op = op;
-    rig->EngineCommand(&block);
-}
-
 } // namespace
 
 // ---- CDeviceFrame ----
@@ -58,8 +52,8 @@ BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
 void CDeviceFrame::StopEngine() {
     for (Rig* rig : {m_pRig, m_pRig2}) {
         if (!rig || !rig->IsEngineOpenFor(this)) continue;
-        SendEngineCommand(rig, ECMD_PAUSE);
-        SendEngineCommand(rig, ECMD_RESUME);
+        rig->EngineCommand(ECMD_PAUSE);
+        rig->EngineCommand(ECMD_RESUME);
         // Wait for the engine to settle, draining its history and DTMF queues through the
         // active view meanwhile so nothing it reports in these passes is lost.
         for (int counter = kSettleCounter;; --counter) {

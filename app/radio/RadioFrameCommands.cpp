@@ -150,17 +150,6 @@ static bool EngineHere(const CRadioFrame& frame) {
     return false;
 }
 
-static uint32_t SendEngineCommand(Rig& rig, BYTE op, BYTE argument = 0, int32_t id = 0, int32_t value = 0,
-                                  uint16_t index = 0) {
-    engine_command_block block{};
-    block.op = op;
-    block.arg = argument;
-    block.id = id;
-    block.value = value;
-    block.index = index;
-    return rig.EngineCommand(&block);
-}
-
 void CRadioFrame::OnLogSettings() {
     if (s_commandHooks.logSettings)
         s_commandHooks.logSettings(*this);
@@ -197,7 +186,7 @@ static bool ApplyStoredLockOut(Rig& rig, Object& object) {
     object.m_lockout = wanted;
     object.m_flags &= ~kLockChanged;
     const BYTE op = channel ? (wanted ? ECMD_LOCKOUT : ECMD_UNLOCK) : (wanted ? ECMD_FLAG_CLEAR : ECMD_FLAG_SET);
-    SendEngineCommand(rig, op, 0, int32_t(object.m_id), int32_t(frequency), 0xFFFF);
+    rig.EngineCommand(op, 0, int32_t(object.m_id), int32_t(frequency), 0xFFFF);
     return true;
 }
 
@@ -257,7 +246,7 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
         return;
     }
     if (CRosterDoc* document = RadioDocument()) document->ShareUpdate(object, nullptr, lock ? kHintObjectChanged : kHintIdStored);
-    if (lock || stored > 0) SendEngineCommand(*m_pRig, ECMD_OR_FLAGS, 0, 0, lock ? 0x60000 : 0x20000);
+    if (lock || stored > 0) m_pRig->EngineCommand(ECMD_OR_FLAGS, 0, 0, lock ? 0x60000 : 0x20000);
     m_stallFlag = 255;
     OnResumeScanning();
 }
@@ -271,7 +260,7 @@ void CRadioFrame::OnToggleIdHold() {
     if (!EngineHere(*this)) return;
     auto engine = std::make_unique<scan_engine>();
     if (m_pRig->EngineStatus(engine.get()) != 0) return;
-    SendEngineCommand(*m_pRig, ECMD_ID_HOLD, engine->id_hold == 0 ? 255 : 0);
+    m_pRig->EngineCommand(ECMD_ID_HOLD, engine->id_hold == 0 ? 255 : 0);
 }
 
 void CRadioFrame::OnRadioGlobalSettings() {

@@ -43,17 +43,6 @@ bool AttachedTo(const Rig& rig, const CWnd* window) {
     return std::find(rig.windows.begin(), rig.windows.end(), window) != rig.windows.end();
 }
 
-uint32_t SendEngineCommand(Rig* rig, uint8_t op, uint8_t arg = 0, int32_t id = 0, int32_t value = 0,
-                           uint16_t index = 0) {
-    engine_command_block block{};
-    block.op = op;
-    block.arg = arg;
-    block.id = id;
-    block.value = value;
-    block.index = index;
-    return rig->EngineCommand(&block);
-}
-
 // The current channel index of the record is one of the running program's channels.
 bool ChannelInProgram(const Rig& rig, const scan_engine& status) {
     const std::vector<uint8_t> program = rig.CopyEngineProgram();
@@ -194,9 +183,9 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
     }
 
     if (!program && m_activityPending == 0) {
-        SendEngineCommand(m_pRig, ECMD_UNPAUSE);
+        m_pRig->EngineCommand(ECMD_UNPAUSE);
         for (Rig* rig : rigs)
-            if (rig) SendEngineCommand(rig, ECMD_RESUME);
+            if (rig) rig->EngineCommand(ECMD_RESUME);
     }
     m_activityPending = 0;
     if (m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
@@ -222,7 +211,7 @@ void CRadioFrame::OnPauseScanning() {
     scan_engine status{};
     m_pRig->EngineStatus(&status);
     if (status.mode == kPausedMode) return;
-    SendEngineCommand(m_pRig, ECMD_SET_MODE, kPausedMode);
+    m_pRig->EngineCommand(ECMD_SET_MODE, kPausedMode);
     m_pRig->EngineStatus(&status);
     if (m_pRadioView && !m_pRadioView->m_vfoMode && m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
         s_paneOperations.trunkSetChannelState(m_pTrunkAnalyzer, m_pRig, &status.current);
@@ -241,11 +230,11 @@ void CRadioFrame::OnLockOut() {
     const bool idMode = status.mode == 26 || status.mode == 27;
     if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status)) return;
     if (channelMode)
-        SendEngineCommand(m_pRig, ECMD_LOCKOUT, 0, status.current.channel_tag,
-                          int32_t(status.current.frequency), status.channel_index);
+        m_pRig->EngineCommand(ECMD_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
+                              status.channel_index);
     else
-        SendEngineCommand(m_pRig, kDevicePassThroughLockOut, 0, status.current.channel_tag,
-                          int32_t(status.current_id.value), status.channel_index);
+        m_pRig->EngineCommand(kDevicePassThroughLockOut, 0, status.current.channel_tag,
+                              int32_t(status.current_id.value), status.channel_index);
 }
 
 void CRadioFrame::OnTempLockOut() {
@@ -256,8 +245,8 @@ void CRadioFrame::OnTempLockOut() {
     scan_engine status{};
     if (m_pRig->EngineStatus(&status) != 0) return;
     if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status)) return;
-    SendEngineCommand(m_pRig, ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag,
-                      int32_t(status.current.frequency), status.channel_index);
+    m_pRig->EngineCommand(ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
+                          status.channel_index);
 }
 
 // ---- Scan lists ----

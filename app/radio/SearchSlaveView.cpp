@@ -156,10 +156,7 @@ void CSearchSlaveView::OnInitialUpdate() {
 void CSearchSlaveView::SendToBoth(BYTE op, BYTE argument) {
     for (Rig* rig : {FirstRig(), SecondRig()}) {
         if (!rig) continue;
-        engine_command_block block{};
-        block.op = op;
-        block.arg = argument;
-        rig->EngineCommand(&block); // failures are not reported
+        rig->EngineCommand(op, argument); // failures are not reported
     }
 }
 

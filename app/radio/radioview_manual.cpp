@@ -55,11 +55,7 @@ bool Differs(const scan_vfo_record& a, const scan_vfo_record& b, const ComparedF
 }
 
 void ClearEngineId(Rig* rig, const device& kept) {
-    engine_command_block block{};
-    block.op = ECMD_CLEAR_ID;
-    block.arg = 0;
-    block.id = kept.current_vfo.channel_tag;
-    rig->EngineCommand(&block);
+    rig->EngineCommand(ECMD_CLEAR_ID, 0, kept.current_vfo.channel_tag);
 }
 
 void MoveIntoBands(CRadioView& view, scan_vfo_record& vfo) {

@@ -363,6 +363,16 @@ uint32_t Rig::EngineCommand(engine_command_block* block) {
     return scan_engine_command(engine, block);
 }
 
+uint32_t Rig::EngineCommand(BYTE op, BYTE argument, int32_t id, int32_t value, uint16_t index) {
+    engine_command_block block{};
+    block.op = op;
+    block.arg = argument;
+    block.id = id;
+    block.value = value;
+    block.index = index;
+    return EngineCommand(&block);
+}
+
 std::vector<uint8_t> Rig::CopyEngineProgram() const {
     std::vector<uint8_t> copy;
     uint32_t needed = 0;

@@ -61,6 +61,8 @@ public:
     int RefreshActive();
 
     uint32_t EngineCommand(engine_command_block* block);
+    // The same with a block of these fields (the rest zero).
+    uint32_t EngineCommand(BYTE op, BYTE argument = 0, int32_t id = 0, int32_t value = 0, uint16_t index = 0);
     uint32_t EngineStatus(scan_engine* buffer);
     // The running program as the scan has changed it: a copy (the engine record holds only a
     // handle to it); empty when the engine has none.
