@@ -1,7 +1,7 @@
 // The radio view: the view chooser, first-start VFOs and arrow steps, VFOs kept across
 // reopening (saved values of any length), the VFO tool tip, binding only the controls a form
 // has, Compact View's column, and the view's form as the operator sees it.
-#include "mfc/tests/ui_environment.h"
+#include "radio_view_tuning_fixture.h"
 #include "testing/by_value.h"
 
 #include "radio/RadioFrame.h"
@@ -48,16 +48,8 @@ void FillTestForms(CResourceModule& m) {
 ResourceModuleRegistration testForms("RadioViewTest", &FillTestForms);
 
 
-class RadioViewTest : public TemporaryHomeTest {
+class RadioViewTest : public radio_view_test::RadioViewFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(host.Open(900, 420)); }
-    void TearDown() override {
-        CloseView();
-        host.DestroyWindow();
-        ProcessPendingEvents();
-        delete rig;
-    }
-
     // A rig on the section "SIM" whose radio has the capability word given.
     void MakeRig(int type, DWORD capabilities) {
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
@@ -68,30 +60,9 @@ protected:
         rig = new Rig("SIM", 1, radio);
     }
 
-    // Opens the view the way the frame does: create, set the rig, the initial update.
-    CRadioView* OpenView(UINT form = IDD_RADIO_VIEW) {
-        view = new CRadioView(form);
-        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host,
-                          AFX_IDW_PANE_FIRST)) {
-            ADD_FAILURE() << "the view was not created";
-            return view = nullptr;
-        }
-        view->rig = rig;
-        view->OnInitialUpdate();
-        return view;
-    }
-    void CloseView() {
-        if (view) view->DestroyWindow(); // the view deletes itself, saving its VFOs
-        view = nullptr;
-    }
-
     static void SaveBinary(const char* key, const std::vector<BYTE>& bytes) {
         CScanApp::GetScanApp()->WriteProfileBinary("SIM", key, bytes.data(), UINT(bytes.size()));
     }
-
-    HostFrame host;
-    Rig* rig = nullptr;
-    CRadioView* view = nullptr;
 };
 
 TEST(RadioViewChooser, PicksTheModelViewByTypeAndRigOptions) {
