@@ -25,9 +25,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
-#include <sys/syscall.h>
 
 namespace {
 
@@ -63,7 +63,8 @@ ThreadCosts CostsExcept(const std::set<long>& excluded) {
         std::ifstream status(base + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 costs.switches += std::stod(line.substr(line.find(':') + 1));
         }
         std::ifstream schedstat(base + "/schedstat");
@@ -104,7 +105,8 @@ void BM_Ar8200MemoryScan(benchmark::State& state) {
 
     double channels_per_s = 0, wakeups = 0, cpu = 0;
     for (auto _ : state) {
-        const std::uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), rig.Sink().Hwnd(), 0);
+        const std::uint32_t engine =
+            scan_create_single_engine_ex(&record, image.Program(), rig.Sink().Hwnd(), 0);
         if (scan_status_is_error(engine)) {
             state.SkipWithError("the engine did not start");
             return;

@@ -57,7 +57,8 @@ void BM_TciPanFrames(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         sink.WaitFor(WM_SCAN_DEVICE_DONE, 2000);
-        const std::uint32_t length = scan_device_get_pan_block(handle, std::uint32_t(block.size()), block.data());
+        const std::uint32_t length =
+            scan_device_get_pan_block(handle, std::uint32_t(block.size()), block.data());
         if (length < 12 || length > block.size()) continue;
         frames += block[6] | block[7] << 8;
     }
@@ -77,8 +78,14 @@ void BM_TciPanFrames(benchmark::State& state) {
     state.counters["fraction"] = seconds > 0 ? frames / seconds / std::min(configured, wire_limit) : 0.0;
 }
 
-BENCHMARK(BM_TciPanFrames)->Arg(5)->Arg(10)->Arg(20)->Arg(0)->Iterations(20)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_TciPanFrames)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(0)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -38,8 +38,8 @@ const std::vector<ModeRow>& ModeRows(std::uint8_t type) {
         {MOD_AM, 0x02, -1}, {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1}, {MOD_LSB, 0x00, -1},
         {MOD_CW, 0x03, -1}, {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
     static const std::vector<ModeRow> r9500 = {
-        {MOD_FM_N, 0x16, -1}, {MOD_AM, 0x02, -1},  {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1},
-        {MOD_LSB, 0x00, -1},  {MOD_CW, 0x03, -1},  {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
+        {MOD_FM_N, 0x16, -1}, {MOD_AM, 0x02, -1}, {MOD_FM_W, 0x06, -1}, {MOD_USB, 0x01, -1},
+        {MOD_LSB, 0x00, -1},  {MOD_CW, 0x03, -1}, {MOD_RTTY, 0x04, -1}, {MOD_FM, 0x05, -1}};
     switch (type) {
     case 116:
         return r9500;

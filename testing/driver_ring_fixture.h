@@ -36,7 +36,8 @@ using DriverEntry = WORD (*)(int op, device* dev, void* engine, void* pointer);
 // Whether the driver gave its command up: idle again, its done message carrying the failure
 // the client's wait answers.
 inline ::testing::AssertionResult DriverGaveUp(const device& dev) {
-    if (dev.driver_state != 0) return ::testing::AssertionFailure() << "still in state " << int(dev.driver_state);
+    if (dev.driver_state != 0)
+        return ::testing::AssertionFailure() << "still in state " << int(dev.driver_state);
     if (dev.last_message != DWORD(WM_SCAN_DEVICE_DONE)) return ::testing::AssertionFailure() << "no done";
     if (dev.last_lparam != DWORD(SCAN_E_NOT_IDLE))
         return ::testing::AssertionFailure() << "done with " << std::hex << DWORD(dev.last_lparam);

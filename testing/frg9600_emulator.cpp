@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr BYTE kLinesIdle = 0x30;    // CTS and DSR on
+constexpr BYTE kLinesIdle = 0x30; // CTS and DSR on
 constexpr BYTE kCarrierDetect = 0x80;
 constexpr std::uint32_t kConverterHz = 100000000;
 
@@ -79,7 +79,8 @@ void Frg9600Emulator::Take(const std::string& frame) {
         frequency_ = frequency;
         tunes_.push_back(frequency);
         const auto found = signals_.find(frequency);
-        port_->SetLines(found != signals_.end() && found->second != 0 ? kLinesIdle | kCarrierDetect : kLinesIdle);
+        port_->SetLines(found != signals_.end() && found->second != 0 ? kLinesIdle | kCarrierDetect
+                                                                      : kLinesIdle);
     } else {
         mode_ = BYTE(frame[0]);
     }

@@ -130,7 +130,8 @@ std::string Nrd535Emulator::Answer(const std::string& command) {
         if (value.size() == 5 && value[0] == '1') clock_ = value.substr(1);
         return {};
     case 'U':
-        if (value.size() == 4 && value[0] == '5' && AllDigits(value, 1, 3)) memories_.erase(std::atoi(value.c_str() + 1));
+        if (value.size() == 4 && value[0] == '5' && AllDigits(value, 1, 3))
+            memories_.erase(std::atoi(value.c_str() + 1));
         if (value == "1") return "U10\r";
         return {};
     case '?':

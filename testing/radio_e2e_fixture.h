@@ -293,7 +293,8 @@ protected:
     // Starts a scan of ten single channels, 25 kHz apart from 460 MHz (or `first_hz`), on an
     // engine created for `record`, the radio reading `reading` on channels 3 and 7 only. Answers
     // the engine handle.
-    std::uint32_t StartScanOfTenChannels(device record, std::uint8_t reading, std::vector<std::uint32_t>* channels,
+    std::uint32_t StartScanOfTenChannels(device record, std::uint8_t reading,
+                                         std::vector<std::uint32_t>* channels,
                                          std::uint32_t first_hz = 460000000) {
         ScanProgramBuilder builder;
         for (std::uint32_t i = 0; i < 10; ++i) {
@@ -329,7 +330,8 @@ protected:
 
     // Scans the ten channels of StartScanOfTenChannels: both hits reach the history, every
     // channel up to the last hit was tuned, and the engine closes its device.
-    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading, std::uint32_t first_hz = 460000000) {
+    void ExpectScanHearsTwoOfTenChannels(device record, std::uint8_t reading,
+                                         std::uint32_t first_hz = 460000000) {
         std::vector<std::uint32_t> channels;
         const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
         ASSERT_FALSE(scan_status_is_error(engine));
@@ -353,9 +355,9 @@ protected:
     // The call answers `expected` — a driver that gives up answers its failure at once, not
     // after the wait's time-out — and the scan goes on: both hits are logged afterwards.
     void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
-                                                    const std::function<std::uint32_t(std::uint16_t)>& call,
-                                                    std::uint32_t expected, const std::string& command,
-                                                    int times, std::uint32_t first_hz = 460000000) {
+                                                     const std::function<std::uint32_t(std::uint16_t)>& call,
+                                                     std::uint32_t expected, const std::string& command,
+                                                     int times, std::uint32_t first_hz = 460000000) {
         std::vector<std::uint32_t> channels;
         const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
         ASSERT_FALSE(scan_status_is_error(engine));
@@ -369,9 +371,9 @@ protected:
         radio_->SetFault(RadioEmulator::Fault::silence);
         SetPumpHook([&] {
             const std::vector<std::string> commands = radio_->Commands();
-            const auto ignored = std::count_if(commands.begin() + long(std::min(mark, commands.size())),
-                                               commands.end(),
-                                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            const auto ignored =
+                std::count_if(commands.begin() + long(std::min(mark, commands.size())), commands.end(),
+                              [&](const std::string& c) { return c.rfind(command, 0) == 0; });
             if (ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
             MSG msg;
             while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
@@ -423,7 +425,8 @@ protected:
                       std::uint32_t(SCAN_E_NOT_IDLE));
         } else {
             EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
-            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return failing(handle); }), std::uint32_t(SCAN_E_NOT_IDLE));
+            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return failing(handle); }),
+                      std::uint32_t(SCAN_E_NOT_IDLE));
         }
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 

@@ -113,8 +113,8 @@ std::string Tci817xEmulator::Answer(const std::string& command) {
             return Item(text);
         }
         if (what == "p")
-            return Item(std::string("sp") + ModeDigit(vfo_.mode) + bandwidth_ + "034" + Hex(vfo_.attenuator ? 10 : 0) +
-                        Hex(unsigned(threshold_)));
+            return Item(std::string("sp") + ModeDigit(vfo_.mode) + bandwidth_ + "034" +
+                        Hex(vfo_.attenuator ? 10 : 0) + Hex(unsigned(threshold_)));
         if (what == "V") {
             char text[8];
             std::snprintf(text, sizeof text, "sV%03d", volume_);

@@ -171,8 +171,10 @@ IMPLEMENT_DYNAMIC(CToneBar, CDecoderBar)
 
 void CToneBar::DoDataExchange(CDataExchange* dx) {
     CDecoderBar::DoDataExchange(dx);
-    for (auto [id, control] : {std::pair<UINT, CWnd*>{IDC_DB_NAME, &m_name}, {IDC_DB_ID, &m_id},
-                               {IDC_DB_KIND_LAMP, &m_kindLamp}, {IDC_DB_TEXT, &m_text}})
+    for (auto [id, control] : {std::pair<UINT, CWnd*>{IDC_DB_NAME, &m_name},
+                               {IDC_DB_ID, &m_id},
+                               {IDC_DB_KIND_LAMP, &m_kindLamp},
+                               {IDC_DB_TEXT, &m_text}})
         if (!control->m_hWnd && GetDlgItem(int(id))) DDX_Control(dx, int(id), *control);
 }
 
@@ -291,7 +293,8 @@ void CWaveToneBar::RefreshSnapshot() {
             next.channelFrequency = engine->current.frequency;
             if (next.localRig && rig->IsEngineOpenFor(frame) == 1)
                 if (Roster* roster = frame->RadioRoster())
-                    if (auto* channel = dynamic_cast<Chan*>(roster->TagToObject(uint32_t(engine->current.channel_tag))))
+                    if (auto* channel =
+                            dynamic_cast<Chan*>(roster->TagToObject(uint32_t(engine->current.channel_tag))))
                         next.channelData = channel->parm;
         }
     }

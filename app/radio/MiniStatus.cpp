@@ -4,8 +4,8 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_records.h"
-#include "mfc/ddx.h"
 #include "mfc/dc.h"
+#include "mfc/ddx.h"
 #include "mfc/gdi.h"
 #include "mfc/mdi.h"
 #include "mfc/wnd_messages.h"
@@ -46,9 +46,10 @@ struct CoolButton {
     UINT id;
     UINT up, down, focus;
 };
-constexpr CoolButton kCoolButtons[] = {{kResume, 27367, 27368, 27369},    {kPause, 27370, 27371, 27372},
-                                       {kLockOut, 27373, 27375, 27374},   {kTempLockOut, 27376, 27378, 27377},
-                                       {kIdHoldButton, 27380, 27382, 27381}, {kStoreId, 27383, 27385, 27384}};
+constexpr CoolButton kCoolButtons[] = {
+    {kResume, 27367, 27368, 27369},       {kPause, 27370, 27371, 27372},
+    {kLockOut, 27373, 27375, 27374},      {kTempLockOut, 27376, 27378, 27377},
+    {kIdHoldButton, 27380, 27382, 27381}, {kStoreId, 27383, 27385, 27384}};
 constexpr UINT kLabelIds[] = {28451, 28452, 28453, 28505};
 constexpr UINT kMuteIcon = 29803, kMonitorIcon = 29804;
 
@@ -119,14 +120,22 @@ void CMiniStatusBar::DoDataExchange(CDataExchange* dx) {
         CWnd* control;
     };
     // The first six are on every form; the rest are bound only when the form has them.
-    std::vector<Binding> table = {{IDC_MS_SCANNING, &m_scanning}, {IDC_MS_HOLD, &m_hold},
-                                  {IDC_MS_LOCK_OUT_MODE, &m_lockOutMode}, {IDC_MS_SQUELCH, &m_squelch},
-                                  {IDC_MS_RECORDER, &m_recorder}, {IDC_MS_FREQUENCY, &m_frequency},
-                                  {IDC_MS_QUICK_TUNE, &m_quickTune}, {IDC_MS_MUTE, &m_mute},
-                                  {IDC_MS_MONITOR, &m_monitor}, {IDC_MS_AUDIO_LEVEL, &m_audioLevel},
-                                  {IDC_MS_VOLUME, &m_volume}, {IDC_MS_SEARCHING, &m_searching},
-                                  {IDC_MS_ID_HOLD, &m_idHold}, {IDC_MS_RIG_NAME, &m_rigName},
-                                  {IDC_MS_S_METER, &m_sMeter}, {IDC_MS_ID, &m_id}};
+    std::vector<Binding> table = {{IDC_MS_SCANNING, &m_scanning},
+                                  {IDC_MS_HOLD, &m_hold},
+                                  {IDC_MS_LOCK_OUT_MODE, &m_lockOutMode},
+                                  {IDC_MS_SQUELCH, &m_squelch},
+                                  {IDC_MS_RECORDER, &m_recorder},
+                                  {IDC_MS_FREQUENCY, &m_frequency},
+                                  {IDC_MS_QUICK_TUNE, &m_quickTune},
+                                  {IDC_MS_MUTE, &m_mute},
+                                  {IDC_MS_MONITOR, &m_monitor},
+                                  {IDC_MS_AUDIO_LEVEL, &m_audioLevel},
+                                  {IDC_MS_VOLUME, &m_volume},
+                                  {IDC_MS_SEARCHING, &m_searching},
+                                  {IDC_MS_ID_HOLD, &m_idHold},
+                                  {IDC_MS_RIG_NAME, &m_rigName},
+                                  {IDC_MS_S_METER, &m_sMeter},
+                                  {IDC_MS_ID, &m_id}};
     for (std::size_t i = 0; i < m_iconButtons.size(); ++i)
         table.push_back({kIconButtons[i].id, &m_iconButtons[i]});
     for (std::size_t i = 0; i < m_coolButtons.size(); ++i)
@@ -218,9 +227,11 @@ void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev,
         if (m_sMeter.m_hWnd && radio) m_sMeter.SetValue(radio->signalMinimum);
         // A closed squelch forgets the last decoded ID, except on the radios that report it
         // themselves.
-        if (dev->Type != 38 && dev->Type != 105) std::memset(&dev->current_vfo.id, 0, sizeof dev->current_vfo.id);
+        if (dev->Type != 38 && dev->Type != 105)
+            std::memset(&dev->current_vfo.id, 0, sizeof dev->current_vfo.id);
     }
-    if (CAudioRec* recorder = ownerFrame && ownerFrame->m_pRig ? ownerFrame->m_pRig->GetAudioLog() : nullptr) {
+    if (CAudioRec* recorder =
+            ownerFrame && ownerFrame->m_pRig ? ownerFrame->m_pRig->GetAudioLog() : nullptr) {
         if (m_audioLevel.m_hWnd) m_audioLevel.SetValue(recorder->m_inputLevel);
         if (m_mute.m_hWnd) m_mute.SetCheck(recorder->m_mute ? 1 : 0);
     }
@@ -255,7 +266,8 @@ void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev,
         else if (InRange(mode, 20, 36))
             m_searching.SetActive(TRUE);
     }
-    if (engine->id_hold == 0 && m_id.m_hWnd) m_id.ShowId(m_scanning.GetActive() ? nullptr : &engine->current_id);
+    if (engine->id_hold == 0 && m_id.m_hWnd)
+        m_id.ShowId(m_scanning.GetActive() ? nullptr : &engine->current_id);
     if (m_rigName.m_hWnd && rig) m_rigName.SetCaption(rig->name.c_str());
 }
 
@@ -294,7 +306,8 @@ void CMiniStatusBar::OnTimer(UINT_PTR id) {
 }
 
 void CMiniStatusBar::OnViewCommand(UINT id) {
-    if (CRadioView* view = ownerFrame ? ownerFrame->GetRadioView() : nullptr) view->SendMessage(WM_COMMAND, id, 0);
+    if (CRadioView* view = ownerFrame ? ownerFrame->GetRadioView() : nullptr)
+        view->SendMessage(WM_COMMAND, id, 0);
 }
 
 void CMiniStatusBar::OnMute() {
@@ -445,8 +458,9 @@ const bool miniStatusPaneInstalled = [] {
     CRadioView::s_panes.miniStatusFrequency = [](CWnd* window, DWORD hz) {
         if (auto* mini = dynamic_cast<CMiniStatus*>(window)) mini->ShowFrequency(hz);
     };
-    CRadioView::s_panes.miniStatusUpdate = [](CWnd* window, const std::string& line, scan_engine* engineStatus,
-                                              device* deviceStatus, Rig* rig, BYTE recorder) {
+    CRadioView::s_panes.miniStatusUpdate = [](CWnd* window, const std::string& line,
+                                              scan_engine* engineStatus, device* deviceStatus, Rig* rig,
+                                              BYTE recorder) {
         if (auto* mini = dynamic_cast<CMiniStatus*>(window))
             mini->UpdateStatus(line.c_str(), engineStatus, deviceStatus, rig, recorder);
     };

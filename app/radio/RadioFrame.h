@@ -161,7 +161,8 @@ public:
     // settings); a hook not installed leaves its command doing nothing.
     struct CommandHooks {
         std::function<void(CView* scanList, UINT command)> scanListEdit; // insert rows, cut, copy, paste
-        std::function<void(CView* scanList, scan_vfo_record* vfo, const char* text, BYTE flag)> scanListUpdateEntry;
+        std::function<void(CView* scanList, scan_vfo_record* vfo, const char* text, BYTE flag)>
+            scanListUpdateEntry;
         std::function<void(CView* history)> clearHistory;
         std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
         std::function<void(CRadioFrame& frame)> logSettings;

@@ -31,7 +31,8 @@
 #include <vector>
 
 // The tab panes the frame makes by class name; naming them here brings them into the program.
-const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView), RUNTIME_CLASS(CSearchSlaveView)};
+const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView),
+                                                      RUNTIME_CLASS(CSearchSlaveView)};
 
 namespace {
 
@@ -48,7 +49,8 @@ struct FrameCommand {
     void (CRadioFrame::*rangeHandler)(UINT);
     void (CRadioFrame::*update)(CCmdUI*);
 };
-constexpr FrameCommand Plain(UINT id, void (CRadioFrame::*handler)(), void (CRadioFrame::*update)(CCmdUI*) = nullptr) {
+constexpr FrameCommand Plain(UINT id, void (CRadioFrame::*handler)(),
+                             void (CRadioFrame::*update)(CCmdUI*) = nullptr) {
     return {id, id, handler, nullptr, update};
 }
 constexpr FrameCommand Range(UINT id, UINT last, void (CRadioFrame::*handler)(UINT),
@@ -87,10 +89,11 @@ constexpr FrameCommand kCommands[] = {
 };
 
 // Accepted and ignored, so they never reach the main window while a radio window is active.
-constexpr UINT kIgnored[] = {27041, 27187, 27208, 27210, 26033, 28297, 28794, 28795, 28796, 28797,
-                             28798, 28881, 29364, 29397, 29398, 29806, 30093, 35001};
+constexpr UINT kIgnored[] = {27041, 27187, 27208, 27210, 26033, 28297, 28794, 28795, 28796,
+                             28797, 28798, 28881, 29364, 29397, 29398, 29806, 30093, 35001};
 // Of those, the ones whose update the frame answers itself (leaving them enabled).
-constexpr UINT kIgnoredWithUpdate[] = {27041, 28297, 28794, 28795, 28796, 28797, 28798, 28881, 29364, 29806, 30093};
+constexpr UINT kIgnoredWithUpdate[] = {27041, 28297, 28794, 28795, 28796, 28797,
+                                       28798, 28881, 29364, 29806, 30093};
 
 template <std::size_t N> bool Listed(const UINT (&table)[N], UINT id) {
     return std::find(std::begin(table), std::end(table), id) != std::end(table);
@@ -185,7 +188,8 @@ static bool ApplyStoredLockOut(Rig& rig, Object& object) {
     if (object.m_lockout == wanted) return false;
     object.m_lockout = wanted;
     object.m_flags &= ~kLockChanged;
-    const BYTE op = channel ? (wanted ? ECMD_LOCKOUT : ECMD_UNLOCK) : (wanted ? ECMD_FLAG_CLEAR : ECMD_FLAG_SET);
+    const BYTE op =
+        channel ? (wanted ? ECMD_LOCKOUT : ECMD_UNLOCK) : (wanted ? ECMD_FLAG_CLEAR : ECMD_FLAG_SET);
     rig.EngineCommand(op, 0, int32_t(object.m_id), int32_t(frequency), 0xFFFF);
     return true;
 }
@@ -245,7 +249,8 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
         MessageBeep(MB_ICONASTERISK);
         return;
     }
-    if (CRosterDoc* document = RadioDocument()) document->ShareUpdate(object, nullptr, lock ? kHintObjectChanged : kHintIdStored);
+    if (CRosterDoc* document = RadioDocument())
+        document->ShareUpdate(object, nullptr, lock ? kHintObjectChanged : kHintIdStored);
     if (lock || stored > 0) m_pRig->EngineCommand(ECMD_OR_FLAGS, 0, 0, lock ? 0x60000 : 0x20000);
     m_stallFlag = 255;
     OnResumeScanning();
@@ -317,7 +322,8 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
     }
     const BYTE flag = id == 27218 ? 255 : 0;
     if (m_pScanListPane && s_commandHooks.scanListUpdateEntry)
-        s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo, m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
+        s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo,
+                                           m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
     else
         Trace(__LINE__);
     if (id == 27226) OnResumeScanning();
@@ -335,10 +341,11 @@ void CRadioFrame::OnViewType(UINT id) {
     m_pRig->ViewType = type;
     CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "ViewType", type);
     MessageBeep(MB_ICONASTERISK);
-    MessageBoxA(m_hWnd,
-                "The view type for this radio has been changed, but will not take effect until this window is "
-                "closed and re-opened.",
-                kTitles[type], MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(
+        m_hWnd,
+        "The view type for this radio has been changed, but will not take effect until this window is "
+        "closed and re-opened.",
+        kTitles[type], MB_OK | MB_ICONINFORMATION);
 }
 
 void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
@@ -357,12 +364,13 @@ static void LearnRig(CView* diagnostics, Rig* rig) {
 void CRadioFrame::OnDiagnostics() {
     bool failed = false;
     if (!m_pEngineView) {
-        m_pEngineView = dynamic_cast<CView*>(
-            CreateTab("CEngineView", m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics", nullptr, false, &failed));
+        m_pEngineView = dynamic_cast<CView*>(CreateTab(
+            "CEngineView", m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics", nullptr, false, &failed));
         LearnRig(m_pEngineView, m_pRig);
     }
     if (m_pRig2 && !m_pEngineView2) {
-        m_pEngineView2 = dynamic_cast<CView*>(CreateTab("CEngineView", "Search Diagnostics", nullptr, false, &failed));
+        m_pEngineView2 =
+            dynamic_cast<CView*>(CreateTab("CEngineView", "Search Diagnostics", nullptr, false, &failed));
         LearnRig(m_pEngineView2, m_pRig2);
     }
     if (m_pRadioView)
@@ -372,7 +380,9 @@ void CRadioFrame::OnDiagnostics() {
 void CRadioFrame::OnToolBarLock() {
     m_toolBarLock = m_toolBarLock ? 0 : 1;
     if (CXTPCommandBars* bars = GetCommandBars()) bars->SetAllowRearrange(!m_toolBarLock);
-    if (m_pRig) CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "ToolBarLock", int(m_toolBarLock));
+    if (m_pRig)
+        CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "ToolBarLock",
+                                                int(m_toolBarLock));
     if (m_pScanToolBar) m_pScanToolBar->Refresh();
     if (m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->profileSection.c_str());
 }
@@ -401,10 +411,11 @@ void CRadioFrame::OnMiniStatusDisplay() {
     CMiniStatusBar& bar = mini->Bar();
     if (m_pRadioView && m_pRadioView->m_hWnd && m_pRadioView->m_signalMeter.m_hWnd && bar.m_sMeter.m_hWnd) {
         using namespace angular_gauge;
-        const int scale[] = {kMinimum,         kMaximum,         kSectionCount,     kSectionEnd1,
-                             kSectionEnd1 + 1, kSectionEnd1 + 2, kSectionEnd1 + 3,  kSectionColor1,
+        const int scale[] = {kMinimum,           kMaximum,           kSectionCount,     kSectionEnd1,
+                             kSectionEnd1 + 1,   kSectionEnd1 + 2,   kSectionEnd1 + 3,  kSectionColor1,
                              kSectionColor1 + 1, kSectionColor1 + 2, kSectionColor1 + 3};
-        for (int dispid : scale) bar.m_sMeter.SetProperty(dispid, m_pRadioView->m_signalMeter.GetProperty(dispid));
+        for (int dispid : scale)
+            bar.m_sMeter.SetProperty(dispid, m_pRadioView->m_signalMeter.GetProperty(dispid));
     } else {
         bar.SetUpScale();
     }
@@ -425,7 +436,8 @@ void CRadioFrame::OnTransferMemory() {
     }
     Roster* roster = RadioRoster();
     auto* slot = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
-    if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP)
+    if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object ||
+        slot->m_object->Type() != OBJECT_TYPE_GROUP)
         return;
     if (!s_commandHooks.uploadMemory) {
         Trace(__LINE__); // the memory transfer windows are not in this program
@@ -439,7 +451,8 @@ void CRadioFrame::OnTransferMemory() {
     s_commandHooks.uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
     if (document) document->ShareUpdate(nullptr, nullptr, 0);
-    if (m_pScanListPane && s_commandHooks.scanListOpenFile) s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
+    if (m_pScanListPane && s_commandHooks.scanListOpenFile)
+        s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
     // Scanning is not resumed: the operator starts it when the radio is ready.
@@ -451,7 +464,8 @@ void CRadioFrame::EditLockOutMap(::Range* range) {
     if (m_pRig->EngineStatus(engine.get()) != 0) return;
     Roster* roster = RadioRoster();
     std::vector<uint8_t> program = m_pRig->CopyEngineProgram();
-    auto* image = program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
+    auto* image =
+        program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
     if (roster && image) roster->UnloadMaps(image);
     OnPauseScanning();
     CLockMapEdit editor(range, m_pRig->radio, RadioDocument(), this);

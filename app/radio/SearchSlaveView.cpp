@@ -131,7 +131,8 @@ void CSearchSlaveView::OnInitialUpdate() {
         m_queue.InsertColumn(1, "Pri", LVCFMT_CENTER, 45);
         m_queue.InsertColumn(2, "Name", LVCFMT_LEFT, 140);
         for (int column = 0; column < kColumns; ++column) {
-            const int stored = app->GetProfileIntA("Settings", ColumnKey(section, column).c_str(), kDefaultColumnWidth);
+            const int stored =
+                app->GetProfileIntA("Settings", ColumnKey(section, column).c_str(), kDefaultColumnWidth);
             m_queue.SetColumnWidth(column, int(stored & 0xFFFF));
         }
     }
@@ -169,7 +170,8 @@ void CSearchSlaveView::OnPreemptChanged() {
 
 void CSearchSlaveView::OnPreemptSave() {
     if (!m_preempt.m_hWnd) return;
-    CScanApp::GetScanApp()->WriteProfileInt(section.c_str(), "PreemptLevel", WholeLevel(m_preempt.GetPosition()));
+    CScanApp::GetScanApp()->WriteProfileInt(section.c_str(), "PreemptLevel",
+                                            WholeLevel(m_preempt.GetPosition()));
 }
 
 void CSearchSlaveView::OnPriorityChanged() {
@@ -226,13 +228,15 @@ void CSearchSlaveView::FillQueue(const scan_engine& engine) {
     for (int i = 0; i < kHitListEntries; ++i) {
         const scan_vfo_record& entry = engine.hit_list[i];
         if (entry.frequency == 0) continue; // the rows stay packed across gaps
-        std::string text = radio ? radio->FormatFreq(entry.frequency, hfInMHz) : std::to_string(entry.frequency);
+        std::string text =
+            radio ? radio->FormatFreq(entry.frequency, hfInMHz) : std::to_string(entry.frequency);
         text.erase(0, text.find_first_not_of(' '));
         m_queue.InsertItem(row, text.c_str());
         m_queue.SetItemText(row, 1, std::to_string(int(entry.priority)).c_str());
         // The name need not be terminated: never read past its 16 characters.
         char name[17];
-        std::snprintf(name, sizeof name, "%-16.16s", std::string(entry.info_text, strnlen(entry.info_text, 16)).c_str());
+        std::snprintf(name, sizeof name, "%-16.16s",
+                      std::string(entry.info_text, strnlen(entry.info_text, 16)).c_str());
         m_queue.SetItemText(row, 2, name);
         ++row;
     }
@@ -242,7 +246,8 @@ void CSearchSlaveView::OnDestroy() {
     if (m_queue.m_hWnd) {
         CScanApp* app = CScanApp::GetScanApp();
         for (int column = 0; column < kColumns; ++column)
-            app->WriteProfileInt("Settings", ColumnKey(section, column).c_str(), m_queue.GetColumnWidth(column));
+            app->WriteProfileInt("Settings", ColumnKey(section, column).c_str(),
+                                 m_queue.GetColumnWidth(column));
     }
     CEnhancedFormView::OnDestroy();
 }

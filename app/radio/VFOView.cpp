@@ -24,15 +24,16 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 #define VFO_FIELD_EVENTS(n)                                                                                  \
-    ON_EVENT(CVFOView, IDC_VFO_FREQUENCY1 + 3 * (n - 1), analog_output::kEventValueChange, OnFrequency##n,  \
+    ON_EVENT(CVFOView, IDC_VFO_FREQUENCY1 + 3 * (n - 1), analog_output::kEventValueChange, OnFrequency##n,   \
              VTS_NONE)                                                                                       \
-    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventChange, OnMode##n, VTS_NONE)          \
-    ON_EVENT(CVFOView, IDC_VFO_INFO1 + 3 * (n - 1), edit::kEventEntered, OnInfo##n, VTS_NONE)               \
-    ON_EVENT(CVFOView, IDC_VFO_FREQUENCY1 + 3 * (n - 1), analog_output::kEventMouseDown, OnEditing, VTS_NONE) \
+    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventChange, OnMode##n, VTS_NONE)           \
+    ON_EVENT(CVFOView, IDC_VFO_INFO1 + 3 * (n - 1), edit::kEventEntered, OnInfo##n, VTS_NONE)                \
+    ON_EVENT(CVFOView, IDC_VFO_FREQUENCY1 + 3 * (n - 1), analog_output::kEventMouseDown, OnEditing,          \
+             VTS_NONE)                                                                                       \
     ON_EVENT(CVFOView, IDC_VFO_FREQUENCY1 + 3 * (n - 1), analog_output::kEventKeyDown, OnEditing, VTS_NONE)  \
-    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventMouseDown, OnEditing, VTS_NONE)       \
-    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventKeyDown, OnEditing, VTS_NONE)         \
-    ON_EVENT(CVFOView, IDC_VFO_INFO1 + 3 * (n - 1), edit::kEventMouseDown, OnEditing, VTS_NONE)             \
+    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventMouseDown, OnEditing, VTS_NONE)        \
+    ON_EVENT(CVFOView, IDC_VFO_MODE1 + 3 * (n - 1), mode_combo::kEventKeyDown, OnEditing, VTS_NONE)          \
+    ON_EVENT(CVFOView, IDC_VFO_INFO1 + 3 * (n - 1), edit::kEventMouseDown, OnEditing, VTS_NONE)              \
     ON_EVENT(CVFOView, IDC_VFO_INFO1 + 3 * (n - 1), edit::kEventKeyDown, OnEditing, VTS_NONE)
 
 BEGIN_EVENTSINK_MAP(CVFOView, CEnhancedFormView)
@@ -53,8 +54,9 @@ constexpr double kHzPerMHz = 1000000.0;
 
 // Modulation names by code: the common names, and those of the receivers that use the codes
 // for other modes.
-constexpr const char* kFirstNames[16] = {"FM",  "AM",     "FM-W", "USB", "LSB",  "CW",     "RTTY", "FAX",
-                                         "ECSS-U", "ECSS-L", "SSB", "FM-N", "AM-N", "AM-SYN", "AM-W", "CW-N"};
+constexpr const char* kFirstNames[16] = {"FM",   "AM",     "FM-W",   "USB",    "LSB", "CW",
+                                         "RTTY", "FAX",    "ECSS-U", "ECSS-L", "SSB", "FM-N",
+                                         "AM-N", "AM-SYN", "AM-W",   "CW-N"};
 constexpr const char* kSecondNames[16] = {"FM",    "AM",  "FM-W", "USB", "LSB",  "CW",  "FSK", "PM",
                                           "PULSE", "BYP", "ISB",  "P25", "AM-N", "SAM", "IFT", "LOG"};
 

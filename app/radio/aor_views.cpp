@@ -22,7 +22,7 @@ IMPLEMENT_DYNCREATE(CAROneView, CRadioView)
 namespace {
 
 // Record fields of the AOR drivers beyond the shared ones.
-constexpr std::size_t kFlagWord = 24;   // bit 14: AR-One squelch type
+constexpr std::size_t kFlagWord = 24;     // bit 14: AR-One squelch type
 constexpr std::size_t kAudioFilters = 86; // AR5000: "LP" low byte, "HP" high byte
 constexpr std::size_t kEnSetting = 72;    // AR-One, 16-bit
 constexpr std::size_t kOneFilters = 74;   // AR-One: "LP" low byte, "HP" high byte
@@ -59,7 +59,8 @@ void SetFieldByte(scan_vfo_record& record, std::size_t at, bool high, BYTE value
 constexpr BYTE kAr3000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
 constexpr BYTE kAr5000Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB};
 constexpr BYTE kAr8000Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_FM_W};
-constexpr BYTE kAr8200Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_FM_W, MOD_AM_W, MOD_AM_N, MOD_FM_N};
+constexpr BYTE kAr8200Modes[] = {MOD_FM,   MOD_AM,   MOD_CW,   MOD_USB, MOD_LSB,
+                                 MOD_FM_W, MOD_AM_W, MOD_AM_N, MOD_FM_N};
 constexpr BYTE kArOneModes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_FM_W, MOD_FM_N};
 
 } // namespace
@@ -75,17 +76,18 @@ const ModeTable CAROneView::kModes{kArOneModes, {0, 1, 5, 3, 4, 2, 0, 0, 1, 1, 3
 
 void AddAorViewForms(CResourceModule& module) {
     using C = ModelControl;
-    module.AddDialog(IDD_AR3000_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 6},
-                                                 {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
-    module.AddDialog(IDD_AR8000_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 6},
-                                                 {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
-    module.AddDialog(IDD_AR8200_VIEW,
-                     ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 9},
-                                {C::Button, IDC_MV_ATTENUATOR, "ATT"},
-                                {C::Button, IDC_MV_OPTION_97, "NL"},
-                                {C::Knob, IDC_RV_VOICE_INVERSION_KNOB, "Voice inv.", 0,
-                                 IDC_AOR_VOICE_INVERSION_CAPTION, true},
-                                {C::Knob, IDC_RV_NOTCH_KNOB, "Level squelch", 0, IDC_AOR_NOTCH_CAPTION, true}}));
+    module.AddDialog(IDD_AR3000_VIEW,
+                     ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 6}, {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
+    module.AddDialog(IDD_AR8000_VIEW,
+                     ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 6}, {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
+    module.AddDialog(
+        IDD_AR8200_VIEW,
+        ModelForm(
+            {{C::Slider, IDC_MV_MODE, "Mode", 9},
+             {C::Button, IDC_MV_ATTENUATOR, "ATT"},
+             {C::Button, IDC_MV_OPTION_97, "NL"},
+             {C::Knob, IDC_RV_VOICE_INVERSION_KNOB, "Voice inv.", 0, IDC_AOR_VOICE_INVERSION_CAPTION, true},
+             {C::Knob, IDC_RV_NOTCH_KNOB, "Level squelch", 0, IDC_AOR_NOTCH_CAPTION, true}}));
     module.AddDialog(IDD_AR5000_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 5},
                                                  {C::Slider, IDC_MV_ATTENUATOR, "ATT", 3},
                                                  {C::Slider, IDC_AOR_AGC, "AGC", 4},
@@ -159,7 +161,8 @@ BEGIN_MESSAGE_MAP(CAR8200View, CAR3000View)
 ON_COMMAND(IDC_MV_OPTION_97, OnNoiseLimiter)
 END_MESSAGE_MAP()
 
-CAR8200View::CAR8200View() : CAR3000View(IDD_AR8200_VIEW, kModes, "FM,AM,CW,USB,LSB,FM-W,AM-W,AM-N,FM-N", true) {}
+CAR8200View::CAR8200View()
+    : CAR3000View(IDD_AR8200_VIEW, kModes, "FM,AM,CW,USB,LSB,FM-W,AM-W,AM-N,FM-N", true) {}
 
 void CAR8200View::DoDataExchange(CDataExchange* dx) {
     CAR3000View::DoDataExchange(dx);
@@ -172,7 +175,8 @@ void CAR8200View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 // The optional knobs appear once the radio reports their option and stay for the view's life.
-void CAR8200View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
+void CAR8200View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                      User* user) {
     CAR3000View::UpdateStatusDisplay(engineStatus, deviceStatus, channel, user);
     if (!deviceStatus) return;
     const DWORD options = OptionWord(*deviceStatus);
@@ -233,7 +237,8 @@ void CAR5000View::DoDataExchange(CDataExchange* dx) {
 void CAR5000View::LoadControlSettings() {
     const char* section = rig ? rig->profileSection.c_str() : "";
     if (m_pVoiceInversionKnob)
-        m_pVoiceInversionKnob->SetPositionNoEvent(CScanApp::GetScanApp()->GetProfileIntA(section, "VoiceInversion", 0));
+        m_pVoiceInversionKnob->SetPositionNoEvent(
+            CScanApp::GetScanApp()->GetProfileIntA(section, "VoiceInversion", 0));
     for (CiSwitchSliderX* slider : {&m_modeSlider, &m_bandwidthSlider, &m_agcSlider, &m_attenuatorSlider})
         StyleSlider(*slider);
     CRadioView::LoadControlSettings();
@@ -256,10 +261,11 @@ void CAR5000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 
 void CAR5000View::UpdateModelControls(scan_vfo_record*) {
     if (m_pVscKnob)
-        m_pVscKnob->SetColorProperty(knob::kIndicatorColor, m_pVscKnob->GetPosition() > 0 ? SuiteColor(19) : 0);
+        m_pVscKnob->SetColorProperty(knob::kIndicatorColor,
+                                     m_pVscKnob->GetPosition() > 0 ? SuiteColor(19) : 0);
     if (m_pVoiceInversionKnob)
-        m_pVoiceInversionKnob->SetColorProperty(knob::kIndicatorColor,
-                                                m_pVoiceInversionKnob->GetPosition() != 0 ? SuiteColor(19) : 0);
+        m_pVoiceInversionKnob->SetColorProperty(
+            knob::kIndicatorColor, m_pVoiceInversionKnob->GetPosition() != 0 ? SuiteColor(19) : 0);
 }
 
 void CAR5000View::OnVscChanged() {
@@ -272,7 +278,8 @@ void CAR5000View::OnVoiceInversionChanged() {
     UpdateModelControls(nullptr);
 }
 
-void CAR5000View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
+void CAR5000View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                      User* user) {
     CRadioView::UpdateStatusDisplay(engineStatus, deviceStatus, channel, user);
     if (!deviceStatus) return;
     const bool shown = (OptionWord(*deviceStatus) & kVoiceInversionOption) != 0;
@@ -377,7 +384,8 @@ void CAROneView::DoDataExchange(CDataExchange* dx) {
                             {IDC_AOR_HP, &m_hpCombo, "Off,50 Hz,200 Hz,300 Hz,400 Hz"},
                             {IDC_AOR_LP, &m_lpCombo, "Off,3 kHz,4 kHz,6 kHz,12 kHz"}};
     for (const Combo& combo : combos)
-        if (!combo.combo->m_hWnd && BindOptional(dx, combo.id, *combo.combo)) FillList(*combo.combo, combo.entries);
+        if (!combo.combo->m_hWnd && BindOptional(dx, combo.id, *combo.combo))
+            FillList(*combo.combo, combo.entries);
     BindOptional(dx, IDC_AOR_SQUELCH_TYPE, m_squelchType);
 }
 
@@ -412,7 +420,8 @@ void CAROneView::UpdateModelControls(scan_vfo_record* record) {
 }
 
 // A memory channel just read from the radio takes the radio's name for it.
-void CAROneView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
+void CAROneView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                     User* user) {
     if (deviceStatus && m_vfoMode && m_manualStep) {
         char text[17];
         std::snprintf(text, sizeof text, "%-16.16s", deviceStatus->current_vfo.info_text);
@@ -423,7 +432,8 @@ void CAROneView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
 
 int CAROneView::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) {
     if (deviceRecord && activeRecord &&
-        ((Field<uint16_t>(*deviceRecord, kFlagWord) ^ Field<uint16_t>(*activeRecord, kFlagWord)) & kSquelchTypeBit))
+        ((Field<uint16_t>(*deviceRecord, kFlagWord) ^ Field<uint16_t>(*activeRecord, kFlagWord)) &
+         kSquelchTypeBit))
         return 1;
     return CRadioView::CompareSettings(deviceRecord, activeRecord);
 }
@@ -469,17 +479,20 @@ void CAROneView::OnBandwidthSelected() {
 
 void CAROneView::OnEnSelected() {
     EnterManualMode();
-    SetField<uint16_t>(ActiveRecord(*this), kEnSetting, uint16_t(std::max(0L, m_enCombo.GetSelectedItemValue())));
+    SetField<uint16_t>(ActiveRecord(*this), kEnSetting,
+                       uint16_t(std::max(0L, m_enCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnHpSelected() {
     EnterManualMode();
-    SetFieldByte(ActiveRecord(*this), kOneFilters, true, BYTE(std::max(0L, m_hpCombo.GetSelectedItemValue())));
+    SetFieldByte(ActiveRecord(*this), kOneFilters, true,
+                 BYTE(std::max(0L, m_hpCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnLpSelected() {
     EnterManualMode();
-    SetFieldByte(ActiveRecord(*this), kOneFilters, false, BYTE(std::max(0L, m_lpCombo.GetSelectedItemValue())));
+    SetFieldByte(ActiveRecord(*this), kOneFilters, false,
+                 BYTE(std::max(0L, m_lpCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnSquelchType() {

@@ -69,7 +69,8 @@ public:
     CAR8200View();
     void DoDataExchange(CDataExchange* dx) override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
 
     CXTPButton m_noiseLimiter; // the "NL" setting
 
@@ -87,7 +88,8 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     void LoadControlSettings() override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     void UpdateModelControls(scan_vfo_record* record) override;
     int CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) override;
     void OnVscChanged() override;
@@ -118,7 +120,8 @@ public:
     CAROneView();
     void DoDataExchange(CDataExchange* dx) override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     void UpdateModelControls(scan_vfo_record* record) override;
     int CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) override;
 

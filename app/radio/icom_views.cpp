@@ -44,7 +44,8 @@ constexpr BYTE kR9000Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_RTTY, MOD_
 constexpr BYTE kR7100Modes[] = {MOD_FM, MOD_FM_N, MOD_FM_W, MOD_AM, MOD_AM_W, MOD_USB, MOD_LSB};
 constexpr BYTE kWideFmAmModes[] = {MOD_FM, MOD_FM_W, MOD_AM};
 constexpr BYTE kR10Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_USB, MOD_LSB, MOD_CW};
-constexpr BYTE kNRD535Modes[] = {MOD_RTTY, MOD_CW, MOD_USB, MOD_LSB, MOD_AM, MOD_FM, MOD_FAX, MOD_ECSS_U, MOD_ECSS_L};
+constexpr BYTE kNRD535Modes[] = {MOD_RTTY, MOD_CW,  MOD_USB,    MOD_LSB,   MOD_AM,
+                                 MOD_FM,   MOD_FAX, MOD_ECSS_U, MOD_ECSS_L};
 constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
 // Captions of the selectors; the count of captions is the count of positions.
@@ -85,8 +86,8 @@ void AddIcomViewForms(CResourceModule& module) {
     module.AddDialog(IDD_R9000_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 7},
                                                 {C::Slider, IDC_MV_FILTER, "Filter", 3},
                                                 {C::Slider, IDC_MV_ATTENUATOR, "Attenuator", 4}}));
-    module.AddDialog(IDD_R7100_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 7},
-                                                {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
+    module.AddDialog(IDD_R7100_VIEW,
+                     ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 7}, {C::Button, IDC_MV_ATTENUATOR, "ATT"}}));
     module.AddDialog(IDD_OPTOSCAN_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 3},
                                                    {C::Display, IDC_MV_DECODER_DISPLAY, "Decoder"},
                                                    {C::Lamp, IDC_MV_TONE_LAMP, "Tone"},
@@ -247,13 +248,15 @@ void CR8500View::OnOption97() {
 void CR8500View::OnLevelButton() {
     EnterManualMode();
     const bool on = Flip(m_levelButton);
-    SetField<int16_t>(ActiveRecord(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
+    SetField<int16_t>(ActiveRecord(*this), kLevel,
+                      on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
     ShowKnobColour(&m_level, on ? SuiteColor(19) : 0);
 }
 
 void CR8500View::OnLevelChanged() {
     const bool on = m_levelButton.GetCheck() == BST_CHECKED;
-    SetField<int16_t>(ActiveRecord(*this), kLevel, on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
+    SetField<int16_t>(ActiveRecord(*this), kLevel,
+                      on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
 }
 
 void CR8500View::OnLevelReset() {
@@ -593,7 +596,8 @@ void CNRD535View::DoDataExchange(CDataExchange* dx) {
 }
 
 void CNRD535View::LoadControlSettings() {
-    for (CiSwitchSliderX* slider : {&m_modeSlider, &m_filterSlider, &m_slider92, &m_slider96, &m_slider97, &m_slider95})
+    for (CiSwitchSliderX* slider :
+         {&m_modeSlider, &m_filterSlider, &m_slider92, &m_slider96, &m_slider97, &m_slider95})
         StyleSlider(*slider);
     CRadioView::LoadControlSettings();
 }

@@ -100,7 +100,8 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     void OnInitialUpdate() override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
     void UpdateAudioState() override;
 

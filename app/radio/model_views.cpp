@@ -52,7 +52,8 @@ void FillList(CiModeComboBoxX& combo, const char* entries) {
         combo.AddItem(entry.c_str(), value++);
 }
 
-scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes, const CiSwitchSliderX& selector) {
+scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes,
+                                   const CiSwitchSliderX& selector) {
     view.EnterManualMode();
     scan_vfo_record& record = ActiveRecord(view);
     BYTE mode = 0;
@@ -100,7 +101,7 @@ bool BindSlider(CDataExchange* dx, UINT id, CiSwitchSliderX& slider, const char*
 
 namespace {
 
-constexpr int kRowTop = 154;    // below the radio form's controls
+constexpr int kRowTop = 154; // below the radio form's controls
 constexpr int kLabelHeight = 9;
 constexpr int kPositionHeight = 8;
 
@@ -179,19 +180,21 @@ DialogTemplate ModelForm(const std::vector<ModelControl>& controls) {
         const int top = rowTop + kLabelHeight;
         if (control.kind == ModelControl::Button) {
             // A two-state push button: its checked state is the model's setting.
-            form.Add(dlg::Control(control.caption, control.id, "Button", BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, x,
-                                  top, cx, cy));
+            form.Add(dlg::Control(control.caption, control.id, "Button",
+                                  BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, x, top, cx, cy));
         } else if (control.kind == ModelControl::List) {
-            form.Add(dlg::LText(control.caption, control.captionId ? control.captionId : IDC_STATIC, x, rowTop, cx, 8));
+            form.Add(dlg::LText(control.caption, control.captionId ? control.captionId : IDC_STATIC, x,
+                                rowTop, cx, 8));
             form.Add(dlg::ComboBox(control.id, x, top, cx, 80));
         } else if (control.kind == ModelControl::Spin) {
             form.Add(dlg::Control("", control.id, WindowClass(control.kind), UDS_ARROWKEYS, x, top, cx, cy));
         } else if (control.kind == ModelControl::Command) {
             form.Add(dlg::PushButton(control.caption, control.id, x, top, cx, cy));
         } else {
-            DialogControlTemplate label =
-                dlg::LText(control.caption, control.captionId ? control.captionId : IDC_STATIC, x, rowTop, cx, 8);
-            DialogControlTemplate item = dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy);
+            DialogControlTemplate label = dlg::LText(
+                control.caption, control.captionId ? control.captionId : IDC_STATIC, x, rowTop, cx, 8);
+            DialogControlTemplate item =
+                dlg::Control("", control.id, WindowClass(control.kind), 0, x, top, cx, cy);
             form.Add(control.hidden ? dlg::Hidden(label) : label);
             form.Add(control.hidden ? dlg::Hidden(item) : item);
         }

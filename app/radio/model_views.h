@@ -66,14 +66,12 @@ inline BYTE& Byte(scan_vfo_record& record, std::size_t at) {
 inline BYTE Byte(const scan_vfo_record& record, std::size_t at) {
     return reinterpret_cast<const BYTE*>(&record)[at];
 }
-template <typename T>
-T Field(const scan_vfo_record& record, std::size_t at) {
+template <typename T> T Field(const scan_vfo_record& record, std::size_t at) {
     T value;
     std::memcpy(&value, reinterpret_cast<const BYTE*>(&record) + at, sizeof value);
     return value;
 }
-template <typename T>
-void SetField(scan_vfo_record& record, std::size_t at, T value) {
+template <typename T> void SetField(scan_vfo_record& record, std::size_t at, T value) {
     std::memcpy(reinterpret_cast<BYTE*>(&record) + at, &value, sizeof value);
 }
 

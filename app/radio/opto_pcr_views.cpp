@@ -39,7 +39,7 @@ constexpr uint16_t kDspBit = 0x40;
 constexpr BYTE kCtcssSystem = 4;
 
 // Device status bytes of the PCR driver.
-constexpr std::size_t kDspUnitByte = 212;  // bit 0: a DSP unit answered
+constexpr std::size_t kDspUnitByte = 212;   // bit 0: a DSP unit answered
 constexpr std::size_t kCentreReading = 218; // 0..255, 128 on frequency
 constexpr int kMenuColorIndex = 4;          // the system's menu colour
 
@@ -121,8 +121,8 @@ DecoderReadout ReadDecodedId(const scan_id_record& id, int motorolaStyle, int ed
         out = {double(motorolaStyle == 2 ? value / 16 + 800000 : value), 0, DecoderReadout::TypeII, 4};
         break;
     case 3:
-        std::snprintf(text, sizeof text, "%u%02lu%03lu", (value >> 13) & 1, (unsigned long)((value >> 8) & 0x1F),
-                      (unsigned long)(value & 0xFF));
+        std::snprintf(text, sizeof text, "%u%02lu%03lu", (value >> 13) & 1,
+                      (unsigned long)((value >> 8) & 0x1F), (unsigned long)(value & 0xFF));
         out = {NumberOf(text), 0, DecoderReadout::Ltr, 1};
         break;
     case 4:
@@ -407,7 +407,8 @@ void CPCR1000View::UpdateModelControls(scan_vfo_record* record) {
         SetField<int16_t>(*record, kIFShift, 0);
         if (m_pIFShiftKnob) m_pIFShiftKnob->SetPositionNoEvent(0);
     }
-    if (m_pIFShiftKnob) m_pIFShiftKnob->SetColorProperty(knob::kIndicatorColor, ifShiftLit ? SuiteColor(19) : 0);
+    if (m_pIFShiftKnob)
+        m_pIFShiftKnob->SetColorProperty(knob::kIndicatorColor, ifShiftLit ? SuiteColor(19) : 0);
     m_dspKnob.SetColorProperty(knob::kIndicatorColor, m_dsp.GetCheck() == BST_CHECKED ? SuiteColor(19) : 0);
 }
 

@@ -72,7 +72,8 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     void OnInitialUpdate() override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     void UpdateAudioState() override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
 
@@ -101,7 +102,8 @@ public:
     void LoadControlSettings() override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
     void UpdateModelControls(scan_vfo_record* record) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     void UpdateAudioState() override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
     int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b) override;

@@ -38,7 +38,8 @@ const ModeTable CPCR2500View::kModes{kPcr2500Modes, {0, 2, 1, 4, 5, 3, 0, 0, 2, 
 void AddPcr2500ViewForms(CResourceModule& module) {
     using C = ModelControl;
     std::vector<ModelControl> main = PcrFormControls(7);
-    main.insert(main.end() - 1, {{C::Lamp, IDC_PCR_P25_LAMP, "P-25"}, {C::Label, IDC_PCR_TONE_LABEL, "Tone or code"}});
+    main.insert(main.end() - 1,
+                {{C::Lamp, IDC_PCR_P25_LAMP, "P-25"}, {C::Label, IDC_PCR_TONE_LABEL, "Tone or code"}});
     module.AddDialog(IDD_PCR2500_MAIN_VIEW, ModelForm(main));
     // The sub receiver has no DSP, notch or tone controls.
     module.AddDialog(IDD_PCR2500_SUB_VIEW, ModelForm({{C::Slider, IDC_MV_MODE, "Mode", 3},
@@ -56,7 +57,8 @@ void AddPcr2500ViewForms(CResourceModule& module) {
 
 CPCR2500View::CPCR2500View() : CPCR2500View(IDD_PCR2500_MAIN_VIEW) {}
 CPCR2500View::CPCR2500View(UINT formId)
-    : CPCR1000View(formId, kModes, formId == IDD_PCR2500_SUB_VIEW ? "FM,FM-W,AM" : CPCR2500MainView::kCaptions, true) {}
+    : CPCR1000View(formId, kModes,
+                   formId == IDD_PCR2500_SUB_VIEW ? "FM,FM-W,AM" : CPCR2500MainView::kCaptions, true) {}
 
 // The receiver's own sound card delivers a hot signal: a local recorder levels it down.
 void CPCR2500View::LoadControlSettings() {
@@ -65,7 +67,8 @@ void CPCR2500View::LoadControlSettings() {
         if (CAudioRec* recorder = rig->GetAudioLog()) recorder->AutoGainControl(1, kRecorderInputLevel);
 }
 
-void CPCR2500View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
+void CPCR2500View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                       User* user) {
     CPCR1000View::UpdateStatusDisplay(engineStatus, deviceStatus, channel, user);
     if (!deviceStatus) return;
     const bool sub = reinterpret_cast<const BYTE*>(deviceStatus)[kSubReceiverByte] != 0;
@@ -74,7 +77,8 @@ void CPCR2500View::UpdateStatusDisplay(scan_engine* engineStatus, device* device
 
 int CPCR2500View::CompareWithMode(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord,
                                   BYTE mode) {
-    if (!activeRecord || activeRecord->modulation == mode) return CPCR1000View::CompareSettings(deviceRecord, activeRecord);
+    if (!activeRecord || activeRecord->modulation == mode)
+        return CPCR1000View::CompareSettings(deviceRecord, activeRecord);
     scan_vfo_record compared = *activeRecord;
     compared.modulation = mode;
     for (scan_vfo_record& own : m_vfo)
@@ -138,7 +142,8 @@ void CPCR2500MainView::UpdateStatusDisplay(scan_engine* engineStatus, device* de
 }
 
 // Without the P-25 lamp the panel offers no P-25: a record in FM-N goes to the radio as FM.
-int CPCR2500MainView::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) {
+int CPCR2500MainView::CompareSettings(const scan_vfo_record* deviceRecord,
+                                      const scan_vfo_record* activeRecord) {
     if (activeRecord && activeRecord->modulation == MOD_FM_N && !m_p25Lamp.m_hWnd)
         return CompareWithMode(deviceRecord, activeRecord, MOD_FM);
     return CPCR1000View::CompareSettings(deviceRecord, activeRecord);
@@ -149,7 +154,8 @@ int CPCR2500MainView::CompareSettings(const scan_vfo_record* deviceRecord, const
 CPCR2500SubView::CPCR2500SubView() : CPCR2500View(IDD_PCR2500_SUB_VIEW) {}
 
 // The sub receiver demodulates FM, AM and FM-W only.
-int CPCR2500SubView::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) {
+int CPCR2500SubView::CompareSettings(const scan_vfo_record* deviceRecord,
+                                     const scan_vfo_record* activeRecord) {
     if (activeRecord) {
         const BYTE mode = activeRecord->modulation;
         if (mode != MOD_FM && mode != MOD_AM && mode != MOD_FM_W)

@@ -19,7 +19,8 @@ public:
 
     CPCR2500View();
     void LoadControlSettings() override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
 
 protected:
     explicit CPCR2500View(UINT formId);
@@ -36,7 +37,8 @@ public:
 
     CPCR2500MainView();
     void DoDataExchange(CDataExchange* dx) override;
-    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) override;
+    void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                             User* user) override;
     int CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) override;
 
     CiLabelX m_toneLabel;

@@ -147,15 +147,16 @@ protected:
 // that is not installed is skipped. `alarm` and `gpsFix` default to Engine's own.
 class Log;
 struct RadioViewPaneOperations {
-    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig, const scan_history_record& record,
+    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig,
+                       const scan_history_record& record,
                        const std::string& name)>
-        historyLogEntry;                                                 // CHistLog::LogEntry
+        historyLogEntry;                                                   // CHistLog::LogEntry
     std::function<void(CView* history, Log* log, Rig* rig)> historyAddLog; // CEnhancedLogView::AddLog
     std::function<void(CView* ezSearch, Log* log, Object* channel)> ezSearchHit;
     std::function<void(CWnd* analyzer, const scan_event_record& record)> trunkData;
     std::function<void(CWnd* miniStatus, DWORD hz)> miniStatusFrequency;
-    std::function<void(CWnd* miniStatus, const std::string& line, scan_engine* engineStatus, device* deviceStatus,
-                       Rig* rig, BYTE recorder)>
+    std::function<void(CWnd* miniStatus, const std::string& line, scan_engine* engineStatus,
+                       device* deviceStatus, Rig* rig, BYTE recorder)>
         miniStatusUpdate;
     std::function<void(CWnd* miniStatus, int level)> miniStatusLevel;
     std::function<void(CWnd* decoderBar, scan_engine* engineStatus, device* deviceStatus)> decoderBarStatus;
@@ -484,7 +485,7 @@ public:
     Object* m_alarmedUserObject = nullptr;
     BYTE m_lastScanMode = 255; // no engine reports it: the first refresh always evaluates
     BYTE m_displaySuppressed = 0;
-    CString m_shownCaption; // the caption as SetCaptionText last showed it
+    CString m_shownCaption;   // the caption as SetCaptionText last showed it
     std::string m_statusText; // the status text of the last refresh
 
 private:

@@ -38,12 +38,18 @@ IndicatorLook RecorderLook(const CAudioLog& recorder, bool playback) {
                    ? IndicatorLook{"REC", kRed, kWhite}
                    : idle;
     switch (recorder.m_state) {
-    case 1: return idle;
-    case 2: return {"SAD", kBlue, kWhite};
-    case 3: return {"DSP", kBlue, kWhite};
-    case 4: return {playback ? "MUTE" : "MON", kYellow, kBlack};
-    case 5: return {"REC", kRed, kWhite};
-    default: return {"OFF", RadioViewColor(13), RadioViewColor(12)};
+    case 1:
+        return idle;
+    case 2:
+        return {"SAD", kBlue, kWhite};
+    case 3:
+        return {"DSP", kBlue, kWhite};
+    case 4:
+        return {playback ? "MUTE" : "MON", kYellow, kBlack};
+    case 5:
+        return {"REC", kRed, kWhite};
+    default:
+        return {"OFF", RadioViewColor(13), RadioViewColor(12)};
     }
 }
 
@@ -121,7 +127,8 @@ void CRadioView::ShowChannelInfo(CAudioLog* recorder, const dal* info, const cha
         first.assign(field, strnlen(field, dal_field::Text1.width));
     }
     if (m_signalMeter.m_hWnd)
-        m_signalMeter.SetValue(frequency && rig ? rig->CalibratedSignal(info->bytes[dal_field::Signal.offset], 1) : 0);
+        m_signalMeter.SetValue(
+            frequency && rig ? rig->CalibratedSignal(info->bytes[dal_field::Signal.offset], 1) : 0);
     if (m_captionLabel.m_hWnd) m_captionLabel.SetCaption(first.c_str());
     if (m_captionEdit.m_hWnd) m_captionEdit.SetText(first.c_str());
 }

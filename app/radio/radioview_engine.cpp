@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;    // 200 ms
-constexpr UINT_PTR kSlowTimer = 2;      // 1000 ms
-constexpr UINT_PTR kResumeTimer = 3;    // one shot after manual tuning
-constexpr UINT_PTR kIdleTimer = 29933;  // keyboard idle
+constexpr UINT_PTR kStatusTimer = 1;   // 200 ms
+constexpr UINT_PTR kSlowTimer = 2;     // 1000 ms
+constexpr UINT_PTR kResumeTimer = 3;   // one shot after manual tuning
+constexpr UINT_PTR kIdleTimer = 29933; // keyboard idle
 constexpr UINT kIdleMs = 10000;
 constexpr UINT kRepeatMs = 100;
 constexpr DWORD kEditSettleMs = 2000;
@@ -77,7 +77,8 @@ void CRadioView::ProgramWords(uint32_t program, DWORD& a, DWORD& b) {
         m_programHandle = program;
         m_programWords = {0, 0};
         uint32_t needed = 0;
-        if (program && rig && scan_copy_engine_program(rig->engine, nullptr, 0, &needed) == SCAN_E_NULL_BUFFER &&
+        if (program && rig &&
+            scan_copy_engine_program(rig->engine, nullptr, 0, &needed) == SCAN_E_NULL_BUFFER &&
             needed >= 20) {
             std::vector<uint8_t> copy(needed);
             if (scan_copy_engine_program(rig->engine, copy.data(), needed, &needed) == SCAN_OK) {
@@ -167,7 +168,8 @@ void CRadioView::OnTimer(UINT_PTR id) {
     if (id == kSlowTimer) {
         OnScanModeChanged(0, 0);
     } else if (frame && frame->m_viewType == 1 && m_scanning) {
-        if (rig->EngineStatus(&rig->engineStatus) == SCAN_OK) ShowFrequency(rig->engineStatus.current.frequency);
+        if (rig->EngineStatus(&rig->engineStatus) == SCAN_OK)
+            ShowFrequency(rig->engineStatus.current.frequency);
     }
     if (m_lastEditTick && DWORD(GetTickCount() - m_lastEditTick) > kEditSettleMs && m_editPending) {
         NotifyFrameActivity(frame);
@@ -196,7 +198,8 @@ BOOL CRadioView::PreTranslateMessage(MSG* msg) {
         const bool keepsKeys = cls == "TiSlider" || cls == "TiAnalogOutput" || (cls == "TiKnob" && arrow) ||
                                focus->GetDlgCtrlID() == int(IDC_RV_CAPTION_EDIT);
         if (!keepsKeys) {
-            const bool inEntry = focus == &m_frequencyEntry || (m_frequencyEntry.m_hWnd && focus->m_hWnd == m_frequencyEntry.m_hWnd);
+            const bool inEntry = focus == &m_frequencyEntry ||
+                                 (m_frequencyEntry.m_hWnd && focus->m_hWnd == m_frequencyEntry.m_hWnd);
             const bool inStep = focus->GetDlgCtrlID() == int(IDC_RV_STEP_ENTRY);
             if (!inEntry && !inStep) {
                 if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
@@ -266,11 +269,14 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
         channel = dynamic_cast<Chan*>(found);
     }
     Object* userObject = nullptr;
-    if (found) userObject = scan_format_user_details(found, roster, &engineStatus.current_id, &alarmLevel, &userMark);
+    if (found)
+        userObject =
+            scan_format_user_details(found, roster, &engineStatus.current_id, &alarmLevel, &userMark);
 
     // Force flag: it holds only while the forced channel and user stay current.
     // (Compared as scan-list objects: a search range is a channel here too.)
-    if (m_force && ((m_forcedObject && m_forcedObject != found) || (m_forcedUserObject && m_forcedUserObject != userObject))) {
+    if (m_force && ((m_forcedObject && m_forcedObject != found) ||
+                    (m_forcedUserObject && m_forcedUserObject != userObject))) {
         m_force = 0;
         RememberForced(nullptr, nullptr);
     }
@@ -281,7 +287,8 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
             m_recorderTrigger = kTriggerOn;
             RememberForced(found, userObject);
         } else {
-            m_recorderTrigger = slot->m_audio == 2 || (slot->m_audio == 1 && userMark) ? kTriggerOn : kTriggerOff;
+            m_recorderTrigger =
+                slot->m_audio == 2 || (slot->m_audio == 1 && userMark) ? kTriggerOn : kTriggerOff;
         }
     } else {
         m_recorderTrigger = m_force ? kTriggerOn : kTriggerOff;
@@ -344,7 +351,8 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     if (alarmLevel && (found != m_alarmedObject || userObject != m_alarmedUserObject)) {
         const auto alarm = s_panes.alarm ? s_panes.alarm : scan_alarm;
         alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
-              userObject ? userObject->m_name.c_str() : nullptr, userObject ? userObject->m_info.c_str() : nullptr);
+              userObject ? userObject->m_name.c_str() : nullptr,
+              userObject ? userObject->m_info.c_str() : nullptr);
         RememberAlarmed(found, userObject);
     } else if (!alarmLevel && found != m_alarmedObject) {
         RememberAlarmed(nullptr, nullptr);
@@ -394,7 +402,8 @@ LRESULT CRadioView::OnEngineHistory(WPARAM, LPARAM) {
 void CRadioView::HandleHistoryRecord(Rig* source, scan_history_record& record) {
     Roster* roster = DocumentRoster(*this);
     Object* found = roster ? roster->TagToObject(uint32_t(record.tag)) : nullptr;
-    Object* userObject = found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
+    Object* userObject =
+        found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
     if (record.flags & kFlagNotLogged) return;
     LogFound(&record, found, userObject);
     if (!frame || !s_panes.historyLogEntry) return;
@@ -404,7 +413,8 @@ void CRadioView::HandleHistoryRecord(Rig* source, scan_history_record& record) {
     }
     Slot* slot = roster->TagToSlot(uint32_t(record.tag));
     if (slot && slot->m_log == 0xFF)
-        s_panes.historyLogEntry(*frame, std::string(), source, record, userObject ? userObject->m_name : found->m_name);
+        s_panes.historyLogEntry(*frame, std::string(), source, record,
+                                userObject ? userObject->m_name : found->m_name);
 }
 
 LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
@@ -412,7 +422,8 @@ LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
     scan_dtmf_record record{};
     while (rig->GetDtmf(&record) == SCAN_OK) {
         AppendDecoderText(&record);
-        if (frame && frame->m_pDecoderBar && s_panes.decoderBarText) s_panes.decoderBarText(frame->m_pDecoderBar, record);
+        if (frame && frame->m_pDecoderBar && s_panes.decoderBarText)
+            s_panes.decoderBarText(frame->m_pDecoderBar, record);
         record = scan_dtmf_record{};
     }
     return 0;
@@ -422,7 +433,8 @@ LRESULT CRadioView::OnEngineTrunkData(WPARAM, LPARAM) {
     if (!rig) return 0;
     auto engineStatus = std::make_unique<scan_engine>();
     if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return 0;
-    CWnd* analyzer = frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, "CTDAView") ? frame->m_pTrunkAnalyzer : nullptr;
+    CWnd* analyzer =
+        frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, "CTDAView") ? frame->m_pTrunkAnalyzer : nullptr;
     scan_event_record record{};
     while (rig->TrunkData(&record) == SCAN_OK)
         if (analyzer && s_panes.trunkData) s_panes.trunkData(analyzer, record);
@@ -509,7 +521,8 @@ void CRadioView::OnLogNow() {
     record.start_precise = GetLongTimeNow();
     Roster* roster = DocumentRoster(*this);
     Object* found = roster ? roster->TagToObject(uint32_t(record.tag)) : nullptr;
-    Object* userObject = found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
+    Object* userObject =
+        found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
     LogFound(&record, found, userObject);
 }
 

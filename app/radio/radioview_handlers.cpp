@@ -16,4 +16,3 @@ void CRadioView::ShowAnnotation(CAudioLog*, const wlseg*) {}
 // ---- Message handlers ----
 
 // ---- Control events ----
-

@@ -72,7 +72,8 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
         ReplaceAll(text, ",,", ",");
     }
     const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    text = first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
     return text == "," ? std::string() : text;
 }
 
@@ -140,7 +141,8 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     }
     m_notes.clear();
 
-    CView* history = frame && IsPaneOfClass(frame->m_pHistoryPane, "CEnhancedLogView") ? frame->m_pHistoryPane : nullptr;
+    CView* history =
+        frame && IsPaneOfClass(frame->m_pHistoryPane, "CEnhancedLogView") ? frame->m_pHistoryPane : nullptr;
     const auto toHistory = [&](Log* entry) {
         if (history && s_panes.historyAddLog) s_panes.historyAddLog(history, entry, rig);
     };
@@ -176,7 +178,8 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     if (chan) {
         const uint32_t flags = record->flags;
         if (flags & kFlagLockedOut) channel->m_lockout = 0xFF;
-        if (flags & kFlagChannelLockOut) channel->m_lockout = (channel->m_flags & kChannelStoredLockOut) ? 0xFF : 0;
+        if (flags & kFlagChannelLockOut)
+            channel->m_lockout = (channel->m_flags & kChannelStoredLockOut) ? 0xFF : 0;
         if (flags & kFlagTempLockedOut) channel->m_lockout = 1;
         if (flags & (kFlagLockedOut | kFlagChannelLockOut | kFlagTempLockedOut)) announce(channel);
     } else if (record->flags & kFlagLockedOut) {
@@ -191,7 +194,8 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
 
     const int stored = IsActiveIdKind(record->id.system)
                            ? scan_store_active_id(channel, &record->id, roster, record->air_ms, 0)
-                           : chan ? chan->StoreIDCodes(record) : 0;
+                       : chan ? chan->StoreIDCodes(record)
+                              : 0;
     if (stored == 1) {
         record->flags |= kFlagStored;
         log->m_flags |= kFlagStored;

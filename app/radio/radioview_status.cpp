@@ -85,8 +85,7 @@ std::string FormatBandwidth(DWORD b) {
 std::string FormatStatusFrequency(DWORD f, DWORD capabilities, bool hfInMHz) {
     const int mhz = int(f / 1000000);
     char text[48];
-    const bool vhf = (capabilities & RADIO_CAP_VHF_UHF) ||
-                     (!(capabilities & RADIO_CAP_HF) && f >= 30000000);
+    const bool vhf = (capabilities & RADIO_CAP_VHF_UHF) || (!(capabilities & RADIO_CAP_HF) && f >= 30000000);
     if (vhf)
         std::snprintf(text, sizeof text, "%d.%04d MHz", mhz, int((f % 1000000) / 100));
     else if (hfInMHz)
@@ -128,7 +127,8 @@ void CRadioView::SetCaptionText(const char* text, const device*, DWORD) {
 
 // ---- The status refresh ----
 
-void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel, User* user) {
+void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
+                                     User* user) {
     if (!engineStatus || !deviceStatus || !rig) return;
     const Radio* radio = rig->radio;
     scan_vfo_record& current = deviceStatus->current_vfo;
@@ -172,7 +172,8 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     if (!engineStatus->id_hold) {
         const bool moved = m_scanning || current.frequency != m_device.current_vfo.frequency ||
                            (current.modulation != MOD_FM && current.modulation != MOD_FM_N);
-        if (moved || (m_vfoMode && !open)) std::memset(&deviceStatus->current_id, 0, sizeof deviceStatus->current_id);
+        if (moved || (m_vfoMode && !open))
+            std::memset(&deviceStatus->current_id, 0, sizeof deviceStatus->current_id);
     }
 
     // 5. The scan-mode state, only when the mode changed.
@@ -233,7 +234,8 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     if (m_scanning)
         text = rig->ViewType == 2 ? "Searching..." : "Scanning...";
     else if (m_vfoMode)
-        text = m_vfoText[m_activeVfo].empty() ? Fixed16(m_vfo[m_activeVfo].info_text) : m_vfoText[m_activeVfo];
+        text =
+            m_vfoText[m_activeVfo].empty() ? Fixed16(m_vfo[m_activeVfo].info_text) : m_vfoText[m_activeVfo];
     else if (user)
         text = user->m_name;
     else if (channel)
@@ -267,7 +269,8 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
         } else {
             line = "Scanning...";
         }
-        s_panes.miniStatusUpdate(frame->m_pMiniStatus, line, engineStatus, deviceStatus, rig, rig->AudioLogQuery());
+        s_panes.miniStatusUpdate(frame->m_pMiniStatus, line, engineStatus, deviceStatus, rig,
+                                 rig->AudioLogQuery());
     }
 
     if (!m_vfoMode) UpdateButtons(&current, nullptr);
@@ -294,16 +297,20 @@ void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
         // Without an open device the rig has no squelch or volume to give: the knobs stay.
         const bool deviceOpen = rig->device != 0;
         if (m_pSquelchKnob && ((record->flags & kSquelchSetByView) || deviceOpen)) {
-            const BYTE raw = (record->flags & kSquelchSetByView) ? record->squelch_level : BYTE(rig->GetSquelch());
+            const BYTE raw =
+                (record->flags & kSquelchSetByView) ? record->squelch_level : BYTE(rig->GetSquelch());
             m_pSquelchKnob->SetPositionNoEvent(radio->SquelchRawToRadio(raw));
         }
         if (m_pVolumeKnob && ((record->flags & kVolumeSetByView) || deviceOpen)) {
-            const double volume = (record->flags & kVolumeSetByView) ? record->volume : double(rig->GetVolume());
+            const double volume =
+                (record->flags & kVolumeSetByView) ? record->volume : double(rig->GetVolume());
             m_pVolumeKnob->SetPositionNoEvent(radio->ValueToKnob(CONTROL_VOLUME, volume));
         }
         if (const DWORD bandwidth = Bandwidth(*record)) {
-            if (m_pFilterKnob) m_pFilterKnob->SetPositionNoEvent(radio->ValueToKnob(CONTROL_FILTER, bandwidth));
-            if (m_pFilterSelectKnob) m_pFilterSelectKnob->SetPositionNoEvent(radio->IFBandwidthToFilter(bandwidth) + 1);
+            if (m_pFilterKnob)
+                m_pFilterKnob->SetPositionNoEvent(radio->ValueToKnob(CONTROL_FILTER, bandwidth));
+            if (m_pFilterSelectKnob)
+                m_pFilterSelectKnob->SetPositionNoEvent(radio->IFBandwidthToFilter(bandwidth) + 1);
         }
         struct KnobField {
             CiKnobX* knob;
@@ -328,7 +335,8 @@ void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
             field.knob->SetPositionNoEvent(radio->ValueToKnob(field.control, value));
         }
     }
-    if (auto* flag = dynamic_cast<CButton*>(GetDlgItem(IDC_RV_VFO_FLAG))) flag->SetCheck(record->flags & 1 ? 1 : 0);
+    if (auto* flag = dynamic_cast<CButton*>(GetDlgItem(IDC_RV_VFO_FLAG)))
+        flag->SetCheck(record->flags & 1 ? 1 : 0);
 }
 
 // ---- VFO memory buttons ----

@@ -14,13 +14,13 @@
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
 #include "shell/resource.h"
+#include "shell/rig.h"
 #include "shell/skins.h"
 #include "shell/tools.h"
-#include "win/user_folders.h"
-#include "shell/rig.h"
 #include "toolkit/theme.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
+#include "win/user_folders.h"
 
 #include <QApplication>
 #include <QCoreApplication>

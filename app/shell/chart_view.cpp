@@ -48,10 +48,12 @@ CRect CChartView::GetScrollingArea() const {
 
 BOOL CChartView::OnScrollBy(CSize delta, BOOL doScroll) {
     const CPoint before = GetScrollPosition();
-    const int x = GetScrollLimit(SB_HORZ) > 0 ? std::clamp(int(before.x + delta.cx), 0, GetScrollLimit(SB_HORZ))
-                                              : before.x;
-    const int y = GetScrollLimit(SB_VERT) > 0 ? std::clamp(int(before.y + delta.cy), 0, GetScrollLimit(SB_VERT))
-                                              : before.y;
+    const int x = GetScrollLimit(SB_HORZ) > 0
+                      ? std::clamp(int(before.x + delta.cx), 0, GetScrollLimit(SB_HORZ))
+                      : before.x;
+    const int y = GetScrollLimit(SB_VERT) > 0
+                      ? std::clamp(int(before.y + delta.cy), 0, GetScrollLimit(SB_VERT))
+                      : before.y;
     if (x == before.x && y == before.y) return FALSE;
     if (!doScroll) return TRUE;
     // Only the chart moves; the band keeps its place.

@@ -135,7 +135,8 @@ BOOL CGenericReportSearchTool::Create(CWnd* parent) {
 BOOL CGenericReportSearchTool::OnInitDialog() {
     CDialog::OnInitDialog();
     CScanApp* app = CScanApp::GetScanApp();
-    CRect last(app->GetProfileIntA(kSearchToolSection, "Left", 0), app->GetProfileIntA(kSearchToolSection, "Top", 0),
+    CRect last(app->GetProfileIntA(kSearchToolSection, "Left", 0),
+               app->GetProfileIntA(kSearchToolSection, "Top", 0),
                app->GetProfileIntA(kSearchToolSection, "Right", 0),
                app->GetProfileIntA(kSearchToolSection, "Bottom", 0));
     if (last.left != last.right) MoveWindow(&last);
@@ -221,8 +222,9 @@ void CGenericReportDateItem::SetTime(int32_t timeStamp) {
 void CGenericReportDateItem::SetFileTime(uint64_t fileTime) {
     // 100 ns ticks from 1601 to 1970.
     constexpr uint64_t kEpochTicks = 116444736000000000ULL;
-    const int64_t seconds = fileTime >= kEpochTicks ? int64_t((fileTime - kEpochTicks) / 10000000ULL)
-                                                    : -int64_t((kEpochTicks - fileTime + 9999999ULL) / 10000000ULL);
+    const int64_t seconds = fileTime >= kEpochTicks
+                                ? int64_t((fileTime - kEpochTicks) / 10000000ULL)
+                                : -int64_t((kEpochTicks - fileTime + 9999999ULL) / 10000000ULL);
     SetTime(seconds > INT32_MAX || seconds < INT32_MIN ? -1 : int32_t(seconds));
 }
 

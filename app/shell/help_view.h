@@ -9,7 +9,6 @@
 
 #include <string>
 
-
 class CHelpView : public CView {
     DECLARE_DYNCREATE(CHelpView)
 public:

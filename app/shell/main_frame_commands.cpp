@@ -149,10 +149,10 @@ void CMainFrame::OnToggleGenericWindow27249() {
 }
 
 void CMainFrame::OnUpdateToolWindow(CCmdUI* cmdUI) {
-    CFrameWnd* open = cmdUI->m_nID == ID_AUDIO_PLAYER           ? audioPlayerFrame
-                      : cmdUI->m_nID == ID_PROGRAMMING_MANAGER  ? programmingManagerFrame
-                      : cmdUI->m_nID == ID_SCANNER_MANAGER      ? scannerManagerFrame
-                                                                : toolFrame27249;
+    CFrameWnd* open = cmdUI->m_nID == ID_AUDIO_PLAYER          ? audioPlayerFrame
+                      : cmdUI->m_nID == ID_PROGRAMMING_MANAGER ? programmingManagerFrame
+                      : cmdUI->m_nID == ID_SCANNER_MANAGER     ? scannerManagerFrame
+                                                               : toolFrame27249;
     cmdUI->SetCheck(open != nullptr);
 }
 
@@ -194,7 +194,8 @@ void CMainFrame::OnEngineTrace() {
     if (scan_trace_control(1, nullptr) > 0) {
         scan_trace_control(0, nullptr);
         MessageBeep(MB_ICONINFORMATION);
-        MessageBoxA(m_hWnd, "Engine trace dump has been turned off.", "Engine Trace", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(m_hWnd, "Engine trace dump has been turned off.", "Engine Trace",
+                    MB_OK | MB_ICONINFORMATION);
         return;
     }
     const std::string path = Scan()->MakeDocPath("Engine.dmp");
@@ -255,7 +256,8 @@ void CMainFrame::OnHideWirelessTools() {
     if (!mainToolBar) return;
     const BOOL hidden = hide == 1 || SimpleModeInForce();
     for (UINT id : kWirelessTools)
-        if (CXTPControl* control = mainToolBar->FindControl(id)) control->SetHideFlag(kControlHideByRequest, hidden);
+        if (CXTPControl* control = mainToolBar->FindControl(id))
+            control->SetHideFlag(kControlHideByRequest, hidden);
     mainToolBar->OnInitialUpdate();
     mainToolBar->Refresh();
 }
@@ -294,7 +296,8 @@ void CMainFrame::OnUpdateToolBarLock(CCmdUI* cmdUI) {
 void CMainFrame::InitMainToolBar() {
     CScanApp* app = Scan();
     if (mainToolBar)
-        if (CXTPControl* control = mainToolBar->FindControl(27225)) control->SetHideFlag(kControlHideByRequest, TRUE);
+        if (CXTPControl* control = mainToolBar->FindControl(27225))
+            control->SetHideFlag(kControlHideByRequest, TRUE);
     toolBarLock = app->GetProfileIntA("MainFrame", "ToolBarLock", toolBarLock);
     if (CXTPCommandBars* bars = GetCommandBars()) bars->SetAllowRearrange(!toolBarLock);
     if (app->GetProfileIntA("Settings", "ToolBarInit", 0) != 0) {
@@ -308,7 +311,8 @@ void CMainFrame::InitMainToolBar() {
     app->WriteProfileInt("Settings", "ToolBarHideAdvancedTools", 1);
     if (mainToolBar)
         for (UINT id : kFirstTimeHidden)
-            if (CXTPControl* control = mainToolBar->FindControl(id)) control->SetHideFlag(kControlHideByRequest, TRUE);
+            if (CXTPControl* control = mainToolBar->FindControl(id))
+                control->SetHideFlag(kControlHideByRequest, TRUE);
     app->WriteProfileInt("Settings", "ToolBarHideConfiguration", 1);
     OnHideConfiguration();
     app->WriteProfileInt("Settings", "ToolBarHideAdvancedTools", 1);
@@ -347,11 +351,11 @@ void CMainFrame::OnTabbed() {
     mdiTabs.Detach();
     mdiTabs.Attach(this, TRUE, 64);
     mdiTabs.SetBorderGap(0);
-    if (CMDIClientWnd* client = GetMDIClient())
-        client->SendMessage(WM_MDIMAXIMIZE, WPARAM(active->m_hWnd));
+    if (CMDIClientWnd* client = GetMDIClient()) client->SendMessage(WM_MDIMAXIMIZE, WPARAM(active->m_hWnd));
     CRect rect;
     GetWindowRect(&rect);
-    SetWindowPos(nullptr, 0, 0, rect.Width() + 1, rect.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetWindowPos(nullptr, 0, 0, rect.Width() + 1, rect.Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
     SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
     RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RecalcLayout();
@@ -382,7 +386,8 @@ void CMainFrame::OnUseSuperTactical() {
     useSuperTactical = useSuperTactical ? 0 : 1;
     if (useSuperTactical) {
         if (!paneManager.FindPane(ID_PANE_SUPER_TACTICAL))
-            CreateDockingPane(ID_PANE_SUPER_TACTICAL, "Super Tactical View", IDI_SUPER_TACTICAL, CSize(300, 120), 1);
+            CreateDockingPane(ID_PANE_SUPER_TACTICAL, "Super Tactical View", IDI_SUPER_TACTICAL,
+                              CSize(300, 120), 1);
     } else if (CDockingPane* pane = paneManager.FindPane(ID_PANE_SUPER_TACTICAL)) {
         paneManager.DestroyPane(pane);
         superTacticalPane = nullptr;

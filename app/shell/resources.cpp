@@ -1,10 +1,10 @@
 // The program's own resources: the main frame's title, menu, accelerators, icon and "Main"
 // toolbar, the command prompts, the splash picture and the icons of the rigs and panes. The
 // pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
-#include "shell/resource.h"
-#include "radio/radioview.h"
 #include "radio/MiniStatus.h" // mini status window
 #include "radio/VFOView.h"    // VFO and Multi-Radio panes
+#include "radio/radioview.h"
+#include "shell/resource.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"

@@ -376,7 +376,8 @@ uint32_t Rig::EngineCommand(BYTE op, BYTE argument, int32_t id, int32_t value, u
 std::vector<uint8_t> Rig::CopyEngineProgram() const {
     std::vector<uint8_t> copy;
     uint32_t needed = 0;
-    if (scan_copy_engine_program(engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0) return copy;
+    if (scan_copy_engine_program(engine, nullptr, 0, &needed) != SCAN_E_NULL_BUFFER || needed == 0)
+        return copy;
     copy.resize(needed);
     if (scan_copy_engine_program(engine, copy.data(), needed, &needed) != 0) copy.clear();
     return copy;

@@ -52,22 +52,15 @@ struct ThemeDefault {
 };
 constexpr std::nullopt_t kNone = std::nullopt;
 const ThemeDefault kThemeDefaults[] = {
-    {12, kNone, 0x00FFFF, 0x00FFFF, kNone},
-    {13, 0x804000, 0x000000, 0x000000, 0x808000},
-    {14, kNone, 0x00C0C0, 0x00C0C0, kNone},
-    {17, 0xD54600, 0x3F85CD, 0x3F85CD, 0xD54600},
-    {18, 0xA2DBDF, 0x000000, 0x000000, 0xD8E9EC},
-    {21, kNone, 0x000000, 0x000000, kNone},
-    {23, 0xF0F0F0, 0xF0F0F0, 0xF0F0F0, 0xF0F0F0},
-    {24, 0xD7F5F5, 0xE1FFFF, 0xE1FFFF, 0xE1FFFF},
-    {25, 0xECE4D7, 0xF5FFF5, 0xF5FFF5, 0xF5FFF5},
-    {28, kNone, 0x696969, 0x696969, kNone},
-    {29, kNone, 0x3F85CD, 0x3F85CD, kNone},
-    {30, 0xD54600, 0x3F85CD, 0xD54600, kNone},
+    {12, kNone, 0x00FFFF, 0x00FFFF, kNone},       {13, 0x804000, 0x000000, 0x000000, 0x808000},
+    {14, kNone, 0x00C0C0, 0x00C0C0, kNone},       {17, 0xD54600, 0x3F85CD, 0x3F85CD, 0xD54600},
+    {18, 0xA2DBDF, 0x000000, 0x000000, 0xD8E9EC}, {21, kNone, 0x000000, 0x000000, kNone},
+    {23, 0xF0F0F0, 0xF0F0F0, 0xF0F0F0, 0xF0F0F0}, {24, 0xD7F5F5, 0xE1FFFF, 0xE1FFFF, 0xE1FFFF},
+    {25, 0xECE4D7, 0xF5FFF5, 0xF5FFF5, 0xF5FFF5}, {28, kNone, 0x696969, 0x696969, kNone},
+    {29, kNone, 0x3F85CD, 0x3F85CD, kNone},       {30, 0xD54600, 0x3F85CD, 0xD54600, kNone},
 };
 
-template <typename Wrapper>
-Wrapper* Attached(CWnd* child) {
+template <typename Wrapper> Wrapper* Attached(CWnd* child) {
     return dynamic_cast<Wrapper*>(CWnd::FromHandlePermanent(child->m_hWnd));
 }
 
@@ -121,8 +114,7 @@ void CVeltrimApp::GetDefaultLogFont(LOGFONTA* font) {
     font->lfWeight = 400;
     const char* face = visualTheme != 0 ? "Tahoma" : "Arial";
     // A face the desktop lacks falls back to its own sans font.
-    if (!QFontDatabase().families().contains(QString::fromLatin1(face)))
-        face = nullptr;
+    if (!QFontDatabase().families().contains(QString::fromLatin1(face))) face = nullptr;
     const QByteArray fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toUtf8();
     std::strncpy(font->lfFaceName, face ? face : fallback.constData(), sizeof font->lfFaceName - 1);
 }
@@ -136,19 +128,30 @@ void CVeltrimApp::SkinControls(CWnd* window) {
     for (CWnd* child = window->GetWindow(GW_CHILD); child; child = next) {
         next = child->GetWindow(GW_HWNDNEXT);
         const CString name = child->GetClassName().Left(64);
-        if (SameClass(name, "TiKnob")) StyleKnob(Attached<CiKnobX>(child));
-        else if (SameClass(name, "TiLedRectangle")) StyleLedRectangle(Attached<CiLedRectangleX>(child));
-        else if (SameClass(name, "TiAngularGauge")) StyleAngularGauge(Attached<CiAngularGaugeX>(child));
-        else if (SameClass(name, "TiEdit")) StyleEdit(Attached<CiEditX>(child));
-        else if (SameClass(name, "TiLabel")) StyleLabel(Attached<CiLabelX>(child));
-        else if (SameClass(name, "TiAnalogOutput")) StyleAnalogOutput(Attached<CiAnalogOutputX>(child));
-        else if (SameClass(name, "TiSevenSegmentClock")) StyleClock(Attached<CiSevenSegmentClockX>(child));
+        if (SameClass(name, "TiKnob"))
+            StyleKnob(Attached<CiKnobX>(child));
+        else if (SameClass(name, "TiLedRectangle"))
+            StyleLedRectangle(Attached<CiLedRectangleX>(child));
+        else if (SameClass(name, "TiAngularGauge"))
+            StyleAngularGauge(Attached<CiAngularGaugeX>(child));
+        else if (SameClass(name, "TiEdit"))
+            StyleEdit(Attached<CiEditX>(child));
+        else if (SameClass(name, "TiLabel"))
+            StyleLabel(Attached<CiLabelX>(child));
+        else if (SameClass(name, "TiAnalogOutput"))
+            StyleAnalogOutput(Attached<CiAnalogOutputX>(child));
+        else if (SameClass(name, "TiSevenSegmentClock"))
+            StyleClock(Attached<CiSevenSegmentClockX>(child));
         else if (SameClass(name, "TiSevenSegmentClockSMPTE"))
             StyleClockSMPTE(Attached<CiSevenSegmentClockSMPTEX>(child));
-        else if (SameClass(name, "TiSwitchToggle")) StyleSwitchToggle(Attached<CiSwitchToggleX>(child));
-        else if (SameClass(name, "TiSwitchSlider")) StyleSwitchSlider(Attached<CiSwitchSliderX>(child));
-        else if (SameClass(name, "TiSwitchQuad")) StyleSwitchQuad(Attached<CiSwitchQuadX>(child));
-        else if (SameClass(name, "TiSlider")) StyleSlider(Attached<CiSliderX>(child));
+        else if (SameClass(name, "TiSwitchToggle"))
+            StyleSwitchToggle(Attached<CiSwitchToggleX>(child));
+        else if (SameClass(name, "TiSwitchSlider"))
+            StyleSwitchSlider(Attached<CiSwitchSliderX>(child));
+        else if (SameClass(name, "TiSwitchQuad"))
+            StyleSwitchQuad(Attached<CiSwitchQuadX>(child));
+        else if (SameClass(name, "TiSlider"))
+            StyleSlider(Attached<CiSliderX>(child));
         else if (SameClass(name, "TiPanel")) {
             if (visualTheme == 0 && visualStyle == 0) continue;
             if (auto* panel = Attached<CiPanelX>(child)) {
@@ -162,10 +165,14 @@ void CVeltrimApp::SkinControls(CWnd* window) {
                 }
                 delete temporary;
             }
-        } else if (SameClass(name, "TiLedBar")) StyleLedBar(Attached<CiLedBarX>(child));
-        else if (SameClass(name, "TiSwitchLed")) StyleSwitchLed(Attached<CiSwitchLedX>(child));
-        else if (SameClass(name, "TiAnalogDisplay")) StyleAnalogDisplay(Attached<CiAnalogDisplayX>(child));
-        else if (SameClass(name, "TiModeComboBox")) StyleModeComboBox(Attached<CiModeComboBoxX>(child));
+        } else if (SameClass(name, "TiLedBar"))
+            StyleLedBar(Attached<CiLedBarX>(child));
+        else if (SameClass(name, "TiSwitchLed"))
+            StyleSwitchLed(Attached<CiSwitchLedX>(child));
+        else if (SameClass(name, "TiAnalogDisplay"))
+            StyleAnalogDisplay(Attached<CiAnalogDisplayX>(child));
+        else if (SameClass(name, "TiModeComboBox"))
+            StyleModeComboBox(Attached<CiModeComboBoxX>(child));
         else if (SameClass(name, "TiSevenSegmentAnalog"))
             StyleSevenSegmentAnalog(Attached<CiSevenSegmentAnalogX>(child));
         else if (SameClass(name, "TiSevenSegmentInteger"))
@@ -193,8 +200,12 @@ void CVeltrimApp::SkinControls(CWnd* window) {
 void CVeltrimApp::StyleLedRectangle(CiLedRectangleX* c) {
     if (!Usable(c)) return;
     if (visualStyle)
-        Write(c, {{13, false}, {2, Constant(0)}, {14, Constant(0)}, {9, Constant(GetColor(12))},
-                  {10, Constant(0x8080)}, {3, Constant(0)}});
+        Write(c, {{13, false},
+                  {2, Constant(0)},
+                  {14, Constant(0)},
+                  {9, Constant(GetColor(12))},
+                  {10, Constant(0x8080)},
+                  {3, Constant(0)}});
 }
 
 void CVeltrimApp::StyleKnob(CiKnobX* c) {
@@ -203,14 +214,24 @@ void CVeltrimApp::StyleKnob(CiKnobX* c) {
     if (windowsMajorVersion >= 5) Write(c, {{knob::kFont, std::string("Tahoma")}});
     Write(c, {{4, Constant(GetColor(27))}, {5, Constant(GetColor(19))}, {16, true}});
     if (visualStyle)
-        Write(c, {{71, Constant(GetColor(28))}, {73, Constant(GetColor(12))}, {4, Constant(GetColor(12))},
+        Write(c, {{71, Constant(GetColor(28))},
+                  {73, Constant(GetColor(12))},
+                  {4, Constant(GetColor(12))},
                   {5, Constant(GetColor(14))}});
     if (displayScheme == 1)
-        Write(c, {{13, Constant(0)}, {11, Constant(2)}, {71, Constant(0x80)}, {29, Constant(0xFF)},
-                  {25, Constant(0xFF)}, {73, Constant(0xFF00)}});
+        Write(c, {{13, Constant(0)},
+                  {11, Constant(2)},
+                  {71, Constant(0x80)},
+                  {29, Constant(0xFF)},
+                  {25, Constant(0xFF)},
+                  {73, Constant(0xFF00)}});
     else if (displayScheme == 2)
-        Write(c, {{13, Constant(0)}, {11, Constant(2)}, {71, Constant(0x8000)}, {29, Constant(0xFF00)},
-                  {25, Constant(0xFF00)}, {73, Constant(0xFF00)}});
+        Write(c, {{13, Constant(0)},
+                  {11, Constant(2)},
+                  {71, Constant(0x8000)},
+                  {29, Constant(0xFF00)},
+                  {25, Constant(0xFF00)},
+                  {73, Constant(0xFF00)}});
 }
 
 void CVeltrimApp::StyleEdit(CiEditX* c) {
@@ -251,7 +272,9 @@ void CVeltrimApp::StyleClockSMPTE(CiSevenSegmentClockSMPTEX* c) {
 
 void CVeltrimApp::StyleAngularGauge(CiAngularGaugeX* c) {
     if (!Usable(c)) return;
-    Write(c, {{98, Constant(GetColor(20))}, {99, Constant(GetColor(12))}, {19, Constant(GetColor(12))},
+    Write(c, {{98, Constant(GetColor(20))},
+              {99, Constant(GetColor(12))},
+              {19, Constant(GetColor(12))},
               {39, Constant(GetColor(13))}});
     if (visualStyle) Write(c, {{40, Constant(0)}});
 }
@@ -271,10 +294,17 @@ void CVeltrimApp::StyleSwitchSlider(CiSwitchSliderX* c) {
     if (!Usable(c)) return;
     Write(c, {{11, Constant(GetColor(18))}, {33, false}, {24, true}});
     if (visualStyle) {
-        Write(c, {{27, Constant(0)}, {59, Constant(GetColor(12))}, {60, Constant(0x8080)},
-                  {20, Constant(GetColor(17))}, {7, Constant(2)}, {46, Constant(GetColor(17))},
-                  {47, Constant(GetColor(17))}, {2, Constant(GetColor(12))}, {3, Constant(GetColor(17))},
-                  {10, Constant(1)}, {9, Constant(GetColor(17))}});
+        Write(c, {{27, Constant(0)},
+                  {59, Constant(GetColor(12))},
+                  {60, Constant(0x8080)},
+                  {20, Constant(GetColor(17))},
+                  {7, Constant(2)},
+                  {46, Constant(GetColor(17))},
+                  {47, Constant(GetColor(17))},
+                  {2, Constant(GetColor(12))},
+                  {3, Constant(GetColor(17))},
+                  {10, Constant(1)},
+                  {9, Constant(GetColor(17))}});
     } else {
         Write(c, {{59, Constant(GetColor(19))}, {60, Constant(GetColor(17))}, {20, Constant(GetColor(11))}});
         if (displayScheme) Write(c, {{20, Constant(GetColor(29))}});
@@ -290,14 +320,22 @@ void CVeltrimApp::StyleSlider(CiSliderX* c) {
     if (!Usable(c)) return;
     Write(c, {{11, true}});
     if (displayScheme) {
-        Write(c, {{21, Constant(GetColor(26))}, {25, Constant(GetColor(26))}, {3, Constant(GetColor(26))},
-                  {2, Constant(GetColor(29))}, {12, Constant(GetColor(29))}});
+        Write(c, {{21, Constant(GetColor(26))},
+                  {25, Constant(GetColor(26))},
+                  {3, Constant(GetColor(26))},
+                  {2, Constant(GetColor(29))},
+                  {12, Constant(GetColor(29))}});
         return;
     }
     if (visualStyle)
-        Write(c, {{38, Constant(0)}, {21, Constant(GetColor(14))}, {25, Constant(GetColor(14))},
-                  {3, Constant(GetColor(12))}, {2, Constant(GetColor(14))}, {12, Constant(GetColor(14))},
-                  {16, Constant(GetColor(18))}, {45, false}});
+        Write(c, {{38, Constant(0)},
+                  {21, Constant(GetColor(14))},
+                  {25, Constant(GetColor(14))},
+                  {3, Constant(GetColor(12))},
+                  {2, Constant(GetColor(14))},
+                  {12, Constant(GetColor(14))},
+                  {16, Constant(GetColor(18))},
+                  {45, false}});
     if (visualTheme) Write(c, {{16, Constant(GetColor(18))}, {45, false}});
 }
 
@@ -305,8 +343,11 @@ void CVeltrimApp::StyleSwitchLed(CiSwitchLedX* c) {
     if (!Usable(c)) return;
     Write(c, {{10, true}});
     if (visualStyle)
-        Write(c, {{31, Constant(GetColor(13))}, {30, Constant(GetColor(12))}, {29, Constant(GetColor(12))},
-                  {28, Constant(2)}, {42, Constant(GetColor(12))}});
+        Write(c, {{31, Constant(GetColor(13))},
+                  {30, Constant(GetColor(12))},
+                  {29, Constant(GetColor(12))},
+                  {28, Constant(2)},
+                  {42, Constant(GetColor(12))}});
 }
 
 void CVeltrimApp::StyleAnalogOutput(CiAnalogOutputX* c) {
@@ -323,7 +364,8 @@ void CVeltrimApp::StyleAnalogDisplay(CiAnalogDisplayX* c) {
 
 void CVeltrimApp::StyleModeComboBox(CiModeComboBoxX* c) {
     if (!Usable(c)) return;
-    Write(c, {{-501, Constant(GetColor(21))}, {33, Constant(GetColor(displayScheme ? 26 : 29))},
+    Write(c, {{-501, Constant(GetColor(21))},
+              {33, Constant(GetColor(displayScheme ? 26 : 29))},
               {53, Constant(GetColor(21))}});
 }
 

@@ -11,7 +11,8 @@
 class CInstrumentCtrl;
 class CWnd;
 
-using StyleWriteHook = std::function<void(CInstrumentCtrl* control, int dispid, const InstrumentValue& value)>;
+using StyleWriteHook =
+    std::function<void(CInstrumentCtrl* control, int dispid, const InstrumentValue& value)>;
 // Installs (or, with an empty hook, removes) the observer of style writes.
 void SetStyleWriteHook(StyleWriteHook hook);
 

@@ -18,7 +18,8 @@ public:
     void OnInitialUpdate() override;
 
     virtual BOOL AddView(CWnd* window, LPCSTR caption, int image = -1);
-    virtual BOOL CreateView(const CRuntimeClass* viewClass, CCreateContext* context, LPCSTR caption, int image = -1);
+    virtual BOOL CreateView(const CRuntimeClass* viewClass, CCreateContext* context, LPCSTR caption,
+                            int image = -1);
     virtual BOOL RemoveViewAt(int index, BOOL destroy);
     virtual BOOL RemoveView(CWnd* window, BOOL destroy);
     virtual CWnd* GetView(int index) const;

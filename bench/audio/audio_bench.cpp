@@ -24,7 +24,8 @@ std::vector<BYTE> Audio16(DWORD rate, double seconds) {
     std::vector<BYTE> bytes(std::size_t(rate * seconds) * 2);
     for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
         const double t = double(i) / rate;
-        const auto sample = std::int16_t(9000 * std::sin(2 * kPi * 700 * t) + 3000 * std::sin(2 * kPi * 127.3 * t));
+        const auto sample =
+            std::int16_t(9000 * std::sin(2 * kPi * 700 * t) + 3000 * std::sin(2 * kPi * 127.3 * t));
         bytes[2 * i] = BYTE(sample & 0xFF);
         bytes[2 * i + 1] = BYTE((sample >> 8) & 0xFF);
     }
@@ -40,8 +41,8 @@ void BM_FourRecordersAt16kHz(benchmark::State& state) {
     std::vector<std::unique_ptr<CAudioLog>> logs;
     for (int i = 0; i < 4; ++i) {
         const std::string section = "Bench" + std::to_string(i) + "_AudioRecorder";
-        CScanApp::GetScanApp()->WriteProfileStringA(section.c_str(), "RecordingFile",
-                                                    home.DataPath("BENCH" + std::to_string(i) + ".QWQ").c_str());
+        CScanApp::GetScanApp()->WriteProfileStringA(
+            section.c_str(), "RecordingFile", home.DataPath("BENCH" + std::to_string(i) + ".QWQ").c_str());
         CScanApp::GetScanApp()->WriteProfileInt(section.c_str(), "Mode", 1);
         auto log = std::make_unique<CAudioLog>(section, "Bench");
         log->m_audioInput = -5;
@@ -58,7 +59,8 @@ void BM_FourRecordersAt16kHz(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t offset = 0; offset < second.size(); offset += packet)
             for (auto& log : logs) {
-                CAudioLog::DriverWaveInterface(log.get(), second.data() + offset, std::uint32_t(packet), 16000, 16, 1);
+                CAudioLog::DriverWaveInterface(log.get(), second.data() + offset, std::uint32_t(packet),
+                                               16000, 16, 1);
                 log->ProcessWIMData(0, 0);
             }
     }

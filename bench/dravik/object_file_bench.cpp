@@ -24,7 +24,8 @@ std::string TempPath(const std::string& name) {
 int CountObjects(const Object& object) {
     int count = 1;
     for (int list = 0; list < 2; ++list)
-        for (const Object* child : object.List(list)) count += CountObjects(*child);
+        for (const Object* child : object.List(list))
+            count += CountObjects(*child);
     return count;
 }
 
@@ -36,7 +37,8 @@ void WriteAndRead(benchmark::State& state, const Object& object, const std::stri
         if (!in.GetObject()) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(in.GetObject());
     }
-    state.counters["objects/s"] = benchmark::Counter(double(objects) * 2, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(objects) * 2, benchmark::Counter::kIsIterationInvariantRate);
     fs::remove(path);
 }
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // A view on the radio form with a scan list of one bank of 50 channels.
 struct Panel {
     TemporaryVeltrimHome home;
@@ -42,7 +41,8 @@ struct Panel {
         view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 400), &host, AFX_IDW_PANE_FIRST);
         view->rig = rig.get();
         view->OnInitialUpdate();
-        for (UINT_PTR id : {1, 2, 4}) view->KillTimer(id);
+        for (UINT_PTR id : {1, 2, 4})
+            view->KillTimer(id);
         rig->engine = 0x7FFF; // open for the view; nothing reaches Engine in the measured code
         document = new CRosterDoc;
         document->OnNewDocument();

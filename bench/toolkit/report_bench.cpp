@@ -33,13 +33,15 @@ struct Report {
     Report() {
         owner.CreateEx(0, "Owner", "Report", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400), nullptr, 0);
         control.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 100);
-        for (int i = 0; i < 3; ++i) control.AddColumn(new CXTPReportColumn(i, "Column", 150));
+        for (int i = 0; i < 3; ++i)
+            control.AddColumn(new CXTPReportColumn(i, "Column", 150));
         CXTPReportColumns* columns = control.GetColumns();
         columns->GetGroupsOrder()->Add(columns->GetAt(2));
         columns->GetSortOrder()->Add(columns->GetAt(1));
         columns->GetSortOrder()->Add(columns->GetAt(0), FALSE);
         control.GetReportHeader()->ShowItemsInGroups(TRUE);
-        for (int i = 0; i < kRecords; ++i) control.AddRecord(new Record(i));
+        for (int i = 0; i < kRecords; ++i)
+            control.AddRecord(new Record(i));
     }
     ~Report() { owner.DestroyWindow(); }
 };

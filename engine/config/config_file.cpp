@@ -44,7 +44,8 @@ std::string ReadSecret(const char* file, const char* section, const char* key, s
     std::string clear;
     if (UnprotectText(stored, &clear, SecretPlace(section, key)) == StoredSecret::Unreadable) {
         ReportProblem(std::string("The protected value of \"") + key + "\" in section [" + section + "] of " +
-                      file + " cannot be read here (it was saved with another key, or moved from elsewhere); " +
+                      file +
+                      " cannot be read here (it was saved with another key, or moved from elsewhere); " +
                       "it is taken as empty and kept as stored until a new value is entered.");
         return {};
     }
@@ -67,7 +68,8 @@ bool WriteSecret(const char* file, const char* section, const char* key, std::st
         // An empty field is what a value unreadable here loads as: saving it must not destroy
         // the stored secret, which may still be readable where it was written.
         std::string stored = ReadRaw(file, section, key, "");
-        if (UnprotectText(stored, nullptr, SecretPlace(section, key)) == StoredSecret::Unreadable) return true;
+        if (UnprotectText(stored, nullptr, SecretPlace(section, key)) == StoredSecret::Unreadable)
+            return true;
         return WriteText(file, section, key, "");
     }
     std::string stored = ProtectText(clear, SecretPlace(section, key));

@@ -9,7 +9,8 @@ namespace config {
 bool SubkeyNamesDevice(std::string_view subkey, std::string_view head) {
     if (head.empty() || subkey.size() < head.size()) return false;
     for (size_t i = 0; i < head.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(subkey[i])) != std::tolower(static_cast<unsigned char>(head[i])))
+        if (std::tolower(static_cast<unsigned char>(subkey[i])) !=
+            std::tolower(static_cast<unsigned char>(head[i])))
             return false;
     return subkey.size() == head.size() || !std::isalnum(static_cast<unsigned char>(subkey[head.size()]));
 }
@@ -23,7 +24,8 @@ int ResetDeviceSettings(const std::string& location, const std::string& tag) {
     std::string name;
     // A deletion changes the indexes, so the walk starts again from the first subkey.
     for (DWORD index = 0; key.EnumKey(index, &name);) {
-        if ((SubkeyNamesDevice(name, prefix) || SubkeyNamesDevice(name, tag)) && app->DeleteRegTree(key, name.c_str())) {
+        if ((SubkeyNamesDevice(name, prefix) || SubkeyNamesDevice(name, tag)) &&
+            app->DeleteRegTree(key, name.c_str())) {
             ++deleted;
             index = 0;
         } else {

@@ -11,8 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
-#include <string>
 #include <string.h>
+#include <string>
 
 namespace {
 
@@ -143,7 +143,8 @@ void scan_complete_dial_string(device* record, int profile) {
     }
     if (control) {
         config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
-        ReportProblem("The dial string of " + config::FieldText(record->radio_name, sizeof record->radio_name) +
+        ReportProblem("The dial string of " +
+                      config::FieldText(record->radio_name, sizeof record->radio_name) +
                       " through calling profile " + std::to_string(profile) +
                       " holds a control character; nothing will be dialled.");
         return;

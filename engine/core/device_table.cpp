@@ -223,7 +223,8 @@ void release_port(device* dev) {
         // The port is served for its owner: a device still sharing it takes that over.
         if (port->owner == dev)
             for (device_slot& other : slots)
-                if (&other.record != dev && other.in_use == SLOT_IN_USE && other.record.port_slot == dev->port_slot) {
+                if (&other.record != dev && other.in_use == SLOT_IN_USE &&
+                    other.record.port_slot == dev->port_slot) {
                     port->owner = &other.record;
                     break;
                 }

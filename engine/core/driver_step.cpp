@@ -42,7 +42,8 @@ void driver_copy_record(scan_vfo_record* into, const void* record) {
     if (record != nullptr) std::memcpy(into, record, sizeof *into);
 }
 
-WORD driver_command_start(device* dev, BYTE state, timer_callback step, scan_vfo_record* into, const void* record) {
+WORD driver_command_start(device* dev, BYTE state, timer_callback step, scan_vfo_record* into,
+                          const void* record) {
     if (into != nullptr) driver_copy_record(into, record);
     return driver_command_start(dev, state, step);
 }

@@ -26,7 +26,8 @@ WORD driver_command_start(device* dev, BYTE state, timer_callback step);
 void driver_copy_record(scan_vfo_record* into, const void* record);
 // Starts a command that works on the record the op was given: copied into `into` (when there is
 // one to fill) first.
-WORD driver_command_start(device* dev, BYTE state, timer_callback step, scan_vfo_record* into, const void* record);
+WORD driver_command_start(device* dev, BYTE state, timer_callback step, scan_vfo_record* into,
+                          const void* record);
 
 // Runs a driver's state machine from its step: `run_state(dev, &again)` does the work of the
 // current state and answers the delay before the step runs again, or -1 when it does not (done,

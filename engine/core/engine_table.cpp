@@ -252,7 +252,8 @@ void engine_device_input(const device* dev) {
         scan_engine* engine = slot.record;
         if (engine == nullptr || slot.running != 255) continue;
         if (engine->mode != SCAN_MODE_SETTLE && engine->mode != SCAN_MODE_DWELL) continue;
-        if (device_queues_device(engine->main_device) != dev && device_queues_device(engine->second_device) != dev)
+        if (device_queues_device(engine->main_device) != dev &&
+            device_queues_device(engine->second_device) != dev)
             continue;
         // In this pass of the port thread: the answer is parsed already.
         cancel_step(slot);

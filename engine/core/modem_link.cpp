@@ -1,7 +1,7 @@
 // The dial-up modem link: the Hayes AT dialogue and the wrapper entry in front of the radio's
 // driver.
-#include "core/driver_step.h"
 #include "core/modem_link.h"
+#include "core/driver_step.h"
 
 #include "core/device_queues.h"
 #include "core/dispatcher.h"

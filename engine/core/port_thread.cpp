@@ -99,8 +99,8 @@ struct reply_marks {
         : reply_flag(dev ? BYTE(dev->reply_flag) : 0), squelch_open(dev ? BYTE(dev->squelch_open) : 0),
           signal(dev ? BYTE(dev->signal) : 0), link_control_1(dev ? DWORD(dev->link_control_1) : 0) {}
     bool operator!=(const reply_marks& other) const {
-        return reply_flag != other.reply_flag || squelch_open != other.squelch_open || signal != other.signal ||
-               link_control_1 != other.link_control_1;
+        return reply_flag != other.reply_flag || squelch_open != other.squelch_open ||
+               signal != other.signal || link_control_1 != other.link_control_1;
     }
 };
 

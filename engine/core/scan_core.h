@@ -18,16 +18,16 @@
 #include "win/types.h"
 
 // ---- Delays (ms until the next step) --------------------------------------------------------
-inline constexpr DWORD SCAN_DELAY_DEFAULT_MS = 10;        // a step that chose nothing else
-inline constexpr DWORD SCAN_DELAY_IDLE_MS = 100;          // mode 0, and mode 10 waiting
-inline constexpr DWORD SCAN_DELAY_STOP_MS = 1;            // mode 255, the stop step
-inline constexpr DWORD SCAN_DELAY_FAST_MS = 1;            // fast trunking modes
+inline constexpr DWORD SCAN_DELAY_DEFAULT_MS = 10; // a step that chose nothing else
+inline constexpr DWORD SCAN_DELAY_IDLE_MS = 100;   // mode 0, and mode 10 waiting
+inline constexpr DWORD SCAN_DELAY_STOP_MS = 1;     // mode 255, the stop step
+inline constexpr DWORD SCAN_DELAY_FAST_MS = 1;     // fast trunking modes
 // Polling modes (9, 3): the device's answer steps the engine at once (engine_device_input);
 // without one the mode looks again this soon, or when its countdown ends if that is sooner,
 // so the drivers' own timed re-prompts and time-outs still come.
 inline constexpr DWORD SCAN_DELAY_AWAIT_MS = 20;
-inline constexpr DWORD SCAN_DELAY_NO_PROGRAM_MS = 99;     // no program, main device or entry
-inline constexpr DWORD SCAN_DELAY_NO_CHANNEL_MS = 97;     // nothing selectable
+inline constexpr DWORD SCAN_DELAY_NO_PROGRAM_MS = 99; // no program, main device or entry
+inline constexpr DWORD SCAN_DELAY_NO_CHANNEL_MS = 97; // nothing selectable
 // Paused: the resume steps the engine at once (engine_arm_step_timer), so the pause itself
 // only needs a look now and then.
 inline constexpr DWORD SCAN_DELAY_PAUSED_MS = 1000;

@@ -2,8 +2,8 @@
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
-#include "testing/radio_e2e_fixture.h"
 #include "testing/ar8000_emulator.h"
+#include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,8 @@ protected:
               radio->SetWireBaud(9600);
               return radio;
           }) {}
-    std::uint32_t Command(std::uint16_t handle, std::uint8_t action, std::uint8_t input, std::uint8_t output) {
+    std::uint32_t Command(std::uint16_t handle, std::uint8_t action, std::uint8_t input,
+                          std::uint8_t output) {
         std::uint8_t command[3] = {action, input, output};
         const std::uint32_t started = scan_device_raw_command(handle, command);
         if (started != 0) return started;

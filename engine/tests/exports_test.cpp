@@ -87,10 +87,11 @@ TEST(Exports, DamagedStatusDeltasAreReadOnlyWithinTheirBuffers) {
     std::mt19937 random(19);
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> damaged(encoded, encoded + length);
-        damaged[random() % length] = uint8_t(random()); // one byte corrupted
+        damaged[random() % length] = uint8_t(random());        // one byte corrupted
         if (round % 3 == 0) damaged.resize(random() % length); // or cut short
         if (round % 7 == 0)
-            for (auto& byte : damaged) byte = uint8_t(random() | 1); // or noise without an end
+            for (auto& byte : damaged)
+                byte = uint8_t(random() | 1); // or noise without an end
         std::memset(mirror.get(), 0, sizeof(device));
         auto exact = std::make_unique<uint8_t[]>(damaged.size() + 1);
         std::memcpy(exact.get(), damaged.data(), damaged.size());

@@ -33,8 +33,8 @@ protected:
         RadioTest::SetUp();
         receiver_ = std::make_unique<Nrd535Emulator>();
         receiver_->SetWireBaud(4800);
-        std::ofstream(home_.ConfigPath("Veltrim.ini")) << "[Ports]\nCOM7=" << receiver_->PortPath()
-                                                       << "\nCOM8=" << radio_->PortPath() << "\n";
+        std::ofstream(home_.ConfigPath("Veltrim.ini"))
+            << "[Ports]\nCOM7=" << receiver_->PortPath() << "\nCOM8=" << radio_->PortPath() << "\n";
     }
     void TearDown() override {
         RadioTest::TearDown();
@@ -58,9 +58,11 @@ TEST_F(Lt2Decoder, HandsDigitsAndTheLtrIdToTheScanningEngine) {
     device receiver = Record(kNrd535);
     receiver.Baud = 4800;
     std::strncpy(receiver.PortName, "COM7", sizeof receiver.PortName - 1);
-    std::strncpy(receiver.radio_name, "NRD-535", sizeof receiver.radio_name - 1); // another radio than the decoder
+    std::strncpy(receiver.radio_name, "NRD-535",
+                 sizeof receiver.radio_name - 1); // another radio than the decoder
     device decoder = Record();
-    const std::uint32_t engine = scan_create_single_tone_ex(&receiver, &decoder, image.Program(), sink_.Hwnd(), 0);
+    const std::uint32_t engine =
+        scan_create_single_tone_ex(&receiver, &decoder, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
     bool digit = false;
@@ -69,11 +71,12 @@ TEST_F(Lt2Decoder, HandsDigitsAndTheLtrIdToTheScanningEngine) {
         [&] {
             scan_dtmf_record dtmf;
             while (scan_get_dtmf(std::uint16_t(engine), &dtmf) == 0)
-                if (std::string(dtmf.digits, strnlen(dtmf.digits, 16)).find('5') != std::string::npos) digit = true;
+                if (std::string(dtmf.digits, strnlen(dtmf.digits, 16)).find('5') != std::string::npos)
+                    digit = true;
             scan_history_record hit;
             while (scan_get_history(std::uint16_t(engine), &hit) == 0)
-                if (value_of(hit.frequency) == 14025000u && value_of(hit.id.value) == (0x2000u | 12u << 8 | 201u) &&
-                    value_of(hit.id.system) == 3)
+                if (value_of(hit.frequency) == 14025000u &&
+                    value_of(hit.id.value) == (0x2000u | 12u << 8 | 201u) && value_of(hit.id.system) == 3)
                     id = true;
             return digit && id;
         },

@@ -42,7 +42,8 @@ TEST_F(Nrd535Radio, OpensTunesStoresRecallsSweepsMonitorsAndCloses) {
     scan_vfo_record store = Vfo(9500000, MOD_AM, 0, 12);
     scan_vfo_record read;
     scan_vfo_record recall;
-    ASSERT_NO_FATAL_FAILURE(ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTuningAndMemoryRoundTrip(handle, tune, 14200000, store, 12, &read, &recall));
 
     // A memory read of its own, and the read of a channel that holds nothing.
     scan_vfo_record memory = Vfo(0, 0, 0, 12);

@@ -120,10 +120,12 @@ TEST_F(RosterCompileEndToEnd, TheEngineScansTheListSkipsItsLockOutsAndHandsThemB
     // Hits until every open channel kind has been heard.
     std::map<Object*, std::set<DWORD>> heard;
     auto heard_all = [&] {
-        return heard.count(open_fm) && heard.count(open_am) && heard.count(range_loaded) && heard.count(single_loaded);
+        return heard.count(open_fm) && heard.count(open_am) && heard.count(range_loaded) &&
+               heard.count(single_loaded);
     };
     while (!heard_all()) {
-        ASSERT_TRUE(sink_.WaitFor(WM_SCAN_HISTORY, kWaitMs)) << "hits on " << heard.size() << " objects so far";
+        ASSERT_TRUE(sink_.WaitFor(WM_SCAN_HISTORY, kWaitMs))
+            << "hits on " << heard.size() << " objects so far";
         scan_history_record record;
         while (scan_get_history(uint16_t(engine), &record) == 0) {
             const DWORD frequency = value_of(record.frequency);

@@ -110,10 +110,12 @@ TEST_F(Tci8174Radio, NoiseAndHalfRepliesAreNotTakenForAnswers) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         device record = Record();
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
-                  std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+        EXPECT_EQ(
+            CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+            std::uint32_t(SCAN_E_OPEN_TIMEOUT));
         const std::vector<std::string> commands = radio_->Commands();
-        EXPECT_EQ(std::count(commands.begin(), commands.end(), "r0rRrR"), 0) << "never past the first command";
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "r0rRrR"), 0)
+            << "never past the first command";
         radio_->SetFault(RadioEmulator::Fault::none);
         NewRadio();
     }
@@ -137,8 +139,9 @@ TEST_F(Tci8174Radio, AVanishedPortFailsAWrite) {
 TEST_F(Tci8174Radio, RepliesOfAnotherAddressAreNotTaken) {
     ReplaceRadio(std::make_unique<Tci817xEmulator>('B'));
     device record = Record();
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
-              std::uint32_t(SCAN_E_OPEN_TIMEOUT));
+    EXPECT_EQ(
+        CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); }, AfterCommands(3)),
+        std::uint32_t(SCAN_E_OPEN_TIMEOUT));
 }
 
 class TciPanDisplay : public RadioTest<Tci817xPanEmulator> {
@@ -172,7 +175,8 @@ TEST_F(TciPanDisplay, FramesArriveAtTheSetRateIntoTheStore) {
     EXPECT_GE(held, 5);
     EXPECT_EQ(block[12], 0) << "the first frame's sequence number";
     EXPECT_EQ(block[12 + 16], 0) << "its first sample";
-    EXPECT_EQ(scan_device_get_pan_block(1, length, block.data()), std::uint32_t(SCAN_E_ALREADY)) << "no new frames yet";
+    EXPECT_EQ(scan_device_get_pan_block(1, length, block.data()), std::uint32_t(SCAN_E_ALREADY))
+        << "no new frames yet";
     EXPECT_EQ(scan_close_device(1), 0u);
 }
 

@@ -136,7 +136,8 @@ private:
                     queue_.pop_front();
                     continue;
                 }
-                const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, buffer.data.data() + buffer.used, frames);
+                const snd_pcm_sframes_t written =
+                    snd_pcm_writei(pcm_, buffer.data.data() + buffer.used, frames);
                 if (written == -EAGAIN) break;
                 if (written < 0) {
                     if (snd_pcm_recover(pcm_, int(written), 1) < 0) result = written;
@@ -177,9 +178,10 @@ snd_pcm_t* OpenPcm(const std::string& name, bool capture, const WAVEFORMATEX& fo
     const unsigned frameBytes = std::max<unsigned>(1, format.nBlockAlign);
     const unsigned periodFrames = std::max<unsigned>(64, periodBytes / frameBytes);
     // Latency of four periods: enough to ride out a busy UI thread, short enough to follow it.
-    const unsigned latency = unsigned(std::uint64_t(periodFrames) * 4 * 1000000 / std::max<DWORD>(1, format.nSamplesPerSec));
-    if (snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED, std::max<unsigned>(1, format.nChannels),
-                           format.nSamplesPerSec, 1, latency) < 0) {
+    const unsigned latency =
+        unsigned(std::uint64_t(periodFrames) * 4 * 1000000 / std::max<DWORD>(1, format.nSamplesPerSec));
+    if (snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED,
+                           std::max<unsigned>(1, format.nChannels), format.nSamplesPerSec, 1, latency) < 0) {
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -211,7 +213,8 @@ public:
     bool HasControl(int kind) const override {
         snd_mixer_elem_t* element = Element(kind);
         if (!element) return false;
-        return IsMute(kind) ? snd_mixer_selem_has_playback_switch(element) : snd_mixer_selem_has_playback_volume(element);
+        return IsMute(kind) ? snd_mixer_selem_has_playback_switch(element)
+                            : snd_mixer_selem_has_playback_volume(element);
     }
     DWORD Get(int kind) const override {
         if (!HasControl(kind)) return 0;
@@ -234,12 +237,15 @@ public:
         if (IsMute(kind)) return snd_mixer_selem_set_playback_switch_all(element, value ? 0 : 1) == 0;
         long low = 0, high = 0;
         snd_mixer_selem_get_playback_volume_range(element, &low, &high);
-        const long level = low + long(std::int64_t(std::min(value, AUDIO_VOLUME_MAX)) * (high - low) / AUDIO_VOLUME_MAX);
+        const long level =
+            low + long(std::int64_t(std::min(value, AUDIO_VOLUME_MAX)) * (high - low) / AUDIO_VOLUME_MAX);
         return snd_mixer_selem_set_playback_volume_all(element, level) == 0;
     }
 
 private:
-    static bool IsMute(int kind) { return kind == AUDIO_CONTROL_SPEAKER_MUTE || kind == AUDIO_CONTROL_WAVE_MUTE; }
+    static bool IsMute(int kind) {
+        return kind == AUDIO_CONTROL_SPEAKER_MUTE || kind == AUDIO_CONTROL_WAVE_MUTE;
+    }
     snd_mixer_elem_t* Element(int kind) const {
         if (kind < 0 || kind >= AUDIO_CONTROL_KINDS) return nullptr;
         return elements_[kind / 2];
@@ -288,7 +294,8 @@ private:
 
 class AlsaBackEnd : public AudioBackEnd {
 public:
-    AlsaBackEnd(std::string pcmName, std::string folder) : pcm_name_(std::move(pcmName)), folder_(std::move(folder)) {}
+    AlsaBackEnd(std::string pcmName, std::string folder)
+        : pcm_name_(std::move(pcmName)), folder_(std::move(folder)) {}
     std::string Name() const override { return "alsa"; }
     std::vector<AudioDevice> Devices() override { return ReadAlsaDevices(folder_); }
     int DefaultOutputCard() override {
@@ -296,15 +303,17 @@ public:
             if (device.playback) return device.card;
         return -1;
     }
-    std::unique_ptr<AudioStream> OpenCapture(int card, int device, const WAVEFORMATEX& format, DWORD periodBytes,
-                                             AudioStreamCallbacks callbacks) override {
+    std::unique_ptr<AudioStream> OpenCapture(int card, int device, const WAVEFORMATEX& format,
+                                             DWORD periodBytes, AudioStreamCallbacks callbacks) override {
         snd_pcm_t* pcm = OpenPcm(PcmName(card, device), true, format, periodBytes);
         if (!pcm) return nullptr;
         return std::make_unique<AlsaStream>(pcm, true, format, periodBytes, std::move(callbacks));
     }
     std::unique_ptr<AudioStream> OpenPlayback(int card, int device, const WAVEFORMATEX& format,
                                               AudioStreamCallbacks callbacks) override {
-        const std::string name = !pcm_name_.empty() ? pcm_name_ : card < 0 ? "default" : PcmName(card, device);
+        const std::string name = !pcm_name_.empty() ? pcm_name_
+                                 : card < 0         ? "default"
+                                                    : PcmName(card, device);
         snd_pcm_t* pcm = OpenPcm(name, false, format, format.nAvgBytesPerSec / 10);
         if (!pcm) return nullptr;
         return std::make_unique<AlsaStream>(pcm, false, format, 0, std::move(callbacks));
@@ -313,8 +322,8 @@ public:
         snd_mixer_t* mixer = nullptr;
         if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
         const std::string name = "hw:" + std::to_string(card);
-        if (snd_mixer_attach(mixer, name.c_str()) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
-            snd_mixer_load(mixer) < 0) {
+        if (snd_mixer_attach(mixer, name.c_str()) < 0 ||
+            snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0) {
             snd_mixer_close(mixer);
             return nullptr;
         }
@@ -332,6 +341,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioBackEnd> MakeAlsaAudioBackEnd(const std::string& pcmName, const std::string& soundFolder) {
+std::unique_ptr<AudioBackEnd> MakeAlsaAudioBackEnd(const std::string& pcmName,
+                                                   const std::string& soundFolder) {
     return std::make_unique<AlsaBackEnd>(pcmName, soundFolder);
 }

@@ -35,7 +35,8 @@ public:
     std::string Name() const override { return "none"; }
     std::vector<AudioDevice> Devices() override { return {}; }
     int DefaultOutputCard() override { return -1; }
-    std::unique_ptr<AudioStream> OpenCapture(int, int, const WAVEFORMATEX&, DWORD, AudioStreamCallbacks) override {
+    std::unique_ptr<AudioStream> OpenCapture(int, int, const WAVEFORMATEX&, DWORD,
+                                             AudioStreamCallbacks) override {
         return nullptr;
     }
     std::unique_ptr<AudioStream> OpenPlayback(int, int, const WAVEFORMATEX&, AudioStreamCallbacks) override {
@@ -271,11 +272,12 @@ int NullAudioBackEnd::DefaultOutputCard() {
 }
 
 std::unique_ptr<AudioStream> NullAudioBackEnd::OpenCapture(int card, int device, const WAVEFORMATEX& format,
-                                                           DWORD periodBytes, AudioStreamCallbacks callbacks) {
+                                                           DWORD periodBytes,
+                                                           AudioStreamCallbacks callbacks) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    const bool present = std::any_of(state_->devices.begin(), state_->devices.end(), [&](const AudioDevice& d) {
-        return d.card == card && d.device == device && d.capture;
-    });
+    const bool present =
+        std::any_of(state_->devices.begin(), state_->devices.end(),
+                    [&](const AudioDevice& d) { return d.card == card && d.device == device && d.capture; });
     if (!present || format.nAvgBytesPerSec == 0 || periodBytes == 0) return nullptr;
     auto stream = std::make_unique<NullStream>();
     stream->state = state_;
@@ -300,9 +302,9 @@ std::unique_ptr<AudioStream> NullAudioBackEnd::OpenPlayback(int card, int device
                 break;
             }
     }
-    const bool present = std::any_of(state_->devices.begin(), state_->devices.end(), [&](const AudioDevice& d) {
-        return d.card == card && d.device == device && d.playback;
-    });
+    const bool present =
+        std::any_of(state_->devices.begin(), state_->devices.end(),
+                    [&](const AudioDevice& d) { return d.card == card && d.device == device && d.playback; });
     if (!present || format.nAvgBytesPerSec == 0) return nullptr;
     auto stream = std::make_unique<NullStream>();
     stream->state = state_;
@@ -338,7 +340,8 @@ void NullAudioBackEnd::RemoveCard(int card) {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         auto& devices = state_->devices;
-        devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.card == card; }),
+        devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                     [&](const AudioDevice& d) { return d.card == card; }),
                       devices.end());
         for (NullStream* stream : state_->streams)
             if (stream->card == card && !stream->closed) {
@@ -385,7 +388,8 @@ void NullAudioBackEnd::Pump() {
                     Delivery delivery;
                     delivery.data = stream->callbacks.data;
                     delivery.bytes.assign(stream->periodBytes, stream->format.wBitsPerSample == 8 ? 0x80 : 0);
-                    if (state_->generator) state_->generator(stream->bytes, delivery.bytes.data(), stream->periodBytes);
+                    if (state_->generator)
+                        state_->generator(stream->bytes, delivery.bytes.data(), stream->periodBytes);
                     stream->bytes += stream->periodBytes;
                     stream->due -= stream->periodBytes;
                     deliveries.push_back(std::move(delivery));
@@ -394,7 +398,8 @@ void NullAudioBackEnd::Pump() {
             }
             while (stream->due > 0 && !stream->queue.empty()) {
                 auto& buffer = stream->queue.front();
-                const std::size_t take = std::size_t(std::min<std::uint64_t>(stream->due, buffer.data.size() - buffer.used));
+                const std::size_t take =
+                    std::size_t(std::min<std::uint64_t>(stream->due, buffer.data.size() - buffer.used));
                 state_->played.insert(state_->played.end(), buffer.data.begin() + std::ptrdiff_t(buffer.used),
                                       buffer.data.begin() + std::ptrdiff_t(buffer.used + take));
                 buffer.used += take;

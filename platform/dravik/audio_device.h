@@ -40,14 +40,18 @@ struct AudioDevice {
     // the first one's line with bit 0 set.
     int Line() const { return (card << 24) | device; }
 };
-inline int LineCard(int line) { return (line >> 24) & 0x7F; }
-inline int LineDevice(int line) { return line & 0xFFFFFF; }
+inline int LineCard(int line) {
+    return (line >> 24) & 0x7F;
+}
+inline int LineDevice(int line) {
+    return line & 0xFFFFFF;
+}
 
 // What a stream tells its owner, on the audio thread.
 struct AudioStreamCallbacks {
     std::function<void(const BYTE* data, DWORD length)> data; // capture: one period
-    std::function<void(std::uint32_t tag)> done;             // playback: a buffer was played
-    std::function<void()> closed;                            // the device went away
+    std::function<void(std::uint32_t tag)> done;              // playback: a buffer was played
+    std::function<void()> closed;                             // the device went away
 };
 
 class AudioStream {
@@ -125,8 +129,8 @@ public:
     std::string Name() const override { return "null"; }
     std::vector<AudioDevice> Devices() override;
     int DefaultOutputCard() override;
-    std::unique_ptr<AudioStream> OpenCapture(int card, int device, const WAVEFORMATEX& format, DWORD periodBytes,
-                                             AudioStreamCallbacks callbacks) override;
+    std::unique_ptr<AudioStream> OpenCapture(int card, int device, const WAVEFORMATEX& format,
+                                             DWORD periodBytes, AudioStreamCallbacks callbacks) override;
     std::unique_ptr<AudioStream> OpenPlayback(int card, int device, const WAVEFORMATEX& format,
                                               AudioStreamCallbacks callbacks) override;
     std::unique_ptr<AudioCardMixer> OpenMixer(int card, std::function<void(int kind)> changed) override;

@@ -13,7 +13,8 @@ namespace {
 bool ReadExactly(int fd, DWORD position, void* buffer, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd, static_cast<BYTE*>(buffer) + done, length - done, off_t(position) + off_t(done));
+        const ssize_t n =
+            ::pread(fd, static_cast<BYTE*>(buffer) + done, length - done, off_t(position) + off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += std::size_t(n);
@@ -57,8 +58,8 @@ WAVEFORMATEX PcmFormat(DWORD rate, WORD bits) {
 }
 
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
-    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.wBitsPerSample == b.wBitsPerSample;
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels &&
+           a.nSamplesPerSec == b.nSamplesPerSec && a.wBitsPerSample == b.wBitsPerSample;
 }
 
 DWORD GetField(const BYTE* image, RecordField field) {
@@ -138,7 +139,8 @@ std::shared_ptr<std::mutex> AudioFileLock(const std::string& path) {
     static std::mutex* registry_mutex = new std::mutex;
     static auto* locks = new std::map<std::string, std::weak_ptr<std::mutex>>;
     std::string key = path;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     std::lock_guard<std::mutex> guard(*registry_mutex);
     auto& slot = (*locks)[key];
     if (auto lock = slot.lock()) return lock;
@@ -197,19 +199,19 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
     struct stat info {};
     if (status == AUDIO_FILE_OK) {
         const std::uint64_t first = std::uint64_t(chainBase) + AUDIO_FILE_HEADER_BYTES;
-        if (::fstat(fd, &info) != 0 || first < AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES || first > dataEnd ||
-            std::uint64_t(info.st_size) < dataEnd)
+        if (::fstat(fd, &info) != 0 || first < AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES ||
+            first > dataEnd || std::uint64_t(info.st_size) < dataEnd)
             status = AUDIO_FILE_E_CHAIN;
     }
     std::vector<DWORD> positions;
     DWORD lastNumber = 0;
     if (status == AUDIO_FILE_OK) {
-        const DWORD stop = WalkSegmentChain(fd, chainBase + AUDIO_FILE_HEADER_BYTES, dataEnd,
-                                            [&](DWORD position, const wlseg& header) {
-                                                positions.push_back(position);
-                                                lastNumber = std::max(lastNumber, GetField(header, wlseg_field::Number));
-                                                return true;
-                                            });
+        const DWORD stop = WalkSegmentChain(
+            fd, chainBase + AUDIO_FILE_HEADER_BYTES, dataEnd, [&](DWORD position, const wlseg& header) {
+                positions.push_back(position);
+                lastNumber = std::max(lastNumber, GetField(header, wlseg_field::Number));
+                return true;
+            });
         if (stop != dataEnd) status = AUDIO_FILE_E_CHAIN;
     }
     if (status != AUDIO_FILE_OK) {
@@ -244,7 +246,8 @@ void CAudioFile::Close() {
 }
 
 std::string CAudioFile::Title() const {
-    std::string name = path_.substr(path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/') + 1);
+    std::string name =
+        path_.substr(path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/') + 1);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -254,9 +257,12 @@ int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
     if (read_only_) return AUDIO_FILE_E_READ_ONLY;
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(fd_, static_cast<const BYTE*>(data) + done, length - done, off_t(position) + off_t(done));
+        const ssize_t n = ::pwrite(fd_, static_cast<const BYTE*>(data) + done, length - done,
+                                   off_t(position) + off_t(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) ? AUDIO_FILE_E_FULL : AUDIO_FILE_E_WRITE;
+        if (n <= 0)
+            return (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) ? AUDIO_FILE_E_FULL
+                                                                                     : AUDIO_FILE_E_WRITE;
         done += std::size_t(n);
     }
     return AUDIO_FILE_OK;
@@ -288,10 +294,12 @@ int CAudioFile::SegmentStart(const dal& record, DWORD number) {
     if (GetField(header, wlseg_field::Check) == 0) SetField(header, wlseg_field::Check, 1);
     // The header goes first here (it counts no audio yet); the data end moves only after it.
     const DWORD position = data_end_;
-    if (const int status = WriteAt(position, header.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK) return status;
+    if (const int status = WriteAt(position, header.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK)
+        return status;
     BYTE end[4];
     SetField(end, {0, 4}, position + WLSEG_BYTES);
-    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK) return status;
+    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK)
+        return status;
     data_end_ = position + WLSEG_BYTES;
     current_ = header;
     current_position_ = position;
@@ -319,13 +327,15 @@ int CAudioFile::SegmentAppend(const BYTE* data, DWORD length) {
     if (playing_position_ == current_position_) SetField(playing_, wlseg_field::AudioBytes, bytes);
     BYTE end[4];
     SetField(end, {0, 4}, data_end_ + length);
-    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK) return status;
+    if (const int status = WriteAt(audio_file_header::DataEnd.offset, end, 4); status != AUDIO_FILE_OK)
+        return status;
     data_end_ += length;
     return AUDIO_FILE_OK;
 }
 
 bool CAudioFile::ReadHeader(DWORD position, wlseg* header) const {
-    if (fd_ < 0 || position < FirstSegment() || std::uint64_t(position) + WLSEG_BYTES > data_end_) return false;
+    if (fd_ < 0 || position < FirstSegment() || std::uint64_t(position) + WLSEG_BYTES > data_end_)
+        return false;
     if (!ReadExactly(fd_, position, header->bytes, WLSEG_BYTES)) return false;
     return GetField(*header, wlseg_field::SelfOffset) == position;
 }
@@ -343,7 +353,8 @@ int CAudioFile::SegmentHeaderWrite(const wlseg* header, int how) {
     SetField(image, wlseg_field::AudioBytes, GetField(onDisk, wlseg_field::AudioBytes));
     for (RecordField field : {wlseg_field::Radio, wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3})
         image.bytes[field.offset + field.width - 1] = 0;
-    if (const int status = WriteAt(position, image.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK) return status;
+    if (const int status = WriteAt(position, image.bytes, WLSEG_BYTES); status != AUDIO_FILE_OK)
+        return status;
     if (position == current_position_ && writing_) current_ = image;
     if (position == playing_position_) playing_ = image;
     return AUDIO_FILE_OK;

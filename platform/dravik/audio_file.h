@@ -24,7 +24,6 @@
 
 class CAudioFile;
 
-
 // One field of a record image: where it lies and how wide it is.
 struct RecordField {
     DWORD offset;
@@ -38,7 +37,7 @@ inline constexpr DWORD AUDIO_FILE_HEADER_BYTES = 32;
 namespace audio_file_header {
 inline constexpr RecordField Magic{0, 4};
 inline constexpr RecordField Version{4, 4};
-inline constexpr RecordField DataEnd{8, 4};   // file offset just past the last segment's audio
+inline constexpr RecordField DataEnd{8, 4};    // file offset just past the last segment's audio
 inline constexpr RecordField ChainBase{12, 4}; // the first segment header lies at chain base + 32
 inline constexpr RecordField Reserved{16, 16};
 static_assert(Reserved.offset + Reserved.width == AUDIO_FILE_HEADER_BYTES);
@@ -115,7 +114,9 @@ inline constexpr RecordField Note{22, 4};
 inline constexpr RecordField Number{26, 4};
 inline constexpr RecordField Dal{30, DAL_BYTES};
 // The dal's fields as the header holds them.
-constexpr RecordField InDal(RecordField field) { return {Dal.offset + field.offset, field.width}; }
+constexpr RecordField InDal(RecordField field) {
+    return {Dal.offset + field.offset, field.width};
+}
 inline constexpr RecordField Kind = InDal(dal_field::Kind);
 inline constexpr RecordField Frequency = InDal(dal_field::Frequency);
 inline constexpr RecordField Time = InDal(dal_field::Time);
@@ -138,10 +139,18 @@ static_assert(Check.offset == 233 && Invert.offset == 238 && Flags.offset == 244
 // Little-endian field access on a record image (width 1, 2 or 4).
 DWORD GetField(const BYTE* image, RecordField field);
 void SetField(BYTE* image, RecordField field, DWORD value);
-inline DWORD GetField(const wlseg& header, RecordField field) { return GetField(header.bytes, field); }
-inline void SetField(wlseg& header, RecordField field, DWORD value) { SetField(header.bytes, field, value); }
-inline DWORD GetField(const dal& record, RecordField field) { return GetField(record.bytes, field); }
-inline void SetField(dal& record, RecordField field, DWORD value) { SetField(record.bytes, field, value); }
+inline DWORD GetField(const wlseg& header, RecordField field) {
+    return GetField(header.bytes, field);
+}
+inline void SetField(wlseg& header, RecordField field, DWORD value) {
+    SetField(header.bytes, field, value);
+}
+inline DWORD GetField(const dal& record, RecordField field) {
+    return GetField(record.bytes, field);
+}
+inline void SetField(dal& record, RecordField field, DWORD value) {
+    SetField(record.bytes, field, value);
+}
 // Text fields: the copy is cut so that its NUL always lies inside the field.
 void SetText(BYTE* image, RecordField field, const std::string& text);
 std::string GetText(const BYTE* image, RecordField field);
@@ -168,8 +177,14 @@ public:
     virtual void UpdateNotify(const wlseg* header) { (void)header; }
     virtual void UpdateSegmentLength(const wlseg* header) { (void)header; }
     virtual void UpdateDynamicInfo(const std::string& path, const wlseg* header) { (void)path, (void)header; }
-    virtual BOOL IsSegmentSelected(int col, long row) { (void)col, (void)row; return FALSE; }
-    virtual int ViewOperation8(int a, int b) { (void)a, (void)b; return 0; }
+    virtual BOOL IsSegmentSelected(int col, long row) {
+        (void)col, (void)row;
+        return FALSE;
+    }
+    virtual int ViewOperation8(int a, int b) {
+        (void)a, (void)b;
+        return 0;
+    }
 
     CAudioFile* m_pFile = nullptr;
     BYTE m_playSelection = 0; // non-zero: play only the selected segments

@@ -56,7 +56,8 @@ double PeakLevel(const BYTE* data, DWORD length, WORD bits) {
 std::vector<std::int16_t> ToSamples(const BYTE* data, std::size_t length, bool eight) {
     std::vector<std::int16_t> samples(eight ? length : length / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = eight ? std::int16_t((int(data[i]) - 128) * 256) : std::int16_t(data[2 * i] | (data[2 * i + 1] << 8));
+        samples[i] = eight ? std::int16_t((int(data[i]) - 128) * 256)
+                           : std::int16_t(data[2 * i] | (data[2 * i + 1] << 8));
     return samples;
 }
 
@@ -85,7 +86,8 @@ double LevelStep(std::int16_t* samples, std::size_t count, double target, double
 }
 
 // Biquad coefficients (RBJ cookbook).
-void SetBiquad(double& b0, double& b1, double& b2, double& a1, double& a2, double frequency, double rate, bool highPass) {
+void SetBiquad(double& b0, double& b1, double& b2, double& a1, double& a2, double frequency, double rate,
+               bool highPass) {
     const double w = 2 * kPi * frequency / rate;
     const double alpha = std::sin(w) / (2 * 0.7071);
     const double cosw = std::cos(w);
@@ -194,8 +196,8 @@ void CAudioLog::SetupRecordSettings() {
     m_file.SegmentControl = BYTE(app->GetProfileIntA(section, "SegmentControl", m_file.SegmentControl));
     m_cutLimit = DWORD(std::max(1, app->GetProfileIntA(section, "CutLimit", int(m_cutLimit))));
     m_threshold = DWORD(std::max(0, app->GetProfileIntA(section, "Threshold", int(m_threshold))));
-    m_minimumFreeMB = DWORD(std::max(0, app->GetProfileIntA(section, "MinimumFreeSpace",
-                                                            app->ReadGlobalAudio().minimumFreeSpaceMB)));
+    m_minimumFreeMB = DWORD(std::max(
+        0, app->GetProfileIntA(section, "MinimumFreeSpace", app->ReadGlobalAudio().minimumFreeSpaceMB)));
     const int rate = app->GetProfileIntA(section, "SampleRate", int(m_sampleRate));
     m_sampleRate = (rate >= 4000 && rate <= 48000) ? DWORD(rate) : 8000;
     m_invertFrequency = float(app->GetProfileIntA(section, "InvertFreq", int(m_invertFrequency)));
@@ -343,11 +345,20 @@ void CAudioLog::DriverWaveInterface(void* context, const std::uint8_t* data, std
 BOOL CAudioLog::RouteWaveMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     LRESULT answer;
     switch (message) {
-    case MM_WIM_DATA: answer = ProcessWIMData(wParam, lParam); break;
-    case MM_WOM_DONE: answer = ProcessWOMDone(wParam, lParam); break;
-    case MM_WIM_CLOSE: answer = ProcessWIMClose(wParam, lParam); break;
-    case MM_WOM_CLOSE: answer = ProcessWOMClose(wParam, lParam); break;
-    default: return FALSE;
+    case MM_WIM_DATA:
+        answer = ProcessWIMData(wParam, lParam);
+        break;
+    case MM_WOM_DONE:
+        answer = ProcessWOMDone(wParam, lParam);
+        break;
+    case MM_WIM_CLOSE:
+        answer = ProcessWIMClose(wParam, lParam);
+        break;
+    case MM_WOM_CLOSE:
+        answer = ProcessWOMClose(wParam, lParam);
+        break;
+    default:
+        return FALSE;
     }
     if (result) *result = answer;
     return TRUE;
@@ -452,9 +463,8 @@ void CAudioLog::RecordFeed(const BYTE* data, DWORD length) {
         return;
     }
     const DWORD elapsed = GetTickCount() - m_segmentStartTick;
-    const DWORD audioMs =
-        DWORD(std::uint64_t(GetField(m_file.CurrentHeader(), wlseg_field::AudioBytes)) * 1000 /
-              std::max<DWORD>(1, m_file.Format().nAvgBytesPerSec));
+    const DWORD audioMs = DWORD(std::uint64_t(GetField(m_file.CurrentHeader(), wlseg_field::AudioBytes)) *
+                                1000 / std::max<DWORD>(1, m_file.Format().nAvgBytesPerSec));
     if ((m_file.SegmentControl == 1 && audioMs >= m_cutLimit * 1000) ||
         (m_file.SegmentControl == 4 && std::max(elapsed, audioMs) >= kFrequencyCutMs))
         RecordNewCut();
@@ -559,8 +569,8 @@ void CAudioLog::StartSegment(const dal& record, bool recorded) {
         UpdateInfo(nullptr, nullptr);
         UpdateStatus();
         if (status != AUDIO_FILE_E_FULL)
-            MessageBoxA(m_hOwner, "Recording stopped: the recording file could not be written.", m_title.c_str(),
-                        MB_OK | MB_ICONERROR);
+            MessageBoxA(m_hOwner, "Recording stopped: the recording file could not be written.",
+                        m_title.c_str(), MB_OK | MB_ICONERROR);
         return;
     }
     m_state = m_file.SegmentControl == 2 ? AUDIO_STATE_SOUND_WAIT : AUDIO_STATE_RECORDING;
@@ -615,9 +625,10 @@ int CAudioLog::ProcessRequest(int code, const dal* record, std::uint64_t time) {
         }
         if (!m_file.IsWriting()) return -1;
         wlseg header = m_file.CurrentHeader();
-        for (RecordField field : {wlseg_field::Frequency, wlseg_field::Id, wlseg_field::Text1, wlseg_field::Text2,
-                                  wlseg_field::Text3})
-            std::memcpy(header.bytes + field.offset, record->bytes + field.offset - wlseg_field::Dal.offset, field.width);
+        for (RecordField field : {wlseg_field::Frequency, wlseg_field::Id, wlseg_field::Text1,
+                                  wlseg_field::Text2, wlseg_field::Text3})
+            std::memcpy(header.bytes + field.offset, record->bytes + field.offset - wlseg_field::Dal.offset,
+                        field.width);
         header.bytes[wlseg_field::InDal(dal_field::Signal).offset] = record->bytes[dal_field::Signal.offset];
         if (m_file.SegmentHeaderWrite(&header, 2) != AUDIO_FILE_OK) return -1;
         NotifySegment(&m_file.CurrentHeader(), false);
@@ -649,8 +660,9 @@ void CAudioLog::AnticipateNewChannel(DWORD frequency) {
 }
 
 BOOL CAudioLog::MarkNow(DWORD position) {
-    if (position == 0) position = m_file.IsWriting() ? GetField(m_file.CurrentHeader(), wlseg_field::SelfOffset)
-                                                     : m_file.PlayingSegment();
+    if (position == 0)
+        position = m_file.IsWriting() ? GetField(m_file.CurrentHeader(), wlseg_field::SelfOffset)
+                                      : m_file.PlayingSegment();
     wlseg header;
     if (!m_file.ReadHeader(position, &header)) return FALSE;
     SetField(header, wlseg_field::Flags, GetField(header, wlseg_field::Flags) | 1);
@@ -679,7 +691,8 @@ void CAudioLog::OnTimerTick() {
 }
 
 void CAudioLog::DiskSpaceCheck() {
-    std::string folder = m_file.IsOpen() ? FolderOf(m_file.Path()) : CScanApp::GetScanApp()->RecordingsFolder();
+    std::string folder =
+        m_file.IsOpen() ? FolderOf(m_file.Path()) : CScanApp::GetScanApp()->RecordingsFolder();
     struct statvfs info {};
     if (::statvfs(folder.c_str(), &info) != 0) return;
     const std::uint64_t freeMB = std::uint64_t(info.f_bavail) * info.f_frsize / (1024 * 1024);
@@ -712,7 +725,8 @@ void CAudioLog::AutoFileCheck() {
     if (!m_autoFile || m_file.IsWriting()) return;
     const std::string path = AutoFilePath();
     if (m_file.IsOpen() && m_file.Path() == path) return;
-    if (!m_file.IsOpen() && CScanApp::GetScanApp()->GetProfileStringA(m_keyName.c_str(), "RecordingFile", "") == path)
+    if (!m_file.IsOpen() &&
+        CScanApp::GetScanApp()->GetProfileStringA(m_keyName.c_str(), "RecordingFile", "") == path)
         return;
     SetFile(path);
 }
@@ -733,8 +747,8 @@ BOOL CAudioLog::SetFile(const std::string& path) {
         m_fileStatus = 0;
     } else if (!FileExists(path)) {
         m_fileStatus = 2; // made when recording begins, in the source's format
-    } else if (m_file.Open(path, SourceFormat(), m_mode == AUDIO_MODE_PLAY && access(path.c_str(), W_OK) != 0) ==
-               AUDIO_FILE_OK) {
+    } else if (m_file.Open(path, SourceFormat(),
+                           m_mode == AUDIO_MODE_PLAY && access(path.c_str(), W_OK) != 0) == AUDIO_FILE_OK) {
         m_fileStatus = 1;
     } else {
         // Not a recording file, or a damaged one: never appended to.
@@ -749,7 +763,8 @@ BOOL CAudioLog::SetFile(const std::string& path) {
 
 void CAudioLog::OnFileButton() {
     if (!s_chooseFile) return;
-    const std::string current = CScanApp::GetScanApp()->GetProfileStringA(m_keyName.c_str(), "RecordingFile", "");
+    const std::string current =
+        CScanApp::GetScanApp()->GetProfileStringA(m_keyName.c_str(), "RecordingFile", "");
     const std::string chosen = s_chooseFile(*this, current);
     if (chosen.empty()) return;
     m_autoFile = 0;
@@ -768,8 +783,8 @@ void CAudioLog::OnFileErase() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
-    if (MessageBoxA(m_hOwner, ("Erase the recording file " + m_file.Title() + "?").c_str(), "Erase Recording File",
-                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (MessageBoxA(m_hOwner, ("Erase the recording file " + m_file.Title() + "?").c_str(),
+                    "Erase Recording File", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     EndSegment();
     OnStopButton();
@@ -864,8 +879,8 @@ void CAudioLog::AutoGainControl(int enable, int level) {
     m_inputGain = 1.0;
 }
 
-void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX& format, std::vector<BYTE>& out,
-                              bool monitor) {
+void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX& format,
+                              std::vector<BYTE>& out, bool monitor) {
     out.assign(data, data + length);
     const bool eight = format.wBitsPerSample == 8;
     if (m_mute || al_monitor_master_mute) {
@@ -887,7 +902,8 @@ void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX
         m_dspRate = DWORD(rate);
         m_invertActiveFrequency = invert;
         m_highPass = Filter{};
-        SetBiquad(m_highPass.b0, m_highPass.b1, m_highPass.b2, m_highPass.a1, m_highPass.a2, 300.0, rate, true);
+        SetBiquad(m_highPass.b0, m_highPass.b1, m_highPass.b2, m_highPass.a1, m_highPass.a2, 300.0, rate,
+                  true);
         // De-emphasis: a single pole at the 750 us time constant.
         m_deEmphasis = Filter{};
         const double pole = std::exp(-1.0 / (rate * 750e-6));
@@ -928,13 +944,14 @@ bool CAudioLog::OpenPlayback() {
         if (auto inlet = weak.lock()) PostMessage(inlet->owner.load(), MM_WOM_CLOSE, 0, 0);
     };
     const int line = m_audioOutput;
-    m_output = CurrentAudioBackEnd().OpenPlayback(line < 0 ? -1 : LineCard(line), line < 0 ? 0 : LineDevice(line),
-                                                  m_file.Format(), callbacks);
+    m_output = CurrentAudioBackEnd().OpenPlayback(
+        line < 0 ? -1 : LineCard(line), line < 0 ? 0 : LineDevice(line), m_file.Format(), callbacks);
     return m_output != nullptr;
 }
 
 bool CAudioLog::SegmentWanted(const wlseg& header) {
-    if (GetField(header, wlseg_field::Discarded) != 0 || GetField(header, wlseg_field::Number) == 0) return false;
+    if (GetField(header, wlseg_field::Discarded) != 0 || GetField(header, wlseg_field::Number) == 0)
+        return false;
     AudioFileViewHooks* view = m_file.m_pView;
     if (view && view->m_playSelection)
         return view->IsSegmentSelected(0, long(GetField(header, wlseg_field::Number)) - 1) != FALSE;
@@ -998,7 +1015,8 @@ void CAudioLog::PlaybackFlush() {
 
 LRESULT CAudioLog::ProcessWOMDone(WPARAM wParam, LPARAM) {
     const auto tag = std::uint32_t(wParam);
-    const auto it = std::find_if(m_playQueue.begin(), m_playQueue.end(), [&](const auto& entry) { return entry.first == tag; });
+    const auto it = std::find_if(m_playQueue.begin(), m_playQueue.end(),
+                                 [&](const auto& entry) { return entry.first == tag; });
     if (it == m_playQueue.end()) return 0; // a buffer of a flushed queue
     m_playQueue.erase(m_playQueue.begin(), it + 1);
     PlaybackPump();

@@ -212,10 +212,10 @@ public:
     BYTE m_state = AUDIO_STATE_IDLE;
     BYTE m_recordHold = 0;
     BYTE m_playState = AUDIO_PLAY_STOPPED;
-    BYTE m_inhibit = 0;       // set while playing back or disabled: no logging
+    BYTE m_inhibit = 0; // set while playing back or disabled: no logging
     BYTE m_remoteRecord = 0;
-    BYTE m_activity = 0;      // non-zero while audio is being recorded or monitored
-    DWORD m_activityTick = 0; // when the activity last rose
+    BYTE m_activity = 0;           // non-zero while audio is being recorded or monitored
+    DWORD m_activityTick = 0;      // when the activity last rose
     double m_inputLevel = 0.0;     // the last period's peak, 0..1
     double m_autoInputLevel = 1.0; // the automatic level control's gain
     BYTE m_inputGainControl = 0;   // the input's automatic gain control
@@ -226,7 +226,7 @@ public:
     int m_audioInput = -1;
     int m_audioOutput = -1;
     int m_audioMonitor = -4;
-    int m_monitorOutputLine = -4; // the monitor line in use
+    int m_monitorOutputLine = -4;                 // the monitor line in use
     std::array<DWORD, 2> m_driverFormat{8000, 8}; // sample rate, bits of the driver's audio
     BYTE m_driverFed = 0;
     float m_invertFrequency = 0.0f;
@@ -242,7 +242,7 @@ public:
     BYTE m_programMove = 0; // the windows move controls themselves: no seek
     WORD m_dalValue = 0;    // copied to dal + 28
     BYTE m_autoFile = 0;
-    BYTE m_stepping = 0; // ProcessSpecial(6) .. (1)
+    BYTE m_stepping = 0;                                     // ProcessSpecial(6) .. (1)
     std::deque<std::pair<std::uint32_t, DWORD>> m_playQueue; // (tag, segment position) of queued buffers
 
     // The current segment as the views that describe receptions keep it.
@@ -252,8 +252,8 @@ public:
     BYTE m_segmentRunning = 0;
 
     // Settings.
-    DWORD m_cutLimit = 300;    // seconds
-    DWORD m_threshold = 1000;  // 16-bit peak for sound-activated writing
+    DWORD m_cutLimit = 300;   // seconds
+    DWORD m_threshold = 1000; // 16-bit peak for sound-activated writing
     DWORD m_minimumFreeMB = 100;
     DWORD m_sampleRate = 8000;
 
@@ -281,7 +281,8 @@ protected:
     bool SegmentWanted(const wlseg& header);
     WAVEFORMATEX SourceFormat() const;
     // Output processing of a block (volume, mute, DSP) into `out`.
-    void ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX& format, std::vector<BYTE>& out, bool monitor);
+    void ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX& format, std::vector<BYTE>& out,
+                       bool monitor);
     std::string AutoFilePath() const;
 
     // What the audio threads reach: shared with their callbacks, so a late callback never

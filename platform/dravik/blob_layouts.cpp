@@ -14,13 +14,15 @@ bool Inside(const Blob& blob, BlobField field) {
 uint32_t BlobNumber(const Blob& blob, BlobField field) {
     if (!Inside(blob, field) || field.width > 4) return 0;
     uint32_t value = 0;
-    for (int i = field.width - 1; i >= 0; --i) value = value << 8 | blob.Data()[field.offset + i];
+    for (int i = field.width - 1; i >= 0; --i)
+        value = value << 8 | blob.Data()[field.offset + i];
     return value;
 }
 
 void SetBlobNumber(Blob& blob, BlobField field, uint32_t value) {
     if (!Inside(blob, field) || field.width > 4) return;
-    for (int i = 0; i < field.width; ++i) blob.Data()[field.offset + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < field.width; ++i)
+        blob.Data()[field.offset + i] = uint8_t(value >> (8 * i));
 }
 
 float BlobFloat(const Blob& blob, BlobField field) {

@@ -65,10 +65,10 @@ inline constexpr BlobField kLower{0, 4}, kUpper{4, 4}, kStep{8, 4}, kAutoMode{12
 // Scan groups 0..9 at 1280, search groups 0..10 (10: the VFO search) at 1740, 46 bytes each.
 inline constexpr int kGroupStride = 46, kScanGroups = 10, kSearchGroups = 11;
 inline constexpr uint16_t kScanGroupBase = 1280, kSearchGroupBase = 1740;
-inline constexpr BlobField kGroupLevelA{0, 1}, kGroupLevelB{1, 1}, kGroupMode{2, 1}, kGroupP{3, 1}, kGroupFlag{4, 1},
-    kGroupD{5, 1}, kGroupBanks{6, 40};
-inline constexpr BlobField kPriority{2272, 2}, kTI{2274, 1}, kPI{2275, 1}, kPA{2276, 1}, kMC{2277, 1}, kDT{2278, 1},
-    kLB{2279, 1}, kVL{2290, 1}, kOM{2291, 1}, kMessage{2292, 49}, kVR{2341, 4};
+inline constexpr BlobField kGroupLevelA{0, 1}, kGroupLevelB{1, 1}, kGroupMode{2, 1}, kGroupP{3, 1},
+    kGroupFlag{4, 1}, kGroupD{5, 1}, kGroupBanks{6, 40};
+inline constexpr BlobField kPriority{2272, 2}, kTI{2274, 1}, kPI{2275, 1}, kPA{2276, 1}, kMC{2277, 1},
+    kDT{2278, 1}, kLB{2279, 1}, kVL{2290, 1}, kOM{2291, 1}, kMessage{2292, 49}, kVR{2341, 4};
 BLOB_LAYOUT_FITS(kStepPlus.At(kSearchBanks - 1, kBankStride));
 static_assert(kStepPlus.At(kSearchBanks - 1, kBankStride).End() <= kScanGroupBase);
 static_assert(kScanGroupBase + kScanGroups * kGroupStride <= kSearchGroupBase);
@@ -92,12 +92,13 @@ inline constexpr uint32_t kSize = 2732;
 inline constexpr int kBanks = 10, kPlans = 3, kPlanStride = 100, kIdTags = 10;
 // Band plan p of bank b: base at 100·p + 4·b, step at 40 + 100·p + 4·b, offset at 80 + 100·p + 2·b.
 inline constexpr BlobField kPlanBase{0, 4}, kPlanStep{40, 4}, kPlanOffset{80, 2};
-inline constexpr BlobField kIrSetting{300, 1}, kMotorolaOption{310, 1}, kEndCode{320, 1}, kPriorityChannel{430, 2},
-    kTcSetting{460, 1};
+inline constexpr BlobField kIrSetting{300, 1}, kMotorolaOption{310, 1}, kEndCode{320, 1},
+    kPriorityChannel{430, 2}, kTcSetting{460, 1};
 // ID bank tag t of bank b at 470 + 160·b + 16·t: blank-padded, not terminated.
 inline constexpr BlobField kIdTag{470, 16};
 inline constexpr BlobField kFipsCodes{2070, 150}, kChainSearch3{2220, 1}, kChainSearch4{2221, 1},
-    kChainSearch6{2222, 1}, kLT{2225, 1}, kLM{2226, 1}, kBP{2227, 1}, kEL{2228, 1}, kDS{2229, 1}, kCT{2230, 1};
+    kChainSearch6{2222, 1}, kLT{2225, 1}, kLM{2226, 1}, kBP{2227, 1}, kEL{2228, 1}, kDS{2229, 1},
+    kCT{2230, 1};
 constexpr BlobField IdTag(int bank, int tag) {
     return BlobField{uint16_t(kIdTag.offset + 160 * bank + 16 * tag), kIdTag.width};
 }
@@ -124,17 +125,18 @@ inline constexpr uint32_t kSize = 14;
 namespace global_settings_layout {
 inline constexpr uint32_t kKind = 53420016;
 inline constexpr uint32_t kSize = 816;
-inline constexpr BlobField kRecordMarker{0, 4}, kEsnText{9, 20}, kBklLevel{29, 1}, kBklColor{30, 1}, kBltEvent{31, 1},
-    kKbpLevel{32, 1}, kOpeningMessage{33, 20}, kPriMode{113, 1}, kAgvFlag1{114, 1}, kAgvFlag2{115, 1},
-    kCntLevel{116, 1}, kDudFlag{117, 1}, kScnField1{118, 1}, kScnField2{119, 1}, kShkKeys{120, 16},
-    kBsvFlag{283, 1}, kGdoField1{296, 1}, kGdoField2{297, 1}, kGdoField3{298, 1}, kTimeZoneOffset{299, 4},
-    kGdoPositionFormat{303, 1}, kScoStep{304, 4}, kScoMode{308, 1}, kScoField3{309, 1}, kScoField4{310, 1},
-    kScoField5{311, 1}, kScoField6{312, 1}, kScoFlags{313, 16}, kScoField8{329, 1}, kScoP25Mode{330, 1},
-    kScoP25Threshold{331, 1}, kScoField11{332, 2}, kScoField12{334, 1}, kBandLowerLimit{335, 4},
-    kBandUpperLimit{375, 4}, kClcMode{415, 1}, kClcField2{416, 1}, kClcField4{417, 1}, kClcField5{418, 1},
-    kClcField6{419, 1}, kClcFlags{420, 8}, kClcField8{428, 1}, kClcField9{429, 1}, kClcField3{430, 1},
-    kClcField10{431, 1}, kQslStatus{432, 12}, kPriField2{552, 1}, kPriField3{553, 1}, kScoField13{554, 1},
-    kScoField14{555, 1}, kScoField15{556, 2}, kClcField11{558, 2}, kClcField12{560, 1}, kClcField13{561, 1};
+inline constexpr BlobField kRecordMarker{0, 4}, kEsnText{9, 20}, kBklLevel{29, 1}, kBklColor{30, 1},
+    kBltEvent{31, 1}, kKbpLevel{32, 1}, kOpeningMessage{33, 20}, kPriMode{113, 1}, kAgvFlag1{114, 1},
+    kAgvFlag2{115, 1}, kCntLevel{116, 1}, kDudFlag{117, 1}, kScnField1{118, 1}, kScnField2{119, 1},
+    kShkKeys{120, 16}, kBsvFlag{283, 1}, kGdoField1{296, 1}, kGdoField2{297, 1}, kGdoField3{298, 1},
+    kTimeZoneOffset{299, 4}, kGdoPositionFormat{303, 1}, kScoStep{304, 4}, kScoMode{308, 1},
+    kScoField3{309, 1}, kScoField4{310, 1}, kScoField5{311, 1}, kScoField6{312, 1}, kScoFlags{313, 16},
+    kScoField8{329, 1}, kScoP25Mode{330, 1}, kScoP25Threshold{331, 1}, kScoField11{332, 2},
+    kScoField12{334, 1}, kBandLowerLimit{335, 4}, kBandUpperLimit{375, 4}, kClcMode{415, 1},
+    kClcField2{416, 1}, kClcField4{417, 1}, kClcField5{418, 1}, kClcField6{419, 1}, kClcFlags{420, 8},
+    kClcField8{428, 1}, kClcField9{429, 1}, kClcField3{430, 1}, kClcField10{431, 1}, kQslStatus{432, 12},
+    kPriField2{552, 1}, kPriField3{553, 1}, kScoField13{554, 1}, kScoField14{555, 1}, kScoField15{556, 2},
+    kClcField11{558, 2}, kClcField12{560, 1}, kClcField13{561, 1};
 inline constexpr int kOpeningLines = 4, kShkSlots = 7, kBandRanges = 10, kQslBanks = 10;
 static_assert(kOpeningMessage.At(kOpeningLines - 1, 20).End() <= kPriMode.offset);
 static_assert(kShkKeys.At(kShkSlots - 1, 16).End() <= kBsvFlag.offset);
@@ -163,8 +165,8 @@ namespace service_settings_layout {
 inline constexpr uint32_t kKind = 53420018;
 inline constexpr uint32_t kSize = 740;
 inline constexpr int kEntries = 20, kStride = 24;
-inline constexpr BlobField kRecordMarker{0, 4}, kType{4, 1}, kDelay{5, 1}, kAtt{6, 1}, kHoldTime{7, 1}, kSWS{8, 1},
-    kQuickKey{9, 1}, kStartKey{10, 1}, kRecord{11, 1};
+inline constexpr BlobField kRecordMarker{0, 4}, kType{4, 1}, kDelay{5, 1}, kAtt{6, 1}, kHoldTime{7, 1},
+    kSWS{8, 1}, kQuickKey{9, 1}, kStartKey{10, 1}, kRecord{11, 1};
 inline constexpr BlobField kSspField9{484, 2}, kSspField12{524, 2}, kSspField10{564, 1}, kSspField11{584, 1};
 static_assert(kRecord.At(kEntries - 1, kStride).End() <= kSspField9.offset);
 BLOB_LAYOUT_FITS(kSspField11.At(kEntries - 1, 1));

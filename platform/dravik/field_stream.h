@@ -33,7 +33,8 @@ public:
     void u64(uint64_t& v) { Number(v); }
     void i64(int64_t& v) { Number(v); }
     template <typename T, size_t N> void array(T (&values)[N]) {
-        for (T& v : values) Number(v);
+        for (T& v : values)
+            Number(v);
     }
 
     // A fixed-size byte image (a record whose layout is fixed byte for byte).
@@ -79,7 +80,8 @@ private:
         using U = std::make_unsigned_t<T>;
         if (out_) {
             U u = U(v);
-            for (size_t i = 0; i < sizeof(T); ++i) out_->push_back(char(uint8_t(u >> (8 * i))));
+            for (size_t i = 0; i < sizeof(T); ++i)
+                out_->push_back(char(uint8_t(u >> (8 * i))));
             return;
         }
         if (!Take(sizeof(T))) {
@@ -87,7 +89,8 @@ private:
             return;
         }
         U u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) u = U(u | (U(in_[i]) << (8 * i)));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u = U(u | (U(in_[i]) << (8 * i)));
         v = T(u);
         Advance(sizeof(T));
     }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-Blob::Blob(uint32_t kind, uint32_t size, uint8_t fill, uint32_t type) : Object(type), m_kind(kind), m_data(size, fill) {}
+Blob::Blob(uint32_t kind, uint32_t size, uint8_t fill, uint32_t type)
+    : Object(type), m_kind(kind), m_data(size, fill) {}
 
 void Blob::Exchange(FieldStream& s) {
     Object::Exchange(s);

@@ -45,7 +45,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 class Blob : public Object {
 public:
-    explicit Blob(uint32_t kind = 0, uint32_t size = 0, uint8_t fill = 0xFF, uint32_t type = OBJECT_TYPE_BLOB);
+    explicit Blob(uint32_t kind = 0, uint32_t size = 0, uint8_t fill = 0xFF,
+                  uint32_t type = OBJECT_TYPE_BLOB);
     void Exchange(FieldStream& s) override;
     bool IsEmpty() const override { return m_data.empty(); }
     uint32_t Size() const { return uint32_t(m_data.size()); }
@@ -83,7 +84,7 @@ public:
     std::vector<Object*>& Users() { return List(OBJECT_LIST_SECOND); }
 
     uint16_t m_bankNumber = 0;
-    uint8_t m_trunkType = 0;   // 0 conventional, 1 Type I, 2 Type II, 3 LTR, 6, 8, 9 EDACS
+    uint8_t m_trunkType = 0; // 0 conventional, 1 Type I, 2 Type II, 3 LTR, 6, 8, 9 EDACS
     uint32_t m_bankFlags = 0;
     uint8_t m_fleetMap[8] = {};
     uint32_t m_baseFrequency = 0;
@@ -137,7 +138,7 @@ public:
     bool IsEmpty() const override { return m_id.value == 0 && m_id.flags == 0; }
 
     IdRecord m_id{};
-    uint8_t m_baFlags = 0;   // bit 2: the BA flag
-    uint8_t m_idOption = 0;  // 0 or 255
+    uint8_t m_baFlags = 0;  // bit 2: the BA flag
+    uint8_t m_idOption = 0; // 0 or 255
     uint8_t m_idOptionCompanion = 0;
 };

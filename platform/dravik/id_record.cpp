@@ -11,11 +11,11 @@
 namespace {
 
 constexpr SizeCodeShape kSizeCodes[16] = {
-    {7, 0, 0, 0, 0, 0, 0, 0x000},       {7, 128, 4, 6, 127, 4, 3, 0x00F}, {7, 16, 8, 9, 15, 6, 7, 0x03F},
-    {7, 8, 8, 10, 7, 7, 7, 0x07F},      {7, 1, 16, 13, 0, 9, 15, 0x1FF},  {7, 64, 4, 7, 63, 5, 3, 0x01F},
-    {7, 32, 8, 8, 31, 5, 7, 0x01F},     {7, 32, 4, 8, 31, 6, 3, 0x03F},   {7, 16, 4, 9, 15, 7, 3, 0x07F},
-    {7, 8, 4, 10, 7, 8, 3, 0x0FF},      {7, 4, 8, 11, 3, 8, 7, 0x0FF},    {7, 2, 16, 12, 1, 8, 15, 0x0FF},
-    {6, 1, 16, 14, 0, 10, 15, 0x3FF},   {4, 1, 16, 15, 0, 11, 15, 0x7FF}, {0, 1, 16, 16, 0, 12, 15, 0xFFF},
+    {7, 0, 0, 0, 0, 0, 0, 0x000},     {7, 128, 4, 6, 127, 4, 3, 0x00F}, {7, 16, 8, 9, 15, 6, 7, 0x03F},
+    {7, 8, 8, 10, 7, 7, 7, 0x07F},    {7, 1, 16, 13, 0, 9, 15, 0x1FF},  {7, 64, 4, 7, 63, 5, 3, 0x01F},
+    {7, 32, 8, 8, 31, 5, 7, 0x01F},   {7, 32, 4, 8, 31, 6, 3, 0x03F},   {7, 16, 4, 9, 15, 7, 3, 0x07F},
+    {7, 8, 4, 10, 7, 8, 3, 0x0FF},    {7, 4, 8, 11, 3, 8, 7, 0x0FF},    {7, 2, 16, 12, 1, 8, 15, 0x0FF},
+    {6, 1, 16, 14, 0, 10, 15, 0x3FF}, {4, 1, 16, 15, 0, 11, 15, 0x7FF}, {0, 1, 16, 16, 0, 12, 15, 0xFFF},
     {0, 0, 0, 0, 0, 0, 0, 0x000},
 };
 
@@ -61,7 +61,8 @@ int ConvertTypeI(const std::string& text, IdRecord* id, const uint8_t* fleetMap)
     const int sizeCode = TypeISizeCodeOf(fleetMap, shownBlock);
     const SizeCodeShape& shape = kSizeCodes[sizeCode];
     if (shape.fleets == 0 || fleet >= shape.fleets || subfleet >= shape.subfleets) return 1;
-    id->value = (block << 13) | (fleet << shape.fleetShift) | (subfleet << shape.subfleetShift) | shape.userMask;
+    id->value =
+        (block << 13) | (fleet << shape.fleetShift) | (subfleet << shape.subfleetShift) | shape.userMask;
     id->block = uint8_t(block);
     id->fleet = uint8_t(fleet);
     id->subfleet = uint8_t(subfleet);
@@ -78,7 +79,8 @@ const SizeCodeShape& TypeISizeCode(int sizeCode) {
 int TypeISizeCodeOf(const uint8_t fleetMap[8], int& block) {
     block &= 7;
     int code = fleetMap[block] & 0x0F;
-    while (code == 15 && block > 0) code = fleetMap[--block] & 0x0F;
+    while (code == 15 && block > 0)
+        code = fleetMap[--block] & 0x0F;
     return code == 15 ? 0 : code;
 }
 
@@ -86,9 +88,11 @@ int convert_user(const char* text, IdRecord* id, int trunkType, const uint8_t* f
     if (!id) return 1;
     std::memset(id, 0, sizeof *id);
     std::string t = text ? text : "";
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+        t.pop_back();
     size_t start = 0;
-    while (start < t.size() && std::isspace(static_cast<unsigned char>(t[start]))) ++start;
+    while (start < t.size() && std::isspace(static_cast<unsigned char>(t[start])))
+        ++start;
     t.erase(0, start);
     if (t.empty() || t == "0") return 0;
     if (t[0] == 'i' || t[0] == 'I') {
@@ -156,27 +160,38 @@ std::string format_user(const IdRecord& id) {
         }
         if (v == kFailSoft) return " FAIL-SOFT ";
         switch (format_motorola_style(255)) {
-        case 1: return Printf("%03X", v >> 4);
-        case 2: return Printf("8%05u", v >> 4);
-        default: return Printf("%u", v);
+        case 1:
+            return Printf("%03X", v >> 4);
+        case 2:
+            return Printf("8%05u", v >> 4);
+        default:
+            return Printf("%u", v);
         }
     }
     case ID_KIND_LTR:
         return Printf("%2u-%02u-%03u", (v >> 13) & 1, (v >> 8) & 0x1F, v & 0xFF) +
                (id.extra ? Printf(" [%02u]", unsigned(id.extra)) : std::string(" [--]"));
-    case ID_KIND_CTCSS: return Printf("%11.1f", v / 10.0);
-    case ID_KIND_DCS: return Printf("      D-%03o", v & 0x1FF);
+    case ID_KIND_CTCSS:
+        return Printf("%11.1f", v / 10.0);
+    case ID_KIND_DCS:
+        return Printf("      D-%03o", v & 0x1FF);
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         // 255 only asks: the display must not change the program's style.
         switch (format_edacs_style(255)) {
-        case 1: return Printf("%03X", v);
-        case 2: return Printf("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
-        default: return Printf("%11u", v);
+        case 1:
+            return Printf("%03X", v);
+        case 2:
+            return Printf("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
+        default:
+            return Printf("%11u", v);
         }
-    case ID_KIND_PPT: return Printf("%u-%05u [%x]", (v >> 16) & 3, v & 0xFFFF, unsigned(id.extra));
-    case ID_KIND_P25: return Printf("%11u", v);
-    default: return "";
+    case ID_KIND_PPT:
+        return Printf("%u-%05u [%x]", (v >> 16) & 3, v & 0xFFFF, unsigned(id.extra));
+    case ID_KIND_P25:
+        return Printf("%11u", v);
+    default:
+        return "";
     }
 }
 

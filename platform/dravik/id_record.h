@@ -9,8 +9,8 @@
 #pragma pack(push, 1)
 struct IdRecord {
     uint32_t value;
-    uint16_t flags;    // bit 0: an individual (unit) ID
-    uint8_t block;     // Motorola Type I block (P-25: the unit ID's high byte)
+    uint16_t flags; // bit 0: an individual (unit) ID
+    uint8_t block;  // Motorola Type I block (P-25: the unit ID's high byte)
     uint8_t fleet;
     uint8_t subfleet;
     uint8_t size_code; // Type I fleet-map size code, low 4 bits

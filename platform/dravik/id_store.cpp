@@ -36,7 +36,8 @@ User* FindUser(std::vector<Object*>& list, const scan_id_record& id) {
 
 Talk* FindTalk(Object* object, const scan_id_record& id) {
     Object* system = object;
-    while (system && system->Type() != OBJECT_TYPE_SYSTEM) system = system->Owner();
+    while (system && system->Type() != OBJECT_TYPE_SYSTEM)
+        system = system->Owner();
     Talk* found = nullptr;
     WalkObjects(system, [&](Object* o) {
         if (auto* talk = dynamic_cast<Talk*>(o); talk && !found && SameId(talk->m_id, id)) found = talk;
@@ -47,7 +48,8 @@ Talk* FindTalk(Object* object, const scan_id_record& id) {
 // Where a channel's IDs are kept: its bank's ID list, else its own.
 std::vector<Object*>* IdListOf(Object* channel) {
     if (auto* bank = dynamic_cast<Bank*>(channel->Owner())) return &bank->Users();
-    if (channel->Type() == OBJECT_TYPE_CHAN || channel->Type() == OBJECT_TYPE_CHAN_ALT) return &channel->List();
+    if (channel->Type() == OBJECT_TYPE_CHAN || channel->Type() == OBJECT_TYPE_CHAN_ALT)
+        return &channel->List();
     return nullptr;
 }
 
@@ -64,7 +66,8 @@ Object* scan_format_user_details(Object* channel, Roster*, const scan_id_record*
         return talk;
     }
     User* user = nullptr;
-    if (channel->Type() == OBJECT_TYPE_CHAN || channel->Type() == OBJECT_TYPE_CHAN_ALT) user = FindUser(channel->List(), *id);
+    if (channel->Type() == OBJECT_TYPE_CHAN || channel->Type() == OBJECT_TYPE_CHAN_ALT)
+        user = FindUser(channel->List(), *id);
     if (!user)
         if (auto* bank = dynamic_cast<Bank*>(channel->Owner())) user = FindUser(bank->Users(), *id);
     if (!user) return nullptr;
@@ -74,7 +77,8 @@ Object* scan_format_user_details(Object* channel, Roster*, const scan_id_record*
     return user;
 }
 
-int scan_store_active_id(Object* channel, const scan_id_record* id, Roster*, uint32_t durationMs, uint8_t lock) {
+int scan_store_active_id(Object* channel, const scan_id_record* id, Roster*, uint32_t durationMs,
+                         uint8_t lock) {
     if (!channel || !id || id->value == 0) return -1;
     std::vector<Object*>* list = IdListOf(channel);
     if (!list) return -1;

@@ -15,8 +15,8 @@ class Roster;
 // The `User` (bank or channel IDs) or `Talk` (a DMA profile's talk groups) that `id` names for
 // the scan list object `channel`; null when none does. `alarmLevel` and `userMark` (either may
 // be null) get its alarm level and its recording mark, 0 without a match.
-Object* scan_format_user_details(Object* channel, Roster* roster, const scan_id_record* id, uint8_t* alarmLevel,
-                                 uint8_t* userMark);
+Object* scan_format_user_details(Object* channel, Roster* roster, const scan_id_record* id,
+                                 uint8_t* alarmLevel, uint8_t* userMark);
 
 // Keeps `id` among the IDs of the bank that holds `channel` (or of the channel itself when no
 // bank does): 1 when it was new and is stored, 0 when it was known (its statistics take

@@ -68,11 +68,11 @@ public:
     void Exchange(FieldStream& s) override;
     bool IsEmpty() const override { return false; }
 
-    int32_t m_latitude = 0;  // 360/2^32 degree
+    int32_t m_latitude = 0; // 360/2^32 degree
     int32_t m_longitude = 0;
-    int32_t m_altitude = 0;  // decimetres
-    uint16_t m_speed = 0;    // 0.1 km/h
-    uint16_t m_course = 0;   // 0.1 degree
+    int32_t m_altitude = 0; // decimetres
+    uint16_t m_speed = 0;   // 0.1 km/h
+    uint16_t m_course = 0;  // 0.1 degree
     int64_t m_time = 0;
 };
 

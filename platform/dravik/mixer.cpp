@@ -86,7 +86,8 @@ int CMixer::BuildAudioDeviceList(int flag) {
     MixerState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.built || flag != 0) {
-        state.devices = state.folder.empty() ? CurrentAudioBackEnd().Devices() : ReadAlsaDevices(state.folder);
+        state.devices =
+            state.folder.empty() ? CurrentAudioBackEnd().Devices() : ReadAlsaDevices(state.folder);
         state.built = true;
         const int defaultCard = state.folder.empty() ? CurrentAudioBackEnd().DefaultOutputCard() : -1;
         m_mix_list.clear();
@@ -95,9 +96,11 @@ int CMixer::BuildAudioDeviceList(int flag) {
         for (const AudioDevice& device : state.devices) {
             m_wave_in_count += device.capture ? 1 : 0;
             m_wave_out_count += device.playback ? 1 : 0;
-            const bool isDefault = !flagged && device.playback && (defaultCard < 0 || device.card == defaultCard);
-            auto known = std::find_if(m_mix_list.begin(), m_mix_list.end(),
-                                      [&](const MixerCardEntry& entry) { return entry.mixerId == device.card; });
+            const bool isDefault =
+                !flagged && device.playback && (defaultCard < 0 || device.card == defaultCard);
+            auto known = std::find_if(m_mix_list.begin(), m_mix_list.end(), [&](const MixerCardEntry& entry) {
+                return entry.mixerId == device.card;
+            });
             if (known == m_mix_list.end()) {
                 m_mix_list.push_back({device.cardName, device.card, 0});
                 known = std::prev(m_mix_list.end());
@@ -164,13 +167,20 @@ int CMixer::MapInputToOutput(int input) {
 
 const char* CMixer::FixedLineName(int code) {
     switch (code) {
-    case AUDIO_LINE_NONE: return "None";
-    case AUDIO_LINE_NETWORK: return "Network";
-    case AUDIO_LINE_MATRIX_SWITCH: return "Matrix Switch";
-    case AUDIO_LINE_DEFAULT_OUTPUT: return "Default Output";
-    case AUDIO_LINE_DIRECT_DIGITAL: return "Direct Digital Audio";
-    case AUDIO_LINE_AUTOMATIC: return "Automatic";
-    default: return code < 0 ? "None" : nullptr;
+    case AUDIO_LINE_NONE:
+        return "None";
+    case AUDIO_LINE_NETWORK:
+        return "Network";
+    case AUDIO_LINE_MATRIX_SWITCH:
+        return "Matrix Switch";
+    case AUDIO_LINE_DEFAULT_OUTPUT:
+        return "Default Output";
+    case AUDIO_LINE_DIRECT_DIGITAL:
+        return "Direct Digital Audio";
+    case AUDIO_LINE_AUTOMATIC:
+        return "Automatic";
+    default:
+        return code < 0 ? "None" : nullptr;
     }
 }
 
@@ -199,8 +209,9 @@ int CMixer::SourceInUse(int line) {
     return it == state.sourceClaims.end() ? 0 : it->second;
 }
 
-int CMixer::OpenSharedCapture(int line, const WAVEFORMATEX& wanted, std::function<void(const BYTE*, DWORD)> data,
-                              std::function<void()> closed, WAVEFORMATEX* actual) {
+int CMixer::OpenSharedCapture(int line, const WAVEFORMATEX& wanted,
+                              std::function<void(const BYTE*, DWORD)> data, std::function<void()> closed,
+                              WAVEFORMATEX* actual) {
     if (line < 0) return 0;
     MixerState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -237,7 +248,8 @@ int CMixer::OpenSharedCapture(int line, const WAVEFORMATEX& wanted, std::functio
         };
         // Periods of 50 ms: the recorder's level and cut decisions follow at that pace.
         const DWORD period = std::max<DWORD>(wanted.nBlockAlign, wanted.nAvgBytesPerSec / 20);
-        shared->stream = CurrentAudioBackEnd().OpenCapture(LineCard(line), LineDevice(line), wanted, period, callbacks);
+        shared->stream =
+            CurrentAudioBackEnd().OpenCapture(LineCard(line), LineDevice(line), wanted, period, callbacks);
         if (!shared->stream) {
             state.captures.erase(line);
             return 0;
@@ -307,7 +319,8 @@ BOOL CMixer::GetControlValue(int handle, DWORD controlId, DWORD* value) {
     MixerState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto it = state.mixers.find(handle);
-    if (it == state.mixers.end() || controlId == 0 || !value || !it->second.mixer->HasControl(int(controlId) - 1))
+    if (it == state.mixers.end() || controlId == 0 || !value ||
+        !it->second.mixer->HasControl(int(controlId) - 1))
         return FALSE;
     *value = it->second.mixer->Get(int(controlId) - 1);
     return TRUE;

@@ -80,8 +80,9 @@ public:
     // A capture stream per line, shared by every recorder on it and closed with the last.
     // Answers a subscription id (0 when the line cannot be opened); `actual` gets the
     // stream's format, which the first subscriber chose.
-    static int OpenSharedCapture(int line, const WAVEFORMATEX& wanted, std::function<void(const BYTE*, DWORD)> data,
-                                 std::function<void()> closed, WAVEFORMATEX* actual);
+    static int OpenSharedCapture(int line, const WAVEFORMATEX& wanted,
+                                 std::function<void(const BYTE*, DWORD)> data, std::function<void()> closed,
+                                 WAVEFORMATEX* actual);
     static void CloseSharedCapture(int subscription);
     static int SharedCaptureCount(int line);
 

@@ -50,7 +50,8 @@ constexpr Holding kHoldings[] = {
 
 bool Holds(uint32_t parent, uint32_t child) {
     for (const Holding& h : kHoldings)
-        if (h.parent == parent) return std::find(std::begin(h.children), std::end(h.children), child) != std::end(h.children);
+        if (h.parent == parent)
+            return std::find(std::begin(h.children), std::end(h.children), child) != std::end(h.children);
     return false;
 }
 
@@ -106,7 +107,8 @@ bool Object::RemoveObject(Object* child) {
 void Object::DestroyList(int list) {
     std::vector<Object*> doomed;
     doomed.swap(List(list));
-    for (Object* child : doomed) delete child;
+    for (Object* child : doomed)
+        delete child;
 }
 
 Object* Object::clone() const {
@@ -156,14 +158,16 @@ void Object::ResetStatistics() {
     m_airTime = 0;
     m_lastTime = 0;
     for (std::vector<Object*>& list : m_lists)
-        for (Object* child : list) child->ResetStatistics();
+        for (Object* child : list)
+            child->ResetStatistics();
 }
 
-ObjectTreeItem Object::TreeInsert(ObjectTree* tree, ObjectTreeItem parent, ObjectTreeItem after, int showEmpty) {
+ObjectTreeItem Object::TreeInsert(ObjectTree* tree, ObjectTreeItem parent, ObjectTreeItem after,
+                                  int showEmpty) {
     if (!tree) return nullptr;
     m_tree = tree;
-    m_treeItem = tree->InsertObjectItem(m_name.empty() ? descr() : m_name, int(m_image), int(m_selectedImage), parent,
-                                        after, this);
+    m_treeItem = tree->InsertObjectItem(m_name.empty() ? descr() : m_name, int(m_image), int(m_selectedImage),
+                                        parent, after, this);
     for (std::vector<Object*>& list : m_lists)
         for (Object* child : list)
             if (showEmpty || !child->IsEmpty()) child->TreeInsert(tree, m_treeItem, nullptr, showEmpty);

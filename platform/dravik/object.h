@@ -52,8 +52,7 @@ public:
     // A new item under `parent` (null: at the top) after `after` (null: last), showing
     // `text` with the two pictures; the item's data is `object`.
     virtual ObjectTreeItem InsertObjectItem(const std::string& text, int image, int selectedImage,
-                                            ObjectTreeItem parent, ObjectTreeItem after,
-                                            Object* object) = 0;
+                                            ObjectTreeItem parent, ObjectTreeItem after, Object* object) = 0;
 };
 
 // Which of an object's two child lists.

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -30,11 +30,16 @@ constexpr ExtensionKind kExtensions[] = {
 
 int StatusOfRecord(int recordStatus) {
     switch (recordStatus) {
-    case RECORD_OK: return FILE_OK;
-    case RECORD_TRUNCATED: return FILE_TRUNCATED;
-    case RECORD_TOO_DEEP: return FILE_TOO_DEEP;
-    case RECORD_BAD_FIELDS: return FILE_BAD_FIELDS;
-    default: return FILE_BAD_LENGTH;
+    case RECORD_OK:
+        return FILE_OK;
+    case RECORD_TRUNCATED:
+        return FILE_TRUNCATED;
+    case RECORD_TOO_DEEP:
+        return FILE_TOO_DEEP;
+    case RECORD_BAD_FIELDS:
+        return FILE_BAD_FIELDS;
+    default:
+        return FILE_BAD_LENGTH;
     }
 }
 
@@ -115,10 +120,19 @@ uint32_t ObjectTypeForPath(const std::string& path) {
 
 const char* FileStatusText(int status) {
     static const char* const texts[] = {
-        "read",           "file not found",        "file cannot be read", "file is empty",
-        "file is cut short", "a length in the file is wrong", "objects nested too deep",
-        "an object's fields are damaged", "the file holds another kind of object", "file is too large",
-        "file cannot be written", "file is locked", "no object",
+        "read",
+        "file not found",
+        "file cannot be read",
+        "file is empty",
+        "file is cut short",
+        "a length in the file is wrong",
+        "objects nested too deep",
+        "an object's fields are damaged",
+        "the file holds another kind of object",
+        "file is too large",
+        "file cannot be written",
+        "file is locked",
+        "no object",
     };
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }
@@ -199,8 +213,9 @@ void File::RememberEnd(off_t end, off_t size, const struct stat& info) {
 }
 
 bool File::KnownEnd(const struct stat& info, off_t* end) const {
-    if (m_knownSize < 0 || info.st_size != m_knownSize || info.st_ino != m_knownInode || info.st_dev != m_knownDevice ||
-        info.st_mtim.tv_sec != m_knownChange.tv_sec || info.st_mtim.tv_nsec != m_knownChange.tv_nsec)
+    if (m_knownSize < 0 || info.st_size != m_knownSize || info.st_ino != m_knownInode ||
+        info.st_dev != m_knownDevice || info.st_mtim.tv_sec != m_knownChange.tv_sec ||
+        info.st_mtim.tv_nsec != m_knownChange.tv_nsec)
         return false;
     *end = m_knownEnd;
     return true;
@@ -230,8 +245,8 @@ int File::LockedFd(bool create) {
             }
         }
         struct stat opened, named;
-        if (::fstat(fd, &opened) == 0 && ::stat(m_path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-            opened.st_dev == named.st_dev)
+        if (::fstat(fd, &opened) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
             return fd;
         ::close(fd);
     }

@@ -25,7 +25,7 @@ enum FileStatus : int {
     FILE_OK = 0,
     FILE_NOT_FOUND = 1,
     FILE_READ_ERROR = 2,
-    FILE_EMPTY = 3,      // no bytes at all (a new journal)
+    FILE_EMPTY = 3, // no bytes at all (a new journal)
     FILE_TRUNCATED = 4,
     FILE_BAD_LENGTH = 5, // a length or count that lies
     FILE_TOO_DEEP = 6,

@@ -11,7 +11,8 @@ uint32_t Read32(const uint8_t* p) {
 }
 
 void Put32(std::string* out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*out)[at + i] = char(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        (*out)[at + i] = char(uint8_t(v >> (8 * i)));
 }
 
 void Append32(std::string* out, uint32_t v) {
@@ -40,7 +41,8 @@ void EncodeRecord(const Object& object, std::string* out) {
         Put32(out, fieldsAt, uint32_t(out->size() - fieldsAt - 4));
         for (int list = 0; list < 2; ++list) {
             Append32(out, uint32_t(object.List(list).size()));
-            for (const Object* child : object.List(list)) EncodeRecord(*child, out);
+            for (const Object* child : object.List(list))
+                EncodeRecord(*child, out);
         }
     }
     Put32(out, lengthAt, uint32_t(out->size() - payloadAt));
@@ -68,7 +70,8 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
 
     std::unique_ptr<Object> object(NewObjectOfType(type));
     if (!object) {
-        result.object = new UnknownObject(type, version, std::string(reinterpret_cast<const char*>(payload), length));
+        result.object =
+            new UnknownObject(type, version, std::string(reinterpret_cast<const char*>(payload), length));
         return result;
     }
     if (length < 4 || Read32(payload) > length - 4) {

@@ -18,10 +18,10 @@ inline constexpr int kMaxRecordDepth = 32;
 // Why a record (or a file of records) could not be read. 0 is success.
 enum RecordStatus : int {
     RECORD_OK = 0,
-    RECORD_TRUNCATED = 1,   // the bytes end inside a record
-    RECORD_BAD_LENGTH = 2,  // a length or count that the bytes cannot hold
-    RECORD_TOO_DEEP = 3,    // nesting beyond kMaxRecordDepth
-    RECORD_BAD_FIELDS = 4,  // a known kind's fields do not load
+    RECORD_TRUNCATED = 1,  // the bytes end inside a record
+    RECORD_BAD_LENGTH = 2, // a length or count that the bytes cannot hold
+    RECORD_TOO_DEEP = 3,   // nesting beyond kMaxRecordDepth
+    RECORD_BAD_FIELDS = 4, // a known kind's fields do not load
 };
 
 // An object of a kind this model does not know, kept whole.
@@ -39,7 +39,7 @@ void EncodeRecord(const Object& object, std::string* out);
 struct DecodedRecord {
     Object* object = nullptr; // owned by the caller
     int status = RECORD_OK;
-    size_t used = 0;          // bytes of the whole record
+    size_t used = 0; // bytes of the whole record
 };
 // One record from `data`. With `fieldsOnly` the children are skipped (not built), which is
 // all a label needs.

@@ -9,8 +9,8 @@ std::string format_latlong(int32_t angle, int longitude, int width) {
     // Thousandths of a minute, rounded once so 59.9996' never shows as 60.000'.
     const long long milli = std::llround(std::fabs(degrees) * 60000.0);
     char text[32];
-    std::snprintf(text, sizeof text, longitude ? "%c %03lld %02lld.%03lld" : "%c %02lld %02lld.%03lld", hemisphere,
-                  milli / 60000, milli / 1000 % 60, milli % 1000);
+    std::snprintf(text, sizeof text, longitude ? "%c %03lld %02lld.%03lld" : "%c %02lld %02lld.%03lld",
+                  hemisphere, milli / 60000, milli / 1000 % 60, milli % 1000);
     std::string result = text;
     if (width > int(result.size()) && width < 256) result.insert(0, size_t(width) - result.size(), ' ');
     return result;

@@ -17,7 +17,8 @@ int DRMBase::SetAlphaTag(const std::string& text, int force) {
     if (!force && m_owner) {
         for (int list = 0; list < 2; ++list)
             for (const Object* sibling : m_owner->List(list))
-                if (sibling != this && sibling->m_type == m_type && strcasecmp(sibling->m_name.c_str(), text.c_str()) == 0)
+                if (sibling != this && sibling->m_type == m_type &&
+                    strcasecmp(sibling->m_name.c_str(), text.c_str()) == 0)
                     return 1;
     }
     m_name = text;

@@ -204,9 +204,11 @@ bool Decrypt(const Key& key, const QByteArray& blob, std::string_view associated
 
 std::string SecretPlace(std::string_view section, std::string_view key) {
     std::string place;
-    for (char c : section) place.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : section)
+        place.push_back(char(std::tolower(static_cast<unsigned char>(c))));
     place.push_back('\0');
-    for (char c : key) place.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : key)
+        place.push_back(char(std::tolower(static_cast<unsigned char>(c))));
     return place;
 }
 
@@ -241,5 +243,5 @@ StoredSecret UnprotectText(std::string_view stored, std::string* clear, std::str
     KeyHolder holder;
     if (!UserKey(false, &holder.key)) return StoredSecret::Unreadable;
     return Decrypt(holder.key, *decoded, AssociatedData(prefix, place), clear) ? StoredSecret::Protected
-                                                                                : StoredSecret::Unreadable;
+                                                                               : StoredSecret::Unreadable;
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 const RadioModelInfo* FindRadioModel(int type) {
-    const std::array<std::span<const RadioModelInfo>, 4> tables = {AorRadioModels(), UnidenRadioModels(),
-                                                                   OtherRadioModels(), ProfessionalRadioModels()};
+    const std::array<std::span<const RadioModelInfo>, 4> tables = {
+        AorRadioModels(), UnidenRadioModels(), OtherRadioModels(), ProfessionalRadioModels()};
     for (std::span<const RadioModelInfo> table : tables)
         for (const RadioModelInfo& model : table)
             if (model.type == type) return &model;

@@ -104,9 +104,9 @@ constexpr FrequencyBand kR20Bands[] = {{500000, 1300000000, 50}};
 constexpr FrequencyBand kR75Bands[] = {{100000, 30000000, 1}};
 constexpr FrequencyBand kIc706Bands[] = {{30000, 200000000, 10}, {400000000, 470000000, 10}};
 constexpr FrequencyBand kR9500Bands[] = {{5000, 3335000000u, 1}};
-constexpr BYTE kR9500Modes[] = {MOD_FM,     MOD_FM_N,   MOD_FM_W, MOD_AM,  MOD_AM_SYN, MOD_USB,
-                                MOD_LSB,    MOD_CW,     MOD_RTTY, MOD_ECSS_U, MOD_ECSS_L};
-constexpr DWORD kR9500Steps[] = {1,    10,    100,   1000,  2500,   5000,   6250,
+constexpr BYTE kR9500Modes[] = {MOD_FM,  MOD_FM_N, MOD_FM_W, MOD_AM,     MOD_AM_SYN, MOD_USB,
+                                MOD_LSB, MOD_CW,   MOD_RTTY, MOD_ECSS_U, MOD_ECSS_L};
+constexpr DWORD kR9500Steps[] = {1,    10,    100,   1000,  2500,  5000,   6250,
                                  9000, 10000, 12500, 20000, 25000, 100000, 1000000};
 
 constexpr ReceiverProfile IcomProfile(DWORD capabilities, const char* attenuators) {
@@ -274,9 +274,10 @@ constexpr DWORD kReceiverControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SQU
 // The PCR drivers keep no memories and send no noise blanker (the PCR-100's own byte aside);
 // the PCR-100 and the R1500 have no band scope, AGC or IF shift.
 constexpr DWORD kPcrControls = (kReceiverControls & ~RADIO_CONTROL_MEMORIES) | RADIO_CONTROL_AGC |
-                               RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_TONE_SQUELCH |
-                               RADIO_CONTROL_BAND_SCOPE;
-constexpr DWORD kPcrPlainControls = kPcrControls & ~(RADIO_CONTROL_AGC | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_BAND_SCOPE);
+                               RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_IF_SHIFT |
+                               RADIO_CONTROL_TONE_SQUELCH | RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kPcrPlainControls =
+    kPcrControls & ~(RADIO_CONTROL_AGC | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_BAND_SCOPE);
 constexpr DWORD kNrd535Controls = kReceiverControls | RADIO_CONTROL_AGC | RADIO_CONTROL_IF_BANDWIDTH |
                                   RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_NOISE_BLANKER | RADIO_CONTROL_BFO |
                                   RADIO_CONTROL_GAIN;

@@ -26,8 +26,8 @@ constexpr FrequencyBand kCubicLcr54Bands[] = {{20000000, 3000000000, 10}};
 constexpr FrequencyBand kWj860xBands[] = {{20000000, 3000000001u, 1}};
 constexpr FrequencyBand kKz7393Bands[] = {{500000, 3000000001u, 1}};
 constexpr FrequencyBand kWj8654Bands[] = {{500000, 2400000001u, 1}};
-constexpr BYTE kWj860xModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_SSB,
-                                 MOD_ECSS_U, MOD_ECSS_L, MOD_AM_W, MOD_CW_N};
+constexpr BYTE kWj860xModes[] = {MOD_FM,  MOD_AM,     MOD_USB,    MOD_LSB,  MOD_CW,
+                                 MOD_SSB, MOD_ECSS_U, MOD_ECSS_L, MOD_AM_W, MOD_CW_N};
 
 constexpr FrequencyBand kWj8618Bands[] = {{20000000, 1100000001, 1}};
 constexpr FrequencyBand kWj8615Bands[] = {{2000000, 1100000001, 1}};
@@ -73,16 +73,18 @@ constexpr DWORD kCubicControls = RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH | RAD
                                  RADIO_CONTROL_GAIN | RADIO_CONTROL_BAND_SCOPE;
 
 constexpr DWORD kRx3x0Controls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
-                                 RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_IF_SHIFT | RADIO_CONTROL_SIGNAL_METER |
-                                 RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO;
+                                 RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_IF_SHIFT |
+                                 RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO;
 constexpr DWORD kRx400Controls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
-                                 RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES |
-                                 RADIO_CONTROL_BFO;
-constexpr DWORD kXsweeperControls = RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BAND_SCOPE;
-constexpr DWORD kSdripControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BAND_SCOPE;
+                                 RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER |
+                                 RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BFO;
+constexpr DWORD kXsweeperControls =
+    RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_MEMORIES | RADIO_CONTROL_BAND_SCOPE;
+constexpr DWORD kSdripControls =
+    RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_BAND_SCOPE;
 constexpr DWORD kTci817xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
-                                   RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH | RADIO_CONTROL_SIGNAL_METER |
-                                   RADIO_CONTROL_BFO;
+                                   RADIO_CONTROL_VOLUME | RADIO_CONTROL_IF_BANDWIDTH |
+                                   RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_BFO;
 
 // clang-format off
 constexpr RadioModelInfo kModels[] = {

@@ -36,13 +36,14 @@ struct ChannelDraft {
     uint16_t idHoldMs = 0;
     uint8_t requiredSystem = 0;
     uint8_t active = 255;
-    std::vector<uint8_t> tokens;  // with its end token
+    std::vector<uint8_t> tokens; // with its end token
     std::vector<IdRecord> ids;
     std::vector<uint8_t> skipMap; // head included
 };
 
 void Put(uint8_t* at, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) at[i] = uint8_t(value >> (8 * i));
+    for (size_t i = 0; i < width; ++i)
+        at[i] = uint8_t(value >> (8 * i));
 }
 
 #define PUT_FIELD(base, type, field, value) Put((base) + offsetof(type, field), (value), sizeof(type::field))
@@ -78,11 +79,19 @@ public:
             for (Object* bank : static_cast<Group*>(object)->Banks())
                 if (bank->Type() == OBJECT_TYPE_BANK) AddBank(static_cast<Bank*>(bank));
             return true;
-        case OBJECT_TYPE_BANK: AddBank(static_cast<Bank*>(object)); return true;
+        case OBJECT_TYPE_BANK:
+            AddBank(static_cast<Bank*>(object));
+            return true;
         case OBJECT_TYPE_CHAN:
-        case OBJECT_TYPE_CHAN_ALT: AddSingle(static_cast<Chan*>(object)); return true;
-        case OBJECT_TYPE_RANGE: AddRange(static_cast<Range*>(object)); return true;
-        case OBJECT_TYPE_ROOT: AddProfile(static_cast<Root*>(object)); return true;
+        case OBJECT_TYPE_CHAN_ALT:
+            AddSingle(static_cast<Chan*>(object));
+            return true;
+        case OBJECT_TYPE_RANGE:
+            AddRange(static_cast<Range*>(object));
+            return true;
+        case OBJECT_TYPE_ROOT:
+            AddProfile(static_cast<Root*>(object));
+            return true;
         default:
             *reason = "a " + object->descr() + " cannot be scanned";
             return false;
@@ -138,7 +147,8 @@ private:
                 list->toneHangMs = record.hang;
                 list->idHoldMs = ID_HOLD_MS;
             }
-            scan_tokens::EncodeEntry(list->templateRecord, record, chan->m_id, chan->m_lockout, &list->tokens);
+            scan_tokens::EncodeEntry(list->templateRecord, record, chan->m_id, chan->m_lockout,
+                                     &list->tokens);
             list->entryCount = 1;
         }
         if (list) list->tokens.push_back(scan_tokens::kEnd);
@@ -244,8 +254,8 @@ scan_program* ProgramBuilder::Build(std::string* reason) const {
         return nullptr;
     }
     if (channels.size() + excess > kMaxProgramChannels) {
-        *reason = "The scan list makes " + std::to_string(channels.size() + excess) + " scan channels; the engine takes at most " +
-                  std::to_string(kMaxProgramChannels) + ".";
+        *reason = "The scan list makes " + std::to_string(channels.size() + excess) +
+                  " scan channels; the engine takes at most " + std::to_string(kMaxProgramChannels) + ".";
         return nullptr;
     }
     const uint64_t header = SCAN_PROGRAM_HEADER_SIZE + uint64_t(channels.size()) * SCAN_CHANNEL_SIZE;
@@ -327,9 +337,11 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
         if (!slot->m_object) {
             const int status = slot->Load(0);
             if (status != FILE_OK) {
-                roster.m_compileError = EntryName(at, *slot) + ": " +
-                                        (status == FILE_WRONG_KIND ? std::string("the file holds another kind of object")
-                                                                   : std::string(FileStatusText(status))) + ".";
+                roster.m_compileError =
+                    EntryName(at, *slot) + ": " +
+                    (status == FILE_WRONG_KIND ? std::string("the file holds another kind of object")
+                                               : std::string(FileStatusText(status))) +
+                    ".";
                 return nullptr;
             }
         }
@@ -354,7 +366,8 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
     }
     scan_program* program = builder.Build(&roster.m_compileError);
     if (!program && !roster.m_compileNotes.empty())
-        for (const std::string& note : roster.m_compileNotes) roster.m_compileError += "\n" + note;
+        for (const std::string& note : roster.m_compileNotes)
+            roster.m_compileError += "\n" + note;
     return program;
 }
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 namespace scan_tokens {
-inline constexpr uint8_t kYield = 47;      // open entry
-inline constexpr uint8_t kLocked = 48;     // locked entry
-inline constexpr uint8_t kTempFirst = 49;  // temporary lock-out, first count
-inline constexpr uint8_t kLastCount = 53;  // temporary lock-out, last count
+inline constexpr uint8_t kYield = 47;     // open entry
+inline constexpr uint8_t kLocked = 48;    // locked entry
+inline constexpr uint8_t kTempFirst = 49; // temporary lock-out, first count
+inline constexpr uint8_t kLastCount = 53; // temporary lock-out, last count
 inline constexpr uint8_t kEnd = 54;
 inline constexpr uint8_t kText = 55;
 inline constexpr uint8_t kTag = 56;

@@ -30,7 +30,8 @@ struct ProgramView {
         return uint64_t(SCAN_PROGRAM_HEADER_SIZE) + uint64_t(view->count) * SCAN_CHANNEL_SIZE <= view->length;
     }
     scan_channel* Channel(uint32_t i) const {
-        return reinterpret_cast<scan_channel*>(bytes + SCAN_PROGRAM_HEADER_SIZE + size_t(i) * SCAN_CHANNEL_SIZE);
+        return reinterpret_cast<scan_channel*>(bytes + SCAN_PROGRAM_HEADER_SIZE +
+                                               size_t(i) * SCAN_CHANNEL_SIZE);
     }
     uint8_t* Area(uint32_t offset, uint64_t size) const {
         const uint64_t begin = SCAN_PROGRAM_HEADER_SIZE + uint64_t(count) * SCAN_CHANNEL_SIZE;
@@ -63,7 +64,8 @@ void ForEachIdEntry(Roster& roster, const ProgramView& view, scan_channel* chann
 // A range's skip map in the program and the range it belongs to; null when it is not there
 // or not the size the range's steps give (the range changed, or its map is too large to keep).
 uint8_t* RangeMap(const ProgramView& view, scan_channel* channel, Range* range) {
-    const uint32_t steps = scan_maps::RangeSteps(range->parm.low_limit, range->parm.high_limit, range->parm.step);
+    const uint32_t steps =
+        scan_maps::RangeSteps(range->parm.low_limit, range->parm.high_limit, range->parm.step);
     const uint32_t size = scan_maps::MapSize(steps);
     if (size == 0 || channel->map_size != size) return nullptr;
     return view.Area(channel->skip_map, size);
@@ -96,9 +98,10 @@ int Roster::UnloadMaps(const scan_program* program) {
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
         case kList: {
-            ForEachListEntry(*this, view, channel, [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t*) {
-                changed += SetLock(chan->m_lockout, scan_tokens::LockForYield(entry.yield));
-            });
+            ForEachListEntry(*this, view, channel,
+                             [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t*) {
+                                 changed += SetLock(chan->m_lockout, scan_tokens::LockForYield(entry.yield));
+                             });
             ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
                 changed += SetLock(user->m_lockout, (id.id_flags & ID_LOCKED) ? 255 : 0);
             });
@@ -128,10 +131,12 @@ int Roster::UnloadMaps(const scan_program* program) {
             auto* chan = dynamic_cast<Chan*>(TagToObject(tag));
             if (!chan) break;
             const bool locked = channel->template_record.lockout_counter != 0 || channel->active == 0;
-            changed += SetLock(chan->m_lockout, locked ? 255 : (chan->m_lockout == 255 ? 0 : chan->m_lockout));
+            changed +=
+                SetLock(chan->m_lockout, locked ? 255 : (chan->m_lockout == 255 ? 0 : chan->m_lockout));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return changed;
@@ -146,14 +151,16 @@ int Roster::LoadMaps(scan_program* program) {
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
         case kList: {
-            ForEachListEntry(*this, view, channel, [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t* list) {
-                // A count in progress stays as it is while the object still says temporary.
-                if (scan_tokens::LockForYield(entry.yield) == chan->m_lockout) return;
-                list[entry.yieldOffset] = scan_tokens::YieldForLock(chan->m_lockout);
-                ++touched;
-            });
+            ForEachListEntry(*this, view, channel,
+                             [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t* list) {
+                                 // A count in progress stays as it is while the object still says temporary.
+                                 if (scan_tokens::LockForYield(entry.yield) == chan->m_lockout) return;
+                                 list[entry.yieldOffset] = scan_tokens::YieldForLock(chan->m_lockout);
+                                 ++touched;
+                             });
             ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
-                id.id_flags = uint16_t(user->m_lockout == 255 ? (id.id_flags | ID_LOCKED) : (id.id_flags & ~ID_LOCKED));
+                id.id_flags =
+                    uint16_t(user->m_lockout == 255 ? (id.id_flags | ID_LOCKED) : (id.id_flags & ~ID_LOCKED));
             });
             break;
         }
@@ -179,7 +186,8 @@ int Roster::LoadMaps(scan_program* program) {
             ++touched;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return touched;

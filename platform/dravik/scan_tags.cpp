@@ -28,7 +28,8 @@ void WalkObjects(Object* root, const std::function<void(Object*)>& visit) {
     if (!root) return;
     visit(root);
     for (int list : {OBJECT_LIST_MAIN, OBJECT_LIST_SECOND})
-        for (Object* child : root->List(list)) WalkObjects(child, visit);
+        for (Object* child : root->List(list))
+            WalkObjects(child, visit);
 }
 
 void SetObjectTag(Object* object, uint32_t tag) {

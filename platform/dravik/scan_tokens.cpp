@@ -33,15 +33,14 @@ struct ValueToken {
     uint8_t dataWidth; // bytes after the token
 };
 constexpr ValueToken kValueTokens[] = {
-    {22, 8, 4, 4},    {66, 24, 2, 2},   {63, 26, 1, 1},   {64, 27, 1, 1},   {43, 28, 2, 1},
-    {44, 28, 2, 2},   {45, 30, 1, 1},   {62, 31, 1, 1},   {29, 32, 4, 2},   {30, 32, 4, 4},
-    {58, 36, 2, 2},   {59, 42, 1, 1},   {23, 56, 2, 2},   {24, 58, 4, 4},   {25, 62, 2, 2},
-    {26, 66, 2, 2},   {60, 68, 2, 1},   {61, 68, 2, 2},   {67, 70, 2, 2},   {68, 72, 2, 2},
-    {69, 74, 2, 2},   {70, 76, 2, 2},   {71, 78, 2, 2},   {72, 80, 2, 2},   {73, 82, 2, 2},
-    {27, 84, 2, 2},   {28, 86, 2, 2},   {31, 88, 1, 1},   {32, 91, 1, 1},   {33, 92, 1, 1},
-    {65, 93, 1, 1},   {74, 94, 1, 1},   {34, 95, 1, 1},   {35, 96, 1, 1},   {36, 97, 1, 1},
-    {75, 98, 8, 8},   {37, 106, 1, 1},  {38, 107, 1, 1},  {39, 108, 1, 1},  {40, 109, 1, 1},
-    {41, 110, 1, 1},  {42, 112, 1, 1},  {46, 113, 16, 16},
+    {22, 8, 4, 4},     {66, 24, 2, 2},  {63, 26, 1, 1},  {64, 27, 1, 1},  {43, 28, 2, 1},  {44, 28, 2, 2},
+    {45, 30, 1, 1},    {62, 31, 1, 1},  {29, 32, 4, 2},  {30, 32, 4, 4},  {58, 36, 2, 2},  {59, 42, 1, 1},
+    {23, 56, 2, 2},    {24, 58, 4, 4},  {25, 62, 2, 2},  {26, 66, 2, 2},  {60, 68, 2, 1},  {61, 68, 2, 2},
+    {67, 70, 2, 2},    {68, 72, 2, 2},  {69, 74, 2, 2},  {70, 76, 2, 2},  {71, 78, 2, 2},  {72, 80, 2, 2},
+    {73, 82, 2, 2},    {27, 84, 2, 2},  {28, 86, 2, 2},  {31, 88, 1, 1},  {32, 91, 1, 1},  {33, 92, 1, 1},
+    {65, 93, 1, 1},    {74, 94, 1, 1},  {34, 95, 1, 1},  {35, 96, 1, 1},  {36, 97, 1, 1},  {75, 98, 8, 8},
+    {37, 106, 1, 1},   {38, 107, 1, 1}, {39, 108, 1, 1}, {40, 109, 1, 1}, {41, 110, 1, 1}, {42, 112, 1, 1},
+    {46, 113, 16, 16},
 };
 
 // Record bytes no token sets. A list entry that differs there needs a template of its own;
@@ -55,12 +54,14 @@ constexpr size_t kTagOffset = 20;
 
 uint32_t ReadLE(const uint8_t* p, size_t width) {
     uint32_t v = 0;
-    for (size_t i = 0; i < width && i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
+    for (size_t i = 0; i < width && i < 4; ++i)
+        v |= uint32_t(p[i]) << (8 * i);
     return v;
 }
 
 void WriteLE(uint8_t* p, size_t width, uint32_t v) {
-    for (size_t i = 0; i < width; ++i) p[i] = i < 4 ? uint8_t(v >> (8 * i)) : 0;
+    for (size_t i = 0; i < width; ++i)
+        p[i] = i < 4 ? uint8_t(v >> (8 * i)) : 0;
 }
 
 void Append(std::vector<uint8_t>* out, uint8_t token, const uint8_t* data, size_t width) {
@@ -81,7 +82,8 @@ void AppendFrequency(std::vector<uint8_t>* out, uint32_t hz) {
         uint32_t unit;
         uint32_t base;
     };
-    constexpr Compact kCompact[] = {{18, 5000, 0}, {19, 5000, 300000000}, {20, 12500, 0}, {21, 12500, 800000000}};
+    constexpr Compact kCompact[] = {
+        {18, 5000, 0}, {19, 5000, 300000000}, {20, 12500, 0}, {21, 12500, 800000000}};
     for (const Compact& c : kCompact) {
         if (hz < c.base || (hz - c.base) % c.unit != 0) continue;
         const uint32_t n = (hz - c.base) / c.unit;
@@ -98,13 +100,27 @@ void Apply(uint8_t token, const uint8_t* data, uint8_t* record) {
         return;
     }
     switch (token) {
-    case 17: WriteLE(record + kFrequency, 4, ReadLE(data, 4)); return;
-    case 18: WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 5000u); return;
-    case 19: WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 5000u + 300000000u); return;
-    case 20: WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 12500u); return;
-    case 21: WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 12500u + 800000000u); return;
-    case kTag: WriteLE(record + kTagOffset, 4, ReadLE(data, 4)); return;
-    case 76: record[kModulationCopy] = data[0]; return;
+    case 17:
+        WriteLE(record + kFrequency, 4, ReadLE(data, 4));
+        return;
+    case 18:
+        WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 5000u);
+        return;
+    case 19:
+        WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 5000u + 300000000u);
+        return;
+    case 20:
+        WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 12500u);
+        return;
+    case 21:
+        WriteLE(record + kFrequency, 4, ReadLE(data, 2) * 12500u + 800000000u);
+        return;
+    case kTag:
+        WriteLE(record + kTagOffset, 4, ReadLE(data, 4));
+        return;
+    case 76:
+        record[kModulationCopy] = data[0];
+        return;
     case kText: {
         std::memset(record + 113, 0, 16);
         for (size_t i = 0; i < 16; ++i) {
@@ -113,7 +129,8 @@ void Apply(uint8_t token, const uint8_t* data, uint8_t* record) {
         }
         return;
     }
-    default: break;
+    default:
+        break;
     }
     for (const ValueToken& v : kValueTokens)
         if (v.token == token) {
@@ -168,8 +185,8 @@ bool EncodeEntry(const scan_vfo_record& base, const scan_vfo_record& record, uin
     AppendNumber(out, kTag, tag, 4);
     if (ReadLE(want, 4) != ReadLE(have, 4)) AppendFrequency(out, ReadLE(want, 4));
     uint8_t copy = have[kModulationCopy];
-    if (modulation != have[kModulation] || (want[kModulationCopy] != copy && modulation <= 15 &&
-                                            want[kModulationCopy] == modulation)) {
+    if (modulation != have[kModulation] ||
+        (want[kModulationCopy] != copy && modulation <= 15 && want[kModulationCopy] == modulation)) {
         out->push_back(modulation);
         copy = modulation;
     }

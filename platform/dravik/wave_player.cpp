@@ -67,7 +67,8 @@ BOOL PlayWaveFile(const std::string& path, bool loop) {
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return FALSE;
     const sf_count_t frames = std::min(info.frames, kMaxFrames);
-    std::vector<short> samples(std::size_t(std::max<sf_count_t>(0, frames)) * std::size_t(std::max(1, info.channels)));
+    std::vector<short> samples(std::size_t(std::max<sf_count_t>(0, frames)) *
+                               std::size_t(std::max(1, info.channels)));
     const sf_count_t read = samples.empty() ? 0 : sf_readf_short(file, samples.data(), frames);
     sf_close(file);
     if (read <= 0 || info.channels < 1 || info.channels > 2 || info.samplerate < 1000) return FALSE;
@@ -90,7 +91,8 @@ BOOL PlayWaveFile(const std::string& path, bool loop) {
         player.sound[2 * i + 1] = BYTE((samples[i] >> 8) & 0xFF);
     }
     // Buffers of a tenth of a second, two queued at a time.
-    player.chunk = std::max<DWORD>(format.nBlockAlign, format.nAvgBytesPerSec / 10 / format.nBlockAlign * format.nBlockAlign);
+    player.chunk = std::max<DWORD>(format.nBlockAlign,
+                                   format.nAvgBytesPerSec / 10 / format.nBlockAlign * format.nBlockAlign);
     player.next = 0;
     player.loop = loop;
     player.playing = true;
@@ -145,7 +147,8 @@ BOOL PlayTone(DWORD frequencyHz, DWORD durationMs) {
     for (DWORD i = 0; i < count; ++i) {
         // A short fade at both ends keeps the tone from clicking.
         const double edge = std::min({1.0, i / 80.0, (count - i) / 80.0});
-        const auto sample = std::int16_t(std::sin(2 * 3.14159265358979 * frequencyHz * i / rate) * 12000 * edge);
+        const auto sample =
+            std::int16_t(std::sin(2 * 3.14159265358979 * frequencyHz * i / rate) * 12000 * edge);
         tone[2 * i] = BYTE(sample & 0xFF);
         tone[2 * i + 1] = BYTE((sample >> 8) & 0xFF);
     }

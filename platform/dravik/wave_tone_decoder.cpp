@@ -26,13 +26,14 @@ constexpr DWORD kForgetMs = 2000;
 
 // The standard DCS codes (octal as written); other 9-bit values are rotations of these
 // words or no code at all.
-constexpr WORD kDcsCodes[] = {
-    023, 025, 026, 031, 032, 036, 043, 047, 051, 053, 054, 065, 071, 072, 073, 074, 0114, 0115, 0116, 0122, 0125,
-    0131, 0132, 0134, 0143, 0145, 0152, 0155, 0156, 0162, 0165, 0172, 0174, 0205, 0212, 0223, 0225, 0226, 0243,
-    0244, 0245, 0246, 0251, 0252, 0255, 0261, 0263, 0265, 0266, 0271, 0274, 0306, 0311, 0315, 0325, 0331, 0332,
-    0343, 0346, 0351, 0356, 0364, 0365, 0371, 0411, 0412, 0413, 0423, 0431, 0432, 0445, 0446, 0452, 0454, 0455,
-    0462, 0464, 0465, 0466, 0503, 0506, 0516, 0523, 0526, 0532, 0546, 0565, 0606, 0612, 0624, 0627, 0631, 0632,
-    0654, 0662, 0664, 0703, 0712, 0723, 0731, 0732, 0734, 0743, 0754};
+constexpr WORD kDcsCodes[] = {023,  025,  026,  031,  032,  036,  043,  047,  051,  053,  054,  065,  071,
+                              072,  073,  074,  0114, 0115, 0116, 0122, 0125, 0131, 0132, 0134, 0143, 0145,
+                              0152, 0155, 0156, 0162, 0165, 0172, 0174, 0205, 0212, 0223, 0225, 0226, 0243,
+                              0244, 0245, 0246, 0251, 0252, 0255, 0261, 0263, 0265, 0266, 0271, 0274, 0306,
+                              0311, 0315, 0325, 0331, 0332, 0343, 0346, 0351, 0356, 0364, 0365, 0371, 0411,
+                              0412, 0413, 0423, 0431, 0432, 0445, 0446, 0452, 0454, 0455, 0462, 0464, 0465,
+                              0466, 0503, 0506, 0516, 0523, 0526, 0532, 0546, 0565, 0606, 0612, 0624, 0627,
+                              0631, 0632, 0654, 0662, 0664, 0703, 0712, 0723, 0731, 0732, 0734, 0743, 0754};
 
 bool StandardDcs(int code) {
     return std::find(std::begin(kDcsCodes), std::end(kDcsCodes), code) != std::end(kDcsCodes);
@@ -168,7 +169,8 @@ void CWaveToneDecoder::Sample(double x) {
     if (++sinceHop_ % decimation == 0) {
         block_.push_back(x);
         const std::size_t size = std::size_t(rate_ / decimation / 2);
-        if (block_.size() > size) block_.erase(block_.begin(), block_.begin() + std::ptrdiff_t(block_.size() - size));
+        if (block_.size() > size)
+            block_.erase(block_.begin(), block_.begin() + std::ptrdiff_t(block_.size() - size));
         if (sinceHop_ >= rate_ / 8) {
             sinceHop_ = 0;
             if (block_.size() == size) CtcssBlock();
@@ -249,7 +251,8 @@ void CWaveToneDecoder::SliceLtr(double level) {
             if (!LtrDecode(bits, &word)) continue;
             const int id = (word.area << 13) | (word.home << 8) | word.group;
             // Two equal words in a row: a single one may be noise that happens to check.
-            if (ltr_.lastWord[k] == id && ltr_.repeats[k] >= LTR_WORD_BITS) Announce(DWORD(id), TONE_KIND_LTR);
+            if (ltr_.lastWord[k] == id && ltr_.repeats[k] >= LTR_WORD_BITS)
+                Announce(DWORD(id), TONE_KIND_LTR);
             ltr_.lastWord[k] = id;
             ltr_.repeats[k] = 0;
             break;

@@ -27,7 +27,8 @@ std::string Profile() {
 }
 
 std::string Lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -57,8 +58,8 @@ int CGrid::RestoreColWidth(int col, int defaultWidth) {
     if (col < 0 || col >= GetNumberCols()) return 0;
     int width = defaultWidth > 0 ? defaultWidth : GetColWidth(col);
     if (!m_ident.empty()) {
-        const int saved = int(GetPrivateProfileIntA(m_ident.c_str(), ("Col" + std::to_string(col)).c_str(), -1,
-                                                    Profile().c_str()));
+        const int saved = int(GetPrivateProfileIntA(m_ident.c_str(), ("Col" + std::to_string(col)).c_str(),
+                                                    -1, Profile().c_str()));
         // A layout saved by another version may not fit: only sensible widths count.
         if (saved >= kMinimumWidth && saved <= kMaximumWidth) width = saved;
     }
@@ -149,7 +150,8 @@ void CGrid::OnEditCopy(int cut) {
     QString text;
     for (long row = firstRow; row <= lastRow; ++row) {
         for (int col = firstCol; col <= lastCol; ++col) {
-            const QString cell = chosen.count({col, row}) ? QString::fromStdString(QuickGetText(col, row)) : QString();
+            const QString cell =
+                chosen.count({col, row}) ? QString::fromStdString(QuickGetText(col, row)) : QString();
             out << cell;
             if (col > firstCol) text += '\t';
             text += cell;
@@ -189,7 +191,8 @@ int CGrid::OnEditPaste() {
             if (in.status() != QDataStream::Ok) return written;
             const int col = startCol + c;
             const long row = startRow + r;
-            if (col < GetNumberCols() && row < GetNumberRows() && WriteCell(col, row, text.toStdString())) ++written;
+            if (col < GetNumberCols() && row < GetNumberRows() && WriteCell(col, row, text.toStdString()))
+                ++written;
         }
     return written;
 }
@@ -226,7 +229,8 @@ int CGrid::OnEditReplace(const char* text, const char* replacement, BOOL all) {
     std::vector<std::pair<int, long>> cells;
     if (all) {
         for (long row = 0; row < GetNumberRows(); ++row)
-            for (int col = 0; col < GetNumberCols(); ++col) cells.emplace_back(col, row);
+            for (int col = 0; col < GetNumberCols(); ++col)
+                cells.emplace_back(col, row);
     } else if (GetCurrentCol() >= 0 && GetCurrentRow() >= 0) {
         cells.emplace_back(GetCurrentCol(), GetCurrentRow());
     }
@@ -242,12 +246,14 @@ int CGrid::OnEditReplace(const char* text, const char* replacement, BOOL all) {
 }
 
 void CGrid::OnEditSelectAll() {
-    if (GetNumberCols() > 0 && GetNumberRows() > 0) SelectRange(0, 0, GetNumberCols() - 1, GetNumberRows() - 1);
+    if (GetNumberCols() > 0 && GetNumberRows() > 0)
+        SelectRange(0, 0, GetNumberCols() - 1, GetNumberRows() - 1);
 }
 
 COLORREF CGrid::TextColor(int index) {
-    static constexpr COLORREF colors[] = {RGB(0, 0, 0),   RGB(255, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 255),
-                                          RGB(0, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255), RGB(255, 128, 0)};
+    static constexpr COLORREF colors[] = {RGB(0, 0, 0),     RGB(255, 0, 0),   RGB(0, 128, 0),
+                                          RGB(0, 0, 255),   RGB(0, 255, 255), RGB(255, 255, 0),
+                                          RGB(255, 0, 255), RGB(255, 128, 0)};
     return index >= 0 && index < 8 ? colors[index] : colors[0];
 }
 

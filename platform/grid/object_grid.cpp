@@ -101,7 +101,8 @@ bool Editable(DWORD field) {
 
 std::string ModulationChoices() {
     std::string choices;
-    for (int code = 0; code < 16; ++code) choices += std::string(ModulationName(code)) + "\n";
+    for (int code = 0; code < 16; ++code)
+        choices += std::string(ModulationName(code)) + "\n";
     return choices;
 }
 
@@ -141,21 +142,36 @@ std::unique_ptr<CObjectGrid> CObjectGrid::CreateChannelGrid(const Radio* radio) 
 
 CString CObjectGrid::FieldHeading(DWORD field) {
     switch (field) {
-    case FIELD_NAME: return "Name";
-    case FIELD_FREQUENCY: return "Frequency";
-    case FIELD_FREQUENCY_HF: return "Frequency (kHz)";
-    case FIELD_TONE_CODE: return "Tone";
-    case FIELD_MODULATION: return "Mode";
-    case FIELD_STEP: return "Step";
-    case FIELD_ATTENUATOR: return "Atten";
-    case FIELD_LOCKOUT: return "Lockout";
-    case FIELD_DELAY: return "Delay";
-    case FIELD_PRIORITY: return "Priority";
-    case FIELD_INFO: return "Comment";
-    case FIELD_UPPER_LIMIT: return "Upper Limit";
-    case FIELD_TRUNK_TYPE: return "Trunk Type";
-    case FIELD_USER_ID: return "ID";
-    default: return "Field " + std::to_string(field);
+    case FIELD_NAME:
+        return "Name";
+    case FIELD_FREQUENCY:
+        return "Frequency";
+    case FIELD_FREQUENCY_HF:
+        return "Frequency (kHz)";
+    case FIELD_TONE_CODE:
+        return "Tone";
+    case FIELD_MODULATION:
+        return "Mode";
+    case FIELD_STEP:
+        return "Step";
+    case FIELD_ATTENUATOR:
+        return "Atten";
+    case FIELD_LOCKOUT:
+        return "Lockout";
+    case FIELD_DELAY:
+        return "Delay";
+    case FIELD_PRIORITY:
+        return "Priority";
+    case FIELD_INFO:
+        return "Comment";
+    case FIELD_UPPER_LIMIT:
+        return "Upper Limit";
+    case FIELD_TRUNK_TYPE:
+        return "Trunk Type";
+    case FIELD_USER_ID:
+        return "ID";
+    default:
+        return "Field " + std::to_string(field);
     }
 }
 
@@ -169,7 +185,8 @@ CString CObjectGrid::FieldText(const Object* object, DWORD field) const {
         return object->m_info;
     case FIELD_FREQUENCY:
     case FIELD_FREQUENCY_HF:
-        if (const uint32_t* hz = FrequencyOf(mutableObject)) return FrequencyText(*hz, field == FIELD_FREQUENCY_HF);
+        if (const uint32_t* hz = FrequencyOf(mutableObject))
+            return FrequencyText(*hz, field == FIELD_FREQUENCY_HF);
         return "";
     case FIELD_UPPER_LIMIT:
         return parm ? FrequencyText(parm->high_limit, false) : "";
@@ -229,9 +246,12 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
     // The rows: a container's children kind by kind, or the object itself.
     std::vector<std::pair<uint32_t, std::vector<Object*>>> kinds;
     auto add = [&kinds](Object* item) {
-        auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == item->Type(); });
-        if (it == kinds.end()) kinds.push_back({item->Type(), {item}});
-        else it->second.push_back(item);
+        auto it =
+            std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == item->Type(); });
+        if (it == kinds.end())
+            kinds.push_back({item->Type(), {item}});
+        else
+            it->second.push_back(item);
     };
     if (IsContainer(object->Type())) {
         for (int list = 0; list < 2; ++list)
@@ -241,7 +261,8 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         add(object);
     }
     if (kinds.empty()) kinds.push_back({OBJECT_TYPE_CHAN, {}});
-    while (GetNumberTabs() > 0) DeleteTab(GetCurrentTab());
+    while (GetNumberTabs() > 0)
+        DeleteTab(GetCurrentTab());
     SetNumberSheets(int(kinds.size()));
     m_sheetTypes.clear();
     for (size_t sheet = 0; sheet < kinds.size(); ++sheet) {
@@ -260,7 +281,8 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
             SetCell(int(col), -1, &heading);
             RestoreColWidth(int(col), fields[col] == FIELD_INFO ? 160 : 90);
         }
-        for (size_t row = 0; row < items.size(); ++row) FillRow(int(sheet), long(row), items[row]);
+        for (size_t row = 0; row < items.size(); ++row)
+            FillRow(int(sheet), long(row), items[row]);
         if (kinds.size() > 1) AddTab(ObjectTypeDescription(type).c_str(), long(sheet));
     }
     SetSheetNumber(0);
@@ -334,7 +356,8 @@ void CObjectGrid::Changed(Object* object) {
 int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return TRUE;
     CUGCell cell;
-    if (GetCell(col, row, &cell) != UG_SUCCESS || !Alive(cell.GetObject()) || cell.GetReadOnly()) return FALSE;
+    if (GetCell(col, row, &cell) != UG_SUCCESS || !Alive(cell.GetObject()) || cell.GetReadOnly())
+        return FALSE;
     Object* object = cell.GetObject();
     const DWORD field = cell.GetField();
     switch (field) {
@@ -350,7 +373,8 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         DWORD hz = 0;
         const int unit = field == FIELD_FREQUENCY_HF ? 'K' : kFrequencyUnitAuto;
         // A value the model refuses never reaches the object.
-        if (convert_frequency(Trimmed(text).c_str(), &hz, unit) != 0 || (m_radio && m_radio->NormalizeFreq(hz))) {
+        if (convert_frequency(Trimmed(text).c_str(), &hz, unit) != 0 ||
+            (m_radio && m_radio->NormalizeFreq(hz))) {
             MessageBeep(0);
             return FALSE;
         }
@@ -381,8 +405,10 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
     case FIELD_MODULATION: {
         uint8_t* mode = ModulationOf(object);
         int code = 0;
-        while (code < 16 && text != ModulationName(code)) ++code;
-        if (!mode || code == 16 || (m_radio && m_radio->supportedModes && !(m_radio->supportedModes & (1u << code)))) {
+        while (code < 16 && text != ModulationName(code))
+            ++code;
+        if (!mode || code == 16 ||
+            (m_radio && m_radio->supportedModes && !(m_radio->supportedModes & (1u << code)))) {
             MessageBeep(0);
             return FALSE;
         }
@@ -460,7 +486,8 @@ void CObjectGrid::OnEditCopy(int cut) {
     int col = 0;
     long row = 0;
     for (int rc = EnumFirstSelected(&col, &row); rc == UG_SUCCESS; rc = EnumNextSelected(&col, &row))
-        if (Object* object = RowObject(row); object && std::find(objects.begin(), objects.end(), object) == objects.end())
+        if (Object* object = RowObject(row);
+            object && std::find(objects.begin(), objects.end(), object) == objects.end())
             objects.push_back(object);
     if (objects.empty()) return CGrid::OnEditCopy(cut);
     QByteArray own;
@@ -503,7 +530,8 @@ int CObjectGrid::OnEditPaste() {
     for (qint32 i = 0; i < count && row < GetNumberRows(); ++i) {
         QByteArray bytes;
         in >> bytes;
-        std::unique_ptr<Object> source(in.status() == QDataStream::Ok ? Object::read(bytes.toStdString()) : nullptr);
+        std::unique_ptr<Object> source(in.status() == QDataStream::Ok ? Object::read(bytes.toStdString())
+                                                                      : nullptr);
         if (!source) {
             MessageBeep(0);
             break;

@@ -48,9 +48,12 @@ QColor ToColor(COLORREF color) {
 
 Qt::Alignment ToAlignment(short alignment) {
     Qt::Alignment result = Qt::AlignVCenter;
-    if (alignment & GRID_ALIGN_CENTER) result |= Qt::AlignHCenter;
-    else if (alignment & GRID_ALIGN_RIGHT) result |= Qt::AlignRight;
-    else result |= Qt::AlignLeft;
+    if (alignment & GRID_ALIGN_CENTER)
+        result |= Qt::AlignHCenter;
+    else if (alignment & GRID_ALIGN_RIGHT)
+        result |= Qt::AlignRight;
+    else
+        result |= Qt::AlignLeft;
     return result;
 }
 
@@ -70,12 +73,15 @@ void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col,
                    bool selected, bool current) {
     painter->save();
     const QPalette palette = QApplication::palette();
-    QColor back = cell.GetBackColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::Base) : ToColor(cell.GetBackColor());
+    QColor back = cell.GetBackColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::Base)
+                                                            : ToColor(cell.GetBackColor());
     if (selected)
         back = cell.GetHBackColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::Highlight)
                                                           : ToColor(cell.GetHBackColor());
-    QColor text = cell.GetTextColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::Text) : ToColor(cell.GetTextColor());
-    if (selected && cell.GetHBackColor() == GRID_DEFAULT_COLOR) text = palette.color(QPalette::HighlightedText);
+    QColor text = cell.GetTextColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::Text)
+                                                            : ToColor(cell.GetTextColor());
+    if (selected && cell.GetHBackColor() == GRID_DEFAULT_COLOR)
+        text = palette.color(QPalette::HighlightedText);
     painter->fillRect(rect, back);
     if (cell.GetFont()) painter->setFont(cell.GetFont()->GetQFont());
     painter->setPen(text);
@@ -155,7 +161,8 @@ void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col,
 
 // ---- The delegate ----
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     CUGCell cell;
     if (ctrl_->GetCell(index.column(), index.row(), &cell) != UG_SUCCESS) return;
     const bool selected = option.state & QStyle::State_Selected;
@@ -167,7 +174,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 namespace {
 
 bool PlainText(const CUGCell& cell) {
-    return cell.GetCellType() == GRID_CELL_TEXT && !(cell.GetAlignment() & (GRID_ALIGN_CENTER | GRID_ALIGN_RIGHT));
+    return cell.GetCellType() == GRID_CELL_TEXT &&
+           !(cell.GetAlignment() & (GRID_ALIGN_CENTER | GRID_ALIGN_RIGHT));
 }
 
 } // namespace
@@ -186,8 +194,9 @@ void GridDelegate::PaintOverlap(QPainter* painter, const QRect& rect, const QMod
         painter->setClipRect(rect);
         if (left.GetFont()) painter->setFont(left.GetFont()->GetQFont());
         const COLORREF color = left.GetTextColor();
-        painter->setPen(color == GRID_DEFAULT_COLOR ? QApplication::palette().color(QPalette::Text)
-                                                    : QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+        painter->setPen(color == GRID_DEFAULT_COLOR
+                            ? QApplication::palette().color(QPalette::Text)
+                            : QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
         painter->drawText(QRect(from.left() + 3, rect.top(), rect.right() - from.left(), rect.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(left.Text()));
         painter->restore();
@@ -195,31 +204,35 @@ void GridDelegate::PaintOverlap(QPainter* painter, const QRect& rect, const QMod
     }
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                    const QModelIndex& index) const {
     CUGCell cell;
     if (ctrl_->d->editor || ctrl_->GetCell(index.column(), index.row(), &cell) != UG_SUCCESS) return nullptr;
     QWidget* editor = nullptr;
     if (cell.GetCellType() == GRID_CELL_DROPLIST) {
         auto* combo = new QComboBox(parent);
         const QString choices = QString::fromStdString(cell.GetLabelText());
-        for (const QString& choice : choices.split('\n', QString::SkipEmptyParts)) combo->addItem(choice);
+        for (const QString& choice : choices.split('\n', QString::SkipEmptyParts))
+            combo->addItem(choice);
         combo->setEditable(cell.GetCellTypeEx() & GRID_EXT_DROPLIST_EDITABLE);
         const int col = index.column();
         const long row = index.row();
         if (!combo->isEditable())
-            QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [this, combo, col, row](int) {
-                CString chosen = combo->currentText().toStdString();
-                if (!ctrl_->NotifyCellType(col, row, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&chosen))) {
-                    ctrl_->EndEdit(true);
-                    return;
-                }
-                ctrl_->d->closing = true;
-                if (CUGCell* target = ctrl_->d->Cell(ctrl_->m_sheet, col, row)) target->SetText(chosen.c_str());
-                ctrl_->RedrawCell(col, row);
-                const_cast<GridDelegate*>(this)->Close(combo);
-                ctrl_->d->editor = nullptr;
-                ctrl_->d->closing = false;
-            });
+            QObject::connect(
+                combo, QOverload<int>::of(&QComboBox::activated), combo, [this, combo, col, row](int) {
+                    CString chosen = combo->currentText().toStdString();
+                    if (!ctrl_->NotifyCellType(col, row, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&chosen))) {
+                        ctrl_->EndEdit(true);
+                        return;
+                    }
+                    ctrl_->d->closing = true;
+                    if (CUGCell* target = ctrl_->d->Cell(ctrl_->m_sheet, col, row))
+                        target->SetText(chosen.c_str());
+                    ctrl_->RedrawCell(col, row);
+                    const_cast<GridDelegate*>(this)->Close(combo);
+                    ctrl_->d->editor = nullptr;
+                    ctrl_->d->closing = false;
+                });
         editor = combo;
     } else {
         editor = new QLineEdit(parent);
@@ -242,8 +255,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         if (line->text().isEmpty()) line->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const int found = combo->findText(text);
-        if (found >= 0) combo->setCurrentIndex(found);
-        else if (combo->isEditable()) combo->setEditText(text);
+        if (found >= 0)
+            combo->setCurrentIndex(found);
+        else if (combo->isEditable())
+            combo->setEditText(text);
     }
 }
 

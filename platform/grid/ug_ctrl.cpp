@@ -25,10 +25,12 @@ void GridSheet::Resize(int newCols, long newRows) {
     cols = std::max(newCols, 0);
     rows = std::max(newRows, 0L);
     cells.resize(size_t(rows));
-    for (auto& row : cells) row.resize(size_t(cols));
+    for (auto& row : cells)
+        row.resize(size_t(cols));
     side.resize(size_t(rows));
     top.resize(size_t(std::max(thRows, 1)));
-    for (auto& row : top) row.resize(size_t(cols));
+    for (auto& row : top)
+        row.resize(size_t(cols));
     widths.resize(size_t(cols), 80);
 }
 
@@ -157,7 +159,8 @@ bool GridInput::CellMouse(QMouseEvent* event, QEvent::Type type) {
             ctrl_->SetCell(col, row, &cell);
             if (!updn) ctrl_->NotifyCellType(col, row, GRID_NOTIFY_BUTTON_CLICK, 0);
             processed = TRUE;
-        } else if (typeNumber == GRID_CELL_BROWSE && updn && BrowseButtonRect(cellRect).contains(event->pos())) {
+        } else if (typeNumber == GRID_CELL_BROWSE && updn &&
+                   BrowseButtonRect(cellRect).contains(event->pos())) {
             ctrl_->NotifyCellType(col, row, GRID_NOTIFY_BROWSE, 0);
             processed = TRUE;
         } else if (typeNumber == GRID_CELL_DROPLIST && !updn) {
@@ -194,7 +197,8 @@ bool GridInput::SideMouse(QMouseEvent* event, QEvent::Type type) {
     const int updn = type == QEvent::MouseButtonPress ? 1 : 0;
     d.dragRow = updn ? row : -1;
     const int y = view->verticalHeader()->sectionViewportPosition(int(row));
-    RECT rect = CRect(0, y, view->verticalHeader()->width(), y + view->verticalHeader()->sectionSize(int(row)));
+    RECT rect =
+        CRect(0, y, view->verticalHeader()->width(), y + view->verticalHeader()->sectionSize(int(row)));
     POINT point{event->pos().x(), event->pos().y()};
     ctrl_->OnSH_LClicked(-1, row, updn, &rect, &point, FALSE);
     return false;
@@ -222,12 +226,16 @@ bool GridInput::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             const QModelIndex index = view->indexAt(help->pos());
-            const CString text = index.isValid() ? ctrl_->HintAt(index.column(), index.row(), UG_GRID) : CString();
-            if (text.empty()) QToolTip::hideText();
-            else QToolTip::showText(help->globalPos(), QString::fromStdString(text), view->viewport());
+            const CString text =
+                index.isValid() ? ctrl_->HintAt(index.column(), index.row(), UG_GRID) : CString();
+            if (text.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), QString::fromStdString(text), view->viewport());
             return true;
         }
-    } else if (watched == view->verticalHeader()->viewport() && mouse && type != QEvent::MouseButtonDblClick) {
+    } else if (watched == view->verticalHeader()->viewport() && mouse &&
+               type != QEvent::MouseButtonDblClick) {
         return SideMouse(static_cast<QMouseEvent*>(event), type);
     } else if (type == QEvent::ToolTip && (watched == view->verticalHeader()->viewport() ||
                                            watched == view->horizontalHeader()->viewport())) {
@@ -238,8 +246,11 @@ bool GridInput::eventFilter(QObject* watched, QEvent* event) {
         const CString text = at < 0 ? CString()
                              : side ? ctrl_->HintAt(-1, at, UG_SIDEHEADING)
                                     : ctrl_->HintAt(at, -1, UG_TOPHEADING);
-        if (text.empty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), QString::fromStdString(text), static_cast<QWidget*>(watched));
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdString(text),
+                               static_cast<QWidget*>(watched));
         return true;
     }
     return false;
@@ -323,7 +334,8 @@ void CUGCtrl::OnWidgetAttached() {
                      });
     if (auto* corner = view->findChild<QAbstractButton*>())
         QObject::connect(corner, &QAbstractButton::clicked, input, [this] {
-            RECT rect = CRect(0, 0, d->view->verticalHeader()->width(), d->view->horizontalHeader()->height());
+            RECT rect =
+                CRect(0, 0, d->view->verticalHeader()->width(), d->view->horizontalHeader()->height());
             POINT point{0, 0};
             OnCB_LClicked(0, &rect, &point, FALSE);
         });
@@ -617,8 +629,10 @@ bool CUGCtrl::EndEdit(bool cancelled) {
     QWidget* editor = GetEditWidget();
     if (!editor) return true;
     CString text;
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text().toStdString();
-    else if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText().toStdString();
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        text = line->text().toStdString();
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        text = combo->currentText().toStdString();
     const int col = d->editCol;
     const long row = d->editRow;
     if (!OnEditFinish(col, row, editor, text, cancelled ? TRUE : FALSE) && !cancelled) return false;
@@ -652,8 +666,10 @@ int CUGCtrl::RedrawRow(long row) {
 int CUGCtrl::RedrawCell(int col, long row) {
     if (col < -1 || col >= GetNumberCols() || row < -2 || row >= GetNumberRows()) return UG_ERROR;
     if (!d->model) return UG_SUCCESS;
-    if (col < 0 || row < 0) d->model->HeadingsChanged();
-    else d->model->CellChanged(col, row);
+    if (col < 0 || row < 0)
+        d->model->HeadingsChanged();
+    else
+        d->model->CellChanged(col, row);
     return UG_SUCCESS;
 }
 
@@ -663,7 +679,8 @@ int CUGCtrl::SelectRange(int startCol, long startRow, int endCol, long endRow) {
     if (!d->view || startCol < 0 || startRow < 0 || endCol >= GetNumberCols() || endRow >= GetNumberRows() ||
         endCol < startCol || endRow < startRow)
         return UG_ERROR;
-    const QItemSelection range(d->model->index(int(startRow), startCol), d->model->index(int(endRow), endCol));
+    const QItemSelection range(d->model->index(int(startRow), startCol),
+                               d->model->index(int(endRow), endCol));
     d->view->selectionModel()->select(range, QItemSelectionModel::Select);
     return UG_SUCCESS;
 }

@@ -56,14 +56,17 @@ private:
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(CUGCtrl* ctrl) : ctrl_(ctrl) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void Close(QWidget* editor) { emit closeEditor(editor, QAbstractItemDelegate::NoHint); }
-    void PaintOverlap(QPainter* painter, const QRect& rect, const QModelIndex& index, const CUGCell& cell) const;
+    void PaintOverlap(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                      const CUGCell& cell) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

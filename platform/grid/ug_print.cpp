@@ -23,7 +23,8 @@ int SideWidth(CUGCtrl* ctrl) {
 
 int TopHeight(CUGCtrl* ctrl) {
     QTableView* view = ctrl->GetTableView();
-    return view && view->horizontalHeader()->isVisible() ? std::max(view->horizontalHeader()->height(), 20) : 0;
+    return view && view->horizontalHeader()->isVisible() ? std::max(view->horizontalHeader()->height(), 20)
+                                                         : 0;
 }
 
 void DrawHeading(QPainter* painter, const QRect& rect, const QString& text) {
@@ -54,14 +55,16 @@ int CUGCtrl::PrintInit(CDC* dc, CPrintDialog*, int startCol, long startRow, int 
     for (int col = startCol; col <= endCol;) {
         int used = GetColWidth(col);
         int last = col;
-        while (last + 1 <= endCol && used + GetColWidth(last + 1) <= across) used += GetColWidth(++last);
+        while (last + 1 <= endCol && used + GetColWidth(last + 1) <= across)
+            used += GetColWidth(++last);
         layout.colPages.emplace_back(col, last);
         col = last + 1;
     }
     for (long row = startRow; row <= endRow;) {
         int used = GetRowHeight(row);
         long last = row;
-        while (last + 1 <= endRow && used + GetRowHeight(last + 1) <= down) used += GetRowHeight(++last);
+        while (last + 1 <= endRow && used + GetRowHeight(last + 1) <= down)
+            used += GetRowHeight(++last);
         layout.rowPages.emplace_back(row, last);
         row = last + 1;
     }
@@ -85,7 +88,9 @@ int CUGCtrl::PrintPage(CDC* dc, int page) {
     int x = side;
     for (int col = firstCol; col <= lastCol; ++col) {
         const int width = GetColWidth(col);
-        if (top) DrawHeading(painter, QRect(x, 0, width, top), d->model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString());
+        if (top)
+            DrawHeading(painter, QRect(x, 0, width, top),
+                        d->model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString());
         int y = top;
         for (long row = firstRow; row <= lastRow; ++row) {
             const int height = GetRowHeight(row);

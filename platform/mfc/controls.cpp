@@ -560,7 +560,8 @@ public:
         // was asked for.
         const QFontMetricsF metrics(font());
         const QMargins margins = contentsMargins();
-        return QSize(int(std::ceil(metrics.horizontalAdvance(full_))) + margins.left() + margins.right() + 2 * margin(),
+        return QSize(int(std::ceil(metrics.horizontalAdvance(full_))) + margins.left() + margins.right() +
+                         2 * margin(),
                      QFontMetrics(font()).height() + margins.top() + margins.bottom() + 2 * margin());
     }
 
@@ -588,8 +589,9 @@ private:
         setWordWrap(false);
         const QFontMetricsF metrics(font());
         const int room = contentsRect().width();
-        const QString shown =
-            metrics.horizontalAdvance(full_) <= room ? full_ : metrics.elidedText(full_, Qt::ElideRight, room);
+        const QString shown = metrics.horizontalAdvance(full_) <= room
+                                  ? full_
+                                  : metrics.elidedText(full_, Qt::ElideRight, room);
         if (text() != shown) QLabel::setText(shown);
         setToolTip(shown != full_ ? full_ : QString());
     }

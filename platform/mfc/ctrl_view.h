@@ -36,7 +36,9 @@ public:
     const CTreeCtrl& GetTreeCtrl() const { return tree_; }
 
 protected:
-    BOOL CreateControl(DWORD style, const RECT& rect, UINT id) override { return tree_.Create(style, rect, this, id); }
+    BOOL CreateControl(DWORD style, const RECT& rect, UINT id) override {
+        return tree_.Create(style, rect, this, id);
+    }
 
 private:
     CTreeCtrl tree_;
@@ -50,7 +52,9 @@ public:
     const CListCtrl& GetListCtrl() const { return list_; }
 
 protected:
-    BOOL CreateControl(DWORD style, const RECT& rect, UINT id) override { return list_.Create(style, rect, this, id); }
+    BOOL CreateControl(DWORD style, const RECT& rect, UINT id) override {
+        return list_.Create(style, rect, this, id);
+    }
 
 private:
     CListCtrl list_;

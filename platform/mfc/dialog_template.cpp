@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QWidget>
 
-
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -237,7 +236,9 @@ QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vecto
     grid->setColumnStretch(1, 1);
     int row = 0;
     for (const DialogLayoutItem& item : items) {
-        auto widget = [&](std::size_t n) { return n < item.controls.size() ? widgets[item.controls[n]] : nullptr; };
+        auto widget = [&](std::size_t n) {
+            return n < item.controls.size() ? widgets[item.controls[n]] : nullptr;
+        };
         switch (item.kind) {
         case DialogLayoutItem::kControl:
             if (QWidget* only = widget(0)) grid->addWidget(only, row, 0, 1, 2);
@@ -314,7 +315,8 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
 CSize AfxDialogTemplateSize(const DialogTemplate& dialog, CWnd* built) {
     if (dialog.IsForm() && built) {
         for (CWnd* child : built->GetChildren())
-            if (QWidget* widget = child->GetWidget(); widget && widget->parentWidget() && widget->parentWidget()->layout()) {
+            if (QWidget* widget = child->GetWidget();
+                widget && widget->parentWidget() && widget->parentWidget()->layout()) {
                 const QSize size = widget->parentWidget()->layout()->totalSizeHint();
                 return CSize(size.width(), size.height());
             }

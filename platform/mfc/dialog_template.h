@@ -18,8 +18,8 @@
 //
 //   DialogTemplate port = dlg::Form("Port", {
 //       dlg::Field("Port:", dlg::ComboBox(IDC_PORT)),
-//       dlg::Group("Handshake", {dlg::CheckBox("RTS/CTS", IDC_RTSCTS), dlg::CheckBox("XON/XOFF", IDC_XONXOFF)}),
-//       dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+//       dlg::Group("Handshake", {dlg::CheckBox("RTS/CTS", IDC_RTSCTS), dlg::CheckBox("XON/XOFF",
+//       IDC_XONXOFF)}), dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
 //   });
 #pragma once
 
@@ -82,20 +82,29 @@ namespace dlg {
 
 DialogControlTemplate Control(std::string text, UINT id, std::string className, DWORD style, int x, int y,
                               int cx, int cy, DWORD exStyle = 0);
-DialogControlTemplate PushButton(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
-DialogControlTemplate DefPushButton(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
+DialogControlTemplate PushButton(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                                 DWORD style = 0);
+DialogControlTemplate DefPushButton(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                                    DWORD style = 0);
 DialogControlTemplate CheckBox(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
                                DWORD style = 0); // automatic
 DialogControlTemplate RadioButton(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
                                   DWORD style = 0); // automatic
-DialogControlTemplate GroupBox(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
-DialogControlTemplate LText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
-DialogControlTemplate CText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
-DialogControlTemplate RText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = 0);
+DialogControlTemplate GroupBox(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                               DWORD style = 0);
+DialogControlTemplate LText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                            DWORD style = 0);
+DialogControlTemplate CText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                            DWORD style = 0);
+DialogControlTemplate RText(std::string text, UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                            DWORD style = 0);
 DialogControlTemplate Icon(UINT iconId, UINT id, int x, int y, int cx = 21, int cy = 20, DWORD style = 0);
-DialogControlTemplate EditText(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = ES_AUTOHSCROLL);
-DialogControlTemplate ComboBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = CBS_DROPDOWNLIST);
-DialogControlTemplate ListBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0, DWORD style = LBS_NOTIFY);
+DialogControlTemplate EditText(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                               DWORD style = ES_AUTOHSCROLL);
+DialogControlTemplate ComboBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                               DWORD style = CBS_DROPDOWNLIST);
+DialogControlTemplate ListBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                              DWORD style = LBS_NOTIFY);
 // The same control, created hidden.
 DialogControlTemplate Hidden(DialogControlTemplate control);
 // The same control with more style bits (a form's controls have no coordinates to pass them after).
@@ -107,7 +116,8 @@ struct FormItem {
     std::vector<DialogControlTemplate> controls;
     std::vector<FormItem> items;
     FormItem(DialogControlTemplate control) : controls{std::move(control)} {}
-    FormItem(DialogLayoutItem::Kind kind, std::vector<DialogControlTemplate> controls, std::vector<FormItem> items = {})
+    FormItem(DialogLayoutItem::Kind kind, std::vector<DialogControlTemplate> controls,
+             std::vector<FormItem> items = {})
         : kind(kind), controls(std::move(controls)), items(std::move(items)) {}
 };
 FormItem Field(std::string label, DialogControlTemplate field);

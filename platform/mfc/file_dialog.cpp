@@ -57,7 +57,8 @@ std::vector<std::string> FileDialogFilters(const char* filter) {
         // Qt reads the patterns from the parentheses that end the name.
         QString shown = name;
         const int open = name.lastIndexOf('(');
-        if (!name.endsWith(')') || open < 0 || Patterns(name.mid(open + 1, name.size() - open - 2)) != patterns)
+        if (!name.endsWith(')') || open < 0 ||
+            Patterns(name.mid(open + 1, name.size() - open - 2)) != patterns)
             shown = name + QStringLiteral(" (") + patterns + ')';
         else
             shown = name.left(open) + '(' + patterns + ')';
@@ -82,15 +83,17 @@ void CFileDialog::SetUp(QFileDialog& dialog) const {
     dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open_)
         dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
-                           : (m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                           : (m_ofn.Flags & OFN_FILEMUSTEXIST)  ? QFileDialog::ExistingFile
                                                                 : QFileDialog::AnyFile);
     else
         dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
     dialog.setWindowTitle(m_ofn.lpstrTitle ? QString::fromLocal8Bit(m_ofn.lpstrTitle)
-                                           : open_ ? QStringLiteral("Open") : QStringLiteral("Save As"));
+                          : open_          ? QStringLiteral("Open")
+                                           : QStringLiteral("Save As"));
     if (!defaultExtension_.empty())
-        dialog.setDefaultSuffix(QString::fromLocal8Bit(defaultExtension_.c_str()).remove(QRegularExpression("^\\*?\\.")));
+        dialog.setDefaultSuffix(
+            QString::fromLocal8Bit(defaultExtension_.c_str()).remove(QRegularExpression("^\\*?\\.")));
 
     QStringList filters;
     for (const std::string& each : FileDialogFilters(filter_.c_str()))
@@ -103,8 +106,9 @@ void CFileDialog::SetUp(QFileDialog& dialog) const {
 
     // The folder: the caller's, else the one the given name is in, else the documents folder.
     const QString name = QString::fromLocal8Bit(fileName_.c_str());
-    QString folder = m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir ? QString::fromLocal8Bit(m_ofn.lpstrInitialDir)
-                                                                      : QString();
+    QString folder = m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir
+                         ? QString::fromLocal8Bit(m_ofn.lpstrInitialDir)
+                         : QString();
     if (folder.isEmpty() && QFileInfo(name).isAbsolute()) folder = QFileInfo(name).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DocumentsFolder();
     dialog.setDirectory(folder);
@@ -176,7 +180,8 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setWindowTitle(info->lpszTitle ? QString::fromLocal8Bit(info->lpszTitle) : QStringLiteral("Browse for Folder"));
+    dialog.setWindowTitle(info->lpszTitle ? QString::fromLocal8Bit(info->lpszTitle)
+                                          : QStringLiteral("Browse for Folder"));
     dialog.setDirectory(start);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
     const QString folder = dialog.selectedFiles().front();
@@ -221,12 +226,14 @@ int CWnd::DlgDirList(LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileT
     if (!(fileType & DDL_EXCLUSIVE) || !(fileType & DDL_DIRECTORY)) {
         QDir::Filters kinds = QDir::Files;
         if (fileType & (DDL_HIDDEN | DDL_SYSTEM)) kinds |= QDir::Hidden | QDir::System;
-        for (const QString& file : dir.entryList(Patterns(pattern).split(' '), kinds, QDir::Name | QDir::IgnoreCase))
+        for (const QString& file :
+             dir.entryList(Patterns(pattern).split(' '), kinds, QDir::Name | QDir::IgnoreCase))
             list->AddString(file.toLocal8Bit().constData());
     }
     if (fileType & DDL_DIRECTORY) {
         if (!dir.isRoot()) list->AddString("[..]");
-        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        for (const QString& sub :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
             list->AddString(("[" + sub + "]").toLocal8Bit().constData());
     }
     if (staticPathId) SetDlgItemText(staticPathId, dir.absolutePath().toLocal8Bit().constData());

@@ -77,7 +77,8 @@ int CImageList::Add(CBitmap* bitmap, CBitmap* mask) {
     QPixmap image = bitmap->GetQPixmap();
     // A mask bitmap: its white pixels are transparent.
     if (mask && !mask->GetQPixmap().isNull())
-        image.setMask(QBitmap::fromImage(mask->GetQPixmap().toImage().createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)));
+        image.setMask(QBitmap::fromImage(
+            mask->GetQPixmap().toImage().createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)));
     return Add(image, CLR_NONE);
 }
 
@@ -162,7 +163,8 @@ BOOL CImageList::DragEnter(CWnd*, CPoint point) {
     DragImage& drag = Drag();
     if (drag.image.isNull()) return FALSE;
     if (!drag.window) {
-        drag.window = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+        drag.window =
+            new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
         drag.window->setAttribute(Qt::WA_TransparentForMouseEvents);
         drag.window->setPixmap(drag.image);
         drag.window->resize(drag.image.size());

@@ -38,12 +38,12 @@ public:
     // DoPreparePrinting.
     QPrinter* GetPrinter() const { return printer_.get(); }
 
-    BOOL m_bDirect = FALSE;    // no print dialog
-    BOOL m_bPreview = FALSE;   // for the preview window
+    BOOL m_bDirect = FALSE;  // no print dialog
+    BOOL m_bPreview = FALSE; // for the preview window
     BOOL m_bContinuePrinting = TRUE;
     UINT m_nCurPage = 1;
     UINT m_nNumPreviewPages = 1;
-    CRect m_rectDraw;          // the page's printable area, in device pixels
+    CRect m_rectDraw; // the page's printable area, in device pixels
     void* m_lpUserData = nullptr;
     CString m_strPageDesc;
 

@@ -113,7 +113,8 @@ BOOL CPropertyPage::CreatePage(CPropertySheet* sheet) {
 // ---------------------------------------------------------------------------------------------
 // CPropertySheet
 
-CPropertySheet::CPropertySheet(LPCSTR caption, CWnd* parent, UINT selectPage) : title_(caption ? caption : "") {
+CPropertySheet::CPropertySheet(LPCSTR caption, CWnd* parent, UINT selectPage)
+    : title_(caption ? caption : "") {
     m_pParentWnd = parent;
     m_psh.nStartPage = selectPage;
 }
@@ -195,7 +196,8 @@ void CPropertySheet::SetFinishText(LPCSTR text) {
 }
 
 BOOL CPropertySheet::PressButton(int button) {
-    static constexpr UINT kIds[] = {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, UINT(IDOK), ID_APPLY_NOW, UINT(IDCANCEL)};
+    static constexpr UINT kIds[] = {ID_WIZBACK, ID_WIZNEXT,   ID_WIZFINISH,
+                                    UINT(IDOK), ID_APPLY_NOW, UINT(IDCANCEL)};
     if (button < 0 || button >= int(std::size(kIds)) || !m_hWnd) return FALSE;
     CButton* control = Button(kIds[button]);
     if (!control || !control->IsWindowEnabled()) return FALSE;
@@ -218,7 +220,8 @@ void CPropertySheet::BuildTemplate() {
     page.cx = std::max(page.cx, int(rowWidth));
     const int pageTop = wizard ? kMargin : kMargin + kTabHeight;
     const int buttonTop = pageTop + page.cy + (wizard ? 2 * kMargin : kMargin);
-    template_ = DialogTemplate(title_.c_str(), 0, 0, page.cx + 2 * kMargin, buttonTop + kButtonHeight + kMargin);
+    template_ =
+        DialogTemplate(title_.c_str(), 0, 0, page.cx + 2 * kMargin, buttonTop + kButtonHeight + kMargin);
     pageArea_ = MapDialogUnits(kMargin, pageTop, page.cx, page.cy);
 
     int x = kMargin + page.cx - rowWidth;
@@ -235,11 +238,13 @@ void CPropertySheet::BuildTemplate() {
         add(dlg::DefPushButton("&Next >", ID_WIZNEXT, x, buttonTop, kButtonWidth, kButtonHeight));
         add(dlg::PushButton("Cancel", IDCANCEL, x + kButtonGap, buttonTop, kButtonWidth, kButtonHeight));
     } else {
-        template_.Add(dlg::Control("", kTabsId, "SysTabControl32", WS_TABSTOP, kMargin, kMargin, page.cx, kTabHeight));
+        template_.Add(
+            dlg::Control("", kTabsId, "SysTabControl32", WS_TABSTOP, kMargin, kMargin, page.cx, kTabHeight));
         add(dlg::DefPushButton("OK", IDOK, x, buttonTop, kButtonWidth, kButtonHeight));
         add(dlg::PushButton("Cancel", IDCANCEL, x, buttonTop, kButtonWidth, kButtonHeight));
         if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
-            add(dlg::PushButton("&Apply", ID_APPLY_NOW, x, buttonTop, kButtonWidth, kButtonHeight, WS_DISABLED));
+            add(dlg::PushButton("&Apply", ID_APPLY_NOW, x, buttonTop, kButtonWidth, kButtonHeight,
+                                WS_DISABLED));
     }
 }
 
@@ -272,7 +277,8 @@ BOOL CPropertySheet::OnInitDialog() {
                 const auto* key = static_cast<QKeyEvent*>(event);
                 if (!(key->modifiers() & Qt::ControlModifier)) return;
                 int by = 0;
-                if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown) by = (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+                if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown)
+                    by = (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
                 if (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp) by = -1;
                 auto* sheet = DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(self));
                 if (!by || !sheet || sheet->GetPageCount() == 0) return;
@@ -364,8 +370,8 @@ CButton* CPropertySheet::Button(UINT id) const {
 void CPropertySheet::UpdateButtons() {
     if (!m_hWnd) return;
     if (CButton* apply = Button(ID_APPLY_NOW)) {
-        const bool modified =
-            std::any_of(pages_.begin(), pages_.end(), [](const CPropertyPage* page) { return page->modified_; });
+        const bool modified = std::any_of(pages_.begin(), pages_.end(),
+                                          [](const CPropertyPage* page) { return page->modified_; });
         apply->EnableWindow(modified ? TRUE : FALSE);
     }
     CButton* back = Button(ID_WIZBACK);

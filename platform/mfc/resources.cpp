@@ -149,7 +149,8 @@ HCURSOR CResourceModule::FindCursor(UINT id) const {
     if (found == cursors_.end()) return nullptr;
     const Cursor& entry = found->second;
     if (!entry.cursor)
-        entry.cursor = std::make_unique<QCursor>(QPixmap::fromImage(entry.image), entry.hotSpot.x(), entry.hotSpot.y());
+        entry.cursor =
+            std::make_unique<QCursor>(QPixmap::fromImage(entry.image), entry.hotSpot.x(), entry.hotSpot.y());
     return reinterpret_cast<HCURSOR>(entry.cursor.get());
 }
 

@@ -133,7 +133,8 @@ void CTreeCtrl::OnWidgetAttached() {
     auto press = std::make_shared<Press>();
     new EventHook(tree->viewport(), [hwnd, press](QEvent* event) {
         const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseMove)
             return;
         CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
         auto* tree = wnd ? qobject_cast<QTreeWidget*>(wnd->GetWidget()) : nullptr;
@@ -171,7 +172,8 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, HTREEITEM parent, HTREEITEM after) 
     return InsertItem(text, -1, -1, parent, after);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after) {
+HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after) {
     QTreeWidget* tree = Tree();
     if (!tree) return nullptr;
     QTreeWidgetItem* container = !parent || parent == TVI_ROOT ? tree->invisibleRootItem() : ItemOf(parent);
@@ -458,11 +460,12 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
         else if ((item = tree->itemAt(at))) {
             const QRect row = tree->visualItemRect(item);
             const int iconWidth = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 2;
-            const int textRight = row.left() + iconWidth + tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
-            where = at.x() < row.left()                  ? TVHT_ONITEMINDENT
-                    : at.x() < row.left() + iconWidth    ? TVHT_ONITEMICON
-                    : at.x() <= textRight                ? TVHT_ONITEMLABEL
-                                                         : TVHT_ONITEMRIGHT;
+            const int textRight =
+                row.left() + iconWidth + tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
+            where = at.x() < row.left()               ? TVHT_ONITEMINDENT
+                    : at.x() < row.left() + iconWidth ? TVHT_ONITEMICON
+                    : at.x() <= textRight             ? TVHT_ONITEMLABEL
+                                                      : TVHT_ONITEMRIGHT;
         }
     }
     if (flags) *flags = where;
@@ -545,7 +548,8 @@ QLineEdit* CTreeCtrl::EditLabel(HTREEITEM item) {
                      }));
     new EventHook(editor_, [hwnd](QEvent* event) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            if (auto* self = dynamic_cast<CTreeCtrl*>(CWnd::FromHandlePermanent(hwnd))) self->EndEditLabelNow(TRUE);
+            if (auto* self = dynamic_cast<CTreeCtrl*>(CWnd::FromHandlePermanent(hwnd)))
+                self->EndEditLabelNow(TRUE);
     });
     return editor_;
 }

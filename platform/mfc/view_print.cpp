@@ -70,8 +70,9 @@ void CView::OnFilePrint() {
     if (!OnPreparePrinting(&info)) return;
     QPrinter* printer = info.GetPrinter();
     if (!PrintPages(printer, &info)) {
-        const std::string where = printer->outputFileName().isEmpty() ? printer->printerName().toStdString()
-                                                                       : printer->outputFileName().toStdString();
+        const std::string where = printer->outputFileName().isEmpty()
+                                      ? printer->printerName().toStdString()
+                                      : printer->outputFileName().toStdString();
         AfxMessageBox(("failed to print to " + where).c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -82,15 +83,16 @@ void CView::OnFilePrintPreview() {
     if (!OnPreparePrinting(info.get())) return;
     QPrintPreviewDialog preview(info->GetPrinter(), GetWidget() ? GetWidget()->window() : nullptr);
     const HWND self = m_hWnd;
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [self, info](QPrinter* printer) {
-        // The view may have gone while the preview was open.
-        if (auto* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(self))) {
-            try {
-                view->PrintPages(printer, info.get());
-            } catch (...) {
-                mfc_internal::ReportStrayException("print preview");
-            }
-        }
-    });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [self, info](QPrinter* printer) {
+                         // The view may have gone while the preview was open.
+                         if (auto* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(self))) {
+                             try {
+                                 view->PrintPages(printer, info.get());
+                             } catch (...) {
+                                 mfc_internal::ReportStrayException("print preview");
+                             }
+                         }
+                     });
     preview.exec();
 }

@@ -34,7 +34,8 @@ CString CWnd::ReadWindowText() const {
 }
 
 void CWnd::SetWindowText(LPCSTR text) {
-    if (CheckedEntry(this, "SetWindowText")) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    if (CheckedEntry(this, "SetWindowText"))
+        SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
 }
 
 int CWnd::GetWindowText(LPSTR buffer, int maxCount) const {

@@ -32,7 +32,9 @@ CRect ToCRect(const QRect& rect) {
 }
 
 int ToQtAlignment(UINT format) {
-    int align = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    int align = (format & DT_CENTER)  ? Qt::AlignHCenter
+                : (format & DT_RIGHT) ? Qt::AlignRight
+                                      : Qt::AlignLeft;
     align |= (format & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop;
     if (format & DT_WORDBREAK) align |= Qt::TextWordWrap;
     return align;
@@ -41,7 +43,8 @@ int ToQtAlignment(UINT format) {
 QStyleOptionButton ButtonOption(CXTPButton* button, QWidget* widget) {
     QStyleOptionButton option;
     option.initFrom(widget);
-    option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_HasFocus);
+    option.state &=
+        ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_HasFocus);
     if (button->IsPushed() || (button->GetChecked() && (button->GetXButtonStyle() & kButtonHighlightPressed)))
         option.state |= QStyle::State_Sunken;
     else
@@ -71,7 +74,8 @@ void CXTPButtonTheme::DrawButton(CDC* dc, CXTPButton* button) {
         const DWORD type = button->GetButtonStyle() & BS_TYPEMASK;
         const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
         option.state |= button->GetChecked() ? QStyle::State_On : QStyle::State_Off;
-        widget->style()->drawControl(radio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, &option, painter, widget);
+        widget->style()->drawControl(radio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, &option, painter,
+                                     widget);
         return;
     }
     DrawButtonBackground(dc, button);
@@ -89,8 +93,9 @@ void CXTPButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
     if (m_nBorderStyle == 4) {
         // Flat: the face with a one-colour border.
         const QPalette& palette = widget->palette();
-        painter->fillRect(widget->rect(), palette.color(option.state & QStyle::State_Sunken ? QPalette::Mid
-                                                                                           : QPalette::Button));
+        painter->fillRect(
+            widget->rect(),
+            palette.color(option.state & QStyle::State_Sunken ? QPalette::Mid : QPalette::Button));
         painter->setPen(palette.color(button->IsHighlighted() ? QPalette::Highlight : QPalette::Dark));
         painter->drawRect(widget->rect().adjusted(0, 0, -1, -1));
         return;
@@ -98,13 +103,15 @@ void CXTPButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
     widget->style()->drawControl(QStyle::CE_PushButtonBevel, &option, painter, widget);
 }
 
-void CXTPButtonTheme::CalcRects(CDC*, CXTPButton* button, CRect* textRect, UINT* format, CRect* imageRect) const {
+void CXTPButtonTheme::CalcRects(CDC*, CXTPButton* button, CRect* textRect, UINT* format,
+                                CRect* imageRect) const {
     QWidget* widget = button->GetWidget();
     const QRect client = widget ? widget->rect() : QRect();
     const int border = button->GetBorderGap();
     const QRect inner = client.adjusted(border, border, -border, -border);
-    const QSize icon = button->GetButtonIcon().isNull() ? QSize(0, 0)
-                                                         : QSize(button->GetIconSize().cx, button->GetIconSize().cy);
+    const QSize icon = button->GetButtonIcon().isNull()
+                           ? QSize(0, 0)
+                           : QSize(button->GetIconSize().cx, button->GetIconSize().cy);
     const int gap = icon.isEmpty() ? 0 : button->GetImageGap();
     QRect image(QPoint(0, 0), icon);
     const int centreX = inner.left() + (inner.width() - icon.width()) / 2;
@@ -172,7 +179,8 @@ void CXTPButtonTheme::DrawPushButtonText(CDC* dc, CXTPButton* button) {
     CalcRects(dc, button, &rect, &format, nullptr);
     if ((button->IsPushed() || button->GetChecked()) && m_bOffsetHiliteText) rect.OffsetRect(1, 1);
     const QPalette::ColorGroup group = widget->isEnabled() ? QPalette::Active : QPalette::Disabled;
-    DrawButtonText(dc, button, rect, format, ToColorRef(widget->palette().color(group, QPalette::ButtonText)));
+    DrawButtonText(dc, button, rect, format,
+                   ToColorRef(widget->palette().color(group, QPalette::ButtonText)));
 }
 
 void CXTPButtonTheme::DrawPushButtonIcon(CDC* dc, CXTPButton* button) {

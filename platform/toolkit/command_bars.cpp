@@ -98,7 +98,8 @@ BOOL CXTPCommandBars::LoadBarState(LPCSTR name) {
             const CRuntimeClass* type = CRuntimeClass::FromName(className.constData());
             if (!type || !type->IsDerivedFrom(RUNTIME_CLASS(CXTPControl))) continue;
             if (auto* made = static_cast<CXTPControl*>(type->CreateObject()))
-                bar->InsertControl(std::unique_ptr<CXTPControl>(made), id, "", entry.value("index").toInt(-1));
+                bar->InsertControl(std::unique_ptr<CXTPControl>(made), id, "",
+                                   entry.value("index").toInt(-1));
         }
         for (int i = 0; i < bar->GetControlCount(); ++i) {
             CXTPControl* control = bar->GetControl(i);

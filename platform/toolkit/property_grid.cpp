@@ -28,7 +28,8 @@ public:
         const CString current = item_->GetValue();
         clear();
         CXTPPropertyGridItemConstraints* choices = item_->GetConstraints();
-        for (int i = 0; i < choices->GetCount(); ++i) addItem(ToQString(choices->GetAt(i)));
+        for (int i = 0; i < choices->GetCount(); ++i)
+            addItem(ToQString(choices->GetAt(i)));
         setCurrentIndex(findText(ToQString(current)));
     }
     void showPopup() override {
@@ -137,7 +138,8 @@ BOOL CXTPPropertyGridItemEnum::OnValueChanged(const CString& text) {
 
 // CXTPPropertyGridItemDouble
 
-CXTPPropertyGridItemDouble::CXTPPropertyGridItemDouble(LPCSTR caption, double value, LPCSTR format, double* bound)
+CXTPPropertyGridItemDouble::CXTPPropertyGridItemDouble(LPCSTR caption, double value, LPCSTR format,
+                                                       double* bound)
     : CXTPPropertyGridItem(caption), value_(bound ? *bound : value), format_(format ? format : "%0.2f"),
       bound_(bound) {}
 
@@ -220,7 +222,8 @@ QWidget* CXTPPropertyGrid::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget)
     layout->addWidget(tree_, 1);
     layout->addWidget(description_);
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, box, [this] { ShowDescription(); });
-    for (const auto& category : categories_) Attach(category.get(), nullptr);
+    for (const auto& category : categories_)
+        Attach(category.get(), nullptr);
     return box;
 }
 
@@ -239,8 +242,9 @@ void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* paren
     } else if (item->GetConstraints()->GetCount() > 0 || dynamic_cast<CXTPPropertyGridItemEnum*>(item)) {
         auto* combo = new ChoiceBox(item, tree_);
         tree_->setItemWidget(row, 1, combo);
-        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
-                         [this, item, combo](int index) { CommitValue(item, FromQString(combo->itemText(index))); });
+        QObject::connect(
+            combo, QOverload<int>::of(&QComboBox::activated), combo,
+            [this, item, combo](int index) { CommitValue(item, FromQString(combo->itemText(index))); });
     } else {
         auto* edit = new QLineEdit(tree_);
         edit->setFrame(false);
@@ -251,7 +255,8 @@ void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* paren
         });
     }
     ShowValue(item);
-    for (const auto& child : item->children_) Attach(child.get(), row);
+    for (const auto& child : item->children_)
+        Attach(child.get(), row);
     row->setExpanded(item->IsExpanded());
 }
 
@@ -267,9 +272,11 @@ void CXTPPropertyGrid::ShowDescription() {
     CXTPPropertyGridItem* shown = nullptr;
     std::function<void(CXTPPropertyGridItem*)> find = [&](CXTPPropertyGridItem* item) {
         if (item->row_ == current) shown = item;
-        for (const auto& child : item->children_) find(child.get());
+        for (const auto& child : item->children_)
+            find(child.get());
     };
-    for (const auto& category : categories_) find(category.get());
+    for (const auto& category : categories_)
+        find(category.get());
     description_->setText(shown ? QString("<b>%1</b><br>%2")
                                       .arg(ToQString(shown->GetCaption()).toHtmlEscaped(),
                                            ToQString(shown->GetDescription()).toHtmlEscaped())

@@ -47,7 +47,10 @@ public:
     // The value as text.
     virtual CString GetValue() const { return value_; }
     // Sets the value by code: no notification.
-    virtual void SetValue(LPCSTR value) { value_ = value ? value : ""; Refresh(); }
+    virtual void SetValue(LPCSTR value) {
+        value_ = value ? value : "";
+        Refresh();
+    }
     BOOL IsHidden() const { return hidden_; }
     void SetHidden(BOOL hidden);
     CXTPPropertyGridItemConstraints* GetConstraints() { return &constraints_; }
@@ -104,7 +107,8 @@ private:
 // A real number shown with `format` ("%0.2f" by default), bound to a double.
 class CXTPPropertyGridItemDouble : public CXTPPropertyGridItem {
 public:
-    CXTPPropertyGridItemDouble(LPCSTR caption, double value = 0, LPCSTR format = nullptr, double* bound = nullptr);
+    CXTPPropertyGridItemDouble(LPCSTR caption, double value = 0, LPCSTR format = nullptr,
+                               double* bound = nullptr);
     double GetDouble() const { return value_; }
     void SetDouble(double value);
     CString GetValue() const override;

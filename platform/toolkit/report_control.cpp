@@ -42,11 +42,16 @@ Qt::Alignment ToAlignment(int alignment) {
 
 Qt::PenStyle ToPenStyle(XTPReportGridStyle style) {
     switch (style) {
-    case xtpReportGridNoLines: return Qt::NoPen;
-    case xtpReportGridSmallDots: return Qt::DotLine;
-    case xtpReportGridLargeDots: return Qt::DashDotLine;
-    case xtpReportGridDashes: return Qt::DashLine;
-    case xtpReportGridSolid: break;
+    case xtpReportGridNoLines:
+        return Qt::NoPen;
+    case xtpReportGridSmallDots:
+        return Qt::DotLine;
+    case xtpReportGridLargeDots:
+        return Qt::DashDotLine;
+    case xtpReportGridDashes:
+        return Qt::DashLine;
+    case xtpReportGridSolid:
+        break;
     }
     return Qt::SolidLine;
 }
@@ -137,7 +142,9 @@ public:
         return entry->row->GetRecord()->GetItem(Column(index));
     }
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(lines_.size());
+    }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : control_->columns_.GetCount();
     }
@@ -152,7 +159,8 @@ public:
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         const Line* entry = LineAt(index.row());
         CXTPReportRecordItem* item = Item(index);
-        if (control_->allowEdit_ && entry && !entry->preview && item && item->IsFocusable() && item->IsEditable())
+        if (control_->allowEdit_ && entry && !entry->preview && item && item->IsFocusable() &&
+            item->IsEditable())
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -162,14 +170,18 @@ public:
         CXTPReportPaintManager* paint = control_->paint_.get();
         if (entry->row->IsGroupRow()) {
             switch (role) {
-            case Qt::DisplayRole: return index.column() == 0 ? ToQString(entry->row->GetGroupCaption()) : QVariant();
+            case Qt::DisplayRole:
+                return index.column() == 0 ? ToQString(entry->row->GetGroupCaption()) : QVariant();
             case Qt::FontRole:
-                return paint->m_bGroupRowTextBold ? paint->m_fontBoldText.GetQFont() : paint->m_fontText.GetQFont();
+                return paint->m_bGroupRowTextBold ? paint->m_fontBoldText.GetQFont()
+                                                  : paint->m_fontText.GetQFont();
             case Qt::BackgroundRole:
                 return paint->m_bShadeGroupHeadings ? QVariant(QBrush(ToQColor(paint->m_clrGroupShadeBack)))
                                                     : QVariant();
-            case Qt::ForegroundRole: return QBrush(ToQColor(paint->m_clrGroupRowText));
-            default: return {};
+            case Qt::ForegroundRole:
+                return QBrush(ToQColor(paint->m_clrGroupRowText));
+            default:
+                return {};
             }
         }
         CXTPReportColumn* column = entry->preview ? nullptr : Column(index);
@@ -179,7 +191,8 @@ public:
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && !control_->tips_) return {};
-            if (entry->preview) return index.column() == 0 ? ToQString(item->GetCaption(nullptr)) : QVariant();
+            if (entry->preview)
+                return index.column() == 0 ? ToQString(item->GetCaption(nullptr)) : QVariant();
             return item ? ToQString(item->GetCaption(column)) : QVariant();
         case Qt::DecorationRole:
             if (!item || entry->preview || !control_->images_ || item->GetIconIndex() < 0) return {};
@@ -195,7 +208,8 @@ public:
             return QBrush(ToQColor(control_->CellMetrics(entry->row, column, entry->preview).clrBackground));
         case Qt::ForegroundRole:
             return QBrush(ToQColor(control_->CellMetrics(entry->row, column, entry->preview).clrForeground));
-        default: return {};
+        default:
+            return {};
         }
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
@@ -221,13 +235,15 @@ namespace {
 // Rows of the paint manager's height, with its grid lines.
 class ReportDelegate : public QStyledItemDelegate {
 public:
-    ReportDelegate(CXTPReportControl* control, QObject* parent) : QStyledItemDelegate(parent), control_(control) {}
+    ReportDelegate(CXTPReportControl* control, QObject* parent)
+        : QStyledItemDelegate(parent), control_(control) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(control_->GetPaintManager()->GetRowHeight());
         return size;
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QVariant background = index.data(Qt::BackgroundRole);
         if (background.canConvert<QBrush>()) painter->fillRect(option.rect, background.value<QBrush>());
         QStyledItemDelegate::paint(painter, option, index);
@@ -271,7 +287,8 @@ QWidget* CXTPReportControl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget
     view->setUniformRowHeights(true);
     view->setAllColumnsShowFocus(true);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    view->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection
+                                     : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed);
     view->header()->setStretchLastSection(false);
@@ -295,14 +312,16 @@ void CXTPReportControl::OnWidgetAttached() {
     auto clicked = [](UINT code) {
         return [code](CWnd* wnd, const QModelIndex& index) {
             auto* self = dynamic_cast<CXTPReportControl*>(wnd);
-            const ReportModel::Line* entry = self && self->model_ ? self->model_->LineAt(index.row()) : nullptr;
+            const ReportModel::Line* entry =
+                self && self->model_ ? self->model_->LineAt(index.row()) : nullptr;
             if (!entry) return;
             self->Notify(code, entry->row, entry->preview ? nullptr : self->columns_.GetAt(index.column()));
         };
     };
     QObject::connect(view, &QTreeView::clicked, view, ForWindow(hwnd, clicked(NM_REPORT_ITEMCLICK)));
     QObject::connect(view, &QTreeView::doubleClicked, view, ForWindow(hwnd, clicked(NM_DBLCLK)));
-    QObject::connect(view->header(), &QHeaderView::sectionClicked, view, ForWindow(hwnd, [](CWnd* wnd, int section) {
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
+                     ForWindow(hwnd, [](CWnd* wnd, int section) {
                          if (auto* self = dynamic_cast<CXTPReportControl*>(wnd)) self->OnHeaderClick(section);
                      }));
     QObject::connect(view->header(), &QHeaderView::sectionResized, view,
@@ -312,7 +331,8 @@ void CXTPReportControl::OnWidgetAttached() {
                          if (!column) return;
                          column->SetWidth(width);
                          // The column's minimum holds against the mouse too.
-                         if (column->GetWidth() != width) self->View()->header()->resizeSection(section, column->GetWidth());
+                         if (column->GetWidth() != width)
+                             self->View()->header()->resizeSection(section, column->GetWidth());
                      }));
     ApplyColumns();
 }
@@ -351,7 +371,8 @@ void CXTPReportControl::ApplyColumns() {
     QHeaderView* header = view->header();
     for (int i = 0; i < columns_.GetCount(); ++i) {
         CXTPReportColumn* column = columns_.GetAt(i);
-        header->setSectionResizeMode(i, column->IsResizable() ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->setSectionResizeMode(i,
+                                     column->IsResizable() ? QHeaderView::Interactive : QHeaderView::Fixed);
         header->resizeSection(i, column->GetWidth());
         header->setSectionHidden(i, !column->IsVisible());
     }
@@ -375,7 +396,8 @@ void CXTPReportControl::Populate() {
     auto matches = [&filter](CXTPReportRecord* record) {
         if (filter.isEmpty()) return true;
         for (int i = 0; i < record->GetItemCount(); ++i)
-            if (ToQString(record->GetItem(i)->GetCaption(nullptr)).contains(filter, Qt::CaseInsensitive)) return true;
+            if (ToQString(record->GetItem(i)->GetCaption(nullptr)).contains(filter, Qt::CaseInsensitive))
+                return true;
         CXTPReportRecordItemPreview* preview = record->GetItemPreview();
         return preview && ToQString(preview->GetPreviewText()).contains(filter, Qt::CaseInsensitive);
     };
@@ -418,7 +440,8 @@ void CXTPReportControl::Populate() {
             bool changed = false;
             for (int k = 0; k < groups->GetCount(); ++k) {
                 CXTPReportColumn* column = groups->GetAt(k);
-                changed = changed || !previous[size_t(k)] || CompareBy(column, previous[size_t(k)], record, true) != 0;
+                changed = changed || !previous[size_t(k)] ||
+                          CompareBy(column, previous[size_t(k)], record, true) != 0;
                 if (changed) {
                     CXTPReportRecordItem* item = record->GetItem(column);
                     add(nullptr, item ? item->GetGroupCaption(column) : CString(), k);
@@ -461,7 +484,8 @@ XTPReportGridStyle CXTPReportControl::GetGridStyle(BOOL vertical) const {
 void CXTPReportControl::SetMultipleSelection(BOOL multiple) {
     multiple_ = multiple;
     if (QTreeView* view = View())
-        view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+        view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                                        : QAbstractItemView::SingleSelection);
 }
 
 BOOL CXTPReportControl::EnableToolTips(BOOL enable) {
@@ -507,10 +531,11 @@ CXTPReportRow* CXTPReportControl::FindRow(const CXTPReportRecord* record) const 
 }
 
 XTP_REPORTRECORDITEM_METRICS CXTPReportControl::CellMetrics(CXTPReportRow* row, CXTPReportColumn* column,
-                                                           BOOL previewLine) {
+                                                            BOOL previewLine) {
     XTP_REPORTRECORDITEM_METRICS metrics;
     metrics.clrBackground = paint_->m_clrControlBack;
-    metrics.clrForeground = previewLine ? COLORREF(paint_->m_clrPreviewText) : COLORREF(paint_->m_clrWindowText);
+    metrics.clrForeground =
+        previewLine ? COLORREF(paint_->m_clrPreviewText) : COLORREF(paint_->m_clrWindowText);
     CXTPReportRecord* record = row ? row->GetRecord() : nullptr;
     if (!record) return metrics;
     CXTPReportRecordItem* item = previewLine ? record->GetItemPreview() : record->GetItem(column);

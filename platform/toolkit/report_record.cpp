@@ -76,8 +76,8 @@ CXTPReportRecord* CXTPReportRecords::GetAt(int index) const {
 
 CXTPReportColumn::CXTPReportColumn(int itemIndex, LPCSTR caption, int width, BOOL autoSize, int iconId,
                                    BOOL sortable, BOOL visible)
-    : itemIndex_(itemIndex), caption_(caption ? caption : ""), width_(std::max(0, width)), sortable_(sortable),
-      autoSize_(autoSize), visible_(visible), iconId_(iconId) {}
+    : itemIndex_(itemIndex), caption_(caption ? caption : ""), width_(std::max(0, width)),
+      sortable_(sortable), autoSize_(autoSize), visible_(visible), iconId_(iconId) {}
 
 void CXTPReportColumn::SetWidth(int width) {
     width_ = std::max(width, minWidth_);

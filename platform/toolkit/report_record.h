@@ -57,7 +57,8 @@ public:
     virtual int CompareGroupCaption(CXTPReportColumn* column, CXTPReportRecordItem* other);
     // An in-place edit committed `text`; the default takes it as the caption.
     virtual void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, LPCSTR text);
-    virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs, XTP_REPORTRECORDITEM_METRICS* metrics);
+    virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                                XTP_REPORTRECORDITEM_METRICS* metrics);
 
     void SetCaption(LPCSTR caption) { caption_ = caption ? caption : ""; }
     int GetIconIndex() const { return icon_; }
@@ -109,7 +110,8 @@ public:
     // Takes ownership of `item` (null removes the preview).
     void SetPreviewItem(CXTPReportRecordItemPreview* item);
     CXTPReportRecordItemPreview* GetItemPreview() const { return preview_.get(); }
-    virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs, XTP_REPORTRECORDITEM_METRICS* metrics);
+    virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                                XTP_REPORTRECORDITEM_METRICS* metrics);
 
     BOOL IsVisible() const { return visible_; }
     void SetVisible(BOOL visible) { visible_ = visible; }

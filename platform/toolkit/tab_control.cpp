@@ -5,8 +5,8 @@
 
 #include <QEvent>
 
-#include <algorithm>
 #include <QTabBar>
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CXTPTabControl, CWnd)
 
@@ -103,8 +103,10 @@ CXTPTabManagerItem* CXTPTabControl::InsertItem(int index, LPCSTR caption, HWND p
         quiet_ = false;
     }
     ShowItem(index);
-    if (GetItemCount() == 1) OnBarChanged(0);
-    else Reposition();
+    if (GetItemCount() == 1)
+        OnBarChanged(0);
+    else
+        Reposition();
     return item;
 }
 
@@ -126,7 +128,8 @@ BOOL CXTPTabControl::DeleteItem(int index) {
 }
 
 void CXTPTabControl::DeleteAllItems() {
-    while (GetItemCount() > 0) DeleteItem(GetItemCount() - 1);
+    while (GetItemCount() > 0)
+        DeleteItem(GetItemCount() - 1);
 }
 
 CXTPTabManagerItem* CXTPTabControl::GetSelectedItem() const {
@@ -182,7 +185,8 @@ void CXTPTabControl::Reposition() {
 
 void CXTPTabControl::SetImageList(CImageList* images) {
     images_ = images;
-    for (int i = 0; i < GetItemCount(); ++i) ShowItem(i);
+    for (int i = 0; i < GetItemCount(); ++i)
+        ShowItem(i);
 }
 
 void CXTPTabControl::ShowItem(int index) {

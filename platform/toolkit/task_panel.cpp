@@ -138,7 +138,8 @@ QWidget* CXTPTaskPanel::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     layout_ = new QVBoxLayout(content_);
     layout_->addStretch(1);
     scroll->setWidget(content_);
-    for (const auto& group : groups_) group->Build(content_, layout_);
+    for (const auto& group : groups_)
+        group->Build(content_, layout_);
     return scroll;
 }
 
@@ -167,7 +168,8 @@ BOOL CXTPTaskPanel::SetIconsFromResource(UINT bitmapId, int size, COLORREF mask)
     const BOOL made = images_.Create(bitmapId, size, 1, mask);
     if (!made) images_.Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 1);
     for (const auto& group : groups_)
-        for (const auto& item : group->items_) item->Show();
+        for (const auto& item : group->items_)
+            item->Show();
     return made;
 }
 
@@ -179,5 +181,6 @@ void CXTPTaskPanel::SetMargins(int left, int top, int right, int bottom, int mid
 
 void CXTPTaskPanel::OnClick(CXTPTaskPanelGroupItem* item) {
     CWnd* owner = GetOwner();
-    if (owner && item) owner->SendMessage(WM_XTP_TASKPANEL_NOTIFY, XTP_TPN_CLICK, reinterpret_cast<LPARAM>(item));
+    if (owner && item)
+        owner->SendMessage(WM_XTP_TASKPANEL_NOTIFY, XTP_TPN_CLICK, reinterpret_cast<LPARAM>(item));
 }

@@ -43,11 +43,14 @@ public:
         bold.setBold(true);
         int width = 0;
         for (int i = 0; i < lines.size(); ++i) {
-            const QFontMetrics metrics(i == 0 && state_->showTitle && !state_->title.isEmpty() ? bold : font());
-            width = std::max(width, metrics.boundingRect(QRect(0, 0, 2000, 100), Qt::TextExpandTabs, lines[i]).width());
+            const QFontMetrics metrics(i == 0 && state_->showTitle && !state_->title.isEmpty() ? bold
+                                                                                               : font());
+            width = std::max(
+                width, metrics.boundingRect(QRect(0, 0, 2000, 100), Qt::TextExpandTabs, lines[i]).width());
         }
         const int line = QFontMetrics(bold).height() + state_->lineSpace;
-        return QSize(width + 2 * state_->margins.width() + 2, int(lines.size()) * line + 2 * state_->margins.height());
+        return QSize(width + 2 * state_->margins.width() + 2,
+                     int(lines.size()) * line + 2 * state_->margins.height());
     }
 
 protected:
@@ -64,8 +67,8 @@ protected:
         int y = state_->margins.height();
         for (int i = 0; i < lines.size(); ++i) {
             painter.setFont(i == 0 && state_->showTitle && !state_->title.isEmpty() ? bold : font());
-            painter.drawText(QRect(state_->margins.width() + 1, y, width(), line), int(Qt::TextExpandTabs) | int(Qt::AlignVCenter),
-                             lines[i]);
+            painter.drawText(QRect(state_->margins.width() + 1, y, width(), line),
+                             int(Qt::TextExpandTabs) | int(Qt::AlignVCenter), lines[i]);
             y += line;
         }
     }

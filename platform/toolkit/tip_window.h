@@ -33,8 +33,8 @@ public:
     // it `elapseMs` later (0: stays); `center` centres it on the point; without `showTitle`
     // the body alone shows. `itemRect` is the area the tip belongs to: leaving it is the
     // caller's cue to hide the tip.
-    BOOL ShowTipWindow(const CRect& itemRect, CPoint point, DWORD style = 0, UINT delayMs = 0, UINT elapseMs = 5000,
-                       BOOL center = FALSE, BOOL showTitle = TRUE);
+    BOOL ShowTipWindow(const CRect& itemRect, CPoint point, DWORD style = 0, UINT delayMs = 0,
+                       UINT elapseMs = 5000, BOOL center = FALSE, BOOL showTitle = TRUE);
     void HideTipWindow();
     BOOL IsTipShown() const;
 

@@ -157,7 +157,8 @@ class ToolBarStrip : public CControlBar {
 public:
     explicit ToolBarStrip(CXTPToolBar* bar) : bar_(bar), watcher_(this) {}
     BOOL Make(CFrameWnd* frame, BarPosition position) {
-        static constexpr DWORD kAlign[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+        static constexpr DWORD kAlign[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT,
+                                           CBRS_ALIGN_RIGHT};
         m_dwStyle = kAlign[int(position)];
         frame_ = frame;
         return CreateEx(0, "ToolkitToolBarStrip", nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame,
@@ -256,7 +257,8 @@ BOOL CXTPToolBar::CreateBar(CFrameWnd* frame, LPCSTR title, BarPosition position
         }
         parent = strip_;
     }
-    if (!CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, AFX_IDW_TOOLBAR))
+    if (!CreateEx(0, "ToolkitToolBar", title_, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent,
+                  AFX_IDW_TOOLBAR))
         return FALSE;
     if (strip_) strip_->Hold(GetWidget());
     return TRUE;
@@ -269,7 +271,8 @@ QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget* parentWidget) {
     if (QMainWindow* window = MainWindowOf(frame_)) {
         window->addToolBar(AreaOf(creatingPosition_), bar);
     } else {
-        const bool vertical = creatingPosition_ == BarPosition::Left || creatingPosition_ == BarPosition::Right;
+        const bool vertical =
+            creatingPosition_ == BarPosition::Left || creatingPosition_ == BarPosition::Right;
         bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
         bar->setMovable(false);
         bar->setParent(parentWidget);
@@ -492,8 +495,9 @@ void CXTPToolBar::Refresh() {
         for (const auto& control : controls_)
             present.push_back(control.get());
         for (CXTPControl* control : present) {
-            const bool stillHere = std::any_of(controls_.begin(), controls_.end(),
-                                               [control](const auto& owned) { return owned.get() == control; });
+            const bool stillHere =
+                std::any_of(controls_.begin(), controls_.end(),
+                            [control](const auto& owned) { return owned.get() == control; });
             if (stillHere) control->OnBeforeBarLayout();
         }
         layingOut_ = false;

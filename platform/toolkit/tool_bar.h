@@ -98,7 +98,7 @@ protected:
 
 private:
     friend class CXTPToolBar;
-    QAction* action_ = nullptr; // owned by the bar's widget
+    QAction* action_ = nullptr;    // owned by the bar's widget
     QAction* separator_ = nullptr; // the group's separator, when the control begins one
     CXTPToolBar* parent_ = nullptr;
     UINT id_ = 0;
@@ -138,7 +138,8 @@ public:
     CXTPControl* AddButton(UINT id, LPCSTR caption, int before = -1);
     void AddSeparator();
     // Inserts `control` (a button of command `id`) at `before` (< 0: at the end).
-    CXTPControl* InsertControl(std::unique_ptr<CXTPControl> control, UINT id, LPCSTR caption, int before = -1);
+    CXTPControl* InsertControl(std::unique_ptr<CXTPControl> control, UINT id, LPCSTR caption,
+                               int before = -1);
     // A button right after `after`; a temporary one is not saved with the bar.
     CXTPControl* AddControlAfter(CXTPControl* after, UINT id, LPCSTR caption, BOOL temporary);
     void RemoveControl(int index);

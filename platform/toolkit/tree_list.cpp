@@ -33,9 +33,10 @@ constexpr int kObjectRole = Qt::UserRole + 40;
 
 // Keeps a header's sections at least `minimum` wide, also against the mouse.
 void HoldMinimum(QHeaderView* header, const int* minimum) {
-    QObject::connect(header, &QHeaderView::sectionResized, header, [header, minimum](int section, int, int width) {
-        if (width < *minimum) header->resizeSection(section, *minimum);
-    });
+    QObject::connect(header, &QHeaderView::sectionResized, header,
+                     [header, minimum](int section, int, int width) {
+                         if (width < *minimum) header->resizeSection(section, *minimum);
+                     });
 }
 
 } // namespace
@@ -108,7 +109,8 @@ void CXTPHeaderCtrl::OnWidgetAttached() {
     if (!header) return;
     HoldMinimum(header, &minimum_);
     const HWND hwnd = m_hWnd;
-    QObject::connect(header, &QHeaderView::sectionResized, header, ForWindow(hwnd, [](CWnd* wnd, int section, int, int width) {
+    QObject::connect(header, &QHeaderView::sectionResized, header,
+                     ForWindow(hwnd, [](CWnd* wnd, int section, int, int width) {
                          HDITEMA item;
                          item.mask = HDI_WIDTH;
                          item.cxy = width;
@@ -118,7 +120,8 @@ void CXTPHeaderCtrl::OnWidgetAttached() {
                          note.pitem = &item;
                          NotifyHeader(wnd, note.hdr);
                      }));
-    QObject::connect(header, &QHeaderView::sectionClicked, header, ForWindow(hwnd, [](CWnd* wnd, int section) {
+    QObject::connect(header, &QHeaderView::sectionClicked, header,
+                     ForWindow(hwnd, [](CWnd* wnd, int section) {
                          NMHEADER note;
                          note.hdr.code = HDN_ITEMCLICK;
                          note.iItem = section;
@@ -132,10 +135,11 @@ int CXTPHeaderCtrl::InsertItem(int index, const HDITEMA* item) {
     if (!model || !item) return -1;
     index = std::clamp(index, 0, model->columnCount());
     model->insertColumn(index);
-    if (item->mask & HDI_TEXT)
-        model->setHeaderData(index, Qt::Horizontal, ToQString(item->pszText));
+    if (item->mask & HDI_TEXT) model->setHeaderData(index, Qt::Horizontal, ToQString(item->pszText));
     if (item->mask & HDI_FORMAT) {
-        const int align = (item->fmt & HDF_CENTER) ? Qt::AlignHCenter : (item->fmt & HDF_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        const int align = (item->fmt & HDF_CENTER)  ? Qt::AlignHCenter
+                          : (item->fmt & HDF_RIGHT) ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
         model->setHeaderData(index, Qt::Horizontal, int(align | Qt::AlignVCenter), Qt::TextAlignmentRole);
     }
     if (item->mask & HDI_WIDTH) header->resizeSection(index, std::max(item->cxy, minimum_));
@@ -187,10 +191,12 @@ namespace {
 class RowColorDelegate : public QStyledItemDelegate {
 public:
     RowColorDelegate(const CXTPListBase* list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem colored = option;
         COLORREF text = 0, back = 0;
-        if (list_->IsUserRowColorEnabled() && !index.parent().isValid() && list_->GetRowColors(index.row(), text, back)) {
+        if (list_->IsUserRowColorEnabled() && !index.parent().isValid() &&
+            list_->GetRowColors(index.row(), text, back)) {
             if (!(option.state & QStyle::State_Selected)) painter->fillRect(option.rect, ToQColor(back));
             colored.palette.setColor(QPalette::Text, ToQColor(text));
         }
@@ -282,7 +288,8 @@ PrintedTable ListTable(CListCtrl& list) {
     }
     for (int r = 0; r < list.GetItemCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < columns; ++c) cells << ToQString(list.GetItemText(r, c));
+        for (int c = 0; c < columns; ++c)
+            cells << ToQString(list.GetItemText(r, c));
         table.rows.push_back(cells);
     }
     return table;

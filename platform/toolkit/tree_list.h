@@ -6,8 +6,8 @@
 #pragma once
 
 #include "mfc/ctrl_view.h"
-#include "mfc/list_ctrl.h"
 #include "mfc/image_list.h"
+#include "mfc/list_ctrl.h"
 #include "mfc/tree_ctrl.h"
 
 #include <map>

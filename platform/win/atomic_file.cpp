@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <signal.h>
-#include <string_view>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -29,23 +29,33 @@ std::atomic<ClockSource*> current_source{&system_clock};
 
 } // namespace
 
-void SetClockSource(ClockSource* source) { current_source.store(source ? source : &system_clock); }
+void SetClockSource(ClockSource* source) {
+    current_source.store(source ? source : &system_clock);
+}
 
-ClockSource& CurrentClockSource() { return *current_source.load(); }
+ClockSource& CurrentClockSource() {
+    return *current_source.load();
+}
 
 namespace {
 std::atomic<ClockChangedHook> clock_changed_hook{nullptr};
 } // namespace
 
-void SetClockChangedHook(ClockChangedHook hook) { clock_changed_hook.store(hook); }
+void SetClockChangedHook(ClockChangedHook hook) {
+    clock_changed_hook.store(hook);
+}
 
 void NotifyClockChanged() {
     if (ClockChangedHook hook = clock_changed_hook.load()) hook();
 }
 
-DWORD GetTickCount() { return DWORD(CurrentClockSource().MonotonicMilliseconds()); }
+DWORD GetTickCount() {
+    return DWORD(CurrentClockSource().MonotonicMilliseconds());
+}
 
-std::uint64_t GetLongTimeNow() { return CurrentClockSource().RealTime100ns(); }
+std::uint64_t GetLongTimeNow() {
+    return CurrentClockSource().RealTime100ns();
+}
 
 VirtualClock::VirtualClock(std::uint64_t startMilliseconds, std::uint64_t startRealTime100ns)
     : milliseconds_(startMilliseconds), real_time_100ns_(startRealTime100ns) {}
@@ -100,5 +110,6 @@ void VirtualClock::Notify() {
         std::lock_guard lock(mutex_);
         listeners = listeners_;
     }
-    for (auto& listener : listeners) listener();
+    for (auto& listener : listeners)
+        listener();
 }

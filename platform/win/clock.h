@@ -34,10 +34,16 @@ DWORD GetTickCount();
 std::uint64_t GetLongTimeNow();
 
 // Wrap-safe ordering of 32-bit ticks: a is earlier than b.
-constexpr bool TickBefore(DWORD a, DWORD b) { return std::int32_t(a - b) < 0; }
-constexpr bool TickAtOrAfter(DWORD a, DWORD b) { return !TickBefore(a, b); }
+constexpr bool TickBefore(DWORD a, DWORD b) {
+    return std::int32_t(a - b) < 0;
+}
+constexpr bool TickAtOrAfter(DWORD a, DWORD b) {
+    return !TickBefore(a, b);
+}
 // Milliseconds from `from` to `to`, negative when `to` is earlier.
-constexpr std::int32_t TickDifference(DWORD to, DWORD from) { return std::int32_t(to - from); }
+constexpr std::int32_t TickDifference(DWORD to, DWORD from) {
+    return std::int32_t(to - from);
+}
 
 // A clock that moves only when told to. Listeners run after each change (so a thread
 // waiting on virtual time can wake).

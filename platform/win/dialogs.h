@@ -39,7 +39,8 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-using MessageBoxHook = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
+using MessageBoxHook =
+    std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 using MessageBeepHook = std::function<void(UINT type)>;
 using BeepHook = std::function<void(DWORD frequencyHz, DWORD durationMs)>;
 

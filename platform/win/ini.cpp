@@ -19,11 +19,15 @@ namespace {
 
 constexpr size_t kNone = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -40,7 +44,9 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // One line of the file, its raw bytes (terminator included) kept so that every line a write
 // does not touch goes back out exactly as it came in.
@@ -81,7 +87,8 @@ Line ParseLine(std::string raw) {
         line.name = std::string(Trim(content.substr(0, equals)));
         if (equals != std::string_view::npos) {
             size_t start = equals + 1;
-            while (start < content.size() && IsBlank(content[start])) ++start;
+            while (start < content.size() && IsBlank(content[start]))
+                ++start;
             line.valueOffset = start;
             line.value = std::string(Trim(content.substr(start)));
         }
@@ -110,14 +117,16 @@ struct Document {
 
     std::string Text() const {
         std::string text;
-        for (const Line& line : lines) text += line.raw;
+        for (const Line& line : lines)
+            text += line.raw;
         return text;
     }
 
     // One past the last line of the section whose header is at `header`.
     size_t SectionEnd(size_t header) const {
         size_t end = header + 1;
-        while (end < lines.size() && lines[end].kind != Line::kSection) ++end;
+        while (end < lines.size() && lines[end].kind != Line::kSection)
+            ++end;
         return end;
     }
 
@@ -155,8 +164,10 @@ struct Document {
             for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
                 const Line& line = lines[i];
                 if (line.kind != Line::kKey) continue;
-                if (!withValues || line.valueOffset == kNone) entries.push_back(line.name);
-                else entries.push_back(line.name + "=" + line.value);
+                if (!withValues || line.valueOffset == kNone)
+                    entries.push_back(line.name);
+                else
+                    entries.push_back(line.name + "=" + line.value);
             }
         return entries;
     }
@@ -172,7 +183,8 @@ struct Document {
         std::string header = "[";
         header.append(section).append("]");
         Insert(lines.size(), std::move(header));
-        for (const std::string& entry : entries) Insert(lines.size(), entry);
+        for (const std::string& entry : entries)
+            Insert(lines.size(), entry);
     }
 
     // Where a new key of the section goes: after its last key line, so blank lines and comments
@@ -189,16 +201,17 @@ struct Document {
         if (found != kNone) {
             Line& line = lines[found];
             std::string_view terminator = Terminator(line.raw);
-            std::string content = line.valueOffset != kNone
-                                      ? line.raw.substr(0, line.valueOffset)
-                                      : std::string(Trim(Content(line.raw))) + "=";
+            std::string content = line.valueOffset != kNone ? line.raw.substr(0, line.valueOffset)
+                                                            : std::string(Trim(Content(line.raw))) + "=";
             line = ParseLine(content + std::string(value) + std::string(terminator));
             return;
         }
         std::string entry = std::string(key) + "=" + std::string(value);
         std::vector<size_t> headers = Headers(section);
-        if (headers.empty()) AppendSection(section, {entry});
-        else Insert(InsertionPoint(headers.front()), entry);
+        if (headers.empty())
+            AppendSection(section, {entry});
+        else
+            Insert(InsertionPoint(headers.front()), entry);
     }
 
     bool RemoveKeys(std::string_view section, std::string_view key) {
@@ -215,7 +228,8 @@ struct Document {
     bool RemoveSection(std::string_view section) {
         std::vector<size_t> headers = Headers(section);
         for (size_t h = headers.size(); h-- > 0;)
-            lines.erase(lines.begin() + ptrdiff_t(headers[h]), lines.begin() + ptrdiff_t(SectionEnd(headers[h])));
+            lines.erase(lines.begin() + ptrdiff_t(headers[h]),
+                        lines.begin() + ptrdiff_t(SectionEnd(headers[h])));
         return !headers.empty();
     }
 
@@ -236,12 +250,14 @@ struct Document {
             }
         // Every removed line lies at or below `point`, so it still marks the same place.
         RemoveKeys(section, {});
-        for (size_t i = 0; i < entries.size(); ++i) Insert(point + i, entries[i]);
+        for (size_t i = 0; i < entries.size(); ++i)
+            Insert(point + i, entries[i]);
     }
 };
 
 std::string Unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
 
@@ -393,7 +409,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (found != kNone) return CopyString(Unquoted(document.lines[found].value), out, size);
     // Windows drops the default's trailing blanks.
     std::string_view fallback = defaultValue ? defaultValue : "";
-    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+    while (!fallback.empty() && IsBlank(fallback.back()))
+        fallback.remove_suffix(1);
     return CopyString(fallback, out, size);
 }
 
@@ -425,16 +442,19 @@ DWORD GetPrivateProfileSectionNamesA(char* out, DWORD size, const char* fileName
     return CopyList(Load(fileName).SectionNames(), out, size);
 }
 
-BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* fileName) {
     // All null is Windows' "flush the cache"; there is no cache here.
     if (!section) return !key && !value ? TRUE : FALSE;
     if (!ValidSection(section)) return FALSE;
     const std::string sectionName(Trim(section));
-    if (!key) return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
+    if (!key)
+        return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
     if (!ValidKey(key)) return FALSE;
     const std::string keyName(Trim(key));
     if (!value)
-        return Modify(fileName, [=](Document& document) { return document.RemoveKeys(sectionName, keyName); });
+        return Modify(fileName,
+                      [=](Document& document) { return document.RemoveKeys(sectionName, keyName); });
     if (HasLineBreak(value)) return FALSE;
     const std::string text(value);
     return Modify(fileName, [=](Document& document) {
@@ -446,7 +466,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 BOOL WritePrivateProfileSectionA(const char* section, const char* data, const char* fileName) {
     if (!section || !ValidSection(section)) return FALSE;
     const std::string sectionName(Trim(section));
-    if (!data) return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
+    if (!data)
+        return Modify(fileName, [=](Document& document) { return document.RemoveSection(sectionName); });
     std::vector<std::string> entries;
     for (const char* entry = data; *entry; entry += strlen(entry) + 1) {
         if (!ValidEntry(entry)) return FALSE;
@@ -487,7 +508,8 @@ BOOL ProfileWriteBatch::Commit() {
     // Replayed on the file as it is now, so changes others made meanwhile to other keys stay.
     return ModifyFile(state->fileName.c_str(), [&](Document& document) {
         bool changed = false;
-        for (const Edit& edit : state->edits) changed = edit(document) || changed;
+        for (const Edit& edit : state->edits)
+            changed = edit(document) || changed;
         return changed;
     });
 }

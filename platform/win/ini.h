@@ -19,8 +19,8 @@
 // dropped). Output is cut to `size` (always NUL-terminated); answers the characters copied,
 // not counting the final NUL. A list that does not fit is cut so that it still ends in two
 // NULs, and the answer is then size - 2. A null buffer or a zero size answers 0.
-DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                               char* out, DWORD size, const char* fileName);
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* out,
+                               DWORD size, const char* fileName);
 // Leading decimal digits with an optional sign ("55zz" gives 55, "-1" gives -1);
 // `defaultValue` when the key is missing or holds no digits.
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
@@ -35,7 +35,8 @@ DWORD GetPrivateProfileSectionNamesA(char* out, DWORD size, const char* fileName
 // or value that would spill into other lines or read back as another kind of line: a line
 // break in any of them, ']' in a section name, '=' in a key, a key starting with '[', ';'
 // or '#'.
-BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* fileName);
 // Replaces the section's lines with `data`: "key=value" strings, each NUL-terminated,
 // ending in a second NUL; they take the place of its first key line, and its comments stay.
 // Null `data` deletes the section.

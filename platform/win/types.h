@@ -32,13 +32,31 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
     return COLORREF(red) | (COLORREF(green) << 8) | (COLORREF(blue) << 16);
 }
-constexpr BYTE GetRValue(COLORREF color) { return BYTE(color & 0xFF); }
-constexpr BYTE GetGValue(COLORREF color) { return BYTE((color >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF color) { return BYTE((color >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF color) {
+    return BYTE(color & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF color) {
+    return BYTE((color >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF color) {
+    return BYTE((color >> 16) & 0xFF);
+}
 
-constexpr WORD LOWORD(DWORD value) { return WORD(value & 0xFFFF); }
-constexpr WORD HIWORD(DWORD value) { return WORD((value >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(WORD value) { return BYTE(value & 0xFF); }
-constexpr BYTE HIBYTE(WORD value) { return BYTE((value >> 8) & 0xFF); }
-constexpr DWORD MAKELONG(WORD low, WORD high) { return DWORD(low) | (DWORD(high) << 16); }
-constexpr WORD MAKEWORD(BYTE low, BYTE high) { return WORD(low | (WORD(high) << 8)); }
+constexpr WORD LOWORD(DWORD value) {
+    return WORD(value & 0xFFFF);
+}
+constexpr WORD HIWORD(DWORD value) {
+    return WORD((value >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(WORD value) {
+    return BYTE(value & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD value) {
+    return BYTE((value >> 8) & 0xFF);
+}
+constexpr DWORD MAKELONG(WORD low, WORD high) {
+    return DWORD(low) | (DWORD(high) << 16);
+}
+constexpr WORD MAKEWORD(BYTE low, BYTE high) {
+    return WORD(low | (WORD(high) << 8));
+}

@@ -18,7 +18,8 @@ std::string Variable(const char* name) {
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -85,14 +86,19 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
 std::string UserConfigFolder() {
     std::string path = Folder("config", "XDG_CONFIG_HOME", ".config");
     struct stat info {};
-    if (!path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+    if (!path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() &&
+        (info.st_mode & 077) != 0)
         chmod(path.c_str(), info.st_mode & 0700);
     return path;
 }
 
-std::string UserDataFolder() { return Folder("data", "XDG_DATA_HOME", ".local/share"); }
+std::string UserDataFolder() {
+    return Folder("data", "XDG_DATA_HOME", ".local/share");
+}
 
-std::string UserCacheFolder() { return Folder("cache", "XDG_CACHE_HOME", ".cache"); }
+std::string UserCacheFolder() {
+    return Folder("cache", "XDG_CACHE_HOME", ".cache");
+}
 
 std::string UserRuntimeFolder() {
     std::string path;

@@ -6,9 +6,9 @@
 
 // Each answer is an absolute path without a trailing slash; the folder is created (with its
 // parents) when missing. Empty when it cannot be created.
-std::string UserConfigFolder();  // $VELTRIM_HOME/config,  else $XDG_CONFIG_HOME/veltrim (~/.config/veltrim)
-std::string UserDataFolder();    // $VELTRIM_HOME/data,    else $XDG_DATA_HOME/veltrim (~/.local/share/veltrim)
-std::string UserCacheFolder();   // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/veltrim (~/.cache/veltrim)
+std::string UserConfigFolder(); // $VELTRIM_HOME/config,  else $XDG_CONFIG_HOME/veltrim (~/.config/veltrim)
+std::string UserDataFolder();   // $VELTRIM_HOME/data,    else $XDG_DATA_HOME/veltrim (~/.local/share/veltrim)
+std::string UserCacheFolder();  // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/veltrim (~/.cache/veltrim)
 // Private runtime folder for local sockets: mode 0700, owned by the user.
 // $VELTRIM_HOME/run, else $XDG_RUNTIME_DIR/veltrim, else /tmp/veltrim-<uid>.
 // Empty when the folder exists but is not private to this user (another owner, access for

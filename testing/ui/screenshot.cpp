@@ -23,7 +23,8 @@ constexpr int kChannelTolerance = 24;
 constexpr double kPixelTolerance = 0.002;
 
 int ChannelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 bool UpdatingGoldens() {
@@ -36,8 +37,8 @@ bool UpdatingGoldens() {
 std::string PlatformMismatch() {
     const QFontInfo font(QApplication::font());
     if (font.family() != QLatin1String("Liberation Sans") || font.pixelSize() != 11)
-        return "the application font is " + font.family().toStdString() + " " + std::to_string(font.pixelSize()) +
-               " px, not the pinned Liberation Sans 11 px";
+        return "the application font is " + font.family().toStdString() + " " +
+               std::to_string(font.pixelSize()) + " px, not the pinned Liberation Sans 11 px";
     if (QApplication::style()->objectName().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         return "the style is " + QApplication::style()->objectName().toStdString() + ", not Fusion";
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -109,8 +110,8 @@ void CompareScreenshot(QWidget* widget, const std::string& name, const std::stri
     if (differing > allowed) {
         Save(actual, actualPath);
         Save(diff, diffPath);
-        ADD_FAILURE() << name << ": " << differing << " pixels differ from " << golden.toStdString() << " (at most "
-                      << allowed << " may); actual: " << actualPath.toStdString()
+        ADD_FAILURE() << name << ": " << differing << " pixels differ from " << golden.toStdString()
+                      << " (at most " << allowed << " may); actual: " << actualPath.toStdString()
                       << ", diff: " << diffPath.toStdString();
     }
 }

@@ -25,6 +25,7 @@ void CompareScreenshot(QWidget* widget, const std::string& name, const std::stri
 
 #if defined(VELTRIM_TEST_SOURCE_DIR) && defined(VELTRIM_TEST_OUTPUT_DIR)
 inline void ExpectScreenshot(QWidget* widget, const std::string& name) {
-    CompareScreenshot(widget, name, VELTRIM_TEST_SOURCE_DIR "/goldens", VELTRIM_TEST_OUTPUT_DIR "/screenshots");
+    CompareScreenshot(widget, name, VELTRIM_TEST_SOURCE_DIR "/goldens",
+                      VELTRIM_TEST_OUTPUT_DIR "/screenshots");
 }
 #endif

@@ -40,7 +40,8 @@ QSize TextNeeds(QWidget* widget) {
         if (qobject_cast<QPushButton*>(button)) {
             // Without its text the style leaves out the 80-pixel minimum it gives dialog
             // buttons: what is measured is what the text needs.
-            const QSize frame = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
+            const QSize frame =
+                button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
             return QSize(frame.width(), metrics.height());
         }
         const auto type = qobject_cast<QRadioButton*>(button) ? QStyle::CT_RadioButton : QStyle::CT_CheckBox;
@@ -48,7 +49,9 @@ QSize TextNeeds(QWidget* widget) {
         return QSize(whole.width(), metrics.height());
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (!label->pixmap(Qt::ReturnByValue).isNull() || label->text().isEmpty() || label->frameShape() == QFrame::HLine) return {};
+        if (!label->pixmap(Qt::ReturnByValue).isNull() || label->text().isEmpty() ||
+            label->frameShape() == QFrame::HLine)
+            return {};
         if (label->wordWrap() && label->hasHeightForWidth())
             return QSize(label->width(), label->heightForWidth(label->width()));
         return label->sizeHint();

@@ -49,10 +49,8 @@ bool Shown(CWnd* control) {
 TEST(AorViewsChooser, EveryRadioTypeGetsItsPanel) {
     TemporaryVeltrimHome home;
     const std::pair<std::vector<int>, const CRuntimeClass*> cases[] = {
-        {{14, 15}, RUNTIME_CLASS(CAR3000View)},
-        {{30}, RUNTIME_CLASS(CAR5000View)},
-        {{18}, RUNTIME_CLASS(CAR8000View)},
-        {{36, 47, 50, 82, 83, 131}, RUNTIME_CLASS(CAR8200View)},
+        {{14, 15}, RUNTIME_CLASS(CAR3000View)}, {{30}, RUNTIME_CLASS(CAR5000View)},
+        {{18}, RUNTIME_CLASS(CAR8000View)},     {{36, 47, 50, 82, 83, 131}, RUNTIME_CLASS(CAR8200View)},
         {{78}, RUNTIME_CLASS(CAROneView)},
     };
     for (const auto& [types, viewClass] : cases)
@@ -112,7 +110,8 @@ TEST_F(AorViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
     const auto command = [](UINT id) { return [=](AorViewsTest& t) { t.Command(id); }; };
     const auto list = [](UINT id, int i) { return [=](AorViewsTest& t) { t.SelectListEntry(id, i); }; };
     const auto combo = [](UINT id, long v) { return [=](AorViewsTest& t) { t.SelectComboEntry(id, v); }; };
-    const Opener ar3000 = OpenerOf<CAR3000View>(), ar8000 = OpenerOf<CAR8000View>(), ar8200 = OpenerOf<CAR8200View>();
+    const Opener ar3000 = OpenerOf<CAR3000View>(), ar8000 = OpenerOf<CAR8000View>(),
+                 ar8200 = OpenerOf<CAR8200View>();
     const Opener ar5000 = OpenerOf<CAR5000View>(), arOne = OpenerOf<CAROneView>();
     const Case cases[] = {
         {"AR-3000 attenuator", ar3000, command(IDC_MV_ATTENUATOR), kAttenuation, 1, 1},
@@ -133,8 +132,8 @@ TEST_F(AorViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
         {"AR-One EN", arOne, combo(IDC_AOR_EN, 5), 72, 2, 5},
         {"AR-One LP", arOne, combo(IDC_AOR_LP, 4), 74, 1, 4},
         {"AR-One HP", arOne, combo(IDC_AOR_HP, 2), 75, 1, 2},
-        {"AR-One squelch type", arOne, [](AorViewsTest& t) { t.FlipRocker(IDC_AOR_SQUELCH_TYPE, true); }, 24, 2,
-         0x4000},
+        {"AR-One squelch type", arOne, [](AorViewsTest& t) { t.FlipRocker(IDC_AOR_SQUELCH_TYPE, true); }, 24,
+         2, 0x4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +146,8 @@ TEST_F(AorViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
         long value = c.width == 1 ? *field : long(field[0] | (field[1] << 8));
         EXPECT_EQ(value, c.expected);
         scan_vfo_record restored = ActiveRecord();
-        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field, reinterpret_cast<const BYTE*>(&before[3]) + c.field,
-                    c.width);
+        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field,
+                    reinterpret_cast<const BYTE*>(&before[3]) + c.field, c.width);
         EXPECT_EQ(std::memcmp(&restored, &before[3], sizeof restored), 0);
         for (int i : {0, 1, 2, 4, 5})
             EXPECT_EQ(std::memcmp(&view->m_vfo[i], &before[i], sizeof(scan_vfo_record)), 0) << i;
@@ -223,7 +222,8 @@ TEST_F(AorViewsTest, AR5000LightsItsKnobsAndShowsVoiceInversionByTheOption) {
     EXPECT_EQ(ar5000->m_pVscKnob->GetColorProperty(knob::kIndicatorColor), 0u);
 
     auto status = std::make_unique<device>();
-    for (const auto& [options, shown] : {std::pair{0x80000000u, true}, {0x7FFFFFFFu, false}, {0x80000001u, true}}) {
+    for (const auto& [options, shown] :
+         {std::pair{0x80000000u, true}, {0x7FFFFFFFu, false}, {0x80000001u, true}}) {
         SetOptions(*status, options);
         ar5000->UpdateStatusDisplay(nullptr, status.get(), nullptr, nullptr);
         EXPECT_EQ(Shown(ar5000->m_pVoiceInversionKnob), shown) << options;

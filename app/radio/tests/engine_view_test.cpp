@@ -135,7 +135,6 @@ TEST(EngineViewLines, SqeLinesOnlyForASlaveEngine) {
     EXPECT_EQ(lines[64], "SQE:                    ");
 }
 
-
 TEST(EngineViewWindow, RefreshesEverySecondAndStaysBlankWithoutReadableRecords) {
     TemporaryVeltrimHome home;
     HostFrame host;

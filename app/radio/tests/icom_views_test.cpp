@@ -52,10 +52,14 @@ scan_vfo_record SettledRecord() {
 TEST(IcomViewsChooser, EveryRadioTypeGetsItsPanel) {
     TemporaryVeltrimHome home;
     const std::pair<std::vector<int>, const CRuntimeClass*> cases[] = {
-        {{1, 2, 28, 29}, RUNTIME_CLASS(CR8500View)}, {{8}, RUNTIME_CLASS(CR9000View)},
-        {{6, 7}, RUNTIME_CLASS(CR7100View)},         {{4, 19, 20}, RUNTIME_CLASS(COptoScanView)},
-        {{44}, RUNTIME_CLASS(CPCR100View)},          {{37}, RUNTIME_CLASS(CR10View)},
-        {{10}, RUNTIME_CLASS(CNRD535View)},          {{97}, RUNTIME_CLASS(CR20View)},
+        {{1, 2, 28, 29}, RUNTIME_CLASS(CR8500View)},
+        {{8}, RUNTIME_CLASS(CR9000View)},
+        {{6, 7}, RUNTIME_CLASS(CR7100View)},
+        {{4, 19, 20}, RUNTIME_CLASS(COptoScanView)},
+        {{44}, RUNTIME_CLASS(CPCR100View)},
+        {{37}, RUNTIME_CLASS(CR10View)},
+        {{10}, RUNTIME_CLASS(CNRD535View)},
+        {{97}, RUNTIME_CLASS(CR20View)},
         {{98}, RUNTIME_CLASS(CR75View)},
     };
     for (const auto& [types, viewClass] : cases)
@@ -74,7 +78,8 @@ TEST(IcomViewForms, PassTheTemplateLintAndHoldTheRadioForm) {
         ASSERT_NE(form, nullptr) << id;
         for (const std::string& problem : LintDialogTemplate(*form))
             ADD_FAILURE() << id << ": " << problem;
-        for (UINT required : {UINT(IDC_RV_TUNING_KNOB), UINT(IDC_RV_FREQUENCY_ENTRY), UINT(IDC_RV_MAIN_DISPLAY), UINT(IDC_MV_MODE)})
+        for (UINT required : {UINT(IDC_RV_TUNING_KNOB), UINT(IDC_RV_FREQUENCY_ENTRY),
+                              UINT(IDC_RV_MAIN_DISPLAY), UINT(IDC_MV_MODE)})
             EXPECT_NE(form->Find(required), nullptr) << id << " lacks " << required;
     }
 }
@@ -148,7 +153,8 @@ long FieldValue(const scan_vfo_record& record, std::size_t at, std::size_t width
 }
 
 TEST_F(IcomViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
-    const Opener r8500 = OpenerOf<CR8500View>(), r9000 = OpenerOf<CR9000View>(), r7100 = OpenerOf<CR7100View>();
+    const Opener r8500 = OpenerOf<CR8500View>(), r9000 = OpenerOf<CR9000View>(),
+                 r7100 = OpenerOf<CR7100View>();
     const Opener opto = OpenerOf<COptoScanView>(), pcr = OpenerOf<CPCR100View>(), r10 = OpenerOf<CR10View>();
     const Opener nrd = OpenerOf<CNRD535View>(), r75 = OpenerOf<CR75View>();
     const auto slide = [](UINT id, long p) { return [=](ModelViewTest& t) { t.MoveSlider(id, p); }; };
@@ -196,15 +202,14 @@ TEST_F(IcomViewsTest, EveryHandlerEntersManualModeAndWritesOnlyItsField) {
         EXPECT_EQ(FieldValue(ActiveRecord(), c.field, c.width), c.expected);
         // Everything else is as it was, in this record and the others.
         scan_vfo_record restored = ActiveRecord();
-        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field, reinterpret_cast<const BYTE*>(&before[2]) + c.field,
-                    c.width);
+        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field,
+                    reinterpret_cast<const BYTE*>(&before[2]) + c.field, c.width);
         EXPECT_EQ(std::memcmp(&restored, &before[2], sizeof restored), 0);
         for (int i : {0, 1, 3, 4, 5})
             EXPECT_EQ(std::memcmp(&view->m_vfo[i], &before[i], sizeof(scan_vfo_record)), 0) << i;
         EXPECT_EQ(ManualEntries(), 1);
     }
 }
-
 
 // Bytes beyond a selector's range are reduced by the view's rule, not left to the control.
 TEST_F(IcomViewsTest, ARefreshMovesControlsOnlyAndReducesOutOfRangeBytes) {
@@ -222,10 +227,18 @@ TEST_F(IcomViewsTest, ARefreshMovesControlsOnlyAndReducesOutOfRangeBytes) {
         {"R20", OpenerOf<CR20View>(), {}},
         {"NRD-535",
          OpenerOf<CNRD535View>(),
-         {{IDC_MV_FILTER, 3}, {IDC_MV_OPTION_92, 0}, {IDC_MV_ROCKER_96, 1}, {IDC_MV_NRD_97, 0}, {IDC_MV_OPTION_95, 1}}},
+         {{IDC_MV_FILTER, 3},
+          {IDC_MV_OPTION_92, 0},
+          {IDC_MV_ROCKER_96, 1},
+          {IDC_MV_NRD_97, 0},
+          {IDC_MV_OPTION_95, 1}}},
         {"R75",
          OpenerOf<CR75View>(),
-         {{IDC_MV_FILTER, 2}, {IDC_MV_OPTION_92, 0}, {IDC_MV_R75_OPTION_99, 0}, {IDC_MV_ATTENUATOR, 1}, {IDC_MV_R75_LEVEL, 1}}},
+         {{IDC_MV_FILTER, 2},
+          {IDC_MV_OPTION_92, 0},
+          {IDC_MV_R75_OPTION_99, 0},
+          {IDC_MV_ATTENUATOR, 1},
+          {IDC_MV_R75_LEVEL, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +270,9 @@ TEST_F(IcomViewsTest, R8500OptionsAndIFShiftFollowTheMode) {
         int16_t ifShift;
         COLORREF knobColour;
     };
-    const Case cases[] = {{MOD_AM, 0, 0, 0},    {MOD_AM_N, 1, 0, 0},  {MOD_AM_W, 1, 0, 0},  {MOD_USB, 1, 5, lit},
-                          {MOD_CW_N, 1, 5, lit}, {MOD_FM_N, 0, 0, 0}, {MOD_RTTY, 0, 0, 0}};
+    const Case cases[] = {{MOD_AM, 0, 0, 0},    {MOD_AM_N, 1, 0, 0},   {MOD_AM_W, 1, 0, 0},
+                          {MOD_USB, 1, 5, lit}, {MOD_CW_N, 1, 5, lit}, {MOD_FM_N, 0, 0, 0},
+                          {MOD_RTTY, 0, 0, 0}};
     for (const Case& c : cases) {
         scan_vfo_record record = SettledRecord();
         record.modulation = c.mode;
@@ -269,7 +283,8 @@ TEST_F(IcomViewsTest, R8500OptionsAndIFShiftFollowTheMode) {
         EXPECT_EQ(Byte(record, kOption97), c.options) << int(c.mode);
         EXPECT_EQ(Field<int16_t>(record, kIFShift), c.ifShift) << int(c.mode);
         EXPECT_EQ(r8500->m_option92.GetCheck(), c.options) << int(c.mode);
-        EXPECT_EQ(r8500->m_pIFShiftKnob->GetColorProperty(knob::kIndicatorColor), c.knobColour) << int(c.mode);
+        EXPECT_EQ(r8500->m_pIFShiftKnob->GetColorProperty(knob::kIndicatorColor), c.knobColour)
+            << int(c.mode);
     }
     // In FM the refresh unchecks both buttons and leaves the record's bytes alone.
     scan_vfo_record fm = SettledRecord();
@@ -322,11 +337,11 @@ TEST(PCR100Rules, LimitsByFrequencyAndFilter) {
         BYTE wantMode, wantFilter;
     };
     const Case cases[] = {
-        {27999999, MOD_FM, 0, MOD_AM, 0},   {28000000, MOD_FM, 0, MOD_FM, 0},
-        {27999999, MOD_FM_W, 2, MOD_AM, 0}, {49999999, MOD_FM_W, 2, MOD_FM, 0},
+        {27999999, MOD_FM, 0, MOD_AM, 0},     {28000000, MOD_FM, 0, MOD_FM, 0},
+        {27999999, MOD_FM_W, 2, MOD_AM, 0},   {49999999, MOD_FM_W, 2, MOD_FM, 0},
         {50000000, MOD_FM_W, 2, MOD_FM_W, 2}, {50000000, MOD_FM_W, 0, MOD_FM_W, 2},
         {50000000, MOD_FM_W, 3, MOD_FM_W, 2}, {50000000, MOD_FM_W, 1, MOD_FM_W, 1},
-        {145000000, MOD_AM, 2, MOD_AM, 0},  {145000000, MOD_FM, 3, MOD_FM, 3},
+        {145000000, MOD_AM, 2, MOD_AM, 0},    {145000000, MOD_FM, 3, MOD_FM, 3},
     };
     for (const Case& c : cases) {
         scan_vfo_record record{};
@@ -334,8 +349,10 @@ TEST(PCR100Rules, LimitsByFrequencyAndFilter) {
         record.modulation = c.mode;
         record.bandwidth = c.filter;
         CPCR100View::ApplyFrequencyRules(record);
-        EXPECT_EQ(ByValue(record.modulation), c.wantMode) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
-        EXPECT_EQ(ByValue(record.bandwidth), c.wantFilter) << c.hz << " " << int(c.mode) << "/" << int(c.filter);
+        EXPECT_EQ(ByValue(record.modulation), c.wantMode)
+            << c.hz << " " << int(c.mode) << "/" << int(c.filter);
+        EXPECT_EQ(ByValue(record.bandwidth), c.wantFilter)
+            << c.hz << " " << int(c.mode) << "/" << int(c.filter);
     }
 }
 
@@ -370,8 +387,8 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
     };
     const COLORREF lit = SuiteColor(19);
     const Case cases[] = {
-        {MOD_USB, 0, 400, 0, 500, lit},  {MOD_USB, 3, 6000, 3, 5500, lit}, {MOD_USB, 0, 1000, 0, 1000, lit},
-        {MOD_USB, 1, 100, 1, 100, 0},    {MOD_FM, 0, 400, 2, 400, 0},      {MOD_USB, 7, 100, 7, 100, lit},
+        {MOD_USB, 0, 400, 0, 500, lit}, {MOD_USB, 3, 6000, 3, 5500, lit}, {MOD_USB, 0, 1000, 0, 1000, lit},
+        {MOD_USB, 1, 100, 1, 100, 0},   {MOD_FM, 0, 400, 2, 400, 0},      {MOD_USB, 7, 100, 7, 100, lit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.selector) << "/" << c.hz);

@@ -90,10 +90,10 @@ TEST_F(MiniStatusTest, StatusLampsAndFrequencyFollowTheScanMode) {
         double frequency;            // -1: left as it was
     };
     const Case cases[] = {
-        {0, 0, 1, 0, 145.5125},  {7, 0, 1, 0, 145.5125},  {3, 1, 0, 0, 0},           {12, 1, 0, 0, 0},
-        {22, 1, 0, 0, 0},        {35, 1, 0, 0, 0},        {5, 0, 0, 0, 145.5125},    {26, 0, 0, 0, 145.5125},
-        {6, 0, 0, 1, 145.5125},  {30, 0, 0, 1, 145.5125}, {15, -1, -1, -1, -1},      {19, -1, -1, -1, -1},
-        {37, -1, -1, -1, -1},    {200, -1, -1, -1, -1},
+        {0, 0, 1, 0, 145.5125}, {7, 0, 1, 0, 145.5125},  {3, 1, 0, 0, 0},        {12, 1, 0, 0, 0},
+        {22, 1, 0, 0, 0},       {35, 1, 0, 0, 0},        {5, 0, 0, 0, 145.5125}, {26, 0, 0, 0, 145.5125},
+        {6, 0, 0, 1, 145.5125}, {30, 0, 0, 1, 145.5125}, {15, -1, -1, -1, -1},   {19, -1, -1, -1, -1},
+        {37, -1, -1, -1, -1},   {200, -1, -1, -1, -1},
     };
     CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF);
     ASSERT_NE(mini, nullptr);
@@ -108,7 +108,9 @@ TEST_F(MiniStatusTest, StatusLampsAndFrequencyFollowTheScanMode) {
         device dev{};
         dev.current_vfo.frequency = 145512500;
         mini->UpdateStatus("", &engine, &dev, mini->owner->m_pRig, 0);
-        const auto expect = [](int wanted, BOOL actual) { return wanted < 0 ? actual == TRUE : actual == (wanted != 0); };
+        const auto expect = [](int wanted, BOOL actual) {
+            return wanted < 0 ? actual == TRUE : actual == (wanted != 0);
+        };
         EXPECT_TRUE(expect(c.scanning, bar.m_scanning.GetActive())) << int(c.mode);
         EXPECT_TRUE(expect(c.hold, bar.m_hold.GetActive())) << int(c.mode);
         EXPECT_TRUE(expect(c.lockOut, bar.m_lockOutMode.GetActive())) << int(c.mode);
@@ -133,7 +135,9 @@ TEST_F(MiniStatusTest, SquelchRecorderAndIdFollowTheStatus) {
         bool squelchLamp, recorderLamp, idCleared;
     };
     const Case cases[] = {
-        {1, 2, 0, 1, true, true, false},   {0, 4, 0, 1, false, true, true}, {0, 3, 0, 38, false, false, false},
+        {1, 2, 0, 1, true, true, false},
+        {0, 4, 0, 1, false, true, true},
+        {0, 3, 0, 38, false, false, false},
         {0, 0, 0, 105, false, false, false},
     };
     for (const Case& c : cases) {
@@ -222,7 +226,8 @@ TEST_F(MiniStatusTest, VfoLampsShowTheViewsActiveVfo) {
         BYTE active;
         std::vector<int> lit;
     };
-    const Case cases[] = {{3, {0, 0, 1, 0, 0}}, {0, {0, 0, 0, 0, 0}}, {5, {0, 0, 0, 0, 1}}, {6, {0, 0, 0, 0, 1}}};
+    const Case cases[] = {
+        {3, {0, 0, 1, 0, 0}}, {0, {0, 0, 0, 0, 0}}, {5, {0, 0, 0, 0, 1}}, {6, {0, 0, 0, 0, 1}}};
     for (const Case& c : cases) {
         view->m_activeVfo = c.active;
         mini->Bar().SendMessage(WM_TIMER, CMiniStatusBar::kVfoTimer, 0);
@@ -393,7 +398,7 @@ TEST_F(QuickTuneTest, PressSendsTheCellsStepWithDirectionShiftAndId) {
         {3, WM_RBUTTONDOWN, 0, 7 * 16 + 1, 1, id},
         {6, WM_RBUTTONDBLCLK, MK_SHIFT, 0, 10000000, id | 0xFF},
         {4, WM_LBUTTONDBLCLK, 0, 260, 1000000000, id | 0xFF00}, // 260 wraps to cell 0
-        {9, WM_LBUTTONDOWN, 0, 16, 100000000, id | 0xFF00},    // an unknown kind uses the default table
+        {9, WM_LBUTTONDOWN, 0, 16, 100000000, id | 0xFF00},     // an unknown kind uses the default table
     };
     for (const Case& c : cases) {
         tune.Setup(&target, c.kind);
@@ -495,8 +500,8 @@ TEST(IdDisplay, StylesChooseMotorolaAndEdacsTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {2, 1, 0, 0x1230, "123"},        {2, 2, 0, 0x1230, "800291"},       {2, 0, 0, 0x1230, "4656"},
-        {6, 0, 1, 0x2AB, "2AB"},         {8, 0, 2, 0x2AB, "   5.053   "}, {6, 0, 0, 683, "        683"},
+        {2, 1, 0, 0x1230, "123"}, {2, 2, 0, 0x1230, "800291"},     {2, 0, 0, 0x1230, "4656"},
+        {6, 0, 1, 0x2AB, "2AB"},  {8, 0, 2, 0x2AB, "   5.053   "}, {6, 0, 0, 683, "        683"},
     };
     const int motorola = format_motorola_style(255), edacs = format_edacs_style(85);
     for (const Case& c : cases) {
@@ -544,8 +549,8 @@ TEST_F(DecoderBarTest, KindLampIsCaptionedByTheIdsKind) {
     CToneBar* tone = OpenBar(12);
     ASSERT_NE(tone, nullptr);
     EXPECT_STREQ(tone->m_name.GetCaption().c_str(), "Tone Reader");
-    const std::pair<int, const char*> cases[] = {{1, "MOT"}, {2, "MOT"}, {3, "LTR"}, {4, "PL"}, {5, "DPL"},
-                                                 {11, "PPT"}, {6, ""},   {0, ""},    {-1, ""}};
+    const std::pair<int, const char*> cases[] = {{1, "MOT"},  {2, "MOT"}, {3, "LTR"}, {4, "PL"}, {5, "DPL"},
+                                                 {11, "PPT"}, {6, ""},    {0, ""},    {-1, ""}};
     for (auto [kind, caption] : cases) {
         scan_id_record id{};
         id.system = BYTE(kind);
@@ -568,8 +573,11 @@ TEST_F(DecoderBarTest, ScanModeDecidesWhetherTheEnginesIdIsShown) {
         const char* text;
         bool lamp;
     };
-    const Case cases[] = {{7, 1, "      123.0", true}, {3, 1, "", false}, {0, 0, "      123.0", false},
-                          {30, 1, "      123.0", true}, {12, 1, "", false}};
+    const Case cases[] = {{7, 1, "      123.0", true},
+                          {3, 1, "", false},
+                          {0, 0, "      123.0", false},
+                          {30, 1, "      123.0", true},
+                          {12, 1, "", false}};
     for (const Case& c : cases) {
         engine.mode = c.mode;
         dev.squelch_open = c.squelch;
@@ -602,7 +610,8 @@ TEST_F(DecoderBarTest, DecoderTextKeepsItsLastSixteenCharactersAndReadsNoFurther
     scan_dtmf_record digits{};
     std::memcpy(digits.digits, "99", 3);
     CRadioView::s_panes.decoderBarText(tone, digits);
-    EXPECT_EQ(std::string(tone->m_text.GetCaption().c_str()).substr(tone->m_text.GetCaption().size() - 2), "99");
+    EXPECT_EQ(std::string(tone->m_text.GetCaption().c_str()).substr(tone->m_text.GetCaption().size() - 2),
+              "99");
 }
 
 TEST_F(DecoderBarTest, ReadersWithoutDigitsLoseTheTextLabel) {
@@ -670,7 +679,8 @@ TEST_F(DecoderBarTest, AFloatingBarsFrameIsTitledAfterTheToneReaderUnlessItHasAT
         frame->GetWindowText(frameTitle);
         auto* floating = c.floatingTitle ? new CMiniFrameWnd : nullptr; // deletes itself when destroyed
         if (floating) {
-            ASSERT_TRUE(floating->Create(nullptr, c.floatingTitle, WS_POPUP | WS_CAPTION, CRect(0, 0, 300, 40), frame));
+            ASSERT_TRUE(floating->Create(nullptr, c.floatingTitle, WS_POPUP | WS_CAPTION,
+                                         CRect(0, 0, 300, 40), frame));
             tone->SetParent(floating);
         }
         tone->SendMessage(WM_TIMER, CDecoderBar::kTimer, 0);

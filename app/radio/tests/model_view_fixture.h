@@ -8,9 +8,9 @@
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
+#include "mfc/resources.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
-#include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
 #include "win/ini.h"
 
@@ -26,15 +26,13 @@ struct ManualCounter {
     int manualEntries = 0;
 };
 
-template <class View>
-class Counted : public View, public ManualCounter {
+template <class View> class Counted : public View, public ManualCounter {
 public:
     void EnterManualMode() override {
         ++manualEntries;
         View::EnterManualMode();
     }
 };
-
 
 class ModelViewTest : public TemporaryHomeTest {
 public:
@@ -50,11 +48,11 @@ public:
         ProcessPendingEvents();
     }
 
-    template <class View>
-    View* Open(View* created) {
+    template <class View> View* Open(View* created) {
         CloseView();
         view = created;
-        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 980, 700), &host, AFX_IDW_PANE_FIRST)) {
+        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 980, 700), &host,
+                          AFX_IDW_PANE_FIRST)) {
             ADD_FAILURE() << "the view was not created";
             view = nullptr;
             return nullptr;
@@ -65,10 +63,7 @@ public:
         view->m_vfoMode = 0xFF;
         return created;
     }
-    template <class View>
-    Counted<View>* Open() {
-        return Open(new Counted<View>);
-    }
+    template <class View> Counted<View>* Open() { return Open(new Counted<View>); }
     void CloseView() {
         if (view) view->DestroyWindow();
         view = nullptr;
@@ -112,8 +107,6 @@ public:
 };
 
 using Opener = std::function<CRadioView*(ModelViewTest&)>;
-template <class View>
-Opener OpenerOf() {
+template <class View> Opener OpenerOf() {
     return [](ModelViewTest& t) -> CRadioView* { return t.Open<View>(); };
 }
-

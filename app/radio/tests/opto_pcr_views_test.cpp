@@ -61,7 +61,8 @@ TEST(OptoPcrViewsChooser, EveryRadioTypeGetsItsPanel) {
 }
 
 TEST(DecodedIdReadout, EveryKindAndFleetMap) {
-    const auto id = [](BYTE kind, uint32_t value, BYTE sizeCode = 0, BYTE block = 0, BYTE fleet = 0, BYTE sub = 0) {
+    const auto id = [](BYTE kind, uint32_t value, BYTE sizeCode = 0, BYTE block = 0, BYTE fleet = 0,
+                       BYTE sub = 0) {
         scan_id_record record{};
         record.system = kind;
         record.value = value;
@@ -178,7 +179,8 @@ TEST_F(OptoPcrViewsTest, OptoComReadOutMovesTheSwitchOnlyOutsideManualModeAndHol
     EXPECT_EQ(optocom->m_decoderSwitch.GetPosition(), 0);
 
     // The scan-mode lamp: searches light it, scans put it out, other modes leave it.
-    const std::pair<BYTE, bool> modes[] = {{21, true}, {15, true}, {3, false}, {0, false}, {36, true}, {7, true}};
+    const std::pair<BYTE, bool> modes[] = {{21, true}, {15, true}, {3, false},
+                                           {0, false}, {36, true}, {7, true}};
     for (const auto& [mode, on] : modes) {
         engine->mode = mode;
         optocom->UpdateStatusDisplay(engine.get(), status.get(), nullptr, nullptr);
@@ -193,7 +195,9 @@ TEST_F(OptoPcrViewsTest, PcrButtonsWriteTheirFieldsAndTheToneButtonLeavesManualM
         std::size_t field;
         std::size_t width;
     };
-    const Case cases[] = {{IDC_PCR_AGC, 92, 1}, {IDC_PCR_ATTENUATOR, 96, 1}, {IDC_PCR_NOISE_BLANKER, 97, 1},
+    const Case cases[] = {{IDC_PCR_AGC, 92, 1},
+                          {IDC_PCR_ATTENUATOR, 96, 1},
+                          {IDC_PCR_NOISE_BLANKER, 97, 1},
                           {IDC_PCR_AUTO_NOTCH, 56, 2}};
     for (const Case& c : cases) {
         ActiveRecord() = Settled();
@@ -202,8 +206,8 @@ TEST_F(OptoPcrViewsTest, PcrButtonsWriteTheirFieldsAndTheToneButtonLeavesManualM
         EXPECT_EQ(c.width == 1 ? Byte(ActiveRecord(), c.field) : Field<uint16_t>(ActiveRecord(), c.field), 1)
             << c.id;
         scan_vfo_record restored = ActiveRecord();
-        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field, reinterpret_cast<const BYTE*>(&before) + c.field,
-                    c.width);
+        std::memcpy(reinterpret_cast<BYTE*>(&restored) + c.field,
+                    reinterpret_cast<const BYTE*>(&before) + c.field, c.width);
         EXPECT_EQ(std::memcmp(&restored, &before, sizeof restored), 0) << c.id;
         Command(c.id);
         EXPECT_EQ(Byte(ActiveRecord(), c.field), 0) << c.id;
@@ -274,7 +278,8 @@ TEST_F(OptoPcrViewsTest, PcrModesTakeTheirFiltersAndIFShift) {
         BYTE filter, wantFilter;
         int16_t wantShift;
     };
-    const Case cases[] = {{4, 0, 3, 50}, {0, 3, 0, 0}, {2, 2, 4, 0}, {1, 0, 2, 0}, {1, 1, 1, 0}, {3, 4, 4, 50}};
+    const Case cases[] = {{4, 0, 3, 50}, {0, 3, 0, 0}, {2, 2, 4, 0},
+                          {1, 0, 2, 0},  {1, 1, 1, 0}, {3, 4, 4, 50}};
     for (const Case& c : cases) {
         ActiveRecord() = Settled();
         ActiveRecord().bandwidth = c.filter;
@@ -336,7 +341,8 @@ TEST_F(OptoPcrViewsTest, PcrCentreLampsFollowTheReadingWhileTheSquelchIsOpen) {
         reinterpret_cast<BYTE*>(status.get())[218] = BYTE(std::max(reading, 0));
         pcr->UpdateStatusDisplay(nullptr, status.get(), nullptr, nullptr);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(bool(pcr->m_centreLamps[std::size_t(i)].GetActive()), i == lit) << reading << " lamp " << i;
+            EXPECT_EQ(bool(pcr->m_centreLamps[std::size_t(i)].GetActive()), i == lit)
+                << reading << " lamp " << i;
     }
 }
 

@@ -42,7 +42,8 @@ protected:
         if (m_pRadioView) m_pRadioView->rig = m_pRig;
         // The row of tabs, empty (the panes belong to other windows' code), when a test asks.
         if (withTabs)
-            m_pTabContainer->Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST + 1, context);
+            m_pTabContainer->Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST + 1,
+                                    context);
         return m_pRadioView != nullptr;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -62,7 +63,8 @@ class PanelFrameTest : public TemporaryHomeTest {
 protected:
     static constexpr UINT kTestTemplate = 31100;
 
-    explicit PanelFrameTest(const CRuntimeClass* viewClass = RUNTIME_CLASS(CRadioView)) : viewClass_(viewClass) {}
+    explicit PanelFrameTest(const CRuntimeClass* viewClass = RUNTIME_CLASS(CRadioView))
+        : viewClass_(viewClass) {}
 
     void SetUp() override {
         main = new CMDIFrameWnd;

@@ -109,7 +109,8 @@ TEST_F(Pcr2500ViewsTest, MainReceiverShowsItsP25UnitWhenTheRadioReportsIt) {
         uint32_t value;
         const char* text;
         bool lit;
-    } cases[] = {{0x8 | 0x20, 4, 1000, "PL 100.0", true}, {0x8, 5, 0xFFFF, "DPL 777", false}, {0x8, 9, 1, "", false}};
+    } cases[] = {
+        {0x8 | 0x20, 4, 1000, "PL 100.0", true}, {0x8, 5, 0xFFFF, "DPL 777", false}, {0x8, 9, 1, "", false}};
     for (const auto& c : cases) {
         SetOptions(*status, c.options);
         status->current_id.system = c.kind;
@@ -118,7 +119,8 @@ TEST_F(Pcr2500ViewsTest, MainReceiverShowsItsP25UnitWhenTheRadioReportsIt) {
         EXPECT_STREQ(main->m_toneLabel.GetCaption().c_str(), c.text);
         EXPECT_EQ(bool(main->m_p25Lamp.GetActive()), c.lit) << c.text;
     }
-    EXPECT_EQ(main->m_p25Lamp.GetColorProperty(led_rectangle::kActiveColor), 0x00FFFFu); // yellow without bit 4
+    EXPECT_EQ(main->m_p25Lamp.GetColorProperty(led_rectangle::kActiveColor),
+              0x00FFFFu); // yellow without bit 4
 
     main->m_scanning = 0xFF;
     main->UpdateStatusDisplay(nullptr, status.get(), nullptr, nullptr);
@@ -142,7 +144,7 @@ TEST_F(Pcr2500ViewsTest, MainReceiverRulesP25AsFmAndDropsItWithoutTheLamp) {
     EXPECT_EQ(Field<int16_t>(ActiveRecord(), kIFShift), 0);
     main->CompareSettings(&main->m_device.current_vfo, &ActiveRecord());
     EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM_N); // the form has the lamp
-    main->m_p25Lamp.DestroyWindow();                 // as a form without it
+    main->m_p25Lamp.DestroyWindow();                         // as a form without it
     main->CompareSettings(&main->m_device.current_vfo, &ActiveRecord());
     EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_FM);
 }

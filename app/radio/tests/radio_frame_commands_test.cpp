@@ -138,7 +138,8 @@ protected:
     }
     static bool InCallOn(Rig& rig, uint32_t tag) {
         const scan_engine status = Status(rig);
-        return status.mode == 5 && status.current_id.value != 0 && uint32_t(status.current.channel_tag) == tag;
+        return status.mode == 5 && status.current_id.value != 0 &&
+               uint32_t(status.current.channel_tag) == tag;
     }
     // Waits for a call with an ID on channel `tag`. A tune brings an ID only by chance and the
     // receiver's carrier never drops, so a hit that stays without one is scanned past until a
@@ -281,7 +282,8 @@ TEST_F(RadioFrameCommandsTest, ToolBarLockFlipsAndIsStored) {
 TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagToTheScanList) {
     ASSERT_NE(Open(), nullptr);
     std::vector<std::pair<DWORD, BYTE>> entries;
-    CRadioFrame::s_commandHooks.scanListUpdateEntry = [&](CView*, scan_vfo_record* vfo, const char*, BYTE flag) {
+    CRadioFrame::s_commandHooks.scanListUpdateEntry = [&](CView*, scan_vfo_record* vfo, const char*,
+                                                          BYTE flag) {
         entries.emplace_back(DWORD(vfo->frequency), flag);
     };
     frame->m_pScanListPane = frame->GetRadioView(); // any view stands in for the pane here
@@ -318,11 +320,11 @@ TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) 
         bool changed;
     };
     const Case cases[] = {
-        {145500000, 0x10 | 0x400, 0, 255, true},  // stored lock-out
-        {145600000, 0x400, 0, 0, false},          // already scanning
-        {145700000, 0x10 | 0x400, 255, 255, false}, // already locked
-        {145800000, 0x400, 255, 0, true},         // unlocked
-        {0, 0x400, 0, 255, true},                 // no frequency: locked whatever the flag says
+        {145500000, 0x10 | 0x400, 0, 255, true},          // stored lock-out
+        {145600000, 0x400, 0, 0, false},                  // already scanning
+        {145700000, 0x10 | 0x400, 255, 255, false},       // already locked
+        {145800000, 0x400, 255, 0, true},                 // unlocked
+        {0, 0x400, 0, 255, true},                         // no frequency: locked whatever the flag says
         {145900000, 0x10000 | 0x10 | 0x400, 7, 7, false}, // the third state stays
     };
     std::vector<Chan*> channels;
@@ -361,7 +363,7 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
         bool known;   // the bank holds the ID already
         bool unknown; // the current channel is no longer in the scan list
         bool beep;
-        LPARAM hint;  // 0: nothing stored
+        LPARAM hint; // 0: nothing stored
         std::vector<int32_t> flags;
     };
     const Case cases[] = {
@@ -405,10 +407,12 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
         Command(c.command);
         slot->m_object = listed;
 
-        EXPECT_EQ(dialogs.MessageBeeps(), c.beep ? std::vector<UINT>{MB_ICONASTERISK} : std::vector<UINT>{}) << c.name;
+        EXPECT_EQ(dialogs.MessageBeeps(), c.beep ? std::vector<UINT>{MB_ICONASTERISK} : std::vector<UINT>{})
+            << c.name;
         std::vector<User*> stored;
         for (Object* object : bank->Users())
-            if (auto* user = dynamic_cast<User*>(object); user && user->m_id.value == id.value) stored.push_back(user);
+            if (auto* user = dynamic_cast<User*>(object); user && user->m_id.value == id.value)
+                stored.push_back(user);
         ASSERT_EQ(stored.size(), c.hint || c.known ? 1u : 0u) << c.name;
         if (c.hint) {
             EXPECT_EQ(stored[0]->m_lockout, c.command == 27031 ? 255 : 0) << c.name;

@@ -38,7 +38,8 @@ class RadioViewEngine : public RadioViewFixture {
 protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
-        CRadioView::s_panes.alarm = [this](uint16_t level, const char* a, const char* b, const char* c, const char*) {
+        CRadioView::s_panes.alarm = [this](uint16_t level, const char* a, const char* b, const char* c,
+                                           const char*) {
             alarms.push_back(std::to_string(level) + " " + a + "/" + b + "/" + (c ? c : "-"));
             return level;
         };
@@ -52,7 +53,8 @@ protected:
                                   AFX_IDW_PANE_FIRST));
         probe->rig = rig;
         probe->OnInitialUpdate();
-        for (UINT_PTR id : {1, 2, 4}) probe->KillTimer(id);
+        for (UINT_PTR id : {1, 2, 4})
+            probe->KillTimer(id);
         probe->frame = &frame;
         probe->m_pDocument = document;
         view = probe;
@@ -72,11 +74,11 @@ TEST_F(RadioViewEngine, OneAlarmPerChannelAndUserReArmedByAChannelWithoutAlarm) 
     const std::string raised = "3 Air band//Dispatch";
     const Step steps[] = {
         {5, kTagRange, kUserId, {raised}},
-        {5, kTagRange, kUserId, {raised}},            // same channel and user: no second alarm
+        {5, kTagRange, kUserId, {raised}}, // same channel and user: no second alarm
         {8, kTagRange, kUserId, {raised}},
-        {5, kTagA, 0, {raised}},                      // level 0 on another channel re-arms
+        {5, kTagA, 0, {raised}}, // level 0 on another channel re-arms
         {5, kTagRange, kUserId, {raised, raised}},
-        {1, kTagRange, kUserId, {raised, raised}},    // scanning: no channel, nothing raised
+        {1, kTagRange, kUserId, {raised, raised}}, // scanning: no channel, nothing raised
     };
     for (const Step& step : steps) {
         Status(step.mode, step.tag, step.id);
@@ -237,7 +239,11 @@ TEST_F(RadioViewEngine, TheRecoveryIndicatorShowsEachState) {
     };
     const Step steps[] = {
         {[&] { view->SendMessage(WM_SCAN_RECOVERY_START); }, "BAD", 0x0000FF},
-        {[&] { EventArgs none; view->OnControlEvent(IDC_RV_RECOVERY_LAMP, 3, none); }, "OK", 0x00FF00},
+        {[&] {
+             EventArgs none;
+             view->OnControlEvent(IDC_RV_RECOVERY_LAMP, 3, none);
+         },
+         "OK", 0x00FF00},
         {[&] { view->SendMessage(WM_SCAN_RECOVERY_DONE); }, "Reset", 0x00FFFF},
         {[&] { view->SendMessage(WM_SCAN_RECOVERY_START); }, "BAD", 0x0000FF},
     };

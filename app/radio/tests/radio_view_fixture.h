@@ -65,7 +65,8 @@ protected:
                                  AFX_IDW_PANE_FIRST));
         view->rig = rig;
         view->OnInitialUpdate();
-        for (UINT_PTR id : {1, 2, 4}) view->KillTimer(id); // the tests drive the refreshes
+        for (UINT_PTR id : {1, 2, 4})
+            view->KillTimer(id); // the tests drive the refreshes
         view->frame = &frame;
         frame.m_pRig = rig;
         rig->activeWindow = &frame;
@@ -122,13 +123,13 @@ protected:
     }
 
     // Virtual time for the length of a test.
-struct ScopedVirtualClock {
-    ScopedVirtualClock() { SetClockSource(&clock); }
-    ~ScopedVirtualClock() { SetClockSource(nullptr); }
-    VirtualClock clock;
-};
+    struct ScopedVirtualClock {
+        ScopedVirtualClock() { SetClockSource(&clock); }
+        ~ScopedVirtualClock() { SetClockSource(nullptr); }
+        VirtualClock clock;
+    };
 
-// The engine status of a refresh in `mode` on channel `tag` with the ID `id`.
+    // The engine status of a refresh in `mode` on channel `tag` with the ID `id`.
     void Status(BYTE mode, uint32_t tag = 0, uint32_t id = 0) {
         engine->mode = mode;
         engine->current.channel_tag = int32_t(tag);

@@ -143,7 +143,7 @@ TEST_F(RadioViewLogging, ARangeHitLockedOutSetsItsStepsBitWithinTheMap) {
     range->parm.high_limit = 118000000 + 16 * 25000; // 16 steps: a whole number of map bytes
     struct Case {
         DWORD frequency;
-        int byte;  // -1: no bit anywhere
+        int byte; // -1: no bit anywhere
         BYTE bit;
     };
     const Case cases[] = {
@@ -208,7 +208,8 @@ TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog
     CRadioView::s_panes.historyLogEntry = [&](CRadioFrame& where, const std::string&, Rig* from,
                                               const scan_history_record& record, const std::string& name) {
         EXPECT_EQ(&where, &frame);
-        entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" + std::to_string(record.start_time));
+        entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" +
+                          std::to_string(record.start_time));
     };
     Rig second("SIM", 2, Radio::CreateRadio(5));
     struct Case {
@@ -225,7 +226,11 @@ TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog
         {kTagA, 0x40, 0xFF, rig, {"Tower @1"}, {"Tower"}},
         {kTagA, 0, 0, rig, {"Tower @1"}, {"Tower", "Tower"}}, // the slot does not log history
         {4242, 0, 0, rig, {"Tower @1", "Manually Tuned @5"}, {"Tower", "Tower", ""}},
-        {kTagB, 0, 0xFF, &second, {"Tower @1", "Manually Tuned @5", "Marine 16 (second rig) @6"},
+        {kTagB,
+         0,
+         0xFF,
+         &second,
+         {"Tower @1", "Manually Tuned @5", "Marine 16 (second rig) @6"},
          {"Tower", "Tower", "", "Marine 16"}},
     };
     uint32_t start = 0;

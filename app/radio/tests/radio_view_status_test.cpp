@@ -6,8 +6,8 @@
 #include "testing/by_value.h"
 
 #include "mfc/resources.h"
-#include "testing/ui/screenshot.h"
 #include "shell/audio_rec.h"
+#include "testing/ui/screenshot.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
 
@@ -21,9 +21,17 @@ namespace {
 
 TEST(RadioViewBandwidth, TextFollowsTheSizeOfTheBandwidth) {
     const std::pair<DWORD, const char*> cases[] = {
-        {0, ""},           {500, "500 Hz"},        {999, "999 Hz"},         {6000, "6 kHz"},
-        {2400, "2.4 kHz"}, {2450, "2.45 kHz"},     {230000, "230 kHz"},     {1000000, "1 MHz"},
-        {12500000, "12.5 MHz"}, {10710000, "10.71 MHz"}, {10712000, "10.712 MHz"},
+        {0, ""},
+        {500, "500 Hz"},
+        {999, "999 Hz"},
+        {6000, "6 kHz"},
+        {2400, "2.4 kHz"},
+        {2450, "2.45 kHz"},
+        {230000, "230 kHz"},
+        {1000000, "1 MHz"},
+        {12500000, "12.5 MHz"},
+        {10710000, "10.71 MHz"},
+        {10712000, "10.712 MHz"},
     };
     for (const auto& [hz, text] : cases)
         EXPECT_EQ(FormatBandwidth(hz), text) << hz;
@@ -62,9 +70,9 @@ TEST_F(RadioViewStatus, ScanModeTableSetsLedsAndFlagsOnlyWhenTheModeChanges) {
     };
     // The first refresh in mode 0 takes effect: the view starts in no mode at all.
     const Step steps[] = {
-        {0, 0, 1, 0xFF, false},  {3, 1, 0, 0, false},     {15, 1, 0, 0, false}, // 15 changes nothing
-        {6, 0, 0, 0, true},      {28, 0, 0, 0, true},     {40, 0, 0, 0, true},
-        {26, 0, 0, 0, false},    {7, 0, 1, 0xFF, false},  {35, 1, 0, 0, false},
+        {0, 0, 1, 0xFF, false}, {3, 1, 0, 0, false},    {15, 1, 0, 0, false}, // 15 changes nothing
+        {6, 0, 0, 0, true},     {28, 0, 0, 0, true},    {40, 0, 0, 0, true},
+        {26, 0, 0, 0, false},   {7, 0, 1, 0xFF, false}, {35, 1, 0, 0, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(int(step.mode));
@@ -124,8 +132,10 @@ TEST_F(RadioViewStatus, TheNameOfADialUpRadioIsWhereItWasReached) {
         const char* location;
         const char* shown;
     };
-    const Case cases[] = {{1, "Hilltop site", "Hilltop site"}, {5, "Hilltop site", "Hilltop site"},
-                          {1, "", "Scanner 1"},                {0, "Hilltop site", "Scanner 1"}};
+    const Case cases[] = {{1, "Hilltop site", "Hilltop site"},
+                          {5, "Hilltop site", "Hilltop site"},
+                          {1, "", "Scanner 1"},
+                          {0, "Hilltop site", "Scanner 1"}};
     for (const Case& c : cases) {
         dev->ConnectType = c.connection;
         std::memset(dev->ModemLocation, 0, sizeof dev->ModemLocation);
@@ -137,7 +147,8 @@ TEST_F(RadioViewStatus, TheNameOfADialUpRadioIsWhereItWasReached) {
     dev->ConnectType = 1;
     std::memset(dev->ModemLocation, 'L', sizeof dev->ModemLocation);
     Show();
-    EXPECT_EQ(std::string(view->m_radioName.GetCaption().c_str()), std::string(sizeof dev->ModemLocation, 'L'));
+    EXPECT_EQ(std::string(view->m_radioName.GetCaption().c_str()),
+              std::string(sizeof dev->ModemLocation, 'L'));
 }
 
 TEST_F(RadioViewStatus, LocalAndRemoteFollowTheFrontPanel) {
@@ -194,7 +205,8 @@ void FillCheckButtonForm(CResourceModule& m) {
         .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 50, 5, 60, 12))
         .Add(dlg::Control("", IDC_RV_MAIN_DISPLAY, "TiSevenSegmentAnalog", 0, 50, 20, 80, 20));
     for (int i = 0; i < 5; ++i)
-        form.Add(dlg::CheckBox("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 5 + 35 * i, 50, 30, 14));
+        form.Add(
+            dlg::CheckBox("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 5 + 35 * i, 50, 30, 14));
     m.AddDialog(kCheckButtonForm, form);
 }
 ResourceModuleRegistration checkButtonForm("RadioViewStatusTest", &FillCheckButtonForm);
@@ -202,7 +214,9 @@ ResourceModuleRegistration checkButtonForm("RadioViewStatusTest", &FillCheckButt
 class HoldingView : public CRadioView {
 public:
     HoldingView() : CRadioView(kCheckButtonForm) {}
-    void SetVfoHold(int vfo, BYTE hold) override { holds.push_back(std::to_string(vfo) + (hold ? "+" : "-")); }
+    void SetVfoHold(int vfo, BYTE hold) override {
+        holds.push_back(std::to_string(vfo) + (hold ? "+" : "-"));
+    }
     std::vector<std::string> holds;
 };
 
@@ -275,7 +289,9 @@ protected:
         rig->audioLog = nullptr;
         RadioViewStatus::TearDown();
     }
-    std::string Indicator() { return view->m_recorderIndicator.GetTextProperty(led_rectangle::kCaption).c_str(); }
+    std::string Indicator() {
+        return view->m_recorderIndicator.GetTextProperty(led_rectangle::kCaption).c_str();
+    }
     NotingRecorder recorder;
 };
 
@@ -297,7 +313,7 @@ TEST_F(RadioViewRecorder, IndicatorShowsTheRecordersRoleAndState) {
         BYTE playback;
         const char* caption;
     };
-    const Case cases[] = {{1, 0, "PAUSE"}, {2, 0, "SAD"},  {3, 0, "DSP"}, {4, 0, "MON"},
+    const Case cases[] = {{1, 0, "PAUSE"},   {2, 0, "SAD"}, {3, 0, "DSP"}, {4, 0, "MON"},
                           {4, 0xFF, "MUTE"}, {5, 0, "REC"}, {9, 0, "OFF"}};
     for (const Case& c : cases) {
         recorder.m_state = c.state;

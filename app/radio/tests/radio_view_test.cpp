@@ -29,7 +29,6 @@
 
 namespace {
 
-
 constexpr UINT kSparseForm = 29990;   // a model form with few controls
 constexpr UINT kTippedButton = 27670; // a model control whose tip is in the string table
 
@@ -46,7 +45,6 @@ void FillTestForms(CResourceModule& m) {
     m.AddString(kTippedButton, "Attenuator on or off");
 }
 ResourceModuleRegistration testForms("RadioViewTest", &FillTestForms);
-
 
 class RadioViewTest : public radio_view_test::RadioViewFixture {
 protected:

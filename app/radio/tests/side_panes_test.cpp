@@ -26,7 +26,9 @@ public:
 
     void TuneFrequency(DWORD hz, int) override { tuned.push_back(hz); }
     void EnterManualMode() override { ++manualEntries; }
-    void UpdateButtons(scan_vfo_record*, const char* text) override { buttonTexts.emplace_back(text ? text : ""); }
+    void UpdateButtons(scan_vfo_record*, const char* text) override {
+        buttonTexts.emplace_back(text ? text : "");
+    }
 
 protected:
     void OnSelect(UINT id) {
@@ -190,8 +192,12 @@ TEST_F(SidePaneTest, FrequencyEditRetunesTheActiveVfoStoresAnotherAndRefusesWhat
         DWORD stored; // VFO 3 afterwards
     };
     const Case cases[] = {
-        {1, 3, 145.5, 145500000, 100000000}, {1, 1, 145.5, 0, 145500000},  {0, 3, 440.025, 0, 440025000},
-        {1, 1, 4294.967295, 0, 4294967295u}, {1, 1, 4294.9673, 0, 100000000}, {1, 1, -1.0, 0, 100000000},
+        {1, 3, 145.5, 145500000, 100000000},
+        {1, 1, 145.5, 0, 145500000},
+        {0, 3, 440.025, 0, 440025000},
+        {1, 1, 4294.967295, 0, 4294967295u},
+        {1, 1, 4294.9673, 0, 100000000},
+        {1, 1, -1.0, 0, 100000000},
         {1, 1, 0.0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -322,7 +328,7 @@ TEST_F(SearchSlaveTest, QueueRowsArePackedAndNamesCutAtSixteen) {
     engine->hit_list[0].frequency = 145500000;
     engine->hit_list[0].priority = -3;
     std::memcpy(engine->hit_list[0].info_text, "ABCDEFGHIJKLMNOPQRST", 16); // no terminator
-    engine->hit_list[1].priority = 9; // empty entry: skipped
+    engine->hit_list[1].priority = 9;                                       // empty entry: skipped
     engine->hit_list[7].frequency = 146000000;
     engine->hit_list[7].priority = 4;
     std::memcpy(engine->hit_list[7].info_text, "Net", 4);

@@ -44,7 +44,8 @@ protected:
         app.SetColor(24, kColor24);
         app.SetColor(29, kColor29);
         ASSERT_TRUE(form.Open());
-        ASSERT_TRUE(button.Create("Mute", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, CRect(10, 10, 90, 40), &form, 100));
+        ASSERT_TRUE(button.Create("Mute", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE,
+                                  CRect(10, 10, 90, 40), &form, 100));
     }
     void TearDown() override { form.DestroyWindow(); }
     QImage Draw() { return GrabScreenshot(button.GetWidget()); }

@@ -84,7 +84,9 @@ TEST(GenericReportItems, EditedTextsReplaceTheValue) {
 
 class Host : public CWnd {
 public:
-    BOOL Open() { return CreateEx(0, "ReportHost", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0); }
+    BOOL Open() {
+        return CreateEx(0, "ReportHost", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    }
 };
 
 class CountingView : public CGenericReportView {
@@ -150,7 +152,8 @@ TEST_F(GenericReportViewTest, TheSearchToolFiltersClearsAndRemembersItsPlace) {
     EXPECT_EQ(view.m_searchTool, tool);
     tool->ShowWindow(SW_SHOW);
     ExpectScreenshot(tool->GetWidget(), "report_search_tool");
-    for (const std::string& problem : LintDialogTemplate(*AfxFindDialogTemplate(CGenericReportSearchTool::IDD)))
+    for (const std::string& problem :
+         LintDialogTemplate(*AfxFindDialogTemplate(CGenericReportSearchTool::IDD)))
         ADD_FAILURE() << problem;
 
     auto press = [&](UINT id) { tool->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };

@@ -5,9 +5,9 @@
 
 #include "engine/alarm_config.h"
 #include "engine/dial_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
-#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"

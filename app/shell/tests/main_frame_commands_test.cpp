@@ -192,8 +192,8 @@ TEST_F(MainFrameCommandsTest, CyclingTwiceRestoresTheTitleAndTabbedWithoutWindow
 
 TEST_F(MainFrameCommandsTest, ToolWindowsToggleWithTheirCheckMarkAndCommandsWithoutATemplateDoNothing) {
     RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
-        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
-                                     RUNTIME_CLASS(ToolView));
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
+                                     RUNTIME_CLASS(CGenericFrame), RUNTIME_CLASS(ToolView));
     });
     app.RegisterDocTemplates();
     Open();
@@ -255,8 +255,8 @@ TEST_F(MainFrameCommandsTest, SwitchCommandsFlipTheirProfileValueAndCheckMark) {
 
 TEST_F(MainFrameCommandsTest, TheWizardWaitsUntilEveryWindowIsClosed) {
     RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
-        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
-                                     RUNTIME_CLASS(ToolView));
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
+                                     RUNTIME_CLASS(CGenericFrame), RUNTIME_CLASS(ToolView));
     });
     app.RegisterDocTemplates();
     Open();

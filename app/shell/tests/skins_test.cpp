@@ -31,7 +31,8 @@ std::string Describe(const InstrumentValue& value) {
     if (auto* flag = std::get_if<bool>(&value)) return *flag ? "T" : "F";
     if (auto* text = std::get_if<std::string>(&value)) return "'" + *text + "'";
     if (auto* number = std::get_if<long long>(&value)) {
-        if (*number >= kColorBase && *number < kColorBase + 32) return "C" + std::to_string(*number - kColorBase);
+        if (*number >= kColorBase && *number < kColorBase + 32)
+            return "C" + std::to_string(*number - kColorBase);
         std::ostringstream out;
         out << std::hex << "0x" << *number;
         return *number < 16 ? std::to_string(*number) : out.str();
@@ -46,8 +47,7 @@ public:
     }
 };
 
-template <typename Wrapper>
-Wrapper* Add(Form& form, std::vector<std::unique_ptr<CWnd>>& owned, UINT id) {
+template <typename Wrapper> Wrapper* Add(Form& form, std::vector<std::unique_ptr<CWnd>>& owned, UINT id) {
     auto control = std::make_unique<Wrapper>();
     EXPECT_TRUE(control->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 40), &form, id));
     Wrapper* made = control.get();
@@ -183,8 +183,8 @@ TEST_F(SkinsTest, SchemesAndThemesChangeTheKnobSliderPanelAndCombo) {
     };
     for (const Case& c : cases) {
         auto got = Walk(c.style, c.theme, c.scheme);
-        EXPECT_EQ(got[c.className], c.expected) << c.className << " style " << c.style << " theme " << c.theme
-                                                << " scheme " << c.scheme;
+        EXPECT_EQ(got[c.className], c.expected)
+            << c.className << " style " << c.style << " theme " << c.theme << " scheme " << c.scheme;
     }
 }
 

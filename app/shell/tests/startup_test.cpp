@@ -450,7 +450,8 @@ TEST_F(StartupTest, AMissingManualIsNamedInsteadOfBlamingTheViewer) {
     app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
     EXPECT_TRUE(opened.empty()) << "neither the manual nor the download page";
     ASSERT_EQ(recorder.Boxes().size(), 1u);
-    EXPECT_EQ(recorder.Boxes()[0].text, "The user manual \"" + home_.Root() + "/Veltrim User Manual.pdf\" is missing.");
+    EXPECT_EQ(recorder.Boxes()[0].text,
+              "The user manual \"" + home_.Root() + "/Veltrim User Manual.pdf\" is missing.");
     EXPECT_EQ(recorder.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_EQ(recorder.Boxes()[0].caption.find("Adobe"), std::string::npos);
 }

@@ -53,7 +53,10 @@ TEST(ToolsStoredForm, RecordsComeBackAsStoredWhateverTheirLengths) {
 
 TEST(ToolsStoredForm, UnicodeMarkedStringsAreRead) {
     // One record: name "Ä" in UTF-16 (marked), the rest empty 8-bit strings.
-    const std::string stored("\x01\x00" "\xFF\xFE\xFF\x01\xC4\x00" "\x00\x00\x00", 11);
+    const std::string stored("\x01\x00"
+                             "\xFF\xFE\xFF\x01\xC4\x00"
+                             "\x00\x00\x00",
+                             11);
     const auto loaded = LoadTools(stored);
     ASSERT_TRUE(loaded.has_value());
     ASSERT_EQ(loaded->size(), 1u);
@@ -67,7 +70,9 @@ TEST(ToolsStoredForm, ShortLyingAndTrailingFilesAreRefused) {
         {"count only half there", std::string("\x01", 1)},
         {"count larger than the file", std::string("\xFF\xFF\xFF\xFF\xFF\x7F", 6)},
         {"cut in a record", good.substr(0, good.size() - 2)},
-        {"length longer than the rest", std::string("\x01\x00\x7F" "abc", 6)},
+        {"length longer than the rest", std::string("\x01\x00\x7F"
+                                                    "abc",
+                                                    6)},
         {"bytes after the last record", good + "zz"},
     };
     for (const auto& [why, data] : bad) {

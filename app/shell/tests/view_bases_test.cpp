@@ -12,7 +12,9 @@ namespace {
 
 class Form : public CWnd {
 public:
-    BOOL Open() { return CreateEx(0, "ViewForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0); }
+    BOOL Open() {
+        return CreateEx(0, "ViewForm", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    }
 };
 
 class CountingChart : public CChartView {
@@ -57,7 +59,7 @@ TEST_F(ViewBasesTest, TheChartLaysOutOnlyWhenItsRestoredOrMaximisedSizeReallyCha
         int rememberedWidth;
     };
     const Step steps[] = {
-        {SIZE_RESTORED, 300, 200, 1, 300}, {SIZE_RESTORED, 300, 200, 1, 300}, {SIZE_MINIMIZED, 0, 0, 1, 300},
+        {SIZE_RESTORED, 300, 200, 1, 300}, {SIZE_RESTORED, 300, 200, 1, 300},  {SIZE_MINIMIZED, 0, 0, 1, 300},
         {SIZE_MINIMIZED, 50, 60, 1, 300},  {SIZE_MAXIMIZED, 320, 240, 2, 320}, {SIZE_RESTORED, 0, 0, 2, 320},
     };
     for (const Step& step : steps) {

@@ -3,10 +3,10 @@
 #include "config/dialogs/dialog_ids.h"
 #include "engine/alarm_config.h"
 #include "engine/dial_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
-#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 
 #include "dravik/scan_app.h"
@@ -69,7 +69,8 @@ CConfig::~CConfig() = default;
 void CConfig::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     for (const LauncherButton& button : kButtons)
-        if (button.required || GetDlgItem(int(button.id))) DDX_Control(dx, int(button.id), this->*button.member);
+        if (button.required || GetDlgItem(int(button.id)))
+            DDX_Control(dx, int(button.id), this->*button.member);
 }
 
 BOOL CConfig::OnInitDialog() {

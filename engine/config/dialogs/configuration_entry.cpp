@@ -4,10 +4,10 @@
 #include "engine/config_launcher.h"
 #include "engine/device_config.h"
 #include "engine/global_radio_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
-#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 
 #include "dravik/device_descriptor.h"

@@ -143,10 +143,11 @@ DialogTemplate AlarmConfigTemplate() {
         "Alarm Configuration",
         {
             dlg::Control("", IDC_ALARM_LIST, "SysListView32",
-                         LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0, 0, 260, 120),
+                         LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0, 0, 260,
+                         120),
             dlg::Buttons({dlg::PushButton("Change", IDC_ALARM_CHANGE), dlg::PushButton("Add", IDC_ALARM_ADD),
-                          dlg::PushButton("Remove", IDC_ALARM_REMOVE), dlg::PushButton("Test", IDC_ALARM_TEST),
-                          dlg::DefPushButton("OK", IDOK)}),
+                          dlg::PushButton("Remove", IDC_ALARM_REMOVE),
+                          dlg::PushButton("Test", IDC_ALARM_TEST), dlg::DefPushButton("OK", IDOK)}),
         });
 }
 
@@ -184,37 +185,39 @@ DialogTemplate UserFieldConfigTemplate() {
 
 DialogTemplate UserFieldEditTemplate() {
     auto number = [](UINT id) { return dlg::EditText(id, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER); };
-    return dlg::Form(
-        "User Defined Field Setup",
-        {
-            dlg::LText("User Field Number:", IDC_FIELD_NUMBER),
-            dlg::Field("Short field name:", dlg::EditText(IDC_FIELD_TITLE)),
-            dlg::Field("Description:", dlg::EditText(IDC_FIELD_DESCR)),
-            dlg::Field("Field width:", number(IDC_FIELD_WIDTH)),
-            dlg::Field("Column:", number(IDC_FIELD_COLUMN)),
-            dlg::Group("Input format",
-                       {
-                           dlg::RadioButton("Normal text", IDC_FIELD_FORMAT, 0, 0, 0, 0, WS_GROUP | WS_TABSTOP),
-                           dlg::RadioButton("Numeric only", IDC_FIELD_NUMERIC),
-                           dlg::RadioButton("Letters and numbers only", IDC_FIELD_ALPHANUMERIC),
-                       }),
-            dlg::Styled(dlg::CheckBox("Upper case", IDC_FIELD_UPPER), WS_GROUP | WS_TABSTOP),
-            dlg::CheckBox("Show in group editor", IDC_FIELD_ENABLED),
-            dlg::CheckBox("Show on scan status display", IDC_FIELD_SCAN),
-            dlg::CheckBox("Use in monitoring assistant", IDC_FIELD_ASSIST),
-            dlg::Field("DBASE field association:",
-                       dlg::EditText(IDC_FIELD_DBASE, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE)),
-            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
-        });
+    return dlg::Form("User Defined Field Setup",
+                     {
+                         dlg::LText("User Field Number:", IDC_FIELD_NUMBER),
+                         dlg::Field("Short field name:", dlg::EditText(IDC_FIELD_TITLE)),
+                         dlg::Field("Description:", dlg::EditText(IDC_FIELD_DESCR)),
+                         dlg::Field("Field width:", number(IDC_FIELD_WIDTH)),
+                         dlg::Field("Column:", number(IDC_FIELD_COLUMN)),
+                         dlg::Group("Input format",
+                                    {
+                                        dlg::RadioButton("Normal text", IDC_FIELD_FORMAT, 0, 0, 0, 0,
+                                                         WS_GROUP | WS_TABSTOP),
+                                        dlg::RadioButton("Numeric only", IDC_FIELD_NUMERIC),
+                                        dlg::RadioButton("Letters and numbers only", IDC_FIELD_ALPHANUMERIC),
+                                    }),
+                         dlg::Styled(dlg::CheckBox("Upper case", IDC_FIELD_UPPER), WS_GROUP | WS_TABSTOP),
+                         dlg::CheckBox("Show in group editor", IDC_FIELD_ENABLED),
+                         dlg::CheckBox("Show on scan status display", IDC_FIELD_SCAN),
+                         dlg::CheckBox("Use in monitoring assistant", IDC_FIELD_ASSIST),
+                         dlg::Field("DBASE field association:", dlg::EditText(IDC_FIELD_DBASE, 0, 0, 0, 0,
+                                                                              ES_AUTOHSCROLL | ES_UPPERCASE)),
+                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                     });
 }
 
 // CGlobalRadioConfig, CRemoteIPSettings
 DialogTemplate GlobalRadioConfigTemplate() {
     DialogTemplate dialog("Configuration", 0, 0, 640, 255);
     // The grid (control 100) is made by the dialog over 7, 7, 626 x 205.
-    dialog.Add(dlg::LText("To remove a device, click on the line number (left-hand column), then press the remove "
-                        "button.",
-                        IDC_STATIC, 7, 218, 460, 9))
+    dialog
+        .Add(dlg::LText(
+            "To remove a device, click on the line number (left-hand column), then press the remove "
+            "button.",
+            IDC_STATIC, 7, 218, 460, 9))
         .Add(dlg::PushButton("Add Radio", IDC_GLOBAL_ADD_RADIO, 7, 234, 60, 14))
         .Add(dlg::PushButton("Add Other Device", IDC_GLOBAL_ADD_OTHER, 72, 234, 80, 14))
         .Add(dlg::PushButton("Remove", IDC_GLOBAL_REMOVE, 157, 234, 55, 14))
@@ -271,7 +274,8 @@ QImage LauncherIcon(QColor tile, LauncherSign sign) {
         break;
     }
     case LauncherSign::Rows:
-        for (int y : {9, 16, 23}) p.drawLine(QPointF(7, y), QPointF(25, y));
+        for (int y : {9, 16, 23})
+            p.drawLine(QPointF(7, y), QPointF(25, y));
         break;
     case LauncherSign::Pair:
         p.drawRect(QRectF(5, 8, 10, 16));
@@ -306,51 +310,53 @@ DialogTemplate LauncherTemplate() {
     // The instrument kit's panel lies behind everything, "Done" included.
     return dlg::Form(
         "Configuration",
-        {Panel(
-            "",
-            {
-                entry(IDC_CONFIG_RADIO, "Radio Settings - Add and remove radios and decoder devices, change port "
-                                        "settings, special radio options."),
-                entry(IDC_CONFIG_ALARM, "Alarm Settings - Add, remove and configure alarms. Alarms can be "
-                                        "activated by traffic on selected radio channels."),
-                entry(IDC_CONFIG_USER_FIELDS, "User Defined Fields - Add, remove and configure user defined "
-                                              "database fields. User defined fields are stored in each channel."),
-                entry(IDC_CONFIG_MULTI, "Multiple radio configuration and associations."),
-                entry(IDC_CONFIG_SPECIAL, "Special Settings - Global settings and configuration reset."),
-                entry(IDC_CONFIG_DIAL_UP,
-                      "Dial-up Settings - Configure remote site telephone numbers and calling card information.",
-                      IDC_DIAL_UP_TEXT),
-                entry(IDC_CONFIG_AUDIO, "Application-wide audio settings."),
-                dlg::Buttons({dlg::DefPushButton("Done", IDOK)}),
-            },
-            IDC_CONFIG_PANEL)});
+        {Panel("",
+               {
+                   entry(IDC_CONFIG_RADIO,
+                         "Radio Settings - Add and remove radios and decoder devices, change port "
+                         "settings, special radio options."),
+                   entry(IDC_CONFIG_ALARM, "Alarm Settings - Add, remove and configure alarms. Alarms can be "
+                                           "activated by traffic on selected radio channels."),
+                   entry(IDC_CONFIG_USER_FIELDS,
+                         "User Defined Fields - Add, remove and configure user defined "
+                         "database fields. User defined fields are stored in each channel."),
+                   entry(IDC_CONFIG_MULTI, "Multiple radio configuration and associations."),
+                   entry(IDC_CONFIG_SPECIAL, "Special Settings - Global settings and configuration reset."),
+                   entry(IDC_CONFIG_DIAL_UP,
+                         "Dial-up Settings - Configure remote site telephone numbers and calling card "
+                         "information.",
+                         IDC_DIAL_UP_TEXT),
+                   entry(IDC_CONFIG_AUDIO, "Application-wide audio settings."),
+                   dlg::Buttons({dlg::DefPushButton("Done", IDOK)}),
+               },
+               IDC_CONFIG_PANEL)});
 }
 
 DialogTemplate FirstTimeTemplate() {
-    return dlg::Form("First-Time Configuration",
-                     {
-                         dlg::LText("Welcome!", IDC_STATIC),
-                         dlg::LText("Before you begin, you must configure at least one radio.", IDC_STATIC),
-                         dlg::LText("Press the continue button to start the configuration process.", IDC_STATIC),
-                         dlg::Buttons({dlg::DefPushButton("Continue", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
-                     });
+    return dlg::Form(
+        "First-Time Configuration",
+        {
+            dlg::LText("Welcome!", IDC_STATIC),
+            dlg::LText("Before you begin, you must configure at least one radio.", IDC_STATIC),
+            dlg::LText("Press the continue button to start the configuration process.", IDC_STATIC),
+            dlg::Buttons({dlg::DefPushButton("Continue", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+        });
 }
 
 DialogTemplate SpecialConfigTemplate() {
-    return dlg::Form(
-        "Special Configuration Options",
-        {
-            // The text on a line of its own: beside the icon it would wrap to the icon's height.
-            dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0)}),
-            dlg::LText("The following settings apply to all radio devices.", IDC_STATIC),
-            dlg::Field("Minimum air time threshold (msec):",
-                       dlg::EditText(IDC_MIN_AIR_TIME, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER)),
-            dlg::Field("Time zone name for GMT/UTC/ZULU:", dlg::EditText(IDC_TIME_ZONE_NAME)),
-            dlg::CheckBox("Minimize status windows with main window:", IDC_MINIMIZE_WINDOWS),
-            dlg::CheckBox("Use simple mode:", IDC_SIMPLE_MODE),
-            dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL),
-                          dlg::PushButton("Reset All", IDC_SPECIAL_RESET_ALL)}),
-        });
+    return dlg::Form("Special Configuration Options",
+                     {
+                         // The text on a line of its own: beside the icon it would wrap to the icon's height.
+                         dlg::Line({dlg::Icon(IDI_CONFIG_SPECIAL, IDC_STATIC, 0, 0)}),
+                         dlg::LText("The following settings apply to all radio devices.", IDC_STATIC),
+                         dlg::Field("Minimum air time threshold (msec):",
+                                    dlg::EditText(IDC_MIN_AIR_TIME, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_NUMBER)),
+                         dlg::Field("Time zone name for GMT/UTC/ZULU:", dlg::EditText(IDC_TIME_ZONE_NAME)),
+                         dlg::CheckBox("Minimize status windows with main window:", IDC_MINIMIZE_WINDOWS),
+                         dlg::CheckBox("Use simple mode:", IDC_SIMPLE_MODE),
+                         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL),
+                                       dlg::PushButton("Reset All", IDC_SPECIAL_RESET_ALL)}),
+                     });
 }
 
 void AddLauncherResources(CResourceModule& module) {

@@ -100,11 +100,12 @@ int scan_config_special(const char* file) {
     const int result = int(dialog.DoModal());
     if (result == int(IDC_SPECIAL_RESET_ALL)) {
         char text[512];
-        std::snprintf(text, sizeof text,
-                      "Please confirm that you want to completely reset the %s configuration. This will reset "
-                      "to default values all settings for:\n\n\tRadios and decoders\n\tAlarms\n\tUser "
-                      "fields\n\tApplication settings\n\nThe program will exit after the reset is complete.",
-                      app->ProductName().c_str());
+        std::snprintf(
+            text, sizeof text,
+            "Please confirm that you want to completely reset the %s configuration. This will reset "
+            "to default values all settings for:\n\n\tRadios and decoders\n\tAlarms\n\tUser "
+            "fields\n\tApplication settings\n\nThe program will exit after the reset is complete.",
+            app->ProductName().c_str());
         MessageBeep(MB_ICONINFORMATION);
         CWnd* active = CWnd::GetActiveWindow();
         if (::MessageBoxA(active ? active->m_hWnd : HWND(0), text, "Confirm Configuration Reset",

@@ -193,14 +193,20 @@ TEST_F(DeviceSectionsTest, SavingAppliesTheAudioAndScanStopRulesToTheCallersReco
         BYTE savedSignal;
     };
     const Case cases[] = {
-        {5, 0, 4, 0, 0, 1, 7, -3, 1},                                  // an audio matrix input
-        {5, 3, 4, 0, 0, 1, 7, -2, 1},                                  // a remote agent carries the audio
-        {5, 6, 0, 0, 0, 1, 7, -2, 1},   {5, 0, 0, 0, 0, 1, -2, -1, 1}, // network audio without a network link
-        {18, 0, 0, 0, 0, 5, 0, 0, 3},                                  // AR8000 interfaces
-        {18, 0, 0, 1, 0, 5, 0, 0, 0},   {18, 0, 0, 2, 0, 5, 0, 0, 19},   {18, 0, 0, 3, 0, 5, 0, 0, 20},
-        {18, 0, 0, 4, 0, 5, 0, 0, 5},   {28, 0, 0, 0, 255, 1, 0, 0, 20}, // OptoLinx on the R8500, R7100 and
-                                                                         // R9000
-        {6, 0, 0, 0, 255, 1, 0, 0, 20}, {8, 0, 0, 0, 255, 1, 0, 0, 20},  {28, 0, 0, 0, 1, 1, 0, 0, 1},
+        {5, 0, 4, 0, 0, 1, 7, -3, 1}, // an audio matrix input
+        {5, 3, 4, 0, 0, 1, 7, -2, 1}, // a remote agent carries the audio
+        {5, 6, 0, 0, 0, 1, 7, -2, 1},
+        {5, 0, 0, 0, 0, 1, -2, -1, 1}, // network audio without a network link
+        {18, 0, 0, 0, 0, 5, 0, 0, 3},  // AR8000 interfaces
+        {18, 0, 0, 1, 0, 5, 0, 0, 0},
+        {18, 0, 0, 2, 0, 5, 0, 0, 19},
+        {18, 0, 0, 3, 0, 5, 0, 0, 20},
+        {18, 0, 0, 4, 0, 5, 0, 0, 5},
+        {28, 0, 0, 0, 255, 1, 0, 0, 20}, // OptoLinx on the R8500, R7100 and
+                                         // R9000
+        {6, 0, 0, 0, 255, 1, 0, 0, 20},
+        {8, 0, 0, 0, 255, 1, 0, 0, 20},
+        {28, 0, 0, 0, 1, 1, 0, 0, 1},
         {5, 0, 0, 0, 255, 1, 0, 0, 1},
     };
     for (const Case& c : cases) {

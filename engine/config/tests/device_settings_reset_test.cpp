@@ -14,12 +14,13 @@ TEST(SubkeyNamesDeviceTest, HeadMustEndAtANameBoundary) {
         const char* head;
         bool names;
     } cases[] = {
-        {"AR8200-1", "AR8200-1", true},      {"ar8200-1_Scope", "AR8200-1", true},
-        {"AR8200-10", "AR8200-1", false},    {"AR8200-1B", "AR8200-1", false},
-        {"AR8200-", "AR8200-1", false},      {"HOST_ROOF Panel", "host_roof", true},
+        {"AR8200-1", "AR8200-1", true},       {"ar8200-1_Scope", "AR8200-1", true},
+        {"AR8200-10", "AR8200-1", false},     {"AR8200-1B", "AR8200-1", false},
+        {"AR8200-", "AR8200-1", false},       {"HOST_ROOF Panel", "host_roof", true},
         {"HOST_ROOFTOP", "HOST_ROOF", false}, {"anything", "", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SubkeyNamesDevice(c.subkey, c.head), c.names) << c.subkey << " / " << c.head;
+    for (const Case& c : cases)
+        EXPECT_EQ(SubkeyNamesDevice(c.subkey, c.head), c.names) << c.subkey << " / " << c.head;
 }
 
 class DeviceSettingsResetTest : public ConfigFileTest {
@@ -32,8 +33,9 @@ protected:
 
 TEST_F(DeviceSettingsResetTest, DeletesByLocationPrefixAndTagOnly) {
     const std::string host = CScanApp::GetScanApp()->WorkstationName();
-    for (const std::string& name : {host + "_Roof", host + "_Roof_Scope", host + "_Rooftop", std::string("AR8200-1"),
-                                    std::string("AR8200-1_List"), std::string("AR8200-10"), std::string("Other")})
+    for (const std::string& name :
+         {host + "_Roof", host + "_Roof_Scope", host + "_Rooftop", std::string("AR8200-1"),
+          std::string("AR8200-1_List"), std::string("AR8200-10"), std::string("Other")})
         Section(name);
     EXPECT_EQ(ResetDeviceSettings("Roof", "AR8200-1"), 4);
     std::vector<std::string> left = Left();

@@ -1,7 +1,7 @@
 #include "config_test_support.h"
 
-#include "dravik/protected_data.h"
 #include "core/modem_link.h"
+#include "dravik/protected_data.h"
 #include "engine/scan_config.h"
 
 #include <cstring>

@@ -63,7 +63,8 @@ TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
         if (c.answer == SCAN_OK) {
             EXPECT_EQ(driver_binding_of_type(c.type).entry, entry) << int(c.type);
             driver_table_bind_test_type(c.type, nullptr, DRIVER_POOLS_NONE);
-            EXPECT_EQ(driver_binding_of_type(c.type).entry, own_entry) << int(c.type) << ": its own driver, or none";
+            EXPECT_EQ(driver_binding_of_type(c.type).entry, own_entry)
+                << int(c.type) << ": its own driver, or none";
         }
     }
     const driver_binding own = driver_binding_of_type(3);

@@ -24,8 +24,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 

@@ -266,7 +266,9 @@ TEST_F(EngineTableTest, ADevicesAnswerStepsAnEngineWaitingForItAtOnce) {
         bool from_main_device;
         int steps_after_1_ms;
     } cases[] = {
-        {SCAN_MODE_SETTLE, true, 1}, {SCAN_MODE_DWELL, true, 1}, {SCAN_MODE_HIT, true, 0},
+        {SCAN_MODE_SETTLE, true, 1},
+        {SCAN_MODE_DWELL, true, 1},
+        {SCAN_MODE_HIT, true, 0},
         {SCAN_MODE_SETTLE, false, 0},
     };
     for (const Case& c : cases) {

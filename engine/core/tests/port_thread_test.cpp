@@ -510,9 +510,8 @@ TEST_F(PortThreadTest, AFailingWaitDoesNotSpinAndTheTimersStillRun) {
     {
         EngineMutexLock lock;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        engine_timer_schedule(50, &fired, [](timer_node*, void* user_data) {
-            static_cast<Fired*>(user_data)->done.Set();
-        });
+        engine_timer_schedule(
+            50, &fired, [](timer_node*, void* user_data) { static_cast<Fired*>(user_data)->done.Set(); });
     }
     port_thread_wake();
     const bool early = fired.done.Wait(100); // a tenth of a second in which every wait fails

@@ -447,11 +447,13 @@ TEST_F(ScanProgramTest, TheRunningProgramCopiesOutAsTheClientLoadsIt) {
     // What the load itself sets: the first channel's place, the lowest reading of each channel.
     const auto* header = reinterpret_cast<const scan_program*>(out.data());
     EXPECT_EQ(Value(header->channels), SCAN_PROGRAM_HEADER_SIZE);
-    EXPECT_EQ(Value(reinterpret_cast<const scan_channel*>(out.data() + SCAN_PROGRAM_HEADER_SIZE + SCAN_CHANNEL_SIZE)
-                        ->cursor),
-              0u);
+    EXPECT_EQ(
+        Value(reinterpret_cast<const scan_channel*>(out.data() + SCAN_PROGRAM_HEADER_SIZE + SCAN_CHANNEL_SIZE)
+                  ->cursor),
+        0u);
     for (DWORD i = 0; i < 3; ++i) {
-        auto* channel = reinterpret_cast<scan_channel*>(expected.data() + SCAN_PROGRAM_HEADER_SIZE + i * SCAN_CHANNEL_SIZE);
+        auto* channel = reinterpret_cast<scan_channel*>(expected.data() + SCAN_PROGRAM_HEADER_SIZE +
+                                                        i * SCAN_CHANNEL_SIZE);
         channel->meas_min = 255;
         if (i == 2) channel->aux_list = 0; // a single channel's unused lists are cleared at load
     }

@@ -27,10 +27,10 @@ inline void dc44x_scramble(BYTE* bytes, int count, DWORD* reg, BYTE* position);
 namespace dc44x_scramble_detail {
 
 struct scramble_constants {
-    DWORD taps[4];       // feedback taps of the four register variants
-    DWORD tick_mix;      // folds the engine tick into the challenge
-    DWORD key_mix;       // folds the challenge into the register
-    BYTE table[64];      // the rolling table
+    DWORD taps[4];  // feedback taps of the four register variants
+    DWORD tick_mix; // folds the engine tick into the challenge
+    DWORD key_mix;  // folds the challenge into the register
+    BYTE table[64]; // the rolling table
 };
 
 inline constexpr scramble_constants constants = {

@@ -104,20 +104,31 @@ int set_switch(device* dev, scan_engine* engine, BYTE command, int sub, BYTE val
 
 BYTE attenuator_code(BYTE db) {
     switch (db) {
-    case 0: return 0x00;
-    case 6: return 0x06;
-    case 12: return 0x12;
-    case 18: return 0x18;
-    case 20: return 0x20;
-    case 24: return 0x24;
-    case 30: return 0x30;
-    default: return 0x10;
+    case 0:
+        return 0x00;
+    case 6:
+        return 0x06;
+    case 12:
+        return 0x12;
+    case 18:
+        return 0x18;
+    case 20:
+        return 0x20;
+    case 24:
+        return 0x24;
+    case 30:
+        return 0x30;
+    default:
+        return 0x10;
     }
 }
 
 // The tone squelch function of a code kind: 16 43 CTCSS, 16 4B DCS, 16 52 digital code.
 int tone_switch(BYTE kind) {
-    return kind == R9500_KIND_CTCSS ? 0x43 : kind == R9500_KIND_DCS ? 0x4B : kind == R9500_KIND_DIGITAL ? 0x52 : -1;
+    return kind == R9500_KIND_CTCSS     ? 0x43
+           : kind == R9500_KIND_DCS     ? 0x4B
+           : kind == R9500_KIND_DIGITAL ? 0x52
+                                        : -1;
 }
 
 // One compare step: 1 sent, 0 no difference, -1 refused.
@@ -152,7 +163,8 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         const BYTE wanted = civ_vfo_byte(*request, step.at);
         if (wanted == civ_vfo_byte(current, step.at)) return 0;
         civ_vfo_byte(&current, step.at) = wanted;
-        return sent(dev, send_level(dev, engine, BYTE(step.sub), step.kind == CMP_RF ? 255u - wanted : wanted));
+        return sent(dev,
+                    send_level(dev, engine, BYTE(step.sub), step.kind == CMP_RF ? 255u - wanted : wanted));
     }
     case CMP_LEVEL_LOW:
     case CMP_LEVEL_HIGH:
@@ -307,24 +319,54 @@ void take_mode(device* dev, const BYTE* data, int count) {
     int modulation = -1;
     bool reverse = false;
     switch (data[0]) {
-    case 0x00: modulation = MOD_LSB; break;
-    case 0x01: modulation = MOD_USB; break;
-    case 0x02: modulation = MOD_AM; break;
-    case 0x03: modulation = MOD_CW; break;
-    case 0x04: modulation = MOD_RTTY; break;
-    case 0x05: modulation = MOD_FM; break;
-    case 0x06: modulation = MOD_FM_W; break;
-    case 0x07: modulation = MOD_CW; reverse = true; break;
-    case 0x08: modulation = MOD_RTTY; reverse = true; break;
-    case 0x11: modulation = MOD_AM_SYN; break;
-    case 0x14: modulation = MOD_ECSS_L; break;
-    case 0x15: modulation = MOD_ECSS_U; break;
-    case 0x16: modulation = MOD_FM_N; break;
-    default: break;
+    case 0x00:
+        modulation = MOD_LSB;
+        break;
+    case 0x01:
+        modulation = MOD_USB;
+        break;
+    case 0x02:
+        modulation = MOD_AM;
+        break;
+    case 0x03:
+        modulation = MOD_CW;
+        break;
+    case 0x04:
+        modulation = MOD_RTTY;
+        break;
+    case 0x05:
+        modulation = MOD_FM;
+        break;
+    case 0x06:
+        modulation = MOD_FM_W;
+        break;
+    case 0x07:
+        modulation = MOD_CW;
+        reverse = true;
+        break;
+    case 0x08:
+        modulation = MOD_RTTY;
+        reverse = true;
+        break;
+    case 0x11:
+        modulation = MOD_AM_SYN;
+        break;
+    case 0x14:
+        modulation = MOD_ECSS_L;
+        break;
+    case 0x15:
+        modulation = MOD_ECSS_U;
+        break;
+    case 0x16:
+        modulation = MOD_FM_N;
+        break;
+    default:
+        break;
     }
     if (modulation >= 0) {
         const BYTE filter = count >= 2 ? (data[1] == 0x01 ? 2 : data[1] == 0x03 ? 1 : 0) : current.bandwidth;
-        if (BYTE(modulation) != current.modulation || filter != current.bandwidth) r9500(dev).filter_refresh = 3;
+        if (BYTE(modulation) != current.modulation || filter != current.bandwidth)
+            r9500(dev).filter_refresh = 3;
         current.modulation = BYTE(modulation);
         current.bandwidth = filter;
         WORD functions = civ_vfo_word(current, R9500_VFO_FUNCTIONS_76);
@@ -356,27 +398,46 @@ void take_function(device* dev, const BYTE* data, int count) {
     const bool on = value != 0;
     WORD switches = civ_vfo_word(current, R9500_VFO_SWITCHES_72);
     switch (data[0]) {
-    case 0x02: civ_vfo_byte(&current, R9500_VFO_PREAMP_94) = value & 3; break;
+    case 0x02:
+        civ_vfo_byte(&current, R9500_VFO_PREAMP_94) = value & 3;
+        break;
     case 0x12:
         if (value <= 3) area.agc_code = value == 0 ? 4 : BYTE(value - 1);
         agc_into_current(dev);
         break;
-    case 0x22: set_function_bits(current, 0x000C, WORD((value & 3) << 2)); break;
-    case 0x32: set_function_bits(current, 0x0030, WORD((value & 3) << 4)); break;
-    case 0x40: set_function_bits(current, 0x0040, on ? 0x0040 : 0); break;
-    case 0x4F: set_function_bits(current, 0x0200, on ? 0x0200 : 0); break;
+    case 0x22:
+        set_function_bits(current, 0x000C, WORD((value & 3) << 2));
+        break;
+    case 0x32:
+        set_function_bits(current, 0x0030, WORD((value & 3) << 4));
+        break;
+    case 0x40:
+        set_function_bits(current, 0x0040, on ? 0x0040 : 0);
+        break;
+    case 0x4F:
+        set_function_bits(current, 0x0200, on ? 0x0200 : 0);
+        break;
     case 0x41:
         civ_set_vfo_word(&current, R9500_VFO_SWITCHES_72, WORD(on ? switches | 0x30 : switches & ~0x30u));
         break;
-    case 0x48: area.switch_marks = BYTE((on ? area.switch_marks | 0x01 : area.switch_marks & ~0x01) | 0x10); break;
-    case 0x51: area.switch_marks = BYTE((on ? area.switch_marks | 0x02 : area.switch_marks & ~0x02) | 0x20); break;
-    case 0x4C: current.flags = WORD(on ? current.flags | 1 : current.flags & ~1u); break;
+    case 0x48:
+        area.switch_marks = BYTE((on ? area.switch_marks | 0x01 : area.switch_marks & ~0x01) | 0x10);
+        break;
+    case 0x51:
+        area.switch_marks = BYTE((on ? area.switch_marks | 0x02 : area.switch_marks & ~0x02) | 0x20);
+        break;
+    case 0x4C:
+        current.flags = WORD(on ? current.flags | 1 : current.flags & ~1u);
+        break;
     case 0x4D:
         set_function_bits(current, 0x0100, on ? 0x0100 : 0);
         agc_into_current(dev);
         break;
-    case 0x52: set_function_bits(current, 0xC000, WORD((value & 3) << 14)); break;
-    default: break;
+    case 0x52:
+        set_function_bits(current, 0xC000, WORD((value & 3) << 14));
+        break;
+    default:
+        break;
     }
 }
 
@@ -420,13 +481,26 @@ void take_settings_1a(device* dev, const BYTE* data, int count) {
     const BYTE value = data[1];
     DWORD setup = dev->status_flags; // r9500_setup_word
     switch (data[0]) {
-    case 0x03: setup = (setup & ~(0x3Fu << 22)) | DWORD(decode_bcd_byte(value) & 0x3F) << 22; break;
-    case 0x04: civ_vfo_byte(&current, R9500_VFO_VALUE_104) = decode_bcd_byte(value); break;
-    case 0x08: setup = value != 0 ? setup | 0x80000000u : setup & ~0x80000000u; break;
-    case 0x09: setup = (setup & ~(7u << 28)) | DWORD(value & 7) << 28; break;
-    case 0x0A: take_switch_level(dev, 0x10, 0x01, 0, value); break;
-    case 0x0B: take_switch_level(dev, 0x20, 0x02, 2, value); break;
-    default: break;
+    case 0x03:
+        setup = (setup & ~(0x3Fu << 22)) | DWORD(decode_bcd_byte(value) & 0x3F) << 22;
+        break;
+    case 0x04:
+        civ_vfo_byte(&current, R9500_VFO_VALUE_104) = decode_bcd_byte(value);
+        break;
+    case 0x08:
+        setup = value != 0 ? setup | 0x80000000u : setup & ~0x80000000u;
+        break;
+    case 0x09:
+        setup = (setup & ~(7u << 28)) | DWORD(value & 7) << 28;
+        break;
+    case 0x0A:
+        take_switch_level(dev, 0x10, 0x01, 0, value);
+        break;
+    case 0x0B:
+        take_switch_level(dev, 0x20, 0x02, 2, value);
+        break;
+    default:
+        break;
     }
     dev->status_flags = setup;
 }
@@ -486,7 +560,8 @@ long run_open(device* dev, BYTE& state) {
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
         return civ_next(dev, 4, kReply);
     case 4:
-        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_back_to(dev, 3, kQuick);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_FREQUENCY))
+            return civ_back_to(dev, 3, kQuick);
         dev->link_control_1 = 0;
         std::memset(&dev->saved_vfo, 0, sizeof dev->saved_vfo);
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
@@ -560,7 +635,8 @@ int ask(device* dev, scan_engine* engine, const question& q) {
 long run_monitor(device* dev, BYTE& state) {
     if (dev->stop_request != 0) return end(dev);
     if (state == 200) {
-        if (r9500_send_next_difference(dev, nullptr, &dev->requested_vfo) <= 0) return civ_next(dev, 201, kQuick);
+        if (r9500_send_next_difference(dev, nullptr, &dev->requested_vfo) <= 0)
+            return civ_next(dev, 201, kQuick);
         return long(kMonitorPeriod);
     }
     if (state <= 210) {
@@ -707,8 +783,10 @@ void r9500_invalidate_current(device* dev, const scan_vfo_record& request) {
     current.id.part1 = BYTE(~request.id.part1);
     civ_vfo_byte(&current, R9500_VFO_PREAMP_94) = BYTE(civ_vfo_byte(request, R9500_VFO_PREAMP_94) ^ 0x0F);
     current.antenna = BYTE(request.antenna ^ 0x0F);
-    civ_set_vfo_word(&current, R9500_VFO_FUNCTIONS_76, WORD(civ_vfo_word(request, R9500_VFO_FUNCTIONS_76) ^ 0xC3FE));
-    civ_set_vfo_word(&current, R9500_VFO_SWITCHES_72, WORD(civ_vfo_word(request, R9500_VFO_SWITCHES_72) ^ 0x3F));
+    civ_set_vfo_word(&current, R9500_VFO_FUNCTIONS_76,
+                     WORD(civ_vfo_word(request, R9500_VFO_FUNCTIONS_76) ^ 0xC3FE));
+    civ_set_vfo_word(&current, R9500_VFO_SWITCHES_72,
+                     WORD(civ_vfo_word(request, R9500_VFO_SWITCHES_72) ^ 0x3F));
     current.flags = WORD(request.flags ^ 1);
 }
 

@@ -73,7 +73,7 @@ enum : std::size_t {
     R9500_VFO_LEVEL_82 = 82,     // 14 11
     R9500_VFO_LEVELS_86 = 86,    // low 14 07, high 14 08
     R9500_VFO_PREAMP_94 = 94,
-    R9500_VFO_LEVEL_97 = 97,  // 14 12
+    R9500_VFO_LEVEL_97 = 97,   // 14 12
     R9500_VFO_LEVEL_102 = 102, // 14 09
     R9500_VFO_LEVEL_103 = 103, // 14 06
     R9500_VFO_VALUE_104 = 104, // 1A 04

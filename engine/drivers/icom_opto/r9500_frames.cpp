@@ -14,12 +14,12 @@ struct mode_row {
 };
 
 constexpr mode_row mode_rows[] = {
-    {MOD_FM, 0x05, true},      {MOD_FAX, 0x05, true},     {MOD_FM_W, 0x06, false},  {MOD_USB, 0x01, true},
-    {MOD_SSB, 0x01, true},     {MOD_LSB, 0x00, true},     {MOD_ECSS_U, 0x15, true}, {MOD_ECSS_L, 0x14, true},
-    {MOD_FM_N, 0x16, false},   {MOD_AM_SYN, 0x11, true},
+    {MOD_FM, 0x05, true},    {MOD_FAX, 0x05, true},    {MOD_FM_W, 0x06, false},  {MOD_USB, 0x01, true},
+    {MOD_SSB, 0x01, true},   {MOD_LSB, 0x00, true},    {MOD_ECSS_U, 0x15, true}, {MOD_ECSS_L, 0x14, true},
+    {MOD_FM_N, 0x16, false}, {MOD_AM_SYN, 0x11, true},
 };
 
-constexpr DWORD step_codes[] = {1,    10,    100,   1000,  2500,   5000,   6250,
+constexpr DWORD step_codes[] = {1,    10,    100,   1000,  2500,  5000,   6250,
                                 9000, 10000, 12500, 20000, 25000, 100000, 1000000};
 constexpr BYTE kOtherStep = 0x14;
 
@@ -119,7 +119,8 @@ void r9500_encode_memory(const scan_vfo_record& record, WORD channel, BYTE out[R
     std::memset(out, 0, R9500_MEMORY_BLOCK);
     out[0] = civ_bcd(channel / 100 % 100);
     out[1] = civ_bcd(channel % 100);
-    out[2] = BYTE(civ_vfo_byte(record, R9500_VFO_ATTRIBUTE_105) % 10 + (record.lockout_counter != 0 ? 10 : 0));
+    out[2] =
+        BYTE(civ_vfo_byte(record, R9500_VFO_ATTRIBUTE_105) % 10 + (record.lockout_counter != 0 ? 10 : 0));
     civ_encode_frequency(record.frequency, out + 3);
     r9500_mode_bytes(record, out + 8);
 
@@ -193,19 +194,46 @@ bool r9500_parse_memory(const BYTE* block, int length, scan_vfo_record* record) 
     functions = WORD(functions & ~0x02u);
     BYTE modulation = MOD_FM;
     switch (block[8]) {
-    case 0x00: modulation = MOD_LSB; break;
-    case 0x01: modulation = MOD_USB; break;
-    case 0x02: modulation = MOD_AM; break;
-    case 0x03: modulation = MOD_CW; break;
-    case 0x04: modulation = MOD_RTTY; break;
-    case 0x06: modulation = MOD_FM_W; break;
-    case 0x07: modulation = MOD_CW; functions |= 0x02; break;
-    case 0x08: modulation = MOD_RTTY; functions |= 0x02; break;
-    case 0x11: modulation = MOD_AM_SYN; break;
-    case 0x14: modulation = MOD_ECSS_L; break;
-    case 0x15: modulation = MOD_ECSS_U; break;
-    case 0x16: modulation = MOD_FM_N; break;
-    default: break;
+    case 0x00:
+        modulation = MOD_LSB;
+        break;
+    case 0x01:
+        modulation = MOD_USB;
+        break;
+    case 0x02:
+        modulation = MOD_AM;
+        break;
+    case 0x03:
+        modulation = MOD_CW;
+        break;
+    case 0x04:
+        modulation = MOD_RTTY;
+        break;
+    case 0x06:
+        modulation = MOD_FM_W;
+        break;
+    case 0x07:
+        modulation = MOD_CW;
+        functions |= 0x02;
+        break;
+    case 0x08:
+        modulation = MOD_RTTY;
+        functions |= 0x02;
+        break;
+    case 0x11:
+        modulation = MOD_AM_SYN;
+        break;
+    case 0x14:
+        modulation = MOD_ECSS_L;
+        break;
+    case 0x15:
+        modulation = MOD_ECSS_U;
+        break;
+    case 0x16:
+        modulation = MOD_FM_N;
+        break;
+    default:
+        break;
     }
     record->modulation = modulation;
     civ_set_vfo_word(record, R9500_VFO_FUNCTIONS_76, functions);
@@ -299,10 +327,10 @@ WORD r9500_check_frequency(const device* dev, scan_vfo_record* record) {
         DWORD lowest, highest, replacement;
     };
     static constexpr gap gaps[] = {
-        {0, 822000000, 850999999, 821999999},   {0, 867000000, 895999999, 866999999},
-        {2, 30000000, 50199999, 29999999},      {2, 51200001, 87499999, 51200000},
-        {2, 108000001, 143999999, 108000000},   {2, 146000001, 429999999, 146000000},
-        {2, 440000001, 1239999999, 440000000},  {2, 1300000001, 0xFFFFFFFF, 1300000000},
+        {0, 822000000, 850999999, 821999999},  {0, 867000000, 895999999, 866999999},
+        {2, 30000000, 50199999, 29999999},     {2, 51200001, 87499999, 51200000},
+        {2, 108000001, 143999999, 108000000},  {2, 146000001, 429999999, 146000000},
+        {2, 440000001, 1239999999, 440000000}, {2, 1300000001, 0xFFFFFFFF, 1300000000},
     };
     for (const gap& g : gaps)
         if (g.version == dev->Locale && hz >= g.lowest && hz <= g.highest) {

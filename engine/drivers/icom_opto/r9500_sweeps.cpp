@@ -119,7 +119,8 @@ long run_step_sweep(device* dev, BYTE& state) {
         dev->signal = 0;
         return civ_next(dev, 109, 1);
     default: // 109
-        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return civ_back_to(dev, 108, kRetry);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL))
+            return civ_back_to(dev, 108, kRetry);
         if (!aor_sweep_take_reading(dev, &request)) return civ_next(dev, 108, request.hang);
         return civ_next(dev, 105, dev->CmdDelay);
     }
@@ -224,7 +225,8 @@ long run_radio_scan(device* dev, BYTE& state) {
         return civ_back_to(dev, 171, kRetry);
     case 173:
         if (dev->stop_request != 0) return end(dev);
-        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL)) return civ_back_to(dev, 172, kRetry);
+        if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_SIGNAL))
+            return civ_back_to(dev, 172, kRetry);
         if (!aor_sweep_take_reading(dev, &request, kOwnScanFlag)) return civ_next(dev, 172, request.hang);
         request.frequency = following_frequency(dev, request, dev->event_being_built.frequency);
         civ_set_frequency(dev, nullptr, request);

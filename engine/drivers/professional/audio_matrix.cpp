@@ -32,7 +32,8 @@ BYTE connect_opcode(const device* dev) {
 void send(device* dev, BYTE opcode, BYTE first, BYTE second) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
-    const BYTE message[4] = {opcode, BYTE(0x80 | first), BYTE(0x80 | second), BYTE(0x80 | byte_at(dev, MATRIX_ADDRESS_AT))};
+    const BYTE message[4] = {opcode, BYTE(0x80 | first), BYTE(0x80 | second),
+                             BYTE(0x80 | byte_at(dev, MATRIX_ADDRESS_AT))};
     for (BYTE b : message)
         port_tx_put(&slot->snapshot, port_item(b));
 }
@@ -205,7 +206,8 @@ WORD audio_matrix_driver_proc(int op, device* dev, void*, void* pointer) {
         byte_at(dev, MATRIX_INPUT_AT) = command[1];
         byte_at(dev, MATRIX_OUTPUT_AT) = command[2];
         byte_at(dev, MATRIX_DONE_AT) = 0;
-        if (command[0] >= MATRIX_CONNECT && command[0] <= MATRIX_COMMAND_12) dev->driver_state = states[command[0]];
+        if (command[0] >= MATRIX_CONNECT && command[0] <= MATRIX_COMMAND_12)
+            dev->driver_state = states[command[0]];
         device_step_cancel(dev);
         device_step_arm(dev, 2, audio_matrix_step);
         return SCAN_OK;

@@ -67,7 +67,8 @@ void reset_hook(device* dev) {
 }
 
 DWORD sample_hook(device* dev, scan_engine* engine) {
-    if (engine != nullptr && engine->mode > SCAN_MODE_CONFIRM) dev->status_word = WORD(dev->status_word | 0x08);
+    if (engine != nullptr && engine->mode > SCAN_MODE_CONFIRM)
+        dev->status_word = WORD(dev->status_word | 0x08);
     if (dev->link_control_1 & LT2_REPLY_DTMF) {
         dev->link_control_1 &= ~DWORD(LT2_REPLY_DTMF);
         dev->status_word = WORD(dev->status_word | 0x04);

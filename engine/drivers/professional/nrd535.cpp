@@ -22,7 +22,8 @@ constexpr driver_model_defaults defaults = {4800, 3, 1, 20, 100, 0, 5, 50, 100, 
 // as AM and CW (the table the receiver shares with the other codes ends at MOD_AM_SYN).
 constexpr char mode_chars[] = "5452310678254441";
 // Modulation per reported mode digit.
-constexpr BYTE mode_of_digit[9] = {MOD_RTTY, MOD_CW, MOD_USB, MOD_LSB, MOD_AM, MOD_FM, MOD_FAX, MOD_ECSS_U, MOD_ECSS_L};
+constexpr BYTE mode_of_digit[9] = {MOD_RTTY, MOD_CW,  MOD_USB,    MOD_LSB,   MOD_AM,
+                                   MOD_FM,   MOD_FAX, MOD_ECSS_U, MOD_ECSS_L};
 
 constexpr char bandwidth_chars[] = "1230";
 constexpr DWORD sample_spacing_ms = 25;
@@ -152,7 +153,8 @@ long run_open(device* dev, BYTE& state) {
         if (flags & NRD535_REPLY_N) set_vfo_byte(&saved, NRD535_VFO_N, vfo_byte(current, NRD535_VFO_N));
         return next(flags & NRD535_REPLY_N, "P\r", 4);
     case 4:
-        if (flags & NRD535_REPLY_PBT) aor_set_vfo_word(&saved, NRD535_VFO_PBT, aor_vfo_word(current, NRD535_VFO_PBT));
+        if (flags & NRD535_REPLY_PBT)
+            aor_set_vfo_word(&saved, NRD535_VFO_PBT, aor_vfo_word(current, NRD535_VFO_PBT));
         return next(flags & NRD535_REPLY_PBT, "W\r", 5);
     case 5:
         if (flags & NRD535_REPLY_WIDTH)
@@ -481,12 +483,14 @@ DWORD parse_item(device* dev, const char* line, std::size_t length) {
         nrd.identity_char = BYTE(line[5]);
         return NRD535_REPLY_IDENTITY;
     case 'C':
-        if ((length != 4 && length != 5) || !all_digits(line + 1, 3) || (length == 5 && line[4] != 'V')) return 0;
+        if ((length != 4 && length != 5) || !all_digits(line + 1, 3) || (length == 5 && line[4] != 'V'))
+            return 0;
         vfo.channel_number = WORD(number(line + 1, 3));
         nrd.channel_empty = length == 5 ? 255 : 0;
         return NRD535_REPLY_CHANNEL;
     case 'L': {
-        if (length == 5 ? (line[4] != 'V' || !all_digits(line + 1, 3)) : length != 16 || !all_digits(line + 1, 15))
+        if (length == 5 ? (line[4] != 'V' || !all_digits(line + 1, 3))
+                        : length != 16 || !all_digits(line + 1, 15))
             return 0;
         vfo.channel_number = WORD(number(line + 1, 3));
         DWORD bits = NRD535_REPLY_CHANNEL;
@@ -698,7 +702,8 @@ int nrd535_apply_vfo(device* dev, scan_vfo_record* request) {
         sent += 7;
     }
     DWORD width = aor_vfo_dword(r, NRD535_VFO_WIDTH_HZ);
-    const bool width_changed = width != aor_vfo_dword(current, NRD535_VFO_WIDTH_HZ) || r.bandwidth != current.bandwidth;
+    const bool width_changed =
+        width != aor_vfo_dword(current, NRD535_VFO_WIDTH_HZ) || r.bandwidth != current.bandwidth;
     const BYTE index = r.bandwidth;
     if (width_changed && (index == 0 || index == 3)) {
         if (width != 0) {

@@ -4,8 +4,8 @@
 #include "drivers/professional/simulated.h"
 #include "drivers/professional/simulated_internal.h"
 
-#include "core/driver_step.h"
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_table.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
@@ -28,7 +28,6 @@
 #include <unistd.h>
 
 namespace simulated_internal {
-
 
 // ---- Process-wide state -----------------------------------------------------------------------
 
@@ -680,7 +679,6 @@ bool simulated_audio(device* dev) {
         port->wave_callback(port->wave_context, samples, count, 8000, 8, 0);
     return TickBefore(sim.audio_tick, now);
 }
-
 
 // ---- Open and the ops -------------------------------------------------------------------------
 

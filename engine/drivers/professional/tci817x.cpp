@@ -127,8 +127,8 @@ void give_up_overdue(device* dev) {
 
 long run_open(device* dev, BYTE& state) {
     tci817x_area& tci = tci817x_fields(dev);
-    static const char* const commands[] = {nullptr, nullptr, "r0rRrR", "r1rRrR", "f10000000", "p112227b7f",
-                                           "n1100", "qr", "qf"};
+    static const char* const commands[] = {nullptr,      nullptr, "r0rRrR", "r1rRrR", "f10000000",
+                                           "p112227b7f", "n1100", "qr",     "qf"};
     const bool answered = dev->reply_flag != 0;
     switch (state) {
     case 1:
@@ -382,8 +382,8 @@ DWORD parse_status(device* dev, const char* item) {
         const int d = threshold > 127 ? 127 : threshold;
         tci.squelch_threshold = std::int16_t(-d);
         vfo.squelch_level = BYTE(127 - d);
-        return TCI_REPLY_MODE | TCI_REPLY_BANDWIDTH | TCI_REPLY_M_CODE | TCI_REPLY_AGC | TCI_REPLY_ATTENUATION |
-               TCI_REPLY_THRESHOLD;
+        return TCI_REPLY_MODE | TCI_REPLY_BANDWIDTH | TCI_REPLY_M_CODE | TCI_REPLY_AGC |
+               TCI_REPLY_ATTENUATION | TCI_REPLY_THRESHOLD;
     }
     case 'r':
     case 'w': {
@@ -530,7 +530,8 @@ int tci817x_apply_vfo(device* dev, scan_vfo_record* request) {
 
     const BYTE attenuation = vfo_byte(r, TCI_VFO_RF_ATTENUATION);
     if (r.modulation == current.modulation && r.agc == current.agc && r.bandwidth == current.bandwidth &&
-        attenuation == vfo_byte(current, TCI_VFO_RF_ATTENUATION) && r.squelch_level == current.squelch_level) {
+        attenuation == vfo_byte(current, TCI_VFO_RF_ATTENUATION) &&
+        r.squelch_level == current.squelch_level) {
         const std::int16_t bfo = vfo_bfo(r);
         if (bfo != vfo_bfo(current)) {
             char text[16];
@@ -551,8 +552,8 @@ int tci817x_apply_vfo(device* dev, scan_vfo_record* request) {
     tci817x_bandwidth_chars(r.bandwidth, r.modulation, bw);
     char text[24];
     std::snprintf(text, sizeof text, "p%c%c%c%c%c%02x%02x", mode_digit(r.modulation), bw[0], bw[1],
-                  tci817x_char_of_code(vfo_byte(r, TCI_VFO_M_CODE)), tci817x_char_of_code(r.agc), unsigned(attenuation),
-                  unsigned(127 - r.squelch_level));
+                  tci817x_char_of_code(vfo_byte(r, TCI_VFO_M_CODE)), tci817x_char_of_code(r.agc),
+                  unsigned(attenuation), unsigned(127 - r.squelch_level));
     tci817x_command(dev, text);
     tci.squelch_threshold = std::int16_t(r.squelch_level - 127);
     current.modulation = r.modulation;

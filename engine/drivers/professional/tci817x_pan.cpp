@@ -51,7 +51,8 @@ std::vector<BYTE>* allocate_store(device* dev) {
     for (DWORD i = 0; i < SCAN_MAX_DEVICES; ++i) {
         if (stores[i]) continue;
         const WORD capacity = WORD(2 * tci817x_pan_rate(dev->Option1));
-        auto store = std::make_unique<std::vector<BYTE>>(TCI_PAN_HEADER_BYTES + TCI_PAN_FRAME_BYTES * capacity, 0);
+        auto store =
+            std::make_unique<std::vector<BYTE>>(TCI_PAN_HEADER_BYTES + TCI_PAN_FRAME_BYTES * capacity, 0);
         put16(*store, 4, capacity);
         put16(*store, 8, 1);
         put16(*store, 10, WORD(TCI_PAN_SAMPLES));

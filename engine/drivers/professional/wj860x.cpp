@@ -295,7 +295,8 @@ long wj860x_run(device* dev, bool* again) {
 namespace {
 
 WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
-    return driver_command_start(dev, state, dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step, into, record);
+    return driver_command_start(dev, state, dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step, into,
+                                record);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include "core/trace.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/scpi_helpers.h"
-#include "drivers/professional/wj_tag_reader.h"
 #include "drivers/professional/wj_receiver.h"
+#include "drivers/professional/wj_tag_reader.h"
 
 #include <cstring>
 

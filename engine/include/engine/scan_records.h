@@ -611,9 +611,9 @@ typedef struct port_snapshot {
 /* One device: its stored settings (CamelCase fields bear their configuration key's name)
  * and its run-time state. */
 typedef struct device {
-    uint32_t driver_entry; /* handle of the bound driver entry, 0 while closed */
-    uint32_t port_slot;    /* port slot handle, 0 = none */
-    uint32_t civ_bus; /* CI-V bus handle: the port slot's number + 1, 0 = not on a bus */
+    uint32_t driver_entry;     /* handle of the bound driver entry, 0 while closed */
+    uint32_t port_slot;        /* port slot handle, 0 = none */
+    uint32_t civ_bus;          /* CI-V bus handle: the port slot's number + 1, 0 = not on a bus */
     uint32_t dependent_device; /* device handle */
     uint32_t host_device;      /* device handle */
     uint8_t reserved_20[12];

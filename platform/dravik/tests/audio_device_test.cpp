@@ -80,15 +80,18 @@ TEST_F(AudioBackEndTest, RecordersOnOneLineShareOneCaptureStream) {
     CMixer::BuildAudioDeviceList(1);
     std::vector<BYTE> a, b;
     WAVEFORMATEX format{};
-    const int first = CMixer::OpenSharedCapture(0, PcmFormat(8000, 8), [&](const BYTE* d, DWORD n) { a.insert(a.end(), d, d + n); },
-                                                nullptr, &format);
-    const int second = CMixer::OpenSharedCapture(0, PcmFormat(16000, 16), [&](const BYTE* d, DWORD n) { b.insert(b.end(), d, d + n); },
-                                                 nullptr, &format);
+    const int first = CMixer::OpenSharedCapture(
+        0, PcmFormat(8000, 8), [&](const BYTE* d, DWORD n) { a.insert(a.end(), d, d + n); }, nullptr,
+        &format);
+    const int second = CMixer::OpenSharedCapture(
+        0, PcmFormat(16000, 16), [&](const BYTE* d, DWORD n) { b.insert(b.end(), d, d + n); }, nullptr,
+        &format);
     ASSERT_NE(first, 0);
     ASSERT_NE(second, 0);
     EXPECT_EQ(format.nSamplesPerSec, 8000u) << "the first subscriber chose the format";
     EXPECT_EQ(CMixer::SharedCaptureCount(0), 2);
-    EXPECT_EQ(CMixer::OpenSharedCapture(5 << 24, PcmFormat(8000, 8), nullptr, nullptr, nullptr), 0) << "no such card";
+    EXPECT_EQ(CMixer::OpenSharedCapture(5 << 24, PcmFormat(8000, 8), nullptr, nullptr, nullptr), 0)
+        << "no such card";
     clock.Advance(1000);
     null->Pump();
     EXPECT_EQ(a.size(), 8000u) << "one second at the format's pace";
@@ -113,8 +116,9 @@ TEST_F(AudioBackEndTest, ANullCardsMixerPostsEachChangeToItsWindow) {
         int kind;
         DWORD value, stored;
     };
-    for (const Case c : {Case{AUDIO_CONTROL_SPEAKER_VOLUME, 1000, 1000}, Case{AUDIO_CONTROL_SPEAKER_MUTE, 7, 1},
-                         Case{AUDIO_CONTROL_WAVE_VOLUME, 900000, AUDIO_VOLUME_MAX}, Case{AUDIO_CONTROL_WAVE_MUTE, 1, 1}}) {
+    for (const Case c :
+         {Case{AUDIO_CONTROL_SPEAKER_VOLUME, 1000, 1000}, Case{AUDIO_CONTROL_SPEAKER_MUTE, 7, 1},
+          Case{AUDIO_CONTROL_WAVE_VOLUME, 900000, AUDIO_VOLUME_MAX}, Case{AUDIO_CONTROL_WAVE_MUTE, 1, 1}}) {
         const DWORD id = CMixer::GetControlId(mixer, c.kind);
         ASSERT_NE(id, 0u) << c.kind;
         ASSERT_TRUE(CMixer::SetControlValue(mixer, id, c.value));
@@ -158,7 +162,8 @@ TEST_F(AudioBackEndTest, AlsaStreamsRunAgainstTheBuiltInNullPcm) {
 }
 
 TEST_F(AudioBackEndTest, AlsaCardMixer) {
-    if (ReadAlsaDevices("/proc/asound").empty()) GTEST_SKIP() << "no sound card on this machine (CI has none)";
+    if (ReadAlsaDevices("/proc/asound").empty())
+        GTEST_SKIP() << "no sound card on this machine (CI has none)";
     auto alsa = MakeAlsaAudioBackEnd();
     const int card = ReadAlsaDevices("/proc/asound").front().card;
     auto mixer = alsa->OpenMixer(card, nullptr);

@@ -56,8 +56,9 @@ protected:
         const DWORD lengths[] = {100, 0, 301};
         DWORD number = 1;
         for (DWORD length : lengths) {
-            EXPECT_EQ(file.SegmentStart(Record(146520000 + number, "Segment " + std::to_string(number)), number),
-                      AUDIO_FILE_OK);
+            EXPECT_EQ(
+                file.SegmentStart(Record(146520000 + number, "Segment " + std::to_string(number)), number),
+                AUDIO_FILE_OK);
             EXPECT_EQ(file.SegmentAppend(audio.data(), length), AUDIO_FILE_OK);
             file.SegmentEnd();
             ++number;
@@ -67,10 +68,11 @@ protected:
     std::vector<DWORD> Walk(const std::string& path, DWORD end) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         std::vector<DWORD> positions;
-        WalkSegmentChain(fd, AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES, end, [&](DWORD position, const wlseg&) {
-            positions.push_back(position);
-            return true;
-        });
+        WalkSegmentChain(fd, AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES, end,
+                         [&](DWORD position, const wlseg&) {
+                             positions.push_back(position);
+                             return true;
+                         });
         ::close(fd);
         return positions;
     }
@@ -202,7 +204,8 @@ TEST_F(AudioFileTest, ARewriteInPlaceChecksThePositionAndKeepsTheHandlesOffset) 
     ASSERT_GE(fd, 0);
     ::lseek(fd, 77, SEEK_SET);
     for (DWORD bad : {0u, 51u, dataEnd + 1})
-        EXPECT_NE(RewriteSegmentField(fd, path, bad, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK) << bad;
+        EXPECT_NE(RewriteSegmentField(fd, path, bad, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK)
+            << bad;
     EXPECT_EQ(ReadAll(path), before) << "a refused rewrite changes nothing";
     ASSERT_EQ(RewriteSegmentField(fd, path, 50, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 77) << "the handle is where it was";

@@ -29,7 +29,8 @@ public:
     std::vector<std::pair<int, int>> indicators;
     void UpdateSegment(const std::string& path, const wlseg* header, DWORD value) override {
         const bool real = header != kSegmentGivenUp && header != kSegmentReload;
-        notices.push_back({path, real ? nullptr : header, real ? GetField(*header, wlseg_field::Number) : value});
+        notices.push_back(
+            {path, real ? nullptr : header, real ? GetField(*header, wlseg_field::Number) : value});
         CAudioLog::UpdateSegment(path, header, value);
     }
     void UpdateIndicators(int code, int value) override { indicators.push_back({code, value}); }
@@ -130,11 +131,13 @@ protected:
         if (fd < 0) return segments;
         DWORD dataEnd = 0, chainBase = 0;
         if (ValidateAudioFile(fd, &dataEnd, &chainBase, nullptr) == AUDIO_FILE_OK) {
-            const DWORD end = WalkSegmentChain(fd, chainBase + 32, dataEnd, [&](DWORD position, const wlseg& header) {
-                segments.push_back({position, GetField(header, wlseg_field::Number),
-                                    GetField(header, wlseg_field::AudioBytes), GetText(header.bytes, wlseg_field::Text1)});
-                return true;
-            });
+            const DWORD end =
+                WalkSegmentChain(fd, chainBase + 32, dataEnd, [&](DWORD position, const wlseg& header) {
+                    segments.push_back({position, GetField(header, wlseg_field::Number),
+                                        GetField(header, wlseg_field::AudioBytes),
+                                        GetText(header.bytes, wlseg_field::Text1)});
+                    return true;
+                });
             EXPECT_EQ(end, dataEnd) << "the chain runs exactly to the data end";
         }
         ::close(fd);

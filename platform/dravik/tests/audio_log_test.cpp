@@ -26,15 +26,20 @@ TEST_F(AudioLogTest, RequestSequencesLeaveTheSegmentsTheWalkReadsBack) {
         std::vector<std::pair<std::string, DWORD>> segments; // text 1 and audio bytes
     };
     const Case cases[] = {
-        {"open, describe, close", {{2, "first"}, {0, nullptr}, {4, "renamed"}, {0, nullptr}, {1, nullptr}, {0, nullptr}},
+        {"open, describe, close",
+         {{2, "first"}, {0, nullptr}, {4, "renamed"}, {0, nullptr}, {1, nullptr}, {0, nullptr}},
          {{"renamed", 800}}},
-        {"monitor-only, then recorded", {{8, "heard"}, {0, nullptr}, {2, "kept"}, {0, nullptr}, {1, nullptr}},
+        {"monitor-only, then recorded",
+         {{8, "heard"}, {0, nullptr}, {2, "kept"}, {0, nullptr}, {1, nullptr}},
          {{"kept", 400}}},
-        {"recorded, then monitor-only", {{2, "kept"}, {0, nullptr}, {8, "heard"}, {0, nullptr}, {1, nullptr}},
+        {"recorded, then monitor-only",
+         {{2, "kept"}, {0, nullptr}, {8, "heard"}, {0, nullptr}, {1, nullptr}},
          {{"kept", 400}}},
-        {"monitor-only recorded from now on", {{8, "late"}, {0, nullptr}, {5, nullptr}, {0, nullptr}, {1, nullptr}},
+        {"monitor-only recorded from now on",
+         {{8, "late"}, {0, nullptr}, {5, nullptr}, {0, nullptr}, {1, nullptr}},
          {{"late", 400}}},
-        {"two transmissions", {{2, "one"}, {0, nullptr}, {2, "two"}, {0, nullptr}, {0, nullptr}, {1, nullptr}},
+        {"two transmissions",
+         {{2, "one"}, {0, nullptr}, {2, "two"}, {0, nullptr}, {0, nullptr}, {1, nullptr}},
          {{"one", 400}, {"two", 800}}},
         {"a close without a segment", {{1, nullptr}, {0, nullptr}}, {}},
     };
@@ -45,7 +50,8 @@ TEST_F(AudioLogTest, RequestSequencesLeaveTheSegmentsTheWalkReadsBack) {
             if (step.code == 0)
                 Feed(Tone(400, 60));
             else
-                step.text ? Request(log, step.code, SegmentRecord(146520000, step.text)) : Request(log, step.code);
+                step.text ? Request(log, step.code, SegmentRecord(146520000, step.text))
+                          : Request(log, step.code);
         }
         const auto walked = WalkFile();
         ASSERT_EQ(walked.size(), c.segments.size()) << c.name;
@@ -162,8 +168,9 @@ TEST_F(AudioLogTest, PlaybackHandsExactlyTheSegmentsBytesToTheOutput) {
         std::size_t from;
         std::vector<std::size_t> heard;
     };
-    for (const Case& c : {Case{"chain: the segment alone", 1, 1, {1}}, Case{"continuous: on to the end", 0, 1, {1, 2}},
-                          Case{"from the first", 0, 0, {0, 1, 2}}}) {
+    for (const Case& c :
+         {Case{"chain: the segment alone", 1, 1, {1}}, Case{"continuous: on to the end", 0, 1, {1, 2}},
+          Case{"from the first", 0, 0, {0, 1, 2}}}) {
         backEnd_->ClearPlayed();
         log.m_chain = c.chain;
         ASSERT_TRUE(log.OnGotoSegment(walked[c.from].position, 255)) << c.name;
@@ -178,9 +185,7 @@ TEST_F(AudioLogTest, PlaybackHandsExactlyTheSegmentsBytesToTheOutput) {
 
 TEST_F(AudioLogTest, ChainMatchesTheNextSegmentOfTheSameFrequencyAndId) {
     RecordingLog& log = MakeLog();
-    const struct {
-        DWORD frequency, id;
-    } segments[] = {{100, 7}, {100, 7}, {100, 8}, {200, 8}};
+    const struct { DWORD frequency, id; } segments[] = {{100, 7}, {100, 7}, {100, 8}, {200, 8}};
     for (const auto& s : segments) {
         Request(log, 2, SegmentRecord(s.frequency, "s", s.id));
         Feed(Tone(80, 1));
@@ -422,7 +427,8 @@ TEST_F(AudioLogTest, EraseAndZeroizeAskFirstAndAnnounceTheReload) {
     boxes.ScriptAnswer(IDOK);
     log.OnFileErase();
     EXPECT_NE(::access(path_.c_str(), F_OK), 0);
-    EXPECT_EQ(log.LastIndicator(AUDIO_INDICATOR_FILE_STATUS), 2) << "a new file follows when recording begins";
+    EXPECT_EQ(log.LastIndicator(AUDIO_INDICATOR_FILE_STATUS), 2)
+        << "a new file follows when recording begins";
 }
 
 TEST_F(AudioLogTest, AutomaticFilesAreNamedByDayInTheRecordingsFolder) {
@@ -436,7 +442,8 @@ TEST_F(AudioLogTest, AutomaticFilesAreNamedByDayInTheRecordingsFolder) {
     Request(log, 1);
     clock_.Advance(24ull * 3600 * 1000);
     log.OnTimerTick();
-    EXPECT_NE(app_->GetProfileStringA(kSection, "RecordingFile", ""), chosen) << "the next day has its own file";
+    EXPECT_NE(app_->GetProfileStringA(kSection, "RecordingFile", ""), chosen)
+        << "the next day has its own file";
     EXPECT_EQ(::access(chosen.c_str(), F_OK), 0) << "nothing is deleted";
 }
 
@@ -540,7 +547,8 @@ TEST_F(AudioLogTest, InputGainControlLevelsTheInputBeforeTheRecorderHearsIt) {
     EXPECT_EQ(log.m_inputGainControl, 1);
     EXPECT_EQ(log.m_inputGainLevel, 3072);
     Feed(loud);
-    EXPECT_NEAR(log.m_inputLevel, 3072 / kFullScale, 256 / kFullScale) << "a loud input falls to the level at once";
+    EXPECT_NEAR(log.m_inputLevel, 3072 / kFullScale, 256 / kFullScale)
+        << "a loud input falls to the level at once";
     // A quiet input is raised towards the level, a little each block, and never above it.
     double last = 0.0;
     for (int i = 0; i < 40; ++i) {

@@ -30,8 +30,8 @@ IdRecord Id(uint32_t value, uint8_t kind, uint8_t block = 0, uint8_t fleet = 0, 
 TEST_F(IdRecordTest, SizeCodeTableAndFleetMapContinuation) {
     struct Case {
         int code, blockMask, fleets, subfleets, userMask;
-    } cases[] = {{0, 7, 0, 0, 0},      {1, 7, 128, 4, 0x00F}, {4, 7, 1, 16, 0x1FF},
-                 {12, 6, 1, 16, 0x3FF}, {13, 4, 1, 16, 0x7FF}, {14, 0, 1, 16, 0xFFF}, {15, 0, 0, 0, 0}};
+    } cases[] = {{0, 7, 0, 0, 0},       {1, 7, 128, 4, 0x00F}, {4, 7, 1, 16, 0x1FF}, {12, 6, 1, 16, 0x3FF},
+                 {13, 4, 1, 16, 0x7FF}, {14, 0, 1, 16, 0xFFF}, {15, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const SizeCodeShape& s = TypeISizeCode(c.code);
@@ -68,17 +68,17 @@ TEST_F(IdRecordTest, ConvertUserFillsTheRecordFromScannerText) {
         {"0072-2", 1, 0, (0u << 13) | (72u << 6) | (2u << 4) | 0x00F, 0, 0, 72, 2, 1},
         {"100-05", 1, 0, (1u << 13) | (5u << 9) | 0x1FF, 0, 1, 0, 5, 4},
         {"215-07", 1, 0, (2u << 13) | (15u << 9) | (7u << 6) | 0x03F, 0, 2, 15, 7, 2},
-        {"216-07", 1, 1},                                    // fleet beyond the size code's 16
-        {"300-01", 1, 1},                                    // block 3 has no fleets
-        {"12345", 1, 0, 12345, 0},                          // a plain Type I number
+        {"216-07", 1, 1},          // fleet beyond the size code's 16
+        {"300-01", 1, 1},          // block 3 has no fleets
+        {"12345", 1, 0, 12345, 0}, // a plain Type I number
         {"i00123", 1, 0, 123, ID_FLAG_INDIVIDUAL},
         {"065535", 2, 0, 65535, 0},
         {"065536", 2, 1},
-        {"110023", 3, 0, (1u << 13) | (10u << 8) | 23, 0},  // LTR area 1, home 10, group 23
-        {"132023", 3, 1},                                    // home repeater 32
-        {"11023", 3, 1},                                     // five digits
+        {"110023", 3, 0, (1u << 13) | (10u << 8) | 23, 0}, // LTR area 1, home 10, group 23
+        {"132023", 3, 1},                                  // home repeater 32
+        {"11023", 3, 1},                                   // five digits
         {"002047", 6, 0, 2047, 0},
-        {"002048", 8, 1},                                    // EDACS groups have 11 bits
+        {"002048", 8, 1}, // EDACS groups have 11 bits
         {"i16383", 9, 0, 16383, ID_FLAG_INDIVIDUAL},
         {"65535", 12, 0, 65535, 0},
         {"i1234567", 12, 0, 1234567, ID_FLAG_INDIVIDUAL},
@@ -168,8 +168,8 @@ TEST(PositionTimeFormatTest, LatitudesLongitudesAndLocalTime) {
         int longitude, width;
         const char* text;
     } cases[] = {
-        {38.885, 0, 0, "N 38 53.100"},       {-77.0365, 255, 0, "W 077 02.190"},
-        {0.0, 0, 14, "   N 00 00.000"},      {-33.9, 0, 0, "S 33 54.000"},
+        {38.885, 0, 0, "N 38 53.100"},   {-77.0365, 255, 0, "W 077 02.190"},
+        {0.0, 0, 14, "   N 00 00.000"},  {-33.9, 0, 0, "S 33 54.000"},
         {179.5, 255, 0, "E 179 30.000"}, {12.5, 255, 18, "      E 012 30.000"},
     };
     for (const Case& c : cases) {

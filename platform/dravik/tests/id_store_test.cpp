@@ -49,7 +49,8 @@ TEST(IdStore, ActiveIdsJoinTheBankOnceAndAreFoundAgain) {
     EXPECT_EQ(scan_store_active_id(chan, &none, nullptr, 0, 0), -1);
     EXPECT_EQ(scan_store_active_id(nullptr, &talk, nullptr, 0, 0), -1);
     std::unique_ptr<Range> loose(new Range);
-    EXPECT_EQ(scan_store_active_id(loose.get(), &talk, nullptr, 0, 0), -1) << "a range outside a bank keeps no IDs";
+    EXPECT_EQ(scan_store_active_id(loose.get(), &talk, nullptr, 0, 0), -1)
+        << "a range outside a bank keeps no IDs";
 }
 
 TEST(IdStore, AChannelKeepsTheTonesItsHitsCarry) {

@@ -55,10 +55,10 @@ TEST_F(MixerTest, ALineIsFoundByNameWhateverItsCaseAndBlanksAndOnlyInItsDirectio
         int line;
     };
     for (const Case c :
-         {Case{MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC", 1 << 24}, Case{MIXER_SOURCE_LINE, "usb audio", 1 << 24},
-          Case{MIXER_SOURCE_MICROPHONE, "ALC892 Digital", -1}, Case{0x0004, "ALC892 Digital", 1},
-          Case{MIXER_SOURCE_MICROPHONE, "USB Audio Filter", -1}, Case{MIXER_SOURCE_MICROPHONE, "", -1},
-          Case{MIXER_SOURCE_MICROPHONE, nullptr, -1}})
+         {Case{MIXER_SOURCE_MICROPHONE, "USB AUDIO CODEC", 1 << 24},
+          Case{MIXER_SOURCE_LINE, "usb audio", 1 << 24}, Case{MIXER_SOURCE_MICROPHONE, "ALC892 Digital", -1},
+          Case{0x0004, "ALC892 Digital", 1}, Case{MIXER_SOURCE_MICROPHONE, "USB Audio Filter", -1},
+          Case{MIXER_SOURCE_MICROPHONE, "", -1}, Case{MIXER_SOURCE_MICROPHONE, nullptr, -1}})
         EXPECT_EQ(CMixer::LocateLine(0, c.sourceType, c.name), c.line) << (c.name ? c.name : "(null)");
 }
 
@@ -104,8 +104,9 @@ TEST_F(MixerListTest, InputsMapToTheirCardsOutputAndCodesSummarizeByName) {
     struct Case {
         int input, output;
     };
-    for (const Case c : {Case{0, 0}, Case{1 << 24, 1 << 24}, Case{AUDIO_LINE_DIRECT_DIGITAL, AUDIO_LINE_DEFAULT_OUTPUT},
-                         Case{AUDIO_LINE_NONE, AUDIO_LINE_DEFAULT_OUTPUT}, Case{(5 << 24), AUDIO_LINE_DEFAULT_OUTPUT}})
+    for (const Case c :
+         {Case{0, 0}, Case{1 << 24, 1 << 24}, Case{AUDIO_LINE_DIRECT_DIGITAL, AUDIO_LINE_DEFAULT_OUTPUT},
+          Case{AUDIO_LINE_NONE, AUDIO_LINE_DEFAULT_OUTPUT}, Case{(5 << 24), AUDIO_LINE_DEFAULT_OUTPUT}})
         EXPECT_EQ(CMixer::MapInputToOutput(c.input), c.output) << c.input;
 
     struct Summary {
@@ -113,11 +114,12 @@ TEST_F(MixerListTest, InputsMapToTheirCardsOutputAndCodesSummarizeByName) {
         const char* input;
         const char* monitor;
     };
-    for (const Summary s : {Summary{-1, "None", "None"}, Summary{-2, "Network", "Network"},
-                            Summary{-3, "Matrix Switch", "Matrix Switch"}, Summary{-4, "Default Output", "Default Output"},
-                            Summary{-5, "Direct Digital Audio", "Direct Digital Audio"}, Summary{-6, "Automatic", "Automatic"},
-                            Summary{1 << 24, "USB AUDIO  CODEC: USB Audio", "USB AUDIO  CODEC: USB Audio"},
-                            Summary{1, "(unavailable)", "HDA Intel PCH: ALC892 Digital"}}) {
+    for (const Summary s :
+         {Summary{-1, "None", "None"}, Summary{-2, "Network", "Network"},
+          Summary{-3, "Matrix Switch", "Matrix Switch"}, Summary{-4, "Default Output", "Default Output"},
+          Summary{-5, "Direct Digital Audio", "Direct Digital Audio"}, Summary{-6, "Automatic", "Automatic"},
+          Summary{1 << 24, "USB AUDIO  CODEC: USB Audio", "USB AUDIO  CODEC: USB Audio"},
+          Summary{1, "(unavailable)", "HDA Intel PCH: ALC892 Digital"}}) {
         EXPECT_EQ(CMixer::SummarizeInput(s.code, ""), s.input) << s.code;
         EXPECT_EQ(CMixer::SummarizeMonitor(s.code, ""), s.monitor) << s.code;
     }

@@ -1,5 +1,5 @@
-#include "dravik/object_file.h"
 #include "dravik/field_stream.h"
+#include "dravik/object_file.h"
 #include "dravik/object_record.h"
 #include "object_samples.h"
 #include "win/atomic_file.h"
@@ -32,7 +32,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 void Put32(std::string& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(uint8_t(v >> (8 * i)));
 }
 
 class ObjectFileTest : public ::testing::Test {
@@ -41,7 +42,8 @@ protected:
         // The cut-file table writes thousands of small files: on a memory file system when
         // there is one, so a busy disk does not make the test slow.
         std::error_code error;
-        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
+        const fs::path base =
+            ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
         dir_ = base / ("object_file_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
@@ -71,8 +73,8 @@ TEST_F(ObjectFileTest, EveryKindRoundTripsAndRewritesByteForByte) {
         File in(path, FILE_MODE_READ);
         ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
         ASSERT_TRUE(in.GetObject());
-        EXPECT_EQ(in.GetObject()->Type(), ObjectTypeForPath(path) == OBJECT_TYPE_CHAN ? sample->Type()
-                                                                                       : ObjectTypeForPath(path));
+        EXPECT_EQ(in.GetObject()->Type(),
+                  ObjectTypeForPath(path) == OBJECT_TYPE_CHAN ? sample->Type() : ObjectTypeForPath(path));
         EXPECT_TRUE(Bytes(*in.GetObject()) == Bytes(*sample));
         EXPECT_EQ(in.Save(), FILE_OK);
         EXPECT_TRUE(ReadAll(path) == written);
@@ -86,7 +88,8 @@ TEST_F(ObjectFileTest, GoldenFilesKeepTheirFormat) {
         const std::string golden = kGoldens + "/sample." + extension;
         const std::string bytes = Bytes(*samples::ForExtension(extension));
         if (update) WriteFileAtomically(golden, bytes);
-        EXPECT_TRUE(ReadAll(golden) == bytes) << "the object file format changed; UPDATE_GOLDENS=1 regenerates";
+        EXPECT_TRUE(ReadAll(golden) == bytes)
+            << "the object file format changed; UPDATE_GOLDENS=1 regenerates";
         File in(golden, FILE_MODE_READ);
         EXPECT_EQ(in.Status(), FILE_OK);
         in.abandon();
@@ -98,13 +101,17 @@ TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {
         const char* path;
         uint32_t type;
     } cases[] = {
-        {"a.qwg", OBJECT_TYPE_GROUP}, {"a.QWS", OBJECT_TYPE_ROSTER}, {"a.qwe", OBJECT_TYPE_ROSTER},
-        {"a.qwm", OBJECT_TYPE_ROSTER}, {"a.qwr", OBJECT_TYPE_RANGE}, {"a.qwa", OBJECT_TYPE_RANGE},
-        {"a.qwv", OBJECT_TYPE_RANGE},  {"a.qwy", OBJECT_TYPE_RANGE}, {"a.qww", OBJECT_TYPE_RANGE},
-        {"a.qwc", OBJECT_TYPE_CHAN},   {"a.qxr", OBJECT_TYPE_ROOT},  {"a.qxs", OBJECT_TYPE_SYSTEM},
-        {"a.qwj", OBJECT_TYPE_TRAY},   {"a.txt", 0},                 {"dir.qwg/file", 0},
+        {"a.qwg", OBJECT_TYPE_GROUP},  {"a.QWS", OBJECT_TYPE_ROSTER},
+        {"a.qwe", OBJECT_TYPE_ROSTER}, {"a.qwm", OBJECT_TYPE_ROSTER},
+        {"a.qwr", OBJECT_TYPE_RANGE},  {"a.qwa", OBJECT_TYPE_RANGE},
+        {"a.qwv", OBJECT_TYPE_RANGE},  {"a.qwy", OBJECT_TYPE_RANGE},
+        {"a.qww", OBJECT_TYPE_RANGE},  {"a.qwc", OBJECT_TYPE_CHAN},
+        {"a.qxr", OBJECT_TYPE_ROOT},   {"a.qxs", OBJECT_TYPE_SYSTEM},
+        {"a.qwj", OBJECT_TYPE_TRAY},   {"a.txt", 0},
+        {"dir.qwg/file", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ObjectTypeForPath(c.path), c.type) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectTypeForPath(c.path), c.type) << c.path;
 }
 
 // Every golden file cut at every length: nothing crashes, nothing on disk changes, and only
@@ -184,8 +191,10 @@ TEST_F(ObjectFileTest, LyingLengthsDeepNestingAndOtherKindsAreRefused) {
         at = chan;
     }
     cases.push_back({"nesting beyond the limit", Bytes(*deep), FILE_TOO_DEEP});
-    cases.push_back({"a range in a group file", Bytes(*std::unique_ptr<Range>(samples::NewRange(1))), FILE_WRONG_KIND});
-    cases.push_back({"an unknown top kind", std::string("\x01\x02\x03\x04\x01\x00\x00\x00\x00\x00", 10), FILE_WRONG_KIND});
+    cases.push_back(
+        {"a range in a group file", Bytes(*std::unique_ptr<Range>(samples::NewRange(1))), FILE_WRONG_KIND});
+    cases.push_back({"an unknown top kind", std::string("\x01\x02\x03\x04\x01\x00\x00\x00\x00\x00", 10),
+                     FILE_WRONG_KIND});
     cases.push_back({"nothing at all", "", FILE_EMPTY});
     cases.push_back({"half a header", group.substr(0, 5), FILE_TRUNCATED});
 
@@ -261,7 +270,8 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
         EXPECT_TRUE(journal.m_tornTail);
         EXPECT_EQ(journal.GetObject()->List().size(), 2u);
     }
-    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength / 2) << "a torn file is not rewritten on release";
+    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength / 2)
+        << "a torn file is not rewritten on release";
 
     {
         File journal(path, FILE_MODE_CREATE);
@@ -273,7 +283,8 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
     EXPECT_FALSE(reread.m_tornTail);
     ASSERT_EQ(reread.GetObject()->List().size(), 3u);
     EXPECT_EQ(reread.GetObject()->List()[2]->m_id, 7u);
-    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength + Bytes(*std::unique_ptr<Log>(samples::NewLog(7))).size());
+    EXPECT_EQ(ReadAll(path).size(),
+              whole.size() - lastLength + Bytes(*std::unique_ptr<Log>(samples::NewLog(7))).size());
     reread.abandon();
 }
 
@@ -290,7 +301,8 @@ TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
     File reread(path, FILE_MODE_READ);
     ASSERT_EQ(reread.Status(), FILE_OK);
     ASSERT_EQ(reread.GetObject()->List().size(), 6u);
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
 }
 
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {

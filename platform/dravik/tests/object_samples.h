@@ -29,7 +29,8 @@ inline void FillBase(Object* o, uint32_t seed) {
 
 inline void FillRecord(void* record, size_t size, uint32_t seed) {
     auto* bytes = static_cast<uint8_t*>(record);
-    for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 7 + 1);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + 1);
 }
 
 inline Chan* NewChan(uint32_t seed, uint32_t type = OBJECT_TYPE_CHAN) {
@@ -37,7 +38,8 @@ inline Chan* NewChan(uint32_t seed, uint32_t type = OBJECT_TYPE_CHAN) {
     FillBase(chan, seed);
     FillRecord(&chan->parm, sizeof chan->parm, seed);
     chan->parm.frequency = 150'000'000 + seed * 12'500;
-    for (uint32_t i = 0; i < 10; ++i) chan->m_markers[i] = seed + i;
+    for (uint32_t i = 0; i < 10; ++i)
+        chan->m_markers[i] = seed + i;
     return chan;
 }
 
@@ -73,12 +75,14 @@ inline std::unique_ptr<Group> Group(int banks = 2, int channelsPerBank = 3) {
         bank->m_bankNumber = uint16_t(b + 1);
         bank->m_trunkType = ID_KIND_MOTOROLA_TYPE_I;
         bank->m_bankFlags = 0x400;
-        for (int i = 0; i < 8; ++i) bank->m_fleetMap[i] = uint8_t(i + 1);
+        for (int i = 0; i < 8; ++i)
+            bank->m_fleetMap[i] = uint8_t(i + 1);
         bank->m_baseFrequency = 851'012'500;
         bank->m_bandPlanStep = 25'000;
         bank->m_bandPlanOffset = -380;
         group->AddObject(bank, 1);
-        for (int c = 0; c < channelsPerBank; ++c) bank->AddObject(NewChan(seed++, c % 2 ? OBJECT_TYPE_CHAN_ALT : OBJECT_TYPE_CHAN), 1);
+        for (int c = 0; c < channelsPerBank; ++c)
+            bank->AddObject(NewChan(seed++, c % 2 ? OBJECT_TYPE_CHAN_ALT : OBJECT_TYPE_CHAN), 1);
         bank->AddObject(NewUser(seed++), 1);
     }
     Blob* blob = scan_fetch_blob(group.get(), 53420009, 1, 2732);
@@ -170,11 +174,13 @@ inline System* NewSystem(uint32_t seed, int sites = 2, int freqs = 3, int talks 
     system->m_locationEnabled = 255;
     system->m_modulation = 1;
     system->m_attenuation = 255;
-    for (int i = 0; i < 5; ++i) system->m_trunkOptions[i] = uint8_t(i + 1);
+    for (int i = 0; i < 5; ++i)
+        system->m_trunkOptions[i] = uint8_t(i + 1);
     system->m_trnAlertTone = 2;
     system->m_trnAlertLevel = 3;
     system->m_fleetMapPreset = 4;
-    for (int i = 0; i < 8; ++i) system->m_fleetMap[i] = uint8_t(i);
+    for (int i = 0; i < 8; ++i)
+        system->m_fleetMap[i] = uint8_t(i);
     std::strcpy(system->m_quickKeyGroups, "0123456789");
     for (int i = 0; i < 3; ++i) {
         system->m_bandPlanBase[i] = 851'000'000;
@@ -199,7 +205,8 @@ inline System* NewSystem(uint32_t seed, int sites = 2, int freqs = 3, int talks 
         site->m_abpBase[15] = 868'000'000;
         site->m_customOffset[5] = 9;
         system->AddObject(site, 1);
-        for (int f = 0; f < freqs; ++f) site->AddObject(NewFreq(seed * 100 + s * 10 + f), 1);
+        for (int f = 0; f < freqs; ++f)
+            site->AddObject(NewFreq(seed * 100 + s * 10 + f), 1);
     }
     auto* pool = new Pool;
     FillBase(pool, seed * 10 + 9);
@@ -210,7 +217,8 @@ inline System* NewSystem(uint32_t seed, int sites = 2, int freqs = 3, int talks 
     pool->m_tailIndex = 4;
     pool->m_sequenceNumber = 5;
     system->AddObject(pool, 1);
-    for (int t = 0; t < talks; ++t) pool->AddObject(NewTalk(seed * 100 + 50 + t), 1);
+    for (int t = 0; t < talks; ++t)
+        pool->AddObject(NewTalk(seed * 100 + 50 + t), 1);
     return system;
 }
 
@@ -223,7 +231,8 @@ inline std::unique_ptr<Root> Profile(int systems = 2) {
     FillBase(root.get(), 3);
     root->m_model = "BCD396T";
     root->m_uploadNote = "uploaded";
-    for (uint32_t i = 0; i < 5; ++i) root->m_memoryStatus[i] = i + 1;
+    for (uint32_t i = 0; i < 5; ++i)
+        root->m_memoryStatus[i] = i + 1;
     root->m_remainingBlocks = 1234;
     root->m_radioType = 104;
     FillRecord(root->FetchBlob(53420016, 255, 816)->Data(), 20, 5);
@@ -236,7 +245,8 @@ inline std::unique_ptr<Root> Profile(int systems = 2) {
     alert->m_linValue13 = 13;
     alert->m_linSetValue13 = 1;
     root->AddObject(alert, 1);
-    for (int s = 0; s < systems; ++s) root->AddObject(NewSystem(uint32_t(40 + s)), 1);
+    for (int s = 0; s < systems; ++s)
+        root->AddObject(NewSystem(uint32_t(40 + s)), 1);
     return root;
 }
 
@@ -288,7 +298,8 @@ inline std::unique_ptr<Tray> Journal(int entries = 2) {
     auto tray = std::make_unique<Tray>("Journal(*.QWJ)\n*.qwj\n", "QWJ", "History Log");
     FillBase(tray.get(), 4);
     tray->m_radioType = 94;
-    for (int i = 0; i < entries; ++i) tray->AddObject(NewLog(uint32_t(60 + i * 10)), 1);
+    for (int i = 0; i < entries; ++i)
+        tray->AddObject(NewLog(uint32_t(60 + i * 10)), 1);
     return tray;
 }
 

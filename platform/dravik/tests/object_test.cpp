@@ -76,10 +76,10 @@ TEST(ObjectTest, DropOkRefusesItselfItsAncestorsAndKindsItDoesNotHold) {
         const Object* dropped;
         bool ok;
     } cases[] = {
-        {bank, &loose, true},          {group.get(), &looseBank, true},
-        {bank, bank, false},           {bank, group.get(), false}, // onto its own descendant
-        {chan, bank, false},           {group.get(), &loose, false},
-        {bank, nullptr, false},        {bank, bank->Channels()[1], true},
+        {bank, &loose, true},   {group.get(), &looseBank, true},
+        {bank, bank, false},    {bank, group.get(), false}, // onto its own descendant
+        {chan, bank, false},    {group.get(), &loose, false},
+        {bank, nullptr, false}, {bank, bank->Channels()[1], true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target->descr() + " <- " + (c.dropped ? c.dropped->descr() : "null"));
@@ -225,10 +225,12 @@ TEST(ObjectTest, ProfileWalksVisitOneKindInOrder) {
         system.AddObject(new Pool, 1);
     }
     std::string order;
-    for (Site* s = system.GetFirstSite(); s; s = system.GetNextSite()) order += s->m_name + ";";
+    for (Site* s = system.GetFirstSite(); s; s = system.GetNextSite())
+        order += s->m_name + ";";
     EXPECT_EQ(order, "site0;site1;site2;");
     int pools = 0;
-    for (Pool* p = system.GetFirstPool(); p; p = system.GetNextPool()) ++pools;
+    for (Pool* p = system.GetFirstPool(); p; p = system.GetNextPool())
+        ++pools;
     EXPECT_EQ(pools, 3);
 }
 

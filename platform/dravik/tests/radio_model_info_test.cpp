@@ -11,7 +11,8 @@ namespace {
 // and steps in order: the radio windows bisect them.
 TEST(RadioModelInfo, EveryRowIsWellFormedAndDescribesAKnownTypeOnce) {
     std::set<int> seen;
-    for (auto table : {AorRadioModels(), UnidenRadioModels(), OtherRadioModels(), ProfessionalRadioModels()}) {
+    for (auto table :
+         {AorRadioModels(), UnidenRadioModels(), OtherRadioModels(), ProfessionalRadioModels()}) {
         for (const RadioModelInfo& model : table) {
             SCOPED_TRACE(int(model.type));
             EXPECT_TRUE(seen.insert(model.type).second) << "described twice";

@@ -60,10 +60,29 @@ TEST(ScanTokens, EntriesCarryTheTagTheFieldsThatDifferAndTheLockState) {
         {"5 kHz raster", [](scan_vfo_record& r) { r.frequency = 155340000; }, 0, {18, 0x5C, 0x79}, 47},
         {"5 kHz above 300 MHz", [](scan_vfo_record& r) { r.frequency = 453100000; }, 0, {19, 0x9C, 0x77}, 47},
         {"12.5 kHz raster", [](scan_vfo_record& r) { r.frequency = 462562500; }, 0, {20, 0x8D, 0x90}, 47},
-        {"12.5 kHz above 800 MHz", [](scan_vfo_record& r) { r.frequency = 851012500; }, 0, {21, 0xF1, 0x0F}, 47},
-        {"any other frequency", [](scan_vfo_record& r) { r.frequency = 1234567; }, 0, {17, 0x87, 0xD6, 0x12, 0x00}, 47},
-        {"modulation", [](scan_vfo_record& r) { r.modulation = MOD_AM; r.reserved_90 = MOD_AM; }, 0, {1}, 47},
-        {"modulation without its copy", [](scan_vfo_record& r) { r.modulation = MOD_USB; }, 0, {3, 76, 0}, 47},
+        {"12.5 kHz above 800 MHz",
+         [](scan_vfo_record& r) { r.frequency = 851012500; },
+         0,
+         {21, 0xF1, 0x0F},
+         47},
+        {"any other frequency",
+         [](scan_vfo_record& r) { r.frequency = 1234567; },
+         0,
+         {17, 0x87, 0xD6, 0x12, 0x00},
+         47},
+        {"modulation",
+         [](scan_vfo_record& r) {
+             r.modulation = MOD_AM;
+             r.reserved_90 = MOD_AM;
+         },
+         0,
+         {1},
+         47},
+        {"modulation without its copy",
+         [](scan_vfo_record& r) { r.modulation = MOD_USB; },
+         0,
+         {3, 76, 0},
+         47},
         {"the copy alone", [](scan_vfo_record& r) { r.reserved_90 = 5; }, 0, {76, 5}, 47},
         {"hang", [](scan_vfo_record& r) { r.hang = 2000; }, 0, {26, 0xD0, 0x07}, 47},
         {"narrow flags", [](scan_vfo_record& r) { r.flags = 0x12; }, 0, {43, 0x12}, 47},
@@ -75,9 +94,14 @@ TEST(ScanTokens, EntriesCarryTheTagTheFieldsThatDifferAndTheLockState) {
              r.id.system = 4;
              r.channel_number = 300;
          },
-         0, {59, 4, 61, 0x2C, 0x01}, 47},
-        {"the record's own lock-out counter is not the list's", [](scan_vfo_record& r) { r.lockout_counter = 9; }, 0,
-         {}, 47},
+         0,
+         {59, 4, 61, 0x2C, 0x01},
+         47},
+        {"the record's own lock-out counter is not the list's",
+         [](scan_vfo_record& r) { r.lockout_counter = 9; },
+         0,
+         {},
+         47},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,17 +163,18 @@ TEST(ScanMaps, StepsSizesAndBits) {
         uint32_t steps, size;
     };
     const Case cases[] = {
-        {100, 200, 0, 0, 0},                 // no step: never divided by
-        {200, 200, 5, 0, 0},                 // upper not above lower
+        {100, 200, 0, 0, 0}, // no step: never divided by
+        {200, 200, 5, 0, 0}, // upper not above lower
         {300, 200, 5, 0, 0},
-        {0, 80, 10, 8, 9},                   // a multiple of 8 steps fills its bytes
+        {0, 80, 10, 8, 9}, // a multiple of 8 steps fills its bytes
         {0, 90, 10, 9, 10},
-        {0, 1, 10, 0, 0},                    // less than one step
+        {0, 1, 10, 0, 0}, // less than one step
         {0, 65496u * 8 * 10, 10, 65496u * 8, 65504},
         {0, (65496u * 8 + 1) * 10, 10, 65496u * 8 + 1, 0}, // one byte over the limit
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lower) + ".." + std::to_string(c.upper) + " / " + std::to_string(c.step));
+        SCOPED_TRACE(std::to_string(c.lower) + ".." + std::to_string(c.upper) + " / " +
+                     std::to_string(c.step));
         EXPECT_EQ(scan_maps::RangeSteps(c.lower, c.upper, c.step), c.steps);
         EXPECT_EQ(scan_maps::MapSize(c.steps), c.size);
     }
@@ -258,7 +283,8 @@ TEST_F(RosterCompile, BanksBecomeTokenListsWithTheirIdListsRangesAndSinglesTheir
     auto* g = static_cast<Group*>(Loaded(0));
     auto* talkBank = static_cast<Bank*>(g->Banks()[0]);
     const uint8_t types[] = {1, 1, 2, 1, 4};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(V(ChannelOf(program.get(), i).chan_type), types[i]) << i;
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(V(ChannelOf(program.get(), i).chan_type), types[i]) << i;
 
     const scan_channel& list = ChannelOf(program.get(), 0);
     EXPECT_EQ(uint32_t(list.template_record.channel_tag), talkBank->m_id) << "the list answers to its bank";
@@ -359,7 +385,8 @@ TEST_F(RosterCompile, BadScanListsGiveNoProgramAndAReasonAndTheirFilesStayAsThey
     };
     const Case cases[] = {
         {"no entries", [](RosterCompile&) {}, "nothing to scan"},
-        {"only disabled entries", [&](RosterCompile& t) { t.AddEntry("off.qwc", *chan, 0); }, "nothing to scan"},
+        {"only disabled entries", [&](RosterCompile& t) { t.AddEntry("off.qwc", *chan, 0); },
+         "nothing to scan"},
         {"a missing file",
          [&](RosterCompile& t) {
              Slot* slot = t.AddEntry("gone.qwc", *chan);
@@ -441,7 +468,8 @@ TEST_F(RosterCompile, AProgramPastTheEnginesLimitsIsRefusedWithAReason) {
     roster_.Load(0);
     roster_.AssignTag(nullptr, nullptr);
     EXPECT_FALSE(roster_.CompileMeas(0, nullptr, nullptr, "radio", 0));
-    EXPECT_NE(roster_.CompileError().find("70000 scan channels"), std::string::npos) << roster_.CompileError();
+    EXPECT_NE(roster_.CompileError().find("70000 scan channels"), std::string::npos)
+        << roster_.CompileError();
     EXPECT_TRUE(Compile()) << "scanned as a range it fits";
 }
 
@@ -501,7 +529,8 @@ TEST_F(RosterCompile, TagsStayUniqueAcrossEntriesAndReloads) {
             });
         EXPECT_EQ(tags.size(), size_t(tagged)) << "no tag names two objects";
         EXPECT_EQ(roster_.AssignTag(nullptr, nullptr), 0) << "tags that are unique stay";
-        EXPECT_EQ(static_cast<Group*>(Loaded(0))->Banks()[0]->List()[0]->m_id, 7u) << "the first holder keeps its tag";
+        EXPECT_EQ(static_cast<Group*>(Loaded(0))->Banks()[0]->List()[0]->m_id, 7u)
+            << "the first holder keeps its tag";
     }
     EXPECT_EQ(roster_.TagToObject(0), nullptr);
     EXPECT_EQ(roster_.TagToSlot(0), nullptr);
@@ -513,8 +542,8 @@ TEST_F(RosterCompile, TagsStayUniqueAcrossEntriesAndReloads) {
     std::set<uint32_t> listed;
     for (size_t i = 0; i < V(program->channel_count); ++i) {
         const scan_channel& c = ChannelOf(program.get(), i);
-        for (const auto& entry : scan_tokens::DecodeEntries(c.template_record, At(program.get(), c.token_list),
-                                                            V(program->length) - c.token_list))
+        for (const auto& entry : scan_tokens::DecodeEntries(
+                 c.template_record, At(program.get(), c.token_list), V(program->length) - c.token_list))
             EXPECT_TRUE(listed.insert(entry.tag).second) << entry.tag;
     }
     EXPECT_EQ(listed.size(), 6u);
@@ -543,13 +572,15 @@ TEST_F(RosterCompile, LockStatesTravelFromTheProgramToTheObjectsAndBack) {
     std::memcpy(image.data(), program.get(), image.size());
     auto* p = reinterpret_cast<scan_program*>(image.data());
     auto channel = [&](size_t i) {
-        return reinterpret_cast<scan_channel*>(image.data() + SCAN_PROGRAM_HEADER_SIZE + i * SCAN_CHANNEL_SIZE);
+        return reinterpret_cast<scan_channel*>(image.data() + SCAN_PROGRAM_HEADER_SIZE +
+                                               i * SCAN_CHANNEL_SIZE);
     };
 
     // What an engine does while it scans: an entry locked, an ID locked, a step locked, the
     // single channel switched off.
-    const auto entries = scan_tokens::DecodeEntries(channel(0)->template_record, image.data() + channel(0)->token_list,
-                                                    image.size() - channel(0)->token_list);
+    const auto entries =
+        scan_tokens::DecodeEntries(channel(0)->template_record, image.data() + channel(0)->token_list,
+                                   image.size() - channel(0)->token_list);
     ASSERT_EQ(entries.size(), 2u);
     image[channel(0)->token_list + entries[1].yieldOffset] = 50; // a temporary lock-out counting
     reinterpret_cast<scan_id_record*>(image.data() + channel(0)->id_list)->id_flags |= 0x08;

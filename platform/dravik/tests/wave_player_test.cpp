@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <fstream>
+#include <future>
 
 namespace {
 

@@ -18,7 +18,9 @@ class RecordingDecoder : public CWaveToneDecoder {
 public:
     std::vector<std::pair<DWORD, BYTE>> reports;
     bool belowLimit = false;
-    void ReportCode(scan_vfo_record* record) override { reports.push_back({record->id.value, record->id.system}); }
+    void ReportCode(scan_vfo_record* record) override {
+        reports.push_back({record->id.value, record->id.system});
+    }
     BOOL IsBelowFrequencyLimit() override { return belowLimit; }
 };
 
@@ -93,8 +95,9 @@ TEST(WaveToneDecoder, DcsCodesAreReportedInBothPolarities) {
                          Case{0445, 1, 043}, Case{0754, 0, 0754}, Case{0754, 1, 0116}}) {
         RecordingDecoder decoder;
         const DWORD word = DcsWord(c.code);
-        Feed(decoder, Audio(1.5, Nrz([=](std::uint64_t n) { return int((word >> (n % 23)) & 1) ^ c.inverted; },
-                                     134.4, 0.2)));
+        Feed(decoder,
+             Audio(1.5, Nrz([=](std::uint64_t n) { return int((word >> (n % 23)) & 1) ^ c.inverted; }, 134.4,
+                            0.2)));
         ASSERT_EQ(decoder.reports.size(), 1u) << std::oct << c.code << " inverted " << c.inverted;
         EXPECT_EQ(decoder.reports[0], (std::pair<DWORD, BYTE>{c.heard, TONE_KIND_DPL}))
             << std::oct << c.code << " inverted " << c.inverted;
@@ -105,7 +108,8 @@ TEST(WaveToneDecoder, LtrWordsGiveAreaHomeAndGroup) {
     ScopedVirtualClock clock;
     RecordingDecoder decoder;
     const std::uint64_t bits = LtrBits(LtrWord{1, 3, 5, 123, 0});
-    Feed(decoder, Audio(1.0, Nrz([=](std::uint64_t n) { return int((bits >> (n % LTR_WORD_BITS)) & 1); }, 300, 0.25)));
+    Feed(decoder,
+         Audio(1.0, Nrz([=](std::uint64_t n) { return int((bits >> (n % LTR_WORD_BITS)) & 1); }, 300, 0.25)));
     ASSERT_EQ(decoder.reports.size(), 1u);
     EXPECT_EQ(decoder.reports[0], (std::pair<DWORD, BYTE>{(1u << 13) | (5u << 8) | 123u, TONE_KIND_LTR}));
 }
@@ -115,11 +119,13 @@ TEST(WaveToneDecoder, NoiseAndVoiceAloneReportNothing) {
     RecordingDecoder decoder;
     std::uint32_t seed = 12345;
     Feed(decoder, Audio(8.0, [&](double) {
-        seed = seed * 1103515245u + 12345u;
-        return (double((seed >> 16) & 0x7FFF) / 16384.0 - 1.0) * 0.5;
-    }));
-    Feed(decoder, Audio(2.0, [](double) { return 0.0; }, 0.8));
-    EXPECT_TRUE(decoder.reports.empty()) << decoder.reports.size() << " reports, first " << decoder.reports[0].first;
+             seed = seed * 1103515245u + 12345u;
+             return (double((seed >> 16) & 0x7FFF) / 16384.0 - 1.0) * 0.5;
+         }));
+    Feed(decoder, Audio(
+                      2.0, [](double) { return 0.0; }, 0.8));
+    EXPECT_TRUE(decoder.reports.empty())
+        << decoder.reports.size() << " reports, first " << decoder.reports[0].first;
 }
 
 TEST(WaveToneDecoder, ALimitKeepsCodesUnreportedAndClearLetsTheSameCodeAgain) {
@@ -138,7 +144,8 @@ TEST(WaveToneDecoder, ALimitKeepsCodesUnreportedAndClearLetsTheSameCodeAgain) {
     Feed(decoder, tone);
     EXPECT_EQ(decoder.reports.size(), 2u);
     // Unheard for two seconds, a code is new again.
-    Feed(decoder, Audio(0.5, [](double) { return 0.0; }, 0.0));
+    Feed(decoder, Audio(
+                      0.5, [](double) { return 0.0; }, 0.0));
     clock.Advance(2500);
     decoder.OnTimerTick();
     EXPECT_EQ(decoder.m_lastValue, 0u);

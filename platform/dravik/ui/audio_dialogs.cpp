@@ -23,9 +23,9 @@ enum : UINT {
 
 constexpr const char* kBackEndNames[] = {"", "alsa", "null", "none"};
 constexpr const char* kBackEndTexts[] = {"Automatic", "ALSA", "Virtual cards (silent)", "None"};
-constexpr const char* kSegmentTexts[] = {"Cut at the radio's requests only", "Also cut at the time limit",
-                                         "Write only above the threshold", "Update the description on ID changes",
-                                         "Cut after 5 s on one frequency"};
+constexpr const char* kSegmentTexts[] = {
+    "Cut at the radio's requests only", "Also cut at the time limit", "Write only above the threshold",
+    "Update the description on ID changes", "Cut after 5 s on one frequency"};
 constexpr int kSampleRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
 
 void Fill(CWnd& dialog, UINT id, const char* const* texts, std::size_t count) {
@@ -36,7 +36,8 @@ void Fill(CWnd& dialog, UINT id, const char* const* texts, std::size_t count) {
 
 } // namespace
 
-CAudioSettingsDialog::CAudioSettingsDialog(CScanApp& app, CWnd* parent) : CDialog(&Template(), parent), app_(app) {
+CAudioSettingsDialog::CAudioSettingsDialog(CScanApp& app, CWnd* parent)
+    : CDialog(&Template(), parent), app_(app) {
     const GlobalAudio settings = app.ReadGlobalAudio();
     for (std::size_t i = 0; i < std::size(kBackEndNames); ++i)
         if (settings.backEnd == kBackEndNames[i]) m_backEnd = int(i);
@@ -81,7 +82,8 @@ void CAudioSettingsDialog::DoDataExchange(CDataExchange* dx) {
 void CAudioSettingsDialog::OnOK() {
     if (!UpdateData(TRUE)) return;
     GlobalAudio settings;
-    settings.backEnd = kBackEndNames[m_backEnd >= 0 && m_backEnd < int(std::size(kBackEndNames)) ? m_backEnd : 0];
+    settings.backEnd =
+        kBackEndNames[m_backEnd >= 0 && m_backEnd < int(std::size(kBackEndNames)) ? m_backEnd : 0];
     settings.recordingsFolder = std::string(m_recordingsFolder);
     settings.minimumFreeSpaceMB = m_minimumFreeSpace;
     settings.mixerCommand = std::string(m_mixerCommand);
@@ -89,7 +91,8 @@ void CAudioSettingsDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-CRecorderSettingsDialog::CRecorderSettingsDialog(CAudioLog& log, CWnd* parent) : CDialog(&Template(), parent), log_(log) {
+CRecorderSettingsDialog::CRecorderSettingsDialog(CAudioLog& log, CWnd* parent)
+    : CDialog(&Template(), parent), log_(log) {
     CScanApp* app = CScanApp::GetScanApp();
     const char* section = log.m_keyName.c_str();
     m_recordingFile = app->GetProfileStringA(section, "RecordingFile", "").c_str();
@@ -152,7 +155,9 @@ void CRecorderSettingsDialog::OnOK() {
     app->WriteProfileInt(section, "CutLimit", m_cutLimit);
     app->WriteProfileInt(section, "Threshold", m_threshold);
     app->WriteProfileInt(section, "MinimumFreeSpace", m_minimumFreeSpace);
-    const int rate = (m_sampleRate >= 0 && m_sampleRate < int(std::size(kSampleRates))) ? kSampleRates[m_sampleRate] : 8000;
+    const int rate = (m_sampleRate >= 0 && m_sampleRate < int(std::size(kSampleRates)))
+                         ? kSampleRates[m_sampleRate]
+                         : 8000;
     app->WriteProfileInt(section, "SampleRate", rate);
     const std::string file(m_recordingFile);
     if (file != app->GetProfileStringA(section, "RecordingFile", "")) log_.SetFile(file);

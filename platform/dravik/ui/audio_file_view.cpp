@@ -15,7 +15,8 @@ void CAudioFileView::LoadFile(CAudioFile* file) {
 
 void CAudioFileView::UpdateSegment(const std::string& path, const wlseg* header, DWORD value) {
     (void)value;
-    if (!m_pFile || header == kSegmentGivenUp || strcasecmp(path.c_str(), m_pFile->Path().c_str()) != 0) return;
+    if (!m_pFile || header == kSegmentGivenUp || strcasecmp(path.c_str(), m_pFile->Path().c_str()) != 0)
+        return;
     if (header == kSegmentReload)
         LoadFile(m_pFile);
     else

@@ -6,11 +6,11 @@ namespace {
 constexpr UINT kSearchTool = 28710, kSearchText = 27730, kSearch = 28464, kClear = 27572;
 
 void FillDravikResources(CResourceModule& module) {
-    DialogTemplate search = dlg::Form("Search", {
-                                                    dlg::Line({dlg::EditText(kSearchText),
-                                                               dlg::DefPushButton("Search", kSearch),
-                                                               dlg::PushButton("Clear", kClear)}),
-                                                });
+    DialogTemplate search =
+        dlg::Form("Search", {
+                                dlg::Line({dlg::EditText(kSearchText), dlg::DefPushButton("Search", kSearch),
+                                           dlg::PushButton("Clear", kClear)}),
+                            });
     module.AddDialog(kSearchTool, std::move(search));
 }
 

@@ -15,10 +15,11 @@ namespace {
 
 const DialogTemplate& LockMapTemplate() {
     static const DialogTemplate dialog = [] {
-        DialogTemplate form{"Lock Out Map", 0, 0, 200, 220, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME};
+        DialogTemplate form{
+            "Lock Out Map", 0, 0, 200, 220, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME};
         form.Add(dlg::LText("Checked frequencies are locked out:", IDC_STATIC, 7, 7, 186, 8))
-            .Add(dlg::Control("", IDC_LOCK_MAP_LIST, "SysListView32", LVS_REPORT | WS_BORDER | WS_TABSTOP, 7, 18, 186,
-                              172))
+            .Add(dlg::Control("", IDC_LOCK_MAP_LIST, "SysListView32", LVS_REPORT | WS_BORDER | WS_TABSTOP, 7,
+                              18, 186, 172))
             .Add(dlg::DefPushButton("OK", IDOK, 88, 197, 50, 14))
             .Add(dlg::PushButton("Cancel", IDCANCEL, 143, 197, 50, 14));
         return form;
@@ -27,7 +28,8 @@ const DialogTemplate& LockMapTemplate() {
 }
 
 uint32_t StepsOf(const Range& range) {
-    const uint32_t steps = scan_maps::RangeSteps(range.parm.low_limit, range.parm.high_limit, range.parm.step);
+    const uint32_t steps =
+        scan_maps::RangeSteps(range.parm.low_limit, range.parm.high_limit, range.parm.step);
     return scan_maps::MapSize(steps) ? steps : 0;
 }
 

@@ -23,7 +23,8 @@ bool SamePath(const std::string& a, const std::string& b) {
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -152,8 +153,8 @@ void CObjectDoc::ShareClose(const char* name) {
     }
 }
 
-void CObjectDoc::RegisterImageTransfer(void*, void*, uint32_t scope, int direction, int, const std::string& radioName,
-                                       const Radio* radio) {
+void CObjectDoc::RegisterImageTransfer(void*, void*, uint32_t scope, int direction, int,
+                                       const std::string& radioName, const Radio* radio) {
     ImageTransferRecord record;
     record.scope = scope;
     record.direction = direction;

@@ -24,11 +24,11 @@ class Radio;
 
 // One memory transfer between the radio and the document.
 struct ImageTransferRecord {
-    uint32_t scope = 0;     // 0xFFFFFFFF the whole memory, 0xFFFFFFFE a part
-    int direction = 0;      // 0 upload (radio to PC), 1 download
+    uint32_t scope = 0; // 0xFFFFFFFF the whole memory, 0xFFFFFFFE a part
+    int direction = 0;  // 0 upload (radio to PC), 1 download
     std::string radioName;
     int radioType = 0;
-    int64_t time = 0;       // seconds since 1970
+    int64_t time = 0; // seconds since 1970
 };
 
 class CObjectDoc : public CDocument {

@@ -1,7 +1,8 @@
 #include "dravik/ui/object_tree_ctrl.h"
 
 ObjectTreeItem CObjectTreeCtrlAdapter::InsertObjectItem(const std::string& text, int image, int selectedImage,
-                                                        ObjectTreeItem parent, ObjectTreeItem after, Object* object) {
+                                                        ObjectTreeItem parent, ObjectTreeItem after,
+                                                        Object* object) {
     if (!tree_) return nullptr;
     HTREEITEM item = tree_->InsertItem(text.c_str(), image, selectedImage,
                                        parent ? static_cast<HTREEITEM>(parent) : TVI_ROOT,

@@ -8,8 +8,8 @@
 class CObjectTreeCtrlAdapter : public ObjectTree {
 public:
     explicit CObjectTreeCtrlAdapter(CTreeCtrl* tree) : tree_(tree) {}
-    ObjectTreeItem InsertObjectItem(const std::string& text, int image, int selectedImage, ObjectTreeItem parent,
-                                    ObjectTreeItem after, Object* object) override;
+    ObjectTreeItem InsertObjectItem(const std::string& text, int image, int selectedImage,
+                                    ObjectTreeItem parent, ObjectTreeItem after, Object* object) override;
 
 private:
     CTreeCtrl* tree_;

@@ -63,9 +63,9 @@ CScanColors*& Current() {
 }
 
 bool AskColor(COLORREF& color, const char* title) {
-    const QColor chosen = QColorDialog::getColor(
-        QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)), nullptr,
-        QString::fromUtf8(title).remove('&'));
+    const QColor chosen =
+        QColorDialog::getColor(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)),
+                               nullptr, QString::fromUtf8(title).remove('&'));
     if (!chosen.isValid()) return false;
     color = COLORREF(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
     return true;
@@ -148,8 +148,8 @@ void CScanColors::StoreColor(int index, COLORREF color) {
 void CScanColors::LoadColors() {
     CScanApp* app = CScanApp::GetScanApp();
     for (int i = 0; i < kColorCount; ++i) {
-        const int stored =
-            app ? app->GetSuiteProfileInt("Colors", ScanColorKey(i), int(DefaultScanColor(i))) : int(DefaultScanColor(i));
+        const int stored = app ? app->GetSuiteProfileInt("Colors", ScanColorKey(i), int(DefaultScanColor(i)))
+                               : int(DefaultScanColor(i));
         SetColor(i, COLORREF(stored));
     }
 }

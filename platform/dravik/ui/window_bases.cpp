@@ -153,7 +153,8 @@ void CEnhancedGroupBox::OnPaint() {
     const CSize text = dc.GetTextExtent(caption);
     dc.FillSolidRect(&client, background);
     const int frameTop = text.cy / 2;
-    dc.Draw3dRect(client.left, client.top + frameTop, client.Width(), client.Height() - frameTop, frame, frame);
+    dc.Draw3dRect(client.left, client.top + frameTop, client.Width(), client.Height() - frameTop, frame,
+                  frame);
     if (caption.IsEmpty()) return;
     dc.FillSolidRect(kCaptionX - 2, 0, text.cx + 4, text.cy, background);
     dc.SetBkMode(TRANSPARENT);

@@ -78,7 +78,7 @@ TEST_F(SimulatedBusTest, CommonCommandsAndStatusRegisters) {
         {{"*ESE 32\n", "*SRE 32\n", "BOGUS\n", "*STB?\n"}, "96\n"}, // ESB with MSS
         {{"FREQ?\n"}, "145000000\n"},
         {{"freq?\n"}, "145000000\n"}, // headers match without regard to case
-        {{"*ESE56;*ESE?\n"}, "56\n"},      // a number right behind a common command's header
+        {{"*ESE56;*ESE?\n"}, "56\n"}, // a number right behind a common command's header
     };
     instrument_->AddReply("FREQ?", "145000000");
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ public:
         PreSetup();
         SetNumberCols(3);
         SetNumberRows(4);
-        for (int col = 0; col < 3; ++col) RestoreColWidth(col, 60 + col);
+        for (int col = 0; col < 3; ++col)
+            RestoreColWidth(col, 60 + col);
         for (long row = 0; row < 4; ++row)
             for (int col = 0; col < 3; ++col) {
                 CUGCell cell;
@@ -100,15 +101,20 @@ TEST_F(CGridTest, ColumnWidthsRoundTripUnderTheIdentity) {
 
 TEST_F(CGridTest, RowNumberSelectsTheRowAndHintsComeFromTheResources) {
     QWidget* side = grid->GetTableView()->verticalHeader()->viewport();
-    QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(5, grid->GetTableView()->verticalHeader()->sectionViewportPosition(2) + 3));
-    for (int col = 0; col < 3; ++col) EXPECT_TRUE(grid->IsSelected(col, 2));
+    QTest::mouseClick(side, Qt::LeftButton, {},
+                      QPoint(5, grid->GetTableView()->verticalHeader()->sectionViewportPosition(2) + 3));
+    for (int col = 0; col < 3; ++col)
+        EXPECT_TRUE(grid->IsSelected(col, 2));
     EXPECT_FALSE(grid->IsSelected(0, 1));
     EXPECT_EQ(grid->HintAt(0, 1, UG_GRID), "Frequency in MHz");
     EXPECT_EQ(grid->HintAt(1, 1, UG_GRID), "");
     CUGCell cell;
     grid->GetCell(0, 1, &cell);
-    EXPECT_NE(cell.GetBackColor(), [&] { CUGCell even; grid->GetCell(0, 2, &even); return even.GetBackColor(); }())
-        << "alternate rows are shaded";
+    EXPECT_NE(cell.GetBackColor(), [&] {
+        CUGCell even;
+        grid->GetCell(0, 2, &even);
+        return even.GetBackColor();
+    }()) << "alternate rows are shaded";
 }
 
 TEST_F(CGridTest, CopyCutAndPasteThroughTheGridsOwnFormat) {
@@ -136,7 +142,8 @@ TEST_F(CGridTest, CopyCutAndPasteThroughTheGridsOwnFormat) {
     EXPECT_EQ(grid->OnEditPaste(), 0);
     auto* other = new QMimeData;
     QByteArray bytes;
-    QDataStream(&bytes, QIODevice::WriteOnly) << qint32(kGridClipboardVersion + 1) << qint32(1) << qint32(1) << QString("x");
+    QDataStream(&bytes, QIODevice::WriteOnly)
+        << qint32(kGridClipboardVersion + 1) << qint32(1) << qint32(1) << QString("x");
     other->setData(kGridClipboardFormat, bytes);
     QApplication::clipboard()->setMimeData(other);
     EXPECT_EQ(grid->OnEditPaste(), 0);

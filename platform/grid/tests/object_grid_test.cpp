@@ -106,7 +106,10 @@ TEST_F(ObjectGridTest, ABanksKindsGoOnTabsWithTheirFieldTypes) {
     EXPECT_EQ(grid.GetNumberTabs(), 2);
     EXPECT_EQ(grid.GetNumberRows(), 2);
     EXPECT_EQ(grid.RowObject(1), bank->Channels().at(1));
-    struct Field { DWORD field; int type; };
+    struct Field {
+        DWORD field;
+        int type;
+    };
     for (Field f : {Field{FIELD_NAME, GRID_FIELD_CHANNEL_TEXT}, Field{FIELD_INFO, GRID_FIELD_FREE_TEXT}}) {
         const int col = Column(f.field);
         ASSERT_GE(col, 0) << f.field;
@@ -120,7 +123,8 @@ TEST_F(ObjectGridTest, ABanksKindsGoOnTabsWithTheirFieldTypes) {
     ASSERT_GE(freq, 0);
     CUGCell cell;
     grid.GetCell(freq, 0, &cell);
-    EXPECT_TRUE(cell.GetFieldType() == GRID_FIELD_VHF_FREQUENCY || cell.GetFieldType() == GRID_FIELD_HF_FREQUENCY);
+    EXPECT_TRUE(cell.GetFieldType() == GRID_FIELD_VHF_FREQUENCY ||
+                cell.GetFieldType() == GRID_FIELD_HF_FREQUENCY);
     EXPECT_EQ(grid.QuickGetText(Column(FIELD_NAME), 1), "Ground");
     ExpectScreenshot(grid.GetWidget(), "object_grid_bank");
 

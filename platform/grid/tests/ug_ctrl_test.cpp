@@ -45,8 +45,10 @@ public:
     void OnSetup() override {
         SetNumberCols(4);
         SetNumberRows(5);
-        for (int col = 0; col < 4; ++col) QuickSetText(col, -1, ("C" + std::to_string(col)).c_str());
-        for (long row = 0; row < 5; ++row) QuickSetText(-1, row, std::to_string(row + 1).c_str());
+        for (int col = 0; col < 4; ++col)
+            QuickSetText(col, -1, ("C" + std::to_string(col)).c_str());
+        for (long row = 0; row < 5; ++row)
+            QuickSetText(-1, row, std::to_string(row + 1).c_str());
     }
     int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) override {
         std::string text = msg == GRID_NOTIFY_DROPLIST_SELECT ? *reinterpret_cast<CString*>(param) : "";
@@ -112,7 +114,9 @@ protected:
         view->resize(400, 240);
         ProcessPendingEvents();
     }
-    QPoint Center(int col, long row) { return view->visualRect(view->model()->index(int(row), col)).center(); }
+    QPoint Center(int col, long row) {
+        return view->visualRect(view->model()->index(int(row), col)).center();
+    }
     QPoint ButtonPoint(int col, long row) {
         const QRect rect = view->visualRect(view->model()->index(int(row), col));
         return QPoint(rect.right() - 3, rect.center().y());
@@ -155,7 +159,10 @@ TEST_F(GridTest, CellsAndHeadingsAnswerInsideAndErrorsOutside) {
     EXPECT_EQ(reinterpret_cast<TestGrid*>(back.GetParam()), &grid);
     EXPECT_EQ(view->model()->index(4, 3).data().toString(), "x");
 
-    struct Outside { int col; long row; };
+    struct Outside {
+        int col;
+        long row;
+    };
     for (Outside o : {Outside{4, 0}, Outside{0, 5}, Outside{-2, 0}, Outside{0, -3}, Outside{99, 99999}}) {
         SCOPED_TRACE(std::to_string(o.col) + "," + std::to_string(o.row));
         EXPECT_EQ(grid.GetCell(o.col, o.row, &cell), UG_ERROR);
@@ -230,7 +237,7 @@ TEST_F(GridTest, CellTypesNotifyWithTheirValues) {
     Click(Center(1, 0));
     grid.GetCell(1, 0, &cell);
     EXPECT_EQ(cell.GetBorder(), GRID_BORDER_RAISED);
-    Click(Center(2, 0));   // the text part: no notice
+    Click(Center(2, 0)); // the text part: no notice
     Click(ButtonPoint(2, 0));
     Click(Center(3, 0));
     auto* combo = qobject_cast<QComboBox*>(grid.GetEditWidget());
@@ -276,7 +283,8 @@ TEST_F(GridTest, SelectionEnumeratesRowByRow) {
     grid.SelectRange(0, 3, 3, 3);
     grid.SelectRange(1, 1, 1, 1);
     std::vector<std::pair<long, int>> seen;
-    for (int rc = grid.EnumFirstSelected(&col, &row); rc == UG_SUCCESS; rc = grid.EnumNextSelected(&col, &row))
+    for (int rc = grid.EnumFirstSelected(&col, &row); rc == UG_SUCCESS;
+         rc = grid.EnumNextSelected(&col, &row))
         seen.emplace_back(row, col);
     const std::vector<std::pair<long, int>> expected{{1, 1}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
     EXPECT_EQ(seen, expected);
@@ -373,7 +381,8 @@ TEST_F(GridTest, OverlappingTextRunsIntoEmptyCellsOnlyWhenEnabled) {
         const QImage shot = view->viewport()->grab().toImage();
         int ink = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 128;
         return ink;
     };
     EXPECT_GT(inkIn(next), 0) << "the text runs on";
@@ -389,9 +398,14 @@ TEST_F(GridTest, PrintLaysRangesOutOnPagesAndDrawsThem) {
         for (int col = 0; col < 4; ++col)
             grid.QuickSetText(col, row, ("r" + std::to_string(row) + "c" + std::to_string(col)).c_str());
     }
-    for (int col = 0; col < 4; ++col) grid.SetColWidth(col, 90);
+    for (int col = 0; col < 4; ++col)
+        grid.SetColWidth(col, 90);
     grid.SetRowHeight(0, 20);
-    struct Case { int width, height, endCol; long endRow; int pages; };
+    struct Case {
+        int width, height, endCol;
+        long endRow;
+        int pages;
+    };
     // Pages of 400 px less 2 x 24 px margins hold 3 columns of 90 beside the heading and
     // 16 rows of 20 below it: 4 columns by 60 rows take 2 x 4 pages.
     for (Case c : {Case{400, 400, 3, 59, 8}, Case{400, 400, 2, 13, 1}, Case{800, 1600, 3, 59, 1},

@@ -89,14 +89,14 @@ class PortDialog : public CDialog {
 public:
     static const DialogTemplate& Template() {
         static const DialogTemplate form = dlg::Form(
-            "Port",
-            {
-                dlg::Field("Port:", dlg::EditText(kPort)),
-                dlg::Field("Speed (baud):", dlg::Styled(dlg::EditText(kSpeed), ES_NUMBER)),
-                dlg::Group("Handshake", {dlg::CheckBox("RTS/CTS", kRtsCts), dlg::CheckBox("XON/XOFF", kXonXoff)}),
-                dlg::CheckBox("Local echo", kEcho),
-                dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
-            });
+            "Port", {
+                        dlg::Field("Port:", dlg::EditText(kPort)),
+                        dlg::Field("Speed (baud):", dlg::Styled(dlg::EditText(kSpeed), ES_NUMBER)),
+                        dlg::Group("Handshake",
+                                   {dlg::CheckBox("RTS/CTS", kRtsCts), dlg::CheckBox("XON/XOFF", kXonXoff)}),
+                        dlg::CheckBox("Local echo", kEcho),
+                        dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                    });
         return form;
     }
     CString port = "COM3";
@@ -142,7 +142,8 @@ TEST(DialogForm, KeepsIdsAndDataExchangeAndPlacesControlsApart) {
             EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
         }
     QStringList labels;
-    for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>()) labels << label->text();
+    for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
+        labels << label->text();
     EXPECT_TRUE(labels.contains("Port:")) << labels.join('|').toStdString();
     EXPECT_TRUE(labels.contains("Speed (baud):")) << labels.join('|').toStdString();
 

@@ -38,7 +38,8 @@ protected:
         QObject::connect(poll, &QTimer::timeout, [poll, act, polls] {
             QFileDialog* shown = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) shown = dialog;
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    shown = dialog;
             if (!shown && ++*polls < 500) return;
             poll->stop();
             poll->deleteLater();
@@ -75,7 +76,8 @@ TEST_F(FileDialogTest, StartsInTheGivenFolderElseTheFileNamesElseTheDocumentsFol
     };
     ASSERT_NE(QDir::currentPath(), documents);
     for (const Case& c : cases) {
-        CFileDialog chooser(TRUE, "lst", c.fileName, OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||");
+        CFileDialog chooser(TRUE, "lst", c.fileName, OFN_FILEMUSTEXIST,
+                            "Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||");
         chooser.m_ofn.lpstrInitialDir = c.initialDir;
         QFileDialog dialog;
         chooser.SetUp(dialog);
@@ -111,7 +113,8 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     EXPECT_EQ(save.GetFileTitle(), "new list");
     EXPECT_EQ(save.GetFileExt(), "lst");
 
-    CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst||");
+    CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
+                     "Scan lists (*.lst)|*.lst||");
     open.m_ofn.lpstrInitialDir = strdup(folder_.toLocal8Bit().constData());
     WhenShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -123,7 +126,8 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     for (POSITION at = open.GetStartPosition(); at;)
         chosen.push_back(open.GetNextPathName(at));
     std::sort(chosen.begin(), chosen.end());
-    EXPECT_EQ(chosen, (std::vector<std::string>{(folder_ + "/a.lst").toStdString(), (folder_ + "/b.lst").toStdString()}));
+    EXPECT_EQ(chosen, (std::vector<std::string>{(folder_ + "/a.lst").toStdString(),
+                                                (folder_ + "/b.lst").toStdString()}));
     free(const_cast<char*>(open.m_ofn.lpstrInitialDir));
 
     CFileDialog cancelled(TRUE);
@@ -159,7 +163,8 @@ TEST_F(FileDialogTest, FolderChooserAnswersThePathChosen) {
 
 TEST_F(FileDialogTest, DirectoryListWalksFoldersWithoutChangingTheWorkingFolder) {
     DialogTemplate lists{"Lists", 0, 0, 200, 120};
-    lists.Add(dlg::ListBox(7001, 5, 5, 120, 100, LBS_NOTIFY | LBS_SORT)).Add(dlg::LText("", 7002, 130, 5, 65, 30));
+    lists.Add(dlg::ListBox(7001, 5, 5, 120, 100, LBS_NOTIFY | LBS_SORT))
+        .Add(dlg::LText("", 7002, 130, 5, 65, 30));
     CDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(&lists));
     auto* list = static_cast<CListBox*>(dialog.GetDlgItem(7001));

@@ -142,7 +142,8 @@ TEST(TreeCtrl, StatesHitTestsSortingAndLabelEditing) {
     ASSERT_TRUE(host.CreateIndirect(&empty));
     host.ShowWindow(SW_SHOW);
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_EDITLABELS | TVS_HASLINES, CRect(0, 0, 250, 200), &host, 1));
+    ASSERT_TRUE(
+        tree.Create(WS_CHILD | WS_VISIBLE | TVS_EDITLABELS | TVS_HASLINES, CRect(0, 0, 250, 200), &host, 1));
     CImageList images;
     ASSERT_TRUE(images.Create(kStrip, 16, 0, RGB(255, 0, 255)));
     tree.SetImageList(&images, TVSIL_NORMAL);
@@ -259,8 +260,8 @@ ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -273,8 +274,8 @@ TEST(Dragging, ATreeItemDragsFromOneFrameToATreeInAnother) {
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(DragSourceView);
     auto* source = new CFrameWnd;
-    ASSERT_TRUE(source->Create(nullptr, "Source", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, nullptr, 0,
-                               &context));
+    ASSERT_TRUE(source->Create(nullptr, "Source", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr,
+                               nullptr, 0, &context));
     source->ShowWindow(SW_SHOW);
     source->RecalcLayout();
     auto* view = DYNAMIC_DOWNCAST(DragSourceView, source->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
@@ -299,7 +300,8 @@ TEST(Dragging, ATreeItemDragsFromOneFrameToATreeInAnother) {
     Mouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
     Mouse(viewport, QEvent::MouseMove, start + QPoint(1, 0), Qt::LeftButton);
     EXPECT_TRUE(view->seen.empty()) << "not before the drag distance";
-    Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
+          Qt::LeftButton);
     ASSERT_EQ(view->seen, (std::vector<std::string>{"begin Scanner"}));
     EXPECT_EQ(CWnd::GetCapture(), view);
     ASSERT_TRUE(CImageList::DragImageWindow());

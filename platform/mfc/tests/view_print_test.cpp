@@ -25,7 +25,7 @@
 namespace {
 
 struct Job {
-    UINT pages = 3;       // 0xFFFF: unknown
+    UINT pages = 3;        // 0xFFFF: unknown
     UINT from = 0, to = 0; // a range the operator chose
     bool direct = true;
     QString file;
@@ -79,8 +79,8 @@ protected:
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(PagesView);
         frame_ = new CFrameWnd;
-        ASSERT_TRUE(frame_->Create(nullptr, "Report", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, nullptr, 0,
-                                   &context));
+        ASSERT_TRUE(frame_->Create(nullptr, "Report", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr,
+                                   nullptr, 0, &context));
         auto* view = DYNAMIC_DOWNCAST(CView, frame_->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
         ASSERT_TRUE(view);
         frame_->SetActiveView(view);
@@ -124,11 +124,13 @@ TEST_F(PrintTest, CancelledPrintDialogPrintsNothing) {
     job.direct = false;
     QTimer::singleShot(0, [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+            if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
     });
     QTimer::singleShot(5000, [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
     });
     Command(ID_FILE_PRINT);
     EXPECT_EQ(steps, std::vector<std::string>{"prepare"});
@@ -146,7 +148,8 @@ TEST_F(PrintTest, PreviewAsksTheViewForTheSamePages) {
     });
     QTimer::singleShot(5000, [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
     });
     Command(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(shown, 3);

@@ -316,7 +316,8 @@ TEST(UnboundControl, AnswersHarmlesslyAndSaysSoWhenTraced) {
         EXPECT_EQ(unbound.GetWindowText(), "");
         EXPECT_FALSE(unbound.ShowWindow(SW_SHOW));
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.find("CWnd::SetWindowText on an unbound CEdit") != std::string::npos, c.traced) << said;
+        EXPECT_EQ(said.find("CWnd::SetWindowText on an unbound CEdit") != std::string::npos, c.traced)
+            << said;
         EXPECT_EQ(said.find("CWnd::ShowWindow on an unbound CEdit") != std::string::npos, c.traced) << said;
     }
     qunsetenv("VELTRIM_TRACE_UNBOUND");

@@ -45,8 +45,9 @@ public:
     }
     void DrawButtonBackground(CDC* dc, CXTPButton* button) override {
         calls.push_back("DrawButtonBackground");
-        states = {bool(button->IsPushed()), bool(button->GetChecked()), bool(button->IsHighlighted()),
-                  bool(button->IsPushButton()), bool(button->IsDropDownStyle()), bool(button->IsShowFocus())};
+        states = {bool(button->IsPushed()),        bool(button->GetChecked()),
+                  bool(button->IsHighlighted()),   bool(button->IsPushButton()),
+                  bool(button->IsDropDownStyle()), bool(button->IsShowFocus())};
         dc->FillSolidRect(CRect(0, 0, 200, 200), RGB(0, 255, 255));
     }
     void DrawPushButtonText(CDC* dc, CXTPButton* button) override {
@@ -82,11 +83,19 @@ TEST_F(ButtonTest, ThemeOverridesAreCalledWithTheButtonStates) {
         {BS_PUSHBUTTON, 0, false, false, false, true, {false, false, false, true, false, false}, 0},
         {BS_PUSHBUTTON, 0x1020, false, true, false, true, {true, false, false, true, false, true}, 1},
         {BS_PUSHBUTTON, 0x1020, false, true, false, false, {true, false, false, true, false, true}, 0},
-        {BS_AUTOCHECKBOX | BS_PUSHLIKE, kButtonDropDown, true, false, true, true, {false, true, true, true, true, false}, 1},
+        {BS_AUTOCHECKBOX | BS_PUSHLIKE,
+         kButtonDropDown,
+         true,
+         false,
+         true,
+         true,
+         {false, true, true, true, true, false},
+         1},
     };
     for (const auto& c : cases) {
         CXTPButton button;
-        ASSERT_TRUE(button.Create("Attenuator", WS_CHILD | WS_VISIBLE | c.style, CRect(10, 10, 130, 70), &owner, 27556));
+        ASSERT_TRUE(button.Create("Attenuator", WS_CHILD | WS_VISIBLE | c.style, CRect(10, 10, 130, 70),
+                                  &owner, 27556));
         auto* theme = new RecordingTheme(c.offset);
         button.SetTheme(theme);
         button.SetXButtonStyle(c.xStyle);
@@ -95,7 +104,8 @@ TEST_F(ButtonTest, ThemeOverridesAreCalledWithTheButtonStates) {
         widget->setDown(c.down);
         widget->setAttribute(Qt::WA_UnderMouse, c.hover);
         const QImage image = widget->grab().toImage();
-        EXPECT_EQ(theme->calls, (std::vector<std::string>{"DrawButton", "DrawButtonBackground", "DrawPushButtonText"}));
+        EXPECT_EQ(theme->calls,
+                  (std::vector<std::string>{"DrawButton", "DrawButtonBackground", "DrawPushButtonText"}));
         EXPECT_EQ(theme->states, c.states) << c.style << " " << c.xStyle;
         EXPECT_EQ(theme->textRect.left, button.GetBorderGap() + c.textShift);
         EXPECT_EQ(image.pixel(2, 2), qRgb(0, 255, 255)) << "the theme's background shows";
@@ -114,7 +124,8 @@ TEST_F(ButtonTest, IconFromTheResourceChainAboveTheText) {
     button.SetBorderGap(4);
     CRect text, image;
     button.GetTheme()->CalcRects(nullptr, &button, &text, nullptr, &image);
-    EXPECT_EQ(std::vector<LONG>({image.left, image.top, image.right, image.bottom}), std::vector<LONG>({34, 4, 66, 36}));
+    EXPECT_EQ(std::vector<LONG>({image.left, image.top, image.right, image.bottom}),
+              std::vector<LONG>({34, 4, 66, 36}));
     EXPECT_EQ(text.top, 36);
     const QImage shot = button.GetWidget()->grab().toImage();
     EXPECT_EQ(shot.pixel(50, 20), qRgb(0, 0, 255));

@@ -156,8 +156,8 @@ END_MESSAGE_MAP()
 TEST_F(CommandBarsTest, AChildWindowsBarTakesAStripAboveItsPaneAndReachesItsHandlers) {
     Open();
     auto* child = new ChildWithBar;
-    ASSERT_TRUE(child->Create(nullptr, "Radio", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                              frame));
+    ASSERT_TRUE(child->Create(nullptr, "Radio", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, frame));
     child->MoveWindow(0, 0, 500, 300);
     ProcessPendingEvents();
     ASSERT_NE(child->bar, nullptr);

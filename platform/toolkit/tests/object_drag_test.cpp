@@ -102,8 +102,8 @@ ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -117,8 +117,8 @@ protected:
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(SourceView);
         source = new CFrameWnd;
-        ASSERT_TRUE(source->Create(nullptr, "Source", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, nullptr, 0,
-                                   &context));
+        ASSERT_TRUE(source->Create(nullptr, "Source", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr,
+                                   nullptr, 0, &context));
         source->ShowWindow(SW_SHOW);
         source->RecalcLayout();
         view = DYNAMIC_DOWNCAST(SourceView, source->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
@@ -142,7 +142,8 @@ protected:
         QWidget* viewport = tree->viewport();
         const QPoint start = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(item)).center();
         Mouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
-        Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
+              Qt::LeftButton);
         return Receiver(viewport);
     }
     CPoint OnTarget(int x, int y) {
@@ -166,7 +167,8 @@ TEST_F(ObjectDragTest, DragAcrossFramesAsksTheTargetAndTheCursorFollowsItsAnswer
     const CPoint allowed = OnTarget(20, 50);
     for (const CPoint& at : {refused, allowed})
         Mouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(QPoint(at.x, at.y)), Qt::LeftButton);
-    Mouse(grabber, QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPoint(allowed.x, allowed.y)), Qt::NoButton);
+    Mouse(grabber, QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPoint(allowed.x, allowed.y)),
+          Qt::NoButton);
 
     ASSERT_GE(target.heard.size(), 4u);
     const std::vector<TargetWindow::Heard> last(target.heard.end() - 4, target.heard.end());
@@ -179,7 +181,8 @@ TEST_F(ObjectDragTest, DragAcrossFramesAsksTheTargetAndTheCursorFollowsItsAnswer
         EXPECT_EQ(last[i].point.y, points[i].y) << i;
     }
     const std::vector<LRESULT> tail(view->answers.end() - 4, view->answers.end());
-    EXPECT_EQ(tail, (std::vector<LRESULT>{kDragCursorRefused, kDragCursorAllowed, kBankCode, kDragCursorAllowed}));
+    EXPECT_EQ(tail,
+              (std::vector<LRESULT>{kDragCursorRefused, kDragCursorAllowed, kBankCode, kDragCursorAllowed}));
     const std::vector<UINT> cursors(view->cursors.end() - 2, view->cursors.end());
     EXPECT_EQ(view->cursors.front(), kDragCursorAllowed) << "the drag starts with the allowed cursor";
     EXPECT_EQ(cursors, (std::vector<UINT>{kDragCursorRefused, kDragCursorAllowed}));

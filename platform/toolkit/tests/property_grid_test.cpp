@@ -31,13 +31,16 @@ protected:
         owner.CreateEx(0, "Owner", "Grid", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 320), nullptr, 0);
         ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 300), &owner, 28245));
         CXTPPropertyGridItem* category = grid.AddCategory("EZ Search Settings");
-        category->SetDescription("This category contains parameters that control how the search is performed.");
+        category->SetDescription(
+            "This category contains parameters that control how the search is performed.");
         strategy = category->AddChildItem(new CXTPPropertyGridItemEnum("Search Strategy", 0, &strategyValue));
         strategy->GetConstraints()->AddConstraint("Continuous Coverage for HF", 0);
         strategy->GetConstraints()->AddConstraint("Channelized for VHF/UHF", 1);
         strategy->SetDescription("Selects search strategy.");
-        delay = category->AddChildItem(new CXTPPropertyGridItemDouble("Delay Time (sec)", 0, nullptr, &delayValue));
-        limit = category->AddChildItem(new CXTPPropertyGridItemNumber("Air Time Limit (sec)", 0, &limitValue));
+        delay = category->AddChildItem(
+            new CXTPPropertyGridItemDouble("Delay Time (sec)", 0, nullptr, &delayValue));
+        limit =
+            category->AddChildItem(new CXTPPropertyGridItemNumber("Air Time Limit (sec)", 0, &limitValue));
         category->Expand();
         grid.ShowHelp(TRUE);
         grid.SetVariableItemsHeight(TRUE);
@@ -87,8 +90,9 @@ TEST_F(PropertyGridTest, CommittedValuesWriteMembersAndNotifyCodeThree) {
     EXPECT_DOUBLE_EQ(delayValue, 4.25);
     Type(limit, "45");
     EXPECT_EQ(limitValue, 45);
-    const std::vector<std::pair<WPARAM, LPARAM>> expected = {
-        {3, reinterpret_cast<LPARAM>(strategy)}, {3, reinterpret_cast<LPARAM>(delay)}, {3, reinterpret_cast<LPARAM>(limit)}};
+    const std::vector<std::pair<WPARAM, LPARAM>> expected = {{3, reinterpret_cast<LPARAM>(strategy)},
+                                                             {3, reinterpret_cast<LPARAM>(delay)},
+                                                             {3, reinterpret_cast<LPARAM>(limit)}};
     EXPECT_EQ(grid.forwarded, expected);
 }
 
@@ -117,7 +121,8 @@ TEST_F(PropertyGridTest, DefaultForwardingSendsTheOwnerTheWords) {
     CXTPPropertyGrid plain;
     ASSERT_TRUE(plain.Create(CRect(0, 0, 200, 200), &plainOwner, 1));
     long value = 0;
-    CXTPPropertyGridItem* item = plain.AddCategory("C")->AddChildItem(new CXTPPropertyGridItemNumber("N", 0, &value));
+    CXTPPropertyGridItem* item =
+        plain.AddCategory("C")->AddChildItem(new CXTPPropertyGridItemNumber("N", 0, &value));
     EXPECT_TRUE(plain.CommitValue(item, "7"));
     EXPECT_EQ(plainOwner.code, XTP_PGN_ITEMVALUE_CHANGED);
     plain.DestroyWindow();

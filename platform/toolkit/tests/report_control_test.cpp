@@ -92,9 +92,14 @@ protected:
         report.AddColumn(new CXTPReportColumn(1, "Band", 80));
         report.AddColumn(new CXTPReportColumn(2, "Number", 80));
         // Added out of order so that a sort has something to do.
-        const struct { const char* name; int band; int number; } rows[] = {
+        const struct {
+            const char* name;
+            int band;
+            int number;
+        } rows[] = {
             {"delta", 2, 7}, {"Alpha", 1, 9}, {"charlie", 2, 3}, {"bravo", 1, 4}, {"echo [x]*", 3, 1}};
-        for (const auto& row : rows) report.AddRecord(new Record(row.name, row.band, row.number));
+        for (const auto& row : rows)
+            report.AddRecord(new Record(row.name, row.band, row.number));
         owner.ShowWindow(SW_SHOW);
     }
     void TearDown() override {
@@ -133,7 +138,8 @@ TEST_F(ReportTest, SortsByOneAndTwoKeysBothWays) {
     for (const auto& c : cases) {
         CXTPReportColumnOrder* order = report.GetColumns()->GetSortOrder();
         order->Clear();
-        for (const auto& [column, ascending] : c.keys) order->Add(Column(column), ascending);
+        for (const auto& [column, ascending] : c.keys)
+            order->Add(Column(column), ascending);
         report.Populate();
         EXPECT_EQ(Shown(), c.shown);
     }
@@ -143,7 +149,8 @@ TEST_F(ReportTest, GroupsByAColumnWithHeadingsOnlyWhenShownInGroups) {
     report.GetColumns()->GetGroupsOrder()->Add(Column(1), FALSE);
     report.GetColumns()->GetSortOrder()->Add(Column(2));
     report.Populate();
-    EXPECT_EQ(Shown(), "echo [x]*,charlie,bravo,delta,Alpha") << "grouping is off until the header shows groups";
+    EXPECT_EQ(Shown(), "echo [x]*,charlie,bravo,delta,Alpha")
+        << "grouping is off until the header shows groups";
     report.GetReportHeader()->ShowItemsInGroups(TRUE);
     report.Populate();
     EXPECT_EQ(Shown(), "[3],echo [x]*,[2],charlie,delta,[1],bravo,Alpha");
@@ -220,7 +227,8 @@ TEST_F(ReportTest, OwnerHearsClicksValueChangesAndHeaderClicks) {
                       QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
     ASSERT_EQ(owner.heard.size(), 1u);
     EXPECT_EQ(owner.heard[0].code, NM_REPORT_HEADERCLICK);
-    EXPECT_EQ(Shown(), "Alpha,bravo,charlie,delta,echo [x]*") << "a sortable column sorts on its header click";
+    EXPECT_EQ(Shown(), "Alpha,bravo,charlie,delta,echo [x]*")
+        << "a sortable column sorts on its header click";
     Column(1)->SetSortable(FALSE);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
@@ -251,12 +259,14 @@ TEST_F(ReportTest, RowColoursComeFromGetItemMetricsAndWidthsKeepTheirMinimum) {
     ExpectScreenshot(owner.GetWidget(), "report_grouped");
 
     report.SetPaintManager(new TintedPaintManager);
-    EXPECT_EQ(report.CellMetrics(report.GetRows()->GetAt(0), Column(0), FALSE).clrBackground, COLORREF(0x00FFF0F0));
+    EXPECT_EQ(report.CellMetrics(report.GetRows()->GetAt(0), Column(0), FALSE).clrBackground,
+              COLORREF(0x00FFF0F0));
     EXPECT_EQ(report.View()->sizeHintForRow(1), 24);
 }
 
 TEST_F(ReportTest, PopulateKeepsTheTopRow) {
-    for (int i = 0; i < 100; ++i) report.AddRecord(new Record("more", 4, 100 + i));
+    for (int i = 0; i < 100; ++i)
+        report.AddRecord(new Record("more", 4, 100 + i));
     report.Populate();
     ProcessPendingEvents();
     report.SetTopRow(40);
@@ -303,8 +313,8 @@ TEST(ReportView, PrintsItsRowsOnAsManyPagesAsTheyNeed) {
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(PrintedReport);
     auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Catalog", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
-                              &context));
+    ASSERT_TRUE(frame->Create(nullptr, "Catalog", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr,
+                              nullptr, 0, &context));
     auto* view = DYNAMIC_DOWNCAST(PrintedReport, frame->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
     ASSERT_TRUE(view);
     frame->SetActiveView(view);
@@ -316,7 +326,8 @@ TEST(ReportView, PrintsItsRowsOnAsManyPagesAsTheyNeed) {
         bool severalPages;
     } cases[] = {{3, false}, {400, true}};
     for (const auto& c : cases) {
-        while (report.GetRecords()->GetCount() < c.records) report.AddRecord(new Record("row", 1, 1));
+        while (report.GetRecords()->GetCount() < c.records)
+            report.AddRecord(new Record("row", 1, 1));
         report.Populate();
         PrintedReport::file = folder.path() + QString("/report%1.pdf").arg(c.records);
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_FILE_PRINT), 0), 0);

@@ -14,9 +14,9 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QLabel>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -101,11 +101,10 @@ TEST_F(TreeListTest, ListRowsColouredByIndexAndColumnsKeepTheirMinimum) {
     list.EnableUserRowColor(TRUE);
     for (int row = 0; row < 4; ++row)
         list.SetRowColors(row, RGB(0, 0, 0), row % 2 ? RGB(200, 220, 255) : RGB(255, 255, 220));
-    for (const char* name : {"one", "two", "three"}) list.InsertItem(0, name);
+    for (const char* name : {"one", "two", "three"})
+        list.InsertItem(0, name);
     list.SetMinimumColSize(15);
-    const struct {
-        int asked, kept;
-    } widths[] = {{5, 15}, {15, 15}, {60, 60}};
+    const struct { int asked, kept; } widths[] = {{5, 15}, {15, 15}, {60, 60}};
     for (const auto& w : widths) {
         list.SetColumnWidth(1, w.asked);
         EXPECT_EQ(list.GetColumnWidth(1), w.kept) << w.asked;
@@ -123,7 +122,8 @@ TEST_F(TreeListTest, ListRowsColouredByIndexAndColumnsKeepTheirMinimum) {
 
     ASSERT_TRUE(list.SubclassHeader(TRUE));
     QHeaderView* header = tree->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, 5));
     EXPECT_EQ(parent.heard, (std::vector<std::pair<UINT, int>>{{HDN_ITEMCLICK, 1}}));
     list.DestroyWindow();
 }
@@ -207,14 +207,15 @@ TEST(ListView, PrintsItsRows) {
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(PrintedList);
     auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "History", WS_OVERLAPPEDWINDOW | LVS_REPORT, CRect(0, 0, 400, 300), nullptr,
-                              nullptr, 0, &context));
+    ASSERT_TRUE(frame->Create(nullptr, "History", WS_OVERLAPPEDWINDOW | LVS_REPORT, CRect(0, 0, 400, 300),
+                              nullptr, nullptr, 0, &context));
     auto* view = DYNAMIC_DOWNCAST(PrintedList, frame->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
     ASSERT_TRUE(view);
     frame->SetActiveView(view);
     CListCtrl& list = view->GetListCtrl();
     list.InsertColumn(0, "Frequency", LVCFMT_RIGHT, 100);
-    for (int i = 0; i < 500; ++i) list.InsertItem(0, "162.550");
+    for (int i = 0; i < 500; ++i)
+        list.InsertItem(0, "162.550");
     PrintedList::file = folder.path() + "/history.pdf";
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_FILE_PRINT), 0), 0);
     QFile pdf(PrintedList::file);

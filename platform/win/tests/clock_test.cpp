@@ -9,11 +9,14 @@ TEST(TickComparison, OrdersAcrossTheWrap) {
         DWORD a, b;
         bool before;
     } cases[] = {
-        {1, 2, true},           {2, 1, false},          {5, 5, false},
+        {1, 2, true},
+        {2, 1, false},
+        {5, 5, false},
         {0xFFFFFFF0u, 0x10, true}, // b is 32 ms later, past the wrap
         {0x10, 0xFFFFFFF0u, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(TickBefore(c.a, c.b), c.before) << c.a << " vs " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(TickBefore(c.a, c.b), c.before) << c.a << " vs " << c.b;
     EXPECT_EQ(TickDifference(0x10, 0xFFFFFFF0u), 32);
 }
 

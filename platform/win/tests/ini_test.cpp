@@ -111,7 +111,7 @@ TEST_F(PrivateProfile, ReadsIntegersFromLeadingDigits) {
         const char* key;
         int expected;
     } cases[] = {
-        {"Baud", 9600}, {"Count", 55}, {"Minus", -1},        {"Plus", 7},       {"Letters", 33},
+        {"Baud", 9600}, {"Count", 55}, {"Minus", -1},        {"Plus", 7},     {"Letters", 33},
         {"Empty", 33},  {"Bare", 33},  {"QuotedNumber", 42}, {"Missing", 33},
     };
     for (const Case& c : cases)
@@ -135,8 +135,10 @@ TEST_F(PrivateProfile, ListsAreDoubleNulTerminatedAndCutToFit) {
         {kSections, nullptr, 8, "Radio\0\0\0"s, 6},
         {kSections, nullptr, 2, "\0\0"s, 0},
         {kSections, nullptr, 1, "\0"s, 0},
-        {kKeys, "RADIO", 256, "Port\0Baud\0Empty\0Quoted\0Half\0Count\0Minus\0Plus\0Letters\0QuotedNumber\0"
-                              "port\0Bare\0Later\0\0"s, 82},
+        {kKeys, "RADIO", 256,
+         "Port\0Baud\0Empty\0Quoted\0Half\0Count\0Minus\0Plus\0Letters\0QuotedNumber\0"
+         "port\0Bare\0Later\0\0"s,
+         82},
         {kKeys, "Nowhere", 64, "\0\0"s, 0},
         {kEntries, "other", 64, "Name=x\0\0"s, 7},
         {kEntries, "Radio", 40, "Port=COM3\0Baud=9600\0Empty=\0Quoted=\"  s\0\0"s, 38},
@@ -146,14 +148,18 @@ TEST_F(PrivateProfile, ListsAreDoubleNulTerminatedAndCutToFit) {
         std::string out(c.size, '\x7f');
         DWORD answer = 0;
         switch (c.kind) {
-        case kSections: answer = GetPrivateProfileSectionNamesA(out.data(), c.size, file_.c_str()); break;
+        case kSections:
+            answer = GetPrivateProfileSectionNamesA(out.data(), c.size, file_.c_str());
+            break;
         case kNamesViaString:
             answer = GetPrivateProfileStringA(nullptr, "ignored", "d", out.data(), c.size, file_.c_str());
             break;
         case kKeys:
             answer = GetPrivateProfileStringA(c.section, nullptr, "d", out.data(), c.size, file_.c_str());
             break;
-        case kEntries: answer = GetPrivateProfileSectionA(c.section, out.data(), c.size, file_.c_str()); break;
+        case kEntries:
+            answer = GetPrivateProfileSectionA(c.section, out.data(), c.size, file_.c_str());
+            break;
         }
         EXPECT_EQ(answer, c.answer) << "case " << (&c - cases);
         EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << "case " << (&c - cases);
@@ -181,8 +187,8 @@ TEST_F(PrivateProfile, WritesChangeOnlyWhatTheyName) {
          [](const char* f) { return WritePrivateProfileStringA("A", "x", "9", f); }, "[A]\nx=9\nX=2\n"},
         {"key without '=' gets one", "[A]\nBare\n",
          [](const char* f) { return WritePrivateProfileStringA("A", "bare", "v", f); }, "[A]\nBare=v\n"},
-        {"new section at the end, in the file's line endings, after an unterminated last line",
-         "[A]\r\nx=1", [](const char* f) { return WritePrivateProfileStringA("B", "y", "2", f); },
+        {"new section at the end, in the file's line endings, after an unterminated last line", "[A]\r\nx=1",
+         [](const char* f) { return WritePrivateProfileStringA("B", "y", "2", f); },
          "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
         {"missing file is created", std::nullopt,
          [](const char* f) { return WritePrivateProfileStringA("A", "x", "1", f); }, "[A]\nx=1\n"},
@@ -196,7 +202,8 @@ TEST_F(PrivateProfile, WritesChangeOnlyWhatTheyName) {
          [](const char* f) { return WritePrivateProfileStringA("A", "x", nullptr, f); }, std::nullopt},
         {"signed decimal integers", "[A]\nx=1\n",
          [](const char* f) {
-             return WritePrivateProfileInt("A", "x", -5, f) && WritePrivateProfileInt("A", "y", 2147483647, f);
+             return WritePrivateProfileInt("A", "x", -5, f) &&
+                    WritePrivateProfileInt("A", "y", 2147483647, f);
          },
          "[A]\nx=-5\ny=2147483647\n"},
         {"whole section replaces its keys where they stood and keeps its comments",
@@ -297,9 +304,8 @@ TEST_F(PrivateProfile, BadInputNeitherCrashesNorChangesFiles) {
     // A name or value that would break into extra lines, or read back as a header or a
     // comment, is refused rather than let it rewrite other settings.
     const char* badWrites[][3] = {
-        {"A", "x", "1\n[B]\ny=2"}, {"A", "x", "1\r"},   {"A", "x=y", "1"}, {"A", "[x", "1"},
-        {"A", ";x", "1"},          {"A]", "x", "1"},    {"A\n", "x", "1"}, {"A", "", "1"},
-        {"", "x", "1"},            {"A", "x\ny", "1"},
+        {"A", "x", "1\n[B]\ny=2"}, {"A", "x", "1\r"}, {"A", "x=y", "1"}, {"A", "[x", "1"}, {"A", ";x", "1"},
+        {"A]", "x", "1"},          {"A\n", "x", "1"}, {"A", "", "1"},    {"", "x", "1"},   {"A", "x\ny", "1"},
     };
     for (auto& w : badWrites)
         EXPECT_FALSE(WritePrivateProfileStringA(w[0], w[1], w[2], file_.c_str())) << w[0] << "/" << w[1];

@@ -25,7 +25,8 @@ public:
         }
     }
     ~ScopedVariables() {
-        for (auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        for (auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
     }
     void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
     void Unset(const char* name) { unsetenv(name); }
@@ -86,7 +87,8 @@ TEST_F(UserFolders, FollowVeltrimHomeThenXdgThenHome) {
         EXPECT_EQ(UserConfigFolder(), c.config) << c.what;
         EXPECT_EQ(UserDataFolder(), c.data) << c.what;
         EXPECT_EQ(UserCacheFolder(), c.cache) << c.what;
-        for (const std::string& folder : {c.config, c.data, c.cache}) EXPECT_TRUE(IsFolder(folder)) << folder;
+        for (const std::string& folder : {c.config, c.data, c.cache})
+            EXPECT_TRUE(IsFolder(folder)) << folder;
     }
 }
 

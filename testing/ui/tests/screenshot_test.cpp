@@ -29,7 +29,8 @@ const DialogTemplate& DemoTemplate() {
             .Add(dlg::RadioButton("Slow", 2004, 14, 63, 60, 10))
             .Add(dlg::CheckBox("Power off after use", 2005, 115, 30, 95, 10))
             .Add(dlg::ComboBox(2006, 115, 45, 95, 60))
-            .Add(dlg::LText("Minimum lockup time before resuming the scan (msec):", IDC_STATIC, 115, 64, 95, 8))
+            .Add(dlg::LText("Minimum lockup time before resuming the scan (msec):", IDC_STATIC, 115, 64, 95,
+                            8))
             .Add(dlg::DefPushButton("OK", IDOK, 105, 110, 50, 14))
             .Add(dlg::PushButton("Cancel", IDCANCEL, 163, 110, 50, 14));
         return dialog;
@@ -80,7 +81,8 @@ TEST(Screenshot, AChangedWindowFailsAndLeavesActualAndDiff) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(output + "/demo.actual.png")));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(output + "/demo.diff.png")));
 
-    EXPECT_NONFATAL_FAILURE(CompareScreenshot(dialog.GetWidget(), "missing", goldens, output), "UPDATE_GOLDENS=1");
+    EXPECT_NONFATAL_FAILURE(CompareScreenshot(dialog.GetWidget(), "missing", goldens, output),
+                            "UPDATE_GOLDENS=1");
 }
 
 } // namespace

@@ -25,8 +25,9 @@ TEST(TemplateLint, PassesASoundTemplateAndAForm) {
     for (const std::string& problem : LintDialogTemplate(Sound()))
         ADD_FAILURE() << problem;
     const DialogTemplate form = dlg::Form(
-        "Form", {dlg::Field("Speed:", dlg::EditText(1001)), dlg::Group("Flow", {dlg::CheckBox("XON/XOFF", 1002)}),
-                 dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)})});
+        "Form",
+        {dlg::Field("Speed:", dlg::EditText(1001)), dlg::Group("Flow", {dlg::CheckBox("XON/XOFF", 1002)}),
+         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)})});
     for (const std::string& problem : LintDialogTemplate(form))
         ADD_FAILURE() << problem;
 }
@@ -38,22 +39,27 @@ TEST(TemplateLint, FindsDuplicateIdsOverlapsAndTextThatDoesNotFit) {
         const char* expected;
     };
     const Case cases[] = {
-        {"duplicate id", dlg::CheckBox("Echo", 1003, 12, 100, 40, 10), "control 1003 \"Echo\" has the id of control 1003"},
+        {"duplicate id", dlg::CheckBox("Echo", 1003, 12, 100, 40, 10),
+         "control 1003 \"Echo\" has the id of control 1003"},
         {"overlap", dlg::CheckBox("Echo", 1010, 100, 15, 40, 10), "control 1001 overlaps control 1010"},
         {"button text", dlg::PushButton("Apply the settings now", 1011, 12, 100, 50, 14), "control 1011"},
-        {"check box text", dlg::CheckBox("Resume scanning after the delay", 1012, 12, 100, 60, 10), "control 1012"},
+        {"check box text", dlg::CheckBox("Resume scanning after the delay", 1012, 12, 100, 60, 10),
+         "control 1012"},
         {"one-line static", dlg::LText("Minimum lockup time (msec):", 1013, 12, 100, 40, 8), "control 1013"},
-        {"wrapping static", dlg::LText("A note far too long for the little box it has been given to wrap in.",
-                                       1014, 140, 20, 50, 16),
+        {"wrapping static",
+         dlg::LText("A note far too long for the little box it has been given to wrap in.", 1014, 140, 20, 50,
+                    16),
          "control 1014"},
-        {"group caption", dlg::GroupBox("Receiver audio and squelch settings", 1015, 140, 40, 50, 20), "control 1015"},
+        {"group caption", dlg::GroupBox("Receiver audio and squelch settings", 1015, 140, 40, 50, 20),
+         "control 1015"},
     };
     for (const Case& c : cases) {
         DialogTemplate dialog = Sound();
         dialog.Add(c.control);
         const auto problems = LintDialogTemplate(dialog);
         ASSERT_EQ(problems.size(), 1u) << c.fault << (problems.empty() ? "" : ": " + problems.back());
-        EXPECT_NE(problems.front().find(c.expected), std::string::npos) << c.fault << ": " << problems.front();
+        EXPECT_NE(problems.front().find(c.expected), std::string::npos)
+            << c.fault << ": " << problems.front();
     }
 }
 

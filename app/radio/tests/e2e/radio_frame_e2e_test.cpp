@@ -8,8 +8,8 @@
 #include "dravik/object_file.h"
 #include "dravik/roster_compile.h"
 #include "dravik/ui/lock_map_edit.h"
-#include "radio/VFOView.h"
 #include "radio/ReDialWait.h"
+#include "radio/VFOView.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
@@ -187,7 +187,8 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
         WhenShown<CLockMapEdit>([&](CLockMapEdit& editor) {
             shown = true;
             modeWhileShown = Status(vhf).mode;
-            shownChecked = editor.m_list.GetItemCount() > 5 && editor.m_list.GetCheck(2) && !editor.m_list.GetCheck(5);
+            shownChecked =
+                editor.m_list.GetItemCount() > 5 && editor.m_list.GetCheck(2) && !editor.m_list.GetCheck(5);
             editor.m_list.SetCheck(2, FALSE);
             editor.m_list.SetCheck(5, TRUE);
             editor.SendMessage(WM_COMMAND, c.button, 0);
@@ -201,7 +202,8 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
         ASSERT_NE(blob, nullptr) << c.name;
         EXPECT_EQ(LockedSteps(std::vector<uint8_t>(blob->Data(), blob->Data() + blob->Size())), c.after)
             << c.name << ": the range's map";
-        EXPECT_EQ(LockedSteps(ProgramMap(Program(vhf), range->m_id)), c.after) << c.name << ": the engine's program";
+        EXPECT_EQ(LockedSteps(ProgramMap(Program(vhf), range->m_id)), c.after)
+            << c.name << ": the engine's program";
         // Resuming saves the list the editor changed and lets the engine scan again.
         EXPECT_FALSE(frame->RadioDocument()->IsModified()) << c.name;
         EXPECT_TRUE(RunUntil([&] { return Status(vhf).mode != 7; }, 5000)) << c.name << ": scanning resumes";
@@ -380,7 +382,8 @@ TEST_F(RadioWindowTest, Screenshot) {
     ASSERT_NE(frame, nullptr);
     frame->MoveWindow(0, 0, 760, 560);
     // The VFO pane shows the view's VFOs at its refresh, and no control shows a focus frame.
-    if (auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane)) vfo->SendMessage(WM_TIMER, CVFOView::kRefreshTimer, 0);
+    if (auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane))
+        vfo->SendMessage(WM_TIMER, CVFOView::kRefreshTimer, 0);
     frame->GetRadioView()->SetFocus();
     ProcessPendingEvents();
     ExpectScreenshot(frame->GetWidget(), "radio_window");

@@ -24,9 +24,8 @@ TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
     PaneOperationsReset reset;
     std::vector<Rig*> historySources;
     CRadioView::s_panes.historyLogEntry = [&](CRadioFrame&, const std::string&, Rig* from,
-                                              const scan_history_record&, const std::string&) {
-        historySources.push_back(from);
-    };
+                                              const scan_history_record&,
+                                              const std::string&) { historySources.push_back(from); };
     std::vector<DWORD> tactical; // the program words the super tactical display gets
     CRadioView::s_panes.superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
         EXPECT_EQ(from, vhf);
@@ -93,7 +92,8 @@ TEST_F(RadioWindowTest, TheVhfReceiversR8500PanelTunesTheRadiosModeAndAttenuator
     const auto radioHas = [&](BYTE modulation, BYTE attenuation) {
         return RunUntil(
             [&] {
-                return vhf->DeviceStatus(radio.get()) == SCAN_OK && radio->current_vfo.modulation == modulation &&
+                return vhf->DeviceStatus(radio.get()) == SCAN_OK &&
+                       radio->current_vfo.modulation == modulation &&
                        radio->current_vfo.attenuation == attenuation;
             },
             20000);

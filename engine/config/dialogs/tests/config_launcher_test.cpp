@@ -5,17 +5,17 @@
 #include "engine/alarm_config.h"
 #include "engine/config_launcher.h"
 #include "engine/dial_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
-#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 #include "mfc/controls.h"
 
 namespace {
 
-constexpr UINT kRadio = 1629, kAlarm = 1628, kUserFields = 1633, kMulti = 1630, kSpecial = 1631, kDialUp = 1635,
-               kAudio = 1685;
+constexpr UINT kRadio = 1629, kAlarm = 1628, kUserFields = 1633, kMulti = 1630, kSpecial = 1631,
+               kDialUp = 1635, kAudio = 1685;
 // Two radios, so that the radio pairs have something to pair.
 constexpr const char* kUsable = "[Orvane]\nRadiosInstalled=2\nMinAirTime=1000\nVersion=9.15\n"
                                 "[Radios]\nRadio#1=AR8200-1\nRadio#2=AR8200-2\n[Field1]\nWidth=120\n"
@@ -84,15 +84,16 @@ TEST_F(ConfigLauncherTest, ButtonsCarryTheirIconsAndTheCaptionNamesTheProduct) {
 }
 
 TEST_F(ConfigLauncherTest, ATemplateWithoutTheOptionalButtonsStillRuns) {
-    DialogTemplate reduced = dlg::Form("Configuration", {dlg::PushButton("Radios", kRadio),
-                                                         dlg::PushButton("Special", kSpecial),
-                                                         dlg::Buttons({dlg::DefPushButton("Done", IDOK)})});
+    DialogTemplate reduced =
+        dlg::Form("Configuration", {dlg::PushButton("Radios", kRadio), dlg::PushButton("Special", kSpecial),
+                                    dlg::Buttons({dlg::DefPushButton("Done", IDOK)})});
     CConfig launcher(File());
     launcher.m_lpDialogTemplate = &reduced;
     WhenShown<CConfig>([&](CConfig& shown) {
         EXPECT_NE(shown.m_radio.GetIcon(), nullptr);
         EXPECT_NE(shown.m_special.GetIcon(), nullptr);
-        for (CButton* absent : {&shown.m_alarm, &shown.m_userFields, &shown.m_multi, &shown.m_dialUp, &shown.m_audio})
+        for (CButton* absent :
+             {&shown.m_alarm, &shown.m_userFields, &shown.m_multi, &shown.m_dialUp, &shown.m_audio})
             EXPECT_EQ(absent->m_hWnd, HWND(0));
         Press(shown, IDOK);
     });

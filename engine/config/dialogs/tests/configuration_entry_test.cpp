@@ -8,10 +8,10 @@
 #include "engine/configuration_entry.h"
 #include "engine/device_config.h"
 #include "engine/global_radio_config.h"
+#include "engine/global_settings_config.h"
 #include "engine/multi_config.h"
 #include "engine/radio_config.h"
 #include "engine/scan_config.h"
-#include "engine/global_settings_config.h"
 #include "engine/user_field_config.h"
 
 #include <cstring>
@@ -81,7 +81,7 @@ TEST_F(ConfigurationEntryTest, OneRadioOpensTheDialogUnlessTheSectionHoldsTheTyp
         int type;
         uint8_t flag;
         bool dialog;
-        int answer; // how the dialog ends
+        int answer;           // how the dialog ends
         const char* location; // what the dialog shows
         bool defaults;        // ... with the type's defaults
         int result;
@@ -99,7 +99,9 @@ TEST_F(ConfigurationEntryTest, OneRadioOpensTheDialogUnlessTheSectionHoldsTheTyp
         WriteFile(kUsable);
         bool seen = false;
         device shown;
-        auto run = [&] { return scan_one_radio(Path(), const_cast<char*>(c.section), uint8_t(c.type), c.flag); };
+        auto run = [&] {
+            return scan_one_radio(Path(), const_cast<char*>(c.section), uint8_t(c.type), c.flag);
+        };
         int result = -1;
         if (c.dialog) {
             WhenShown<CDeviceConfig>([&](CDeviceConfig& dialog) {

@@ -28,7 +28,6 @@
 #include <memory>
 #include <string>
 
-
 inline void Press(CWnd& dialog, UINT id) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }

@@ -2,9 +2,9 @@
 // which closes Engine's devices and removes the configuration before the program ends.
 #include "dialogs_test_support.h"
 
+#include "engine/global_settings_config.h"
 #include "engine/scan_api.h"
 #include "engine/scan_test_driver.h"
-#include "engine/global_settings_config.h"
 #include "mfc/controls.h"
 
 #include <cstring>
@@ -14,7 +14,8 @@
 namespace {
 
 constexpr UINT kAirTime = 10109, kTimeZone = 10145, kMinimize = 10162, kSimple = 10168, kResetAll = 10111;
-constexpr const char* kConfiguration = "[Orvane]\nRadiosInstalled=1\nMinAirTime=730\n[Radios]\nRadio#1=AR8200-1\n";
+constexpr const char* kConfiguration =
+    "[Orvane]\nRadiosInstalled=1\nMinAirTime=730\n[Radios]\nRadio#1=AR8200-1\n";
 
 int Checked(CDialog& dialog, UINT id) {
     return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck();
@@ -120,7 +121,8 @@ TEST_F(SpecialConfigTest, ACancelledResetChangesNothingAndSavesNothingTyped) {
     const DialogRecorder::Box box = recorder_.Boxes()[0];
     EXPECT_EQ(box.caption, "Confirm Configuration Reset");
     EXPECT_EQ(box.type, MB_ICONERROR | MB_OKCANCEL);
-    EXPECT_EQ(box.text.rfind("Please confirm that you want to completely reset the Veltrim configuration.", 0), 0u);
+    EXPECT_EQ(
+        box.text.rfind("Please confirm that you want to completely reset the Veltrim configuration.", 0), 0u);
     EXPECT_NE(box.text.find("\tRadios and decoders\n\tAlarms\n\tUser fields\n\tApplication settings\n"),
               std::string::npos);
     EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});

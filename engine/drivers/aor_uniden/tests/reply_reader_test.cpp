@@ -13,10 +13,18 @@ TEST(ReplyReadInt, ReadsASignedNumberAndLeavesTheCursorOnTheNextField) {
         std::int32_t value;
         const char* rest;
     } cases[] = {
-        {"  -12 ,5", -12, ",5"}, {"+7", 7, ""},       {"-+3", 3, ""}, // a '+' behind the '-' makes the sign
-                                                                      // positive again
-        {"12,34", 12, ",34"},    {"0042 x", 42, "x"}, {"abc", 0, "abc"}, {"  ,9", 0, ",9"}, {"", 0, ""},
-        {"- ,", 0, ","},         {"--4", 0, "-4"},    {"\t5", 0, "\t5"}, // only spaces are blanks
+        {"  -12 ,5", -12, ",5"},
+        {"+7", 7, ""},
+        {"-+3", 3, ""}, // a '+' behind the '-' makes the sign
+                        // positive again
+        {"12,34", 12, ",34"},
+        {"0042 x", 42, "x"},
+        {"abc", 0, "abc"},
+        {"  ,9", 0, ",9"},
+        {"", 0, ""},
+        {"- ,", 0, ","},
+        {"--4", 0, "-4"},
+        {"\t5", 0, "\t5"}, // only spaces are blanks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");

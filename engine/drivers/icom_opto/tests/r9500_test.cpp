@@ -63,11 +63,11 @@ TEST(R9500Encodings, ModeAndFilterBytes) {
         WORD functions;
         Bytes bytes;
     } cases[] = {
-        {MOD_FM, 0, 0, {0x05, 0x02}},     {MOD_FM, 1, 0, {0x05, 0x03}},     {MOD_FM, 2, 0, {0x05, 0x01}},
-        {MOD_FM_W, 1, 0, {0x06, 0x01}},   {MOD_FM_N, 1, 0, {0x16, 0x01}},   {16, 0, 0, {0x16, 0x01}},
-        {MOD_CW, 0, 0, {0x03, 0x02}},     {MOD_CW_N, 0, 2, {0x07, 0x02}},   {MOD_RTTY, 0, 2, {0x08, 0x02}},
-        {MOD_AM_N, 2, 0, {0x02, 0x01}},   {MOD_AM_SYN, 0, 0, {0x11, 0x02}}, {MOD_ECSS_L, 0, 0, {0x14, 0x02}},
-        {MOD_LSB, 0, 0, {0x00, 0x02}},    {MOD_SSB, 0, 0, {0x01, 0x02}},
+        {MOD_FM, 0, 0, {0x05, 0x02}},   {MOD_FM, 1, 0, {0x05, 0x03}},     {MOD_FM, 2, 0, {0x05, 0x01}},
+        {MOD_FM_W, 1, 0, {0x06, 0x01}}, {MOD_FM_N, 1, 0, {0x16, 0x01}},   {16, 0, 0, {0x16, 0x01}},
+        {MOD_CW, 0, 0, {0x03, 0x02}},   {MOD_CW_N, 0, 2, {0x07, 0x02}},   {MOD_RTTY, 0, 2, {0x08, 0x02}},
+        {MOD_AM_N, 2, 0, {0x02, 0x01}}, {MOD_AM_SYN, 0, 0, {0x11, 0x02}}, {MOD_ECSS_L, 0, 0, {0x14, 0x02}},
+        {MOD_LSB, 0, 0, {0x00, 0x02}},  {MOD_SSB, 0, 0, {0x01, 0x02}},
     };
     for (const Case& c : cases) {
         scan_vfo_record vfo = Vfo(0, c.modulation);
@@ -180,7 +180,8 @@ TEST(R9500Encodings, ReadingsLockupPausesAndCoverage) {
     channel.lockup = 10;
     EXPECT_EQ(r9500_lockup(dev.get(), 450000000, channel), 10 + 7 + 30) << "slew, then the 512 MHz crossing";
     channel.lockup = 45;
-    EXPECT_EQ(r9500_lockup(dev.get(), 450000000, channel), 50 + 30) << "the limit does not cover the crossing";
+    EXPECT_EQ(r9500_lockup(dev.get(), 450000000, channel), 50 + 30)
+        << "the limit does not cover the crossing";
     channel.frequency = 460000000;
     channel.lockup = 10;
     EXPECT_EQ(r9500_lockup(dev.get(), 450000000, channel), 11);
@@ -190,8 +191,8 @@ TEST(R9500Encodings, ReadingsLockupPausesAndCoverage) {
         DWORD hz, becomes;
         WORD changed;
     } coverage[] = {
-        {0, 830000000, 821999999, 1}, {1, 830000000, 830000000, 0}, {0, 870000000, 866999999, 1},
-        {2, 100000000, 100000000, 0}, {2, 120000000, 108000000, 1}, {2, 2000000000, 1300000000, 1},
+        {0, 830000000, 821999999, 1}, {1, 830000000, 830000000, 0},     {0, 870000000, 866999999, 1},
+        {2, 100000000, 100000000, 0}, {2, 120000000, 108000000, 1},     {2, 2000000000, 1300000000, 1},
         {1, 1000, 5000, 1},           {1, 3400000000u, 3335000000u, 1},
     };
     for (const Coverage& c : coverage) {

@@ -104,15 +104,24 @@ TEST_F(CubicDevice, ReplyItemsSetTheirFields) {
         std::function<void(device&, cubic_area&)> check;
     };
     const Case cases[] = {
-        {"SS<120", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121); }},
+        {"SS<120", []([[maybe_unused]] device& d,
+                      [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121); }},
         {"SS-200",
-         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.ss_dbm), -121) << "first digit 0 or 1 only"; }},
+         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
+             EXPECT_EQ(value_of(c.ss_dbm), -121) << "first digit 0 or 1 only";
+         }},
         {"FSK1",
-         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0x4); }},
+         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
+             EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0x4);
+         }},
         {"FSK0",
-         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0); }},
-        {"FS1", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 255); }},
-        {"FS0", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 0); }},
+         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
+             EXPECT_EQ(value_of(d.current_vfo.model_bytes_97[1]) & 0x4, 0);
+         }},
+        {"FS1", []([[maybe_unused]] device& d,
+                   [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 255); }},
+        {"FS0", []([[maybe_unused]] device& d,
+                   [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.fs_flag), 0); }},
         {"MN",
          []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
              EXPECT_EQ(value_of(d.current_vfo.modulation), MOD_RTTY);
@@ -128,9 +137,14 @@ TEST_F(CubicDevice, ReplyItemsSetTheirFields) {
              EXPECT_EQ(value_of(c.report_class), 'R');
              EXPECT_EQ(value_of(c.bite_bits), 0x81) << "Z sets no bit";
          }},
-        {"OK", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.report_class), 'O'); }},
-        {"X11", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.x_flags[1]), 255); }},
-        {"CN-", []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(d.current_vfo.channel_number), 0xFFFF); }},
+        {"OK", []([[maybe_unused]] device& d,
+                  [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.report_class), 'O'); }},
+        {"X11", []([[maybe_unused]] device& d,
+                   [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(c.x_flags[1]), 255); }},
+        {"CN-",
+         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
+             EXPECT_EQ(value_of(d.current_vfo.channel_number), 0xFFFF);
+         }},
         {"SF-00120 VH005",
          []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
              EXPECT_EQ(std::int32_t(value_of(d.live_value_d)), -120);
@@ -142,7 +156,9 @@ TEST_F(CubicDevice, ReplyItemsSetTheirFields) {
              EXPECT_EQ(value_of(d.current_vfo.step), 1000u) << "and parsing goes on";
          }},
         {"Z9 G12",
-         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) { EXPECT_EQ(value_of(d.link_control_1) & 0x100, 0u) << "short G"; }},
+         []([[maybe_unused]] device& d, [[maybe_unused]] cubic_area& c) {
+             EXPECT_EQ(value_of(d.link_control_1) & 0x100, 0u) << "short G";
+         }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.items);

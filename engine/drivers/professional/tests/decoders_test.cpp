@@ -40,10 +40,9 @@ TEST_F(Lt2Device, LtrLinesGiveAWordOnlyWhenWholeAndDigitsOnly) {
         const char* line;
         bool word;
     } cases[] = {
-        {"L1 05 12 201 07\n", true},
-        {"L1 05x12 201 07\n", false},  // a stray separator
-        {"L1 05 12 20\n", false},       // short
-        {"L1 05 1a 201 07\n", false},   // not a digit
+        {"L1 05 12 201 07\n", true},   {"L1 05x12 201 07\n", false}, // a stray separator
+        {"L1 05 12 20\n", false},                                    // short
+        {"L1 05 1a 201 07\n", false},                                // not a digit
         {"L0 05 12 201 07\r\n", true},
     };
     scan_engine engine = NewEngine();

@@ -19,7 +19,8 @@ constexpr BYTE kSignalCarrierDetect = 1;
 class Frg9600Radio : public RadioTest<Frg9600Emulator> {
 protected:
     Frg9600Radio()
-        : RadioTest({kFrg9600, 4800, "FRG-9600", "COM7", 2}, [] { return std::make_unique<Frg9600Emulator>(); }) {}
+        : RadioTest({kFrg9600, 4800, "FRG-9600", "COM7", 2},
+                    [] { return std::make_unique<Frg9600Emulator>(); }) {}
     device Record(std::uint8_t type = 0) const override {
         device record = RadioSession::Record(type);
         record.Signal = kSignalCarrierDetect;
@@ -42,12 +43,14 @@ TEST_F(Frg9600Radio, TuningSwitchesTheConverterOfAModifiedReceiver) {
         std::uint8_t mode;
         bool dtr;
         int mode_byte;
-    } steps[] = {{145500000, MOD_FM, false, -1}, {50000000, MOD_AM, true, 0x15}, {70000000, MOD_AM, false, 0x15}};
+    } steps[] = {
+        {145500000, MOD_FM, false, -1}, {50000000, MOD_AM, true, 0x15}, {70000000, MOD_AM, false, 0x15}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.frequency);
         scan_vfo_record tune = Vfo(step.frequency, step.mode);
         ASSERT_EQ(scan_device_vfo_write(1, &tune), 0u);
-        EXPECT_TRUE(WaitUntil([&] { return radio_->Frequency() == step.frequency && radio_->Mode() == step.mode_byte; }, 2000));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return radio_->Frequency() == step.frequency && radio_->Mode() == step.mode_byte; }, 2000));
         EXPECT_EQ(radio_->Dtr(), step.dtr);
         EXPECT_EQ(radio_->Mode(), step.mode_byte);
     }

@@ -53,7 +53,7 @@ TEST_F(Nrd535Device, RepliesSetTheirFieldsAndMalformedOnesClearTheFlags) {
     };
     const Case cases[] = {
         {"I0125014550000", 0}, // 14 characters: not a report
-        {"I01250145500x", 0}, // not a digit
+        {"I01250145500x", 0},  // not a digit
         {"M000", NRD535_REPLY_SIGNAL},
         {"M255", NRD535_REPLY_SIGNAL},
         {"Q0", NRD535_REPLY_SQUELCH},
@@ -117,8 +117,8 @@ TEST_F(Nrd535Device, TuningSendsOnlyWhatDiffersWithItsLimits) {
         {"frequency", [](scan_vfo_record* r) { r->frequency = 14200000; }, "F14200000\r"},
         {"bfo held", [](scan_vfo_record* r) { aor_set_vfo_word(r, NRD535_VFO_BFO_HZ, 2500); }, "U2+2000\r"},
         {"pbt", [](scan_vfo_record* r) { aor_set_vfo_word(r, NRD535_VFO_PBT, WORD(-30)); }, "P-0030\r"},
-        {"narrow width raised",
-         [](scan_vfo_record* r) { aor_set_vfo_dword(r, NRD535_VFO_WIDTH_HZ, 300); }, "W0500\r"},
+        {"narrow width raised", [](scan_vfo_record* r) { aor_set_vfo_dword(r, NRD535_VFO_WIDTH_HZ, 300); },
+         "W0500\r"},
         {"wide filter lowers the width",
          [](scan_vfo_record* r) {
              r->bandwidth = 3;
@@ -133,7 +133,8 @@ TEST_F(Nrd535Device, TuningSendsOnlyWhatDiffersWithItsLimits) {
          "B2\r"},
         {"wide AM goes out as AM", [](scan_vfo_record* r) { r->modulation = MOD_AM_W; }, "D4\r"},
         {"narrow CW goes out as CW", [](scan_vfo_record* r) { r->modulation = MOD_CW_N; }, "D1\r"},
-        {"switches", [](scan_vfo_record* r) {
+        {"switches",
+         [](scan_vfo_record* r) {
              r->attenuation = 1;
              r->agc = 4;
              reinterpret_cast<BYTE*>(r)[NRD535_VFO_U0] = 255;
@@ -248,8 +249,13 @@ TEST_F(Nrd535Device, TheOpenReadsTheStateAndSetsTheClock) {
         const char* query;
         const char* answer;
     } steps[] = {
-        {"H1\rT1\rY0\rI0\rI\r", "I023145500001\r"}, {"N\r", "N1\r"}, {"P\r", "P+0010\r"},
-        {"W\r", "W2400\r"},  {"U1\r", "U10\r"}, {"?\r", "?535XB\r"}, {"L\r", "L001V\r"},
+        {"H1\rT1\rY0\rI0\rI\r", "I023145500001\r"},
+        {"N\r", "N1\r"},
+        {"P\r", "P+0010\r"},
+        {"W\r", "W2400\r"},
+        {"U1\r", "U10\r"},
+        {"?\r", "?535XB\r"},
+        {"L\r", "L001V\r"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.query);

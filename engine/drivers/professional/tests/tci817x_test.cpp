@@ -42,12 +42,12 @@ TEST_F(TciDevice, RepliesOfThisAddressSetTheirFieldsOthersAreIgnored) {
         const char* line;
         DWORD bits;
     } cases[] = {
-        {"{!Bsf14200000}", 0},  // another address
-        {"{?Asf14200000}", 0},  // not a reply
+        {"{!Bsf14200000}", 0}, // another address
+        {"{?Asf14200000}", 0}, // not a reply
         {"{!Asf14200000}", TCI_REPLY_FREQUENCY},
         {"{!Asr82}", TCI_REPLY_SIGNAL | TCI_REPLY_READING},
-        {"{!Asp", 0}, // too short for a line
-        {"{!Asp3<024a10}", 0}, // 'p' item one character short
+        {"{!Asp", 0},           // too short for a line
+        {"{!Asp3<024a10}", 0},  // 'p' item one character short
         {"{!Asp3<0244a1Z}", 0}, // not hex
         {"{!Asi-0150}", TCI_REPLY_BFO},
         {"{!AsV123}", TCI_REPLY_VOLUME},
@@ -130,7 +130,8 @@ TEST_F(TciDevice, TuningSendsOneCommandPerCallUntilTheReceiverMatches) {
     const struct {
         BYTE index, mode;
         const char* chars;
-    } rows[] = {{0, MOD_USB, "50"}, {2, MOD_AM, "90"}, {3, MOD_AM, "<2"}, {8, MOD_CW, ">0"}, {12, MOD_AM, "12"}};
+    } rows[] = {
+        {0, MOD_USB, "50"}, {2, MOD_AM, "90"}, {3, MOD_AM, "<2"}, {8, MOD_CW, ">0"}, {12, MOD_AM, "12"}};
     for (const auto& row : rows) {
         tci817x_bandwidth_chars(row.index, row.mode, bw);
         EXPECT_EQ(std::string(bw, 2), row.chars) << int(row.index);
@@ -155,8 +156,10 @@ TEST_F(TciDevice, TheOpenSequencesDifferInTheirNinthCommand) {
         SCOPED_TRACE(int(type));
         dev_.Type = type;
         ASSERT_EQ(Op(DRV_OPEN), 0);
-        const char* sequence[] = {"g", "r0rRrR", "r1rRrR", "f10000000", "p112227b7f", "n1100", "qr", "qf",
-                                  type == TCI8174_TYPE ? "o !02" : "jP", "qp"};
+        const char* sequence[] = {"g",         "r0rRrR",     "r1rRrR",
+                                  "f10000000", "p112227b7f", "n1100",
+                                  "qr",        "qf",         type == TCI8174_TYPE ? "o !02" : "jP",
+                                  "qp"};
         for (const char* command : sequence) {
             ASSERT_TRUE(RunUntilSent(std::string("{A") + command + "  }", 600)) << command;
             Reply(std::string("{!Aa") + command + "  }"); // the echo, blanks and all
@@ -229,10 +232,10 @@ TEST_F(TciPanDevice, PacingAndStoreSizeFollowTheRate) {
 TEST_F(TciPanDevice, FramesGoIntoTheStoreAndBrokenOnesAreDropped) {
     EXPECT_EQ(Op(DRV_GET_PAN_BLOCK), SCAN_E_ALREADY) << "no store yet";
     dev_.current_vfo.frequency = 14200000;
-    Reply("\x01\x02" + Frame(9));                         // bytes before a start are skipped
-    Reply(Frame(5).substr(0, 40) + "\xFB" + Frame(5));    // 251 breaks a frame
-    Reply(Frame(5).substr(0, 40) + "\xFD");               // so does 253
-    Reply(Frame(5).substr(0, 10), 0x0200);                // and a line error
+    Reply("\x01\x02" + Frame(9));                      // bytes before a start are skipped
+    Reply(Frame(5).substr(0, 40) + "\xFB" + Frame(5)); // 251 breaks a frame
+    Reply(Frame(5).substr(0, 40) + "\xFD");            // so does 253
+    Reply(Frame(5).substr(0, 10), 0x0200);             // and a line error
     const DWORD length = 12 + 144 * 20;
     EXPECT_EQ(Op(DRV_GET_PAN_BLOCK), WORD(length)) << "no buffer: the length";
     std::vector<BYTE> small(100);

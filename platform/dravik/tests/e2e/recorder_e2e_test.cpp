@@ -34,11 +34,12 @@ protected:
         ASSERT_EQ(scan_config_check(config_.c_str()), 0);
         SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
         CMixer::BuildAudioDeviceList(1);
-        recorderWindow_ = RegisterMessageTarget([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            LRESULT result = 0;
-            if (log_) log_->RouteWaveMessage(message, wParam, lParam, &result);
-            return result;
-        });
+        recorderWindow_ =
+            RegisterMessageTarget([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                LRESULT result = 0;
+                if (log_) log_->RouteWaveMessage(message, wParam, lParam, &result);
+                return result;
+            });
     }
     void TearDown() override {
         scan_shutdown();
@@ -94,7 +95,9 @@ TEST_F(RecorderOnSimulatedReceiver, TheSampleReceiversAudioReachesItsRecorder) {
     log_->m_hOwner = recorderWindow_;
     ASSERT_TRUE(log_->Create(recorderWindow_, 0));
     log_->SetRole(AUDIO_ROLE_RECORDER);
-    ASSERT_EQ(scan_device_wave_interface(value_of(status.main_handle), &CAudioLog::DriverWaveInterface, log_.get()), 0u);
+    ASSERT_EQ(
+        scan_device_wave_interface(value_of(status.main_handle), &CAudioLog::DriverWaveInterface, log_.get()),
+        0u);
 
     ASSERT_TRUE(sink_.WaitFor(WM_SCAN_HISTORY, kWaitMs)) << "a hit";
     for (int segment = 0; segment < 2; ++segment) {
@@ -116,10 +119,12 @@ TEST_F(RecorderOnSimulatedReceiver, TheSampleReceiversAudioReachesItsRecorder) {
     DWORD dataEnd = 0, chainBase = 0;
     ASSERT_EQ(ValidateAudioFile(fd, &dataEnd, &chainBase, nullptr), AUDIO_FILE_OK);
     std::vector<std::pair<DWORD, DWORD>> segments;
-    EXPECT_EQ(WalkSegmentChain(fd, chainBase + 32, dataEnd, [&](DWORD, const wlseg& header) {
-                  segments.push_back({GetField(header, wlseg_field::Number), GetField(header, wlseg_field::AudioBytes)});
-                  return true;
-              }),
+    EXPECT_EQ(WalkSegmentChain(fd, chainBase + 32, dataEnd,
+                               [&](DWORD, const wlseg& header) {
+                                   segments.push_back({GetField(header, wlseg_field::Number),
+                                                       GetField(header, wlseg_field::AudioBytes)});
+                                   return true;
+                               }),
               dataEnd);
     ::close(fd);
     ASSERT_EQ(segments.size(), 2u);

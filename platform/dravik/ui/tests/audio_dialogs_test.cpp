@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(AudioDialogsTest, TheTemplatesFit) {
-    for (const DialogTemplate* dialog : {&CAudioSettingsDialog::Template(), &CRecorderSettingsDialog::Template()})
+    for (const DialogTemplate* dialog :
+         {&CAudioSettingsDialog::Template(), &CRecorderSettingsDialog::Template()})
         for (const std::string& problem : LintDialogTemplate(*dialog))
             ADD_FAILURE() << dialog->caption << ": " << problem;
 }

@@ -47,8 +47,8 @@ protected:
     void SetUp() override {
         SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
         CMixer::BuildAudioDeviceList(1);
-        docTemplate_ = std::make_unique<CMultiDocTemplate>(33100, RUNTIME_CLASS(FileViewDoc), RUNTIME_CLASS(CFrameWnd),
-                                                           RUNTIME_CLASS(SegmentListView));
+        docTemplate_ = std::make_unique<CMultiDocTemplate>(
+            33100, RUNTIME_CLASS(FileViewDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(SegmentListView));
         ASSERT_TRUE(docTemplate_->OpenDocumentFile(nullptr));
         frame_ = docTemplate_->GetDocuments().front()->GetViews().front()->GetParentFrame();
         view_ = dynamic_cast<SegmentListView*>(frame_->GetActiveView());
@@ -94,13 +94,15 @@ TEST_F(AudioFileViewTest, TheViewFollowsTheRecordingAndReloadsAfterAZeroize) {
     Record(146520000, 0);
     // Bound, then loaded again once recording made the file; each header announced (the
     // view's own UpdateSegment first), added when new, its length when it ends.
-    EXPECT_EQ(view_->calls, (std::vector<std::string>{"load 0", "load 0", "notify 1", "add 1", "notify 1", "length 400",
-                                                      "notify 2", "add 2", "notify 2", "length 0"}));
+    EXPECT_EQ(view_->calls,
+              (std::vector<std::string>{"load 0", "load 0", "notify 1", "add 1", "notify 1", "length 400",
+                                        "notify 2", "add 2", "notify 2", "length 0"}));
     view_->calls.clear();
     DialogRecorder boxes;
     boxes.ScriptAnswer(IDOK);
     log_->OnFileZeroize();
-    EXPECT_EQ(view_->calls, (std::vector<std::string>{"load 0", "load 0"})) << "the reload notice, then the recorder's own";
+    EXPECT_EQ(view_->calls, (std::vector<std::string>{"load 0", "load 0"}))
+        << "the reload notice, then the recorder's own";
     EXPECT_FALSE(view_->IsSegmentSelected(0, 0));
     EXPECT_EQ(view_->ViewOperation8(1, 2), 0);
 }

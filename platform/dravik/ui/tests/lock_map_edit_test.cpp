@@ -50,7 +50,8 @@ TEST(LockMapEdit, RangesWithoutStepsHaveNoMap) {
         EXPECT_FALSE(CLockMapEdit::WriteMap(*range, {}));
     }
     auto range = MakeRange(145000000, 145125000, 12500);
-    EXPECT_FALSE(CLockMapEdit::WriteMap(*range, std::vector<bool>(3, true))) << "a wrong step count is refused";
+    EXPECT_FALSE(CLockMapEdit::WriteMap(*range, std::vector<bool>(3, true)))
+        << "a wrong step count is refused";
 }
 
 } // namespace

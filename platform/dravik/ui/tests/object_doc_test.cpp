@@ -1,6 +1,6 @@
+#include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/object_tree_ctrl.h"
-#include "dravik/radio.h"
 #include "mfc/frame.h"
 #include "mfc/view.h"
 #include "platform/dravik/tests/object_samples.h"
@@ -84,7 +84,8 @@ TEST_F(ObjectDocTest, OpenAndSaveGoThroughObjectFiles) {
     ASSERT_EQ(WriteObjectFile(path, *sample), FILE_OK);
 
     CGroupDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(("\\[]\\" + path).c_str())) << "the template's prefix is not part of the path";
+    ASSERT_TRUE(doc.OnOpenDocument(("\\[]\\" + path).c_str()))
+        << "the template's prefix is not part of the path";
     EXPECT_EQ(std::string(doc.GetPathName()), path);
     ASSERT_TRUE(doc.GetGroup());
     EXPECT_EQ(doc.GetGroup()->write(), sample->write());

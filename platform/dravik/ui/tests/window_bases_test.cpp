@@ -74,8 +74,8 @@ TEST_F(WindowBasesTest, AGenericFrameClearsItsOpenersMemberWhenItCloses) {
     ASSERT_TRUE(main->Create(nullptr, "Main"));
     CFrameWnd* member = nullptr;
     auto* frame = new CGenericFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Tool", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                              main));
+    ASSERT_TRUE(frame->Create(nullptr, "Tool", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, main));
     member = frame;
     frame->RegisterOpener(&member);
     frame->DestroyWindow();
