@@ -1,5 +1,6 @@
 // The AR8000 driver.
 #include "drivers/aor_uniden/ar8000.h"
+#include "engine/device_fields.h"
 
 #include "core/device_queues.h"
 #include "core/driver_step.h"
@@ -13,6 +14,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+// Clients read the reply block in their copy of the record at the public offsets.
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_SEARCH_LOWER == AR8000_FIELD_SEARCH_LOWER);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_SEARCH_UPPER == AR8000_FIELD_SEARCH_UPPER);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_BANK_MASK == AR8000_FIELD_LINK_MASK);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_BANK == AR8000_FIELD_BANK_INDEX);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_MEMORY_PROTECT == AR8000_FIELD_PROTECT);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_SETTING_VALUE == AR8000_FIELD_VALUE);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_MEMORY_TEXT == AR8000_FIELD_TEXT);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8000_AREA_SHORT_TEXT == AR8000_FIELD_NAME);
+static_assert(offsetof(device, current_vfo) + offsetof(scan_vfo_record, antenna) == AR8000_FIELD_VFO_AUTO);
+static_assert(offsetof(device, current_vfo) + offsetof(scan_vfo_record, agc) == AR8000_FIELD_VFO_STEP_PLUS);
+static_assert(offsetof(device, line_buffers) + AOR_RECEIVE_LINE_SIZE == DEVICE_FIELD_COMMAND_TEXT);
 
 namespace {
 

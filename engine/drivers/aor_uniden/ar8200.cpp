@@ -1,6 +1,7 @@
 // The AR8200 family driver: entry, command fields, the change sender, scan hooks and the
 // command state machine. Replies and levels are in ar8200_replies.cpp.
 #include "drivers/aor_uniden/ar8200.h"
+#include "engine/device_fields.h"
 
 #include "core/device_queues.h"
 #include "core/driver_step.h"
@@ -13,6 +14,23 @@
 
 #include <cstdio>
 #include <cstring>
+
+// Clients read the reply block in their copy of the record at the public offsets.
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_SEARCH_LOWER == AR8200_FIELD_SEARCH_LOWER);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_SEARCH_UPPER == AR8200_FIELD_SEARCH_UPPER);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_REJECTED == AR8200_FIELD_REJECTED);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_BANK == AR8200_FIELD_BANK_INDEX);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_MEMORY_PROTECT == AR8200_FIELD_PROTECT);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_SETTING_VALUE == AR8200_FIELD_VALUE);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_SECOND_SETTING_VALUE == AR8200_FIELD_SELECTOR);
+static_assert(DEVICE_FIELD_DRIVER_AREA + AR8200_AREA_TEXT == AR8200_FIELD_TEXT);
+static_assert(DEVICE_FIELD_CURRENT_VFO + offsetof(scan_vfo_record, dwell) == AR8200_FIELD_VFO_LEVEL_A);
+static_assert(DEVICE_FIELD_CURRENT_VFO + offsetof(scan_vfo_record, lockup) == AR8200_FIELD_VFO_LEVEL_B);
+static_assert(DEVICE_FIELD_CURRENT_VFO + offsetof(scan_vfo_record, hang) == AR8200_FIELD_VFO_LEVEL_D);
+static_assert(DEVICE_FIELD_CURRENT_VFO + AR8200_VFO_SECOND_SETTING == AR8200_FIELD_VFO_LEVEL_P);
+static_assert(DEVICE_FIELD_CURRENT_VFO + AR8200_VFO_STEP_FLAG == AR8200_FIELD_VFO_STEP_PLUS);
+static_assert(DEVICE_FIELD_CURRENT_VFO + AR8200_VFO_AUTO_FLAG == AR8200_FIELD_VFO_AUTO);
+static_assert(offsetof(device, line_buffers) + AOR_RECEIVE_LINE_SIZE == DEVICE_FIELD_COMMAND_TEXT);
 
 namespace {
 

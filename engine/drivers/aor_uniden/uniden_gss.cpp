@@ -1,6 +1,7 @@
 // The Uniden GSS scanner driver: entry, open, receive, sending, the command state machine,
 // the sweep, the pass-through poll cycle and the scan hooks.
 #include "drivers/aor_uniden/uniden_gss.h"
+#include "engine/device_fields.h"
 
 #include "core/device_queues.h"
 #include "core/driver_step.h"
@@ -606,6 +607,11 @@ WORD* uniden_gss_qsl_table(const device* dev, int table) {
 }
 
 // ---- Small accessors ---------------------------------------------------------------------------
+
+// Clients read the reply line and the command text in their copy at the public offsets.
+static_assert(offsetof(device, line_buffers) == DEVICE_FIELD_REPLY_TEXT &&
+              GSS_LINE_SIZE == DEVICE_FIELD_REPLY_TEXT_SIZE);
+static_assert(offsetof(device, line_buffers) + GSS_LINE_SIZE == DEVICE_FIELD_COMMAND_TEXT);
 
 char* uniden_gss_receive_line(device* dev) {
     dev->line_buffers[GSS_LINE_SIZE - 1] = 0;

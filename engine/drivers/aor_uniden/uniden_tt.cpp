@@ -2,6 +2,7 @@
 // the scan hooks. Replies are parsed in uniden_tt_replies.cpp, pass-through scanning lives in
 // uniden_tt_passthrough.cpp.
 #include "drivers/aor_uniden/uniden_tt.h"
+#include "engine/device_fields.h"
 
 #include "core/device_queues.h"
 #include "core/driver_step.h"
@@ -14,6 +15,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+// Clients read these in their copy of the record at the public offsets.
+static_assert(DEVICE_FIELD_DRIVER_AREA + UNIDEN_TT_AREA_MODEL_KIND == UNIDEN_TT_FIELD_MODEL_INDEX);
+static_assert(DEVICE_FIELD_DRIVER_AREA + UNIDEN_TT_AREA_U_MODEL == UNIDEN_TT_FIELD_MODEL_PREFIX);
+static_assert(DEVICE_FIELD_DRIVER_AREA + UNIDEN_TT_AREA_TRUNK_SUB_KIND == UNIDEN_TT_FIELD_TRUNK_CODE);
+static_assert(DEVICE_FIELD_DRIVER_AREA + UNIDEN_TT_AREA_LT == UNIDEN_TT_FIELD_LT_LETTER);
+static_assert(offsetof(device, other_settings_2750) + UNIDEN_TT_LCD_AT == UNIDEN_TT_FIELD_DISPLAY_ROWS);
+static_assert(UNIDEN_TT_LCD_ROW_SIZE == UNIDEN_TT_FIELD_DISPLAY_ROW_SIZE);
+static_assert(offsetof(device, text_1) == UNIDEN_TT_FIELD_ALPHA_TAG);
+static_assert(offsetof(device, line_buffers) + UNIDEN_TT_LINE_SIZE == DEVICE_FIELD_COMMAND_TEXT);
 
 // ---- Tables --------------------------------------------------------------------------------
 

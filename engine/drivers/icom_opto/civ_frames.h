@@ -10,6 +10,7 @@
 
 #include "core/civ_bus.h"
 #include "core/timer_queue.h"
+#include "engine/device_fields.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -94,6 +95,8 @@ static_assert(CIV_AREA_AT + offsetof(civ_area, clone_mode) == 219);
 static_assert(CIV_AREA_AT + offsetof(civ_area, squelch_pending) == 221);
 static_assert(CIV_AREA_AT + offsetof(civ_area, volume_setting) == 224);
 static_assert(CIV_AREA_AT + offsetof(civ_area, switch_30_on) == 225);
+// The R10's band-restriction byte lies past the area, so the open's clearing keeps it.
+static_assert(CIV_AREA_AT + sizeof(civ_area) <= ICOM_R10_FIELD_BAND_RESTRICTION);
 static_assert(sizeof(civ_area) <= sizeof(device::driver_area));
 
 inline civ_area& civ(device* dev) {
