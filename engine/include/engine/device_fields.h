@@ -23,40 +23,40 @@ SCAN_CONSTANT(DEVICE_FIELD_CURRENT_VFO, 1463) /* scan_vfo_record */
 SCAN_CONSTANT(DEVICE_FIELD_DRIVER_AREA, 211)
 
 /* ---- AOR AR8000 (radio type 18): the reply block ------------------------------------------- */
-SCAN_CONSTANT(AR8000_FIELD_SEARCH_LOWER, 211 + 8)   /* 32-bit Hz, "SL" */
-SCAN_CONSTANT(AR8000_FIELD_SEARCH_UPPER, 211 + 12)  /* 32-bit Hz, "SU" */
-SCAN_CONSTANT(AR8000_FIELD_LINK_MASK, 211 + 16)     /* 32-bit, "BM"/"BS": bit n per linked bank */
-SCAN_CONSTANT(AR8000_FIELD_BANK_INDEX, 211 + 21)    /* byte, "MX"/"SR": A-J = 0-9, a-j = 10-19 */
-SCAN_CONSTANT(AR8000_FIELD_PROTECT, 211 + 23)       /* byte, "MP": 255 protected */
-SCAN_CONSTANT(AR8000_FIELD_VALUE, 211 + 24)         /* byte: the single value of a setting */
-SCAN_CONSTANT(AR8000_FIELD_TEXT, 211 + 25)          /* 7 characters + NUL, "TM"/"TT" */
-SCAN_CONSTANT(AR8000_FIELD_NAME, 211 + 33)          /* 4 characters + NUL, "SN" */
-SCAN_CONSTANT(AR8000_FIELD_VFO_AUTO, 1463 + 95)     /* byte in the current VFO, "AU": 255 on */
+SCAN_CONSTANT(AR8000_FIELD_SEARCH_LOWER, 211 + 8)    /* 32-bit Hz, "SL" */
+SCAN_CONSTANT(AR8000_FIELD_SEARCH_UPPER, 211 + 12)   /* 32-bit Hz, "SU" */
+SCAN_CONSTANT(AR8000_FIELD_LINK_MASK, 211 + 16)      /* 32-bit, "BM"/"BS": bit n per linked bank */
+SCAN_CONSTANT(AR8000_FIELD_BANK_INDEX, 211 + 21)     /* byte, "MX"/"SR": A-J = 0-9, a-j = 10-19 */
+SCAN_CONSTANT(AR8000_FIELD_PROTECT, 211 + 23)        /* byte, "MP": 255 protected */
+SCAN_CONSTANT(AR8000_FIELD_VALUE, 211 + 24)          /* byte: the single value of a setting */
+SCAN_CONSTANT(AR8000_FIELD_TEXT, 211 + 25)           /* 7 characters + NUL, "TM"/"TT" */
+SCAN_CONSTANT(AR8000_FIELD_NAME, 211 + 33)           /* 4 characters + NUL, "SN" */
+SCAN_CONSTANT(AR8000_FIELD_VFO_AUTO, 1463 + 95)      /* byte in the current VFO, "AU": 255 on */
 SCAN_CONSTANT(AR8000_FIELD_VFO_STEP_PLUS, 1463 + 92) /* byte in the current VFO, "ST..+" */
 
 /* ---- AOR AR8200 family (radio types 36, 47, 50, 82, 83, 131): the reply block --------------- */
-SCAN_CONSTANT(AR8200_FIELD_SEARCH_LOWER, 211 + 8)  /* 32-bit Hz, "SL" */
-SCAN_CONSTANT(AR8200_FIELD_SEARCH_UPPER, 211 + 12) /* 32-bit Hz, "SU" */
-SCAN_CONSTANT(AR8200_FIELD_REJECTED, 211 + 17)     /* byte: the radio answered "?" */
-SCAN_CONSTANT(AR8200_FIELD_BANK_INDEX, 211 + 23)   /* byte, "MX"/"SR"/"TB" */
-SCAN_CONSTANT(AR8200_FIELD_PROTECT, 211 + 24)      /* byte, "MP": 255 protected */
-SCAN_CONSTANT(AR8200_FIELD_VALUE, 211 + 25)        /* byte: the single value of a setting */
-SCAN_CONSTANT(AR8200_FIELD_SELECTOR, 211 + 26)     /* byte, "AS"/"VT" */
-SCAN_CONSTANT(AR8200_FIELD_TEXT, 211 + 27)         /* 12 characters + NUL, "TM"/"TT"/"TB"/"VR" */
-SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_A, 1463 + 62) /* 16-bit in the current VFO: "XA"/"SA"/"DA" */
-SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_B, 1463 + 64) /* 16-bit in the current VFO: "XB"/"SB"/"DB" */
-SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_D, 1463 + 66) /* 16-bit tenths in the current VFO: "XD"/"SD"/"DD" */
-SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_P, 1463 + 58) /* 32-bit in the current VFO: "XP"/"SP"/"DP" */
+SCAN_CONSTANT(AR8200_FIELD_SEARCH_LOWER, 211 + 8)    /* 32-bit Hz, "SL" */
+SCAN_CONSTANT(AR8200_FIELD_SEARCH_UPPER, 211 + 12)   /* 32-bit Hz, "SU" */
+SCAN_CONSTANT(AR8200_FIELD_REJECTED, 211 + 17)       /* byte: the radio answered "?" */
+SCAN_CONSTANT(AR8200_FIELD_BANK_INDEX, 211 + 23)     /* byte, "MX"/"SR"/"TB" */
+SCAN_CONSTANT(AR8200_FIELD_PROTECT, 211 + 24)        /* byte, "MP": 255 protected */
+SCAN_CONSTANT(AR8200_FIELD_VALUE, 211 + 25)          /* byte: the single value of a setting */
+SCAN_CONSTANT(AR8200_FIELD_SELECTOR, 211 + 26)       /* byte, "AS"/"VT" */
+SCAN_CONSTANT(AR8200_FIELD_TEXT, 211 + 27)           /* 12 characters + NUL, "TM"/"TT"/"TB"/"VR" */
+SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_A, 1463 + 62)   /* 16-bit in the current VFO: "XA"/"SA"/"DA" */
+SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_B, 1463 + 64)   /* 16-bit in the current VFO: "XB"/"SB"/"DB" */
+SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_D, 1463 + 66)   /* 16-bit tenths in the current VFO: "XD"/"SD"/"DD" */
+SCAN_CONSTANT(AR8200_FIELD_VFO_LEVEL_P, 1463 + 58)   /* 32-bit in the current VFO: "XP"/"SP"/"DP" */
 SCAN_CONSTANT(AR8200_FIELD_VFO_STEP_PLUS, 1463 + 92) /* byte in the current VFO */
 SCAN_CONSTANT(AR8200_FIELD_VFO_AUTO, 1463 + 95)      /* byte in the current VFO, "AU": 255 on */
 
 /* ---- Uniden trunk trackers (uniden_tt) ----------------------------------------------------- */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_INDEX, 211 + 1)     /* byte, from "SI" or the radio type */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_PREFIX, 211 + 4)    /* byte: 1 = the model text had a "U" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_TRUNK_CODE, 211 + 48)     /* byte, from "TB" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_LT_LETTER, 211 + 65)      /* byte, from "LT" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_ALPHA_TAG, 4135)          /* 16 characters, from "TA" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROWS, 2750 + 10)  /* rows of 32 characters, from "LCD" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_INDEX, 211 + 1)    /* byte, from "SI" or the radio type */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_PREFIX, 211 + 4)   /* byte: 1 = the model text had a "U" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_TRUNK_CODE, 211 + 48)    /* byte, from "TB" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_LT_LETTER, 211 + 65)     /* byte, from "LT" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_ALPHA_TAG, 4135)         /* 16 characters, from "TA" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROWS, 2750 + 10) /* rows of 32 characters, from "LCD" */
 SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROW_SIZE, 32)
 
 /* ---- Uniden GSS scanners (uniden_gss) ------------------------------------------------------ */
@@ -67,7 +67,7 @@ SCAN_CONSTANT(UNIDEN_GSS_FIELD_PARSED_BIT_REPLY, 8) /* bit of the parsed-fields 
  * driver never writes it; it comes with the stored record. */
 SCAN_CONSTANT(ICOM_R10_FIELD_BAND_RESTRICTION, 211 + 31)
 
-#define DEVICE_FIELDS_ASSERT(name, expression)                                                          \
+#define DEVICE_FIELDS_ASSERT(name, expression)                                                               \
     SCAN_RECORD_ASSERT((expression) == (name), #name " moved in the device record")
 
 DEVICE_FIELDS_ASSERT(DEVICE_FIELD_DRIVER_STATE, offsetof(device, driver_state));
