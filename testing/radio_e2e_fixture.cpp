@@ -145,6 +145,23 @@ std::uint32_t RadioSession::CallThatTheDriverGivesUp(const std::function<std::ui
     return status;
 }
 
+void RadioSession::ExpectLevelCallsAsTheProgramMakesThem(std::uint16_t handle,
+                                                         const std::vector<LevelCall>& calls,
+                                                         std::uint32_t tune_hz) {
+    for (const LevelCall& call : calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(call.set(handle, call.value), call.answer);
+        if (call.get != nullptr) {
+            EXPECT_EQ(call.get(handle), call.stored);
+        }
+    }
+    device status;
+    EXPECT_EQ(scan_device_status(handle, &status), 0u);
+    scan_vfo_record tune = Vfo(tune_hz);
+    EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u) << "the levels go out with the next settings";
+    Settle();
+}
+
 std::function<bool()> RadioSession::DriverStateIs(std::uint16_t handle, std::uint8_t state) {
     return [handle, state] {
         device status;

@@ -110,6 +110,19 @@ protected:
     // it answered; expects the driver's done message to have carried the failure (so the wait
     // ended on it, not on its time-out).
     std::uint32_t CallThatTheDriverGivesUp(const std::function<std::uint32_t()>& call);
+    // One exported level call as the program makes it: the setter gets the value itself.
+    struct LevelCall {
+        const char* name;
+        std::uint32_t (*set)(std::uint16_t handle, std::uint32_t value);
+        std::uint32_t value;
+        std::uint32_t answer;                       // the setter's
+        std::uint32_t (*get)(std::uint16_t handle); // null: no getter to read it back
+        std::uint32_t stored;                       // what the getter then answers
+    };
+    // Makes each call in turn; then the device still answers its status and a VFO write to
+    // `tune_hz`, which carries the new levels to the radio.
+    void ExpectLevelCallsAsTheProgramMakesThem(std::uint16_t handle, const std::vector<LevelCall>& calls,
+                                               std::uint32_t tune_hz);
     // Holds once the device's driver state is `state`.
     std::function<bool()> DriverStateIs(std::uint16_t handle, std::uint8_t state);
     // Holds once the port thread has noticed the port's loss.

@@ -100,4 +100,17 @@ TEST_F(Ar5000Radio, AnIgnoredReadDuringAScanLetsTheScanGoOn) {
     ExpectAnIgnoredReadDuringAScanToLetTheScanGoOn();
 }
 
+// Volume, squelch and VSC as the program sets them: the value itself, never its address.
+TEST_F(Ar5000Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 40, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30},
+         {"vsc", scan_device_set_vsc, 3, 0, nullptr, 0}},
+        145500000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

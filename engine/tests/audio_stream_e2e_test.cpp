@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -155,6 +156,64 @@ TEST_F(AudioStreamBesideAnAr5001d, GetsWholeSamplesAcrossOddBlocksAndSendsTheKee
     EXPECT_EQ(scan_engine_detach_auxiliary_dev(std::uint16_t(engine), std::uint16_t(audio)), 0u);
     EXPECT_EQ(scan_close_device(std::uint16_t(audio)), 0u);
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
+// An audio device that no engine has named its source: every exported call that reaches its
+// driver is refused, whatever the call puts where an engine record would go (a read length, a
+// pan value, a buffer length, a setter's value), and the device stays open and usable.
+TEST_F(AudioStreamBesideAnRx340, AnUnboundDeviceRefusesEveryCallItHasNoOperationFor) {
+    device audio_record = AudioRecord();
+    const std::uint32_t opened = scan_open_device_ex(&audio_record, sink_.Hwnd(), 0);
+    Settle();
+    ASSERT_FALSE(scan_status_is_error(opened)) << std::hex << opened;
+    const std::uint16_t audio = std::uint16_t(opened);
+    ASSERT_EQ(scan_wide_open(audio, 4096, 2), 0u);
+
+    std::uint8_t buffer[4096] = {};
+    scan_vfo_record vfo = Vfo(145000000);
+    const std::uint32_t refused = SCAN_E_NOT_SUPPORTED;
+    struct Call {
+        const char* name;
+        std::function<std::uint32_t()> call;
+        std::uint32_t expected;
+    };
+    const Call calls[] = {
+        {"wide next",
+         [&] {
+             std::uint32_t length = sizeof buffer;
+             return scan_wide_next(audio, buffer, &length);
+         },
+         0},
+        {"pan block", [&] { return scan_device_get_pan_block(audio, 0x12345678, buffer); }, refused},
+        {"get bite", [&] { return scan_device_get_bite(audio, buffer, sizeof buffer); }, refused},
+        {"control", [&] { return scan_device_control(audio, 23); }, refused},
+        {"set volume", [&] { return scan_device_set_volume(audio, 40); }, refused},
+        {"set squelch", [&] { return scan_device_set_squelch(audio, 40); }, refused},
+        {"set mute", [&] { return scan_device_set_mute(audio, 1); }, refused},
+        {"set tape", [&] { return scan_device_set_tape(audio, 1); }, refused},
+        {"set dsp", [&] { return scan_device_set_dsp(audio, 1); }, refused},
+        {"set vsc", [&] { return scan_device_set_vsc(audio, 1); }, refused},
+        {"get volume", [&] { return scan_device_get_volume(audio); }, refused},
+        {"get squelch", [&] { return scan_device_get_squelch(audio); }, refused},
+        {"vfo read", [&] { return scan_device_vfo_read(audio, &vfo); }, refused},
+        {"vfo write", [&] { return scan_device_vfo_write(audio, &vfo); }, refused},
+        {"memory read", [&] { return scan_device_mem_read(audio, buffer); }, refused},
+        {"spectrum", [&] { return scan_spectrum(audio, &vfo); }, refused},
+        {"raw command", [&] { return scan_device_raw_command(audio, const_cast<char*>("X")); }, refused},
+        {"ext command", [&] { return scan_device_ext_command(audio, buffer); }, refused},
+        {"exec bite", [&] { return scan_device_exec_bite(audio); }, refused},
+        {"clear bite", [&] { return scan_device_clear_bite(audio); }, refused},
+        {"break (its wait answers)", [&] { return scan_device_break(audio); }, 0},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+    Settle();
+    device status;
+    ASSERT_EQ(scan_device_status(audio, &status), 0u) << "the device outlived every call";
+    EXPECT_EQ(scan_wide_close(audio), 0u);
+    EXPECT_EQ(scan_close_device(audio), 0u);
 }
 
 } // namespace

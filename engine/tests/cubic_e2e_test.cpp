@@ -166,6 +166,27 @@ TEST_F(CubicRadio, ScansAndOutlivesACommandTheRadioIgnores) {
         std::uint32_t(SCAN_OK), "R?", 3, 14000000);
 }
 
+// The squelch as the program sets it (the value itself) reads back and reaches the radio.
+TEST_F(CubicRadio, TheSquelchSetThroughTheExportReachesTheRadio) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::size_t from = radio_->Commands().size();
+    ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"squelch", scan_device_set_squelch, 10, 0, scan_device_get_squelch, 10},
+         {"volume", scan_device_set_volume, 10, std::uint32_t(SCAN_E_NOT_SUPPORTED), nullptr, 0}},
+        14000000);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> sent = CommandsFrom(from);
+            return std::any_of(sent.begin(), sent.end(),
+                               [](const std::string& c) { return c.find("L225") != std::string::npos; });
+        },
+        3000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 TEST_F(CubicRadio, FaultsTimeCommandsOutAndAVanishedPortReopens) {
     ExpectASilentRadioToTimeTheOpenOut();
     const uint16_t handle = Open();

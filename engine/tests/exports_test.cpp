@@ -142,10 +142,16 @@ TEST(Exports, GpsFixRoundTripsAndCorrectsTheSecondsClock) {
     EXPECT_EQ(scan_gps_get_data(&stored), 0u);
     EXPECT_EQ(std::memcmp(&fix, &stored, sizeof fix), 0);
 
-    const uint32_t before = uint32_t(std::time(nullptr));
+    // The engine reads the precise real-time clock; std::time may read a coarse one that lags
+    // it across a second's edge, so the bounds come from the engine's own clock.
+    const auto realtime_seconds = [] {
+        const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
+        return uint32_t(std::chrono::duration_cast<std::chrono::seconds>(since_1970).count());
+    };
+    const uint32_t before = realtime_seconds();
     uint32_t written = 0;
     const uint32_t seconds = scan_get_time(&written);
-    const uint32_t after = uint32_t(std::time(nullptr));
+    const uint32_t after = realtime_seconds();
     EXPECT_EQ(written, seconds);
     EXPECT_GE(seconds, before - 3);
     EXPECT_LE(seconds, after - 3);

@@ -228,4 +228,18 @@ TEST_F(Pcr1000Radio, AVanishedPortTimesTheRawCommandOutAndTheDeviceReopens) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// Volume, squelch and mute as the program sets them: the value itself, never its address.
+TEST_F(Pcr1000Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 40, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30},
+         {"mute", scan_device_set_mute, 1, 0, scan_device_get_mute, 0xFF},
+         {"unmute", scan_device_set_mute, 0, 0, scan_device_get_mute, 0}},
+        145500000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

@@ -321,6 +321,27 @@ TEST_F(R9500Radio, ControlValuesGoWithTheNextSettings) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// Volume and squelch as the program sets them (the value itself): each goes to the radio with
+// the next settings, and the squelch reads back.
+TEST_F(R9500Radio, LevelsSetThroughTheExportsReachTheRadio) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::size_t from = radio_->Frames().size();
+    ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 40, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30}},
+        146520000);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Has(FramesFrom(from), "FEFE72E014010040FD") && Has(FramesFrom(from), "FEFE72E014030030FD");
+        },
+        2000))
+        << ::testing::PrintToString(FramesFrom(from));
+    EXPECT_EQ(scan_device_get_volume(handle), 40u);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 // A measuring engine: each channel is tuned in FM and measured with level questions (15 03)
 // until it has its observations; a closed squelch counts as all of them, at level 0.
 TEST_F(R9500Radio, AMeasuringEngineAveragesEachChannelsLevel) {

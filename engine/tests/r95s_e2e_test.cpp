@@ -177,4 +177,16 @@ TEST_F(R95sRadio, AScanOutlivesAReadTheRadioIgnoresOnce) {
         0u, "SGV?", 1);
 }
 
+// Volume and squelch as the program sets them: the value itself, never its address.
+TEST_F(R95sRadio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, (1u << 8) | 40u, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30}},
+        145500000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

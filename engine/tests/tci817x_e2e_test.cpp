@@ -180,4 +180,16 @@ TEST_F(TciPanDisplay, FramesArriveAtTheSetRateIntoTheStore) {
     EXPECT_EQ(scan_close_device(1), 0u);
 }
 
+// Volume and squelch as the program sets them: the value itself, never its address.
+TEST_F(Tci8174Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 40, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30}},
+        14200000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

@@ -380,4 +380,16 @@ TEST_F(GssScanner, AnotherModelFailsTheOpenWithWrongType) {
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "VER"), 0);
 }
 
+// Volume and squelch as the program sets them: the value itself, never its address.
+TEST_F(GssScanner, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 12, 0, scan_device_get_volume, 12},
+         {"squelch", scan_device_set_squelch, 5, 0, scan_device_get_squelch, 5}},
+        462562500);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

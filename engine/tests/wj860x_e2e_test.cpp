@@ -190,6 +190,22 @@ TEST_F(Kz7391Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// Volume, squelch and mute as the program sets them (the value itself): the levels wait for the
+// next poll, the mute turns the receiver down at once and unmuting brings its volume back.
+TEST_F(Kz7391Radio, LevelsAndMuteSetThroughTheExportsAsTheProgramMakesThem) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    const std::uint32_t volume = scan_device_get_volume(handle);
+    ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 25, 0, nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30},
+         {"mute", scan_device_set_mute, 1, 0, scan_device_get_volume, 0},
+         {"unmute", scan_device_set_mute, 0, 0, scan_device_get_volume, volume}},
+        433500000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 // The WJ-8604 has no volume and no squelch query: its memory read ends on the frequency.
 TEST_F(Wj8604Radio, OpensTunesStoresAndRecallsWithoutVolume) {
     const uint16_t handle = Open();

@@ -216,4 +216,16 @@ TEST_F(Wj8611Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70);
 }
 
+// The squelch (and the volume it has not) as the program sets them: the value itself, never its address.
+TEST_F(Wj87xxRadio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
+    const std::uint16_t handle = this->Open();
+    ASSERT_EQ(handle, 1);
+    this->ExpectLevelCallsAsTheProgramMakesThem(
+        handle,
+        {{"volume", scan_device_set_volume, 40, std::uint32_t(SCAN_E_NOT_SUPPORTED), nullptr, 0},
+         {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30}},
+        14200000);
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/setter_value.h"
 #include "drivers/icom_opto/civ_hooks.h"
 #include "drivers/icom_opto/r75.h"
 
@@ -537,7 +538,7 @@ bool sweep_is_sound(const void* record) {
 }
 
 WORD set_level_op(device* dev, const void* pointer, bool volume) {
-    WORD value = WORD(reinterpret_cast<std::uintptr_t>(pointer));
+    WORD value = driver_setter_value(pointer);
     civ_area& area = civ(dev);
     if (value & 0x8000) value = volume ? kDefaultVolume : kDefaultSquelch;
     if (volume) {

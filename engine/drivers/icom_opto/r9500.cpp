@@ -6,6 +6,7 @@
 #include "core/driver_step.h"
 #include "core/engine_time.h"
 #include "core/notify.h"
+#include "drivers/common/setter_value.h"
 #include "drivers/icom_opto/civ_hooks.h"
 
 #include <cstdint>
@@ -730,8 +731,7 @@ WORD start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
 }
 
 WORD set_level_op(device* dev, const void* pointer, bool volume) {
-    WORD value = 0;
-    if (pointer != nullptr) std::memcpy(&value, pointer, sizeof value);
+    WORD value = driver_setter_value(pointer);
     r9500_area& area = r9500(dev);
     if (value & 0x8000) value = volume ? kDefaultVolume : kDefaultSquelch;
     if (volume) {

@@ -126,8 +126,19 @@ WORD audio_stream_driver_proc(int op, device* dev, void* engine, void* pointer) 
         dev->sample_counter = 0;
         device_step_arm(dev, 10, audio_stream_step);
         return dev->device_number;
-    default:
+    case DRV_ENGINE_STEP:
         audio_stream_keepalive(dev, static_cast<const scan_engine*>(engine));
         return SCAN_OK;
+    case DRV_ENGINE_COMMAND:
+        audio_stream_keepalive(dev, static_cast<const scan_engine*>(engine));
+        return DRV_NOT_HANDLED;
+    default:
+        // Only the scan core's hooks carry an engine record; other ops put a number (a read
+        // length, a control argument) or nothing there, so they never reach the keep-alive.
+        if (op >= DRV_SCAN_MODE_BASE) {
+            audio_stream_keepalive(dev, static_cast<const scan_engine*>(engine));
+            return SCAN_OK;
+        }
+        return SCAN_E_NOT_SUPPORTED;
     }
 }

@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/setter_value.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
 
@@ -607,8 +608,7 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
     case DRV_GET_SQUELCH:
         return cubic.squelch_level;
     case DRV_SET_SQUELCH: {
-        WORD value = 0;
-        if (pointer != nullptr) std::memcpy(&value, pointer, sizeof value);
+        const WORD value = driver_setter_value(pointer);
         cubic.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
         cubic.squelch_set_pending = 255;
         return SCAN_OK;

@@ -204,9 +204,14 @@ long run_state(device* dev, bool*) {
 
 bool read_number(const char*& p, int* value) {
     if (*p < '0' || *p > '9') return false;
+    // Every number of the processor's lists fits 16 bits; a longer run of digits is held at
+    // the top of that range instead of overflowing.
+    constexpr int largest = 0xFFFF;
     *value = 0;
-    while (*p >= '0' && *p <= '9')
-        *value = *value * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') {
+        const int digit = *p++ - '0';
+        *value = *value > (largest - digit) / 10 ? largest : *value * 10 + digit;
+    }
     return true;
 }
 

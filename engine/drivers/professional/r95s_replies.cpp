@@ -131,6 +131,11 @@ BYTE agc_mode_of_code(int code) {
 // A level truncated to an integer, then divided by 10 rounding half up (toward zero for
 // negative levels, whose remainders are negative).
 int level_tenths(double level) {
+    // A reply far outside any level (or not a number) is held to int's range before the
+    // conversion, which is undefined beyond it.
+    constexpr double limit = 2147483647.0;
+    if (!(level >= -limit)) level = -limit;
+    if (level > limit) level = limit;
     const int whole = int(level);
     return whole / 10 + (whole % 10 >= 5 ? 1 : 0);
 }

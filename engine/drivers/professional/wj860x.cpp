@@ -6,6 +6,7 @@
 #include "core/engine_time.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/setter_value.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "drivers/professional/wj_states.h"
@@ -452,7 +453,7 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, b
         return SCAN_OK;
     case DRV_SET_MUTE: {
         if (!wj860x_model_of(dev).volume) return SCAN_E_NOT_SUPPORTED;
-        const bool on = pointer != nullptr && *static_cast<const BYTE*>(pointer) != 0;
+        const bool on = driver_setter_value(pointer) != 0;
         if (on) {
             if (wj.muted == 0) wj.volume_saved = dev->current_vfo.volume;
             dev->current_vfo.volume = 0;

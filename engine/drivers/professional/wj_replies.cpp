@@ -140,6 +140,8 @@ DWORD read_signal(device* dev, const char*& p) {
     if (!take_asterisks(p)) {
         dbm = read_int(p);
         if (dbm < floor) dbm = floor;
+        // The signal byte holds 255 steps above the floor; a larger reading is full scale.
+        if (dbm > floor + 255) dbm = floor + 255;
         bit = WJ_REPLY_SIGNAL;
     }
     wj.signal_dbm = std::int16_t(dbm);

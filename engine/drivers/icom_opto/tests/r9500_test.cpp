@@ -252,14 +252,14 @@ TEST(R9500Answers, TheHandlerTakesWhatTheFrameHoldsAndNoMore) {
 
 TEST(R9500Entry, LevelRequestsWithTheDefaultBit) {
     auto dev = Device();
-    WORD value = 0x8000;
-    EXPECT_EQ(r9500_driver_proc(DRV_SET_VOLUME, dev.get(), nullptr, &value), SCAN_OK);
+    // The value travels in the pointer position, as the exported setters pass it.
+    const auto value = [](WORD v) { return reinterpret_cast<void*>(std::uintptr_t(v)); };
+    EXPECT_EQ(r9500_driver_proc(DRV_SET_VOLUME, dev.get(), nullptr, value(0x8000)), SCAN_OK);
     EXPECT_EQ(r9500(dev.get()).volume_to_send, 100);
     EXPECT_EQ(r9500(dev.get()).volume_pending, 0xFF);
-    EXPECT_EQ(r9500_driver_proc(DRV_SET_SQUELCH, dev.get(), nullptr, &value), SCAN_OK);
+    EXPECT_EQ(r9500_driver_proc(DRV_SET_SQUELCH, dev.get(), nullptr, value(0x8000)), SCAN_OK);
     EXPECT_EQ(r9500_driver_proc(DRV_GET_SQUELCH, dev.get(), nullptr, nullptr), 64);
-    value = 30;
-    r9500_driver_proc(DRV_SET_SQUELCH, dev.get(), nullptr, &value);
+    r9500_driver_proc(DRV_SET_SQUELCH, dev.get(), nullptr, value(30));
     EXPECT_EQ(r9500(dev.get()).squelch_to_send, 30);
     EXPECT_EQ(r9500_driver_proc(DRV_VFO_WRITE, dev.get(), nullptr, nullptr), SCAN_E_NOT_SUPPORTED);
     EXPECT_EQ(r9500_driver_proc(DRV_RAW_COMMAND, dev.get(), nullptr, nullptr), SCAN_E_NOT_SUPPORTED);

@@ -115,12 +115,25 @@ TEST_F(AudioStreamDevice, PcmSourcesGetAKeepAliveEvery15Seconds) {
     Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL);
     EXPECT_EQ(Wire(), "");
     Run(1);
-    Op(DRV_VFO_READ);
+    Op(DRV_SECOND_MODE_BASE + SCAN_MODE_HIT);
     EXPECT_EQ(Wire(), "@p_1");
     Source(59);
     Run(20000);
     Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL);
     EXPECT_EQ(Wire(), "") << "a Ten-Tec source wants none";
+}
+
+// Only the scan core's hooks carry an engine record: every other op is refused and never
+// takes what sits in the engine position for one.
+TEST_F(AudioStreamDevice, RefusesEveryOpItHasNoUseForWithoutReadingTheEnginePosition) {
+    void* not_an_engine = reinterpret_cast<void*>(std::uintptr_t(4096));
+    for (int op : {DRV_VFO_READ, DRV_CONTROL, DRV_SET_VOLUME, DRV_SET_SQUELCH, DRV_SET_MUTE, DRV_GET_BITE,
+                   DRV_GET_PAN_BLOCK, DRV_RAW_COMMAND, DRV_TRUNK_WATCH, DRV_RING}) {
+        SCOPED_TRACE(op);
+        EXPECT_EQ(audio_stream_driver_proc(op, &dev_, not_an_engine, nullptr), SCAN_E_NOT_SUPPORTED);
+    }
+    EXPECT_EQ(value_of(audio_stream_fields(&dev_).source_type), 0u);
+    EXPECT_EQ(Wire(), "");
 }
 
 } // namespace

@@ -207,8 +207,7 @@ TEST_F(CubicDevice, SquelchItemsFollowTheModel) {
         SCOPED_TRACE(int(c.type) * 1000 + c.value);
         SetType(c.type);
         Open();
-        WORD value = c.value;
-        Op(DRV_SET_SQUELCH, &value);
+        OpValue(DRV_SET_SQUELCH, c.value);
         EXPECT_EQ(Op(DRV_GET_SQUELCH), c.stored);
         cubic_put_squelch(&dev_, Cubic().squelch_level);
         cubic_cmd_send(&dev_);

@@ -103,8 +103,9 @@ TEST_F(DfpDevice, BearingRecordsAreQueuedWithTheChannelTheyBelongTo) {
     EXPECT_EQ(value_of(bearings[1].reading_2), 42.0f);
     EXPECT_EQ(value_of(Dev().last_message), DWORD(WM_SCAN_BEARING));
 
-    for (const std::string line : {std::string("B204830481S42XXX\r\n"), std::string("B204830481S42XXXXX\r\n"),
-                                   std::string("B20483048X42XXXX\r\n"), std::string("B2048304AS42XXXX\r\n")})
+    for (const std::string& line :
+         {std::string("B204830481S42XXX\r\n"), std::string("B204830481S42XXXXX\r\n"),
+          std::string("B20483048X42XXXX\r\n"), std::string("B2048304AS42XXXX\r\n")})
         Reply(line);
     EXPECT_TRUE(Bearings().empty()) << "15 or 17 characters, a bad marker or digit: nothing";
 }
@@ -119,6 +120,12 @@ TEST_F(DfpDevice, AntennaListsAreReadUpToSixteenEntries) {
     EXPECT_EQ(value_of(dfp.antenna_extra[0]), 5);
     Reply("CANT UNKNOWN\r\n");
     EXPECT_EQ(value_of(dfp.antenna_count), 2) << "the list stays";
+    Reply("C A,3660048304-3660048305/-3660048306\r\n");
+    ASSERT_EQ(value_of(dfp.antenna_count), 1) << "numbers too long for the list are held, not overflowed";
+    EXPECT_EQ(value_of(dfp.antenna_low[0]), 0xFFFF);
+    EXPECT_EQ(value_of(dfp.antenna_high[0]), 0xFFFF);
+    Reply("C,3660048304\r\n");
+    EXPECT_EQ(value_of(dfp.antenna_count), 0);
     Reply("C A,10 B,20-30\r\n");
     EXPECT_EQ(value_of(dfp.antenna_count), 0) << "a first number without '-' ends the list";
     std::string many = "C";

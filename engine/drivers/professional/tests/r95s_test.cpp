@@ -104,6 +104,10 @@ TEST_F(R95sDevice, ReplyLinesSetTheirFieldsAndBits) {
         {"SGV0,1940", 0x8280, [](device& d) { EXPECT_EQ(value_of(d.squelch_open), 0); }},
         {"SGS1945", 0x8080,
          [](device& d) { EXPECT_EQ(value_of(d.signal), 81) << "a remainder of 5 rounds up"; }},
+        {"SGS 99999999999", 0x8080,
+         [](device& d) { EXPECT_EQ(value_of(d.signal), BYTE(214748365 - 114)) << "held to int's range"; }},
+        {"SGS-99999999999", 0x8080,
+         [](device& d) { EXPECT_EQ(value_of(d.signal), BYTE(-214748364 - 114)) << "held to int's range"; }},
         {"SGS-15", 0x8080, [](device& d) { EXPECT_EQ(value_of(d.signal), BYTE(-1 - 114)) << "toward zero"; }},
         {"VOL2,-10", 0xA0,
          [](device& d) {

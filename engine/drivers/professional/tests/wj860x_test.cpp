@@ -335,17 +335,15 @@ TEST_F(Wj860xDevice, AShortIdentificationStartsTheOpenAgain) {
 TEST_F(Wj860xDevice, MuteTurnsTheReceiverDownAndUpWhereItHasAVolume) {
     wj_fields(&dev_).volume_level = 25;
     dev_.current_vfo.volume = 25;
-    BYTE on = 1;
-    BYTE off = 0;
-    EXPECT_EQ(Op(DRV_SET_MUTE, &on), 0);
+    EXPECT_EQ(OpValue(DRV_SET_MUTE, 1), 0);
     EXPECT_EQ(Op(DRV_GET_VOLUME), 0);
     wj860x_scan_poll(&dev_, nullptr);
     EXPECT_EQ(Line(), "VOL0\n");
-    EXPECT_EQ(Op(DRV_SET_MUTE, &off), 0);
+    EXPECT_EQ(OpValue(DRV_SET_MUTE, 0), 0);
     wj860x_scan_poll(&dev_, nullptr);
     EXPECT_EQ(Line(), "VOL25\n");
     dev_.Type = WJ8604_TYPE;
-    EXPECT_EQ(Op(DRV_SET_MUTE, &on), SCAN_E_NOT_SUPPORTED);
+    EXPECT_EQ(OpValue(DRV_SET_MUTE, 1), SCAN_E_NOT_SUPPORTED);
 }
 
 // A memory read on a model whose status query asks no squelch ends on the frequency.

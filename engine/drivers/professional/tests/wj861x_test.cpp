@@ -173,8 +173,7 @@ TEST_F(Wj861xDevice, ControlSwitchesRemoteAndLocal) {
     EXPECT_EQ(Line(), "RMT\n");
     EXPECT_EQ(OpValue(DRV_CONTROL, 10), 0);
     EXPECT_EQ(Line(), "RMT/\n");
-    BYTE on = 1;
-    EXPECT_EQ(Op(DRV_SET_MUTE, &on), 0);
+    EXPECT_EQ(OpValue(DRV_SET_MUTE, 1), 0);
     EXPECT_EQ(Line(), "");
 }
 

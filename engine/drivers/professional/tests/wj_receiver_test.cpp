@@ -62,6 +62,13 @@ TEST_F(WjDevice, ReplyLinesSetTheirFieldsAndBits) {
              EXPECT_EQ(value_of(d.signal), 75);
              EXPECT_EQ(value_of(d.squelch_open), 0);
          }},
+        {WJ8711_TYPE, "SGV6666666666", 0x88,
+         [](WjDevice&, device& d) {
+             EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135 + 255) << "held at full scale";
+             EXPECT_EQ(value_of(d.signal), 255);
+         }},
+        {WJ8611_TYPE, "SGV 0,1,6666666666,3", 0x800088,
+         [](WjDevice&, device& d) { EXPECT_EQ(value_of(d.signal), 255); }},
         {WJ8711_TYPE, "SGS-200", 0x88,
          [](WjDevice&, device& d) { EXPECT_EQ(value_of(wj_fields(&d).signal_dbm), -135); }},
         {WJ8711_TYPE, "AGC0;AGT1", 0x2080,
