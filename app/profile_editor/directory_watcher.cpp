@@ -295,7 +295,8 @@ struct CDirectoryWatcher::State {
     std::shared_ptr<WorkerControl> control; // of the running worker
 };
 
-CDirectoryWatcher::CDirectoryWatcher(int limit) : state_(std::make_shared<State>(size_t(std::max(limit, 0)))) {}
+CDirectoryWatcher::CDirectoryWatcher(int limit)
+    : state_(std::make_shared<State>(size_t(std::max(limit, 0)))) {}
 
 CDirectoryWatcher::~CDirectoryWatcher() {
     Terminate();

@@ -4,6 +4,7 @@
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
 #include "dravik/ui/audio_dialogs.h"
+#include "dravik/ui/busy_period_dialog.h"
 #include "dravik/ui/font_dialog.h"
 #include "engine/global_radio_config.h"
 #include "engine/scan_api.h"
@@ -372,9 +373,10 @@ BOOL CVeltrimApp::InitInstance() {
     AfxEnableControlContainer();
     AfxInitRichEdit();
     AfxSetResourceModule(&veltrimResources.Module());
-    // The core library's audio settings and font chooser are its windows' to show.
+    // The core library's audio settings, font chooser and busy note are its windows' to show.
     InstallAudioDialogs();
     InstallFontDialog();
+    InstallBusyPeriodDialog();
 
     TraceStep(__LINE__);
     RegisterComponentVersion("libengine.so",

@@ -503,7 +503,30 @@ BOOL CScanApp::AppSetup() {
 
 void CScanApp::Logout(int kind) {
     (void)kind;
+    busyDepth_ = 0;
+    busyNote_.reset();
     ClearTrace();
+}
+
+void CScanApp::BusyPeriodStart(HWND window, UINT templateId, const char* title, const char* text) {
+    const std::string titleText = title ? title : "", lineText = text ? text : "";
+    if (busyDepth_++ > 0) {
+        if (busyNote_) {
+            busyNote_->SetTitle(titleText);
+            busyNote_->SetText(lineText);
+        }
+        return;
+    }
+    if (s_busyPeriodDialog) busyNote_ = s_busyPeriodDialog(window, templateId, titleText, lineText);
+}
+
+void CScanApp::BusyPeriodText(const char* text) {
+    if (busyDepth_ > 0 && busyNote_) busyNote_->SetText(text ? text : "");
+}
+
+void CScanApp::BusyPeriodEnd() {
+    if (busyDepth_ == 0) return;
+    if (--busyDepth_ == 0) busyNote_.reset();
 }
 
 void CScanApp::Trace(const char* source, int line) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -151,6 +152,25 @@ public:
     // session begins). Clears the busy periods and the trace of the previous session.
     void Logout(int kind);
 
+    // A busy period: long work on the UI thread shows a note over `window` (dialog template
+    // `templateId`, 1687 the standard one) titled `title` with a line of `text`, which
+    // BusyPeriodText changes as the work goes on, until BusyPeriodEnd. A start during a busy
+    // period retitles the note and needs its own end; an end without a start does nothing.
+    // The note is the window layer's (s_busyPeriodDialog); without one, nothing shows.
+    void BusyPeriodStart(HWND window, UINT templateId, const char* title, const char* text);
+    void BusyPeriodText(const char* text);
+    void BusyPeriodEnd();
+    BOOL InBusyPeriod() const { return busyDepth_ > 0; }
+    class BusyPeriodNote {
+    public:
+        virtual ~BusyPeriodNote() = default;
+        virtual void SetTitle(const std::string& title) = 0;
+        virtual void SetText(const std::string& text) = 0;
+    };
+    static inline std::function<std::unique_ptr<BusyPeriodNote>(
+        HWND window, UINT templateId, const std::string& title, const std::string& text)>
+        s_busyPeriodDialog;
+
     // Where the program was: start-up steps and frames mark their steps by source name and
     // line. The last points are kept for problem reports (TracePoints), the oldest dropped.
     void Trace(const char* source, int line);
@@ -269,6 +289,8 @@ private:
     bool profile_file_loaded_ = false;
     bool registered_ = false;
     BOOL m_pathNameOpening = FALSE;
+    int busyDepth_ = 0;
+    std::unique_ptr<BusyPeriodNote> busyNote_;
 };
 
 // The suite profile's product key below the company.

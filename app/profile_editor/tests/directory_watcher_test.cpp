@@ -39,7 +39,8 @@ protected:
     }
 
     // Takes notifications until `done` holds for what was taken, or the time-out.
-    bool Collect(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool Collect(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = Clock::now() + timeout;
         for (;;) {
             CString path;
@@ -65,7 +66,8 @@ protected:
         bool armed = false;
         while (!armed && Clock::now() < deadline) {
             Write(marker);
-            armed = Collect([&] { return Heard(DIRECTORY_FILE_MODIFIED, marker); }, std::chrono::milliseconds(20));
+            armed = Collect([&] { return Heard(DIRECTORY_FILE_MODIFIED, marker); },
+                            std::chrono::milliseconds(20));
         }
         ASSERT_TRUE(armed) << "the watch never reported";
         std::remove(marker.c_str());
@@ -103,8 +105,10 @@ TEST_F(DirectoryWatcherTest, SubfoldersAreWatchedAlsoThoseMadeLater) {
     ASSERT_EQ(0, mkdir((folder_ + "/new/deep").c_str(), 0700));
     const std::string deep = folder_ + "/new/deep/b.qxs";
     Write(deep);
-    EXPECT_TRUE(Collect([&] { return Heard(DIRECTORY_FILE_ADDED, inOld) && Heard(DIRECTORY_FILE_ADDED, deep); }))
-        << heard_.size() << " notices";
+    EXPECT_TRUE(Collect([&] {
+        return Heard(DIRECTORY_FILE_ADDED, inOld) && Heard(DIRECTORY_FILE_ADDED, deep);
+    })) << heard_.size()
+        << " notices";
     for (const Notice& notice : heard_)
         EXPECT_NE(notice.first, DIRECTORY_RESCAN);
 }
@@ -132,8 +136,10 @@ TEST_F(DirectoryWatcherTest, TheLimitKeepsTheFirstInOrderThenOneRescanNotice) {
     std::vector<Notice> popped;
     while (small.Pop(path, action))
         popped.emplace_back(action, path);
-    const std::vector<Notice> expected = {
-        {DIRECTORY_FILE_ADDED, "f0"}, {DIRECTORY_FILE_ADDED, "f1"}, {DIRECTORY_FILE_ADDED, "f2"}, {DIRECTORY_RESCAN, ""}};
+    const std::vector<Notice> expected = {{DIRECTORY_FILE_ADDED, "f0"},
+                                          {DIRECTORY_FILE_ADDED, "f1"},
+                                          {DIRECTORY_FILE_ADDED, "f2"},
+                                          {DIRECTORY_RESCAN, ""}};
     EXPECT_EQ(popped, expected);
     // The queue is whole again: new changes are kept, and a new loss gives a new notice.
     for (int i = 0; i < 4; ++i)
