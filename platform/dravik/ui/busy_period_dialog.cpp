@@ -38,7 +38,8 @@ private:
 
 } // namespace
 
-BOOL CBusyPeriodDialog::Open(UINT templateId, CWnd* parent, const std::string& title, const std::string& text) {
+BOOL CBusyPeriodDialog::Open(UINT templateId, CWnd* parent, const std::string& title,
+                             const std::string& text) {
     if (!parent) parent = AfxGetMainWnd();
     if (!Create(templateId, parent)) return FALSE;
     SetWindowText(title.c_str());
