@@ -6,6 +6,7 @@
 #include "dravik/ui/audio_dialogs.h"
 #include "dravik/ui/busy_period_dialog.h"
 #include "dravik/ui/font_dialog.h"
+#include "engine/device_wait_windows.h"
 #include "engine/global_radio_config.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
@@ -399,6 +400,9 @@ BOOL CVeltrimApp::InitInstance() {
     // Engine may show its own prompts (quiet mode 0) and its radio configuration shows the
     // audio settings (255).
     scan_set_product_info(0, 0, 0, 0, 0, 255, 0);
+    // A device that does not answer, or a modem that dials, is shown in Engine's own windows;
+    // the engine leaves them out itself in quiet mode.
+    InstallDeviceWaitDialogs();
     Logout(2);
 
     TraceStep(__LINE__);

@@ -146,4 +146,15 @@ inline constexpr UINT IDC_GLOBAL_RESET = 10019;
 inline constexpr UINT IDC_REMOTE_ADDRESS = 10170;
 inline constexpr UINT IDC_REMOTE_PORT = 10171;
 
+// The device wait's dialogs and cursor
+inline constexpr UINT IDD_DEVICE_DIAGNOSTICS = 0x652;
+inline constexpr UINT IDD_DIAL_UP_CONNECTION = 0x659;
+inline constexpr UINT IDI_DEVICE_DIAGNOSTICS = 10078;
+inline constexpr UINT IDC_DIAGNOSTICS_INTRO = 200;
+inline constexpr UINT IDC_DIAGNOSTICS_NOTE = 201;
+inline constexpr UINT IDC_DIAL_UP_SITE = 10126;
+inline constexpr UINT IDC_DIAL_UP_NUMBER = 10127;
+inline constexpr UINT IDC_DIAL_UP_STATUS = 10128;
+inline constexpr UINT IDC_WAIT_CURSOR = 10200; // the cursor "KQCursor"
+
 } // namespace config_dialogs

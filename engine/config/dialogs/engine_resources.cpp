@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <iterator>
+
 namespace {
 
 using namespace config_dialogs;
@@ -475,6 +477,95 @@ DialogTemplate MultiConfigTemplate() {
                      });
 }
 
+// ---- The device wait's "Device Diagnostics" (0x652), "Dial Up Connection" (0x659) and cursor ----
+
+DialogTemplate DeviceDiagnosticsTemplate() {
+    static const char* const labels[] = {"Device type:",
+                                         "Command state:",
+                                         "Characters sent to port:",
+                                         "Characters received from port:",
+                                         "Port interrupts processed:",
+                                         "UART type:",
+                                         "Port address:",
+                                         "Interrupt number (IRQ):",
+                                         "Receive data error count:",
+                                         "Device overrun occured:",
+                                         "Parity error occured:",
+                                         "Framing error occured:"};
+    static const UINT values[] = {100, 101, 102, 103, 104, 106, 107, 108, 105, 109, 110, 111};
+    DialogTemplate dialog("Device Diagnostics", 0, 0, 262, 246);
+    dialog.Add(dlg::Icon(IDI_DEVICE_DIAGNOSTICS, IDC_STATIC, 7, 7))
+        .Add(dlg::LText("Problems were encountereded while attempting to communicate with a device. This "
+                        "information may be helpful in tracking down the cause of the problem:",
+                        IDC_DIAGNOSTICS_INTRO, 36, 7, 219, 32));
+    int y = 46;
+    for (std::size_t n = 0; n < std::size(labels); ++n, y += 11) {
+        dialog.Add(dlg::LText(labels[n], IDC_STATIC, 7, y, 112, 9))
+            .Add(dlg::LText("", values[n], 122, y, 133, 9));
+    }
+    dialog
+        .Add(dlg::LText("NOTE: Refer to the troubleshooting section of the user manual for more information. "
+                        "Please do not call for technical support - this a problem with your hardware "
+                        "and/or configuration.",
+                        IDC_DIAGNOSTICS_NOTE, 7, y + 6, 248, 36))
+        .Add(dlg::DefPushButton("OK", IDOK, 106, y + 48, 50, 14));
+    return dialog;
+}
+
+DialogTemplate DialUpConnectionTemplate() {
+    DialogTemplate dialog("Dial Up Connection", 0, 0, 232, 110);
+    dialog.Add(dlg::Icon(IDI_CONFIG_DIAL_UP, IDC_STATIC, 7, 7))
+        .Add(dlg::LText("Remote Site Dial Up Connection", IDC_STATIC, 36, 13, 189, 10))
+        .Add(dlg::LText("Site:", IDC_STATIC, 7, 36, 40, 9))
+        .Add(dlg::LText("", IDC_DIAL_UP_SITE, 50, 36, 175, 9))
+        .Add(dlg::LText("Number:", IDC_STATIC, 7, 50, 40, 9))
+        .Add(dlg::LText("", IDC_DIAL_UP_NUMBER, 50, 50, 175, 9))
+        .Add(dlg::LText("Status:", IDC_STATIC, 7, 64, 40, 9))
+        .Add(dlg::LText("", IDC_DIAL_UP_STATUS, 50, 64, 175, 9))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 58, 88, 54, 14))
+        .Add(dlg::PushButton("Recycle", IDOK, 120, 88, 54, 14));
+    return dialog;
+}
+
+// A warning sign on an amber tile, in the manner of the launcher's icons.
+QImage DiagnosticsIcon() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(210, 150, 20));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 7), QPointF(16, 19));
+    p.drawPoint(QPointF(16, 25));
+    return image;
+}
+
+// "KQCursor": an hourglass, its hot spot in the middle.
+QImage WaitCursorImage() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF glass[] = {{8, 4}, {24, 4}, {17, 16}, {24, 28}, {8, 28}, {15, 16}};
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::white);
+    p.drawPolygon(glass, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 150, 40));
+    const QPointF sand[] = {{11, 25}, {21, 25}, {16, 19}};
+    p.drawPolygon(sand, 3);
+    return image;
+}
+
+void AddDeviceWaitResources(CResourceModule& module) {
+    module.AddDialog(IDD_DEVICE_DIAGNOSTICS, DeviceDiagnosticsTemplate());
+    module.AddDialog(IDD_DIAL_UP_CONNECTION, DialUpConnectionTemplate());
+    module.AddIcon(IDI_DEVICE_DIAGNOSTICS, DiagnosticsIcon());
+    module.AddCursor(IDC_WAIT_CURSOR, WaitCursorImage(), QPoint(16, 16));
+}
+
 void FillEngineResources(CResourceModule& module) {
     module.AddDialog(model_controls::IDD_SPECIAL_RADIO_SETTINGS, SpecialRadioSettingsTemplate());
     module.AddDialog(IDD_RADIO_SELECTION,
@@ -504,6 +595,7 @@ void FillEngineResources(CResourceModule& module) {
     // CGlobalRadioConfig, CRemoteIPSettings
     module.AddDialog(IDD_GLOBAL_RADIO_CONFIG, GlobalRadioConfigTemplate());
     module.AddDialog(IDD_REMOTE_IP_SETTINGS, RemoteIPSettingsTemplate());
+    AddDeviceWaitResources(module);
 }
 
 ResourceModuleRegistration engineResources("Engine", &FillEngineResources);

@@ -14,6 +14,7 @@
 #include "core/timer_queue.h"
 #include "core/trace.h"
 #include "engine/scan_config.h"
+#include "testing/hayes_modem_emulator.h"
 #include "testing/message_sink.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/temporary_home.h"
@@ -77,145 +78,6 @@ void fill(char* field, std::size_t size, const char* text) {
 std::string field_string(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
 }
-
-// ---- A Hayes modem on the far end of the line -------------------------------------------------
-
-struct ModemScript {
-    bool answers_commands = true; // "OK" to every command line but the dial
-    // The answer to each dial, in order ("" never answers); the last one repeats.
-    std::vector<std::string> dial_answers{"CONNECT 9600"};
-};
-
-struct ModemLine {
-    std::string text;
-    DWORD tick; // virtual engine tick at which the line arrived (= when it was sent)
-};
-
-class HayesModem {
-public:
-    HayesModem(int fd, ModemScript script, fake_port* line = nullptr)
-        : fd_(fd), script_(std::move(script)), line_(line), thread_([this] { Run(); }) {}
-    ~HayesModem() {
-        stop_.Set();
-        thread_.join();
-    }
-
-    // Byte counts for the quiescence test: each reply is written before the mutex is let go.
-    std::size_t BytesReceived() {
-        std::lock_guard hold(mutex_);
-        return received_;
-    }
-    std::size_t BytesSent() {
-        std::lock_guard hold(mutex_);
-        return sent_;
-    }
-    std::vector<ModemLine> Lines() {
-        std::lock_guard hold(mutex_);
-        return lines_;
-    }
-    std::vector<std::string> Texts() {
-        std::vector<std::string> texts;
-        for (const ModemLine& line : Lines())
-            texts.push_back(line.text);
-        return texts;
-    }
-    std::vector<DWORD> DialTicks() {
-        std::vector<DWORD> ticks;
-        for (const ModemLine& line : Lines())
-            if (line.text.rfind("ATDT", 0) == 0) ticks.push_back(line.tick);
-        return ticks;
-    }
-    // Bytes passed through while on line.
-    std::string Data() {
-        std::lock_guard hold(mutex_);
-        return data_;
-    }
-    void SendData(std::string_view bytes) {
-        std::lock_guard hold(mutex_);
-        Write(bytes);
-    }
-
-private:
-    void Run() {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.PollDescriptor(), POLLIN, 0}};
-        for (;;) {
-            if (poll(fds, 2, 1000) < 0 && errno != EINTR) return;
-            if (fds[1].revents) return;
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return;
-            if (!(fds[0].revents & POLLIN)) continue;
-            std::lock_guard hold(mutex_);
-            char buffer[256];
-            const ssize_t got = read(fd_, buffer, sizeof buffer);
-            if (got <= 0) continue;
-            received_ += std::size_t(got);
-            for (ssize_t i = 0; i < got; ++i)
-                Take(buffer[i]);
-        }
-    }
-
-    void Take(char c) {
-        if (online_) {
-            data_.push_back(c);
-            // The escape brings the modem back to its command mode.
-            if (data_.size() >= 3 && data_.compare(data_.size() - 3, 3, "+++") == 0) {
-                online_ = false;
-                data_.resize(data_.size() - 3);
-                pending_ = "+++";
-            }
-            return;
-        }
-        if (c == '\n') return;
-        if (c != '\r') {
-            pending_.push_back(c);
-            return;
-        }
-        lines_.push_back({pending_, GetTickCount()});
-        Answer(pending_);
-        pending_.clear();
-    }
-
-    void Answer(const std::string& line) {
-        if (line.find("ATDT") != std::string::npos) {
-            const std::vector<std::string>& answers = script_.dial_answers;
-            const std::string answer = answers.empty() ? "" : answers[std::min(dials_, answers.size() - 1)];
-            ++dials_;
-            if (answer.empty()) return;
-            if (answer.rfind("CONNECT", 0) == 0) {
-                online_ = true;
-                if (line_) line_->SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON);
-            }
-            Write("\r\n" + answer + "\r\n");
-        } else if (script_.answers_commands) {
-            Write("\r\nOK\r\n");
-        }
-    }
-
-    void Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t put = write(fd_, bytes.data(), bytes.size());
-            if (put <= 0) {
-                ADD_FAILURE() << "the modem could not answer";
-                return;
-            }
-            sent_ += std::size_t(put);
-            bytes.remove_prefix(std::size_t(put));
-        }
-    }
-
-    int fd_;
-    ModemScript script_;
-    fake_port* line_;
-    Event stop_{true, false};
-    std::mutex mutex_;
-    std::size_t received_ = 0;
-    std::size_t sent_ = 0;
-    std::vector<ModemLine> lines_;
-    std::string pending_;
-    std::string data_;
-    bool online_ = false;
-    std::size_t dials_ = 0;
-    std::thread thread_; // last: starts once everything above exists
-};
 
 // ---- A dial-up device on a real port, served by the port thread on virtual time ---------------
 
@@ -288,7 +150,10 @@ public:
         if (WORD status = port_connect(device_port_slot(d), d))
             return ::testing::AssertionFailure() << "connect answered " << std::hex << status;
         const int peer = line_ == Line::fake_serial ? fake_.PeerFd() : pty_.MasterFd();
-        modem_.emplace(peer, script_, line_ == Line::fake_serial ? &fake_ : nullptr);
+        std::function<void()> carrier;
+        if (line_ == Line::fake_serial)
+            carrier = [this] { fake_.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON); };
+        modem_.emplace(peer, script_, std::move(carrier));
         return ::testing::AssertionSuccess();
     }
 
