@@ -1,0 +1,180 @@
+// CMemoryLoader: the context of one transfer between the PC and a radio's memory. A window
+// builds one on the stack, runs one upload or download and lets it go.
+//
+// The command channel is the only path to the radio: a procedure builds command lines (each
+// ended by CR), the context hands each to the rig as a raw command, pumps the user interface
+// until the driver reports it finished, re-reads the device record and checks that a reply
+// came. The walk over the group's banks and channels (`transfer position`) lives here too.
+#pragma once
+
+#include "transfer/transfer_dialogs.h"
+
+#include "engine/scan_records.h"
+#include "win/types.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class Rig;
+class Radio;
+class CDocument;
+class CWnd;
+class Object;
+class Group;
+class Bank;
+class Chan;
+struct IdRecord;
+
+// Statuses of the reply wait besides Engine's own.
+inline constexpr WORD TRANSFER_REPLY_TIMEOUT = 0x9800;
+inline constexpr WORD TRANSFER_WAIT_ABANDONED = 0xFFFF;
+
+// Thrown by AskRetryAfterError when the operator chooses Abort; every transfer entry catches
+// it and closes what it opened, so it never reaches the event loop.
+struct TransferAbort {
+    int value = -1;
+};
+
+// Directions of a transfer position.
+inline constexpr BYTE TRANSFER_RADIO_TO_PC = 1;
+inline constexpr BYTE TRANSFER_PC_TO_RADIO = 2;
+
+// The fields of a transfer position that its saved copy keeps.
+struct TransferPositionFields {
+    Radio* radio = nullptr;
+    WORD storedCount = 0;
+    WORD stepCount = 0;
+    WORD channelCount = 0;
+    WORD radioStartBank = 0;
+    WORD radioStartChannel = 0;
+    WORD groupStartBank = 0;
+    WORD groupStartChannel = 0;
+    WORD channel = 0;
+    WORD bank = 0;
+    WORD channelIndex = 0;
+    WORD bankIndex = 0;
+    BYTE insertMode = 0;
+    BYTE appendMode = 0;
+    BYTE replaceMode = 255;
+    BYTE partial = 0;
+    BYTE direction = 0;
+    BYTE showMap = 255;
+    BYTE familyOption1 = 255;
+    BYTE familyOption2 = 255;
+    char rigName[22] = {};
+};
+
+// `transfer position`: steers a channel transfer. The saved copy is taken when the options
+// are first filled; the memory map restores a rejected entry from it.
+struct TransferPosition : TransferPositionFields {
+    TransferPositionFields saved;
+    void Save() { saved = static_cast<const TransferPositionFields&>(*this); }
+};
+
+// What the command channel needs of a rig. UseRig points it at a rig; a test stands a fake
+// radio in its place.
+struct TransferRigLink {
+    std::function<WORD(const char* text)> rawCommand;
+    std::function<WORD(device* buffer)> deviceStatus;
+    // The transfers' fixed pauses; the engine's scan_delay unless a test moves its own clock.
+    std::function<void(DWORD milliseconds)> pause;
+};
+
+class CMemoryLoader {
+public:
+    CMemoryLoader();
+    ~CMemoryLoader();
+    CMemoryLoader(const CMemoryLoader&) = delete;
+    CMemoryLoader& operator=(const CMemoryLoader&) = delete;
+
+    // ---- Whole transfers (Load_memory.cpp) ----
+    void UploadMemory(Object* radioNode, Rig* rig, CDocument* document, CWnd* parent);
+    void DownloadMemory(Object* radioNode, Rig* rig, CDocument* document, CWnd* parent);
+    // 0 = go on; 1 = a dialog was cancelled; -1 = a confirmation was refused.
+    int TransferOptions(CWnd* parent, TransferPosition* position, Object* radioNode, BYTE ask);
+    // The ID as the radio shows it: plain six digits, or block, fleet and subfleet by the
+    // bank's fleet map. The text lives until the next call.
+    const char* FormatFleetMapId(IdRecord* id, Bank* bank);
+
+    // ---- Command channel ----
+    DWORD SetReplyTimeout(DWORD milliseconds);
+    void AppendPending(const char* text);
+    void AppendPendingChar(char character);
+    // 0 = a reply came; 1 = cancelled; -1 = failed (already reported).
+    int SendPending(int line, CTransfer* dialog);
+    int AppendAndSend(const char* text, int line, CTransfer* dialog);
+    // 0 finished, TRANSFER_REPLY_TIMEOUT, TRANSFER_WAIT_ABANDONED, or the status read's error.
+    WORD WaitReply(DWORD timeout, CTransfer* dialog);
+    // 0 = every line answered (or Ignore); 1 = cancelled or no CR in the rest. Throws
+    // TransferAbort on Abort.
+    int SendCommand(const std::string& text, int line, CTransfer* dialog);
+    int SendLinesWithRetry(const std::string& text, CTransfer* dialog);
+    void ReportTransferError(const char* sourceFile, int line);
+    // 0 = Ignore, -1 = Retry; throws TransferAbort on Abort.
+    int AskRetryAfterError(const char* sourceFile, int line);
+
+    // ---- Position walk ----
+    Chan* ChannelAtPosition(Object* radioNode, TransferPosition* position);
+    // 0 = there is a next position, 255 = the transfer is complete.
+    BYTE AdvancePosition(TransferPosition* position);
+
+    // ---- AOR families (Load_ar8000.cpp, Load_ar8200.cpp) ----
+    void UploadAR8000(Group* group, TransferPosition* position, CTransfer* dialog);
+    void DownloadAR8000(Group* group, TransferPosition* position, CTransfer* dialog);
+    void UploadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
+    void DownloadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
+
+    // Points the command channel at `rig` (its raw command and status read).
+    void UseRig(Rig* rig);
+    // The device copy as the last status read left it.
+    const device& DeviceCopy() const { return m_device; }
+    device& DeviceCopy() { return m_device; }
+    const std::string& PendingText() const { return m_pending; }
+    const std::string& LastSentText() const { return m_lastSent; }
+    void Pause(DWORD milliseconds);
+
+    // ---- Members, in the order the transfers know them ----
+    std::map<std::string, void*> m_systemIndex;
+    std::map<std::string, void*> m_secondIndex;
+    Rig* m_rig = nullptr;
+    Radio* m_radio = nullptr; // owned
+    CDocument* m_document = nullptr;
+    CWnd* m_parent = nullptr;
+    Object* m_radioNode = nullptr;
+    device m_device{};
+    std::string m_pending;
+    std::string m_lastSent;
+    std::string m_work;
+    std::array<std::string, 36> m_fieldTexts;
+    std::array<DWORD, 36> m_fieldValues{};
+    DWORD m_replyTimeout = 5000;
+    std::array<DWORD, 5> m_memoryReport{};
+    DWORD m_freeBanks = 0;
+    WORD m_skipTo = 0;
+    CBankSelect m_bankSelect;
+    BYTE m_memoryCleared = 0;
+    BYTE m_rigGiven = 0;
+    BYTE m_hfInMHz = 0;
+    BYTE m_systemListRead = 0;
+    BYTE m_secondListRead = 0;
+    BYTE m_skipping = 0;
+    BYTE m_writeOption = 0;
+
+    TransferRigLink m_link;
+
+private:
+    // The name shown in error reports.
+    std::string RigName() const;
+    void ReportRefused(const char* operation, int line, WORD status);
+    std::string ErrorDetails(int line, const std::string& file, const std::string& sent) const;
+    std::unique_ptr<Chan> m_scratch;
+    char m_idText[32] = {};
+    friend class TransferRun;
+};
+
+// The source name of this unit in error reports.
+inline constexpr const char* kLoadSource = "Load";
