@@ -95,7 +95,21 @@ int CWinApp::ExitInstance() {
     return code < 0 ? 0 : code;
 }
 
+namespace {
+
+// A program ends when its main window closes or it posts its quit, as on Windows: never
+// because its last top-level window closed. Dialogs built straight on Qt (a colour chooser
+// with no parent, say) would otherwise end it when they close with no frame counted as
+// open, and the frames themselves do not count (WA_QuitOnClose is off for them).
+void KeepRunningWhenWindowsClose() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+} // namespace
+
 int CWinApp::Run() {
+    KeepRunningWhenWindowsClose();
     if (!mfc_internal::QuitPending() && QCoreApplication::instance()) {
         mfc_internal::SetMainLoopRunning(true);
         QCoreApplication::exec();
@@ -272,6 +286,7 @@ int AfxWinMain(int argc, char** argv) {
         application = std::make_unique<QApplication>(qtArgc, argv);
     }
     AfxPinPlatform();
+    KeepRunningWhenWindowsClose();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->SetArguments(argc, argv);

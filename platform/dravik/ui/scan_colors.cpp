@@ -3,6 +3,7 @@
 #include "dravik/id_format.h"
 #include "dravik/scan_app.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
@@ -63,9 +64,10 @@ CScanColors*& Current() {
 }
 
 bool AskColor(COLORREF& color, const char* title) {
+    // Modal on the window the operator works in, so it stays in front of it.
     const QColor chosen =
         QColorDialog::getColor(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)),
-                               nullptr, QString::fromUtf8(title).remove('&'));
+                               QApplication::activeWindow(), QString::fromUtf8(title).remove('&'));
     if (!chosen.isValid()) return false;
     color = COLORREF(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
     return true;
@@ -73,7 +75,7 @@ bool AskColor(COLORREF& color, const char* title) {
 
 // The styles of the core library's ID formatter, in its numbering.
 bool AskIdFormat(int& motorola, int& edacs) {
-    QDialog dialog;
+    QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle("Trunking ID Format");
     auto* form = new QFormLayout(&dialog);
     auto* motorolaBox = new QComboBox(&dialog);
