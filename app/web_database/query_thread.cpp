@@ -1,0 +1,252 @@
+#include "web_database/query_thread.h"
+
+#include "web_database/record_kinds.h"
+#include "web_database/web_service.h"
+#include "win/atomic_file.h"
+#include "win/messages.h"
+#include "win/user_folders.h"
+
+#include <openssl/evp.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kServiceVersion = "5";
+constexpr const char* kServiceStyle = "RPC";
+constexpr time_t kSecondsPerDay = 86400;
+
+// A fresh answer object of the binding type, owned by `context`.
+void* CreateAnswer(soap* context, long type) {
+    return soap_instantiate(context, int(type), nullptr, nullptr, nullptr);
+}
+
+// Every answer class derives from nothing but has these virtual members; the binding type
+// says which class it is, so one switch-free reader serves all through a typed trampoline.
+template <class Answer> struct AnswerIo {
+    static bool Read(soap* context, void* object) {
+        auto* answer = static_cast<Answer*>(object);
+        answer->soap_default(context);
+        return soap_begin_recv(context) == SOAP_OK &&
+               answer->soap_get(context, nullptr, nullptr) != nullptr && soap_end_recv(context) == SOAP_OK;
+    }
+    static bool Write(soap* context, const void* object) {
+        const auto* answer = static_cast<const Answer*>(object);
+        if (soap_begin_send(context) != SOAP_OK) {
+            return false;
+        }
+        answer->soap_serialize(context);
+        return answer->soap_put(context, "ns:element-name", "ns:type-name") == SOAP_OK &&
+               soap_end_send(context) == SOAP_OK;
+    }
+};
+
+struct AnswerIoRow {
+    long type;
+    bool (*read)(soap*, void*);
+    bool (*write)(soap*, const void*);
+};
+
+#define ANSWER_IO(Class)                                                                                     \
+    { SOAP_TYPE_##Class, &AnswerIo<Class>::Read, &AnswerIo<Class>::Write }
+constexpr AnswerIoRow kAnswerIo[] = {
+    ANSWER_IO(Talkgroups),
+    ANSWER_IO(TalkgroupCats),
+    ANSWER_IO(ns1__Trs),
+    ANSWER_IO(TrsList),
+    ANSWER_IO(TrsSites),
+    ANSWER_IO(tags),
+    ANSWER_IO(modes),
+    ANSWER_IO(TrsType),
+    ANSWER_IO(TrsFlavor),
+    ANSWER_IO(TrsVoice),
+    ANSWER_IO(Countries),
+    ANSWER_IO(States),
+    ANSWER_IO(ns1__StateInfo),
+    ANSWER_IO(ns1__CountyInfo),
+    ANSWER_IO(ns1__AgencyInfo),
+    ANSWER_IO(Freqs),
+    ANSWER_IO(searchFreqResults),
+    ANSWER_IO(Metros),
+    ANSWER_IO(Counties),
+    ANSWER_IO(ns1__ZipInfo),
+    ANSWER_IO(ns1__fccCallsignDetails),
+    ANSWER_IO(fccRadioServiceCodes),
+    ANSWER_IO(proxCallsignResults),
+    ANSWER_IO(ns1__UserInfo),
+};
+#undef ANSWER_IO
+
+const AnswerIoRow* FindAnswerIo(long type) {
+    for (const AnswerIoRow& row : kAnswerIo) {
+        if (row.type == type) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+char* ContextCopy(std::string& storage, const std::string& value) {
+    storage = value;
+    return storage.data();
+}
+
+} // namespace
+
+std::string CacheFolderForAccount(const std::string& userName) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(userName.data(), userName.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string name;
+    char hex[3];
+    for (unsigned int index = 0; index < 16 && index < length; ++index) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[index]);
+        name += hex;
+    }
+    const std::string base = UserCacheFolder();
+    return base.empty() ? std::string() : base + "/RR Cache/" + name;
+}
+
+std::string CacheFileName(int recordKind, int paramA, int paramB, const std::string (&texts)[4]) {
+    std::string name =
+        std::to_string(recordKind) + "_" + std::to_string(paramA) + "_" + std::to_string(paramB);
+    for (const std::string& text : texts) {
+        std::string part;
+        for (unsigned char c : text) {
+            if (c == ' ' || c == '_' || c == '.' || c == '\\') {
+                continue;
+            }
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+                part += char(c);
+            } else {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+                part += escaped;
+            }
+        }
+        name += "_" + (part.empty() ? std::string("0") : part);
+    }
+    return name + ".xml";
+}
+
+void CQueryThread::MakeCacheFileName(void* answerObject) {
+    cachePath.clear();
+    if (answerObject == nullptr || cacheFolder.empty()) {
+        return;
+    }
+    cachePath = cacheFolder + "/" + CacheFileName(RecordKindOfType(answerType), paramA, paramB, text);
+}
+
+int CQueryThread::LoadCachedResponse(void* answerObject) {
+    const AnswerIoRow* io = FindAnswerIo(answerType);
+    if (answerObject == nullptr || io == nullptr || ownContext == nullptr || !sharedContext) {
+        return 0;
+    }
+    MakeCacheFileName(answerObject);
+    struct stat info {};
+    if (cachePath.empty() || stat(cachePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    const time_t now = std::time(nullptr);
+    // A file dated in the future was not written by this program as it stands: not used.
+    if (info.st_mtime > now) {
+        return 0;
+    }
+    const long long ageDays = static_cast<long long>(now - info.st_mtime) / kSecondsPerDay;
+    if (ageDays >= cacheLimitDays) {
+        return 0;
+    }
+    std::string contents;
+    if (!ReadWholeFile(cachePath, contents)) {
+        return 0;
+    }
+    std::istringstream input(contents);
+    std::istream* savedInput = ownContext->is;
+    ownContext->is = &input;
+    const bool decoded = io->read(ownContext, answerObject);
+    ownContext->is = savedInput;
+    if (!decoded) {
+        // The object and whatever was decoded into it go with the own context.
+        return 0;
+    }
+    // From here on the shared context frees the answer, with the ones from the network.
+    soap_delegate_deletion(ownContext, sharedContext->Context());
+    return 1;
+}
+
+int CQueryThread::SaveCachedResponse(void* answerObject) {
+    const AnswerIoRow* io = FindAnswerIo(answerType);
+    if (answerObject == nullptr || io == nullptr || ownContext == nullptr) {
+        return 0;
+    }
+    MakeCacheFileName(answerObject);
+    if (cachePath.empty()) {
+        return 0;
+    }
+    std::ostringstream output;
+    std::ostream* savedOutput = ownContext->os;
+    ownContext->os = &output;
+    const bool written = io->write(ownContext, answerObject);
+    ownContext->os = savedOutput;
+    if (!written) {
+        return 0;
+    }
+    mkdir((cacheFolder.substr(0, cacheFolder.rfind('/'))).c_str(), 0700);
+    mkdir(cacheFolder.c_str(), 0700);
+    // The answers are the account's own: readable by the user alone.
+    return WriteFileAtomically(cachePath, output.str(), 0600) ? 1 : 0;
+}
+
+void CQueryThread::RunQuery() {
+    const SoapSession* session = sharedContext.get();
+    const WebServiceSettings settings = session ? session->Settings() : WebServiceSettings{};
+    authInfo.appKey = ContextCopy(authStrings_[0], settings.appKey);
+    authInfo.username = ContextCopy(authStrings_[1], userName);
+    authInfo.password = ContextCopy(authStrings_[2], password);
+    authInfo.version = ContextCopy(authStrings_[3], kServiceVersion);
+    authInfo.style = ContextCopy(authStrings_[4], kServiceStyle);
+
+    ownContext = soap_new1(SOAP_C_UTFSTRING);
+    const QueryType* type = FindQueryType(queryType);
+    if (type != nullptr && session != nullptr && ownContext != nullptr) {
+        PrepareDecodingContext(ownContext, *session);
+        answerType = type->answerType;
+        // The account's own data is asked afresh every time and never kept on disk.
+        const bool cacheable = queryType != query::UserData;
+        void* fresh = CreateAnswer(ownContext, answerType);
+        if (cacheable && LoadCachedResponse(fresh) == 1) {
+            answer = fresh;
+            status = SOAP_OK;
+        } else if (session->SetupError() != SOAP_OK) {
+            status = session->SetupError();
+        } else if (!EndpointCarriesCredentialsSafely(settings.endpoint)) {
+            // Plain http to a remote host would show the account to anyone on the way.
+            status = SOAP_SSL_ERROR;
+        } else {
+            const std::string action = settings.actionPrefix + "#" + type->operation;
+            void* received = nullptr;
+            status =
+                type->call(*this, session->Context(), settings.endpoint.c_str(), action.c_str(), &received);
+            answer = status == SOAP_OK ? received : nullptr;
+            if (status == SOAP_OK && cacheable) {
+                SaveCachedResponse(answer);
+            }
+            // Drop the connection state; the answers stay in the context.
+            soap_closesock(session->Context());
+        }
+    }
+    if (ownContext != nullptr) {
+        soap_destroy(ownContext);
+        soap_end(ownContext);
+        soap_free(ownContext);
+        ownContext = nullptr;
+    }
+    done = true;
+    const HWND target = owner;
+    Deliver(
+        [this, target] { return PostMessage(target, WM_QUERY_DONE, WPARAM(status), LPARAM(this)) != FALSE; });
+}

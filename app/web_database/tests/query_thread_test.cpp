@@ -1,0 +1,440 @@
+// The query thread against the loopback server: what each query type sends, the response
+// cache, HTTPS verification and the server's failures.
+#include "testing/radio_database/radio_database_server.h"
+#include "testing/radio_database/test_certificates.h"
+#include "testing/temporary_home.h"
+#include "web_database/query_thread.h"
+#include "web_database/record_kinds.h"
+#include "web_database/web_service.h"
+#include "win/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+
+class QueryThreadTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        owner_ = RegisterMessageTarget([](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+        UseEndpoint(server_.Endpoint());
+    }
+    void TearDown() override { DestroyMessageTarget(owner_); }
+
+    void UseEndpoint(const std::string& endpoint, const std::string& caFile = "") {
+        WebServiceSettings settings = DefaultWebServiceSettings();
+        settings.endpoint = endpoint;
+        settings.caFile = caFile;
+        settings.receiveTimeoutSeconds = receiveTimeoutSeconds_;
+        session_ = std::make_shared<SoapSession>(settings);
+    }
+
+    CQueryThread* NewQuery(int type, const std::string& user = "alice") {
+        auto* query = new CQueryThread;
+        query->queryType = type;
+        query->userName = user;
+        query->password = "secret";
+        query->owner = owner_;
+        query->sharedContext = session_;
+        query->cacheFolder = CacheFolderForAccount(user);
+        query->cacheLimitDays = cacheLimit_;
+        return query;
+    }
+
+    // Starts the query and waits for its WM_QUERY_DONE; the query comes back finished.
+    CQueryThread* Run(CQueryThread* query) {
+        EXPECT_TRUE(query->CreateThread());
+        MSG message;
+        while (GetMessage(&message, owner_, 0, 0, kWaitMs) > 0) {
+            if (message.message == WM_QUERY_DONE) {
+                EXPECT_EQ(reinterpret_cast<CQueryThread*>(message.lParam), query);
+                EXPECT_EQ(int(message.wParam), query->status);
+                EXPECT_TRUE(query->done);
+                return query;
+            }
+        }
+        ADD_FAILURE() << "no WM_QUERY_DONE";
+        return query;
+    }
+
+    // Runs a query of `type` and answers its status (the query is ended).
+    int RunStatus(int type, const std::string& user = "alice") {
+        CQueryThread* query = Run(NewQuery(type, user));
+        const int status = query->status;
+        query->Shutdown();
+        return status;
+    }
+
+    RadioDatabaseServer server_;
+    HWND owner_ = 0;
+    std::shared_ptr<SoapSession> session_;
+    int cacheLimit_ = 10;
+    int receiveTimeoutSeconds_ = 10;
+};
+
+std::vector<std::string> CountryNames(const Countries* countries) {
+    std::vector<std::string> names;
+    ForEachElement(countries, [&](const ns1__Country& country) { names.push_back(country.countryName); });
+    return names;
+}
+
+void SetFileAge(const std::string& path, time_t seconds) {
+    struct timeval times[2];
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - seconds;
+    times[0].tv_usec = times[1].tv_usec = 0;
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST_F(QueryThreadTest, EachQueryTypeSendsItsOperationWithItsElements) {
+    using Elements = std::map<std::string, std::string>;
+    struct Case {
+        int type;
+        int a, b;
+        std::vector<std::string> texts;
+        const char* operation;
+        Elements elements; // besides authInfo
+        bool authInfo;
+    };
+    const std::vector<Case> cases = {
+        {166,
+         500,
+         40,
+         {},
+         "getTrsTalkgroups",
+         {{"sid", "500"}, {"tgCid", "40"}, {"tgTag", "0"}, {"tgDec", "0"}},
+         true},
+        {171, 500, 0, {}, "getTrsTalkgroupCats", {{"sid", "500"}}, true},
+        {176, 500, 0, {}, "getTrsDetails", {{"sid", "500"}}, true},
+        {180, 0, 0, {"4A2C"}, "getTrsBySysid", {{"sysid", "4A2C"}}, true},
+        {185, 500, 0, {}, "getTrsSites", {{"sid", "500"}}, true},
+        {200, 9, 0, {}, "getTag", {{"id", "0"}}, true},
+        {205, 9, 0, {}, "getMode", {{"mode", "0"}}, true},
+        {210, 9, 0, {}, "getTrsType", {{"id", "0"}}, true},
+        {215, 9, 0, {}, "getTrsFlavor", {{"id", "0"}}, true},
+        {220, 9, 0, {}, "getTrsVoice", {{"id", "0"}}, true},
+        {225, 0, 0, {}, "getCountryList", {}, false},
+        {229, 1, 0, {}, "getCountryInfo", {{"coid", "1"}}, true},
+        {234, 6, 0, {}, "getStateInfo", {{"stid", "6"}}, true},
+        {239, 12, 0, {}, "getCountyInfo", {{"ctid", "12"}}, true},
+        {244, 100, 0, {}, "getAgencyInfo", {{"aid", "100"}}, true},
+        {249, 700, 0, {}, "getSubcatFreqs", {{"scid", "700"}}, true},
+        {254,
+         12,
+         0,
+         {"154.25", "127.3"},
+         "searchCountyFreq",
+         {{"ctid", "12"}, {"freq", "154.25"}, {"tone", "127.3"}},
+         true},
+        {258,
+         6,
+         0,
+         {"154.25", ""},
+         "searchStateFreq",
+         {{"stid", "6"}, {"freq", "154.25"}, {"tone", ""}},
+         true},
+        {262,
+         1,
+         0,
+         {"154.25", ""},
+         "searchMetroFreq",
+         {{"mid", "1"}, {"freq", "154.25"}, {"tone", ""}},
+         true},
+        {275, 9, 0, {}, "getMetroArea", {{"mid", "0"}}, true},
+        {279, 1, 0, {}, "getMetroAreaInfo", {{"mid", "1"}}, true},
+        {284, 94501, 0, {}, "getZipcodeInfo", {{"zipcode", "94501"}}, true},
+        {289, 0, 0, {"KAB123"}, "fccGetCallsign", {{"callsign", "KAB123"}}, true},
+        {294, 0, 0, {"ignored"}, "fccGetRadioServiceCode", {{"code", ""}}, true},
+        {299,
+         0,
+         0,
+         {"37.7", "-122.2", "5", "m"},
+         "fccGetProxCallsigns",
+         {{"lat", "37.7"}, {"lon", "-122.2"}, {"range", "5"}, {"unit", "m"}},
+         true},
+        {304, 0, 0, {}, "getUserData", {}, true},
+        {29840, 100, 0, {}, "getAgencyInfo", {{"aid", "100"}}, true},
+        {29841, 12, 0, {}, "getCountyInfo", {{"ctid", "12"}}, true},
+    };
+    cacheLimit_ = 0; // 29840 and 29841 share their cache files with 244 and 239
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation + std::string(" as ") + std::to_string(c.type));
+        const size_t before = server_.RequestCount();
+        CQueryThread* query = NewQuery(c.type);
+        query->paramA = c.a;
+        query->paramB = c.b;
+        for (size_t index = 0; index < c.texts.size(); ++index) {
+            query->text[index] = c.texts[index];
+        }
+        Run(query);
+        EXPECT_EQ(query->status, 0);
+        EXPECT_NE(query->answer, nullptr);
+        EXPECT_NE(RecordKindOfType(query->answerType), 0);
+        query->Shutdown();
+
+        const auto requests = server_.Requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const auto& request = requests.back();
+        EXPECT_EQ(request.operation, c.operation);
+        EXPECT_EQ(request.hasAuthInfo, c.authInfo);
+        Elements sent = request.elements;
+        if (c.authInfo) {
+            EXPECT_EQ(sent["authInfo.username"], "alice");
+            EXPECT_EQ(sent["authInfo.password"], "secret");
+            EXPECT_EQ(sent["authInfo.appKey"].size(), 8u);
+            EXPECT_EQ(sent["authInfo.version"], "5");
+            EXPECT_EQ(sent["authInfo.style"], "RPC");
+            for (const char* key : {"username", "password", "appKey", "version", "style"}) {
+                sent.erase(std::string("authInfo.") + key);
+            }
+        } else {
+            EXPECT_EQ(request.body.find("authInfo"), std::string::npos);
+        }
+        EXPECT_EQ(sent, c.elements);
+    }
+}
+
+TEST_F(QueryThreadTest, AnUnknownQueryTypePostsMinusOneAndSendsNothing) {
+    EXPECT_EQ(RunStatus(12345), -1);
+    EXPECT_EQ(server_.RequestCount(), 0u);
+}
+
+TEST_F(QueryThreadTest, ASecondRunWithinTheLimitComesFromTheCache) {
+    CQueryThread* first = Run(NewQuery(query::CountryList));
+    ASSERT_EQ(first->status, 0);
+    const auto fromNetwork = CountryNames(first->AnswerAs<Countries>());
+    const std::string path = first->cachePath;
+    first->Shutdown();
+    EXPECT_EQ(std::filesystem::path(path).filename(), "67_0_0_0_0_0_0.xml");
+
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(path.rfind(home_.Root() + "/cache/RR Cache/", 0), 0u) << path;
+
+    CQueryThread* second = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(second->status, 0);
+    EXPECT_EQ(CountryNames(second->AnswerAs<Countries>()), fromNetwork);
+    second->Shutdown();
+    EXPECT_EQ(server_.RequestCount(), 1u);
+    EXPECT_EQ(fromNetwork, (std::vector<std::string>{"United States", "Canada"}));
+}
+
+TEST_F(QueryThreadTest, TheCacheLimitCountsWholeDays) {
+    CQueryThread* seed = Run(NewQuery(query::CountryList));
+    const std::string path = seed->cachePath;
+    seed->Shutdown();
+    struct Case {
+        int limit;
+        time_t age;
+        bool fromCache;
+    };
+    const Case cases[] = {
+        {0, 0, false},      // a limit of 0 never reads
+        {1, 86399, true},   // younger than a day is age 0
+        {1, 86400, false},  // exactly one day is age 1
+        {2, 86400, true},   //
+        {10, -3600, false}, // dated in the future
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", age " + std::to_string(c.age));
+        SetFileAge(path, c.age);
+        cacheLimit_ = c.limit;
+        const size_t before = server_.RequestCount();
+        EXPECT_EQ(RunStatus(query::CountryList), 0);
+        EXPECT_EQ(server_.RequestCount(), before + (c.fromCache ? 0 : 1));
+        // A network answer is written again, whatever the limit.
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        if (!c.fromCache) {
+            EXPECT_GE(info.st_mtime, std::time(nullptr) - 60);
+        }
+    }
+}
+
+TEST_F(QueryThreadTest, AFileThatDoesNotDecodeGoesToTheNetwork) {
+    CQueryThread* seed = Run(NewQuery(query::CountryList));
+    const std::string path = seed->cachePath;
+    seed->Shutdown();
+    for (const char* contents : {"", "<ns:element-name><item>", "not xml at all"}) {
+        std::ofstream(path, std::ios::trunc) << contents;
+        const size_t before = server_.RequestCount();
+        EXPECT_EQ(RunStatus(query::CountryList), 0);
+        EXPECT_EQ(server_.RequestCount(), before + 1) << contents;
+    }
+}
+
+TEST_F(QueryThreadTest, CacheNamesKeepToTheFolder) {
+    const std::string texts[][4] = {{"a_b", "", "", ""}, {"a b", "", "", ""}, {"ab", "", "", ""}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(CacheFileName(50, 123, 0, t), "50_123_0_ab_0_0_0.xml");
+    }
+    const std::string example[4] = {"Fire Dept.", "", "", ""};
+    EXPECT_EQ(CacheFileName(50, 123, 0, example), "50_123_0_FireDept_0_0_0.xml");
+    const std::string hostile[4] = {"../../etc/passwd", "a/b", "$HOME", "x\\y"};
+    const std::string name = CacheFileName(36, -1, 0, hostile);
+    EXPECT_EQ(name.find('/'), std::string::npos);
+    EXPECT_EQ(name.find(".."), std::string::npos);
+    EXPECT_EQ(name.find('$'), std::string::npos);
+    EXPECT_EQ(name, "36_-1_0_%2F%2Fetc%2Fpasswd_a%2Fb_%24HOME_xy.xml");
+
+    // Sent with such a text, the answer is cached inside the account's folder.
+    CQueryThread* query = NewQuery(query::TrsBySysid);
+    query->text[0] = "../../../escape";
+    Run(query);
+    EXPECT_EQ(query->status, 0);
+    EXPECT_EQ(std::filesystem::path(query->cachePath).parent_path(), CacheFolderForAccount("alice"));
+    EXPECT_TRUE(std::filesystem::exists(query->cachePath));
+    query->Shutdown();
+}
+
+TEST_F(QueryThreadTest, AccountDataIsNeverCachedAndAccountsKeepApart) {
+    EXPECT_EQ(RunStatus(query::UserData), 0);
+    EXPECT_EQ(RunStatus(query::UserData), 0);
+    EXPECT_EQ(server_.RequestCount(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(CacheFolderForAccount("alice")) &&
+                 !std::filesystem::is_empty(CacheFolderForAccount("alice")));
+
+    EXPECT_EQ(RunStatus(query::CountryList, "alice"), 0);
+    EXPECT_EQ(RunStatus(query::CountryList, "bob"), 0);
+    EXPECT_EQ(server_.RequestCount(), 4u);
+    EXPECT_NE(CacheFolderForAccount("alice"), CacheFolderForAccount("bob"));
+}
+
+TEST_F(QueryThreadTest, ServerFailuresGiveAnErrorStatusAndNoCacheFile) {
+    receiveTimeoutSeconds_ = 1;
+    UseEndpoint(server_.Endpoint());
+    const RadioDatabaseServer::Failure failures[] = {
+        RadioDatabaseServer::Failure::SoapFault, RadioDatabaseServer::Failure::Http500,
+        RadioDatabaseServer::Failure::MalformedXml, RadioDatabaseServer::Failure::CutConnection,
+        RadioDatabaseServer::Failure::Stall};
+    for (auto failure : failures) {
+        SCOPED_TRACE(int(failure));
+        server_.SetFailure(failure);
+        CQueryThread* query = Run(NewQuery(query::CountryList));
+        EXPECT_NE(query->status, 0);
+        EXPECT_EQ(query->answer, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(query->cachePath.empty() ? "/nonexistent" : query->cachePath));
+        query->Shutdown();
+    }
+}
+
+TEST_F(QueryThreadTest, TheMisspeltSiteFrequencyListDecodes) {
+    for (bool misspelt : {false, true}) {
+        server_.SetMisspeltSiteFrequencies(misspelt);
+        cacheLimit_ = 0;
+        CQueryThread* query = Run(NewQuery(query::TrsSites));
+        ASSERT_EQ(query->status, 0);
+        TrsSites* sites = query->AnswerAs<TrsSites>();
+        ASSERT_TRUE(sites && sites->__size == 1);
+        TrsSiteFreqs* frequencies = SiteFrequencies(*sites->__ptr[0]);
+        ASSERT_NE(frequencies, nullptr) << misspelt;
+        EXPECT_STREQ(frequencies->__ptr[0]->freq, "851.0125");
+        query->Shutdown();
+    }
+}
+
+TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {
+    std::filesystem::create_directories(home_.PathInside("tls"));
+    TestCertificates certificates(home_.PathInside("tls"));
+    struct Case {
+        const char* name;
+        TestCertificates::ServerIdentity identity;
+        const char* endpointHost;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"signed by the trusted CA", certificates.IssueServer("localhost"), "localhost", true},
+        {"self-signed", certificates.SelfSigned("localhost"), "localhost", false},
+        {"for another host name", certificates.IssueServer("radio.example"), "localhost", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RadioDatabaseServer secure(c.identity.keyAndCertificateFile, c.endpointHost);
+        UseEndpoint(secure.Endpoint(), certificates.CaFile());
+        cacheLimit_ = 0;
+        EXPECT_EQ(RunStatus(query::CountryInfo) == 0, c.accepted);
+        EXPECT_EQ(secure.RequestCount(), c.accepted ? 1u : 0u);
+    }
+
+    // Plain http reaches a loopback host only.
+    for (const char* endpoint :
+         {"http://radio.example:1/soap", "http://10.0.0.1/soap", "ftp://127.0.0.1/soap"}) {
+        UseEndpoint(endpoint);
+        EXPECT_NE(RunStatus(query::CountryInfo), 0) << endpoint;
+    }
+    EXPECT_TRUE(EndpointCarriesCredentialsSafely("http://127.0.0.1:8080/soap"));
+    EXPECT_TRUE(EndpointCarriesCredentialsSafely("http://[::1]:8080/soap"));
+    EXPECT_TRUE(EndpointCarriesCredentialsSafely("https://radio.example/soap"));
+    EXPECT_FALSE(EndpointCarriesCredentialsSafely("http://127.0.0.1.example/soap"));
+}
+
+// Watches a query being freed.
+struct WatchedQuery : CQueryThread {
+    std::mutex* mutex;
+    std::condition_variable* freed;
+    bool* isFreed;
+    ~WatchedQuery() override {
+        std::lock_guard<std::mutex> lock(*mutex);
+        *isFreed = true;
+        freed->notify_all();
+    }
+};
+
+WatchedQuery* NewWatchedQuery(std::mutex& mutex, std::condition_variable& freed, bool& isFreed) {
+    auto* query = new WatchedQuery;
+    query->mutex = &mutex;
+    query->freed = &freed;
+    query->isFreed = &isFreed;
+    query->queryType = query::CountryList;
+    query->userName = "alice";
+    query->password = "secret";
+    query->cacheFolder = CacheFolderForAccount("alice");
+    return query;
+}
+
+TEST_F(QueryThreadTest, AQueryWhoseOwnerIsGoneFreesItself) {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool isFreed = false;
+    WatchedQuery* query = NewWatchedQuery(mutex, freed, isFreed);
+    query->owner = RegisterMessageTarget([](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    DestroyMessageTarget(query->owner);
+    query->sharedContext = session_;
+    ASSERT_TRUE(query->CreateThread());
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(freed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return isFreed; }));
+}
+
+TEST_F(QueryThreadTest, AQueryWhoseViewWentAwayFreesItselfAndKeepsTheContext) {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool isFreed = false;
+    server_.SetFailure(RadioDatabaseServer::Failure::Stall);
+    WatchedQuery* query = NewWatchedQuery(mutex, freed, isFreed);
+    query->owner = owner_;
+    query->sharedContext = session_;
+    ASSERT_TRUE(query->CreateThread());
+    ASSERT_TRUE(server_.WaitForStall(int(kWaitMs)));
+
+    // The view resets: it lets the running query go and drops its context.
+    ASSERT_TRUE(query->Abandon());
+    session_.reset();
+    server_.ReleaseStalls();
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(freed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return isFreed; }));
+    lock.unlock();
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, owner_, WM_QUERY_DONE, WM_QUERY_DONE, PM_REMOVE));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Where and how the radio database web service is reached: its settings (section
+// "SystemBuilder" of the application profile, defaults here) and the SOAP session that the
+// System Builder shares with its queries.
+//
+// The account's credentials travel in every request, so they go only over HTTPS with the
+// server's certificate and host name verified against the system's CA store; a plain http
+// endpoint is accepted for a loopback host alone (a local test server). Nothing of the
+// traffic is logged.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct soap;
+struct Namespace;
+class CScanApp;
+
+struct WebServiceSettings {
+    std::string endpoint;
+    std::string actionPrefix; // the SOAP action of an operation is prefix + "#" + its name
+    std::string namespaceUri; // the service's namespace (prefix ns1)
+    std::string appKey;       // the application key, 8 decimal digits
+    // Certificates of the CAs to trust, in one PEM file; empty: the system's CA store.
+    std::string caFile;
+    int connectTimeoutSeconds = 5;
+    // Bounds a call that connected but gets no answer, so a stalled server cannot hold a
+    // query (and the window's reset or close behind it) for ever.
+    int receiveTimeoutSeconds = 30;
+};
+
+inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
+
+// The defaults, for a profile that holds no value.
+WebServiceSettings DefaultWebServiceSettings();
+// The profile's values ("Endpoint", "ActionPrefix", "Namespace", "AppKey"), defaults where
+// a key is missing or empty.
+WebServiceSettings ReadWebServiceSettings(CScanApp& app);
+
+// True when the credentials may be sent to `endpoint`: an https URL, or an http URL whose
+// host is a loopback address ("localhost", 127.x.x.x, "::1").
+bool EndpointCarriesCredentialsSafely(const std::string& endpoint);
+// The host of an http or https URL ("" when there is none).
+std::string EndpointHost(const std::string& endpoint);
+
+// One gSOAP context with the transport set up: UTF-8 strings, lax XML, the time-outs, HTTPS
+// verification, the proxy of https_proxy/http_proxy unless no_proxy names the host, and the
+// namespace table with the configured service namespace. The context and everything it
+// decoded live as long as the session.
+class SoapSession {
+public:
+    explicit SoapSession(const WebServiceSettings& settings);
+    ~SoapSession();
+    SoapSession(const SoapSession&) = delete;
+    SoapSession& operator=(const SoapSession&) = delete;
+
+    struct soap* Context() const {
+        return soap_;
+    }
+    const WebServiceSettings& Settings() const { return settings_; }
+    // 0, or the gSOAP error code of a transport that could not be set up (such as a CA file
+    // that cannot be read); a query then fails with it without sending.
+    int SetupError() const { return setupError_; }
+
+private:
+    WebServiceSettings settings_;
+    struct soap* soap_ = nullptr;
+    std::string proxyHost_;
+    std::vector<Namespace> namespaces_;
+    int setupError_ = 0;
+};
+
+// Sets up an own (private, per-query) context the same way as far as decoding goes.
+void PrepareDecodingContext(struct soap* context, const SoapSession& session);

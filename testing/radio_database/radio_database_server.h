@@ -1,0 +1,95 @@
+// A loopback stand-in for the radio database web service, generated from the program's own
+// binding: it answers every operation from small fixtures over HTTP or HTTPS on 127.0.0.1,
+// records each request, and can fail on demand.
+//
+//   RadioDatabaseServer server;                          // plain http, loopback only
+//   settings.endpoint = server.Endpoint();
+//   ... run a query ...
+//   auto requests = server.Requests();                   // operation, elements, body
+//   server.SetFailure(RadioDatabaseServer::Failure::SoapFault, "getUserData");
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct soap;
+
+class RadioDatabaseServer {
+public:
+    enum class Failure {
+        None,
+        SoapFault,     // a SOAP fault answer
+        Http500,       // "500 Internal Server Error" and no body
+        MalformedXml,  // a 200 answer whose XML breaks off
+        Stall,         // reads the request and answers nothing until released or stopped
+        CutConnection, // reads the request and closes the connection
+    };
+
+    struct Request {
+        std::string operation;
+        // Request elements as text (integers in decimal), authInfo's members as
+        // "authInfo.username" and so on when it was sent.
+        std::map<std::string, std::string> elements;
+        bool hasAuthInfo = false;
+        std::string body; // the HTTP request as received
+    };
+
+    // Plain http on 127.0.0.1.
+    RadioDatabaseServer();
+    // HTTPS with the key and certificate in one PEM file; the endpoint names `host`
+    // (which must resolve to 127.0.0.1, such as "localhost" or "127.0.0.1").
+    RadioDatabaseServer(const std::string& keyAndCertificateFile, const std::string& host);
+    ~RadioDatabaseServer();
+    RadioDatabaseServer(const RadioDatabaseServer&) = delete;
+    RadioDatabaseServer& operator=(const RadioDatabaseServer&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    std::string Endpoint() const;
+
+    // From now on `operation` ("" for every one) fails this way.
+    void SetFailure(Failure failure, const std::string& operation = "");
+    // Sites' frequency lists go out under the misspelt element name "siteFeqs".
+    void SetMisspeltSiteFrequencies(bool misspelt) { misspeltSiteFrequencies_ = misspelt; }
+    // Ends every stall now and later ones at once.
+    void ReleaseStalls();
+
+    std::vector<Request> Requests() const;
+    std::size_t RequestCount() const;
+    // Waits until `count` requests were seen; false on time-out.
+    bool WaitForRequests(std::size_t count, int timeoutMs) const;
+    // Waits until a stall holds a request; false on time-out.
+    bool WaitForStall(int timeoutMs) const;
+
+    // Used by the operations (through the context's user pointer).
+    int BeginOperation(struct soap* context, const char* operation,
+                       std::map<std::string, std::string> elements, const void* authInfo);
+    bool MisspeltSiteFrequencies() const { return misspeltSiteFrequencies_; }
+
+private:
+    void Start(bool secure);
+    void Serve();
+    static size_t RecordingReceive(struct soap* context, char* buffer, size_t length);
+
+    struct soap* soap_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::uint16_t port_ = 0;
+    std::string host_ = "127.0.0.1";
+    bool secure_ = false;
+    std::atomic<bool> misspeltSiteFrequencies_{false};
+    size_t (*receive_)(struct soap*, char*, size_t) = nullptr;
+    std::string currentBody_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::string, Failure> failures_;
+    std::vector<Request> requests_;
+    bool stalling_ = false;
+    bool stallsReleased_ = false;
+};
