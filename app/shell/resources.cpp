@@ -8,6 +8,7 @@
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
+#include "toolkit/object_drag.h"
 #include "radio/RadioFrame.h"
 #include "radio/ReDialWait.h"
 
@@ -379,12 +380,13 @@ QImage SplashImage() {
     return image;
 }
 
-// ---- The radio pick dialog and its icon strip ----
+// ---- The item pictures strip (the radio pick list, the object trees, the database tree) ----
 
 constexpr int kRigSelectIcon = 16;
-constexpr int kRigSelectIcons = 13;
+constexpr int kRigSelectIcons = 51;
 
-// The strip's images by index; the unused ones stay transparent.
+// The strip's images by index; the unused ones stay transparent. The radio pick list shows
+// 2, 3, 4, 7, 10, 11 and 12; the object trees and the database tree the others.
 QImage RigSelectIcons() {
     QImage strip(kRigSelectIcon * kRigSelectIcons, kRigSelectIcon, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::white); // white is the strip's transparent colour
@@ -403,7 +405,74 @@ QImage RigSelectIcons() {
     p.setPen(QPen(QColor(200, 40, 40), 2.5));
     p.drawLine(cancel.topLeft(), cancel.bottomRight());
     p.drawLine(cancel.topRight(), cancel.bottomLeft());
+
+    // The data-model kinds.
+    struct Picture {
+        int index;
+        Glyph glyph;
+        QColor colour;
+    };
+    const Picture pictures[] = {
+        {0, Glyph::Document, QColor(170, 120, 60)},   // history log, a file's root
+        {1, Glyph::Folder, QColor(230, 190, 60)},     // a file entry selected; database folder
+        {8, Glyph::Spectrum, QColor(60, 140, 170)},   // search range
+        {9, Glyph::Calibrate, QColor(110, 110, 110)}, // settings record
+        {14, Glyph::Target, QColor(200, 80, 40)},     // trunked system or bank
+        {15, Glyph::Radio, QColor(60, 170, 80)},      // channel, frequency
+        {16, Glyph::Recorder, QColor(150, 60, 170)},  // log entry
+        {18, Glyph::Speaker, QColor(220, 120, 40)},   // user and talk group IDs
+        {19, Glyph::Globe, QColor(40, 110, 200)},     // database country or state
+        {20, Glyph::Folder, QColor(40, 110, 200)},    // group
+        {21, Glyph::Satellite, QColor(70, 90, 110)},  // site
+        {24, Glyph::TileAcross, QColor(90, 90, 160)}, // database county
+        {25, Glyph::Tabs, QColor(160, 120, 40)},      // ID pool
+        {26, Glyph::Cascade, QColor(60, 120, 120)},   // database agency
+        {48, Glyph::Wand, QColor(120, 60, 150)},      // database system being built
+        {50, Glyph::Bars, QColor(60, 140, 80)},       // conventional system or bank
+    };
+    for (const Picture& picture : pictures)
+        DrawGlyph(p, picture.glyph, picture.colour, box(picture.index));
     return strip;
+}
+
+// The drag cursors of every drag between windows: an arrow with a plus (a drop is taken), a
+// circle struck through (refused), an arrow with a star (the database's built system).
+QImage DragCursor(UINT id) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (id == kDragCursorRefused) {
+        p.setPen(QPen(Qt::white, 5));
+        p.drawEllipse(QRectF(5, 5, 20, 20));
+        p.setPen(QPen(QColor(200, 30, 30), 3));
+        p.drawEllipse(QRectF(5, 5, 20, 20));
+        p.drawLine(QPointF(8, 8), QPointF(22, 22));
+        return image;
+    }
+    QPainterPath arrow;
+    arrow.moveTo(1, 1);
+    arrow.lineTo(1, 17);
+    arrow.lineTo(5, 13);
+    arrow.lineTo(8, 20);
+    arrow.lineTo(11, 19);
+    arrow.lineTo(8, 12);
+    arrow.lineTo(13, 12);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+    const QRectF badge(14, 16, 12, 12);
+    p.setBrush(id == kDragCursorBuilt ? QColor(230, 190, 60) : QColor(60, 170, 80));
+    p.drawRect(badge);
+    p.setPen(QPen(Qt::white, 2));
+    if (id == kDragCursorBuilt) {
+        p.drawLine(badge.center() - QPointF(3, 3), badge.center() + QPointF(3, 3));
+        p.drawLine(badge.center() - QPointF(3, -3), badge.center() + QPointF(3, -3));
+    }
+    p.drawLine(QPointF(badge.center().x(), badge.top() + 3), QPointF(badge.center().x(), badge.bottom() - 3));
+    p.drawLine(QPointF(badge.left() + 3, badge.center().y()), QPointF(badge.right() - 3, badge.center().y()));
+    return image;
 }
 
 DialogTemplate GlobalRigSelectTemplate() {
@@ -669,6 +738,8 @@ void FillVeltrimResources(CResourceModule& m) {
     m.AddIcon(IDI_SUPER_TACTICAL, GlyphImage(Glyph::Target, QColor(60, 170, 80), 16, 16));
     m.AddIcon(IDI_GPS_PANE, GlyphImage(Glyph::Satellite, QColor(70, 90, 110), 16, 16));
     m.AddBitmap(IDB_RIG_SELECT_ICONS, RigSelectIcons());
+    for (UINT cursor : {kDragCursorAllowed, kDragCursorRefused, kDragCursorBuilt})
+        m.AddCursor(cursor, DragCursor(cursor), cursor == kDragCursorRefused ? QPoint(15, 15) : QPoint(1, 1));
     m.AddDialog(IDD_GLOBAL_RIG_SELECT, GlobalRigSelectTemplate());
     m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
     AddConfigurationResources(m);
