@@ -8,9 +8,9 @@
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
-#include "toolkit/object_drag.h"
 #include "radio/RadioFrame.h"
 #include "radio/ReDialWait.h"
+#include "toolkit/object_drag.h"
 
 #include <QImage>
 #include <QPainter>

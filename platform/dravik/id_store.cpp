@@ -15,19 +15,6 @@ bool SameId(const IdRecord& stored, const scan_id_record& heard) {
     return stored.value == heard.value && (stored.valid == 0 || stored.valid == heard.system);
 }
 
-IdRecord ToIdRecord(const scan_id_record& id) {
-    IdRecord record{};
-    record.value = id.value;
-    record.flags = id.id_flags;
-    record.block = id.part1;
-    record.fleet = id.part2;
-    record.subfleet = id.part3;
-    record.size_code = id.parts_valid;
-    record.valid = id.system;
-    record.extra = id.reserved;
-    return record;
-}
-
 User* FindUser(std::vector<Object*>& list, const scan_id_record& id) {
     for (Object* child : list)
         if (auto* user = dynamic_cast<User*>(child); user && SameId(user->m_id, id)) return user;
@@ -54,6 +41,19 @@ std::vector<Object*>* IdListOf(Object* channel) {
 }
 
 } // namespace
+
+IdRecord ToIdRecord(const scan_id_record& id) {
+    IdRecord record{};
+    record.value = id.value;
+    record.flags = id.id_flags;
+    record.block = id.part1;
+    record.fleet = id.part2;
+    record.subfleet = id.part3;
+    record.size_code = id.parts_valid;
+    record.valid = id.system;
+    record.extra = id.reserved;
+    return record;
+}
 
 Object* scan_format_user_details(Object* channel, Roster*, const scan_id_record* id, uint8_t* alarmLevel,
                                  uint8_t* userMark) {

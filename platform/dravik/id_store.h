@@ -2,9 +2,13 @@
 // ID names, and the stores that keep what a hit carried.
 #pragma once
 
+#include "dravik/id_record.h"
 #include "engine/scan_records.h"
 
 #include <cstdint>
+
+// A tuning record's ID as the data model's ID record (the label texts take that form).
+IdRecord ToIdRecord(const scan_id_record& id);
 
 class Log;
 class Object;

@@ -1,5 +1,6 @@
 #include "toolkit/object_drag.h"
 
+#include "mfc/ctrl_view.h"
 #include "mfc/resources.h"
 
 #include <QCursor>
@@ -20,6 +21,9 @@ BOOL CObjectDrag::Begin(CWnd* source, void* object, UINT cursorId) {
 
 HWND CObjectDrag::TargetAt(CPoint screen) {
     CWnd* under = CWnd::WindowFromPoint(screen);
+    // A tree or list view is its control to the program: the view answers for it.
+    if (auto* view = under ? DYNAMIC_DOWNCAST(CCtrlView, under->GetParent()) : nullptr)
+        if (view->GetControl() == under) under = view;
     return under ? under->m_hWnd : 0;
 }
 

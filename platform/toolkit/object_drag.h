@@ -26,7 +26,8 @@ public:
     BOOL IsDragging() const { return source_ != 0; }
     void* GetObject() const { return object_; }
 
-    // The window under a screen point, across frames; 0 when none.
+    // The window under a screen point, across frames; 0 when none. Over the control of a
+    // tree or list view (CCtrlView) it is the view, which is that control to the program.
     static HWND TargetAt(CPoint screen);
     // Sends `message` (object, &screen) to `target` when that window still exists; 0 (and no
     // message) when it has gone meanwhile.

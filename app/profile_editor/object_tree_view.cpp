@@ -1,0 +1,303 @@
+#include "profile_editor/object_tree_view.h"
+
+#include "dravik/scan_app.h"
+#include "mfc/document.h"
+#include "win/dialogs.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QTreeWidget>
+
+#include <strings.h>
+
+IMPLEMENT_DYNAMIC(CObjectTreeView, CXTPTreeView)
+
+BEGIN_MESSAGE_MAP(CObjectTreeView, CXTPTreeView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
+ON_MESSAGE(WM_OBJECT_DRAGOVER, OnObjectDragOver)
+ON_MESSAGE(WM_OBJECT_DROP, OnObjectDrop)
+ON_MESSAGE(WM_OBJECT_DRAGHITTEST, OnObjectDragHitTest)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSection = "ObjectViewer";
+constexpr const char* kShowEmptyItems = "ShowEmptyItems";
+constexpr const char* kShowActiveAssistance = "ShowActiveAssistance";
+// has buttons, has lines, lines at root, show selection always
+constexpr DWORD kTreeStyles = 0x27;
+
+} // namespace
+
+// The tree's mouse moves reach the view: it is the tree to the program (a drag's moves come
+// to the view anyway, which holds the capture then).
+class CObjectTreeView::MouseWatch : public QObject {
+public:
+    MouseWatch(CObjectTreeView* view, QWidget* watched) : QObject(watched), view_(view), watched_(watched) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::MouseMove && !view_->m_dragItem) {
+            QWidget* viewWidget = view_->GetClientWidget();
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = viewWidget ? watched_->mapTo(viewWidget, mouse->pos()) : mouse->pos();
+            view_->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(WORD(at.x()), WORD(at.y())));
+        }
+        return false;
+    }
+
+private:
+    CObjectTreeView* view_;
+    QWidget* watched_;
+};
+
+CObjectTreeView::CObjectTreeView() : m_lastTipPoint(-1, -1), m_adapter(&GetTreeCtrl()) {
+    m_tip.SetMargins(CSize(3, 3));
+    m_tip.SetLineSpace(3);
+    CScanApp* app = CScanApp::GetScanApp();
+    m_showEmptyItems = app->GetProfileIntA(kSection, kShowEmptyItems, 1);
+    m_showActiveAssistance = app->GetProfileIntA(kSection, kShowActiveAssistance, 1);
+}
+
+CObjectTreeView::~CObjectTreeView() {
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt(kSection, kShowEmptyItems, m_showEmptyItems);
+    app->WriteProfileInt(kSection, kShowActiveAssistance, m_showActiveAssistance);
+    m_images.DeleteImageList();
+    if (m_tip.m_hWnd) m_tip.DestroyWindow();
+}
+
+BOOL CObjectTreeView::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CXTPTreeView::PreCreateWindow(cs)) return FALSE;
+    cs.style |= kTreeStyles;
+    return TRUE;
+}
+
+int CObjectTreeView::OnCreate(LPCREATESTRUCT cs) {
+    if (CXTPTreeView::OnCreate(cs) == -1) return -1;
+    m_images.Create(IDB_OBJECT_TREE_IMAGES, 16, 1, RGB(255, 255, 255));
+    GetTreeCtrl().SetImageList(&m_images, TVSIL_NORMAL);
+    if (auto* tree = qobject_cast<QTreeWidget*>(GetTreeCtrl().GetWidget())) {
+        tree->viewport()->setMouseTracking(true);
+        m_mouseWatch = new MouseWatch(this, tree->viewport());
+        tree->viewport()->installEventFilter(m_mouseWatch);
+    }
+    return 0;
+}
+
+void CObjectTreeView::OnDestroy() {
+    CXTPTreeView::OnDestroy();
+}
+
+void CObjectTreeView::OnInitialUpdate() {
+    CXTPTreeView::OnInitialUpdate();
+    if (!m_tip.m_hWnd) m_tip.Create(this);
+    m_tip.HideTipWindow();
+    RebuildTree();
+}
+
+Object* CObjectTreeView::ItemObject(HTREEITEM item) const {
+    if (!item) return nullptr;
+    auto* object = reinterpret_cast<Object*>(GetTreeCtrl().GetItemData(item));
+    // Only objects this tree shows: an item's data is trusted only while it is that object's item.
+    if (!object || object->m_treeItem != item || object->m_tree != &m_adapter) return nullptr;
+    return object;
+}
+
+bool CObjectTreeView::ShowsObject(const Object* object) const {
+    return object && object->m_treeItem && object->m_tree == &m_adapter;
+}
+
+HTREEITEM CObjectTreeView::ItemAtScreen(CPoint screen, CPoint* client) const {
+    CPoint point = screen;
+    GetTreeCtrl().ScreenToClient(&point);
+    if (client) *client = point;
+    UINT flags = 0;
+    HTREEITEM item = GetTreeCtrl().HitTest(point, &flags);
+    return (flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT)) ? item : nullptr;
+}
+
+// ---- Sorting ----
+
+int CObjectTreeView::CompareItems(LPARAM first, LPARAM second, LPARAM view) {
+    (void)view;
+    const auto* a = reinterpret_cast<const Object*>(first);
+    const auto* b = reinterpret_cast<const Object*>(second);
+    if (!a || !b) return 0;
+    if (a->Type() == b->Type()) return strcasecmp(a->m_name.c_str(), b->m_name.c_str());
+    return a->Type() > b->Type() ? 1 : -1;
+}
+
+void CObjectTreeView::SortChildren(HTREEITEM item) {
+    CTreeCtrl& tree = GetTreeCtrl();
+    TVSORTCB sort;
+    sort.hParent = item;
+    sort.lpfnCompare = &CObjectTreeView::CompareItems;
+    sort.lParam = reinterpret_cast<LPARAM>(this);
+    tree.SortChildrenCB(&sort);
+    for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+        SortChildren(child);
+}
+
+// ---- The active assistance ----
+
+void CObjectTreeView::ShowObjectTip(CPoint point) {
+    if (point == m_lastTipPoint) return;
+    CTreeCtrl& tree = GetTreeCtrl();
+    UINT flags = 0;
+    HTREEITEM item = tree.HitTest(point, &flags);
+    if (!item || !(flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)) || item == m_dragItem) {
+        if (m_hWnd && m_tip.m_hWnd) m_tip.HideTipWindow();
+        return;
+    }
+    CRect rect;
+    tree.GetItemRect(item, &rect, TRUE);
+    Object* object = ItemObject(item);
+    CString title, body;
+    if (!object) {
+        m_lastTipPoint = point;
+        title = "Note:";
+        body = "Click on an item to load it.";
+    } else {
+        const ObjectTipText text = DescribeObject(object);
+        if (!text.known) return; // the profile root leaves the tip as it is
+        title = text.title;
+        body = text.body;
+        if (!body.IsEmpty()) body += "\n\n";
+        body += "Right-click for additional features.";
+        if (text.dragHint) body += "\nDrag to copy this item.";
+        if (text.changeHint) body += "\nClick to make changes.";
+        m_lastTipPoint = point;
+    }
+    if (!m_tip.m_hWnd) return;
+    m_tip.SetTipText(title, body);
+    m_tip.ShowTipWindow(rect, point, xtpTipStyleThickBorder | xtpTipStyleAlphaShadow | xtpTipStyleDropShadow, 150,
+                        10000, FALSE, TRUE);
+}
+
+// ---- Dragging from this tree ----
+
+void CObjectTreeView::OnBeginDrag(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    const auto* notice = reinterpret_cast<NMTREEVIEW*>(header);
+    HTREEITEM item = notice->itemNew.hItem;
+    Object* object = ItemObject(item);
+    if (!object) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    m_dragItem = item;
+    if (m_tip.m_hWnd) m_tip.HideTipWindow();
+    m_drag.Begin(this, object, kDragCursorAllowed);
+}
+
+void CObjectTreeView::OnMouseMove(UINT flags, CPoint point) {
+    CXTPTreeView::OnMouseMove(flags, point);
+    if (m_dragItem) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_drag.Over(screen, WM_OBJECT_DRAGOVER, OBJECT_DROP_ALLOWED);
+        return;
+    }
+    GetTreeCtrl().SelectDropTarget(nullptr);
+    if (m_showActiveAssistance) ShowObjectTip(point);
+}
+
+void CObjectTreeView::OnLButtonUp(UINT flags, CPoint point) {
+    CXTPTreeView::OnLButtonUp(flags, point);
+    if (GetCapture() == this) ReleaseCapture();
+    GetTreeCtrl().SelectDropTarget(nullptr);
+    Object* dragged = m_dragItem ? ItemObject(m_dragItem) : nullptr;
+    if (dragged) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        const HWND target = CObjectDrag::TargetAt(screen);
+        if (target && target == m_hWnd) {
+            HTREEITEM hit = ItemAtScreen(screen);
+            Object* onto = hit && hit != m_dragItem ? ItemObject(hit) : nullptr;
+            if (onto && onto->DropOK(dragged) && dragged->Owner()) DropObject(onto, dragged);
+        } else if (target) {
+            const int code = int(m_drag.Send(target, WM_OBJECT_DRAGHITTEST, screen));
+            if (Object* resolved = ResolveDropObject(code, dragged)) {
+                // The drop carries the resolved object, which may be a copy made for it.
+                CWnd* window = CWnd::FromHandlePermanent(target);
+                POINT at{screen.x, screen.y};
+                const LRESULT answer = window ? window->SendMessage(WM_OBJECT_DROP, reinterpret_cast<WPARAM>(resolved),
+                                                                    reinterpret_cast<LPARAM>(&at))
+                                              : 0;
+                if (answer == OBJECT_DROP_REFUSED) MessageBeep(MB_ICONINFORMATION);
+                if (resolved != dragged) delete resolved;
+            }
+        }
+    }
+    m_dragItem = nullptr;
+    m_drag.End();
+}
+
+// ---- Receiving drags ----
+
+LRESULT CObjectTreeView::OnObjectDragOver(WPARAM wParam, LPARAM lParam) {
+    const auto* dragged = reinterpret_cast<Object*>(wParam);
+    const auto* at = reinterpret_cast<const POINT*>(lParam);
+    CTreeCtrl& tree = GetTreeCtrl();
+    if (!at) return OBJECT_DROP_REFUSED;
+    if (HTREEITEM item = ItemAtScreen(CPoint(at->x, at->y))) {
+        Object* target = ItemObject(item);
+        Object* accepting = nullptr;
+        if (target && dragged) {
+            if (target->DropOK(dragged))
+                accepting = target;
+            else if (target->Owner() && target->Owner()->DropOK(dragged))
+                accepting = target->Owner();
+        }
+        if (!accepting || !ShowsObject(accepting)) {
+            tree.SelectDropTarget(nullptr);
+            return OBJECT_DROP_REFUSED;
+        }
+        tree.SelectDropTarget(static_cast<HTREEITEM>(accepting->m_treeItem));
+        return OBJECT_DROP_ALLOWED;
+    }
+    if (dragged && CanAcceptDrop(const_cast<Object*>(dragged))) {
+        tree.SelectDropTarget(ShowsObject(m_rootObject) ? static_cast<HTREEITEM>(m_rootObject->m_treeItem) : nullptr);
+        return OBJECT_DROP_ALLOWED;
+    }
+    tree.SelectDropTarget(nullptr);
+    return OBJECT_DROP_REFUSED;
+}
+
+LRESULT CObjectTreeView::OnObjectDragHitTest(WPARAM wParam, LPARAM lParam) {
+    (void)wParam;
+    const auto* at = reinterpret_cast<const POINT*>(lParam);
+    Object* object = at ? ItemObject(ItemAtScreen(CPoint(at->x, at->y))) : nullptr;
+    if (object) return LRESULT(object->Type());
+    GetTreeCtrl().SelectDropTarget(nullptr);
+    return 0;
+}
+
+LRESULT CObjectTreeView::OnObjectDrop(WPARAM wParam, LPARAM lParam) {
+    GetTreeCtrl().SelectDropTarget(nullptr);
+    auto* dropped = reinterpret_cast<Object*>(wParam);
+    const auto* at = reinterpret_cast<const POINT*>(lParam);
+    if (!dropped || !at) return OBJECT_DROP_REFUSED;
+    Object* target = nullptr;
+    if (HTREEITEM item = ItemAtScreen(CPoint(at->x, at->y))) {
+        target = ItemObject(item);
+        if (!target) return OBJECT_DROP_REFUSED;
+    } else {
+        if (!CanAcceptDrop(dropped)) return OBJECT_DROP_REFUSED;
+        target = m_rootObject;
+    }
+    if (!target) return OBJECT_DROP_REFUSED;
+    if (!target->DropOK(dropped)) {
+        target = target->Owner();
+        if (!target || !target->DropOK(dropped)) return OBJECT_DROP_REFUSED;
+    }
+    const int answer = DropObject(target, dropped);
+    if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
+    return answer;
+}
