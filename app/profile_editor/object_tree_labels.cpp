@@ -35,15 +35,16 @@ enum Picture : int {
 // System kinds (index kind % 20), frequency modes (20 + mode % 6) and site types
 // (26 + type % 12) in one table.
 constexpr const char* kNames[38] = {
-    "None",    "Type 1",    "Type 2",     "LTR",       "PL",        "DPL",        "EDACS",   "None",
-    "EDACS-N", "EDACS-SCAT", "UNK",       "PPT",       "P25",       "MPT-1327",   "TETRA",   "CMS",
-    "OpenSky", "iDEN",      "D-Star",     "MOTOTRBO",  "Auto",      "AM",         "FM",      "NFM",
-    "WFM",     "FMB",       "CONV",       "MOT-2 800", "MOT-2 800s", "MOT-2 900", "MOT-2 VHF", "MOT-2 UHF",
-    "P-25",    "MOT-1 800", "MOT-1 800s", "EDACS-N",   "EDACS-W",   "LTR",
+    "None",    "Type 1",     "Type 2",     "LTR",       "PL",         "DPL",       "EDACS",     "None",
+    "EDACS-N", "EDACS-SCAT", "UNK",        "PPT",       "P25",        "MPT-1327",  "TETRA",     "CMS",
+    "OpenSky", "iDEN",       "D-Star",     "MOTOTRBO",  "Auto",       "AM",        "FM",        "NFM",
+    "WFM",     "FMB",        "CONV",       "MOT-2 800", "MOT-2 800s", "MOT-2 900", "MOT-2 VHF", "MOT-2 UHF",
+    "P-25",    "MOT-1 800",  "MOT-1 800s", "EDACS-N",   "EDACS-W",    "LTR",
 };
 
-constexpr const char* kChannelModes[16] = {"FM",  "AM",     "FM-W", "USB",  "LSB",  "CW",     "RTTY", "FAX",
-                                           "ECSS-U", "ECSS-L", "SSB", "FM-N", "AM-N", "AM-SYN", "AM-W", "CW-N"};
+constexpr const char* kChannelModes[16] = {"FM",   "AM",     "FM-W",   "USB",    "LSB", "CW",
+                                           "RTTY", "FAX",    "ECSS-U", "ECSS-L", "SSB", "FM-N",
+                                           "AM-N", "AM-SYN", "AM-W",   "CW-N"};
 
 std::string Trimmed(std::string text) {
     const size_t first = text.find_first_not_of(' ');
@@ -126,23 +127,56 @@ BOOL CObjectTreeView::IsChannelUnused(Object* channel) {
 void CObjectTreeView::UpdateItem(Object* object, int shallow) {
     if (!ShowsObject(object)) return;
     switch (object->Type()) {
-    case OBJECT_TYPE_GROUP: LabelGroup(object, shallow); break;
-    case OBJECT_TYPE_BANK: LabelBank(object, shallow); break;
-    case OBJECT_TYPE_CHAN: LabelChannel(object, shallow); break;
-    case OBJECT_TYPE_DTMF: LabelDtmf(object, shallow); break;
-    case OBJECT_TYPE_RANGE: LabelRange(object, shallow); break;
-    case OBJECT_TYPE_LOG: LabelLogEntry(object, shallow); break;
-    case OBJECT_TYPE_BLOB: LabelOther(object, shallow); break;
-    case OBJECT_TYPE_TRAY: LabelHistoryLog(object, shallow); break;
-    case OBJECT_TYPE_GPS: LabelGpsMark(object, shallow); break;
-    case OBJECT_TYPE_USER: LabelUser(object, shallow); break;
-    case OBJECT_TYPE_NOTE: LabelNote(object, shallow); break;
-    case OBJECT_TYPE_SYSTEM: LabelSystem(object, shallow); break;
-    case OBJECT_TYPE_SITE: LabelSite(object, shallow); break;
-    case OBJECT_TYPE_POOL: LabelPool(object, shallow); break;
-    case OBJECT_TYPE_FREQ: LabelFrequency(object, shallow); break;
-    case OBJECT_TYPE_TALK: LabelTalkGroup(object, shallow); break;
-    default: break; // the profile root, settings nodes and location alerts stay as inserted
+    case OBJECT_TYPE_GROUP:
+        LabelGroup(object, shallow);
+        break;
+    case OBJECT_TYPE_BANK:
+        LabelBank(object, shallow);
+        break;
+    case OBJECT_TYPE_CHAN:
+        LabelChannel(object, shallow);
+        break;
+    case OBJECT_TYPE_DTMF:
+        LabelDtmf(object, shallow);
+        break;
+    case OBJECT_TYPE_RANGE:
+        LabelRange(object, shallow);
+        break;
+    case OBJECT_TYPE_LOG:
+        LabelLogEntry(object, shallow);
+        break;
+    case OBJECT_TYPE_BLOB:
+        LabelOther(object, shallow);
+        break;
+    case OBJECT_TYPE_TRAY:
+        LabelHistoryLog(object, shallow);
+        break;
+    case OBJECT_TYPE_GPS:
+        LabelGpsMark(object, shallow);
+        break;
+    case OBJECT_TYPE_USER:
+        LabelUser(object, shallow);
+        break;
+    case OBJECT_TYPE_NOTE:
+        LabelNote(object, shallow);
+        break;
+    case OBJECT_TYPE_SYSTEM:
+        LabelSystem(object, shallow);
+        break;
+    case OBJECT_TYPE_SITE:
+        LabelSite(object, shallow);
+        break;
+    case OBJECT_TYPE_POOL:
+        LabelPool(object, shallow);
+        break;
+    case OBJECT_TYPE_FREQ:
+        LabelFrequency(object, shallow);
+        break;
+    case OBJECT_TYPE_TALK:
+        LabelTalkGroup(object, shallow);
+        break;
+    default:
+        break; // the profile root, settings nodes and location alerts stay as inserted
     }
 }
 
@@ -151,9 +185,10 @@ void CObjectTreeView::LabelSystem(Object* object, int shallow) {
     if (!system || !ShowsObject(object)) return;
     const bool empty = system->IsEmpty() && system->m_name.empty();
     SetItemPicture(object, system->m_systemKind ? kPictureTrunked : kPictureConventional);
-    CString text = empty ? CString("Empty System")
-                         : Formatted("%s (%s)", system->m_name,
-                                     system->m_systemKind ? SystemKindName(system->m_systemKind) : "Conventional");
+    CString text =
+        empty ? CString("Empty System")
+              : Formatted("%s (%s)", system->m_name,
+                          system->m_systemKind ? SystemKindName(system->m_systemKind) : "Conventional");
     SetItemLabel(object, text, empty ? FALSE : TRUE, kBlack);
     if (shallow) return;
     for (Object* site = system->GetFirstSite(); site; site = system->GetNextSite())
@@ -192,7 +227,8 @@ void CObjectTreeView::LabelTalkGroup(Object* object, int shallow) {
     if (!talk || !ShowsObject(object)) return;
     const bool empty = talk->IsEmpty() && talk->m_name.empty();
     SetItemPicture(object, kPictureId);
-    CString text = empty ? CString("Empty ID") : Formatted("%s, %s", format_user_id(talk->m_id, 0), talk->m_name);
+    CString text =
+        empty ? CString("Empty ID") : Formatted("%s, %s", format_user_id(talk->m_id, 0), talk->m_name);
     SetItemLabel(object, text, empty ? FALSE : TRUE, kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -243,8 +279,9 @@ void CObjectTreeView::LabelChannel(Object* object, int shallow) {
         SetItemLabel(object, text, range ? TRUE : FALSE, kBlack);
     } else {
         SetItemPicture(object, kPictureChannel);
-        CString text = empty ? CString("Empty Channel")
-                             : Formatted("%s, %s", Trimmed(format_frequency(chan->Frequency())), chan->m_name);
+        CString text = empty
+                           ? CString("Empty Channel")
+                           : Formatted("%s, %s", Trimmed(format_frequency(chan->Frequency())), chan->m_name);
         SetItemLabel(object, text, empty ? FALSE : TRUE, chan->m_lockout ? kRed : kBlack);
     }
     if (!shallow) RelabelAllChildren(object);
@@ -268,8 +305,8 @@ void CObjectTreeView::LabelLogEntry(Object* object, int shallow) {
     const std::tm* at = SafeLocalTime(std::time_t(log->m_startTime));
     const std::tm none{};
     const std::tm& t = at ? *at : none;
-    text.Format("%2d/%02d/%04d %02d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min,
-                t.tm_sec, Trimmed(format_frequency(log->m_frequency)).c_str());
+    text.Format("%2d/%02d/%04d %02d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour,
+                t.tm_min, t.tm_sec, Trimmed(format_frequency(log->m_frequency)).c_str());
     SetItemLabel(object, text, TRUE, kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -280,7 +317,8 @@ void CObjectTreeView::LabelUser(Object* object, int shallow) {
     if (!user || !ShowsObject(object)) return;
     const bool empty = user->IsEmpty();
     SetItemPicture(object, kPictureId);
-    CString text = empty ? CString("Empty User ID") : Formatted("%s, %s", format_user_id(user->m_id, 0), user->m_name);
+    CString text =
+        empty ? CString("Empty User ID") : Formatted("%s, %s", format_user_id(user->m_id, 0), user->m_name);
     SetItemLabel(object, text, empty ? FALSE : TRUE, empty ? kRed : kBlack);
 }
 

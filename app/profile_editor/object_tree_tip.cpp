@@ -62,18 +62,19 @@ const char* ChannelState(const Object* channel) {
 // A channel (or range) of a group: a search range.
 void DescribeRange(const Object& object, const scan_vfo_record& parm, unsigned number, ObjectTipText& tip) {
     tip.title.Format("Search Range: %u (%s)", number, ChannelState(&object));
-    tip.body.Format("Range:\t%s -> %s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-                    Trimmed(format_frequency_vhf(parm.low_limit)).c_str(),
-                    Trimmed(format_frequency_vhf(parm.high_limit)).c_str(), ChannelModeName(parm.modulation),
-                    format_user_id(ToIdRecord(parm.id), 0).c_str(), object.m_name.c_str(), object.m_info.c_str(),
-                    Seconds(object.m_airTime), object.m_hits, TimeText(object.m_lastTime).c_str());
+    tip.body.Format(
+        "Range:\t%s -> %s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
+        Trimmed(format_frequency_vhf(parm.low_limit)).c_str(),
+        Trimmed(format_frequency_vhf(parm.high_limit)).c_str(), ChannelModeName(parm.modulation),
+        format_user_id(ToIdRecord(parm.id), 0).c_str(), object.m_name.c_str(), object.m_info.c_str(),
+        Seconds(object.m_airTime), object.m_hits, TimeText(object.m_lastTime).c_str());
 }
 
 void DescribePosition(ObjectTipText& tip, const char* head, const std::string& lat, const std::string& lon,
                       double altitude, double speed, double heading, int64_t time) {
     CString tail;
-    tail.Format("Lat:\t%s\nLon:\t%s\nAlt:\t%.1f m\nSpeed:\t%.1f kmh\nHeading:\t%.1f%c\nTime:\t%s", lat.c_str(),
-                lon.c_str(), altitude, speed, heading, kDegree, TimeText(time).c_str());
+    tail.Format("Lat:\t%s\nLon:\t%s\nAlt:\t%.1f m\nSpeed:\t%.1f kmh\nHeading:\t%.1f%c\nTime:\t%s",
+                lat.c_str(), lon.c_str(), altitude, speed, heading, kDegree, TimeText(time).c_str());
     tip.body = CString(head) + tail;
 }
 
@@ -93,8 +94,8 @@ ObjectTipText DescribeObject(Object* object) {
         else
             tip.title.Format("Group: Radio Type %u", unsigned(group->m_radioType));
         const unsigned empty = CountIf(group->Banks(), [](Object* bank) { return bank->IsEmpty(); });
-        tip.body.Format("Name:\t%s\nInfo:\t%s\nBanks:\t%d (%u empty)", group->m_name.c_str(), group->m_info.c_str(),
-                        int(group->Banks().size()), empty);
+        tip.body.Format("Name:\t%s\nInfo:\t%s\nBanks:\t%d (%u empty)", group->m_name.c_str(),
+                        group->m_info.c_str(), int(group->Banks().size()), empty);
         tip.dragHint = false;
         break;
     }
@@ -102,9 +103,10 @@ ObjectTipText DescribeObject(Object* object) {
         auto* bank = static_cast<Bank*>(object);
         tip.title.Format("Bank: %u", unsigned(bank->m_bankNumber));
         tip.body.Format("Type:\t%s\nName:\t%s\nInfo:\t%s\nChans:\t%d (%u empty)\nUsers:\t%d (%u empty)",
-                        bank->m_trunkType ? SystemKindName(bank->m_trunkType) : "Conventional", bank->m_name.c_str(),
-                        bank->m_info.c_str(), int(bank->Channels().size()), CountIf(bank->Channels(), ChannelEmpty),
-                        int(bank->Users().size()), CountIf(bank->Users(), [](Object* user) { return user->IsEmpty(); }));
+                        bank->m_trunkType ? SystemKindName(bank->m_trunkType) : "Conventional",
+                        bank->m_name.c_str(), bank->m_info.c_str(), int(bank->Channels().size()),
+                        CountIf(bank->Channels(), ChannelEmpty), int(bank->Users().size()),
+                        CountIf(bank->Users(), [](Object* user) { return user->IsEmpty(); }));
         break;
     }
     case OBJECT_TYPE_CHAN: {
@@ -114,10 +116,11 @@ ObjectTipText DescribeObject(Object* object) {
             break;
         }
         tip.title.Format("Chan: %u (%s)", unsigned(chan->ChannelNumber()), ChannelState(chan));
-        tip.body.Format("Freq:\t%s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-                        Trimmed(format_frequency_vhf(chan->Frequency())).c_str(), ChannelModeName(chan->Modulation()),
-                        format_user_id(ToIdRecord(chan->parm.id), 0).c_str(), chan->m_name.c_str(), chan->m_info.c_str(),
-                        Seconds(chan->m_airTime), chan->m_hits, TimeText(chan->m_lastTime).c_str());
+        tip.body.Format(
+            "Freq:\t%s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
+            Trimmed(format_frequency_vhf(chan->Frequency())).c_str(), ChannelModeName(chan->Modulation()),
+            format_user_id(ToIdRecord(chan->parm.id), 0).c_str(), chan->m_name.c_str(), chan->m_info.c_str(),
+            Seconds(chan->m_airTime), chan->m_hits, TimeText(chan->m_lastTime).c_str());
         break;
     }
     case OBJECT_TYPE_RANGE: {
@@ -166,16 +169,16 @@ ObjectTipText DescribeObject(Object* object) {
     case OBJECT_TYPE_GPS: {
         auto* gps = static_cast<Gps*>(object);
         tip.title = "GPS Position Mark";
-        DescribePosition(tip, "", Latitude(gps->m_latitude), Longitude(gps->m_longitude), gps->m_altitude / 10.0,
-                         gps->m_speed / 10.0, gps->m_course / 10.0, gps->m_time);
+        DescribePosition(tip, "", Latitude(gps->m_latitude), Longitude(gps->m_longitude),
+                         gps->m_altitude / 10.0, gps->m_speed / 10.0, gps->m_course / 10.0, gps->m_time);
         tip.dragHint = false;
         break;
     }
     case OBJECT_TYPE_USER: {
         auto* user = static_cast<User*>(object);
         tip.title = "User ID";
-        tip.body.Format("ID:\t%s\nName:\t%s\nInfo:\t%s", format_user_id(user->m_id, 0).c_str(), user->m_name.c_str(),
-                        user->m_info.c_str());
+        tip.body.Format("ID:\t%s\nName:\t%s\nInfo:\t%s", format_user_id(user->m_id, 0).c_str(),
+                        user->m_name.c_str(), user->m_info.c_str());
         break;
     }
     case OBJECT_TYPE_NOTE: {
@@ -234,11 +237,11 @@ ObjectTipText DescribeObject(Object* object) {
     case OBJECT_TYPE_FREQ: {
         auto* freq = static_cast<Freq*>(object);
         tip.title = "Frequency";
-        tip.body.Format("Freq:\t%s\nMode:\t%s\nLCN:\t%u\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-                        Trimmed(format_frequency_vhf(freq->m_frequency)).c_str(),
-                        FrequencyModeName(freq->m_modulation), freq->m_lcn, freq->m_name.c_str(),
-                        freq->m_info.c_str(), Seconds(freq->m_airTime), freq->m_hits,
-                        TimeText(freq->m_lastTime).c_str());
+        tip.body.Format(
+            "Freq:\t%s\nMode:\t%s\nLCN:\t%u\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
+            Trimmed(format_frequency_vhf(freq->m_frequency)).c_str(), FrequencyModeName(freq->m_modulation),
+            freq->m_lcn, freq->m_name.c_str(), freq->m_info.c_str(), Seconds(freq->m_airTime), freq->m_hits,
+            TimeText(freq->m_lastTime).c_str());
         break;
     }
     case OBJECT_TYPE_TALK: {

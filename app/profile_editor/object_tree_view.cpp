@@ -119,7 +119,8 @@ HTREEITEM CObjectTreeView::ItemAtScreen(CPoint screen, CPoint* client) const {
     if (client) *client = point;
     UINT flags = 0;
     HTREEITEM item = GetTreeCtrl().HitTest(point, &flags);
-    return (flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT)) ? item : nullptr;
+    return (flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT)) ? item
+                                                                                              : nullptr;
 }
 
 // ---- Sorting ----
@@ -176,8 +177,8 @@ void CObjectTreeView::ShowObjectTip(CPoint point) {
     }
     if (!m_tip.m_hWnd) return;
     m_tip.SetTipText(title, body);
-    m_tip.ShowTipWindow(rect, point, xtpTipStyleThickBorder | xtpTipStyleAlphaShadow | xtpTipStyleDropShadow, 150,
-                        10000, FALSE, TRUE);
+    m_tip.ShowTipWindow(rect, point, xtpTipStyleThickBorder | xtpTipStyleAlphaShadow | xtpTipStyleDropShadow,
+                        150, 10000, FALSE, TRUE);
 }
 
 // ---- Dragging from this tree ----
@@ -227,9 +228,10 @@ void CObjectTreeView::OnLButtonUp(UINT flags, CPoint point) {
                 // The drop carries the resolved object, which may be a copy made for it.
                 CWnd* window = CWnd::FromHandlePermanent(target);
                 POINT at{screen.x, screen.y};
-                const LRESULT answer = window ? window->SendMessage(WM_OBJECT_DROP, reinterpret_cast<WPARAM>(resolved),
-                                                                    reinterpret_cast<LPARAM>(&at))
-                                              : 0;
+                const LRESULT answer =
+                    window ? window->SendMessage(WM_OBJECT_DROP, reinterpret_cast<WPARAM>(resolved),
+                                                 reinterpret_cast<LPARAM>(&at))
+                           : 0;
                 if (answer == OBJECT_DROP_REFUSED) MessageBeep(MB_ICONINFORMATION);
                 if (resolved != dragged) delete resolved;
             }
@@ -263,7 +265,8 @@ LRESULT CObjectTreeView::OnObjectDragOver(WPARAM wParam, LPARAM lParam) {
         return OBJECT_DROP_ALLOWED;
     }
     if (dragged && CanAcceptDrop(const_cast<Object*>(dragged))) {
-        tree.SelectDropTarget(ShowsObject(m_rootObject) ? static_cast<HTREEITEM>(m_rootObject->m_treeItem) : nullptr);
+        tree.SelectDropTarget(ShowsObject(m_rootObject) ? static_cast<HTREEITEM>(m_rootObject->m_treeItem)
+                                                        : nullptr);
         return OBJECT_DROP_ALLOWED;
     }
     tree.SelectDropTarget(nullptr);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ public:
         (void)dragged;
         return acceptOnEmptySpace;
     }
+    using CObjectTreeView::m_drag;
     using CObjectTreeView::OnInitialUpdate;
 };
 
@@ -102,25 +104,31 @@ inline CPoint ScreenPointOf(CObjectTreeView* view, const Object* object) {
 }
 
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
 // The operator drags the object's item: presses on it and moves past the drag distance, then
-// over each screen point, and lets go at the last one.
-inline void DragObject(CObjectTreeView* view, const Object* object, const std::vector<CPoint>& path) {
+// over each screen point (`moved` is told after each), and lets go at the last one.
+inline void DragObject(CObjectTreeView* view, const Object* object, const std::vector<CPoint>& path,
+                       const std::function<void(size_t)>& moved = {}) {
     QTreeWidget* tree = TreeWidgetOf(view);
     QWidget* viewport = tree->viewport();
     const QRect rect = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(object->m_treeItem));
     const QPoint start(rect.left() + 20, rect.center().y());
     SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    SendMouse(viewport, QEvent::MouseMove, start + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
+              Qt::LeftButton);
     QWidget* grabber = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : viewport;
-    for (const CPoint& at : path)
-        SendMouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(QPoint(at.x, at.y)), Qt::LeftButton);
+    for (size_t i = 0; i < path.size(); ++i) {
+        SendMouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(QPoint(path[i].x, path[i].y)),
+                  Qt::LeftButton);
+        if (moved) moved(i);
+    }
     const CPoint end = path.empty() ? CPoint(0, 0) : path.back();
-    SendMouse(grabber, QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPoint(end.x, end.y)), Qt::NoButton);
+    SendMouse(grabber, QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPoint(end.x, end.y)),
+              Qt::NoButton);
 }
 
 // A named object of a kind, added to `owner`.

@@ -61,7 +61,8 @@ TEST_F(ObjectTreeViewTest, EachKindHasItsPictureTextWeightAndColour) {
         Look look;
     };
     const Row rows[] = {
-        {"conventional system", [](Object* r) { return AddNamed<System>(r, "County"); },
+        {"conventional system",
+         [](Object* r) { return AddNamed<System>(r, "County"); },
          {"County (Conventional)", 50, TRUE, 0}},
         {"P25 system",
          [](Object* r) {
@@ -77,10 +78,14 @@ TEST_F(ObjectTreeViewTest, EachKindHasItsPictureTextWeightAndColour) {
              return s;
          },
          {"Odd (None)", 14, TRUE, 0}},
-        {"empty unnamed system", [](Object* r) { return AddNamed<System>(r, ""); }, {"Empty System", 50, FALSE, 0}},
-        {"empty unnamed site", [](Object* r) { return AddNamed<Site>(AddNamed<System>(r, "S"), ""); },
+        {"empty unnamed system",
+         [](Object* r) { return AddNamed<System>(r, ""); },
+         {"Empty System", 50, FALSE, 0}},
+        {"empty unnamed site",
+         [](Object* r) { return AddNamed<Site>(AddNamed<System>(r, "S"), ""); },
          {"Empty Site", 21, FALSE, 0}},
-        {"named site of type 0", [](Object* r) { return AddNamed<Site>(AddNamed<System>(r, "S"), "North"); },
+        {"named site of type 0",
+         [](Object* r) { return AddNamed<Site>(AddNamed<System>(r, "S"), "North"); },
          {"North", 21, TRUE, 0}},
         {"site of type 6",
          [](Object* r) {
@@ -89,7 +94,8 @@ TEST_F(ObjectTreeViewTest, EachKindHasItsPictureTextWeightAndColour) {
              return site;
          },
          {"Hill (P-25)", 21, TRUE, 0}},
-        {"empty pool", [](Object* r) { return AddNamed<Pool>(AddNamed<System>(r, "S"), ""); },
+        {"empty pool",
+         [](Object* r) { return AddNamed<Pool>(AddNamed<System>(r, "S"), ""); },
          {"Empty Pool", 25, FALSE, 0}},
         {"locked-out frequency",
          [](Object* r) {
@@ -99,7 +105,8 @@ TEST_F(ObjectTreeViewTest, EachKindHasItsPictureTextWeightAndColour) {
              return freq;
          },
          {"154.4300 MHz, Dispatch", 15, TRUE, 255}},
-        {"empty talk group", [](Object* r) { return AddNamed<Talk>(AddNamed<Pool>(AddNamed<System>(r, "S"), "P"), ""); },
+        {"empty talk group",
+         [](Object* r) { return AddNamed<Talk>(AddNamed<Pool>(AddNamed<System>(r, "S"), "P"), ""); },
          {"Empty ID", 18, FALSE, 0}},
         {"history log renamed",
          [](Object* r) {
@@ -226,7 +233,8 @@ TEST_F(ObjectTreeViewTest, TipTextsByKind) {
         bool changeHint;
     };
     const Row rows[] = {
-        {[] { return new Group; }, "Group: Radio Type 0", "Name:\t\nInfo:\t\nBanks:\t0 (0 empty)", false, false},
+        {[] { return new Group; }, "Group: Radio Type 0", "Name:\t\nInfo:\t\nBanks:\t0 (0 empty)", false,
+         false},
         {[] { return new DRMBlob(53420016, 816); }, nullptr, "", false, true},
         {[] { return new Tray; }, "History Log", "", false, false},
         {[] { return new LocAlert; }, "", "", true, false},
