@@ -60,12 +60,14 @@ TEST_F(ObjectDragTest, ADropOnAnItemOfAnotherTreeHandsItACopy) {
         EXPECT_EQ(to_->GetTreeCtrl().GetDropHilightItem(), state_->m_treeItem);
     });
     EXPECT_EQ(cursors, std::vector<UINT>{kDragCursorAllowed});
-    EXPECT_EQ(from_->resolvedCodes, std::vector<int>{int(OBJECT_TYPE_SYSTEM)}) << "the hit test named the system";
+    EXPECT_EQ(from_->resolvedCodes, std::vector<int>{int(OBJECT_TYPE_SYSTEM)})
+        << "the hit test named the system";
     ASSERT_EQ(to_->drops.size(), 1u);
     EXPECT_EQ(to_->drops[0].target, state_);
     EXPECT_EQ(to_->drops[0].name, "North");
     EXPECT_EQ(ChildNames(state_), (std::vector<std::string>{"Hill", "North"}));
-    EXPECT_EQ(ChildNames(county_), std::vector<std::string>{"North"}) << "the dragged object stays where it is";
+    EXPECT_EQ(ChildNames(county_), std::vector<std::string>{"North"})
+        << "the dragged object stays where it is";
     EXPECT_EQ(to_->GetTreeCtrl().GetDropHilightItem(), nullptr);
     EXPECT_EQ(from_->m_dragItem, nullptr);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
@@ -83,7 +85,8 @@ TEST_F(ObjectDragTest, AnItemThatRefusesPassesTheDropToItsParent) {
 TEST_F(ObjectDragTest, ARefusedDropBeepsAtTheSenderAndChangesNothing) {
     // A site goes neither into a frequency nor into the site holding it.
     std::vector<UINT> cursors;
-    DragObject(from_, north_, {ScreenPointOf(to_, freq_)}, [&](size_t) { cursors.push_back(from_->m_drag.GetCursorId()); });
+    DragObject(from_, north_, {ScreenPointOf(to_, freq_)},
+               [&](size_t) { cursors.push_back(from_->m_drag.GetCursorId()); });
     EXPECT_EQ(cursors, std::vector<UINT>{kDragCursorRefused});
     EXPECT_TRUE(to_->drops.empty());
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
@@ -102,9 +105,8 @@ TEST_F(ObjectDragTest, EmptySpaceTakesTheDropOnlyWhenTheTreeSaysSo) {
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
 
     to_->acceptOnEmptySpace = TRUE;
-    DragObject(from_, other_, {EmptySpaceOf(to_)}, [&](size_t) {
-        EXPECT_EQ(to_->GetTreeCtrl().GetDropHilightItem(), to_->root->m_treeItem);
-    });
+    DragObject(from_, other_, {EmptySpaceOf(to_)},
+               [&](size_t) { EXPECT_EQ(to_->GetTreeCtrl().GetDropHilightItem(), to_->root->m_treeItem); });
     ASSERT_EQ(to_->drops.size(), 1u);
     EXPECT_EQ(to_->drops[0].target, to_->root.get());
     EXPECT_EQ(ChildNames(to_->root.get()), (std::vector<std::string>{"State", "Other"}));
