@@ -432,6 +432,7 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
 TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {
     ASSERT_NE(Open(), nullptr);
     int uploads = 0;
+    const auto installed = CRadioFrame::s_commandHooks.uploadMemory;
     CRadioFrame::s_commandHooks.uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {
         EXPECT_EQ(radio->Type(), uint32_t(OBJECT_TYPE_GROUP));
         EXPECT_EQ(target.m_busy, 255) << "busy while the memory moves";
@@ -461,7 +462,7 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
     EXPECT_EQ(uploads, 2);
     EXPECT_EQ(frame->m_busy, 0);
     roster->RemoveObject(slot);
-    CRadioFrame::s_commandHooks.uploadMemory = nullptr;
+    CRadioFrame::s_commandHooks.uploadMemory = installed;
 }
 
 } // namespace

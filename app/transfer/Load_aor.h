@@ -1,0 +1,100 @@
+// What the AOR AR8000 and AR8200 transfers share: the command texts' number and text fields,
+// the mode digits, reading the parsed reply in the device copy, and one send with its result.
+#pragma once
+
+#include "transfer/Load.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/radio.h"
+#include "engine/device_fields.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace aor_transfer {
+
+// Frequencies and steps go out on a 50 Hz raster: below 25 Hz over a multiple rounds down.
+inline DWORD Round50(DWORD hz) {
+    const DWORD rest = hz % 50;
+    return rest < 25 ? hz - rest : hz - rest + 50;
+}
+
+// A text field of `width` characters: cut or padded with blanks, control characters blanked.
+inline std::string FixedText(const std::string& text, std::size_t width) {
+    std::string out = text.substr(0, std::min(text.size(), width));
+    out.resize(width, ' ');
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return out;
+}
+
+// The MD digit of a modulation code (its low 4 bits index the model's table).
+inline char Ar8000ModeDigit(BYTE modulation) {
+    return "1203451111111111"[modulation & 0x0F];
+}
+inline char Ar8200ModeDigit(BYTE modulation) {
+    return "1203453334368275"[modulation & 0x0F];
+}
+
+inline const BYTE* Bytes(const device& copy) {
+    return reinterpret_cast<const BYTE*>(&copy);
+}
+inline BYTE FieldByte(const device& copy, int offset) {
+    return Bytes(copy)[offset];
+}
+inline DWORD FieldDword(const device& copy, int offset) {
+    DWORD value = 0;
+    std::memcpy(&value, Bytes(copy) + offset, sizeof value);
+    return value;
+}
+inline WORD FieldWord(const device& copy, int offset) {
+    WORD value = 0;
+    std::memcpy(&value, Bytes(copy) + offset, sizeof value);
+    return value;
+}
+// A text field of at most `width` characters, never read past its NUL.
+inline std::string FieldText(const device& copy, int offset, std::size_t width) {
+    const char* text = reinterpret_cast<const char*>(Bytes(copy) + offset);
+    return std::string(text, strnlen(text, width));
+}
+inline DWORD ParsedFields(const device& copy) {
+    return FieldDword(copy, DEVICE_FIELD_PARSED_FIELDS);
+}
+inline std::string ReplyLine(const device& copy) {
+    return FieldText(copy, DEVICE_FIELD_REPLY_TEXT, DEVICE_FIELD_REPLY_TEXT_SIZE - 1);
+}
+
+inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Format(const char* format, ...) {
+    char text[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// How a step of a procedure ended.
+enum class Sent { kAnswered, kFailed, kCancelled };
+
+// One line out and its reply in the device copy.
+inline Sent Send(CMemoryLoader& loader, const std::string& line, int sourceLine, CTransfer* dialog) {
+    loader.AppendPending(line.c_str());
+    const int result = loader.SendPending(sourceLine, dialog);
+    return result == 0 ? Sent::kAnswered : result == 1 ? Sent::kCancelled : Sent::kFailed;
+}
+
+// Progress texts of the dialog (nothing when there is none).
+inline void Show(CTransfer* dialog, UINT item, const std::string& text) {
+    if (dialog != nullptr) dialog->SetItem(item, text);
+}
+
+inline Bank* GroupBank(Group* group, WORD index) {
+    std::vector<Object*>& banks = group->Banks();
+    return index < banks.size() ? dynamic_cast<Bank*>(banks[index]) : nullptr;
+}
+
+} // namespace aor_transfer

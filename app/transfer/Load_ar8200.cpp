@@ -1,0 +1,568 @@
+// The AOR AR8200 family (radio types 36, 47, 50, 82, 83, 131): channels with bank names, the
+// 40 search banks, the scan and search groups with the VFO search, and the radio's settings.
+// The search banks, groups and settings live in the group's AOR settings blob.
+#include "Load_aor.h"
+
+#include "dravik/blob_layouts.h"
+#include "engine/scan_api.h"
+#include "win/dialogs.h"
+
+using namespace aor_transfer;
+namespace layout = ar8200_layout;
+
+namespace {
+
+constexpr DWORD kChannelBits = 0x1F; // frequency, mode, step, auto mode, attenuator
+constexpr int kNoGlobalSettings = 18;
+
+char SearchLetter(int n) {
+    return char(n < 20 ? 'A' + n : 'a' + n - 20);
+}
+
+BlobField GroupField(BlobField field, uint16_t base, int g) {
+    return BlobField{uint16_t(base + g * layout::kGroupStride + field.offset), field.width};
+}
+
+class Ar8200Transfer {
+public:
+    Ar8200Transfer(CMemoryLoader& loader, Group* group, TransferPosition* position, CTransfer* dialog)
+        : loader_(loader), group_(group), p_(*position), dialog_(dialog), radio_(*loader.m_radio) {}
+
+    void Upload();
+    void Download();
+
+private:
+    Sent Line(const std::string& text, int line) { return Send(loader_, text, line, dialog_); }
+    const device& Copy() const { return loader_.DeviceCopy(); }
+    bool Rejected() const { return FieldByte(Copy(), AR8200_FIELD_REJECTED) != 0; }
+    char BankLetter() const { return radio_.BankLetter(int(p_.bank) - int(radio_.firstBank)); }
+    std::string ChannelAddress() const { return Format("%c%02u", BankLetter(), unsigned(p_.channel)); }
+    bool Cancelled() const { return dialog_ != nullptr && dialog_->m_cancel != 0; }
+    void Refresh() {
+        if (loader_.m_link.deviceStatus) loader_.m_link.deviceStatus(&loader_.DeviceCopy());
+    }
+    void SaveMc();
+    // Whether the position enters a bank of the group whose name travels.
+    Bank* NewBank(int& lastBank) const;
+
+    bool UploadChannels();
+    bool UploadSearchBanks(Blob& blob);
+    void UploadGroups(Blob& blob, bool search);
+    void UploadSettings(Blob& blob);
+    bool ReadLinks(Blob& blob, BlobField field, const char* command);
+    bool DownloadChannels();
+    bool DownloadChannel(Chan& channel);
+    void DownloadSearchBanks(Blob& blob);
+    void DownloadGroups(Blob& blob, bool search);
+    void DownloadVfoSearch(Blob& blob);
+    void DownloadSettings(Blob& blob);
+    bool SendAll(const std::vector<std::string>& lines, DWORD pauseMs = 0);
+    void EndStep();
+
+    CMemoryLoader& loader_;
+    Group* group_;
+    TransferPosition& p_;
+    CTransfer* dialog_;
+    Radio& radio_;
+    bool mcSaved_ = false;
+    BYTE mc_ = 0;
+};
+
+void Ar8200Transfer::SaveMc() {
+    for (int attempt = 0; attempt < 10 && !mcSaved_; ++attempt) {
+        const Sent read = Line("MC\r", __LINE__);
+        if (read == Sent::kCancelled) return;
+        if (read != Sent::kAnswered) continue;
+        mc_ = FieldByte(Copy(), AR8200_FIELD_VALUE);
+        mcSaved_ = true;
+    }
+}
+
+Bank* Ar8200Transfer::NewBank(int& lastBank) const {
+    if (p_.partial != 0 || int(p_.bank) == lastBank) return nullptr;
+    return GroupBank(group_, p_.bankIndex);
+}
+
+// ---- Upload ------------------------------------------------------------------------------------
+
+void Ar8200Transfer::Upload() {
+    Refresh();
+    SaveMc();
+    if (Line("MC1\r", __LINE__) == Sent::kCancelled) return EndStep();
+    if (p_.showMap != 0 && !UploadChannels()) return;
+    if (p_.familyOption1 == 0 && p_.familyOption2 == 0) return EndStep();
+    Blob* blob = scan_fetch_blob(group_, layout::kKind, 255, layout::kSize);
+    if (blob == nullptr || blob->Size() < layout::kSize) return EndStep();
+    Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "Stop:");
+    Show(dialog_, IDC_TRANSFER_STATUS, "");
+    if (p_.familyOption1 != 0) {
+        if (!UploadSearchBanks(*blob)) return;
+        if (!Cancelled()) UploadGroups(*blob, false);
+        if (!Cancelled()) UploadGroups(*blob, true);
+    }
+    if (p_.familyOption2 != 0 && !Cancelled()) UploadSettings(*blob);
+    EndStep();
+}
+
+// False when the upload ends without its end step (Stop, or the reads ran out of attempts).
+bool Ar8200Transfer::UploadChannels() {
+    int lastBank = -1;
+    for (;;) {
+        Chan* channel = loader_.ChannelAtPosition(group_, &p_);
+        if (channel == nullptr) return true;
+        if (Bank* bank = NewBank(lastBank)) {
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                const Sent sent = Line(Format("TB%c\r", BankLetter()), __LINE__);
+                if (sent == Sent::kCancelled) return false;
+                if (sent == Sent::kFailed) continue;
+                // "?": the bank keeps its name, and its next channel asks again.
+                if (!Rejected()) {
+                    bank->m_name = FieldText(Copy(), AR8200_FIELD_TEXT, 8);
+                    lastBank = p_.bank;
+                }
+                break;
+            }
+        }
+        bool good = false;
+        for (int attempt = 0; attempt < 200 && !good; ++attempt) {
+            Sent sent = Line("MR" + ChannelAddress() + "\r", __LINE__);
+            if (sent == Sent::kCancelled) return false;
+            if (sent == Sent::kFailed) continue;
+            if (Rejected()) {
+                // An empty memory.
+                loader_.DeviceCopy().current_vfo = scan_vfo_record{};
+                loader_.DeviceCopy().current_vfo.channel_number = p_.channelIndex;
+                good = true;
+                break;
+            }
+            sent = Line("RX\r", __LINE__);
+            if (sent == Sent::kCancelled) return false;
+            if (sent == Sent::kFailed) continue;
+            good = (ParsedFields(Copy()) & kChannelBits) == kChannelBits &&
+                   Copy().current_vfo.channel_number == p_.channelIndex;
+            if (!good) loader_.Pause(100);
+        }
+        if (!good) return false;
+        const bool empty = Rejected();
+        channel->reset();
+        channel->SetParm(&Copy().current_vfo);
+        channel->parm.channel_number = p_.channelIndex;
+        if (channel->parm.frequency != 0 && !empty) {
+            channel->m_name = FieldText(Copy(), AR8200_FIELD_TEXT, 12);
+            std::memset(channel->parm.info_text, 0, sizeof channel->parm.info_text);
+            std::memcpy(channel->parm.info_text, channel->m_name.data(), channel->m_name.size());
+            channel->m_lockout = FieldByte(Copy(), AR8200_FIELD_PROTECT) != 0 ? 255 : 0;
+        } else {
+            channel->m_lockout = 255;
+            channel->m_name.clear();
+        }
+        Show(dialog_, IDC_TRANSFER_BANK, std::string(1, BankLetter()));
+        Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
+        Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
+        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
+        ++p_.storedCount;
+        if (loader_.AdvancePosition(&p_) == 255) return true;
+    }
+}
+
+bool Ar8200Transfer::UploadSearchBanks(Blob& blob) {
+    for (int n = 0; n < layout::kSearchBanks; ++n) {
+        const char letter = SearchLetter(n);
+        Show(dialog_, IDC_TRANSFER_BANK, std::string(1, letter));
+        bool good = false;
+        for (int attempt = 0; attempt < 10 && !good; ++attempt) {
+            const Sent sent = Line(Format("SR%c\r", letter), __LINE__);
+            if (sent == Sent::kCancelled) return true; // the end step follows
+            good = sent == Sent::kAnswered && FieldByte(Copy(), AR8200_FIELD_BANK_INDEX) == n;
+        }
+        if (!good) return false;
+        std::memset(blob.Data() + n * layout::kBankStride, 0, layout::kBankStride);
+        const DWORD lower = FieldDword(Copy(), AR8200_FIELD_SEARCH_LOWER);
+        const DWORD upper = FieldDword(Copy(), AR8200_FIELD_SEARCH_UPPER);
+        if (lower != 0 && upper != 0) {
+            const scan_vfo_record& vfo = Copy().current_vfo;
+            SetBlobNumber(blob, layout::kLower.At(n, layout::kBankStride), lower);
+            SetBlobNumber(blob, layout::kUpper.At(n, layout::kBankStride), upper);
+            SetBlobNumber(blob, layout::kStep.At(n, layout::kBankStride), vfo.step);
+            SetBlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride),
+                          FieldByte(Copy(), AR8200_FIELD_VFO_AUTO));
+            SetBlobNumber(blob, layout::kMode.At(n, layout::kBankStride),
+                          DWORD(Ar8200ModeDigit(vfo.modulation) - '0'));
+            SetBlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride), vfo.attenuation);
+            SetBlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride),
+                          FieldByte(Copy(), AR8200_FIELD_VFO_STEP_PLUS));
+            WriteUnterminatedText(blob, layout::kText.At(n, layout::kBankStride),
+                                  FieldText(Copy(), AR8200_FIELD_TEXT, 12), ' ');
+        }
+        Show(dialog_, IDC_TRANSFER_CHANNEL, radio_.FormatFreq(lower, loader_.m_hfInMHz));
+        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(upper, loader_.m_hfInMHz));
+    }
+    return true;
+}
+
+// The linked bank letters of a group: the reply line from its fourth character, "-" left out.
+bool Ar8200Transfer::ReadLinks(Blob& blob, BlobField field, const char* command) {
+    if (Line(command, __LINE__) != Sent::kAnswered) return false;
+    std::string letters;
+    const std::string reply = ReplyLine(Copy());
+    if (reply.size() > 3)
+        for (char c : reply.substr(3, 20))
+            if (c != '-') letters += c;
+    std::memset(blob.Data() + field.offset, 0, field.width);
+    std::memcpy(blob.Data() + field.offset, letters.data(),
+                std::min<std::size_t>(letters.size(), field.width));
+    return true;
+}
+
+void Ar8200Transfer::UploadGroups(Blob& blob, bool search) {
+    Show(dialog_, IDC_TRANSFER_BANK_LABEL, search ? "Search Group:" : "Scan Group:");
+    for (UINT item :
+         {IDC_TRANSFER_CHANNEL, IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY, IDC_TRANSFER_STATUS})
+        Show(dialog_, item, "");
+    const uint16_t base = search ? layout::kSearchGroupBase : layout::kScanGroupBase;
+    const int groups = search ? layout::kSearchGroups : layout::kScanGroups;
+    for (int pass = 0; pass < 10; ++pass) {
+        bool failed = false;
+        for (int g = 0; g < groups && !failed; ++g) {
+            if (Cancelled()) return;
+            Show(dialog_, IDC_TRANSFER_BANK, std::to_string(g));
+            if (search && g == 10) {
+                failed = Line("GV\r", __LINE__) != Sent::kAnswered;
+            } else {
+                const char* select = search ? "GS" : "GM";
+                failed = Line(Format("%s%d\r", select, g), __LINE__) != Sent::kAnswered ||
+                         Line(std::string(select) + "\r", __LINE__) != Sent::kAnswered;
+            }
+            if (failed) break;
+            loader_.Pause(100);
+            const scan_vfo_record& vfo = Copy().current_vfo;
+            SetBlobNumber(blob, GroupField(layout::kGroupLevelA, base, g), vfo.dwell & 0xFF);
+            SetBlobNumber(blob, GroupField(layout::kGroupLevelB, base, g), vfo.lockup & 0xFF);
+            SetBlobNumber(blob, GroupField(layout::kGroupD, base, g), vfo.hang & 0xFF);
+            SetBlobNumber(blob, GroupField(layout::kGroupP, base, g),
+                          FieldDword(Copy(), AR8200_FIELD_VFO_LEVEL_P) & 0xFF);
+            if (search)
+                SetBlobNumber(blob, GroupField(layout::kGroupFlag, base, g),
+                              FieldByte(Copy(), AR8200_FIELD_SELECTOR));
+            else
+                SetBlobNumber(blob, GroupField(layout::kGroupMode, base, g),
+                              FieldByte(Copy(), AR8200_FIELD_VALUE));
+            failed = !ReadLinks(blob, GroupField(layout::kGroupBanks, base, g), search ? "BS\r" : "BM\r");
+        }
+        if (!failed) return;
+    }
+}
+
+void Ar8200Transfer::UploadSettings(Blob& blob) {
+    for (UINT item : {IDC_TRANSFER_BANK, IDC_TRANSFER_BANK_LABEL, IDC_TRANSFER_CHANNEL,
+                      IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY})
+        Show(dialog_, item, "");
+    Show(dialog_, IDC_TRANSFER_STATUS, "Radio settings.");
+    struct Read {
+        const char* command;
+        BlobField field;
+    };
+    static const Read values[] = {
+        {"PA\r", layout::kPA}, {"PI\r", layout::kPI}, {"TI\r", layout::kTI},
+        {"DT\r", layout::kDT}, {"LB\r", layout::kLB}, {"VL\r", layout::kVL},
+    };
+    for (int pass = 0; pass < 10 && !Cancelled(); ++pass) {
+        if (Line("PP\r", __LINE__) != Sent::kAnswered) continue;
+        SetBlobNumber(blob, layout::kPriority, Copy().current_vfo.channel_number);
+        bool failed = false;
+        for (const Read& read : values) {
+            if ((failed = Line(read.command, __LINE__) != Sent::kAnswered)) break;
+            BYTE value = FieldByte(Copy(), AR8200_FIELD_VALUE);
+            if (read.field.offset == layout::kDT.offset) value = value != 0 ? 255 : 0;
+            SetBlobNumber(blob, read.field, value);
+        }
+        if (failed || Line("VR\r", __LINE__) != Sent::kAnswered) continue;
+        WriteUnterminatedText(blob, layout::kVR, FieldText(Copy(), AR8200_FIELD_TEXT, 4), ' ');
+        if (Line("OM\r", __LINE__) != Sent::kAnswered) continue;
+        const BYTE om = FieldByte(Copy(), AR8200_FIELD_VALUE);
+        SetBlobNumber(blob, layout::kOM, om);
+        Line("OM2\r", __LINE__);
+        if (Line("OM\r", __LINE__) != Sent::kAnswered) continue;
+        // The message text stands from the reply's fifth character.
+        const std::string reply = ReplyLine(Copy());
+        const std::string message = reply.size() > 4 ? reply.substr(4, 48) : std::string();
+        std::memset(blob.Data() + layout::kMessage.offset, 0, layout::kMessage.width);
+        std::memcpy(blob.Data() + layout::kMessage.offset, message.data(), message.size());
+        if (Line(Format("OM%u\r", unsigned(om % 10)), __LINE__) != Sent::kAnswered) continue;
+        return;
+    }
+}
+
+// ---- Download ----------------------------------------------------------------------------------
+
+void Ar8200Transfer::Download() {
+    Refresh();
+    SaveMc();
+    if (Line("MC1\r", __LINE__) == Sent::kCancelled) return EndStep();
+    if (p_.showMap != 0 && !DownloadChannels()) return EndStep();
+    if (Cancelled() || (p_.familyOption1 == 0 && p_.familyOption2 == 0)) return EndStep();
+    Blob* blob = scan_fetch_blob(group_, layout::kKind, 0, 0);
+    if (blob == nullptr || blob->Size() < layout::kSize) {
+        scan_message(loader_.m_parent ? loader_.m_parent->GetSafeHwnd() : 0, kNoGlobalSettings);
+        return EndStep();
+    }
+    Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "Stop:");
+    Show(dialog_, IDC_TRANSFER_STATUS, "");
+    if (p_.familyOption1 != 0) {
+        DownloadSearchBanks(*blob);
+        if (!Cancelled()) DownloadGroups(*blob, false);
+        if (!Cancelled()) DownloadGroups(*blob, true);
+        if (!Cancelled()) DownloadVfoSearch(*blob);
+    }
+    if (p_.familyOption2 != 0 && !Cancelled()) DownloadSettings(*blob);
+    EndStep();
+}
+
+bool Ar8200Transfer::DownloadChannels() {
+    int lastBank = -1;
+    for (;;) {
+        Chan* channel = loader_.ChannelAtPosition(group_, &p_);
+        if (channel == nullptr) return true;
+        if (Bank* bank = NewBank(lastBank)) {
+            lastBank = p_.bank;
+            const std::string line = Format("TB%c", BankLetter()) + FixedText(bank->m_name, 8) + "\r";
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                const Sent sent = Line(line, __LINE__);
+                if (sent == Sent::kCancelled) return false;
+                if (sent == Sent::kAnswered) break;
+            }
+        }
+        if (Cancelled()) return false;
+        Show(dialog_, IDC_TRANSFER_BANK, std::string(1, BankLetter()));
+        Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
+        Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
+        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (DownloadChannel(*channel)) break;
+            if (Cancelled()) return false;
+        }
+        ++p_.storedCount;
+        if (loader_.AdvancePosition(&p_) == 255) return true;
+    }
+}
+
+bool Ar8200Transfer::DownloadChannel(Chan& channel) {
+    const std::string address = ChannelAddress();
+    scan_vfo_record& wanted = channel.parm;
+    if (Line("MR" + address + "\r", __LINE__) != Sent::kAnswered) return false;
+    DWORD radioFrequency = 0;
+    if (Rejected()) {
+        if (wanted.frequency == 0) return true;
+    } else {
+        if (Line("RX\r", __LINE__) != Sent::kAnswered) return false;
+        if ((ParsedFields(Copy()) & kChannelBits) != kChannelBits) return false;
+        radioFrequency = Copy().current_vfo.frequency;
+    }
+    if (wanted.frequency == 0 && radioFrequency == 0) return true;
+    if (wanted.frequency == 0) {
+        wanted.modulation = 0;
+        wanted.attenuation = 0;
+        if (Line("MQ\r", __LINE__) != Sent::kAnswered) return false;
+    } else {
+        if (wanted.step < 50 || wanted.step > 500000) wanted.step = 25000;
+        wanted.frequency = Round50(wanted.frequency);
+        wanted.step = Round50(wanted.step);
+        const bool autoMode =
+            reinterpret_cast<const BYTE*>(&wanted)[AR8200_FIELD_VFO_AUTO - DEVICE_FIELD_CURRENT_VFO];
+        const bool plus =
+            reinterpret_cast<const BYTE*>(&wanted)[AR8200_FIELD_VFO_STEP_PLUS - DEVICE_FIELD_CURRENT_VFO];
+        const std::string line =
+            Format("MX%s RF%010u AU%c ST%06u%s MD%c AT%c TM", address.c_str(), unsigned(wanted.frequency),
+                   autoMode ? '1' : '0', unsigned(wanted.step), plus ? "+" : "",
+                   Ar8200ModeDigit(wanted.modulation), wanted.attenuation != 0 ? '1' : '0') +
+            FixedText(channel.m_name, 12) + "\r";
+        if (Line(line, __LINE__) != Sent::kAnswered) return false;
+        if (Line(Format("MP%c\r", channel.m_lockout == 255 ? '1' : '0'), __LINE__) != Sent::kAnswered)
+            return false;
+    }
+    if (Line("MR" + address + "\r", __LINE__) != Sent::kAnswered) return false;
+    // A cleared memory answers "?".
+    if (Rejected()) return wanted.frequency == 0;
+    if (Line("RX\r", __LINE__) != Sent::kAnswered) return false;
+    if ((ParsedFields(Copy()) & kChannelBits) != kChannelBits) return false;
+    const scan_vfo_record& radio = Copy().current_vfo;
+    return radio.frequency == wanted.frequency && radio.step == wanted.step &&
+           (radio.attenuation != 0) == (wanted.attenuation != 0);
+}
+
+void Ar8200Transfer::DownloadSearchBanks(Blob& blob) {
+    for (int n = 0; n < layout::kSearchBanks && !Cancelled(); ++n) {
+        const char letter = SearchLetter(n);
+        const BlobField lowerField = layout::kLower.At(n, layout::kBankStride);
+        const BlobField upperField = layout::kUpper.At(n, layout::kBankStride);
+        const BlobField stepField = layout::kStep.At(n, layout::kBankStride);
+        DWORD lower = BlobNumber(blob, lowerField);
+        DWORD upper = BlobNumber(blob, upperField);
+        DWORD step = BlobNumber(blob, stepField);
+        Show(dialog_, IDC_TRANSFER_BANK, std::string(1, letter));
+        Show(dialog_, IDC_TRANSFER_CHANNEL, radio_.FormatFreq(lower, loader_.m_hfInMHz));
+        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(upper, loader_.m_hfInMHz));
+        if (lower == 0 || upper == 0 || step == 0) continue;
+        lower = Round50(lower);
+        upper = Round50(upper);
+        step = Round50(step);
+        SetBlobNumber(blob, lowerField, lower);
+        SetBlobNumber(blob, upperField, upper);
+        SetBlobNumber(blob, stepField, step);
+        const bool autoMode = BlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride)) != 0;
+        const bool plus = BlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride)) != 0;
+        const unsigned mode = BlobNumber(blob, layout::kMode.At(n, layout::kBankStride)) % 10;
+        const bool attenuator = BlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride)) != 0;
+        const std::string text(
+            reinterpret_cast<const char*>(blob.Data() + layout::kText.At(n, layout::kBankStride).offset),
+            layout::kText.width);
+        const std::string line = Format("SE%c SL%010u SU%010u AU%c ST%06u%s MD%u AT%c TT", letter,
+                                        unsigned(lower), unsigned(upper), autoMode ? '1' : '0',
+                                        unsigned(step), plus ? "+" : "", mode, attenuator ? '1' : '0') +
+                                 FixedText(text.substr(0, text.find('\0')), 12) + "\r";
+        for (int attempt = 0; attempt < 9; ++attempt) {
+            Sent sent = Line(line, __LINE__);
+            if (sent == Sent::kCancelled) return;
+            if (sent == Sent::kFailed) continue;
+            sent = Line(Format("SR%c\r", letter), __LINE__);
+            if (sent == Sent::kCancelled) return;
+            if (sent == Sent::kAnswered && FieldDword(Copy(), AR8200_FIELD_SEARCH_LOWER) == lower &&
+                FieldDword(Copy(), AR8200_FIELD_SEARCH_UPPER) == upper &&
+                FieldByte(Copy(), AR8200_FIELD_BANK_INDEX) == n)
+                break;
+        }
+    }
+}
+
+bool Ar8200Transfer::SendAll(const std::vector<std::string>& lines, DWORD pauseMs) {
+    bool first = true;
+    for (const std::string& line : lines) {
+        if (!first && pauseMs != 0) loader_.Pause(pauseMs);
+        first = false;
+        if (Line(line, __LINE__) != Sent::kAnswered) return false;
+    }
+    return true;
+}
+
+// Groups 1-9 (group 0 is the radio's own and never written), with one budget of ten tries
+// for them all.
+void Ar8200Transfer::DownloadGroups(Blob& blob, bool search) {
+    Show(dialog_, IDC_TRANSFER_BANK_LABEL, search ? "Search Group:" : "Scan Group:");
+    for (UINT item :
+         {IDC_TRANSFER_CHANNEL, IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY, IDC_TRANSFER_STATUS})
+        Show(dialog_, item, "");
+    const uint16_t base = search ? layout::kSearchGroupBase : layout::kScanGroupBase;
+    int budget = 10;
+    for (int g = 1; g < 10 && budget > 0 && !Cancelled(); ++g) {
+        Show(dialog_, IDC_TRANSFER_BANK, std::to_string(g));
+        auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, GroupField(field, base, g))); };
+        const BlobField banks = GroupField(layout::kGroupBanks, base, g);
+        const char* raw = reinterpret_cast<const char*>(blob.Data() + banks.offset);
+        const std::string letters(raw, strnlen(raw, banks.width));
+        std::vector<std::string> lines;
+        if (search) {
+            lines = {Format("GS%d\r", g),
+                     Format("SD%02u\r", value(layout::kGroupD) % 100),
+                     Format("SB%03u\r", value(layout::kGroupLevelB)),
+                     Format("SA%03u\r", value(layout::kGroupLevelA)),
+                     Format("SP%02u\r", value(layout::kGroupP) % 100),
+                     Format("AS%c\r", value(layout::kGroupFlag) != 0 ? '1' : '0'),
+                     "BS%\r",
+                     "BS" + letters + "\r"};
+        } else {
+            const unsigned xm = value(layout::kGroupMode);
+            lines = {Format("GM%d\r", g),
+                     Format("XD%02u\r", value(layout::kGroupD) % 100),
+                     Format("XB%03u\r", value(layout::kGroupLevelB)),
+                     Format("XA%03u\r", value(layout::kGroupLevelA)),
+                     Format("XP%02u\r", value(layout::kGroupP) % 100),
+                     xm == 0 ? std::string("XMF\r") : Format("XM%u\r", (xm - 1) % 10),
+                     "BM%\r",
+                     "BM" + letters + "\r"};
+        }
+        bool done = false;
+        while (!done && budget > 0 && !Cancelled()) {
+            --budget;
+            done = SendAll(lines, 25);
+        }
+    }
+}
+
+void Ar8200Transfer::DownloadVfoSearch(Blob& blob) {
+    Show(dialog_, IDC_TRANSFER_BANK_LABEL, "VFO Search:");
+    auto value = [&](BlobField field) {
+        return unsigned(BlobNumber(blob, GroupField(field, layout::kSearchGroupBase, 10)));
+    };
+    for (int attempt = 0; attempt < 10 && !Cancelled(); ++attempt) {
+        if (!SendAll({Format("DD%02u\r", value(layout::kGroupD) % 100),
+                      Format("DB%03u\r", value(layout::kGroupLevelB)),
+                      Format("DA%03u\r", value(layout::kGroupLevelA)),
+                      Format("DP%02u\r", value(layout::kGroupP) % 100)},
+                     25))
+            continue;
+        loader_.Pause(25);
+        const bool sent =
+            Line(Format("VT%c\r", char('0' + value(layout::kGroupFlag) % 3)), __LINE__) == Sent::kAnswered;
+        loader_.Pause(25);
+        if (sent) return;
+    }
+}
+
+void Ar8200Transfer::DownloadSettings(Blob& blob) {
+    for (UINT item : {IDC_TRANSFER_BANK, IDC_TRANSFER_BANK_LABEL, IDC_TRANSFER_CHANNEL,
+                      IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY})
+        Show(dialog_, item, "");
+    auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, field)); };
+    const unsigned priority = value(layout::kPriority);
+    const unsigned priorityBank = priority / 100;
+    const char priorityLetter = char(priorityBank < 10 ? 'A' + priorityBank : 'a' + (priorityBank - 10) % 10);
+    std::string message(reinterpret_cast<const char*>(blob.Data() + layout::kMessage.offset), 48);
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    struct SettingsGroup {
+        const char* status;
+        std::vector<std::string> lines;
+    };
+    const SettingsGroup groups[] = {
+        {"Power Settings",
+         {Format("PA%02u\r", value(layout::kPA) % 100),
+          Format("PI%02u\r", value(layout::kPI) / 5 * 5 % 100)}},
+        {"Priority Settings",
+         {Format("TI%02u\r", value(layout::kTI) % 100),
+          Format("PP%c%02u\r", priorityLetter, priority % 100)}},
+        {"Radio Options",
+         {Format("MC%u\r", value(layout::kMC) % 3), Format("DT%c\r", value(layout::kDT) != 0 ? '1' : '0'),
+          Format("LB%c\r", char('0' + value(layout::kLB) % 10)),
+          Format("VL%c\r", char('0' + value(layout::kVL) % 10)), "OM2 " + message + "\r", "OM\r"}},
+    };
+    for (const SettingsGroup& group : groups) {
+        Show(dialog_, IDC_TRANSFER_STATUS, group.status);
+        for (int attempt = 0; attempt < 10 && !Cancelled(); ++attempt)
+            if (SendAll(group.lines)) break;
+    }
+}
+
+// Puts back the radio's "MC" setting saved at the start; while Stop is pressed nothing goes out.
+void Ar8200Transfer::EndStep() {
+    if (mcSaved_) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (Line(Format("MC%u\r", unsigned(mc_ % 3)), __LINE__) != Sent::kFailed) break;
+            loader_.Pause(100);
+        }
+    }
+    loader_.m_pending.clear();
+}
+
+} // namespace
+
+void CMemoryLoader::UploadAR8200(Group* group, TransferPosition* position, CTransfer* dialog) {
+    if (group == nullptr || position == nullptr || m_radio == nullptr) return;
+    Ar8200Transfer(*this, group, position, dialog).Upload();
+    m_pending.clear();
+}
+
+void CMemoryLoader::DownloadAR8200(Group* group, TransferPosition* position, CTransfer* dialog) {
+    if (group == nullptr || position == nullptr || m_radio == nullptr) return;
+    Ar8200Transfer(*this, group, position, dialog).Download();
+    m_pending.clear();
+}

@@ -1,0 +1,543 @@
+// Upload and download of channel memories: the frame every channel transfer runs in (rig,
+// options, progress dialog, pre- and post-transfer calls), the family dispatch, and the
+// generic path through the rig's memory calls.
+#include "transfer/Load.h"
+
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+
+#include "dravik/band_select.h"
+#include "dravik/group_objects.h"
+#include "dravik/id_record.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "engine/scan_api.h"
+#include "mfc/controls.h"
+#include "mfc/resources.h"
+#include "win/dialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr WORD kRigTagChannelTransfer = 27119;
+constexpr DWORD kGenericWriteTimeout = 10000;
+constexpr DWORD kCloneTimeout = 100000;
+constexpr BYTE kNothingRead = 16;
+constexpr int kReadAttempts = 10;
+
+// scan_message entries.
+enum : int {
+    kMessageCapability = 10,
+    kMessageGroupReplacement = 12,
+    kMessageAR3000Banks = 26,
+    kMessageEraseRadio = 33,
+    kMessageCloneMode = 64,
+    kMessageOptoComStandAlone = 80,
+};
+
+bool IsError(uint32_t status) {
+    return (status & 0x8000) != 0;
+}
+
+bool MovesItself(int type) {
+    return type == 42 || type == 46 || type == 62 || type == 75;
+}
+
+bool IsKeypadFamily(int type) {
+    static constexpr int kTypes[] = {17, 35, 43, 45, 51, 63, 64, 70, 71, 89, 90, 91, 92, 99};
+    for (int t : kTypes)
+        if (t == type) return true;
+    return false;
+}
+
+bool IsAor(int type) {
+    return type == 18 || type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
+}
+
+bool IsAR8200Family(int type) {
+    return type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
+}
+
+HWND HandleOf(CWnd* window) {
+    return window != nullptr ? window->GetSafeHwnd() : 0;
+}
+
+std::string Cut(const std::string& text, std::size_t length) {
+    return text.substr(0, std::min(text.size(), length));
+}
+
+void SetInfoText(scan_vfo_record& record, const std::string& text) {
+    std::memset(record.info_text, 0, sizeof record.info_text);
+    std::memcpy(record.info_text, text.data(), std::min(text.size(), sizeof record.info_text));
+}
+
+std::string InfoText(const scan_vfo_record& record) {
+    return std::string(record.info_text, strnlen(record.info_text, sizeof record.info_text));
+}
+
+std::string ChannelText(const Chan& channel) {
+    return channel.m_name.empty() ? InfoText(channel.parm) : channel.m_name;
+}
+
+Bank* BankOf(Object* node, WORD index) {
+    std::vector<Object*>& banks = node->List(OBJECT_LIST_MAIN);
+    return index < banks.size() ? dynamic_cast<Bank*>(banks[index]) : nullptr;
+}
+
+} // namespace
+
+// What one channel transfer opened, closed again in reverse order however it ends.
+class TransferRun {
+public:
+    TransferRun(CMemoryLoader& loader, Object* node, Rig* rig, CDocument* document, CWnd* parent,
+                BYTE direction)
+        : loader_(loader), node_(node), direction_(direction) {
+        loader.m_document = document;
+        loader.m_parent = parent;
+        loader.m_radioNode = node;
+        auto* group = dynamic_cast<Group*>(node);
+        type_ = group != nullptr ? group->m_radioType : 0;
+        delete loader.m_radio;
+        loader.m_radio = Radio::CreateRadio(type_);
+        loader.m_rigGiven = rig != nullptr ? 255 : 0;
+        loader.UseRig(rig);
+        loader.m_hfInMHz =
+            CScanApp::GetScanApp()->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) != 0 ? 255 : 0;
+    }
+
+    void Run();
+
+private:
+    bool Upload() const { return direction_ == TRANSFER_RADIO_TO_PC; }
+    const char* DirectionText() const { return Upload() ? "Radio to PC" : "PC to Radio"; }
+    void ReleaseRig();
+    void ShowProgress();
+    void Work();
+    void GenericUpload();
+    void GenericDownload();
+    void Progress(WORD bank, WORD channel, const std::string& text, DWORD frequency);
+
+    CMemoryLoader& loader_;
+    Object* node_;
+    BYTE direction_;
+    int type_ = 0;
+    TransferPosition position_;
+    CTransfer dialog_;
+};
+
+void TransferRun::ReleaseRig() {
+    if (loader_.m_rigGiven == 0 && loader_.m_rig != nullptr)
+        loader_.m_rig->DetachWindow(loader_.m_parent, 255);
+}
+
+void TransferRun::Run() {
+    Radio* radio = loader_.m_radio;
+    CWnd* parent = loader_.m_parent;
+    auto* groupDocument = dynamic_cast<CGroupDoc*>(loader_.m_document);
+    if (radio == nullptr || node_ == nullptr) return;
+    if (MovesItself(radio->type)) {
+        if (groupDocument != nullptr) {
+            if (Upload())
+                radio->Upload(groupDocument, parent, 0xFFFFFFFF);
+            else
+                radio->Download(groupDocument, parent);
+        }
+        return;
+    }
+    const BYTE capability = Upload() ? MEMORY_TRANSFER_UPLOAD : MEMORY_TRANSFER_DOWNLOAD;
+    if ((radio->transfer & capability) == 0) {
+        scan_message(HandleOf(parent), kMessageCapability);
+        return;
+    }
+    if (loader_.m_rig == nullptr) {
+        Rig* rig = SelectRig(DirectionText(), 0, type_);
+        if (rig == nullptr) {
+            MessageBeep(MB_ICONINFORMATION);
+            MessageBoxA(
+                HandleOf(parent),
+                "No radios are installed that match the radio type associated with this group. Please "
+                "install a radio of the correct type or change the type of this group from the radio menu.",
+                "Radio Type Not Installed", MB_OK | MB_ICONERROR);
+            return;
+        }
+        loader_.UseRig(rig);
+        rig->AttachWindow(kRigTagChannelTransfer, parent);
+    }
+    Rig* rig = loader_.m_rig;
+    position_.direction = direction_;
+    std::string name;
+    rig->GetName(name);
+    std::snprintf(position_.rigName, sizeof position_.rigName, "%s", name.c_str());
+    if (loader_.TransferOptions(parent, &position_, node_, 255) != 0) {
+        ReleaseRig();
+        return;
+    }
+    if (type_ == 37) scan_message(HandleOf(parent), kMessageCloneMode);
+    if (type_ == 14) scan_message(HandleOf(parent), kMessageAR3000Banks);
+    if (!rig->IsOpen()) {
+        const uint32_t status = rig->OpenDevice(parent);
+        if (IsError(status)) {
+            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Device Open", kLoadSource, __LINE__,
+                                                 int(status), MB_ICONERROR);
+            ReleaseRig();
+            return;
+        }
+    }
+    rig->DeviceStatus(&loader_.m_device);
+    ShowProgress();
+
+    scan_vfo_record record{};
+    if (!Upload() && type_ == 41)
+        record.antenna = scan_message(HandleOf(parent), kMessageOptoComStandAlone) == IDYES ? 255 : 0;
+    uint32_t status = Upload() ? rig->PreUpload(&record) : rig->PreDownload(&record);
+    if (status != 0) {
+        CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Pre-Upload" : "Pre-Download",
+                                             kLoadSource, __LINE__, int(status), MB_ICONERROR);
+    } else {
+        // A transfer-abort or anything else thrown by the work must not skip the closing
+        // steps, nor reach the event loop.
+        try {
+            Work();
+        } catch (const TransferAbort&) {
+            loader_.m_pending.clear();
+        }
+    }
+    loader_.m_pending.clear();
+
+    record = {};
+    status = Upload() ? rig->PostUpload(&record) : rig->PostDownload(&record);
+    if (status != 0) {
+        CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Post-Upload" : "Post-Download",
+                                             kLoadSource, __LINE__, int(status), MB_ICONERROR);
+    } else if (type_ == 37 && !Upload()) {
+        dialog_.SetItem(IDC_TRANSFER_STATUS, "Downloading radio memory - please wait.");
+        loader_.WaitReply(kCloneTimeout, &dialog_);
+    }
+    if (type_ == 14 && position_.stepCount > 399) {
+        // Leaves the radio on a channel of its first bank.
+        record = {};
+        record.channel_number = 100;
+        rig->MemRead(&record);
+        loader_.WaitReply(5000, nullptr);
+    }
+    rig->DeviceStop();
+    ReleaseRig();
+    MessageBeep(MB_ICONINFORMATION);
+    const uint32_t scope = position_.partial != 0 ? 0xFFFFFFFEu : 0xFFFFFFFFu;
+    if (Upload()) {
+        if (groupDocument != nullptr)
+            groupDocument->RegisterImageTransfer(nullptr, nullptr, scope, 0, 0, node_->m_name,
+                                                 loader_.m_radio);
+        dialog_.DestroyWindow();
+    } else {
+        dialog_.DestroyWindow();
+        if (groupDocument != nullptr)
+            groupDocument->RegisterImageTransfer(nullptr, nullptr, scope, 1, 0, node_->m_name,
+                                                 loader_.m_radio);
+    }
+}
+
+void TransferRun::ShowProgress() {
+    CWnd* parent = loader_.m_parent;
+    if (!dialog_.Create(parent)) return;
+    CDocument* document = loader_.m_document;
+    dialog_.SetItem(IDC_TRANSFER_STATUS, document ? std::string(document->GetTitle()) : std::string());
+    dialog_.SetItem(IDC_TRANSFER_DIRECTION, DirectionText());
+    dialog_.SetItem(IDC_TRANSFER_RIG, position_.rigName);
+    std::string file =
+        document ? CScanApp::GetScanApp()->RemoveDocPath(document->GetPathName()) : std::string();
+    dialog_.SetItem(IDC_TRANSFER_FILE, file.empty() ? "Untitled." : file);
+    if (dialog_.m_icon != nullptr)
+        dialog_.m_icon->SetIcon(AfxLoadIcon(Upload() ? IDI_RADIO_TO_PC : IDI_PC_TO_RADIO));
+    dialog_.SetActiveWindow();
+    dialog_.EnableWindow(TRUE);
+}
+
+void TransferRun::Work() {
+    if (Upload() && type_ == 37) {
+        dialog_.SetItem(IDC_TRANSFER_STATUS, "Uploading radio memory - please wait.");
+        if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return;
+    }
+    if (Upload() && loader_.m_document != nullptr) loader_.m_document->SetModifiedFlag(TRUE);
+    auto* group = dynamic_cast<Group*>(node_);
+    if (type_ == 18) {
+        if (Upload())
+            loader_.UploadAR8000(group, &position_, &dialog_);
+        else
+            loader_.DownloadAR8000(group, &position_, &dialog_);
+    } else if (IsAR8200Family(type_)) {
+        if (Upload())
+            loader_.UploadAR8200(group, &position_, &dialog_);
+        else
+            loader_.DownloadAR8200(group, &position_, &dialog_);
+    } else if (IsKeypadFamily(type_) || type_ == 37) {
+        // The keypad-programmed families and the clone image have procedures of their own;
+        // none is in this program yet, and the generic path would send them the wrong calls.
+        CScanApp::GetScanApp()->ErrorMessage(position_.rigName, "This radio's memory transfer", kLoadSource,
+                                             __LINE__, 0, MB_ICONERROR);
+    } else if (Upload()) {
+        GenericUpload();
+    } else {
+        GenericDownload();
+    }
+}
+
+void TransferRun::Progress(WORD bank, WORD channel, const std::string& text, DWORD frequency) {
+    dialog_.SetItem(IDC_TRANSFER_BANK, std::to_string(bank));
+    dialog_.SetItem(IDC_TRANSFER_CHANNEL, std::to_string(channel));
+    dialog_.SetItem(IDC_TRANSFER_STATUS, text);
+    dialog_.SetItem(IDC_TRANSFER_FREQUENCY, loader_.m_radio->FormatFreq(frequency, loader_.m_hfInMHz));
+}
+
+void TransferRun::GenericUpload() {
+    Radio& radio = *loader_.m_radio;
+    Rig& rig = *loader_.m_rig;
+    CScanApp& app = *CScanApp::GetScanApp();
+    TransferPosition& p = position_;
+    int lastBank = -1;
+    loader_.m_skipping = 0;
+    loader_.m_skipTo = 0;
+    for (;;) {
+        Chan* channel = loader_.ChannelAtPosition(node_, &p);
+        if (channel == nullptr) return;
+        const WORD address = WORD(radio.ChannelAddress(p.bank, p.channel));
+        if ((radio.capabilities & RADIO_CAP_BANK_NAMES) != 0 && p.partial == 0 && p.bank != lastBank) {
+            if (Bank* bank = BankOf(node_, p.bankIndex)) {
+                lastBank = p.bank;
+                scan_vfo_record record{};
+                record.channel_number = address;
+                const uint32_t status = rig.GetBankName(&record);
+                if (status != 0) {
+                    app.ErrorMessage(p.rigName, "Read Bank Name", kLoadSource, __LINE__, int(status),
+                                     MB_ICONERROR);
+                    return;
+                }
+                bank->m_name = InfoText(record);
+            }
+        }
+        scan_vfo_record record{};
+        for (int attempt = 1;; ++attempt) {
+            record = {};
+            record.channel_number = address;
+            record.modulation = kNothingRead;
+            if (loader_.m_skipping != 0 && address < loader_.m_skipTo) break; // stored empty, unread
+            uint32_t status = rig.MemRead(&record);
+            if (status != 0) {
+                app.ErrorMessage(p.rigName, "Read Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                return;
+            }
+            if (loader_.WaitReply(5000, &dialog_) != 0) return;
+            status = rig.DeviceStatus(&loader_.m_device);
+            if (status != 0) {
+                app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                return;
+            }
+            const WORD reported = loader_.m_device.current_vfo.channel_number;
+            if (type_ == 78 && reported != address) {
+                // The radio skips unused channels: store them empty up to the one it reports.
+                record = {};
+                loader_.m_skipTo = reported == 0 ? 0xFFFF : reported;
+                loader_.m_skipping = 255;
+            } else {
+                record = loader_.m_device.current_vfo;
+            }
+            if (record.frequency == 0 && record.modulation == kNothingRead) {
+                if (attempt < kReadAttempts) continue;
+                app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, 0x9800, MB_ICONERROR);
+                return;
+            }
+            if (dialog_.m_cancel != 0) return;
+            break;
+        }
+        channel->reset();
+        channel->SetParm(&record);
+        const std::string info = InfoText(record);
+        if ((radio.capabilities & RADIO_CAP_NAMES_IN_INFO) != 0 && !info.empty()) channel->m_name = info;
+        Progress(p.bank, p.channel, ChannelText(*channel), channel->parm.frequency);
+        ++p.storedCount;
+        if (loader_.AdvancePosition(&p) == 255) return;
+    }
+}
+
+void TransferRun::GenericDownload() {
+    Radio& radio = *loader_.m_radio;
+    Rig& rig = *loader_.m_rig;
+    CScanApp& app = *CScanApp::GetScanApp();
+    TransferPosition& p = position_;
+    int lastBank = -1;
+    CBandSelect bands;
+    for (;;) {
+        Chan* channel = loader_.ChannelAtPosition(node_, &p);
+        if (channel == nullptr) return;
+        const WORD address = WORD(radio.ChannelAddress(p.bank, p.channel));
+        if ((radio.capabilities & RADIO_CAP_BANK_NAMES) != 0 && p.partial == 0 && p.bank != lastBank) {
+            if (Bank* bank = BankOf(node_, p.bankIndex)) {
+                lastBank = p.bank;
+                scan_vfo_record record{};
+                record.channel_number = address;
+                SetInfoText(record, Cut(bank->m_name, 16));
+                const uint32_t status = rig.SetBankName(&record);
+                if (status != 0) {
+                    app.ErrorMessage(p.rigName, "Write Bank Name", kLoadSource, __LINE__, int(status),
+                                     MB_ICONERROR);
+                    return;
+                }
+            }
+        }
+        scan_vfo_record record = channel->parm;
+        if (InfoText(record).empty()) SetInfoText(record, Cut(channel->m_name, 16));
+        record.channel_number = address;
+        if (record.step == 0) {
+            scan_vfo_record probe = record;
+            record.step = bands.LocateBand(probe) == 1 ? probe.step : 25000;
+        }
+        if (dialog_.m_cancel != 0) return;
+        Progress(p.bank, p.channel, channel->m_name, record.frequency);
+        uint32_t status = rig.MemWrite(&record);
+        if (status != 0) {
+            app.ErrorMessage(p.rigName, "Write Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+            return;
+        }
+        if (loader_.WaitReply(kGenericWriteTimeout, &dialog_) != 0) return;
+        status = rig.DeviceStatus(&loader_.m_device);
+        if (status != 0) {
+            app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+            return;
+        }
+        if (loader_.AdvancePosition(&p) == 255) return;
+    }
+}
+
+void CMemoryLoader::UploadMemory(Object* radioNode, Rig* rig, CDocument* document, CWnd* parent) {
+    TransferRun(*this, radioNode, rig, document, parent, TRANSFER_RADIO_TO_PC).Run();
+}
+
+void CMemoryLoader::DownloadMemory(Object* radioNode, Rig* rig, CDocument* document, CWnd* parent) {
+    TransferRun(*this, radioNode, rig, document, parent, TRANSFER_PC_TO_RADIO).Run();
+}
+
+int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Object* radioNode, BYTE ask) {
+    if (position == nullptr || m_radio == nullptr || radioNode == nullptr) return 1;
+    Radio& radio = *m_radio;
+    TransferPosition& p = *position;
+    const BYTE direction = p.direction;
+    char rigName[sizeof p.rigName];
+    std::memcpy(rigName, p.rigName, sizeof rigName);
+    static_cast<TransferPositionFields&>(p) = TransferPositionFields{};
+    p.direction = direction;
+    std::memcpy(p.rigName, rigName, sizeof rigName);
+    p.radio = m_radio;
+    p.channelCount = radio.totalChannels;
+    p.radioStartBank = p.groupStartBank = radio.firstBank;
+    p.radioStartChannel = p.groupStartChannel = radio.firstChannel;
+    p.Save();
+
+    const int type = radio.type;
+    auto confirm = [&]() {
+        const int message = direction == TRANSFER_RADIO_TO_PC ? kMessageGroupReplacement : kMessageEraseRadio;
+        return scan_message(HandleOf(parent), message) != IDCANCEL;
+    };
+    if (type == 37 || type == 42) return confirm() ? 0 : -1;
+    if (ask == 0) return 0;
+
+    // Marked channels: the grid's channel column says which marker word counts.
+    int column = kGridColumnCount;
+    for (int i = 0; i < kGridColumnCount; ++i)
+        if (radio.gridColumns[std::size_t(i)] == OBJECT_TYPE_CHAN) {
+            column = i;
+            break;
+        }
+    WORD marked = 0;
+    if (column < kGridColumnCount) {
+        WORD bankNumber = radio.firstBank;
+        WORD channelNumber = radio.firstChannel;
+        for (Object* object : radioNode->List(OBJECT_LIST_MAIN)) {
+            auto* bank = dynamic_cast<Bank*>(object);
+            if (bank == nullptr) continue;
+            if (!radio.straightNumbering) channelNumber = radio.firstChannel;
+            for (Object* child : bank->Channels()) {
+                const uint32_t kind = child->Type();
+                if (kind != OBJECT_TYPE_CHAN_ALT && kind != OBJECT_TYPE_CHAN && kind != OBJECT_TYPE_RANGE)
+                    continue;
+                auto* channel = dynamic_cast<Chan*>(child);
+                if (channel != nullptr && channel->m_markers[std::size_t(column)] != 0) {
+                    if (marked == 0) {
+                        p.groupStartBank = bankNumber;
+                        p.groupStartChannel = channelNumber;
+                    }
+                    ++marked;
+                }
+                ++channelNumber;
+            }
+            ++bankNumber;
+        }
+    }
+
+    if (IsKeypadFamily(type)) {
+        if (!confirm()) return -1;
+        m_bankSelect.m_pParentWnd = parent;
+        m_bankSelect.m_bankCount = type == 99 ? 5 : type == 43 ? 20 : m_bankSelect.m_bankCount;
+        m_bankSelect.m_caption =
+            std::string("Transfer ") + (direction == TRANSFER_RADIO_TO_PC ? "Radio to PC" : "PC to Radio");
+        if (m_bankSelect.DoModal() != IDOK) return -1;
+    } else {
+        if (marked != 0) {
+            p.channelCount = marked;
+            p.partial = 255;
+            p.replaceMode = 255;
+            p.insertMode = p.appendMode = 0;
+        }
+        if (IsAor(type)) {
+            CAORTransferOptions options(parent);
+            options.m_channels = p.showMap != 0;
+            options.m_searchBanks = p.familyOption1 != 0;
+            options.m_settings = p.familyOption2 != 0;
+            if (options.DoModal() != IDOK) return 1;
+            // The choices steer the AOR phases: channels, search banks, settings.
+            p.showMap = options.m_channels ? 255 : 0;
+            p.familyOption1 = options.m_searchBanks ? 255 : 0;
+            p.familyOption2 = options.m_settings ? 255 : 0;
+        }
+        if (p.showMap != 0) {
+            CTransferMap map(direction == TRANSFER_RADIO_TO_PC ? IDD_TRANSFER_MAP_UPLOAD
+                                                               : IDD_TRANSFER_MAP_DOWNLOAD,
+                             parent);
+            map.m_position = &p;
+            if (map.DoModal() != IDOK) return 1;
+        }
+    }
+
+    const WORD perBank = radio.banks != 0 ? WORD(radio.totalChannels / radio.banks) : radio.totalChannels;
+    WORD r = WORD(p.radioStartChannel - radio.firstChannel);
+    WORD g = WORD(p.groupStartChannel - radio.firstChannel);
+    if (radio.straightNumbering && perBank != 0) {
+        r = WORD(r % perBank);
+        g = WORD(g % perBank);
+    }
+    if (p.channelCount != radio.totalChannels && r != g) p.partial = 255;
+    p.channelIndex = g;
+    p.channel = p.radioStartChannel;
+    p.bank = p.radioStartBank;
+    p.bankIndex = direction == TRANSFER_RADIO_TO_PC && p.appendMode != 0
+                      ? WORD(radioNode->List(OBJECT_LIST_MAIN).size())
+                      : WORD(p.groupStartBank - radio.firstBank);
+    return 0;
+}
+
+const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
+    id->size_code &= 0x0F;
+    const int s = id->size_code;
+    if ((bank != nullptr && bank->m_trunkType == 2) || s == 0 || s > 14) {
+        std::snprintf(m_idText, sizeof m_idText, "%06lu", static_cast<unsigned long>(id->value));
+        return m_idText;
+    }
+    const SizeCodeShape& shape = TypeISizeCode(s);
+    const unsigned block = id->block & shape.blockMask;
+    const unsigned fleet = shape.fleets != 0 ? id->fleet % shape.fleets : 0;
+    const unsigned subfleet = shape.subfleets != 0 ? id->subfleet % shape.subfleets : 0;
+    std::snprintf(m_idText, sizeof m_idText, s == 1 ? "%u%03u-%u" : "%u%02u-%02u", block, fleet, subfleet);
+    return m_idText;
+}
