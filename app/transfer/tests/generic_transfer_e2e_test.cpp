@@ -1,0 +1,52 @@
+// The generic path against the simulated receiver: channels written into the radio's memory
+// come back on upload, in their places, with their names.
+#include "transfer_fixture.h"
+
+namespace {
+
+class GenericTransferTest : public TransferFixture {
+protected:
+    void SetUp() override {
+        TransferFixture::SetUp();
+        MakeRig("SIM", 1, {});
+    }
+};
+
+TEST_F(GenericTransferTest, ADownloadedGroupComesBackOnUpload) {
+    std::unique_ptr<Group> sent = EmptyGroup(1);
+    const DWORD frequencies[] = {145500000, 146520000, 0, 162550000};
+    for (std::size_t i = 0; i < std::size(frequencies); ++i) {
+        Chan* channel = ChannelAt(*sent, 0, i);
+        ASSERT_NE(channel, nullptr);
+        channel->parm.frequency = frequencies[i];
+        channel->parm.step = i == 1 ? 0 : 12500; // a step of 0 goes out as the band's or 25 kHz
+        channel->parm.modulation = MOD_FM;
+        channel->m_name = "CH" + std::to_string(i);
+    }
+    Download(*sent, FirstChannels(int(std::size(frequencies))));
+    EXPECT_TRUE(parent_.IsWindowEnabled()) << "the parent is enabled again";
+
+    std::unique_ptr<Group> received = EmptyGroup(1);
+    Upload(*received, FirstChannels(int(std::size(frequencies))));
+    for (std::size_t i = 0; i < std::size(frequencies); ++i) {
+        SCOPED_TRACE(i);
+        Chan* channel = ChannelAt(*received, 0, i);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->parm.frequency, frequencies[i]);
+        if (frequencies[i] != 0) {
+            EXPECT_EQ(channel->m_name, "CH" + std::to_string(i));
+            EXPECT_NE(channel->parm.step, 0u);
+        }
+    }
+    for (const auto& box : recorder_.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+TEST_F(GenericTransferTest, CancellingTheMemoryMapEndsBeforeTheRadioIsOpened) {
+    std::unique_ptr<Group> group = EmptyGroup(1);
+    Upload(*group, [] { WhenShown<CTransferMap>([](CTransferMap& map) { map.OnCancel(); }); });
+    EXPECT_FALSE(rig_->IsOpen());
+    EXPECT_TRUE(recorder_.Boxes().empty());
+}
+
+} // namespace
