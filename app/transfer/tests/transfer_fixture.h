@@ -29,13 +29,16 @@
 
 class TransferParentWindow : public CWnd {
 public:
-    TransferParentWindow() { EXPECT_TRUE(CreateEx(0, "TransferParent", "Group", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0)); }
+    TransferParentWindow() {
+        EXPECT_TRUE(CreateEx(0, "TransferParent", "Group", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    }
 };
 
 class TransferFixture : public TemporaryHomeTest {
 protected:
     // Configures the rig's section (`settings`: key=value lines) and makes the rig.
-    void MakeRig(const std::string& section, int type, const std::vector<std::pair<std::string, std::string>>& settings) {
+    void MakeRig(const std::string& section, int type,
+                 const std::vector<std::pair<std::string, std::string>>& settings) {
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
         WritePrivateProfileStringA(section.c_str(), "Type", std::to_string(type).c_str(), ini.c_str());
         for (const auto& [key, value] : settings)
