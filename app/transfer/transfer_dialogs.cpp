@@ -52,9 +52,11 @@ END_MESSAGE_MAP()
 CTransfer::CTransfer() : CDialog(IDD_TRANSFER, nullptr) {}
 
 BOOL CTransfer::Create(CWnd* parent) {
-    m_pParentWnd = parent;
-    if (!CDialog::Create(IDD_TRANSFER, parent)) return FALSE;
-    CenterWindow();
+    // A window of its own, not a child of the parent's: the parent is disabled while the
+    // transfer runs, and a child would lose its Stop button with it.
+    m_owner = parent;
+    if (!CDialog::Create(IDD_TRANSFER, nullptr)) return FALSE;
+    CenterWindow(parent);
     return TRUE;
 }
 
@@ -74,7 +76,7 @@ BOOL CTransfer::OnInitDialog() {
     SetActiveWindow();
     EnableWindow(TRUE);
     // The parent takes no input while a transfer runs; it still repaints through the wait.
-    if (m_pParentWnd != nullptr) m_pParentWnd->EnableWindow(FALSE);
+    if (m_owner != nullptr) m_owner->EnableWindow(FALSE);
     return TRUE;
 }
 
@@ -84,9 +86,9 @@ void CTransfer::OnCancel() {
 }
 
 void CTransfer::OnDestroy() {
-    if (m_pParentWnd != nullptr) {
-        m_pParentWnd->EnableWindow(TRUE);
-        m_pParentWnd->SetActiveWindow();
+    if (m_owner != nullptr) {
+        m_owner->EnableWindow(TRUE);
+        m_owner->SetActiveWindow();
     }
 }
 
@@ -108,7 +110,7 @@ DialogTemplate TransferTemplate() {
                                           dlg::LText("", IDC_TRANSFER_CHANNEL, 0, 0, 60)}),
                                dlg::Line({dlg::LText("Frequency:", IDC_TRANSFER_FREQUENCY_LABEL),
                                           dlg::LText("", IDC_TRANSFER_FREQUENCY, 0, 0, 100)}),
-                               dlg::LText("", IDC_TRANSFER_EXPLANATION, 0, 0, 200, 24),
+                               dlg::LText("", IDC_TRANSFER_EXPLANATION, 0, 0, 320),
                                dlg::Buttons({dlg::DefPushButton("Stop", IDCANCEL)}),
                            });
     return form;

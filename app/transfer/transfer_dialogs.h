@@ -81,6 +81,8 @@ public:
 
     CStatic* m_icon = nullptr;
     int m_cancel = 0;
+    // The window the transfer runs for: disabled while the dialog lives.
+    CWnd* m_owner = nullptr;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

@@ -1,0 +1,145 @@
+// The transfer's dialogs as the operator meets them: templates that lint clean, the progress
+// dialog's Stop and its hold on the parent, the memory map's checks, and the bank selection.
+#include "transfer_fixture.h"
+
+#include "mfc/controls.h"
+#include "mfc/resources.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+namespace {
+
+class TransferDialogsTest : public TransferFixture {};
+
+TEST_F(TransferDialogsTest, EveryTemplateLintsClean) {
+    for (UINT id : {IDD_TRANSFER, IDD_TRANSFER_MAP_UPLOAD, IDD_TRANSFER_MAP_DOWNLOAD,
+                    IDD_AOR_TRANSFER_OPTIONS, IDD_BANK_SELECT, IDD_TTIV_DOWNLOAD_OPTIONS}) {
+        SCOPED_TRACE(id);
+        const DialogTemplate* dialog = AfxFindDialogTemplate(id);
+        ASSERT_NE(dialog, nullptr);
+        for (const std::string& problem : LintDialogTemplate(*dialog))
+            ADD_FAILURE() << problem;
+    }
+    EXPECT_NE(AfxLoadIcon(IDI_RADIO_TO_PC), HICON(0));
+    EXPECT_NE(AfxLoadIcon(IDI_PC_TO_RADIO), HICON(0));
+}
+
+TEST_F(TransferDialogsTest, StopOnlyRaisesTheFlagAndTheParentWaitsUntilTheDialogGoes) {
+    CTransfer dialog;
+    ASSERT_TRUE(dialog.Create(&parent_));
+    EXPECT_FALSE(parent_.IsWindowEnabled());
+    dialog.SetItem(IDC_TRANSFER_DIRECTION, "Radio to PC");
+    dialog.SetItem(IDC_TRANSFER_FILE, "Untitled.");
+    dialog.SetItem(IDC_TRANSFER_RIG, "AR8000");
+    dialog.SetItem(IDC_TRANSFER_STATUS, "Scanner Frequencies");
+    dialog.SetItem(IDC_TRANSFER_BANK, "A");
+    dialog.SetItem(IDC_TRANSFER_CHANNEL, "07");
+    dialog.SetItem(IDC_TRANSFER_FREQUENCY, "145.50000");
+    if (dialog.m_icon != nullptr) dialog.m_icon->SetIcon(AfxLoadIcon(IDI_RADIO_TO_PC));
+    ExpectScreenshot(dialog.GetWidget(), "transfer_progress");
+
+    dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dialog.m_cancel, 1);
+    EXPECT_TRUE(dialog.IsWindowVisible()) << "the dialog stays until the transfer ends";
+    dialog.DestroyWindow();
+    EXPECT_TRUE(parent_.IsWindowEnabled());
+}
+
+class TransferMapTest : public TransferDialogsTest {
+protected:
+    void SetUp() override {
+        TransferDialogsTest::SetUp();
+        radio_.reset(Radio::CreateRadio(14)); // AR3000: banks A-D, numbered straight through
+        position_.radio = radio_.get();
+        position_.channelCount = radio_->totalChannels;
+        position_.groupStartBank = 2;
+        position_.Save();
+    }
+    // Opens the map, lets `act` work on it, and answers whether it closed with OK.
+    bool Edit(const std::function<void(CTransferMap&)>& act) {
+        bool acted = false;
+        WhenShown<CTransferMap>([&](CTransferMap& map) {
+            act(map);
+            acted = true;
+            if (map.GetSafeHwnd() != 0 && map.IsWindowVisible()) map.EndDialog(IDCANCEL);
+        });
+        CTransferMap map(IDD_TRANSFER_MAP_UPLOAD, &parent_);
+        map.m_position = &position_;
+        const INT_PTR result = map.DoModal();
+        EXPECT_TRUE(acted);
+        return result == IDOK;
+    }
+    int InvalidDataBoxes() const {
+        int count = 0;
+        for (const auto& box : recorder_.Boxes())
+            count += box.caption == "Missing or Invalid Data";
+        return count;
+    }
+
+    std::unique_ptr<Radio> radio_;
+    TransferPosition position_;
+};
+
+TEST_F(TransferMapTest, ABankThatIsNotOneLetterOfTheRadiosIsRefusedAndTheOldValueComesBack) {
+    for (const char* typed : {"b", "AB", "E", ""}) {
+        SCOPED_TRACE(typed);
+        recorder_.Clear();
+        std::string shown;
+        EXPECT_FALSE(Edit([&](CTransferMap& map) {
+            map.SetDlgItemText(IDC_MAP_GROUP_BANK, typed);
+            map.OnOK();
+            CString text;
+            map.GetDlgItemText(IDC_MAP_GROUP_BANK, text);
+            shown = text;
+        }));
+        EXPECT_EQ(InvalidDataBoxes(), 1);
+        EXPECT_EQ(shown, "C") << "bank index 2 of the AR3000 is C";
+        EXPECT_EQ(position_.groupStartBank, 2);
+    }
+}
+
+TEST_F(TransferMapTest, OkStoresTheChoicesAndStraightNumberingHasNoRadioBank) {
+    position_.radioStartBank = 3;
+    EXPECT_TRUE(Edit([](CTransferMap& map) {
+        EXPECT_EQ(map.GetDlgItem(IDC_MAP_RADIO_BANK), nullptr);
+        map.SetDlgItemText(IDC_MAP_GROUP_BANK, "B");
+        map.SetDlgItemText(IDC_MAP_COUNT, "12");
+        map.CheckRadioButton(IDC_MAP_REPLACE, IDC_MAP_APPEND, IDC_MAP_APPEND);
+        map.OnOK();
+    }));
+    EXPECT_EQ(position_.groupStartBank, 1);
+    EXPECT_EQ(position_.radioStartBank, 0);
+    EXPECT_EQ(position_.channelCount, 12);
+    EXPECT_EQ(position_.appendMode, 255);
+    EXPECT_EQ(position_.replaceMode, 0);
+    EXPECT_EQ(InvalidDataBoxes(), 0);
+}
+
+TEST_F(TransferMapTest, UndoShowsTheSavedPositionAgain) {
+    std::string count;
+    Edit([&](CTransferMap& map) {
+        map.SetDlgItemText(IDC_MAP_COUNT, "3");
+        map.SendMessage(WM_COMMAND, IDC_MAP_UNDO, 0);
+        CString text;
+        map.GetDlgItemText(IDC_MAP_COUNT, text);
+        count = text;
+    });
+    EXPECT_EQ(count, std::to_string(radio_->totalChannels));
+}
+
+TEST_F(TransferDialogsTest, SelectingAllBanksThenCancellingLeavesTheProfileAlone) {
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt("Transfer", "LoadBankC", 0);
+    WhenShown<CBankSelect>([](CBankSelect& dialog) {
+        dialog.SendMessage(WM_COMMAND, IDC_BANK_ALL, 0);
+        EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_BANK_FIRST + 2), BST_CHECKED);
+        dialog.EndDialog(IDCANCEL);
+    });
+    CBankSelect select(&parent_);
+    select.m_caption = "Transfer Radio to PC";
+    EXPECT_EQ(select.DoModal(), IDCANCEL);
+    EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", 1), 0);
+}
+
+} // namespace
