@@ -1,4 +1,5 @@
 // Tovrin's entry point. The application object is built before main runs.
+#include "profile_editor/profile_editor_module.h"
 #include "shell/Veltrim.h"
 #include "transfer/transfer_module.h"
 
@@ -6,5 +7,6 @@ CVeltrimApp theApp;
 
 int main(int argc, char** argv) {
     InstallTransferWindows();
+    InstallProfileEditorWindows();
     return AfxWinMain(argc, argv);
 }
