@@ -9,6 +9,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/win_app.h"
+#include "profile_editor/object_text.h"
 #include "profile_editor/trunk_site_selector.h"
 
 #include <dirent.h>
@@ -80,14 +81,6 @@ std::string LabelPart(std::string text) {
     return cleaned.Trim();
 }
 
-std::string TimeText(int64_t seconds) {
-    const std::tm* at = SafeLocalTime(std::time_t(seconds));
-    if (!at) return "Never";
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d @ %H:%M:%S", at);
-    return text;
-}
-
 // One record from the stream: its bytes decoded whole; null when there is none or it does not
 // make an object.
 std::unique_ptr<Object> ReadRecord(std::ifstream& in) {
@@ -117,7 +110,7 @@ bool CheckHistoryLog(const std::string& path, Object* label) {
     if (tray && tray->m_radioType)
         if (const std::unique_ptr<Radio> radio{Radio::CreateRadio(tray->m_radioType)})
             label->m_info = radio->modelName;
-    label->m_name = "History Log Starting " + TimeText(first->m_startTime);
+    label->m_name = "History Log Starting " + ObjectTimeText(first->m_startTime);
     return true;
 }
 

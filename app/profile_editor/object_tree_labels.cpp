@@ -8,6 +8,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "profile_editor/object_text.h"
 
 #include <iterator>
 #include <memory>
@@ -46,12 +47,6 @@ constexpr const char* kChannelModes[16] = {"FM",   "AM",     "FM-W",   "USB",   
                                            "RTTY", "FAX",    "ECSS-U", "ECSS-L", "SSB", "FM-N",
                                            "AM-N", "AM-SYN", "AM-W",   "CW-N"};
 
-std::string Trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 CString Formatted(const char* format, const std::string& a, const std::string& b) {
     CString text;
     text.Format(format, a.c_str(), b.c_str());
@@ -68,8 +63,8 @@ const scan_vfo_record* TuningOf(const Object* object) {
 // "lower -> upper, name" of a channel or range.
 CString RangeText(const Object* object, const scan_vfo_record& parm) {
     CString text;
-    text.Format("%s -> %s, %s", Trimmed(format_frequency(parm.low_limit)).c_str(),
-                Trimmed(format_frequency(parm.high_limit)).c_str(), object->m_name.c_str());
+    text.Format("%s -> %s, %s", TrimBlanks(format_frequency(parm.low_limit)).c_str(),
+                TrimBlanks(format_frequency(parm.high_limit)).c_str(), object->m_name.c_str());
     return text;
 }
 
@@ -237,7 +232,7 @@ void CObjectTreeView::LabelFrequency(Object* object, int shallow) {
     auto* freq = dynamic_cast<Freq*>(object);
     if (!freq || !ShowsObject(object)) return;
     SetItemPicture(object, kPictureChannel);
-    CString text = Formatted("%s, %s", Trimmed(format_frequency(freq->m_frequency)), freq->m_name);
+    CString text = Formatted("%s, %s", TrimBlanks(format_frequency(freq->m_frequency)), freq->m_name);
     SetItemLabel(object, text, TRUE, freq->m_lockedOut ? kRed : kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -279,9 +274,9 @@ void CObjectTreeView::LabelChannel(Object* object, int shallow) {
         SetItemLabel(object, text, range ? TRUE : FALSE, kBlack);
     } else {
         SetItemPicture(object, kPictureChannel);
-        CString text = empty
-                           ? CString("Empty Channel")
-                           : Formatted("%s, %s", Trimmed(format_frequency(chan->Frequency())), chan->m_name);
+        CString text =
+            empty ? CString("Empty Channel")
+                  : Formatted("%s, %s", TrimBlanks(format_frequency(chan->Frequency())), chan->m_name);
         SetItemLabel(object, text, empty ? FALSE : TRUE, chan->m_lockout ? kRed : kBlack);
     }
     if (!shallow) RelabelAllChildren(object);
@@ -306,7 +301,7 @@ void CObjectTreeView::LabelLogEntry(Object* object, int shallow) {
     const std::tm none{};
     const std::tm& t = at ? *at : none;
     text.Format("%2d/%02d/%04d %02d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour,
-                t.tm_min, t.tm_sec, Trimmed(format_frequency(log->m_frequency)).c_str());
+                t.tm_min, t.tm_sec, TrimBlanks(format_frequency(log->m_frequency)).c_str());
     SetItemLabel(object, text, TRUE, kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -344,8 +339,8 @@ void CObjectTreeView::LabelGpsMark(Object* object, int shallow) {
     (void)shallow;
     auto* gps = dynamic_cast<Gps*>(object);
     if (!gps || !ShowsObject(object)) return;
-    CString text = Formatted("%s %s", Trimmed(format_latlong(gps->m_latitude, 0, 18)),
-                             Trimmed(format_latlong(gps->m_longitude, 255, 18)));
+    CString text = Formatted("%s %s", TrimBlanks(format_latlong(gps->m_latitude, 0, 18)),
+                             TrimBlanks(format_latlong(gps->m_longitude, 255, 18)));
     SetItemLabel(object, text, TRUE, kBlack);
 }
 
@@ -361,8 +356,8 @@ void CObjectTreeView::LabelNote(Object* object, int shallow) {
         if (note->m_name.empty() && note->m_info.empty()) text += "Empty Note";
     }
     if (note->m_flags & NOTE_FLAG_POSITION)
-        text += " " + Trimmed(format_latlong(note->m_latitude, 0, 18)) + " " +
-                Trimmed(format_latlong(note->m_longitude, 255, 18));
+        text += " " + TrimBlanks(format_latlong(note->m_latitude, 0, 18)) + " " +
+                TrimBlanks(format_latlong(note->m_longitude, 255, 18));
     SetItemLabel(object, text, TRUE, kBlack);
 }
 

@@ -9,6 +9,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "profile_editor/object_text.h"
 
 #include <ctime>
 #include <memory>
@@ -17,30 +18,15 @@ namespace {
 
 constexpr char kDegree = char(176);
 
-std::string Trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string TimeText(int64_t seconds) {
-    if (seconds == 0) return "Never";
-    const std::tm* at = SafeLocalTime(std::time_t(seconds));
-    if (!at) return "Never";
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d @ %H:%M:%S", at);
-    return text;
-}
-
 double Seconds(uint32_t milliseconds) {
     return milliseconds / 1000.0;
 }
 
 std::string Latitude(int32_t angle) {
-    return Trimmed(format_latlong(angle, 0, 18));
+    return TrimBlanks(format_latlong(angle, 0, 18));
 }
 std::string Longitude(int32_t angle) {
-    return Trimmed(format_latlong(angle, 255, 18));
+    return TrimBlanks(format_latlong(angle, 255, 18));
 }
 
 template <class Pred> unsigned CountIf(const std::vector<Object*>& list, Pred pred) {
@@ -64,17 +50,17 @@ void DescribeRange(const Object& object, const scan_vfo_record& parm, unsigned n
     tip.title.Format("Search Range: %u (%s)", number, ChannelState(&object));
     tip.body.Format(
         "Range:\t%s -> %s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-        Trimmed(format_frequency_vhf(parm.low_limit)).c_str(),
-        Trimmed(format_frequency_vhf(parm.high_limit)).c_str(), ChannelModeName(parm.modulation),
+        TrimBlanks(format_frequency_vhf(parm.low_limit)).c_str(),
+        TrimBlanks(format_frequency_vhf(parm.high_limit)).c_str(), ChannelModeName(parm.modulation),
         format_user_id(ToIdRecord(parm.id), 0).c_str(), object.m_name.c_str(), object.m_info.c_str(),
-        Seconds(object.m_airTime), object.m_hits, TimeText(object.m_lastTime).c_str());
+        Seconds(object.m_airTime), object.m_hits, ObjectTimeText(object.m_lastTime).c_str());
 }
 
 void DescribePosition(ObjectTipText& tip, const char* head, const std::string& lat, const std::string& lon,
                       double altitude, double speed, double heading, int64_t time) {
     CString tail;
     tail.Format("Lat:\t%s\nLon:\t%s\nAlt:\t%.1f m\nSpeed:\t%.1f kmh\nHeading:\t%.1f%c\nTime:\t%s",
-                lat.c_str(), lon.c_str(), altitude, speed, heading, kDegree, TimeText(time).c_str());
+                lat.c_str(), lon.c_str(), altitude, speed, heading, kDegree, ObjectTimeText(time).c_str());
     tip.body = CString(head) + tail;
 }
 
@@ -118,9 +104,9 @@ ObjectTipText DescribeObject(Object* object) {
         tip.title.Format("Chan: %u (%s)", unsigned(chan->ChannelNumber()), ChannelState(chan));
         tip.body.Format(
             "Freq:\t%s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-            Trimmed(format_frequency_vhf(chan->Frequency())).c_str(), ChannelModeName(chan->Modulation()),
+            TrimBlanks(format_frequency_vhf(chan->Frequency())).c_str(), ChannelModeName(chan->Modulation()),
             format_user_id(ToIdRecord(chan->parm.id), 0).c_str(), chan->m_name.c_str(), chan->m_info.c_str(),
-            Seconds(chan->m_airTime), chan->m_hits, TimeText(chan->m_lastTime).c_str());
+            Seconds(chan->m_airTime), chan->m_hits, ObjectTimeText(chan->m_lastTime).c_str());
         break;
     }
     case OBJECT_TYPE_RANGE: {
@@ -131,7 +117,8 @@ ObjectTipText DescribeObject(Object* object) {
     case OBJECT_TYPE_DTMF: {
         auto* dtmf = static_cast<Dtmf*>(object);
         tip.title = "DTMF Digits";
-        tip.body.Format("Digits:\t%s\nLast:\t%s", dtmf->m_digits.c_str(), TimeText(dtmf->m_time).c_str());
+        tip.body.Format("Digits:\t%s\nLast:\t%s", dtmf->m_digits.c_str(),
+                        ObjectTimeText(dtmf->m_time).c_str());
         tip.dragHint = false;
         break;
     }
@@ -139,9 +126,9 @@ ObjectTipText DescribeObject(Object* object) {
         auto* log = static_cast<Log*>(object);
         tip.title = "Log Entry";
         tip.body.Format("Freq:\t%s\nMode:\t%s\nAirtime:\t%.1f\nLast:\t%s",
-                        Trimmed(format_frequency_vhf(log->m_frequency)).c_str(),
+                        TrimBlanks(format_frequency_vhf(log->m_frequency)).c_str(),
                         ChannelModeName(log->m_channel.modulation), Seconds(log->m_duration),
-                        TimeText(log->m_startTime).c_str());
+                        ObjectTimeText(log->m_startTime).c_str());
         break;
     }
     case OBJECT_TYPE_BLOB:
@@ -197,7 +184,7 @@ ObjectTipText DescribeObject(Object* object) {
             DescribePosition(tip, head, Latitude(note->m_latitude), Longitude(note->m_longitude), 0, 0, 0,
                              note->m_time);
         else
-            tip.body = head + CString("Time:\t" + TimeText(note->m_time));
+            tip.body = head + CString("Time:\t" + ObjectTimeText(note->m_time));
         tip.dragHint = false;
         break;
     }
@@ -239,9 +226,9 @@ ObjectTipText DescribeObject(Object* object) {
         tip.title = "Frequency";
         tip.body.Format(
             "Freq:\t%s\nMode:\t%s\nLCN:\t%u\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-            Trimmed(format_frequency_vhf(freq->m_frequency)).c_str(), FrequencyModeName(freq->m_modulation),
-            freq->m_lcn, freq->m_name.c_str(), freq->m_info.c_str(), Seconds(freq->m_airTime), freq->m_hits,
-            TimeText(freq->m_lastTime).c_str());
+            TrimBlanks(format_frequency_vhf(freq->m_frequency)).c_str(),
+            FrequencyModeName(freq->m_modulation), freq->m_lcn, freq->m_name.c_str(), freq->m_info.c_str(),
+            Seconds(freq->m_airTime), freq->m_hits, ObjectTimeText(freq->m_lastTime).c_str());
         break;
     }
     case OBJECT_TYPE_TALK: {
@@ -249,7 +236,7 @@ ObjectTipText DescribeObject(Object* object) {
         tip.title = "Talk Group ID";
         tip.body.Format("ID:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
                         format_user_id(talk->m_id, 0).c_str(), talk->m_name.c_str(), talk->m_info.c_str(),
-                        Seconds(talk->m_airTime), talk->m_hits, TimeText(talk->m_lastTime).c_str());
+                        Seconds(talk->m_airTime), talk->m_hits, ObjectTimeText(talk->m_lastTime).c_str());
         break;
     }
     default:
