@@ -1,13 +1,13 @@
 // The radio window's creation, close and destruction. Its scanning commands and engine
-// messages are in RadioFrameScanning.cpp.
+// messages are in RadioFrame_scanning.cpp.
 #include "radio/RadioFrame.h"
 
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
 #include "mfc/wnd_messages.h"
-#include "radio/ToolView.h"
 #include "radio/radioview.h"
+#include "radio/tool_view.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
 #include "shell/resource.h"

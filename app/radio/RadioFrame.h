@@ -7,7 +7,7 @@
 
 #include "dravik/audio_log.h"
 #include "mfc/splitter.h"
-#include "radio/DeviceFrame.h"
+#include "radio/device_frame.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
 
@@ -133,7 +133,7 @@ public:
 
     static inline RadioPaneOperations s_paneOperations;
 
-    // ---- Radio frame commands (RadioFrameCommands.cpp) ----
+    // ---- Radio frame commands (RadioFrame_commands.cpp) ----
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // Opens the mini status window, or closes it when it is open.
     void OnMiniStatusDisplay();
@@ -212,7 +212,7 @@ protected:
                     bool* failed);
     void SetUpCommandBars();
     static bool SimpleMode();
-    // Scanning helpers (RadioFrameScanning.cpp).
+    // Scanning helpers (RadioFrame_scanning.cpp).
     bool OpenForThisFrame() const;
     scan_program* CompileProgram(Roster& roster);
     void EmptyScanListMessage(CRosterDoc* doc);

@@ -12,11 +12,11 @@
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
-#include "radio/RadioFrame.h"
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
 #include "shell/resource.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "shell/skins.h"
 #include "shell/tools.h"
 #include "toolkit/theme.h"
@@ -50,8 +50,6 @@
 #ifndef VELTRIM_SOURCE_FOLDER
 #define VELTRIM_SOURCE_FOLDER "."
 #endif
-
-extern ResourceModuleRegistration veltrimResources;
 
 BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
 ON_COMMAND(ID_NEW_GROUP, OnNewGroup)
@@ -129,12 +127,6 @@ void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory) {
     else
         DocTemplateFactories().erase(id);
 }
-
-// The radio window's template.
-const bool radioControlRegistered = [] {
-    RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
-    return true;
-}();
 
 UINT DatabaseTemplateFor(const std::string& format) {
     const QString name = QString::fromStdString(format);
@@ -268,6 +260,15 @@ void CVeltrimApp::GetSupportedRadioTypes() {
         m_supportedRadioTypes[type] = 255;
 }
 
+void CVeltrimApp::SetModules(std::vector<AppModule> modules) {
+    modules_ = std::move(modules);
+}
+
+void CVeltrimApp::InstallModules() {
+    for (const AppModule& module : modules_)
+        if (module.install) module.install();
+}
+
 void CVeltrimApp::RegisterDocTemplates() {
     for (UINT id : kDocTemplateOrder) {
         if (DocTemplate(id)) continue;
@@ -373,7 +374,8 @@ BOOL CVeltrimApp::InitInstance() {
     AfxOleInit();
     AfxEnableControlContainer();
     AfxInitRichEdit();
-    AfxSetResourceModule(&veltrimResources.Module());
+    AfxSetResourceModule(&VeltrimResources());
+    InstallModules();
     // The core library's audio settings, font chooser and busy note are its windows' to show.
     InstallAudioDialogs();
     InstallFontDialog();
@@ -384,6 +386,7 @@ BOOL CVeltrimApp::InitInstance() {
                              PackVersion(ENGINE_BUILD_CODE >> 24, (ENGINE_BUILD_CODE >> 16) & 0xFF,
                                          (ENGINE_BUILD_CODE >> 8) & 0xFF, ENGINE_BUILD_CODE & 0xFF));
     RegisterComponentVersion("libveltrim_toolkit.so", ToolkitVersion());
+    RegisterComponentVersion(kCorvellComponent, kProductBuildVersion);
     for (const ComponentCheck& check : kComponentChecks)
         if (FileVersionCheck(check.component, check.a, check.b, check.c, check.d) != 0) return FALSE;
 

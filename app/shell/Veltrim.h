@@ -75,6 +75,14 @@ inline constexpr BYTE kSupportedRadioTypes[] = {
 // "Jet..."), compared without regard to case; 0 for formats the program does not export to.
 UINT DatabaseTemplateFor(const std::string& format);
 
+// One app folder: its name and its install step (Install<Folder>Windows in
+// <folder>/<folder>_module.cpp), which adds its resources, registers its document templates and
+// pane operations, and names the classes it lets others create by name.
+struct AppModule {
+    const char* name;
+    void (*install)();
+};
+
 class CVeltrimApp : public CWinApp, public CScanApp, public CScanColors {
 public:
     CVeltrimApp();
@@ -121,6 +129,11 @@ public:
     void GetSupportedRadioTypes();
     // Registers the database export templates of the formats present, each once.
     void SetupDatabaseFormats();
+    // The app folders this program is made of, installed in order as start-up begins (before the
+    // first resource is needed and before RegisterDocTemplates); main.cpp lists them.
+    void SetModules(std::vector<AppModule> modules);
+    const std::vector<AppModule>& Modules() const { return modules_; }
+    void InstallModules();
     // Registers the templates of the window kinds whose makers are known, in their fixed order
     // (each once).
     void RegisterDocTemplates();
@@ -242,6 +255,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::vector<AppModule> modules_;
     std::string programFolder_;
     std::map<UINT, CMultiDocTemplate*> docTemplates_;
     std::unique_ptr<CFont> applicationFont_;

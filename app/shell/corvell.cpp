@@ -16,13 +16,9 @@ const std::map<unsigned, std::string>& Pages() {
     return pages;
 }
 
-// The help pages tell their version as the program loads, like the libraries do.
-const bool registered = (RegisterComponentVersion(kCorvellComponent, kProductBuildVersion), true);
-
 } // namespace
 
 const Corvell* Corvell::Load() {
-    (void)registered;
     static const Corvell library;
     return Pages().empty() ? nullptr : &library;
 }

@@ -2,7 +2,6 @@
 
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/window_bases.h"
-#include "mfc/doc_template.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/corvell.h"
@@ -20,15 +19,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr const char* kHelpPrefix = "res://Corvell//";
-
-// The Help window's template is the program's own.
-const bool registered = [] {
-    RegisterDocTemplateClass(ID_HELP_WINDOW, [] {
-        return new CMultiDocTemplate(ID_HELP_WINDOW, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
-                                     RUNTIME_CLASS(CHelpView));
-    });
-    return true;
-}();
 
 } // namespace
 

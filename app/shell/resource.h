@@ -141,7 +141,7 @@ inline constexpr UINT IDD_FREQ_FORMAT = 27482;
 inline constexpr UINT IDC_FREQ_FORMAT_KHZ = 27792;
 inline constexpr UINT IDC_FREQ_FORMAT_MHZ = 27793;
 
-// ---- The radio window's tool pane (app/radio/ToolView.cpp): 32 x 32 icons ----
+// ---- The radio window's tool pane (app/radio/tool_view.cpp): 32 x 32 icons ----
 inline constexpr UINT IDI_TOOL_PANE_RESUME = 27420;
 inline constexpr UINT IDI_TOOL_PANE_APPLY_LOCK_OUTS = 27029;
 inline constexpr UINT IDI_TOOL_PANE_PAUSE = 27421;

@@ -1,15 +1,12 @@
-// The program's own resources: the main frame's title, menu, accelerators, icon and "Main"
-// toolbar, the command prompts, the splash picture and the icons of the rigs and panes. The
-// pictures are drawn here in code (shapes only: no fonts exist before the GUI application).
-#include "radio/MiniStatus.h" // mini status window
-#include "radio/VFOView.h"    // VFO and Multi-Radio panes
-#include "radio/radioview.h"
+// The shell's own resources: the main frame's title, menu, accelerators, icon and "Main"
+// toolbar, the command prompts, the splash picture, the icons of the rigs and the shell's
+// dialogs. The pictures are drawn in code (shapes only: no fonts exist before the GUI application).
+#include "shell/glyphs.h"
 #include "shell/resource.h"
+#include "shell/shell_module.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
-#include "radio/RadioFrame.h"
-#include "radio/ReDialWait.h"
 #include "toolkit/object_drag.h"
 
 #include <QImage>
@@ -24,193 +21,9 @@ using menu::Item;
 using menu::Popup;
 using menu::Separator;
 
-// What a button or icon shows.
-enum class Glyph {
-    Document,
-    Folder,
-    Radio,
-    Spectrum,
-    Scope,
-    Bars,
-    Recorder,
-    Globe,
-    Cascade,
-    TileAcross,
-    TileDown,
-    Tabs,
-    Help,
-    Calibrate,
-    Speaker,
-    Target,
-    Satellite,
-    Wand
-};
-
-void DrawGlyph(QPainter& p, Glyph glyph, const QColor& colour, const QRectF& box) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = box.width(), h = box.height(), x = box.x(), y = box.y();
-    QPen pen(colour.darker(160), std::max<qreal>(1.0, w / 14));
-    p.setPen(pen);
-    p.setBrush(colour);
-    switch (glyph) {
-    case Glyph::Document: {
-        QPainterPath page;
-        page.moveTo(x + w * 0.2, y + h * 0.08);
-        page.lineTo(x + w * 0.62, y + h * 0.08);
-        page.lineTo(x + w * 0.82, y + h * 0.3);
-        page.lineTo(x + w * 0.82, y + h * 0.92);
-        page.lineTo(x + w * 0.2, y + h * 0.92);
-        page.closeSubpath();
-        p.setBrush(Qt::white);
-        p.drawPath(page);
-        p.setPen(QPen(colour, std::max<qreal>(1.0, w / 16)));
-        for (int i = 0; i < 3; ++i)
-            p.drawLine(QPointF(x + w * 0.32, y + h * (0.42 + 0.16 * i)),
-                       QPointF(x + w * 0.7, y + h * (0.42 + 0.16 * i)));
-        break;
-    }
-    case Glyph::Folder:
-        p.drawRoundedRect(QRectF(x + w * 0.08, y + h * 0.28, w * 0.84, h * 0.6), 1.5, 1.5);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.18, w * 0.36, h * 0.14));
-        break;
-    case Glyph::Radio:
-        p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.3, w * 0.88, h * 0.58), 2, 2);
-        p.drawLine(QPointF(x + w * 0.3, y + h * 0.3), QPointF(x + w * 0.7, y + h * 0.05));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x + w * 0.58, y + h * 0.42, w * 0.28, h * 0.34));
-        p.drawRect(QRectF(x + w * 0.16, y + h * 0.44, w * 0.32, h * 0.14));
-        break;
-    case Glyph::Spectrum: {
-        p.setBrush(Qt::black);
-        p.drawRect(QRectF(x + w * 0.06, y + h * 0.1, w * 0.88, h * 0.8));
-        QPainterPath trace;
-        trace.moveTo(x + w * 0.1, y + h * 0.8);
-        const qreal peaks[] = {0.75, 0.7, 0.3, 0.72, 0.6, 0.2, 0.7, 0.78};
-        for (int i = 0; i < 8; ++i)
-            trace.lineTo(x + w * (0.14 + 0.1 * i), y + h * peaks[i]);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(colour.lighter(150), std::max<qreal>(1.0, w / 14)));
-        p.drawPath(trace);
-        break;
-    }
-    case Glyph::Scope:
-        p.setBrush(Qt::black);
-        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
-        p.setPen(QPen(colour.lighter(150), std::max<qreal>(1.0, w / 14)));
-        p.drawLine(QPointF(x + w * 0.5, y + h * 0.5), QPointF(x + w * 0.82, y + h * 0.3));
-        p.drawLine(QPointF(x + w * 0.2, y + h * 0.5), QPointF(x + w * 0.8, y + h * 0.5));
-        break;
-    case Glyph::Bars:
-        for (int i = 0; i < 4; ++i) {
-            const qreal top = y + h * (0.7 - 0.18 * i);
-            p.drawRect(QRectF(x + w * (0.1 + 0.21 * i), top, w * 0.16, y + h * 0.9 - top));
-        }
-        break;
-    case Glyph::Recorder:
-        p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.2, w * 0.88, h * 0.6), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x + w * 0.16, y + h * 0.32, w * 0.26, h * 0.34));
-        p.drawEllipse(QRectF(x + w * 0.58, y + h * 0.32, w * 0.26, h * 0.34));
-        break;
-    case Glyph::Globe:
-        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(x + w * 0.32, y + h * 0.08, w * 0.36, h * 0.84));
-        p.drawLine(QPointF(x + w * 0.08, y + h * 0.5), QPointF(x + w * 0.92, y + h * 0.5));
-        break;
-    case Glyph::Cascade:
-        for (int i = 0; i < 3; ++i) {
-            p.setBrush(i == 2 ? colour : QColor(Qt::white));
-            p.drawRect(QRectF(x + w * (0.06 + 0.14 * i), y + h * (0.06 + 0.14 * i), w * 0.58, h * 0.58));
-        }
-        break;
-    case Glyph::TileAcross:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.1, w * 0.84, h * 0.36));
-        p.setBrush(colour);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.54, w * 0.84, h * 0.36));
-        break;
-    case Glyph::TileDown:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.1, w * 0.38, h * 0.8));
-        p.setBrush(colour);
-        p.drawRect(QRectF(x + w * 0.54, y + h * 0.1, w * 0.38, h * 0.8));
-        break;
-    case Glyph::Tabs:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.34, w * 0.84, h * 0.56));
-        p.setBrush(colour);
-        p.drawRect(QRectF(x + w * 0.08, y + h * 0.14, w * 0.3, h * 0.2));
-        p.drawRect(QRectF(x + w * 0.42, y + h * 0.14, w * 0.3, h * 0.2));
-        break;
-    case Glyph::Help:
-        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
-        p.setPen(QPen(Qt::white, std::max<qreal>(1.5, w / 9)));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(x + w * 0.34, y + h * 0.22, w * 0.32, h * 0.3), 180 * 16, -270 * 16);
-        p.drawPoint(QPointF(x + w * 0.5, y + h * 0.74));
-        break;
-    case Glyph::Calibrate:
-        p.setBrush(Qt::white);
-        p.drawPie(QRectF(x + w * 0.06, y + h * 0.2, w * 0.88, h * 1.2), 0, 180 * 16);
-        p.setPen(QPen(colour, std::max<qreal>(1.0, w / 12)));
-        p.drawLine(QPointF(x + w * 0.5, y + h * 0.8), QPointF(x + w * 0.75, y + h * 0.38));
-        break;
-    case Glyph::Speaker: {
-        QPainterPath cone;
-        cone.moveTo(x + w * 0.1, y + h * 0.36);
-        cone.lineTo(x + w * 0.3, y + h * 0.36);
-        cone.lineTo(x + w * 0.56, y + h * 0.12);
-        cone.lineTo(x + w * 0.56, y + h * 0.88);
-        cone.lineTo(x + w * 0.3, y + h * 0.64);
-        cone.lineTo(x + w * 0.1, y + h * 0.64);
-        cone.closeSubpath();
-        p.drawPath(cone);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(x + w * 0.5, y + h * 0.26, w * 0.3, h * 0.48), -60 * 16, 120 * 16);
-        break;
-    }
-    case Glyph::Target:
-        p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.08, w * 0.84, h * 0.84));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x + w * 0.3, y + h * 0.3, w * 0.4, h * 0.4));
-        p.setBrush(colour);
-        p.drawEllipse(QRectF(x + w * 0.44, y + h * 0.44, w * 0.12, h * 0.12));
-        break;
-    case Glyph::Satellite:
-        p.drawRect(QRectF(x + w * 0.38, y + h * 0.38, w * 0.24, h * 0.24));
-        p.setBrush(colour.lighter(140));
-        p.drawRect(QRectF(x + w * 0.04, y + h * 0.42, w * 0.3, h * 0.16));
-        p.drawRect(QRectF(x + w * 0.66, y + h * 0.42, w * 0.3, h * 0.16));
-        p.drawLine(QPointF(x + w * 0.5, y + h * 0.38), QPointF(x + w * 0.5, y + h * 0.1));
-        break;
-    case Glyph::Wand:
-        p.setPen(QPen(colour.darker(160), std::max<qreal>(1.5, w / 8)));
-        p.drawLine(QPointF(x + w * 0.15, y + h * 0.85), QPointF(x + w * 0.65, y + h * 0.35));
-        p.setPen(QPen(QColor(230, 180, 0), std::max<qreal>(1.0, w / 14)));
-        p.drawLine(QPointF(x + w * 0.75, y + h * 0.1), QPointF(x + w * 0.75, y + h * 0.4));
-        p.drawLine(QPointF(x + w * 0.6, y + h * 0.25), QPointF(x + w * 0.9, y + h * 0.25));
-        break;
-    }
-}
-
-QImage GlyphImage(Glyph glyph, const QColor& colour, int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    DrawGlyph(painter, glyph, colour, QRectF(0, 0, width, height));
-    return image;
-}
-
-struct Button {
-    UINT id; // 0: separator
-    Glyph glyph;
-    QColor colour;
-};
-
 // The "Main" toolbar, left to right.
-const std::vector<Button>& MainToolBarButtons() {
-    static const std::vector<Button> buttons = {
+const std::vector<GlyphButton>& MainToolBarButtons() {
+    static const std::vector<GlyphButton> buttons = {
         {ID_NEW_GROUP, Glyph::Document, QColor(40, 110, 200)},
         {ID_NEW_DMA_PROFILE, Glyph::Document, QColor(150, 60, 170)},
         {ID_OPEN_ANY_FILE, Glyph::Folder, QColor(230, 190, 70)},
@@ -236,34 +49,8 @@ const std::vector<Button>& MainToolBarButtons() {
     return buttons;
 }
 
-constexpr int kButtonWidth = 16;
-constexpr int kButtonHeight = 15;
-
 void AddMainToolBar(CResourceModule& m) {
-    ToolBarResource bar;
-    bar.bitmapId = IDR_MAINFRAME;
-    bar.buttonWidth = kButtonWidth;
-    bar.buttonHeight = kButtonHeight;
-    int images = 0;
-    for (const Button& button : MainToolBarButtons()) {
-        bar.buttons.push_back(button.id);
-        if (button.id) ++images;
-    }
-    // One image per command, in order, along one strip.
-    QImage strip(kButtonWidth * images, kButtonHeight, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    {
-        QPainter painter(&strip);
-        int index = 0;
-        for (const Button& button : MainToolBarButtons()) {
-            if (!button.id) continue;
-            DrawGlyph(painter, button.glyph, button.colour,
-                      QRectF(index * kButtonWidth + 1, 1, kButtonWidth - 2, kButtonHeight - 2));
-            ++index;
-        }
-    }
-    m.AddBitmap(IDR_MAINFRAME, strip);
-    m.AddToolBar(IDR_MAINFRAME, bar);
+    AddGlyphToolBar(m, IDR_MAINFRAME, MainToolBarButtons());
 }
 
 void AddMainMenu(CResourceModule& m) {
@@ -579,7 +366,7 @@ void AddConfigurationResources(CResourceModule& m) {
     m.AddDialog(IDD_MAIN_CONFIG, MainConfigTemplate());
     m.AddDialog(IDD_FIRST_RUN_PROMPT, FirstRunPromptTemplate());
     m.AddDialog(IDD_FREQ_FORMAT, FreqFormatTemplate());
-    const std::pair<UINT, Button> icons[] = {
+    const std::pair<UINT, GlyphButton> icons[] = {
         {IDC_DEVICE_SETTINGS, {0, Glyph::Radio, QColor(40, 110, 200)}},
         {IDC_ALARM_SETTINGS, {0, Glyph::Target, QColor(200, 60, 50)}},
         {IDC_USER_DEFINED_FIELDS, {0, Glyph::Document, QColor(60, 150, 80)}},
@@ -591,139 +378,9 @@ void AddConfigurationResources(CResourceModule& m) {
     for (const auto& [id, icon] : icons)
         m.AddIcon(id, GlyphImage(icon.glyph, icon.colour, 32, 32));
 }
+} // namespace
 
-// ---- The radio window's tool pane: resume, apply lock-outs, pause, lock out ----
-
-enum class ToolPaneGlyph { Resume, ApplyLockOuts, Pause, LockOut };
-
-QImage ToolPaneIcon(ToolPaneGlyph glyph) {
-    constexpr int kSize = 32;
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto padlock = [&p](const QColor& colour, const QRectF& body) {
-        p.setPen(QPen(colour.darker(160), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(body.x() + body.width() * 0.2, body.y() - body.height() * 0.7, body.width() * 0.6,
-                         body.height() * 1.2),
-                  0, 180 * 16);
-        p.setPen(QPen(colour.darker(160), 1.5));
-        p.setBrush(colour);
-        p.drawRoundedRect(body, 2, 2);
-    };
-    switch (glyph) {
-    case ToolPaneGlyph::Resume: {
-        const QPointF play[] = {{8, 5}, {27, 16}, {8, 27}};
-        p.setPen(QPen(QColor(30, 120, 50), 1.5));
-        p.setBrush(QColor(60, 180, 80));
-        p.drawPolygon(play, 3);
-        break;
-    }
-    case ToolPaneGlyph::Pause:
-        p.setPen(QPen(QColor(30, 70, 140), 1.5));
-        p.setBrush(QColor(60, 120, 210));
-        p.drawRect(QRectF(7, 6, 7, 20));
-        p.drawRect(QRectF(18, 6, 7, 20));
-        break;
-    case ToolPaneGlyph::LockOut:
-        padlock(QColor(210, 60, 50), QRectF(6, 14, 20, 14));
-        break;
-    case ToolPaneGlyph::ApplyLockOuts:
-        p.setPen(QPen(QColor(90, 100, 110), 2));
-        for (int y : {6, 12, 18, 24})
-            p.drawLine(QPointF(2, y), QPointF(12, y));
-        padlock(QColor(210, 60, 50), QRectF(14, 16, 16, 12));
-        break;
-    }
-    return image;
-}
-
-void AddToolPaneResources(CResourceModule& m) {
-    m.AddIcon(IDI_TOOL_PANE_RESUME, ToolPaneIcon(ToolPaneGlyph::Resume));
-    m.AddIcon(IDI_TOOL_PANE_APPLY_LOCK_OUTS, ToolPaneIcon(ToolPaneGlyph::ApplyLockOuts));
-    m.AddIcon(IDI_TOOL_PANE_PAUSE, ToolPaneIcon(ToolPaneGlyph::Pause));
-    m.AddIcon(IDI_TOOL_PANE_LOCK_OUT, ToolPaneIcon(ToolPaneGlyph::LockOut));
-}
-
-// ---- The radio window: its title, "Scan" bar and redial wait ----
-
-struct ScanBarButton {
-    UINT id;
-    const char* tip;
-    Glyph glyph;
-    QColor colour;
-};
-
-const std::vector<ScanBarButton>& ScanBarButtons() {
-    static const std::vector<ScanBarButton> buttons = {
-        {27038, "Resume scanning", Glyph::Spectrum, QColor(60, 170, 80)},
-        {27037, "Pause scanning", Glyph::Bars, QColor(220, 120, 40)},
-        {27034, "Lock out the current channel", Glyph::Target, QColor(200, 50, 50)},
-        {27035, "Lock out the current channel for now", Glyph::Target, QColor(220, 140, 30)},
-        {27029, "Apply the stored lock-outs", Glyph::Target, QColor(120, 80, 170)},
-        {0, nullptr, Glyph::Document, {}},
-        {27879, "Select a scan list", Glyph::Folder, QColor(220, 160, 40)},
-        {27007, "New scan list", Glyph::Document, QColor(40, 110, 200)},
-        {28033, "Add the current frequency to the scan list", Glyph::Document, QColor(60, 150, 80)},
-        {0, nullptr, Glyph::Document, {}},
-        {27031, "Store the active ID", Glyph::Radio, QColor(150, 60, 170)},
-        {27039, "Hold on the current ID", Glyph::Radio, QColor(40, 110, 200)},
-        {27033, "Lock out the current ID", Glyph::Radio, QColor(200, 50, 50)},
-        {0, nullptr, Glyph::Document, {}},
-        {27022, "Spectrum analyzer", Glyph::Spectrum, QColor(40, 110, 200)},
-        {27024, "Band scope", Glyph::Scope, QColor(60, 170, 80)},
-        {27232, "Memory upload", Glyph::Radio, QColor(70, 90, 110)},
-        {27021, "History log settings", Glyph::Document, QColor(70, 90, 110)},
-        {0, nullptr, Glyph::Document, {}},
-        {27036, "Audio recorder", Glyph::Recorder, QColor(200, 50, 50)},
-        {28442, "Mute", Glyph::Speaker, QColor(70, 90, 110)},
-        {28730, "Mute the other radios", Glyph::Speaker, QColor(150, 60, 170)},
-        {26010, "Audio settings", Glyph::Speaker, QColor(20, 140, 150)},
-    };
-    return buttons;
-}
-
-DialogTemplate ReDialWaitTemplate() {
-    DialogTemplate dialog{"Reconnecting", 0, 0, 200, 66};
-    dialog.Add(dlg::LText("The link to the radio was lost. Reconnecting to:", IDC_STATIC, 7, 7, 186, 8))
-        .Add(dlg::LText("", IDC_REDIAL_NAME, 7, 18, 186, 8))
-        .Add(dlg::Control("", IDC_REDIAL_PROGRESS, "msctls_progress32", WS_BORDER, 7, 30, 186, 10))
-        .Add(dlg::PushButton("Cancel", IDCANCEL, 143, 46, 50, 14));
-    return dialog;
-}
-
-void AddRadioFrameResources(CResourceModule& m) {
-    m.AddString(IDR_RADIO_CONTROL, "Radio Control\nRadio Control\nScan List\nScan Lists (*.qws)\n.qws");
-    ToolBarResource bar;
-    bar.bitmapId = IDR_RADIO_SCAN_BAR;
-    bar.buttonWidth = kButtonWidth;
-    bar.buttonHeight = kButtonHeight;
-    int images = 0;
-    for (const ScanBarButton& button : ScanBarButtons()) {
-        bar.buttons.push_back(button.id);
-        if (!button.id) continue;
-        ++images;
-        m.AddString(button.id, std::string(button.tip) + "\n" + button.tip);
-    }
-    QImage strip(kButtonWidth * images, kButtonHeight, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    {
-        QPainter painter(&strip);
-        int index = 0;
-        for (const ScanBarButton& button : ScanBarButtons()) {
-            if (!button.id) continue;
-            DrawGlyph(painter, button.glyph, button.colour,
-                      QRectF(index * kButtonWidth + 1, 1, kButtonWidth - 2, kButtonHeight - 2));
-            ++index;
-        }
-    }
-    m.AddBitmap(IDR_RADIO_SCAN_BAR, strip);
-    m.AddToolBar(IDR_RADIO_SCAN_BAR, bar);
-    m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
-}
-
-void FillVeltrimResources(CResourceModule& m) {
+void AddShellResources(CResourceModule& m) {
     m.AddString(IDR_MAINFRAME, "Veltrim");
     AddMainMenu(m);
     AddMainToolBar(m);
@@ -743,17 +400,4 @@ void FillVeltrimResources(CResourceModule& m) {
     m.AddDialog(IDD_GLOBAL_RIG_SELECT, GlobalRigSelectTemplate());
     m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
     AddConfigurationResources(m);
-    AddToolPaneResources(m);
-    // The radio view's form, Compact View's column and their icons.
-    AddRadioViewResources(m);
-    AddRadioFrameResources(m);
-    // Mini status window: the bar's forms and its frame buttons' bitmaps.
-    AddMiniStatusResources(m);
-    // VFO and Multi-Radio panes: their forms and the VFO scan icons.
-    AddSidePaneResources(m);
 }
-
-} // namespace
-
-// The program's module is searched first (Veltrim.cpp makes it the current one).
-ResourceModuleRegistration veltrimResources("Veltrim", &FillVeltrimResources);

@@ -3,8 +3,10 @@
 // display, device copy), and one hit logged on a channel that already keeps its 20 recent logs
 // (statistics, texts, lock-out, the log list's trim). Compare them with the simulated
 // receiver's scan rate and the view's 200, 250 and 1000 ms timers.
+#include "radio/radio_module.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     AfxInstallMessagePump();
+    InstallShellWindows();
+    InstallRadioWindows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,7 +11,7 @@
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
-#include "radio/DeviceFrame.h"
+#include "radio/device_frame.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"

@@ -4,7 +4,7 @@
 // rig or when the records cannot be read.
 #include "mfc/tests/ui_environment.h"
 
-#include "radio/EngineView.h"
+#include "radio/engine_view.h"
 #include "shell/rig.h"
 
 #include "dravik/radio.h"

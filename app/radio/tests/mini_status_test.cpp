@@ -7,9 +7,9 @@
 #include "dravik/ui/scan_colors.h"
 #include "mfc/controls.h"
 #include "mfc/frame.h"
-#include "radio/DecoderBar.h"
-#include "radio/MiniStatus.h"
-#include "radio/QuickTune.h"
+#include "radio/decoder_bar.h"
+#include "radio/mini_status.h"
+#include "radio/quick_tune.h"
 #include "shell/audio_rec.h"
 #include "testing/ui/screenshot.h"
 

@@ -7,7 +7,7 @@
 #include "dravik/log_objects.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
-#include "radio/EngineView.h"
+#include "radio/engine_view.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
 #include "win/clock.h"

@@ -4,7 +4,7 @@
 #include "e2e/radio_window_fixture.h"
 #include "testing/by_value.h"
 
-#include "radio/ToolView.h"
+#include "radio/tool_view.h"
 #include "testing/ui/modal_dialog.h"
 
 #include <QToolBar>

@@ -4,8 +4,8 @@
 #include "radio/tests/panel_frame_fixture.h"
 #include "testing/by_value.h"
 
-#include "radio/SearchSlaveView.h"
-#include "radio/VFOView.h"
+#include "radio/search_slave_view.h"
+#include "radio/vfo_view.h"
 #include "testing/scan_program_builder.h"
 #include "testing/ui/screenshot.h"
 

@@ -9,9 +9,10 @@
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
 #include "radio/RadioFrame.h"
-#include "radio/ToolView.h"
+#include "radio/tool_view.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -22,8 +23,6 @@
 
 #include <memory>
 #include <vector>
-
-extern ResourceModuleRegistration veltrimResources;
 
 namespace {
 
@@ -64,7 +63,7 @@ QImage ImageOf(const QIcon& icon) {
 class ToolViewTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
         app.m_pMainWnd = main;

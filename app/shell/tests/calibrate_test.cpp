@@ -7,6 +7,7 @@
 #include "mfc/resources.h"
 #include "shell/calibrate.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -17,8 +18,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-extern ResourceModuleRegistration veltrimResources;
 
 namespace {
 
@@ -201,7 +200,7 @@ TEST_F(CalibrateTest, ACalibratedRigHandsItsTableToTheRadioWhenAReadingIsConvert
 }
 
 TEST_F(CalibrateTest, ARadioThatCannotBeOpenedIsReportedAndLeftUncalibrated) {
-    AfxSetResourceModule(&veltrimResources.Module());
+    AfxSetResourceModule(&VeltrimResources());
     Rig rig("NOSUCH", 1, Radio::CreateRadio(1));
     rig.RunCalibration();
     ASSERT_EQ(boxes_.Boxes().size(), 1u);

@@ -13,6 +13,7 @@
 #include "shell/Veltrim.h"
 #include "shell/main_config.h"
 #include "shell/resource.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -26,8 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-
-extern ResourceModuleRegistration veltrimResources;
 
 namespace {
 
@@ -47,7 +46,7 @@ template <class T> void EndsWithCancel(bool& seen, std::function<void(T&)> check
 class MainConfigTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         ini_ = app.ConfigurationFile(); // the sample: two simulated receivers
     }
     void TearDown() override { CScanApp::s_globalAudioDialog = nullptr; }

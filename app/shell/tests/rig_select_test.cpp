@@ -8,6 +8,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -21,8 +22,6 @@
 #include <string>
 #include <vector>
 
-extern ResourceModuleRegistration veltrimResources;
-
 namespace {
 
 struct RigEntry {
@@ -33,7 +32,7 @@ struct RigEntry {
 class RigSelectTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         ini_ = CScanApp::GetScanApp()->ConfigurationFile();
     }
     void TearDown() override { DeleteAllRigs(); }

@@ -3,19 +3,18 @@
 #include "ui_environment.h"
 
 #include "mfc/resources.h"
+#include "shell/shell_module.h"
 #include "testing/ui/template_lint.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-extern ResourceModuleRegistration veltrimResources;
-
 namespace {
 
 TEST(TemplateLint, EveryRegisteredTemplateFits) {
     const auto chain = AfxResourceSearchOrder();
-    ASSERT_NE(std::find(chain.begin(), chain.end(), &veltrimResources.Module()), chain.end())
+    ASSERT_NE(std::find(chain.begin(), chain.end(), &VeltrimResources()), chain.end())
         << "the program's resources are not on the chain";
     for (const std::string& problem : LintRegisteredDialogTemplates())
         ADD_FAILURE() << problem;

@@ -7,12 +7,11 @@
 #include "testing/by_value.h"
 
 #include "engine/scan_api.h"
+#include "shell/shell_module.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
-
-extern ResourceModuleRegistration veltrimResources;
 
 namespace {
 
@@ -22,7 +21,7 @@ class RadioViewOnSimulatedReceiver : public radio_view_test::RadioViewFixture {
 protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = new Rig("SIMVHF-1", 1, Radio::CreateRadio(1));
         ASSERT_TRUE(OpenView());

@@ -9,6 +9,7 @@
 #include "shell/calibrate.h"
 #include "shell/resource.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -20,8 +21,6 @@
 #include <filesystem>
 #include <string>
 
-extern ResourceModuleRegistration veltrimResources;
-
 namespace {
 
 constexpr int kLiveTimeoutMs = 20000;
@@ -29,7 +28,7 @@ constexpr int kLiveTimeoutMs = 20000;
 class CalibrateOnSimulatedReceiver : public TemporaryHomeTest {
 protected:
     void SetUp() override {
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = std::make_unique<Rig>("SIMVHF-1", 1, Radio::CreateRadio(1));
     }

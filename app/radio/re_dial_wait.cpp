@@ -1,4 +1,4 @@
-#include "radio/ReDialWait.h"
+#include "radio/re_dial_wait.h"
 
 #include "mfc/wnd_messages.h"
 

@@ -108,3 +108,5 @@ private:
 
 // The forms and icons of the VFO pane, the Multi-Radio pane and the decoder bars.
 void AddSidePaneResources(CResourceModule& module);
+// Manual mode in the radio view stops the VFO pane's own scan through the frame's pane operations.
+void InstallVfoPane();

@@ -8,7 +8,7 @@
 #include "dravik/wave_tone_decoder.h"
 #include "engine/scan_records.h"
 #include "instruments/instrument_ctrl.h"
-#include "radio/DeviceFrame.h"
+#include "radio/device_frame.h"
 
 #include <mutex>
 #include <optional>
@@ -118,3 +118,5 @@ private:
 // Creates the decoder bar the frame asks for: a tone bar (no recorder) or a wave tone bar on
 // the recorder, configured for the rig's tone reader.
 CWnd* CreateDecoderBar(CRadioFrame& frame, UINT id, DWORD style, CAudioLog* recorder);
+// The frame makes its decoder bar, and the radio view feeds it, through the pane operations.
+void InstallDecoderBars();

@@ -1,5 +1,5 @@
 // The device frame base and the radio window's dialog-bar base.
-#include "radio/DeviceFrame.h"
+#include "radio/device_frame.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/resources.h"

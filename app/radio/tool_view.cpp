@@ -1,5 +1,5 @@
 // The tool pane: four large buttons that call the radio window's scanning commands.
-#include "radio/ToolView.h"
+#include "radio/tool_view.h"
 
 #include "mfc/ddx.h"
 #include "mfc/frame.h"

@@ -6,8 +6,8 @@
 
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
-#include "radio/ReDialWait.h"
 #include "radio/radioview.h"
+#include "radio/re_dial_wait.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "toolkit/tool_bar.h"

@@ -1,6 +1,6 @@
 // CEngineView: the engine diagnostics tab. Every paint copies the engine and device records
 // (about 19 KB) and the timing statistics and writes one formatted line per value.
-#include "radio/EngineView.h"
+#include "radio/engine_view.h"
 
 #include "shell/rig.h"
 

@@ -1,10 +1,10 @@
 // The radio frame's menu and tool-bar commands that are not scanning commands.
-#include "radio/EngineView.h"
-#include "radio/MiniStatus.h"
 #include "radio/RadioFrame.h"
-#include "radio/SearchSlaveView.h"
-#include "radio/VFOView.h"
+#include "radio/engine_view.h"
+#include "radio/mini_status.h"
 #include "radio/radioview.h"
+#include "radio/search_slave_view.h"
+#include "radio/vfo_view.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/id_store.h"
@@ -29,10 +29,6 @@
 #include <iterator>
 #include <memory>
 #include <vector>
-
-// The tab panes the frame makes by class name; naming them here brings them into the program.
-const CRuntimeClass* const radioFramePaneClasses[] = {RUNTIME_CLASS(CVFOView),
-                                                      RUNTIME_CLASS(CSearchSlaveView)};
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "radio/SearchSlaveView.h"
+#include "radio/search_slave_view.h"
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"

@@ -1,4 +1,4 @@
-#include "radio/MiniStatus.h"
+#include "radio/mini_status.h"
 
 #include "dravik/audio_log.h"
 #include "dravik/radio.h"
@@ -452,9 +452,7 @@ void CMiniStatus::OnFrameCommand(UINT id) {
     owner->SendMessage(WM_COMMAND, command, LPARAM(m_hWnd));
 }
 
-// The radio view reaches the mini status window of its frame through these.
-namespace {
-const bool miniStatusPaneInstalled = [] {
+void InstallMiniStatusPane() {
     CRadioView::s_panes.miniStatusFrequency = [](CWnd* window, DWORD hz) {
         if (auto* mini = dynamic_cast<CMiniStatus*>(window)) mini->ShowFrequency(hz);
     };
@@ -468,6 +466,4 @@ const bool miniStatusPaneInstalled = [] {
         auto* mini = dynamic_cast<CMiniStatus*>(window);
         if (mini && mini->Bar().m_audioLevel.m_hWnd) mini->Bar().m_audioLevel.SetValue(level);
     };
-    return true;
-}();
-} // namespace
+}

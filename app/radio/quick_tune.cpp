@@ -1,4 +1,4 @@
-#include "radio/QuickTune.h"
+#include "radio/quick_tune.h"
 
 #include "mfc/wnd_messages.h"
 #include "radio/radioview.h"

@@ -7,9 +7,9 @@
 #include "dravik/ui/cool_button.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/frame.h"
-#include "radio/DecoderBar.h"
-#include "radio/DeviceFrame.h"
-#include "radio/QuickTune.h"
+#include "radio/decoder_bar.h"
+#include "radio/device_frame.h"
+#include "radio/quick_tune.h"
 #include "toolkit/button.h"
 
 #include <array>
@@ -146,3 +146,5 @@ protected:
 
 // The bar's forms and bitmaps.
 void AddMiniStatusResources(CResourceModule& module);
+// The radio view reaches the mini status window of its frame through its pane operations.
+void InstallMiniStatusPane();

@@ -1,4 +1,4 @@
-#include "radio/VFOView.h"
+#include "radio/vfo_view.h"
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -267,12 +267,8 @@ void CVFOView::OnDwellSave() {
     CScanApp::GetScanApp()->WriteProfileInt(kSection, "ScanDwell", int(dwellMs));
 }
 
-// Manual mode in the radio view stops the pane's own VFO scan.
-namespace {
-const bool vfoPaneInstalled = [] {
+void InstallVfoPane() {
     CRadioFrame::s_paneOperations.vfoStopScan = [](CView* view) {
         if (auto* vfo = dynamic_cast<CVFOView*>(view)) vfo->StopVfoScan();
     };
-    return true;
-}();
-} // namespace
+}

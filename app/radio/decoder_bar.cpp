@@ -1,4 +1,4 @@
-#include "radio/DecoderBar.h"
+#include "radio/decoder_bar.h"
 #include "radio/radioview.h"
 
 #include "dravik/audio_log.h"
@@ -343,8 +343,7 @@ CWnd* CreateDecoderBar(CRadioFrame& frame, UINT id, DWORD style, CAudioLog* reco
     return bar;
 }
 
-// The frame makes its decoder bar through this hook.
-const bool decoderBarsInstalled = [] {
+void InstallDecoderBars() {
     CRadioFrame::s_paneOperations.createDecoderBar = [](CRadioFrame& frame, UINT id, DWORD style,
                                                         CAudioRec* recorder) -> CWnd* {
         return CreateDecoderBar(frame, id, style, recorder);
@@ -357,5 +356,4 @@ const bool decoderBarsInstalled = [] {
         scan_dtmf_record copy = record;
         if (auto* bar = dynamic_cast<CToneBar*>(window)) bar->AddDecoderText(&copy);
     };
-    return true;
-}();
+}

@@ -1,0 +1,19 @@
+// Tovrin's entry point and the list of app folders it is made of. A folder missing here is
+// missing from the program: its windows are not installed and `--check-classes` says so.
+#include "profile_editor/profile_editor_module.h"
+#include "radio/radio_module.h"
+#include "shell/Veltrim.h"
+#include "shell/shell_module.h"
+#include "transfer/transfer_module.h"
+
+CVeltrimApp theApp;
+
+int main(int argc, char** argv) {
+    theApp.SetModules({
+        {"shell", &InstallShellWindows},
+        {"radio", &InstallRadioWindows},
+        {"transfer", &InstallTransferWindows},
+        {"profile_editor", &InstallProfileEditorWindows},
+    });
+    return AfxWinMain(argc, argv);
+}

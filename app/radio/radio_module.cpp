@@ -1,0 +1,177 @@
+// The radio folder's install step: the radio window's resources, its template, its pane
+// operations and the classes it makes by name.
+#include "radio/radio_module.h"
+
+#include "radio/RadioFrame.h"
+#include "radio/aor_views.h"
+#include "radio/decoder_bar.h"
+#include "radio/engine_view.h"
+#include "radio/icom_views.h"
+#include "radio/mini_status.h"
+#include "radio/opto_pcr_views.h"
+#include "radio/pcr2500_views.h"
+#include "radio/radioview.h"
+#include "radio/re_dial_wait.h"
+#include "radio/search_slave_view.h"
+#include "radio/tool_view.h"
+#include "radio/vfo_view.h"
+
+#include "mfc/dialog_template.h"
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+#include "shell/glyphs.h"
+#include "shell/resource.h"
+#include "shell/shell_module.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- The radio window's tool pane: resume, apply lock-outs, pause, lock out ----
+
+enum class ToolPaneGlyph { Resume, ApplyLockOuts, Pause, LockOut };
+
+QImage ToolPaneIcon(ToolPaneGlyph glyph) {
+    constexpr int kSize = 32;
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto padlock = [&p](const QColor& colour, const QRectF& body) {
+        p.setPen(QPen(colour.darker(160), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(body.x() + body.width() * 0.2, body.y() - body.height() * 0.7, body.width() * 0.6,
+                         body.height() * 1.2),
+                  0, 180 * 16);
+        p.setPen(QPen(colour.darker(160), 1.5));
+        p.setBrush(colour);
+        p.drawRoundedRect(body, 2, 2);
+    };
+    switch (glyph) {
+    case ToolPaneGlyph::Resume: {
+        const QPointF play[] = {{8, 5}, {27, 16}, {8, 27}};
+        p.setPen(QPen(QColor(30, 120, 50), 1.5));
+        p.setBrush(QColor(60, 180, 80));
+        p.drawPolygon(play, 3);
+        break;
+    }
+    case ToolPaneGlyph::Pause:
+        p.setPen(QPen(QColor(30, 70, 140), 1.5));
+        p.setBrush(QColor(60, 120, 210));
+        p.drawRect(QRectF(7, 6, 7, 20));
+        p.drawRect(QRectF(18, 6, 7, 20));
+        break;
+    case ToolPaneGlyph::LockOut:
+        padlock(QColor(210, 60, 50), QRectF(6, 14, 20, 14));
+        break;
+    case ToolPaneGlyph::ApplyLockOuts:
+        p.setPen(QPen(QColor(90, 100, 110), 2));
+        for (int y : {6, 12, 18, 24})
+            p.drawLine(QPointF(2, y), QPointF(12, y));
+        padlock(QColor(210, 60, 50), QRectF(14, 16, 16, 12));
+        break;
+    }
+    return image;
+}
+
+void AddToolPaneResources(CResourceModule& m) {
+    m.AddIcon(IDI_TOOL_PANE_RESUME, ToolPaneIcon(ToolPaneGlyph::Resume));
+    m.AddIcon(IDI_TOOL_PANE_APPLY_LOCK_OUTS, ToolPaneIcon(ToolPaneGlyph::ApplyLockOuts));
+    m.AddIcon(IDI_TOOL_PANE_PAUSE, ToolPaneIcon(ToolPaneGlyph::Pause));
+    m.AddIcon(IDI_TOOL_PANE_LOCK_OUT, ToolPaneIcon(ToolPaneGlyph::LockOut));
+}
+
+// ---- The radio window: its title, "Scan" bar and redial wait ----
+
+struct ScanBarButton {
+    UINT id; // 0: separator
+    const char* tip;
+    Glyph glyph;
+    QColor colour;
+};
+
+const std::vector<ScanBarButton>& ScanBarButtons() {
+    static const std::vector<ScanBarButton> buttons = {
+        {27038, "Resume scanning", Glyph::Spectrum, QColor(60, 170, 80)},
+        {27037, "Pause scanning", Glyph::Bars, QColor(220, 120, 40)},
+        {27034, "Lock out the current channel", Glyph::Target, QColor(200, 50, 50)},
+        {27035, "Lock out the current channel for now", Glyph::Target, QColor(220, 140, 30)},
+        {27029, "Apply the stored lock-outs", Glyph::Target, QColor(120, 80, 170)},
+        {0, nullptr, Glyph::Document, {}},
+        {27879, "Select a scan list", Glyph::Folder, QColor(220, 160, 40)},
+        {27007, "New scan list", Glyph::Document, QColor(40, 110, 200)},
+        {28033, "Add the current frequency to the scan list", Glyph::Document, QColor(60, 150, 80)},
+        {0, nullptr, Glyph::Document, {}},
+        {27031, "Store the active ID", Glyph::Radio, QColor(150, 60, 170)},
+        {27039, "Hold on the current ID", Glyph::Radio, QColor(40, 110, 200)},
+        {27033, "Lock out the current ID", Glyph::Radio, QColor(200, 50, 50)},
+        {0, nullptr, Glyph::Document, {}},
+        {27022, "Spectrum analyzer", Glyph::Spectrum, QColor(40, 110, 200)},
+        {27024, "Band scope", Glyph::Scope, QColor(60, 170, 80)},
+        {27232, "Memory upload", Glyph::Radio, QColor(70, 90, 110)},
+        {27021, "History log settings", Glyph::Document, QColor(70, 90, 110)},
+        {0, nullptr, Glyph::Document, {}},
+        {27036, "Audio recorder", Glyph::Recorder, QColor(200, 50, 50)},
+        {28442, "Mute", Glyph::Speaker, QColor(70, 90, 110)},
+        {28730, "Mute the other radios", Glyph::Speaker, QColor(150, 60, 170)},
+        {26010, "Audio settings", Glyph::Speaker, QColor(20, 140, 150)},
+    };
+    return buttons;
+}
+
+DialogTemplate ReDialWaitTemplate() {
+    DialogTemplate dialog{"Reconnecting", 0, 0, 200, 66};
+    dialog.Add(dlg::LText("The link to the radio was lost. Reconnecting to:", IDC_STATIC, 7, 7, 186, 8))
+        .Add(dlg::LText("", IDC_REDIAL_NAME, 7, 18, 186, 8))
+        .Add(dlg::Control("", IDC_REDIAL_PROGRESS, "msctls_progress32", WS_BORDER, 7, 30, 186, 10))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 143, 46, 50, 14));
+    return dialog;
+}
+
+void AddRadioFrameResources(CResourceModule& m) {
+    m.AddString(IDR_RADIO_CONTROL, "Radio Control\nRadio Control\nScan List\nScan Lists (*.qws)\n.qws");
+    std::vector<GlyphButton> bar;
+    for (const ScanBarButton& button : ScanBarButtons()) {
+        bar.push_back({button.id, button.glyph, button.colour});
+        if (button.id) m.AddString(button.id, std::string(button.tip) + "\n" + button.tip);
+    }
+    AddGlyphToolBar(m, IDR_RADIO_SCAN_BAR, bar);
+    m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
+}
+
+} // namespace
+
+void InstallRadioWindows() {
+    CResourceModule& m = VeltrimResources();
+    AddToolPaneResources(m);
+    // The radio view's form, Compact View's column and their icons.
+    AddRadioViewResources(m);
+    AddRadioFrameResources(m);
+    // Mini status window: the bar's forms and its frame buttons' bitmaps.
+    AddMiniStatusResources(m);
+    // VFO and Multi-Radio panes: their forms and the VFO scan icons.
+    AddSidePaneResources(m);
+
+    RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
+    InstallDecoderBars();
+    InstallMiniStatusPane();
+    InstallVfoPane();
+
+    // The frame's tab panes and the model views the chooser picks by name.
+    NameCreatableClasses({
+        RUNTIME_CLASS(CRadioFrame),      RUNTIME_CLASS(CRadioView),       RUNTIME_CLASS(CToolView),
+        RUNTIME_CLASS(CVFOView),         RUNTIME_CLASS(CSearchSlaveView), RUNTIME_CLASS(CEngineView),
+        RUNTIME_CLASS(CMiniStatus),      RUNTIME_CLASS(CR8500View),       RUNTIME_CLASS(CR9000View),
+        RUNTIME_CLASS(CR7100View),       RUNTIME_CLASS(COptoScanView),    RUNTIME_CLASS(CPCR100View),
+        RUNTIME_CLASS(CR10View),         RUNTIME_CLASS(CR20View),         RUNTIME_CLASS(CNRD535View),
+        RUNTIME_CLASS(CR75View),         RUNTIME_CLASS(CAR3000View),      RUNTIME_CLASS(CAR8000View),
+        RUNTIME_CLASS(CAR8200View),      RUNTIME_CLASS(CAR5000View),      RUNTIME_CLASS(CAROneView),
+        RUNTIME_CLASS(CBlandView),       RUNTIME_CLASS(COptoComView),     RUNTIME_CLASS(CPCR1000View),
+        RUNTIME_CLASS(CPCR1500View),     RUNTIME_CLASS(CPCR2500MainView), RUNTIME_CLASS(CPCR2500SubView),
+    });
+}

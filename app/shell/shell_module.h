@@ -1,0 +1,14 @@
+// The shell's install step, and the program's own resource module that every app folder's
+// install step fills.
+#pragma once
+
+class CResourceModule;
+
+// The program's resources, searched before Engine's and the framework's; joins the resource
+// chain on first use.
+CResourceModule& VeltrimResources();
+// The shell's resources (resources.cpp).
+void AddShellResources(CResourceModule& m);
+// Adds the shell's resources, registers the Help window's template and names the shell's
+// classes that others create by name. Running it again changes nothing.
+void InstallShellWindows();
