@@ -164,14 +164,14 @@ void InstallRadioWindows() {
 
     // The frame's tab panes and the model views the chooser picks by name.
     NameCreatableClasses({
-        RUNTIME_CLASS(CRadioFrame),      RUNTIME_CLASS(CRadioView),       RUNTIME_CLASS(CToolView),
-        RUNTIME_CLASS(CVFOView),         RUNTIME_CLASS(CSearchSlaveView), RUNTIME_CLASS(CEngineView),
-        RUNTIME_CLASS(CMiniStatus),      RUNTIME_CLASS(CR8500View),       RUNTIME_CLASS(CR9000View),
-        RUNTIME_CLASS(CR7100View),       RUNTIME_CLASS(COptoScanView),    RUNTIME_CLASS(CPCR100View),
-        RUNTIME_CLASS(CR10View),         RUNTIME_CLASS(CR20View),         RUNTIME_CLASS(CNRD535View),
-        RUNTIME_CLASS(CR75View),         RUNTIME_CLASS(CAR3000View),      RUNTIME_CLASS(CAR8000View),
-        RUNTIME_CLASS(CAR8200View),      RUNTIME_CLASS(CAR5000View),      RUNTIME_CLASS(CAROneView),
-        RUNTIME_CLASS(CBlandView),       RUNTIME_CLASS(COptoComView),     RUNTIME_CLASS(CPCR1000View),
-        RUNTIME_CLASS(CPCR1500View),     RUNTIME_CLASS(CPCR2500MainView), RUNTIME_CLASS(CPCR2500SubView),
+        RUNTIME_CLASS(CRadioFrame),  RUNTIME_CLASS(CRadioView),       RUNTIME_CLASS(CToolView),
+        RUNTIME_CLASS(CVFOView),     RUNTIME_CLASS(CSearchSlaveView), RUNTIME_CLASS(CEngineView),
+        RUNTIME_CLASS(CMiniStatus),  RUNTIME_CLASS(CR8500View),       RUNTIME_CLASS(CR9000View),
+        RUNTIME_CLASS(CR7100View),   RUNTIME_CLASS(COptoScanView),    RUNTIME_CLASS(CPCR100View),
+        RUNTIME_CLASS(CR10View),     RUNTIME_CLASS(CR20View),         RUNTIME_CLASS(CNRD535View),
+        RUNTIME_CLASS(CR75View),     RUNTIME_CLASS(CAR3000View),      RUNTIME_CLASS(CAR8000View),
+        RUNTIME_CLASS(CAR8200View),  RUNTIME_CLASS(CAR5000View),      RUNTIME_CLASS(CAROneView),
+        RUNTIME_CLASS(CBlandView),   RUNTIME_CLASS(COptoComView),     RUNTIME_CLASS(CPCR1000View),
+        RUNTIME_CLASS(CPCR1500View), RUNTIME_CLASS(CPCR2500MainView), RUNTIME_CLASS(CPCR2500SubView),
     });
 }

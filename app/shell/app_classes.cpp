@@ -13,7 +13,8 @@ std::vector<const CRuntimeClass*>& Named() {
 
 void NameCreatableClasses(std::initializer_list<const CRuntimeClass*> classes) {
     for (const CRuntimeClass* named : classes)
-        if (named && std::find(Named().begin(), Named().end(), named) == Named().end()) Named().push_back(named);
+        if (named && std::find(Named().begin(), Named().end(), named) == Named().end())
+            Named().push_back(named);
 }
 
 const std::vector<const CRuntimeClass*>& NamedCreatableClasses() {

@@ -180,7 +180,8 @@ void AddGlyphToolBar(CResourceModule& m, UINT id, const std::vector<GlyphButton>
         for (const GlyphButton& button : buttons) {
             if (!button.id) continue;
             DrawGlyph(painter, button.glyph, button.colour,
-                      QRectF(index * kToolBarButtonWidth + 1, 1, kToolBarButtonWidth - 2, kToolBarButtonHeight - 2));
+                      QRectF(index * kToolBarButtonWidth + 1, 1, kToolBarButtonWidth - 2,
+                             kToolBarButtonHeight - 2));
             ++index;
         }
     }
