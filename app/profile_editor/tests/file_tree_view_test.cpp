@@ -17,6 +17,7 @@
 #include "profile_editor/file_tree_view.h"
 #include "profile_editor/profile_editor_module.h"
 #include "profile_editor/trunk_site_selector.h"
+#include "shell/shell_module.h"
 
 #include <sys/stat.h>
 
@@ -27,8 +28,6 @@
 #include <gtest/gtest.h>
 
 // The program's resources hold the item pictures the pane shows.
-extern ResourceModuleRegistration veltrimResources;
-
 namespace {
 
 System* MakeSystem(const std::string& name, const std::string& info, int kind, int sites) {
@@ -46,7 +45,7 @@ System* MakeSystem(const std::string& name, const std::string& info, int kind, i
 class FileTreeViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AfxSetResourceModule(&veltrimResources.Module());
+        AfxSetResourceModule(&VeltrimResources());
         InstallProfileEditorWindows();
         folder_ = CFileTreeView::DocumentsFolder();
         mkdir(folder_.c_str(), 0700);
