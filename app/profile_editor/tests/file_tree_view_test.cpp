@@ -83,6 +83,17 @@ protected:
             if (line == text) return true;
         return false;
     }
+    // Waits until the watch of the folder reports: a marker file is written until it is listed.
+    void WaitWatching() {
+        bool listed = false;
+        for (int tries = 0; tries < 100 && !listed; ++tries) {
+            WriteSystem("marker.qxs", "Marker");
+            listed = RunUntil([&] { return Listed("Marker [marker.qxs]"); }, 50);
+        }
+        ASSERT_TRUE(listed) << "the watch never reported";
+        std::remove((folder_ + "/marker.qxs").c_str());
+        ASSERT_TRUE(RunUntil([&] { return !Listed("Marker [marker.qxs]"); }));
+    }
     // The operator clicks the line.
     void Click(HTREEITEM item) {
         QTreeWidget* tree = TreeWidgetOf(pane_);
@@ -185,9 +196,20 @@ TEST_F(FileTreeViewTest, SelectingALineReadsTheFileEvenWhenItsNameHasBrackets) {
     EXPECT_EQ(sites, 3);
 }
 
+TEST_F(FileTreeViewTest, HoveringOverAFileEntryShowsTheNoteTip) {
+    WriteSystem("metro.qxs", "Metro");
+    Open();
+    QTreeWidget* tree = TreeWidgetOf(pane_);
+    const QRect rect = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(LineOf("metro.qxs")));
+    SendMouse(tree->viewport(), QEvent::MouseMove, QPoint(rect.left() + 20, rect.center().y()), Qt::NoButton);
+    EXPECT_EQ(pane_->m_tip.GetTitle(), "Note:");
+    EXPECT_EQ(pane_->m_tip.GetBody(), "Click on an item to load it.");
+}
+
 TEST_F(FileTreeViewTest, TheFolderChangesShowUpThroughTheWatcher) {
     WriteSystem("alpha.qxs", "Alpha");
     Open();
+    WaitWatching();
     WriteSystem("bravo.qxs", "Bravo");
     ASSERT_TRUE(RunUntil([&] { return Listed("Bravo [bravo.qxs]"); }));
 

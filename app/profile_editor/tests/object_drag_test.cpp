@@ -13,8 +13,10 @@ namespace {
 class ObjectDragTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        document_.m_bAutoDelete = FALSE; // the test's member, not the heap's
         source_ = std::make_unique<TreeHost>(RUNTIME_CLASS(TestObjectTree), CRect(0, 0, 300, 400));
-        target_ = std::make_unique<TreeHost>(RUNTIME_CLASS(TestObjectTree), CRect(400, 0, 700, 400));
+        target_ =
+            std::make_unique<TreeHost>(RUNTIME_CLASS(TestObjectTree), CRect(400, 0, 700, 400), &document_);
         from_ = static_cast<TestObjectTree*>(source_->View());
         to_ = static_cast<TestObjectTree*>(target_->View());
         ASSERT_TRUE(from_ && to_);
@@ -46,6 +48,7 @@ protected:
 
     TemporaryVeltrimHome home_;
     DialogRecorder dialogs_;
+    CDocument document_;
     std::unique_ptr<TreeHost> source_, target_;
     TestObjectTree *from_ = nullptr, *to_ = nullptr;
     System *county_ = nullptr, *other_ = nullptr, *state_ = nullptr;
@@ -90,13 +93,15 @@ TEST_F(ObjectDragTest, ARefusedDropBeepsAtTheSenderAndChangesNothing) {
     EXPECT_EQ(cursors, std::vector<UINT>{kDragCursorRefused});
     EXPECT_TRUE(to_->drops.empty());
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    EXPECT_FALSE(document_.IsModified()) << "refused before the tree was asked";
 
-    // The receiver's own refusal beeps the same.
+    // The receiver's own refusal beeps the same, and the document counts as changed.
     dialogs_.Clear();
     to_->dropAnswer = int(OBJECT_DROP_REFUSED);
     DragObject(from_, north_, {ScreenPointOf(to_, state_)});
     EXPECT_EQ(to_->drops.size(), 1u);
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    EXPECT_TRUE(document_.IsModified());
 }
 
 TEST_F(ObjectDragTest, EmptySpaceTakesTheDropOnlyWhenTheTreeSaysSo) {

@@ -7,6 +7,7 @@
 
 #include "dravik/log_objects.h"
 #include "dravik/profile_objects.h"
+#include "mfc/document.h"
 #include "profile_editor/object_tree_view.h"
 
 #include <QMouseEvent>
@@ -71,9 +72,10 @@ IMPLEMENT_DYNCREATE(TestObjectTree, CObjectTreeView)
 // A frame holding one tree view of class `viewClass`.
 class TreeHost {
 public:
-    TreeHost(const CRuntimeClass* viewClass, CRect place) {
+    TreeHost(const CRuntimeClass* viewClass, CRect place, CDocument* document = nullptr) {
         CCreateContext context;
         context.m_pNewViewClass = viewClass;
+        context.m_pCurrentDoc = document;
         frame_.Create(nullptr, "Tree", WS_OVERLAPPEDWINDOW, place, nullptr, nullptr, 0, &context);
         frame_.ShowWindow(SW_SHOW);
         frame_.RecalcLayout();
