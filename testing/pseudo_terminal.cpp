@@ -1,11 +1,95 @@
 #include "testing/pseudo_terminal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The pairs whose slave drains at line speed; the registry lock also keeps a pair alive while
+// a line ioctl looks at it.
+std::mutex draining_mutex;
+std::atomic<int> draining_count{0};
+std::vector<PseudoTerminalPair*>& draining_pairs() {
+    static auto* pairs = new std::vector<PseudoTerminalPair*>; // outlives threads ending at exit
+    return *pairs;
+}
+
+int raw_ioctl(int fd, unsigned long request, void* argument) {
+    return int(::syscall(SYS_ioctl, fd, request, argument));
+}
+
+unsigned baud_of_speed(speed_t speed) {
+    struct rate {
+        speed_t speed;
+        unsigned baud;
+    };
+    static const rate rates[] = {
+        {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+        {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const rate& entry : rates)
+        if (entry.speed == speed) return entry.baud;
+    return 0;
+}
+
+unsigned bits_per_byte(const termios& settings) {
+    unsigned bits = 1; // start bit
+    switch (settings.c_cflag & CSIZE) {
+    case CS5:
+        bits += 5;
+        break;
+    case CS6:
+        bits += 6;
+        break;
+    case CS7:
+        bits += 7;
+        break;
+    default:
+        bits += 8;
+        break;
+    }
+    if (settings.c_cflag & PARENB) ++bits;
+    return bits + ((settings.c_cflag & CSTOPB) ? 2 : 1);
+}
+
+} // namespace
+
+// The slave's output queue and line-status register as a UART's (see DrainAtLineSpeed): the code
+// under test reaches the terminal through ioctl, which a test process answers here for the
+// slaves that drain at line speed and passes on to the kernel for every other call.
+extern "C" int ioctl(int fd, unsigned long request, ...) __THROW {
+    va_list arguments;
+    va_start(arguments, request);
+    void* const argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if ((request == TIOCOUTQ || request == TIOCSERGETLSR) && argument && draining_count.load() > 0) {
+        std::lock_guard hold(draining_mutex);
+        if (PseudoTerminalPair* pair = PseudoTerminalPair::DrainingSlave(fd)) {
+            const int leaving = pair->BytesLeaving();
+            if (request == TIOCOUTQ)
+                *static_cast<int*>(argument) = leaving;
+            else
+                *static_cast<unsigned int*>(argument) = leaving == 0 ? TIOCSER_TEMT : 0;
+            return 0;
+        }
+    }
+    return raw_ioctl(fd, request, argument);
+}
 
 bool MakeTerminalRaw(int fd) {
     termios settings{};
@@ -34,18 +118,26 @@ PseudoTerminalPair::PseudoTerminalPair() {
     slave_path_ = name;
 
     const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0 || !MakeTerminalRaw(slave)) {
+    struct stat status {};
+    if (slave < 0 || !MakeTerminalRaw(slave) || ::fstat(slave, &status) != 0) {
         const int error = errno;
         if (slave >= 0) ::close(slave);
         CloseMaster();
         throw std::system_error(error, std::generic_category(), "cannot set up " + slave_path_);
     }
     slave_ = slave;
+    slave_device_ = status.st_rdev;
 
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 
 PseudoTerminalPair::~PseudoTerminalPair() {
+    if (draining_) {
+        std::lock_guard hold(draining_mutex);
+        auto& pairs = draining_pairs();
+        pairs.erase(std::remove(pairs.begin(), pairs.end(), this), pairs.end());
+        --draining_count;
+    }
     ReleaseSlave();
     CloseMaster();
 }
@@ -58,4 +150,68 @@ void PseudoTerminalPair::CloseMaster() {
 void PseudoTerminalPair::ReleaseSlave() {
     const int fd = slave_.exchange(-1);
     if (fd >= 0) ::close(fd);
+}
+
+void PseudoTerminalPair::DrainAtLineSpeed() {
+    std::lock_guard hold(draining_mutex);
+    if (draining_) return;
+    draining_ = true;
+    draining_pairs().push_back(this);
+    ++draining_count;
+}
+
+PseudoTerminalPair* PseudoTerminalPair::DrainingSlave(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return nullptr;
+    for (PseudoTerminalPair* pair : draining_pairs())
+        if (pair->slave_device_ == status.st_rdev) return pair;
+    return nullptr;
+}
+
+int PseudoTerminalPair::BytesLeaving() const {
+    const int master = master_.load();
+    int queued = 0;
+    if (master < 0 || raw_ioctl(master, FIONREAD, &queued) != 0) queued = 0;
+    // What the far end has read is still on the wire until its time there has passed.
+    std::lock_guard hold(line_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (line_free_at_ > now && byte_time_.count() > 0)
+        queued += int((line_free_at_ - now + byte_time_ - std::chrono::nanoseconds(1)) / byte_time_);
+    return queued;
+}
+
+std::chrono::nanoseconds PseudoTerminalPair::ByteTime() const {
+    termios settings{};
+    const int slave = slave_.load();
+    if (slave < 0 || ::tcgetattr(slave, &settings) != 0) return {};
+    const unsigned baud = baud_of_speed(::cfgetospeed(&settings));
+    if (baud == 0) return {};
+    return std::chrono::nanoseconds(std::int64_t(bits_per_byte(settings)) * 1000000000 / baud);
+}
+
+ssize_t PseudoTerminalPair::ReadMaster(char* buffer, std::size_t capacity, int timeoutMs) {
+    const int fd = master_.load();
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, timeoutMs);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    if (ready == 0 || !(waiting.revents & POLLIN)) {
+        // Hung up with nothing to read: nothing comes before the time-out either.
+        if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return 0;
+    }
+    const ssize_t got = ::read(fd, buffer, capacity);
+    if (got > 0 && draining_) {
+        // These bytes leave the line one after another, behind those still leaving.
+        const auto byte = ByteTime();
+        std::lock_guard hold(line_mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (line_free_at_ < now) line_free_at_ = now;
+        line_free_at_ += byte * std::int64_t(got);
+        byte_time_ = byte;
+    }
+    return got;
 }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,7 +15,9 @@ constexpr char kNoise[] = "!\"$&'()*+,-./:;=?@[\\]^_`{|}~";
 
 } // namespace
 
-RadioEmulator::RadioEmulator() = default;
+RadioEmulator::RadioEmulator() {
+    pty_.DrainAtLineSpeed();
+}
 
 RadioEmulator::~RadioEmulator() {
     Stop();
@@ -188,28 +189,24 @@ void RadioEmulator::Run() {
         }
         const int fd = pty_.MasterFd();
         if (fd < 0) return;
-        pollfd waiting{fd, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, 5);
         std::string out;
         unsigned baud = 0;
-        if (ready > 0 && (waiting.revents & POLLIN)) {
-            char buffer[256];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                input.append(buffer, std::size_t(got));
-                // The bytes to the radio take their time on the wire too: the radio has the
-                // last of them only once every byte before it has come in.
-                unsigned rx_baud = 0;
-                {
-                    std::lock_guard hold(mutex_);
-                    rx_baud = wire_baud_;
-                }
-                if (rx_baud != 0) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (rx_done < now) rx_done = now;
-                    rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
-                    std::this_thread::sleep_until(rx_done);
-                }
+        char buffer[256];
+        const ssize_t got = pty_.ReadMaster(buffer, sizeof buffer, 5);
+        if (got > 0) {
+            input.append(buffer, std::size_t(got));
+            // The bytes to the radio take their time on the wire too: the radio has the last
+            // of them only once every byte before it has come in.
+            unsigned rx_baud = 0;
+            {
+                std::lock_guard hold(mutex_);
+                rx_baud = wire_baud_;
+            }
+            if (rx_baud != 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (rx_done < now) rx_done = now;
+                rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
+                std::this_thread::sleep_until(rx_done);
             }
         }
         {

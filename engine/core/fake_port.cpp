@@ -1,6 +1,7 @@
 #include "core/fake_port.h"
 
 #include "core/engine_mutex.h"
+#include "core/port_io.h"
 #include "core/port_layer.h"
 
 #include <cerrno>
@@ -133,6 +134,7 @@ int fake_port::OpenPortEnd() {
     port_end_ = pair[0];
     peer_end_ = pair[1];
     output_busy_ = false;
+    drained_at_ = {};
     write_sizes_.clear();
     return port_end_;
 }
@@ -151,13 +153,27 @@ void fake_port::ClearChange() {
 
 bool fake_port::OutputQueueEmpty() const {
     std::lock_guard hold(mutex_);
-    return !output_busy_;
+    return !output_busy_ && std::chrono::steady_clock::now() >= drained_at_;
+}
+
+DWORD fake_port::DrainMs() const {
+    std::lock_guard hold(mutex_);
+    if (output_busy_) return PORT_DRAIN_UNTIMED;
+    const auto left = drained_at_ - std::chrono::steady_clock::now();
+    if (left <= left.zero()) return 0;
+    return DWORD(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 void fake_port::RecordWrite(std::size_t bytes) {
     std::lock_guard hold(mutex_);
     write_sizes_.push_back(bytes);
     if (hold_transmit_empty_) output_busy_ = true;
+    const DWORD baud = serial_line_baud(settings_);
+    if (baud == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drained_at_ < now) drained_at_ = now;
+    drained_at_ += std::chrono::microseconds(std::uint64_t(bytes) * serial_line_bits_per_byte(settings_) *
+                                             1000000 / baud);
 }
 
 void fake_port::SetControlLines(bool dtr, bool rts) {

@@ -17,6 +17,7 @@
 
 #include "win/types.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <termios.h>
@@ -45,7 +46,9 @@ public:
     void SetLines(BYTE status);
     BYTE Lines() const;
     // While held, the output queue reads as busy after every write until ReportTransmitEmpty;
-    // otherwise it drains at once.
+    // otherwise it drains as a UART's does: each byte written takes its time on the wire at the
+    // speed the port layer set (start, data, parity and stop bits), queued behind the bytes
+    // still leaving. A port left at speed 0 drains at once.
     void HoldTransmitEmpty(bool hold);
     void ReportTransmitEmpty();
 
@@ -68,6 +71,9 @@ public:
     int ChangeFd() const { return change_fd_; }
     void ClearChange();
     bool OutputQueueEmpty() const;
+    // Milliseconds (rounded up) until the bytes written have left; 0 when they have; the port
+    // layer's PORT_DRAIN_UNTIMED while the test holds the transmitter busy.
+    DWORD DrainMs() const;
     void RecordWrite(std::size_t bytes);
     void SetControlLines(bool dtr, bool rts);
     void StoreSettings(const termios& settings);
@@ -86,6 +92,7 @@ private:
     BYTE lines_ = 0x30; // CTS and DSR on
     bool hold_transmit_empty_ = false;
     bool output_busy_ = false;
+    std::chrono::steady_clock::time_point drained_at_{}; // when the last byte written has left
     bool dtr_ = false;
     bool rts_ = false;
     termios settings_{};

@@ -29,6 +29,15 @@ void serial_set_modem_bits(port_slot* slot, int raise, int lower);
 BYTE serial_modem_status(port_slot* slot);
 // The driver's output queue (and its transmitter, where the driver tells) is empty.
 bool serial_output_empty(port_slot* slot);
+// The line's speed in bits a second (0 when not a standard rate) and the bits each byte takes
+// on it (start, data, parity, stop).
+DWORD serial_line_baud(const termios& settings);
+DWORD serial_line_bits_per_byte(const termios& settings);
+// How long the bytes still queued for the line need to leave it at the line's speed, in ms
+// (rounded up); 0 once the transmitter is empty; PORT_DRAIN_UNTIMED when only an event will
+// tell (a fake port whose test holds the transmitter busy).
+DWORD serial_drain_ms(port_slot* slot);
+inline constexpr DWORD PORT_DRAIN_UNTIMED = 0xFFFFFFFF;
 // The fake port's change descriptor, -1 for other ports; and its reset.
 int serial_change_fd(const port_slot* slot);
 void serial_clear_change(port_slot* slot);

@@ -6,6 +6,7 @@
 #include "core/port_layer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -107,6 +108,68 @@ bool serial_output_empty(port_slot* slot) {
     unsigned int line_status = 0;
     if (ioctl(slot->handle, TIOCSERGETLSR, &line_status) == 0) return (line_status & TIOCSER_TEMT) != 0;
     return true;
+}
+
+namespace {
+
+DWORD baud_of_speed(speed_t speed) {
+    struct rate {
+        speed_t speed;
+        DWORD baud;
+    };
+    static const rate rates[] = {
+        {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+        {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const rate& entry : rates)
+        if (entry.speed == speed) return entry.baud;
+    return 0;
+}
+
+} // namespace
+
+DWORD serial_line_bits_per_byte(const termios& settings) {
+    DWORD bits = 1; // start bit
+    switch (settings.c_cflag & CSIZE) {
+    case CS5:
+        bits += 5;
+        break;
+    case CS6:
+        bits += 6;
+        break;
+    case CS7:
+        bits += 7;
+        break;
+    default:
+        bits += 8;
+        break;
+    }
+    if (settings.c_cflag & PARENB) ++bits;
+    bits += (settings.c_cflag & CSTOPB) ? 2 : 1;
+    return bits;
+}
+
+DWORD serial_line_baud(const termios& settings) {
+    return baud_of_speed(cfgetospeed(&settings));
+}
+
+DWORD serial_drain_ms(port_slot* slot) {
+    if (slot->io == port_io::fake) return slot->fake ? slot->fake->DrainMs() : 0;
+    if (slot->handle < 0) return 0;
+    int queued = 0;
+    if (ioctl(slot->handle, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        termios settings{};
+        const DWORD baud = tcgetattr(slot->handle, &settings) == 0 ? serial_line_baud(settings) : 0;
+        if (baud == 0) return 1;
+        // And one more for the byte in the shift register.
+        const std::uint64_t bits = std::uint64_t(queued + 1) * serial_line_bits_per_byte(settings);
+        return DWORD((bits * 1000 + baud - 1) / baud);
+    }
+    unsigned int line_status = 0;
+    if (ioctl(slot->handle, TIOCSERGETLSR, &line_status) == 0 && !(line_status & TIOCSER_TEMT)) return 1;
+    return 0;
 }
 
 int serial_change_fd(const port_slot* slot) {

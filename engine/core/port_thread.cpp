@@ -104,8 +104,21 @@ struct reply_marks {
     }
 };
 
-// How soon the slot needs looking at without an event of its own: a TCP connect's time-out, the
-// lines of a serial port that cannot signal their changes, a transmitter still draining.
+// The slot's transmitter was written to and has not been seen empty yet.
+bool awaits_drain(const port_slot* slot) {
+    return is_serial_io(slot) && slot->handle >= 0 && (slot->armed_events & PORT_EV_TXEMPTY) &&
+           !slot->transmitter_empty && !slot->write_in_flight;
+}
+
+// The slot's modem lines are read by sampling: a real terminal reports no line change to poll.
+bool samples_lines(const port_slot* slot) {
+    return slot->io == port_io::serial && slot->handle >= 0 && slot->lines_readable &&
+           (slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD));
+}
+
+// How soon the slot needs looking at without an event of its own: a TCP connect's time-out, a
+// transmitter still draining (when its bytes will have left, at the line's speed), the lines
+// of a serial port that cannot signal their changes.
 DWORD poll_interval(port_slot* slot, DWORD now) {
     if (slot->handle < 0 || !slot->io_armed) return 0;
     if (slot->connecting) {
@@ -116,13 +129,13 @@ DWORD poll_interval(port_slot* slot, DWORD now) {
         }
         return elapsed < 0 ? PORT_CONNECT_TIMEOUT_MS : PORT_CONNECT_TIMEOUT_MS - DWORD(elapsed);
     }
-    if (slot->io != port_io::serial) return 0;
-    if ((slot->armed_events & PORT_EV_TXEMPTY) && !slot->transmitter_empty && !slot->write_in_flight)
-        return PORT_TXEMPTY_POLL_MS;
-    if ((slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) &&
-        slot->lines_readable)
-        return PORT_LINE_POLL_MS;
-    return 0;
+    DWORD interval = 0;
+    if (awaits_drain(slot)) {
+        const DWORD drain = serial_drain_ms(slot);
+        if (drain != PORT_DRAIN_UNTIMED) interval = drain == 0 ? 1 : drain;
+    }
+    if (samples_lines(slot) && (interval == 0 || interval > PORT_LINE_POLL_MS)) interval = PORT_LINE_POLL_MS;
+    return interval;
 }
 
 } // namespace
@@ -396,6 +409,9 @@ void CPortThread::Run() {
         for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
             port_slot* slot = port_slot_at(index);
             if (!slot->in_use) continue;
+            // A transmitter that has drained since the last look lets a pause behind it start
+            // now, not at the next wake-up.
+            if (awaits_drain(slot) && serial_drain_ms(slot) == 0) CheckLines(slot);
             const DWORD pause = StartWrite(slot);
             if (pause != 0 && pause < pending) pending = pause;
             const DWORD interval = poll_interval(slot, now);
@@ -433,11 +449,7 @@ void CPortThread::Run() {
             RunTimerQueue();
             continue;
         }
-        if (ready == 0 && timeout_ms == 0) {
-            RunTimerQueue();
-            continue;
-        }
-        if (ready == 0) {
+        if (ready == 0 && timeout_ms != 0) {
             port_timing_stats& stats = engine_timing_stats();
             ++stats.timeouts;
             const std::int32_t off = TickDifference(engine_tick_now(), now + wait);
@@ -448,11 +460,9 @@ void CPortThread::Run() {
                 ++stats.early_wakeups;
                 stats.early_ms_total += DWORD(-off);
             }
-            RunTimerQueue();
-            continue;
         }
 
-        for (int i = 0; i < handle_count_; ++i) {
+        for (int i = 0; ready > 0 && i < handle_count_; ++i) {
             const short revents = wait_set_[i].revents;
             if (revents == 0) continue;
             port_slot* slot = wait_slots_[i];
@@ -473,10 +483,15 @@ void CPortThread::Run() {
             if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) OnReadComplete(slot, revents);
             if (slot->handle == fd && slot->write_in_flight && (revents & POLLOUT)) OnWriteComplete(slot);
         }
-        if (wait_set_[handle_count_].revents) wake_event_.Reset();
+        if (ready > 0 && wait_set_[handle_count_].revents) wake_event_.Reset();
+        // Whatever ended the wait (often the time-out that a draining transmitter or sampled
+        // lines asked for), look at the ports that cannot signal the transmitter empty or a line
+        // change by themselves.
         for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
             port_slot* slot = port_slot_at(index);
-            if (slot->in_use && slot->io == port_io::serial) CheckLines(slot);
+            if (slot->in_use && (samples_lines(slot) || awaits_drain(slot) ||
+                                 (ready > 0 && slot->io == port_io::serial && slot->handle >= 0)))
+                CheckLines(slot);
         }
         RunTimerQueue();
     }

@@ -29,9 +29,9 @@ inline constexpr int PORT_WAIT_SET_SIZE = 2 * SCAN_MAX_PORTS + 2;
 // open device costs one wake-up a second, its descriptors and timers wake it when due.
 inline constexpr DWORD PORT_IDLE_WAIT_MS = 1000;
 // How often modem lines a driver waits for are read on ports that cannot report changes by
-// themselves, and how often a draining transmitter is looked at.
+// themselves. A draining transmitter is looked at when its bytes will have left, from the
+// count still queued and the line's speed.
 inline constexpr DWORD PORT_LINE_POLL_MS = 10;
-inline constexpr DWORD PORT_TXEMPTY_POLL_MS = 2;
 
 class CPortThread {
 public:

@@ -189,7 +189,7 @@ protected:
     port_slot* Slot(const device* dev) { return device_port_slot(dev); }
 
     // Queues transmit items and wakes the port thread.
-    void Send(device* dev, std::initializer_list<WORD> items) {
+    void Send(device* dev, const std::vector<WORD>& items) {
         {
             EngineMutexLock lock;
             for (WORD item : items)

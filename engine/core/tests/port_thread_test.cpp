@@ -173,6 +173,41 @@ TEST_F(PortThreadTest, APauseStartsOnlyOnceTheTransmitterIsEmpty) {
     EXPECT_EQ(ReadBytes(fake.PeerFd(), 1, 3000), "B");
 }
 
+// A UART's transmitter drains at the line's speed: the pause behind a write starts once the
+// bytes have left, though nothing comes in and no line changes meanwhile.
+TEST_F(PortThreadTest, APauseStartsWhenADrainingTransmitterEmptiesWithoutInput) {
+    PseudoTerminalPair pty;
+    pty.DrainAtLineSpeed();
+    fake_port fake("drain");
+    MapCom("COM3", pty.SlavePath());
+    MapCom("COM4", fake.DevicePath());
+    for (const char* port : {"COM3", "COM4"}) {
+        SCOPED_TRACE(port);
+        device* dev = NewSerialDevice(port);
+        ASSERT_EQ(Open(dev), SCAN_OK);
+        const std::string burst(40, 'A'); // about 42 ms at 9600 baud
+        std::vector<WORD> items(burst.begin(), burst.end());
+        items.push_back(WORD(PORT_ITEM_PAUSE + 50));
+        items.push_back(WORD('B'));
+        Send(dev, items);
+        ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->pause_length == 50; }))
+            << "the pause never started: the drained transmitter went unnoticed";
+        clock_.Advance(50);
+        std::string received;
+        if (dev->PortName[3] == '3') {
+            char buffer[64];
+            for (int reads = 0; reads < 100 && received.size() < burst.size() + 1; ++reads) {
+                const ssize_t got = pty.ReadMaster(buffer, sizeof buffer, 30);
+                if (got > 0) received.append(buffer, std::size_t(got));
+            }
+        } else {
+            received = ReadBytes(fake.PeerFd(), burst.size() + 1, 3000);
+        }
+        EXPECT_EQ(received, burst + "B");
+        Close(dev);
+    }
+}
+
 TEST_F(PortThreadTest, RingReachesTheDriverAndLatchesItsLineBit) {
     fake_port fake("ring");
     MapCom("COM4", fake.DevicePath());
