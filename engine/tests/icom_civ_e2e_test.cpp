@@ -36,8 +36,8 @@ constexpr std::uint8_t kR75 = 98;
 
 class IcomRadio : public RadioTest<CivBusEmulator> {
 protected:
-    explicit IcomRadio(std::uint8_t type = kR8500)
-        : RadioTest({type, 9600, "ICOM"}, [type] { return std::make_unique<CivBusEmulator>(type); }) {}
+    explicit IcomRadio(std::uint8_t type = kR8500, WORD baud = 9600)
+        : RadioTest({type, baud, "ICOM"}, [type] { return std::make_unique<CivBusEmulator>(type); }) {}
 
     // The models that read their squelch on a line get one (DCD); the bus is shared.
     device Record(std::uint8_t type = 0) const override {
@@ -61,7 +61,10 @@ protected:
 
 class R10Radio : public IcomRadio {
 protected:
-    R10Radio() : IcomRadio(kR10) { flags_ = DEVICE_FLAG_LONG_WAIT; }
+    // The clone image crosses the line as hex text, one 16-byte block a frame behind the last
+    // one's drain: about 50 s at 9600 baud, more than even the long wait allows; a quarter of
+    // that at 38400.
+    R10Radio() : IcomRadio(kR10, 38400) { flags_ = DEVICE_FLAG_LONG_WAIT; }
 };
 
 class R75Radio : public IcomRadio {
