@@ -5,9 +5,13 @@
 // + 2), and the radio's acknowledgement and lockup report ("G000" CR LF, "H901" CR LF): 34
 // bytes of 10 bits. At 9600 baud the link is kept at that rate ("Keep Baud rate at 9600
 // BPS"); at 38400 the open moves the radio there.
-// Counters: tunes_per_s; limit, the tunes per second those bytes allow; fraction of it; and
-// lockup_limit, which adds the driver's own wait before a channel is sampled (the default
-// minimum lockup of 25 ms and 2 ms more), what the engine waits for whatever the wire does.
+// The radio sends its lockup report once the lockup time the request asks for has passed
+// ("H8" + hex(0x80 + lockup / 2): 24 ms for the default minimum lockup of 25 ms), and the
+// engine samples a channel no sooner than its lockup time (25 ms) and a tick (2 ms) after the
+// tune, whatever the wire does.
+// Counters: tunes_per_s; wire_limit, the tunes per second the bytes alone allow; lockup_limit,
+// the tunes per second the bytes and the 27 ms wait allow, what a real radio would do; and
+// fraction, the tunes against lockup_limit.
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
@@ -78,11 +82,12 @@ void BM_Pcr1000ScanTunes(benchmark::State& state) {
     }
 
     const double rate = seconds > 0 ? tunes / seconds : 0;
-    const double limit = baud / (kBytesPerTune * 10.0);
+    const double wire_limit = baud / (kBytesPerTune * 10.0);
+    const double lockup_limit = 1000.0 / (kBytesPerTune * 10.0 * 1000.0 / baud + 25 + 2);
     state.counters["tunes_per_s"] = rate;
-    state.counters["limit"] = limit;
-    state.counters["fraction"] = rate / limit;
-    state.counters["lockup_limit"] = 1000.0 / (kBytesPerTune * 10.0 * 1000.0 / baud + 25 + 2);
+    state.counters["wire_limit"] = wire_limit;
+    state.counters["lockup_limit"] = lockup_limit;
+    state.counters["fraction"] = rate / lockup_limit;
     state.counters["link_baud"] = radio.Baud();
 }
 

@@ -1,6 +1,7 @@
 // The PCR receivers' emulator.
 #include "testing/pcr_emulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -244,9 +245,18 @@ std::string PcrEmulator::Answer(const std::string& command) {
     if (command.compare(0, 2, "K2") == 0) return TuneCommand(command, false, true);
     if (command.compare(0, 2, "K3") == 0) return TuneCommand(command, true, true);
     if (command.size() == 4 && (command.compare(0, 2, "H8") == 0 || command.compare(0, 2, "HC") == 0)) {
-        // "H800", "H880" and their sub forms end a report; others ask for one.
-        if (command[3] == '0' && (command[2] == '0' || command[2] == '8')) return kAccepted;
-        return LockupReport(command[1] == 'C');
+        // "H800", "H880" and their sub forms end a report; others ask for one, which comes
+        // once the radio has locked: after the lockup time the command asks for.
+        const int sub = command[1] == 'C' ? 1 : 0;
+        if (command[3] == '0' && (command[2] == '0' || command[2] == '8')) {
+            lockup_due_[sub] = 0;
+            return kAccepted;
+        }
+        const unsigned long code = std::strtoul(command.substr(2).c_str(), nullptr, 16);
+        const std::uint64_t wait_ms = code > 0x80 ? (code - 0x80) * 2 : 0;
+        if (wait_ms == 0) return LockupReport(sub != 0);
+        lockup_due_[sub] = NowMs() + wait_ms;
+        return {};
     }
     if (command.size() == 3 && command[0] == 'I' && command[2] == '?') return Query(command);
     if (command.compare(0, 2, "ME") == 0 && command.size() == 21) return Scope(command);
@@ -254,10 +264,25 @@ std::string PcrEmulator::Answer(const std::string& command) {
     return Line("G001");
 }
 
+int PcrEmulator::UnsolicitedDueMs() {
+    const std::uint64_t now = NowMs();
+    int due = 5;
+    for (std::uint64_t at : lockup_due_)
+        if (at != 0) due = std::min(due, at <= now ? 0 : int(at - now));
+    return due;
+}
+
 std::string PcrEmulator::Unsolicited(std::uint64_t) {
-    if (pending_.empty() || PortBaud() != baud_) return {};
     std::string out;
-    out.swap(pending_);
+    const std::uint64_t now = NowMs();
+    for (int sub = 0; sub < 2; ++sub) {
+        if (lockup_due_[sub] == 0 || lockup_due_[sub] > now) continue;
+        lockup_due_[sub] = 0;
+        if (power_) out += LockupReport(sub != 0);
+    }
+    if (pending_.empty() || PortBaud() != baud_) return out;
+    out += pending_;
+    pending_.clear();
     if (restarts_) {
         // Once it has said so, the radio is back at its rate after power-up.
         restarts_ = false;

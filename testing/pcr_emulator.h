@@ -11,7 +11,9 @@
 //   "GD?", "GE?", "G2?"  "GD" + the DSP value (SetGdValue), "GE02", "G200"
 //   "K0"/"K1" + 10 digits + "0" + mode + "0" + filter + "00"   tunes the main/sub VFO
 //   "K2"/"K3" + 8 hex digits   tunes the main/sub VFO's frequency
-//   "H8xx"/"HCxx"        a lockup report: "H9"/"HD" + "10" (squelch open) or "01" (closed)
+//   "H8xx"/"HCxx"        a lockup report, sent once the lockup time asked for has passed
+//                        ((xx - 0x80) x 2 ms from the command): "H9"/"HD" + "10" (squelch
+//                        open) or "01" (closed); "H800"/"H880" (and "HC..") end it
 //   "I0?".."I2?", "I4?".."I6?"   squelch, signal, "I2" value of the main/sub receiver
 //   "ME..."              band scope on: sixteen "NE1" lines; off: "G000"
 //   other "J", "L" commands   "G000"
@@ -58,6 +60,7 @@ protected:
     bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
     std::string Unsolicited(std::uint64_t quiet_ms) override;
+    int UnsolicitedDueMs() override;
     std::string ReplyEnd() const override { return "\r\n"; }
 
 private:
@@ -73,6 +76,8 @@ private:
     bool restarts_ = false;
     std::uint8_t gd_value_ = 0;
     std::string pending_;
+    // When the lockup report asked for is due, for the main and the sub receiver (0: none).
+    std::uint64_t lockup_due_[2] = {0, 0};
     std::map<unsigned, std::size_t> ignored_;
     Channel sub_vfo_;
     std::vector<std::uint32_t> sub_tunes_;

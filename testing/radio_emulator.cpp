@@ -3,6 +3,7 @@
 
 #include "testing/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -191,8 +192,13 @@ void RadioEmulator::Run() {
         if (fd < 0) return;
         std::string out;
         unsigned baud = 0;
+        int quiet_ms = 5;
+        {
+            std::lock_guard hold(mutex_);
+            quiet_ms = std::clamp(UnsolicitedDueMs(), 0, 5);
+        }
         char buffer[256];
-        const ssize_t got = pty_.ReadMaster(buffer, sizeof buffer, 5);
+        const ssize_t got = pty_.ReadMaster(buffer, sizeof buffer, quiet_ms);
         if (got > 0) {
             input.append(buffer, std::size_t(got));
             // The bytes to the radio take their time on the wire too: the radio has the last

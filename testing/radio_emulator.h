@@ -96,6 +96,9 @@ protected:
         (void)quiet_ms;
         return {};
     }
+    // How soon Unsolicited has something due, in ms (it is called at least every 5 ms
+    // anyway). Runs with the state lock held.
+    virtual int UnsolicitedDueMs() { return 5; }
     // The marker that ends every reply (kept by a short reply, never sent as garbage).
     virtual std::string ReplyEnd() const { return {}; }
 
