@@ -47,7 +47,7 @@ private:
     bool DownloadChannels();
     bool DownloadChannel(Chan& channel);
     bool DownloadSearchBanks(Blob& blob);
-    bool DownloadLinks(const char* command, DWORD wanted, int field);
+    bool DownloadLinks(const char* command, DWORD wanted, DWORD forcedBanks, int field);
     void DownloadSettings(Blob& blob);
     bool SendAll(const std::vector<std::string>& lines);
     void EndStep(int attempts);
@@ -110,6 +110,8 @@ Ending Ar8000Transfer::UploadChannels() {
         channel->SetParm(&Copy().current_vfo);
         channel->parm.channel_number = p_.channelIndex;
         channel->m_name = FieldText(Copy(), AR8000_FIELD_TEXT, 7);
+        // The radio pads its texts with blanks; the group keeps the name without them.
+        channel->m_name.erase(channel->m_name.find_last_not_of(' ') + 1);
         if (channel->parm.frequency != 0) {
             channel->m_lockout = FieldByte(Copy(), AR8000_FIELD_PROTECT) != 0 ? 255 : 0;
         } else {
@@ -236,7 +238,10 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
             const Sent sent = Line(read.command, __LINE__);
             if (sent == Sent::kCancelled) return Ending::kEndStep;
             if ((failed = sent == Sent::kFailed)) break;
-            SetBlobNumber(blob, read.field, FieldByte(Copy(), AR8000_FIELD_VALUE));
+            BYTE value = FieldByte(Copy(), AR8000_FIELD_VALUE);
+            // The radio shows the transfer's own "MC1" now; the group keeps the operator's.
+            if (read.field.offset == layout::kMC.offset && mcSaved_) value = mc_;
+            SetBlobNumber(blob, read.field, value);
         }
         if (!failed) break;
     }
@@ -267,14 +272,14 @@ void Ar8000Transfer::Download() {
         Show(dialog_, IDC_TRANSFER_CHANNEL, "");
         Show(dialog_, IDC_TRANSFER_BANK, "");
         Show(dialog_, IDC_TRANSFER_STATUS, "Bank Links");
-        DWORD wanted = 0;
+        DWORD wanted = 0, forced = 0;
         for (int n = 0; n < kSearchBanks; ++n) {
             const DWORD flag = BlobNumber(*blob, layout::kLink.At(n, layout::kBankStride));
             // Any flag but 0 and 255 is wrong on the radio whichever way it stands.
             if (flag == 255) wanted |= DWORD(1) << n;
-            if (flag != 0 && flag != 255) wanted |= DWORD(1) << (n + 20);
+            if (flag != 0 && flag != 255) forced |= DWORD(1) << n;
         }
-        if (!DownloadLinks("BS", wanted, AR8000_FIELD_LINK_MASK)) return EndStep(100);
+        if (!DownloadLinks("BS", wanted, forced, AR8000_FIELD_LINK_MASK)) return EndStep(100);
     }
     if (p_.familyOption2 != 0 && !Cancelled()) DownloadSettings(*blob);
     EndStep(100);
@@ -386,9 +391,9 @@ bool Ar8000Transfer::DownloadSearchBanks(Blob& blob) {
 }
 
 // Sets the radio's links ("BS" search banks, "BM" memory banks) to `wanted`: bit n links bank
-// n; bit n + 20 marks a bank to be sent whatever the radio shows. Each half ("A"-"J", then
+// n; bit n of `forcedBanks` marks a bank to be sent whatever the radio shows. Each half ("A"-"J", then
 // "a"-"j") is read, then corrected bank by bank; a failure reads the half again.
-bool Ar8000Transfer::DownloadLinks(const char* command, DWORD wanted, int field) {
+bool Ar8000Transfer::DownloadLinks(const char* command, DWORD wanted, DWORD forcedBanks, int field) {
     for (int half = 0; half < 2; ++half) {
         bool done = false;
         for (int pass = 0; pass < 100 && !done; ++pass) {
@@ -399,8 +404,9 @@ bool Ar8000Transfer::DownloadLinks(const char* command, DWORD wanted, int field)
             bool failed = false;
             for (int n = half * 10; n < half * 10 + 10 && !failed; ++n) {
                 const bool want = (wanted >> n) & 1;
-                const bool forced = (wanted >> (n + 20)) & 1;
-                if (!forced && want == bool((radio >> n) & 1)) continue;
+                const bool forced = (forcedBanks >> n) & 1;
+                const bool linked = ((radio >> n) & 1u) != 0;
+                if (!forced && want == linked) continue;
                 sent = Line(Format("%s%c%s\r", command, SearchLetter(n), want ? "" : "-"), __LINE__);
                 if (sent == Sent::kCancelled) return false;
                 failed = sent == Sent::kFailed;
@@ -425,7 +431,7 @@ void Ar8000Transfer::DownloadSettings(Blob& blob) {
     Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "");
     Show(dialog_, IDC_TRANSFER_STATUS, "Bank Settings");
     const DWORD mask = BlobNumber(blob, layout::kLinkMask) & 0xFFFFF;
-    if (!DownloadLinks("BM", mask, AR8000_FIELD_LINK_MASK) || Cancelled()) return;
+    if (!DownloadLinks("BM", mask, 0, AR8000_FIELD_LINK_MASK) || Cancelled()) return;
     auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, field)); };
     auto flag = [&](BlobField field) { return value(field) != 0 ? '1' : '0'; };
     auto tenths = [&](BlobField field) { return Format("%u.%u", value(field) / 10 % 10, value(field) % 10); };

@@ -149,6 +149,7 @@ bool Ar8200Transfer::UploadChannels() {
         channel->parm.channel_number = p_.channelIndex;
         if (channel->parm.frequency != 0 && !empty) {
             channel->m_name = FieldText(Copy(), AR8200_FIELD_TEXT, 12);
+            channel->m_name.erase(channel->m_name.find_last_not_of(' ') + 1);
             std::memset(channel->parm.info_text, 0, sizeof channel->parm.info_text);
             std::memcpy(channel->parm.info_text, channel->m_name.data(), channel->m_name.size());
             channel->m_lockout = FieldByte(Copy(), AR8200_FIELD_PROTECT) != 0 ? 255 : 0;
