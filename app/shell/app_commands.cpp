@@ -15,7 +15,10 @@
 #include "shell/rig_select.h"
 #include "win/dialogs.h"
 
+#include "win/configured_program.h"
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -136,11 +139,21 @@ void CVeltrimApp::OnVolumeControl() {
     QStringList words = QProcess::splitCommand(QString::fromStdString(command));
     bool started = false;
     if (!words.isEmpty()) {
-        const std::string program = words.takeFirst().toStdString();
+        QString program = words.takeFirst();
+        if (!program.contains('/')) program = QStandardPaths::findExecutable(program);
+        // The settings may be shared: only a program nobody else could have named runs.
+        const std::string refusal = ConfiguredProgramRefusal(ProfileFileName(), program.toStdString());
+        if (QFileInfo::exists(program) && !refusal.empty()) {
+            MessageBeep(MB_ICONINFORMATION);
+            const std::string text =
+                "The mixer program \"" + program.toStdString() + "\" was not started: " + refusal + ".";
+            MessageBoxA(0, text.c_str(), "Volume Control", MB_OK | MB_ICONERROR);
+            return;
+        }
         std::vector<std::string> arguments;
         for (const QString& word : words)
             arguments.push_back(word.toStdString());
-        started = startProgramHook(program, arguments);
+        if (!program.isEmpty()) started = startProgramHook(program.toStdString(), arguments);
     }
     if (started) return;
     MessageBeep(MB_ICONINFORMATION);

@@ -283,6 +283,10 @@ std::string CScanApp::GetProfileStringA(const char* section, const char* key, co
     return ReadString(company_name_, product_key_name_, section, key, defaultValue);
 }
 
+std::string CScanApp::ProfileFileName() const {
+    return OpenStore(company_name_, product_key_name_)->fileName().toStdString();
+}
+
 BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) {
     return WriteString(company_name_, product_key_name_, section, key, std::to_string(value).c_str());
 }

@@ -238,6 +238,8 @@ public:
     std::string GetProfileStringA(const char* section, const char* key, const char* defaultValue = "");
     BOOL WriteProfileInt(const char* section, const char* key, int value);
     BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
+    // The file that holds the application profile.
+    std::string ProfileFileName() const;
 
     // Binary values of the application profile. The first form answers the whole value (FALSE
     // when there is none); the second copies at most `size` bytes and answers how many it copied

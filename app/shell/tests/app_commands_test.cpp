@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -372,9 +375,13 @@ TEST_F(AppCommandsTest, TheMixerCommandStartsItsProgramWithoutAShellAndFailuresA
         started.insert(started.end(), arguments.begin(), arguments.end());
         return true;
     };
-    app.WriteProfileStringA("Audio", "MixerCommand", "pavucontrol --tab=4 \"a b;c\"");
+    const std::string mixer = home_.DataPath("mixer");
+    std::ofstream(mixer) << "#!/bin/sh\n";
+    chmod(mixer.c_str(), 0755);
+    app.WriteProfileStringA("Audio", "MixerCommand", ("\"" + mixer + "\" --tab=4 \"a b;c\"").c_str());
+    chmod(app.ProfileFileName().c_str(), 0600);
     Command(ID_VOLUME_CONTROL);
-    EXPECT_EQ(started, (std::vector<std::string>{"pavucontrol", "--tab=4", "a b;c"}));
+    EXPECT_EQ(started, (std::vector<std::string>{mixer, "--tab=4", "a b;c"}));
     EXPECT_TRUE(dialogs.Boxes().empty());
 
     app.startProgramHook = hook;
@@ -391,6 +398,48 @@ TEST_F(AppCommandsTest, TheMixerCommandStartsItsProgramWithoutAShellAndFailuresA
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].caption, "Audio Recording Controls");
     EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+}
+
+TEST_F(AppCommandsTest, AMixerProgramSomeoneElseCouldHaveNamedIsNotStarted) {
+    bool started = false;
+    const auto hook = app.startProgramHook;
+    app.startProgramHook = [&](const std::string&, const std::vector<std::string>&) {
+        return started = true;
+    };
+    const std::string mixer = home_.DataPath("mixer");
+    std::ofstream(mixer) << "#!/bin/sh\n";
+    app.WriteProfileStringA("Audio", "MixerCommand", mixer.c_str());
+    const std::string settings = app.ProfileFileName();
+    struct Case {
+        mode_t settingsMode, programMode;
+        bool otherOwner;
+        std::string named;
+    } cases[] = {
+        {0620, 0755, false, settings},
+        {0600, 0757, false, mixer},
+        {0600, 0755, true, mixer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        if (c.otherOwner && geteuid() != 0) continue; // only root can give a file away
+        chmod(settings.c_str(), c.settingsMode);
+        chmod(mixer.c_str(), c.programMode);
+        ASSERT_EQ(chown(mixer.c_str(), c.otherOwner ? 65534 : geteuid(), gid_t(-1)), 0);
+        dialogs.Clear();
+        Command(ID_VOLUME_CONTROL);
+        EXPECT_FALSE(started);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_NE(dialogs.Boxes()[0].text.find("\"" + c.named + "\""), std::string::npos)
+            << dialogs.Boxes()[0].text;
+    }
+    ASSERT_EQ(chown(mixer.c_str(), geteuid(), gid_t(-1)), 0);
+    chmod(settings.c_str(), 0600);
+    chmod(mixer.c_str(), 0755);
+    dialogs.Clear();
+    Command(ID_VOLUME_CONTROL);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    app.startProgramHook = hook;
 }
 
 TEST_F(AppCommandsTest, TheNewGroupDocumentTakesThePendingRadioTypeOnce) {

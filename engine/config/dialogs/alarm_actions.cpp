@@ -11,6 +11,8 @@
 
 #include "dravik/scan_app.h"
 #include "dravik/wave_player.h"
+#include "win/configured_program.h"
+#include "win/dialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -111,16 +113,32 @@ void SendPattern(int pattern) {
     scan_api_call(API_ALARM_LEVEL, pattern, 0, nullptr);
 }
 
+void TellRefusal(const std::string& text) {
+    const auto tell = [text] { MessageBoxA(0, text.c_str(), "Alarm", MB_OK | MB_ICONWARNING); };
+    // The alarm thread never waits on a box.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (config_dialogs::OnUiThread() || !app)
+        tell();
+    else
+        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+}
+
 // The command line comes from a file several workstations may share: it is split into a
-// program and its arguments and never handed to a shell, and only an existing executable
-// file is started.
-void StartProgram(const std::string& commandLine) {
+// program and its arguments and never handed to a shell, only an existing executable file is
+// started, and only when nobody but the user could have named it.
+void StartProgram(const std::string& commandLine, const std::string& configurationFile) {
     QStringList words = QProcess::splitCommand(QString::fromLocal8Bit(commandLine.c_str()));
     if (words.isEmpty()) return;
     QString program = words.takeFirst();
     if (!program.contains('/')) program = QStandardPaths::findExecutable(program);
     const QFileInfo file(program);
     if (program.isEmpty() || !file.isFile() || !file.isExecutable()) return;
+    const std::string path = file.absoluteFilePath().toLocal8Bit().toStdString();
+    const std::string refusal = ConfiguredProgramRefusal(configurationFile, path);
+    if (!refusal.empty()) {
+        TellRefusal("The alarm program \"" + path + "\" was not started: " + refusal + ".");
+        return;
+    }
     QProcess::startDetached(file.absoluteFilePath(), words);
 }
 
@@ -148,7 +166,7 @@ extern "C" uint8_t scan_alarm_register(uint16_t level) {
     const AlarmAction action = ParseAlarm(ReadAlarm(file.c_str(), level));
     switch (action.kind) {
     case AlarmKind::Exec:
-        StartProgram(action.text);
+        StartProgram(action.text, file);
         return 0;
     case AlarmKind::WaveOnce:
     case AlarmKind::WaveRepeat: {

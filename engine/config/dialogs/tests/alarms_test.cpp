@@ -17,6 +17,7 @@
 #include <QLineEdit>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -460,6 +461,45 @@ TEST_F(AlarmsTest, AProgramRunsWithItsArgumentsAndNeverThroughAShell) {
     EXPECT_EQ(arguments,
               (std::vector<std::string>{"one", "two words", ";", "$(touch " + marker + ")", "|", "cat"}));
     EXPECT_FALSE(std::ifstream(marker).good()) << "neither the shell nor the file that is not executable ran";
+    EXPECT_TRUE(recorder_.Boxes().empty());
+}
+
+TEST_F(AlarmsTest, AProgramSomeoneElseCouldHaveNamedIsRefusedWithTheFileAndWhy) {
+    const std::string folder = home_.DataPath("run/");
+    const std::string program = folder + "alarm", marker = folder + "marker";
+    std::ofstream(program) << "#!/bin/sh\ntouch \"" << marker << "\"\n";
+    WriteFile("[Alarms]\nLevel1=E" + program + "\n");
+    struct Case {
+        mode_t fileMode, programMode;
+        bool otherOwner;
+        std::string named, why;
+    } cases[] = {
+        {0660, 0755, false, file_, "can be changed by other users"},
+        {0602, 0755, false, file_, "can be changed by other users"},
+        {0600, 0775, false, program, "can be changed by other users"},
+        {0600, 0755, true, program, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named + " " + c.why);
+        if (c.otherOwner && geteuid() != 0) continue; // only root can give a file away
+        chmod(file_.c_str(), c.fileMode);
+        chmod(program.c_str(), c.programMode);
+        ASSERT_EQ(chown(program.c_str(), c.otherOwner ? 65534 : geteuid(), gid_t(-1)), 0);
+        recorder_.Clear();
+        EXPECT_EQ(scan_alarm(1, "", "", "", ""), 1);
+        QApplication::processEvents();
+        ASSERT_EQ(recorder_.Boxes().size(), 1u);
+        const std::string text = recorder_.Boxes()[0].text;
+        EXPECT_NE(text.find("\"" + c.named + "\" " + c.why), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::ifstream(marker).good());
+    // The user's own private configuration runs its program as before.
+    ASSERT_EQ(chown(program.c_str(), geteuid(), gid_t(-1)), 0);
+    chmod(file_.c_str(), 0600);
+    chmod(program.c_str(), 0755);
+    recorder_.Clear();
+    EXPECT_EQ(scan_alarm(1, "", "", "", ""), 1);
+    EXPECT_TRUE(RunUntil([&] { return std::ifstream(marker).good(); }));
     EXPECT_TRUE(recorder_.Boxes().empty());
 }
 

@@ -1,0 +1,63 @@
+#include "win/configured_program.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ConfiguredProgram : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        std::ofstream(ini_) << "[Alarms]\n";
+        std::ofstream(program_) << "#!/bin/sh\n";
+        chmod(ini_.c_str(), 0600);
+        chmod(program_.c_str(), 0755);
+    }
+    const std::string ini_ = home_.ConfigPath("Veltrim.ini");
+    const std::string program_ = home_.DataPath("alarm");
+};
+
+TEST_F(ConfiguredProgram, RunsOnlyWhatNobodyElseCouldHaveNamed) {
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_), "");
+    EXPECT_EQ(ConfiguredProgramRefusal(home_.ConfigPath("absent.ini"), program_), "")
+        << "a default, not a file";
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, "/bin/sh"), "") << "root's programs run";
+
+    chmod(ini_.c_str(), 0640);
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_), "");
+    chmod(ini_.c_str(), 0620);
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_),
+              "the configuration file \"" + ini_ + "\" can be changed by other users");
+    chmod(ini_.c_str(), 0600);
+    chmod(program_.c_str(), 0757);
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_),
+              "the program \"" + program_ + "\" can be changed by other users");
+    chmod(program_.c_str(), 0755);
+    EXPECT_NE(ConfiguredProgramRefusal(ini_, home_.DataPath("absent")).find("cannot be found"),
+              std::string::npos);
+}
+
+TEST_F(ConfiguredProgram, AFileOrALinkOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+    const std::string link = home_.ConfigPath("link.ini");
+    ASSERT_EQ(symlink(ini_.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ConfiguredProgramRefusal(link, program_), "");
+    ASSERT_EQ(lchown(link.c_str(), 65534, gid_t(-1)), 0);
+    EXPECT_EQ(ConfiguredProgramRefusal(link, program_),
+              "the link \"" + link + "\" to the configuration file belongs to another user");
+    ASSERT_EQ(chown(ini_.c_str(), 65534, gid_t(-1)), 0);
+    EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_),
+              "the configuration file \"" + ini_ + "\" belongs to another user");
+    ASSERT_EQ(chown(program_.c_str(), 65534, gid_t(-1)), 0);
+    EXPECT_EQ(ConfiguredProgramRefusal(home_.ConfigPath("absent.ini"), program_),
+              "the program \"" + program_ + "\" belongs to another user");
+}
+
+} // namespace
