@@ -6,6 +6,8 @@
 #include "mfc/resources.h"
 #include "profile_editor/file_tree_view.h"
 #include "profile_editor/trunk_site_selector.h"
+#include "shell/app_classes.h"
+#include "shell/shell_module.h"
 
 #include <QImage>
 #include <QPainter>
@@ -46,7 +48,7 @@ DialogTemplate TrunkSiteSelectorTemplate() {
     return dialog;
 }
 
-void FillProfileEditorResources(CResourceModule& module) {
+void AddProfileEditorResources(CResourceModule& module) {
     module.AddIcon(IDI_TRUNK_SITE, TrunkSiteIcon());
     module.AddDialog(IDD_TRUNK_SITE_SELECTOR, TrunkSiteSelectorTemplate());
 }
@@ -54,13 +56,8 @@ void FillProfileEditorResources(CResourceModule& module) {
 } // namespace
 
 void InstallProfileEditorWindows() {
-    static CResourceModule* resources = [] {
-        auto* module = new CResourceModule("Profile editor");
-        FillProfileEditorResources(*module);
-        AfxAddResourceModule(module);
-        return module;
-    }();
-    (void)resources;
+    // The item pictures and drag cursors are the program's, which the shell adds.
+    AddProfileEditorResources(VeltrimResources());
     // The profile and group editor windows put the Files pane in their tabs by its class.
-    (void)RUNTIME_CLASS(CFileTreeView);
+    NameCreatableClasses({RUNTIME_CLASS(CFileTreeView)});
 }

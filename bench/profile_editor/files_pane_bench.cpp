@@ -7,6 +7,8 @@
 #include "mfc/frame.h"
 #include "mfc/win_app.h"
 #include "profile_editor/file_tree_view.h"
+#include "profile_editor/profile_editor_module.h"
+#include "shell/shell_module.h"
 #include "testing/temporary_home.h"
 
 #include <benchmark/benchmark.h>
@@ -94,7 +96,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     AfxInstallMessagePump();
-    // The listing shows the busy note as in the program.
+    // The pane's pictures and the listing's busy note as in the program.
+    InstallShellWindows();
+    InstallProfileEditorWindows();
     InstallBusyPeriodDialog();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
