@@ -205,7 +205,10 @@ void CVeltrimApp::LoadProfileFile() {
     if (std::filesystem::exists(path, error)) return;
     const std::string sample = ProgramFolder() + "/" + kSamplesFolder + "/" + kSampleFileName;
     // copy_file without overwrite options never replaces a file that appeared meanwhile.
-    std::filesystem::copy_file(sample, path, error);
+    // Private like every later write of it (the copy holds only the sample's text until then).
+    if (std::filesystem::copy_file(sample, path, error))
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
 }
 
 BOOL CVeltrimApp::ProcessSwitches() {

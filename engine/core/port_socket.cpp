@@ -5,6 +5,7 @@
 #include "core/dispatcher.h"
 #include "core/fake_port.h"
 #include "core/port_layer.h"
+#include "win/local_pipe.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -81,15 +82,9 @@ int socket_finish_connect(port_slot* slot) {
 }
 
 bool pipe_accept(port_slot* slot) {
-    const int connection = accept4(slot->handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (connection < 0) return false;
     // Only the user's own server may take the instruments' traffic.
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
-        ::close(connection);
-        return false;
-    }
+    const int connection = AcceptLocalPipeConnection(slot->handle);
+    if (connection < 0) return false;
     ::close(slot->handle);
     slot->handle = connection;
     ++slot->handle_generation;

@@ -101,13 +101,18 @@ int AcceptLocalPipeClient(const LocalPipeServer& server) {
         errno = EBADF;
         return -1;
     }
+    return AcceptLocalPipeConnection(server.listen_fd);
+}
+
+int AcceptLocalPipeConnection(int listen_fd) {
     int fd;
     do
-        fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     // The folder is private already; the credential check also covers a folder opened up by
-    // hand and keeps the rule in one place.
+    // hand and keeps the rule in one place. The kernel reports the peer's effective user id,
+    // so ours is the one to compare.
     ucred peer{};
     socklen_t length = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer ||

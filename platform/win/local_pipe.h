@@ -33,6 +33,8 @@ bool CreateLocalPipeServer(const std::string& name, LocalPipeServer* server);
 // One waiting client: its connected descriptor, or -1 with errno EAGAIN when none waits, or
 // EACCES when the client runs as another user (that connection is closed at once).
 int AcceptLocalPipeClient(const LocalPipeServer& server);
+// The same on a listening descriptor handed over by a server's owner.
+int AcceptLocalPipeConnection(int listen_fd);
 // Removes the name and closes the server; connections already accepted stay open. Safe to
 // call twice.
 void CloseLocalPipeServer(LocalPipeServer* server);

@@ -86,6 +86,8 @@ TEST_F(StartupTest, TheFirstRunCopiesTheSampleAndBuildsARigForEachItsReceivers) 
     const std::string ini = app.ConfigurationFile();
     ASSERT_TRUE(std::filesystem::exists(ini));
     EXPECT_EQ(ReadFile(ini), ReadFile(app.ProgramFolder() + "/samples/Veltrim.ini"));
+    EXPECT_EQ(std::filesystem::status(ini).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     app.CreateRigs();
     EXPECT_EQ(RigNames(), (std::vector<std::string>{"SIMVHF-1@1", "SIMHF-2@2"}));
     for (Rig* rig : RigList())

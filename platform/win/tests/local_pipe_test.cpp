@@ -175,4 +175,26 @@ TEST_F(LocalPipeTest, ClientOfAnotherUserIsRefused) {
     EXPECT_TRUE(accepted);
 }
 
+TEST_F(LocalPipeTest, TheCheckComparesEffectiveUserIdsOnBothSides) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a process two user ids";
+    // A process whose real user differs from its effective one: the kernel reports the
+    // client's effective id, so that is the one the server must compare with its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresuid(65534, 0, 0) != 0) _exit(2);
+        LocalPipeServer server;
+        if (!CreateLocalPipeServer(GpibPipeName(5), &server)) _exit(3);
+        const int client = ConnectLocalPipe(GpibPipeName(5));
+        if (client < 0 || !WaitReadable(server.listen_fd)) _exit(4);
+        const int accepted = AcceptLocalPipeConnection(server.listen_fd);
+        CloseLocalPipeServer(&server);
+        _exit(accepted >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: our own client was refused";
+}
+
 } // namespace
