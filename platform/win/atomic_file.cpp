@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -57,20 +58,36 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
+bool OwnedByUserOrRoot(const struct stat& info) {
+    return info.st_uid == geteuid() || info.st_uid == 0;
+}
+
+thread_local std::string last_failure;
+
+bool Fail(int error, std::string reason = {}) {
+    last_failure = reason.empty() ? std::strerror(error) : std::move(reason);
+    errno = error;
+    return false;
+}
+
 // The file a symbolic link leads to (links followed to the end; a dangling link names the file
-// it would lead to); any other path as it stands.
-std::string LinkTarget(const std::string& path) {
+// it would lead to); any other path as it stands. A link someone else made is not followed:
+// false, with errno EPERM and the reason in last_failure.
+bool LinkTarget(const std::string& path, std::string* file) {
     std::string current = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        if (!OwnedByUserOrRoot(info))
+            return Fail(EPERM, "the symbolic link \"" + current + "\" belongs to another user");
         std::string target(size_t(info.st_size > 0 ? info.st_size : 4095) + 1, '\0');
         ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || size_t(length) >= target.size()) return current;
+        if (length < 0 || size_t(length) >= target.size()) break;
         target.resize(size_t(length));
         current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
     }
-    return current;
+    *file = current;
+    return true;
 }
 
 // The process's umask, read without changing it (setting it to read it would race with other
@@ -95,7 +112,8 @@ void SetTemporaryFileObserver(TemporaryFileObserver observer) {
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
-    const std::string target = LinkTarget(path);
+    std::string target;
+    if (!LinkTarget(path, &target)) return;
     const std::string folder = FolderOf(target);
     const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp.";
     DIR* directory = opendir(folder.c_str());
@@ -115,18 +133,20 @@ void RemoveStaleTemporaries(const std::string& path) {
     closedir(directory);
 }
 
+std::string LastAtomicWriteFailure() {
+    return last_failure;
+}
+
 bool WriteFileAtomically(const std::string& requested_path, std::string_view contents, mode_t new_file_mode) {
-    if (requested_path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    const std::string path = LinkTarget(requested_path);
+    last_failure.clear();
+    if (requested_path.empty()) return Fail(ENOENT);
+    std::string path;
+    if (!LinkTarget(requested_path, &path)) return false;
     struct stat original {};
     bool replacing = stat(path.c_str(), &original) == 0;
-    if (replacing && S_ISDIR(original.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
+    if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
+    // Every writer clears what its own crashed predecessors left.
+    RemoveStaleTemporaries(path);
 
     std::string temporary;
     int fd = -1;
@@ -134,9 +154,9 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
         temporary = TemporaryNameFor(path);
         // Private until it has its final mode: the contents may be secrets.
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return Fail(errno);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(errno);
 
     const mode_t mode = replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask());
     bool ok = fchmod(fd, mode) == 0;
@@ -148,11 +168,11 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
     if (!ok) {
         CloseKeepingErrno(fd);
         UnlinkKeepingErrno(temporary);
-        return false;
+        return Fail(errno);
     }
     if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
         UnlinkKeepingErrno(temporary);
-        return false;
+        return Fail(errno);
     }
     // The rename itself lives in the folder; without this a crash could bring back the old file.
     int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

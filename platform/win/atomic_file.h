@@ -11,13 +11,18 @@
 // The temporary file is private (0600) from its creation and takes the final mode before
 // anything is written to it, so a private file's contents are never readable by others, even
 // after a crash. A path that is a symbolic link has the link's target replaced, so the link
-// keeps pointing at the file that receives the changes. The folder is synced after the rename
-// so the new name survives a crash too.
-// false (and the target untouched) when any step fails; errno tells why.
+// keeps pointing at the file that receives the changes; a link that belongs to someone other
+// than the user or root is not followed and the write is refused (EPERM). The folder is
+// synced after the rename so the new name survives a crash too. Temporaries that earlier
+// writers of the file left behind when they died are removed first.
+// false (and the target untouched) when any step fails; errno tells why, and
+// LastAtomicWriteFailure() says it in words for a message.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666);
+// Why the calling thread's last WriteFileAtomically failed ("No space left on device", or the
+// link that was not followed); empty after a success.
+std::string LastAtomicWriteFailure();
 // Removes the temporary files that writers of `path` left behind and that no running process
-// owns any more (a crash between creating and renaming one). Call it under the lock that
-// serialises the writers of `path`.
+// owns any more (a crash between creating and renaming one).
 void RemoveStaleTemporaries(const std::string& path);
 // Tests watch the temporary file at the moment its contents start: called with its descriptor
 // just before the first write. Null (the default) watches nothing.

@@ -362,7 +362,6 @@ BOOL ModifyFile(const char* fileName, const Edit& edit) {
     if (!ReadWholeFile(fileName, text) && errno != ENOENT) return FALSE;
     Document document(text);
     if (!edit(document)) return TRUE;
-    RemoveStaleTemporaries(fileName);
     // Configuration files may hold protected secrets and the ports a user owns: a new one is
     // the user's alone.
     return WriteFileAtomically(fileName, document.Text(), 0600) ? TRUE : FALSE;

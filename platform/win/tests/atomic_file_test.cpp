@@ -161,6 +161,36 @@ TEST_F(AtomicFile, ALinkKeepsPointingAtTheFileThatReceivesTheChanges) {
     EXPECT_EQ(read, "two");
 }
 
+TEST_F(AtomicFile, ALinkOfAnotherUserIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+    const std::string real = home_.Root() + "/real.ini";
+    const std::string link = home_.Root() + "/link.ini";
+    ASSERT_TRUE(WriteFileAtomically(real, "one"));
+    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, gid_t(-1)), 0);
+    EXPECT_FALSE(WriteFileAtomically(link, "two"));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(LastAtomicWriteFailure(), "the symbolic link \"" + link + "\" belongs to another user");
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(real, read));
+    EXPECT_EQ(read, "one");
+    ASSERT_EQ(lchown(link.c_str(), 0, gid_t(-1)), 0) << "root's links are followed";
+    EXPECT_TRUE(WriteFileAtomically(link, "three"));
+    EXPECT_EQ(LastAtomicWriteFailure(), "");
+}
+
+TEST_F(AtomicFile, EveryWriteRemovesTheTemporariesItsDeadPredecessorsLeft) {
+    const std::string path = home_.Root() + "/list.sl";
+    const std::string dead = "list.sl.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
+    const std::string alive = "list.sl.tmp." + std::to_string(getppid()) + ".0.0badf00d";
+    for (const std::string& name : {dead, alive})
+        ASSERT_TRUE(WriteFileAtomically(home_.Root() + "/" + name, "left over"));
+    ASSERT_TRUE(WriteFileAtomically(path, "saved"));
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"list.sl", alive}));
+}
+
 TEST_F(AtomicFile, TemporariesOfProcessesThatAreGoneAreRemoved) {
     const std::string path = home_.Root() + "/Veltrim.ini";
     ASSERT_TRUE(WriteFileAtomically(path, "kept"));
