@@ -3,8 +3,12 @@
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
 #include "shell/Veltrim.h"
+#include "shell/class_check.h"
 #include "shell/shell_module.h"
 #include "transfer/transfer_module.h"
+
+#include <cstring>
+#include <iostream>
 
 CVeltrimApp theApp;
 
@@ -15,5 +19,7 @@ int main(int argc, char** argv) {
         {"transfer", &InstallTransferWindows},
         {"profile_editor", &InstallProfileEditorWindows},
     });
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--check-classes") == 0) return RunClassCheck(theApp, argc, argv, std::cout);
     return AfxWinMain(argc, argv);
 }

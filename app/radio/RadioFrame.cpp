@@ -1,6 +1,7 @@
 // The radio window's creation, close and destruction. Its scanning commands and engine
 // messages are in RadioFrame_scanning.cpp.
 #include "radio/RadioFrame.h"
+#include "shell/app_classes.h"
 
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
@@ -132,7 +133,7 @@ BOOL CRadioFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT
 
 CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreateContext* context,
                              bool required, bool* failed) {
-    const CRuntimeClass* viewClass = CRuntimeClass::FromName(className);
+    const CRuntimeClass* viewClass = ClassByName(className);
     if (!viewClass) {
         // The pane's window belongs to code this program does not have yet.
         Trace(__LINE__);
@@ -276,30 +277,30 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
 
     Radio* radio = m_pRig->radio;
     bool failed = false;
-    const char* scanListClass = "CScanListRosterView";
+    const char* scanListClass = pane_class::kScanListRoster;
     const char* scanListCaption = "Scan List";
     if (radio->flags & RADIO_FLAG_DMA_PROFILES)
-        scanListClass = "CScanListDMAView";
+        scanListClass = pane_class::kScanListDma;
     else if (m_viewType == 1 || m_viewType == 255)
-        scanListClass = "CScanListGroupView";
+        scanListClass = pane_class::kScanListGroup;
     else if (m_viewType == 2)
-        scanListClass = "CEZSearchView", scanListCaption = "EZ Search";
+        scanListClass = pane_class::kEzSearch, scanListCaption = "EZ Search";
     m_pScanListPane = dynamic_cast<CView*>(CreateTab(scanListClass, scanListCaption, context, true, &failed));
     if (failed) return FALSE;
     if (m_pScanListPane && s_paneOperations.scanListLearnRig)
         s_paneOperations.scanListLearnRig(m_pScanListPane, m_pRig, radio);
 
-    m_pHistoryPane = dynamic_cast<CView*>(CreateTab("CEnhancedLogView", "History", context, true, &failed));
+    m_pHistoryPane = dynamic_cast<CView*>(CreateTab(pane_class::kHistory, "History", context, true, &failed));
     if (failed) return FALSE;
     if (m_pHistoryPane && s_paneOperations.historyLearnRig)
         s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name,
                                          m_pRig->profileSection + "_EnhancedLog");
 
-    m_pLoggingPane = dynamic_cast<CView*>(CreateTab("CLogToolsView", "Logging", context, true, &failed));
+    m_pLoggingPane = dynamic_cast<CView*>(CreateTab(pane_class::kLogging, "Logging", context, true, &failed));
     if (failed) return FALSE;
 
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
-        m_pVfoPane = dynamic_cast<CView*>(CreateTab("CVFOView", "VFO", context, true, &failed));
+        m_pVfoPane = dynamic_cast<CView*>(CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
         if (failed) return FALSE;
         if (m_pVfoPane && s_paneOperations.vfoLearnView)
             s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
@@ -307,13 +308,15 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
 
     if (OneOf(kBandScopeTypes, radio->type) ||
         (OneOf(kMainReceiverScopeTypes, radio->type) && !(m_pRig->Option3 & 1)))
-        m_pBandScope = dynamic_cast<CView*>(CreateTab("CPCRScope", "Band Scope", context, false, &failed));
+        m_pBandScope =
+            dynamic_cast<CView*>(CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed));
     if (m_pRig2)
         m_pMultiRadio =
-            dynamic_cast<CView*>(CreateTab("CSearchSlaveView", "Multi-Radio", context, false, &failed));
+            dynamic_cast<CView*>(CreateTab(pane_class::kMultiRadio, "Multi-Radio", context, false, &failed));
 
     if (radio->type == kTrunkAnalyzerType && !m_pRig->IsRemote()) {
-        m_pTrunkAnalyzer = CreateTab("CTDAView", "Trunking Data Analyzer", context, true, &failed);
+        m_pTrunkAnalyzer =
+            CreateTab(pane_class::kTrunkAnalyzer, "Trunking Data Analyzer", context, true, &failed);
         if (failed) return FALSE;
     }
 
@@ -332,7 +335,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
             Trace(__LINE__); // no audio recorder pane in this program
         }
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
-            CWnd* index = CreateTab("CDALView", "Audio Index", context, true, &failed);
+            CWnd* index = CreateTab(pane_class::kAudioIndex, "Audio Index", context, true, &failed);
             if (failed) return FALSE;
             if (index && s_paneOperations.wireAudioIndex)
                 s_paneOperations.wireAudioIndex(index, recorder, m_pTabContainer);

@@ -53,6 +53,37 @@ inline constexpr UINT ID_RADIO_NEW_SCAN_LIST = 27007;
 inline constexpr UINT ID_RADIO_CLEAR_SCAN_LIST = 27185;
 inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
 
+// The classes of the frame's tab panes and its mini status window, which the frame makes and
+// recognises by name: most belong to other folders' windows.
+namespace pane_class {
+inline constexpr const char* kScanListRoster = "CScanListRosterView";
+inline constexpr const char* kScanListDma = "CScanListDMAView";
+inline constexpr const char* kScanListGroup = "CScanListGroupView";
+inline constexpr const char* kEzSearch = "CEZSearchView";
+inline constexpr const char* kHistory = "CEnhancedLogView";
+inline constexpr const char* kLogging = "CLogToolsView";
+inline constexpr const char* kVfo = "CVFOView";
+inline constexpr const char* kBandScope = "CPCRScope";
+inline constexpr const char* kMultiRadio = "CSearchSlaveView";
+inline constexpr const char* kTrunkAnalyzer = "CTDAView";
+inline constexpr const char* kAudioIndex = "CDALView";
+inline constexpr const char* kDiagnostics = "CEngineView";
+inline constexpr const char* kMiniStatus = "CMiniStatus";
+} // namespace pane_class
+inline constexpr const char* kRadioFramePaneClasses[] = {pane_class::kScanListRoster,
+                                                         pane_class::kScanListDma,
+                                                         pane_class::kScanListGroup,
+                                                         pane_class::kEzSearch,
+                                                         pane_class::kHistory,
+                                                         pane_class::kLogging,
+                                                         pane_class::kVfo,
+                                                         pane_class::kBandScope,
+                                                         pane_class::kMultiRadio,
+                                                         pane_class::kTrunkAnalyzer,
+                                                         pane_class::kAudioIndex,
+                                                         pane_class::kDiagnostics,
+                                                         pane_class::kMiniStatus};
+
 // The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();
 

@@ -360,13 +360,14 @@ static void LearnRig(CView* diagnostics, Rig* rig) {
 void CRadioFrame::OnDiagnostics() {
     bool failed = false;
     if (!m_pEngineView) {
-        m_pEngineView = dynamic_cast<CView*>(CreateTab(
-            "CEngineView", m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics", nullptr, false, &failed));
+        m_pEngineView = dynamic_cast<CView*>(CreateTab(pane_class::kDiagnostics,
+                                                       m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics",
+                                                       nullptr, false, &failed));
         LearnRig(m_pEngineView, m_pRig);
     }
     if (m_pRig2 && !m_pEngineView2) {
-        m_pEngineView2 =
-            dynamic_cast<CView*>(CreateTab("CEngineView", "Search Diagnostics", nullptr, false, &failed));
+        m_pEngineView2 = dynamic_cast<CView*>(
+            CreateTab(pane_class::kDiagnostics, "Search Diagnostics", nullptr, false, &failed));
         LearnRig(m_pEngineView2, m_pRig2);
     }
     if (m_pRadioView)

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,10 @@ void InstallRadioWindows() {
     InstallMiniStatusPane();
     InstallVfoPane();
 
+    // The tables that name classes: the chooser's model views and the frame's panes.
+    AddClassNameTable("kViewChoices", RadioViewClassNames());
+    AddClassNameTable("kRadioFramePaneClasses", std::vector<std::string>(std::begin(kRadioFramePaneClasses),
+                                                                         std::end(kRadioFramePaneClasses)));
     // The frame's tab panes and the model views the chooser picks by name.
     NameCreatableClasses({
         RUNTIME_CLASS(CRadioFrame),  RUNTIME_CLASS(CRadioView),       RUNTIME_CLASS(CToolView),

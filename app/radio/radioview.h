@@ -523,6 +523,8 @@ void AddArrowKeyStepsResources(CResourceModule& module);
 const CRuntimeClass* SelectRadioViewClass(const Rig* rig);
 // The class name the chooser picks for the rig's radio, before it is resolved.
 const char* RadioViewClassName(const Rig* rig);
+// Every class name the chooser may answer, once each.
+std::vector<std::string> RadioViewClassNames();
 
 // The forms declared in code (radio_forms.cpp).
 DialogTemplate RadioViewFormTemplate();

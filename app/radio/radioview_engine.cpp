@@ -6,6 +6,7 @@
 #include "radio/RadioFrame.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
+#include "shell/app_classes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -117,7 +118,7 @@ void CRadioView::LogFound(scan_history_record* record, Object* found, Object* us
 
 bool IsPaneOfClass(const CObject* window, const char* className) {
     if (!window || !className) return false;
-    const CRuntimeClass* wanted = CRuntimeClass::FromName(className);
+    const CRuntimeClass* wanted = ClassByName(className);
     return wanted && window->IsKindOf(wanted);
 }
 
@@ -433,8 +434,9 @@ LRESULT CRadioView::OnEngineTrunkData(WPARAM, LPARAM) {
     if (!rig) return 0;
     auto engineStatus = std::make_unique<scan_engine>();
     if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return 0;
-    CWnd* analyzer =
-        frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, "CTDAView") ? frame->m_pTrunkAnalyzer : nullptr;
+    CWnd* analyzer = frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, pane_class::kTrunkAnalyzer)
+                         ? frame->m_pTrunkAnalyzer
+                         : nullptr;
     scan_event_record record{};
     while (rig->TrunkData(&record) == SCAN_OK)
         if (analyzer && s_panes.trunkData) s_panes.trunkData(analyzer, record);
@@ -449,7 +451,7 @@ LRESULT CRadioView::OnScanStep(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRadioView::OnHitListChanged(WPARAM, LPARAM) {
-    if (frame && IsPaneOfClass(frame->m_pMultiRadio, "CSearchSlaveView") && s_panes.searchSlaveRefresh)
+    if (frame && IsPaneOfClass(frame->m_pMultiRadio, pane_class::kMultiRadio) && s_panes.searchSlaveRefresh)
         s_panes.searchSlaveRefresh(frame->m_pMultiRadio);
     return 0;
 }

@@ -142,7 +142,7 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     m_notes.clear();
 
     CView* history =
-        frame && IsPaneOfClass(frame->m_pHistoryPane, "CEnhancedLogView") ? frame->m_pHistoryPane : nullptr;
+        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->m_pHistoryPane : nullptr;
     const auto toHistory = [&](Log* entry) {
         if (history && s_panes.historyAddLog) s_panes.historyAddLog(history, entry, rig);
     };
@@ -166,7 +166,7 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
         record->id = scan_id_record{};
     }
 
-    if (frame && IsPaneOfClass(frame->m_pScanListPane, "CEZSearchView") && s_panes.ezSearchHit)
+    if (frame && IsPaneOfClass(frame->m_pScanListPane, pane_class::kEzSearch) && s_panes.ezSearchHit)
         s_panes.ezSearchHit(frame->m_pScanListPane, log.get(), channel);
 
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());

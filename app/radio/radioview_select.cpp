@@ -3,12 +3,15 @@
 // CRadioView in its place.
 #include "radio/radioview.h"
 
+#include "shell/app_classes.h"
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,8 +80,16 @@ const char* RadioViewClassName(const Rig* rig) {
     return "CRadioView";
 }
 
+std::vector<std::string> RadioViewClassNames() {
+    std::vector<std::string> names;
+    for (const ViewChoice& choice : kViewChoices)
+        for (const char* name : {choice.whenSet, choice.otherwise})
+            if (name && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    return names;
+}
+
 const CRuntimeClass* SelectRadioViewClass(const Rig* rig) {
-    const CRuntimeClass* chosen = CRuntimeClass::FromName(RadioViewClassName(rig));
+    const CRuntimeClass* chosen = ClassByName(RadioViewClassName(rig));
     if (chosen && chosen->IsDerivedFrom(RUNTIME_CLASS(CRadioView))) return chosen;
     // The model's view is not in the program yet.
     CScanApp::GetScanApp()->Trace("radioview", __LINE__);

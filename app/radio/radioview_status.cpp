@@ -100,7 +100,7 @@ std::string FormatStatusFrequency(DWORD f, DWORD capabilities, bool hfInMHz) {
 void CRadioView::ShowFrequency(DWORD hz) {
     if (m_displaySuppressed) return;
     FormatFrequency(hz);
-    if (frame && !frame->m_closing && IsPaneOfClass(frame->m_pMiniStatus, "CMiniStatus") &&
+    if (frame && !frame->m_closing && IsPaneOfClass(frame->m_pMiniStatus, pane_class::kMiniStatus) &&
         s_panes.miniStatusFrequency)
         s_panes.miniStatusFrequency(frame->m_pMiniStatus, hz);
 }
@@ -250,7 +250,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     m_statusText = text;
 
     // 11. The mini status line.
-    if (frame && IsPaneOfClass(frame->m_pMiniStatus, "CMiniStatus") && s_panes.miniStatusUpdate) {
+    if (frame && IsPaneOfClass(frame->m_pMiniStatus, pane_class::kMiniStatus) && s_panes.miniStatusUpdate) {
         const DWORD capabilities = radio ? radio->capabilities : 0;
         std::string line;
         if (!m_scanning) {

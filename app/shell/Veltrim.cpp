@@ -128,6 +128,11 @@ void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory) {
         DocTemplateFactories().erase(id);
 }
 
+DocTemplateFactory DocTemplateMaker(UINT id) {
+    auto found = DocTemplateFactories().find(id);
+    return found == DocTemplateFactories().end() ? DocTemplateFactory() : found->second;
+}
+
 UINT DatabaseTemplateFor(const std::string& format) {
     const QString name = QString::fromStdString(format);
     if (name.compare("Xbase", Qt::CaseInsensitive) == 0) return ID_OPEN_DBASE_FILES;

@@ -64,6 +64,8 @@ inline constexpr UINT kDatabaseTemplates[] = {27289, 27298, 27300, 27291, 27302}
 using DocTemplateFactory = std::function<CMultiDocTemplate*()>;
 // Registers (or, with an empty maker, removes) the maker of template `id`.
 void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory);
+// The maker registered for template `id`; empty when none is.
+DocTemplateFactory DocTemplateMaker(UINT id);
 
 // The supported radio types: those a window of the program can serve.
 inline constexpr BYTE kSupportedRadioTypes[] = {

@@ -1,12 +1,25 @@
 #include "shell/app_classes.h"
 
+#include "mfc/object.h"
+
 #include <algorithm>
+#include <map>
 
 namespace {
 
 std::vector<const CRuntimeClass*>& Named() {
     static std::vector<const CRuntimeClass*> classes;
     return classes;
+}
+
+std::vector<ClassNameTable>& Tables() {
+    static std::vector<ClassNameTable> tables;
+    return tables;
+}
+
+std::map<std::string, const CRuntimeClass*>& StandIns() {
+    static std::map<std::string, const CRuntimeClass*> standIns;
+    return standIns;
 }
 
 } // namespace
@@ -19,4 +32,30 @@ void NameCreatableClasses(std::initializer_list<const CRuntimeClass*> classes) {
 
 const std::vector<const CRuntimeClass*>& NamedCreatableClasses() {
     return Named();
+}
+
+void AddClassNameTable(const std::string& table, std::vector<std::string> names) {
+    for (ClassNameTable& existing : Tables())
+        if (existing.table == table) {
+            existing.names = std::move(names);
+            return;
+        }
+    Tables().push_back({table, std::move(names)});
+}
+
+const std::vector<ClassNameTable>& ClassNameTables() {
+    return Tables();
+}
+
+const CRuntimeClass* ClassByName(const char* name) {
+    if (!name) return nullptr;
+    auto standIn = StandIns().find(name);
+    return standIn != StandIns().end() ? standIn->second : CRuntimeClass::FromName(name);
+}
+
+void SetClassStandIn(const std::string& name, const CRuntimeClass* standIn) {
+    if (standIn)
+        StandIns()[name] = standIn;
+    else
+        StandIns().erase(name);
 }

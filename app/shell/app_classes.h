@@ -1,14 +1,32 @@
-// The classes the app folders let others create by name (tab panes, model views, document
-// templates' frames, documents and views). Each folder's install step names its own here; the
-// reference keeps the class's object file in the program, which a lookup by name alone would not.
+// Classes by name. The app folders let one another's windows create classes by their run-time
+// names (tab panes, model views, document templates' frames, documents and views): each folder's
+// install step names the classes it offers, which keeps their object files in the program, and
+// adds the class-name tables it owns, so that `tovrin --check-classes` sees every name.
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 struct CRuntimeClass;
 
-// Adds classes to the list; a class already there stays once.
+// Adds classes to the offered list; a class already there stays once.
 void NameCreatableClasses(std::initializer_list<const CRuntimeClass*> classes);
-// Every class named so far, in the order the folders named them.
+// Every class offered so far, in the order the folders named them.
 const std::vector<const CRuntimeClass*>& NamedCreatableClasses();
+
+// One of the program's tables of class names, and the names it holds.
+struct ClassNameTable {
+    std::string table;
+    std::vector<std::string> names;
+};
+// Adds (or, under the same table name, replaces) a table of class names.
+void AddClassNameTable(const std::string& table, std::vector<std::string> names);
+const std::vector<ClassNameTable>& ClassNameTables();
+
+// The class of that name for the windows that make or recognise panes by name: a test's stand-in
+// when one is set for the name, else the program's class; null when neither exists.
+const CRuntimeClass* ClassByName(const char* name);
+// Tests only: `standIn` answers for `name` (null removes it). A test double keeps a run-time name
+// of its own, so it never takes the place of the real class in the program's registry.
+void SetClassStandIn(const std::string& name, const CRuntimeClass* standIn);

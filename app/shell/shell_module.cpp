@@ -31,7 +31,8 @@ void InstallShellWindows() {
         return new CMultiDocTemplate(ID_HELP_WINDOW, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
                                      RUNTIME_CLASS(CHelpView));
     });
-    // The shell's views and documents that the later folders' windows are made of.
+    // The shell's views and documents that the later folders' windows make by name.
+    AddClassNameTable("shell window bases", {"CChartView", "CGenericReportView", "CPolyGroupDoc"});
     NameCreatableClasses({RUNTIME_CLASS(CHelpView), RUNTIME_CLASS(CTabViewContainer),
                           RUNTIME_CLASS(CDockingFrameWnd), RUNTIME_CLASS(CChartView),
                           RUNTIME_CLASS(CGenericReportView), RUNTIME_CLASS(CPolyGroupDoc)});

@@ -5,6 +5,8 @@
 #include "testing/by_value.h"
 
 #include "engine/scan_api.h"
+#include "radio/RadioFrame.h"
+#include "shell/app_classes.h"
 
 #include <algorithm>
 #include <string>
@@ -14,13 +16,14 @@ using namespace radio_view_test;
 
 namespace {
 
-// Stand-ins for the panes of the history windows, found by their runtime class names.
-class CEnhancedLogView : public CView {
-    DECLARE_DYNCREATE(CEnhancedLogView)
+// A stand-in for the History pane. It keeps a name of its own and answers for the real class's
+// name only through the test registry, so the program's class registry never holds a double.
+class HistoryPaneDouble : public CView {
+    DECLARE_DYNCREATE(HistoryPaneDouble)
 protected:
     void OnDraw(CDC*) override {}
 };
-IMPLEMENT_DYNCREATE(CEnhancedLogView, CView)
+IMPLEMENT_DYNCREATE(HistoryPaneDouble, CView)
 
 scan_history_record Hit(uint32_t tag, uint32_t start = 1000, uint32_t airMs = 1500) {
     scan_history_record record{};
@@ -44,6 +47,7 @@ class RadioViewLogging : public RadioViewFixture {
 protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
+        SetClassStandIn(pane_class::kHistory, RUNTIME_CLASS(HistoryPaneDouble));
         frame.m_pHistoryPane = &historyPane;
         CRadioView::s_panes.historyAddLog = [this](CView* pane, Log* log, Rig* from) {
             EXPECT_EQ(pane, &historyPane);
@@ -58,9 +62,10 @@ protected:
     }
     void TearDown() override {
         frame.m_pHistoryPane = nullptr;
+        SetClassStandIn(pane_class::kHistory, nullptr);
         RadioViewFixture::TearDown();
     }
-    CEnhancedLogView historyPane;
+    HistoryPaneDouble historyPane;
     std::vector<std::string> historyRows;
     std::vector<std::size_t> attachments;
     gps_fix gps{};

@@ -1,0 +1,136 @@
+#include "shell/class_check.h"
+
+#include "mfc/doc_template.h"
+#include "mfc/object.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// ---- Not built yet ----
+// Classes the tables name whose windows later subsystems build. Remove a name when its class
+// lands: the check then wants it in the program.
+constexpr const char* kClassesNotBuiltYet[] = {
+    // The radio view chooser's scanner views.
+    "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View", "CBCD396TView",
+    "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
+    // The radio frame's panes: scan lists, history and logging, band scope, trunking, audio index.
+    "CScanListRosterView", "CScanListDMAView", "CScanListGroupView", "CEZSearchView", "CEnhancedLogView",
+    "CLogToolsView", "CPCRScope", "CTDAView", "CDALView"};
+
+// Window kinds (document templates) whose makers later subsystems register.
+constexpr UINT kTemplatesNotBuiltYet[] = {
+    30136, // group editor
+    27354, // search ranges
+    28993, // scanner profile editor
+    1645,  // scanner manager
+    1646,  // programming manager
+    28508, // audio player
+    28866, // tactical files
+    29217, // system builder
+    27299, // spectrum analyzer
+    27301, // band scope
+    27303, // traffic analyzer
+    27305, // signal data recorder
+    27401, // interference analyzer
+    27404, // band occupancy scope
+    27289, // dBASE export
+    27298, // Excel export
+    27300, // Lotus export
+    27291, // Paradox export
+    27302, // Access export
+};
+
+bool ClassNotBuiltYet(const std::string& name) {
+    return std::find(std::begin(kClassesNotBuiltYet), std::end(kClassesNotBuiltYet), name) !=
+           std::end(kClassesNotBuiltYet);
+}
+
+bool TemplateNotBuiltYet(UINT id) {
+    return std::find(std::begin(kTemplatesNotBuiltYet), std::end(kTemplatesNotBuiltYet), id) !=
+           std::end(kTemplatesNotBuiltYet);
+}
+
+// The class is in the program under its own name.
+bool Registered(const CRuntimeClass* cls) {
+    return cls && cls->m_lpszClassName && CRuntimeClass::FromName(cls->m_lpszClassName) == cls;
+}
+
+void CheckTemplate(UINT id, std::vector<std::string>& faults) {
+    const std::string label = "template " + std::to_string(id);
+    const DocTemplateFactory maker = DocTemplateMaker(id);
+    if (!maker) {
+        if (!TemplateNotBuiltYet(id)) faults.push_back(label + ": no module makes this window kind");
+        return;
+    }
+    if (TemplateNotBuiltYet(id))
+        faults.push_back(label + ": made by a module now; remove it from the \"not built yet\" table");
+    std::unique_ptr<CMultiDocTemplate> made(maker());
+    if (!made) {
+        faults.push_back(label + ": its maker made nothing");
+        return;
+    }
+    const std::pair<const char*, const CRuntimeClass*> parts[] = {
+        {"document", made->m_pDocClass}, {"frame", made->m_pFrameClass}, {"view", made->m_pViewClass}};
+    for (const auto& [part, cls] : parts)
+        if (!Registered(cls))
+            faults.push_back(label + ": its " + part + " class " +
+                             (cls && cls->m_lpszClassName ? cls->m_lpszClassName : "(none)") +
+                             " is not found by its name");
+}
+
+} // namespace
+
+std::vector<std::string> ClassCheckFaults() {
+    std::vector<std::string> faults;
+    for (const ClassNameTable& table : ClassNameTables())
+        for (const std::string& name : table.names) {
+            const bool present = CRuntimeClass::FromName(name.c_str()) != nullptr;
+            if (!present && !ClassNotBuiltYet(name))
+                faults.push_back(table.table + ": " + name + " is not in the program");
+            else if (present && ClassNotBuiltYet(name))
+                faults.push_back(table.table + ": " + name +
+                                 " is in the program now; remove it from the \"not built yet\" table");
+        }
+    for (const CRuntimeClass* cls : NamedCreatableClasses())
+        if (!Registered(cls))
+            faults.push_back(std::string("offered class ") + cls->m_lpszClassName + " is not found by its name");
+    for (UINT id : kDocTemplateOrder)
+        CheckTemplate(id, faults);
+    for (UINT id : kDatabaseTemplates)
+        CheckTemplate(id, faults);
+    return faults;
+}
+
+int RunClassCheck(CVeltrimApp& app, int argc, char** argv, std::ostream& out) {
+    // Templates load their menus, which needs a GUI application but no screen.
+    std::unique_ptr<QApplication> gui;
+    static int guiArgc = 0;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        guiArgc = argc;
+        gui = std::make_unique<QApplication>(guiArgc, argv);
+    }
+    app.InstallModules();
+    std::size_t names = 0;
+    for (const ClassNameTable& table : ClassNameTables())
+        names += table.names.size();
+    const std::vector<std::string> faults = ClassCheckFaults();
+    for (const std::string& fault : faults)
+        out << fault << "\n";
+    out << app.Modules().size() << " modules, " << names << " class names in " << ClassNameTables().size()
+        << " tables, " << NamedCreatableClasses().size() << " offered classes: "
+        << (faults.empty() ? std::string("all found") : std::to_string(faults.size()) + " missing") << "\n";
+    return faults.empty() ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+// The class check: a table's name that no class of the program answers is a fault unless it is
+// in the "not built yet" table; tests' stand-ins do not count.
+#include "shell/app_classes.h"
+#include "shell/class_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Mentions(const std::vector<std::string>& faults, const std::string& text) {
+    return std::any_of(faults.begin(), faults.end(),
+                       [&](const std::string& fault) { return fault.find(text) != std::string::npos; });
+}
+
+TEST(ClassCheck, ATablesNameMustBeInTheProgramUnlessNotBuiltYet) {
+    AddClassNameTable("probe", {"CNoSuchViewAnywhere", "CEnhancedLogView", "CHelpView"});
+    const std::vector<std::string> faults = ClassCheckFaults();
+    AddClassNameTable("probe", {});
+    EXPECT_TRUE(Mentions(faults, "probe: CNoSuchViewAnywhere is not in the program"));
+    EXPECT_FALSE(Mentions(faults, "CEnhancedLogView")) << "not built yet";
+    EXPECT_FALSE(Mentions(faults, "CHelpView")) << "the shell has it";
+    EXPECT_FALSE(Mentions(faults, "template 27040")) << "the Help window's template is the shell's";
+}
+
+TEST(ClassCheck, ATestsStandInDoesNotPutAClassInTheProgram) {
+    AddClassNameTable("probe", {"CNoSuchViewAnywhere"});
+    SetClassStandIn("CNoSuchViewAnywhere", ClassByName("CHelpView"));
+    ASSERT_NE(ClassByName("CNoSuchViewAnywhere"), nullptr) << "the windows find the stand-in";
+    const std::vector<std::string> faults = ClassCheckFaults();
+    SetClassStandIn("CNoSuchViewAnywhere", nullptr);
+    AddClassNameTable("probe", {});
+    EXPECT_TRUE(Mentions(faults, "probe: CNoSuchViewAnywhere is not in the program"));
+}
+
+} // namespace
