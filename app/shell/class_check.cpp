@@ -21,8 +21,8 @@ namespace {
 // lands: the check then wants it in the program.
 constexpr const char* kClassesNotBuiltYet[] = {
     // The radio view chooser's scanner views.
-    "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View", "CBCD396TView",
-    "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
+    "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View",
+    "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
     // The radio frame's panes: scan lists, history and logging, band scope, trunking, audio index.
     "CScanListRosterView", "CScanListDMAView", "CScanListGroupView", "CEZSearchView", "CEnhancedLogView",
     "CLogToolsView", "CPCRScope", "CTDAView", "CDALView"};
@@ -103,7 +103,8 @@ std::vector<std::string> ClassCheckFaults() {
         }
     for (const CRuntimeClass* cls : NamedCreatableClasses())
         if (!Registered(cls))
-            faults.push_back(std::string("offered class ") + cls->m_lpszClassName + " is not found by its name");
+            faults.push_back(std::string("offered class ") + cls->m_lpszClassName +
+                             " is not found by its name");
     for (UINT id : kDocTemplateOrder)
         CheckTemplate(id, faults);
     for (UINT id : kDatabaseTemplates)
