@@ -545,6 +545,8 @@ namespace {
 
 // A text static. One line tall, it never wraps into a second line nobody sees: it elides the
 // text and shows the whole of it as a tool tip. Taller, it wraps as the template's style says.
+// In a form a longer note wraps at the width the form gives notes (its property
+// kWrapWidthProperty), so that the note does not stretch the dialog to its length.
 class StaticLabel : public QLabel {
 public:
     StaticLabel(QWidget* parent, bool wraps) : QLabel(parent), wraps_(wraps) {}
@@ -555,6 +557,7 @@ public:
     }
     // What the whole text needs, elided or not (the template lint compares it with the box).
     QSize sizeHint() const override {
+        if (Wrapped()) return QSize(WrapWidth(), heightForWidth(WrapWidth()));
         if (!OneLine()) return QLabel::sizeHint();
         // Rounded up: a width rounded down would elide the last letters of the very text it
         // was asked for.
@@ -566,6 +569,13 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::DynamicPropertyChange) {
+            Relayout();
+            updateGeometry();
+        }
+        return QLabel::event(event);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
         Relayout();
@@ -576,7 +586,12 @@ protected:
     }
 
 private:
+    int WrapWidth() const { return property(mfc_internal::kWrapWidthProperty).toInt(); }
+    bool Wrapped() const {
+        return wraps_ && WrapWidth() > 0 && QFontMetricsF(font()).horizontalAdvance(full_) > WrapWidth();
+    }
     bool OneLine() const {
+        if (Wrapped()) return false;
         return !full_.contains('\n') && height() < 2 * QFontMetrics(font()).lineSpacing();
     }
     void Relayout() {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -119,6 +120,18 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
     auto alive = WndAccess::AliveToken(this);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, 0, 0);
     if (!*alive || !m_hWnd) return FALSE;
+    // What the initialisation put in a form (a list's entries, a longer text) may need more
+    // room than its empty controls did; it grows, never shrinks.
+    if (dialog.IsForm())
+        if (auto* widget = dynamic_cast<DialogWidget*>(GetWidget())) {
+            const CSize filled = AfxDialogTemplateSize(dialog, this);
+            const QSize now = widget->size();
+            if (filled.cx > now.width() || filled.cy > now.height()) {
+                widget->setFixedSize(std::max(int(filled.cx), now.width()),
+                                     std::max(int(filled.cy), now.height()));
+                if (!(style & WS_CHILD)) CenterWindow(owner);
+            }
+        }
     if (focusFirst)
         for (CWnd* child : GetChildren())
             if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled() &&

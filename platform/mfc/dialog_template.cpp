@@ -5,10 +5,14 @@
 #include "mfc/controls.h"
 #include "mfc/wnd_internal.h"
 
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -98,6 +102,13 @@ DialogControlTemplate Styled(DialogControlTemplate control, DWORD style) {
 
 FormItem Field(std::string label, DialogControlTemplate field) {
     return FormItem(DialogLayoutItem::kField, {LText(std::move(label), IDC_STATIC), std::move(field)});
+}
+
+FormItem Field(std::string label, DialogControlTemplate field, std::vector<DialogControlTemplate> beside) {
+    FormItem item = Field(std::move(label), std::move(field));
+    for (DialogControlTemplate& control : beside)
+        item.controls.push_back(std::move(control));
+    return item;
 }
 
 FormItem Line(std::vector<DialogControlTemplate> controls) {
@@ -226,6 +237,9 @@ int Down(int units) {
     return int(std::lround(units * AfxDialogBaseUnits().height() / 8));
 }
 
+// A form's notes wrap at this width (dialog units) unless the template gives one.
+constexpr int kFormNoteWidth = 250;
+
 // Places a form's items in a two-column grid: labels on the left, fields on the right, every
 // other item across both. A group box shares its cell with the grid of its contents, so its
 // controls stay the dialog's children, as in a template with coordinates.
@@ -241,11 +255,31 @@ QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vecto
         };
         switch (item.kind) {
         case DialogLayoutItem::kControl:
-            if (QWidget* only = widget(0)) grid->addWidget(only, row, 0, 1, 2);
+            if (QWidget* only = widget(0)) {
+                // A note across the form wraps rather than stretch the dialog to its length.
+                if (qobject_cast<QLabel*>(only) && only->minimumWidth() == 0)
+                    only->setProperty(mfc_internal::kWrapWidthProperty, Across(kFormNoteWidth));
+                grid->addWidget(only, row, 0, 1, 2);
+            }
             break;
         case DialogLayoutItem::kField:
             if (QWidget* label = widget(0)) grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            if (QWidget* field = widget(1)) grid->addWidget(field, row, 1);
+            if (item.controls.size() > 2) {
+                // The field with what goes beside it (a browse button), the field taking the room.
+                auto* line = new QHBoxLayout;
+                line->setSpacing(Across(4));
+                for (std::size_t n = 1; n < item.controls.size(); ++n) {
+                    QWidget* control = widget(n);
+                    if (!control) continue;
+                    // A width the template gives a control beside the field is its width.
+                    if (n > 1 && control->minimumWidth() > 0)
+                        control->setMaximumWidth(control->minimumWidth());
+                    line->addWidget(control, n == 1 ? 1 : 0);
+                }
+                grid->addLayout(line, row, 1);
+            } else if (QWidget* field = widget(1)) {
+                grid->addWidget(field, row, 1);
+            }
             break;
         case DialogLayoutItem::kLine:
         case DialogLayoutItem::kButtons: {
@@ -264,7 +298,11 @@ QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vecto
         }
         case DialogLayoutItem::kGroup: {
             QGridLayout* contents = LayOut(item.items, widgets);
-            contents->setContentsMargins(Across(7), Down(11), Across(7), Down(7));
+            // Below the box's title, whatever the style makes of it: the first control must not
+            // reach into the frame's top line.
+            int top = Down(11);
+            if (QWidget* box = widget(0)) top = std::max(top, QFontMetrics(box->font()).height() + Down(6));
+            contents->setContentsMargins(Across(7), top, Across(7), Down(7));
             if (QWidget* box = widget(0)) grid->addWidget(box, row, 0, 1, 2);
             grid->addLayout(contents, row, 0, 1, 2);
             break;
@@ -273,6 +311,12 @@ QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vecto
         ++row;
     }
     return grid;
+}
+
+// A form's drop-down list is as wide as its longest entry, even one added once the dialog is up.
+void FitFormControl(QWidget* widget) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 } // namespace
@@ -297,6 +341,7 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
         // control gets, so a text set later has the room the template meant for it.
         if (dialog.IsForm() && control.cx > 0 && wnd->GetWidget())
             wnd->GetWidget()->setMinimumWidth(Across(control.cx));
+        if (dialog.IsForm()) FitFormControl(wnd->GetWidget());
         widgets.push_back(wnd->GetWidget());
     }
     if (dialog.IsForm() && !widgets.empty()) {

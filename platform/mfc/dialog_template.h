@@ -121,6 +121,8 @@ struct FormItem {
         : kind(kind), controls(std::move(controls)), items(std::move(items)) {}
 };
 FormItem Field(std::string label, DialogControlTemplate field);
+// A field with controls beside it on its right (a "..." browse button).
+FormItem Field(std::string label, DialogControlTemplate field, std::vector<DialogControlTemplate> beside);
 FormItem Line(std::vector<DialogControlTemplate> controls);
 FormItem Group(std::string caption, std::vector<FormItem> items, UINT id = UINT(-1));
 FormItem Buttons(std::vector<DialogControlTemplate> buttons);

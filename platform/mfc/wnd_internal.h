@@ -25,6 +25,8 @@ namespace mfc_internal {
 
 // The widget property holding its window's handle.
 inline constexpr const char* kHandleProperty = "veltrimHwnd";
+// A form's text statics: the width in pixels at which a longer text wraps.
+inline constexpr const char* kWrapWidthProperty = "veltrimWrapWidth";
 
 // Which Qt events of a watched widget become messages of its window.
 enum WatchRole : unsigned {

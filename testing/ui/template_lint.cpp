@@ -4,18 +4,32 @@
 #include "mfc/resources.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 namespace {
+
+// The most a form may lay itself out to: an 800-pixel-wide screen's width, and the height of
+// a 1024 x 768 one less the desktop's panel. (A template with coordinates is as large as it
+// says.)
+constexpr QSize kLargestForm(800, 740);
+// How far right of its field a browse button may stand.
+constexpr int kBesideGap = 16;
 
 QString WithoutMnemonic(QString text) {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -59,6 +73,61 @@ QSize TextNeeds(QWidget* widget) {
     return {};
 }
 
+// What the longest entry of a drop-down list needs to be read whole.
+int ComboNeeds(QComboBox* combo) {
+    const QFontMetrics metrics(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    if (widest == 0) return 0;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    return combo->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), combo)
+        .width();
+}
+
+bool IsBrowseButton(QWidget* widget) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    return button && button->isVisible() &&
+           (button->text() == QStringLiteral("...") || button->text() == QString(QChar(0x2026)));
+}
+
+// A browse button belongs on its field's line, just right of it (an edit, a list, or a static
+// that shows what the button changes).
+bool BesideAField(QWidget* button, const std::vector<CWnd*>& controls) {
+    const QRect place = button->geometry();
+    for (CWnd* control : controls) {
+        QWidget* field = control->GetWidget();
+        if (!field || !field->isVisible() ||
+            !(qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+              qobject_cast<QLabel*>(field)))
+            continue;
+        const QRect at = field->geometry();
+        const int gap = place.left() - at.right();
+        if (gap > 0 && gap <= kBesideGap && at.center().y() >= place.top() &&
+            at.center().y() <= place.bottom())
+            return true;
+    }
+    return false;
+}
+
+// A control that reaches into a group box must lie inside the room the style keeps for its
+// contents: below the title and clear of the frame's lines.
+bool ClippedBy(const QRect& control, QGroupBox* group) {
+    const QRect box = group->geometry();
+    if (!control.intersects(box)) return false;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect inside =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+    return !inside.translated(box.topLeft()).contains(control);
+}
+
 bool MayOverlap(CWnd* control) {
     const DWORD style = control->GetStyle();
     if (!(style & WS_VISIBLE)) return true;
@@ -82,7 +151,6 @@ std::string Name(CWnd* control) {
 } // namespace
 
 std::vector<std::string> LintDialogTemplate(const DialogTemplate& dialog) {
-    std::vector<std::string> problems;
     DialogTemplate shown = dialog;
     shown.style &= ~(WS_CHILD | WS_VISIBLE);
     shown.style |= WS_POPUP;
@@ -90,7 +158,26 @@ std::vector<std::string> LintDialogTemplate(const DialogTemplate& dialog) {
     if (!host.CreateIndirect(&shown)) return {"the template cannot be built"};
     // Widgets lay themselves out (and statics elide) once shown.
     host.ShowWindow(SW_SHOWNA);
+    std::vector<std::string> problems = LintDialogWindow(host);
+    if (dialog.IsForm() && host.GetWidget()) {
+        const QSize size = host.GetWidget()->size();
+        if (size.width() > kLargestForm.width() || size.height() > kLargestForm.height()) {
+            std::ostringstream problem;
+            problem << "the form is " << size.width() << " x " << size.height() << " pixels, more than "
+                    << kLargestForm.width() << " x " << kLargestForm.height();
+            problems.push_back(problem.str());
+        }
+    }
+    // Escape is Cancel, whether or not the dialog has a Cancel button.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(host.GetWidget(), &escape);
+    if (host.m_hWnd && host.IsWindowVisible()) problems.push_back("Escape does not close the dialog");
+    if (host.m_hWnd) host.DestroyWindow();
+    return problems;
+}
 
+std::vector<std::string> LintDialogWindow(CWnd& host) {
+    std::vector<std::string> problems;
     const std::vector<CWnd*> controls = host.GetChildren();
     std::map<int, CWnd*> ids;
     for (CWnd* control : controls) {
@@ -110,14 +197,28 @@ std::vector<std::string> LintDialogTemplate(const DialogTemplate& dialog) {
                     << " pixels, has " << box.width() << " x " << box.height();
             problems.push_back(problem.str());
         }
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && widget->isVisible()) {
+            const int needs = ComboNeeds(combo);
+            if (needs > box.width()) {
+                std::ostringstream problem;
+                problem << Name(controls[i]) << " entries need " << needs << " pixels, it has "
+                        << box.width();
+                problems.push_back(problem.str());
+            }
+        }
+        if (IsBrowseButton(widget) && !BesideAField(widget, controls))
+            problems.push_back(Name(controls[i]) + " is not beside the field it browses for");
         if (MayOverlap(controls[i])) continue;
+        for (CWnd* group : controls)
+            if (auto* frame = qobject_cast<QGroupBox*>(group->GetWidget());
+                frame && frame->isVisible() && ClippedBy(box, frame))
+                problems.push_back(Name(controls[i]) + " is clipped by the group box " + Name(group));
         for (std::size_t j = i + 1; j < controls.size(); ++j) {
             QWidget* other = controls[j]->GetWidget();
             if (other && !MayOverlap(controls[j]) && box.intersects(other->geometry()))
                 problems.push_back(Name(controls[i]) + " overlaps " + Name(controls[j]));
         }
     }
-    host.DestroyWindow();
     return problems;
 }
 

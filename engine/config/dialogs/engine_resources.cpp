@@ -74,11 +74,11 @@ DialogTemplate DialUpTemplate() {
     return dlg::Form(
         "Dial Up Remote Access",
         {
-            dlg::Field("Remote Site:", dlg::Styled(dlg::ComboBox(IDC_SITE_NAME), WS_VSCROLL | WS_TABSTOP)),
-            dlg::Line({dlg::PushButton("...", 3)}),
+            dlg::Field("Remote Site:", dlg::Styled(dlg::ComboBox(IDC_SITE_NAME), WS_VSCROLL | WS_TABSTOP),
+                       {dlg::PushButton("...", 3, 0, 0, 16)}),
             dlg::Field("Calling Card or Dialing Profile:",
-                       dlg::Styled(dlg::ComboBox(IDC_PROFILE_LIST), WS_VSCROLL | WS_TABSTOP)),
-            dlg::Line({dlg::PushButton("...", 4)}),
+                       dlg::Styled(dlg::ComboBox(IDC_PROFILE_LIST), WS_VSCROLL | WS_TABSTOP),
+                       {dlg::PushButton("...", 4, 0, 0, 16)}),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });
 }
@@ -159,8 +159,8 @@ DialogTemplate AlarmSettingsTemplate() {
         {
             dlg::LText("Level 1", IDC_ALARM_LEVEL),
             dlg::Field("Alarm type:", dlg::Styled(dlg::ComboBox(IDC_ALARM_TYPE), WS_VSCROLL | WS_TABSTOP)),
-            dlg::Field("File name or command:", dlg::EditText(IDC_ALARM_TEXT)),
-            dlg::Line({dlg::PushButton("...", IDC_ALARM_BROWSE)}),
+            dlg::Field("File name or command:", dlg::EditText(IDC_ALARM_TEXT),
+                       {dlg::PushButton("...", IDC_ALARM_BROWSE, 0, 0, 16)}),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });
 }

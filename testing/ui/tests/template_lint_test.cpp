@@ -3,6 +3,9 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/ui/template_lint.h"
 
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,7 +44,13 @@ TEST(TemplateLint, FindsDuplicateIdsOverlapsAndTextThatDoesNotFit) {
     const Case cases[] = {
         {"duplicate id", dlg::CheckBox("Echo", 1003, 12, 100, 40, 10),
          "control 1003 \"Echo\" has the id of control 1003"},
-        {"overlap", dlg::CheckBox("Echo", 1010, 100, 15, 40, 10), "control 1001 overlaps control 1010"},
+        {"overlap", dlg::CheckBox("Echo", 1010, 100, 20, 40, 10), "control 1001 overlaps control 1010"},
+        {"under a group's title", dlg::CheckBox("Echo", 1016, 12, 7, 60, 10),
+         "control 1016 \"Echo\" is clipped by the group box"},
+        {"beyond a group's frame", dlg::CheckBox("Echo", 1017, 170, 52, 40, 10),
+         "control 1017 \"Echo\" is clipped by the group box"},
+        {"browse button apart", dlg::PushButton("...", 1018, 12, 100, 16, 14),
+         "control 1018 \"...\" is not beside"},
         {"button text", dlg::PushButton("Apply the settings now", 1011, 12, 100, 50, 14), "control 1011"},
         {"check box text", dlg::CheckBox("Resume scanning after the delay", 1012, 12, 100, 60, 10),
          "control 1012"},
@@ -61,6 +70,44 @@ TEST(TemplateLint, FindsDuplicateIdsOverlapsAndTextThatDoesNotFit) {
         EXPECT_NE(problems.front().find(c.expected), std::string::npos)
             << c.fault << ": " << problems.front();
     }
+}
+
+TEST(TemplateLint, FindsAFormTooLargeForTheScreenAndAListNarrowerThanItsEntries) {
+    const DialogTemplate wide = dlg::Form("Wide", {dlg::Line({dlg::LText("Port", IDC_STATIC, 0, 0, 600)}),
+                                                   dlg::Buttons({dlg::DefPushButton("OK", IDOK)})});
+    const auto problems = LintDialogTemplate(wide);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().find("the form is"), std::string::npos) << problems.front();
+
+    // A form's note wraps at the form's width instead.
+    const DialogTemplate noted = dlg::Form(
+        "Noted",
+        {dlg::LText(std::string(40, 'x') + " and a note that goes on for far longer than any form is "
+                                           "wide, so that it must wrap over several lines to be read.",
+                    IDC_STATIC),
+         dlg::Buttons({dlg::DefPushButton("OK", IDOK)})});
+    for (const std::string& problem : LintDialogTemplate(noted))
+        ADD_FAILURE() << problem;
+
+    // A list is filled once the dialog is up: the window's lint reads its entries.
+    DialogTemplate listed{"Listed", 0, 0, 120, 60};
+    listed.Add(dlg::ComboBox(1001, 7, 7, 40, 60, CBS_DROPDOWNLIST | WS_TABSTOP))
+        .Add(dlg::DefPushButton("OK", IDOK, 63, 40, 50, 14));
+    CDialog host;
+    ASSERT_TRUE(host.CreateIndirect(&listed));
+    host.ShowWindow(SW_SHOWNA);
+    static_cast<CComboBox*>(host.GetDlgItem(1001))->AddString("Wave file, single play");
+    const auto filled = LintDialogWindow(host);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_NE(filled.front().find("control 1001 entries need"), std::string::npos) << filled.front();
+    host.DestroyWindow();
+}
+
+TEST(TemplateLint, EscapeClosesADialogWithoutACancelButton) {
+    DialogTemplate onlyOk{"Only OK", 0, 0, 120, 40};
+    onlyOk.Add(dlg::DefPushButton("OK", IDOK, 63, 20, 50, 14));
+    for (const std::string& problem : LintDialogTemplate(onlyOk))
+        ADD_FAILURE() << problem;
 }
 
 } // namespace

@@ -273,6 +273,8 @@ TEST_F(AlarmsTest, TheEditorBuildsEachKindAndRefusesOverlongText) {
     CAlarmSettings settings;
     settings.m_action = "WO" + fits + "b";
     WhenShown<CAlarmSettings>([&](CAlarmSettings& shown) {
+        // Every alarm type reads whole, and "..." stands beside the name it browses for.
+        Photograph(shown, "alarm_settings");
         recorder_.Clear();
         Press(shown, IDOK);
         EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});

@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 inline void Press(CWnd& dialog, UINT id) {
@@ -44,10 +45,16 @@ inline void TypeAndLeave(CWnd& dialog, UINT id, const char* text, UINT notify = 
     Notify(dialog, id, notify);
 }
 
+// The dialog as it is up, and its template: what its initialisation filled in must fit too.
 inline void Photograph(CDialog& dialog, const char* name) {
     ASSERT_NE(dialog.GetWidget(), nullptr);
     ExpectScreenshot(dialog.GetWidget(), name);
+    std::set<std::string> problems;
     for (const std::string& problem : LintDialogTemplate(*dialog.GetTemplate()))
+        problems.insert(problem);
+    for (const std::string& problem : LintDialogWindow(dialog))
+        problems.insert(problem);
+    for (const std::string& problem : problems)
         ADD_FAILURE() << name << ": " << problem;
 }
 
