@@ -273,6 +273,23 @@ protected:
         radio_->SetFault(RadioEmulator::Fault::none);
     }
 
+    // Under `fault`, the driver gives a VFO read and a recall of memory `channel` up (its done
+    // message carries the failure, so neither waits for the time-out), and nothing is taken for
+    // an answer; then the fault clears.
+    void ExpectReadAndRecallToBeGivenUpUnder(RadioEmulator::Fault fault, std::uint16_t handle,
+                                             std::uint16_t channel) {
+        radio_->SetFault(fault);
+        scan_vfo_record read = Vfo(0);
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was read";
+        scan_vfo_record recall = Vfo(0, 0, 0, channel);
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_mem_to_vfo(handle, &recall); }),
+                  std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_EQ(value_of(recall.frequency), 0u) << "no answer is not an empty channel";
+        radio_->SetFault(RadioEmulator::Fault::none);
+    }
+
     // Sweeps 145.0, 145.0125 and 145.025 MHz, the radio reading `reading` on the middle point
     // only, and expects an event of one reading each, `level` on the middle point.
     // A non-zero `hit_limit` gates the readings on the squelch (a closed one reads 0).
@@ -364,13 +381,16 @@ protected:
 
     // While the ten channels of StartScanOfTenChannels are scanned, the radio stays silent for
     // `call` (a waiting export on the scanning device) until it has ignored `times` commands
-    // that begin with `command`, the call's (the scan's own go unanswered meanwhile as well).
-    // The call answers `expected` — a driver that gives up answers its failure at once, not
-    // after the wait's time-out — and the scan goes on: both hits are logged afterwards.
+    // that begin with `command`, the call's (the scan's own go unanswered meanwhile as well);
+    // with `times` 0 it stays silent until the call has answered. The call answers `expected`
+    // within `within_seconds` — a driver that gives up answers its failure once its tries are
+    // spent, not after the wait's 10 s time-out — and the scan goes on: both hits are logged
+    // afterwards.
     void ExpectAScanToOutliveACommandTheRadioIgnores(device record, std::uint8_t reading,
                                                      const std::function<std::uint32_t(std::uint16_t)>& call,
                                                      std::uint32_t expected, const std::string& command,
-                                                     int times, std::uint32_t first_hz = 460000000) {
+                                                     int times, std::uint32_t first_hz = 460000000,
+                                                     double within_seconds = 8.0) {
         std::vector<std::uint32_t> channels;
         const std::uint32_t engine = StartScanOfTenChannels(record, reading, &channels, first_hz);
         ASSERT_FALSE(scan_status_is_error(engine));
@@ -387,7 +407,7 @@ protected:
             const auto ignored =
                 std::count_if(commands.begin() + long(std::min(mark, commands.size())), commands.end(),
                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
-            if (ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
+            if (times > 0 && ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
             MSG msg;
             while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
                 if (msg.message != WM_QUIT) DispatchMessage(&msg);
@@ -398,7 +418,7 @@ protected:
         const double seconds = SecondsSince(start);
         SetPumpHook(nullptr);
         radio_->SetFault(RadioEmulator::Fault::none);
-        EXPECT_LT(seconds, 8.0) << "ended by the driver, not by the wait's 10 s time-out";
+        EXPECT_LT(seconds, within_seconds) << "ended by the driver, not by the wait's 10 s time-out";
 
         // Hits logged from here on show the scan went on.
         scan_history_record stale;
@@ -407,6 +427,16 @@ protected:
         const std::set<std::uint32_t> active = {channels[3], channels[7]};
         EXPECT_EQ(HearUntil(engine, active, 30.0), active) << "the scan goes on after the failure";
         EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+    }
+
+    // The radio stays silent for `call` (a waiting export on the scanning device) until it has
+    // answered: the driver gives the command up within `give_up_seconds` (its tries at its own
+    // reply time-out) and the scan goes on.
+    void ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        device record, std::uint8_t reading, const std::function<std::uint32_t(std::uint16_t)>& call,
+        double give_up_seconds, std::uint32_t first_hz = 460000000) {
+        ExpectAScanToOutliveACommandTheRadioIgnores(record, reading, call, std::uint32_t(SCAN_E_NOT_IDLE), "",
+                                                    0, first_hz, give_up_seconds);
     }
 
     // The radio is silent: the open times out once the driver has asked three times without

@@ -16,22 +16,53 @@ void device_step_arm(device* dev, DWORD delay_ms, timer_callback step) {
     port_thread_wake();
 }
 
+namespace {
+
+void forget_retries(device* dev) {
+    dev->retry_state = 0;
+    dev->retry_count = 0;
+}
+
+} // namespace
+
 void device_command_done(device* dev) {
+    forget_retries(dev);
     dev->driver_state = 0;
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
 }
 
 void device_command_failed(device* dev, WORD status) {
+    forget_retries(dev);
     dev->driver_state = 0;
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, status);
 }
 
 void device_step_stop(device* dev) {
     device_step_cancel(dev);
+    forget_retries(dev);
     dev->driver_state = 0;
 }
 
+void device_ask_answered(device* dev) {
+    forget_retries(dev);
+}
+
+long device_ask_again(device* dev, BYTE state, BYTE tries, long delay, bool* again) {
+    if (dev->retry_state != state) {
+        dev->retry_state = state;
+        dev->retry_count = 0;
+    }
+    if (++dev->retry_count >= tries) {
+        device_command_failed(dev);
+        return -1;
+    }
+    dev->driver_state = state;
+    if (again != nullptr) *again = true;
+    return delay;
+}
+
 WORD driver_command_start(device* dev, BYTE state, timer_callback step) {
+    forget_retries(dev);
     dev->driver_state = state;
     device_step_cancel(dev);
     step(nullptr, dev);

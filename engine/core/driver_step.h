@@ -16,6 +16,17 @@ void device_command_done(device* dev);
 // again, so that the scan hooks go on, and WM_SCAN_DEVICE_DONE with `status` as lParam, which
 // the client's wait answers at once instead of running into its time-out.
 void device_command_failed(device* dev, WORD status = SCAN_E_NOT_IDLE);
+// A command whose answer did not come goes back to `state` to ask again. The asks of one state
+// in a row are counted; once `tries` of them went unanswered the radio is taken for silent and
+// the command is given up (device_command_failed), so the client's wait ends then and not on its
+// own time-out. Answers the step's delay: `delay` with the state set to ask again (`again`, when
+// given, set to ask at once), or -1 once given up.
+long device_ask_again(device* dev, BYTE state, BYTE tries, long delay, bool* again = nullptr);
+// An answer came: the asks counted so far no longer count (for a state that asks a series of
+// questions one after another).
+void device_ask_answered(device* dev);
+// How many asks of one state a command makes before it gives up, where its family names none.
+inline constexpr BYTE DEVICE_ASK_TRIES = 3;
 // Cancels the pending step and puts the state machine back to idle, with no done message (a
 // stop, or a close: nothing may run on a record whose slot is being freed).
 void device_step_stop(device* dev);

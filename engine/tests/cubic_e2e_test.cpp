@@ -162,8 +162,8 @@ TEST_F(CubicRadio, ScansAndOutlivesACommandTheRadioIgnores) {
             scan_vfo_record read = Vfo(0);
             return scan_device_vfo_read(handle, &read);
         },
-        // The driver asks again every second until the radio answers: the read succeeds.
-        std::uint32_t(SCAN_OK), "R?", 3, 14000000);
+        // The driver asks again a second later and the radio answers: the read succeeds.
+        std::uint32_t(SCAN_OK), "R?", 2, 14000000);
 }
 
 // The squelch as the program sets it (the value itself) reads back and reaches the radio.
@@ -231,6 +231,18 @@ TEST_F(Cubic55Radio, OpensAndTunes) {
     Settle();
     EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 7100000u; }, 2000));
     EXPECT_EQ(radio_->Vfo().mode, MOD_LSB);
+}
+
+// A VFO read the receiver never answers during a scan is given up after its tries (a second each way) and the
+// scan goes on.
+TEST_F(CubicRadio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 60,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        6.5, 14000000);
 }
 
 } // namespace

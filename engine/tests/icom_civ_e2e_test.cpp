@@ -206,6 +206,22 @@ TEST_F(R8500Radio, AScanOutlivesAReadTheRadioIgnoresOnce) {
         0u, std::string("\x4A\xE0\x04", 3), 1);
 }
 
+// A VFO read the radio never answers during a scan: every model gives it up after its tries
+// (half a second's wait and a tenth's pause each) and the scan goes on.
+TEST_F(IcomRadio, EveryModelGivesUpAReadTheRadioNeverAnswersAndTheScanGoesOn) {
+    for (std::uint8_t type : {kR8500, kR7100, kR9000, kIc706, kR10, kR20, kR75}) {
+        SCOPED_TRACE(int(type));
+        ReplaceRadio(std::make_unique<CivBusEmulator>(type));
+        ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+            Record(type), 90,
+            [](std::uint16_t h) {
+                scan_vfo_record read = Vfo(0);
+                return scan_device_vfo_read(h, &read);
+            },
+            3.0, type == kR75 ? 14000000 : 460000000); // the R75 tunes short waves only
+    }
+}
+
 // Two radios on one line, each scanning its own program at once.
 TEST_F(R8500Radio, TwoRadiosOnOneBusScanAtOnce) {
     radio_->AddStation(kR7100);
@@ -311,13 +327,13 @@ TEST_F(R75Radio, TheSwitchesAreSetOneByOneAndTheModeAndFilterReadBack) {
 
 // ---- Bad input -----------------------------------------------------------------------------
 
-TEST_F(R7100Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceRecovers) {
+TEST_F(R7100Radio, FaultyRepliesAreGivenUpAndTheDeviceRecovers) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     ASSERT_NO_FATAL_FAILURE(StoreAndTune(handle, 12));
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
-        ExpectReadAndRecallToFailUnder(fault, handle, 12, 4);
+        ExpectReadAndRecallToBeGivenUpUnder(fault, handle, 12);
         // A recall selects the memory, so the radio is on its channel once it answers again.
         scan_vfo_record read = Vfo(0);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
@@ -328,7 +344,7 @@ TEST_F(R7100Radio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceRecov
     // Refusals and other stations' chatter.
     radio_->SetRefuseAll(true);
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     radio_->SetRefuseAll(false);
     radio_->SetChatter(true);

@@ -134,4 +134,15 @@ TEST_F(Nrd535Radio, AVanishedPortFailsAWriteAndTheDeviceReopens) {
     EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 7100000u; }, 2000));
 }
 
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(Nrd535Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 90,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        3.0, 14000000);
+}
+
 } // namespace

@@ -31,6 +31,14 @@ protected:
         return record;
     }
 
+    // The pseudo-terminal carries no carrier detect: the board reports its squelch in the
+    // status frame that rides with each frequency frame.
+    device StatusSquelchRecord() const {
+        device record = Record(k535);
+        record.Option1 = 1;
+        return record;
+    }
+
     // A board of `type` (firmware major.minor) on a new line.
     void UseBoard(std::uint8_t type, std::uint8_t major = 21, std::uint8_t minor = 17) {
         ReplaceRadio(std::make_unique<CivBusEmulator>(type));
@@ -250,11 +258,7 @@ TEST_F(OptoBoard, ABoardThatRefusesEverythingKeepsTheOpenAsking) {
 }
 
 TEST_F(OptoBoard, AScanWithStatusSquelchFindsTheTwoActiveChannels) {
-    // The pseudo-terminal carries no carrier detect: the board reports its squelch in the
-    // status frame that rides with each frequency frame.
-    device record = Record(k535);
-    record.Option1 = 1;
-    ExpectScanHearsTwoOfTenChannels(record, 150);
+    ExpectScanHearsTwoOfTenChannels(StatusSquelchRecord(), 150);
 }
 
 TEST_F(OptoBoard, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
@@ -267,14 +271,14 @@ TEST_F(OptoBoard, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(OptoBoard, ReadsRepeatThroughSilenceGarbageAndShortAnswers) {
+TEST_F(OptoBoard, ReadsThroughSilenceGarbageAndShortAnswersAreGivenUp) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                   std::uint32_t(SCAN_E_NOT_IDLE));
         radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_stop(handle), 0u);
@@ -285,6 +289,17 @@ TEST_F(OptoBoard, ReadsRepeatThroughSilenceGarbageAndShortAnswers) {
     Settle();
     EXPECT_EQ(value_of(Status(handle).current_vfo.frequency), radio_->Vfo().frequency);
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+// A VFO read the board never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(OptoBoard, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        StatusSquelchRecord(), 150,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        2.0);
 }
 
 } // namespace

@@ -406,14 +406,14 @@ TEST_F(R9500Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(R9500Radio, ReadsRetryThroughSilenceGarbageAndShortAnswers) {
+TEST_F(R9500Radio, ReadsThroughSilenceGarbageAndShortAnswersAreGivenUp) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                   std::uint32_t(SCAN_E_NOT_IDLE));
         radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_stop(handle), 0u);
@@ -421,13 +421,24 @@ TEST_F(R9500Radio, ReadsRetryThroughSilenceGarbageAndShortAnswers) {
     }
     radio_->SetRefuseAll(true);
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(4)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     radio_->SetRefuseAll(false);
     ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
     Settle();
     EXPECT_EQ(value_of(read.frequency), radio_->Vfo().frequency);
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+// A VFO read the radio never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(R9500Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(kR9500), 150,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        3.0, 460000000);
 }
 
 } // namespace

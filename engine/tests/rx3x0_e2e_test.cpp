@@ -160,4 +160,15 @@ TEST_F(Rx340Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(Rx340Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 90,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        3.5, 10100000);
+}
+
 } // namespace

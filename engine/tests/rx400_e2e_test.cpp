@@ -89,14 +89,14 @@ TEST_F(Rx400Radio, ASilentRadioTimesTheOpenOut) {
     ExpectASilentRadioToTimeTheOpenOut();
 }
 
-TEST_F(Rx400Radio, GarbageAndShortRepliesAreNotTakenForAnswers) {
+TEST_F(Rx400Radio, GarbageAndShortRepliesAreNotTakenForAnswersAndTheReadIsGivenUp) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     for (RadioEmulator::Fault fault : {RadioEmulator::Fault::garbage, RadioEmulator::Fault::short_reply}) {
         SCOPED_TRACE(int(fault));
         radio_->SetFault(fault);
         scan_vfo_record read = Vfo(0);
-        EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(6)),
+        EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                   std::uint32_t(SCAN_E_NOT_IDLE));
         radio_->SetFault(RadioEmulator::Fault::none);
         ASSERT_EQ(scan_device_stop(handle), 0u);
@@ -197,6 +197,17 @@ TEST_F(Rx400Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
          {"squelch", scan_device_set_squelch, 30, 0, scan_device_get_squelch, 30}},
         14200000);
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(Rx400Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 90,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        2.0);
 }
 
 } // namespace

@@ -293,4 +293,26 @@ TEST_F(Kz7398Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70);
 }
 
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(Kz7391Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        7.5);
+}
+
+// The KZ-7398 gives up a VFO read the receiver never answers the same way.
+TEST_F(Kz7398Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        7.5);
+}
+
 } // namespace

@@ -174,4 +174,15 @@ TEST_F(Wj8618Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
+TEST_F(Wj8618Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        4.5);
+}
+
 } // namespace

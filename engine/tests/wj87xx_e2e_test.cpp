@@ -228,4 +228,27 @@ TEST_F(Wj87xxRadio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// A VFO read the receiver never answers during a scan is given up after its tries (a second each way) and the
+// scan goes on.
+TEST_F(Wj87xxRadio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        6.5, 7000000);
+}
+
+// The 8611 gives up a VFO read the receiver never answers the same way.
+TEST_F(Wj8611Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        4.5);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/civ_bus.h"
+#include "core/driver_step.h"
 #include "core/timer_queue.h"
 #include "engine/device_fields.h"
 #include "engine/scan_records.h"
@@ -235,6 +236,12 @@ inline long civ_back_to(device* dev, BYTE state, DWORD delay) {
     dev->awaited_reply = 0;
     dev->driver_state = state;
     return long(delay);
+}
+// A command's answer did not come: back to `state` to send it again, until DEVICE_ASK_TRIES asks
+// of it in a row went unanswered and the command is given up (-1).
+inline long civ_ask_again(device* dev, BYTE state, DWORD delay) {
+    dev->awaited_reply = 0;
+    return device_ask_again(dev, state, DEVICE_ASK_TRIES, long(delay));
 }
 inline long civ_next(device* dev, BYTE state, DWORD delay) {
     dev->driver_state = state;

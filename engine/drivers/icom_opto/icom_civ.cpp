@@ -287,18 +287,18 @@ long run_memory(device* dev, BYTE& state) {
         civ_select_memory(dev, nullptr, current.channel_number);
         return next(dev, BYTE(state + 1), kReply);
     case 21:
-        if (unanswered(dev)) return back_to(dev, 20, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 20, kRetry);
         return next(dev, ICOM_STATE_VFO_READ, 40); // the VFO read reads the channel's settings
     case 30:
         civ(dev).reply_marker = 0;
         civ_read_memory(dev, nullptr, current);
         return next(dev, 31, kReply);
     case 31:
-        if (unanswered(dev)) return back_to(dev, 30, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 30, kRetry);
         if (civ(dev).reply_marker == 0xFA) civ_blank_channel(dev); // an empty memory
         return done(dev);
     case 41:
-        if (unanswered(dev)) return back_to(dev, 40, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 40, kRetry);
         return next(dev, 42, 40);
     case 42:
         if (current.frequency != 0) return next(dev, 44, 1);
@@ -306,33 +306,33 @@ long run_memory(device* dev, BYTE& state) {
         civ_clear_memory(dev, nullptr);
         return next(dev, 43, kReply);
     case 43:
-        if (unanswered(dev)) return back_to(dev, 42, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 42, kRetry);
         return next(dev, 48, 10);
     case 44:
         dev->awaited_reply = 0;
         civ_set_mode(dev, nullptr, model(dev).modes, current);
         return next(dev, 45, kReply);
     case 45:
-        if (unanswered(dev)) return back_to(dev, 44, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 44, kRetry);
         civ_set_frequency(dev, nullptr, current);
         return next(dev, 46, kReply);
     case 46:
-        if (unanswered(dev)) return back_to(dev, 45, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 45, kRetry);
         if (is_r7000(dev)) return next(dev, 47, 1);
         send_attenuator(dev, current);
         return next(dev, 47, kRetry);
     case 47:
-        if (unanswered(dev)) return back_to(dev, 46, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 46, kRetry);
         civ_write_memory(dev, nullptr);
         return next(dev, 48, kReply);
     case 48:
-        if (unanswered(dev)) return back_to(dev, 47, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 47, kRetry);
         return done(dev);
     case 50:
         civ_write_memory_content(dev, nullptr, model(dev).modes, current);
         return next(dev, 51, kReply);
     default: // 51
-        if (unanswered(dev)) return back_to(dev, 50, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 50, kRetry);
         return done(dev);
     }
 }
@@ -344,12 +344,12 @@ long run_vfo(device* dev, BYTE& state) {
         civ_read_mode(dev, nullptr);
         return next(dev, 61, kReply);
     case 61:
-        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return back_to(dev, 60, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kRetry);
         civ_read_frequency(dev, nullptr);
         return next(dev, 62, kReply);
     case 62:
         if (civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return done(dev);
-        return back_to(dev, 61, kRetry);
+        return civ_ask_again(dev, 61, kRetry);
     default:
         break;
     }
@@ -430,13 +430,13 @@ long run_bank(device* dev, BYTE& state) {
         civ_write_bank_name(dev, nullptr, current);
         return next(dev, 121, kReply);
     case 121:
-        if (unanswered(dev)) return back_to(dev, 120, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 120, kRetry);
         return done(dev);
     case 130:
         civ_read_bank_name(dev, nullptr, current);
         return next(dev, 131, kReply);
     default: // 131
-        if (!civ_has_reply(dev, CIV_REPLY_BANK_NAME)) return back_to(dev, 130, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_BANK_NAME)) return civ_ask_again(dev, 130, kRetry);
         std::memset(current.info_text + 5, 0, sizeof current.info_text - 5);
         std::memcpy(current.info_text, civ(dev).bank_name, 5);
         return done(dev);

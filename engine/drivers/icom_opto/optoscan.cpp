@@ -227,6 +227,9 @@ long done(device* dev) {
 // Steps that wait for a command's answer go back to `state` when it is still out.
 #define RETRY_TO(s, delay)                                                                                   \
     if (civ_unanswered(dev)) return civ_back_to(dev, s, delay)
+// A client's command asks again the same way, until the radio has left it unanswered too often.
+#define ASK_AGAIN_TO(s, delay)                                                                               \
+    if (civ_unanswered(dev)) return civ_ask_again(dev, s, delay)
 
 bool wanted_0a_on(const scan_vfo_record& vfo) {
     return vfo.output1_off == 0;
@@ -353,7 +356,7 @@ long vfo_states(device* dev, DWORD d) {
         optoscan_read_memory(dev, nullptr);
         return civ_next(dev, 41, d + 200);
     case 41:
-        RETRY_TO(40, d);
+        ASK_AGAIN_TO(40, d);
         return done(dev);
     case 50:
         if (vfo.frequency == 0)
@@ -362,41 +365,41 @@ long vfo_states(device* dev, DWORD d) {
             optoscan_write_memory(dev, nullptr);
         return civ_next(dev, 51, d + 200);
     case 51:
-        RETRY_TO(50, d);
+        ASK_AGAIN_TO(50, d);
         return done(dev);
     case 60:
         dev->link_control_1 = 0;
         optoscan_read_mode(dev, nullptr);
         return civ_next(dev, 61, d);
     case 61:
-        if (!civ_has_reply(dev, OPTO_REPLY_MODE)) return civ_next(dev, 60, 10);
+        if (!civ_has_reply(dev, OPTO_REPLY_MODE)) return civ_ask_again(dev, 60, 10);
         optoscan_read_frequency(dev, nullptr);
         return civ_next(dev, 62, d);
     case 62:
-        if (!civ_has_reply(dev, OPTO_REPLY_FREQUENCY)) return civ_next(dev, 61, 10);
+        if (!civ_has_reply(dev, OPTO_REPLY_FREQUENCY)) return civ_ask_again(dev, 61, 10);
         optoscan_read_status(dev, nullptr);
         return civ_next(dev, 63, d);
     case 63:
-        if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 62, 10);
+        if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_ask_again(dev, 62, 10);
         return done(dev);
     case 80:
         dev->awaited_reply = 0;
         optoscan_set_mode(dev, nullptr, vfo);
         return civ_next(dev, 81, d);
     case 81:
-        RETRY_TO(80, d);
+        ASK_AGAIN_TO(80, d);
         optoscan_set_frequency(dev, nullptr, vfo);
         return civ_next(dev, 82, d);
     case 82:
-        RETRY_TO(81, 10);
+        ASK_AGAIN_TO(81, 10);
         optoscan_set_switch_b(dev, nullptr, vfo.output2_on != 0);
         return civ_next(dev, 83, d);
     case 83:
-        RETRY_TO(82, 10);
+        ASK_AGAIN_TO(82, 10);
         optoscan_set_switch_a(dev, nullptr, wanted_0a_on(vfo));
         return civ_next(dev, 84, d);
     case 84:
-        RETRY_TO(83, 10);
+        ASK_AGAIN_TO(83, 10);
         return done(dev);
     default:
         dev->driver_state = 0;

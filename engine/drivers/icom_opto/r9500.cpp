@@ -664,20 +664,20 @@ long run_state(device* dev) {
         r9500_read_memory(dev, nullptr, requested);
         return civ_next(dev, 21, kReply);
     case 21:
-        if (civ_unanswered(dev)) return civ_back_to(dev, 20, kRetry);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 20, kRetry);
         return done(dev);
     case 30:
         r9500_write_bank_name(dev, nullptr, current);
         return civ_next(dev, 31, kReply);
     case 31:
-        if (civ_unanswered(dev)) return civ_back_to(dev, 30, kRetry);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 30, kRetry);
         return done(dev);
     case 35:
         r9500_read_bank_name(dev, nullptr, current);
         return civ_next(dev, 36, kReply);
     case 36:
         if (civ_has_reply(dev, R9500_REPLY_BANK_NAME)) return done(dev);
-        return civ_back_to(dev, 35, kRetry);
+        return civ_ask_again(dev, 35, kRetry);
     case 50:
         r9500_read_memory(dev, nullptr, requested);
         return civ_next(dev, 51, kReply);
@@ -685,18 +685,18 @@ long run_state(device* dev) {
         r9500_write_memory(dev, nullptr, &requested, requested.channel_number);
         return civ_next(dev, 52, kReply);
     case 52:
-        if (civ_unanswered(dev)) return civ_back_to(dev, 51, kRetry);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 51, kRetry);
         return done(dev);
     case 60:
         dev->link_control_1 = 0;
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
         return civ_next(dev, 61, kReply);
     case 61:
-        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_back_to(dev, 60, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kRetry);
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
         return civ_next(dev, 62, kReply);
     case 62:
-        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_back_to(dev, 61, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_ask_again(dev, 61, kRetry);
         return done(dev);
     case 80:
         dev->link_control_1 = 0;

@@ -209,8 +209,7 @@ long run_state(device* dev, bool* again) {
         return send_then(dev, state, "R?", 22, 1000);
     case 22:
         if (seen_any(dev)) return done(dev);
-        state = 21;
-        return 1000;
+        return device_ask_again(dev, 21, DEVICE_ASK_TRIES, 1000);
     case 40:
         tune(dev, &request);
         state = 41;
@@ -219,10 +218,7 @@ long run_state(device* dev, bool* again) {
         cubic_cmd_word(dev, request.lockout_counter == 255 ? "SK1" : "SK0");
         return send_then(dev, state, "R?", 42, 1000);
     case 42:
-        if (!seen_any(dev)) {
-            state = 41;
-            return 1000;
-        }
+        if (!seen_any(dev)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 1000);
         cubic_cmd_word_3digits(dev, "ST", request.channel_number);
         cubic_cmd_send(dev);
         state = 43;
@@ -234,8 +230,7 @@ long run_state(device* dev, bool* again) {
         return send_then(dev, state, "R?", 61, 1000);
     case 61:
         if (seen_any(dev)) return done(dev);
-        state = 60;
-        return 1000;
+        return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 1000);
     case 80:
         tune(dev, &request);
         state = 81;
@@ -245,8 +240,7 @@ long run_state(device* dev, bool* again) {
         return send_then(dev, state, "R?", 82, 1000);
     case 82:
         if (seen_any(dev)) return done(dev);
-        state = 81;
-        return 1000;
+        return device_ask_again(dev, 81, DEVICE_ASK_TRIES, 1000);
     case 100:
         if (current.frequency < request.low_limit) current.frequency = request.low_limit;
         if (current.frequency >= request.high_limit) {

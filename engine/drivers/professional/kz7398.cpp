@@ -138,15 +138,9 @@ long kz7398_run(device* dev, bool* again) {
             device_command_done(dev);
             return -1;
         }
-        state = BYTE(state - 1);
-        *again = true;
-        return 0;
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, 0, again);
     case 42:
-        if (!complete(dev)) {
-            state = 41;
-            *again = true;
-            return 0;
-        }
+        if (!complete(dev)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 0, again);
         scpi_cmd_int(dev, "STO", dev->requested_vfo.channel_number);
         scpi_cmd_send(dev);
         state = 43;

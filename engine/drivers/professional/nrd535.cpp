@@ -320,8 +320,7 @@ long run_state(device* dev, bool* again) {
         return 100;
     case 24:
         if (report_complete(dev)) return done(dev);
-        state = 22;
-        return 250;
+        return device_ask_again(dev, 22, DEVICE_ASK_TRIES, 250);
     case 30:
         nrd.probe_pending = 0;
         dev->link_control_1 = 0;
@@ -332,8 +331,7 @@ long run_state(device* dev, bool* again) {
     case 31:
     case 52:
         if (report_complete(dev)) return done(dev);
-        state = BYTE(state - 1);
-        return 250;
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, 250);
     case 40:
     case 50:
         if (state == 40) nrd535_puts(dev, "H1\r\r");
@@ -348,7 +346,8 @@ long run_state(device* dev, bool* again) {
         ++state;
         return state == 41 ? 250 : 100;
     case 41:
-        state = dev->reply_flag != 0 ? 42 : 40;
+        if (dev->reply_flag == 0) return device_ask_again(dev, 40, DEVICE_ASK_TRIES, 100);
+        state = 42;
         return 100;
     case 42:
         put_channel_query(dev, "C", channel);
@@ -367,8 +366,9 @@ long run_state(device* dev, bool* again) {
         state = 61;
         return 500;
     case 61:
-        state = report_complete(dev) ? 62 : 60;
-        return state == 62 ? 200 : 250;
+        if (!report_complete(dev)) return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 250);
+        state = 62;
+        return 200;
     case 62:
         nrd.probe_pending = 255;
         ask(dev, "L\r");
@@ -376,8 +376,7 @@ long run_state(device* dev, bool* again) {
         return 200;
     case 63:
         if (dev->link_control_1 & NRD535_REPLY_CHANNEL) return done(dev);
-        state = 62;
-        return 500;
+        return device_ask_again(dev, 62, DEVICE_ASK_TRIES, 500);
     case 80:
         nrd535_puts(dev, "H1\r\rI0\r\r");
         state = 81;

@@ -139,17 +139,14 @@ long run_state(device* dev, bool* again) {
     case 61:
     case 83:
         if (dev->link_control_1 & RX3X0_REPLY_ANY) return done(dev);
-        state = BYTE(state - 1);
-        return answer_wait_ms;
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, answer_wait_ms);
     case 40:
         rx3x0_apply_vfo(dev, &dev->requested_vfo);
         state = 41;
         return 50;
     case 42:
-        if (!(dev->link_control_1 & RX3X0_REPLY_ANY)) {
-            state = 41;
-            return answer_wait_ms;
-        }
+        if (!(dev->link_control_1 & RX3X0_REPLY_ANY))
+            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, answer_wait_ms);
         device_cmd_int(dev, "W", dev->requested_vfo.channel_number);
         rx3x0_send(dev);
         state = 43;

@@ -70,7 +70,10 @@ long full_read_query(device* dev, BYTE& state, BYTE answered, BYTE last) {
 }
 
 long full_read_answer(device* dev, BYTE& state) {
-    if (dev->link_control_1 & RX400_REPLY_ANY) dev->sample_counter = WORD(dev->sample_counter + 1);
+    if (!(dev->link_control_1 & RX400_REPLY_ANY))
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, 10);
+    dev->sample_counter = WORD(dev->sample_counter + 1);
+    device_ask_answered(dev);
     state = BYTE(state - 1);
     return 10;
 }

@@ -188,9 +188,7 @@ long wj860x_run(device* dev, bool* again) {
         // Models whose status query asks no "SQL?" end on the frequency, as the VFO read does.
         const DWORD wanted = model.ref_sql_status ? 0x800 : 0x1;
         if (dev->link_control_1 & wanted) return wj_done(dev);
-        state = 23;
-        *again = true;
-        return 0;
+        return device_ask_again(dev, 23, DEVICE_ASK_TRIES, 0, again);
     }
     case 40:
         dev->link_control_1 = 0;
@@ -202,11 +200,7 @@ long wj860x_run(device* dev, bool* again) {
         state = 42;
         return reply_timeout_ms;
     case 42:
-        if (!(dev->link_control_1 & 0x1)) {
-            state = 41;
-            *again = true;
-            return 0;
-        }
+        if (!(dev->link_control_1 & 0x1)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 0, again);
         scpi_cmd_int(dev, "STO", dev->requested_vfo.channel_number);
         scpi_cmd_send(dev);
         state = 43;
@@ -220,9 +214,7 @@ long wj860x_run(device* dev, bool* again) {
         return reply_timeout_ms;
     case 61:
         if (dev->link_control_1 & 0x1) return wj_done(dev);
-        state = 60;
-        *again = true;
-        return 0;
+        return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 0, again);
     case 80:
         wj860x_apply_vfo(dev, &dev->requested_vfo);
         state = 81;
@@ -234,9 +226,7 @@ long wj860x_run(device* dev, bool* again) {
         return reply_timeout_ms;
     case 82:
         if (dev->link_control_1 & 0x80) return wj_done(dev);
-        state = 81;
-        *again = true;
-        return 0;
+        return device_ask_again(dev, 81, DEVICE_ASK_TRIES, 0, again);
     case WJ_STATE_SWEEP:
         wj860x_apply_vfo(dev, &dev->requested_vfo);
         state = WJ_STATE_SWEEP_TUNE;

@@ -16,8 +16,17 @@ bool replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
-// Sends the next sweep query; the state moves to `next` once the sweep is complete.
+// Sends the next sweep query; the state moves to `next` once the sweep is complete. A pass of
+// one query a second would take the wait's whole time-out before a silent receiver showed:
+// once the pass's first queries went unanswered the command is given up.
 long sweep(device* dev, BYTE& state, BYTE next) {
+    BYTE& phase = wj_fields(dev).sweep_phase;
+    if (phase == 0) dev->link_control_1 &= ~DWORD(WJ_REPLY_ANY);
+    if (phase >= DEVICE_ASK_TRIES && !(dev->link_control_1 & WJ_REPLY_ANY)) {
+        phase = 0;
+        device_command_failed(dev);
+        return -1;
+    }
     if (wj8611_status_query(dev) != 0) state = next;
     scpi_cmd_send(dev);
     return 1000;
@@ -28,10 +37,9 @@ void send_sweep_query(device* dev) {
     scpi_cmd_send(dev);
 }
 
-long back_unless(device* dev, BYTE& state, DWORD bits, BYTE back) {
+long back_unless(device* dev, DWORD bits, BYTE back) {
     if (dev->link_control_1 & bits) return wj_done(dev);
-    state = back;
-    return 1000;
+    return device_ask_again(dev, back, DEVICE_ASK_TRIES, 1000);
 }
 
 long run_8611(device* dev, bool* again) {
@@ -112,7 +120,7 @@ long run_8611(device* dev, bool* again) {
     case 23:
         return sweep(dev, state, 24);
     case 24:
-        return back_unless(dev, state, WJ_REPLY_SQUELCH, 23);
+        return back_unless(dev, WJ_REPLY_SQUELCH, 23);
     case 40:
         dev->link_control_1 = 0;
         wj87xx_apply_vfo(dev, &dev->requested_vfo);
@@ -122,10 +130,8 @@ long run_8611(device* dev, bool* again) {
     case 41:
         return sweep(dev, state, 42);
     case 42:
-        if (!(dev->link_control_1 & WJ_REPLY_FREQUENCY)) {
-            state = 41;
-            return 1000;
-        }
+        if (!(dev->link_control_1 & WJ_REPLY_FREQUENCY))
+            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 1000);
         scpi_cmd_int(dev, "STO", dev->requested_vfo.channel_number);
         scpi_cmd_send(dev);
         state = 43;
@@ -135,7 +141,7 @@ long run_8611(device* dev, bool* again) {
     case 60:
         return sweep(dev, state, 61);
     case 61:
-        return back_unless(dev, state, WJ_REPLY_FREQUENCY, 60);
+        return back_unless(dev, WJ_REPLY_FREQUENCY, 60);
     case 80:
         wj87xx_apply_vfo(dev, &dev->requested_vfo);
         wj.sweep_phase = 0;
@@ -144,7 +150,7 @@ long run_8611(device* dev, bool* again) {
     case 81:
         return sweep(dev, state, 82);
     case 82:
-        return back_unless(dev, state, WJ_REPLY_FREQUENCY, 81);
+        return back_unless(dev, WJ_REPLY_FREQUENCY, 81);
     case 152:
         wj87xx_apply_vfo(dev, &dev->requested_vfo);
         state = 150;

@@ -194,6 +194,18 @@ bool reply_missing(device* dev, BYTE& state, bool* again) {
     return true;
 }
 
+// A command's pass of settings queries (one a second) would take the wait's whole time-out
+// before a silent receiver showed: once the pass's first queries went unanswered the command
+// is given up. Answers -1 then, else 0 to go on.
+long give_up_if_silent(device* dev) {
+    BYTE& phase = wj_fields(dev).sweep_phase;
+    if (phase == 0) dev->link_control_1 &= ~DWORD(0x80);
+    if (phase < DEVICE_ASK_TRIES || (dev->link_control_1 & 0x80)) return 0;
+    phase = 0;
+    device_command_failed(dev);
+    return -1;
+}
+
 // Sends the next settings query; true once the sequence is complete.
 bool send_next_query(device* dev) {
     const bool complete = wj861x_next_query(dev);
@@ -251,6 +263,7 @@ long wj861x_run(device* dev, bool* again) {
     case 3:
     case 15:
     case 61:
+        if (state == 61 && give_up_if_silent(dev) < 0) return -1;
         if (send_next_query(dev)) state = BYTE(state + 1);
         return reply_timeout_ms;
     case 4:
@@ -333,6 +346,7 @@ long wj861x_run(device* dev, bool* again) {
         state = 22;
         return memory_timeout_ms;
     case 22:
+        if (give_up_if_silent(dev) < 0) return -1;
         if (send_next_query(dev)) state = 23;
         return memory_timeout_ms;
     case 23:
@@ -347,14 +361,11 @@ long wj861x_run(device* dev, bool* again) {
         state = 41;
         return memory_timeout_ms;
     case 41:
+        if (give_up_if_silent(dev) < 0) return -1;
         if (send_next_query(dev)) state = 42;
         return memory_timeout_ms;
     case 42:
-        if (!(dev->link_control_1 & 0x1)) {
-            state = 40;
-            *again = true;
-            return 0;
-        }
+        if (!(dev->link_control_1 & 0x1)) return device_ask_again(dev, 40, DEVICE_ASK_TRIES, 0, again);
         scpi_cmd_int(dev, "STO", request.channel_number);
         scpi_cmd_send(dev);
         state = 43;
@@ -366,9 +377,7 @@ long wj861x_run(device* dev, bool* again) {
         return 1;
     case 62:
         if (dev->link_control_1 & 0x1) return wj_done(dev);
-        state = 61;
-        *again = true;
-        return 0;
+        return device_ask_again(dev, 61, DEVICE_ASK_TRIES, 0, again);
     case 80:
         wj861x_apply_vfo(dev, &request);
         state = 81;
@@ -383,9 +392,7 @@ long wj861x_run(device* dev, bool* again) {
         return reply_timeout_ms;
     case 83:
         if (dev->link_control_1 & 0x80) return wj_done(dev);
-        state = 82;
-        *again = true;
-        return 0;
+        return device_ask_again(dev, 82, DEVICE_ASK_TRIES, 0, again);
     case 110:
         scpi_cmd_begin(dev, "RMT;MAN;NRT/;STS1");
         wj861x_apply_vfo(dev, &request);

@@ -123,10 +123,8 @@ long run_87xx(device* dev, bool* again) {
         return 1000;
     }
     case 21:
-        if (!(dev->link_control_1 & WJ_REPLY_RECALL)) {
-            state = 20;
-            return 1000;
-        }
+        if (!(dev->link_control_1 & WJ_REPLY_RECALL))
+            return device_ask_again(dev, 20, DEVICE_ASK_TRIES, 1000);
         wj87xx_apply_vfo(dev, &dev->requested_vfo);
         state = 22;
         return 100;
@@ -142,10 +140,8 @@ long run_87xx(device* dev, bool* again) {
         state = 42;
         return 1000;
     case 42:
-        if (!(dev->link_control_1 & WJ_REPLY_FREQUENCY)) {
-            state = 41;
-            return 1000;
-        }
+        if (!(dev->link_control_1 & WJ_REPLY_FREQUENCY))
+            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 1000);
         scpi_cmd_int(dev, "STO", dev->requested_vfo.channel_number);
         scpi_cmd_send(dev);
         state = 43;
@@ -159,8 +155,7 @@ long run_87xx(device* dev, bool* again) {
         return 1000;
     case 61:
         if (dev->link_control_1 & WJ_REPLY_FREQUENCY) return wj_done(dev);
-        state = 60;
-        return 1000;
+        return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 1000);
     case 80:
         wj87xx_apply_vfo(dev, &dev->requested_vfo);
         state = 81;
@@ -172,8 +167,7 @@ long run_87xx(device* dev, bool* again) {
         return 1000;
     case 82:
         if (dev->link_control_1 & WJ_REPLY_ANY) return wj_done(dev);
-        state = 81;
-        return 1000;
+        return device_ask_again(dev, 81, DEVICE_ASK_TRIES, 1000);
     case 120:
         dev->link_control_1 &= ~DWORD(WJ_REPLY_SELF_TEST);
         wj_send(dev, "*TST?");

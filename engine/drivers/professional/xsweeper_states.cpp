@@ -81,10 +81,7 @@ long memory_read(device* dev, BYTE& state) {
         state = 21;
         return reply_wait_ms;
     }
-    if (!recognised(dev)) {
-        state = BYTE(state - 1);
-        return reply_wait_ms;
-    }
+    if (!recognised(dev)) return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, reply_wait_ms);
     if (state == 21 && dev->current_vfo.frequency == 0) {
         clear_location_and_time(dev); // an empty memory
         return done(dev);
@@ -135,10 +132,7 @@ long run_state(device* dev, bool*) {
         state = 42;
         return reply_wait_ms;
     case 42:
-        if (!recognised(dev)) {
-            state = 41;
-            return reply_wait_ms;
-        }
+        if (!recognised(dev)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, reply_wait_ms);
         xsweeper_send_int(dev, "W", request.channel_number, 5);
         state = 43;
         return 50;
@@ -153,8 +147,7 @@ long run_state(device* dev, bool*) {
     case 61:
     case 82:
         if (replied(dev)) return done(dev);
-        state = BYTE(state - 1);
-        return reply_wait_ms;
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, reply_wait_ms);
     case 80:
     case 150:
         xsweeper_send_text(dev, "MD3\r");

@@ -664,10 +664,10 @@ typedef struct device {
     uint8_t ControlDisableSet;
     uint8_t ControlDisableReset;
     uint8_t Address;
-    uint8_t reserved_165;
+    uint8_t retry_state; /* the command state asked again in a row (device_ask_again) */
     uint8_t driver_state;
     uint8_t SwitchInput;
-    uint8_t reserved_168;
+    uint8_t retry_count; /* how often retry_state went unanswered in a row */
     uint16_t MinLockup;
     uint16_t MaxLockup;
     uint16_t AmAddLock;

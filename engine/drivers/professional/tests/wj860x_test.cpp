@@ -3,6 +3,7 @@
 // framing, the state machine's fixes, and the KZ-7398's audio stream.
 #include "drivers/professional/wj860x.h"
 
+#include "core/driver_step.h"
 #include "core/port_layer.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "testing/driver_ring_fixture.h"
@@ -480,13 +481,14 @@ TEST_F(Kz7398Device, OddPhasesSwitchTheRoutingAndAskForAudio) {
     EXPECT_EQ(value_of(dev_.Flags) & KZ7398_FLAG_AUDIO, 0u);
 }
 
-// A VFO write ends only once the full status is in; without "AFC" it asks until stopped.
+// A VFO write ends only once the full status is in; without "AFC" it asks again, and a status
+// that stays incomplete ends the write as given up after its tries.
 TEST_F(Kz7398Device, AVfoWriteEndsOnTheCompletionMask) {
     scan_vfo_record w = Vfo(14200000, MOD_USB);
     ASSERT_EQ(Op(DRV_VFO_WRITE, &w), 0);
     Run(101);
     Line();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < DEVICE_ASK_TRIES - 1; ++i) {
         Reply("FRQ 14.2;DET 5;ATN 0;BFO 0;BWS 1;AGC 1\n");
         Run(1);
         EXPECT_EQ(value_of(dev_.driver_state), 82) << "no AFC yet";
@@ -495,6 +497,18 @@ TEST_F(Kz7398Device, AVfoWriteEndsOnTheCompletionMask) {
     }
     Reply("FRQ 14.2;DET 5;ATN 0;BFO 0;BWS 1;AGC 1;AFC 0\n");
     EXPECT_TRUE(RunUntilIdle(5));
+
+    ASSERT_EQ(Op(DRV_VFO_WRITE, &w), 0);
+    Run(101);
+    Line();
+    for (int i = 0; i < DEVICE_ASK_TRIES; ++i) {
+        Reply("FRQ 14.2;DET 5;ATN 0;BFO 0;BWS 1;AGC 1\n");
+        Run(1);
+        Run(1);
+        Line();
+    }
+    EXPECT_EQ(value_of(dev_.driver_state), 0) << "given up";
+
     ASSERT_EQ(Op(DRV_VFO_WRITE, &w), 0);
     EXPECT_EQ(Op(DRV_STOP), 0);
     EXPECT_EQ(value_of(dev_.driver_state), 0);
