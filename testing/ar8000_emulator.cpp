@@ -104,14 +104,14 @@ std::string Ar8000Emulator::Status(const char* name, const Channel& channel) con
     return text;
 }
 
-std::optional<Ar8000Emulator::Memory> Ar8000Emulator::MemoryAt(int bank, int channel) {
+std::optional<Ar8000Emulator::TransferMemory> Ar8000Emulator::MemoryAt(int bank, int channel) {
     auto lock = LockState();
     const auto found = banked_.find(bank * 100 + channel);
     if (found == banked_.end()) return std::nullopt;
     return found->second;
 }
 
-void Ar8000Emulator::SetMemoryAt(int bank, int channel, const Memory& memory) {
+void Ar8000Emulator::SetMemoryAt(int bank, int channel, const TransferMemory& memory) {
     auto lock = LockState();
     banked_[bank * 100 + channel] = memory;
 }
@@ -162,7 +162,7 @@ bool Ar8000Emulator::AnswerTransfer(const std::string& command, std::string* rep
         char head[16];
         std::snprintf(head, sizeof head, "MX%c%02d", command[2], selectedChannel_);
         if (name == "MX") {
-            Memory memory;
+            TransferMemory memory;
             Channel channel;
             if (ParseFrequencyCommand(FieldAfter(command, "RF").empty()
                                           ? ""
@@ -186,7 +186,7 @@ bool Ar8000Emulator::AnswerTransfer(const std::string& command, std::string* rep
             *reply = std::string(head) + " ---" + end;
             return true;
         }
-        const Memory& m = found->second;
+        const TransferMemory& m = found->second;
         char text[128];
         std::snprintf(text, sizeof text, "%s RF%010u ST%06u%c MD%c AT%c MP%c TM%s", head, m.channel.frequency,
                       m.step, m.stepPlus ? '+' : ' ', DigitOfMode(m.channel.mode),

@@ -26,7 +26,7 @@ public:
     Ar8000Emulator();
     ~Ar8000Emulator() override;
 
-    struct Memory {
+    struct TransferMemory {
         Channel channel;
         std::uint32_t step = 12500;
         bool stepPlus = false;
@@ -42,8 +42,8 @@ public:
     static constexpr int kBanks = 20, kChannels = 50;
 
     // Bank index 0-19 (A-J, a-j), channel 0-49.
-    std::optional<Memory> MemoryAt(int bank, int channel);
-    void SetMemoryAt(int bank, int channel, const Memory& memory);
+    std::optional<TransferMemory> MemoryAt(int bank, int channel);
+    void SetMemoryAt(int bank, int channel, const TransferMemory& memory);
     // Search bank 0-19; an unset bank is empty (lower 0).
     SearchBank SearchBankAt(int n);
     void SetSearchBankAt(int n, const SearchBank& bank);
@@ -66,7 +66,7 @@ private:
     // The transfer's commands; false when `command` is none of them.
     bool AnswerTransfer(const std::string& command, std::string* reply);
 
-    std::map<int, Memory> banked_;
+    std::map<int, TransferMemory> banked_;
     std::array<SearchBank, kBanks> searchBanks_{};
     std::uint32_t links_[2] = {0, 0}; // memory banks, search banks
     std::map<std::string, std::string> settings_;

@@ -41,11 +41,11 @@ protected:
 };
 
 TEST_F(Ar8000TransferTest, AnUploadReadsChannelsSearchBanksAndSettings) {
-    Ar8000Emulator::Memory police;
+    Ar8000Emulator::TransferMemory police;
     police.channel = {145500000, MOD_FM, false};
     police.text = "POLICE";
     radio_.SetMemoryAt(0, 0, police);
-    Ar8000Emulator::Memory tower;
+    Ar8000Emulator::TransferMemory tower;
     tower.channel = {433000000, MOD_AM, true};
     tower.step = 25000;
     tower.protect = true;
@@ -105,7 +105,7 @@ TEST_F(Ar8000TransferTest, AnUploadReadsChannelsSearchBanksAndSettings) {
 }
 
 TEST_F(Ar8000TransferTest, ADownloadWritesChannelsSearchBanksAndSettings) {
-    Ar8000Emulator::Memory old;
+    Ar8000Emulator::TransferMemory old;
     old.channel = {150000000, MOD_FM, false};
     radio_.SetMemoryAt(0, 1, old);
     radio_.SetSetting("MC", "0");
@@ -179,7 +179,7 @@ TEST_F(Ar8000TransferTest, ADownloadWritesChannelsSearchBanksAndSettings) {
 
 TEST_F(Ar8000TransferTest, StopMidTransferEndsItCleanlyAndKeepsWhatWasStored) {
     for (int c = 0; c < 6; ++c) {
-        Ar8000Emulator::Memory memory;
+        Ar8000Emulator::TransferMemory memory;
         memory.channel = {uint32_t(145000000 + c * 25000), MOD_FM, false};
         radio_.SetMemoryAt(0, c, memory);
     }

@@ -171,6 +171,10 @@ void aor_line_reset(device* dev) {
     dev->line_buffers[0] = 0;
 }
 
+void aor_line_restart(device* dev) {
+    dev->receive_index = 0;
+}
+
 bool aor_receive_byte(device* dev, BYTE* byte) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return false;

@@ -84,6 +84,9 @@ bool aor_line_advance(device* dev);
 // Ends the line at the receive index + `after` with a NUL (bounded to the line's last byte).
 void aor_line_terminate(device* dev, WORD after);
 void aor_line_reset(device* dev);
+// Starts the next line but leaves the one just parsed in place: clients read it as the reply
+// text of the device record until the next line's first byte arrives.
+void aor_line_restart(device* dev);
 // Takes the next byte the radio sent into *byte: false once the receive ring is empty (or the
 // device has no port). An item with a line error drops the line being assembled (the receive
 // index goes back to 0) and is passed over.

@@ -765,6 +765,8 @@ void ar8000_receive(void* user_data, device* dev) {
     if (dev == nullptr) dev = static_cast<device*>(user_data);
     BYTE byte = 0;
     while (aor_receive_byte(dev, &byte)) {
+        // The LF of a CR LF: the line before stays readable.
+        if (byte == '\n' && dev->receive_index == 0) continue;
         aor_line_store(dev, byte);
         if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) {
             // Wait for the line to be quiet before the next step.
@@ -786,7 +788,7 @@ void ar8000_receive(void* user_data, device* dev) {
         case '\r':
             aor_line_terminate(dev, 0);
             ar8000_parse_line(dev);
-            aor_line_reset(dev);
+            aor_line_restart(dev);
             break;
         default:
             aor_line_advance(dev);

@@ -100,10 +100,11 @@ BYTE& area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
-// A bank letter: 'A'..'J' banks 0..9, lower case `lower_base` and up.
+// A bank letter: upper case from bank 0 (memory banks 'A'..'J', search banks 'A'..'T'), lower
+// case from `lower_base` on.
 bool read_bank(const char** p, int lower_base, BYTE* bank) {
     const char c = **p;
-    if (c >= 'A' && c <= 'J')
+    if (c >= 'A' && c < 'A' + lower_base)
         *bank = BYTE(c - 'A');
     else if (c >= 'a' && c <= 'z')
         *bank = BYTE(lower_base + (c - 'a'));
@@ -537,7 +538,7 @@ void ar8200_receive(void* user_data, device* dev) {
         if (byte == '\r') {
             aor_line_terminate(dev, 0);
             ar8200_parse_line(dev);
-            aor_line_reset(dev);
+            aor_line_restart(dev);
             continue;
         }
         aor_line_advance(dev);

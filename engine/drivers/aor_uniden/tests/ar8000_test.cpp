@@ -385,6 +385,18 @@ TEST_F(Ar8000Device, AnUnansweredRawCommandIsSentWholeOnEveryRetry) {
     EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
 }
 
+// A client reads the reply to its raw command in the device record's reply text.
+TEST_F(Ar8000Device, TheLastReplyLineStaysInTheRecordAfterItsLineFeed) {
+    Open();
+    char command[] = "BS\r";
+    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+    ASSERT_TRUE(RunUntilSent("BS\r", 100));
+    Reply("BSA-C-----------------\r\n");
+    Run(1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(dev_.line_buffers), "BSA-C-----------------");
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+}
+
 TEST_F(Ar8000Device, ControlDrivesDtrOnlyWhenOptionOneAsksForIt) {
     slot_->in_use = 0xFF;
     slot_->connection_kind = CONNECT_LOCAL;

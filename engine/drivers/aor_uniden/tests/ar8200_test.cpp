@@ -383,6 +383,10 @@ TEST_F(Ar8200Device, ReplyTokensFillTheRecord) {
          [](const device& d) { EXPECT_EQ(value_of(d.driver_area[AR8200_AREA_LETTER]), 'L'); }},
         {"SRa1 SL0000100000\r", 0x1200,
          [](const device& d) { EXPECT_EQ(value_of(d.driver_area[AR8200_AREA_BANK]), 20); }},
+        {"SRT ---\r", 0x1200,
+         [](const device& d) {
+             EXPECT_EQ(value_of(d.driver_area[AR8200_AREA_BANK]), 19) << "search banks run A-T";
+         }},
         {"SRB1------\r", 0x1200,
          [&](const device& d) {
              EXPECT_EQ(area32(d, AR8200_AREA_SEARCH_LOWER), 0u) << "an empty search bank";

@@ -1,0 +1,158 @@
+// The AR8200's memory both ways against its emulator on a pseudo-terminal, through Engine's
+// driver and a rig: channels with bank names, search banks, scan and search groups, settings.
+#include "transfer_fixture.h"
+
+#include "dravik/blob_layouts.h"
+#include "testing/ar8200_emulator.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+namespace layout = ar8200_layout;
+
+class Ar8200TransferTest : public TransferFixture {
+protected:
+    void SetUp() override {
+        TransferFixture::SetUp();
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", radio_.PortPath().c_str(), ini.c_str());
+        MakeRig("AR8200", 36, {{"PortName", "COM7"}, {"Baud", "9600"}, {"Dbits", "3"}, {"Sbits", "1"}});
+    }
+    static std::function<void()> Options(bool channels, bool searchBanks, bool settings, int count) {
+        return [=] {
+            WhenShown<CAORTransferOptions>([=](CAORTransferOptions& options) {
+                options.CheckDlgButton(IDC_AOR_CHANNELS, channels);
+                options.CheckDlgButton(IDC_AOR_SEARCH_BANKS, searchBanks);
+                options.CheckDlgButton(IDC_AOR_SETTINGS, settings);
+                if (channels) FirstChannels(count)();
+                options.OnOK();
+            });
+        };
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const auto& box : recorder_.Boxes())
+            out.push_back(box.caption + ": " + box.text);
+        return out;
+    }
+    std::size_t Count(const std::string& command) {
+        const std::vector<std::string> commands = radio_.Commands();
+        return std::size_t(std::count(commands.begin(), commands.end(), command));
+    }
+
+    Ar8200Emulator radio_;
+};
+
+TEST_F(Ar8200TransferTest, AnUploadReadsBankNamesChannelsSearchBanksGroupsAndSettings) {
+    Ar8200Emulator::TransferMemory police;
+    police.channel = {145500000, MOD_FM, false};
+    police.text = "CITY POLICE";
+    police.protect = true;
+    radio_.SetMemoryAt(0, police);
+    radio_.SetBankName(0, "EMERGNCY");
+    Ar8200Emulator::SearchBank air;
+    air.lower = 118000000;
+    air.upper = 137000000;
+    air.step = 25000;
+    air.modeDigit = '2';
+    air.autoMode = true;
+    air.text = "AIRBAND";
+    radio_.SetSearchBankAt(21, air); // "b"
+    radio_.SetGroupAt(3, {{"A", "010"}, {"B", "020"}, {"D", "15"}, {"P", "05"}, {"M", "3"}, {"L", "ABb"}});
+    radio_.SetSetting("PA", "07");
+    radio_.SetSetting("PP", "b05");
+    radio_.SetSetting("OM", "1");
+    radio_.SetSetting("message", "HELLO");
+
+    std::unique_ptr<Group> group = EmptyGroup(36);
+    Upload(*group, Options(true, true, true, 2));
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+
+    EXPECT_EQ(group->Banks()[0]->m_name, "EMERGNCY");
+    Chan* first = ChannelAt(*group, 0, 0);
+    Chan* empty = ChannelAt(*group, 0, 1);
+    ASSERT_TRUE(first && empty);
+    EXPECT_EQ(first->parm.frequency, 145500000u);
+    EXPECT_EQ(first->m_name, "CITY POLICE");
+    EXPECT_EQ(std::string(first->parm.info_text, 11), "CITY POLICE");
+    EXPECT_EQ(first->m_lockout, 255);
+    EXPECT_EQ(empty->parm.frequency, 0u) << "a memory answered \"?\" is empty";
+    EXPECT_EQ(empty->m_lockout, 255);
+
+    Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 0, 0);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(BlobNumber(*blob, layout::kLower.At(21, layout::kBankStride)), 118000000u);
+    EXPECT_EQ(BlobNumber(*blob, layout::kAutoMode.At(21, layout::kBankStride)), 255u);
+    EXPECT_EQ(BlobNumber(*blob, layout::kMode.At(21, layout::kBankStride)), 2u);
+    EXPECT_EQ(BlobNumber(*blob, layout::kLower), 0u);
+    const uint16_t group3 = uint16_t(layout::kScanGroupBase + 3 * layout::kGroupStride);
+    EXPECT_EQ(blob->Data()[group3 + layout::kGroupLevelA.offset], 10);
+    EXPECT_EQ(blob->Data()[group3 + layout::kGroupLevelB.offset], 20);
+    EXPECT_EQ(blob->Data()[group3 + layout::kGroupD.offset], 15);
+    EXPECT_EQ(blob->Data()[group3 + layout::kGroupMode.offset], 4) << "XM digit 3 is stored as 4";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob->Data() + group3 + layout::kGroupBanks.offset)),
+              "ABb");
+    EXPECT_EQ(BlobNumber(*blob, layout::kPriority), 1105u);
+    EXPECT_EQ(BlobNumber(*blob, layout::kPA), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob->Data() + layout::kMessage.offset), 5), "HELLO");
+    EXPECT_EQ(radio_.Setting("OM"), "1") << "the opening message mode is put back";
+    // The driver's open leaves the radio on MC0; the transfer's MC1 does not stay.
+    EXPECT_EQ(radio_.Setting("MC"), "0");
+    EXPECT_EQ(radio_.Commands().back(), "MC0");
+}
+
+TEST_F(Ar8200TransferTest, ADownloadWritesChannelsBankNamesGroupsAndSettings) {
+    std::unique_ptr<Group> group = EmptyGroup(36);
+    group->Banks()[0]->m_name = "AB";
+    Chan* first = ChannelAt(*group, 0, 0);
+    ASSERT_NE(first, nullptr);
+    first->parm.frequency = 433000025;
+    first->parm.step = 12500;
+    first->parm.modulation = MOD_FM_N;
+    first->m_name = "FIFTEEN CHARACT";
+    Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 255, layout::kSize);
+    std::memset(blob->Data(), 0, blob->Size());
+    SetBlobNumber(*blob, layout::kLower.At(2, layout::kBankStride), 144000000);
+    SetBlobNumber(*blob, layout::kUpper.At(2, layout::kBankStride), 146000000);
+    SetBlobNumber(*blob, layout::kStep.At(2, layout::kBankStride), 12500);
+    SetBlobNumber(*blob, layout::kLower.At(4, layout::kBankStride), 150000000); // step 0: skipped
+    SetBlobNumber(*blob, layout::kUpper.At(4, layout::kBankStride), 160000000);
+    const uint16_t group1 = uint16_t(layout::kScanGroupBase + layout::kGroupStride);
+    blob->Data()[group1 + layout::kGroupLevelA.offset] = 9;
+    std::memcpy(blob->Data() + group1 + layout::kGroupBanks.offset, "CD", 2);
+    SetBlobNumber(*blob, layout::kPriority, 1005);
+    SetBlobNumber(*blob, layout::kPI, 17);
+    SetBlobNumber(*blob, layout::kMC, 2);
+
+    Download(*group, Options(true, true, true, 1));
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+
+    const auto written = radio_.MemoryAt(0);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->channel.frequency, 433000050u);
+    EXPECT_EQ(written->text, "FIFTEEN CHAR") << "cut to 12";
+    EXPECT_EQ(radio_.BankName(0), "AB      ");
+    EXPECT_EQ(radio_.SearchBankAt(2).lower, 144000000u);
+    EXPECT_EQ(radio_.SearchBankAt(4).lower, 0u);
+    EXPECT_EQ(radio_.GroupAt(1)["A"], "009");
+    EXPECT_EQ(radio_.GroupAt(1)["L"], "CD");
+    EXPECT_EQ(radio_.GroupAt(0)["A"], "") << "scan group 0 is never written";
+    EXPECT_EQ(Count("BM%"), 9u) << "each group's links are cleared with one percent sign";
+    EXPECT_EQ(radio_.Setting("PP"), "a05");
+    EXPECT_EQ(radio_.Setting("PI"), "15") << "rounded down to a multiple of 5";
+    EXPECT_EQ(Count("MC2"), 1u) << "the group's MC is sent with the radio options";
+    EXPECT_EQ(radio_.Setting("MC"), "0") << "the radio's own MC comes back at the end, not the group's";
+}
+
+TEST_F(Ar8200TransferTest, ADownloadWithoutSettingsTellsTheOperator) {
+    std::unique_ptr<Group> group = EmptyGroup(36);
+    Download(*group, Options(false, true, false, 0));
+    const auto boxes = recorder_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(boxes[0].caption, "No Global Settings");
+    EXPECT_EQ(scan_fetch_blob(group.get(), layout::kKind, 0, 0), nullptr) << "nothing is made on a download";
+}
+
+} // namespace
