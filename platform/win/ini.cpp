@@ -264,7 +264,8 @@ std::string Unquoted(std::string_view value) {
 // The writes a ProfileWriteBatch collects for one file on this thread.
 struct Batch {
     std::string fileName;
-    std::string text;     // the file as this thread sees it: as read, with the writes applied
+    std::string text; // the file as this thread sees it: as read, with the writes applied
+    std::string read_failure;
     bool readable = true; // an existing file that could not be read is never replaced
     std::vector<std::function<bool(Document&)>> edits;
 };
@@ -354,17 +355,27 @@ private:
 // reports a change. A file that exists but cannot be read is never replaced.
 using Edit = std::function<bool(Document&)>;
 
+thread_local std::string last_write_failure;
+
+BOOL WriteFailed(std::string reason) {
+    last_write_failure = std::move(reason);
+    return FALSE;
+}
+
 BOOL ModifyFile(const char* fileName, const Edit& edit) {
-    if (!fileName || !*fileName) return FALSE;
+    if (!fileName || !*fileName) return WriteFailed("no file is named");
     WriteLock lock(fileName);
-    if (!lock.Held()) return FALSE;
+    if (!lock.Held())
+        return WriteFailed(std::string("its lock file cannot be used (") + strerror(errno) + ")");
     std::string text;
-    if (!ReadWholeFile(fileName, text) && errno != ENOENT) return FALSE;
+    if (!ReadWholeFile(fileName, text) && errno != ENOENT)
+        return WriteFailed(std::string("it cannot be read (") + strerror(errno) + ")");
     Document document(text);
     if (!edit(document)) return TRUE;
     // Configuration files may hold protected secrets and the ports a user owns: a new one is
     // the user's alone.
-    return WriteFileAtomically(fileName, document.Text(), 0600) ? TRUE : FALSE;
+    if (!WriteFileAtomically(fileName, document.Text(), 0600)) return WriteFailed(LastAtomicWriteFailure());
+    return TRUE;
 }
 
 // `edit` must own what it captures: a batch replays it when it lands.
@@ -490,7 +501,10 @@ ProfileWriteBatch::ProfileWriteBatch(const char* fileName) {
     state_ = std::make_unique<State>();
     state_->fileName = fileName;
     state_->readable = ReadWholeFile(fileName, state_->text) || errno == ENOENT;
-    if (!state_->readable) state_->text.clear();
+    if (!state_->readable) {
+        state_->read_failure = strerror(errno);
+        state_->text.clear();
+    }
     batches.push_back(state_.get());
 }
 
@@ -498,11 +512,15 @@ ProfileWriteBatch::~ProfileWriteBatch() {
     Commit();
 }
 
+std::string LastProfileWriteFailure() {
+    return last_write_failure;
+}
+
 BOOL ProfileWriteBatch::Commit() {
     if (!state_) return TRUE;
     batches.erase(std::remove(batches.begin(), batches.end(), state_.get()), batches.end());
     std::unique_ptr<State> state = std::move(state_);
-    if (!state->readable) return FALSE;
+    if (!state->readable) return WriteFailed("it cannot be read (" + state->read_failure + ")");
     if (state->edits.empty()) return TRUE;
     // Replayed on the file as it is now, so changes others made meanwhile to other keys stay.
     return ModifyFile(state->fileName.c_str(), [&](Document& document) {

@@ -12,6 +12,7 @@
 #include "win/types.h"
 
 #include <memory>
+#include <string>
 
 // section null: the section names; key null: the key names of the section; each name
 // NUL-terminated, the list ending in a second NUL. Otherwise the value, or `defaultValue`
@@ -43,6 +44,10 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 BOOL WritePrivateProfileSectionA(const char* section, const char* data, const char* fileName);
 // Writes a signed decimal value.
 BOOL WritePrivateProfileInt(const char* section, const char* key, int value, const char* fileName);
+
+// Why the calling thread's last failed write of a configuration file failed, in words for a
+// message ("No space left on device", "it cannot be read (Permission denied)").
+std::string LastProfileWriteFailure();
 
 // Collects this thread's writes to one file and lands them in one replace of the file when it
 // ends, instead of one replace (and disk sync) per key: a dialog that saves hundreds of keys

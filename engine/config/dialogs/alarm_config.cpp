@@ -82,10 +82,12 @@ BOOL CAlarmConfig::OnInitDialog() {
     return TRUE;
 }
 
-void CAlarmConfig::Save() {
+bool CAlarmConfig::Save() {
+    ProfileWriteBatch batch(m_iniFile);
     WritePrivateProfileStringA(kSection, nullptr, nullptr, m_iniFile);
     for (int slot = 0; slot < kLevels && !m_alarms[slot].empty(); ++slot)
         WritePrivateProfileStringA(kSection, LevelKey(slot + 1).c_str(), m_alarms[slot].c_str(), m_iniFile);
+    return config_dialogs::CommitConfiguration(*this, batch, m_iniFile);
 }
 
 void CAlarmConfig::Summarize() {
@@ -168,7 +170,7 @@ void CAlarmConfig::OnTest() {
 }
 
 void CAlarmConfig::OnOK() {
-    Save();
+    if (!Save()) return;
     CScanApp* app = CScanApp::GetScanApp();
     for (int column = 0; column < kColumns; ++column)
         app->WriteProfileInt("Settings", ColumnKey(column).c_str(), m_list.GetColumnWidth(column));

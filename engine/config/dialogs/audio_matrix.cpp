@@ -281,8 +281,10 @@ void CAudioMatrix::OnOK() {
                              int(m_outputMap.GetItemData(int(i))));
         }
     }
+    const bool saved = config_dialogs::CommitConfiguration(*this, batch, m_iniFile);
+    EndWaitCursor();
+    if (!saved) return;
     SaveColumns(m_inputMap, 2, kInputWidthKey);
     SaveColumns(m_outputMap, 3, kOutputWidthKey);
-    EndWaitCursor();
     EndDialog(IDOK);
 }

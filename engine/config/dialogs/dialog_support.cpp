@@ -29,6 +29,15 @@ void Refuse(CDialog& dialog, UINT id) {
     if (CWnd* field = dialog.GetDlgItem(id)) dialog.GotoDlgCtrl(field);
 }
 
+bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* file) {
+    if (batch.Commit()) return true;
+    const std::string text = "The configuration could not be saved to \"" + std::string(file ? file : "") +
+                             "\": " + LastProfileWriteFailure() +
+                             ".\n\nYour entries are still in the dialog.";
+    dialog.MessageBox(text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
+    return false;
+}
+
 bool HoldsControlCharacter(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;

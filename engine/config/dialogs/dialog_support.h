@@ -4,6 +4,8 @@
 
 #include "mfc/dialog.h"
 
+class ProfileWriteBatch;
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ inline constexpr const char* kDialUpSection = "DialUpLocations";
 std::string NumberedKey(const char* name, int number);
 // Bad input: the information beep and the focus back on the field; nothing is written.
 void Refuse(CDialog& dialog, UINT id);
+// Lands a dialog's batch of writes. When the file cannot be written a box names the file and
+// why, and the answer is false: the dialog stays open with the operator's entries.
+bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* file);
 // CR, LF or another control character would end an AT command early and slip in another.
 bool HoldsControlCharacter(std::string_view text);
 // A count key: negative counts as 0, and a count beyond the highest numbered key present is

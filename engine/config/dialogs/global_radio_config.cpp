@@ -14,6 +14,7 @@
 // header's field accessor would otherwise hide.
 #include "dravik/mixer.h"
 
+#include "config/dialogs/dialog_support.h"
 #include "dravik/device_descriptor.h"
 #include "dravik/scan_app.h"
 #include "win/dialogs.h"
@@ -198,7 +199,7 @@ BOOL CGlobalRadioConfig::OnInitDialog() {
 }
 
 void CGlobalRadioConfig::OnOK() {
-    ConfigSave();
+    if (!ConfigSave()) return;
     EndDialog(IDOK);
 }
 
@@ -420,7 +421,7 @@ LRESULT CGlobalRadioConfig::OnNetChange(WPARAM, LPARAM) {
 
 // ---- Saving ----
 
-void CGlobalRadioConfig::ConfigSave() {
+bool CGlobalRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
     // Hundreds of keys: one replace of the file instead of one per key.
@@ -495,6 +496,7 @@ void CGlobalRadioConfig::ConfigSave() {
         config::WriteInt(file, "AudioConnections", Printf("Card%dRadios", card).c_str(), cardRadios[card]);
     config::WriteInt(file, "Orvane", "SystemTypes", int(systemTypes));
     EndWaitCursor();
+    return CommitConfiguration(*this, batch, file);
 }
 
 // ---- Buttons ----

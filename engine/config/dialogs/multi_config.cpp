@@ -7,6 +7,7 @@
 #include "dravik/device_descriptor.h"
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
+#include "win/ini.h"
 
 #include <algorithm>
 
@@ -118,7 +119,9 @@ void CMultiConfig::OnOK() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
+    ProfileWriteBatch batch(m_iniFile);
     WritePair(m_iniFile, "A", m_pairA1, m_pairA2);
     WritePair(m_iniFile, "B", m_pairB1, m_pairB2);
+    if (!config_dialogs::CommitConfiguration(*this, batch, m_iniFile)) return;
     EndDialog(IDOK);
 }

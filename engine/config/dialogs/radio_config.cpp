@@ -276,7 +276,7 @@ void CRadioConfig::Summarize() {
     SetDlgItemText(IDC_COUNT_TEXT, text);
 }
 
-void CRadioConfig::ConfigSave() {
+bool CRadioConfig::ConfigSave() {
     BeginWaitCursor();
     const char* file = m_iniFile;
     // Hundreds of keys: one replace of the file instead of one per key.
@@ -341,6 +341,7 @@ void CRadioConfig::ConfigSave() {
         config::WriteInt(file, "AudioConnections", NumberedKey("Card", card).append("Radios").c_str(),
                          cardRadios[card]);
     EndWaitCursor();
+    return CommitConfiguration(*this, batch, file);
 }
 
 int CRadioConfig::AudioCheck(int /*radio*/, unsigned long /*audioInput*/) {
@@ -350,7 +351,7 @@ int CRadioConfig::AudioCheck(int /*radio*/, unsigned long /*audioInput*/) {
 // ---- The buttons ----
 
 void CRadioConfig::OnOK() {
-    ConfigSave();
+    if (!ConfigSave()) return;
     CScanApp* app = CScanApp::GetScanApp();
     for (int n = 0; n < m_summary.GetColumnCount(); ++n)
         app->WriteProfileInt("Settings", ColumnKey(n).c_str(), m_summary.GetColumnWidth(n));

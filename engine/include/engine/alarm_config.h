@@ -25,7 +25,8 @@ public:
     CListCtrl m_list;
     const char* m_iniFile;
 
-    void Save();
+    // false when the file could not be written (the operator has been told).
+    bool Save();
     void Summarize();
 
     void OnChange();

@@ -35,7 +35,8 @@ public:
     static void EnumerateLocalComPorts();
 
     void ConfigLoad();
-    void ConfigSave();
+    // false when the file could not be written (the operator has been told).
+    bool ConfigSave();
     void ReTag();
 
     CGlobalRadioGrid m_grid;

@@ -38,7 +38,8 @@ public:
     CString m_count;
 
     void ConfigLoad();
-    void ConfigSave();
+    // false when the file could not be written (the operator has been told).
+    bool ConfigSave();
     void ReTag();
     void Summarize();
     // The check the audio dialogs run before they accept an input: 0, no conflict.
