@@ -136,6 +136,23 @@ TEST_F(FileTreeViewTest, TheListingFiltersFilesAndLabelsThemFromTheirFirstObject
     entry->m_startTime = 1700000000;
     log.AddObject(entry, 1);
     ASSERT_EQ(WriteObjectFile(folder_ + "/journal.qwj", log), FILE_OK);
+    {
+        // A journal that grows by appended entries.
+        File growing(folder_ + "/growing.qwj", FILE_MODE_CREATE);
+        growing.SetObject(new Tray);
+        Log appended;
+        appended.m_startTime = 1700000000;
+        ASSERT_EQ(growing.Append(appended), FILE_OK);
+        growing.abandon();
+    }
+    // A log followed by an entry whose length no file holds: not a journal to list.
+    Tray bare;
+    ASSERT_EQ(WriteObjectFile(folder_ + "/hostile.qwj", bare), FILE_OK);
+    {
+        std::ofstream hostile(folder_ + "/hostile.qwj", std::ios::binary | std::ios::app);
+        const uint8_t header[10] = {0x99, 0xCD, 0x30, 0x03, 1, 0, 0x00, 0x00, 0x00, 0xF0}; // 53530009
+        hostile.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
     Open();
 
     char started[64];
@@ -143,6 +160,7 @@ TEST_F(FileTreeViewTest, TheListingFiltersFilesAndLabelsThemFromTheirFirstObject
     const std::vector<std::string> expected = {
         "Fire {east} [Conventional.QXS]",
         "History Log Starting " + std::string(started) + " [journal.qwj]",
+        "History Log Starting " + std::string(started) + " [growing.qwj]",
         "Metro County wide [metro.qxs]",
         "System [noname.qxs]",
         "[broken.qxs]",
