@@ -47,6 +47,17 @@ void serial_clear_change(port_slot* slot);
 // Opens the slot's TCP or UDP socket and starts its connect (a TCP connect in progress is left
 // to the port thread). 0 or a SCAN_E_SOCKET_* status; the socket is closed again on failure.
 WORD socket_open(port_slot* slot, const device* dev);
+// TCP keep-alive of a network device's socket: a peer that vanished without closing the
+// connection (power cut, cable pulled) is found dead within the device's wait time-out for its
+// connection kind, so the connection is lost and the driver's give-up runs, instead of the
+// kernel's default of hours (or 15 minutes of retransmissions).
+struct socket_keepalive {
+    int idle_s;               // TCP_KEEPIDLE: quiet time before the first probe
+    int interval_s;           // TCP_KEEPINTVL: between probes
+    int count;                // TCP_KEEPCNT: probes unanswered before the peer is dead
+    unsigned user_timeout_ms; // TCP_USER_TIMEOUT: sent data unacknowledged this long
+};
+socket_keepalive socket_keepalive_for(BYTE connection_kind);
 // A TCP connect in progress has finished (the socket polled writable): 0 connected, else the
 // error number.
 int socket_finish_connect(port_slot* slot);

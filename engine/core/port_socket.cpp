@@ -2,11 +2,13 @@
 // of every kind of port.
 #include "core/port_io.h"
 
+#include "core/device_wait.h"
 #include "core/dispatcher.h"
 #include "core/fake_port.h"
 #include "core/port_layer.h"
 #include "win/local_pipe.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -27,8 +29,20 @@ WORD fail_socket(port_slot* slot, WORD status) {
 
 } // namespace
 
+socket_keepalive socket_keepalive_for(BYTE connection_kind) {
+    // The probes fit inside the time-out a wait for the device allows: a quarter of it quiet,
+    // then five probes spread over the rest.
+    const DWORD timeout_ms = device_wait_timeout(connection_kind, 0, 0);
+    constexpr int kProbes = 5;
+    socket_keepalive keepalive{};
+    keepalive.idle_s = std::max(1, int(timeout_ms / 4000));
+    keepalive.interval_s = std::max(1, (int(timeout_ms / 1000) - keepalive.idle_s) / kProbes);
+    keepalive.count = kProbes;
+    keepalive.user_timeout_ms = unsigned(timeout_ms);
+    return keepalive;
+}
+
 WORD socket_open(port_slot* slot, const device* dev) {
-    (void)dev;
     const bool stream = slot->socket_type == PORT_SOCKET_STREAM;
     const int fd = ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return ENGINE_ERROR(SCAN_E_SOCKET_CREATE);
@@ -50,6 +64,14 @@ WORD socket_open(port_slot* slot, const device* dev) {
         const int on = 1;
         if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
             return fail_socket(slot, SCAN_E_SOCKET_NODELAY);
+        const socket_keepalive keepalive = socket_keepalive_for(dev ? dev->ConnectType : CONNECT_NETWORK);
+        // Best effort, as the buffers' sizes are not: a socket without them still works.
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepalive.idle_s, sizeof keepalive.idle_s);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepalive.interval_s, sizeof keepalive.interval_s);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepalive.count, sizeof keepalive.count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &keepalive.user_timeout_ms,
+                   sizeof keepalive.user_timeout_ms);
     } else {
         // The receiver streams to the same port number on our side. Address reuse gives the
         // bind the sharing that a wildcard bind has by default elsewhere: it may sit beside a

@@ -3,6 +3,8 @@
 // thread's passes.
 #include "port_test_fixture.h"
 
+#include "core/device_wait.h"
+#include "core/port_io.h"
 #include "core/timer_thread.h"
 #include "testing/fd_io.h"
 #include "testing/loopback_sockets.h"
@@ -12,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -406,6 +409,50 @@ TEST_F(PortThreadTest, AConnectThatHangsIsGivenUpOnTheEngineTick) {
     EXPECT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST);
     clock_.Advance(1);
     EXPECT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+}
+
+TEST_F(PortThreadTest, NetworkSocketsFindAVanishedPeerWithinTheirConnectionKindsTimeOut) {
+    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = kLoopback;
+    ASSERT_EQ(bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.Get(), 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    for (const BYTE kind : {CONNECT_NETWORK, CONNECT_NET_DIAL_UP}) {
+        SCOPED_TRACE(int(kind));
+        const DWORD timeout = device_wait_timeout(kind, 0, 0);
+        const socket_keepalive expected = socket_keepalive_for(kind);
+        EXPECT_LE(DWORD(expected.idle_s + expected.count * expected.interval_s) * 1000, timeout);
+        EXPECT_GE(expected.idle_s, 1);
+        EXPECT_EQ(expected.user_timeout_ms, timeout);
+
+        device* dev = NewNetworkDevice(kLoopback, ntohs(address.sin_port));
+        dev->ConnectType = kind;
+        ASSERT_EQ(Open(dev), SCAN_OK);
+        int keepalive = 0, idle = 0, interval = 0, count = 0;
+        unsigned user_timeout = 0;
+        {
+            EngineMutexLock lock;
+            const int fd = Slot(dev)->handle;
+            socklen_t size = sizeof(int);
+            ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &size), 0);
+            ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size), 0);
+            ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &size), 0);
+            ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &size), 0);
+            size = sizeof user_timeout;
+            ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, &size), 0);
+        }
+        EXPECT_EQ(keepalive, 1);
+        EXPECT_EQ(idle, expected.idle_s);
+        EXPECT_EQ(interval, expected.interval_s);
+        EXPECT_EQ(count, expected.count);
+        EXPECT_EQ(user_timeout, expected.user_timeout_ms);
+        Close(dev);
+    }
 }
 
 // Stands in for the GPIB pipe link: a local message socket the test's "server" connects to.
