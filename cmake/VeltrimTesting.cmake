@@ -1,3 +1,19 @@
+# VELTRIM_TEST_SCOPE: a regular expression over the test folders' prefixes (platform_win,
+# engine_core, app_radio, ...). Empty: every folder's tests. Otherwise only the matching folders'
+# tests are made and registered; the sanitizer presets set it and build the target veltrim_tests,
+# so they compile only what their tests link.
+set(VELTRIM_TEST_SCOPE "" CACHE STRING "Regular expression of the test prefixes to build (empty: all)")
+add_custom_target(veltrim_tests)
+
+# veltrim_test_in_scope(prefix result): whether tests under that prefix are in scope.
+function(veltrim_test_in_scope prefix result)
+  if(NOT VELTRIM_TEST_SCOPE OR prefix MATCHES "${VELTRIM_TEST_SCOPE}")
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # veltrim_add_tests(PREFIX name DIR folder LABELS l1 l2 LIBS lib1 lib2)
 # Every *_test.cpp in DIR becomes its own test executable (PREFIX_<file>), linked with
 # LIBS and the shared test support, and registered with CTest as one test under LABELS.
@@ -6,12 +22,17 @@
 # (One CTest test per executable: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
+  veltrim_test_in_scope(${ARG_PREFIX} in_scope)
+  if(NOT in_scope)
+    return()
+  endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
   set(pch_owner "")
   foreach(source ${test_sources})
     get_filename_component(stem ${source} NAME_WE)
     set(target ${ARG_PREFIX}_${stem})
     add_executable(${target} ${source})
+    add_dependencies(veltrim_tests ${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
     # Where the test keeps its golden images, and where it may write what it produced.
     target_compile_definitions(${target} PRIVATE
