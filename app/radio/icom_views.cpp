@@ -650,10 +650,10 @@ void CNRD535View::UpdateModelControls(scan_vfo_record* record) {
             m_pFilterKnob->SetPositionMax(range.highHz);
         }
         ShowKnobColour(m_pFilterKnob, active);
-        const DWORD bandwidth = Field<DWORD>(*record, kBandwidth);
+        const DWORD bandwidth = Field<DWORD>(*record, kIFBandwidth);
         const DWORD clamped = std::clamp(bandwidth, range.lowHz, range.highHz);
         if (clamped != bandwidth) {
-            SetField<DWORD>(*record, kBandwidth, clamped);
+            SetField<DWORD>(*record, kIFBandwidth, clamped);
             if (m_pFilterKnob) m_pFilterKnob->SetPositionNoEvent(clamped / FilterScale());
         }
     }
@@ -677,15 +677,15 @@ void CNRD535View::OnFilterChanged() {
     scan_vfo_record& record = ActiveRecord(*this);
     const double scale = FilterScale();
     const DWORD bandwidth = DWORD(uint16_t(long(std::trunc(m_pFilterKnob->GetPosition() * scale))));
-    SetField<DWORD>(record, kBandwidth, bandwidth);
+    SetField<DWORD>(record, kIFBandwidth, bandwidth);
     if (rig && rig->radio && rig->radio->CheckRestrictions(record))
-        m_pFilterKnob->SetPositionNoEvent(Field<DWORD>(record, kBandwidth) / scale);
+        m_pFilterKnob->SetPositionNoEvent(Field<DWORD>(record, kIFBandwidth) / scale);
 }
 
 void CNRD535View::SaveFilter() {
     if (!rig) return;
     CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "Filter",
-                                            int(Field<DWORD>(ActiveRecord(*this), kBandwidth)));
+                                            int(Field<DWORD>(ActiveRecord(*this), kIFBandwidth)));
 }
 
 void CNRD535View::OnModeSelected() {
@@ -798,8 +798,8 @@ void CR75View::EnterManualMode() {
 int CR75View::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) {
     if (!deviceRecord || !activeRecord) return CRadioView::CompareSettings(deviceRecord, activeRecord);
     scan_vfo_record compared = *deviceRecord;
-    SetField(compared, kSourceTick, Field<uint32_t>(*activeRecord, kSourceTick));
-    SetField(compared, kBandwidth, Field<uint32_t>(*activeRecord, kBandwidth));
+    compared.step = activeRecord->step;
+    SetField(compared, kIFBandwidth, Field<uint32_t>(*activeRecord, kIFBandwidth));
     return CRadioView::CompareSettings(&compared, activeRecord);
 }
 

@@ -3,6 +3,8 @@
 // builder of a model form (the radio form with a row of the model's own controls below it).
 #pragma once
 
+#include "radio/vfo_fields.h"
+
 #include "radio/radioview.h"
 
 #include "mfc/dialog_template.h"
@@ -42,23 +44,8 @@ enum ModelControlId : UINT {
 
 namespace model_view {
 
-// Byte positions of the VFO record fields the model views read and write.
-inline constexpr std::size_t kSourceTick = 4;  // 32-bit
-inline constexpr std::size_t kBandwidth = 58;  // 32-bit filter bandwidth, Hz
-inline constexpr std::size_t kLevel = 72;      // 16-bit signed
-inline constexpr std::size_t kBfo = 84;        // 16-bit signed
-inline constexpr std::size_t kIFShift = 86;    // 16-bit signed
-inline constexpr std::size_t kModulation = 89; // MOD_* code
-inline constexpr std::size_t kFilter = 91;
-inline constexpr std::size_t kOption92 = 92;
-inline constexpr std::size_t kOption95 = 95;
-inline constexpr std::size_t kAttenuation = 96;
-inline constexpr std::size_t kOption97 = 97;
-inline constexpr std::size_t kOption98 = 98;
-inline constexpr std::size_t kOption99 = 99;
-static_assert(offsetof(scan_vfo_record, modulation) == kModulation);
-static_assert(offsetof(scan_vfo_record, bandwidth) == kFilter);
-static_assert(offsetof(scan_vfo_record, attenuation) == kAttenuation);
+// The VFO record fields the model views read and write are named in vfo_fields.h.
+using namespace vfo_field;
 
 inline BYTE& Byte(scan_vfo_record& record, std::size_t at) {
     return reinterpret_cast<BYTE*>(&record)[at];

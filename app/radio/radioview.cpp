@@ -4,6 +4,7 @@
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/vfo_fields.h"
 #include "shell/rig.h"
 
 #include "dravik/frequency_format.h"
@@ -37,12 +38,6 @@ constexpr UINT ID_MINI_STATUS_DISPLAY = 27169;
 constexpr DWORD kHfDefaultHz = 10000000;
 constexpr DWORD kVhfDefaultHz = 162550000;
 constexpr DWORD kHfUpperHz = 30000000;
-
-// Where the AGC values sit in a VFO record (16-bit words).
-constexpr std::size_t kAttackOffset = 78;
-constexpr std::size_t kHangOffset = 80;
-constexpr std::size_t kDecayOffset = 82;
-static_assert(kDecayOffset + 2 <= offsetof(scan_vfo_record, hit_limit));
 
 COLORREF TableColor(int index) {
     const CScanColors* colors = CScanColors::Get();
@@ -507,9 +502,9 @@ void CRadioView::LoadControlSettings() {
             CiKnobX* knob;
             std::size_t offset;
         };
-        const Agc agcs[] = {{"Attack", CONTROL_ATTACK, m_pAttackKnob, kAttackOffset},
-                            {"Hang", CONTROL_HANG, m_pHangKnob, kHangOffset},
-                            {"Decay", CONTROL_DECAY, m_pDecayKnob, kDecayOffset}};
+        const Agc agcs[] = {{"Attack", CONTROL_ATTACK, m_pAttackKnob, vfo_field::kAttack},
+                            {"Hang", CONTROL_HANG, m_pHangKnob, vfo_field::kHang},
+                            {"Decay", CONTROL_DECAY, m_pDecayKnob, vfo_field::kDecay}};
         for (const Agc& agc : agcs) {
             const ReceiverControl& control = radio->receiverControls[agc.control];
             const int value =

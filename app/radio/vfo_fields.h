@@ -19,13 +19,23 @@ inline constexpr std::size_t kHang = 80;           // uint16
 inline constexpr std::size_t kDecay = 82;          // uint16
 inline constexpr std::size_t kBfo = 84;            // int16
 inline constexpr std::size_t kIFShift = 86;        // int16
+inline constexpr std::size_t kLevel = 72;          // int16, the R75's level
+// Bytes the model panels use under their own meanings, by model.
+inline constexpr std::size_t kModulation = offsetof(scan_vfo_record, modulation); // MOD_* code
+inline constexpr std::size_t kFilter = offsetof(scan_vfo_record, bandwidth);      // filter index
+inline constexpr std::size_t kOption92 = offsetof(scan_vfo_record, agc);
+inline constexpr std::size_t kOption95 = offsetof(scan_vfo_record, antenna);
+inline constexpr std::size_t kAttenuation = offsetof(scan_vfo_record, attenuation);
+inline constexpr std::size_t kOption97 = offsetof(scan_vfo_record, model_bytes_97);
+inline constexpr std::size_t kOption98 = kOption97 + 1;
+inline constexpr std::size_t kOption99 = kOption97 + 2;
 static_assert(offsetof(scan_vfo_record, model_fields_44) + 12 == kNotch);
 static_assert(offsetof(scan_vfo_record, model_fields_70) == kVoiceInversion);
+static_assert(kOption92 == 92 && kOption95 == 95 && kOption97 == 97);
 static_assert(kIFShift + 2 == offsetof(scan_vfo_record, hit_limit));
 
 // Named bytes the windows use under their own meaning.
 static_assert(offsetof(scan_vfo_record, model_byte_26) == 26); // VSC level
-static_assert(offsetof(scan_vfo_record, bandwidth) == 91);     // filter index
 static_assert(offsetof(scan_vfo_record, model_byte_93) == 93); // RF gain
 static_assert(offsetof(scan_vfo_record, output1_off) == 108);  // cleared on every write
 static_assert(offsetof(scan_vfo_record, info_text) == 113);

@@ -45,7 +45,7 @@ scan_vfo_record SettledRecord() {
     scan_vfo_record record{};
     record.frequency = 145000000;
     record.modulation = MOD_USB;
-    SetField<DWORD>(record, kBandwidth, 1000);
+    SetField<DWORD>(record, kIFBandwidth, 1000);
     return record;
 }
 
@@ -396,11 +396,11 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
         scan_vfo_record record = SettledRecord();
         record.modulation = c.mode;
         record.bandwidth = c.selector;
-        SetField<DWORD>(record, kBandwidth, c.hz);
+        SetField<DWORD>(record, kIFBandwidth, c.hz);
         SetField<int16_t>(record, kBfo, 300);
         nrd->UpdateModelControls(&record);
         EXPECT_EQ(ByValue(record.bandwidth), c.wantSelector);
-        EXPECT_EQ(Field<DWORD>(record, kBandwidth), c.wantHz);
+        EXPECT_EQ(Field<DWORD>(record, kIFBandwidth), c.wantHz);
         EXPECT_EQ(nrd->m_pFilterKnob->GetColorProperty(knob::kIndicatorColor), c.filterColour);
         EXPECT_EQ(Field<int16_t>(record, kBfo), 0); // BFO only in CW
         if (c.wantHz != c.hz) {
@@ -413,11 +413,11 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
     nrd->UpdateModelControls(&ActiveRecord());
     EventArgs none;
     EXPECT_TRUE(view->OnControlEvent(IDC_RV_FILTER_KNOB, 8, none));
-    EXPECT_EQ(Field<DWORD>(ActiveRecord(), kBandwidth), 5500u);
+    EXPECT_EQ(Field<DWORD>(ActiveRecord(), kIFBandwidth), 5500u);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("SIM", "Filter", 0), 5500);
     nrd->m_pFilterKnob->SetPositionNoEvent(3000.9);
     EXPECT_TRUE(view->OnControlEvent(IDC_RV_FILTER_KNOB, 18, none));
-    EXPECT_EQ(Field<DWORD>(ActiveRecord(), kBandwidth), 3000u);
+    EXPECT_EQ(Field<DWORD>(ActiveRecord(), kIFBandwidth), 3000u);
     EXPECT_EQ(ManualEntries(), 2);
 }
 
@@ -501,11 +501,11 @@ TEST_F(IcomViewsTest, R75ComparisonLeavesTheKeptDeviceRecordAlone) {
     scan_vfo_record& kept = view->m_device.current_vfo;
     kept = SettledRecord();
     kept.source_tick = 7;
-    SetField<DWORD>(kept, kBandwidth, 100);
+    SetField<DWORD>(kept, kIFBandwidth, 100);
     const scan_vfo_record before = kept;
     scan_vfo_record active = SettledRecord();
     active.source_tick = 9;
-    SetField<DWORD>(active, kBandwidth, 200);
+    SetField<DWORD>(active, kIFBandwidth, 200);
     view->CompareSettings(&kept, &active);
     EXPECT_EQ(std::memcmp(&kept, &before, sizeof kept), 0);
 }

@@ -64,18 +64,19 @@ TEST_F(DialUpDialogsTest, BadModemInputBeepsKeepsTheFocusAndWritesNothing) {
         const char* key;
         const char* text;
     };
+    // The table points into this string, so it lives as long as the table does.
+    const std::string longReset(61, 'A');
     const Case cases[] = {
         {kInit, "ModemInit", ""},
         {kInit, "ModemInit", "AT&F0\rATDT5551234"}, // would slip a second command in
-        {kReset, "ModemReset", std::string(61, 'A').c_str()},
+        {kReset, "ModemReset", longReset.c_str()},
         {kRetry, "ModemRetry", "256"}, // the engine keeps it in one byte
         {kRetry, "ModemRetry", "-1"},
         {kLimit, "ModemConnectLimit", "0"},
         {kDelay, "ModemDelay", "12x"},
     };
-    static const std::string longReset(61, 'A');
     for (const Case& c : cases) {
-        const char* text = c.id == kReset ? longReset.c_str() : c.text;
+        const char* text = c.text;
         SCOPED_TRACE(c.key + std::string(" = ") + text);
         WriteFile("[MODEM-1]\nType=28\n");
         recorder_.Clear();
