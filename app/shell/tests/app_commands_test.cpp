@@ -2,7 +2,7 @@
 // (remote radio, open rig, self-calibrating radio, windows open during Configuration), the HF
 // frequency format, the fonts, the master mute, the mixer programs, the new group document and
 // the adjustment of a radio description's field layouts.
-#include "ui_environment.h"
+#include "main_frame_fixture.h"
 
 #include "dravik/audio_log.h"
 #include "dravik/radio.h"
@@ -64,12 +64,6 @@ protected:
 };
 IMPLEMENT_DYNCREATE(ToolView, CView)
 
-class RecordingCmdUI : public CCmdUI {
-public:
-    std::optional<int> check;
-    void SetCheck(int value) override { check = value; }
-};
-
 // The GPS pane's view as far as the Configuration dialog uses it.
 class FakeGpsBar : public CWnd, public CGpsDeviceRestart {
 public:
@@ -79,7 +73,7 @@ public:
 
 constexpr UINT kSpectrumTemplate = 27299;
 
-class AppCommandsTest : public TemporaryHomeTest {
+class AppCommandsTest : public MainFrameFixture {
 protected:
     void SetUp() override {
         ini_ = app.ConfigurationFile();
@@ -92,27 +86,11 @@ protected:
         app.RegisterDocTemplates();
     }
     void TearDown() override {
-        Close();
+        MainFrameFixture::TearDown();
         RegisterDocTemplateClass(kSpectrumTemplate, {});
         for (Rig* rig : RigList())
             rig->device = rig->engine = 0;
         DeleteAllRigs();
-        ProcessPendingEvents();
-    }
-    CMainFrame* Open() {
-        Close();
-        frame = new CMainFrame;
-        EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        app.mainFrame = frame;
-        return frame;
-    }
-    void Close() {
-        if (!frame) return;
-        app.m_pMainWnd = nullptr;
-        app.mainFrame = nullptr;
-        if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
-        frame = nullptr;
         ProcessPendingEvents();
     }
     void Command(UINT id) { app.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
@@ -123,10 +101,8 @@ protected:
     }
     static std::string DocPath(const std::string& name) { return UserDataFolder() + "/" + name; }
 
-    CVeltrimApp app;
     std::string ini_;
     DialogRecorder dialogs;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedAfterTheRig) {

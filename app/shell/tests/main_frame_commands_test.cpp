@@ -1,7 +1,7 @@
 // The main frame's own commands: the visual theme (kept for the run and taken by the next
 // frame), the engine trace switch and its failure, the toolbar's first set-up, simple mode,
 // window cycling, tabbed without windows, tool windows and Help, the clock panes.
-#include "ui_environment.h"
+#include "main_frame_fixture.h"
 
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/window_bases.h"
@@ -26,17 +26,6 @@
 
 namespace {
 
-// An update-UI element that remembers what the handler set.
-class RecordingCmdUI : public CCmdUI {
-public:
-    std::optional<int> check;
-    std::optional<BOOL> enabled;
-    std::optional<std::string> text;
-    void Enable(BOOL on) override { enabled = on; }
-    void SetCheck(int value) override { check = value; }
-    void SetText(LPCSTR value) override { text = value ? value : ""; }
-};
-
 class ToolView : public CView {
     DECLARE_DYNCREATE(ToolView)
 protected:
@@ -44,43 +33,21 @@ protected:
 };
 IMPLEMENT_DYNCREATE(ToolView, CView)
 
-class MainFrameCommandsTest : public TemporaryHomeTest {
+class MainFrameCommandsTest : public MainFrameFixture {
 protected:
     void TearDown() override {
-        Close();
+        MainFrameFixture::TearDown();
         RegisterDocTemplateClass(ID_AUDIO_PLAYER, {});
         ProcessPendingEvents();
     }
-    CMainFrame* Open() {
-        Close();
-        frame = new CMainFrame;
-        EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        return frame;
-    }
-    void Close() {
-        if (!frame) return;
-        app.m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
-        frame = nullptr;
-        ProcessPendingEvents();
-    }
     void Command(UINT id) { frame->SendMessage(WM_COMMAND, id); }
-    RecordingCmdUI Update(UINT id) {
-        RecordingCmdUI ui;
-        ui.m_nID = id;
-        frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui;
-    }
     int Setting(const char* key) { return app.GetProfileIntA("Settings", key, -1); }
     bool Visible(UINT id) {
         CXTPControl* control = frame->mainToolBar->FindControl(id);
         return control && control->IsVisible();
     }
 
-    CVeltrimApp app;
     DialogRecorder dialogs;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(MainFrameCommandsTest, AChosenThemeKeepsItsCheckMarkAndTheNextFrameStartsWithIt) {

@@ -1,7 +1,7 @@
 // The main frame: its command bars, status bar and panes as created, the pane layout and the
 // command-bar state kept across runs, its timers, minimising, and engine messages posted from
 // another thread reaching a view inside it.
-#include "ui_environment.h"
+#include "main_frame_fixture.h"
 
 #include "dravik/audio_log.h"
 #include "engine/scan_records.h"
@@ -79,7 +79,7 @@ BEGIN_MESSAGE_MAP(FloatingFrame, CDockingFrameWnd)
 ON_COMMAND(kFloatingCommand, OnFloatingCommand)
 END_MESSAGE_MAP()
 
-class MainFrameTest : public TemporaryHomeTest {
+class MainFrameTest : public MainFrameFixture {
 protected:
     void SetUp() override {
         ini_ = app.ConfigurationFile();
@@ -91,32 +91,19 @@ protected:
         RegisterPaneContent(ID_PANE_SUPER_TACTICAL, {[] { return new PaneContent; }, {}});
     }
     void TearDown() override {
-        Close();
+        MainFrameFixture::TearDown();
         for (UINT id : {ID_PANE_VOLUME, ID_PANE_GPS, ID_PANE_SUPER_TACTICAL})
             RegisterPaneContent(id, {});
         ProcessPendingEvents();
     }
     CMainFrame* Open() {
-        Close();
-        frame = new CMainFrame;
-        EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
+        MainFrameFixture::Open();
         frame->MoveWindow(0, 0, 1000, 700);
         return frame;
     }
-    // The operator closes the frame: WM_CLOSE saves the layout and state, then it is gone.
-    void Close() {
-        if (!frame) return;
-        app.m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
-        frame = nullptr;
-        ProcessPendingEvents();
-    }
     CDockingPane* Pane(UINT id) const { return frame->paneManager.FindPane(id); }
 
-    CVeltrimApp app;
     std::string ini_;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(MainFrameTest, CreationBuildsTheMenuBarTheMainToolBarAndTheStatusBarStepByStep) {

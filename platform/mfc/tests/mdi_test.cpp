@@ -1,5 +1,6 @@
 // MDI: children made by a document template, activation and the menu that follows it,
 // cascade, tile, next and the tabbed arrangement.
+#include "testing/ui/mdi_frame_fixture.h"
 #include "ui_environment.h"
 
 #include "mfc/doc_template.h"
@@ -65,14 +66,12 @@ ON_COMMAND(kRadioItem, OnScan)
 ON_COMMAND(kCloseItem, OnCloseFrame)
 END_MESSAGE_MAP()
 
-class MdiTest : public ::testing::Test {
+class MdiTest : public MdiFrameFixture<CMDIFrameWnd> {
 protected:
+    MdiTest() : MdiFrameFixture("MDI", kMainId) {}
     void SetUp() override {
-        app = std::make_unique<CWinApp>("MDI");
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->LoadFrame(kMainId));
-        app->m_pMainWnd = main;
-        main->MoveWindow(0, 0, 900, 700);
+        MdiFrameFixture::SetUp();
+        ASSERT_NE(Open(), nullptr);
         main->ShowWindow(SW_SHOW);
         radio = new CMultiDocTemplate(kRadioTemplate, RUNTIME_CLASS(PlainDoc), RUNTIME_CLASS(CMDIChildWnd),
                                       RUNTIME_CLASS(PlainView));
@@ -80,12 +79,6 @@ protected:
                                       RUNTIME_CLASS(PlainView));
         app->AddDocTemplate(radio);
         app->AddDocTemplate(plain);
-    }
-    void TearDown() override {
-        app->m_pMainWnd = nullptr;
-        if (main->m_hWnd) main->DestroyWindow();
-        app.reset();
-        ProcessPendingEvents();
     }
     std::vector<CMDIChildWnd*> OpenChildren(int count) {
         for (int i = 0; i < count; ++i)
@@ -100,8 +93,8 @@ protected:
     }
     static QRect Place(CWnd* child) { return child->GetWidget()->geometry(); }
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* main = nullptr;
+    // The fixture's frame under the name these tests give the main frame.
+    CMDIFrameWnd*& main = frame;
     CMultiDocTemplate* radio = nullptr;
     CMultiDocTemplate* plain = nullptr;
 };

@@ -1,5 +1,6 @@
 // Command bars: state saved and loaded by name, buttons reaching the frame's message map and
 // its update-UI, keyboard shortcuts.
+#include "testing/ui/mdi_frame_fixture.h"
 #include "toolkit_test_support.h"
 
 #include "toolkit/frame_base.h"
@@ -73,29 +74,10 @@ ON_UPDATE_COMMAND_UI(kStop, OnUpdateStop)
 ON_COMMAND(kWireless, OnWireless)
 END_MESSAGE_MAP()
 
-class CommandBarsTest : public ::testing::Test {
+class CommandBarsTest : public MdiFrameFixture<BarFrame> {
 protected:
-    void SetUp() override { app = std::make_unique<CWinApp>("Toolkit"); }
-    void TearDown() override {
-        Close();
-        app.reset();
-        ProcessPendingEvents();
-    }
-    BarFrame* Open() {
-        Close();
-        frame = new BarFrame;
-        EXPECT_TRUE(frame->LoadFrame(kFrameId));
-        app->m_pMainWnd = frame;
-        frame->MoveWindow(0, 0, 800, 600);
-        return frame;
-    }
-    void Close() {
-        if (!frame) return;
-        app->m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->DestroyWindow();
-        frame = nullptr;
-        ProcessPendingEvents();
-    }
+    CommandBarsTest() : MdiFrameFixture("Toolkit", kFrameId) {}
+    BarFrame* Open() { return MdiFrameFixture::Open(800, 600); }
     // What the application's idle time does for the main window's bars.
     void IdleUpdate() { frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE); }
     void ShowActive() {
@@ -107,8 +89,6 @@ protected:
     }
 
     TemporaryVeltrimHome home;
-    std::unique_ptr<CWinApp> app;
-    BarFrame* frame = nullptr;
 };
 
 TEST_F(CommandBarsTest, TheToolBarIsBuiltFromItsResourceInTheFrame) {

@@ -1,5 +1,6 @@
 // Docking panes: content made lazily on first show (once), the docked action after it, and
 // the layout saved and loaded by name.
+#include "testing/ui/mdi_frame_fixture.h"
 #include "toolkit_test_support.h"
 
 #include "toolkit/docking_pane.h"
@@ -75,35 +76,17 @@ BEGIN_MESSAGE_MAP(PaneFrame, CXTPMDIFrameWnd)
 ON_MESSAGE(WM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
 END_MESSAGE_MAP()
 
-class DockingPaneTest : public ::testing::Test {
+class DockingPaneTest : public MdiFrameFixture<PaneFrame> {
 protected:
-    void SetUp() override { app = std::make_unique<CWinApp>("Panes"); }
-    void TearDown() override {
-        Close();
-        app.reset();
-        ProcessPendingEvents();
-    }
+    DockingPaneTest() : MdiFrameFixture("Panes", kFrameId) {}
     PaneFrame* Open() {
-        Close();
-        frame = new PaneFrame;
-        EXPECT_TRUE(frame->LoadFrame(kFrameId));
-        app->m_pMainWnd = frame;
-        frame->MoveWindow(0, 0, 900, 700);
+        MdiFrameFixture::Open();
         frame->AddPanes();
         return frame;
-    }
-    void Close() {
-        if (!frame) return;
-        app->m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->DestroyWindow();
-        frame = nullptr;
-        ProcessPendingEvents();
     }
     CDockingPane* Pane(UINT id) { return frame->paneManager.FindPane(id); }
 
     TemporaryVeltrimHome home;
-    std::unique_ptr<CWinApp> app;
-    PaneFrame* frame = nullptr;
 };
 
 TEST_F(DockingPaneTest, ContentIsMadeOnceWhenAPaneIsFirstShown) {

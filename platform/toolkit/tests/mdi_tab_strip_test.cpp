@@ -1,5 +1,6 @@
 // The MDI tab strip follows the frame's child windows: one tab per child, with its title, the
 // active child's tab selected, and detaching returns to separate windows.
+#include "testing/ui/mdi_frame_fixture.h"
 #include "toolkit_test_support.h"
 
 #include "toolkit/mdi_tab_strip.h"
@@ -21,21 +22,13 @@ void FillResources(CResourceModule& module) {
 }
 ResourceModuleRegistration resources("tab strip test", &FillResources);
 
-class MdiTabStripTest : public ::testing::Test {
+class MdiTabStripTest : public MdiFrameFixture<CMDIFrameWnd> {
 protected:
+    MdiTabStripTest() : MdiFrameFixture("Tabs", kFrameId) {}
     void SetUp() override {
-        app = std::make_unique<CWinApp>("Tabs");
-        frame = new CMDIFrameWnd;
-        ASSERT_TRUE(frame->LoadFrame(kFrameId));
-        app->m_pMainWnd = frame;
-        frame->MoveWindow(0, 0, 900, 700);
+        MdiFrameFixture::SetUp();
+        ASSERT_NE(Open(), nullptr);
         frame->ShowWindow(SW_SHOW);
-    }
-    void TearDown() override {
-        app->m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->DestroyWindow();
-        app.reset();
-        ProcessPendingEvents();
     }
     CMDIChildWnd* OpenChild(const char* title) {
         auto* child = new CMDIChildWnd;
@@ -52,8 +45,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<CWinApp> app;
-    CMDIFrameWnd* frame = nullptr;
     CMDITabStrip strip;
 };
 

@@ -1,5 +1,6 @@
 // The status bar: indicator panes with their resource text, texts and widths by pane, the
 // message pane, and indicator texts set by the frame's update-UI handlers.
+#include "testing/ui/mdi_frame_fixture.h"
 #include "toolkit_test_support.h"
 
 #include "toolkit/frame_base.h"
@@ -57,21 +58,13 @@ ON_UPDATE_COMMAND_UI(kClockPane, OnUpdateClock)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateNum)
 END_MESSAGE_MAP()
 
-class StatusBarTest : public ::testing::Test {
+class StatusBarTest : public MdiFrameFixture<StatusFrame> {
 protected:
+    StatusBarTest() : MdiFrameFixture("Status", kFrameId) {}
     void SetUp() override {
-        app = std::make_unique<CWinApp>("Status");
-        frame = new StatusFrame;
-        ASSERT_TRUE(frame->LoadFrame(kFrameId));
-        app->m_pMainWnd = frame;
-        frame->MoveWindow(0, 0, 900, 700);
+        MdiFrameFixture::SetUp();
+        ASSERT_NE(Open(), nullptr);
         frame->ShowWindow(SW_SHOW);
-    }
-    void TearDown() override {
-        app->m_pMainWnd = nullptr;
-        if (frame->m_hWnd) frame->DestroyWindow();
-        app.reset();
-        ProcessPendingEvents();
     }
     QString Shown(int index) const {
         auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
@@ -79,9 +72,6 @@ protected:
             window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         return index - 1 < labels.size() ? labels[index - 1]->text() : QString("<none>");
     }
-
-    std::unique_ptr<CWinApp> app;
-    StatusFrame* frame = nullptr;
 };
 
 TEST_F(StatusBarTest, IndicatorsStartWithTheirResourceTextInOrder) {
