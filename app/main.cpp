@@ -6,6 +6,7 @@
 #include "shell/class_check.h"
 #include "shell/shell_module.h"
 #include "transfer/transfer_module.h"
+#include "web_database/web_database_module.h"
 
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         {"radio", &InstallRadioWindows},
         {"transfer", &InstallTransferWindows},
         {"profile_editor", &InstallProfileEditorWindows},
+        {"web_database", &InstallWebDatabaseWindows},
     });
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--check-classes") == 0) return RunClassCheck(theApp, argc, argv, std::cout);

@@ -173,6 +173,7 @@ protected:
     void OnUpdateTimePane(CCmdUI* cmdUI);
     void OnToggleGenericWindow28508();
     void OnToggleProgrammingManager();
+    void OnSystemBuilder();
     void OnToggleScannerManager();
     void OnToggleGenericWindow27249();
     void OnUpdateToolWindow(CCmdUI* cmdUI);

@@ -289,6 +289,10 @@ void CVeltrimApp::RegisterDocTemplates() {
     }
 }
 
+const CRuntimeClass* CVeltrimApp::GetSystemBuilderClass() const {
+    return CRuntimeClass::FromName("CSystemBuilder");
+}
+
 CMultiDocTemplate* CVeltrimApp::DocTemplate(UINT id) const {
     auto found = docTemplates_.find(id);
     return found == docTemplates_.end() ? nullptr : found->second;

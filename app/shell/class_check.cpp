@@ -36,7 +36,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     1646,  // programming manager
     28508, // audio player
     28866, // tactical files
-    29217, // system builder
     27299, // spectrum analyzer
     27301, // band scope
     27303, // traffic analyzer

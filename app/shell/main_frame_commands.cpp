@@ -136,6 +136,26 @@ void CMainFrame::OnToggleGenericWindow28508() {
     ToggleToolWindow(ID_AUDIO_PLAYER, audioPlayerFrame);
 }
 
+// One System Builder at most: the command brings an open one to the front.
+void CMainFrame::OnSystemBuilder() {
+    if (systemBuilderFrame) {
+        systemBuilderFrame->ActivateFrame();
+        return;
+    }
+    CVeltrimApp* app = TheApp();
+    CMultiDocTemplate* docTemplate = app ? app->DocTemplate(ID_SYSTEM_BUILDER) : nullptr;
+    if (!docTemplate) return;
+    auto* doc = new CGenericDoc;
+    CFrameWnd* frame = docTemplate->CreateNewFrame(doc, nullptr);
+    if (!frame) {
+        delete doc;
+        return;
+    }
+    systemBuilderFrame = frame;
+    if (auto* generic = dynamic_cast<CGenericFrame*>(frame)) generic->RegisterOpener(&systemBuilderFrame);
+    docTemplate->InitialUpdateFrame(frame, nullptr, TRUE);
+}
+
 void CMainFrame::OnToggleProgrammingManager() {
     ToggleToolWindow(ID_PROGRAMMING_MANAGER, programmingManagerFrame);
 }

@@ -100,6 +100,11 @@ inline constexpr int kHeading = 1;
 inline constexpr int kNeedleColor = 20;
 } // namespace compass
 
+namespace rotation_display {
+inline constexpr int kAngle = 1; // degrees, wrapped into [0, 360)
+inline constexpr int kColor = 20;
+} // namespace rotation_display
+
 namespace spectrum_display {
 inline constexpr int kBarCount = 1;
 inline constexpr int kMinimum = 2;

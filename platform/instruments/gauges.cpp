@@ -403,6 +403,43 @@ protected:
     }
 };
 
+// ---- Rotation display ----
+// A busy indicator: a ring of spokes and a marker turned to the angle (degrees, clockwise from
+// the top); a program turns it a step at a time while it waits.
+enum RotationRole { RotationAngle, RotationColor };
+const PropertyRole kRotationProperties[] = {
+    {rotation_display::kAngle, RotationAngle, ValueType::Double, 0.0},
+    {rotation_display::kColor, RotationColor, ValueType::Color, 0xC06020LL},
+};
+const InstrumentKind kRotationDisplay{"TiRotationDisplay", kRotationProperties, {}};
+
+class RotationDisplay final : public InstrumentWidget {
+public:
+    explicit RotationDisplay(QWidget* parent) : InstrumentWidget(parent, kRotationDisplay) {}
+
+protected:
+    InstrumentValue Constrain(int role, InstrumentValue value) const override {
+        if (role != RotationAngle) return value;
+        const double wrapped = std::fmod(ValueToDouble(value), 360.0);
+        return wrapped < 0 ? wrapped + 360.0 : wrapped;
+    }
+    void Paint(QPainter& painter) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = std::max(2.0, std::min(width(), height()) / 2.0 - 2);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        painter.drawEllipse(QPointF(0, 0), radius, radius);
+        painter.rotate(Double(RotationAngle));
+        for (int spoke = 0; spoke < 12; ++spoke) {
+            const bool marker = spoke == 0;
+            painter.setPen(QPen(marker ? Color(RotationColor) : palette().color(QPalette::Mid),
+                                marker ? 3 : 1, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.9));
+            painter.rotate(30);
+        }
+    }
+};
+
 // ---- Spectrum display ----
 enum SpectrumRole { SpectrumBars, SpectrumMinimum, SpectrumMaximum, SpectrumColor };
 const PropertyRole kSpectrumProperties[] = {
@@ -479,6 +516,9 @@ InstrumentWidget* MakeCompass(QWidget* parent) {
 }
 InstrumentWidget* MakeSlidingCompass(QWidget* parent) {
     return new SlidingCompass(parent);
+}
+InstrumentWidget* MakeRotationDisplay(QWidget* parent) {
+    return new RotationDisplay(parent);
 }
 InstrumentWidget* MakeSpectrumDisplay(QWidget* parent) {
     return new SpectrumDisplay(parent);

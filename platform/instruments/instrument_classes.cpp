@@ -33,6 +33,7 @@ constexpr InstrumentClass kClasses[] = {
     {"TiAnalogDisplay", &MakeAnalogDisplay, &Wrap<CiAnalogDisplayX>},
     {"TiCompass", &MakeCompass, &Wrap<CiCompassX>},
     {"TiSlidingCompass", &MakeSlidingCompass, &Wrap<CiSlidingCompassX>},
+    {"TiRotationDisplay", &MakeRotationDisplay, &Wrap<CiRotationDisplayX>},
     {"TiSpectrumDisplay", &MakeSpectrumDisplay, &Wrap<CiSpectrumDisplayX>},
     {"TiSevenSegmentAnalog", &MakeSevenSegmentAnalog, &Wrap<CiSevenSegmentAnalogX>},
     {"TiSevenSegmentInteger", &MakeSevenSegmentInteger, &Wrap<CiSevenSegmentIntegerX>},

@@ -158,6 +158,12 @@ class CiSlidingCompassX : public CInstrumentCtrl {
     void SetHeading(double degrees) { SetDoubleProperty(compass::kHeading, degrees); }
 };
 
+class CiRotationDisplayX : public CInstrumentCtrl {
+    VELTRIM_INSTRUMENT_WRAPPER_BODY(CiRotationDisplayX, "TiRotationDisplay")
+    double GetAngle() const { return GetDoubleProperty(rotation_display::kAngle); }
+    void SetAngle(double degrees) { SetDoubleProperty(rotation_display::kAngle, degrees); }
+};
+
 class CiSpectrumDisplayX : public CInstrumentCtrl {
     VELTRIM_INSTRUMENT_WRAPPER_BODY(CiSpectrumDisplayX, "TiSpectrumDisplay")
     void SetBarCount(long count) { SetLongProperty(spectrum_display::kBarCount, count); }

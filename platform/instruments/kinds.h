@@ -20,6 +20,7 @@ InstrumentWidget* MakeAngularGauge(QWidget* parent);
 InstrumentWidget* MakeAnalogDisplay(QWidget* parent);
 InstrumentWidget* MakeCompass(QWidget* parent);
 InstrumentWidget* MakeSlidingCompass(QWidget* parent);
+InstrumentWidget* MakeRotationDisplay(QWidget* parent);
 InstrumentWidget* MakeSpectrumDisplay(QWidget* parent);
 InstrumentWidget* MakeSevenSegmentAnalog(QWidget* parent);
 InstrumentWidget* MakeSevenSegmentInteger(QWidget* parent);

@@ -25,7 +25,8 @@ DialogTemplate GalleryTemplate() {
     for (const char* kind : InstrumentClassNames()) {
         // The plot takes a row of its own under the others.
         if (std::string(kind) == "TiPlot") {
-            form.Add(dlg::Control("", id++, kind, WS_VISIBLE, 5, 5 + (row + 1) * 52, 475, 110));
+            form.Add(
+                dlg::Control("", id++, kind, WS_VISIBLE, 5, 5 + (row + (column ? 1 : 0)) * 52, 475, 110));
             continue;
         }
         form.Add(dlg::Control("", id++, kind, WS_VISIBLE, 5 + column * 80, 5 + row * 52, 75, 48));
@@ -86,6 +87,7 @@ void Dress(GalleryForm& form) {
     at("TiAnalogDisplay").SetProperty(analog_display::kValue, 12.5);
     at("TiCompass").SetProperty(compass::kHeading, 60.0);
     at("TiSlidingCompass").SetProperty(compass::kHeading, 60.0);
+    at("TiRotationDisplay").SetProperty(rotation_display::kAngle, -45.0);
     auto& spectrum = at("TiSpectrumDisplay");
     for (long long i = 0; i < 32; ++i)
         spectrum.InvokeMethod(spectrum_display::kSetBar, {i, double((i * 37) % 100)});

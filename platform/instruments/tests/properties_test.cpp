@@ -51,6 +51,7 @@ const RoundTrip kRoundTrips[] = {
     {"TiAngularGauge", angular_gauge::kCaption, std::string("S - dBm"), std::string("S - dBm")},
     {"TiCompass", compass::kHeading, 370.0, 10.0},
     {"TiSlidingCompass", compass::kHeading, -90.0, 270.0},
+    {"TiRotationDisplay", rotation_display::kAngle, -5.0, 355.0},
     {"TiCompass", compass::kNeedleColor, 0LL, 0LL},
     {"TiAnalogDisplay", analog_display::kValue, 3.25, 3.25},
     {"TiSpectrumDisplay", spectrum_display::kBarCount, 128LL, 128LL},

@@ -1,0 +1,419 @@
+#include "web_database/system_builder.h"
+
+#include "dravik/protected_data.h"
+#include "dravik/scan_app.h"
+#include "instruments/instrument_ctrl.h"
+#include "mfc/controls.h"
+#include "mfc/ddx.h"
+#include "mfc/wnd_messages.h"
+#include "shell/Veltrim.h"
+#include "web_database/rr_search.h"
+#include "web_database/web_service.h"
+#include "win/user_folders.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+IMPLEMENT_DYNCREATE(CSystemBuilder, CEnhancedFormView)
+
+BEGIN_MESSAGE_MAP(CSystemBuilder, CEnhancedFormView)
+ON_MESSAGE(WM_QUERY_DONE, OnQueryDone)
+ON_WM_TIMER()
+ON_WM_SIZE()
+ON_WM_DESTROY()
+ON_EN_KILLFOCUS(IDC_SB_USER_NAME, OnUserNameKillFocus)
+ON_EN_KILLFOCUS(IDC_SB_PASSWORD, OnPasswordKillFocus)
+ON_EN_KILLFOCUS(IDC_SB_CACHE_LIMIT, OnCacheLimitKillFocus)
+ON_EN_KILLFOCUS(IDC_SB_METRO_ID, OnMetroIdKillFocus)
+ON_EN_KILLFOCUS(IDC_SB_COUNTRY_ID, OnCountryIdKillFocus)
+ON_BN_CLICKED(IDC_SB_LIMIT_METRO, OnLimitMetro)
+ON_BN_CLICKED(IDC_SB_LIMIT_COUNTRY, OnLimitCountry)
+ON_BN_CLICKED(IDC_SB_CLEAR, OnClearCache)
+ON_COMMAND(ID_SB_DELETE_CACHED, OnDeleteCachedResponses)
+ON_BN_CLICKED(IDC_SB_SUBSCRIPTION, OnSubscription)
+ON_BN_CLICKED(IDC_SB_SEARCH, OnSearch)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT_PTR kBusyTimer = 1;
+constexpr UINT kBusyTimerMs = 50;
+constexpr int kBrowsePathLimit = 10;
+// A running query gets this long to end when the window closes; it is let go after that.
+constexpr DWORD kCloseWaitMs = 500;
+constexpr const char* kSubscriptionPath = "/apps/subscription";
+
+CScanApp& App() {
+    return *CScanApp::GetScanApp();
+}
+
+const std::string PasswordPlace() {
+    return SecretPlace(kSystemBuilderSection, "Password");
+}
+
+std::string CacheFolder() {
+    const std::string base = UserCacheFolder();
+    return base.empty() ? base : base + "/RR Cache";
+}
+
+} // namespace
+
+CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
+    CScanApp& app = App();
+    userName_ = app.GetProfileStringA(kSystemBuilderSection, "UserName", "").c_str();
+    // A password stored in clear by an older version is taken, and stored protected at once;
+    // one that cannot be decrypted here counts as none but stays until a new one is entered.
+    const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
+    std::string clear;
+    if (UnprotectText(stored, &clear, PasswordPlace()) == StoredSecret::Plain) {
+        const std::string protectedText = ProtectText(clear, PasswordPlace());
+        if (!protectedText.empty()) {
+            app.WriteProfileStringA(kSystemBuilderSection, "Password", protectedText.c_str());
+        }
+    }
+    password_ = clear.c_str();
+    cacheLimit_ = std::clamp(app.GetProfileIntA(kSystemBuilderSection, "Cache_limit", 10), 0, 90);
+    metroId_ = app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyMetro", 1);
+    countryId_ = app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyCountry", 1);
+    limitMetro_ = app.GetProfileIntA(kSystemBuilderSection, "LimitMetro", 0) != 0;
+    limitCountry_ = app.GetProfileIntA(kSystemBuilderSection, "LimitCountry", 0) != 0;
+    for (unsigned key = 0; key <= 14; ++key) {
+        char text[8];
+        std::snprintf(text, sizeof text, "S%u", key);
+        fleetSizeNames_.SetAt(int(key), text);
+    }
+    NewSession();
+}
+
+CSystemBuilder::~CSystemBuilder() {
+    DropChain(true);
+}
+
+void CSystemBuilder::DoDataExchange(CDataExchange* dx) {
+    CEnhancedFormView::DoDataExchange(dx);
+    if (GetDlgItem(IDC_SB_USER_NAME)) DDX_Text(dx, IDC_SB_USER_NAME, userName_);
+    if (GetDlgItem(IDC_SB_PASSWORD)) DDX_Text(dx, IDC_SB_PASSWORD, password_);
+    if (GetDlgItem(IDC_SB_CACHE_LIMIT)) {
+        DDX_Text(dx, IDC_SB_CACHE_LIMIT, cacheLimit_);
+        DDV_MinMaxInt(dx, cacheLimit_, 0, 90);
+    }
+    if (GetDlgItem(IDC_SB_METRO_ID)) {
+        DDX_Text(dx, IDC_SB_METRO_ID, metroId_);
+        DDV_MinMaxInt(dx, metroId_, 1, 999);
+    }
+    if (GetDlgItem(IDC_SB_COUNTRY_ID)) {
+        DDX_Text(dx, IDC_SB_COUNTRY_ID, countryId_);
+        DDV_MinMaxInt(dx, countryId_, 1, 999);
+    }
+    if (GetDlgItem(IDC_SB_LIMIT_METRO)) DDX_Check(dx, IDC_SB_LIMIT_METRO, limitMetro_);
+    if (GetDlgItem(IDC_SB_LIMIT_COUNTRY)) DDX_Check(dx, IDC_SB_LIMIT_COUNTRY, limitCountry_);
+}
+
+void CSystemBuilder::OnInitialUpdate() {
+    CEnhancedFormView::OnInitialUpdate();
+    if (auto* password = dynamic_cast<CEdit*>(GetDlgItem(IDC_SB_PASSWORD))) password->SetPasswordChar('*');
+    accountLabel_ = dynamic_cast<CiLabelX*>(GetDlgItem(IDC_SB_ACCOUNT));
+    busyIndicator_ = dynamic_cast<CiRotationDisplayX*>(GetDlgItem(IDC_SB_BUSY));
+    if (CWnd* placeholder = GetDlgItem(IDC_SB_TREE)) {
+        CRect rect = ChildRect(placeholder);
+        placeholder->DestroyWindow();
+        tree_.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT,
+                     rect, this, IDC_SB_TREE);
+    }
+    if (images_.Create(27412, 16, 0, RGB(255, 255, 255))) tree_.SetImageList(&images_, TVSIL_NORMAL);
+    ResetTree();
+}
+
+// ---- The query queue ----
+
+void CSystemBuilder::NewSession() {
+    session_ = std::make_shared<SoapSession>(ReadWebServiceSettings(App()));
+}
+
+CQueryThread* CSystemBuilder::StartQuery(int type, const std::string& text, HTREEITEM parent, void* source) {
+    auto* query = new CQueryThread;
+    query->queryType = type;
+    query->text[0] = text;
+    query->parentItem = parent;
+    query->sourceRecord = source;
+    return QueueQuery(query);
+}
+
+CQueryThread* CSystemBuilder::StartQuery(int type, int a, const std::string& text1, const std::string& text2,
+                                         HTREEITEM parent, void* source) {
+    auto* query = new CQueryThread;
+    query->queryType = type;
+    query->paramA = a;
+    query->text[0] = text1;
+    query->text[1] = text2;
+    query->parentItem = parent;
+    query->sourceRecord = source;
+    return QueueQuery(query);
+}
+
+CQueryThread* CSystemBuilder::StartQuery(int type, const std::string& text1, const std::string& text2,
+                                         const std::string& text3, const std::string& text4, HTREEITEM parent,
+                                         void* source) {
+    auto* query = new CQueryThread;
+    query->queryType = type;
+    query->text[0] = text1;
+    query->text[1] = text2;
+    query->text[2] = text3;
+    query->text[3] = text4;
+    query->parentItem = parent;
+    query->sourceRecord = source;
+    return QueueQuery(query);
+}
+
+CQueryThread* CSystemBuilder::StartQuery(int type, int a, HTREEITEM parent, void* source) {
+    return StartQuery(type, a, 0, parent, source);
+}
+
+CQueryThread* CSystemBuilder::StartQuery(int type, int a, int b, HTREEITEM parent, void* source) {
+    auto* query = new CQueryThread;
+    query->queryType = type;
+    query->paramA = a;
+    query->paramB = b;
+    query->parentItem = parent;
+    query->sourceRecord = source;
+    return QueueQuery(query);
+}
+
+CQueryThread* CSystemBuilder::QueueQuery(CQueryThread* query) {
+    if (userName_.IsEmpty() || password_.IsEmpty() || m_hWnd == 0) {
+        delete query;
+        return nullptr;
+    }
+    query->userName = std::string(userName_);
+    query->password = std::string(password_);
+    query->owner = m_hWnd;
+    query->sharedContext = session_;
+    query->cacheFolder = CacheFolderForAccount(query->userName);
+    query->cacheLimitDays = cacheLimit_;
+    if (chain_ == nullptr) {
+        chain_ = query;
+        StartHead();
+        SetTimer(kBusyTimer, kBusyTimerMs);
+    } else {
+        CQueryThread* tail = chain_;
+        while (tail->next != nullptr)
+            tail = tail->next;
+        tail->next = query;
+    }
+    return query;
+}
+
+void CSystemBuilder::StartHead() {
+    if (chain_ != nullptr && !chain_->CreateThread()) {
+        // No thread: the query cannot run, and neither can those behind it.
+        DropChain(true);
+    }
+}
+
+void CSystemBuilder::DropChain(bool includingHead) {
+    if (chain_ == nullptr) return;
+    CQueryThread* waiting = chain_->next;
+    chain_->next = nullptr;
+    while (waiting != nullptr) {
+        CQueryThread* next = waiting->next;
+        delete waiting;
+        waiting = next;
+    }
+    if (includingHead) {
+        CQueryThread* running = chain_;
+        chain_ = nullptr;
+        // A query still in its call keeps the session it uses alive and frees itself.
+        running->RequestStop();
+        if (running->WaitForEnd(kCloseWaitMs) || !running->Abandon()) running->Shutdown();
+    }
+}
+
+LRESULT CSystemBuilder::OnQueryDone(WPARAM, LPARAM lParam) {
+    auto* query = reinterpret_cast<CQueryThread*>(lParam);
+    if (query == nullptr || query != chain_ || !query->done) return 0;
+    const int failed = ShowQueryResult(query);
+    // The handler may have reset the window; only a query still at the head moves on.
+    if (chain_ == query) {
+        chain_ = query->next;
+        query->next = nullptr;
+        if (failed) {
+            CQueryThread* waiting = chain_;
+            while (waiting != nullptr) {
+                CQueryThread* next = waiting->next;
+                delete waiting;
+                waiting = next;
+            }
+            chain_ = nullptr;
+        } else {
+            StartHead();
+        }
+    }
+    query->Shutdown();
+    return 0;
+}
+
+void CSystemBuilder::OnTimer(UINT_PTR id) {
+    if (id != kBusyTimer) return;
+    if (chain_ != nullptr) {
+        indicatorAngle_ -= 5;
+        if (busyIndicator_) busyIndicator_->SetAngle(indicatorAngle_);
+    } else {
+        // At rest the indicator stands upright; the angle goes on from where it was.
+        if (busyIndicator_) busyIndicator_->SetAngle(0);
+        KillTimer(kBusyTimer);
+    }
+}
+
+// ---- Tree and data reset ----
+
+void CSystemBuilder::LoadBrowsePath() {
+    browsePath_.clear();
+    CScanApp& app = App();
+    // A hand-edited count cannot make the path longer than it can be.
+    const int count =
+        std::clamp(app.GetProfileIntA(kSystemBuilderSection, "QueryQueueCount", 0), 0, kBrowsePathLimit);
+    for (int index = 0; index < count; ++index) {
+        const std::string type = "QueryElement" + std::to_string(index) + "Type";
+        const std::string code = "QueryElement" + std::to_string(index) + "Code";
+        browsePath_.emplace_back(app.GetProfileIntA(kSystemBuilderSection, type.c_str(), 0),
+                                 app.GetProfileIntA(kSystemBuilderSection, code.c_str(), 0));
+    }
+}
+
+void CSystemBuilder::ResetTree() {
+    if (!tree_.m_hWnd) return;
+    tree_.DeleteAllItems();
+    recordKinds_.clear();
+    root_ = tree_.InsertItem("Radio Reference Database", 0, 1);
+    metroAreas_ = tree_.InsertItem("Metro Areas", 0, 1, root_);
+    searchResults_ = tree_.InsertItem("Search Results", 0, 1, root_);
+    countries_ = tree_.InsertItem("Countries", 0, 1, root_);
+    tree_.SetItemBold(root_, TRUE);
+    tree_.Expand(root_, TVE_EXPAND);
+    if (session_ && session_->Context()) soap_clr_imode(session_->Context(), SOAP_XML_STRICT);
+    LoadBrowsePath();
+    if (userName_.IsEmpty() || password_.IsEmpty()) return;
+    if (StartQuery(query::UserData, 0, nullptr, nullptr) == nullptr) return;
+    for (int type : {query::Mode, query::TrsType, query::TrsFlavor, query::TrsVoice, query::Tag,
+                     query::FccRadioServiceCode, query::CountryList, query::MetroArea}) {
+        StartQuery(type, 0, nullptr, nullptr);
+    }
+}
+
+void CSystemBuilder::OnClearCache() {
+    unlink((UserDataFolder() + "/rr_data_cache.qxx").c_str());
+    DropChain(true);
+    KillTimer(kBusyTimer);
+    tree_.DeleteAllItems();
+    recordKinds_.clear();
+    if (accountLabel_) accountLabel_->SetCaption("");
+    // The old answers go with the old session, once no query uses it any more.
+    NewSession();
+    ResetTree();
+}
+
+void CSystemBuilder::OnDeleteCachedResponses() {
+    // Every account's cached answers; the tree and the answers in memory stay.
+    const std::string folder = CacheFolder();
+    DIR* accounts = opendir(folder.c_str());
+    if (accounts == nullptr) return;
+    while (dirent* account = readdir(accounts)) {
+        const std::string name = account->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string accountFolder = folder + "/" + name;
+        DIR* files = opendir(accountFolder.c_str());
+        if (files == nullptr) continue;
+        while (dirent* file = readdir(files)) {
+            const std::string fileName = file->d_name;
+            if (fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".xml") == 0) {
+                unlink((accountFolder + "/" + fileName).c_str());
+            }
+        }
+        closedir(files);
+    }
+    closedir(accounts);
+}
+
+void CSystemBuilder::OnSize(UINT type, int cx, int cy) {
+    CEnhancedFormView::OnSize(type, cx, cy);
+    if (!tree_.m_hWnd) return;
+    const CRect rect = ChildRect(&tree_);
+    const int margin = std::max(0, rect.left - 2);
+    tree_.MoveWindow(rect.left, rect.top, std::max(0, cx - margin - rect.left),
+                     std::max(0, cy - margin - rect.top));
+}
+
+void CSystemBuilder::OnDestroy() {
+    DropChain(true);
+    KillTimer(kBusyTimer);
+    CEnhancedFormView::OnDestroy();
+}
+
+// ---- Settings ----
+
+void CSystemBuilder::OnUserNameKillFocus() {
+    UpdateData(TRUE);
+    App().WriteProfileStringA(kSystemBuilderSection, "UserName", std::string(userName_).c_str());
+}
+
+void CSystemBuilder::OnPasswordKillFocus() {
+    UpdateData(TRUE);
+    const std::string clear = std::string(password_);
+    const std::string stored = ProtectText(clear, PasswordPlace());
+    // Without the user's key nothing is written: never the password in clear.
+    if (clear.empty() || !stored.empty()) {
+        App().WriteProfileStringA(kSystemBuilderSection, "Password", stored.c_str());
+    }
+}
+
+void CSystemBuilder::OnCacheLimitKillFocus() {
+    if (!UpdateData(TRUE)) return;
+    App().WriteProfileInt(kSystemBuilderSection, "Cache_limit", cacheLimit_);
+}
+
+void CSystemBuilder::OnMetroIdKillFocus() {
+    const int before = metroId_;
+    if (!UpdateData(TRUE)) return;
+    App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyMetro", metroId_);
+    if (limitMetro_ && before != metroId_) OnClearCache();
+}
+
+void CSystemBuilder::OnCountryIdKillFocus() {
+    const int before = countryId_;
+    if (!UpdateData(TRUE)) return;
+    App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyCountry", countryId_);
+    if (limitCountry_ && before != countryId_) OnClearCache();
+}
+
+void CSystemBuilder::OnLimitMetro() {
+    if (!UpdateData(TRUE)) return;
+    App().WriteProfileInt(kSystemBuilderSection, "LimitMetro", limitMetro_ ? 1 : 0);
+    OnClearCache();
+}
+
+void CSystemBuilder::OnLimitCountry() {
+    if (!UpdateData(TRUE)) return;
+    App().WriteProfileInt(kSystemBuilderSection, "LimitCountry", limitCountry_ ? 1 : 0);
+    OnClearCache();
+}
+
+void CSystemBuilder::OnSubscription() {
+    auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    if (app == nullptr || !app->openUrlHook) return;
+    // The service's site: the endpoint's scheme and host.
+    const std::string endpoint = ReadWebServiceSettings(App()).endpoint;
+    const auto hostEnd = endpoint.find('/', endpoint.find("://") + 3);
+    app->openUrlHook(endpoint.substr(0, hostEnd) + kSubscriptionPath);
+}
+
+void CSystemBuilder::OnSearch() {
+    CRRSearch search(this);
+    search.DoModal();
+}
+
+CString CSystemBuilder::AccountText() const {
+    return accountLabel_ ? accountLabel_->GetCaption() : CString();
+}

@@ -1,0 +1,371 @@
+// The System Builder opened as the program opens it (command 29217 of the main frame), against
+// the loopback server: the start queries, the account, the limits, the browse path, searches,
+// failures, the search dialogs, the forms and the tree as the operator sees it.
+#include "mfc/tests/ui_environment.h"
+
+#include "dravik/protected_data.h"
+#include "dravik/ui/window_bases.h"
+#include "instruments/instrument_ctrl.h"
+#include "mfc/controls.h"
+#include "mfc/resources.h"
+#include "shell/MainFrm.h"
+#include "shell/Veltrim.h"
+#include "shell/resource.h"
+#include "testing/radio_database/radio_database_server.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+#include "web_database/record_kinds.h"
+#include "web_database/rr_search.h"
+#include "web_database/system_builder.h"
+#include "web_database/web_database_forms.h"
+#include "web_database/web_database_module.h"
+#include "web_database/web_service.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class SystemBuilderTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        InstallWebDatabaseWindows();
+        Write("Endpoint", server_.Endpoint());
+        Write("UserName", "alice");
+        Write("Password", ProtectText("secret", SecretPlace(kSystemBuilderSection, "Password")));
+        // Every test asks the server; the cache has its own tests.
+        app.WriteProfileInt(kSystemBuilderSection, "Cache_limit", 0);
+    }
+    void TearDown() override {
+        if (frame) {
+            app.m_pMainWnd = nullptr;
+            if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
+            frame = nullptr;
+        }
+        ProcessPendingEvents();
+    }
+
+    void Write(const char* key, const std::string& value) {
+        app.WriteProfileStringA(kSystemBuilderSection, key, value.c_str());
+    }
+    void WriteInt(const char* key, int value) { app.WriteProfileInt(kSystemBuilderSection, key, value); }
+
+    // Opens the main frame and the System Builder from its command, and waits for the queue.
+    CSystemBuilder* Open() {
+        if (!frame) {
+            app.RegisterDocTemplates();
+            frame = new CMainFrame;
+            EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+            app.m_pMainWnd = frame;
+        }
+        frame->SendMessage(WM_COMMAND, ID_SYSTEM_BUILDER);
+        view = frame->systemBuilderFrame
+                   ? dynamic_cast<CSystemBuilder*>(frame->systemBuilderFrame->GetActiveView())
+                   : nullptr;
+        EXPECT_NE(view, nullptr);
+        WaitIdle();
+        return view;
+    }
+    void WaitIdle() {
+        if (view) EXPECT_TRUE(RunUntil([&] { return !view->Busy(); }, kWaitMs));
+        ProcessPendingEvents();
+    }
+
+    std::vector<std::string> Operations() const {
+        std::vector<std::string> names;
+        for (const auto& request : server_.Requests())
+            names.push_back(request.operation);
+        return names;
+    }
+    std::vector<std::string> Children(HTREEITEM item) {
+        std::vector<std::string> texts;
+        CTreeCtrl& tree = view->Tree();
+        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+            texts.push_back(std::string(tree.GetItemText(child)));
+        return texts;
+    }
+    HTREEITEM Child(HTREEITEM item, const std::string& text) {
+        CTreeCtrl& tree = view->Tree();
+        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+            if (std::string(tree.GetItemText(child)) == text) return child;
+        return nullptr;
+    }
+
+    RadioDatabaseServer server_;
+    CVeltrimApp app;
+    CMainFrame* frame = nullptr;
+    CSystemBuilder* view = nullptr;
+    DialogRecorder dialogs;
+};
+
+const std::vector<std::string> kStartOperations = {"getUserData",
+                                                   "getMode",
+                                                   "getTrsType",
+                                                   "getTrsFlavor",
+                                                   "getTrsVoice",
+                                                   "getTag",
+                                                   "fccGetRadioServiceCode",
+                                                   "getCountryList",
+                                                   "getMetroArea"};
+
+TEST_F(SystemBuilderTest, OpensWithTheNineStartQueriesInOrder) {
+    Open();
+    EXPECT_EQ(Operations(), kStartOperations);
+    EXPECT_EQ(std::string(view->AccountText()), "Your account expires on 2027-06-30.");
+    EXPECT_EQ(view->AccountColor(), RGB(0, 0, 255));
+    EXPECT_EQ(Children(view->RootItem()),
+              (std::vector<std::string>{"Metro Areas", "Search Results", "Countries"}));
+    EXPECT_EQ(Children(view->CountriesItem()),
+              (std::vector<std::string>{"Canada, CA (#2)", "United States, US (#1)"}));
+    EXPECT_EQ(Children(view->MetroAreasItem()),
+              (std::vector<std::string>{"Bay Area (#1)", "Central Valley (#2)"}));
+    EXPECT_TRUE(view->Tree().GetItemBold(view->CountriesItem()));
+    EXPECT_EQ(view->ItemRecordKind(view->CountriesItem()), record_kind::Countries);
+    EXPECT_EQ(view->ModeNames().GetString(1), "AM");
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    frame->systemBuilderFrame->MoveWindow(0, 0, 560, 620);
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "system_builder_start");
+}
+
+TEST_F(SystemBuilderTest, TheCommandBringsTheOneWindowToTheFront) {
+    Open();
+    CFrameWnd* first = frame->systemBuilderFrame;
+    frame->SendMessage(WM_COMMAND, ID_SYSTEM_BUILDER);
+    EXPECT_EQ(frame->systemBuilderFrame, first);
+    EXPECT_EQ(frame->MDIGetActive(), first);
+    EXPECT_EQ(Operations().size(), kStartOperations.size());
+    // Closing the window clears the frame's pointer; the command then makes a new one.
+    first->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->systemBuilderFrame, nullptr);
+    Open();
+    EXPECT_NE(frame->systemBuilderFrame, nullptr);
+}
+
+TEST_F(SystemBuilderTest, TheIndicatorTurnsWhileQueriesWaitAndClosingLetsARunningCallGo) {
+    server_.SetFailure(RadioDatabaseServer::Failure::Stall, "getCountryList");
+    app.RegisterDocTemplates();
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    app.m_pMainWnd = frame;
+    frame->SendMessage(WM_COMMAND, ID_SYSTEM_BUILDER);
+    view = dynamic_cast<CSystemBuilder*>(frame->systemBuilderFrame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return server_.WaitForStall(0); }, kWaitMs));
+    EXPECT_TRUE(view->Busy());
+    const double before = view->IndicatorAngle();
+    view->SendMessage(WM_TIMER, 1);
+    view->SendMessage(WM_TIMER, 1);
+    EXPECT_DOUBLE_EQ(view->IndicatorAngle(), before - 10);
+    auto* indicator = dynamic_cast<CiRotationDisplayX*>(view->GetDlgItem(IDC_SB_BUSY));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_DOUBLE_EQ(indicator->GetAngle(), std::fmod(std::fmod(before - 10, 360.0) + 360.0, 360.0));
+
+    // Closing while getCountryList hangs: the window goes at once, the call is let go.
+    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->systemBuilderFrame, nullptr);
+    view = nullptr;
+    server_.ReleaseStalls();
+}
+
+TEST_F(SystemBuilderTest, WithoutAnAccountNothingIsSent) {
+    struct Case {
+        const char* name;
+        std::string password;
+    };
+    const Case cases[] = {{"no password", ""},
+                          {"a password this key cannot read", "{protected:2}AAAAbroken"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Password", c.password);
+        Open();
+        EXPECT_EQ(server_.RequestCount(), 0u);
+        EXPECT_EQ(Children(view->RootItem()).size(), 3u);
+        EXPECT_EQ(view->StartQuery(query::CountryList, 0, nullptr, nullptr), nullptr);
+        // The unreadable value stays until a new password is entered.
+        EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), c.password);
+        frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+    }
+}
+
+TEST_F(SystemBuilderTest, APasswordStoredInClearIsTakenAndStoredProtected) {
+    Write("Password", "secret");
+    Open();
+    EXPECT_EQ(server_.Requests().front().elements.at("authInfo.password"), "secret");
+    const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
+    EXPECT_TRUE(IsProtectedText(stored)) << stored;
+}
+
+TEST_F(SystemBuilderTest, AFailingAccountQueryDropsTheRest) {
+    server_.SetFailure(RadioDatabaseServer::Failure::SoapFault, "getUserData");
+    Open();
+    EXPECT_EQ(Operations(), std::vector<std::string>{"getUserData"});
+    EXPECT_EQ(std::string(view->AccountText()), "Account not valid or no Internet connection.");
+    EXPECT_EQ(view->AccountColor(), RGB(255, 0, 0));
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_TRUE(Children(view->CountriesItem()).empty());
+}
+
+TEST_F(SystemBuilderTest, AFailedQueryShowsNetworkErrorAndDropsTheQueriesBehindIt) {
+    server_.SetFailure(RadioDatabaseServer::Failure::Http500, "getCountryList");
+    Open();
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    const auto box = dialogs.Boxes().front();
+    EXPECT_EQ(box.caption, "Network Error");
+    EXPECT_EQ(box.type, UINT(MB_ICONSTOP | MB_OK));
+    EXPECT_NE(box.text.find("Please check your network."), std::string::npos);
+    EXPECT_NE(box.text.find("\tQuery Type:\t225\r\n"), std::string::npos);
+    EXPECT_NE(box.text.find("\tParameter A:\t0\r\n\tParameter B:\t0"), std::string::npos);
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_TRUE(Children(view->CountriesItem()).empty());
+    EXPECT_EQ(view->ItemRecord(view->CountriesItem()), nullptr);
+    // The metro areas queued behind it were never asked for.
+    EXPECT_EQ(Operations().back(), "getCountryList");
+}
+
+TEST_F(SystemBuilderTest, TheCountryAndMetroLimitsListOnlyTheirOwn) {
+    struct Case {
+        int country, metro;
+        std::vector<std::string> countries, metros;
+    };
+    const Case cases[] = {
+        {2, 1, {"Canada, CA (#2)"}, {"Bay Area (#1)"}},
+        {99, 99, {}, {}},
+    };
+    WriteInt("LimitCountry", 1);
+    WriteInt("LimitMetro", 1);
+    for (const Case& c : cases) {
+        WriteInt("ShowOnlyCountry", c.country);
+        WriteInt("ShowOnlyMetro", c.metro);
+        Open();
+        EXPECT_EQ(Children(view->CountriesItem()), c.countries);
+        EXPECT_EQ(Children(view->MetroAreasItem()), c.metros);
+        EXPECT_EQ(view->ItemRecordKind(view->CountriesItem()), record_kind::Countries);
+        EXPECT_TRUE(view->Tree().GetItemBold(view->CountriesItem()));
+        frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+    }
+}
+
+TEST_F(SystemBuilderTest, ASavedBrowsePathIsWalkedAgain) {
+    const std::pair<int, int> path[] = {{68, 1}, {64, 6}, {59, 12}};
+    WriteInt("QueryQueueCount", 3);
+    for (int i = 0; i < 3; ++i) {
+        WriteInt(("QueryElement" + std::to_string(i) + "Type").c_str(), path[i].first);
+        WriteInt(("QueryElement" + std::to_string(i) + "Code").c_str(), path[i].second);
+    }
+    Open();
+    std::vector<std::string> expected = kStartOperations;
+    expected.insert(expected.end(), {"getCountryInfo", "getStateInfo", "getCountyInfo"});
+    EXPECT_EQ(Operations(), expected);
+    HTREEITEM country = Child(view->CountriesItem(), "United States, US (#1)");
+    ASSERT_NE(country, nullptr);
+    HTREEITEM state = Child(country, "California");
+    ASSERT_NE(state, nullptr);
+    // Counties sorted by text, then the folders.
+    EXPECT_EQ(Children(state),
+              (std::vector<std::string>{"Alameda County, N 37 39.000, W 121 54.600, 20", "Marin County",
+                                        "Statewide Agencies", "Statewide Trunk Systems"}));
+    HTREEITEM county = view->Tree().GetChildItem(state);
+    EXPECT_EQ(Children(county), (std::vector<std::string>{"Fire", "Agencies", "Trunk Systems"}));
+}
+
+TEST_F(SystemBuilderTest, AZipSearchShowsTheZipAndItsCountyBelowIt) {
+    Open();
+    ASSERT_NE(view->StartQuery(query::ZipcodeInfo, 94501, view->SearchResultsItem(), nullptr), nullptr);
+    WaitIdle();
+    const auto children = Children(view->SearchResultsItem());
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0], "Zip Code 94501 Alameda, N 37 46.200, W 122 16.200");
+    HTREEITEM zip = view->Tree().GetChildItem(view->SearchResultsItem());
+    EXPECT_EQ(Children(zip), (std::vector<std::string>{"Fire", "Agencies", "Trunk Systems"}));
+    EXPECT_EQ(server_.Requests().back().elements.at("ctid"), "12");
+}
+
+TEST_F(SystemBuilderTest, FrequenciesAndFrequencySearchesReadTheirTexts) {
+    Open();
+    view->StartQuery(query::SubcatFreqs, 700, view->SearchResultsItem(), nullptr);
+    view->StartQuery(query::SearchCountyFreq, 12, "154.25", "", view->SearchResultsItem(), nullptr);
+    WaitIdle();
+    HTREEITEM results = view->SearchResultsItem();
+    const auto children = Children(results);
+    ASSERT_EQ(children.size(), 3u);
+    // Sorted by the output frequency.
+    EXPECT_EQ(children[0], "153.8900, (158.9700), KAB123, 127.3 PL, Fire Tac, AM, FD DISP");
+    EXPECT_EQ(children[1], "154.4300, KAB123, 127.3 PL, Fire Dispatch, FM, FD DISP");
+    EXPECT_EQ(children[2], "Search County Results for 154.2500");
+    HTREEITEM title = Child(results, children[2]);
+    EXPECT_EQ(Children(title), std::vector<std::string>{"154.2500, KAB123, Fire Dispatch, FM"});
+}
+
+TEST_F(SystemBuilderTest, RecentItemsAndPositionTexts) {
+    Open();
+    EXPECT_EQ(CSystemBuilder::FormatLatLon("0", "0"), "");
+    EXPECT_EQ(CSystemBuilder::FormatLatLon("", "12"), "");
+    EXPECT_NE(CSystemBuilder::FormatLatLon("0.0", "0"), "");
+    EXPECT_EQ(CSystemBuilder::FormatLatLon("37.65", "-121.91"), "N 37 39.000, W 121 54.600");
+    const time_t now = std::time(nullptr);
+    const struct {
+        time_t time;
+        bool red;
+    } cases[] = {{now - 2592000, false}, {now - 2591999, true}, {now + 3600, false}, {now, true}};
+    for (const auto& c : cases) {
+        HTREEITEM item = view->Tree().InsertItem("recent", view->SearchResultsItem());
+        view->MarkRecentItem(c.time, item);
+        EXPECT_EQ(view->Tree().GetItemColor(item) == RGB(255, 0, 0), c.red) << now - c.time;
+    }
+}
+
+TEST_F(SystemBuilderTest, TheSearchDialogKeepsWhatItTookOver) {
+    Open();
+    WhenShown<CRRSearch>([](CRRSearch& search) {
+        search.GetDlgItem(IDC_RR_CALLSIGN)->SetWindowText("TYPED");
+        search.SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    CRRSearch cancelled(view);
+    cancelled.DoModal();
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "SearchCallsign", "?"), "");
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "SearchUnits", "?"), "miles");
+
+    WhenShown<CRRSearch>([](CRRSearch& search) {
+        search.GetDlgItem(IDC_RR_LATITUDE)->SetWindowText("37.7");
+        search.GetDlgItem(IDC_RR_LONGITUDE)->SetWindowText("-122.2");
+        search.GetDlgItem(IDC_RR_RANGE)->SetWindowText("5");
+        search.SendMessage(WM_COMMAND, IDC_RR_SEARCH_NEARBY);
+    });
+    CRRSearch nearby(view);
+    EXPECT_EQ(nearby.DoModal(), IDOK);
+    WaitIdle();
+    const auto request = server_.Requests().back();
+    EXPECT_EQ(request.operation, "fccGetProxCallsigns");
+    EXPECT_EQ(request.elements.at("unit"), "m");
+    EXPECT_EQ(request.elements.at("lat"), "37.7");
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "SearchRange", ""), "5");
+
+    WhenShown<CRRTextSearch>([](CRRTextSearch& search) {
+        search.GetDlgItem(IDC_RR_SEARCH_TEXT)->SetWindowText("Fire");
+        search.SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    CRRTextSearch text(view);
+    EXPECT_EQ(text.DoModal(), IDCANCEL);
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "SearchText", "?"), "?");
+}
+
+TEST_F(SystemBuilderTest, TheFormsPassTheLint) {
+    for (const DialogTemplate& form : {SystemBuilderForm(), RRSearchForm(), RRTextSearchForm()}) {
+        EXPECT_EQ(LintDialogTemplate(form), std::vector<std::string>{});
+    }
+}
+
+} // namespace
