@@ -18,8 +18,8 @@ void InstallWebDatabaseWindows() {
     m.AddDialog(IDD_RR_SEARCH, RRSearchForm());
     m.AddDialog(IDD_RR_TEXT_SEARCH, RRTextSearchForm());
     RegisterDocTemplateClass(IDD_SYSTEM_BUILDER, [] {
-        return new CMultiDocTemplate(IDD_SYSTEM_BUILDER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CGenericFrame),
-                                     RUNTIME_CLASS(CSystemBuilder));
+        return new CMultiDocTemplate(IDD_SYSTEM_BUILDER, RUNTIME_CLASS(CGenericDoc),
+                                     RUNTIME_CLASS(CGenericFrame), RUNTIME_CLASS(CSystemBuilder));
     });
     // The DMA profile window's "RR Database" tab makes the view by its class.
     NameCreatableClasses({RUNTIME_CLASS(CSystemBuilder)});
