@@ -94,6 +94,7 @@ struct GlobalAudio {
 
 class Object;
 class Radio;
+struct od_fld;
 
 class CScanApp {
 public:
@@ -170,6 +171,11 @@ public:
     static inline std::function<std::unique_ptr<BusyPeriodNote>(
         HWND window, UINT templateId, const std::string& title, const std::string& text)>
         s_busyPeriodDialog;
+
+    // A new, empty dBASE III table at `path` with the first `count` fields of `fields`
+    // (dbase_table.h); `identPosition` names the key field (kept in memory, no index file).
+    // 0 when made; an existing file is replaced.
+    int CreateDBaseFile(const char* path, const od_fld* fields, int count, int identPosition);
 
     // Where the program was: start-up steps and frames mark their steps by source name and
     // line. The last points are kept for problem reports (TracePoints), the oldest dropped.

@@ -1,0 +1,168 @@
+#include "dravik/dbase_table.h"
+#include "dravik/scan_app.h"
+
+#include "testing/temporary_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr od_fld kFields[] = {
+    DbfField("RADIO", 'C', 40, 6),    DbfField("FREQUENCY", 'N', 12, 6), DbfField("LAT", 'N', 12, 8),
+    DbfField("ALT", 'N', 8, 1),       DbfField("IDENT", 'C', 20, 0),
+};
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class DBaseTableTest : public TemporaryHomeTest {
+protected:
+    std::string MakeTable(int records) {
+        const std::string path = home_.DataPath("table.dbf");
+        EXPECT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), kFields, 5, 4), 0);
+        CDBaseTable table;
+        EXPECT_TRUE(table.Open(path)) << table.LastError();
+        for (int i = 0; i < records; ++i) {
+            table.AddNew();
+            EXPECT_TRUE(table.SetFieldValue("RADIO", "R" + std::to_string(i)));
+            EXPECT_TRUE(table.SetFieldValue("FREQUENCY", "145.500000"));
+            EXPECT_TRUE(table.SetFieldValue("IDENT", "KEY" + std::to_string(i)));
+            EXPECT_TRUE(table.Update()) << table.LastError();
+        }
+        return path;
+    }
+};
+
+TEST(FormatNumericFieldTest, KeepsSignAndWholeDigitsAndDropsDecimalsToFit) {
+    struct Case {
+        const char* value;
+        int width, decimals;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"145.500000", 12, 6, "  145.500000"},
+        {"123456.123456", 12, 6, "123456.12346"},     // the frequency's "%6u.%06u" is 13 wide
+        {"-123.45678901", 12, 8, "-123.4567890"},     // a western longitude
+        {"-0.5", 8, 1, "    -0.5"},                   // the sign of a small negative altitude
+        {"12345678901234", 12, 6, std::nullopt},      // whole digits never dropped
+        {"abc", 6, 0, std::nullopt},
+        {"12x", 6, 0, std::nullopt},
+        {"  42", 6, 0, "    42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FormatNumericField(c.value, c.width, c.decimals), c.expected);
+    }
+}
+
+TEST_F(DBaseTableTest, RecordsAreOnDiskWithTheHeaderCountWhenUpdateReturns) {
+    const std::string path = MakeTable(0);
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path));
+    table.AddNew();
+    ASSERT_TRUE(table.SetFieldValue("RADIO", std::string(50, 'x'))); // cut to 40
+    ASSERT_TRUE(table.SetFieldValue("FREQUENCY", "1296.123456"));
+    ASSERT_TRUE(table.SetFieldValue("LAT", "-123.45678901"));
+    ASSERT_TRUE(table.SetFieldValue("ALT", "-0.5"));
+    ASSERT_TRUE(table.Update());
+
+    const auto bytes = ReadBytes(path); // the table is still open
+    EXPECT_EQ(bytes[4], 1);             // record count
+    EXPECT_EQ(bytes[32 + 16], 40);      // RADIO: width 40, decimal count 0
+    EXPECT_EQ(bytes[32 + 17], 0);
+    EXPECT_EQ(bytes[64 + 17], 6);       // FREQUENCY keeps its 6 decimals
+
+    CDBaseTable reader;
+    ASSERT_TRUE(reader.Open(path, true));
+    EXPECT_EQ(reader.RecordCount(), 1);
+    EXPECT_EQ(reader.FieldCount(), 5);
+    EXPECT_EQ(reader.FieldLength(0), 40);
+    EXPECT_EQ(reader.GetFieldValue(0, "RADIO"), std::string(40, 'x'));
+    EXPECT_EQ(reader.GetFieldValue(0, "FREQUENCY"), "1296.123456");
+    EXPECT_EQ(reader.GetFieldValue(0, "LAT"), "-123.4567890");
+    EXPECT_EQ(reader.GetFieldValue(0, "ALT"), "-0.5");
+    EXPECT_EQ(reader.GetFieldValue(0, "IDENT"), "");
+}
+
+TEST_F(DBaseTableTest, ValuesThatDoNotFitOrUnknownFieldsAreRefused) {
+    const std::string path = MakeTable(0);
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path));
+    EXPECT_FALSE(table.SetFieldValue("RADIO", "x")) << "no record begun";
+    table.AddNew();
+    EXPECT_FALSE(table.SetFieldValue("NOSUCH", "1"));
+    EXPECT_FALSE(table.SetFieldValue("ALT", "123456789"));
+    EXPECT_FALSE(table.LastError().empty());
+}
+
+TEST_F(DBaseTableTest, EditAndSeekByTheKeyColumn) {
+    const std::string path = MakeTable(3);
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path));
+    ASSERT_TRUE(table.SetKeyField("IDENT"));
+    EXPECT_EQ(table.Seek("KEY1"), 1);
+    EXPECT_EQ(table.Seek("KEY9"), -1);
+    ASSERT_TRUE(table.Edit(1));
+    ASSERT_TRUE(table.SetFieldValue("IDENT", "MOVED"));
+    ASSERT_TRUE(table.Update());
+    EXPECT_EQ(table.Seek("MOVED"), 1);
+    EXPECT_EQ(table.GetFieldValue(1, "RADIO"), "R1") << "fields not set keep their values";
+    table.AddNew();
+    table.SetFieldValue("IDENT", "KEY3");
+    ASSERT_TRUE(table.Update());
+    EXPECT_EQ(table.Seek("KEY3"), 3);
+}
+
+TEST_F(DBaseTableTest, TablesWhoseHeaderLiesOrThatAreCutShortAreRefused) {
+    const std::string path = MakeTable(2);
+    const auto good = ReadBytes(path);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+    } cases[] = {
+        {"record count beyond the file", [](auto& b) { b[4] = 200; }},
+        {"huge record count", [](auto& b) { b[7] = 0x7F; }},
+        {"record length that the fields do not fill", [](auto& b) { b[10] += 3; }},
+        {"header longer than the file", [](auto& b) { b[8] = 0xFF, b[9] = 0xFF; }},
+        {"cut in the records", [](auto& b) { b.resize(b.size() - 20); }},
+        {"cut in the header", [](auto& b) { b.resize(70); }},
+        {"cut to nothing", [](auto& b) { b.resize(10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = good;
+        c.damage(bytes);
+        WriteBytes(path, bytes);
+        CDBaseTable table;
+        EXPECT_FALSE(table.Open(path, true));
+        EXPECT_FALSE(table.LastError().empty());
+    }
+}
+
+TEST_F(DBaseTableTest, OlderTablesWithADecimalCountOnACharacterFieldOpenWithTheirTrueWidths) {
+    const std::string path = MakeTable(1);
+    auto bytes = ReadBytes(path);
+    bytes[32 + 17] = 6; // RADIO as older writers declared it
+    WriteBytes(path, bytes);
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path)) << table.LastError();
+    EXPECT_EQ(table.FieldLength(0), 40);
+    EXPECT_EQ(table.GetFieldValue(0, "RADIO"), "R0");
+    EXPECT_EQ(table.GetFieldValue(0, "FREQUENCY"), "145.500000");
+    table.AddNew();
+    table.SetFieldValue("RADIO", "R1");
+    ASSERT_TRUE(table.Update());
+    EXPECT_EQ(table.GetFieldValue(1, "RADIO"), "R1");
+}
+
+} // namespace
