@@ -97,12 +97,14 @@ HeaderCheck CheckHeader(const std::string& path) {
 
 std::optional<std::string> FormatNumericField(const std::string& value, int width, int decimals) {
     const char* text = value.c_str();
-    while (*text == ' ') ++text;
+    while (*text == ' ')
+        ++text;
     char* end = nullptr;
     errno = 0;
     const double number = std::strtod(text, &end);
     if (end == text || errno == ERANGE || !std::isfinite(number)) return std::nullopt;
-    while (*end == ' ') ++end;
+    while (*end == ' ')
+        ++end;
     if (*end) return std::nullopt;
     char buffer[400];
     for (int places = std::min(decimals, 60); places >= 0; --places) {
@@ -256,7 +258,8 @@ bool CDBaseTable::Update() {
         if (text.empty())
             written = DBFWriteNULLAttribute(handle, record, field) && written;
         else
-            written = DBFWriteAttributeDirectly(handle, record, field, const_cast<char*>(text.c_str())) && written;
+            written =
+                DBFWriteAttributeDirectly(handle, record, field, const_cast<char*>(text.c_str())) && written;
     }
     // The record and the header's count reach the file before the call returns.
     DBFUpdateHeader(handle);

@@ -37,7 +37,8 @@ static_assert(offsetof(od_fld, length) == 16);
 
 constexpr od_fld DbfField(const char* name, char type, uint8_t length, uint8_t decimals) {
     od_fld field{};
-    for (int i = 0; i < 10 && name[i]; ++i) field.name[i] = name[i];
+    for (int i = 0; i < 10 && name[i]; ++i)
+        field.name[i] = name[i];
     field.type = type;
     field.length = length;
     field.decimals = decimals;

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr od_fld kFields[] = {
-    DbfField("RADIO", 'C', 40, 6),    DbfField("FREQUENCY", 'N', 12, 6), DbfField("LAT", 'N', 12, 8),
-    DbfField("ALT", 'N', 8, 1),       DbfField("IDENT", 'C', 20, 0),
+    DbfField("RADIO", 'C', 40, 6), DbfField("FREQUENCY", 'N', 12, 6), DbfField("LAT", 'N', 12, 8),
+    DbfField("ALT", 'N', 8, 1),    DbfField("IDENT", 'C', 20, 0),
 };
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
@@ -51,10 +51,10 @@ TEST(FormatNumericFieldTest, KeepsSignAndWholeDigitsAndDropsDecimalsToFit) {
         std::optional<std::string> expected;
     } cases[] = {
         {"145.500000", 12, 6, "  145.500000"},
-        {"123456.123456", 12, 6, "123456.12346"},     // the frequency's "%6u.%06u" is 13 wide
-        {"-123.45678901", 12, 8, "-123.4567890"},     // a western longitude
-        {"-0.5", 8, 1, "    -0.5"},                   // the sign of a small negative altitude
-        {"12345678901234", 12, 6, std::nullopt},      // whole digits never dropped
+        {"123456.123456", 12, 6, "123456.12346"}, // the frequency's "%6u.%06u" is 13 wide
+        {"-123.45678901", 12, 8, "-123.4567890"}, // a western longitude
+        {"-0.5", 8, 1, "    -0.5"},               // the sign of a small negative altitude
+        {"12345678901234", 12, 6, std::nullopt},  // whole digits never dropped
         {"abc", 6, 0, std::nullopt},
         {"12x", 6, 0, std::nullopt},
         {"  42", 6, 0, "    42"},
@@ -80,7 +80,7 @@ TEST_F(DBaseTableTest, RecordsAreOnDiskWithTheHeaderCountWhenUpdateReturns) {
     EXPECT_EQ(bytes[4], 1);             // record count
     EXPECT_EQ(bytes[32 + 16], 40);      // RADIO: width 40, decimal count 0
     EXPECT_EQ(bytes[32 + 17], 0);
-    EXPECT_EQ(bytes[64 + 17], 6);       // FREQUENCY keeps its 6 decimals
+    EXPECT_EQ(bytes[64 + 17], 6); // FREQUENCY keeps its 6 decimals
 
     CDBaseTable reader;
     ASSERT_TRUE(reader.Open(path, true));
