@@ -94,4 +94,13 @@ std::string FieldText(const char* field, std::size_t fieldSize) {
     return std::string(field, strnlen(field, fieldSize));
 }
 
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool BreaksDialCommand(std::string_view text) {
+    return HoldsControlCharacter(text) || text.find(';') != std::string_view::npos;
+}
+
 } // namespace config

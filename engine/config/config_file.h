@@ -25,6 +25,12 @@ bool WriteText(const char* file, const char* section, const char* key, std::stri
 // is (the clear text is never written) and that is reported.
 bool WriteSecret(const char* file, const char* section, const char* key, std::string_view clear);
 
+// A control character (CR, LF, ESC, ...) would end a modem's command early and slip in another.
+bool HoldsControlCharacter(std::string_view text);
+// What goes into a dial command: a control character, or a ';' (which ends the dial command
+// and lets the rest of the line run as commands of its own).
+bool BreaksDialCommand(std::string_view text);
+
 // Copies at most maxChars characters of text into a fixed field of fieldSize bytes and
 // zero-fills the rest; the field stays terminated whenever the text leaves room.
 void CopyToField(char* field, std::size_t fieldSize, std::string_view text, std::size_t maxChars);

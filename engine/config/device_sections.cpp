@@ -5,6 +5,7 @@
 #include "config/device_config.h"
 
 #include "dravik/device_descriptor.h"
+#include "dravik/problem_report.h"
 #include "dravik/scan_app.h"
 
 #include <arpa/inet.h>
@@ -94,6 +95,16 @@ uint32_t EngineSlew(int factor, int exponent) {
     return rate > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(rate);
 }
 
+// A modem command from the file. One holding a control character (a hand-edited file) would
+// end the command early and send another one: the default goes instead, and that is reported.
+std::string ModemCommand(const char* file, const char* section, const char* key, const char* defaultValue) {
+    const std::string command = ReadText(file, section, key, defaultValue, kModemTextChars);
+    if (!config::HoldsControlCharacter(command)) return command;
+    ReportProblem(std::string("The ") + key + " command of " + section +
+                  " holds a control character; the default \"" + defaultValue + "\" is sent instead.");
+    return defaultValue;
+}
+
 // The dial-up half of the engine's reader: which site, and how to reach it.
 uint16_t SetUpDialUp(const char* file, const char* section, device* record) {
     CScanApp* app = CScanApp::GetScanApp();
@@ -112,9 +123,9 @@ uint16_t SetUpDialUp(const char* file, const char* section, device* record) {
     record->ModemAutoRedial = BYTE(ReadInt(file, section, "ModemAutoRedial", 1));
     record->ModemConnectLimit = BYTE(ReadInt(file, section, "ModemConnectLimit", 60));
     CopyToField(record->ModemInit, sizeof record->ModemInit,
-                ReadText(file, section, "ModemInit", "AT&D2S11=50X4E0", kModemTextChars), kModemTextChars);
+                ModemCommand(file, section, "ModemInit", "AT&D2S11=50X4E0"), kModemTextChars);
     CopyToField(record->ModemReset, sizeof record->ModemReset,
-                ReadText(file, section, "ModemReset", "AT&F0E0", kModemTextChars), kModemTextChars);
+                ModemCommand(file, section, "ModemReset", "AT&F0E0"), kModemTextChars);
 
     char dial_key[32];
     char location_key[32];

@@ -50,10 +50,21 @@ std::string ProfileKey(const char* name, int profile) {
 }
 
 // The card of calling profile `profile`, read from the configuration when the modem dials.
-std::string ReadCallingCard(int profile) {
+// A card that would break the dial command is not dialled (the file may have changed since the
+// dial string was built).
+std::string StoredCallingCard(int profile) {
     std::string file_path = CScanApp::GetScanApp()->ConfigurationFile();
     return Compact(config::ReadSecret(file_path.c_str(), "DialUpLocations",
                                       ProfileKey("CallingProfileCard", profile).c_str(), kProfileTextChars));
+}
+
+std::string ReadCallingCard(int profile) {
+    std::string card = StoredCallingCard(profile);
+    if (!config::BreaksDialCommand(card)) return card;
+    explicit_bzero(card.data(), card.size());
+    ReportProblem("The calling card of calling profile " + std::to_string(profile) +
+                  " holds a control character or a ';'; it is not dialled.");
+    return {};
 }
 
 } // namespace
@@ -96,7 +107,7 @@ void scan_complete_dial_string(device* record, int profile) {
         ReadText(file, section, ProfileKey("CallingProfileRule", profile).c_str(), "", kProfileTextChars));
     std::string carrier = Compact(
         ReadText(file, section, ProfileKey("CallingProfileCarrier", profile).c_str(), "", kProfileTextChars));
-    std::string card = ReadCallingCard(profile);
+    std::string card = StoredCallingCard(profile);
     // Where the card goes, the record holds a mark and the profile; the card's own length still
     // counts against the field.
     const bool card_fits_mark = profile > 0 && profile <= 255;
@@ -131,22 +142,24 @@ void scan_complete_dial_string(device* record, int profile) {
             }
         }
     }
+    // A control character or a ';' would end the modem's dial command early and slip in
+    // another. The card counts where the rule places it.
+    bool control =
+        !card_mark.empty() && dial.find(card_mark) != std::string::npos && config::BreaksDialCommand(card);
     explicit_bzero(card.data(), card.size());
-    // A control character would end the modem's command early and slip in another.
-    bool control = false;
     for (size_t i = 0; i < dial.size(); ++i) {
         if (dial[i] == SCAN_DIAL_CARD_MARK && !card_mark.empty()) {
             ++i; // the mark's profile byte
             continue;
         }
-        control |= static_cast<unsigned char>(dial[i]) < 0x20 || dial[i] == 0x7F;
+        control |= config::BreaksDialCommand(std::string_view(&dial[i], 1));
     }
     if (control) {
         config::CopyToField(record->ModemDial, sizeof record->ModemDial, "", kDialStringChars);
         ReportProblem("The dial string of " +
                       config::FieldText(record->radio_name, sizeof record->radio_name) +
                       " through calling profile " + std::to_string(profile) +
-                      " holds a control character; nothing will be dialled.");
+                      " holds a control character or a ';'; nothing will be dialled.");
         return;
     }
     if (dialled_length > kDialStringChars || dial.size() > kDialStringChars ||

@@ -115,7 +115,7 @@ void CDialConfig::OnKillfocusNumber() {
     if (m_siteList.GetCurSel() < 0) return; // no site: nothing is stored
     CString number;
     GetDlgItemText(IDC_PHONE, number);
-    if (number.empty() || number.size() > kFieldChars || HoldsControlCharacter(number)) {
+    if (number.empty() || number.size() > kFieldChars || BreaksDialCommand(number)) {
         Refuse(*this, IDC_PHONE);
         return;
     }

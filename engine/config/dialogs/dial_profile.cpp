@@ -132,8 +132,9 @@ void CDialProfile::OnSelchangeLocationSelect() {
 bool CDialProfile::TakeField(UINT id, std::string& value) {
     CString text;
     GetDlgItemText(id, text);
-    // A control character would end the modem's command early and slip in another.
-    if (HoldsControlCharacter(text)) {
+    // A control character or a ';' would end the modem's dial command early and slip in
+    // another; the profile's name is never dialled.
+    if (id == IDC_SITE_NAME ? HoldsControlCharacter(text) : BreaksDialCommand(text)) {
         explicit_bzero(text.data(), text.size());
         Refuse(*this, id);
         return false;

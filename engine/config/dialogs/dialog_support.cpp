@@ -38,12 +38,6 @@ bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* 
     return false;
 }
 
-bool HoldsControlCharacter(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys) {
     int count = config::ReadInt(file, kDialUpSection, countKey, 0);
     if (count <= 0) return 0;

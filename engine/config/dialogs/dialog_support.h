@@ -2,6 +2,7 @@
 // the check that keeps control characters out of what reaches the modem.
 #pragma once
 
+#include "config/config_file.h"
 #include "mfc/dialog.h"
 
 class ProfileWriteBatch;
@@ -21,8 +22,8 @@ void Refuse(CDialog& dialog, UINT id);
 // Lands a dialog's batch of writes. When the file cannot be written a box names the file and
 // why, and the answer is false: the dialog stays open with the operator's entries.
 bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* file);
-// CR, LF or another control character would end an AT command early and slip in another.
-bool HoldsControlCharacter(std::string_view text);
+using config::BreaksDialCommand;
+using config::HoldsControlCharacter;
 // A count key: negative counts as 0, and a count beyond the highest numbered key present is
 // cut to it, so a hand-edited count cannot make a dialog walk keys that were never written.
 int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys);

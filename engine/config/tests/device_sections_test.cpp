@@ -422,6 +422,18 @@ TEST_F(DialUpTest, TheSelectedCallingProfileCompletesTheNumber) {
     EXPECT_STREQ(record.ModemDial, "9,5550100");
 }
 
+TEST_F(DialUpTest, AModemCommandHoldingAControlCharacterIsReplacedByTheDefault) {
+    WriteFile("[MODEM-1]\nType=28\nConnectType=1\nModemInit=ATZ\x1B+++ATH\nModemReset=AT&F0\x07\n"
+              "[DialUpLocations]\nModemDial2=555 0100\n");
+    device record;
+    ASSERT_EQ(scan_setup_device(&record, "MODEM-1"), SCAN_OK);
+    EXPECT_STREQ(record.ModemInit, "AT&D2S11=50X4E0");
+    EXPECT_STREQ(record.ModemReset, "AT&F0E0");
+    ASSERT_EQ(problems_.size(), 2u);
+    EXPECT_NE(problems_[0].find("ModemInit"), std::string::npos) << problems_[0];
+    EXPECT_NE(problems_[1].find("ModemReset"), std::string::npos) << problems_[1];
+}
+
 TEST_F(DialUpTest, CancellingTheSiteChoiceRefusesTheDevice) {
     answer_ = -1;
     device record;

@@ -72,6 +72,39 @@ TEST_F(DialStringTest, AProtectedCardIsDialledInClear) {
     EXPECT_NE(problems_[0].find("CallingProfileCard4"), std::string::npos);
 }
 
+TEST_F(DialStringTest, AFieldThatWouldBreakTheDialCommandIsNotDialled) {
+    const std::string keys[] = {
+        "CallingProfileRule4=FH\nCallingProfileCard4=1234\x1B+++\n",
+        "CallingProfileRule4=FH\nCallingProfileCard4=1234;H0\n",
+        "CallingProfileRule4=JF\nCallingProfileCarrier4=10;ATH\n",
+        "CallingProfilePrefix4=9,\x1B\n",
+    };
+    for (const std::string& profile : keys) {
+        SCOPED_TRACE(profile);
+        problems_.clear();
+        EXPECT_EQ(Complete("5550123", profile), "");
+        ASSERT_EQ(problems_.size(), 1u);
+        EXPECT_EQ(problems_[0].find("1234"), std::string::npos) << "the card never appears in a report";
+    }
+    EXPECT_EQ(Complete("5550;ATH", ""), "") << "the site's number too";
+    // A card unused by the rule is not dialled, so it breaks nothing.
+    problems_.clear();
+    EXPECT_EQ(Complete("5550123", "CallingProfileRule4=F\nCallingProfileCard4=12;34\n"), "5550123");
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(DialStringTest, ACardChangedToBreakTheCommandAfterTheStringWasBuiltIsNotDialled) {
+    EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FH\nCallingProfileCard4=1234\n"), "55501231234");
+    device record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(&record, last_record_.data(), sizeof record);
+    WriteFile("[DialUpLocations]\nCallingProfileRule4=FH\nCallingProfileCard4=1234;ATH\n");
+    problems_.clear();
+    EXPECT_EQ(modem_dial_text(record.ModemDial, sizeof record.ModemDial), "5550123");
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_EQ(problems_[0].find("1234"), std::string::npos);
+}
+
 TEST_F(DialStringTest, AResultTooLongForTheFieldIsNotDialled) {
     std::string long_card = "CallingProfileCard4=" + std::string(40, '7') + "\n";
     EXPECT_EQ(Complete("5550123", "CallingProfileRule4=FHH\n" + long_card), "");

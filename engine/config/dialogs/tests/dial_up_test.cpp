@@ -69,6 +69,7 @@ TEST_F(DialUpDialogsTest, BadModemInputBeepsKeepsTheFocusAndWritesNothing) {
     const Case cases[] = {
         {kInit, "ModemInit", ""},
         {kInit, "ModemInit", "AT&F0\rATDT5551234"}, // would slip a second command in
+        {kInit, "ModemInit", "AT&F0\x1B+++"},
         {kReset, "ModemReset", longReset.c_str()},
         {kRetry, "ModemRetry", "256"}, // the engine keeps it in one byte
         {kRetry, "ModemRetry", "-1"},
@@ -125,6 +126,9 @@ TEST_F(DialUpDialogsTest, SitesAreAddedWithPlaceholdersAndRemovedRenumbered) {
         TypeAndLeave(shown, kPhone, "555\r\nATH");
         EXPECT_EQ(Key(kSites, "ModemDial2"), "Enter phone number here");
         EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        TypeAndLeave(shown, kPhone, "555;H0"); // ';' ends the dial command and runs the rest
+        EXPECT_EQ(Key(kSites, "ModemDial2"), "Enter phone number here");
+        EXPECT_EQ(recorder_.MessageBeeps().size(), 2u);
         TypeAndLeave(shown, kPhone, "555 0199");
         TypeAndLeave(shown, kSiteName, "West");
         EXPECT_EQ(std::string(shown.m_siteList.GetLBText(2)), "West   555 0199");
@@ -232,6 +236,14 @@ TEST_F(DialUpDialogsTest, ProfilesStartWithTheThreeBuiltInsAndCardsStayProtected
         Notify(shown, kSelected, CBN_SELCHANGE);
         EXPECT_EQ(shown.m_card, "33334444");
         EXPECT_EQ(shown.GetDlgItem(kCard)->GetStyle() & ES_PASSWORD, DWORD(ES_PASSWORD));
+        // A ';' or a control character in a dialled field is refused.
+        for (const char* card : {"3333;H0", "3333\x1B"}) {
+            TypeAndLeave(shown, kCard, card);
+            EXPECT_EQ(shown.m_card, "33334444") << "the card is refused and kept";
+        }
+        EXPECT_EQ(recorder_.MessageBeeps().size(), 2u);
+        TypeAndLeave(shown, kCard, "33334444");
+        recorder_.Clear();
         // A line end in a profile field is refused.
         TypeAndLeave(shown, kLineAccess, "9,\rATH");
         EXPECT_EQ(Key(kSites, "CallingProfilePrefix3"), "9,");
