@@ -5,6 +5,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
+#include "mfc/win_app.h"
 #include "mfc/wnd_messages.h"
 #include "shell/Veltrim.h"
 #include "web_database/rr_search.h"
@@ -115,6 +116,16 @@ void CSystemBuilder::DoDataExchange(CDataExchange* dx) {
 void CSystemBuilder::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     if (auto* password = dynamic_cast<CEdit*>(GetDlgItem(IDC_SB_PASSWORD))) password->SetPasswordChar('*');
+    const struct {
+        UINT button;
+        UINT icon;
+    } pictures[] = {{IDC_SB_CLEAR, IDI_SB_CLEAR},
+                    {IDC_SB_SEARCH, IDC_SB_SEARCH},
+                    {IDC_SB_SUBSCRIPTION, IDI_SB_SUBSCRIPTION}};
+    for (const auto& picture : pictures) {
+        auto* button = dynamic_cast<CButton*>(GetDlgItem(picture.button));
+        if (button && AfxGetApp()) button->SetIcon(AfxGetApp()->LoadIcon(picture.icon));
+    }
     accountLabel_ = dynamic_cast<CiLabelX*>(GetDlgItem(IDC_SB_ACCOUNT));
     busyIndicator_ = dynamic_cast<CiRotationDisplayX*>(GetDlgItem(IDC_SB_BUSY));
     if (CWnd* placeholder = GetDlgItem(IDC_SB_TREE)) {
@@ -252,6 +263,8 @@ LRESULT CSystemBuilder::OnQueryDone(WPARAM, LPARAM lParam) {
         }
     }
     query->Shutdown();
+    // Idle again: the indicator stands upright at once rather than at the next tick.
+    if (chain_ == nullptr) OnTimer(kBusyTimer);
     return 0;
 }
 

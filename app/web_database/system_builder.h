@@ -36,6 +36,8 @@ inline constexpr UINT IDC_SB_CLEAR = 29845;
 inline constexpr UINT IDC_SB_SEARCH = 27730;
 inline constexpr UINT IDC_SB_TREE = 29349;
 inline constexpr UINT ID_SB_DELETE_CACHED = 29844;
+inline constexpr UINT IDI_SB_CLEAR = 27423;
+inline constexpr UINT IDI_SB_SUBSCRIPTION = 29817;
 
 class CSystemBuilder : public CEnhancedFormView {
     DECLARE_DYNCREATE(CSystemBuilder)

@@ -26,28 +26,28 @@ DialogTemplate SystemBuilderForm() {
 
 DialogTemplate RRSearchForm() {
     DialogTemplate form{
-        "Search the Radio Database", 0, 0, 250, 150, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME};
+        "Search the Radio Database", 0, 0, 260, 150, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME};
     form.Add(dlg::Icon(IDC_SB_SEARCH, IDC_RR_PICTURE, 5, 5))
-        .Add(dlg::LText("ZIP code:", IDC_STATIC, 32, 8, 50, 8))
-        .Add(dlg::EditText(IDC_RR_ZIP_CODE, 85, 6, 60, 12, ES_NUMBER))
-        .Add(dlg::PushButton("Search ZIP", IDC_RR_SEARCH_ZIP, 150, 5, 60, 14))
-        .Add(dlg::LText("Call sign:", IDC_STATIC, 32, 26, 50, 8))
-        .Add(dlg::EditText(IDC_RR_CALLSIGN, 85, 24, 60, 12, ES_AUTOHSCROLL))
-        .Add(dlg::PushButton("Search call sign", IDC_RR_SEARCH_CALLSIGN, 150, 23, 60, 14))
-        .Add(dlg::LText("System ID:", IDC_STATIC, 32, 44, 50, 8))
-        .Add(dlg::EditText(IDC_RR_SYSTEM_ID, 85, 42, 60, 12, ES_AUTOHSCROLL))
-        .Add(dlg::PushButton("Search system", IDC_RR_SEARCH_SYSTEM, 150, 41, 60, 14))
-        .Add(dlg::LText("Latitude:", IDC_STATIC, 32, 62, 50, 8))
-        .Add(dlg::EditText(IDC_RR_LATITUDE, 85, 60, 60, 12, ES_AUTOHSCROLL))
-        .Add(dlg::PushButton("Position...", IDC_RR_POSITION, 150, 59, 60, 14))
-        .Add(dlg::LText("Longitude:", IDC_STATIC, 32, 80, 50, 8))
-        .Add(dlg::EditText(IDC_RR_LONGITUDE, 85, 78, 60, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Range:", IDC_STATIC, 32, 98, 50, 8))
-        .Add(dlg::EditText(IDC_RR_RANGE, 85, 96, 30, 12, ES_AUTOHSCROLL))
-        .Add(dlg::ComboBox(IDC_RR_UNITS, 118, 96, 27, 60, CBS_DROPDOWN | WS_VSCROLL))
-        .Add(dlg::PushButton("Search nearby", IDC_RR_SEARCH_NEARBY, 150, 95, 60, 14))
-        .Add(dlg::DefPushButton("OK", IDOK, 135, 128, 50, 14))
-        .Add(dlg::PushButton("Cancel", IDCANCEL, 190, 128, 50, 14));
+        .Add(dlg::LText("ZIP code:", IDC_STATIC, 32, 8, 45, 8))
+        .Add(dlg::EditText(IDC_RR_ZIP_CODE, 80, 6, 90, 12, ES_NUMBER))
+        .Add(dlg::PushButton("Search ZIP", IDC_RR_SEARCH_ZIP, 178, 5, 72, 14))
+        .Add(dlg::LText("Call sign:", IDC_STATIC, 32, 26, 45, 8))
+        .Add(dlg::EditText(IDC_RR_CALLSIGN, 80, 24, 90, 12, ES_AUTOHSCROLL))
+        .Add(dlg::PushButton("Search call sign", IDC_RR_SEARCH_CALLSIGN, 178, 23, 72, 14))
+        .Add(dlg::LText("System ID:", IDC_STATIC, 32, 44, 45, 8))
+        .Add(dlg::EditText(IDC_RR_SYSTEM_ID, 80, 42, 90, 12, ES_AUTOHSCROLL))
+        .Add(dlg::PushButton("Search system", IDC_RR_SEARCH_SYSTEM, 178, 41, 72, 14))
+        .Add(dlg::LText("Latitude:", IDC_STATIC, 32, 62, 45, 8))
+        .Add(dlg::EditText(IDC_RR_LATITUDE, 80, 60, 90, 12, ES_AUTOHSCROLL))
+        .Add(dlg::PushButton("Position...", IDC_RR_POSITION, 178, 59, 72, 14))
+        .Add(dlg::LText("Longitude:", IDC_STATIC, 32, 80, 45, 8))
+        .Add(dlg::EditText(IDC_RR_LONGITUDE, 80, 78, 90, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Range:", IDC_STATIC, 32, 98, 45, 8))
+        .Add(dlg::EditText(IDC_RR_RANGE, 80, 96, 30, 12, ES_AUTOHSCROLL))
+        .Add(dlg::ComboBox(IDC_RR_UNITS, 114, 96, 56, 60, CBS_DROPDOWN | WS_VSCROLL))
+        .Add(dlg::PushButton("Search nearby", IDC_RR_SEARCH_NEARBY, 178, 95, 72, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 145, 128, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 200, 128, 50, 14));
     return form;
 }
 

@@ -8,15 +8,22 @@
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
+#include "shell/glyphs.h"
 #include "shell/shell_module.h"
 #include "web_database/system_builder.h"
 #include "web_database/web_database_forms.h"
 
 void InstallWebDatabaseWindows() {
     CResourceModule& m = VeltrimResources();
+    // The window's title (the template's document name).
+    m.AddString(IDD_SYSTEM_BUILDER, "System Builder\nSystem Builder");
     m.AddDialog(IDD_SYSTEM_BUILDER, SystemBuilderForm());
     m.AddDialog(IDD_RR_SEARCH, RRSearchForm());
     m.AddDialog(IDD_RR_TEXT_SEARCH, RRTextSearchForm());
+    // The buttons' pictures: clear, search, subscription.
+    m.AddIcon(IDI_SB_CLEAR, GlyphImage(Glyph::Wand, QColor(200, 60, 50), 32, 32));
+    m.AddIcon(IDC_SB_SEARCH, GlyphImage(Glyph::Target, QColor(40, 110, 200), 32, 32));
+    m.AddIcon(IDI_SB_SUBSCRIPTION, GlyphImage(Glyph::Globe, QColor(40, 140, 90), 32, 32));
     RegisterDocTemplateClass(IDD_SYSTEM_BUILDER, [] {
         return new CMultiDocTemplate(IDD_SYSTEM_BUILDER, RUNTIME_CLASS(CGenericDoc),
                                      RUNTIME_CLASS(CGenericFrame), RUNTIME_CLASS(CSystemBuilder));
