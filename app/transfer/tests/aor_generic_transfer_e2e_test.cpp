@@ -74,3 +74,18 @@ TEST_F(ArOneTransfer, ChannelsGoToTheRadioAndComeBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArOneTransfer, AVanishedPortIsReportedAndTheTransferEndsCleanly) {
+    radio_->Vanish();
+    std::unique_ptr<Group> group = EmptyGroup(78);
+    Chan* kept = ChannelAt(*group, 0, 0);
+    kept->parm.frequency = 151000000;
+    Upload(*group, FirstChannels(3));
+    EXPECT_FALSE(recorder_.Boxes().empty()) << "the operator is told";
+    EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 151000000u) << "nothing stored is lost";
+    EXPECT_TRUE(parent_.IsWindowEnabled());
+}
+
+} // namespace

@@ -156,3 +156,42 @@ TEST_F(Ar8200TransferTest, ADownloadWithoutSettingsTellsTheOperator) {
 }
 
 } // namespace
+
+namespace {
+
+// A faulty radio during a channel download: each channel's tries run out, the end step runs,
+// nothing is left pending and the radio's memories are not touched.
+class Ar8200FaultTest : public Ar8200TransferTest {
+protected:
+    void DownloadOneChannelWith(RadioEmulator::Fault fault) {
+        ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
+        radio_.SetFault(fault);
+        CMemoryLoader loader;
+        loader.UseRig(rig_.get());
+        loader.m_link.pause = [](DWORD) {};
+        loader.SetReplyTimeout(40);
+        loader.m_radio = Radio::CreateRadio(36);
+        std::unique_ptr<Group> group = EmptyGroup(36);
+        ChannelAt(*group, 0, 0)->parm.frequency = 145500000;
+        TransferPosition position;
+        position.direction = TRANSFER_PC_TO_RADIO;
+        ASSERT_EQ(loader.TransferOptions(&parent_, &position, group.get(), 0), 0);
+        position.channelCount = 1;
+        position.familyOption1 = position.familyOption2 = 0;
+        CTransfer dialog;
+        loader.DownloadAR8200(group.get(), &position, &dialog);
+        EXPECT_TRUE(loader.PendingText().empty());
+        EXPECT_FALSE(radio_.MemoryAt(0).has_value());
+    }
+};
+
+TEST_F(Ar8200FaultTest, ShortRepliesEndTheDownloadCleanly) {
+    DownloadOneChannelWith(RadioEmulator::Fault::short_reply);
+}
+
+TEST_F(Ar8200FaultTest, GarbageEndsTheDownloadCleanly) {
+    DownloadOneChannelWith(RadioEmulator::Fault::garbage);
+    EXPECT_FALSE(recorder_.Boxes().empty()) << "each unanswered command is reported";
+}
+
+} // namespace
