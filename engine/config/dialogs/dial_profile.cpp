@@ -4,11 +4,13 @@
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/dialog_support.h"
 
+#include "dravik/protected_data.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <algorithm>
 #include <string.h>
 
 using namespace config_dialogs;
@@ -41,6 +43,22 @@ void Write(const char* file, const char* name, int profile, const std::string& v
 // The card is bound to its key, so a card that changes number is protected again.
 void WriteCard(const char* file, int profile, const std::string& card) {
     config::WriteSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(), card);
+}
+
+bool CardUnreadable(const char* file, int profile) {
+    char stored[1024] = {};
+    const std::string key = NumberedKey("CallingProfileCard", profile);
+    GetPrivateProfileStringA(kDialUpSection, key.c_str(), "", stored, sizeof stored, file);
+    const bool unreadable =
+        UnprotectText(stored, nullptr, SecretPlace(kDialUpSection, key)) == StoredSecret::Unreadable;
+    explicit_bzero(stored, sizeof stored);
+    return unreadable;
+}
+
+// Every key of one profile number, its card included, gone from the file.
+void Wipe(const char* file, int profile) {
+    for (const char* key : kProfileKeys)
+        WritePrivateProfileStringA(kDialUpSection, NumberedKey(key, profile).c_str(), nullptr, file);
 }
 
 void Forget(std::string& secret) {
@@ -199,8 +217,20 @@ void CDialProfile::OnRemoveSite() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
-    // Later profiles move down one number; each card is protected again under its new key.
-    for (int profile = std::max(m_profile, 0); profile + 1 < count; ++profile) {
+    const int removed = std::max(m_profile, 0);
+    // Later profiles move down one number and each card is protected again under its new key.
+    // A card protected elsewhere cannot be: moving it would lose it, so nothing moves.
+    for (int profile = removed + 1; profile < count; ++profile) {
+        if (!CardUnreadable(m_iniFile, profile)) continue;
+        MessageBeep(MB_ICONINFORMATION);
+        const std::string text = "The calling card of \"" +
+                                 Read(m_iniFile, "CallingProfileName", profile, "None") +
+                                 "\" was stored on another computer and cannot be moved here. "
+                                 "Enter that card again, or remove the profile on that computer first.";
+        MessageBox(text.c_str(), "Remove Profile", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    for (int profile = removed; profile + 1 < count; ++profile) {
         Write(m_iniFile, "CallingProfileName", profile,
               Read(m_iniFile, "CallingProfileName", profile + 1, "None"));
         Write(m_iniFile, "CallingProfileRule", profile,
@@ -210,10 +240,16 @@ void CDialProfile::OnRemoveSite() {
         Write(m_iniFile, "CallingProfilePrefix", profile,
               Read(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
         std::string card = ReadCard(m_iniFile, profile + 1);
-        WriteCard(m_iniFile, profile, card);
+        if (card.empty())
+            Write(m_iniFile, "CallingProfileCard", profile, ""); // over whatever this number held
+        else
+            WriteCard(m_iniFile, profile, card);
         Forget(card);
     }
-    config::WriteInt(m_iniFile, kDialUpSection, "Profiles", DialProfileCount(m_iniFile) - 1);
+    const int stored = DialProfileCount(m_iniFile);
+    // The last number is left over: nothing of it stays in the file.
+    Wipe(m_iniFile, count - 1);
+    config::WriteInt(m_iniFile, kDialUpSection, "Profiles", stored - 1);
     ReLoad();
 }
 
@@ -246,6 +282,10 @@ void CDialProfile::OnResetAll() {
             "to proceed or cancel to abort.",
             "Warning!", MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return;
+    // Erased means erased: cards included, whichever computer stored them.
+    for (int profile = 0; profile < std::max(DialProfileCount(m_iniFile), m_profileList.GetCount());
+         ++profile)
+        Wipe(m_iniFile, profile);
     m_profileList.ResetContent();
     Default();
     ReLoad();

@@ -2,6 +2,8 @@
 // and the connect-time choice that scan_dial_select runs on the UI thread.
 #include "dialogs_test_support.h"
 
+#include "dravik/protected_data.h"
+
 #include "dravik/device_descriptor.h"
 #include "dravik/ui/select_radio_type.h"
 #include "engine/dial_config.h"
@@ -254,6 +256,49 @@ TEST_F(DialUpDialogsTest, ProfilesStartWithTheThreeBuiltInsAndCardsStayProtected
         Press(shown, kResetAll);
         EXPECT_EQ(Key(kSites, "Profiles"), "3");
         EXPECT_EQ(shown.m_profileList.GetCount(), 3);
+        EXPECT_EQ(Key(kSites, "CallingProfileCard3"), "<absent>") << "erased profiles leave no card";
+        Press(shown, IDOK);
+    });
+    dialog.DoModal();
+}
+
+TEST_F(DialUpDialogsTest, RemovingAProfileKeepsCardsItCannotMoveAndWipesWhatWasRemoved) {
+    const auto card = [](int profile, const std::string& clear) {
+        return "CallingProfileCard" + std::to_string(profile) + "=" +
+               ProtectText(clear, SecretPlace(kSites, "CallingProfileCard" + std::to_string(profile))) + "\n";
+    };
+    const std::string elsewhere = "{protected:1}c3RvcmVkIG9uIGFub3RoZXIgY29tcHV0ZXI=";
+    WriteFile(std::string("[") + kSites + "]\nProfiles=4\n" +
+              "CallingProfileName0=A\nCallingProfileName1=B\nCallingProfileName2=C\nCallingProfileName3=D\n" +
+              "CallingProfileCard1=" + elsewhere + "\n" + card(2, "22223333") +
+              "CallingProfileCard3=" + elsewhere + "\nCallingProfileRule3=FH\n");
+    const std::string before = ReadFile();
+    CDialProfile dialog(File());
+    WhenShown<CDialProfile>([&](CDialProfile& shown) {
+        const auto remove = [&](int row) {
+            shown.m_profileList.SetCurSel(row);
+            Notify(shown, kSelected, CBN_SELCHANGE);
+            Press(shown, kRemove);
+        };
+        // B's and D's cards would have to move: protected elsewhere, they cannot be here.
+        remove(0);
+        EXPECT_EQ(ReadFile(), before);
+        ASSERT_EQ(recorder_.Boxes().size(), 1u);
+        EXPECT_NE(recorder_.Boxes()[0].text.find("\"B\""), std::string::npos) << recorder_.Boxes()[0].text;
+        // D itself, the last one, goes with every key it had.
+        remove(3);
+        EXPECT_EQ(Key(kSites, "Profiles"), "3");
+        for (const char* key : {"CallingProfileName3", "CallingProfileCard3", "CallingProfileRule3"})
+            EXPECT_EQ(Key(kSites, key), "<absent>") << key;
+        // B's card (stored elsewhere) is removed with B; C's moves down and still reads.
+        remove(1);
+        EXPECT_EQ(Key(kSites, "Profiles"), "2");
+        EXPECT_EQ(Key(kSites, "CallingProfileName1"), "C");
+        EXPECT_FALSE(Has(elsewhere)) << "the removed card is gone, not kept over C's";
+        EXPECT_EQ(Key(kSites, "CallingProfileCard2"), "<absent>");
+        shown.m_profileList.SetCurSel(1);
+        Notify(shown, kSelected, CBN_SELCHANGE);
+        EXPECT_EQ(shown.m_card, "22223333");
         Press(shown, IDOK);
     });
     dialog.DoModal();
