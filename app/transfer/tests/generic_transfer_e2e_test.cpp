@@ -2,6 +2,8 @@
 // come back on upload, in their places, with their names.
 #include "transfer_fixture.h"
 
+#include "dravik/ui/object_doc.h"
+
 namespace {
 
 class GenericTransferTest : public TransferFixture {
@@ -47,6 +49,31 @@ TEST_F(GenericTransferTest, CancellingTheMemoryMapEndsBeforeTheRadioIsOpened) {
     Upload(*group, [] { WhenShown<CTransferMap>([](CTransferMap& map) { map.OnCancel(); }); });
     EXPECT_FALSE(rig_->IsOpen());
     EXPECT_TRUE(recorder_.Boxes().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GenericTransferTest, AGroupDocumentRecordsEachTransferAndAnUploadMarksItChanged) {
+    CGroupDoc document;
+    Group* group = document.NewGroup(1);
+    ASSERT_NE(group, nullptr);
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    radio->NormalizeGroup(group);
+    document.SetModifiedFlag(FALSE);
+    FirstChannels(2)();
+    CMemoryLoader loader;
+    loader.UploadMemory(group, rig_.get(), &document, &parent_);
+    EXPECT_TRUE(document.IsModified());
+    FirstChannels(2)();
+    CMemoryLoader second;
+    second.DownloadMemory(group, rig_.get(), &document, &parent_);
+    const auto& transfers = document.ImageTransfers();
+    ASSERT_EQ(transfers.size(), 2u);
+    EXPECT_EQ(transfers[0].direction, 0);
+    EXPECT_EQ(transfers[1].direction, 1);
+    EXPECT_EQ(transfers[0].radioType, 1);
 }
 
 } // namespace
