@@ -77,3 +77,33 @@ TEST_F(GenericTransferTest, AGroupDocumentRecordsEachTransferAndAnUploadMarksItC
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GenericTransferTest, StopDuringAnUploadEndsItWithTheChannelsReadSoFar) {
+    std::unique_ptr<Group> group = EmptyGroup(1);
+    Chan* last = ChannelAt(*group, 0, 5);
+    last->parm.frequency = 151000000; // beyond where Stop lands: kept as it was
+    Upload(*group, [] {
+        FirstChannels(6)();
+        // Stop as soon as the progress dialog shows its first channel.
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [poll] {
+            QWidget* active = QApplication::activeWindow();
+            auto* dialog = active ? dynamic_cast<CTransfer*>(CWnd::FromWidget(active)) : nullptr;
+            CString channel;
+            if (dialog) dialog->GetDlgItemText(IDC_TRANSFER_CHANNEL, channel);
+            if (dialog && !channel.empty()) {
+                dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            QTimer::singleShot(5, *poll);
+        };
+        QTimer::singleShot(5, *poll);
+    });
+    EXPECT_EQ(ChannelAt(*group, 0, 5)->parm.frequency, 151000000u);
+    EXPECT_TRUE(parent_.IsWindowEnabled());
+    EXPECT_TRUE(recorder_.Boxes().empty());
+}
+
+} // namespace
