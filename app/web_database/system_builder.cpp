@@ -317,7 +317,7 @@ void CSystemBuilder::ResetTree() {
 }
 
 void CSystemBuilder::OnClearCache() {
-    unlink((UserDataFolder() + "/rr_data_cache.qxx").c_str());
+    unlink(App().MakeDocPath("rr_data_cache.qxx").c_str());
     DropChain(true);
     KillTimer(kBusyTimer);
     tree_.DeleteAllItems();

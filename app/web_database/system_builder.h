@@ -66,6 +66,9 @@ public:
     HTREEITEM FindDescendantItem(HTREEITEM item, int kind, int& counter, int& wanted) const;
     void* FindDescendantRecord(HTREEITEM item, int kind, int& counter, int& wanted) const;
     int ItemRecordKind(HTREEITEM item) const;
+    // Sort callback: two frequency records by their output frequency, ascending; any other
+    // pair (a missing record, another kind) compares equal.
+    static int CompareFrequencies(LPARAM first, LPARAM second, LPARAM unused);
     void* ItemRecord(HTREEITEM item) const;
 
     // What the window shows, for its users and tests.

@@ -166,6 +166,16 @@ std::string CSystemBuilder::ModeName(const char* mode) const {
     return modeNames_.GetString(int(ParseDecimal(mode)));
 }
 
+int CSystemBuilder::CompareFrequencies(LPARAM first, LPARAM second, LPARAM) {
+    // Only records of this tree reach here, and every one of them reports its class.
+    const auto* a = reinterpret_cast<const ns1__freq*>(first);
+    const auto* b = reinterpret_cast<const ns1__freq*>(second);
+    if (!a || !b || RecordKindOf(*a) != record_kind::Freq || RecordKindOf(*b) != record_kind::Freq) return 0;
+    const DWORD fa = FrequencyHz(a->out);
+    const DWORD fb = FrequencyHz(b->out);
+    return fa < fb ? -1 : fa > fb ? 1 : 0;
+}
+
 // ---- The result handler ----
 
 int CSystemBuilder::ShowQueryResult(CQueryThread* query) {
@@ -491,15 +501,7 @@ void CSystemBuilder::ShowFrequencies(CQueryThread* query) {
     });
     TVSORTCB sort;
     sort.hParent = parent;
-    sort.lpfnCompare = [](LPARAM first, LPARAM second, LPARAM) -> int {
-        const auto* a = reinterpret_cast<const ns1__freq*>(first);
-        const auto* b = reinterpret_cast<const ns1__freq*>(second);
-        if (!a || !b || a->soap_type() != SOAP_TYPE_ns1__freq || b->soap_type() != SOAP_TYPE_ns1__freq)
-            return 0;
-        const DWORD fa = FrequencyHz(a->out);
-        const DWORD fb = FrequencyHz(b->out);
-        return fa < fb ? -1 : fa > fb ? 1 : 0;
-    };
+    sort.lpfnCompare = &CSystemBuilder::CompareFrequencies;
     tree_.SortChildrenCB(&sort);
     Expand(parent);
 }

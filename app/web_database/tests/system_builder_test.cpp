@@ -327,6 +327,26 @@ TEST_F(SystemBuilderTest, RecentItemsAndPositionTexts) {
     }
 }
 
+TEST(CompareFrequenciesTest, OrdersFrequencyRecordsByOutputOnly) {
+    soap* context = soap_new();
+    ns1__freq* low = soap_new_ns1__freq(context);
+    ns1__freq* high = soap_new_ns1__freq(context);
+    low->out = soap_strdup(context, "153.89");
+    high->out = soap_strdup(context, "851.0125");
+    ns1__County* county = soap_new_ns1__County(context);
+    const auto compare = [](const void* a, const void* b) {
+        return CSystemBuilder::CompareFrequencies(LPARAM(a), LPARAM(b), 0);
+    };
+    EXPECT_LT(compare(low, high), 0);
+    EXPECT_GT(compare(high, low), 0);
+    EXPECT_EQ(compare(low, low), 0);
+    EXPECT_EQ(compare(low, nullptr), 0);
+    EXPECT_EQ(compare(county, high), 0);
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+}
+
 TEST_F(SystemBuilderTest, TheSearchDialogKeepsWhatItTookOver) {
     Open();
     WhenShown<CRRSearch>([](CRRSearch& search) {
@@ -360,6 +380,85 @@ TEST_F(SystemBuilderTest, TheSearchDialogKeepsWhatItTookOver) {
     CRRTextSearch text(view);
     EXPECT_EQ(text.DoModal(), IDCANCEL);
     EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "SearchText", "?"), "?");
+}
+
+TEST_F(SystemBuilderTest, CachedAnswersServeAResetAndDeletingThemKeepsTheTree) {
+    WriteInt("Cache_limit", 10);
+    Open();
+    ASSERT_EQ(server_.RequestCount(), 9u);
+    const auto countries = Children(view->CountriesItem());
+    // A data reset asks the account again; the lookups and lists come from the cache.
+    view->OnClearCache();
+    WaitIdle();
+    EXPECT_EQ(server_.RequestCount(), 10u);
+    EXPECT_EQ(Children(view->CountriesItem()), countries);
+    // Deleting the cached answers leaves the tree; the next reset goes to the network.
+    view->OnDeleteCachedResponses();
+    EXPECT_EQ(Children(view->CountriesItem()), countries);
+    view->OnClearCache();
+    WaitIdle();
+    EXPECT_EQ(server_.RequestCount(), 19u);
+}
+
+TEST_F(SystemBuilderTest, SettingsAreStoredWhenTheirFieldsLoseTheFocus) {
+    Open();
+    const auto leave = [&](UINT id, const char* text) {
+        CWnd* edit = view->GetDlgItem(id);
+        ASSERT_NE(edit, nullptr);
+        edit->SetWindowText(text);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(edit->m_hWnd));
+        ProcessPendingEvents();
+    };
+    const size_t before = server_.RequestCount();
+    leave(IDC_SB_CACHE_LIMIT, "30");
+    EXPECT_EQ(app.GetProfileIntA(kSystemBuilderSection, "Cache_limit", -1), 30);
+    leave(IDC_SB_CACHE_LIMIT, "91"); // refused by the range check: nothing stored
+    EXPECT_EQ(app.GetProfileIntA(kSystemBuilderSection, "Cache_limit", -1), 30);
+    leave(IDC_SB_CACHE_LIMIT, "30"); // the operator puts it right before leaving the field
+    // The metro id with its limit off: stored, the tree stays.
+    leave(IDC_SB_METRO_ID, "2");
+    WaitIdle();
+    EXPECT_EQ(app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyMetro", -1), 2);
+    EXPECT_EQ(server_.RequestCount(), before);
+    EXPECT_EQ(Children(view->MetroAreasItem()).size(), 2u);
+    // A new password is stored protected.
+    leave(IDC_SB_PASSWORD, "other");
+    std::string clear;
+    EXPECT_EQ(UnprotectText(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), &clear,
+                            SecretPlace(kSystemBuilderSection, "Password")),
+              StoredSecret::Protected);
+    EXPECT_EQ(clear, "other");
+
+    // The next window reads the stored values.
+    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    Open();
+    CString shown;
+    view->GetDlgItem(IDC_SB_CACHE_LIMIT)->GetWindowText(shown);
+    EXPECT_EQ(std::string(shown), "30");
+    EXPECT_EQ(server_.Requests().back().elements.at("authInfo.password"), "other");
+}
+
+TEST_F(SystemBuilderTest, AStoredPathCountOutsideItsRangeReadsAtMostTen) {
+    const struct {
+        int count;
+        size_t walked;
+    } cases[] = {{-5, 0}, {1000, 3}};
+    WriteInt("QueryElement0Type", 68);
+    WriteInt("QueryElement0Code", 1);
+    WriteInt("QueryElement1Type", 64);
+    WriteInt("QueryElement1Code", 6);
+    WriteInt("QueryElement2Type", 59);
+    WriteInt("QueryElement2Code", 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        WriteInt("QueryQueueCount", c.count);
+        const size_t before = server_.RequestCount();
+        Open();
+        EXPECT_EQ(server_.RequestCount() - before, kStartOperations.size() + c.walked);
+        frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+    }
 }
 
 TEST_F(SystemBuilderTest, TheFormsPassTheLint) {
