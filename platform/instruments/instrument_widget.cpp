@@ -88,6 +88,28 @@ long long QColorToColorRef(const QColor& color) {
     return (long long)color.red() | ((long long)color.green() << 8) | ((long long)color.blue() << 16);
 }
 
+namespace {
+
+double RelativeLuminance(const QColor& color) {
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& wanted, const QColor& background) {
+    if (ContrastRatio(wanted, background) >= kReadableContrast) return wanted;
+    const QColor dark(0x20, 0x20, 0x20), light(Qt::white);
+    return ContrastRatio(dark, background) >= ContrastRatio(light, background) ? dark : light;
+}
+
 InstrumentWidget::InstrumentWidget(QWidget* parent, const InstrumentKind& kind)
     : QWidget(parent), kind_(kind) {
     int roleCount = 0;

@@ -40,6 +40,12 @@ std::string ValueToText(const InstrumentValue& value);
 // COLORREF (0x00BBGGRR) to and from Qt.
 QColor ColorRefToQColor(long long colorRef);
 long long QColorToColorRef(const QColor& color);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+// Text and scales must read at least this well against what they are drawn on.
+inline constexpr double kReadableContrast = 4.5;
+// `wanted` when it reads on `background`; otherwise the dark or light text colour that does.
+QColor ReadableOn(const QColor& wanted, const QColor& background);
 
 // Dispatch ids shared by every kind.
 inline constexpr int DISPID_BACKCOLOR = -501;

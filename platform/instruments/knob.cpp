@@ -4,6 +4,7 @@
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"
 
+#include <qwt/qwt_abstract_scale_draw.h>
 #include <qwt/qwt_knob.h>
 #include <qwt/qwt_round_scale_draw.h>
 
@@ -52,6 +53,9 @@ constexpr MethodRole kMethods[] = {{knob::kSetPositionNoEvent, SetPositionNoEven
 
 const InstrumentKind kKnob{"TiKnob", kProperties, kMethods};
 
+// Pixels a knob needs across to write its scale's values around it.
+constexpr int kSmallestLabelledKnob = 48;
+
 class Knob final : public InstrumentWidget {
 public:
     explicit Knob(QWidget* parent) : InstrumentWidget(parent, kKnob), knob_(new QwtKnob(this)) {
@@ -94,7 +98,7 @@ protected:
 
     void Paint(QPainter& painter) override {
         if (Text(UnitText).isEmpty()) return;
-        painter.setPen(Color(Indicator));
+        painter.setPen(ReadableOn(Color(Indicator), BackColor()));
         painter.setFont(QFont(Text(FontName), 8));
         painter.drawText(QRect(0, height() - TextHeight(), width(), TextHeight()), Qt::AlignCenter,
                          QString::number(Double(Position), 'g', 10) + Text(UnitText));
@@ -177,11 +181,19 @@ private:
         knob_->setScale(low, high > low ? shownHigh : low + 1);
         knob_->setScaleMaxMajor(int(std::max<long long>(Integer(TickCount), 1)));
         knob_->setValue(shown);
+        // A knob that turns many times (a tuning knob) has no value to write around it: its
+        // labels would only crowd the knob with the fraction of a turn. A very small knob has
+        // no room for them beside its ticks.
+        const bool roomForLabels = std::min(width(), height() - TextHeight()) >= kSmallestLabelledKnob;
+        knob_->scaleDraw()->enableComponent(QwtAbstractScaleDraw::Labels, rotation <= 360.0 && roomForLabels);
         QPalette palette = knob_->palette();
         palette.setColor(QPalette::Button, Color(KnobColor));
         palette.setColor(QPalette::ButtonText, Color(Indicator));
-        palette.setColor(QPalette::Text, Color(Indicator));
-        palette.setColor(QPalette::WindowText, Color(Indicator));
+        // The scale is drawn on the control's background, the marker on the knob: the scale
+        // takes the indicator's colour only where it can be read there.
+        const QColor scale = ReadableOn(Color(Indicator), BackColor());
+        palette.setColor(QPalette::Text, scale);
+        palette.setColor(QPalette::WindowText, scale);
         knob_->setPalette(palette);
         knob_->setFont(QFont(Text(FontName), 7));
     }

@@ -2,8 +2,15 @@
 // clamped into its range), ids a kind does not draw are kept, and bad values are refused.
 #include "instrument_test_support.h"
 
+#include "instruments/instrument_widget.h"
+
+#include <qwt/qwt_abstract_scale_draw.h>
+#include <qwt/qwt_knob.h>
+#include <qwt/qwt_round_scale_draw.h>
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -139,6 +146,41 @@ TEST_F(PropertiesTest, ANarrowerRangePullsThePositionIn) {
     rotary->SetProperty(switch_rotary::kPosition, 3LL);
     rotary->SetProperty(switch_rotary::kPositionCount, 2LL);
     EXPECT_EQ(rotary->GetLongProperty(switch_rotary::kPosition), 1);
+}
+
+TEST_F(PropertiesTest, AKnobsScaleReadsOnItsBackgroundAndATuningKnobWritesNoLabels) {
+    struct Case {
+        const char* what;
+        long long indicator;           // COLORREF
+        std::optional<long long> back; // none: the form's own
+        double rotation;
+        bool labels;
+    };
+    const Case cases[] = {
+        {"the kit's defaults", -1, std::nullopt, 270.0, true},
+        {"a yellow indicator on a light form", 0x00FFFFLL, std::nullopt, 270.0, true},
+        {"a dark indicator on a dark panel", 0x400000LL, 0x202020LL, 270.0, true},
+        {"a readable indicator keeps its colour", 0x800000LL, 0xF0F0F0LL, 300.0, true},
+        {"a tuning knob of ten turns", 0x00FFFFLL, std::nullopt, 3600.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto control = MakeControl("TiKnob", form, 100, CRect(0, 0, 90, 90));
+        ASSERT_NE(control, nullptr);
+        if (c.indicator >= 0) control->SetProperty(knob::kIndicatorColor, c.indicator);
+        if (c.back) control->SetProperty(DISPID_BACKCOLOR, *c.back);
+        control->SetProperty(knob::kRotation, c.rotation);
+        auto* knob = control->GetWidget()->findChild<QwtKnob*>();
+        ASSERT_NE(knob, nullptr);
+        const QColor background =
+            c.back ? ColorRefToQColor(*c.back) : control->GetWidget()->palette().color(QPalette::Window);
+        const QColor scale = knob->palette().color(QPalette::Text);
+        EXPECT_GE(ContrastRatio(scale, background), kReadableContrast) << scale.name().toStdString();
+        if (c.indicator >= 0 && ContrastRatio(ColorRefToQColor(c.indicator), background) >= kReadableContrast)
+            EXPECT_EQ(scale, ColorRefToQColor(c.indicator));
+        EXPECT_EQ(knob->scaleDraw()->hasComponent(QwtAbstractScaleDraw::Labels), c.labels);
+        control->DestroyWindow();
+    }
 }
 
 TEST_F(PropertiesTest, IndexesOutsideTheControlAreIgnored) {
