@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,17 @@ char* Copy(soap* context, const char* text) {
 template <class Object> Object* New(soap* context) {
     return static_cast<Object*>(
         soap_instantiate(context, int(Object().soap_type()), nullptr, nullptr, nullptr));
+}
+
+template <class Array, class Element, class List> Array* MakeArrayOf(soap* context, const List& elements) {
+    auto* array = New<Array>(context);
+    array->__size = int(elements.size());
+    array->__ptr = static_cast<Element**>(soap_malloc(context, sizeof(Element*) * (elements.size() + 1)));
+    int index = 0;
+    for (Element* element : elements) {
+        array->__ptr[index++] = element;
+    }
+    return array;
 }
 
 template <class Array, class Element>
@@ -151,6 +163,26 @@ int ns1__getStateInfo(soap* c, int stid, ns1__authInfo* authInfo, ns1__getStateI
         return fault;
     }
     auto* info = New<ns1__StateInfo>(c);
+    RadioDatabaseServer& server = ServerOf(c);
+    if (server.StateCounties() + server.StateAgencies() + server.StateSystems() > 0) {
+        std::vector<ns1__County*> counties;
+        std::vector<ns1__Agency*> agencies;
+        std::vector<ns1__TrsListDef*> systems;
+        for (int i = 0; i < server.StateCounties(); ++i) {
+            counties.push_back(County(c, 1000 + i, ("County " + std::to_string(i)).c_str()));
+        }
+        for (int i = 0; i < server.StateAgencies(); ++i) {
+            agencies.push_back(Agency(c, 5000 + i, ("Agency " + std::to_string(i)).c_str(), i % 8));
+        }
+        for (int i = 0; i < server.StateSystems(); ++i) {
+            systems.push_back(System(c, 9000 + i, ("System " + std::to_string(i)).c_str(), "City"));
+        }
+        info->countyList = MakeArrayOf<Counties, ns1__County>(c, counties);
+        info->agencyList = MakeArrayOf<Agencies, ns1__Agency>(c, agencies);
+        info->trsList = MakeArrayOf<TrsList, ns1__TrsListDef>(c, systems);
+        r.return_ = info;
+        return SOAP_OK;
+    }
     info->countyList = MakeArray<Counties>(c, {County(c, 13, "Marin"), County(c, 12, "Alameda")});
     info->agencyList = MakeArray<Agencies>(c, {Agency(c, 100, "State Highway Patrol", 2)});
     info->trsList = MakeArray<TrsList>(c, {System(c, 500, "Statewide Radio System", "Sacramento")});

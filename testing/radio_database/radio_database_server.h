@@ -56,6 +56,16 @@ public:
     void SetFailure(Failure failure, const std::string& operation = "");
     // Sites' frequency lists go out under the misspelt element name "siteFeqs".
     void SetMisspeltSiteFrequencies(bool misspelt) { misspeltSiteFrequencies_ = misspelt; }
+    // getStateInfo answers with this many counties, agencies and trunked systems (0, 0, 0: the
+    // small fixture).
+    void SetStateInfoSize(int counties, int agencies, int systems) {
+        stateCounties_ = counties;
+        stateAgencies_ = agencies;
+        stateSystems_ = systems;
+    }
+    int StateCounties() const { return stateCounties_; }
+    int StateAgencies() const { return stateAgencies_; }
+    int StateSystems() const { return stateSystems_; }
     // Ends every stall now and later ones at once.
     void ReleaseStalls();
 
@@ -83,6 +93,9 @@ private:
     std::string host_ = "127.0.0.1";
     bool secure_ = false;
     std::atomic<bool> misspeltSiteFrequencies_{false};
+    std::atomic<int> stateCounties_{0};
+    std::atomic<int> stateAgencies_{0};
+    std::atomic<int> stateSystems_{0};
     size_t (*receive_)(struct soap*, char*, size_t) = nullptr;
     std::string currentBody_;
 
