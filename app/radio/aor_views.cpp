@@ -261,11 +261,12 @@ void CAR5000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 
 void CAR5000View::UpdateModelControls(scan_vfo_record*) {
     if (m_pVscKnob)
-        m_pVscKnob->SetColorProperty(knob::kIndicatorColor,
-                                     m_pVscKnob->GetPosition() > 0 ? SuiteColor(19) : 0);
+        m_pVscKnob->SetColorProperty(
+            knob::kIndicatorColor, m_pVscKnob->GetPosition() > 0 ? ScanColor(scan_color::kIndicatorSpot) : 0);
     if (m_pVoiceInversionKnob)
         m_pVoiceInversionKnob->SetColorProperty(
-            knob::kIndicatorColor, m_pVoiceInversionKnob->GetPosition() != 0 ? SuiteColor(19) : 0);
+            knob::kIndicatorColor,
+            m_pVoiceInversionKnob->GetPosition() != 0 ? ScanColor(scan_color::kIndicatorSpot) : 0);
 }
 
 void CAR5000View::OnVscChanged() {

@@ -7,13 +7,13 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
+#include "dravik/ui/scan_colors.h"
 #include "engine/scan_api.h"
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
 #include "mfc/frame.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
-#include "radio/radio_colors.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -163,7 +163,7 @@ void CDecoderBar::OnTimer(UINT_PTR id) {
 
 HBRUSH CDecoderBar::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     HBRUSH brush = CRack::OnCtlColor(dc, control, kind);
-    if (kind == CTLCOLOR_STATIC && dc) dc->SetTextColor(RadioTableColor(17));
+    if (kind == CTLCOLOR_STATIC && dc) dc->SetTextColor(ScanColor(scan_color::kIndicatorLabels));
     return brush;
 }
 
@@ -182,12 +182,12 @@ void CToneBar::ConfigureForDevice() {
     if (toneReader && WithoutText(toneReader->type) && m_text.m_hWnd) m_text.DestroyWindow();
     if (m_name.m_hWnd && toneReader) m_name.SetCaption(toneReader->modelName.c_str());
     if (m_id.m_hWnd) {
-        m_id.SetColorProperty(lcd_matrix::kCharacterColor, RadioTableColor(12));
-        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, RadioTableColor(13));
+        m_id.SetColorProperty(lcd_matrix::kCharacterColor, ScanColor(scan_color::kDigits));
+        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
     }
     if (m_text.m_hWnd) {
-        m_text.SetColorProperty(label::kFontColor, RadioTableColor(12));
-        m_text.SetColorProperty(label::kBackgroundColor, RadioTableColor(13));
+        m_text.SetColorProperty(label::kFontColor, ScanColor(scan_color::kDigits));
+        m_text.SetColorProperty(label::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
     }
 }
 

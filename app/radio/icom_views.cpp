@@ -156,8 +156,8 @@ void CR8500View::LoadControlSettings() {
         m_level.SetPositionMax(127);
         m_level.SetPositionNoEvent(0);
         m_level.SetBoolProperty(49, FALSE);
-        m_level.SetColorProperty(knob::kKnobColor, SuiteColor(18));
-        m_level.SetColorProperty(knob::kColor, SuiteColor(27));
+        m_level.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
+        m_level.SetColorProperty(knob::kColor, ScanColor(scan_color::kKnobMarks));
         const CScanColors* colors = CScanColors::Get();
         if (colors && colors->displayScheme != 0) {
             m_level.SetLongProperty(13, 0);
@@ -177,7 +177,7 @@ void CR8500View::UpdateButtons(scan_vfo_record* record, const char* text) {
     const int16_t level = Field<int16_t>(ActiveRecord(*this), kLevel);
     ShowChecked(m_levelButton, level != 0);
     m_level.SetPositionNoEvent(level);
-    ShowKnobColour(&m_level, level != 0 ? SuiteColor(19) : 0);
+    ShowKnobColour(&m_level, level != 0 ? ScanColor(scan_color::kIndicatorSpot) : 0);
     const BYTE mode = record->modulation;
     if (IsFm(mode)) {
         ShowChecked(m_option92, 0);
@@ -187,7 +187,7 @@ void CR8500View::UpdateButtons(scan_vfo_record* record, const char* text) {
     ShowChecked(m_option92, Byte(*record, kOption92));
     ShowChecked(m_option97, Byte(*record, kOption97));
     const bool sideband = mode == MOD_CW || mode == MOD_CW_N || mode == MOD_USB || mode == MOD_LSB;
-    ShowKnobColour(m_pIFShiftKnob, sideband ? SuiteColor(19) : 0);
+    ShowKnobColour(m_pIFShiftKnob, sideband ? ScanColor(scan_color::kIndicatorSpot) : 0);
     UpdateModelControls(record);
 }
 
@@ -199,7 +199,7 @@ void CR8500View::UpdateModelControls(scan_vfo_record* record) {
     case MOD_LSB:
     case MOD_CW:
     case MOD_CW_N:
-        ShowIFShiftColour(SuiteColor(19));
+        ShowIFShiftColour(ScanColor(scan_color::kIndicatorSpot));
         break;
     case MOD_AM_N:
     case MOD_AM_W:
@@ -250,7 +250,7 @@ void CR8500View::OnLevelButton() {
     const bool on = Flip(m_levelButton);
     SetField<int16_t>(ActiveRecord(*this), kLevel,
                       on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
-    ShowKnobColour(&m_level, on ? SuiteColor(19) : 0);
+    ShowKnobColour(&m_level, on ? ScanColor(scan_color::kIndicatorSpot) : 0);
 }
 
 void CR8500View::OnLevelChanged() {
@@ -270,7 +270,7 @@ void CR8500View::OnLevelReset() {
 void CR8500View::OnLevelReleased() {
     const bool on = Field<int16_t>(ActiveRecord(*this), kLevel) != 0;
     ShowChecked(m_levelButton, on);
-    ShowKnobColour(&m_level, on ? SuiteColor(19) : 0);
+    ShowKnobColour(&m_level, on ? ScanColor(scan_color::kIndicatorSpot) : 0);
 }
 
 // ---- CR9000View ----
@@ -385,10 +385,11 @@ void COptoScanView::DoDataExchange(CDataExchange* dx) {
 
 void COptoScanView::OnInitialUpdate() {
     CRadioView::OnInitialUpdate();
-    m_decoderDisplay.SetColorProperty(seven_segment_analog::kSegmentColor, SuiteColor(12));
-    m_decoderDisplay.SetColorProperty(seven_segment_analog::kBackgroundColor, SuiteColor(13));
-    m_decoderText.SetColorProperty(label::kFontColor, SuiteColor(12));
-    m_decoderText.SetColorProperty(label::kBackgroundColor, SuiteColor(13));
+    m_decoderDisplay.SetColorProperty(seven_segment_analog::kSegmentColor, ScanColor(scan_color::kDigits));
+    m_decoderDisplay.SetColorProperty(seven_segment_analog::kBackgroundColor,
+                                      ScanColor(scan_color::kDigitBackground));
+    m_decoderText.SetColorProperty(label::kFontColor, ScanColor(scan_color::kDigits));
+    m_decoderText.SetColorProperty(label::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
 }
 
 void COptoScanView::UpdateButtons(scan_vfo_record* record, const char* text) {
@@ -434,7 +435,7 @@ void COptoScanView::AppendDecoderText(const scan_dtmf_record* record) {
 
 void COptoScanView::UpdateAudioState() {
     if (m_playback != m_shownPlayback) {
-        const COLORREF colour = SuiteColor(m_playback ? 11 : 12);
+        const COLORREF colour = ScanColor(m_playback ? scan_color::kCyanBackground : scan_color::kDigits);
         m_decoderDisplay.SetColorProperty(seven_segment_analog::kSegmentColor, colour);
         m_decoderText.SetColorProperty(label::kFontColor, colour);
     }
@@ -617,7 +618,7 @@ void CNRD535View::UpdateButtons(scan_vfo_record* record, const char* text) {
 
 void CNRD535View::UpdateModelControls(scan_vfo_record* record) {
     if (!record) return;
-    const COLORREF active = SuiteColor(19);
+    const COLORREF active = ScanColor(scan_color::kIndicatorSpot);
     const BYTE mode = record->modulation;
     if (mode == MOD_FM) {
         record->bandwidth = kNrdFmFilter;

@@ -3,6 +3,7 @@
 #include "dravik/audio_log.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
@@ -10,7 +11,6 @@
 #include "mfc/mdi.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
-#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
@@ -178,11 +178,12 @@ int CMiniStatusBar::CreateBar(CWnd* parent, UINT formId, UINT style) {
         m_monitor.SetIcon(CSize(16, 16), kMonitorIcon);
         m_monitor.SetImageGap(-12);
     }
-    m_frequency.SetColorProperty(seven_segment_analog::kSegmentColor, RadioTableColor(12));
-    m_frequency.SetColorProperty(seven_segment_analog::kBackgroundColor, RadioTableColor(13));
+    m_frequency.SetColorProperty(seven_segment_analog::kSegmentColor, ScanColor(scan_color::kDigits));
+    m_frequency.SetColorProperty(seven_segment_analog::kBackgroundColor,
+                                 ScanColor(scan_color::kDigitBackground));
     if (m_id.m_hWnd) {
-        m_id.SetColorProperty(lcd_matrix::kCharacterColor, RadioTableColor(12));
-        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, RadioTableColor(13));
+        m_id.SetColorProperty(lcd_matrix::kCharacterColor, ScanColor(scan_color::kDigits));
+        m_id.SetColorProperty(lcd_matrix::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
     }
     SetUpScale();
     if (m_quickTune.m_hWnd) m_quickTune.Setup(ownerFrame->GetRadioView(), 4);
@@ -201,19 +202,19 @@ void CMiniStatusBar::SetUpScale() {
     m_sMeter.SetDoubleProperty(kMaximum, CeilTen(highest));
     m_sMeter.SetLongProperty(kSectionCount, 5);
     m_sMeter.SetDoubleProperty(kSectionEnd1, lowest);
-    m_sMeter.SetColorProperty(kSectionColor1, RadioTableColor(13));
+    m_sMeter.SetColorProperty(kSectionColor1, ScanColor(scan_color::kDigitBackground));
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 1, highest - 40);
     m_sMeter.SetColorProperty(kSectionColor1 + 1, 0x00FF00);
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 2, highest - 20);
     m_sMeter.SetColorProperty(kSectionColor1 + 2, 0x00FFFF);
     m_sMeter.SetDoubleProperty(kSectionEnd1 + 3, highest);
     m_sMeter.SetColorProperty(kSectionColor1 + 3, 0x0000FF);
-    m_sMeter.SetColorProperty(kSectionColor1 + 4, RadioTableColor(13));
+    m_sMeter.SetColorProperty(kSectionColor1 + 4, ScanColor(scan_color::kDigitBackground));
     m_sMeter.SetTextProperty(kCaption, "S - dBm");
-    m_sMeter.SetColorProperty(kPointerColor, RadioTableColor(12));
-    m_sMeter.SetColorProperty(kTickColor, RadioTableColor(12));
-    m_sMeter.SetColorProperty(kTickLabelColor, RadioTableColor(12));
-    m_sMeter.SetColorProperty(kFaceColor, RadioTableColor(13));
+    m_sMeter.SetColorProperty(kPointerColor, ScanColor(scan_color::kDigits));
+    m_sMeter.SetColorProperty(kTickColor, ScanColor(scan_color::kDigits));
+    m_sMeter.SetColorProperty(kTickLabelColor, ScanColor(scan_color::kDigits));
+    m_sMeter.SetColorProperty(kFaceColor, ScanColor(scan_color::kDigitBackground));
 }
 
 void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev, Rig* rig, BYTE activity) {

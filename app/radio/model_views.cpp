@@ -11,16 +11,11 @@
 
 namespace model_view {
 
-COLORREF SuiteColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 void StyleSlider(CiSwitchSliderX& slider) {
     if (!slider.m_hWnd) return;
-    slider.SetColorProperty(59, SuiteColor(19));
-    slider.SetColorProperty(60, SuiteColor(17));
-    slider.SetColorProperty(11, SuiteColor(18));
+    slider.SetColorProperty(59, ScanColor(scan_color::kIndicatorSpot));
+    slider.SetColorProperty(60, ScanColor(scan_color::kIndicatorLabels));
+    slider.SetColorProperty(11, ScanColor(scan_color::k3DEffects));
     slider.SetBoolProperty(33, FALSE);
 }
 

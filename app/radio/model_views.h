@@ -3,6 +3,7 @@
 // builder of a model form (the radio form with a row of the model's own controls below it).
 #pragma once
 
+#include "dravik/ui/scan_colors.h"
 #include "radio/vfo_fields.h"
 
 #include "radio/radioview.h"
@@ -103,8 +104,6 @@ void ShowChecked(CButton& button, bool on);
 // its last 25 characters.
 std::string RollDecoderText(const std::string& shown, const scan_dtmf_record& record);
 
-// A suite colour by its number in the colour table.
-COLORREF SuiteColor(int index);
 // The styling a model view gives its switch sliders before the base loads its settings.
 void StyleSlider(CiSwitchSliderX& slider);
 

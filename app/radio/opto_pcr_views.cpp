@@ -71,15 +71,16 @@ void ColourDisplayAndLabel(CiSevenSegmentAnalogX& display, CiLabelX& label, COLO
 }
 
 void InitialColours(CiSevenSegmentAnalogX& display, CiLabelX& label) {
-    ColourDisplayAndLabel(display, label, SuiteColor(12));
-    display.SetColorProperty(seven_segment_analog::kBackgroundColor, SuiteColor(13));
-    label.SetColorProperty(label::kBackgroundColor, SuiteColor(13));
+    ColourDisplayAndLabel(display, label, ScanColor(scan_color::kDigits));
+    display.SetColorProperty(seven_segment_analog::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
+    label.SetColorProperty(label::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
 }
 
 // The playback colours follow the playback state only when it changed since last shown.
 void ShowPlaybackColours(const CRadioView& view, CiSevenSegmentAnalogX& display, CiLabelX& label) {
     if (view.m_playback != view.m_shownPlayback)
-        ColourDisplayAndLabel(display, label, SuiteColor(view.m_playback ? 11 : 12));
+        ColourDisplayAndLabel(display, label,
+                              ScanColor(view.m_playback ? scan_color::kCyanBackground : scan_color::kDigits));
 }
 
 void AppendToLabel(CiLabelX& label, const scan_dtmf_record* record) {
@@ -345,7 +346,7 @@ void CPCR1000View::LoadControlSettings() {
         m_dspKnob.SetPositionMin(0);
         m_dspKnob.SetPositionMax(16);
         m_dspKnob.SetBoolProperty(49, FALSE);
-        m_dspKnob.SetColorProperty(knob::kKnobColor, SuiteColor(18));
+        m_dspKnob.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
         const char* section = rig ? rig->profileSection.c_str() : "";
         m_dspKnob.SetPositionNoEvent(CScanApp::GetScanApp()->GetProfileIntA(section, "DSPNoiceReducer", 0));
     }
@@ -408,8 +409,10 @@ void CPCR1000View::UpdateModelControls(scan_vfo_record* record) {
         if (m_pIFShiftKnob) m_pIFShiftKnob->SetPositionNoEvent(0);
     }
     if (m_pIFShiftKnob)
-        m_pIFShiftKnob->SetColorProperty(knob::kIndicatorColor, ifShiftLit ? SuiteColor(19) : 0);
-    m_dspKnob.SetColorProperty(knob::kIndicatorColor, m_dsp.GetCheck() == BST_CHECKED ? SuiteColor(19) : 0);
+        m_pIFShiftKnob->SetColorProperty(knob::kIndicatorColor,
+                                         ifShiftLit ? ScanColor(scan_color::kIndicatorSpot) : 0);
+    m_dspKnob.SetColorProperty(knob::kIndicatorColor,
+                               m_dsp.GetCheck() == BST_CHECKED ? ScanColor(scan_color::kIndicatorSpot) : 0);
 }
 
 void CPCR1000View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,

@@ -104,7 +104,7 @@ void CPCR2500MainView::ShowP25Unit(bool fitted) {
     m_modeSlider.SetPositionCount(fitted ? 7 : 6);
     m_toneLabel.ShowWindow(fitted ? SW_SHOW : SW_HIDE);
     m_p25Lamp.ShowWindow(fitted ? SW_SHOW : SW_HIDE);
-    if (fitted) m_p25Lamp.SetColorProperty(led_rectangle::kColor, SuiteColor(13));
+    if (fitted) m_p25Lamp.SetColorProperty(led_rectangle::kColor, ScanColor(scan_color::kDigitBackground));
 }
 
 void CPCR2500MainView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,

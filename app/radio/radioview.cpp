@@ -39,11 +39,6 @@ constexpr DWORD kHfDefaultHz = 10000000;
 constexpr DWORD kVhfDefaultHz = 162550000;
 constexpr DWORD kHfUpperHz = 30000000;
 
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 CScanApp* App() {
     return CScanApp::GetScanApp();
 }
@@ -336,8 +331,10 @@ void CRadioView::OnInitialUpdate() {
     if (m_memoryDisplay.m_hWnd) {
         const int first = rig && rig->radio ? rig->radio->firstMemory : 0;
         m_memoryDisplay.SetValue(app->GetProfileIntA(Section(), "MemoryChannel", first));
-        m_memoryDisplay.SetColorProperty(seven_segment_integer::kSegmentColor, TableColor(12));
-        m_memoryDisplay.SetColorProperty(seven_segment_integer::kBackgroundColor, TableColor(13));
+        m_memoryDisplay.SetColorProperty(seven_segment_integer::kSegmentColor,
+                                         ScanColor(scan_color::kDigits));
+        m_memoryDisplay.SetColorProperty(seven_segment_integer::kBackgroundColor,
+                                         ScanColor(scan_color::kDigitBackground));
     }
 
     m_vfo[m_activeVfo].step = DWORD(app->GetProfileIntA(Section(), "TuningStep", 100));
@@ -460,11 +457,12 @@ void CRadioView::LoadControlSettings() {
     }
 
     if (m_phonePad.m_hWnd) {
-        m_phonePad.SetColorProperty(phone_pad::kKeyColor, TableColor(17));
-        m_phonePad.SetColorProperty(phone_pad::kKeyTextColor, TableColor(18));
+        m_phonePad.SetColorProperty(phone_pad::kKeyColor, ScanColor(scan_color::kIndicatorLabels));
+        m_phonePad.SetColorProperty(phone_pad::kKeyTextColor, ScanColor(scan_color::k3DEffects));
         m_phonePad.SetBoolProperty(6, FALSE);
     }
-    if (m_statusLamps[5].m_hWnd) m_statusLamps[5].SetColorProperty(led_rectangle::kColor, TableColor(13));
+    if (m_statusLamps[5].m_hWnd)
+        m_statusLamps[5].SetColorProperty(led_rectangle::kColor, ScanColor(scan_color::kDigitBackground));
 
     if (m_signalMeter.m_hWnd && radio) {
         const int low = radio->signalMinimum;
@@ -475,7 +473,8 @@ void CRadioView::LoadControlSettings() {
         m_signalMeter.SetDoubleProperty(angular_gauge::kMaximum, top);
         m_signalMeter.SetLongProperty(angular_gauge::kSectionCount, 5);
         const double ends[4] = {double(low), double(high - 40), double(high - 20), double(high)};
-        const COLORREF colours[5] = {TableColor(13), 0x00FF00, 0x00FFFF, 0x0000FF, TableColor(13)};
+        const COLORREF colours[5] = {ScanColor(scan_color::kDigitBackground), 0x00FF00, 0x00FFFF, 0x0000FF,
+                                     ScanColor(scan_color::kDigitBackground)};
         for (int i = 0; i < 4; ++i)
             m_signalMeter.SetDoubleProperty(angular_gauge::kSectionEnd1 + i, ends[i]);
         for (int i = 0; i < 5; ++i)
@@ -522,8 +521,8 @@ void CRadioView::LoadControlSettings() {
     if (m_playbackLamp.m_hWnd) m_playbackLamp.SetActive(FALSE);
     if (m_liveIndicator.m_hWnd) {
         m_liveIndicator.SetLedCaption("LIVE");
-        m_liveIndicator.SetActiveColor(TableColor(13));
-        m_liveIndicator.SetCaptionColor(TableColor(12));
+        m_liveIndicator.SetActiveColor(ScanColor(scan_color::kDigitBackground));
+        m_liveIndicator.SetCaptionColor(ScanColor(scan_color::kDigits));
     }
 }
 

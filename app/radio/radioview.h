@@ -9,6 +9,7 @@
 #pragma once
 
 #include "dravik/band_select.h"
+#include "dravik/ui/scan_colors.h"
 #include "dravik/ui/window_bases.h"
 #include "engine/scan_records.h"
 #include "instruments/instrument_ctrl.h"
@@ -170,8 +171,6 @@ struct RadioViewPaneOperations {
 };
 // True when `window` exists and its runtime class is (or derives from) the class named.
 bool IsPaneOfClass(const CObject* window, const char* className);
-// Entry `index` of the colour table (the theme's colours, or their defaults).
-COLORREF RadioViewColor(int index);
 // The bandwidth label's text (empty for 0) and the mini status line's frequency text.
 std::string FormatBandwidth(DWORD hz);
 std::string FormatStatusFrequency(DWORD hz, DWORD capabilities, bool hfInMHz);

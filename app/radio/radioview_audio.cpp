@@ -32,7 +32,8 @@ struct IndicatorLook {
 };
 
 IndicatorLook RecorderLook(const CAudioLog& recorder, bool playback) {
-    const IndicatorLook idle{"PAUSE", RadioViewColor(13), RadioViewColor(12)};
+    const IndicatorLook idle{"PAUSE", ScanColor(scan_color::kDigitBackground),
+                             ScanColor(scan_color::kDigits)};
     if (recorder.m_role == kRoleRecording)
         return DWORD(GetTickCount() - recorder.m_activityTick) < kRecordingPauseMs
                    ? IndicatorLook{"REC", kRed, kWhite}
@@ -49,7 +50,7 @@ IndicatorLook RecorderLook(const CAudioLog& recorder, bool playback) {
     case 5:
         return {"REC", kRed, kWhite};
     default:
-        return {"OFF", RadioViewColor(13), RadioViewColor(12)};
+        return {"OFF", ScanColor(scan_color::kDigitBackground), ScanColor(scan_color::kDigits)};
     }
 }
 
@@ -58,12 +59,12 @@ IndicatorLook RecorderLook(const CAudioLog& recorder, bool playback) {
 void CRadioView::UpdateAudioState() {
     if (m_playback != m_shownPlayback) {
         const bool playback = m_playback != 0;
-        const COLORREF text = RadioViewColor(playback ? 11 : 12);
+        const COLORREF text = ScanColor(playback ? scan_color::kCyanBackground : scan_color::kDigits);
         if (m_liveLamp.m_hWnd) m_liveLamp.SetActive(!playback);
         if (m_playbackLamp.m_hWnd) m_playbackLamp.SetActive(playback);
         if (m_liveIndicator.m_hWnd) {
             m_liveIndicator.SetLedCaption(playback ? "PLAY" : "LIVE");
-            m_liveIndicator.SetActiveColor(RadioViewColor(13));
+            m_liveIndicator.SetActiveColor(ScanColor(scan_color::kDigitBackground));
             m_liveIndicator.SetCaptionColor(text);
         }
         if (m_captionLabel.m_hWnd) m_captionLabel.SetFontColor(text);
@@ -74,7 +75,8 @@ void CRadioView::UpdateAudioState() {
         if (m_signalMeter.m_hWnd) {
             m_signalMeter.SetColorProperty(angular_gauge::kTickLabelColor, text);
             m_signalMeter.SetColorProperty(angular_gauge::kPointerColor, text);
-            m_signalMeter.SetColorProperty(angular_gauge::kTickColor, playback ? text : RadioViewColor(20));
+            m_signalMeter.SetColorProperty(angular_gauge::kTickColor,
+                                           playback ? text : ScanColor(scan_color::kMeterTickLabels));
         }
         if (m_mainDisplay.m_hWnd) m_mainDisplay.SetColorProperty(seven_segment_analog::kSegmentColor, text);
     }

@@ -161,7 +161,9 @@ void CRadioView::OnTimer(UINT_PTR id) {
         if (m_tuningKnob.m_hWnd) {
             auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
             const bool styled = app && app->visualStyle != 0;
-            m_tuningKnob.SetColorProperty(knob::kIndicatorColor, RadioViewColor(styled ? 14 : 19));
+            m_tuningKnob.SetColorProperty(
+                knob::kIndicatorColor,
+                ScanColor(styled ? scan_color::kAnalyzerDigits : scan_color::kIndicatorSpot));
         }
     }
 

@@ -52,11 +52,6 @@ bool IsScanningMode(BYTE mode) {
 
 } // namespace
 
-COLORREF RadioViewColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 // The bandwidth as the label shows it; empty for 0.
 std::string FormatBandwidth(DWORD b) {
     char text[32] = "";
@@ -379,8 +374,8 @@ void CRadioView::OnCaptionEditKey(short& key, short shift) {
         return;
     }
     if (m_captionEdit.m_hWnd) {
-        m_captionEdit.SetColorProperty(edit::kFontColor, RadioViewColor(12));
-        m_captionEdit.SetBackColor(RadioViewColor(13));
+        m_captionEdit.SetColorProperty(edit::kFontColor, ScanColor(scan_color::kDigits));
+        m_captionEdit.SetBackColor(ScanColor(scan_color::kDigitBackground));
     }
     m_captionFlag = 0;
     ReleaseCapture();
@@ -394,8 +389,8 @@ void CRadioView::OnCaptionEditDone() {
     char* info = m_vfo[m_activeVfo].info_text;
     std::memset(info, 0, sizeof m_vfo[m_activeVfo].info_text);
     std::memcpy(info, text.data(), std::min(text.size(), sizeof m_vfo[m_activeVfo].info_text));
-    m_captionEdit.SetColorProperty(edit::kFontColor, RadioViewColor(12));
-    m_captionEdit.SetBackColor(RadioViewColor(13));
+    m_captionEdit.SetColorProperty(edit::kFontColor, ScanColor(scan_color::kDigits));
+    m_captionEdit.SetBackColor(ScanColor(scan_color::kDigitBackground));
     ReleaseCapture();
     m_captionFlag = 0;
     SetFocus();

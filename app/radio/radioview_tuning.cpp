@@ -72,11 +72,6 @@ const Radio* RadioOf(const Rig* rig) {
     return rig ? rig->radio : nullptr;
 }
 
-COLORREF TableColor(int index) {
-    const CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 bool IsChecked(const CButton& button) {
     return button.m_hWnd && button.GetCheck() == 1;
 }
@@ -233,7 +228,7 @@ void CRadioView::UpdateTuningKnobRange(DWORD hz) {
         m_tuningKnob.SetPositionMax(double(top));
         m_tuningKnob.SetRotationDegrees(double(std::min(top / span, kMaximumTurns) * 360));
         m_tuningKnob.SetIncrement(double(increment));
-        m_tuningKnob.SetColorProperty(knob::kKnobColor, TableColor(18));
+        m_tuningKnob.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
     }
     SetKnobFromFrequency(hz);
     if (!rangeChanged) return;

@@ -2,11 +2,11 @@
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
-#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
 
@@ -92,25 +92,25 @@ void CSearchSlaveView::OnInitialUpdate() {
 
     if (m_squelch.m_hWnd) {
         m_squelch.SetBoolProperty(49, FALSE);
-        m_squelch.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
+        m_squelch.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
     }
     for (CiLabelX* label : {&m_firstRadio, &m_secondRadio}) {
         if (!label->m_hWnd) continue;
         label->SetBoolProperty(label::kOption, FALSE);
-        label->SetColorProperty(label::kBackgroundColor, RadioTableColor(13));
+        label->SetColorProperty(label::kBackgroundColor, ScanColor(scan_color::kDigitBackground));
     }
     if (m_preempt.m_hWnd) {
         // The slider spans the engine's whole preemption range.
         m_preempt.SetPositionMin(-kLevelLimit);
         m_preempt.SetPositionMax(kLevelLimit);
         m_preempt.SetBoolProperty(slider::kShowFocus, FALSE);
-        m_preempt.SetColorProperty(16, RadioTableColor(18));
+        m_preempt.SetColorProperty(16, ScanColor(scan_color::k3DEffects));
     }
     if (m_priority.m_hWnd) {
         m_priority.SetBoolProperty(29, FALSE);
-        m_priority.SetColorProperty(switch_rotary::kKnobColor, RadioTableColor(18));
-        m_priority.SetColorProperty(56, RadioTableColor(19));
-        m_priority.SetColorProperty(57, RadioTableColor(17));
+        m_priority.SetColorProperty(switch_rotary::kKnobColor, ScanColor(scan_color::k3DEffects));
+        m_priority.SetColorProperty(56, ScanColor(scan_color::kIndicatorSpot));
+        m_priority.SetColorProperty(57, ScanColor(scan_color::kIndicatorLabels));
     }
     if (first && m_firstRadio.m_hWnd) m_firstRadio.SetCaption(first->profileSection.c_str());
     if (second && m_secondRadio.m_hWnd) m_secondRadio.SetCaption(second->profileSection.c_str());
@@ -147,8 +147,8 @@ void CSearchSlaveView::OnInitialUpdate() {
             m_squelch.SetPositionMin(control.minimum);
             m_squelch.SetPositionMax(control.maximum);
         }
-        m_squelch.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
-        m_squelch.SetColorProperty(knob::kColor, RadioTableColor(27));
+        m_squelch.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
+        m_squelch.SetColorProperty(knob::kColor, ScanColor(scan_color::kKnobMarks));
         m_squelch.SetFontName("Tahoma");
     }
     SetTimer(kQueueTimer, kQueueMs, nullptr);

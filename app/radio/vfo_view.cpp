@@ -2,10 +2,10 @@
 
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/scan_colors.h"
 #include "mfc/ddx.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
-#include "radio/radio_colors.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -121,7 +121,7 @@ void CVFOView::OnInitialUpdate() {
 
     if (m_dwell.m_hWnd) {
         m_dwell.SetBoolProperty(49, FALSE);
-        m_dwell.SetColorProperty(knob::kKnobColor, RadioTableColor(18));
+        m_dwell.SetColorProperty(knob::kKnobColor, ScanColor(scan_color::k3DEffects));
         m_dwell.SetPositionMin(kMinimumDwell);
         m_dwell.SetPositionMax(kMaximumDwell);
         // A stored dwell below the knob's least setting is raised to it.

@@ -24,11 +24,6 @@ int Theme() {
     return app ? int(app->visualTheme) : 0;
 }
 
-COLORREF Color(int index) {
-    CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : DefaultScanColor(index);
-}
-
 bool Selected(CXTPButton* button) {
     return button->IsPushed() || button->GetChecked();
 }
@@ -75,8 +70,10 @@ void CVeltrimButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
     }
     if (theme != 2 && theme != 3) return;
     const CRect rect = Client(button);
-    dc->FillSolidRect(&rect, Color(Selected(button) ? 14 : 18));
-    DrawBorder(dc, button, Color(button->IsHighlighted() ? 24 : 14));
+    dc->FillSolidRect(&rect,
+                      ScanColor(Selected(button) ? scan_color::kAnalyzerDigits : scan_color::k3DEffects));
+    DrawBorder(dc, button,
+               ScanColor(button->IsHighlighted() ? scan_color::kPaleYellow : scan_color::kAnalyzerDigits));
 }
 
 void CVeltrimButtonTheme::DrawThemedText(CDC* dc, CXTPButton* button, COLORREF color) {
@@ -93,7 +90,7 @@ void CVeltrimButtonTheme::DrawPushButtonText(CDC* dc, CXTPButton* button) {
         CXTPButtonTheme::DrawPushButtonText(dc, button);
         return;
     }
-    DrawThemedText(dc, button, Color(Selected(button) ? 0 : 12));
+    DrawThemedText(dc, button, ScanColor(Selected(button) ? scan_color::kBlack : scan_color::kDigits));
 }
 
 // CMuteButtonTheme
@@ -106,8 +103,13 @@ void CMuteButtonTheme::DrawButtonBackground(CDC* dc, CXTPButton* button) {
         return;
     }
     const CRect rect = Client(button);
-    dc->FillSolidRect(&rect, checked ? kRed : Color(button->IsPushed() ? 14 : 18));
-    DrawBorder(dc, button, style ? Color(button->IsHighlighted() ? 24 : 14) : kBlack);
+    dc->FillSolidRect(&rect, checked ? kRed
+                                     : ScanColor(button->IsPushed() ? scan_color::kAnalyzerDigits
+                                                                    : scan_color::k3DEffects));
+    DrawBorder(
+        dc, button,
+        style ? ScanColor(button->IsHighlighted() ? scan_color::kPaleYellow : scan_color::kAnalyzerDigits)
+              : kBlack);
 }
 
 void CMuteButtonTheme::DrawPushButtonText(CDC* dc, CXTPButton* button) {
@@ -125,7 +127,8 @@ ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSpecialGroupBox::CSpecialGroupBox()
-    : textColor(Color(29)), penColor(Color(17)), backgroundColor(Color(18)),
+    : textColor(ScanColor(scan_color::kWhite)), penColor(ScanColor(scan_color::kIndicatorLabels)),
+      backgroundColor(ScanColor(scan_color::k3DEffects)),
       pen_(std::make_unique<CPen>(PS_SOLID, 1, penColor)) {
     if (CScanApp* app = CScanApp::GetScanApp()) font_ = CVeltrimApp::MakeFont(app->m_applicationFont);
 }

@@ -215,7 +215,8 @@ TEST_F(AorViewsTest, AR5000LightsItsKnobsAndShowsVoiceInversionByTheOption) {
     ar5000->m_pVscKnob->SetPositionNoEvent(ar5000->m_pVscKnob->GetPositionMax());
     EXPECT_TRUE(view->OnControlEvent(IDC_RV_VSC_KNOB, 4, none));
     if (ar5000->m_pVscKnob->GetPosition() > 0) {
-        EXPECT_EQ(ar5000->m_pVscKnob->GetColorProperty(knob::kIndicatorColor), SuiteColor(19));
+        EXPECT_EQ(ar5000->m_pVscKnob->GetColorProperty(knob::kIndicatorColor),
+                  ScanColor(scan_color::kIndicatorSpot));
     }
     ar5000->m_pVscKnob->SetPositionNoEvent(0);
     EXPECT_TRUE(view->OnControlEvent(IDC_RV_VSC_KNOB, 4, none));

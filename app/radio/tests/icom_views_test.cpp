@@ -263,7 +263,7 @@ TEST_F(IcomViewsTest, ARefreshMovesControlsOnlyAndReducesOutOfRangeBytes) {
 TEST_F(IcomViewsTest, R8500OptionsAndIFShiftFollowTheMode) {
     auto* r8500 = Open<CR8500View>();
     ASSERT_TRUE(r8500 && r8500->m_pIFShiftKnob);
-    const COLORREF lit = SuiteColor(19);
+    const COLORREF lit = ScanColor(scan_color::kIndicatorSpot);
     struct Case {
         BYTE mode;
         BYTE options;
@@ -307,7 +307,7 @@ TEST_F(IcomViewsTest, R8500LevelIsTakenFromTheKnobOnlyWhileItsButtonIsOn) {
     Command(IDC_MV_LEVEL_BUTTON);
     EXPECT_EQ(level(), 40);
     EXPECT_EQ(r8500->m_levelButton.GetCheck(), BST_CHECKED);
-    EXPECT_EQ(r8500->m_level.GetColorProperty(knob::kIndicatorColor), SuiteColor(19));
+    EXPECT_EQ(r8500->m_level.GetColorProperty(knob::kIndicatorColor), ScanColor(scan_color::kIndicatorSpot));
     EXPECT_EQ(ManualEntries(), 1);
     r8500->m_level.SetPositionNoEvent(-60);
     EXPECT_TRUE(view->OnControlEvent(IDC_MV_LEVEL_KNOB, 4, none));
@@ -385,7 +385,7 @@ TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
         DWORD wantHz;
         COLORREF filterColour;
     };
-    const COLORREF lit = SuiteColor(19);
+    const COLORREF lit = ScanColor(scan_color::kIndicatorSpot);
     const Case cases[] = {
         {MOD_USB, 0, 400, 0, 500, lit}, {MOD_USB, 3, 6000, 3, 5500, lit}, {MOD_USB, 0, 1000, 0, 1000, lit},
         {MOD_USB, 1, 100, 1, 100, 0},   {MOD_FM, 0, 400, 2, 400, 0},      {MOD_USB, 7, 100, 7, 100, lit},

@@ -264,7 +264,7 @@ TEST_F(OptoPcrViewsTest, PcrDspNeedsTheUnit) {
     DialogRecorder dialogs;
     Command(IDC_PCR_DSP);
     EXPECT_TRUE(dspBit());
-    EXPECT_EQ(pcr->m_dspKnob.GetColorProperty(knob::kIndicatorColor), SuiteColor(19));
+    EXPECT_EQ(pcr->m_dspKnob.GetColorProperty(knob::kIndicatorColor), ScanColor(scan_color::kIndicatorSpot));
     Command(IDC_PCR_DSP);
     EXPECT_FALSE(dspBit());
     EXPECT_TRUE(dialogs.Boxes().empty());

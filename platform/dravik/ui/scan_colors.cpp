@@ -104,6 +104,11 @@ COLORREF DefaultScanColor(int index) {
     return index >= 0 && index < CScanColors::kColorCount ? kColors[size_t(index)].initial : 0;
 }
 
+COLORREF ScanColor(int index) {
+    const CScanColors* colors = CScanColors::Get();
+    return colors ? colors->GetColor(index) : DefaultScanColor(index);
+}
+
 const char* ScanColorName(int index) {
     return index >= 0 && index < CScanColors::kColorCount ? kColors[size_t(index)].name : "";
 }

@@ -45,6 +45,46 @@ private:
     COLORREF colors_[kColorCount];
 };
 
+// The table's entries by what the windows paint with them.
+namespace scan_color {
+enum Index : int {
+    kBlack = 0,
+    kRed = 1,
+    kGreen = 2,
+    kBlue = 3,
+    kCyan = 4,
+    kYellow = 5,
+    kMagenta = 6,
+    kOrange = 7,
+    kGreenBackground = 8,
+    kRedBackground = 9,
+    kYellowBackground = 10,
+    kCyanBackground = 11,
+    kDigits = 12,
+    kDigitBackground = 13,
+    kAnalyzerDigits = 14,
+    kAnalyzerBackground = 15,
+    kHighlights = 16,
+    kIndicatorLabels = 17,
+    k3DEffects = 18,
+    kIndicatorSpot = 19,
+    kMeterTickLabels = 20,
+    kWindowBackground = 21,
+    kBrightPurple = 22,
+    kTitleRowBackground = 23,
+    kPaleYellow = 24,
+    kPaleGreen = 25,
+    kSecondaryDisplay = 26,
+    kKnobMarks = 27,
+    kDimGray = 28,
+    kWhite = 29,
+    kFrameBlue = 30,
+    kShadow = 31,
+};
+} // namespace scan_color
+
+// Colour `index` of the table in use, or our default before there is one (0 outside the table).
+COLORREF ScanColor(int index);
 // Our default of colour `index` (0 outside the table).
 COLORREF DefaultScanColor(int index);
 // The colour's name as its command shows it; empty for the colours without a command.

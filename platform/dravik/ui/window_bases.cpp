@@ -6,11 +6,6 @@
 
 namespace {
 
-COLORREF TableColor(int index, COLORREF fallback) {
-    CScanColors* colors = CScanColors::Get();
-    return colors ? colors->GetColor(index) : fallback;
-}
-
 constexpr int kFormBackground = 13;
 constexpr int kFrameColor = 17;
 
@@ -107,7 +102,7 @@ void CEnhancedFormView::Relocate(CRect area, CWnd* first, CWnd* second) {
 
 HBRUSH CEnhancedFormView::OnCtlColor(CDC* dc, CWnd*, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC && ctlColor != CTLCOLOR_DLG && ctlColor != CTLCOLOR_BTN) return nullptr;
-    const COLORREF background = TableColor(kFormBackground, 0x808000);
+    const COLORREF background = ScanColor(kFormBackground);
     delete background_;
     background_ = new CBrush(background);
     if (dc) dc->SetBkColor(background);
@@ -146,8 +141,8 @@ void CEnhancedGroupBox::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    const COLORREF background = TableColor(kFormBackground, 0x808000);
-    const COLORREF frame = TableColor(kFrameColor, 0xD54600);
+    const COLORREF background = ScanColor(kFormBackground);
+    const COLORREF frame = ScanColor(kFrameColor);
     CString caption;
     GetWindowText(caption);
     const CSize text = dc.GetTextExtent(caption);
