@@ -161,23 +161,25 @@ int CMemoryLoader::SendPending(int line, CTransfer* dialog) {
 
 WORD CMemoryLoader::WaitReply(DWORD timeout, CTransfer* dialog) {
     if (!m_link.deviceStatus) return WORD(SCAN_E_BAD_ARGUMENT);
+    // Answers false when the message was the program's quit (put back for the main loop).
+    auto handle = [](const MSG& msg) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return false;
+        }
+        if (!IsUserInput(msg.message)) DispatchMessage(&msg);
+        return true;
+    };
     DWORD start = GetTickCount();
     for (;;) {
         MSG msg;
-        bool got = PeekMessage(&msg, 0, 0, 0, PM_REMOVE) != FALSE;
-        if (!got) {
-            // The framework's own events (painting, the dialog's Stop) go round here.
-            if (!PumpWaitingMessages()) return TRANSFER_WAIT_ABANDONED;
-            got =
-                PeekMessage(&msg, 0, 0, 0, PM_REMOVE) != FALSE || GetMessage(&msg, 0, 0, 0, kWaitWakeMs) >= 0;
-        }
-        if (got) {
-            if (msg.message == WM_QUIT) {
-                // Taken off the queue to end the wait; put back so that the program still ends.
-                PostQuitMessage(int(msg.wParam));
-                return TRANSFER_WAIT_ABANDONED;
-            }
-            if (!IsUserInput(msg.message)) DispatchMessage(&msg);
+        const bool waiting = PeekMessage(&msg, 0, 0, 0, PM_REMOVE) != FALSE;
+        if (waiting) {
+            if (!handle(msg)) return TRANSFER_WAIT_ABANDONED;
+        } else if (!PumpWaitingMessages()) {
+            // The framework's own events (painting, the dialog's Stop) went round; a quit among
+            // them ends the wait.
+            return TRANSFER_WAIT_ABANDONED;
         }
         const WORD status = m_link.deviceStatus(&m_device);
         if (status != 0) return status;
@@ -188,6 +190,10 @@ WORD CMemoryLoader::WaitReply(DWORD timeout, CTransfer* dialog) {
         else if (DWORD(now - start) >= timeout)
             return TRANSFER_REPLY_TIMEOUT;
         if (Cancelled(dialog)) return TRANSFER_WAIT_ABANDONED;
+        // Nothing to do until a message comes; a short wake-up lets the time-out run out
+        // without one. The driver's "done" is posted, so the wait ends as soon as it comes.
+        if (!waiting && GetMessage(&msg, 0, 0, 0, kWaitWakeMs) >= 0 && !handle(msg))
+            return TRANSFER_WAIT_ABANDONED;
     }
 }
 
