@@ -52,14 +52,6 @@ constexpr const char* kSection = "VFOView";
 constexpr UINT kStopIcon = 26006, kStartIcon = 26007;
 constexpr double kHzPerMHz = 1000000.0;
 
-// Modulation names by code: the common names, and those of the receivers that use the codes
-// for other modes.
-constexpr const char* kFirstNames[16] = {"FM",   "AM",     "FM-W",   "USB",    "LSB", "CW",
-                                         "RTTY", "FAX",    "ECSS-U", "ECSS-L", "SSB", "FM-N",
-                                         "AM-N", "AM-SYN", "AM-W",   "CW-N"};
-constexpr const char* kSecondNames[16] = {"FM",    "AM",  "FM-W", "USB", "LSB",  "CW",  "FSK", "PM",
-                                          "PULSE", "BYP", "ISB",  "P25", "AM-N", "SAM", "IFT", "LOG"};
-
 // MHz to Hz, or false when the value cannot be a 32-bit frequency.
 bool MHzToHz(double mhz, DWORD& hz) {
     if (!std::isfinite(mhz) || mhz < 0) return false;
@@ -79,10 +71,11 @@ CVFOView::~CVFOView() = default;
 std::vector<std::pair<std::string, int>> CVFOView::ModeItems(const std::string& modeList) {
     std::vector<std::pair<std::string, int>> items;
     for (int code = 0; code < 16; ++code) {
-        if (modeList.find(kFirstNames[code]) != std::string::npos)
-            items.emplace_back(kFirstNames[code], code);
-        else if (modeList.find(kSecondNames[code]) != std::string::npos)
-            items.emplace_back(kSecondNames[code], code);
+        // The radio's mode list names each mode by the core library's name table.
+        if (modeList.find(ModulationName(code)) != std::string::npos)
+            items.emplace_back(ModulationName(code), code);
+        else if (modeList.find(AlternateModulationName(code)) != std::string::npos)
+            items.emplace_back(AlternateModulationName(code), code);
     }
     return items;
 }

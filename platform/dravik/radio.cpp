@@ -42,6 +42,10 @@ template <class T> bool WriteField(scan_vfo_record& record, size_t offset, T val
 const char* const kModulationNames[16] = {"FM",   "AM",     "FM-W",   "USB",    "LSB", "CW",
                                           "RTTY", "FAX",    "ECSS-U", "ECSS-L", "SSB", "FM-N",
                                           "AM-N", "AM-SYN", "AM-W",   "CW-N"};
+// The names of the receivers that use the codes for other modes.
+const char* const kAlternateModulationNames[16] = {"FM",   "AM",  "FM-W",  "USB", "LSB", "CW",
+                                                   "FSK",  "PM",  "PULSE", "BYP", "ISB", "P25",
+                                                   "AM-N", "SAM", "IFT",   "LOG"};
 
 // The knob's own rounding: whole part, plus one from a half up; negative values keep their
 // whole part.
@@ -162,6 +166,10 @@ void DeriveFromTables(Radio& radio) {
 
 const char* ModulationName(int code) {
     return kModulationNames[code & 15];
+}
+
+const char* AlternateModulationName(int code) {
+    return kAlternateModulationNames[code & 15];
 }
 
 Radio* Radio::CreateRadio(int type) {

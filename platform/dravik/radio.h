@@ -265,3 +265,6 @@ public:
 
 // Modulation names by code 0..15.
 const char* ModulationName(int code);
+// The names some receivers give codes 0..15 instead (FSK, PM, PULSE, ...); the same as
+// ModulationName where they agree.
+const char* AlternateModulationName(int code);
