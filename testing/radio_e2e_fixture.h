@@ -408,9 +408,8 @@ protected:
                 std::count_if(commands.begin() + long(std::min(mark, commands.size())), commands.end(),
                               [&](const std::string& c) { return c.rfind(command, 0) == 0; });
             if (times > 0 && ignored >= times) radio_->SetFault(RadioEmulator::Fault::none);
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                if (msg.message != WM_QUIT) DispatchMessage(&msg);
+            // The wait takes the engine's messages itself: the "done" that carries a driver's
+            // failure must reach it, not a drain here.
             return true;
         });
         const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // readers engine creation uses.
 #include "config/config_file.h"
 #include "config/device_config.h"
+#include "core/config_hooks.h"
 
 #include "dravik/device_descriptor.h"
 #include "dravik/problem_report.h"
@@ -329,4 +330,11 @@ void config_apply_pcr_receiver(const PCRLIST* list, device* record) {
     // A bridge that names no model would otherwise leave a record of type 0, which no
     // driver takes: the configured model stays.
     if (BYTE(list->radio_type) != 0) record->Type = BYTE(list->radio_type);
+}
+
+void config_fill_engine_hooks(engine_config_hooks* hooks) {
+    hooks->find_radio_section = config_find_radio_section;
+    hooks->read_tone_readers = config_read_tone_readers;
+    hooks->read_queue_limits = config_read_queue_limits;
+    hooks->apply_pcr_receiver = config_apply_pcr_receiver;
 }

@@ -1,7 +1,7 @@
 // Device open and close, and the device lookups drivers use.
 #include "core/device_table.h"
 
-#include "config/device_config.h"
+#include "core/config_hooks.h"
 #include "core/device_queues.h"
 #include "core/dispatcher.h"
 #include "core/driver_table.h"
@@ -90,7 +90,7 @@ driver_binding check_record(device* record, WORD* status) {
             *status = ENGINE_ERROR(SCAN_E_USB_RECEIVER_NOT_FOUND);
             return none;
         }
-        config_apply_pcr_receiver(&receivers, record);
+        engine_config().apply_pcr_receiver(&receivers, record);
         // The receiver may name another model, served by another family.
         binding = driver_binding_of_type(record->Type);
         if (binding.entry == nullptr) {

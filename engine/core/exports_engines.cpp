@@ -4,7 +4,7 @@
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 
-#include "config/device_config.h"
+#include "core/config_hooks.h"
 #include "core/device_queues.h"
 #include "core/dispatcher.h"
 #include "core/engine_mutex.h"
@@ -90,7 +90,7 @@ DWORD create_engine(const created_engine_entry& entry, const device& radio, cons
     } else {
         record->notify_event = event;
     }
-    config_read_queue_limits(record.get());
+    engine_config().read_queue_limits(record.get());
 
     EngineMutexLock lock;
     if (!lock.owns_lock()) return SCAN_E_ENGINE_BUSY;
@@ -163,7 +163,7 @@ extern "C" {
 uint32_t scan_create_single_engine(const char* radio, const scan_program* program, uint32_t window,
                                    uint32_t event) {
     char section[64] = {};
-    if (radio == nullptr || config_find_radio_section(radio, section) != SCAN_OK)
+    if (radio == nullptr || engine_config().find_radio_section(radio, section) != SCAN_OK)
         return SCAN_E_RADIO_NOT_CONFIGURED;
     device record;
     const WORD status = scan_setup_device(&record, section);
@@ -180,10 +180,10 @@ uint32_t scan_create_single_engine_ex(device* record, const scan_program* progra
 uint32_t scan_create_single_tone(const char* radio, const scan_program* program, uint32_t window,
                                  uint32_t event) {
     char radio_section[64] = {};
-    if (radio == nullptr || config_find_radio_section(radio, radio_section) != SCAN_OK)
+    if (radio == nullptr || engine_config().find_radio_section(radio, radio_section) != SCAN_OK)
         return SCAN_E_TONE_RADIO_NOT_CONFIGURED;
     char reader_section[64] = {};
-    if (config_read_tone_readers(radio_section, reader_section) != SCAN_OK)
+    if (engine_config().read_tone_readers(radio_section, reader_section) != SCAN_OK)
         std::memcpy(reader_section, radio_section, sizeof reader_section);
     device radio_record;
     WORD status = scan_setup_device(&radio_record, radio_section);

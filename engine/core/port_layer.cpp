@@ -343,14 +343,10 @@ WORD port_connect(port_slot* slot, device* dev) {
         break;
     case CONNECT_NETWORK:
     case CONNECT_NET_DIAL_UP:
-        if (dev->ipv4_address == 0xFFFFFFFFu && dev->host_name[0]) {
-            char host[sizeof dev->host_name + 1] = {};
-            std::memcpy(host, dev->host_name, sizeof dev->host_name);
-            DWORD address = 0;
-            if (port_resolve_host(host, &address) != SCAN_OK) return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
-            dev->ipv4_address = address;
-            slot->ipv4_address = address;
-        }
+        // The open resolved the host name before it took engine_mutex; a name still unresolved
+        // here is refused, since a look-up under the lock would hold up the port thread.
+        if (dev->ipv4_address == 0xFFFFFFFFu && dev->host_name[0])
+            return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
         status = socket_open(slot, dev);
         if (status != SCAN_OK) return status;
         if (slot->connecting) slot->connect_start = engine_tick_now();

@@ -187,17 +187,17 @@ TEST_F(CubicRadio, TheSquelchSetThroughTheExportReachesTheRadio) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(CubicRadio, FaultsTimeCommandsOutAndAVanishedPortReopens) {
+TEST_F(CubicRadio, FaultsGiveCommandsUpAndAVanishedPortReopens) {
     ExpectASilentRadioToTimeTheOpenOut();
     const uint16_t handle = Open();
     StoreAndTune(handle, 3);
     for (RadioEmulator::Fault fault : {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage})
-        ExpectReadAndRecallToFailUnder(fault, handle, 3, 3);
+        ExpectReadAndRecallToBeGivenUpUnder(fault, handle, 3);
 
     radio_->Vanish();
     EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, ConnectionLost(handle)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
     NewRadio();

@@ -200,10 +200,15 @@ TEST(Exports, StatusDeltaOfOneChangedSignal) {
 }
 
 // The dynamic symbols of libengine.so: the C exports, and nothing of the engine's insides.
+// The tests run on engine_test_seams; the shipped library is the one checked.
 std::string library_path() {
+#ifdef SHIPPED_ENGINE_LIBRARY
+    return SHIPPED_ENGINE_LIBRARY;
+#else
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&scan_api_call), &info) == 0 || info.dli_fname == nullptr) return {};
     return info.dli_fname;
+#endif
 }
 
 std::string demangle(const std::string& name) {
@@ -256,6 +261,7 @@ TEST(Exports, LibraryExportsTheCInterfaceAndNoInternals) {
         // is checked under its own name.
         if (name.rfind("__odr_asan", 0) == 0) continue;
         if (name.rfind("_Z", 0) != 0) {
+            EXPECT_NE(name.rfind("scan_test_driver_", 0), 0u) << "a test seam is shipped: " << name;
             EXPECT_TRUE(name.rfind("scan_", 0) == 0 || name.rfind("span_", 0) == 0 ||
                         name.rfind("bearing_", 0) == 0)
                 << "internal C symbol leaks: " << name;

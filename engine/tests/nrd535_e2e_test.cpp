@@ -92,7 +92,7 @@ TEST_F(Nrd535Radio, ScansTenChannels) {
 
 // Silence, noise and half replies: reads and recalls keep asking and end on the wait's
 // time-out, nothing taken for an answer; the radio serves again afterwards.
-TEST_F(Nrd535Radio, FaultyRepliesAreNotTakenAndTheDeviceRecovers) {
+TEST_F(Nrd535Radio, FaultyRepliesAreNotTakenTheCommandsAreGivenUpAndTheDeviceRecovers) {
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     scan_vfo_record store = Vfo(9500000, MOD_AM, 0, 12);
@@ -100,7 +100,7 @@ TEST_F(Nrd535Radio, FaultyRepliesAreNotTakenAndTheDeviceRecovers) {
     Settle();
     for (RadioEmulator::Fault fault : kReplyFaults) {
         SCOPED_TRACE(int(fault));
-        ExpectReadAndRecallToFailUnder(fault, handle, 12, 4);
+        ExpectReadAndRecallToBeGivenUpUnder(fault, handle, 12);
         scan_vfo_record read = Vfo(0);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
         Settle();

@@ -242,4 +242,16 @@ TEST_F(Pcr1000Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// A VFO read answers from the driver's own record at once, whether the radio answers or not,
+// and the scan goes on.
+TEST_F(Pcr1000Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 100,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "", 0, 460000000, 1.0);
+}
+
 } // namespace

@@ -117,7 +117,7 @@ TEST_F(Rx340Radio, GarbageAndShortRepliesAreNotTakenForAnswersAndAVanishedPortIs
     // read takes as the reply it is (it carries no frequency, so nothing changes).
     radio_->SetFault(RadioEmulator::Fault::garbage);
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     ASSERT_EQ(scan_device_stop(handle), 0u);
     Settle();

@@ -192,4 +192,16 @@ TEST_F(Tci8174Radio, LevelsSetThroughTheExportsAsTheProgramMakesThem) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// A VFO read the receiver never answers during a scan ends, as the receiver's read does, once
+// its five queries have had their half second each: done without an answer, and the scan goes on.
+TEST_F(Tci8173Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 80,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "", 0, 14000000, 4.0);
+}
+
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(Kz7391Radio, FaultyRepliesEndOnTheWaitsTimeOutAndTheDeviceRecovers) {
             Settle();
             EXPECT_EQ(value_of(read.frequency), 145500000u);
         } else {
-            EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                       std::uint32_t(SCAN_E_NOT_IDLE));
             EXPECT_EQ(value_of(read.frequency), 0u) << "nothing was taken for an answer";
         }

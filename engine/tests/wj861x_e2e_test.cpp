@@ -127,7 +127,7 @@ TEST_F(Wj8618Radio, GarbageRepliesEndOnTheWaitsTimeOut) {
     const uint16_t handle = Open();
     radio_->SetFault(RadioEmulator::Fault::garbage);
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_EQ(value_of(read.frequency), 0u);
     radio_->SetFault(RadioEmulator::Fault::none);

@@ -128,7 +128,7 @@ TEST_F(Wj87xxRadio, FaultyRepliesFailTheCommandsWithinTheTimeOutAndTheDeviceReco
             Settle();
             EXPECT_EQ(value_of(read.frequency), 145500000u);
         } else {
-            EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
                       std::uint32_t(SCAN_E_NOT_IDLE));
         }
         radio_->SetFault(RadioEmulator::Fault::none);

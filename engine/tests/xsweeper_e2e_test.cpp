@@ -106,7 +106,7 @@ TEST_F(XsweeperRadio, GarbageIsNoAnswerAndAVanishedPortIsNoticed) {
     ASSERT_EQ(handle, 1);
     radio_->SetFault(RadioEmulator::Fault::garbage);
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_vfo_read(handle, &read); }, AfterCommands(3)),
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     ASSERT_EQ(scan_device_stop(handle), 0u);
     Settle();

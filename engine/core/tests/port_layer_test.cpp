@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -319,6 +320,13 @@ TEST_F(PortLayerTest, OpenFailuresNameTheCause) {
     gpib->ConnectType = CONNECT_IEEE_488;
     gpib->Port = 5;
     EXPECT_EQ(Open(gpib), SCAN_E_GPIB_LIBRARY) << "no GPIB link to connect through";
+
+    // The open resolves a host name before it takes the lock; one left unresolved here is
+    // refused rather than looked up under the lock (even one that would resolve).
+    device* unresolved = NewNetworkDevice(0xFFFFFFFFu, 6100, 125);
+    std::strcpy(unresolved->host_name, "localhost");
+    EXPECT_EQ(Open(unresolved), SCAN_E_HOST_UNRESOLVED);
+    EXPECT_EQ(unresolved->ipv4_address, 0xFFFFFFFFu);
 }
 
 TEST_F(PortLayerTest, ARefusedDriverOpenLeavesThePortClosed) {
