@@ -1,4 +1,5 @@
 #include "dravik/audio_file.h"
+#include "win/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -173,7 +174,8 @@ CAudioFile::~CAudioFile() {
 
 int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool readOnly) {
     Close();
-    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Only a regular file: a device or a FIFO would be read without end or hold the recorder.
+    const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd < 0) {
         if (readOnly || errno != ENOENT) return AUDIO_FILE_E_OPEN;
         const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

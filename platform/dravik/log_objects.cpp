@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 Tray::Tray(const std::string& filter, const std::string& extension, const std::string& description)
     : Object(OBJECT_TYPE_TRAY), m_filter(filter), m_extension(extension), m_description(description) {}
 
@@ -86,6 +88,10 @@ void Slot::Exchange(FieldStream& s) {
 int Slot::Load(int) {
     Release();
     if (m_path.empty()) return FILE_NOT_FOUND;
+    // A slot names its file itself (a received list's slot may name anything): a symbolic link
+    // there is not followed.
+    struct stat named {};
+    if (::lstat(m_path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) return FILE_READ_ERROR;
     auto* file = new File(m_path, FILE_MODE_READ);
     int status = file->Status();
     Object* object = file->GetObject();

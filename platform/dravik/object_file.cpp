@@ -75,7 +75,7 @@ bool ValidEnd(int fd, off_t size, off_t* end) {
 
 // The first record of a file only (what a label needs), without reading the rest.
 bool ReadFirstRecord(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
     uint8_t header[kRecordHeaderSize];
     const ssize_t got = pread(fd, header, sizeof header, 0);
@@ -157,16 +157,22 @@ int File::fread(int mode) {
     // window may have appended to it meanwhile.
     m_writeOnRelease = false;
 
+    // Only a regular file is read: a device or a FIFO named here (a received list's slot, say)
+    // would be read without end or hold the program.
     struct stat info;
-    if (::stat(m_path.c_str(), &info) != 0) {
+    const int fd = OpenRegularFile(m_path, O_RDONLY);
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
         m_status = errno == ENOENT ? FILE_NOT_FOUND : FILE_READ_ERROR;
+        if (fd >= 0) ::close(fd);
         if (m_status == FILE_NOT_FOUND && mode == FILE_MODE_CREATE) m_writeOnRelease = true;
         return m_status;
     }
+    ::close(fd);
     if (uint64_t(info.st_size) > kMaxObjectFileSize) return m_status = FILE_TOO_LARGE;
     std::string bytes;
-    if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes) : ReadWholeFile(m_path, bytes)))
-        return m_status = FILE_READ_ERROR;
+    if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes)
+                                  : ReadWholeFile(m_path, bytes, size_t(kMaxObjectFileSize))))
+        return m_status = errno == EFBIG ? FILE_TOO_LARGE : FILE_READ_ERROR;
     if (bytes.empty()) {
         m_status = FILE_EMPTY;
         if (mode == FILE_MODE_CREATE) m_writeOnRelease = true;
@@ -236,7 +242,7 @@ Object* File::Detach() {
 int File::LockedFd(bool create) {
     // A writer may have replaced the file while we waited: lock the file the path names now.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        const int fd = OpenRegularFile(m_path, O_RDWR | (create ? O_CREAT : 0));
         if (fd < 0) return -1;
         while (::flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) {

@@ -183,21 +183,39 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+int OpenRegularFile(const std::string& path, int flags, bool follow_link, mode_t mode) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW), mode);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size) {
     contents.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         CloseKeepingErrno(fd);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (info.st_size > 0 && uint64_t(info.st_size) > max_size) {
         close(fd);
-        errno = EISDIR;
+        errno = EFBIG;
         return false;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) contents.reserve(size_t(info.st_size));
+    if (info.st_size > 0) contents.reserve(size_t(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = read(fd, buffer, sizeof buffer);
@@ -208,6 +226,14 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
             return false;
         }
         if (got == 0) break;
+        // A file that grows while it is read (or reports no size, as /proc does) is held to
+        // the limit too.
+        if (contents.size() + size_t(got) > max_size) {
+            close(fd);
+            contents.clear();
+            errno = EFBIG;
+            return false;
+        }
         contents.append(buffer, size_t(got));
     }
     close(fd);

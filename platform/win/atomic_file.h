@@ -2,6 +2,7 @@
 // renamed over it, so a crash never leaves half a file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,13 @@ void RemoveStaleTemporaries(const std::string& path);
 // just before the first write. Null (the default) watches nothing.
 using TemporaryFileObserver = void (*)(int fd);
 void SetTemporaryFileObserver(TemporaryFileObserver observer);
-// Whole file into `contents`; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Opens `path` only when it is a regular file, checked on the open descriptor: the open never
+// waits (a FIFO would hold it until a writer came), a device such as /dev/zero is refused
+// before it is read, and with `follow_link` false a final symbolic link is not followed.
+// `flags` are open()'s access flags (O_RDONLY, O_RDWR, O_CREAT, ...). The descriptor, in
+// blocking mode again; -1 with errno (ENODEV for something that is not a regular file, ELOOP
+// for a link not followed).
+int OpenRegularFile(const std::string& path, int flags, bool follow_link = true, mode_t mode = 0666);
+// Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
+// is not a regular file, EFBIG when it holds more than `max_size` bytes).
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -152,6 +153,18 @@ TEST_F(AudioFileTest, AFileCutAtAnyLengthIsRefusedAndItsWalkStopsAtTheLastWholeS
         // The catalog walks to the file's size.
         for (DWORD position : Walk(path, DWORD(length)))
             EXPECT_LE(position + 249, length);
+    }
+}
+
+TEST_F(AudioFileTest, ADeviceOrAFifoIsNeverOpened) {
+    const std::string fifo = home_.DataPath("recording.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        for (bool readOnly : {true, false}) {
+            SCOPED_TRACE(path + (readOnly ? " to play" : " to record"));
+            CAudioFile file;
+            EXPECT_EQ(file.Open(path, PcmFormat(8000, 8), readOnly), AUDIO_FILE_E_OPEN);
+        }
     }
 }
 

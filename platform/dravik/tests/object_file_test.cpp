@@ -1,4 +1,5 @@
 #include "dravik/field_stream.h"
+#include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/object_record.h"
 #include "object_samples.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +212,53 @@ TEST_F(ObjectFileTest, LyingLengthsDeepNestingAndOtherKindsAreRefused) {
             EXPECT_NE(in.Append(tray), FILE_OK);
         }
         EXPECT_TRUE(ReadAll(path) == c.bytes);
+    }
+}
+
+TEST_F(ObjectFileTest, OnlyRegularFilesAreReadAndTooLargeOnesAreRefused) {
+    const std::string fifo = Path("list.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = Path("large.sl");
+    { std::ofstream(large, std::ios::binary) << "x"; }
+    fs::resize_file(large, kMaxObjectFileSize + 1); // sparse: no disk space taken
+    struct Case {
+        std::string path;
+        int status;
+    } cases[] = {
+        {"/dev/zero", FILE_READ_ERROR}, // read without end until memory ran out
+        {fifo, FILE_READ_ERROR},        // held the program until a writer came
+        {dir_.string(), FILE_READ_ERROR},
+        {large, FILE_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (int mode : {FILE_MODE_READ, FILE_MODE_LABEL}) {
+            File file(c.path, mode);
+            EXPECT_EQ(file.Status(), c.status);
+            EXPECT_EQ(file.GetObject(), nullptr);
+            file.abandon();
+        }
+    }
+}
+
+TEST_F(ObjectFileTest, ASlotFollowsNoLinkAndReadsNoDevice) {
+    Slot fileSlot;
+    for (const std::string& path : {std::string("/dev/zero"), Path("link.qwg")}) {
+        SCOPED_TRACE(path);
+        if (path == Path("link.qwg")) {
+            const std::string real = Path("real.qwg");
+            {
+                File out;
+                out.m_path = real;
+                out.SetObject(samples::ForExtension("qwg")->clone());
+            } // written on release
+            File in(real, FILE_MODE_READ);
+            ASSERT_EQ(in.Status(), FILE_OK) << "the file itself reads";
+            in.abandon();
+            ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+        }
+        fileSlot.m_path = path;
+        EXPECT_NE(fileSlot.Load(0), FILE_OK);
     }
 }
 
