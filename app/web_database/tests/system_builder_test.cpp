@@ -293,6 +293,20 @@ TEST_F(SystemBuilderTest, AZipSearchShowsTheZipAndItsCountyBelowIt) {
     EXPECT_EQ(server_.Requests().back().elements.at("ctid"), "12");
 }
 
+TEST_F(SystemBuilderTest, ASearchResultsCountyAndAgencyOpenBelowSearchResults) {
+    Open();
+    view->StartQuery(query::SearchResultCounty, 12, view->SearchResultsItem(), nullptr);
+    WaitIdle();
+    EXPECT_EQ(std::string(view->Tree().GetItemText(view->SearchResultsItem())), "Search Results");
+    EXPECT_EQ(Children(view->SearchResultsItem()),
+              (std::vector<std::string>{"Fire", "Agencies", "Trunk Systems"}));
+    view->StartQuery(query::SearchResultAgency, 100, view->SearchResultsItem(), nullptr);
+    WaitIdle();
+    EXPECT_EQ(std::string(view->Tree().GetItemText(view->SearchResultsItem())), "Search Results");
+    EXPECT_EQ(Children(view->SearchResultsItem()).back(), "Fire");
+    EXPECT_EQ(server_.Requests().back().operation, "getAgencyInfo");
+}
+
 TEST_F(SystemBuilderTest, FrequenciesAndFrequencySearchesReadTheirTexts) {
     Open();
     view->StartQuery(query::SubcatFreqs, 700, view->SearchResultsItem(), nullptr);
