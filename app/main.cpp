@@ -1,5 +1,6 @@
 // Tovrin's entry point and the list of app folders it is made of. A folder missing here is
 // missing from the program: its windows are not installed and `--check-classes` says so.
+#include "logs/logs_module.h"
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
 #include "shell/Veltrim.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         {"shell", &InstallShellWindows},
         {"radio", &InstallRadioWindows},
         {"transfer", &InstallTransferWindows},
+        {"logs", &InstallLogsWindows},
         {"profile_editor", &InstallProfileEditorWindows},
         {"web_database", &InstallWebDatabaseWindows},
     });

@@ -132,6 +132,10 @@ std::string format_frequency_lhf(DWORD hz) {
     return format_freq_lhf(hz);
 }
 
+std::string format_freq(DWORD hz) {
+    return Printf("%5u.%06u", hz / 1000000, hz % 1000000);
+}
+
 std::string format_frequency(DWORD hz) {
     if (hz >= 1000000) return Printf("%5u.%04u MHz", hz / 1000000, (hz % 1000000) / 100);
     if (hz >= 1000) return Printf("%3u.%03u kHz", hz / 1000, hz % 1000);

@@ -28,6 +28,8 @@ std::string format_frequency_hf(DWORD hz);
 // MHz with 6 decimals, "%4u.%06u".
 std::string format_freq_lhf(DWORD hz);
 std::string format_frequency_lhf(DWORD hz);
+// The logs' frequency: MHz with all six decimals, "%5u.%06u".
+std::string format_freq(DWORD hz);
 // A frequency with its unit: MHz with 4 decimals from 1 MHz, kHz with 3 decimals from 1 kHz,
 // else Hz.
 std::string format_frequency(DWORD hz);

@@ -113,6 +113,8 @@ public:
     void SetConfigurationFile(const std::string& path);
 
     const std::string& ProductName() const { return product_name_; }
+    // The text every log entry begins with and the journal files' names begin with.
+    const std::string& ApplicationLabel() const { return product_name_; }
     const std::string& CompanyName() const { return company_name_; }
     const std::string& ProductKeyName() const { return product_key_name_; }
     // The three version digits (major, minor, revision): 9, 1, 5 make version "9.15".

@@ -1,0 +1,64 @@
+#include "logs/logs_module.h"
+
+#include "logs/hist_log.h"
+
+#include "radio/RadioFrame.h"
+#include "radio/radioview.h"
+#include "shell/rig.h"
+
+#include "dravik/scan_app.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// One history log per radio window, made when the frame starts and freed when it stops.
+std::map<const CRadioFrame*, std::unique_ptr<CHistLog>>& FrameLogs() {
+    static std::map<const CRadioFrame*, std::unique_ptr<CHistLog>> logs;
+    return logs;
+}
+
+void HistoryLogStepOf(CRadioFrame& frame, HistoryLogStep step) {
+    auto& logs = FrameLogs();
+    switch (step) {
+    case HistoryLogStep::Start: {
+        auto log = std::make_unique<CHistLog>(IDD_LOG_SETTINGS, nullptr);
+        const std::string name = RigNameOf(frame.m_pRig);
+        log->Start(name.c_str());
+        log->m_title = name + " Scan Logging";
+        logs[&frame] = std::move(log);
+        break;
+    }
+    case HistoryLogStep::Tick:
+        if (CHistLog* log = RadioFrameHistoryLog(frame)) log->OnTimer();
+        break;
+    case HistoryLogStep::Stop: logs.erase(&frame); break;
+    }
+}
+
+void LogHistoryEntry(CRadioFrame& frame, const std::string& text, Rig* rig, const scan_history_record& record,
+                     const std::string& name) {
+    CHistLog* log = RadioFrameHistoryLog(frame);
+    if (!log) return;
+    // The binary writer marks its copy; the view's record stays as it was.
+    scan_history_record entry = record;
+    log->LogEntry(text.empty() ? CScanApp::GetScanApp()->ApplicationLabel() : text, rig, entry, name);
+}
+
+void OpenLogSettings(CRadioFrame& frame) {
+    if (CHistLog* log = RadioFrameHistoryLog(frame)) log->Settings();
+}
+
+} // namespace
+
+CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
+    const auto found = FrameLogs().find(&frame);
+    return found == FrameLogs().end() ? nullptr : found->second.get();
+}
+
+void InstallLogsWindows() {
+    CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
+    CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;
+    CRadioFrame::s_commandHooks.logSettings = &OpenLogSettings;
+}

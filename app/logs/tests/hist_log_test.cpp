@@ -1,0 +1,356 @@
+// The history log and the recorder's log: the exact lines of each form, the dBASE tables,
+// the move to a new day's files and what happens when a form cannot be written.
+#include "logs/hist_log.h"
+#include "logs/signal_rec_log.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/virtual_clock_fixture.h"
+
+#include "dravik/history_events.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "engine/scan_api.h"
+#include "shell/rig.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr uint32_t kStart = 1735787045; // 2025-01-02 03:04:05 UTC
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+scan_history_record Record(uint32_t flags = 0) {
+    scan_history_record record{};
+    record.frequency = 145500000;
+    record.start_time = kStart;
+    record.air_ms = 12345;
+    record.obs_count = 4;
+    record.obs_sum = 400; // average raw 100
+    record.min = 20;
+    record.max = 200;
+    record.flags = flags;
+    record.count = 7;
+    return record;
+}
+
+gps_fix Fix(int32_t altitude) {
+    gps_fix fix{};
+    fix.latitude = int32_t(38.5 * 11930464);
+    fix.longitude = int32_t(-123.25 * 11930464);
+    fix.altitude = altitude;
+    fix.speed = 123;
+    fix.course = 2705;
+    fix.valid = 255;
+    return fix;
+}
+
+class LogTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        rig_.radio->signalMinimum = 0; // levels read as the raw values
+        rig_.radio->signalMaximum = 255;
+        SetGpsPresent(false);
+        scan_gps_set_data(nullptr);
+    }
+    void TearDown() override {
+        SetGpsPresent(false);
+        scan_gps_set_data(nullptr);
+    }
+    void Enable(const char* section, std::initializer_list<const char*> forms, bool daily = false) {
+        for (const char* form : forms) {
+            app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 1);
+            app_->WriteProfileInt(section, (std::string("Log") + form + "Daily").c_str(), daily ? 1 : 0);
+        }
+    }
+    std::string Doc(const std::string& name) { return app_->MakeDocPath(name); }
+
+    CScanApp* app_ = CScanApp::GetScanApp();
+    Rig rig_{"SIM-1", 1, Radio::CreateRadio(1)};
+};
+
+TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool gps;
+        int32_t altitude;
+        const char* label;
+        const char* name;
+        const char* text;
+        const char* csv;
+    } cases[] = {
+        {"plain hit", 0, false, 0, "Veltrim", "Tower",
+         "Veltrim       SIM-1            145.500000 0100 0020 0200 Tower                 1/02/2025 03:04:05 00012.345\n",
+         "\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05,   12.345,\"\"\n"},
+        {"ID and flag words in order", 0x10 | 0x4 | 0x1 | 0x100000 | 0x2000000, false, 0, "Veltrim", "Tower",
+         "Veltrim       SIM-1            145.500000      123.4 0100 0020 0200 Tower                 1/02/2025 "
+         "03:04:05 00012.345 T/O DSK TLK SAD\n",
+         "\"Veltrim\",\"SIM-1\",145500000,\"123.4\",100,20,200,\"Tower\",01/02/2025,03:04:05,   12.345,\"T/O DSK "
+         "TLK SAD \"\n"},
+        {"cleaning, quoting and cutting", 0, false, 0, "  A very long label,\"x  ",
+         " Name,\"with \"quotes\" and more text ",
+         "A very long l SIM-1            145.500000 0100 0020 0200 Name  with \"quotes\"   1/02/2025 03:04:05 "
+         "00012.345\n",
+         "\"A very long label  x\",\"SIM-1\",145500000,100,20,200,\"Name  with \"\"quotes\"\" and more "
+         "text\",01/02/2025,03:04:05,   12.345,\"\"\n"},
+        {"GPS columns", 0, true, 1234, "Veltrim", "Tower", nullptr, nullptr},
+        {"GPS altitude between 0 and -1 m keeps its sign", 0, true, -5, "Veltrim", "Tower", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetGpsPresent(c.gps);
+        const gps_fix fix = Fix(c.altitude);
+        scan_gps_set_data(&fix);
+        app_->WriteProfileStringA("SIM-1", "LogASCIIFile", "lines.txt");
+        app_->WriteProfileStringA("SIM-1", "LogCommaFile", "lines.csv");
+        Enable("SIM-1", {"ASCII", "Comma"});
+        std::filesystem::remove(Doc("lines.txt"));
+        std::filesystem::remove(Doc("lines.csv"));
+        {
+            CHistLog log;
+            log.Start("SIM-1");
+            scan_history_record record = Record(c.flags);
+            record.id.value = 1234;
+            record.id.system = 4;
+            log.LogEntry(c.label, &rig_, record, c.name);
+        }
+        const std::string text = ReadFile(Doc("lines.txt"));
+        const std::string csv = ReadFile(Doc("lines.csv"));
+        if (c.text) {
+            EXPECT_EQ(text, c.text);
+            EXPECT_EQ(csv, c.csv);
+            continue;
+        }
+        const std::string metres = c.altitude < 0 ? " -0000.5" : " 00123.4";
+        EXPECT_NE(text.find(metres + " 0012.3 0270.5\n"), std::string::npos) << text;
+        const std::string csvMetres = c.altitude < 0 ? ",-0.5" : ",123.4";
+        EXPECT_NE(csv.find(csvMetres + ",12.3,270.5\n"), std::string::npos) << csv;
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), ','), 15) << "11 columns and 5 of GPS: " << csv;
+    }
+}
+
+TEST_F(LogTest, RecorderLinesCarryTheCycleAndNoIdAirTimeOrFlags) {
+    Enable("REC", {"ASCII", "Comma"});
+    {
+        CSignalRecLog log;
+        log.Start("REC");
+        scan_history_record record = Record(0x10 | 0x1);
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+    }
+    EXPECT_EQ(ReadFile(Doc("REC Log.txt")),
+              "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 Tower                 1/02/2025 03:04:05 \n");
+    EXPECT_EQ(ReadFile(Doc("REC Log.csv")),
+              "7,\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05\n");
+}
+
+TEST_F(LogTest, BinaryRecordsAreTheRecordAndWithGpsItsFix) {
+    for (bool gps : {false, true}) {
+        SCOPED_TRACE(gps ? "GPS on" : "GPS off");
+        SetGpsPresent(gps);
+        const gps_fix fix = Fix(99);
+        scan_gps_set_data(&fix);
+        Enable("BIN", {"Binary"});
+        std::filesystem::remove(Doc("BIN Log.bin"));
+        scan_history_record record = Record(0x4);
+        {
+            CHistLog log;
+            log.Start("BIN");
+            log.LogEntry("Veltrim", &rig_, record, "Tower");
+        }
+        const std::string bytes = ReadFile(Doc("BIN Log.bin"));
+        ASSERT_EQ(bytes.size(), gps ? 142u : 106u);
+        scan_history_record written{};
+        std::memcpy(&written, bytes.data(), sizeof written);
+        EXPECT_EQ(written.flags, gps ? 0x804u : 0x4u);
+        EXPECT_EQ(written.frequency, 145500000u);
+        if (gps) {
+            EXPECT_EQ(std::memcmp(bytes.data() + 106, &fix, sizeof fix), 0);
+        }
+    }
+}
+
+TEST_F(LogTest, HistoryTableHoldsTheEntryAndItsIdentity) {
+    Enable("DB", {"Database"});
+    {
+        CHistLog log;
+        log.Start("DB");
+        ASSERT_TRUE(log.m_databaseOn);
+        scan_history_record record = Record(0x10);
+        record.id.value = 0x1234;
+        record.id.system = 1;
+        log.LogEntry("Veltrim", &rig_, record, "A name longer than twenty");
+    }
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(Doc("DB Log.dbf"), true)) << table.LastError();
+    ASSERT_EQ(table.FieldCount(), kHistoryFieldsWithoutGps);
+    ASSERT_EQ(table.RecordCount(), 1);
+    const std::pair<const char*, const char*> expected[] = {
+        {"RADIO", "SIM-1"},
+        {"FREQUENCY", "145.500000"},
+        {"NAME", "A name longer than t"},
+        {"YEAR", "2025"},
+        {"JULIAN", "2"},
+        {"MONTH", "1"},
+        {"DAY", "2"},
+        {"HOUR", "3"},
+        {"MIN", "4"},
+        {"SEC", "5"},
+        {"AIRTIME", "12.345"},
+        {"SIGNALAVG", "100"},
+        {"SIGNALMIN", "20"},
+        {"SIGNALMAX", "200"},
+        {"IDENT", "SIM-1                                   000145500000M12342025010203"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(table.GetFieldValue(0, field), value) << field;
+}
+
+TEST_F(LogTest, IdentCodesFollowTheIdKind) {
+    struct Case {
+        uint8_t kind;
+        uint32_t value;
+        const char* code;
+    } cases[] = {
+        {1, 0x1ABCD, "MABCD"}, {2, 0xbeef, "MBEEF"}, {3, 0x12, "L0012"}, {4, 42, "00042"},
+        {5, 0xFF, "10177"},    {11, 0x3FFFF, "P3FFFF"}, {0, 5, "00000"}, {7, 5, "00000"}, {12, 5, "00000"},
+    };
+    for (const auto& c : cases) {
+        scan_history_record record{};
+        record.id.system = c.kind;
+        record.id.value = c.value;
+        EXPECT_EQ(IdentCode(record), c.code) << int(c.kind);
+    }
+}
+
+TEST_F(LogTest, TablesOfAnotherLayoutAreRefusedAndTheOtherFormsGoOn) {
+    const auto made = [&](const std::string& name, const od_fld* fields, int count) {
+        const std::string path = Doc(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_EQ(app_->CreateDBaseFile(path.c_str(), fields, count, 0), 0);
+        return name;
+    };
+    od_fld renamed[kHistoryFieldsWithoutGps];
+    std::copy(HistoryLogDbf, HistoryLogDbf + kHistoryFieldsWithoutGps, renamed);
+    std::strcpy(renamed[3].name, "TALKGROUP");
+    od_fld seventeen[17];
+    std::copy(HistoryLogDbf, HistoryLogDbf + 17, seventeen);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool recorder;
+    } cases[] = {
+        {"17 fields", made("17.dbf", seventeen, 17), false},
+        {"a renamed field", made("renamed.dbf", renamed, kHistoryFieldsWithoutGps), false},
+        {"a history table as recorder table", made("history.dbf", HistoryLogDbf, kHistoryFieldsWithoutGps), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->WriteProfileStringA("CHK", "LogDatabaseFile", c.file.c_str());
+        Enable("CHK", {"Database", "ASCII"});
+        DialogRecorder boxes;
+        std::unique_ptr<CHistLog> log = c.recorder ? std::make_unique<CSignalRecLog>() : std::make_unique<CHistLog>();
+        log->Start("CHK");
+        EXPECT_FALSE(log->m_databaseOn);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Incorrect Database File Organization");
+        EXPECT_NE(log->m_textFile, nullptr);
+    }
+}
+
+TEST_F(LogTest, AWideHistoryTableGetsGpsValuesWhileGpsIsOff) {
+    const std::string path = Doc("wide.dbf");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(app_->CreateDBaseFile(path.c_str(), HistoryLogDbf, kHistoryFieldsWithGps, 15), 0);
+    const gps_fix fix = Fix(-5);
+    scan_gps_set_data(&fix);
+    app_->WriteProfileStringA("WIDE", "LogDatabaseFile", "wide.dbf");
+    Enable("WIDE", {"Database"});
+    {
+        CHistLog log;
+        ASSERT_FALSE(log.m_gpsOn);
+        log.Start("WIDE");
+        scan_history_record record = Record();
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+    }
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path, true));
+    EXPECT_EQ(table.GetFieldValue(0, "LAT"), "38.50000000");
+    EXPECT_EQ(table.GetFieldValue(0, "LON"), "-123.2500000") << "a western longitude keeps its whole degrees";
+    EXPECT_EQ(table.GetFieldValue(0, "ALT"), "-0.5");
+    EXPECT_EQ(table.GetFieldValue(0, "HDG"), "270.5");
+}
+
+TEST_F(LogTest, RecorderIdentKeepsTheLowFiveDigitsOfALargeCycleCount) {
+    Enable("BIG", {"Database"});
+    {
+        CSignalRecLog log;
+        log.Start("BIG");
+        scan_history_record record = Record();
+        record.count = 1234567;
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+    }
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(Doc("BIG Log.dbf"), true));
+    ASSERT_EQ(table.FieldCount(), kRecorderFieldsWithoutGps);
+    EXPECT_EQ(table.GetFieldValue(0, "CYCLE"), "34567");
+    EXPECT_EQ(table.GetFieldValue(0, "IDENT"), "SIM-1                                   000145500000345672025010203");
+    EXPECT_EQ(table.GetFieldValue(0, "SIGNALAVG"), "100.0");
+}
+
+TEST_F(LogTest, AnEntryOnANewLocalDayCommitsFirstAndDailyFilesMove) {
+    ScopedVirtualClock clock;
+    constexpr uint64_t k1601To1970 = 116444736000000000ull;
+    clock.Clock().SetRealTime100ns(k1601To1970 + uint64_t(kStart + 71755) * 10000000ull); // 23:00:00
+    Enable("DAY", {"ASCII"}, true);
+    CHistLog log;
+    log.Start("DAY");
+    scan_history_record record = Record();
+    log.LogEntry("Veltrim", &rig_, record, "Before");
+    EXPECT_TRUE(log.m_uncommitted);
+    clock.Advance(2 * 3600 * 1000); // 01:00 the next day
+    log.LogEntry("Veltrim", &rig_, record, "After");
+    log.Stop();
+    const std::string first = ReadFile(Doc("DAY Log 2025-01-02.txt"));
+    const std::string second = ReadFile(Doc("DAY Log 2025-01-03.txt"));
+    EXPECT_NE(first.find("Before"), std::string::npos);
+    EXPECT_EQ(first.find("After"), std::string::npos);
+    EXPECT_NE(second.find("After"), std::string::npos);
+}
+
+TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
+    app_->WriteProfileStringA("BAD", "LogASCIIFile", "/proc/no/such/folder/log.txt");
+    Enable("BAD", {"ASCII", "Comma"});
+    DialogRecorder boxes;
+    CHistLog log;
+    log.Start("BAD");
+    EXPECT_EQ(log.m_textFile, nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("/proc/no/such/folder/log.txt"), std::string::npos);
+    scan_history_record record = Record();
+    log.LogEntry("Veltrim", &rig_, record, "Tower");
+    log.Stop();
+    EXPECT_NE(ReadFile(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
+}
+
+TEST_F(LogTest, RigNamesBecomeSafeFileNames) {
+    EXPECT_EQ(CLog::FileStem("../a/b\\c:d*e?f\"g<h>i|j"), "_._a_b_c_d_e_f_g_h_i_j");
+    EXPECT_EQ(CLog::FileStem(""), "Log");
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include "dravik/ui/log.h"
+
+#include "dravik/position_time_format.h"
+#include "dravik/scan_app.h"
+#include "mfc/ddx.h"
+#include "mfc/file_dialog.h"
+#include "mfc/resources.h"
+#include "mfc/win_app.h"
+#include "win/clock.h"
+#include "win/dialogs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+struct FormInfo {
+    const char* caption;
+    const char* key;       // profile keys "Log<key>", "Log<key>Daily", "Log<key>File"
+    const char* extension; // of the default file name
+    const char* filter;
+    const char* mode; // fopen mode
+};
+constexpr FormInfo kForms[kLogFormCount] = {
+    {"&ASCII text", "ASCII", ".txt", "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", "a"},
+    {"&Comma delimited", "Comma", ".csv", "Comma Delimited Files (*.csv)|*.csv|All Files (*.*)|*.*||", "a"},
+    {"&Binary", "Binary", ".bin", "Binary Log Files (*.bin)|*.bin|All Files (*.*)|*.*||", "ab"},
+    {"d&BASE III", "Database", ".dbf", "dBASE Files (*.dbf)|*.dbf|All Files (*.*)|*.*||", nullptr},
+};
+
+void FillLogResources(CResourceModule& module) {
+    DialogTemplate log{"Logging", 0, 0, 300, 128};
+    log.Add(dlg::LText("", IDC_LOG_TITLE, 7, 7, 286, 10));
+    log.Add(dlg::LText("Log to", IDC_STATIC, 7, 22, 80, 8));
+    log.Add(dlg::LText("File", IDC_STATIC, 146, 22, 80, 8));
+    for (int form = 0; form < kLogFormCount; ++form) {
+        const int y = 34 + 17 * form;
+        log.Add(dlg::CheckBox(kForms[form].caption, IDC_LOG_ON + form, 7, y, 80, 12));
+        log.Add(dlg::CheckBox("Daily", IDC_LOG_DAILY + form, 92, y, 44, 12));
+        log.Add(dlg::EditText(IDC_LOG_PATH + form, 146, y, 124, 12));
+        log.Add(dlg::PushButton("...", IDC_LOG_BROWSE + form, 274, y, 19, 12));
+    }
+    log.Add(dlg::PushButton("&Erase Logs", IDC_LOG_ERASE, 7, 107, 60, 14));
+    log.Add(dlg::DefPushButton("OK", IDOK, 179, 107, 55, 14));
+    log.Add(dlg::PushButton("Cancel", IDCANCEL, 238, 107, 55, 14));
+    module.AddDialog(IDD_LOG_SETTINGS, std::move(log));
+}
+ResourceModuleRegistration logResources("Dravik log dialog", &FillLogResources);
+
+std::string Key(int form, const char* suffix) {
+    return std::string("Log") + kForms[form].key + suffix;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CLog, CDialog)
+ON_COMMAND_RANGE(IDC_LOG_BROWSE, IDC_LOG_BROWSE + kLogFormCount - 1, OnBrowse)
+ON_BN_CLICKED(IDC_LOG_ERASE, OnErase)
+END_MESSAGE_MAP()
+
+CLog::CLog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+
+CLog::~CLog() {
+    // The subclass's destructor stops a started log; this catches the streams of one that did not.
+    for (int form = 0; form < kLogFormCount; ++form)
+        CloseForm(form);
+}
+
+uint32_t CLog::CurrentTime() {
+    constexpr uint64_t k1601To1970 = 116444736000000000ull;
+    const uint64_t now = GetLongTimeNow();
+    return now > k1601To1970 ? uint32_t((now - k1601To1970) / 10000000ull) : 0;
+}
+
+std::string CLog::FileStem(const std::string& name) {
+    std::string stem;
+    for (unsigned char c : name)
+        stem += (c < 32 || std::strchr("/\\:*?\"<>|", c)) ? '_' : char(c);
+    // A leading dot would hide the file, a bare ".." would climb.
+    while (!stem.empty() && stem.front() == '.')
+        stem.front() = '_';
+    return stem.empty() ? std::string("Log") : stem;
+}
+
+std::FILE*& CLog::Stream(int form) {
+    static std::FILE* none = nullptr;
+    switch (form) {
+    case kLogText: return m_textFile;
+    case kLogComma: return m_csvFile;
+    case kLogBinary: return m_binaryFile;
+    default: return none = nullptr;
+    }
+}
+
+std::string CLog::OutputPath(int form) const {
+    CScanApp* app = CScanApp::GetScanApp();
+    std::string path = m_outputs[size_t(form)].path;
+    if (path.empty()) path = FileStem(m_name) + " Log" + kForms[form].extension;
+    path = app->MakeDocPath(path);
+    if (!m_outputs[size_t(form)].daily) return path;
+    // Files named by day carry the date before their extension: "R1 Log 2026-12-15.txt".
+    const std::tm* local = SafeLocalTime(std::time_t(CurrentTime()));
+    char date[16] = "0000-00-00";
+    if (local) std::strftime(date, sizeof date, "%Y-%m-%d", local);
+    const std::filesystem::path file(path);
+    return (file.parent_path() / (file.stem().string() + " " + date + file.extension().string())).string();
+}
+
+void CLog::ReportFailure(const std::string& path, int error, int line) {
+    const std::string text = "The log file " + path + " cannot be written: " + std::strerror(error);
+    CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", line, error, MB_ICONERROR);
+}
+
+void CLog::OpenForm(int form) {
+    if (!m_outputs[size_t(form)].on) return;
+    if (form == kLogDatabase) {
+        DBaseOpen();
+        return;
+    }
+    const std::string path = OutputPath(form);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::FILE*& stream = Stream(form);
+    stream = std::fopen(path.c_str(), kForms[form].mode);
+    if (!stream) ReportFailure(path, errno, __LINE__);
+}
+
+void CLog::CloseForm(int form) {
+    if (form == kLogDatabase) {
+        DBaseClose();
+        return;
+    }
+    std::FILE*& stream = Stream(form);
+    if (stream) std::fclose(stream);
+    stream = nullptr;
+}
+
+void CLog::Save() {
+    CScanApp* app = CScanApp::GetScanApp();
+    const char* section = m_name.c_str();
+    for (int form = 0; form < kLogFormCount; ++form) {
+        const LogOutput& output = m_outputs[size_t(form)];
+        app->WriteProfileInt(section, Key(form, "").c_str(), output.on ? 1 : 0);
+        app->WriteProfileInt(section, Key(form, "Daily").c_str(), output.daily ? 1 : 0);
+        app->WriteProfileStringA(section, Key(form, "File").c_str(), output.path.c_str());
+    }
+}
+
+void CLog::Stop() {
+    for (int form = 0; form < kLogFormCount; ++form)
+        CloseForm(form);
+    m_started = 0;
+    m_uncommitted = 0;
+}
+
+void CLog::Erase() {
+    const bool wasStarted = m_started != 0;
+    Stop();
+    for (int form = 0; form < kLogFormCount; ++form) {
+        std::error_code ignored;
+        std::filesystem::remove(OutputPath(form), ignored);
+        const BYTE daily = m_outputs[size_t(form)].daily;
+        m_outputs[size_t(form)].daily = 0;
+        std::filesystem::remove(OutputPath(form), ignored);
+        m_outputs[size_t(form)].daily = daily;
+    }
+    if (wasStarted) Start(m_name.c_str());
+}
+
+BOOL CLog::Start(const char* name) {
+    if (m_started) Stop();
+    m_name = name ? name : "";
+    CScanApp* app = CScanApp::GetScanApp();
+    const char* section = m_name.c_str();
+    for (int form = 0; form < kLogFormCount; ++form) {
+        LogOutput& output = m_outputs[size_t(form)];
+        output.on = app->GetProfileIntA(section, Key(form, "").c_str(), 0) ? 255 : 0;
+        output.daily = app->GetProfileIntA(section, Key(form, "Daily").c_str(), 0) ? 255 : 0;
+        output.path = app->GetProfileStringA(section, Key(form, "File").c_str(), "");
+    }
+    for (int form = 0; form < kLogFormCount; ++form)
+        OpenForm(form);
+    if (const std::tm* local = SafeLocalTime(std::time_t(CurrentTime()))) m_lastDay = local->tm_yday;
+    m_started = 255;
+    return TRUE;
+}
+
+void CLog::OnTimer() {
+    if (!m_uncommitted) return;
+    Commit(1);
+}
+
+void CLog::Commit(int mode) {
+    for (std::FILE* stream : {m_textFile, m_csvFile, m_binaryFile})
+        if (stream) std::fflush(stream);
+    m_uncommitted = 0;
+    m_firstUncommitted = 0;
+    if (mode != 0 || !m_started) return;
+    // A new day: the forms named by day close yesterday's files and open today's.
+    for (int form = 0; form < kLogFormCount; ++form) {
+        const bool open = form == kLogDatabase ? m_databaseOn != 0 : Stream(form) != nullptr;
+        if (!m_outputs[size_t(form)].daily || !open) continue;
+        CloseForm(form);
+        OpenForm(form);
+    }
+}
+
+BOOL CLog::DBaseOpen() {
+    DBaseClose();
+    m_databasePath = OutputPath(kLogDatabase);
+    std::error_code ignored;
+    if (!std::filesystem::exists(m_databasePath, ignored)) {
+        std::filesystem::create_directories(std::filesystem::path(m_databasePath).parent_path(), ignored);
+        if (!CreateDatabase()) {
+            ReportFailure(m_databasePath, errno ? errno : EIO, __LINE__);
+            return FALSE;
+        }
+    }
+    auto table = std::make_unique<CDBaseTable>();
+    if (!table->Open(m_databasePath)) {
+        CScanApp::GetScanApp()->ErrorMessage("Logging", table->LastError().c_str(), "logging", __LINE__, 0,
+                                              MB_ICONERROR);
+        return FALSE;
+    }
+    m_recordset = std::move(table);
+    m_databaseOn = 1;
+    return CheckDatabase();
+}
+
+void CLog::DBaseClose() {
+    if (m_recordset) m_recordset->Close();
+    m_recordset.reset();
+    m_databaseOn = 0;
+}
+
+std::string CLog::StatusText() {
+    static const char* const kNames[kLogFormCount] = {"ASCII", "Comma Delimited", "Binary", "dBASE"};
+    std::string forms;
+    for (int form = 0; form < kLogFormCount; ++form) {
+        const bool open = form == kLogDatabase ? m_databaseOn != 0 : Stream(form) != nullptr;
+        if (!open) continue;
+        if (!forms.empty()) forms += ", ";
+        forms += kNames[form];
+    }
+    return forms.empty() ? std::string("Logging off") : "Logging: " + forms;
+}
+
+INT_PTR CLog::Settings() {
+    return DoModal();
+}
+
+BOOL CLog::OnInitDialog() {
+    for (int form = 0; form < kLogFormCount; ++form) {
+        dialogOn_[size_t(form)] = m_outputs[size_t(form)].on ? BST_CHECKED : BST_UNCHECKED;
+        dialogDaily_[size_t(form)] = m_outputs[size_t(form)].daily ? BST_CHECKED : BST_UNCHECKED;
+        const std::string& path = m_outputs[size_t(form)].path;
+        dialogPath_[size_t(form)] = path.empty() ? FileStem(m_name) + " Log" + kForms[form].extension : path;
+    }
+    CDialog::OnInitDialog();
+    if (CWnd* label = GetDlgItem(IDC_LOG_TITLE)) label->SetWindowText(m_title.c_str());
+    return TRUE;
+}
+
+void CLog::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    for (int form = 0; form < kLogFormCount; ++form) {
+        DDX_Check(dx, int(IDC_LOG_ON) + form, dialogOn_[size_t(form)]);
+        DDX_Check(dx, int(IDC_LOG_DAILY) + form, dialogDaily_[size_t(form)]);
+        DDX_Text(dx, int(IDC_LOG_PATH) + form, dialogPath_[size_t(form)]);
+    }
+}
+
+void CLog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    for (int form = 0; form < kLogFormCount; ++form) {
+        LogOutput& output = m_outputs[size_t(form)];
+        output.on = dialogOn_[size_t(form)] == BST_CHECKED ? 255 : 0;
+        output.daily = dialogDaily_[size_t(form)] == BST_CHECKED ? 255 : 0;
+        output.path = CScanApp::GetScanApp()->RemoveDocPath(dialogPath_[size_t(form)]);
+    }
+    Save();
+    if (m_started) Start(m_name.c_str());
+    EndDialog(IDOK);
+}
+
+void CLog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CLog::OnBrowse(UINT id) {
+    const int form = int(id - IDC_LOG_BROWSE);
+    if (form < 0 || form >= kLogFormCount) return;
+    CString current;
+    GetDlgItemText(int(IDC_LOG_PATH) + form, current);
+    const std::string start = CScanApp::GetScanApp()->MakeDocPath(std::string(current));
+    CFileDialog chooser(FALSE, kForms[form].extension + 1, start.c_str(), OFN_HIDEREADONLY, kForms[form].filter,
+                        this);
+    if (chooser.DoModal() != IDOK) return;
+    const std::string chosen = CScanApp::GetScanApp()->RemoveDocPath(std::string(chooser.GetPathName()));
+    SetDlgItemText(int(IDC_LOG_PATH) + form, chosen.c_str());
+}
+
+void CLog::OnErase() {
+    if (AfxMessageBox("Delete the files of every form of this log?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    Erase();
+}
