@@ -17,13 +17,13 @@
 #include <cstring>
 
 const od_fld HistoryLogDbf[kHistoryFieldsWithGps] = {
-    DbfField("RADIO", 'C', 40, 6),     DbfField("FREQUENCY", 'N', 12, 6), DbfField("IDCODE", 'C', 12, 0),
-    DbfField("NAME", 'C', 20, 0),      DbfField("YEAR", 'N', 4, 0),       DbfField("JULIAN", 'N', 3, 0),
-    DbfField("MONTH", 'N', 2, 0),      DbfField("DAY", 'N', 2, 0),        DbfField("HOUR", 'N', 2, 0),
-    DbfField("MIN", 'N', 2, 0),        DbfField("SEC", 'N', 2, 0),        DbfField("AIRTIME", 'N', 12, 3),
-    DbfField("SIGNALAVG", 'N', 6, 0),  DbfField("SIGNALMIN", 'N', 6, 0),  DbfField("SIGNALMAX", 'N', 6, 0),
-    DbfField("IDENT", 'C', 67, 0),     DbfField("LAT", 'N', 12, 8),       DbfField("LON", 'N', 12, 8),
-    DbfField("ALT", 'N', 8, 1),        DbfField("SPD", 'N', 5, 1),        DbfField("HDG", 'N', 5, 1),
+    DbfField("RADIO", 'C', 40, 6),    DbfField("FREQUENCY", 'N', 12, 6), DbfField("IDCODE", 'C', 12, 0),
+    DbfField("NAME", 'C', 20, 0),     DbfField("YEAR", 'N', 4, 0),       DbfField("JULIAN", 'N', 3, 0),
+    DbfField("MONTH", 'N', 2, 0),     DbfField("DAY", 'N', 2, 0),        DbfField("HOUR", 'N', 2, 0),
+    DbfField("MIN", 'N', 2, 0),       DbfField("SEC", 'N', 2, 0),        DbfField("AIRTIME", 'N', 12, 3),
+    DbfField("SIGNALAVG", 'N', 6, 0), DbfField("SIGNALMIN", 'N', 6, 0),  DbfField("SIGNALMAX", 'N', 6, 0),
+    DbfField("IDENT", 'C', 67, 0),    DbfField("LAT", 'N', 12, 8),       DbfField("LON", 'N', 12, 8),
+    DbfField("ALT", 'N', 8, 1),       DbfField("SPD", 'N', 5, 1),        DbfField("HDG", 'N', 5, 1),
 };
 
 namespace {
@@ -71,8 +71,8 @@ std::tm LocalStartOf(const scan_history_record& record) {
 EntryLevels LevelsOf(Rig* rig, const scan_history_record& record) {
     if (!rig) return {};
     const uint32_t average = record.obs_count ? record.obs_sum / record.obs_count : 0;
-    return {rig->CalibratedSignal(BYTE(std::min<uint32_t>(average, 255)), 1), rig->CalibratedSignal(record.min, 1),
-            rig->CalibratedSignal(record.max, 1)};
+    return {rig->CalibratedSignal(BYTE(std::min<uint32_t>(average, 255)), 1),
+            rig->CalibratedSignal(record.min, 1), rig->CalibratedSignal(record.max, 1)};
 }
 
 std::string IdentCode(const scan_history_record& record) {
@@ -80,12 +80,24 @@ std::string IdentCode(const scan_history_record& record) {
     std::string code;
     switch (record.id.system) {
     case 1:
-    case 2: code = LogFormat("M%04x", value & 0xFFFF); break;
-    case 3: code = LogFormat("L%04x", value & 0xFFFF); break;
-    case 4: code = LogFormat("%05d", int(value)); break;
-    case 5: code = LogFormat("10%3o", value & 0x7F); break;
-    case 11: code = LogFormat("P%05x", value & 0x3FFFF); break;
-    default: code = "00000"; break;
+    case 2:
+        code = LogFormat("M%04x", value & 0xFFFF);
+        break;
+    case 3:
+        code = LogFormat("L%04x", value & 0xFFFF);
+        break;
+    case 4:
+        code = LogFormat("%05d", int(value));
+        break;
+    case 5:
+        code = LogFormat("10%3o", value & 0x7F);
+        break;
+    case 11:
+        code = LogFormat("P%05x", value & 0x3FFFF);
+        break;
+    default:
+        code = "00000";
+        break;
     }
     for (char& c : code)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -115,8 +127,9 @@ std::string GpsTextColumns(const gps_fix& fix) {
     // The sign of an altitude between 0 and -1 m would be lost in the whole metres.
     const std::string metres = altitude < 0 && altitude > -10 ? "-0000" : LogFormat("%05ld", altitude / 10);
     return LogFormat(" %14s", WithoutLeadingBlanks(format_latlong(fix.latitude, 0, 14)).c_str()) +
-           LogFormat(" %15s", WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)).c_str()) + " " + metres +
-           LogFormat(".%ld", std::labs(altitude) % 10) + LogFormat(" %04u.%u", fix.speed / 10u, fix.speed % 10u) +
+           LogFormat(" %15s", WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)).c_str()) + " " +
+           metres + LogFormat(".%ld", std::labs(altitude) % 10) +
+           LogFormat(" %04u.%u", fix.speed / 10u, fix.speed % 10u) +
            LogFormat(" %04u.%u", fix.course / 10u, fix.course % 10u);
 }
 
@@ -125,7 +138,8 @@ std::string GpsCsvColumns(const gps_fix& fix) {
     const std::string metres = altitude < 0 && altitude > -10 ? "-0" : LogFormat("%ld", altitude / 10);
     return "," + WithoutLeadingBlanks(format_latlong(fix.latitude, 0, 14)) + "," +
            WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)) + "," + metres +
-           LogFormat(".%ld", std::labs(altitude) % 10) + LogFormat(",%u.%u", fix.speed / 10u, fix.speed % 10u) +
+           LogFormat(".%ld", std::labs(altitude) % 10) +
+           LogFormat(",%u.%u", fix.speed / 10u, fix.speed % 10u) +
            LogFormat(",%u.%u", fix.course / 10u, fix.course % 10u);
 }
 
@@ -149,15 +163,17 @@ BOOL CHistLog::CheckTable(const TableLayout& layout) {
     const int count = m_recordset ? m_recordset->FieldCount() : 0;
     bool matches = count == layout.withGps || count == layout.withoutGps;
     for (int i = 0; matches && i < count; ++i)
-        matches = m_recordset->FieldName(i) == std::string(layout.fields[i].name, strnlen(layout.fields[i].name, 11));
+        matches = m_recordset->FieldName(i) ==
+                  std::string(layout.fields[i].name, strnlen(layout.fields[i].name, 11));
     if (matches) return TRUE;
     m_outputs[kLogDatabase].on = 0;
     DBaseClose();
     MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(0,
-                "The organization of the selected database does not match the requirements of this application. "
-                "Please select a new or different database.",
-                "Incorrect Database File Organization", MB_OK | MB_ICONERROR);
+    MessageBoxA(
+        0,
+        "The organization of the selected database does not match the requirements of this application. "
+        "Please select a new or different database.",
+        "Incorrect Database File Organization", MB_OK | MB_ICONERROR);
     return FALSE;
 }
 
@@ -168,7 +184,8 @@ BOOL CHistLog::CreateDatabase() {
                                                    layout.identPosition) == 0;
 }
 
-void CHistLog::LogEntry(const std::string& label, Rig* rig, scan_history_record& record, const std::string& name) {
+void CHistLog::LogEntry(const std::string& label, Rig* rig, scan_history_record& record,
+                        const std::string& name) {
     if (!m_started) return;
     const uint32_t now = CurrentTime();
     if (const std::tm* local = SafeLocalTime(std::time_t(now))) {
@@ -200,13 +217,14 @@ void CHistLog::LogEntry(const std::string& label, Rig* rig, scan_history_record&
 void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
-    std::string line = LogFormat("%-13.13s ", label.c_str()) + LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
+    std::string line = LogFormat("%-13.13s ", label.c_str()) +
+                       LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
                        LogFormat("%13.13s ", WithoutLeadingBlanks(format_freq(record.frequency)).c_str());
     if (record.flags & kHistoryFlagId) line += LogFormat("%10.10s ", IdText(record).c_str());
     line += LogFormat("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
             LogFormat("%-20.20s ", name.c_str()) +
             LogFormat("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
-                   start.tm_hour, start.tm_min, start.tm_sec) +
+                      start.tm_hour, start.tm_min, start.tm_sec) +
             LogFormat("%09.3f", record.air_ms / 1000.0);
     if (m_gpsOn) {
         gps_fix fix{};
@@ -225,7 +243,7 @@ void CHistLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& re
     if (record.flags & kHistoryFlagId) line += CsvQuoted(IdText(record));
     line += LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) + CsvQuoted(name) +
             LogFormat("%02d/%02d/%04d,%02d:%02d:%02d,", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
-                   start.tm_hour, start.tm_min, start.tm_sec) +
+                      start.tm_hour, start.tm_min, start.tm_sec) +
             LogFormat("%9.3f,", record.air_ms / 1000.0) + "\"";
     for (const auto& event : kHistoryEventWords)
         if (record.flags & event.bit) line += std::string(event.word) + " ";
@@ -251,7 +269,8 @@ void CHistLog::WriteBinaryRecord(std::string, Rig*, scan_history_record& record,
 
 void CHistLog::DatabaseError(const char* source, int line) {
     const std::string error = m_recordset ? m_recordset->LastError() : std::string("The table is not open.");
-    CScanApp::GetScanApp()->ErrorMessage(m_databasePath.c_str(), error.c_str(), source, line, 0, MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage(m_databasePath.c_str(), error.c_str(), source, line, 0,
+                                         MB_ICONERROR);
     DBaseClose();
 }
 

@@ -44,11 +44,14 @@ public:
 
     BOOL CheckDatabase() override;
     BOOL CreateDatabase() override;
-    void LogEntry(const std::string& label, Rig* rig, scan_history_record& record, const std::string& name) override;
+    void LogEntry(const std::string& label, Rig* rig, scan_history_record& record,
+                  const std::string& name) override;
     void WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
     void WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
-    void WriteBinaryRecord(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
-    void WriteDatabaseRecord(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
+    void WriteBinaryRecord(std::string label, Rig* rig, scan_history_record& record,
+                           std::string name) override;
+    void WriteDatabaseRecord(std::string label, Rig* rig, scan_history_record& record,
+                             std::string name) override;
 
     BYTE m_gpsOn = 0; // 255: the GPS columns and block are written
 

@@ -33,7 +33,9 @@ void HistoryLogStepOf(CRadioFrame& frame, HistoryLogStep step) {
     case HistoryLogStep::Tick:
         if (CHistLog* log = RadioFrameHistoryLog(frame)) log->OnTimer();
         break;
-    case HistoryLogStep::Stop: logs.erase(&frame); break;
+    case HistoryLogStep::Stop:
+        logs.erase(&frame);
+        break;
     }
 }
 

@@ -11,13 +11,13 @@
 #include <cstdio>
 
 const od_fld SignalLogDbf[kRecorderFieldsWithGps] = {
-    DbfField("RADIO", 'C', 40, 6),     DbfField("FREQUENCY", 'N', 12, 6), DbfField("CYCLE", 'C', 5, 0),
-    DbfField("NAME", 'C', 20, 0),      DbfField("YEAR", 'N', 4, 0),       DbfField("JULIAN", 'N', 3, 0),
-    DbfField("MONTH", 'N', 2, 0),      DbfField("DAY", 'N', 2, 0),        DbfField("HOUR", 'N', 2, 0),
-    DbfField("MIN", 'N', 2, 0),        DbfField("SEC", 'N', 2, 0),        DbfField("SIGNALAVG", 'N', 12, 1),
-    DbfField("SIGNALMIN", 'N', 4, 0),  DbfField("SIGNALMAX", 'N', 4, 0),  DbfField("IDENT", 'C', 67, 0),
-    DbfField("LAT", 'N', 12, 8),       DbfField("LON", 'N', 12, 8),       DbfField("ALT", 'N', 8, 1),
-    DbfField("SPD", 'N', 5, 1),        DbfField("HDG", 'N', 5, 1),
+    DbfField("RADIO", 'C', 40, 6),    DbfField("FREQUENCY", 'N', 12, 6), DbfField("CYCLE", 'C', 5, 0),
+    DbfField("NAME", 'C', 20, 0),     DbfField("YEAR", 'N', 4, 0),       DbfField("JULIAN", 'N', 3, 0),
+    DbfField("MONTH", 'N', 2, 0),     DbfField("DAY", 'N', 2, 0),        DbfField("HOUR", 'N', 2, 0),
+    DbfField("MIN", 'N', 2, 0),       DbfField("SEC", 'N', 2, 0),        DbfField("SIGNALAVG", 'N', 12, 1),
+    DbfField("SIGNALMIN", 'N', 4, 0), DbfField("SIGNALMAX", 'N', 4, 0),  DbfField("IDENT", 'C', 67, 0),
+    DbfField("LAT", 'N', 12, 8),      DbfField("LON", 'N', 12, 8),       DbfField("ALT", 'N', 8, 1),
+    DbfField("SPD", 'N', 5, 1),       DbfField("HDG", 'N', 5, 1),
 };
 
 namespace {
@@ -35,17 +35,19 @@ CHistLog::TableLayout CSignalRecLog::Layout() const {
     return {SignalLogDbf, kRecorderFieldsWithGps, kRecorderFieldsWithoutGps, 14};
 }
 
-void CSignalRecLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
+void CSignalRecLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& record,
+                                  std::string name) {
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
     std::string frequency = format_freq(record.frequency);
     frequency.erase(0, frequency.find_first_not_of(' '));
     std::string line = LogFormat("%5u ", record.count) + LogFormat("%-13.13s ", label.c_str()) +
-                       LogFormat("%-13.13s ", RigNameOf(rig).c_str()) + LogFormat("%13.13s ", frequency.c_str()) +
+                       LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
+                       LogFormat("%13.13s ", frequency.c_str()) +
                        LogFormat("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
                        LogFormat("%-20.20s ", name.c_str()) +
                        LogFormat("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday,
-                              start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
+                                 start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
@@ -59,9 +61,10 @@ void CSignalRecLog::WriteCsvLine(std::string label, Rig* rig, scan_history_recor
     const std::tm start = LocalStartOf(record);
     std::string line = LogFormat("%u,", record.count) + CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) +
                        LogFormat("%u,", record.frequency) +
-                       LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) + CsvQuoted(name) +
+                       LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) +
+                       CsvQuoted(name) +
                        LogFormat("%02d/%02d/%04d,%02d:%02d:%02d", start.tm_mon + 1, start.tm_mday,
-                              start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
+                                 start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
@@ -70,16 +73,18 @@ void CSignalRecLog::WriteCsvLine(std::string label, Rig* rig, scan_history_recor
     if (m_csvFile) std::fputs((line + "\n").c_str(), m_csvFile);
 }
 
-void CSignalRecLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& record, std::string name) {
+void CSignalRecLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& record,
+                                        std::string name) {
     if (!m_databaseOn || !m_recordset || !m_recordset->IsOpen()) return;
     const std::tm start = LocalStartOf(record);
-    const std::string ident =
-        LogFormat("%-*.*s%012lu%05u%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(), (unsigned long)record.frequency,
-                  CycleDigits(record), start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
+    const std::string ident = LogFormat("%-*.*s%012lu%05u%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(),
+                                        (unsigned long)record.frequency, CycleDigits(record),
+                                        start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
     const FieldValues own = {
         {"IDENT", ident},
         {"FREQUENCY", LogFormat("%5u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
         {"CYCLE", LogFormat("%05u", CycleDigits(record))},
     };
-    if (!StoreDatabaseRecord(rig, record, name, own, kRecorderFieldsWithGps)) DatabaseError("SignalRecFrame", 1440);
+    if (!StoreDatabaseRecord(rig, record, name, own, kRecorderFieldsWithGps))
+        DatabaseError("SignalRecFrame", 1440);
 }

@@ -15,7 +15,8 @@ public:
 
     void WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
     void WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
-    void WriteDatabaseRecord(std::string label, Rig* rig, scan_history_record& record, std::string name) override;
+    void WriteDatabaseRecord(std::string label, Rig* rig, scan_history_record& record,
+                             std::string name) override;
 
 protected:
     TableLayout Layout() const override;

@@ -11,8 +11,8 @@ struct HistoryEventWord {
     const char* word;
 };
 inline constexpr HistoryEventWord kHistoryEventWords[] = {
-    {0x1, "T/O"},      {0x100000, "DSK"}, {0x2, "L/O"},      {0x4, "TLK"},       {0x20000, "STO"},
-    {0x80000, "S/S"},  {0x10000, "ALK"},  {0x200000, "M/M"}, {0x2000000, "SAD"},
+    {0x1, "T/O"},     {0x100000, "DSK"}, {0x2, "L/O"},      {0x4, "TLK"},       {0x20000, "STO"},
+    {0x80000, "S/S"}, {0x10000, "ALK"},  {0x200000, "M/M"}, {0x2000000, "SAD"},
 };
 // A record that carries an ID (the logs add its column).
 inline constexpr uint32_t kHistoryFlagId = 0x10;

@@ -96,16 +96,20 @@ TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
         const char* csv;
     } cases[] = {
         {"plain hit", 0, false, 0, "Veltrim", "Tower",
-         "Veltrim       SIM-1            145.500000 0100 0020 0200 Tower                 1/02/2025 03:04:05 00012.345\n",
+         "Veltrim       SIM-1            145.500000 0100 0020 0200 Tower                 1/02/2025 03:04:05 "
+         "00012.345\n",
          "\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05,   12.345,\"\"\n"},
         {"ID and flag words in order", 0x10 | 0x4 | 0x1 | 0x100000 | 0x2000000, false, 0, "Veltrim", "Tower",
-         "Veltrim       SIM-1            145.500000      123.4 0100 0020 0200 Tower                 1/02/2025 "
+         "Veltrim       SIM-1            145.500000      123.4 0100 0020 0200 Tower                 "
+         "1/02/2025 "
          "03:04:05 00012.345 T/O DSK TLK SAD\n",
-         "\"Veltrim\",\"SIM-1\",145500000,\"123.4\",100,20,200,\"Tower\",01/02/2025,03:04:05,   12.345,\"T/O DSK "
+         "\"Veltrim\",\"SIM-1\",145500000,\"123.4\",100,20,200,\"Tower\",01/02/2025,03:04:05,   12.345,\"T/O "
+         "DSK "
          "TLK SAD \"\n"},
         {"cleaning, quoting and cutting", 0, false, 0, "  A very long label,\"x  ",
          " Name,\"with \"quotes\" and more text ",
-         "A very long l SIM-1            145.500000 0100 0020 0200 Name  with \"quotes\"   1/02/2025 03:04:05 "
+         "A very long l SIM-1            145.500000 0100 0020 0200 Name  with \"quotes\"   1/02/2025 "
+         "03:04:05 "
          "00012.345\n",
          "\"A very long label  x\",\"SIM-1\",145500000,100,20,200,\"Name  with \"\"quotes\"\" and more "
          "text\",01/02/2025,03:04:05,   12.345,\"\"\n"},
@@ -153,8 +157,8 @@ TEST_F(LogTest, RecorderLinesCarryTheCycleAndNoIdAirTimeOrFlags) {
         scan_history_record record = Record(0x10 | 0x1);
         log.LogEntry("Veltrim", &rig_, record, "Tower");
     }
-    EXPECT_EQ(ReadFile(Doc("REC Log.txt")),
-              "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 Tower                 1/02/2025 03:04:05 \n");
+    EXPECT_EQ(ReadFile(Doc("REC Log.txt")), "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 "
+                                            "Tower                 1/02/2025 03:04:05 \n");
     EXPECT_EQ(ReadFile(Doc("REC Log.csv")),
               "7,\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05\n");
 }
@@ -227,8 +231,9 @@ TEST_F(LogTest, IdentCodesFollowTheIdKind) {
         uint32_t value;
         const char* code;
     } cases[] = {
-        {1, 0x1ABCD, "MABCD"}, {2, 0xbeef, "MBEEF"}, {3, 0x12, "L0012"}, {4, 42, "00042"},
-        {5, 0xFF, "10177"},    {11, 0x3FFFF, "P3FFFF"}, {0, 5, "00000"}, {7, 5, "00000"}, {12, 5, "00000"},
+        {1, 0x1ABCD, "MABCD"}, {2, 0xbeef, "MBEEF"}, {3, 0x12, "L0012"},
+        {4, 42, "00042"},      {5, 0xFF, "10177"},   {11, 0x3FFFF, "P3FFFF"},
+        {0, 5, "00000"},       {7, 5, "00000"},      {12, 5, "00000"},
     };
     for (const auto& c : cases) {
         scan_history_record record{};
@@ -257,14 +262,16 @@ TEST_F(LogTest, TablesOfAnotherLayoutAreRefusedAndTheOtherFormsGoOn) {
     } cases[] = {
         {"17 fields", made("17.dbf", seventeen, 17), false},
         {"a renamed field", made("renamed.dbf", renamed, kHistoryFieldsWithoutGps), false},
-        {"a history table as recorder table", made("history.dbf", HistoryLogDbf, kHistoryFieldsWithoutGps), true},
+        {"a history table as recorder table", made("history.dbf", HistoryLogDbf, kHistoryFieldsWithoutGps),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         app_->WriteProfileStringA("CHK", "LogDatabaseFile", c.file.c_str());
         Enable("CHK", {"Database", "ASCII"});
         DialogRecorder boxes;
-        std::unique_ptr<CHistLog> log = c.recorder ? std::make_unique<CSignalRecLog>() : std::make_unique<CHistLog>();
+        std::unique_ptr<CHistLog> log =
+            c.recorder ? std::make_unique<CSignalRecLog>() : std::make_unique<CHistLog>();
         log->Start("CHK");
         EXPECT_FALSE(log->m_databaseOn);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -309,7 +316,8 @@ TEST_F(LogTest, RecorderIdentKeepsTheLowFiveDigitsOfALargeCycleCount) {
     ASSERT_TRUE(table.Open(Doc("BIG Log.dbf"), true));
     ASSERT_EQ(table.FieldCount(), kRecorderFieldsWithoutGps);
     EXPECT_EQ(table.GetFieldValue(0, "CYCLE"), "34567");
-    EXPECT_EQ(table.GetFieldValue(0, "IDENT"), "SIM-1                                   000145500000345672025010203");
+    EXPECT_EQ(table.GetFieldValue(0, "IDENT"),
+              "SIM-1                                   000145500000345672025010203");
     EXPECT_EQ(table.GetFieldValue(0, "SIGNALAVG"), "100.0");
 }
 

@@ -86,10 +86,14 @@ std::string CLog::FileStem(const std::string& name) {
 std::FILE*& CLog::Stream(int form) {
     static std::FILE* none = nullptr;
     switch (form) {
-    case kLogText: return m_textFile;
-    case kLogComma: return m_csvFile;
-    case kLogBinary: return m_binaryFile;
-    default: return none = nullptr;
+    case kLogText:
+        return m_textFile;
+    case kLogComma:
+        return m_csvFile;
+    case kLogBinary:
+        return m_binaryFile;
+    default:
+        return none = nullptr;
     }
 }
 
@@ -220,7 +224,7 @@ BOOL CLog::DBaseOpen() {
     auto table = std::make_unique<CDBaseTable>();
     if (!table->Open(m_databasePath)) {
         CScanApp::GetScanApp()->ErrorMessage("Logging", table->LastError().c_str(), "logging", __LINE__, 0,
-                                              MB_ICONERROR);
+                                             MB_ICONERROR);
         return FALSE;
     }
     m_recordset = std::move(table);
@@ -294,14 +298,15 @@ void CLog::OnBrowse(UINT id) {
     CString current;
     GetDlgItemText(int(IDC_LOG_PATH) + form, current);
     const std::string start = CScanApp::GetScanApp()->MakeDocPath(std::string(current));
-    CFileDialog chooser(FALSE, kForms[form].extension + 1, start.c_str(), OFN_HIDEREADONLY, kForms[form].filter,
-                        this);
+    CFileDialog chooser(FALSE, kForms[form].extension + 1, start.c_str(), OFN_HIDEREADONLY,
+                        kForms[form].filter, this);
     if (chooser.DoModal() != IDOK) return;
     const std::string chosen = CScanApp::GetScanApp()->RemoveDocPath(std::string(chooser.GetPathName()));
     SetDlgItemText(int(IDC_LOG_PATH) + form, chosen.c_str());
 }
 
 void CLog::OnErase() {
-    if (AfxMessageBox("Delete the files of every form of this log?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (AfxMessageBox("Delete the files of every form of this log?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     Erase();
 }

@@ -73,9 +73,11 @@ public:
     virtual std::string StatusText();
     virtual void LogEntry(const std::string& label, Rig* rig, scan_history_record& record,
                           const std::string& name) = 0;
-    virtual void WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) = 0;
+    virtual void WriteTextLine(std::string label, Rig* rig, scan_history_record& record,
+                               std::string name) = 0;
     virtual void WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) = 0;
-    virtual void WriteBinaryRecord(std::string label, Rig* rig, scan_history_record& record, std::string name) = 0;
+    virtual void WriteBinaryRecord(std::string label, Rig* rig, scan_history_record& record,
+                                   std::string name) = 0;
     virtual void WriteDatabaseRecord(std::string label, Rig* rig, scan_history_record& record,
                                      std::string name) = 0;
 
@@ -124,4 +126,3 @@ private:
     std::array<int, kLogFormCount> dialogOn_{}, dialogDaily_{};
     std::array<std::string, kLogFormCount> dialogPath_;
 };
-
