@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/scan_hooks.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
@@ -622,24 +623,16 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
     case DRV_SET_VSC:
     case DRV_GET_DSP:
         return SCAN_E_NOT_SUPPORTED;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return cubic_lcr_tune_channel(dev, engine, record);
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        cubic_lcr_sample(dev, engine);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return cubic_lcr_sample_meas(dev, engine);
-        return cubic_lcr_sample(dev, engine);
-    default:
-        return SCAN_OK;
+    default: {
+        static constexpr scan_hook_table hooks = {
+            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                return cubic_lcr_tune_channel(d, e, r);
+            },
+            [](device* d, scan_engine* e, BYTE) -> WORD { return cubic_lcr_sample(d, e); },
+            [](device* d, scan_engine* e) -> WORD { return cubic_lcr_sample_meas(d, e); },
+        };
+        return scan_hook_run(hooks, op, dev, engine, record);
+    }
     }
 }
 

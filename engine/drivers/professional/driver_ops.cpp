@@ -27,27 +27,6 @@ void device_break_request(device* dev) {
     if ((state >= 150 && state <= 159) || (state >= 100 && state <= 119)) dev->stop_request = 255;
 }
 
-scan_hook scan_hook_of(int op) {
-    switch (op - DRV_SCAN_MODE_BASE) {
-    case SCAN_MODE_NEXT:
-    case SCAN_MODE_SETTLE:
-        return scan_hook::tune;
-    case SCAN_MODE_DWELL:
-    case SCAN_MODE_CONFIRM:
-        return scan_hook::dwell;
-    case SCAN_MODE_HIT:
-    case SCAN_MODE_HANG:
-    case SCAN_MODE_FOLLOW:
-    case SCAN_MODE_TONE_WAIT:
-    case SCAN_MODE_TONE_RECHECK:
-    case SCAN_MODE_QUALIFY:
-    case SCAN_MODE_LEVEL_WINDOW:
-        return scan_hook::sample;
-    default:
-        return scan_hook::none;
-    }
-}
-
 DWORD device_channel_deadline(device* dev, scan_engine* engine, DWORD transmit_us) {
     const DWORD deadline =
         engine_tick_now() + (transmit_us + 1000u * dev->MinDwell + 1000u * dev->MaxLockup) / 1000u + 1;

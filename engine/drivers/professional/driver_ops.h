@@ -2,6 +2,7 @@
 // scan-mode hook an op is, and the sample deadline of the channel-step hooks.
 #pragma once
 
+#include "drivers/common/scan_hooks.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
 
@@ -14,15 +15,6 @@ WORD device_raw_command(device* dev, const char* text, WORD (*send)(device* dev)
 
 // DRV_BREAK: a running sweep (states 100..119) or monitor (150..159) is asked to stop.
 void device_break_request(device* dev);
-
-// What a scan-mode op asks of a polling driver.
-enum class scan_hook : BYTE {
-    none,
-    tune,   // modes 1 and 9: tune the channel
-    dwell,  // modes 3 and 4: sample, busy while readings are missing
-    sample, // modes 5-7 and 11-14: answer the signal
-};
-scan_hook scan_hook_of(int op);
 
 // The sample deadline of a tuned channel: now + the line's wire time `transmit_us` + MinDwell +
 // MaxLockup (+1 ms), stored as the engine's sample tick. Answers the poll tick the hooks start

@@ -726,19 +726,14 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
     default:
         break;
     }
-    const BYTE mode = BYTE(op - DRV_SCAN_MODE_BASE);
-    switch (scan_hook_of(op)) {
-    case scan_hook::tune:
-        return r95s_tune_channel(dev, engine, record, mode);
-    case scan_hook::dwell:
-        r95s_scan_poll(dev, engine, mode);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case scan_hook::sample:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return r95s_measure_sample(dev, engine);
-        return r95s_scan_poll(dev, engine, mode);
-    case scan_hook::none:
-        break;
-    }
+    static constexpr scan_hook_table hooks = {
+        r95s_tune_channel,
+        [](device* d, scan_engine* e, BYTE mode) -> WORD { return r95s_scan_poll(d, e, mode); },
+        [](device* d, scan_engine* e) -> WORD { return r95s_measure_sample(d, e); },
+    };
+    bool is_hook = false;
+    const WORD answer = scan_hook_run(hooks, op, dev, engine, record, &is_hook);
+    if (is_hook) return answer;
     // Any other op runs the step now.
     device_step_cancel(dev);
     if (dev->driver_state != 0) r95s_step(nullptr, dev);

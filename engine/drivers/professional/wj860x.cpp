@@ -462,20 +462,17 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, b
     default:
         break;
     }
-    switch (scan_hook_of(op)) {
-    case scan_hook::tune:
-        return wj860x_tune_channel(dev, engine, static_cast<scan_vfo_record*>(pointer));
-    case scan_hook::dwell:
-        (kz7398 ? kz7398_scan_poll : wj860x_scan_poll)(dev, engine);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case scan_hook::sample:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return scpi_signal_sample(dev, engine);
-        return (kz7398 ? kz7398_scan_poll : wj860x_scan_poll)(dev, engine);
-    case scan_hook::none:
-    default:
-        *handled = false;
-        return SCAN_OK;
-    }
+    static constexpr auto tune = [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+        return wj860x_tune_channel(d, e, r);
+    };
+    static constexpr auto measure = [](device* d, scan_engine* e) -> WORD {
+        return scpi_signal_sample(d, e);
+    };
+    static constexpr scan_hook_table hooks = {
+        tune, [](device* d, scan_engine* e, BYTE) -> WORD { return wj860x_scan_poll(d, e); }, measure};
+    static constexpr scan_hook_table kz7398_hooks = {
+        tune, [](device* d, scan_engine* e, BYTE) -> WORD { return kz7398_scan_poll(d, e); }, measure};
+    return scan_hook_run(kz7398 ? kz7398_hooks : hooks, op, dev, engine, pointer, handled);
 }
 
 WORD wj860x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

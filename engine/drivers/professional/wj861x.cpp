@@ -807,17 +807,12 @@ WORD wj861x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     default:
         break;
     }
-    switch (scan_hook_of(op)) {
-    case scan_hook::tune:
-        return wj861x_tune_channel(dev, engine, static_cast<scan_vfo_record*>(pointer));
-    case scan_hook::dwell:
-        wj861x_scan_poll(dev, engine);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case scan_hook::sample:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return wj861x_measure_poll(dev, engine);
-        return wj861x_scan_poll(dev, engine);
-    case scan_hook::none:
-    default:
-        return SCAN_OK;
-    }
+    static constexpr scan_hook_table hooks = {
+        [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+            return wj861x_tune_channel(d, e, r);
+        },
+        [](device* d, scan_engine* e, BYTE) -> WORD { return wj861x_scan_poll(d, e); },
+        [](device* d, scan_engine* e) -> WORD { return wj861x_measure_poll(d, e); },
+    };
+    return scan_hook_run(hooks, op, dev, engine, pointer);
 }

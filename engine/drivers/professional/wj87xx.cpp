@@ -370,21 +370,12 @@ WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer
     default:
         break;
     }
-    const BYTE mode = BYTE(op - DRV_SCAN_MODE_BASE);
-    switch (scan_hook_of(op)) {
-    case scan_hook::tune:
-        return wj87xx_tune_channel(dev, engine, record, mode);
-    case scan_hook::dwell:
-        wj87xx_scan_poll(dev, engine, mode);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case scan_hook::sample:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return scpi_signal_sample(dev, engine);
-        return wj87xx_scan_poll(dev, engine, mode);
-    case scan_hook::none:
-    default:
-        *handled = false;
-        return SCAN_OK;
-    }
+    static constexpr scan_hook_table hooks = {
+        wj87xx_tune_channel,
+        [](device* d, scan_engine* e, BYTE mode) -> WORD { return wj87xx_scan_poll(d, e, mode); },
+        [](device* d, scan_engine* e) -> WORD { return scpi_signal_sample(d, e); },
+    };
+    return scan_hook_run(hooks, op, dev, engine, record, handled);
 }
 
 // The open of both variants: `defaults` for zero settings, then the working fields.
