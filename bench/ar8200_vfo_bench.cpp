@@ -4,9 +4,16 @@
 // asks for the status that confirms it:
 //   "RF0145500000" CR LF -> CR LF, then "RX" CR LF -> "RF0145500000 ST012500 AU0 MD1 AT0" CR LF
 // Counters: writes_per_s, and limit, the writes per second that the wire time of those bytes
-// (10 bits a byte) plus the driver's own waits allow: each reply moves the state machine on
-// 1 ms later, and the status is asked for 10 ms after the change sender found nothing left to
-// send. fraction is writes_per_s / limit.
+// (10 bits a byte) plus the driver's own waits allow; fraction is writes_per_s / limit.
+// Where a write's time goes, in ms:
+//   wire_ms         the bytes both ways (18 sent, 37 received);
+//   wait_reply_ms   the two replies (the acknowledgement and the status) each move the state
+//                   machine on 1 ms later: the reply parser re-arms the step 1 ms ahead;
+//   wait_status_ms  VFO write state 80 finds nothing left to send and asks for the status
+//                   (state 81) 10 ms later;
+//   rest_ms         what is left of the measured time: ours (thread wake-ups and the caller's
+//                   wait; the emulator's own, too).
+// The waits are the driver's steps as its state table gives them; nothing else waits.
 #include "engine/scan_api.h"
 
 #include "ar8200_bench_rig.h"
@@ -20,7 +27,9 @@ namespace {
 
 constexpr double kCommandBytes = 14 + 4; // the frequency command and the status request
 constexpr double kReplyBytes = 2 + 35;   // the acknowledgement and the status
-constexpr double kDriverWaitsMs = 1 + 10 + 1;
+constexpr double kReplyWaitsMs = 1 + 1;
+constexpr double kStatusWaitMs = 10;
+constexpr double kDriverWaitsMs = kReplyWaitsMs + kStatusWaitMs;
 
 void BM_Ar8200VfoWrite(benchmark::State& state) {
     const unsigned baud = unsigned(state.range(0));
@@ -53,9 +62,15 @@ void BM_Ar8200VfoWrite(benchmark::State& state) {
 
     state.counters["writes_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    const double limit = 1000.0 / ((kCommandBytes + kReplyBytes) * 10.0 * 1000.0 / baud + kDriverWaitsMs);
+    const double wire_ms = (kCommandBytes + kReplyBytes) * 10.0 * 1000.0 / baud;
+    const double limit = 1000.0 / (wire_ms + kDriverWaitsMs);
     state.counters["limit"] = limit;
     state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;
+    const double per_write_ms = state.iterations() > 0 ? seconds * 1000.0 / double(state.iterations()) : 0.0;
+    state.counters["wire_ms"] = wire_ms;
+    state.counters["wait_reply_ms"] = kReplyWaitsMs;
+    state.counters["wait_status_ms"] = kStatusWaitMs;
+    state.counters["rest_ms"] = per_write_ms - wire_ms - kDriverWaitsMs;
     state.counters["failures"] = double(failures);
 }
 

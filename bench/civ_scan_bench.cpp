@@ -6,11 +6,11 @@
 //   FE FE aa E0 05 <5 frequency bytes> FD                      -> FE FE E0 aa FB FD
 //   FE FE aa E0 00 <5 frequency bytes> FD, F9 <lockup - byte time>,
 //   FE FE aa E0 15 01 FD                                       -> FE FE E0 aa 15 01 00 FD
-// each echoed by the line before the answer. The emulator spends the echo's time on its own (on
-// a real line it overlaps the sending), so the limit counts it: limit = the steps per second
-// that (29 sent + 29 echoed + 14 answered bytes) x 10 / baud and the lockup pause allow (the
-// squelch request's first byte, and the R9500's 8 ms line time at 9600 baud, are part of the
-// lockup; 25 kHz of tuning adds no slew time). fraction is steps_per_s / limit.
+// each echoed by the line before the answer. The echo comes in as the frame goes out, as on a
+// real line, and the F9 pause starts once the port's transmitter has drained: limit = the
+// steps per second that (29 sent + 14 answered bytes) x 10 / baud and the lockup pause allow
+// (the squelch request's first byte, and the R9500's 8 ms line time at 9600 baud, are part of
+// the lockup; 25 kHz of tuning adds no slew time). fraction is steps_per_s / limit.
 #include "engine/scan_api.h"
 
 #include "testing/civ_bus_emulator.h"
@@ -37,7 +37,7 @@ struct CivModel {
 constexpr CivModel kModels[] = {{28, "R8500", "FEFE4AE000"}, {116, "R9500", "FEFE72E000"}};
 constexpr int kChannels = 20;
 constexpr int kLockupMs = 10;
-constexpr double kStepBytes = 29 + 29 + 14;
+constexpr double kStepBytes = 29 + 14;
 
 // The channel steps among the frames the radio received: one transceive frequency each.
 std::size_t Steps(CivBusEmulator& radio, const CivModel& model) {

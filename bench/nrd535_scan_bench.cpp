@@ -2,8 +2,11 @@
 // exported interface, at 4,800 baud with the wire time of every byte spent both ways. Each
 // step sends "H1" and the frequency (13 characters and the pauses behind their CRs), then the
 // squelch polls ("Q" CR, answered "Q1" CR) until the observations are in.
-// Counter: steps_per_s, counted as the frequencies the radio was tuned to (each channel differs
-// from the one before).
+// Counters: steps_per_s, counted as the frequencies the radio was tuned to (each channel differs
+// from the one before); limit, the steps per second that a step's bytes (13 sent to tune, "Q"
+// CR sent and "Q1" CR received: 18 bytes of 10 bits at 4800 baud) and the driver's pauses of
+// `CmdDelay` (5 ms) behind the two tuning CRs allow (the one behind the poll's CR passes while
+// the answer comes in); fraction, steps_per_s / limit.
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
@@ -21,6 +24,9 @@
 namespace {
 
 constexpr int kNrd535 = 10;
+constexpr double kBaud = 4800;
+constexpr double kStepBytes = 3 + 10 + 2 + 3;
+constexpr double kCmdDelayMs = 5; // the driver's default
 
 void BM_Nrd535ChannelSteps(benchmark::State& state) {
     TemporaryVeltrimHome home;
@@ -67,7 +73,11 @@ void BM_Nrd535ChannelSteps(benchmark::State& state) {
     MSG leftover;
     while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
     }
-    state.counters["steps_per_s"] = seconds > 0 ? steps / seconds : 0.0;
+    const double rate = seconds > 0 ? steps / seconds : 0.0;
+    const double limit = 1000.0 / (kStepBytes * 10.0 * 1000.0 / kBaud + 2 * kCmdDelayMs);
+    state.counters["steps_per_s"] = rate;
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = rate / limit;
 }
 
 BENCHMARK(BM_Nrd535ChannelSteps)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,9 +4,10 @@
 // - full frames (Option1 set, no carrier-detect squelch): per step the frequency frame 00 with
 //   a status request riding on it, FE FE 80 E0 00 <5> FD F9 <pause> FE FE 80 E0 7F 05 FD, echoed,
 //   and the 10-byte status answer; the pause fills the board's lock-up (MinLockup 20 ms) less the
-//   request's 7 bytes;
+//   request's 7 bytes, and starts once the port's transmitter has drained;
 // - fast switching (native mode): the next channel is preloaded with 7F 0E (16 bytes, echoed)
 //   while the board dwells, and the step itself is an RTS toggle followed by MaxLockup (20 ms).
+// An echo comes in as its frame goes out, as on a real line: it adds no wire time.
 // The pseudo-terminal carries no RTS, so the emulator does not retune on the toggle: the fast
 // case counts the preload frames, one a step. limit: the steps per second the wire time and the
 // waits allow; fraction = steps_per_s / limit.
@@ -98,8 +99,7 @@ void BM_OptoScanSteps(benchmark::State& state) {
 
     const double rate = seconds > 0 ? steps / seconds : 0.0;
     const double byte_ms = 10.0 * 1000.0 / baud;
-    const double step_ms =
-        fast ? 2 * 16 * byte_ms + 20.0 : (2 * (11 + 7) + 10) * byte_ms + (20.0 - 7 * 9600.0 / baud);
+    const double step_ms = fast ? 16 * byte_ms + 20.0 : (11 + 7 + 10) * byte_ms + (20.0 - 7 * 9600.0 / baud);
     state.counters["steps_per_s"] = rate;
     state.counters["limit"] = 1000.0 / step_ms;
     state.counters["fraction"] = rate / (1000.0 / step_ms);

@@ -1,7 +1,9 @@
 // The WJ-860x family through the exported interface against the WJ emulator on a
 // pseudo-terminal, the emulator spending the wire time of every byte.
 //   BM_Wj860xChannelSteps: VFO writes to a KZ-7391 at 9600 baud, alternating two frequencies
-//     ("FRQ...;SGV?" and the full status query with their replies). Counter steps_per_s.
+//     ("VOL30;FRQ...;SGV?" and the full status query with their replies: 21 + 70 bytes sent,
+//     15 + 102 received, on average). Counters steps_per_s; limit, the writes per second the
+//     wire time of those bytes (10 bits a byte) allows; fraction, steps_per_s / limit.
 //   BM_Kz7398AudioDuringScan: a KZ-7398 at 19,200 baud scanning ten busy channels with a wave
 //     sink attached; its odd status phases fetch 800-byte audio blocks. Counters
 //     audio_bytes_per_s and fraction_of_stream (against the 8000 bytes a second the 8-bit
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr double kStreamBytesPerSecond = 8000;
+constexpr double kBytesPerVfoWrite = 21 + 15 + 70 + 102;
 
 device RecordFor(std::uint8_t type, unsigned baud, const WjEmulator& radio, TemporaryVeltrimHome& home,
                  const char* name) {
@@ -66,14 +69,19 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
     const std::uint32_t frequencies[] = {145500000, 145525000};
     int turn = 0;
     std::int64_t failures = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         vfo.frequency = frequencies[turn];
         turn ^= 1;
         if (scan_device_vfo_write(handle, &vfo) != 0) ++failures;
         sink.Pump();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["steps_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    const double limit = 9600.0 / (kBytesPerVfoWrite * 10.0);
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;
     state.counters["failures"] = double(failures);
     scan_close_device(handle);
     scan_set_product_info(0, 0, 0, 0, 0, 0, 0);

@@ -98,6 +98,8 @@ public:
 protected:
     bool TakeCommand(std::string& input, std::string* command) override;
     std::string Answer(const std::string& command) override;
+    // Every frame comes back as the bus echoes it: FE FE, the frame, FD.
+    std::size_t EchoBytes(const std::string& command) const override { return command.size() + 3; }
     std::string Unsolicited(std::uint64_t quiet_ms) override;
 
 private:

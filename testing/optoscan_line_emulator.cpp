@@ -5,6 +5,7 @@
 #include "engine/core/port_slot.h"
 #include "engine/drivers/icom_opto/optoscan_link.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -244,6 +245,7 @@ void OptoScanLineEmulator::Run() {
     std::string input;
     bool rts = port_->Rts();
     auto stream_due = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point rx_done{};
     while (!stop_) {
         const int fd = port_->PeerFd();
         if (fd < 0) {
@@ -282,9 +284,18 @@ void OptoScanLineEmulator::Run() {
             continue;
         }
         const std::string id_frame = TalkGroupFrame();
-        if (!id_frame.empty() && ::write(fd, id_frame.data(), id_frame.size()) < 0) break;
+        if (!id_frame.empty()) {
+            std::this_thread::sleep_for(WireTime(id_frame.size()));
+            if (::write(fd, id_frame.data(), id_frame.size()) < 0) break;
+        }
         if (got <= 0) continue;
         input.append(buffer, std::size_t(got));
+        // The bytes to the board take their time on the wire: it has the last of them only once
+        // every byte before it has come in.
+        const auto now = std::chrono::steady_clock::now();
+        if (rx_done < now) rx_done = now;
+        rx_done += WireTime(std::size_t(got));
+        std::this_thread::sleep_until(rx_done);
         const std::string modem_answer = ModemTake(input);
         if (!modem_answer.empty() && ::write(fd, modem_answer.data(), modem_answer.size()) < 0) break;
         for (;;) {
@@ -296,8 +307,14 @@ void OptoScanLineEmulator::Run() {
                 ++body;
             std::string frame = input.substr(body, end - body);
             input.erase(0, end + 1);
+            // The echo comes in as the frame goes out; the board's answer then takes its own
+            // time on the wire.
             const std::string out = Answer(frame);
-            if (::write(fd, out.data(), out.size()) < 0) break;
+            const std::size_t echo = std::min(frame.size() + 3, out.size());
+            if (::write(fd, out.data(), echo) < 0) break;
+            if (out.size() == echo) continue;
+            std::this_thread::sleep_for(WireTime(out.size() - echo));
+            if (::write(fd, out.data() + echo, out.size() - echo) < 0) break;
         }
     }
 }

@@ -15,8 +15,10 @@
 //   board.SetTalkGroup(853512500, 0x2340);
 //   ... open type 41 with Signal 1 (carrier detect) and scan ...
 //
-// Frames are answered at once (echo, then the board's answer); the stream and the reports are
-// what the board sends by itself.
+// The board spends the wire time of its bytes both ways at the port's speed: a frame is taken
+// once its last byte has come in, its echo comes back at once (the line carries it while the
+// frame goes out) and the board's answer after its own time on the wire. The stream and the
+// reports are what the board sends by itself.
 #pragma once
 
 #include "win/types.h"

@@ -4,15 +4,14 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,8 +77,12 @@ extern "C" int ioctl(int fd, unsigned long request, ...) __THROW {
     void* const argument = va_arg(arguments, void*);
     va_end(arguments);
     if ((request == TIOCOUTQ || request == TIOCSERGETLSR) && argument && draining_count.load() > 0) {
+        struct stat status {};
         std::lock_guard hold(draining_mutex);
-        if (PseudoTerminalPair* pair = PseudoTerminalPair::DrainingSlave(fd)) {
+        PseudoTerminalPair* pair = nullptr;
+        if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode))
+            pair = PseudoTerminalPair::DrainingSlave(status.st_rdev);
+        if (pair) {
             const int leaving = pair->BytesLeaving();
             if (request == TIOCOUTQ)
                 *static_cast<int*>(argument) = leaving;
@@ -89,6 +92,26 @@ extern "C" int ioctl(int fd, unsigned long request, ...) __THROW {
         }
     }
     return raw_ioctl(fd, request, argument);
+}
+
+// The bytes written to a draining slave, counted as they go in: the master sees them only once
+// the kernel has moved them across, some time after the write returned.
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    using write_call = ssize_t (*)(int, const void*, size_t);
+    // The next definition: the C library's, or a sanitizer's that watches it.
+    static const auto next = reinterpret_cast<write_call>(::dlsym(RTLD_NEXT, "write"));
+    const ssize_t written = next ? next(fd, buffer, count) : ssize_t(::syscall(SYS_write, fd, buffer, count));
+    if (written > 0 && draining_count.load() > 0) {
+        const int saved_errno = errno;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) {
+            std::lock_guard hold(draining_mutex);
+            if (PseudoTerminalPair* pair = PseudoTerminalPair::DrainingSlave(status.st_rdev))
+                pair->StartLeaving(fd, std::size_t(written));
+        }
+        errno = saved_errno;
+    }
+    return written;
 }
 
 bool MakeTerminalRaw(int fd) {
@@ -160,58 +183,29 @@ void PseudoTerminalPair::DrainAtLineSpeed() {
     ++draining_count;
 }
 
-PseudoTerminalPair* PseudoTerminalPair::DrainingSlave(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return nullptr;
+PseudoTerminalPair* PseudoTerminalPair::DrainingSlave(dev_t device) {
     for (PseudoTerminalPair* pair : draining_pairs())
-        if (pair->slave_device_ == status.st_rdev) return pair;
+        if (pair->slave_device_ == device) return pair;
     return nullptr;
 }
 
+void PseudoTerminalPair::StartLeaving(int fd, std::size_t bytes) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) return;
+    const unsigned baud = baud_of_speed(::cfgetospeed(&settings));
+    if (baud == 0) return;
+    const auto byte = std::chrono::nanoseconds(std::int64_t(bits_per_byte(settings)) * 1000000000 / baud);
+    std::lock_guard hold(line_mutex_);
+    // They leave one after another, behind those still leaving.
+    const auto now = std::chrono::steady_clock::now();
+    if (line_free_at_ < now) line_free_at_ = now;
+    line_free_at_ += byte * std::int64_t(bytes);
+    byte_time_ = byte;
+}
+
 int PseudoTerminalPair::BytesLeaving() const {
-    const int master = master_.load();
-    int queued = 0;
-    if (master < 0 || raw_ioctl(master, FIONREAD, &queued) != 0) queued = 0;
-    // What the far end has read is still on the wire until its time there has passed.
     std::lock_guard hold(line_mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (line_free_at_ > now && byte_time_.count() > 0)
-        queued += int((line_free_at_ - now + byte_time_ - std::chrono::nanoseconds(1)) / byte_time_);
-    return queued;
-}
-
-std::chrono::nanoseconds PseudoTerminalPair::ByteTime() const {
-    termios settings{};
-    const int slave = slave_.load();
-    if (slave < 0 || ::tcgetattr(slave, &settings) != 0) return {};
-    const unsigned baud = baud_of_speed(::cfgetospeed(&settings));
-    if (baud == 0) return {};
-    return std::chrono::nanoseconds(std::int64_t(bits_per_byte(settings)) * 1000000000 / baud);
-}
-
-ssize_t PseudoTerminalPair::ReadMaster(char* buffer, std::size_t capacity, int timeoutMs) {
-    const int fd = master_.load();
-    if (fd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    if (ready == 0 || !(waiting.revents & POLLIN)) {
-        // Hung up with nothing to read: nothing comes before the time-out either.
-        if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
-        return 0;
-    }
-    const ssize_t got = ::read(fd, buffer, capacity);
-    if (got > 0 && draining_) {
-        // These bytes leave the line one after another, behind those still leaving.
-        const auto byte = ByteTime();
-        std::lock_guard hold(line_mutex_);
-        const auto now = std::chrono::steady_clock::now();
-        if (line_free_at_ < now) line_free_at_ = now;
-        line_free_at_ += byte * std::int64_t(got);
-        byte_time_ = byte;
-    }
-    return got;
+    if (line_free_at_ <= now || byte_time_.count() <= 0) return 0;
+    return int((line_free_at_ - now + byte_time_ - std::chrono::nanoseconds(1)) / byte_time_);
 }

@@ -14,12 +14,12 @@
 // the slave closed; ReleaseSlave() drops it when a test wants the master to see the hang-up.
 //
 // A pseudo-terminal's transmitter is empty the moment it is written, which a UART's is not.
-// DrainAtLineSpeed() makes the slave drain like one: the bytes written to it leave at the
-// speed the code under test set on the line (with its start, parity and stop bits), so
-// TIOCOUTQ on the slave counts the bytes still leaving and the line-status register
-// (TIOCSERGETLSR) shows the transmitter empty only once they have all left. The master's
-// reader takes the bytes with ReadMaster(), which keeps that account. Emulated radios
-// (radio_emulator.h) run on such a pair.
+// DrainAtLineSpeed() makes the slave drain like one: the bytes written to it leave one after
+// another at the speed the code under test set on the line (with its start, parity and stop
+// bits), so TIOCOUTQ on the slave counts the bytes still leaving and the line-status register
+// (TIOCSERGETLSR) shows the transmitter empty only once they have all left. (The test process
+// answers write and those two ioctls itself for such slaves and passes every other call on.)
+// Emulated radios (radio_emulator.h) run on such a pair.
 #pragma once
 
 #include <atomic>
@@ -55,26 +55,22 @@ public:
 
     // See above. Call before the code under test opens the slave.
     void DrainAtLineSpeed();
-    // Waits up to timeoutMs for bytes from the slave and reads at most `capacity` of them:
-    // their count, 0 when none came in time, -1 with errno when the master cannot be read.
-    ssize_t ReadMaster(char* buffer, std::size_t capacity, int timeoutMs);
     // The bytes written to the slave that are still on their way (what TIOCOUTQ reports).
     int BytesLeaving() const;
-    // The pair whose slave is the terminal behind `fd` and drains at line speed, or null.
-    // (For the line ioctls of the slave; the registry lock is held by the caller.)
-    static PseudoTerminalPair* DrainingSlave(int fd);
+    // For the slave's write and line ioctls, with the registry lock held: the pair whose slave
+    // is the terminal `device` and drains at line speed, or null; and `bytes` written to its
+    // slave on `fd`.
+    static PseudoTerminalPair* DrainingSlave(dev_t device);
+    void StartLeaving(int fd, std::size_t bytes);
 
 private:
-    // The time one byte takes on the line as the slave is set now (zero: no speed set).
-    std::chrono::nanoseconds ByteTime() const;
-
     std::atomic<int> master_{-1};
     std::atomic<int> slave_{-1};
     std::string slave_path_;
     dev_t slave_device_ = 0;
     bool draining_ = false;
-    // When the last byte the master has read will have left the line, at the line's speed
-    // then (guarded by line_mutex_; the reader writes them, the line ioctls read them).
+    // When the last byte written to the slave will have left the line, and the time a byte
+    // takes on it (guarded by line_mutex_: writers set them, the line ioctls read them).
     mutable std::mutex line_mutex_;
     std::chrono::steady_clock::time_point line_free_at_{};
     std::chrono::nanoseconds byte_time_{};

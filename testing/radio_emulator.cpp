@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -190,15 +191,16 @@ void RadioEmulator::Run() {
         }
         const int fd = pty_.MasterFd();
         if (fd < 0) return;
-        std::string out;
         unsigned baud = 0;
         int quiet_ms = 5;
         {
             std::lock_guard hold(mutex_);
             quiet_ms = std::clamp(UnsolicitedDueMs(), 0, 5);
         }
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, quiet_ms);
         char buffer[256];
-        const ssize_t got = pty_.ReadMaster(buffer, sizeof buffer, quiet_ms);
+        const ssize_t got = ready > 0 && (waiting.revents & POLLIN) ? ::read(fd, buffer, sizeof buffer) : 0;
         if (got > 0) {
             input.append(buffer, std::size_t(got));
             // The bytes to the radio take their time on the wire too: the radio has the last
@@ -215,23 +217,33 @@ void RadioEmulator::Run() {
                 std::this_thread::sleep_until(rx_done);
             }
         }
+        // What goes back, in order: the line's echo of a command comes in as the command goes
+        // out and has no wire time of its own; the rest does.
+        std::vector<std::pair<std::string, bool>> out; // the bytes, and whether they are an echo
         {
             std::lock_guard hold(mutex_);
             std::string command;
             while (TakeCommand(input, &command)) {
                 commands_.push_back(command);
                 last_command = NowMs();
-                out += Disturb(Answer(command));
+                std::string answer = Disturb(Answer(command));
+                const std::size_t echo =
+                    fault_ == Fault::none ? std::min(EchoBytes(command), answer.size()) : 0;
+                if (echo != 0) out.emplace_back(answer.substr(0, echo), true);
+                out.emplace_back(answer.substr(echo), false);
             }
-            out += Disturb(Unsolicited(NowMs() - last_command));
+            out.emplace_back(Disturb(Unsolicited(NowMs() - last_command)), false);
             baud = wire_baud_;
             changed_.notify_all();
         }
-        // The bytes take their time on the wire: the radio is still sending them.
-        if (baud != 0 && !out.empty())
-            std::this_thread::sleep_for(std::chrono::microseconds(out.size() * 10 * 1000000 / baud));
-        // The code under test may have the port closed for a while: what cannot be written soon
-        // is lost, as on a cable with nobody listening.
-        if (!out.empty()) WriteBytes(fd, out, 200);
+        for (const auto& [bytes, echo] : out) {
+            if (bytes.empty()) continue;
+            // The bytes take their time on the wire: the radio is still sending them.
+            if (baud != 0 && !echo)
+                std::this_thread::sleep_for(std::chrono::microseconds(bytes.size() * 10 * 1000000 / baud));
+            // The code under test may have the port closed for a while: what cannot be written
+            // soon is lost, as on a cable with nobody listening.
+            WriteBytes(fd, bytes, 200);
+        }
     }
 }

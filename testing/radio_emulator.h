@@ -96,6 +96,13 @@ protected:
         (void)quiet_ms;
         return {};
     }
+    // How many bytes at the front of the answer to `command` are the line's echo of it (a
+    // shared bus hears its own sending): they come in while the command goes out, so they
+    // take no wire time of their own. Runs with the state lock held.
+    virtual std::size_t EchoBytes(const std::string& command) const {
+        (void)command;
+        return 0;
+    }
     // How soon Unsolicited has something due, in ms (it is called at least every 5 ms
     // anyway). Runs with the state lock held.
     virtual int UnsolicitedDueMs() { return 5; }

@@ -163,8 +163,8 @@ DWORD serial_drain_ms(port_slot* slot) {
         termios settings{};
         const DWORD baud = tcgetattr(slot->handle, &settings) == 0 ? serial_line_baud(settings) : 0;
         if (baud == 0) return 1;
-        // And one more for the byte in the shift register.
-        const std::uint64_t bits = std::uint64_t(queued + 1) * serial_line_bits_per_byte(settings);
+        // The byte in the shift register is looked for once the queue is empty.
+        const std::uint64_t bits = std::uint64_t(queued) * serial_line_bits_per_byte(settings);
         return DWORD((bits * 1000 + baud - 1) / baud);
     }
     unsigned int line_status = 0;

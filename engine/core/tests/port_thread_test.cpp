@@ -196,17 +196,8 @@ TEST_F(PortThreadTest, APauseStartsWhenADrainingTransmitterEmptiesWithoutInput) 
         ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->pause_length == 50; }))
             << "the pause never started: the drained transmitter went unnoticed";
         clock_.Advance(50);
-        std::string received;
-        if (dev->PortName[3] == '3') {
-            char buffer[64];
-            for (int reads = 0; reads < 100 && received.size() < burst.size() + 1; ++reads) {
-                const ssize_t got = pty.ReadMaster(buffer, sizeof buffer, 30);
-                if (got > 0) received.append(buffer, std::size_t(got));
-            }
-        } else {
-            received = ReadBytes(fake.PeerFd(), burst.size() + 1, 3000);
-        }
-        EXPECT_EQ(received, burst + "B");
+        const int far_end = dev->PortName[3] == '3' ? pty.MasterFd() : fake.PeerFd();
+        EXPECT_EQ(ReadBytes(far_end, burst.size() + 1, 3000), burst + "B");
         Close(dev);
     }
 }

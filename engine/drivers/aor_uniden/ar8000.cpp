@@ -92,6 +92,7 @@ int ar8000_send_byte(device* dev, BYTE byte) {
         const WORD pause = WORD(256 + (dev->CmdDelay & 0xFF));
         port_tx_put(&slot->snapshot, port_item(pause));
         area(dev, AR8000_AREA_AWAITING_REPLY) = 255;
+        if (area(dev, AR8000_AREA_REPLIES_OWED) < 255) ++area(dev, AR8000_AREA_REPLIES_OWED);
         dev->reply_flag = 0;
         aor_line_reset(dev);
         std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
@@ -120,6 +121,9 @@ int ar8000_send_frequency(device* dev, scan_vfo_record* record) {
 }
 
 void reprompt(device* dev) {
+    // What went unanswered will not come.
+    area(dev, AR8000_AREA_REPLIES_OWED) = 0;
+    area(dev, AR8000_AREA_STALE_REPLIES) = 0;
     ar8000_send_byte(dev, '\r');
     area(dev, AR8000_AREA_FLUSH_MODE) = 255;
 }
@@ -317,6 +321,9 @@ WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
     }
     scan_vfo_record current;
     std::memcpy(&current, &dev->current_vfo, sizeof current);
+    // A level poll still unanswered is answered for the channel before: on a slow line its
+    // reply comes after this tune has been sent, and must not count as this channel's.
+    area(dev, AR8000_AREA_STALE_REPLIES) = area(dev, AR8000_AREA_REPLIES_OWED);
     char text[48];
     send_text(dev, text, ar8000_format_tune(*block, current, text, sizeof text));
     area(dev, AR8000_AREA_LAST_LEVEL) = 0;
@@ -799,6 +806,9 @@ void ar8000_receive(void* user_data, device* dev) {
 
 void ar8000_parse_line(device* dev) {
     area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
+    if (area(dev, AR8000_AREA_REPLIES_OWED) != 0) --area(dev, AR8000_AREA_REPLIES_OWED);
+    const bool stale = area(dev, AR8000_AREA_STALE_REPLIES) != 0;
+    if (stale) --area(dev, AR8000_AREA_STALE_REPLIES);
     aor_reply_arrived(dev, ar8000_step);
     const DWORD now = engine_tick_now();
     const char* cursor = aor_receive_line(dev);
@@ -809,6 +819,11 @@ void ar8000_parse_line(device* dev) {
             break;
         }
         if (!parse_token(dev, &cursor)) break;
+    }
+    if (stale) {
+        dev->link_control_1 &= ~DWORD(AR8000_REPLY_LEVEL);
+        dev->squelch_open = 0;
+        dev->signal = 0;
     }
     aor_set_area_dword(dev, AR8000_AREA_LAST_REPLY_TICK, now);
 }

@@ -98,6 +98,10 @@ enum : std::size_t {
     AR8000_AREA_XOFF = 39,
     AR8000_AREA_FLUSH_MODE = 40,
     AR8000_AREA_LF_AFTER_CR = 41,
+    // Command lines sent whose reply line has not come yet, and of those the ones sent before
+    // the last tune: a level those bring is the channel before's.
+    AR8000_AREA_REPLIES_OWED = 42,
+    AR8000_AREA_STALE_REPLIES = 43,
     AR8000_AREA_SIZE = 64,
 };
 

@@ -441,4 +441,35 @@ TEST_F(Ar8000Device, ScanHooksTuneThenFoldLevelReplies) {
     dev_.driver_state = 0;
 }
 
+// On a slow line the tune goes out behind a level request still unanswered: that reply is the
+// channel before's, and the new channel's readings start with the replies after the tune's.
+TEST_F(Ar8000Device, ALevelReplyToAPollBeforeTheTuneIsNotTheNewChannels) {
+    Open();
+    scan_engine engine;
+    std::memset(&engine, 0, sizeof engine);
+    engine.mode = SCAN_MODE_DWELL;
+    dev_.Option1 = 1;
+    scan_vfo_record quiet = Vfo(155500000, MOD_AM, 0);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &quiet, &engine), 0);
+    Sent();
+    Reply("\r"); // the tune's
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1);
+    EXPECT_EQ(Sent(), "LM\r");
+
+    scan_vfo_record busy = Vfo(155525000, MOD_AM, 0);
+    dev_.sample_counter = 0; // as the engine starts each channel
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &busy, &engine), 0);
+    Sent();
+    Reply("LM10\r"); // the old request's: an open squelch on the channel before
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1);
+    EXPECT_EQ(value_of(dev_.sample_counter), 0) << "not a reading of the new channel";
+    EXPECT_EQ(value_of(dev_.squelch_sample_counter), 0);
+    EXPECT_EQ(Sent(), "LM\r") << "asked again: this one is answered after the tune";
+    Reply("\r"); // the tune's
+    Reply("LM8A\r");
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1);
+    EXPECT_EQ(value_of(dev_.sample_counter), 1) << "the new channel's own reading";
+    EXPECT_EQ(value_of(dev_.squelch_sample_counter), 0);
+}
+
 } // namespace
