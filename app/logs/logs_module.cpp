@@ -1,5 +1,6 @@
 #include "logs/logs_module.h"
 
+#include "logs/dbase_window.h"
 #include "logs/hist_log.h"
 
 #include "radio/RadioFrame.h"
@@ -7,6 +8,11 @@
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+#include "shell/glyphs.h"
+#include "shell/shell_module.h"
 
 #include <map>
 #include <memory>
@@ -60,6 +66,15 @@ CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
 }
 
 void InstallLogsWindows() {
+    CResourceModule& m = VeltrimResources();
+    // The dBASE window: its title and file filter, its "Database Tools" bar.
+    m.AddString(IDR_DBASE_WINDOW, "dBASE\ndBASE\ndBASE Table\ndBASE Files (*.dbf)\n.dbf");
+    m.AddString(ID_DBASE_RELOAD, "Read the table again from its file\nRefresh");
+    AddGlyphToolBar(m, IDR_DBASE_TOOLS, {{ID_DBASE_RELOAD, Glyph::Document, QColor(40, 110, 200)}});
+    // shapelib is always linked, so the shell always offers the "Xbase" format.
+    RegisterDocTemplateClass(IDR_DBASE_WINDOW, &CreateDbaseTemplate);
+    NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView)});
+
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
     CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;
     CRadioFrame::s_commandHooks.logSettings = &OpenLogSettings;

@@ -42,7 +42,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     27305, // signal data recorder
     27401, // interference analyzer
     27404, // band occupancy scope
-    27289, // dBASE export
     27298, // Excel export
     27300, // Lotus export
     27291, // Paradox export

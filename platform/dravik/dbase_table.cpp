@@ -196,6 +196,8 @@ int CDBaseTable::RecordCount() const {
 
 std::string CDBaseTable::GetFieldValue(int record, int field) const {
     if (record < 0 || record >= RecordCount() || field < 0 || field >= FieldCount()) return {};
+    // Other writers mark an empty number with asterisks.
+    if (DBFIsAttributeNULL(H(handle_), record, field)) return {};
     const char* raw = DBFReadStringAttribute(H(handle_), record, field);
     if (!raw) return {};
     // shapelib strips numbers already; a character field keeps its trailing blanks.
