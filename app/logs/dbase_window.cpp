@@ -63,7 +63,8 @@ void CDbaseGrid::LoadSheet(long, int reread) {
     for (int field = 0; field < fields; ++field) {
         QuickSetText(field, -1, table.FieldName(field).c_str());
         // Wide enough for the field's width or its name, in characters of about 7 pixels.
-        const int characters = std::clamp(std::max<int>(table.FieldLength(field), int(table.FieldName(field).size())), 4, 40);
+        const int characters =
+            std::clamp(std::max<int>(table.FieldLength(field), int(table.FieldName(field).size())), 4, 40);
         SetColWidth(field, RestoreColWidth(field, characters * 7 + 8));
     }
     for (int record = 0; record < records; ++record) {
@@ -112,7 +113,8 @@ END_MESSAGE_MAP()
 
 BOOL CDbaseFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
                          LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
-    if (!CMDIChildFrame::Create(className, title, style, rect, parent, menuName, exStyle, context)) return FALSE;
+    if (!CMDIChildFrame::Create(className, title, style, rect, parent, menuName, exStyle, context))
+        return FALSE;
     if (!InitCommandBars()) return FALSE;
     m_pToolBar = GetCommandBars()->Add("Database Tools", BarPosition::Top);
     // The toolkit places bars only in frames under a main window; without one the frame goes

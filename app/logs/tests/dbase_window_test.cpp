@@ -32,7 +32,8 @@ protected:
         main->MoveWindow(0, 0, 900, 500);
         path = CScanApp::GetScanApp()->MakeDocPath("history.dbf");
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        ASSERT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), HistoryLogDbf, kHistoryFieldsWithoutGps, 15),
+        ASSERT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), HistoryLogDbf,
+                                                          kHistoryFieldsWithoutGps, 15),
                   0);
         for (int i = 0; i < 3; ++i)
             Add("SIMVHF-1", std::to_string(145 + i) + ".500000", "Channel " + std::to_string(i + 1));
