@@ -9,6 +9,7 @@
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/scan_hooks.h"
 #include "win/clock.h"
 
 #include <cstdint>
@@ -193,26 +194,19 @@ BYTE ar5000_average_hook(device* dev, scan_engine* engine) {
 }
 
 WORD ar5000_scan_hook(device* dev, const ar5000_family& family, int op, scan_engine* engine, void* pointer) {
-    switch (op - DRV_SCAN_MODE_BASE) {
-    case SCAN_MODE_NEXT:
-    case SCAN_MODE_SETTLE:
+    switch (scan_hook_of(op)) {
+    case scan_hook::tune:
         return ar5000_scan_tune(dev, family, engine, static_cast<scan_vfo_record*>(pointer));
-    case SCAN_MODE_DWELL:
-    case SCAN_MODE_CONFIRM:
+    case scan_hook::dwell:
         ar5000_measure_hook(dev, family, engine);
         return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case SCAN_MODE_HIT:
-    case SCAN_MODE_HANG:
-    case SCAN_MODE_FOLLOW:
-    case SCAN_MODE_TONE_WAIT:
-    case SCAN_MODE_TONE_RECHECK:
-    case SCAN_MODE_QUALIFY:
-    case SCAN_MODE_LEVEL_WINDOW:
+    case scan_hook::sample:
         if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return ar5000_average_hook(dev, engine);
         return ar5000_measure_hook(dev, family, engine);
-    default:
-        return 0;
+    case scan_hook::none:
+        break;
     }
+    return 0;
 }
 
 // ---- Shared states -------------------------------------------------------------------------

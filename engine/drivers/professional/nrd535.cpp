@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
 
@@ -910,22 +911,15 @@ WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
         return SCAN_E_NOT_SUPPORTED;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return nrd535_tune_channel(dev, engine, record);
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        nrd535_signal_sample(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        return nrd535_signal_sample(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-    default:
-        return SCAN_OK;
+    default: {
+        static constexpr scan_hook_table hooks = {
+            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                return nrd535_tune_channel(d, e, r);
+            },
+            [](device* d, scan_engine* e, BYTE mode) -> WORD { return nrd535_signal_sample(d, e, mode); },
+            nullptr,
+        };
+        return scan_hook_run(hooks, op, dev, engine, record);
+    }
     }
 }

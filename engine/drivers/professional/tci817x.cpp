@@ -8,6 +8,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
 
@@ -841,23 +842,15 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     case DRV_SET_VSC:
     case DRV_GET_DSP:
         return SCAN_E_NOT_SUPPORTED;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return tci817x_tune_channel(dev, engine, record);
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        tci817x_signal_sample(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return tci817x_meas_sample(dev, engine);
-        return tci817x_signal_sample(dev, engine, BYTE(op - DRV_SCAN_MODE_BASE));
-    default:
-        return SCAN_OK;
+    default: {
+        static constexpr scan_hook_table hooks = {
+            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                return tci817x_tune_channel(d, e, r);
+            },
+            [](device* d, scan_engine* e, BYTE mode) -> WORD { return tci817x_signal_sample(d, e, mode); },
+            [](device* d, scan_engine* e) -> WORD { return tci817x_meas_sample(d, e); },
+        };
+        return scan_hook_run(hooks, op, dev, engine, record);
+    }
     }
 }

@@ -9,6 +9,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/rx3x0.h"
 #include "win/clock.h"
@@ -393,23 +394,13 @@ WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_SET_SQUELCH:
     case DRV_GET_DSP:
         return SCAN_E_NOT_SUPPORTED;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return channel_step(dev, engine, record);
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
-        sample(dev, engine);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_WAIT:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
-    case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) return sample_meas(dev, engine);
-        return sample(dev, engine);
-    default:
-        return SCAN_OK;
+    default: {
+        static constexpr scan_hook_table hooks = {
+            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD { return channel_step(d, e, r); },
+            [](device* d, scan_engine* e, BYTE) -> WORD { return sample(d, e); },
+            [](device* d, scan_engine* e) -> WORD { return sample_meas(d, e); },
+        };
+        return scan_hook_run(hooks, op, dev, engine, record);
+    }
     }
 }
