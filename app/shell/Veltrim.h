@@ -265,3 +265,7 @@ private:
     std::map<UINT, CMultiDocTemplate*> docTemplates_;
     std::unique_ptr<CFont> applicationFont_;
 };
+
+// The box that stands in for the setup wizard while the program has none: it says so and what
+// to do instead (for `radio`, or for any radio when the name is empty).
+void TellWizardNotAvailable(HWND owner, const std::string& radio);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -103,6 +104,18 @@ void CVeltrimApp::OnToolWindow(UINT id) {
     rig->OpenDocument(command->extension, command->profileKey, command->templateId, docTemplate);
 }
 
+void TellWizardNotAvailable(HWND owner, const std::string& radio) {
+    std::string text = "The setup wizard is not available in this version.\n\n";
+    if (!radio.empty())
+        text += "To use " + radio +
+                ", open a scan list for it with File > Open (scan lists end in \".qws\"), "
+                "or set it up in Configuration > Device Settings.";
+    else
+        text += "To use a radio, open a scan list for it with File > Open (scan lists end in \".qws\").";
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(owner, text.c_str(), "Setup Wizard Not Available", MB_OK | MB_ICONINFORMATION);
+}
+
 void CVeltrimApp::OnRadioControl() {
     TraceStep(__LINE__);
     Rig* rig = SelectRig("Radio Control", 1, 0);
@@ -113,7 +126,14 @@ void CVeltrimApp::OnRadioControl() {
     }
     if (rig->SetupWizard == 0) {
         std::string path;
-        if (rig->OpenScanList(int(kRadioWindowTemplate), path) == 0) {
+        int unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
+        // A radio the configuration sets up without the wizard (the sample receivers) gets its
+        // first scan list from the samples the first time it is opened.
+        if (unusable != 0 && !std::filesystem::exists(path) && rig->CreateEzSearchList(nullptr) == 0) {
+            path.clear();
+            unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
+        }
+        if (unusable == 0) {
             rig->templateId = kRadioWindowTemplate;
             if (CMultiDocTemplate* docTemplate = DocTemplate(kRadioWindowTemplate))
                 docTemplate->OpenDocumentFile(path.c_str(), TRUE);
@@ -124,7 +144,8 @@ void CVeltrimApp::OnRadioControl() {
     }
     rig->wizardRun = 1;
     if (!setupWizardHook) {
-        TraceStep(__LINE__); // no set-up wizard in this program
+        TraceStep(__LINE__);
+        TellWizardNotAvailable(HandleOf(m_pMainWnd), rig->name);
         return;
     }
     if (setupWizardHook(rig) == IDCANCEL) return;

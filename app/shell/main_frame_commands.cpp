@@ -205,7 +205,10 @@ void CMainFrame::OnRunWizard() {
                     MB_OK | MB_ICONWARNING);
         return;
     }
-    if (runWizardHook) runWizardHook(this);
+    if (runWizardHook)
+        runWizardHook(this);
+    else
+        TellWizardNotAvailable(m_hWnd, std::string());
 }
 
 // ---- Engine trace ----

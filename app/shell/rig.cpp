@@ -133,7 +133,9 @@ Rig::Rig(const char* section, int position, Radio* radioDescription) : index(sta
     AudioOutput = IniInt(section, "AudioOutput", -1);
     AudioMonitor = IniInt(section, "AudioMonitor", -4);
     AudioDSPRole = IniInt(section, "AudioDSPRole", 1);
-    SetupWizard = uint32_t(app->GetProfileIntA(section, "SetupWizard", 1));
+    // A radio its configuration sets up already (the sample receivers) says so in its section;
+    // what the profile holds wins.
+    SetupWizard = uint32_t(app->GetProfileIntA(section, "SetupWizard", IniInt(section, "SetupWizard", 1)));
     radio = radioDescription;
     LocateUsbAudio();
     if (AudioInput == -2 || AudioInput == -3) AudioInput = -1;

@@ -1,0 +1,82 @@
+// A new user's first radio window: the program starts on a fresh profile, copies the shipped
+// sample configuration as it stands, and Radio > Radio Control with the chooser's OK opens the
+// first simulated receiver's window, without a setup wizard. (Engine starts once per process:
+// this is a test program of its own.)
+#include "mfc/tests/ui_environment.h"
+
+#include "dravik/scan_app.h"
+#include "mfc/mdi.h"
+#include "radio/RadioFrame.h"
+#include "radio/icom_views.h"
+#include "shell/Veltrim.h"
+#include "shell/resource.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class RadioControlOnTheSamples : public TemporaryHomeTest {
+protected:
+    void TearDown() override {
+        if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        app.ExitInstance();
+    }
+
+    CVeltrimApp app;
+    DialogRecorder dialogs;
+};
+
+TEST_F(RadioControlOnTheSamples, OpensTheFirstReceiversWindowOnTheFirstTryAndNeverSilentlyNothing) {
+    char name[] = "tovrin";
+    char* argv[] = {name, nullptr};
+    app.SetArguments(1, argv);
+    ASSERT_TRUE(app.InitInstance());
+
+    bool chooser = false;
+    WhenShown<CGlobalRigSelect>([&chooser](CGlobalRigSelect& dialog) {
+        chooser = true;
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL); // as the menu sends it
+    EXPECT_TRUE(chooser);
+
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    auto* frame = dynamic_cast<CRadioFrame*>(main->MDIGetActive());
+    ASSERT_NE(frame, nullptr) << "no radio window opened";
+    EXPECT_NE(dynamic_cast<CR8500View*>(frame->GetRadioView()), nullptr)
+        << "the simulated VHF receiver's panel";
+    Rig* rig = FindRigByName("SIMVHF-1");
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->SetupWizard, 0u);
+    EXPECT_TRUE(std::filesystem::exists(CScanApp::GetScanApp()->MakeDocPath("SIMVHF-1.qws")))
+        << "its first scan list, made from the sample lists";
+    EXPECT_TRUE(dialogs.Boxes().empty()) << "no box on the way: " << dialogs.Boxes().front().text;
+
+    // A radio that still wants the setup wizard (one the user added) is told why nothing
+    // opens, and so is Radio > Run Setup Wizard.
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_EQ(main->MDIGetActive(), nullptr);
+    rig->SetupWizard = 1;
+    WhenShown<CGlobalRigSelect>(
+        [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    EXPECT_EQ(main->MDIGetActive(), nullptr);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Setup Wizard Not Available");
+    EXPECT_NE(dialogs.Boxes()[0].text.find("open a scan list"), std::string::npos) << dialogs.Boxes()[0].text;
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RUN_WIZARD);
+    ASSERT_EQ(dialogs.Boxes().size(), 2u);
+    EXPECT_EQ(dialogs.Boxes()[1].caption, "Setup Wizard Not Available");
+}
+
+} // namespace
