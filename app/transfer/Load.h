@@ -28,6 +28,10 @@ class Group;
 class Bank;
 class Chan;
 struct IdRecord;
+class Blob;
+class DRMBase;
+class LocAlert;
+class Root;
 
 // Statuses of the reply wait besides Engine's own.
 inline constexpr WORD TRANSFER_REPLY_TIMEOUT = 0x9800;
@@ -128,6 +132,67 @@ public:
     void UploadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
     void DownloadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
 
+    // ---- TrunkTracker IV programming session (Loadttiv.cpp) ----
+    // The open progress dialog, or null when the session did not start (the reason was shown).
+    CTransfer* BeginReadSession(int radioType, Rig* rig, CDocument* document, CWnd* parent);
+    CTransfer* BeginWriteSession(int radioType, Rig* rig, CDocument* document, CWnd* parent);
+    // 0 = radio to PC, non-zero = PC to radio.
+    void SetTransferDirection(int toRadio, CTransfer* dialog);
+    // The dialog's cancel flag (1 without a dialog); the dialog is gone afterwards.
+    int EndProgramSession(CTransfer* dialog);
+
+    // ---- TrunkTracker IV reply fields and value encodings (Loadttiv_codec.cpp) ----
+    // Splits the last reply into the field texts and values. The number of fields, or 0 when
+    // `expected` is given and the reply's command word is another.
+    int SplitReply(const char* expected);
+    // Field `index` of the last split; empty (value 0) at or above the split's count.
+    std::string FieldText(int index) const;
+    DWORD FieldValue(int index) const;
+    // Positions in units of 360/2^32 degree; a malformed text decodes as 0.
+    static int32_t DecodeLatitude(const std::string& text);
+    static int32_t DecodeLongitude(const std::string& text);
+    static std::string EncodeLatitude(int32_t angle);
+    static std::string EncodeLongitude(int32_t angle);
+    static std::string EncodeNumberOrNone(WORD value);
+    static std::string EncodeColor(BYTE value);
+    static std::string EncodeHexCode(WORD value);
+    static std::string EncodeStdSplCustom(BYTE value);
+    static BYTE DecodeModulation(const std::string& text);
+    static BYTE DecodeNumberOrInf(const std::string& text);
+    static std::string EncodeNumberOrInf(BYTE value);
+    // A quick or start key of reply field `index` (255 = none); width 1 or 2 digits.
+    BYTE DecodeKeyDigits(int index, int width) const;
+    static std::string EncodeKeyDigits(BYTE value, int width);
+
+    // ---- TrunkTracker IV settings nodes (Loadttiv_settings.cpp): 0 done, 1 failed ----
+    int ReadGlobalSettings(Blob* node, CTransfer* dialog);
+    int WriteGlobalSettings(Blob* node, CTransfer* dialog);
+    int ReadWeatherSettings(Blob* node, CTransfer* dialog);
+    int WriteWeatherSettings(Blob* node, CTransfer* dialog);
+    int ReadServiceSettings(Blob* node, CTransfer* dialog);
+    int WriteServiceSettings(Blob* node, CTransfer* dialog);
+    int ReadSearchSettings(Blob* node, CTransfer* dialog);
+    int WriteSearchSettings(Blob* node, CTransfer* dialog);
+    int ReadToneOutSettings(Blob* node, CTransfer* dialog);
+    int WriteToneOutSettings(Blob* node, CTransfer* dialog);
+
+    // ---- Location alerts, memory and links (Loadttiv_memory.cpp): 0 done, 1 failed ----
+    int ReadLocationAlert(LocAlert* alert, CTransfer* dialog);
+    int WriteLocationAlert(LocAlert* alert, CTransfer* dialog);
+    int ReadLocationAlertList(CTransfer* dialog);
+    // The alert index the list maps `key` ("%u:%s") to; 0 when it maps none.
+    DWORD LocationAlertIndex(const std::string& key) const;
+    int ClearMemory(CTransfer* dialog);
+    int ReadMemoryStatus(Root* profile, CTransfer* dialog);
+    int ReadObjectLinks(DRMBase* object, CTransfer* dialog);
+
+    // One TrunkTracker IV line: sent, and its reply split with `word`. The field count, or -1
+    // when the send failed or was cancelled (the command channel has reported it).
+    int Query(const std::string& line, const char* word, int sourceLine, CTransfer* dialog);
+    // A set line: 0 when the scanner answered its command word and "OK", else 1.
+    int SetLine(const std::string& line, const char* word, int sourceLine, CTransfer* dialog);
+    int RadioType() const;
+
     // Points the command channel at `rig` (its raw command and status read).
     void UseRig(Rig* rig);
     // The device copy as the last status read left it.
@@ -151,6 +216,7 @@ public:
     std::string m_work;
     std::array<std::string, 36> m_fieldTexts;
     std::array<DWORD, 36> m_fieldValues{};
+    int m_fieldCount = 0;
     DWORD m_replyTimeout = 5000;
     std::array<DWORD, 5> m_memoryReport{};
     DWORD m_freeBanks = 0;
@@ -171,6 +237,9 @@ private:
     std::string RigName() const;
     void ReportRefused(const char* operation, int line, WORD status);
     std::string ErrorDetails(int line, const std::string& file, const std::string& sent) const;
+    CTransfer* BeginSession(int radioType, Rig* rig, CDocument* document, CWnd* parent, int toRadio);
+    // One line after Stop: sent once, its reply waited for without a dialog, nothing shown.
+    void SendClosingLine(const char* text);
     std::unique_ptr<Chan> m_scratch;
     char m_idText[32] = {};
     friend class TransferRun;
@@ -178,3 +247,4 @@ private:
 
 // The source name of this unit in error reports.
 inline constexpr const char* kLoadSource = "Load";
+inline constexpr const char* kLoadttivSource = "Loadttiv";

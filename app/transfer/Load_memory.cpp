@@ -148,7 +148,8 @@ void TransferRun::Run() {
         return;
     }
     const BYTE capability = Upload() ? MEMORY_TRANSFER_UPLOAD : MEMORY_TRANSFER_DOWNLOAD;
-    if ((radio->transfer & capability) == 0) {
+    // A DMA scanner's download bit is its programming session's; it has no channel transfer.
+    if ((radio->transfer & capability) == 0 || (radio->flags & RADIO_FLAG_DMA_PROFILES) != 0) {
         scan_message(HandleOf(parent), kMessageCapability);
         return;
     }

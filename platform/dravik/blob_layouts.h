@@ -180,7 +180,13 @@ inline constexpr int kRanges = 10, kStride = 61;
 inline constexpr BlobField kRecordMarker{0, 4}, kEnabled{4, 1}, kName{5, 20}, kStart{25, 4}, kStop{29, 4},
     kStep{33, 4}, kMode{37, 1}, kAtt{38, 1}, kDelay{39, 1}, kDataSkip{40, 1}, kHoldTime{41, 1}, kSWS{42, 1},
     kCCOnly{43, 1}, kP25Mode{44, 1}, kP25Threshold{45, 1}, kQuickKey{46, 1}, kStartKey{47, 1}, kRecord{48, 1};
-BLOB_LAYOUT_FITS(kRecord.At(kRanges - 1, kStride));
+// Per range r, sent by the XT models only: two numbers and two bytes.
+inline constexpr BlobField kCspField17{614, 2}, kCspField20{634, 2}, kCspField18{654, 1}, kCspField19{664, 1};
+static_assert(kRecord.At(kRanges - 1, kStride).End() <= kCspField17.offset);
+static_assert(kCspField17.At(kRanges - 1, 2).End() <= kCspField20.offset);
+static_assert(kCspField20.At(kRanges - 1, 2).End() <= kCspField18.offset);
+static_assert(kCspField18.At(kRanges - 1, 1).End() <= kCspField19.offset);
+BLOB_LAYOUT_FITS(kCspField19.At(kRanges - 1, 1));
 } // namespace search_settings_layout
 
 // Tone-out settings (53420020, 920 bytes): ten entries of the tone-out table.
@@ -191,7 +197,12 @@ inline constexpr int kEntries = 10, kStride = 66;
 inline constexpr BlobField kRecordMarker{0, 4}, kName{4, 20}, kFrequency{24, 4}, kMode{28, 1}, kAtt{29, 1},
     kDelay{30, 1}, kAlertTone{31, 1}, kAlertLevel{32, 1}, kToneA{33, 4}, kToneField10{37, 4}, kToneB{41, 4},
     kToneField12{45, 4}, kToneField13{49, 4}, kRecord{53, 1};
-BLOB_LAYOUT_FITS(kRecord.At(kEntries - 1, kStride));
+// Per entry t, sent by the XT models only: the alert colour and two bytes.
+inline constexpr BlobField kToneField15{664, 1}, kToneField16{674, 1}, kToneField17{684, 1};
+static_assert(kRecord.At(kEntries - 1, kStride).End() <= kToneField15.offset);
+static_assert(kToneField15.At(kEntries - 1, 1).End() <= kToneField16.offset);
+static_assert(kToneField16.At(kEntries - 1, 1).End() <= kToneField17.offset);
+BLOB_LAYOUT_FITS(kToneField17.At(kEntries - 1, 1));
 } // namespace tone_out_settings_layout
 
 // Global lock-out list (53420021, 16384 bytes) and quick key set names (53420022, 6760 bytes).

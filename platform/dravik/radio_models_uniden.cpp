@@ -102,14 +102,15 @@ constexpr MemoryLayout kBc780Memory = TrunkTrackerMemory(10, 500, kMotorolaKinds
 constexpr MemoryLayout kBc785Memory =
     TrunkTrackerMemory(10, 1000, kTrunkTrackerIIIKinds, RADIO_CAP_BANK_NAMES);
 constexpr MemoryLayout kBct8Memory = TrunkTrackerMemory(5, 250, kMotorolaKinds);
-// DMA scanners keep systems, not banks: the profile editor moves them; the layout is one
-// block of the model's channels.
+// DMA scanners keep systems, not banks: the profile editor moves them in a programming
+// session, which asks for the download bit; the layout is one block of the model's channels.
 constexpr MemoryLayout DmaMemory(WORD channels) {
     return MemoryLayout{.banks = 1,
                         .channels = channels,
                         .firstBank = 1,
                         .firstChannel = 1,
                         .straightNumbering = true,
+                        .transfer = MEMORY_TRANSFER_DOWNLOAD,
                         .systemKinds = 0xFFF};
 }
 constexpr MemoryLayout kBc246tMemory = DmaMemory(2500);

@@ -24,7 +24,9 @@ TEST(RadioMemory, EveryTransferredTypeHasALayout) {
         EXPECT_GT(radio->channelsPerBank, 0);
         EXPECT_EQ(radio->totalChannels, radio->memoryChannels);
         const bool dma = radio->flags & RADIO_FLAG_DMA_PROFILES;
-        EXPECT_EQ(radio->transfer != 0, !dma); // DMA scanners move systems in a programming session
+        // DMA scanners move systems in a programming session, which asks for the download bit.
+        EXPECT_EQ(radio->transfer,
+                  dma ? MEMORY_TRANSFER_DOWNLOAD : (MEMORY_TRANSFER_UPLOAD | MEMORY_TRANSFER_DOWNLOAD));
         EXPECT_NE(radio->systemKinds & 1, 0u);
     }
     EXPECT_EQ(Make(125)->banks, 0); // no row: no layout, callers report "Radio Capability"
