@@ -74,11 +74,12 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
         rig = SelectRig(title, radioType, 0);
         if (rig == nullptr) {
             MessageBeep(MB_ICONINFORMATION);
-            MessageBoxA(HandleOf(parent),
-                        "No radios are installed that match the radio type associated with this group. Please "
-                        "install a radio of the correct type or change the type of this group from the radio "
-                        "menu.",
-                        "Radio Type Not Installed", MB_OK | MB_ICONERROR);
+            MessageBoxA(
+                HandleOf(parent),
+                "No radios are installed that match the radio type associated with this group. Please "
+                "install a radio of the correct type or change the type of this group from the radio "
+                "menu.",
+                "Radio Type Not Installed", MB_OK | MB_ICONERROR);
             return nullptr;
         }
         if (rig->radio == nullptr || rig->radio->type != radioType) {
@@ -142,7 +143,8 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
 void CMemoryLoader::SetTransferDirection(int toRadio, CTransfer* dialog) {
     if (dialog == nullptr) return;
     dialog->SetItem(IDC_TRANSFER_DIRECTION, toRadio != 0 ? "PC to Radio" : "Radio to PC");
-    if (dialog->m_icon != nullptr) dialog->m_icon->SetIcon(AfxLoadIcon(toRadio != 0 ? IDI_PC_TO_RADIO : IDI_RADIO_TO_PC));
+    if (dialog->m_icon != nullptr)
+        dialog->m_icon->SetIcon(AfxLoadIcon(toRadio != 0 ? IDI_PC_TO_RADIO : IDI_RADIO_TO_PC));
 }
 
 void CMemoryLoader::SendClosingLine(const char* text) {

@@ -76,7 +76,8 @@ std::string EncodePosition(int32_t angle, const char* format, char positive, cha
     r %= kSecond;
     const int64_t hundredths = std::min<int64_t>(r / kHundredth, 99);
     char text[24];
-    std::snprintf(text, sizeof text, format, int(degrees), int(minutes), int(seconds), int(hundredths), hemisphere);
+    std::snprintf(text, sizeof text, format, int(degrees), int(minutes), int(seconds), int(hundredths),
+                  hemisphere);
     return text;
 }
 

@@ -31,7 +31,9 @@ int CMemoryLoader::ReadLocationAlert(LocAlert* alert, CTransfer* dialog) {
     if (Query("LIN," + std::to_string(alert->m_scannerIndex) + "\r", "LIN", __LINE__, dialog) < 14) return 1;
     Status(dialog, FieldText(2));
     const std::string kind = FieldText(1);
-    alert->m_alertType = strcasecmp(kind.c_str(), "DROAD") == 0 ? 1 : strcasecmp(kind.c_str(), "DXING") == 0 ? 2 : 0;
+    alert->m_alertType = strcasecmp(kind.c_str(), "DROAD") == 0   ? 1
+                         : strcasecmp(kind.c_str(), "DXING") == 0 ? 2
+                                                                  : 0;
     alert->SetAlphaTag(FieldText(2), 1);
     alert->m_alertFlag = FieldValue(3) != 0 ? 0xFF : 0;
     alert->m_linValue4 = BYTE(FieldValue(4));
@@ -52,12 +54,12 @@ int CMemoryLoader::WriteLocationAlert(LocAlert* alert, CTransfer* dialog) {
     alert->CleanupAlphaTag();
     Status(dialog, alert->GetAlphaTag());
     char line[320];
-    int length = std::snprintf(line, sizeof line, "LIN,%u,%s,%s,%u,%u,%u,%s,%s,%u,%u,%u", alert->m_scannerIndex,
-                               kAlertTypes[alert->m_alertType % 3], alert->GetAlphaTag().c_str(),
-                               alert->m_alertFlag != 0 ? 1u : 0u, unsigned(alert->m_linValue4),
-                               unsigned(alert->m_linValue5), EncodeLatitude(alert->m_latitude).c_str(),
-                               EncodeLongitude(alert->m_longitude).c_str(), unsigned(alert->m_linValue11),
-                               unsigned(alert->m_linValue12), unsigned(alert->m_linValue13));
+    int length = std::snprintf(
+        line, sizeof line, "LIN,%u,%s,%s,%u,%u,%u,%s,%s,%u,%u,%u", alert->m_scannerIndex,
+        kAlertTypes[alert->m_alertType % 3], alert->GetAlphaTag().c_str(), alert->m_alertFlag != 0 ? 1u : 0u,
+        unsigned(alert->m_linValue4), unsigned(alert->m_linValue5), EncodeLatitude(alert->m_latitude).c_str(),
+        EncodeLongitude(alert->m_longitude).c_str(), unsigned(alert->m_linValue11),
+        unsigned(alert->m_linValue12), unsigned(alert->m_linValue13));
     if (IsXt(RadioType()))
         std::snprintf(line + length, sizeof line - std::size_t(length), ",%s,%u",
                       EncodeColor(alert->m_alertColor).c_str(), unsigned(alert->m_linSetValue13));

@@ -255,7 +255,8 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     if ((type == 94 || type == 101 || type == 107) &&
         SetLine(Format("BSV,%u\r", r.N(g::kBsvFlag) & 1), "BSV", __LINE__, dialog) != 0)
         return 1;
-    if (SetLine(Format(xt ? "KBP,%u,,0\r" : "KBP,%u\r", r.N(g::kKbpLevel)), "KBP", __LINE__, dialog) != 0) return 1;
+    if (SetLine(Format(xt ? "KBP,%u,,0\r" : "KBP,%u\r", r.N(g::kKbpLevel)), "KBP", __LINE__, dialog) != 0)
+        return 1;
     if (type != 94) {
         std::string text[4];
         for (int i = 0; i < 4; ++i)
@@ -280,8 +281,8 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     }
     if (HasGpsCommands(type)) {
         if (SetLine(Format("DUD,%u\r", OneOrZero(r.N(g::kDudFlag))), "DUD", __LINE__, dialog) != 0) return 1;
-        line = Format(xt ? "SCN,%u,%u,,,,,,,,,,,,,,,,,,,\r" : "SCN,%u,%u,,,,,,,,,,,,,,,,,,\r", r.N(g::kScnField1),
-                      r.N(g::kScnField2));
+        line = Format(xt ? "SCN,%u,%u,,,,,,,,,,,,,,,,,,,\r" : "SCN,%u,%u,,,,,,,,,,,,,,,,,,\r",
+                      r.N(g::kScnField1), r.N(g::kScnField2));
         if (SetLine(line, "SCN", __LINE__, dialog) != 0) return 1;
         line = Format("GDO,%u,%u,%u,%.1f,%s\r", r.N(g::kGdoField1) % 5, OneOrZero(r.N(g::kGdoField2)),
                       OneOrZero(r.N(g::kGdoField3)), double(BlobFloat(*node, g::kTimeZoneOffset)),
@@ -299,7 +300,8 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
         if (SetLine(line, "SHK", __LINE__, dialog) != 0) return 1;
     }
 
-    const std::string step = r.N(g::kScoStep) == 0 ? std::string("AUTO") : std::to_string(r.N(g::kScoStep) / 10);
+    const std::string step =
+        r.N(g::kScoStep) == 0 ? std::string("AUTO") : std::to_string(r.N(g::kScoStep) / 10);
     if (m_writeOption != 0) r.Set(g::kScoField12, 255);
     if (type != 94 && !OnlyOf(r.Text(g::kScoFlags), 16, "01"))
         WriteUnterminatedText(*node, g::kScoFlags, "0000000000000000", '0');
@@ -307,19 +309,21 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     const char* mode = kModeWords[r.N(g::kScoMode) % 6];
     const char* p25 = kP25Words[r.N(g::kScoP25Mode) % 3];
     const unsigned f3 = r.N(g::kScoField3), f4 = r.N(g::kScoField4) % 6, f5 = r.N(g::kScoField5),
-                   f6 = r.N(g::kScoField6), f8 = r.N(g::kScoField8), threshold = r.N(g::kScoP25Threshold) % 64,
-                   f11 = r.N(g::kScoField11), f12 = r.N(g::kScoField12);
+                   f6 = r.N(g::kScoField6), f8 = r.N(g::kScoField8),
+                   threshold = r.N(g::kScoP25Threshold) % 64, f11 = r.N(g::kScoField11),
+                   f12 = r.N(g::kScoField12);
     if (type == 107)
-        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, flags.c_str(), f8, f11);
+        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, flags.c_str(),
+                      f8, f11);
     else if (type == 101)
-        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, flags.c_str(),
-                      f8, p25, threshold, f11);
+        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6,
+                      flags.c_str(), f8, p25, threshold, f11);
     else if (type == 94)
         line = Format("SCO,%s,%s,%u,%u,%u,%u,0,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, f8, f11);
     else if (xt)
-        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u,%u,%u,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6,
-                      flags.c_str(), f8, p25, threshold, f11, f12, r.N(g::kScoField13), r.N(g::kScoField14),
-                      r.N(g::kScoField15));
+        line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u,%u,%u,%u,%u\r", step.c_str(), mode, f3, f4, f5,
+                      f6, flags.c_str(), f8, p25, threshold, f11, f12, r.N(g::kScoField13),
+                      r.N(g::kScoField14), r.N(g::kScoField15));
     else
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6,
                       flags.c_str(), f8, p25, threshold, f11, f12);
@@ -336,17 +340,19 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     if (!OnlyOf(r.Text(g::kClcFlags), 7, "01")) r.SetText(g::kClcFlags, "0000000");
     const std::string clcFlags = r.Text(g::kClcFlags);
     const std::string sixth = EncodeNumberOrInf(BYTE(r.N(g::kClcField6)));
-    const unsigned c1 = r.N(g::kClcMode) % 3, c2 = OneOrZero(r.N(g::kClcField2)), c4 = r.N(g::kClcField4) % 10,
-                   c5 = r.N(g::kClcField5) % 16, c8 = OneOrZero(r.N(g::kClcField8)), c9 = r.N(g::kClcField9);
+    const unsigned c1 = r.N(g::kClcMode) % 3, c2 = OneOrZero(r.N(g::kClcField2)),
+                   c4 = r.N(g::kClcField4) % 10, c5 = r.N(g::kClcField5) % 16,
+                   c8 = OneOrZero(r.N(g::kClcField8)), c9 = r.N(g::kClcField9);
     const std::string key = EncodeKeyDigits(BYTE(r.N(g::kClcField10)), 2);
     line.clear();
     if (xt)
-        line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s,%s,%s,%u\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str(),
-                      c8, c9, key.c_str(), EncodeNumberOrNone(WORD(r.N(g::kClcField11))).c_str(),
+        line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s,%s,%s,%u\r", c1, c2, c4, c5, sixth.c_str(),
+                      clcFlags.c_str(), c8, c9, key.c_str(),
+                      EncodeNumberOrNone(WORD(r.N(g::kClcField11))).c_str(),
                       EncodeColor(BYTE(r.N(g::kClcField12))).c_str(), r.N(g::kClcField13));
     else if (type == 104 || type == 106)
-        line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str(), c8, c9,
-                      key.c_str());
+        line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str(),
+                      c8, c9, key.c_str());
     else if (type == 101)
         line = Format("CLC,%u,%u,,%u,%u,%s,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str());
     if (!line.empty() && SetLine(line, "CLC", __LINE__, dialog) != 0) return 1;
@@ -496,8 +502,8 @@ int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
         if (type == 101 || type == 107)
             line = Format("SSP,%u,%s,%u,%u,%u\r", service, delay.c_str(), att, hold, sws);
         else if (type == 104 || type == 106)
-            line = Format("SSP,%u,%s,%u,%u,%u,%s,%s,%u\r", service, delay.c_str(), att, hold, sws, quick.c_str(),
-                          start.c_str(), record);
+            line = Format("SSP,%u,%s,%u,%u,%u,%s,%s,%u\r", service, delay.c_str(), att, hold, sws,
+                          quick.c_str(), start.c_str(), record);
         else
             line = Format("SSP,%u,%s,%u,%u,%u,%s,%s,%u,%s,%u,%u,%u\r", service, delay.c_str(), att, hold, sws,
                           quick.c_str(), start.c_str(), record,
@@ -557,19 +563,21 @@ int CMemoryLoader::WriteSearchSettings(Blob* node, CTransfer* dialog) {
     std::string enabled;
     for (int range = 0; range < c::kRanges; ++range) {
         auto at = [&](BlobField field) { return field.At(range, c::kStride); };
-        const std::string step = r.N(at(c::kStep)) == 0 ? std::string("AUTO") : std::to_string(r.N(at(c::kStep)) / 10);
+        const std::string step =
+            r.N(at(c::kStep)) == 0 ? std::string("AUTO") : std::to_string(r.N(at(c::kStep)) / 10);
         if (m_writeOption != 0) r.Set(at(c::kRecord), 255);
-        std::string line = Format("CSP,%u,%s,%u,%u,%s,%s,%u,%s,%u", unsigned(range), r.Text(at(c::kName)).c_str(),
-                                  r.N(at(c::kStart)) / 100, r.N(at(c::kStop)) / 100, step.c_str(),
-                                  kModeWords[r.N(at(c::kMode)) % 6], OneOrZero(r.N(at(c::kAtt))),
-                                  EncodeNumberOrInf(BYTE(r.N(at(c::kDelay)))).c_str(),
-                                  OneOrZero(r.N(at(c::kDataSkip))));
+        std::string line =
+            Format("CSP,%u,%s,%u,%u,%s,%s,%u,%s,%u", unsigned(range), r.Text(at(c::kName)).c_str(),
+                   r.N(at(c::kStart)) / 100, r.N(at(c::kStop)) / 100, step.c_str(),
+                   kModeWords[r.N(at(c::kMode)) % 6], OneOrZero(r.N(at(c::kAtt))),
+                   EncodeNumberOrInf(BYTE(r.N(at(c::kDelay)))).c_str(), OneOrZero(r.N(at(c::kDataSkip))));
         const std::string hold = Format(",%u,%u,%u", r.N(at(c::kHoldTime)), OneOrZero(r.N(at(c::kSWS))),
                                         OneOrZero(r.N(at(c::kCCOnly))));
-        const std::string p25 = Format(",%s,%u", kP25Words[r.N(at(c::kP25Mode)) % 3], r.N(at(c::kP25Threshold)));
-        const std::string keys = Format(",%s,%s,%u", EncodeKeyDigits(BYTE(r.N(at(c::kQuickKey))), 2).c_str(),
-                                        EncodeKeyDigits(BYTE(r.N(at(c::kStartKey))), 1).c_str(),
-                                        OneOrZero(r.N(at(c::kRecord))));
+        const std::string p25 =
+            Format(",%s,%u", kP25Words[r.N(at(c::kP25Mode)) % 3], r.N(at(c::kP25Threshold)));
+        const std::string keys =
+            Format(",%s,%s,%u", EncodeKeyDigits(BYTE(r.N(at(c::kQuickKey))), 2).c_str(),
+                   EncodeKeyDigits(BYTE(r.N(at(c::kStartKey))), 1).c_str(), OneOrZero(r.N(at(c::kRecord))));
         if (type == 107)
             line += hold + ",,";
         else if (type == 101)
@@ -634,13 +642,13 @@ int CMemoryLoader::WriteToneOutSettings(Blob* node, CTransfer* dialog) {
         if (m_writeOption != 0) r.Set(at(t::kRecord), 255);
         std::string line =
             Format("TON,%u,%s,%u,%s,%u,%s,%u,%u,%u", unsigned(entry), r.Text(at(t::kName)).c_str(),
-                   r.N(at(t::kFrequency)) / 100, kModeWords[r.N(at(t::kMode)) % 6], OneOrZero(r.N(at(t::kAtt))),
-                   EncodeNumberOrInf(BYTE(r.N(at(t::kDelay)))).c_str(), r.N(at(t::kAlertTone)),
-                   r.N(at(t::kAlertLevel)), r.N(at(t::kToneA)));
+                   r.N(at(t::kFrequency)) / 100, kModeWords[r.N(at(t::kMode)) % 6],
+                   OneOrZero(r.N(at(t::kAtt))), EncodeNumberOrInf(BYTE(r.N(at(t::kDelay)))).c_str(),
+                   r.N(at(t::kAlertTone)), r.N(at(t::kAlertLevel)), r.N(at(t::kToneA)));
         const unsigned record = OneOrZero(r.N(at(t::kRecord)));
         if (type == 101)
-            line += Format(",%u,%u,%u,%u", r.N(at(t::kToneField10)), r.N(at(t::kToneB)), r.N(at(t::kToneField12)),
-                           r.N(at(t::kToneField13)));
+            line += Format(",%u,%u,%u,%u", r.N(at(t::kToneField10)), r.N(at(t::kToneB)),
+                           r.N(at(t::kToneField12)), r.N(at(t::kToneField13)));
         else if (type == 107)
             line += Format(",,%u,,", r.N(at(t::kToneB)));
         else if (type == 104 || type == 106)

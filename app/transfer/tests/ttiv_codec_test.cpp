@@ -74,7 +74,7 @@ TEST(TtivPositions, EncodeAndDecode) {
         {11930464 * 45 + 198841 * 30, "45300000N", "045300000E"},
         {-(11930464 * 12 + 198841 * 5 + 3314 * 7 + 33 * 42), "12050742S", "012050742W"},
         {3313, "00000099N", "000000099E"}, // a remainder of 3300-3313 units is at most 99 hundredths
-        {INT32_MIN, "", "180000003W"}, // the most negative angle has no positive twin
+        {INT32_MIN, "", "180000003W"},     // the most negative angle has no positive twin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -92,15 +92,16 @@ TEST(TtivPositions, EncodeAndDecode) {
         {"45300000N", false, 11930464 * 45 + 198841 * 30},
         {"12050742S", false, -(11930464 * 12 + 198841 * 5 + 3314 * 7 + 33 * 42)},
         {"12050742s", false, 11930464 * 12 + 198841 * 5 + 3314 * 7 + 33 * 42}, // upper case only
-        {"4530000N", false, 0},                                                  // wrong length
-        {"4530x000N", false, 0},                                                 // not a digit
+        {"4530000N", false, 0},                                                // wrong length
+        {"4530x000N", false, 0},                                               // not a digit
         {"012050742W", true, -(11930464 * 12 + 198841 * 5 + 3314 * 7 + 33 * 42)},
         {"999595999E", true, 0}, // beyond a 32-bit angle: malformed, no overflow
         {"0120507:2E", true, 0},
     };
     for (const Decode& d : decodes) {
         SCOPED_TRACE(d.text);
-        EXPECT_EQ(d.longitude ? CMemoryLoader::DecodeLongitude(d.text) : CMemoryLoader::DecodeLatitude(d.text),
+        EXPECT_EQ(d.longitude ? CMemoryLoader::DecodeLongitude(d.text)
+                              : CMemoryLoader::DecodeLatitude(d.text),
                   d.angle);
     }
 }
@@ -120,7 +121,7 @@ TEST(TtivValueWords, EncodeAndDecode) {
     EXPECT_EQ(CMemoryLoader::EncodeStdSplCustom(0), "STD");
     EXPECT_EQ(CMemoryLoader::EncodeStdSplCustom(4), "SPL");
     EXPECT_EQ(CMemoryLoader::EncodeStdSplCustom(5), "CUSTOM");
-    const std::pair<const char*, BYTE> modes[] = {{"AUTO", 0}, {"auto", 0}, {"AM", 1}, {"fm", 2},
+    const std::pair<const char*, BYTE> modes[] = {{"AUTO", 0}, {"auto", 0}, {"AM", 1},  {"fm", 2},
                                                   {"NFM", 3},  {"WFM", 4},  {"FMB", 5}, {"USB", 0}};
     for (const auto& [text, code] : modes)
         EXPECT_EQ(CMemoryLoader::DecodeModulation(text), code) << text;
@@ -137,8 +138,8 @@ TEST(TtivKeyDigits, DecodeAndEncode) {
         int width;
         BYTE key;
     };
-    const Case cases[] = {{"", 2, 255}, {".", 1, 255}, {".5", 2, 255}, {"-1", 2, 0},
-                          {"42", 2, 42}, {"7", 1, 7},  {"7", 3, 255}};
+    const Case cases[] = {{"", 2, 255},  {".", 1, 255}, {".5", 2, 255}, {"-1", 2, 0},
+                          {"42", 2, 42}, {"7", 1, 7},   {"7", 3, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         CMemoryLoader loader;
