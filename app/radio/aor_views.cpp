@@ -120,7 +120,7 @@ ON_COMMAND(IDC_MV_ATTENUATOR, OnAttenuator)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CAR3000View, CRadioView)
-ON_EVENT(CAR3000View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
+ON_EVENT(CAR3000View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CAR3000View::CAR3000View() : CAR3000View(IDD_AR3000_VIEW, kModes, "FM,FM-W,AM,USB,LSB,CW", true) {}
@@ -206,10 +206,10 @@ ON_CBN_SELCHANGE(IDC_AOR_CW, OnCw)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CAR5000View, CRadioView)
-ON_EVENT(CAR5000View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CAR5000View, IDC_MV_ATTENUATOR, 1, OnAttenuatorSelected, VTS_NONE)
-ON_EVENT(CAR5000View, IDC_AOR_AGC, 1, OnAgcSelected, VTS_NONE)
-ON_EVENT(CAR5000View, IDC_MV_FILTER, 1, OnBandwidthSelected, VTS_NONE)
+ON_EVENT(CAR5000View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CAR5000View, IDC_MV_ATTENUATOR, switch_slider::kEventPositionChange, OnAttenuatorSelected, VTS_NONE)
+ON_EVENT(CAR5000View, IDC_AOR_AGC, switch_slider::kEventPositionChange, OnAgcSelected, VTS_NONE)
+ON_EVENT(CAR5000View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnBandwidthSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CAR5000View::CAR5000View() : CRadioView(IDD_AR5000_VIEW) {}
@@ -356,15 +356,15 @@ void CAR5000View::OnBandwidthSelected() {
 // ---- CAROneView ----
 
 BEGIN_EVENTSINK_MAP(CAROneView, CRadioView)
-ON_EVENT(CAROneView, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_AGC, 1, OnAgcSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_MV_ATTENUATOR, 1, OnAttenuatorSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_ANTENNA, 1, OnAmplifierSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_MV_FILTER, 1, OnBandwidthSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_EN, 2, OnEnSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_HP, 2, OnHpSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_LP, 2, OnLpSelected, VTS_NONE)
-ON_EVENT(CAROneView, IDC_AOR_SQUELCH_TYPE, 2, OnSquelchType, VTS_NONE)
+ON_EVENT(CAROneView, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_AGC, switch_slider::kEventPositionChange, OnAgcSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_MV_ATTENUATOR, switch_slider::kEventPositionChange, OnAttenuatorSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_ANTENNA, switch_slider::kEventPositionChange, OnAmplifierSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnBandwidthSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_EN, mode_combo::kEventChange, OnEnSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_HP, mode_combo::kEventChange, OnHpSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_LP, mode_combo::kEventChange, OnLpSelected, VTS_NONE)
+ON_EVENT(CAROneView, IDC_AOR_SQUELCH_TYPE, switch_toggle::kEventClick, OnSquelchType, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CAROneView::CAROneView() : CRadioView(IDD_ARONE_VIEW) {}

@@ -129,13 +129,13 @@ ON_COMMAND(IDC_MV_LEVEL_BUTTON, OnLevelButton)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CR8500View, CRadioView)
-ON_EVENT(CR8500View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CR8500View, IDC_MV_ATTENUATOR, 1, OnAttenuatorSelected, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_ATTENUATOR, switch_slider::kEventPositionChange, OnAttenuatorSelected, VTS_NONE)
 // The kit's knob reports a changed position as event 4.
-ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, 4, OnLevelChanged, VTS_NONE)
-ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, 8, OnLevelReset, VTS_NONE)
-ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, 9, OnManualTuneRequest, VTS_NONE)
-ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, 11, OnLevelReleased, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, knob::kEventPositionChange, OnLevelChanged, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, knob::kEventReset, OnLevelReset, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, knob::kEventMouseDown, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CR8500View, IDC_MV_LEVEL_KNOB, knob::kEventMouseUp, OnLevelReleased, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CR8500View::CR8500View() : CRadioView(IDD_R8500_VIEW) {}
@@ -276,9 +276,9 @@ void CR8500View::OnLevelReleased() {
 // ---- CR9000View ----
 
 BEGIN_EVENTSINK_MAP(CR9000View, CRadioView)
-ON_EVENT(CR9000View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CR9000View, IDC_MV_FILTER, 1, OnFilterSelected, VTS_NONE)
-ON_EVENT(CR9000View, IDC_MV_ATTENUATOR, 1, OnAttenuatorSelected, VTS_NONE)
+ON_EVENT(CR9000View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CR9000View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnFilterSelected, VTS_NONE)
+ON_EVENT(CR9000View, IDC_MV_ATTENUATOR, switch_slider::kEventPositionChange, OnAttenuatorSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CR9000View::CR9000View() : CRadioView(IDD_R9000_VIEW) {}
@@ -326,7 +326,7 @@ ON_COMMAND(IDC_MV_ATTENUATOR, OnAttenuator)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CR7100View, CRadioView)
-ON_EVENT(CR7100View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
+ON_EVENT(CR7100View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CR7100View::CR7100View() : CRadioView(IDD_R7100_VIEW) {}
@@ -361,7 +361,7 @@ void CR7100View::OnAttenuator() {
 // ---- COptoScanView ----
 
 BEGIN_EVENTSINK_MAP(COptoScanView, CRadioView)
-ON_EVENT(COptoScanView, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
+ON_EVENT(COptoScanView, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 namespace {
@@ -449,10 +449,10 @@ void COptoScanView::OnModeSelected() {
 // ---- CPCR100View ----
 
 BEGIN_EVENTSINK_MAP(CPCR100View, CRadioView)
-ON_EVENT(CPCR100View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CPCR100View, IDC_MV_FILTER, 1, OnFilterSelected, VTS_NONE)
-ON_EVENT(CPCR100View, IDC_MV_ROCKER_96, 2, OnRocker96, VTS_NONE)
-ON_EVENT(CPCR100View, IDC_MV_OPTION_97, 2, OnRocker97, VTS_NONE)
+ON_EVENT(CPCR100View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CPCR100View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnFilterSelected, VTS_NONE)
+ON_EVENT(CPCR100View, IDC_MV_ROCKER_96, switch_toggle::kEventClick, OnRocker96, VTS_NONE)
+ON_EVENT(CPCR100View, IDC_MV_OPTION_97, switch_toggle::kEventClick, OnRocker97, VTS_NONE)
 END_EVENTSINK_MAP()
 
 namespace {
@@ -540,7 +540,7 @@ void CPCR100View::OnRocker97() {
 // ---- CR10View and CR20View ----
 
 BEGIN_EVENTSINK_MAP(CR10View, CRadioView)
-ON_EVENT(CR10View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
+ON_EVENT(CR10View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CR10View::CR10View() : CR10View(IDD_R10_VIEW) {}
@@ -564,12 +564,12 @@ void CR10View::OnModeSelected() {
 // ---- CNRD535View ----
 
 BEGIN_EVENTSINK_MAP(CNRD535View, CRadioView)
-ON_EVENT(CNRD535View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CNRD535View, IDC_MV_FILTER, 1, OnFilterSelected, VTS_NONE)
-ON_EVENT(CNRD535View, IDC_MV_OPTION_92, 1, OnSlider92, VTS_NONE)
-ON_EVENT(CNRD535View, IDC_MV_ROCKER_96, 1, OnSlider96, VTS_NONE)
-ON_EVENT(CNRD535View, IDC_MV_NRD_97, 1, OnSlider97, VTS_NONE)
-ON_EVENT(CNRD535View, IDC_MV_OPTION_95, 1, OnSlider95, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnFilterSelected, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_OPTION_92, switch_slider::kEventPositionChange, OnSlider92, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_ROCKER_96, switch_slider::kEventPositionChange, OnSlider96, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_NRD_97, switch_slider::kEventPositionChange, OnSlider97, VTS_NONE)
+ON_EVENT(CNRD535View, IDC_MV_OPTION_95, switch_slider::kEventPositionChange, OnSlider95, VTS_NONE)
 END_EVENTSINK_MAP()
 
 namespace {
@@ -727,15 +727,15 @@ ON_COMMAND(IDC_MV_REMOTE_LOCAL, OnRemoteLocal)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CR75View, CRadioView)
-ON_EVENT(CR75View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_FILTER, 1, OnFilterSelected, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_OPTION_92, 1, OnSlider92, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_R75_OPTION_99, 1, OnSlider99, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_ATTENUATOR, 1, OnSlider96, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_R75_OPTION_95, 1, OnSlider95, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_R75_OPTION_98, 1, OnSlider98, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_NRD_97, 1, OnSlider97, VTS_NONE)
-ON_EVENT(CR75View, IDC_MV_R75_LEVEL, 1, OnLevelSelected, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnFilterSelected, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_OPTION_92, switch_slider::kEventPositionChange, OnSlider92, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_R75_OPTION_99, switch_slider::kEventPositionChange, OnSlider99, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_ATTENUATOR, switch_slider::kEventPositionChange, OnSlider96, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_R75_OPTION_95, switch_slider::kEventPositionChange, OnSlider95, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_R75_OPTION_98, switch_slider::kEventPositionChange, OnSlider98, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_NRD_97, switch_slider::kEventPositionChange, OnSlider97, VTS_NONE)
+ON_EVENT(CR75View, IDC_MV_R75_LEVEL, switch_slider::kEventPositionChange, OnLevelSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CR75View::CR75View() : CRadioView(IDD_R75_VIEW) {}

@@ -198,8 +198,9 @@ CBlandView::CBlandView() : CRadioView(IDD_BLAND_VIEW) {}
 // ---- COptoComView ----
 
 BEGIN_EVENTSINK_MAP(COptoComView, CRadioView)
-ON_EVENT(COptoComView, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(COptoComView, IDC_OC_DECODER_SWITCH, 1, OnDecoderSelected, VTS_NONE)
+ON_EVENT(COptoComView, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(COptoComView, IDC_OC_DECODER_SWITCH, switch_slider::kEventPositionChange, OnDecoderSelected,
+         VTS_NONE)
 END_EVENTSINK_MAP()
 
 const ModeTable COptoComView::kModes{kOptoComModes, {0, 2, 1, 0, 0, 0, 0, 0, 2, 2, 0, 0, 2, 2, 2, 0}};
@@ -294,12 +295,12 @@ ON_COMMAND(IDC_PCR_AUTO_NOTCH, OnAutoNotch)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CPCR1000View, CRadioView)
-ON_EVENT(CPCR1000View, IDC_MV_MODE, 1, OnModeSelected, VTS_NONE)
-ON_EVENT(CPCR1000View, IDC_MV_FILTER, 1, OnFilterSelected, VTS_NONE)
-ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, 8, OnDspReset, VTS_NONE)
-ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, 18, OnDspChanged, VTS_NONE)
-ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, 11, OnDspSave, VTS_NONE)
-ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, 9, OnManualTuneRequest, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_MV_FILTER, switch_slider::kEventPositionChange, OnFilterSelected, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, knob::kEventReset, OnDspReset, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, knob::kEventPositionChangeUser, OnDspChanged, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, knob::kEventMouseUp, OnDspSave, VTS_NONE)
+ON_EVENT(CPCR1000View, IDC_PCR_DSP_KNOB, knob::kEventMouseDown, OnManualTuneRequest, VTS_NONE)
 END_EVENTSINK_MAP()
 
 const ModeTable CPCR1000View::kModes{kPcrModes, {0, 2, 1, 4, 5, 3, 0, 0, 2, 2, 4, 0, 2, 2, 2, 3}};

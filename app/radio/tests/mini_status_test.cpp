@@ -301,13 +301,13 @@ TEST_F(MiniStatusTest, VolumeKnobCapsAtOneHundredBeforeNarrowing) {
     knob.SetPositionMax(400);
     for (auto [position, volume] : {std::pair{40.0, 40.0}, {150.0, 100.0}, {300.0, 100.0}, {100.0, 100.0}}) {
         knob.SetPositionNoEvent(position);
-        Fire(mini->Bar(), IDC_MS_VOLUME, 4);
+        Fire(mini->Bar(), IDC_MS_VOLUME, knob::kEventPositionChange);
         ASSERT_FALSE(recorder.volumes.empty());
         EXPECT_EQ(recorder.volumes.back(), volume) << position;
     }
     const std::size_t calls = recorder.volumes.size();
-    Fire(mini->Bar(), IDC_MS_VOLUME, 8);
-    Fire(mini->Bar(), IDC_MS_VOLUME, 11);
+    Fire(mini->Bar(), IDC_MS_VOLUME, knob::kEventReset);
+    Fire(mini->Bar(), IDC_MS_VOLUME, knob::kEventMouseUp);
     EXPECT_EQ(recorder.volumes.size(), calls);
     frame->m_pRig->BindAudioLog(frame, nullptr);
 }
@@ -333,7 +333,7 @@ TEST_F(MiniStatusTest, ButtonsAndLampsSendTheFrameItsCommands) {
         {IDC_MS_SCANNING, 27038}, {IDC_MS_HOLD, 27037}, {IDC_MS_RECORDER, 27036}};
     for (auto [lamp, command] : lamps) {
         frame->commands.clear();
-        Fire(bar, lamp, 2);
+        Fire(bar, lamp, led_rectangle::kEventClick);
         ASSERT_EQ(frame->commands.size(), 1u) << command;
         EXPECT_EQ(LOWORD(frame->commands[0].first), command);
         EXPECT_EQ(HWND(frame->commands[0].second), bar.m_hWnd);

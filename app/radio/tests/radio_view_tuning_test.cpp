@@ -100,7 +100,8 @@ TEST_F(RadioViewTuningTest, ArrowKeysStopShortOfTheEndsOfTheDialAndAlwaysConsume
     for (const Case& c : cases) {
         TuneVfo(c.from);
         short key = c.key;
-        EXPECT_TRUE(view->m_tuningKnob.FireControlEvent(14, {static_cast<void*>(&key), 0LL}));
+        EXPECT_TRUE(
+            view->m_tuningKnob.FireControlEvent(knob::kEventKeyDown, {static_cast<void*>(&key), 0LL}));
         EXPECT_EQ(ByValue(Vfo().frequency), c.expected) << c.key << " at " << c.from;
         EXPECT_EQ(key, 0);
         if (c.expected != c.from) {
@@ -134,11 +135,11 @@ TEST_F(RadioViewTuningTest, StepButtonsStepByModifierAndMouseButtonAndStopAtTheE
         SCOPED_TRACE(c.what);
         TuneVfo(c.from, 5000);
         CiLedRectangleX& led = c.id == IDC_RV_STEP_UP ? view->m_stepUp : view->m_stepDown;
-        EXPECT_TRUE(led.FireControlEvent(6, {c.button, c.shift, 3LL, 3LL}));
+        EXPECT_TRUE(led.FireControlEvent(led_rectangle::kEventMouseDown, {c.button, c.shift, 3LL, 3LL}));
         EXPECT_EQ(ByValue(Vfo().frequency), c.expected);
         EXPECT_TRUE(led.GetActive());
         EXPECT_EQ(led.GetColorProperty(led_rectangle::kActiveColor), 0x8000FFu);
-        EXPECT_TRUE(led.FireControlEvent(8, {c.button, c.shift, 3LL, 3LL}));
+        EXPECT_TRUE(led.FireControlEvent(led_rectangle::kEventMouseUp, {c.button, c.shift, 3LL, 3LL}));
         EXPECT_FALSE(led.GetActive());
         EXPECT_EQ(led.GetColorProperty(led_rectangle::kActiveColor), 0xFF0000u);
         EXPECT_FALSE(view->KillTimer(c.id)) << "released buttons stop repeating";
@@ -149,10 +150,10 @@ TEST_F(RadioViewTuningTest, DraggingOffALitStepButtonReleasesIt) {
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
     TuneVfo(145000000, 5000);
-    ASSERT_TRUE(view->m_stepUp.FireControlEvent(6, {1LL, 0LL, 3LL, 3LL}));
-    view->m_stepUp.FireControlEvent(7, {0LL, 4LL, 4LL});
+    ASSERT_TRUE(view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseDown, {1LL, 0LL, 3LL, 3LL}));
+    view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseMove, {0LL, 4LL, 4LL});
     EXPECT_TRUE(view->m_stepUp.GetActive()) << "still inside";
-    view->m_stepUp.FireControlEvent(7, {0LL, -40LL, 4LL});
+    view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseMove, {0LL, -40LL, 4LL});
     EXPECT_FALSE(view->m_stepUp.GetActive());
     EXPECT_FALSE(view->KillTimer(IDC_RV_STEP_UP));
 }

@@ -105,10 +105,10 @@ TEST_F(RadioWindowTest, TheVhfReceiversR8500PanelTunesTheRadiosModeAndAttenuator
     for (const Case& c : {Case{3, 2, MOD_AM, 2}, Case{1, 0, MOD_FM_N, 0}}) {
         SCOPED_TRACE(c.modePosition);
         panel->m_modeSlider.SetPositionNoEvent(c.modePosition);
-        ASSERT_TRUE(panel->m_modeSlider.FireControlEvent(1, {}));
+        ASSERT_TRUE(panel->m_modeSlider.FireControlEvent(switch_slider::kEventPositionChange, {}));
         EXPECT_EQ(panel->m_vfoMode, 0xFF) << "the switch took the panel into manual mode";
         panel->m_attenuatorSlider.SetPositionNoEvent(c.attenuatorPosition);
-        ASSERT_TRUE(panel->m_attenuatorSlider.FireControlEvent(1, {}));
+        ASSERT_TRUE(panel->m_attenuatorSlider.FireControlEvent(switch_slider::kEventPositionChange, {}));
         EXPECT_TRUE(radioHas(c.modulation, c.attenuation))
             << "the radio is in " << int(radio->current_vfo.modulation) << " with attenuator "
             << int(radio->current_vfo.attenuation);

@@ -74,7 +74,7 @@ TEST_F(RadioViewOnSimulatedReceiver, AKnobBurstIsOneWritePerPollAndTheRadioFollo
     ASSERT_TRUE(Settled());
     for (DWORD hz : {146000000u, 146100000u, 146520000u}) {
         view->m_tuningKnob.SetPositionNoEvent(double(hz - view->m_knobBase));
-        ASSERT_TRUE(view->m_tuningKnob.FireControlEvent(4, {}));
+        ASSERT_TRUE(view->m_tuningKnob.FireControlEvent(knob::kEventPositionChange, {}));
     }
     EXPECT_EQ(ByValue(Vfo().frequency), 146520000u);
     EXPECT_EQ(view->m_resumePending, 0xFF) << "tuning restarts the resume timer";
@@ -99,13 +99,13 @@ TEST_F(RadioViewOnSimulatedReceiver, ShiftOnStepUpMovesFiveMegahertzAndTheRightB
     Vfo().frequency = 150000000;
     Vfo().step = 5000;
     ASSERT_TRUE(Settled());
-    ASSERT_TRUE(view->m_stepUp.FireControlEvent(6, {1LL, 1LL, 2LL, 2LL}));
-    view->m_stepUp.FireControlEvent(8, {1LL, 1LL, 2LL, 2LL});
+    ASSERT_TRUE(view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseDown, {1LL, 1LL, 2LL, 2LL}));
+    view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseUp, {1LL, 1LL, 2LL, 2LL});
     EXPECT_EQ(ByValue(Vfo().frequency), 155000000u);
     EXPECT_TRUE(RadioReaches(155000000));
 
-    ASSERT_TRUE(view->m_stepUp.FireControlEvent(6, {2LL, 0LL, 2LL, 2LL}));
-    view->m_stepUp.FireControlEvent(8, {2LL, 0LL, 2LL, 2LL});
+    ASSERT_TRUE(view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseDown, {2LL, 0LL, 2LL, 2LL}));
+    view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseUp, {2LL, 0LL, 2LL, 2LL});
     EXPECT_EQ(ByValue(Vfo().frequency), 154995000u);
     EXPECT_TRUE(RadioReaches(154995000));
 }
@@ -149,7 +149,7 @@ TEST_F(RadioViewOnSimulatedReceiver, SquelchOutsideVfoModeReachesOnlyTheDevice) 
     const scan_vfo_record before = Vfo();
     view->m_pSquelchKnob->SetPositionMax(255);
     view->m_pSquelchKnob->SetPositionNoEvent(20);
-    ASSERT_TRUE(view->m_pSquelchKnob->FireControlEvent(18, {}));
+    ASSERT_TRUE(view->m_pSquelchKnob->FireControlEvent(knob::kEventPositionChangeUser, {}));
     const uint32_t raw = rig->radio->SquelchRadioToRaw(20);
     EXPECT_TRUE(RunUntil([&] { return rig->GetSquelch() == raw; }, kRadioTimeoutMs)) << rig->GetSquelch();
     EXPECT_EQ(std::memcmp(&before, &Vfo(), sizeof before), 0) << "the VFO record stays as it was";
