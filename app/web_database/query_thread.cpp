@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kServiceVersion = "5";
 constexpr const char* kServiceStyle = "RPC";
 constexpr time_t kSecondsPerDay = 86400;
+// No answer of the service comes near this; a bigger file is not ours.
+constexpr size_t kCacheFileLimit = size_t(64) << 20;
 
 // A fresh answer object of the binding type, owned by `context`.
 void* CreateAnswer(soap* context, long type) {
@@ -161,7 +163,7 @@ int CQueryThread::LoadCachedResponse(void* answerObject) {
         return 0;
     }
     std::string contents;
-    if (!ReadWholeFile(cachePath, contents)) {
+    if (!ReadWholeFile(cachePath, contents, kCacheFileLimit)) {
         return 0;
     }
     std::istringstream input(contents);

@@ -49,6 +49,8 @@ void RadioDatabaseServer::Start(bool secure) {
         soap_ = soap_new1(SOAP_C_UTFSTRING);
     }
     soap_->user = this;
+    // The binding's table, named here so that a program of the server alone links it.
+    soap_set_namespaces(soap_, namespaces);
     soap_->bind_flags = SO_REUSEADDR;
     // Wakes the accept loop every 20 ms so the destructor can stop it.
     soap_->accept_timeout = -20000;
