@@ -2,6 +2,7 @@
 #include "win/atomic_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,6 +46,23 @@ WAVEFORMATEX FormatFromImage(const BYTE* image) {
     format.wBitsPerSample = WORD(GetField(image, BitsPerSample));
     format.cbSize = WORD(GetField(image, Size));
     return format;
+}
+
+// Whether what lies at `stop`, where the chain walk ended short of the data end, is the last
+// segment left unfinished when recording stopped abruptly (or the file lost its tail): its
+// header did not reach the file, or it counts audio that the data end never took in (the audio
+// goes to the file before its count) or that the file lost. A count past both the file and
+// its data end is damage, as is anything else, and the file is refused rather than cut.
+bool UnfinishedSegmentAt(int fd, DWORD stop, DWORD end, DWORD dataEnd, std::uint64_t size) {
+    if (std::uint64_t(stop) + WLSEG_BYTES > size) return true;
+    wlseg header;
+    if (!ReadExactly(fd, stop, header.bytes, WLSEG_BYTES)) return true;
+    if (GetField(header, wlseg_field::SelfOffset) == stop) {
+        const std::uint64_t claimed =
+            std::uint64_t(stop) + WLSEG_BYTES + GetField(header, wlseg_field::AudioBytes);
+        return claimed > end && claimed <= std::max<std::uint64_t>(size, dataEnd);
+    }
+    return std::all_of(std::begin(header.bytes), std::end(header.bytes), [](BYTE b) { return b == 0; });
 }
 
 } // namespace
@@ -199,22 +217,41 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
     WAVEFORMATEX stored;
     int status = ValidateAudioFile(fd, &dataEnd, &chainBase, &stored);
     struct stat info {};
+    const DWORD first = chainBase + AUDIO_FILE_HEADER_BYTES;
+    DWORD end = dataEnd; // where the segments may run to: the data end, or the file's end before it
     if (status == AUDIO_FILE_OK) {
-        const std::uint64_t first = std::uint64_t(chainBase) + AUDIO_FILE_HEADER_BYTES;
-        if (::fstat(fd, &info) != 0 || first < AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES ||
-            first > dataEnd || std::uint64_t(info.st_size) < dataEnd)
+        if (::fstat(fd, &info) != 0 || std::uint64_t(chainBase) + AUDIO_FILE_HEADER_BYTES > 0xFFFFFFFFull ||
+            first < AUDIO_FILE_HEADER_BYTES + WAVE_FORMAT_BYTES || first > dataEnd)
             status = AUDIO_FILE_E_CHAIN;
+        else if (std::uint64_t(info.st_size) < dataEnd)
+            end = DWORD(std::max<std::uint64_t>(std::uint64_t(info.st_size), first));
     }
     std::vector<DWORD> positions;
     DWORD lastNumber = 0;
+    DWORD dropped = 0;
     if (status == AUDIO_FILE_OK) {
-        const DWORD stop = WalkSegmentChain(
-            fd, chainBase + AUDIO_FILE_HEADER_BYTES, dataEnd, [&](DWORD position, const wlseg& header) {
-                positions.push_back(position);
-                lastNumber = std::max(lastNumber, GetField(header, wlseg_field::Number));
-                return true;
-            });
-        if (stop != dataEnd) status = AUDIO_FILE_E_CHAIN;
+        const DWORD stop = WalkSegmentChain(fd, first, end, [&](DWORD position, const wlseg& header) {
+            positions.push_back(position);
+            lastNumber = std::max(lastNumber, GetField(header, wlseg_field::Number));
+            return true;
+        });
+        if (stop != dataEnd) {
+            if (UnfinishedSegmentAt(fd, stop, end, dataEnd, std::uint64_t(info.st_size))) {
+                dropped = dataEnd - stop;
+                dataEnd = stop;
+            } else {
+                status = AUDIO_FILE_E_CHAIN;
+            }
+        }
+    }
+    // A recorder appends after the whole segments: the data end on disk says so first.
+    if (status == AUDIO_FILE_OK && dropped != 0 && !readOnly) {
+        BYTE image[4];
+        SetField(image, {0, 4}, dataEnd);
+        if (::pwrite(fd, image, sizeof image, off_t(audio_file_header::DataEnd.offset)) !=
+                ssize_t(sizeof image) ||
+            ::fdatasync(fd) != 0)
+            status = AUDIO_FILE_E_WRITE;
     }
     if (status != AUDIO_FILE_OK) {
         ::close(fd);
@@ -228,9 +265,17 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
     data_end_ = dataEnd;
     chain_base_ = chainBase;
     last_number_ = lastNumber;
+    dropped_on_open_ = dropped;
     positions_ = std::move(positions);
     if (!positions_.empty()) SeekSegment(positions_.front());
     return AUDIO_FILE_OK;
+}
+
+void CAudioFile::SegmentEnd() {
+    writing_ = false;
+    // The segment's audio and chain fields reach the disk before the next segment starts, so
+    // a power cut can only ever cost the segment being recorded.
+    if (fd_ >= 0 && !read_only_) ::fdatasync(fd_);
 }
 
 void CAudioFile::Close() {
@@ -241,6 +286,7 @@ void CAudioFile::Close() {
     writing_ = false;
     data_end_ = 0;
     last_number_ = 0;
+    dropped_on_open_ = 0;
     play_position_ = playing_position_ = current_position_ = 0;
     std::memset(&current_, 0, sizeof current_);
     std::memset(&playing_, 0, sizeof playing_);
@@ -252,6 +298,14 @@ std::string CAudioFile::Title() const {
         path_.substr(path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/') + 1);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+namespace {
+std::atomic<CAudioFile::WriteObserver> write_observer{nullptr};
+} // namespace
+
+void CAudioFile::SetWriteObserver(WriteObserver observer) {
+    write_observer.store(observer);
 }
 
 int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
@@ -267,6 +321,7 @@ int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
                                                                                      : AUDIO_FILE_E_WRITE;
         done += std::size_t(n);
     }
+    if (WriteObserver observer = write_observer.load()) observer(fd_);
     return AUDIO_FILE_OK;
 }
 

@@ -226,10 +226,18 @@ public:
     CAudioFile(const CAudioFile&) = delete;
     CAudioFile& operator=(const CAudioFile&) = delete;
 
+    // Tests watch every write of a recording: called with the descriptor after each one.
+    using WriteObserver = void (*)(int fd);
+    static void SetWriteObserver(WriteObserver observer);
+
     // Opens the file to record into and play from: an existing file must validate and its
     // chain run exactly to its data end (else it is refused and never appended to); a
     // missing one is created with `format`. `readOnly` opens an existing file for playing.
+    // A file whose last segment was left unfinished (the program or the computer stopped
+    // while it was recorded) opens without that segment: DroppedOnOpen() tells how many bytes
+    // went, and a file opened for recording is set right on disk at once.
     int Open(const std::string& path, const WAVEFORMATEX& format, bool readOnly = false);
+    DWORD DroppedOnOpen() const { return dropped_on_open_; }
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
@@ -248,8 +256,9 @@ public:
     int SegmentStart(const dal& record, DWORD number);
     // Appends audio to the open segment, then its header's AudioBytes, then the data end.
     int SegmentAppend(const BYTE* data, DWORD length);
-    // Ends the open segment (its header is already current).
-    void SegmentEnd() { writing_ = false; }
+    // Ends the open segment (its header is already current) and makes it durable: the
+    // segments before the next one survive a power cut.
+    void SegmentEnd();
     bool IsWriting() const { return writing_; }
     // Writes a changed header back where its SelfOffset says (how: 2 = in place). Refused
     // unless the header on disk at that position carries the same SelfOffset.
@@ -289,6 +298,7 @@ private:
     DWORD data_end_ = 0;
     DWORD chain_base_ = WAVE_FORMAT_BYTES;
     DWORD last_number_ = 0;
+    DWORD dropped_on_open_ = 0;
     std::vector<DWORD> positions_;
     bool writing_ = false;
     wlseg current_{};

@@ -104,6 +104,19 @@ void SetBiquad(double& b0, double& b1, double& b2, double& a1, double& a2, doubl
     a2 = (1 - alpha) / a0;
 }
 
+// A file whose unfinished last segment was dropped on opening: the operator hears of it.
+void TellDropped(HWND owner, const CAudioFile& file, const std::string& title) {
+    if (file.DroppedOnOpen() == 0) return;
+    const DWORD seconds = SegmentSeconds(file.DroppedOnOpen(), file.Format().nAvgBytesPerSec);
+    const std::string text =
+        "The recording file " + file.Title() +
+        " ended in a segment that was not finished when recording stopped abruptly. That "
+        "segment (about " +
+        std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+        " of audio) was dropped; every whole segment is kept.";
+    MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 } // namespace
 
 // ---- AudioRing ----
@@ -499,6 +512,7 @@ bool CAudioLog::EnsureFile(const WAVEFORMATEX& format) {
             UpdateIndicators(AUDIO_INDICATOR_FILE_STATUS, 0);
             return false;
         }
+        TellDropped(m_hOwner, m_file, m_title);
         if (m_file.m_pView) m_file.m_pView->LoadFile(&m_file);
         m_fileStatus = 1;
         UpdateIndicators(AUDIO_INDICATOR_FILE_STATUS, 1);
@@ -750,6 +764,7 @@ BOOL CAudioLog::SetFile(const std::string& path) {
     } else if (m_file.Open(path, SourceFormat(),
                            m_mode == AUDIO_MODE_PLAY && access(path.c_str(), W_OK) != 0) == AUDIO_FILE_OK) {
         m_fileStatus = 1;
+        TellDropped(m_hOwner, m_file, m_title);
     } else {
         // Not a recording file, or a damaged one: never appended to.
         m_fileStatus = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -142,17 +143,101 @@ TEST_F(AudioFileTest, TheChainWalkListsEverySegmentAndAnEmptyFileNone) {
     EXPECT_EQ(reopened.Format().nAvgBytesPerSec, 8000u) << "an existing file keeps its own format";
 }
 
-TEST_F(AudioFileTest, AFileCutAtAnyLengthIsRefusedAndItsWalkStopsAtTheLastWholeSegment) {
+TEST_F(AudioFileTest, AFileCutAtAnyLengthOpensWithTheWholeSegmentsBeforeTheCut) {
     const std::string golden = ReadAll(WriteGolden());
+    const std::vector<std::size_t> ends = {50 + 249 + 100, 50 + 249 + 100 + 249, golden.size()};
     const std::string path = home_.DataPath("cut.qwq");
     for (std::size_t length = 0; length < golden.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
         WriteAll(path, golden.substr(0, length));
         CAudioFile file;
-        EXPECT_NE(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK) << "cut at " << length;
-        EXPECT_EQ(ReadAll(path).size(), length) << "a refused file is never written to";
+        const int status = file.Open(path, PcmFormat(8000, 8), true);
+        EXPECT_EQ(ReadAll(path).size(), length) << "a file opened to play is left as it is";
+        if (length < 50) { // not even the header and format
+            EXPECT_NE(status, AUDIO_FILE_OK);
+            continue;
+        }
+        ASSERT_EQ(status, AUDIO_FILE_OK);
+        const std::size_t whole = std::size_t(
+            std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= length; }));
+        EXPECT_EQ(file.SegmentCount(), whole);
+        EXPECT_EQ(file.DataEnd(), whole ? ends[whole - 1] : 50u);
+        EXPECT_EQ(file.DroppedOnOpen(), golden.size() - file.DataEnd());
         // The catalog walks to the file's size.
         for (DWORD position : Walk(path, DWORD(length)))
             EXPECT_LE(position + 249, length);
+    }
+}
+
+std::vector<std::string>* recorded_states = nullptr;
+
+void RecordState(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::string bytes(std::size_t(info.st_size), '\0');
+    if (::pread(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()))
+        recorded_states->push_back(bytes);
+}
+
+TEST_F(AudioFileTest, ACrashAfterAnyWriteOfASegmentLeavesEveryWholeSegmentPlayableAndTheFileAppendable) {
+    const std::string path = WriteGolden();
+    const std::string golden = ReadAll(path);
+    std::vector<std::string> states;
+    recorded_states = &states;
+    CAudioFile::SetWriteObserver(RecordState);
+    std::vector<BYTE> audio(277);
+    for (std::size_t i = 0; i < audio.size(); ++i)
+        audio[i] = BYTE(i * 7);
+    {
+        CAudioFile file;
+        ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentStart(Record(146520004, "Segment 4"), 4), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data(), 200), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data() + 200, 77), AUDIO_FILE_OK);
+        file.SegmentEnd();
+    }
+    CAudioFile::SetWriteObserver(nullptr);
+    ASSERT_GE(states.size(), 8u) << "header, data end; audio, count, data end, twice";
+
+    const std::string crashed = home_.DataPath("crashed.qwq");
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        SCOPED_TRACE("stopped after write " + std::to_string(k + 1));
+        WriteAll(crashed, states[k]);
+        CAudioFile file;
+        ASSERT_EQ(file.Open(crashed, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+        ASSERT_GE(file.SegmentCount(), 3u);
+        ASSERT_LE(file.SegmentCount(), 4u);
+        // Every whole segment plays its own audio.
+        const DWORD expected[] = {100, 0, 301};
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(file.SeekSegment(file.SegmentPositions()[std::size_t(n)]), AUDIO_FILE_OK);
+            BYTE buffer[512];
+            EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), expected[n]);
+        }
+        if (file.SegmentCount() == 4) {
+            ASSERT_EQ(file.SeekSegment(file.SegmentPositions()[3]), AUDIO_FILE_OK);
+            BYTE buffer[512];
+            const DWORD got = file.ReadAudio(buffer, sizeof buffer);
+            EXPECT_TRUE(got == 0 || got == 200 || got == 277) << got;
+            EXPECT_TRUE(std::equal(buffer, buffer + got, audio.begin()));
+        } else {
+            EXPECT_EQ(file.DataEnd(), golden.size());
+        }
+        EXPECT_EQ(file.DroppedOnOpen(), Le32(states[k], 8) - file.DataEnd());
+        file.Close();
+
+        // Recording goes on after the whole segments, and the result is whole again.
+        const std::size_t segments = file.SegmentCount();
+        ASSERT_EQ(file.Open(crashed, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        const std::size_t before = file.SegmentCount();
+        ASSERT_EQ(file.SegmentStart(Record(146520005, "Segment 5"), 5), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data(), 10), AUDIO_FILE_OK);
+        file.SegmentEnd();
+        file.Close();
+        ASSERT_EQ(file.Open(crashed, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+        EXPECT_EQ(file.SegmentCount(), before + 1);
+        EXPECT_EQ(file.DroppedOnOpen(), 0u);
+        (void)segments;
     }
 }
 
@@ -180,8 +265,6 @@ TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
     const Case cases[] = {
         {"bad magic", 0, 535354, AUDIO_FILE_E_NOT_QWQ},
         {"version 2", 4, 2, AUDIO_FILE_E_NOT_QWQ},
-        {"data end past the file", 8, DWORD(golden.size() + 1), AUDIO_FILE_E_CHAIN},
-        {"data end inside a segment", 8, DWORD(golden.size() - 1), AUDIO_FILE_E_CHAIN},
         {"chain base before the format", 12, 0, AUDIO_FILE_E_CHAIN},
         {"wrong SelfOffset", second, second + 1, AUDIO_FILE_E_CHAIN},
         {"AudioBytes past the end", second + 8, 0x7FFFFFFF, AUDIO_FILE_E_CHAIN},

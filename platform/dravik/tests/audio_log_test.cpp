@@ -389,6 +389,40 @@ TEST_F(AudioLogTest, AWriteErrorStopsRecordingWithAMessage) {
     EXPECT_NE(boxes.Boxes()[0].text.find("could not be written"), std::string::npos);
 }
 
+TEST_F(AudioLogTest, AFileLeftMidSegmentByACrashIsRepairedWithAWordAndRecordedOn) {
+    {
+        RecordingLog& log = MakeLog();
+        Request(log, 2, SegmentRecord(1, "kept"));
+        Feed(Tone(800, 1));
+        Request(log, 2, SegmentRecord(2, "cut"));
+        Feed(Tone(16000, 1));
+        log_.reset();
+    }
+    auto walked = WalkFile();
+    ASSERT_EQ(walked.size(), 2u);
+    // The crash came after the last count was written and before the data end followed it.
+    {
+        const int fd = ::open(path_.c_str(), O_RDWR);
+        BYTE end[4];
+        SetField(end, {0, 4}, walked[1].position + 249 + walked[1].bytes - 1000);
+        ASSERT_EQ(::pwrite(fd, end, 4, 8), 4);
+        ::close(fd);
+    }
+    DialogRecorder boxes;
+    RecordingLog& log = MakeLog();
+    log.SetFile(path_);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("TEST_AUDIO"), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_NE(boxes.Boxes()[0].text.find("about 2 seconds"), std::string::npos) << boxes.Boxes()[0].text;
+    Request(log, 2, SegmentRecord(3, "after"));
+    Feed(Tone(400, 1));
+    log_.reset();
+    walked = WalkFile();
+    ASSERT_EQ(walked.size(), 2u);
+    EXPECT_EQ(walked[0].text1, "kept");
+    EXPECT_EQ(walked[1].text1, "after");
+}
+
 TEST_F(AudioLogTest, AVanishedCaptureDeviceEndsTheSegmentAndAFullRingDrops) {
     app_->WriteProfileInt(kSection, "SampleRate", 8000);
     RecordingLog& log = MakeLog(0); // card 0, device 0 of the null back end
