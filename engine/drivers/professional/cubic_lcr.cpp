@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/command_starts.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/command_line.h"
@@ -550,6 +551,10 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
     scan_engine* engine = static_cast<scan_engine*>(engine_pointer);
     cubic_area& cubic = cubic_fields(dev);
     scan_vfo_record* record = static_cast<scan_vfo_record*>(pointer);
+    bool started = false;
+    const WORD start_answer =
+        driver_start_command(common_command_starts, op, dev, pointer, step_of(dev), &started);
+    if (started) return start_answer;
     switch (op) {
     case DRV_OPEN:
         return is_54(dev) ? cubic_lcr54_open(dev) : cubic_lcr_open(dev);
@@ -558,18 +563,6 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         device_step_stop(dev);
         cubic.sample_buffer = 0;
         return SCAN_OK;
-    case DRV_EPILOG:
-        return start(dev, 190, nullptr, nullptr);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        return start(dev, 20, &dev->current_vfo, pointer);
-    case DRV_MEM_WRITE:
-    case DRV_VFO_TO_MEM:
-        return start(dev, 40, &dev->requested_vfo, pointer);
-    case DRV_VFO_READ:
-        return start(dev, 60, &dev->current_vfo, pointer);
-    case DRV_VFO_WRITE:
-        return start(dev, 80, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
         return start(dev, 120, &dev->requested_vfo, pointer);
     case DRV_MONITOR:

@@ -8,6 +8,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/command_starts.h"
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -661,24 +662,16 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
     scan_vfo_record* record = static_cast<scan_vfo_record*>(pointer);
     const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
     r95s_area& r = r95s_fields(dev);
+    bool started = false;
+    const WORD start_answer =
+        driver_start_command(common_command_starts, op, dev, pointer, r95s_step, &started);
+    if (started) return start_answer;
     switch (op) {
     case DRV_OPEN:
         return r95s_open(dev);
     case DRV_CLOSE:
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
-    case DRV_EPILOG:
-        return start(dev, 190, nullptr, nullptr);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        return start(dev, 20, &dev->current_vfo, pointer);
-    case DRV_MEM_WRITE:
-    case DRV_VFO_TO_MEM:
-        return start(dev, 40, &dev->requested_vfo, pointer);
-    case DRV_VFO_READ:
-        return start(dev, 60, &dev->current_vfo, pointer);
-    case DRV_VFO_WRITE:
-        return start(dev, 80, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
         return start(dev, 110, &dev->requested_vfo, pointer);
     case DRV_MONITOR:

@@ -6,6 +6,7 @@
 #include "core/engine_time.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/command_starts.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -393,22 +394,14 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, b
     wj_area& wj = wj_fields(dev);
     const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
     const bool kz7398 = dev->Type == KZ7398_TYPE;
+    bool started = false;
+    const WORD start_answer = driver_start_command(common_command_starts, op, dev, pointer,
+                                                   kz7398 ? kz7398_step : wj860x_step, &started);
+    if (started) return start_answer;
     switch (op) {
     case DRV_CLOSE:
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
-    case DRV_EPILOG:
-        return start(dev, 190, nullptr, nullptr);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        return start(dev, 20, &dev->current_vfo, pointer);
-    case DRV_MEM_WRITE:
-    case DRV_VFO_TO_MEM:
-        return start(dev, 40, &dev->requested_vfo, pointer);
-    case DRV_VFO_READ:
-        return start(dev, 60, &dev->current_vfo, pointer);
-    case DRV_VFO_WRITE:
-        return start(dev, 80, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
         driver_copy_record(&dev->requested_vfo, pointer);
         if (dev->requested_vfo.step == 0) dev->requested_vfo.step = 25000;

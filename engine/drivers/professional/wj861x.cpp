@@ -7,6 +7,7 @@
 #include "core/engine_time.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/command_starts.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -749,24 +750,16 @@ WORD wj861x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     scan_engine* engine = static_cast<scan_engine*>(engine_pointer);
     wj_area& wj = wj_fields(dev);
     const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
+    bool started = false;
+    const WORD start_answer =
+        driver_start_command(common_command_starts, op, dev, pointer, wj861x_step, &started);
+    if (started) return start_answer;
     switch (op) {
     case DRV_OPEN:
         return wj861x_open(dev);
     case DRV_CLOSE:
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
-    case DRV_EPILOG:
-        return start(dev, 190, nullptr, nullptr);
-    case DRV_MEM_READ:
-    case DRV_MEM_TO_VFO:
-        return start(dev, 20, &dev->current_vfo, pointer);
-    case DRV_MEM_WRITE:
-    case DRV_VFO_TO_MEM:
-        return start(dev, 40, &dev->requested_vfo, pointer);
-    case DRV_VFO_READ:
-        return start(dev, 60, &dev->current_vfo, pointer);
-    case DRV_VFO_WRITE:
-        return start(dev, 80, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
         return start(dev, 110, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
