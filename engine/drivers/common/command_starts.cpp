@@ -2,8 +2,8 @@
 
 #include "core/driver_step.h"
 
-WORD driver_start_command(const command_start* table, std::size_t count, int op, device* dev, const void* record,
-                          timer_callback step, bool* started) {
+WORD driver_start_command(const command_start* table, std::size_t count, int op, device* dev,
+                          const void* record, timer_callback step, bool* started) {
     for (std::size_t i = 0; i < count; ++i) {
         const command_start& row = table[i];
         if (row.op != op) continue;
