@@ -117,6 +117,12 @@ private:
     void Expand(HTREEITEM item);
     // Queues the query that fills `child` when it is the browse path's next element.
     void ContinueBrowsePath(HTREEITEM child, int kind, int id);
+    // The categories of a county or agency, each with its subcategories, sorted by text.
+    void AddCategories(HTREEITEM parent, cats* categories);
+    // Counties below `parent` ("name header"), on the browse path, then the children sorted.
+    void AddCounties(HTREEITEM parent, Counties* counties);
+    // Listed trunked systems below `folder`, marked when recent, on the browse path.
+    void AddSystemList(HTREEITEM folder, TrsList* systems);
     int ShowNetworkError(CQueryThread* query);
     void ShowPlaces(CQueryThread* query);
     void ShowFrequencies(CQueryThread* query);

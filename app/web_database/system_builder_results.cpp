@@ -176,6 +176,37 @@ int CSystemBuilder::CompareFrequencies(LPARAM first, LPARAM second, LPARAM) {
     return fa < fb ? -1 : fa > fb ? 1 : 0;
 }
 
+void CSystemBuilder::AddCategories(HTREEITEM parent, cats* categories) {
+    ForEachElement(categories, [&](ns1__cat& cat) {
+        HTREEITEM category = AddItem(Text(cat.cName), 0, 1, parent);
+        SetItemRecord(category, &cat);
+        tree_.SetItemBold(category, TRUE);
+        ForEachElement(cat.subcats_, [&](ns1__subcat& subcat) {
+            SetItemRecord(AddItem(Text(subcat.scName), 0, 1, category), &subcat);
+        });
+        tree_.SortChildren(category);
+    });
+}
+
+void CSystemBuilder::AddCounties(HTREEITEM parent, Counties* counties) {
+    ForEachElement(counties, [&](ns1__County& county) {
+        HTREEITEM item =
+            AddItem(Format("%s %s", Text(county.countyName), Text(county.countyHeader)), 0, 1, parent);
+        SetItemRecord(item, &county);
+        ContinueBrowsePath(item, record_kind::County, county.ctid);
+    });
+    tree_.SortChildren(parent);
+}
+
+void CSystemBuilder::AddSystemList(HTREEITEM folder, TrsList* systems) {
+    ForEachElement(systems, [&](ns1__TrsListDef& system) {
+        HTREEITEM item = AddItem(Format("%s, %s", Text(system.sName), Text(system.sCity)), 14, 14, folder);
+        SetItemRecord(item, &system);
+        MarkRecentItem(system.lastUpdated, item);
+        ContinueBrowsePath(item, record_kind::TrsListDef, system.sid);
+    });
+}
+
 // ---- The result handler ----
 
 int CSystemBuilder::ShowQueryResult(CQueryThread* query) {
@@ -339,13 +370,7 @@ void CSystemBuilder::ShowPlaces(CQueryThread* query) {
         break;
     }
     case query::MetroAreaInfo: {
-        ForEachElement(query->AnswerAs<Counties>(), [&](ns1__County& county) {
-            HTREEITEM item =
-                AddItem(Format("%s %s", Text(county.countyName), Text(county.countyHeader)), 0, 1, parent);
-            SetItemRecord(item, &county);
-            ContinueBrowsePath(item, record_kind::County, county.ctid);
-        });
-        tree_.SortChildren(parent);
+        AddCounties(parent, query->AnswerAs<Counties>());
         Expand(parent);
         break;
     }
@@ -372,13 +397,7 @@ void CSystemBuilder::ShowPlaces(CQueryThread* query) {
 void CSystemBuilder::ShowStateInfo(CQueryThread* query) {
     HTREEITEM parent = query->parentItem;
     if (ns1__StateInfo* info = query->AnswerAs<ns1__StateInfo>()) {
-        ForEachElement(info->countyList, [&](ns1__County& county) {
-            HTREEITEM item =
-                AddItem(Format("%s %s", Text(county.countyName), Text(county.countyHeader)), 0, 1, parent);
-            SetItemRecord(item, &county);
-            ContinueBrowsePath(item, record_kind::County, county.ctid);
-        });
-        tree_.SortChildren(parent);
+        AddCounties(parent, info->countyList);
         if (info->agencyList) {
             HTREEITEM folder = AddItem("Statewide Agencies", 0, 1, parent);
             tree_.SetItemBold(folder, TRUE);
@@ -391,13 +410,7 @@ void CSystemBuilder::ShowStateInfo(CQueryThread* query) {
         if (info->trsList) {
             HTREEITEM folder = AddItem("Statewide Trunk Systems", 0, 1, parent);
             tree_.SetItemBold(folder, TRUE);
-            ForEachElement(info->trsList, [&](ns1__TrsListDef& system) {
-                HTREEITEM item =
-                    AddItem(Format("%s, %s", Text(system.sName), Text(system.sCity)), 14, 14, folder);
-                SetItemRecord(item, &system);
-                MarkRecentItem(system.lastUpdated, item);
-                ContinueBrowsePath(item, record_kind::TrsListDef, system.sid);
-            });
+            AddSystemList(folder, info->trsList);
         }
     }
     Expand(parent);
@@ -424,15 +437,7 @@ void CSystemBuilder::ShowCountyInfo(CQueryThread* query) {
                                         info->lat, info->lon, info->range)
                                   .c_str());
         }
-        ForEachElement(info->cats_, [&](ns1__cat& cat) {
-            HTREEITEM category = AddItem(Text(cat.cName), 0, 1, parent);
-            SetItemRecord(category, &cat);
-            tree_.SetItemBold(category, TRUE);
-            ForEachElement(cat.subcats_, [&](ns1__subcat& subcat) {
-                SetItemRecord(AddItem(Text(subcat.scName), 0, 1, category), &subcat);
-            });
-            tree_.SortChildren(category);
-        });
+        AddCategories(parent, info->cats_);
         tree_.SortChildren(parent);
         if (info->agencyList) {
             HTREEITEM folder = AddItem("Agencies", 0, 1, parent);
@@ -447,13 +452,7 @@ void CSystemBuilder::ShowCountyInfo(CQueryThread* query) {
         }
         if (info->trsList) {
             HTREEITEM folder = AddItem("Trunk Systems", 0, 1, parent);
-            ForEachElement(info->trsList, [&](ns1__TrsListDef& system) {
-                HTREEITEM item =
-                    AddItem(Format("%s, %s", Text(system.sName), Text(system.sCity)), 14, 14, folder);
-                SetItemRecord(item, &system);
-                MarkRecentItem(system.lastUpdated, item);
-                ContinueBrowsePath(item, record_kind::TrsListDef, system.sid);
-            });
+            AddSystemList(folder, info->trsList);
             tree_.SetItemBold(folder, TRUE);
             tree_.SortChildren(folder);
         }
@@ -470,15 +469,7 @@ void CSystemBuilder::ShowAgencyInfo(CQueryThread* query) {
                                         info->lat, info->lon, info->range)
                                   .c_str());
         }
-        ForEachElement(info->cats_, [&](ns1__cat& cat) {
-            HTREEITEM category = AddItem(Text(cat.cName), 0, 1, parent);
-            SetItemRecord(category, &cat);
-            tree_.SetItemBold(category, TRUE);
-            ForEachElement(cat.subcats_, [&](ns1__subcat& subcat) {
-                SetItemRecord(AddItem(Text(subcat.scName), 0, 1, category), &subcat);
-            });
-            tree_.SortChildren(category);
-        });
+        AddCategories(parent, info->cats_);
     }
     Expand(parent);
 }
