@@ -12,6 +12,8 @@
 #include "web_database/web_service.h"
 #include "win/user_folders.h"
 
+#include <QFont>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -125,6 +127,15 @@ void CSystemBuilder::OnInitialUpdate() {
     for (const auto& picture : pictures) {
         auto* button = dynamic_cast<CButton*>(GetDlgItem(picture.button));
         if (button && AfxGetApp()) button->SetIcon(AfxGetApp()->LoadIcon(picture.icon));
+    }
+    // The clear and search buttons stand out in the form's font made bold.
+    if (CFont* formFont = GetFont()) {
+        QFont bold = formFont->GetQFont();
+        bold.setBold(true);
+        boldFont_.SetQFont(bold);
+        for (UINT id : {IDC_SB_CLEAR, IDC_SB_SEARCH}) {
+            if (CWnd* button = GetDlgItem(id)) button->SetFont(&boldFont_);
+        }
     }
     accountLabel_ = dynamic_cast<CiLabelX*>(GetDlgItem(IDC_SB_ACCOUNT));
     busyIndicator_ = dynamic_cast<CiRotationDisplayX*>(GetDlgItem(IDC_SB_BUSY));

@@ -136,6 +136,7 @@ private:
 
     CXTPTreeCtrl tree_;
     CImageList images_;
+    CFont boldFont_;
     CiLabelX* accountLabel_ = nullptr;
     CiRotationDisplayX* busyIndicator_ = nullptr;
     COLORREF accountColor_ = 0;
