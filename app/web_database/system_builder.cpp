@@ -399,17 +399,15 @@ void CSystemBuilder::OnCacheLimitKillFocus() {
 }
 
 void CSystemBuilder::OnMetroIdKillFocus() {
-    const int before = metroId_;
     if (!UpdateData(TRUE)) return;
     App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyMetro", metroId_);
-    if (limitMetro_ && before != metroId_) OnClearCache();
+    if (limitMetro_) OnClearCache();
 }
 
 void CSystemBuilder::OnCountryIdKillFocus() {
-    const int before = countryId_;
     if (!UpdateData(TRUE)) return;
     App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyCountry", countryId_);
-    if (limitCountry_ && before != countryId_) OnClearCache();
+    if (limitCountry_) OnClearCache();
 }
 
 void CSystemBuilder::OnLimitMetro() {

@@ -435,6 +435,15 @@ TEST_F(SystemBuilderTest, SettingsAreStoredWhenTheirFieldsLoseTheFocus) {
     EXPECT_EQ(app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyMetro", -1), 2);
     EXPECT_EQ(server_.RequestCount(), before);
     EXPECT_EQ(Children(view->MetroAreasItem()).size(), 2u);
+    // With the limit on, the tree and the answers are made again: only metro area 2.
+    view->GetDlgItem(IDC_SB_LIMIT_METRO)->SendMessage(BM_SETCHECK, BST_CHECKED);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_LIMIT_METRO, BN_CLICKED),
+                      LPARAM(view->GetDlgItem(IDC_SB_LIMIT_METRO)->m_hWnd));
+    WaitIdle();
+    EXPECT_EQ(app.GetProfileIntA(kSystemBuilderSection, "LimitMetro", -1), 1);
+    EXPECT_EQ(Children(view->MetroAreasItem()), std::vector<std::string>{"Central Valley (#2)"});
+    // The account is asked afresh; the lists come from the cache (30 days now).
+    EXPECT_EQ(server_.RequestCount(), before + 1);
     // A new password is stored protected.
     leave(IDC_SB_PASSWORD, "other");
     std::string clear;
