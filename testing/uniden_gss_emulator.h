@@ -9,6 +9,13 @@
 // tunes it). With SetGps(true) "GGA" and "RMC" relay NMEA sentences. Setting commands answer
 // "<code>,OK"; an unknown command answers "ERR".
 //
+// Its programming memory is the model's: the scanner settings ("BKL", "SCO", "BBS,n", "SGP,n",
+// "SSP,n", "CSP,n", "TON,n" ...) answer a query with what the last set line stored (an empty
+// field of a set line keeps the value; each model starts from its own values and knows only
+// its own commands), location alerts are three chains ("LIH", "LIN", "CLA", "DLA"), and "FWD",
+// "REV", "MEM", "RMB" and "CLR" answer from that memory. SetAnswer makes one command line
+// answer a fixed reply ("ERR", "-1", another command word ...).
+//
 //   UnidenGssEmulator scanner;                  // BCD996T with three systems
 //   scanner.SetScanChannels({154000000, 154100000, 154200000});
 //   scanner.SetSignal(154100000, 150);          // a call there
@@ -42,12 +49,38 @@ public:
     std::string SystemField(int index, int field);
     bool Scanning();
 
+    // The stored answer fields of a settings query `key` ("SCO", "SGP,1", "SSP,4" ...),
+    // without the command word; empty when the model has none.
+    std::vector<std::string> Setting(const std::string& key);
+    void SetSetting(const std::string& key, const std::vector<std::string>& fields);
+    // Command line `command` (without its CR) answers `reply` from now on.
+    void SetAnswer(const std::string& command, const std::string& reply);
+    // A location alert of kind 0 (POI), 1 (DROAD) or 2 (DXING) at the end of its chain; its index.
+    int AddAlert(int kind, const std::string& name);
+    // Points the alert's forward link elsewhere (a damaged chain).
+    void SetAlertForward(int index, int forward);
+    // The "LIN" set fields of an alert (kind word, name, flag, ...); empty when there is none.
+    std::vector<std::string> Alert(int index);
+    int AlertCount();
+
 protected:
     std::string Answer(const std::string& command) override;
     std::string ReplyEnd() const override { return "\r"; }
 
 private:
+    struct LocationAlert {
+        int kind = 0;
+        std::vector<std::string> fields; // the "LIN" set fields after the index
+        int forward = 0;
+        int reverse = 0;
+    };
     void Advance();
+    void LoadSettings();
+    std::string Store(const std::vector<std::string>& fields);
+    std::string Query(const std::vector<std::string>& fields);
+    std::string AlertAnswer(const std::vector<std::string>& fields);
+    int AppendAlert(int kind);
+    void RemoveAlert(int index);
     std::string Reception();
     std::string Status();
     std::string Reading(std::uint32_t frequency);
@@ -69,7 +102,9 @@ private:
     std::map<std::uint32_t, std::pair<std::string, std::string>> talk_groups_;
     int volume_ = 11;
     int squelch_ = 2;
-    std::string qsl_ = "1111111111,1111111111,1111111111,1111111111,1111111111,1111111111,1111111111,"
-                       "1111111111,1111111111,1111111111";
-    std::string csg_ = "1111111111";
+    std::map<std::string, std::vector<std::string>> settings_;
+    std::map<std::string, std::string> answers_;
+    std::map<int, LocationAlert> alerts_;
+    int alert_heads_[3] = {};
+    int next_alert_ = 1001;
 };

@@ -108,7 +108,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     const int type = RadioType();
     int n;
 
-    if (HasGpsCommands(type) || type == 129) {
+    if (HasGpsCommands(type)) {
         if (Query("ESN\r", "ESN", __LINE__, dialog) < 2) return 1;
         r.SetText(g::kEsnText, FieldText(1));
     }
@@ -308,10 +308,10 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     const std::string flags = r.Text(g::kScoFlags).substr(0, 16);
     const char* mode = kModeWords[r.N(g::kScoMode) % 6];
     const char* p25 = kP25Words[r.N(g::kScoP25Mode) % 3];
-    const unsigned f3 = r.N(g::kScoField3), f4 = r.N(g::kScoField4) % 6, f5 = r.N(g::kScoField5),
-                   f6 = r.N(g::kScoField6), f8 = r.N(g::kScoField8),
-                   threshold = r.N(g::kScoP25Threshold) % 64, f11 = r.N(g::kScoField11),
-                   f12 = r.N(g::kScoField12);
+    const unsigned f3 = OneOrZero(r.N(g::kScoField3)), f4 = r.N(g::kScoField4) % 6,
+                   f5 = OneOrZero(r.N(g::kScoField5)), f6 = OneOrZero(r.N(g::kScoField6)),
+                   f8 = OneOrZero(r.N(g::kScoField8)), threshold = r.N(g::kScoP25Threshold) % 64,
+                   f11 = r.N(g::kScoField11), f12 = OneOrZero(r.N(g::kScoField12));
     if (type == 107)
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, flags.c_str(),
                       f8, f11);
