@@ -19,7 +19,8 @@ protected:
         scanner_ = std::make_unique<UnidenGssEmulator>(type);
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
         WritePrivateProfileStringA("Ports", "COM7", scanner_->PortPath().c_str(), ini.c_str());
-        MakeRig("Scanner", type, {{"PortName", "COM7"}, {"Baud", "65535"} /* 115200 */, {"Dbits", "3"}, {"Sbits", "1"}});
+        MakeRig("Scanner", type,
+                {{"PortName", "COM7"}, {"Baud", "65535"} /* 115200 */, {"Dbits", "3"}, {"Sbits", "1"}});
     }
     void TearDown() override {
         TransferFixture::TearDown();
@@ -142,10 +143,14 @@ TEST_F(TtivTransferTest, EverySettingsNodeMakesTheRoundTripOnEveryModel) {
         int (CMemoryLoader::*write)(Blob*, CTransfer*);
     };
     const Node nodes[] = {
-        {global_settings_layout::kKind, &CMemoryLoader::ReadGlobalSettings, &CMemoryLoader::WriteGlobalSettings},
-        {weather_settings_layout::kKind, &CMemoryLoader::ReadWeatherSettings, &CMemoryLoader::WriteWeatherSettings},
-        {service_settings_layout::kKind, &CMemoryLoader::ReadServiceSettings, &CMemoryLoader::WriteServiceSettings},
-        {search_settings_layout::kKind, &CMemoryLoader::ReadSearchSettings, &CMemoryLoader::WriteSearchSettings},
+        {global_settings_layout::kKind, &CMemoryLoader::ReadGlobalSettings,
+         &CMemoryLoader::WriteGlobalSettings},
+        {weather_settings_layout::kKind, &CMemoryLoader::ReadWeatherSettings,
+         &CMemoryLoader::WriteWeatherSettings},
+        {service_settings_layout::kKind, &CMemoryLoader::ReadServiceSettings,
+         &CMemoryLoader::WriteServiceSettings},
+        {search_settings_layout::kKind, &CMemoryLoader::ReadSearchSettings,
+         &CMemoryLoader::WriteSearchSettings},
         {tone_out_settings_layout::kKind, &CMemoryLoader::ReadToneOutSettings,
          &CMemoryLoader::WriteToneOutSettings},
     };
@@ -188,10 +193,12 @@ TEST_F(TtivTransferTest, TheGlobalReadAndWriteSendEachModelsCommands) {
          {"BLT", "BSV", "KBP", "OMS", "PRI", "AGV", "CNT", "SCO", "BBS", "CLC", "QSL"},
          {"BLT", "BSV", "KBP", "OMS", "PRI", "AGV", "CNT", "SCO", "BBS", "QSL"}},
         {128,
-         {"ESN", "BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"},
+         {"ESN", "BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC",
+          "QSL"},
          {"BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"}},
         {129,
-         {"ESN", "BLT", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"},
+         {"ESN", "BLT", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC",
+          "QSL"},
          {"BLT", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"}},
     };
     for (const Case& c : cases) {
@@ -312,7 +319,8 @@ TEST_F(TtivTransferTest, WeatherAndSearchReadsNormaliseWhatTheScannerSends) {
     namespace s = service_settings_layout;
     namespace c = search_settings_layout;
     Connect(101);
-    scanner_->SetSetting("SGP,2", {"A very long group name", "12345", "654321", "12a456", "", "", "", "", ""});
+    scanner_->SetSetting("SGP,2",
+                         {"A very long group name", "12345", "654321", "12a456", "", "", "", "", ""});
     scanner_->SetAnswer("SSP,2", "SSP,2,1");
     scanner_->SetSetting("CSG", {"101"});
     CMemoryLoader loader;
@@ -386,9 +394,9 @@ TEST_F(TtivTransferTest, LocationAlertsAreMappedReadAndWritten) {
     alert.m_linValue11 = 300;
     alert.m_alertColor = 2;
     ASSERT_EQ(loader.WriteLocationAlert(&alert, dialog), 0);
-    EXPECT_EQ(scanner_->Alert(road1), (std::vector<std::string>{"DXING", "Dangerous  bend", "1", "0", "0",
-                                                                 "33510000S", "151001200E", "300", "0", "0", "RED",
-                                                                 "0"}));
+    EXPECT_EQ(scanner_->Alert(road1),
+              (std::vector<std::string>{"DXING", "Dangerous  bend", "1", "0", "0", "33510000S", "151001200E",
+                                        "300", "0", "0", "RED", "0"}));
     LocAlert back;
     back.m_scannerIndex = DWORD(road1);
     back.m_alertColor = 9;
