@@ -2,7 +2,9 @@
 // upload from the simulated receiver (whose driver paces each memory read itself), and an
 // AR8200 channel download against its emulator spending the wire time of 9600 baud. The
 // AR8200 case reports the wire-time limit beside it: the bytes each channel puts on the line
-// both ways at 10 bits a byte.
+// both ways at 10 bits a byte. A TrunkTracker IV settings read (every settings node of a
+// BCD996XT) against the GSS emulator at 115200 baud reports commands per second beside its
+// wire-time limit.
 #include "../ar8200_bench_rig.h"
 
 #include "radio/radio_module.h"
@@ -11,13 +13,17 @@
 #include "transfer/Load.h"
 #include "transfer/transfer_module.h"
 
+#include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
+#include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "engine/device_fields.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/uniden_gss_emulator.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -122,6 +128,61 @@ void BM_Ar8200DownloadAt9600Baud(benchmark::State& state) {
     scan_shutdown();
 }
 BENCHMARK(BM_Ar8200DownloadAt9600Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
+    TemporaryVeltrimHome home;
+    UnidenGssEmulator scanner(128);
+    scanner.SetWireBaud(115200);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+    // A Baud of 65535 is the line's 115200.
+    for (const auto& [key, value] :
+         {std::pair{"Type", "128"}, {"PortName", "COM7"}, {"Baud", "65535"}, {"Dbits", "3"}, {"Sbits", "1"}})
+        WritePrivateProfileStringA("Scanner", key, value, ini.c_str());
+    Rig rig("Scanner", 1, Radio::CreateRadio(128));
+    Parent parent;
+    DialogRecorder boxes;
+    std::size_t commands = 0;
+    std::size_t wireBytes = 0;
+    for (auto _ : state) {
+        CMemoryLoader loader;
+        CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);
+        if (dialog == nullptr) {
+            state.SkipWithError("the session did not start");
+            break;
+        }
+        // Counts each command and, when the next goes out, the reply the last one had.
+        auto send = loader.m_link.rawCommand;
+        auto replyBytes = [&loader] {
+            const char* reply = reinterpret_cast<const char*>(&loader.DeviceCopy()) + DEVICE_FIELD_REPLY_TEXT;
+            return strnlen(reply, DEVICE_FIELD_REPLY_TEXT_SIZE) + 1;
+        };
+        loader.m_link.rawCommand = [&, send](const char* text) {
+            ++commands;
+            wireBytes += std::strlen(text) + replyBytes();
+            return send(text);
+        };
+        DRMBlob global(0, 0), weather(0, 0), service(0, 0), search(0, 0), toneOut(0, 0);
+        const int failed =
+            loader.ReadGlobalSettings(&global, dialog) | loader.ReadWeatherSettings(&weather, dialog) |
+            loader.ReadServiceSettings(&service, dialog) | loader.ReadSearchSettings(&search, dialog) |
+            loader.ReadToneOutSettings(&toneOut, dialog);
+        wireBytes += replyBytes();
+        loader.m_link.rawCommand = send;
+        loader.EndProgramSession(dialog);
+        if (failed != 0) {
+            state.SkipWithError("a settings read failed");
+            break;
+        }
+    }
+    state.counters["commands_per_s"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
+    state.counters["wire_limit_commands_per_s"] =
+        commands ? 11520.0 * double(commands) / double(wireBytes) : 0;
+    state.counters["wire_bytes_per_command"] = commands ? double(wireBytes) / double(commands) : 0;
+    rig.CloseDevice();
+    scan_shutdown();
+}
+BENCHMARK(BM_TtivSettingsReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 
