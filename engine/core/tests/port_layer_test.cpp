@@ -326,7 +326,8 @@ TEST_F(PortLayerTest, OpenFailuresNameTheCause) {
     device* unresolved = NewNetworkDevice(0xFFFFFFFFu, 6100, 125);
     std::strcpy(unresolved->host_name, "localhost");
     EXPECT_EQ(Open(unresolved), SCAN_E_HOST_UNRESOLVED);
-    EXPECT_EQ(unresolved->ipv4_address, 0xFFFFFFFFu);
+    const DWORD address = unresolved->ipv4_address; // a packed field: read, not bound
+    EXPECT_EQ(address, 0xFFFFFFFFu);
 }
 
 TEST_F(PortLayerTest, ARefusedDriverOpenLeavesThePortClosed) {
