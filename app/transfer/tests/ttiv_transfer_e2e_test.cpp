@@ -353,6 +353,58 @@ TEST_F(TtivTransferTest, WeatherAndSearchReadsNormaliseWhatTheScannerSends) {
     loader.EndProgramSession(dialog);
 }
 
+TEST_F(TtivTransferTest, ServiceToneOutAndWeatherFollowTheReplyShapes) {
+    namespace s = service_settings_layout;
+    namespace t = tone_out_settings_layout;
+    namespace w = weather_settings_layout;
+    Connect(129);
+    scanner_->SetAnswer("TON,1", "TON,1,Pager,1550000,FM,1,INF,4,5,100,200,300,0,0,1");
+    scanner_->SetAnswer("TON,2", "TON,2,Short,1550000,FM,1,2,4,5,100,200,300,0,0");
+    scanner_->SetAnswer("TON,3", "TON,3,Odd,1550000,FM,1,2,4,5");
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 129, true);
+    ASSERT_NE(dialog, nullptr);
+    DRMBlob service(0, 0), toneOut(0, 0), weather(0, 0);
+    ASSERT_EQ(loader.ReadServiceSettings(&service, dialog), 0);
+    Since();
+    ASSERT_EQ(loader.WriteServiceSettings(&service, dialog), 0);
+    std::vector<std::string> services;
+    for (const std::string& line : Since())
+        services.push_back(line.substr(4, line.find(',', 4) - 4));
+    EXPECT_EQ(services,
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "11", "12", "15"}));
+    EXPECT_EQ(BlobNumber(service, s::kQuickKey.At(0, s::kStride)), 1u);
+
+    ASSERT_EQ(loader.ReadToneOutSettings(&toneOut, dialog), 0);
+    auto at = [](BlobField field, int entry) { return field.At(entry, t::kStride); };
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kRecord, 1)), 255u) << "15 fields carry the record flag";
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kToneB, 1)), 300u);
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kToneField10, 1)), 0u);
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kDelay, 1)), 255u);
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kToneField10, 2)), 200u) << "14 fields carry the five tone numbers";
+    EXPECT_EQ(ReadSlotText(toneOut, at(t::kName, 3)), "Odd");
+    EXPECT_EQ(BlobNumber(toneOut, at(t::kToneA, 3)), 0u) << "a short reply fills the common fields only";
+    SetBlobNumber(toneOut, at(t::kFrequency, 0), 99);
+    Since();
+    ASSERT_EQ(loader.WriteToneOutSettings(&toneOut, dialog), 0);
+    const std::vector<std::string> tones = Since();
+    ASSERT_EQ(tones.size(), 10u);
+    EXPECT_EQ(tones[0].substr(0, 18), "TON,0,Tone 0,0,NFM");
+    EXPECT_EQ(tones[1], "TON,1,Pager,1550000,FM,1,INF,4,5,100,,300,,,1,OFF,0,0,,");
+
+    for (const char* reply : {"WXS,1,1", "WXS,1,1,1,1,1,1,1"}) {
+        SCOPED_TRACE(reply);
+        scanner_->SetAnswer("WXS", reply);
+        EXPECT_EQ(loader.ReadWeatherSettings(&weather, dialog), 1);
+    }
+    scanner_->SetAnswer("WXS", "WXS,3,1,1");
+    ASSERT_EQ(loader.ReadWeatherSettings(&weather, dialog), 0);
+    EXPECT_EQ(BlobNumber(weather, w::kWxsField4), 0u);
+    EXPECT_EQ(BlobNumber(weather, w::kWxsField2), 255u);
+    loader.EndProgramSession(dialog);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 TEST_F(TtivTransferTest, ServiceAndToneOutTransfersDoNothingOnTheBc246t) {
     Connect(94);
     CMemoryLoader loader;
