@@ -5,12 +5,13 @@
 // + 2), and the radio's acknowledgement and lockup report ("G000" CR LF, "H901" CR LF): 34
 // bytes of 10 bits. At 9600 baud the link is kept at that rate ("Keep Baud rate at 9600
 // BPS"); at 38400 the open moves the radio there.
-// The radio sends its lockup report once the lockup time the request asks for has passed
-// ("H8" + hex(0x80 + lockup / 2): 24 ms for the default minimum lockup of 25 ms), and the
-// engine samples a channel no sooner than its lockup time (25 ms) and a tick (2 ms) after the
-// tune, whatever the wire does.
-// Counters: tunes_per_s; wire_limit, the tunes per second the bytes alone allow; lockup_limit,
-// the tunes per second the bytes and the 27 ms wait allow, what a real radio would do; and
+// The radio sends its lockup report once the lockup time the request asks for has passed since
+// the request came in ("H8" + hex(0x80 + lockup / 2): 24 ms for the default minimum lockup of
+// 25 ms); the next channel is tuned on that report. The acknowledgement comes back while the
+// lockup request still goes out and the radio locks, so a channel takes the tune, the request
+// and the report on the wire (28 bytes) and the 24 ms between.
+// Counters: tunes_per_s; wire_limit, the tunes per second the 34 bytes alone allow;
+// lockup_limit, the tunes per second a real radio allows (the 28 bytes and its 24 ms); and
 // fraction, the tunes against lockup_limit.
 #include "engine/scan_api.h"
 
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int kPcr1000 = 38;
 constexpr double kBytesPerTune = 18 + 4 + 6 + 6;
+constexpr double kBytesInLine = 18 + 4 + 6; // the acknowledgement overlaps the rest
+constexpr double kRadioLockupMs = 24;
 constexpr int kChannels = 20;
 constexpr auto kRunTime = std::chrono::seconds(3);
 
@@ -83,7 +86,7 @@ void BM_Pcr1000ScanTunes(benchmark::State& state) {
 
     const double rate = seconds > 0 ? tunes / seconds : 0;
     const double wire_limit = baud / (kBytesPerTune * 10.0);
-    const double lockup_limit = 1000.0 / (kBytesPerTune * 10.0 * 1000.0 / baud + 25 + 2);
+    const double lockup_limit = 1000.0 / (kBytesInLine * 10.0 * 1000.0 / baud + kRadioLockupMs);
     state.counters["tunes_per_s"] = rate;
     state.counters["wire_limit"] = wire_limit;
     state.counters["lockup_limit"] = lockup_limit;
