@@ -2,9 +2,11 @@
 
 #include "logs/dbase_window.h"
 #include "logs/hist_log.h"
+#include "logs/kml_convert.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
+#include "shell/MainFrm.h"
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
@@ -73,6 +75,9 @@ void InstallLogsWindows() {
     AddGlyphToolBar(m, IDR_DBASE_TOOLS, {{ID_DBASE_RELOAD, Glyph::Document, QColor(40, 110, 200)}});
     // shapelib is always linked, so the shell always offers the "Xbase" format.
     RegisterDocTemplateClass(IDR_DBASE_WINDOW, &CreateDbaseTemplate);
+    // The KML Export Tool of the main frame's Tools menu.
+    AddKmlConvertResources();
+    CMainFrame::kmlExportHook = &RunKmlExportTool;
     NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView)});
 
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;

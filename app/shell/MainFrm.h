@@ -125,7 +125,7 @@ public:
     // Runs the set-up wizard (a new run, modal); the wizard's own subsystem installs it.
     std::function<void(CMainFrame* frame)> runWizardHook;
     // Shows the KML conversion dialog (modal, no parent); the activity displays install it.
-    std::function<void()> kmlExportHook;
+    static inline std::function<void()> kmlExportHook;
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
     std::function<void(CMainFrame* frame)> resumeWizardHook;
 

@@ -1,0 +1,251 @@
+// The KML Export Tool: the colour ramp, the WGS-84 scale, the log line reader, and whole
+// conversions of comma-delimited logs and journals into KML that parses.
+#include "logs/kml_convert.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/scan_app.h"
+#include "shell/MainFrm.h"
+#include "win/dialogs.h"
+
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A history log line with GPS columns (16 fields, 17 with an ID).
+std::string HistoryLine(uint32_t hz, int level, const std::string& name, double latitude, double longitude,
+                        bool id = false) {
+    std::ostringstream line;
+    line << "\"Veltrim\",\"R1\"," << hz << "," << (id ? "\"123.4\"," : "") << level << ",-90,-40,\"" << name
+         << "\",01/02/2025,03:04:05,   12.345,\"\"," << latitude << "," << longitude << ",12.3,4.5,90.0\n";
+    return line.str();
+}
+
+// Folders by name and their placemark count, after checking the document parses.
+std::map<std::string, int> Folders(const std::string& kml) {
+    QXmlStreamReader xml(QByteArray::fromStdString(kml));
+    std::map<std::string, int> folders;
+    std::string folder;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("Folder")) {
+            xml.readNextStartElement();
+            folder = xml.readElementText().toStdString();
+            folders[folder];
+        } else if (xml.name() == QLatin1String("Placemark")) {
+            ++folders[folder];
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return folders;
+}
+
+std::string Eighteen() {
+    std::string line = HistoryLine(145500000, -70, "Eighteen", 38.3, -77.3);
+    line.pop_back();
+    return line + ",extra,more\n";
+}
+
+class KmlConvertTest : public TemporaryHomeTest {
+protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return name;
+    }
+    void Convert(const std::string& source, bool expectOk = true) {
+        convert.m_source = source;
+        convert.m_destination = "out.kml";
+        EXPECT_EQ(convert.Convert(), expectOk ? TRUE : FALSE);
+        EXPECT_FALSE(CScanApp::GetScanApp()->InBusyPeriod());
+    }
+    std::string Output() { return ReadFile(CScanApp::GetScanApp()->MakeDocPath("out.kml")); }
+
+    DialogRecorder boxes;
+    CKMLConvert convert;
+};
+
+TEST(KmlColourTest, LevelsFollowTheRamp) {
+    const std::pair<int, uint32_t> cases[] = {
+        {-200, 0xff000000}, {-130, 0xff000000}, {-110, 0xffff0000}, {-90, 0xffffff00},
+        {-70, 0xff0fff00},  {-69, 0xff03ff00},  {-68, 0xfff7ff00},  {-50, 0xff00ff00},
+        {-30, 0xff0000ff},  {9, 0xffea00ff},    {20, 0xffea00ff},
+    };
+    for (const auto& [level, colour] : cases)
+        EXPECT_EQ(KmlLevelColour(level), colour) << level;
+}
+
+TEST(KmlColourTest, Wgs84ScaleAtTheEquatorMidLatitudeAndPole) {
+    const struct {
+        double latitude, perDegreeLatitude, perDegreeLongitude;
+    } cases[] = {{0, 110574.3, 111319.5}, {45, 111132.0, 78847.0}, {90, 111694.0, 0.0}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(MetersPerDegreeLatitude(c.latitude), c.perDegreeLatitude, 1.0) << c.latitude;
+        EXPECT_NEAR(MetersPerDegreeLongitude(c.latitude), c.perDegreeLongitude, 1.0) << c.latitude;
+    }
+}
+
+TEST(KmlLogLineTest, FieldsHonourQuotesAndRefuseEmptyOnesInside) {
+    std::vector<std::string> fields;
+    ASSERT_TRUE(SplitLogLine("\"a,b\",\"say \"\"hi\"\"\",3,\"\",", &fields));
+    EXPECT_EQ(fields, (std::vector<std::string>{"a,b", "say \"hi\"", "3", ""}))
+        << "trailing empty not counted";
+    EXPECT_FALSE(SplitLogLine("1,,3", &fields));
+    EXPECT_FALSE(SplitLogLine(",1", &fields));
+    EXPECT_FALSE(SplitLogLine(std::string(30, ','), &fields));
+    EXPECT_FALSE(SplitLogLine("\"open", &fields));
+    EXPECT_FALSE(SplitLogLine(std::string("1") + std::string(25, ',') + "x", &fields)) << "26 fields";
+}
+
+TEST_F(KmlConvertTest, ALogBecomesOneFolderPerFrequencyAndSkipsUnusableLines) {
+    const std::string recorder =
+        "7,\"Veltrim\",\"R1\",155000000,-60,-90,-40,\"Rec, one\",01/02/2025,03:04:05,"
+        "38.2,-77.2,1.0,2.0,3.0\n";
+    Write("log.csv", HistoryLine(145500000, -70, "A & <B>", 38.0, -77.0) +
+                         HistoryLine(146000000, -50, "With ID", 38.1, -77.1, true) + recorder + Eighteen() +
+                         "garbage,line\n" + "\"V\",\"R1\",abc,-70,-90,-40,\"N\",d,t,1,\"\",38,-77,1,1,1\n" +
+                         HistoryLine(147000000, -70, "No line feed", 38.4, -77.4).substr(0, 60));
+    Convert("log.csv");
+    const std::string kml = Output();
+    const auto folders = Folders(kml);
+    EXPECT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders.at("145.5000"), 1);
+    EXPECT_EQ(folders.at("146.0000"), 1);
+    EXPECT_EQ(folders.at("155.0000"), 1);
+    EXPECT_NE(kml.find("<description>A &amp; &lt;B&gt;</description>"), std::string::npos);
+    EXPECT_NE(kml.find("<description>Rec, one</description>"), std::string::npos)
+        << "a comma in a quoted name";
+    EXPECT_NE(kml.find("<color>ff0fff00</color>"), std::string::npos);
+    EXPECT_NE(kml.find("<coordinates>-77.000000,38.000000,300.000000</coordinates>"), std::string::npos);
+    EXPECT_EQ(kml.find('\n'), kml.find("\r\n") + 1) << "lines end in CR LF";
+    EXPECT_EQ(std::count(kml.begin(), kml.end(), '\n'), std::count(kml.begin(), kml.end(), '\r'));
+    EXPECT_EQ(convert.m_progressFrequencies, "Frequencies processed: 3 of 3");
+    EXPECT_EQ(convert.m_progressPoints, "Data points processed: 3 (9)")
+        << "3 skipped lines in each of 3 passes";
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(KmlConvertTest, TheDistanceFilterMeasuresFromTheLastKeptPointAcrossFolders) {
+    // 0.001 degrees of latitude further north is about 150 m away at 77 degrees west (the
+    // longitude scale changes with the latitude too); 0.018 degrees a few km.
+    Write("log.csv", HistoryLine(145500000, -70, "A1", 38.0, -77.0) +
+                         HistoryLine(145500000, -70, "A2", 38.001, -77.0) +
+                         HistoryLine(146000000, -70, "B1", 38.018, -77.0));
+    convert.m_minDistance = 300;
+    Convert("log.csv");
+    const auto folders = Folders(Output());
+    EXPECT_EQ(folders.at("145.5000"), 1) << "A2 lies within 300 m of A1";
+    EXPECT_EQ(folders.at("146.0000"), 1);
+}
+
+TEST_F(KmlConvertTest, AWindowGivenBackwardsIsSwappedAndKeepsItsEnds) {
+    Write("log.csv", HistoryLine(162400000, -70, "In", 38.0, -77.0) +
+                         HistoryLine(162550000, -70, "Edge", 38.1, -77.0) +
+                         HistoryLine(170000000, -70, "Out", 38.2, -77.0));
+    convert.m_useWindow = 1;
+    convert.m_startMHz = 162.55;
+    convert.m_stopMHz = 162.4;
+    Convert("log.csv");
+    EXPECT_DOUBLE_EQ(convert.m_startMHz, 162.4);
+    EXPECT_EQ(Folders(Output()).size(), 2u);
+}
+
+TEST_F(KmlConvertTest, The101stFrequencyStopsTheReadingWithWhatWasReadKept) {
+    std::string log;
+    for (int i = 0; i < 120; ++i)
+        log += HistoryLine(140000000 + 12500 * i, -70, "F", 30.0 + i * 0.1, -77.0);
+    Write("log.csv", log);
+    Convert("log.csv");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Too Many Frequencies");
+    EXPECT_EQ(Folders(Output()).size(), 100u);
+}
+
+TEST_F(KmlConvertTest, AJournalOfNotesOnlyCentresOnTheWholeEarth) {
+    auto* tray = new Tray;
+    auto* entry = new Log;
+    entry->m_frequency = 155000000;
+    auto* note = new Note;
+    note->m_id = 7;
+    note->m_info = "Seen <here>";
+    note->m_latitude = int32_t(38.5 * 11930464);
+    note->m_longitude = int32_t(-77.5 * 11930464);
+    entry->AddObject(note);
+    tray->AddObject(entry);
+    ASSERT_EQ(WriteObjectFile(CScanApp::GetScanApp()->MakeDocPath("day.qwj"), *tray), 0);
+    delete tray;
+    Convert("day.qwj");
+    EXPECT_EQ(convert.m_positionCount, 0u);
+    EXPECT_NEAR(convert.m_viewRange, 44.7e6, 0.1e6);
+    const std::string kml = Output();
+    EXPECT_NE(kml.find("<Placemark id='7'><name>Seen &lt;here&gt;</name>"), std::string::npos) << kml;
+    EXPECT_EQ(kml.find("<LookAt>"), std::string::npos);
+    Folders(kml);
+}
+
+TEST_F(KmlConvertTest, SourcesWithoutUsableDataAreReportedAndTheBusyPeriodEnds) {
+    auto* range = new Range;
+    ASSERT_EQ(WriteObjectFile(CScanApp::GetScanApp()->MakeDocPath("range.qwj"), *range), 0);
+    delete range;
+    Write("empty.csv", "garbage\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.csv", "Unable to Open Source File"},
+        {"range.qwj", "No Data in Source File"},
+        {"empty.csv", "No Data Points"},
+    };
+    for (const auto& [source, caption] : cases) {
+        SCOPED_TRACE(source);
+        boxes.Clear();
+        Convert(source, false);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes()[0].caption, caption);
+    }
+}
+
+TEST_F(KmlConvertTest, TheDialogKeepsItsOptionsAndOpensFromTheToolsCommand) {
+    ASSERT_TRUE(CMainFrame::kmlExportHook);
+    CScanApp::GetScanApp()->WriteProfileInt("KMLExportOptions", "MinDist", 1234);
+    bool seen = false;
+    WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
+        seen = true;
+        CString distance;
+        dialog.GetDlgItemText(IDC_KML_MIN_DISTANCE, distance);
+        EXPECT_EQ(std::string(distance), "123.4");
+        ExpectScreenshot(dialog.GetWidget(), "kml_convert");
+        for (const std::string& problem : LintDialogTemplate(*dialog.GetTemplate()))
+            ADD_FAILURE() << problem;
+        for (const std::string& problem : LintDialogWindow(dialog))
+            ADD_FAILURE() << problem;
+        dialog.SetDlgItemText(IDC_KML_SCALE, "2.5");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    CMainFrame::kmlExportHook();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("KMLExportOptions", "Scale", 0), 25);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("KMLExportOptions", "MinDist", 0), 1234);
+}
+
+} // namespace
