@@ -6,6 +6,7 @@
 #include "dravik/blob_layouts.h"
 #include "dravik/profile_objects.h"
 #include "testing/uniden_gss_emulator.h"
+#include "win/clock.h"
 
 #include <algorithm>
 
@@ -133,6 +134,21 @@ TEST_F(TtivTransferTest, ASessionChoosesTheRigAndRefusesOneOfAnotherType) {
         EXPECT_EQ(loader.EndProgramSession(dialog), 0);
     }
     EXPECT_EQ(recorder_.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(TtivTransferTest, APortTheSystemRefusesIsTriedAgainBeforeTheSessionGivesUp) {
+    Connect(104);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", "/nonexistent/tty-scanner", ini.c_str());
+    CMemoryLoader loader;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(loader.BeginReadSession(104, nullptr, nullptr, &parent_), nullptr);
+    // Twenty opens, 250 ms apart, for a refusal of the operating system.
+    EXPECT_GE(GetTickCount() - start, 19u * 250u);
+    ASSERT_EQ(recorder_.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_NE(recorder_.Boxes()[0].text.find("Device Open"), std::string::npos);
+    EXPECT_NE(recorder_.Boxes()[0].text.find("Loadttiv"), std::string::npos);
+    EXPECT_FALSE(rig_->IsOpen());
 }
 
 // Reads every settings node, writes it back and reads it again: the bytes must not change.
