@@ -24,8 +24,8 @@ std::string Read(const char* file, const char* name, int site, const char* fallb
     return config::ReadText(file, kDialUpSection, NumberedKey(name, site).c_str(), fallback, 255);
 }
 
-void Write(const char* file, const char* name, int site, const std::string& value) {
-    config::WriteText(file, kDialUpSection, NumberedKey(name, site).c_str(), value);
+bool Write(const char* file, const char* name, int site, const std::string& value) {
+    return config::WriteText(file, kDialUpSection, NumberedKey(name, site).c_str(), value);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ void CDialConfig::OnKillfocusNumber() {
         return;
     }
     m_phone = number;
-    Write(m_iniFile, "ModemDial", m_site, m_phone);
+    if (!Write(m_iniFile, "ModemDial", m_site, m_phone)) return TellSaveFailure(*this, m_iniFile, IDC_PHONE);
     RebuildEntry();
 }
 
@@ -133,7 +133,8 @@ void CDialConfig::OnKillfocusLocation() {
         return;
     }
     m_siteName = name;
-    Write(m_iniFile, "ModemLocation", m_site, m_siteName);
+    if (!Write(m_iniFile, "ModemLocation", m_site, m_siteName))
+        return TellSaveFailure(*this, m_iniFile, IDC_SITE_NAME);
     RebuildEntry();
 }
 

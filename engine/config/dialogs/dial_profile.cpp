@@ -36,13 +36,14 @@ std::string ReadCard(const char* file, int profile) {
                               kProfileChars);
 }
 
-void Write(const char* file, const char* name, int profile, const std::string& value) {
-    config::WriteText(file, kDialUpSection, NumberedKey(name, profile).c_str(), value);
+bool Write(const char* file, const char* name, int profile, const std::string& value) {
+    return config::WriteText(file, kDialUpSection, NumberedKey(name, profile).c_str(), value);
 }
 
 // The card is bound to its key, so a card that changes number is protected again.
-void WriteCard(const char* file, int profile, const std::string& card) {
-    config::WriteSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(), card);
+bool WriteCard(const char* file, int profile, const std::string& card) {
+    return config::WriteSecret(file, kDialUpSection, NumberedKey("CallingProfileCard", profile).c_str(),
+                               card);
 }
 
 bool CardUnreadable(const char* file, int profile) {
@@ -167,10 +168,8 @@ void CDialProfile::StoreField(UINT id, const char* key, std::string& value, bool
     m_profile = m_profileList.GetCurSel();
     if (m_profile < 0) return; // no profile selected: nothing is stored
     if (!TakeField(id, value)) return;
-    if (secret)
-        WriteCard(m_iniFile, m_profile, value);
-    else
-        Write(m_iniFile, key, m_profile, value);
+    if (!(secret ? WriteCard(m_iniFile, m_profile, value) : Write(m_iniFile, key, m_profile, value)))
+        TellSaveFailure(*this, m_iniFile, id);
 }
 
 void CDialProfile::OnKillfocusAccessNumber() {

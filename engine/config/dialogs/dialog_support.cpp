@@ -31,11 +31,16 @@ void Refuse(CDialog& dialog, UINT id) {
 
 bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* file) {
     if (batch.Commit()) return true;
+    TellSaveFailure(dialog, file);
+    return false;
+}
+
+void TellSaveFailure(CDialog& dialog, const char* file, UINT field) {
     const std::string text = "The configuration could not be saved to \"" + std::string(file ? file : "") +
                              "\": " + LastProfileWriteFailure() +
                              ".\n\nYour entries are still in the dialog.";
     dialog.MessageBox(text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
-    return false;
+    if (CWnd* entry = field ? dialog.GetDlgItem(field) : nullptr) dialog.GotoDlgCtrl(entry);
 }
 
 int ReadCount(const char* file, const char* countKey, std::initializer_list<const char*> numberedKeys) {

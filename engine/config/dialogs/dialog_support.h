@@ -22,6 +22,9 @@ void Refuse(CDialog& dialog, UINT id);
 // Lands a dialog's batch of writes. When the file cannot be written a box names the file and
 // why, and the answer is false: the dialog stays open with the operator's entries.
 bool CommitConfiguration(CDialog& dialog, ProfileWriteBatch& batch, const char* file);
+// The box for a write of `file` that failed (LastProfileWriteFailure() says why); with `field`,
+// the focus goes back to the entry that was not saved.
+void TellSaveFailure(CDialog& dialog, const char* file, UINT field = 0);
 using config::BreaksDialCommand;
 using config::HoldsControlCharacter;
 // A count key: negative counts as 0, and a count beyond the highest numbered key present is

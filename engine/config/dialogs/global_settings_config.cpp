@@ -7,6 +7,7 @@
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
 #include "win/dialogs.h"
+#include "win/ini.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,26 +98,31 @@ int scan_config_special(const char* file) {
     dialog.m_simpleMode = app->GetProfileIntA("Settings", "UseSimpleMode", 1) != 0;
     dialog.m_minimizeWindows = app->m_minimizeStatusWindows != 0;
 
-    const int result = int(dialog.DoModal());
-    if (result == int(IDC_SPECIAL_RESET_ALL)) {
-        char text[512];
-        std::snprintf(
-            text, sizeof text,
-            "Please confirm that you want to completely reset the %s configuration. This will reset "
-            "to default values all settings for:\n\n\tRadios and decoders\n\tAlarms\n\tUser "
-            "fields\n\tApplication settings\n\nThe program will exit after the reset is complete.",
-            app->ProductName().c_str());
-        MessageBeep(MB_ICONINFORMATION);
-        CWnd* active = CWnd::GetActiveWindow();
-        if (::MessageBoxA(active ? active->m_hWnd : HWND(0), text, "Confirm Configuration Reset",
-                          MB_ICONERROR | MB_OKCANCEL) != IDOK)
-            return IDCANCEL;
-        ResetEverything(file);
-        return IDCANCEL; // only when a test's hook lets the process go on
+    // A save that cannot be written brings the dialog back with the entries.
+    for (;;) {
+        const int result = int(dialog.DoModal());
+        if (result == int(IDC_SPECIAL_RESET_ALL)) {
+            char text[512];
+            std::snprintf(
+                text, sizeof text,
+                "Please confirm that you want to completely reset the %s configuration. This will reset "
+                "to default values all settings for:\n\n\tRadios and decoders\n\tAlarms\n\tUser "
+                "fields\n\tApplication settings\n\nThe program will exit after the reset is complete.",
+                app->ProductName().c_str());
+            MessageBeep(MB_ICONINFORMATION);
+            CWnd* active = CWnd::GetActiveWindow();
+            if (::MessageBoxA(active ? active->m_hWnd : HWND(0), text, "Confirm Configuration Reset",
+                              MB_ICONERROR | MB_OKCANCEL) != IDOK)
+                return IDCANCEL;
+            ResetEverything(file);
+            return IDCANCEL; // only when a test's hook lets the process go on
+        }
+        if (result != IDOK) return result;
+        if (config::WriteText(file, "Orvane", "MinAirTime", std::to_string(dialog.m_minAirTime))) break;
+        const std::string text = "The configuration could not be saved to \"" + std::string(file) +
+                                 "\": " + LastProfileWriteFailure() + ".";
+        ::MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
     }
-    if (result != IDOK) return result;
-
-    config::WriteText(file, "Orvane", "MinAirTime", std::to_string(dialog.m_minAirTime));
     app->WriteSuiteProfileString("Settings", "UTCTimeZoneName", dialog.m_timeZoneName.c_str());
     app->WriteSuiteProfileInt("Settings", "MinimizeMiniWindows", dialog.m_minimizeWindows);
     app->WriteProfileInt("Settings", "UseSimpleMode", dialog.m_simpleMode);

@@ -75,7 +75,7 @@ void CModemConfig::StoreCommand(UINT id, const char* key, std::string& value) {
         return;
     }
     value = text;
-    config::WriteText(m_iniFile, Section().c_str(), key, value);
+    if (!config::WriteText(m_iniFile, Section().c_str(), key, value)) TellSaveFailure(*this, m_iniFile, id);
 }
 
 // A number the engine keeps in one byte: out of its range it is refused, not stored.
@@ -89,7 +89,8 @@ void CModemConfig::StoreNumber(UINT id, const char* key, UINT low, UINT& value) 
         return;
     }
     value = UINT(number);
-    config::WriteInt(m_iniFile, Section().c_str(), key, int(value));
+    if (!config::WriteInt(m_iniFile, Section().c_str(), key, int(value)))
+        TellSaveFailure(*this, m_iniFile, id);
 }
 
 void CModemConfig::OnKillfocusModemInit() {
@@ -114,7 +115,8 @@ void CModemConfig::OnKillfocusModemRedialDelay() {
 
 void CModemConfig::OnModemAutoRedial() {
     m_autoRedial = IsDlgButtonChecked(IDC_MODEM_AUTO_REDIAL) ? 1 : 0;
-    config::WriteInt(m_iniFile, Section().c_str(), "ModemAutoRedial", m_autoRedial);
+    if (!config::WriteInt(m_iniFile, Section().c_str(), "ModemAutoRedial", m_autoRedial))
+        TellSaveFailure(*this, m_iniFile, IDC_MODEM_AUTO_REDIAL);
 }
 
 void CModemConfig::OnDefault() {

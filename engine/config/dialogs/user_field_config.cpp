@@ -4,6 +4,7 @@
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/dialog_support.h"
 #include "engine/user_field_edit.h"
+#include "win/ini.h"
 
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
@@ -73,19 +74,23 @@ void CUserFieldConfig::OnEditUserField(UINT id) {
     editor.m_descr = config::ReadText(m_iniFile, s, "Descr", "", kMaxText);
     editor.m_dbase = Upper(config::ReadText(m_iniFile, s, "Dbase", "", kMaxText));
     editor.m_number = "Field " + std::to_string(field);
-    if (editor.DoModal() != IDOK) return;
-
-    editor.m_dbase = Upper(editor.m_dbase);
-    config::WriteInt(m_iniFile, s, "Width", editor.m_width);
-    config::WriteInt(m_iniFile, s, "Column", editor.m_column);
-    config::WriteInt(m_iniFile, s, "Format", editor.m_format);
-    config::WriteText(m_iniFile, s, "Title", editor.m_title);
-    config::WriteText(m_iniFile, s, "Descr", editor.m_descr);
-    config::WriteText(m_iniFile, s, "Dbase", editor.m_dbase);
-    for (const auto& [key, flag] :
-         {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
-          std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
-        config::WriteText(m_iniFile, s, key, flag ? "1" : "0");
+    // A save that cannot be written brings the editor back with the entries.
+    for (;;) {
+        if (editor.DoModal() != IDOK) return;
+        ProfileWriteBatch batch(m_iniFile);
+        editor.m_dbase = Upper(editor.m_dbase);
+        config::WriteInt(m_iniFile, s, "Width", editor.m_width);
+        config::WriteInt(m_iniFile, s, "Column", editor.m_column);
+        config::WriteInt(m_iniFile, s, "Format", editor.m_format);
+        config::WriteText(m_iniFile, s, "Title", editor.m_title);
+        config::WriteText(m_iniFile, s, "Descr", editor.m_descr);
+        config::WriteText(m_iniFile, s, "Dbase", editor.m_dbase);
+        for (const auto& [key, flag] :
+             {std::pair{"Enabled", editor.m_enabled}, std::pair{"Upper", editor.m_upper},
+              std::pair{"Scan", editor.m_scan}, std::pair{"Assist", editor.m_assist}})
+            config::WriteText(m_iniFile, s, key, flag ? "1" : "0");
+        if (CommitConfiguration(*this, batch, m_iniFile)) break;
+    }
     Reload();
 }
 
