@@ -25,6 +25,7 @@
 
 #include "drivers/aor_uniden/uniden_common.h"
 #include "engine/scan_records.h"
+#include "engine/uniden_tt_tones.h"
 #include "win/types.h"
 
 #include <cstddef>
@@ -244,10 +245,7 @@ char* uniden_tt_sent_line(device* dev);
 BYTE uniden_tt_bank_of_memory(const device* dev, DWORD number);
 
 // ---- Tables --------------------------------------------------------------------------------
-inline constexpr std::size_t UNIDEN_TT_TONE_COUNT = 143;
-// Entry 0 no tone, 1-38 the CTCSS tones in 0.1 Hz, 39-142 the DCS codes as octal values; an
-// end mark 65535 follows.
-extern const WORD uniden_tt_tone_table[UNIDEN_TT_TONE_COUNT + 1];
+// The tone table: engine/uniden_tt_tones.h.
 extern const char* const uniden_tt_step_texts[8];
 // The scanner mode code of an "MD" value on a model kind; `current` when the kind has no table.
 BYTE uniden_tt_mode_code_of(BYTE kind, unsigned value, BYTE current);
