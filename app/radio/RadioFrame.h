@@ -51,6 +51,19 @@ inline constexpr UINT ID_RADIO_TEMP_LOCK_OUT = 27035;
 inline constexpr UINT ID_RADIO_SELECT_SCAN_LIST = 27879;
 inline constexpr UINT ID_RADIO_NEW_SCAN_LIST = 27007;
 inline constexpr UINT ID_RADIO_CLEAR_SCAN_LIST = 27185;
+// Commands of the radio window's menu (27297).
+inline constexpr UINT ID_LOG_SETTINGS = 27021;
+inline constexpr UINT ID_SPECTRUM_100_KHZ = 27022; // then current band, band scope 100 kHz and band
+inline constexpr UINT ID_APPLY_STORED_LOCK_OUTS = 27029;
+inline constexpr UINT ID_RADIO_GLOBAL_SETTINGS = 27139;
+inline constexpr UINT ID_RECORDER_SETTINGS = 27170;
+inline constexpr UINT ID_CLEAR_HISTORY_LIST = 27212;
+inline constexpr UINT ID_VIEW_SCANNING = 27227;
+inline constexpr UINT ID_VIEW_BROWSING = 27228;
+inline constexpr UINT ID_VIEW_EASY_SEARCH = 29969;
+inline constexpr UINT ID_TRANSFER_MEMORY = 28550;
+inline constexpr UINT ID_RADIO_DIAGNOSTICS = 1638;
+inline constexpr UINT ID_RADIO_TOOLBAR_LOCK = 30075;
 inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
 
 // The classes of the frame's tab panes and its mini status window, which the frame makes and
@@ -181,6 +194,7 @@ public:
     void OnViewType(UINT id);
     void OnUpdateViewType(CCmdUI* cmdUI);
     void OnDiagnostics();
+    void OnArrowKeySteps();
     void OnToolBarLock();
     void OnUpdateToolBarLock(CCmdUI* cmdUI);
     void OnTransferMemory();

@@ -80,6 +80,7 @@ constexpr FrameCommand kCommands[] = {
     Range(27227, 27228, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
     Range(29969, 29969, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
     Plain(1638, &CRadioFrame::OnDiagnostics),
+    Plain(ID_ARROW_KEY_STEPS, &CRadioFrame::OnArrowKeySteps),
     Plain(30075, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
     Plain(28550, &CRadioFrame::OnTransferMemory),
 };
@@ -150,10 +151,20 @@ static bool EngineHere(const CRadioFrame& frame) {
 }
 
 void CRadioFrame::OnLogSettings() {
-    if (s_commandHooks.logSettings)
+    if (s_commandHooks.logSettings) {
         s_commandHooks.logSettings(*this);
-    else
-        Trace(__LINE__); // the history log's settings belong to the logging windows
+        return;
+    }
+    // The history log's settings belong to the logging windows, which this version lacks.
+    Trace(__LINE__);
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(m_hWnd, "The history log and its settings are not available in this version.", "Log Settings",
+                MB_OK | MB_ICONINFORMATION);
+}
+
+// The radio view's dialog, whichever pane has the focus.
+void CRadioFrame::OnArrowKeySteps() {
+    if (m_pRadioView) m_pRadioView->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ARROW_KEY_STEPS, 0), 0);
 }
 
 void CRadioFrame::OnSpectrumWindow(UINT id) {

@@ -22,6 +22,7 @@
 #include "shell/app_classes.h"
 #include "shell/glyphs.h"
 #include "shell/resource.h"
+#include "shell/rig.h"
 #include "shell/shell_module.h"
 
 #include <QImage>
@@ -134,8 +135,62 @@ DialogTemplate ReDialWaitTemplate() {
     return dialog;
 }
 
+// ---- The radio window's menu (27297) and keys ----
+
+// The popup of the main menu with that title, to keep it in the radio window's menu bar.
+MenuItemResource MainMenuPopup(const char* title) {
+    if (const MenuResource* main = AfxFindMenu(IDR_MAINFRAME))
+        for (const MenuItemResource& item : main->items)
+            if (item.text == title) return item;
+    return menu::Popup(title, {});
+}
+
+// While a radio window is active its menu replaces the main one: the program's File, Window
+// and Help stay, Action, View and Settings are the window's own.
+void AddRadioFrameMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    MenuResource radio;
+    radio.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action",
+              {Item("&Resume Scanning", ID_RESUME_SCANNING), Item("&Pause Scanning", ID_PAUSE_SCANNING),
+               Separator(), Item("&Lock Out", ID_RADIO_LOCK_OUT),
+               Item("&Temporary Lock Out", ID_RADIO_TEMP_LOCK_OUT),
+               Item("&Apply Stored Lock-Outs", ID_APPLY_STORED_LOCK_OUTS), Separator(),
+               Item("&Select Scan List", ID_RADIO_SELECT_SCAN_LIST),
+               Item("&New Scan List", ID_RADIO_NEW_SCAN_LIST),
+               Item("Clea&r Scan List", ID_RADIO_CLEAR_SCAN_LIST), Separator(),
+               Item("Clear &History List", ID_CLEAR_HISTORY_LIST), Separator(),
+               Item("Spectrum Analysis +/- 100 kHz", ID_SPECTRUM_100_KHZ),
+               Item("Spectrum Analysis Current Band", ID_SPECTRUM_100_KHZ + 1),
+               Item("Band Scope +/- 100 kHz", ID_SPECTRUM_100_KHZ + 2),
+               Item("Band Scope Current Band", ID_SPECTRUM_100_KHZ + 3), Separator(),
+               Item("&Upload Memory", ID_TRANSFER_MEMORY)}),
+        Popup("&View", {Item("&Scanning View", ID_VIEW_SCANNING), Item("&Browsing View", ID_VIEW_BROWSING),
+                        Item("&Easy Search View", ID_VIEW_EASY_SEARCH), Separator(),
+                        Item("&Mini Status DIsplay", ID_RADIO_MINI_STATUS),
+                        Item("&Diagnostics\tCtrl+D", ID_RADIO_DIAGNOSTICS), Separator(),
+                        Item("Lock &Toolbar", ID_RADIO_TOOLBAR_LOCK)}),
+        Popup("&Settings",
+              {Item("&Log Settings", ID_LOG_SETTINGS), Item("&Arrow Key Tuning Steps", ID_ARROW_KEY_STEPS),
+               Item("Radio &Global Settings", ID_RADIO_GLOBAL_SETTINGS),
+               Item("&Recorder Settings", ID_RECORDER_SETTINGS)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_RADIO_CONTROL, std::move(radio));
+    // Ctrl+D joins the VFO keys the radio view's form added.
+    std::vector<ACCEL> keys;
+    if (const std::vector<ACCEL>* vfoKeys = m.FindAccelerators(IDR_RADIO_CONTROL)) keys = *vfoKeys;
+    keys.push_back({BYTE(FVIRTKEY | FCONTROL), WORD('D'), WORD(ID_RADIO_DIAGNOSTICS)});
+    m.AddAccelerators(IDR_RADIO_CONTROL, std::move(keys));
+}
+
 void AddRadioFrameResources(CResourceModule& m) {
     m.AddString(IDR_RADIO_CONTROL, "Radio Control\nRadio Control\nScan List\nScan Lists (*.qws)\n.qws");
+    AddRadioFrameMenu(m);
     std::vector<GlyphButton> bar;
     for (const ScanBarButton& button : ScanBarButtons()) {
         bar.push_back({button.id, button.glyph, button.colour});

@@ -365,8 +365,15 @@ BOOL CFrameWnd::LoadAccelTable(UINT resourceId) {
     for (const ACCEL& accel : *table) {
         const QKeySequence sequence = SequenceOf(accel);
         if (sequence.isEmpty()) continue;
+        // An MDI child's system keys come before its own table, as on Windows: Ctrl+F4 closes
+        // it and Ctrl+F6 moves on, whatever the table gives them.
+        if ((GetStyle() & WS_CHILD) && (sequence == QKeySequence(Qt::CTRL | Qt::Key_F4) ||
+                                        sequence == QKeySequence(Qt::CTRL | Qt::Key_F6)))
+            continue;
         auto* shortcut = new QShortcut(sequence, widget);
-        shortcut->setContext(Qt::WindowShortcut);
+        // A child frame's keys are its own while it has the focus; another child's same keys
+        // must not make them ambiguous.
+        shortcut->setContext((GetStyle() & WS_CHILD) ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
         const WORD command = accel.cmd;
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [self, command] {
             if (CWnd* frame = CWnd::FromHandlePermanent(self)) {

@@ -11,6 +11,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -340,8 +342,24 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
     if (context && context->m_pNewDocTemplate) sharedMenu_ = context->m_pNewDocTemplate->GetSharedMenu();
     frameHandle_ = frame->m_hWnd;
     if (title && m_strTitle.IsEmpty()) m_strTitle = title;
-    return CreateEx(exStyle, className, title, (style | WS_CHILD) & ~WS_POPUP, rect, frame->GetMDIClient(), 0,
-                    context);
+    if (!CreateEx(exStyle, className, title, (style | WS_CHILD) & ~WS_POPUP, rect, frame->GetMDIClient(), 0,
+                  context))
+        return FALSE;
+    // Ctrl+F4 closes the active child, as the system menu of an MDI child offers. Qt's own
+    // window menu claims the key in every child at once, so none of them would get it: the
+    // key is the child frame's, and its close goes through the frame's WM_CLOSE.
+    if (auto* window = qobject_cast<QMdiSubWindow*>(GetWidget())) {
+        if (QMenu* system = window->systemMenu())
+            for (QAction* action : system->actions())
+                action->setShortcut(QKeySequence());
+        auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), window);
+        close->setContext(Qt::WidgetWithChildrenShortcut);
+        const HWND self = m_hWnd;
+        QObject::connect(close, &QShortcut::activated, close, [self] {
+            if (CWnd* child = CWnd::FromHandlePermanent(self)) child->PostMessage(WM_CLOSE);
+        });
+    }
+    return TRUE;
 }
 
 BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
@@ -350,6 +368,8 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     if (!Create(nullptr, m_strTitle, style | WS_CHILD, rectDefault, parent, nullptr, 0, context))
         return FALSE;
     if (HICON icon = AfxLoadIcon(resourceId)) SetIcon(icon, TRUE);
+    // The template's keys work while the child has the focus, as its menu shows while it is active.
+    LoadAccelTable(resourceId);
     return TRUE;
 }
 
