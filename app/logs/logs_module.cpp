@@ -2,6 +2,7 @@
 
 #include "logs/dbase_window.h"
 #include "logs/hist_log.h"
+#include "logs/hist_view.h"
 #include "logs/kml_convert.h"
 
 #include "radio/RadioFrame.h"
@@ -78,7 +79,8 @@ void InstallLogsWindows() {
     // The KML Export Tool of the main frame's Tools menu.
     AddKmlConvertResources();
     CMainFrame::kmlExportHook = &RunKmlExportTool;
-    NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView)});
+    NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView),
+                          RUNTIME_CLASS(CGenericListView), RUNTIME_CLASS(CHistView)});
 
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
     CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;
