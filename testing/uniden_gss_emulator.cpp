@@ -360,7 +360,7 @@ void UnidenGssEmulator::LoadSettings() {
             line += ",0,5,1,,";
         else if (t != 94)
             line += ",5,1,0,AUTO,10";
-        if (gps) line += ",12,3,1";
+        if (gps) line += ",12,3,0";
         if (xt) line += ",NONE,0,0,0";
         lines.push_back(line);
     }
@@ -374,7 +374,7 @@ void UnidenGssEmulator::LoadSettings() {
             else if (t == 107)
                 line += ",,2000,,";
             else
-                line += ",,2000,,,1" + std::string(xt ? ",OFF,0,0,," : "");
+                line += ",,2000,,,0" + std::string(xt ? ",OFF,0,0,," : "");
             lines.push_back(line);
         }
     }

@@ -118,6 +118,15 @@ TEST_F(TtivTransferTest, EndingWithoutADialogAnswersOneAndStillSendsEpg) {
     EXPECT_EQ(closing.back(), "EPG");
 }
 
+TEST_F(TtivTransferTest, ASessionOfAnotherFamilyEndsWithEpgOnly) {
+    Connect(104);
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 18); // the caller's rig is used unchecked
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(loader.EndProgramSession(dialog), 0);
+    EXPECT_EQ(Since(), (std::vector<std::string>{"PRG", "EPG"}));
+}
+
 TEST_F(TtivTransferTest, ASessionChoosesTheRigAndRefusesOneOfAnotherType) {
     Connect(104);
     {
@@ -212,6 +221,10 @@ TEST_F(TtivTransferTest, TheGlobalReadAndWriteSendEachModelsCommands) {
          {"ESN", "BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC",
           "QSL"},
          {"BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"}},
+        {104,
+         {"ESN", "BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC",
+          "QSL"},
+         {"BKL", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC", "QSL"}},
         {129,
          {"ESN", "BLT", "KBP", "OMS", "PRI", "AGV", "CNT", "DUD", "SCN", "GDO", "SHK", "SCO", "BBS", "CLC",
           "QSL"},
@@ -234,6 +247,10 @@ TEST_F(TtivTransferTest, TheGlobalReadAndWriteSendEachModelsCommands) {
         EXPECT_EQ(Words(written), c.write);
         if (c.type == 94) {
             EXPECT_EQ(written[4], "SCO,500,NFM,1,2,0,1,0,1,77");
+        }
+        if (c.type == 104) {
+            EXPECT_EQ(written[0], "BKL,HIGH,RED");
+            EXPECT_EQ(written[9], "SHK,1,2,3,4,5,6");
         }
         if (c.type == 128) {
             EXPECT_EQ(written[0], "BKL,HIGH,CYAN");
@@ -274,6 +291,37 @@ TEST_F(TtivTransferTest, TheGlobalWriteCorrectsWhatTheScannerWouldRefuse) {
     EXPECT_EQ(sco[10], "300") << "the stored number, not one modulo 257";
     EXPECT_EQ(sco[11], "1");
     EXPECT_EQ(scanner_->Setting("PRI"), (std::vector<std::string>{"1", "25", "5"}));
+    loader.EndProgramSession(dialog);
+}
+
+TEST_F(TtivTransferTest, TheWriteOptionSetsEachRecordsFlags) {
+    Connect(104);
+    scanner_->SetSetting("WXS", {"10", "1", "0", "0"});
+    scanner_->SetSetting("SSP,1", {"1", "2", "0", "5", "1", ".", ".", "0"});
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 104, true);
+    ASSERT_NE(dialog, nullptr);
+    DRMBlob weather(0, 0), service(0, 0), search(0, 0), toneOut(0, 0);
+    ASSERT_EQ(loader.ReadWeatherSettings(&weather, dialog), 0);
+    ASSERT_EQ(loader.ReadServiceSettings(&service, dialog), 0);
+    ASSERT_EQ(loader.ReadSearchSettings(&search, dialog), 0);
+    ASSERT_EQ(loader.ReadToneOutSettings(&toneOut, dialog), 0);
+    EXPECT_EQ(BlobNumber(service, service_settings_layout::kRecord), 0u);
+    loader.m_writeOption = 255;
+    ASSERT_EQ(loader.WriteWeatherSettings(&weather, dialog), 0);
+    ASSERT_EQ(loader.WriteServiceSettings(&service, dialog), 0);
+    ASSERT_EQ(loader.WriteSearchSettings(&search, dialog), 0);
+    ASSERT_EQ(loader.WriteToneOutSettings(&toneOut, dialog), 0);
+    EXPECT_EQ(BlobNumber(weather, weather_settings_layout::kWxsField4), 255u);
+    EXPECT_EQ(BlobNumber(service, service_settings_layout::kRecord), 255u);
+    EXPECT_EQ(BlobNumber(search, search_settings_layout::kRecord.At(9, search_settings_layout::kStride)),
+              255u);
+    EXPECT_EQ(BlobNumber(toneOut, tone_out_settings_layout::kRecord.At(9, tone_out_settings_layout::kStride)),
+              255u);
+    EXPECT_EQ(scanner_->Setting("WXS")[3], "1");
+    EXPECT_EQ(scanner_->Setting("SSP,1")[7], "1");
+    EXPECT_EQ(scanner_->Setting("CSP,9")[15], "1");
+    EXPECT_EQ(scanner_->Setting("TON,9")[13], "1");
     loader.EndProgramSession(dialog);
 }
 
