@@ -8,6 +8,7 @@
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/common/command_starts.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/command_line.h"
@@ -396,16 +397,9 @@ WORD open_variant(device* dev) {
     cubic_area& cubic = cubic_fields(dev);
     std::memset(&cubic, 0, sizeof cubic);
     cubic.squelch_level = default_squelch;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, cubic_lcr_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->Signal = line_signal_code;
-    dev->sample_counter = 0;
-    dev->driver_state = 1;
-    device_step_arm(dev, 10, step_of(dev));
-    return SCAN_OK;
+    const WORD started = driver_open_sequence_start(dev, cubic_lcr_receive, nullptr, 1, step_of(dev));
+    if (started == SCAN_OK) dev->Signal = line_signal_code;
+    return started;
 }
 
 // Counts a squelch reading (step 1 of both samplers' normal path); answers false when the

@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
@@ -843,14 +844,7 @@ WORD nrd535_open(device* dev) {
     driver_fill_defaults(dev, defaults);
     dev->reply_flag = 0;
     std::memset(&nrd535_fields(dev), 0, sizeof(nrd535_area));
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, nrd535_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->driver_state = 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, nrd535_step);
-    return SCAN_OK;
+    return driver_open_sequence_start(dev, nrd535_receive, nullptr, 1, nrd535_step);
 }
 
 void nrd535_step(timer_node*, void* user_data) {

@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/common/command_starts.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -640,16 +641,9 @@ WORD r95s_open(device* dev) {
     r.squelch_level = default_squelch;
     std::memcpy(r.volume_set, open_levels, sizeof open_levels);
     std::memcpy(r.volume_active, open_levels, sizeof open_levels);
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, r95s_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->Signal = line_signal_code;
-    dev->driver_state = 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, r95s_step);
-    return SCAN_OK;
+    const WORD started = driver_open_sequence_start(dev, r95s_receive, nullptr, 1, r95s_step);
+    if (started == SCAN_OK) dev->Signal = line_signal_code;
+    return started;
 }
 
 void r95s_step(timer_node*, void* user_data) {

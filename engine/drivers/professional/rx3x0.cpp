@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/wj_fields.h"
 #include "win/clock.h"
@@ -521,15 +522,8 @@ WORD rx3x0_open(device* dev) {
     rx3x0_area& rx = rx3x0_fields(dev);
     std::memset(&rx, 0, sizeof rx);
     rx.squelch_level = default_squelch;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, rx3x0_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->driver_state = dev->Type == RX331_TYPE ? 10 : 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, rx3x0_step);
-    return SCAN_OK;
+    return driver_open_sequence_start(dev, rx3x0_receive, nullptr, dev->Type == RX331_TYPE ? 10 : 1,
+                                      rx3x0_step);
 }
 
 WORD rx3x0_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

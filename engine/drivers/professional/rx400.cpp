@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/rx3x0.h"
 #include "drivers/professional/rx400_states.h"
@@ -521,15 +522,9 @@ WORD rx400_open(device* dev) {
     std::memset(&rx, 0, sizeof rx);
     rx.squelch_level = default_squelch;
     rx.timer.reply_limit_ms = default_reply_limit_ms;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, rx400_receive, rx400_audio_block, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->driver_state = (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_ON : RX400_STATE_OPEN;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, rx400_step);
-    return SCAN_OK;
+    return driver_open_sequence_start(dev, rx400_receive, rx400_audio_block,
+                                      (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_ON : RX400_STATE_OPEN,
+                                      rx400_step);
 }
 
 WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/streams.h"
 #include "core/trace.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/rx400.h"
 #include "drivers/professional/wj_fields.h"
@@ -411,15 +412,8 @@ WORD sdrip_open(device* dev) {
     sdrip_area& sdr = sdrip_fields(dev);
     std::memset(&sdr, 0, sizeof sdr);
     sdr.reply_limit_ms = default_reply_limit_ms;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, sdrip_empty_receive, sdrip_receive, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->driver_state = (dev->Flags & 0x4000) ? 200 : 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, sdrip_step);
-    return SCAN_OK;
+    return driver_open_sequence_start(dev, sdrip_empty_receive, sdrip_receive,
+                                      (dev->Flags & 0x4000) ? 200 : 1, sdrip_step);
 }
 
 WORD sdrip_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

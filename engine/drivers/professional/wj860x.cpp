@@ -7,6 +7,7 @@
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/common/command_starts.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -300,17 +301,12 @@ WORD wj860x_open(device* dev) {
     wj.volume_level = default_level;
     wj.squelch_level = default_level;
     wj.poll_interval_ms = 150;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
     const bool kz7398 = dev->Type == KZ7398_TYPE;
-    port_set_receive_callbacks(slot, kz7398 ? kz7398_receive : wj860x_receive,
-                               kz7398 ? kz7398_stream_block : nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
+    const WORD started = driver_open_sequence_start(dev, kz7398 ? kz7398_receive : wj860x_receive,
+                                                    kz7398 ? kz7398_stream_block : nullptr, 1,
+                                                    kz7398 ? kz7398_step : wj860x_step);
+    if (started != SCAN_OK) return started;
     dev->Signal = kz7398 ? 0 : 27;
-    dev->driver_state = 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, kz7398 ? kz7398_step : wj860x_step);
     return SCAN_OK;
 }
 

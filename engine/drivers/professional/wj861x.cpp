@@ -8,6 +8,7 @@
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/common/command_starts.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/reply_reader.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
@@ -529,16 +530,9 @@ WORD wj861x_open(device* dev) {
     const driver_model_defaults defaults = {9600, 3, 1, timing, timing, 0, 0, timing, 0, 1, 10000000};
     driver_fill_defaults(dev, defaults);
     wj_set_detector_mask(dev, wj_detector_mask(dev) | (1u << MOD_FM) | (1u << MOD_AM) | (1u << MOD_CW));
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, wj861x_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->Signal = 27;
-    dev->driver_state = 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 500, wj861x_step);
-    return SCAN_OK;
+    const WORD started = driver_open_sequence_start(dev, wj861x_receive, nullptr, 1, wj861x_step, 500);
+    if (started == SCAN_OK) dev->Signal = 27;
+    return started;
 }
 
 void wj861x_receive(void*, device* dev) {

@@ -8,6 +8,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/professional/driver_ops.h"
 #include "drivers/professional/scpi_helpers.h"
 #include "drivers/professional/wj_states.h"
@@ -385,16 +386,9 @@ WORD wj_open(device* dev, const driver_model_defaults& defaults, timer_callback 
     std::memset(&wj, 0, sizeof wj);
     if (dev->Type != WJ8611_TYPE) wj_set_detector_mask(dev, wj_detector_mask(dev) | detectors_87xx);
     wj.squelch_level = default_squelch;
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, wj87xx_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->Signal = line_signal_code;
-    dev->driver_state = WJ_STATE_OPEN;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, step);
-    return SCAN_OK;
+    const WORD started = driver_open_sequence_start(dev, wj87xx_receive, nullptr, WJ_STATE_OPEN, step);
+    if (started == SCAN_OK) dev->Signal = line_signal_code;
+    return started;
 }
 
 // ---- The 87xx ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "drivers/professional/rx3x0.h"
@@ -321,16 +322,9 @@ WORD start(device* dev, BYTE state, const void* record) {
 WORD xsweeper_open(device* dev) {
     driver_fill_defaults(dev, defaults_xsweeper);
     std::memset(&xsweeper_fields(dev), 0, sizeof(xsweeper_readings));
-    port_slot* slot = device_port_slot(dev);
-    if (slot == nullptr) return SCAN_E_NO_PORT;
-    port_set_receive_callbacks(slot, xsweeper_receive, nullptr, dev);
-    dev->receive_index = 0;
-    dev->transmit_index = 0;
-    dev->Signal = 0;
-    dev->driver_state = 1;
-    dev->sample_counter = 0;
-    device_step_arm(dev, 10, xsweeper_step);
-    return SCAN_OK;
+    const WORD started = driver_open_sequence_start(dev, xsweeper_receive, nullptr, 1, xsweeper_step);
+    if (started == SCAN_OK) dev->Signal = 0;
+    return started;
 }
 
 WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
