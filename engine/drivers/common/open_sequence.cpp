@@ -2,8 +2,8 @@
 
 #include "core/driver_step.h"
 
-WORD driver_open_sequence_start(device* dev, port_byte_callback receive, port_block_callback block, BYTE first_state,
-                                timer_callback step, DWORD delay_ms) {
+WORD driver_open_sequence_start(device* dev, port_byte_callback receive, port_block_callback block,
+                                BYTE first_state, timer_callback step, DWORD delay_ms) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return SCAN_E_NO_PORT;
     port_set_receive_callbacks(slot, receive, block, dev);

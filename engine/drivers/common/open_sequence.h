@@ -11,5 +11,5 @@
 // Gives the device's port slot `receive` and `block` (null: none), empties the receive and
 // transmit lines, zeroes the sample count and arms `step` `delay_ms` on at `first_state`.
 // SCAN_E_NO_PORT, with nothing changed, for a device without a port.
-WORD driver_open_sequence_start(device* dev, port_byte_callback receive, port_block_callback block, BYTE first_state,
-                                timer_callback step, DWORD delay_ms = 10);
+WORD driver_open_sequence_start(device* dev, port_byte_callback receive, port_block_callback block,
+                                BYTE first_state, timer_callback step, DWORD delay_ms = 10);
