@@ -156,11 +156,27 @@ void CMainFrame::OnSystemBuilder() {
     docTemplate->InitialUpdateFrame(frame, nullptr, TRUE);
 }
 
+namespace {
+
+// The two managers' windows have no view in this version: their commands say so.
+bool TellWindowNotAvailable(HWND owner, UINT templateId, const char* title) {
+    CVeltrimApp* app = TheApp();
+    if (app && app->DocTemplate(templateId)) return false;
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(owner, (std::string("The ") + title + " window is not available in this version.").c_str(),
+                title, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+} // namespace
+
 void CMainFrame::OnToggleProgrammingManager() {
+    if (TellWindowNotAvailable(m_hWnd, ID_PROGRAMMING_MANAGER, "Radio Programming Manager")) return;
     ToggleToolWindow(ID_PROGRAMMING_MANAGER, programmingManagerFrame);
 }
 
 void CMainFrame::OnToggleScannerManager() {
+    if (TellWindowNotAvailable(m_hWnd, ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager")) return;
     ToggleToolWindow(ID_SCANNER_MANAGER, scannerManagerFrame);
 }
 

@@ -257,3 +257,25 @@ TEST_F(MainFrameCommandsTest, ColourCommandsAdjustTheirColourWithoutThemeDefault
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFrameCommandsTest, TheTwoManagersSayTheirWindowsAreNotAvailable) {
+    Open();
+    struct Case {
+        UINT id;
+        const char* title;
+    };
+    for (const Case& c : {Case{ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager"},
+                          Case{ID_PROGRAMMING_MANAGER, "Radio Programming Manager"}}) {
+        SCOPED_TRACE(c.title);
+        dialogs.Clear();
+        Command(c.id);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs.Boxes()[0].caption, c.title);
+        EXPECT_EQ(dialogs.Boxes()[0].text,
+                  std::string("The ") + c.title + " window is not available in this version.");
+    }
+}
+
+} // namespace
