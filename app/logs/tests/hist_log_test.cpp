@@ -1,5 +1,6 @@
 // The history log and the recorder's log: the exact lines of each form, the dBASE tables,
 // the move to a new day's files and what happens when a form cannot be written.
+#include "log_file_contents.h"
 #include "logs/hist_log.h"
 #include "logs/signal_rec_log.h"
 
@@ -25,13 +26,6 @@
 namespace {
 
 constexpr uint32_t kStart = 1735787045; // 2025-01-02 03:04:05 UTC
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 scan_history_record Record(uint32_t flags = 0) {
     scan_history_record record{};

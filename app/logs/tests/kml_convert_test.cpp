@@ -1,5 +1,6 @@
 // The KML Export Tool: the colour ramp, the WGS-84 scale, the log line reader, and whole
 // conversions of comma-delimited logs and journals into KML that parses.
+#include "log_file_contents.h"
 #include "logs/kml_convert.h"
 
 #include "mfc/tests/ui_environment.h"
@@ -25,13 +26,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A history log line with GPS columns (16 fields, 17 with an ID).
 std::string HistoryLine(uint32_t hz, int level, const std::string& name, double latitude, double longitude,

@@ -1,5 +1,6 @@
 // The log's settings dialog (1623) and the radio window's history-log hooks as the module
 // installs them.
+#include "log_file_contents.h"
 #include "logs/hist_log.h"
 #include "logs/logs_module.h"
 
@@ -20,13 +21,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class LogSettingsTest : public TemporaryHomeTest {
 protected:

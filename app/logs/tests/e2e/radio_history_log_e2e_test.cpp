@@ -1,6 +1,7 @@
 // The history log of a radio window on the sample configuration: the simulated receiver's hits
 // reach the log's text and dBASE files through the hooks the logs module installs, and the
 // window's command 27021 opens the log's settings.
+#include "../log_file_contents.h"
 #include "radio/tests/e2e/radio_window_fixture.h"
 
 #include "logs/hist_log.h"
@@ -13,13 +14,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST_F(RadioWindowTest, TheReceiversHitsReachTheHistoryLogFiles) {
     CScanApp* app = CScanApp::GetScanApp();
