@@ -350,6 +350,23 @@ TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
     EXPECT_NE(ReadFile(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
 }
 
+TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {
+    Enable("ERASE", {"ASCII", "Database"});
+    CHistLog log;
+    log.Start("ERASE");
+    scan_history_record record = Record();
+    log.LogEntry("Veltrim", &rig_, record, "Before");
+    log.Erase();
+    EXPECT_TRUE(log.m_started);
+    log.LogEntry("Veltrim", &rig_, record, "After");
+    ASSERT_TRUE(log.m_databaseOn);
+    EXPECT_EQ(log.m_recordset->RecordCount(), 1);
+    log.Stop();
+    const std::string text = ReadFile(Doc("ERASE Log.txt"));
+    EXPECT_EQ(text.find("Before"), std::string::npos);
+    EXPECT_NE(text.find("After"), std::string::npos);
+}
+
 TEST_F(LogTest, RigNamesBecomeSafeFileNames) {
     EXPECT_EQ(CLog::FileStem("../a/b\\c:d*e?f\"g<h>i|j"), "_._a_b_c_d_e_f_g_h_i_j");
     EXPECT_EQ(CLog::FileStem(""), "Log");
