@@ -19,6 +19,7 @@
 #include "win/dialogs.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,10 @@ constexpr BYTE kBandScopeTypes[] = {38, 102, 105};
 constexpr BYTE kMainReceiverScopeTypes[] = {108, 130};
 constexpr BYTE kTrunkAnalyzerType = 41;
 constexpr UINT kAudioRecorderForm = 28497;
+// Room around the control panel in a new window: frame and scroll bar across; title, tool bar
+// and a few rows of the tab panes down.
+constexpr int kPanelMarginX = 40;
+constexpr int kPanelMarginY = 260;
 
 // Buttons the "Scan" bar shows only for trunking radios, only with audio, only in the browsing view.
 constexpr UINT kTrunkingButtons[] = {27031, 27039, 27033};
@@ -236,7 +241,25 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         m_splitter.SetRowInfo(0, m_pRadioView->GetTotalSize().cy, 100);
     }
     m_splitter.RecalcLayout();
+    // The rig's own icon and name from the start, not the toolkit's until the document names it.
+    if (m_pRig->icon) SetIcon(m_pRig->icon, TRUE);
+    SetWindowText(m_pRig->name.c_str());
     return TRUE;
+}
+
+void CRadioFrame::ActivateFrame(int cmdShow) {
+    CDeviceFrame::ActivateFrame(cmdShow);
+    if (m_sizedToPanel || !m_pRadioView) return;
+    m_sizedToPanel = true;
+    QWidget* window = GetWidget();
+    QWidget* area = window ? window->parentWidget() : nullptr;
+    if (!window || !area || window->isMaximized()) return;
+    // The whole control panel, the tool bar above it and a few rows of the tabs below, as far
+    // as the main window's client area allows.
+    const CSize panel = m_pRadioView->GetTotalSize();
+    const QSize wanted(panel.cx + kPanelMarginX, panel.cy + kPanelMarginY);
+    const QSize fitted = wanted.boundedTo(area->size()).expandedTo(window->size());
+    if (fitted != window->size()) window->resize(fitted);
 }
 
 BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* context) {

@@ -233,10 +233,11 @@ public:
     // Made with the frame; as a view it deletes itself when its window goes.
     CTabViewContainer* m_pTabContainer = nullptr;
     uint32_t m_toolBarLock = 0;
-    BYTE m_activityPending = 0; // 255 after a spectrum or band-scope window was started here
-    BYTE m_viewType = 1;        // 0 scanning, 1 browsing, 2 easy search, 255 like 1
-    BYTE m_closing = 0;         // 255 from the start of destruction
-    BYTE m_resumeBusy = 0;      // 255 while a resume runs
+    bool m_sizedToPanel = false; // the first showing fits the window to its control panel
+    BYTE m_activityPending = 0;  // 255 after a spectrum or band-scope window was started here
+    BYTE m_viewType = 1;         // 0 scanning, 1 browsing, 2 easy search, 255 like 1
+    BYTE m_closing = 0;          // 255 from the start of destruction
+    BYTE m_resumeBusy = 0;       // 255 while a resume runs
     CView* m_pBandScope = nullptr;
     CView* m_pVfoPane = nullptr;
     CView* m_pLoggingPane = nullptr;
@@ -267,6 +268,7 @@ protected:
     void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
 
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void ActivateFrame(int cmdShow = -1) override;
     void OnClose();
     void OnDestroy();
     void OnTimer(UINT_PTR id);

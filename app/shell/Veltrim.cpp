@@ -364,6 +364,18 @@ void CVeltrimApp::SaveWindowPosition(CWnd* window, const char* name) {
     WriteWindowPlacement(name, placement);
 }
 
+// The first start has no placement to restore: the main window takes most of the screen, so
+// that a radio window's whole panel fits inside it.
+void CVeltrimApp::SizeForFirstStart(CWnd* window) {
+    QWidget* widget = window ? window->GetWidget() : nullptr;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!widget || !screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize size(room.width() * 9 / 10, room.height() * 9 / 10);
+    widget->resize(size.expandedTo(widget->size()).boundedTo(room.size()));
+    widget->move(room.center() - widget->rect().center());
+}
+
 void CVeltrimApp::RestoreWindowPosition(CWnd* window, const char* name) {
     QWidget* widget = window ? window->GetWidget() : nullptr;
     WindowPlacementRecord placement;
@@ -473,6 +485,8 @@ BOOL CVeltrimApp::InitInstance() {
 
     TraceStep(__LINE__);
     frame->ShowWindow(m_nCmdShow);
+    WindowPlacementRecord saved;
+    if (!ReadWindowPlacement("MainWindow", &saved)) SizeForFirstStart(frame);
     RestoreWindowPosition(frame, "MainWindow");
     frame->UpdateWindow();
 

@@ -153,6 +153,7 @@ public:
     QSplashScreen* SplashScreen(int seconds, UINT bitmapId);
     // The window's placement in the profile under `name`.
     void SaveWindowPosition(CWnd* window, const char* name);
+    void SizeForFirstStart(CWnd* window);
     void RestoreWindowPosition(CWnd* window, const char* name);
 
     // The command-line switches: "-reset" deletes the application profile and answers FALSE

@@ -57,6 +57,11 @@ TEST_F(RadioControlOnTheSamples, OpensTheFirstReceiversWindowOnTheFirstTryAndNev
     Rig* rig = FindRigByName("SIMVHF-1");
     ASSERT_NE(rig, nullptr);
     EXPECT_EQ(rig->SetupWizard, 0u);
+    ASSERT_NE(rig->icon, nullptr);
+    EXPECT_EQ(frame->GetIcon(TRUE), rig->icon) << "the rig's icon, not the toolkit's";
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_EQ(title, "SIMVHF-1");
     EXPECT_TRUE(std::filesystem::exists(CScanApp::GetScanApp()->MakeDocPath("SIMVHF-1.qws")))
         << "its first scan list, made from the sample lists";
     EXPECT_TRUE(dialogs.Boxes().empty()) << "no box on the way: " << dialogs.Boxes().front().text;
