@@ -55,6 +55,24 @@ unsigned Units(std::uint32_t hz) {
     return unsigned(hz / 100);
 }
 
+// Texts of the "TB" reply by "TR" code.
+const char* TrunkText(int code) {
+    static const char* const texts[] = {"E2-800", "E2-800",    "TYPE1",       "E2-900",   "E2-UHF",
+                                        "E2-VHF", "EDCS WIDE", "EDCS NARROW", "EDCS SCT", "LTR"};
+    return code >= 0 && code <= 9 ? texts[code] : "E2-800";
+}
+
+std::string Padded(const std::string& text) {
+    std::string out = text.substr(0, 16);
+    out.resize(16, ' ');
+    return out;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 bool ThreeDigitTones(int kind) {
     return kind == 2 || (kind >= 4 && kind <= 7);
 }
@@ -98,6 +116,35 @@ int UnidenTtEmulator::CurrentBank() {
     return bank_;
 }
 
+void UnidenTtEmulator::ReportChannelFlags(bool on) {
+    auto hold = LockState();
+    channel_flags_ = on;
+}
+
+void UnidenTtEmulator::SetBank(int index, const Bank& bank) {
+    auto hold = LockState();
+    banks_[index] = bank;
+}
+
+UnidenTtEmulator::Bank UnidenTtEmulator::BankAt(int index) {
+    auto hold = LockState();
+    return banks_[index];
+}
+
+int UnidenTtEmulator::Clears() {
+    auto hold = LockState();
+    return clears_;
+}
+
+void UnidenTtEmulator::RefuseClear(bool refuse) {
+    auto hold = LockState();
+    refuse_clear_ = refuse;
+}
+
+UnidenTtEmulator::Bank& UnidenTtEmulator::BankOf(char letter) {
+    return banks_[letter - 'A'];
+}
+
 std::string UnidenTtEmulator::ReplyEnd() const {
     return "\r";
 }
@@ -119,11 +166,84 @@ std::string UnidenTtEmulator::ChannelReply(int number) const {
     const auto found = memories_tt_.find(number);
     const Memory memory = found == memories_tt_.end() ? Memory{} : found->second;
     const char* tone = ThreeDigitTones(kind_) ? " N%03u" : " N%02u";
-    return Format("C%03u F%08u", unsigned(number % 1000), Units(memory.frequency)) +
-           (memory.trunked ? " TN" : " TF") + Format(tone, unsigned(memory.tone_index));
+    std::string flags = memory.trunked ? " TN" : " TF";
+    if (channel_flags_) {
+        flags += memory.delay != "F" ? " DN" : " DF";
+        flags += memory.lockout ? " LN" : " LF";
+        flags += memory.attenuator ? " AN" : " AF";
+        flags += memory.ar ? " RN" : " RF";
+    }
+    return Format("C%03u F%08u", unsigned(number % 1000), Units(memory.frequency)) + flags +
+           Format(tone, unsigned(memory.tone_index));
+}
+
+char UnidenTtEmulator::MenuChoice(const std::string& path) {
+    auto hold = LockState();
+    const auto found = menu_choices_.find(path);
+    return found == menu_choices_.end() ? '1' : found->second;
+}
+
+void UnidenTtEmulator::SetMenuChoice(const std::string& path, char choice) {
+    auto hold = LockState();
+    menu_choices_[path] = choice;
+}
+
+bool UnidenTtEmulator::MenuKey(const std::string& key) {
+    if (kind_ < 4 || kind_ > 7) return false;
+    auto commit = [this] {
+        if (last_choice_ != 0) menu_choices_[last_choice_path_] = last_choice_;
+        last_choice_ = 0;
+    };
+    if (key == "KEY11") {
+        menu_open_ = true;
+        menu_path_.clear();
+        menu_entry_ = -1;
+        menu_choosing_ = false;
+        last_choice_ = 0;
+        return true;
+    }
+    if (!menu_open_) return false;
+    const bool titles = kind_ == 5 || kind_ == 6;
+    const std::string exit = titles ? "KEY13" : "KEY07";
+    if (key == exit || key == "KEY00" || key == "KEY01") {
+        commit();
+        menu_open_ = false;
+        return key == exit;
+    }
+    if (key == "KEY07") {
+        ++menu_entry_;
+        menu_choosing_ = false;
+    } else if (key == "KEY03") {
+        menu_path_ += "K3";
+    } else if (key == "KEY04") {
+        commit();
+        if (menu_entry_ >= 0 && !menu_choosing_) menu_path_ += "T" + std::to_string(menu_entry_ % 3);
+        menu_path_ += "4";
+        menu_choosing_ = true;
+    } else if (StartsWith(key, "KEY02 ") && key.size() == 7) {
+        last_choice_path_ = menu_path_;
+        last_choice_ = key[6];
+        menu_path_ += key[6];
+    }
+    return true;
+}
+
+std::string UnidenTtEmulator::MenuRow(int row) const {
+    std::string text, marks(16, ' ');
+    const bool title = menu_entry_ >= 0 && !menu_choosing_;
+    if (title && row == 4) {
+        text = kMenuTitles[menu_entry_ % 3];
+        marks[0] = '*';
+    } else if (!title && row == 1) {
+        const auto found = menu_choices_.find(menu_path_);
+        text = std::string(1, found == menu_choices_.end() ? '1' : found->second) + " CHOICE";
+        marks[0] = '*';
+    }
+    return Padded(text) + "  " + marks;
 }
 
 std::string UnidenTtEmulator::AnswerKey(const std::string& key) {
+    if (MenuKey(key)) return "OK";
     if (key == "KEY00" || key == "KEY01") {
         mode_code_ = 0;
         programming_ = false;
@@ -159,6 +279,10 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         return Format("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
     }
     if (command == "WI") return Format("WN000 F%08u", Units(frequency)) + end;
+    if (kind_ >= 4 && kind_ <= 7) {
+        const std::string reply = AnswerMemory(command);
+        if (!reply.empty()) return reply + end;
+    }
     if (command == "TB") {
         const bool trunked = memories_tt_.count(channel_) != 0 && memories_tt_[channel_].trunked;
         return std::string("TB ") + char('A' + bank_) + (trunked ? " E2-800 N" : " E2-800 F") + end;
@@ -176,7 +300,7 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
     if (StartsWith(command, "PM") && command.size() >= 14) {
         Memory& memory = memories_tt_[std::atoi(command.substr(2, 3).c_str())];
         memory.frequency = std::uint32_t(std::strtoul(command.substr(6, 8).c_str(), nullptr, 10)) * 100;
-        memory.trunked = programming_;
+        memory.trunked = programming_ || command[5] == 'T';
         channel_ = std::atoi(command.substr(2, 3).c_str());
         return "OK" + end;
     }
@@ -202,10 +326,149 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
     }
     if (command == "IC") return std::string("IC A1") + end;
     if (StartsWith(command, "TA ")) return command + " Tag " + command.substr(3) + end;
+    if (StartsWith(command, "LCD") && command.size() == 4 && menu_open_)
+        return command + "  " + MenuRow(command[3] - '0') + end;
     if (StartsWith(command, "LCD") && command.size() == 4)
         return command + "  " + "Display line " + command.substr(3) + "  " + "                " + end;
     if (StartsWith(command, "KEY")) return AnswerKey(command) + end;
     return "OK" + end;
+}
+
+std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
+    const std::size_t n = c.size();
+    Memory& memory = memories_tt_[channel_];
+    auto set = [](bool& flag, char state) {
+        flag = state == 'N';
+        return std::string("OK");
+    };
+    if (c == "AC") {
+        if (refuse_clear_) return "NG";
+        ++clears_;
+        memories_tt_.clear();
+        banks_.clear();
+        return "OK";
+    }
+    if (StartsWith(c, "TA C ") && n >= 8) {
+        Memory& named = memories_tt_[std::atoi(c.substr(5, 3).c_str())];
+        if (n == 8) return c + " " + Padded(named.name);
+        named.name = Trimmed(c.substr(9));
+        return "OK";
+    }
+    if ((StartsWith(c, "TA B ") || StartsWith(c, "TA S ")) && n >= 6) {
+        if (c[3] == 'S') return n == 6 ? c + " " + Padded("") : "OK";
+        Bank& bank = BankOf(c[5]);
+        if (n == 6) return c + " " + Padded(bank.name);
+        bank.name = Trimmed(c.substr(7));
+        return "OK";
+    }
+    if (StartsWith(c, "TA L ") && n >= 8) {
+        std::string& tag = BankOf(c[5]).tags[(c[7] - 'A') % 10];
+        if (n == 8) return c + " " + Padded(tag);
+        tag = Trimmed(c.substr(9));
+        return "OK";
+    }
+    if (StartsWith(c, "TA I ") && n >= 9) {
+        Id& id = BankOf(c[5]).ids[c.substr(7, 2)];
+        if (n == 9) return c + " " + Padded(id.name);
+        id.name = Trimmed(c.substr(10));
+        return "OK";
+    }
+    if (StartsWith(c, "TG ") && n >= 7) {
+        Bank& bank = BankOf(c[3]);
+        const std::string slot = c.substr(5, 2);
+        if (n == 7) {
+            const auto found = bank.ids.find(slot);
+            const bool none = found == bank.ids.end() || found->second.text.empty();
+            return c + " " + (none ? std::string("------") : found->second.text);
+        }
+        const std::string text = c.substr(8);
+        if (text == "0" || text.empty())
+            bank.ids.erase(slot);
+        else
+            bank.ids[slot].text = text;
+        return "OK";
+    }
+    if (StartsWith(c, "TB ") && n == 4) {
+        const Bank& bank = BankOf(c[3]);
+        return std::string("TB ") + c[3] + " " + TrunkText(bank.trunk_code) + (bank.trunking ? " N" : " F");
+    }
+    if ((StartsWith(c, "TBN ") || StartsWith(c, "TBF ")) && n == 5) return set(BankOf(c[4]).trunking, c[2]);
+    if (StartsWith(c, "TR ") && n >= 6) {
+        BankOf(c[3]).trunk_code = std::atoi(c.c_str() + 5);
+        return "OK";
+    }
+    if (StartsWith(c, "FB ") && n >= 6) {
+        Bank& bank = BankOf(c[3]);
+        const int block = (c[5] - '0') & 7;
+        if (n == 6) return c + Format(" %02u", unsigned(bank.fleet[block]));
+        bank.fleet[block] = std::atoi(c.c_str() + 7);
+        return "OK";
+    }
+    if (StartsWith(c, "IR ") && n == 4) return std::string("IR") + BankOf(c[3]).ir + " " + c[3];
+    if (StartsWith(c, "IR") && n == 5) {
+        BankOf(c[4]).ir = c[2];
+        return "OK";
+    }
+    if (StartsWith(c, "EA ") && n == 4) return std::string("EA") + (BankOf(c[3]).ea ? 'N' : 'F') + " " + c[3];
+    if ((StartsWith(c, "EAN ") || StartsWith(c, "EAF ")) && n == 5) return set(BankOf(c[4]).ea, c[2]);
+    if (StartsWith(c, "PC ") && n >= 4) {
+        Bank& bank = BankOf(c[3]);
+        if (n == 4) return std::string("PC ") + c[3] + Format("%03u", unsigned(bank.priority));
+        bank.priority = std::atoi(c.c_str() + 4);
+        return "OK";
+    }
+    if (StartsWith(c, "TC ") && n == 4) {
+        const Bank& bank = BankOf(c[3]);
+        return bank.tc != 0 ? std::string("TCN ") + c[3] + Format(" P%u", unsigned(bank.tc))
+                            : std::string("TCF ") + c[3];
+    }
+    if (StartsWith(c, "TCN ") && n >= 8) {
+        BankOf(c[4]).tc = std::atoi(c.c_str() + 7);
+        return "OK";
+    }
+    if (StartsWith(c, "TCF ") && n == 5) {
+        BankOf(c[4]).tc = 0;
+        return "OK";
+    }
+    if (StartsWith(c, "BA") && n >= 8 && (c[2] == ' ' || c[2] == 'N' || c[2] == 'F')) {
+        const bool query = c[2] == ' ';
+        const std::string rest = c.substr(query ? 3 : 4);
+        bool* flag = nullptr;
+        if (rest[0] == 'C')
+            flag = &memories_tt_[std::atoi(rest.c_str() + 2)].ba;
+        else if (rest[0] == 'I' && rest.size() >= 6)
+            flag = &BankOf(rest[2]).ids[rest.substr(4, 2)].ba;
+        if (flag == nullptr) return "";
+        if (query) return std::string("BA") + (*flag ? 'N' : 'F') + " " + rest;
+        return set(*flag, c[2]);
+    }
+    if (c == "CS") return Format("CS%03u", unsigned(memory.tone_index)) + (memory.tone_locked ? "L" : "");
+    if (StartsWith(c, "CS") && n >= 5) {
+        memory.tone_index = std::atoi(c.substr(2, 3).c_str());
+        memory.tone_locked = n > 5 && c[5] == 'L';
+        return "OK";
+    }
+    if (c == "RM") return "RM " + memory.mode;
+    if (StartsWith(c, "RM ")) {
+        memory.mode = c.substr(3);
+        return "OK";
+    }
+    if (c == "DL") return memory.delay == "F" ? std::string("DLF") : "DLN" + memory.delay;
+    if (c == "DLF" || StartsWith(c, "DLN")) {
+        memory.delay = c == "DLF" ? "F" : n > 4 ? c.substr(4) : "+2";
+        return "OK";
+    }
+    if (c == "ST") return "ST " + (memory.step == "A" ? std::string("AUTO") : memory.step);
+    if (StartsWith(c, "ST ")) {
+        memory.step = c.substr(3);
+        return "OK";
+    }
+    if (n == 3 && (c[2] == 'N' || c[2] == 'F')) {
+        if (StartsWith(c, "LO")) return set(memory.lockout, c[2]);
+        if (StartsWith(c, "AT")) return set(memory.attenuator, c[2]);
+        if (StartsWith(c, "AR")) return set(memory.ar, c[2]);
+    }
+    return "";
 }
 
 void UnidenTtEmulator::Advance() {

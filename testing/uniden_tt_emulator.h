@@ -32,6 +32,34 @@ public:
         std::uint32_t frequency = 0;
         bool trunked = false;
         int tone_index = 0;
+        // The channel settings of the BC785D family's remote commands.
+        bool tone_locked = false;
+        std::string name;
+        std::string mode = "FM"; // "AM", "FM", "NFM", "WFM"
+        std::string step = "5K"; // as "ST" shows it
+        std::string delay = "F"; // "F", or the value after "DLN" ("+2", "-5" ...)
+        bool lockout = false;
+        bool attenuator = false;
+        bool ar = false;
+        bool ba = false;
+    };
+    struct Id {
+        std::string text; // as "TG" shows it
+        std::string name;
+        bool ba = false;
+    };
+    // A bank of the BC785D family: name, trunking, fleet map, settings, ID tags and ID list.
+    struct Bank {
+        std::string name;
+        int trunk_code = 1; // the "TR" code: 1 E2-800, 2 TYPE1, 3 E2-900 ... 9 LTR
+        bool trunking = false;
+        int fleet[8] = {};
+        char ir = 'F';
+        bool ea = false;
+        int priority = 0; // channel number as "PC" shows it, 0 none
+        int tc = 0;       // 0 off
+        std::string tags[10];
+        std::map<std::string, Id> ids; // by slot name ("A1" ... "J0")
     };
 
     void SetMemory(int number, const Memory& memory);
@@ -43,6 +71,20 @@ public:
     // Whether the scanner is scanning (not held by a transmission, not in manual mode).
     bool Scanning();
     int CurrentBank();
+    // Channel replies ("MA") with the delay, lockout, attenuator and AR fields as well (the
+    // driver's own tests expect the short reply).
+    void ReportChannelFlags(bool on);
+    // Bank `index` (0 = "A").
+    void SetBank(int index, const Bank& bank);
+    Bank BankAt(int index);
+    // How many memory clears ("AC") the scanner took; a refused clear ("NG") takes none.
+    int Clears();
+    void RefuseClear(bool refuse);
+    // The menu choice the keys `path` lead to ('1' when none was made); see MenuKey.
+    char MenuChoice(const std::string& path);
+    void SetMenuChoice(const std::string& path, char choice);
+    // The titles "KEY07" steps through in the menu of models 5 and 6.
+    static constexpr const char* kMenuTitles[] = {" :CHAIN SEARCH", " :END CODE", " :EDCS ID FORM"};
     static constexpr std::uint32_t ScanStepMs() { return 40; }
 
 protected:
@@ -61,6 +103,12 @@ private:
     std::string ModeReply() const;
     unsigned ModeValue(int code) const;
     std::string AnswerKey(const std::string& key);
+    // The BC785D family's memory and bank commands; empty when `command` is none of them.
+    std::string AnswerMemory(const std::string& command);
+    // The keypad menu of models 4-7: true when `key` went to it.
+    bool MenuKey(const std::string& key);
+    std::string MenuRow(int row) const;
+    Bank& BankOf(char letter);
     void Advance();
 
     std::string model_;
@@ -79,4 +127,17 @@ private:
     std::uint64_t on_air_since_ms_ = 0;
     bool id_ended_ = false;
     std::string id_lists_ = "A";
+    std::map<int, Bank> banks_;
+    int clears_ = 0;
+    bool channel_flags_ = false;
+    // The menu: the keys pressed since "KEY11" (digits; "K3" for KEY03, "T<n>4" for KEY04 after
+    // n title steps), the title step, and the choices a digit key made, by the keys before it.
+    bool menu_open_ = false;
+    std::string menu_path_;
+    int menu_entry_ = -1;
+    bool menu_choosing_ = false;
+    std::string last_choice_path_;
+    char last_choice_ = 0;
+    std::map<std::string, char> menu_choices_;
+    bool refuse_clear_ = false;
 };

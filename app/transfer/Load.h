@@ -27,6 +27,7 @@ class Object;
 class Group;
 class Bank;
 class Chan;
+class User;
 struct IdRecord;
 class Blob;
 class DRMBase;
@@ -131,6 +132,23 @@ public:
     void DownloadAR8000(Group* group, TransferPosition* position, CTransfer* dialog);
     void UploadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
     void DownloadAR8200(Group* group, TransferPosition* position, CTransfer* dialog);
+
+    // ---- Uniden BC785D family (Load_bc785d.cpp, Load_bc785d_bank.cpp): 0 done, 1 stopped ----
+    void UploadBC785D(Group* group, CTransfer* dialog);
+    void DownloadBC785D(Group* group, CTransfer* dialog);
+    int ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadChannelBC785D(Chan* channel, CTransfer* dialog);
+    int WriteChannelBC785D(Chan* channel, CTransfer* dialog);
+    int ReadIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int WriteIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, int slot);
+    // 0 = `title` is the highlighted menu row; 1 = it never showed, or cancelled.
+    int WaitMenuTitle(const char* title, int line, CTransfer* dialog);
+    // The display offset of the highlighted row (0, 32, 64, 96), 256 for none, -1 when the keys
+    // or the display reads failed or the operator cancelled.
+    int ReadCursorRow(const char* keys, int line, CTransfer* dialog);
+    // The identified model index (4-7), or another value for a scanner outside the family.
+    int IdentifyBC785D(Group* group);
 
     // ---- TrunkTracker IV programming session (Loadttiv.cpp) ----
     // The open progress dialog, or null when the session did not start (the reason was shown).

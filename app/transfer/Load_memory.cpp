@@ -57,6 +57,11 @@ bool IsAor(int type) {
     return type == 18 || type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
 }
 
+bool IsBC785DFamily(int type) {
+    static constexpr int kTypes[] = {63, 64, 70, 71, 89, 90, 91, 92};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
 bool IsAR8200Family(int type) {
     return type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
 }
@@ -274,6 +279,11 @@ void TransferRun::Work() {
             loader_.UploadAR8200(group, &position_, &dialog_);
         else
             loader_.DownloadAR8200(group, &position_, &dialog_);
+    } else if (IsBC785DFamily(type_)) {
+        if (Upload())
+            loader_.UploadBC785D(group, &dialog_);
+        else
+            loader_.DownloadBC785D(group, &dialog_);
     } else if (IsKeypadFamily(type_) || type_ == 37) {
         // The keypad-programmed families and the clone image have procedures of their own;
         // none is in this program yet, and the generic path would send them the wrong calls.

@@ -1,0 +1,179 @@
+// A BC785D family scanner's banks and channels both ways against its emulator on a
+// pseudo-terminal, through Engine's Trunk Tracker driver and a rig.
+#include "transfer_fixture.h"
+
+#include "dravik/blob_layouts.h"
+#include "testing/uniden_tt_emulator.h"
+
+namespace {
+
+namespace layout = trunk_settings_layout;
+
+class Bc785dTransferTest : public TransferFixture {
+protected:
+    static constexpr int kType = 63;
+
+    void SetUp() override {
+        TransferFixture::SetUp();
+        scanner_.ReportChannelFlags(true);
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", scanner_.PortPath().c_str(), ini.c_str());
+        MakeRig("BC785D", kType, {{"PortName", "COM7"}, {"Baud", "9600"}});
+    }
+
+    // The bank selection with banks `banks` (0-based) ticked and the settings box as given.
+    static std::function<void()> Banks(std::vector<int> banks, bool settings) {
+        return [=] {
+            WhenShown<CBankSelect>([=](CBankSelect& select) {
+                for (int i = 0; i < 20; ++i)
+                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
+                for (int i : banks)
+                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_CHECKED);
+                select.CheckDlgButton(IDC_BANK_SETTINGS, settings ? BST_CHECKED : BST_UNCHECKED);
+                select.OnOK();
+            });
+        };
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& box : recorder_.Boxes())
+            if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement")
+                out.push_back(box.caption + ": " + box.text);
+        return out;
+    }
+    static Bank* BankAt(Group& group, std::size_t index) {
+        return dynamic_cast<Bank*>(group.Banks().at(index));
+    }
+
+    UnidenTtEmulator scanner_{"BC785D", 5};
+};
+
+TEST_F(Bc785dTransferTest, ADownloadProgramsBankSettingsAndChannels) {
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Bank* fire = BankAt(*group, 0);
+    fire->m_name = "FIRE";
+    Chan* dispatch = ChannelAt(*group, 0, 0);
+    dispatch->parm.frequency = 154430000;
+    dispatch->parm.modulation = MOD_FM;
+    dispatch->parm.step = 12500;
+    dispatch->parm.hang = 4000;
+    dispatch->parm.id.value = 1000; // 100.0 Hz
+    dispatch->parm.id.system = 4;
+    dispatch->parm.squelch_kind = 0x4;
+    dispatch->m_name = "DISPATCH";
+    dispatch->m_lockout = 255;
+    Chan* tower = ChannelAt(*group, 0, 2);
+    tower->parm.frequency = 460250000;
+    tower->parm.modulation = MOD_FM_N;
+    tower->parm.step = 25000;
+    tower->parm.attenuation = 1;
+    tower->parm.id.value = 023; // DCS 023, searched among the DCS entries
+    tower->parm.id.system = 5;
+    tower->m_name = "TOWER";
+    Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 255, layout::kSize);
+    ASSERT_NE(blob, nullptr);
+    SetBlobNumber(*blob, layout::kIrSetting, 2);
+    SetBlobNumber(*blob, layout::kPriorityChannel, 150); // outside bank 1
+    WriteUnterminatedText(*blob, layout::IdTag(0, 1), "ENGINES         ", ' ');
+
+    Download(*group, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+
+    const UnidenTtEmulator::Memory first = scanner_.MemoryAt(1);
+    EXPECT_EQ(first.frequency, 154430000u);
+    EXPECT_EQ(first.name, "DISPATCH");
+    EXPECT_EQ(first.mode, "FM");
+    EXPECT_EQ(first.step, "12.5K");
+    EXPECT_EQ(first.delay, "+4");
+    EXPECT_EQ(first.tone_index, 12);
+    EXPECT_TRUE(first.lockout);
+    EXPECT_TRUE(first.ba);
+    EXPECT_FALSE(first.attenuator);
+    const UnidenTtEmulator::Memory third = scanner_.MemoryAt(3);
+    EXPECT_EQ(third.frequency, 460250000u);
+    EXPECT_EQ(third.mode, "NFM");
+    EXPECT_EQ(third.step, "25K");
+    EXPECT_EQ(third.tone_index, 39);
+    EXPECT_TRUE(third.attenuator);
+    EXPECT_EQ(scanner_.MemoryAt(2).frequency, 0u);
+
+    const UnidenTtEmulator::Bank bank = scanner_.BankAt(0);
+    EXPECT_EQ(bank.name, "FIRE");
+    EXPECT_FALSE(bank.trunking);
+    EXPECT_EQ(bank.ir, 'Y');
+    EXPECT_EQ(bank.priority, 1) << "a priority channel outside its bank goes as the bank's first";
+    EXPECT_EQ(BlobNumber(*blob, layout::kPriorityChannel), 1u) << "and the group keeps the correction";
+    EXPECT_EQ(bank.tags[1], "ENGINES");
+    EXPECT_EQ(scanner_.Clears(), 0) << "not every bank was ticked: no memory clear";
+}
+
+TEST_F(Bc785dTransferTest, AnUploadReadsBankSettingsChannelsAndTags) {
+    UnidenTtEmulator::Memory police;
+    police.frequency = 155475000;
+    police.name = "POLICE";
+    police.mode = "AM";
+    police.step = "7.5K";
+    police.delay = "-5";
+    police.tone_index = 40; // DCS 025
+    police.lockout = true;
+    police.ar = true;
+    scanner_.SetMemory(101, police);
+    UnidenTtEmulator::Memory control;
+    control.frequency = 851012500;
+    control.trunked = true;
+    control.name = "CONTROL";
+    scanner_.SetMemory(103, control);
+    UnidenTtEmulator::Bank metro;
+    metro.name = "METRO";
+    metro.trunk_code = 9; // LTR
+    metro.trunking = true;
+    metro.priority = 103;
+    metro.tags[9] = "LAST TAG";
+    metro.ids["A1"] = {"102007", "CITY", true};
+    scanner_.SetBank(1, metro);
+
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Upload(*group, Banks({1}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+
+    Bank* bank = BankAt(*group, 1);
+    EXPECT_EQ(bank->m_name, "METRO");
+    EXPECT_EQ(bank->m_trunkType, 3);
+    Chan* first = ChannelAt(*group, 1, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->parm.frequency, 155475000u);
+    EXPECT_EQ(first->parm.channel_number, 101);
+    EXPECT_EQ(first->m_name, "POLICE");
+    EXPECT_EQ(first->parm.modulation, MOD_AM);
+    EXPECT_EQ(first->parm.step, 7500u);
+    EXPECT_EQ(short(first->parm.hang), -5);
+    EXPECT_EQ(first->parm.id.value & 0x7FFF, 025u);
+    EXPECT_EQ(first->m_lockout, 255);
+    EXPECT_NE(first->parm.output2_on, 0);
+    Chan* empty = ChannelAt(*group, 1, 1);
+    EXPECT_EQ(empty->parm.frequency, 0u);
+    EXPECT_EQ(empty->parm.channel_number, 102) << "an empty channel keeps its number";
+    Chan* trunk = ChannelAt(*group, 1, 2);
+    EXPECT_EQ(trunk->parm.frequency, 851012500u);
+    EXPECT_NE(trunk->parm.flags & 0x80, 0);
+    EXPECT_EQ(trunk->Kind(), 3) << "a trunk frequency takes its bank's trunk type";
+    EXPECT_EQ(trunk->m_name, "CONTROL");
+
+    auto* city = dynamic_cast<User*>(bank->Users().at(0));
+    ASSERT_NE(city, nullptr);
+    EXPECT_NE(city->m_id.value, 0u);
+    EXPECT_EQ(city->m_name, "CITY");
+    EXPECT_NE(city->m_baFlags & 0x4, 0);
+    EXPECT_EQ(city->m_idOption, 255) << "the ID option menu's highlighted choice 1";
+    EXPECT_EQ(dynamic_cast<User*>(bank->Users().at(1))->m_id.value, 0u);
+
+    Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 0, 0);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(BlobNumber(*blob, layout::kPriorityChannel.At(1, 2)), 103u);
+    EXPECT_EQ(ReadSlotText(*blob, layout::IdTag(1, 9)).substr(0, 8), "LAST TAG");
+    EXPECT_EQ(ReadSlotText(*blob, layout::IdTag(0, 0)), std::string(16, '\xFF'))
+        << "a bank not ticked keeps its tags";
+    EXPECT_EQ(group->m_radioType, kType);
+}
+
+} // namespace
