@@ -37,8 +37,8 @@ int CMemoryLoader::IdentifyBC785D(Group* group) {
     for (const ModelRow& row : kModels)
         if (row.index == model) {
             m_work = row.exitKey;
-            group->m_radioType = FieldByte(m_device, UNIDEN_TT_FIELD_MODEL_PREFIX) != 0 ? row.typeWithU
-                                                                                          : row.typeWithoutU;
+            group->m_radioType =
+                FieldByte(m_device, UNIDEN_TT_FIELD_MODEL_PREFIX) != 0 ? row.typeWithU : row.typeWithoutU;
         }
     CScanApp& app = *CScanApp::GetScanApp();
     if (app.GetProfileIntA("Settings", "DefaultRadioType", 63) != int(group->m_radioType))
@@ -129,10 +129,17 @@ int ReadGlobals(CMemoryLoader& loader, Blob& blob, CTransfer* dialog) {
     }
     if (loader.SendCommand("LT\r", __LINE__, dialog) != 0) return 1;
     switch (FieldByte(copy, UNIDEN_TT_FIELD_LT_LETTER)) {
-    case 'F': SetBlobNumber(blob, layout::kLT, 2); break;
-    case 'N': SetBlobNumber(blob, layout::kLT, 0); break;
-    case 'D': SetBlobNumber(blob, layout::kLT, 1); break;
-    default: break;
+    case 'F':
+        SetBlobNumber(blob, layout::kLT, 2);
+        break;
+    case 'N':
+        SetBlobNumber(blob, layout::kLT, 0);
+        break;
+    case 'D':
+        SetBlobNumber(blob, layout::kLT, 1);
+        break;
+    default:
+        break;
     }
     const std::pair<const char*, BlobField> flags[] = {
         {"LM\r", layout::kLM}, {"BP\r", layout::kBP}, {"EL\r", layout::kEL}};
@@ -279,7 +286,8 @@ void CMemoryLoader::DownloadBC785D(Group* group, CTransfer* dialog) {
         const bool answered = status == 0 && WaitReply(25000, dialog) == 0 &&
                               FieldByte(m_device, DEVICE_FIELD_REPLY_RECEIVED) != 0;
         const std::string reply = ReplyLine(m_device);
-        m_memoryCleared = answered && reply.compare(0, 2, "NG") != 0 && reply.compare(0, 3, "ERR") != 0 ? 255 : 0;
+        m_memoryCleared =
+            answered && reply.compare(0, 2, "NG") != 0 && reply.compare(0, 3, "ERR") != 0 ? 255 : 0;
     }
     SendCommand(kPrepare, __LINE__, dialog);
     std::vector<Object*>& banks = group->Banks();

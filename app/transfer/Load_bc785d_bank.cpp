@@ -2,9 +2,9 @@
 // list, read into the group or written from it.
 #include "transfer/Load_bc785d.h"
 
+#include "dravik/frequency_format.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
-#include "dravik/frequency_format.h"
 #include "engine/uniden_tt_tones.h"
 
 #include <cctype>
@@ -19,11 +19,11 @@ constexpr WORD kBaFlag = 0x4;
 constexpr WORD kToneLocked = 0x8; // the "L" form of "CS"
 
 struct BankPlace {
-    unsigned n;        // bank number
-    char letter;       // on the wire
-    int index;         // 0-based
-    unsigned perBank;  // channels
-    unsigned first;    // first channel number of the bank
+    unsigned n;       // bank number
+    char letter;      // on the wire
+    int index;        // 0-based
+    unsigned perBank; // channels
+    unsigned first;   // first channel number of the bank
 };
 
 BankPlace PlaceOf(const Radio& radio, const Bank& bank) {
@@ -78,30 +78,48 @@ const char* ModeLine(BYTE mode) {
 
 const char* StepLine(DWORD step) {
     switch (step) {
-    case 5000: return "ST 5K\r";
-    case 6250: return "ST 6.25K\r";
-    case 7500: return "ST 7.5K\r";
-    case 10000: return "ST 10K\r";
-    case 12500: return "ST 12.5K\r";
-    case 25000: return "ST 25K\r";
-    case 50000: return "ST 50K\r";
-    case 100000: return "ST 100K\r";
-    default: return "ST A\r";
+    case 5000:
+        return "ST 5K\r";
+    case 6250:
+        return "ST 6.25K\r";
+    case 7500:
+        return "ST 7.5K\r";
+    case 10000:
+        return "ST 10K\r";
+    case 12500:
+        return "ST 12.5K\r";
+    case 25000:
+        return "ST 25K\r";
+    case 50000:
+        return "ST 50K\r";
+    case 100000:
+        return "ST 100K\r";
+    default:
+        return "ST A\r";
     }
 }
 
 const char* DelayLine(int model, short delay) {
     if (FixedMenus(model)) return delay != 0 ? "DLN\r" : "DLF\r";
     switch (delay) {
-    case 0: return "DLF\r";
-    case 1000: return "DLN +1\r";
-    case 2000: return "DLN +2\r";
-    case 4000: return "DLN +4\r";
-    case -1: return "DLN +-\r";
-    case -2: return "DLN -2\r";
-    case -5: return "DLN -5\r";
-    case -10: return "DLN -10\r";
-    default: return "DLN +2\r";
+    case 0:
+        return "DLF\r";
+    case 1000:
+        return "DLN +1\r";
+    case 2000:
+        return "DLN +2\r";
+    case 4000:
+        return "DLN +4\r";
+    case -1:
+        return "DLN +-\r";
+    case -2:
+        return "DLN -2\r";
+    case -5:
+        return "DLN -5\r";
+    case -10:
+        return "DLN -10\r";
+    default:
+        return "DLN +2\r";
     }
 }
 
@@ -212,9 +230,9 @@ int CMemoryLoader::ReadIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, i
         user->m_baFlags = BYTE((user->m_baFlags & ~kBaFlag) | (m_device.current_vfo.squelch_kind & kBaFlag));
         const int model = ModelIndex(m_device);
         if (MenuTitles(model)) {
-            const std::string keys = BankMenu(bank->m_bankNumber % 10) +
-                                     Format("KEY02 3\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\r",
-                                            GroupDigit(s), digit);
+            const std::string keys =
+                BankMenu(bank->m_bankNumber % 10) +
+                Format("KEY02 3\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\r", GroupDigit(s), digit);
             const int row = ReadCursorRow(keys.c_str(), __LINE__, dialog);
             if (row < 0 || row > 255) return 1;
             user->m_idOption = RowChar(m_device, row) == '1' ? 255 : 0;
@@ -268,7 +286,8 @@ int CMemoryLoader::WriteIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, 
             break;
         }
     }
-    if (SendCommand(Format("TG %c %c%u %s\r", b, letter, digit, text.c_str()), __LINE__, dialog) != 0) return 1;
+    if (SendCommand(Format("TG %c %c%u %s\r", b, letter, digit, text.c_str()), __LINE__, dialog) != 0)
+        return 1;
     if (EmptyId(id)) return 0;
     if (SendCommand(Format("TA I %c %c%u %-16.16s\r", b, letter, digit, FixedText(user->m_name, 16).c_str()),
                     __LINE__, dialog) != 0)
@@ -295,34 +314,64 @@ namespace {
 void TakeTrunkCode(Bank& bank, int code) {
     bank.m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
     switch (code) {
-    case 1: bank.m_trunkType = 2; break;
-    case 2: bank.m_trunkType = 1; break;
-    case 3: bank.m_trunkType = 2; bank.m_bankFlags |= kFlag900; break;
-    case 4: bank.m_trunkType = 2; bank.m_bankFlags |= kFlagUhf; break;
-    case 5: bank.m_trunkType = 2; bank.m_bankFlags |= kFlagVhf; break;
-    case 6: bank.m_trunkType = 6; break;
-    case 7: bank.m_trunkType = 8; break;
-    case 8: bank.m_trunkType = 9; break;
-    case 9: bank.m_trunkType = 3; break;
-    default: bank.m_trunkType = 0; break;
+    case 1:
+        bank.m_trunkType = 2;
+        break;
+    case 2:
+        bank.m_trunkType = 1;
+        break;
+    case 3:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlag900;
+        break;
+    case 4:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlagUhf;
+        break;
+    case 5:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlagVhf;
+        break;
+    case 6:
+        bank.m_trunkType = 6;
+        break;
+    case 7:
+        bank.m_trunkType = 8;
+        break;
+    case 8:
+        bank.m_trunkType = 9;
+        break;
+    case 9:
+        bank.m_trunkType = 3;
+        break;
+    default:
+        bank.m_trunkType = 0;
+        break;
     }
 }
 
 // The trunk code that "TR" sets for the bank; -1 for a trunk type the scanner has no line for.
 int TrunkCodeOf(const Bank& bank) {
     switch (bank.m_trunkType) {
-    case 0: return 0;
-    case 1: return 2;
+    case 0:
+        return 0;
+    case 1:
+        return 2;
     case 2:
         if (bank.m_bankFlags & kFlag900) return 3;
         if (bank.m_bankFlags & kFlagUhf) return 4;
         if (bank.m_bankFlags & kFlagVhf) return 5;
         return 1;
-    case 3: return 9;
-    case 6: return 6;
-    case 8: return 7;
-    case 9: return 8;
-    default: return -1;
+    case 3:
+        return 9;
+    case 6:
+        return 6;
+    case 8:
+        return 7;
+    case 9:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -375,8 +424,8 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
                 offset[p] = ReplyNumber(m_device, 20);
             }
         } else {
-            if (SendCommand(BankMenu(place.n % 10) + Format("KEY02 1\rKEY02 1\rKEY02 %d\r", trunkCode), __LINE__,
-                            dialog) != 0)
+            if (SendCommand(BankMenu(place.n % 10) + Format("KEY02 1\rKEY02 1\rKEY02 %d\r", trunkCode),
+                            __LINE__, dialog) != 0)
                 return 1;
             for (int p = 0; p < 3; ++p) {
                 if (ReadCursorRow(p == 0 ? "KEY04\r" : "KEY04\rKEY04\r", __LINE__, dialog) < 0) return 1;
@@ -505,11 +554,14 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
         if (code == 4 || code == 5) {
             for (int p = 0; p < 3; ++p) {
                 const DWORD base = BlobNumber(*blob, layout::PlanField(layout::kPlanBase, p, bi));
-                line = base != 0 ? Format("TR %c %d %08u %04u %03u %d\r", b, code, unsigned(base / 100),
-                                          unsigned(BlobNumber(*blob, layout::PlanField(layout::kPlanStep, p, bi)) / 100),
-                                          unsigned(BlobNumber(*blob, layout::PlanField(layout::kPlanOffset, p, bi))),
-                                          p + 1)
-                                 : Format("TR %c %d 00000000 0500 380 %d\r", b, code, p + 1);
+                line =
+                    base != 0
+                        ? Format(
+                              "TR %c %d %08u %04u %03u %d\r", b, code, unsigned(base / 100),
+                              unsigned(BlobNumber(*blob, layout::PlanField(layout::kPlanStep, p, bi)) / 100),
+                              unsigned(BlobNumber(*blob, layout::PlanField(layout::kPlanOffset, p, bi))),
+                              p + 1)
+                        : Format("TR %c %d 00000000 0500 380 %d\r", b, code, p + 1);
                 if (SendCommand(line, __LINE__, dialog) != 0) return 1;
             }
         } else {
@@ -542,8 +594,8 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
         }
         if (SendCommand(Format("PC %c%03u\r", b, unsigned(priority % 1000)), __LINE__, dialog) != 0) return 1;
     }
-    if (Edacs(*bank) &&
-        SendCommand(Format("EA%c %c\r", (bank->m_bankFlags & kFlagEa) != 0 ? 'N' : 'F', b), __LINE__, dialog) != 0)
+    if (Edacs(*bank) && SendCommand(Format("EA%c %c\r", (bank->m_bankFlags & kFlagEa) != 0 ? 'N' : 'F', b),
+                                    __LINE__, dialog) != 0)
         return 1;
     auto openMenu = [&](const char* title) {
         if (FixedMenus(model)) return SendCommand(BankMenu(place.n % 10) + "KEY02 0\r", __LINE__, dialog);
@@ -591,10 +643,12 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
     }
     for (int t = 0; t < layout::kIdTags; ++t) {
         const std::string tag = ReadSlotText(*blob, layout::IdTag(bi, t));
-        if (SendCommand(Format("TA L %c %c %-16.16s\r", char('A' + bi), char('A' + t), FixedText(tag, 16).c_str()),
-                        __LINE__, dialog) != 0)
+        if (SendCommand(
+                Format("TA L %c %c %-16.16s\r", char('A' + bi), char('A' + t), FixedText(tag, 16).c_str()),
+                __LINE__, dialog) != 0)
             return 1;
     }
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
-    return SendCommand(Format("TA B %c %-16.16s\r", b, FixedText(bank->m_name, 16).c_str()), __LINE__, dialog) != 0;
+    return SendCommand(Format("TA B %c %-16.16s\r", b, FixedText(bank->m_name, 16).c_str()), __LINE__,
+                       dialog) != 0;
 }
