@@ -30,7 +30,6 @@ const char* const kAlertKinds[] = {"POI", "DROAD", "DXING"};
 
 constexpr std::uint64_t kStepMs = 100;  // the scan moves on one channel this often
 constexpr std::uint64_t kRestMs = 4000; // a channel whose call ended stays quiet this long
-constexpr int kSystemFields = 24;
 
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> fields;
@@ -66,7 +65,7 @@ std::string Nmea(const std::string& body) {
 
 } // namespace
 
-UnidenGssEmulator::UnidenGssEmulator(int radio_type) : type_(radio_type) {
+UnidenGssEmulator::UnidenGssEmulator(int radio_type) : type_(radio_type), memory_(radio_type) {
     model_ = "UNKNOWN";
     next_field_ = 12;
     for (const ModelRow& row : kModels)
@@ -76,14 +75,7 @@ UnidenGssEmulator::UnidenGssEmulator(int radio_type) : type_(radio_type) {
         }
     const char* names[] = {"County Fire", "City Police", "Airport"};
     for (std::size_t i = 0; i < std::size(kSystemIndices); ++i) {
-        std::vector<std::string> fields(kSystemFields, "0");
-        fields[0] = "CNV";
-        fields[1] = names[i];
-        fields[2] = std::to_string(i + 1); // quick key
-        fields[next_field_] = i + 1 < std::size(kSystemIndices) ? std::to_string(kSystemIndices[i + 1]) : "0";
-        fields[next_field_ + 1] = std::to_string(kSystemIndices[i] + 1);
-        fields[next_field_ + 3] = std::to_string(kSystemIndices[i] + 2);
-        systems_[kSystemIndices[i]] = fields;
+        memory_.AddSystem({"CNV", names[i], std::to_string(i + 1) /* quick key */}, kSystemIndices[i]);
     }
     LoadSettings();
     Start();
@@ -101,7 +93,7 @@ void UnidenGssEmulator::SetScanChannels(const std::vector<std::uint32_t>& freque
 
 void UnidenGssEmulator::ClearSystems() {
     auto lock = LockState();
-    systems_.clear();
+    memory_.Clear();
 }
 
 void UnidenGssEmulator::SetGps(bool present) {
@@ -122,9 +114,14 @@ void UnidenGssEmulator::SetTalkGroup(std::uint32_t frequency, const std::string&
 
 std::string UnidenGssEmulator::SystemField(int index, int field) {
     auto lock = LockState();
-    const auto found = systems_.find(index);
-    if (found == systems_.end() || field < 0 || std::size_t(field) >= found->second.size()) return {};
-    return found->second[std::size_t(field)];
+    if (!memory_.Holds(index)) return {};
+    const std::string value = memory_.Field(index, field + 1);
+    return value.empty() ? std::string("0") : value;
+}
+
+std::string UnidenGssEmulator::Program(const std::string& line) {
+    auto lock = LockState();
+    return memory_.Answer(Split(line));
 }
 
 bool UnidenGssEmulator::Scanning() {
@@ -248,28 +245,20 @@ std::string UnidenGssEmulator::Answer(const std::string& command) {
         Tune(channel);
         return "QSC," + Reading(channel.frequency) + end;
     }
-    if (code == "SCT") return "SCT," + std::to_string(systems_.size()) + end;
-    if (code == "SIH") return "SIH," + std::to_string(systems_.empty() ? 0 : kSystemIndices[0]) + end;
-    if (code == "SIN" || code == "TRN") {
-        if (!setting) return "ERR" + end;
-        const int index = std::atoi(fields[1].c_str());
-        const auto found = systems_.find(index);
-        if (found == systems_.end()) return "ERR" + end;
-        if (code == "TRN") return fields.size() > 2 ? ok() : "TRN,0,0,0,0,0,,,,,,,,,,,," + end;
-        if (fields.size() == 2) return "SIN," + Join(found->second) + end;
-        // The command's fields after the index are the system's fields from 1 on.
-        for (std::size_t k = 2; k < fields.size() && k - 1 < found->second.size(); ++k)
-            if (!fields[k].empty()) found->second[k - 1] = fields[k];
-        return ok();
-    }
     const auto fixed = answers_.find(command);
     if (fixed != answers_.end()) return fixed->second + end;
+    if (code != "CLR") {
+        const std::string stored = memory_.Answer(fields);
+        if (!stored.empty()) return stored + end;
+    }
     if (code == "LIH" || code == "LIN" || code == "CLA" || code == "DLA" || code == "FWD" || code == "REV")
         return AlertAnswer(fields) + end;
+    if (code == "SIN" || code == "TRN") return "ERR" + end;
     if (code == "MEM")
         return (type_ == 94 || type_ == 101 || type_ == 107 ? "MEM,42" : "MEM,42,120,45,300,12") + end;
     if (code == "RMB") return "RMB,480" + end;
     if (code == "CLR") {
+        memory_.Clear();
         alerts_.clear();
         for (int& head : alert_heads_)
             head = 0;

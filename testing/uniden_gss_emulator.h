@@ -22,6 +22,7 @@
 #pragma once
 
 #include "testing/radio_emulator.h"
+#include "testing/uniden_gss_memory.h"
 
 #include <cstdint>
 #include <map>
@@ -62,6 +63,11 @@ public:
     // The "LIN" set fields of an alert (kind word, name, flag, ...); empty when there is none.
     std::vector<std::string> Alert(int index);
     int AlertCount();
+    // The object memory (systems and everything below them); use it under Locked().
+    GssProgramMemory& Memory() { return memory_; }
+    // A programming command line (without its CR) answered as the scanner would, without the
+    // port: fills the memory for a test.
+    std::string Program(const std::string& line);
 
 protected:
     std::string Answer(const std::string& command) override;
@@ -88,7 +94,7 @@ private:
     int type_;
     std::string model_;
     int next_field_;
-    std::map<int, std::vector<std::string>> systems_;
+    GssProgramMemory memory_;
     std::vector<std::uint32_t> channels_;
     std::size_t position_ = 0;
     bool scanning_ = false;

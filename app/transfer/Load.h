@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Rig;
 class Radio;
@@ -33,6 +34,12 @@ class Blob;
 class DRMBase;
 class LocAlert;
 class Root;
+class System;
+class Site;
+class Pool;
+class Freq;
+class Talk;
+struct IdRecord;
 
 // Statuses of the reply wait besides Engine's own.
 inline constexpr WORD TRANSFER_REPLY_TIMEOUT = 0x9800;
@@ -204,6 +211,46 @@ public:
     int ReadMemoryStatus(Root* profile, CTransfer* dialog);
     int ReadObjectLinks(DRMBase* object, CTransfer* dialog);
 
+    // ---- TrunkTracker IV objects (Loadttiv_objects.cpp): 0 done, 1 failed ----
+    int ReadObject(Object* object, int radioType, CTransfer* dialog);
+    // The owner may be null for a system or the profile; a site, pool, frequency or talk
+    // group needs it (the creation names the owner's index).
+    int WriteObject(Object* object, Object* owner, int radioType, CTransfer* dialog, BYTE writeOption);
+    int DeleteObject(Object* object, int radioType, CTransfer* dialog);
+    // 0 when the scanner still holds the object (systems and alerts: found by name, and the
+    // index taken).
+    int VerifyObjectIndex(Object* object, int radioType, CTransfer* dialog);
+    int CreateObject(Object* object, Object* owner, int radioType, CTransfer* dialog);
+    int ReadProfile(Root* profile, CTransfer* dialog);
+    int WriteProfile(Root* profile, CTransfer* dialog);
+    // One entry per scanner system: "name\x01index".
+    int ReadSystemList(std::vector<std::string>* list, std::string* esn, CTransfer* dialog);
+    int LoadSystemIndexMap(CTransfer* dialog);
+    // Whether a writer accepts the settings node as it stands.
+    static bool SettingsNodeWritable(const Blob* node);
+
+    // ---- TrunkTracker IV systems and what they hold (Loadttiv_system.cpp): 0 done, 1 failed ----
+    int ReadSystem(System* system, CTransfer* dialog);
+    int WriteSystem(System* system, CTransfer* dialog);
+    int ReadSite(Site* site, System* system, CTransfer* dialog);
+    int WriteSite(Site* site, System* system, CTransfer* dialog);
+    int ReadGroup(Site* group, System* system, CTransfer* dialog);
+    int WriteGroup(Site* group, System* system, CTransfer* dialog);
+    int ReadPool(Pool* pool, System* system, CTransfer* dialog);
+    int WritePool(Pool* pool, System* system, CTransfer* dialog);
+    int ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t* fleetMap, CTransfer* dialog);
+    int WriteTalkGroup(Talk* talk, Pool* pool, System* system, CTransfer* dialog);
+    int ReadChannel(Freq* freq, Site* owner, CTransfer* dialog);
+    int WriteChannel(Freq* freq, Site* owner, CTransfer* dialog);
+    // The scanner's tone index of a channel (0 none, 64-113 CTCSS, 127 search, 128-231 DCS).
+    static unsigned ScannerToneIndex(const Freq& freq);
+    static void StoreScannerTone(Freq& freq, unsigned index);
+    // A talk group id as the "TIN" line carries it, by the system's kind.
+    static std::string TalkGroupIdText(IdRecord& id, int kind);
+    // The pool the reader makes of a system's locked-out talk groups; never written back.
+    static bool IsLockedOutPool(const Pool* pool);
+    static constexpr const char* kLockedOutPoolName = "Locked Out Talk Groups";
+
     // One TrunkTracker IV line: sent, and its reply split with `word`. The field count, or -1
     // when the send failed or was cancelled (the command channel has reported it).
     int Query(const std::string& line, const char* word, int sourceLine, CTransfer* dialog);
@@ -258,6 +305,27 @@ private:
     CTransfer* BeginSession(int radioType, Rig* rig, CDocument* document, CWnd* parent, int toRadio);
     // One line after Stop: sent once, its reply waited for without a dialog, nothing shown.
     void SendClosingLine(const char* text);
+    int ReadSettingsNode(Blob* node, CTransfer* dialog);
+    int WriteSettingsNode(Blob* node, CTransfer* dialog);
+    int WriteObjectData(Object* object, Object* owner, CTransfer* dialog);
+    int LocateSystem(System* system, CTransfer* dialog);
+    int VerifySite(Site* site, CTransfer* dialog);
+    int VerifyPool(Pool* pool, CTransfer* dialog);
+    int VerifyChannel(Freq* freq, CTransfer* dialog);
+    int VerifyTalkGroup(Talk* talk, CTransfer* dialog);
+    int LocateLocAlert(LocAlert* alert, CTransfer* dialog);
+    int VerifyNamed(const char* word, DRMBase* object, int nameField, int minimum, int maximum,
+                    CTransfer* dialog);
+    int DeleteAtIndex(uint32_t typeCode, DWORD index, CTransfer* dialog);
+    std::string SystemCreationLine(const System& system) const;
+    void ReportCapacity(Object* object, Object* owner, CTransfer* dialog);
+    int WalkSystemList(CTransfer* dialog, const std::function<void(const std::string&, DWORD)>& take);
+    std::string WritableNodeProblem(Root* profile, uint32_t subKind);
+    int ReadFrequencies(Site* owner, CTransfer* dialog);
+    int WriteFrequencies(Site* owner, CTransfer* dialog);
+    // Set while a creation may fail for room without a box (an old copy can make room).
+    BYTE m_quietCapacity = 0;
+    BYTE m_capacityExhausted = 0;
     std::unique_ptr<Chan> m_scratch;
     char m_idText[32] = {};
     friend class TransferRun;

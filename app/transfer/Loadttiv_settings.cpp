@@ -661,3 +661,23 @@ int CMemoryLoader::WriteToneOutSettings(Blob* node, CTransfer* dialog) {
     }
     return 0;
 }
+
+bool CMemoryLoader::SettingsNodeWritable(const Blob* node) {
+    // What each writer demands of its node; the global record also needs a scanner's marker.
+    if (node == nullptr) return false;
+    switch (node->m_kind) {
+    case global_settings_layout::kKind:
+        return Usable(node, global_settings_layout::kKind, global_settings_layout::kSize) &&
+               BlobNumber(*node, global_settings_layout::kRecordMarker) == 1;
+    case weather_settings_layout::kKind:
+        return Usable(node, weather_settings_layout::kKind, weather_settings_layout::kSize);
+    case service_settings_layout::kKind:
+        return Usable(node, service_settings_layout::kKind, service_settings_layout::kSize);
+    case search_settings_layout::kKind:
+        return Usable(node, search_settings_layout::kKind, search_settings_layout::kSize);
+    case tone_out_settings_layout::kKind:
+        return Usable(node, tone_out_settings_layout::kKind, tone_out_settings_layout::kSize);
+    default:
+        return false;
+    }
+}

@@ -118,6 +118,19 @@ void System::Exchange(FieldStream& s) {
     s.u8(m_alertPattern);
     s.u16(m_hexCode);
     s.u32(m_systemFlags);
+    // Files written before the chains and position were kept read them as 0.
+    if (s.IsStoring() || s.Version() >= 2) {
+        s.u32(m_headIndex);
+        s.u32(m_tailIndex);
+        s.u32(m_poolHeadIndex);
+        s.u32(m_poolTailIndex);
+        s.u32(m_trnIndex3);
+        s.u32(m_trnIndex4);
+        s.i32(m_latitude);
+        s.i32(m_longitude);
+        s.u8(m_sinValue20);
+        s.u8(m_sinValue21);
+    }
 }
 
 Site* System::GetFirstSite() {
@@ -226,6 +239,13 @@ void Freq::Exchange(FieldStream& s) {
     s.u16(m_hexCode);
     s.u16(m_numberTag);
     s.i16(m_offsetValue);
+    // Files written before the alert fields were kept read them as 0.
+    if (s.IsStoring() || s.Version() >= 2) {
+        s.u8(m_alertTone);
+        s.u8(m_alertLevel);
+        s.u8(m_alertColor);
+        s.u8(m_alertPattern);
+    }
 }
 
 void Talk::Exchange(FieldStream& s) {

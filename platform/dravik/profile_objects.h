@@ -77,6 +77,7 @@ class System : public DRMBase {
 public:
     System() : DRMBase(OBJECT_TYPE_SYSTEM) {}
     void Exchange(FieldStream& s) override;
+    uint16_t StreamVersion() const override { return 2; }
     Site* GetFirstSite();
     Site* GetNextSite();
     Pool* GetFirstPool();
@@ -114,6 +115,17 @@ public:
     uint8_t m_alertPattern = 0;
     uint16_t m_hexCode = 0;
     uint32_t m_systemFlags = 0;
+    // Stream version 2 on.
+    uint32_t m_headIndex = 0;
+    uint32_t m_tailIndex = 0;
+    uint32_t m_poolHeadIndex = 0;
+    uint32_t m_poolTailIndex = 0;
+    uint32_t m_trnIndex3 = 0;
+    uint32_t m_trnIndex4 = 0;
+    int32_t m_latitude = 0;
+    int32_t m_longitude = 0;
+    uint8_t m_sinValue20 = 0;
+    uint8_t m_sinValue21 = 0;
 
 private:
     ChildWalk sites_, pools_;
@@ -202,6 +214,7 @@ class Freq : public DRMBase {
 public:
     Freq() : DRMBase(OBJECT_TYPE_FREQ) {}
     void Exchange(FieldStream& s) override;
+    uint16_t StreamVersion() const override { return 2; }
     bool IsEmpty() const override { return m_frequency == 0; }
 
     uint32_t m_frequency = 0;
@@ -221,6 +234,11 @@ public:
     uint16_t m_hexCode = 0;
     uint16_t m_numberTag = 0;
     int16_t m_offsetValue = 0;
+    // Stream version 2 on.
+    uint8_t m_alertTone = 0;
+    uint8_t m_alertLevel = 0;
+    uint8_t m_alertColor = 0;
+    uint8_t m_alertPattern = 0;
 };
 
 class Talk : public DRMBase {
