@@ -187,7 +187,8 @@ std::string GssProgramMemory::Query(const std::string& code, Item& item, int ind
     return Join(reply);
 }
 
-std::string GssProgramMemory::Set(const std::string& code, Item& item, const std::vector<std::string>& fields) {
+std::string GssProgramMemory::Set(const std::string& code, Item& item,
+                                  const std::vector<std::string>& fields) {
     if (code == "QGL") {
         item.quick_groups = fields[2];
         return "QGL,OK";
@@ -283,10 +284,11 @@ std::string GssProgramMemory::Answer(const std::vector<std::string>& fields) {
         }
         return "GLI," + ids[at++];
     }
-    const bool fits = ((code == "SIN" || code == "TRN" || code == "QGL") && item.kind == kSystem) ||
-                      ((code == "SIF" || code == "MBP" || code == "ABP" || code == "MCP") && item.kind == kSite) ||
-                      (code == "GIN" && (item.kind == kGroup || item.kind == kPool)) ||
-                      (code == "TIN" && item.kind == kTalk) || ((code == "CIN" || code == "TFQ") && item.kind == kChannel);
+    const bool fits =
+        ((code == "SIN" || code == "TRN" || code == "QGL") && item.kind == kSystem) ||
+        ((code == "SIF" || code == "MBP" || code == "ABP" || code == "MCP") && item.kind == kSite) ||
+        (code == "GIN" && (item.kind == kGroup || item.kind == kPool)) ||
+        (code == "TIN" && item.kind == kTalk) || ((code == "CIN" || code == "TFQ") && item.kind == kChannel);
     if (!fits) return {};
     if (fields.size() > 2) return Set(code, item, fields);
     if (code == "QGL") return "QGL," + item.quick_groups;
@@ -307,8 +309,10 @@ void GssProgramMemory::DumpItem(int index, int depth, std::string& out) const {
     line("trunk", item.trunk);
     line("mbp", item.motorola);
     line("abp", item.apco);
-    if (!item.custom.empty()) out += std::string(std::size_t(depth) * 2, ' ') + "mcp " + Join(item.custom) + "\n";
-    if (item.kind == kSystem) out += std::string(std::size_t(depth) * 2, ' ') + "qgl " + item.quick_groups + "\n";
+    if (!item.custom.empty())
+        out += std::string(std::size_t(depth) * 2, ' ') + "mcp " + Join(item.custom) + "\n";
+    if (item.kind == kSystem)
+        out += std::string(std::size_t(depth) * 2, ' ') + "qgl " + item.quick_groups + "\n";
     for (int child : item.children)
         DumpItem(child, depth + 1, out);
     for (int pool : item.pools)

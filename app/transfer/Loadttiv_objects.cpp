@@ -52,9 +52,9 @@ struct SettingsNode {
     const char* name;
 };
 const SettingsNode kSettingsNodes[] = {
-    {kGlobalSettings, 816, "Global Scanner Settings"},   {kWeatherSettings, 684, "Weather & SAME Settings"},
-    {kServiceSettings, 740, "Service Search Settings"},  {kSearchSettings, 870, "Custom Search Settings"},
-    {kToneOutSettings, 920, "Tone-Out Settings"},        {kQuickKeyNames, 6760, "QuickKey Set Names"},
+    {kGlobalSettings, 816, "Global Scanner Settings"},  {kWeatherSettings, 684, "Weather & SAME Settings"},
+    {kServiceSettings, 740, "Service Search Settings"}, {kSearchSettings, 870, "Custom Search Settings"},
+    {kToneOutSettings, 920, "Tone-Out Settings"},       {kQuickKeyNames, 6760, "QuickKey Set Names"},
     {kLockOutList, 16384, "Global Lock-Out List"},
 };
 const SettingsNode* NodeOf(uint32_t subKind) {
@@ -75,23 +75,35 @@ System* SystemOf(Object* object) {
 
 int CMemoryLoader::ReadSettingsNode(Blob* node, CTransfer* dialog) {
     switch (node->m_kind) {
-    case kGlobalSettings: return ReadGlobalSettings(node, dialog);
-    case kWeatherSettings: return ReadWeatherSettings(node, dialog);
-    case kServiceSettings: return ReadServiceSettings(node, dialog);
-    case kSearchSettings: return ReadSearchSettings(node, dialog);
-    case kToneOutSettings: return ReadToneOutSettings(node, dialog);
-    default: return 0;
+    case kGlobalSettings:
+        return ReadGlobalSettings(node, dialog);
+    case kWeatherSettings:
+        return ReadWeatherSettings(node, dialog);
+    case kServiceSettings:
+        return ReadServiceSettings(node, dialog);
+    case kSearchSettings:
+        return ReadSearchSettings(node, dialog);
+    case kToneOutSettings:
+        return ReadToneOutSettings(node, dialog);
+    default:
+        return 0;
     }
 }
 
 int CMemoryLoader::WriteSettingsNode(Blob* node, CTransfer* dialog) {
     switch (node->m_kind) {
-    case kGlobalSettings: return WriteGlobalSettings(node, dialog);
-    case kWeatherSettings: return WriteWeatherSettings(node, dialog);
-    case kServiceSettings: return WriteServiceSettings(node, dialog);
-    case kSearchSettings: return WriteSearchSettings(node, dialog);
-    case kToneOutSettings: return WriteToneOutSettings(node, dialog);
-    default: return 0;
+    case kGlobalSettings:
+        return WriteGlobalSettings(node, dialog);
+    case kWeatherSettings:
+        return WriteWeatherSettings(node, dialog);
+    case kServiceSettings:
+        return WriteServiceSettings(node, dialog);
+    case kSearchSettings:
+        return WriteSearchSettings(node, dialog);
+    case kToneOutSettings:
+        return WriteToneOutSettings(node, dialog);
+    default:
+        return 0;
     }
 }
 
@@ -100,9 +112,12 @@ int CMemoryLoader::WriteSettingsNode(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::ReadObject(Object* object, int radioType, CTransfer* dialog) {
     if (object == nullptr || !IsTrunkTrackerIV(radioType)) return 0;
     switch (object->m_type) {
-    case OBJECT_TYPE_ROOT: return ReadProfile(static_cast<Root*>(object), dialog);
-    case OBJECT_TYPE_DRM_BLOB: return ReadSettingsNode(static_cast<Blob*>(object), dialog);
-    case OBJECT_TYPE_SYSTEM: return ReadSystem(static_cast<System*>(object), dialog);
+    case OBJECT_TYPE_ROOT:
+        return ReadProfile(static_cast<Root*>(object), dialog);
+    case OBJECT_TYPE_DRM_BLOB:
+        return ReadSettingsNode(static_cast<Blob*>(object), dialog);
+    case OBJECT_TYPE_SYSTEM:
+        return ReadSystem(static_cast<System*>(object), dialog);
     case OBJECT_TYPE_SITE: {
         auto* site = static_cast<Site*>(object);
         System* system = SystemOf(object->m_owner);
@@ -114,7 +129,8 @@ int CMemoryLoader::ReadObject(Object* object, int radioType, CTransfer* dialog) 
         System* system = SystemOf(object->m_owner);
         return system != nullptr ? ReadPool(static_cast<Pool*>(object), system, dialog) : 1;
     }
-    case OBJECT_TYPE_LOC_ALERT: return ReadLocationAlert(static_cast<LocAlert*>(object), dialog);
+    case OBJECT_TYPE_LOC_ALERT:
+        return ReadLocationAlert(static_cast<LocAlert*>(object), dialog);
     case OBJECT_TYPE_FREQ: {
         Object* owner = object->m_owner;
         if (owner == nullptr || owner->m_type != OBJECT_TYPE_SITE) return 1;
@@ -127,16 +143,20 @@ int CMemoryLoader::ReadObject(Object* object, int radioType, CTransfer* dialog) 
         return ReadTalkGroup(static_cast<Talk*>(object), static_cast<Pool*>(owner), system->m_systemKind,
                              system->m_fleetMap, dialog);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 int CMemoryLoader::WriteObjectData(Object* object, Object* owner, CTransfer* dialog) {
     const int type = RadioType();
     switch (object->m_type) {
-    case OBJECT_TYPE_ROOT: return WriteProfile(static_cast<Root*>(object), dialog);
-    case OBJECT_TYPE_DRM_BLOB: return WriteSettingsNode(static_cast<Blob*>(object), dialog);
-    case OBJECT_TYPE_SYSTEM: return WriteSystem(static_cast<System*>(object), dialog);
+    case OBJECT_TYPE_ROOT:
+        return WriteProfile(static_cast<Root*>(object), dialog);
+    case OBJECT_TYPE_DRM_BLOB:
+        return WriteSettingsNode(static_cast<Blob*>(object), dialog);
+    case OBJECT_TYPE_SYSTEM:
+        return WriteSystem(static_cast<System*>(object), dialog);
     case OBJECT_TYPE_SITE: {
         auto* site = static_cast<Site*>(object);
         System* system = SystemOf(owner != nullptr ? owner : object->m_owner);
@@ -148,7 +168,8 @@ int CMemoryLoader::WriteObjectData(Object* object, Object* owner, CTransfer* dia
         System* system = SystemOf(owner != nullptr ? owner : object->m_owner);
         return system != nullptr ? WritePool(static_cast<Pool*>(object), system, dialog) : 1;
     }
-    case OBJECT_TYPE_LOC_ALERT: return WriteLocationAlert(static_cast<LocAlert*>(object), dialog);
+    case OBJECT_TYPE_LOC_ALERT:
+        return WriteLocationAlert(static_cast<LocAlert*>(object), dialog);
     case OBJECT_TYPE_FREQ: {
         Object* site = owner != nullptr ? owner : object->m_owner;
         if (site == nullptr || site->m_type != OBJECT_TYPE_SITE) return 1;
@@ -160,15 +181,18 @@ int CMemoryLoader::WriteObjectData(Object* object, Object* owner, CTransfer* dia
         if (pool == nullptr || pool->m_type != OBJECT_TYPE_POOL || system == nullptr) return 1;
         return WriteTalkGroup(static_cast<Talk*>(object), static_cast<Pool*>(pool), system, dialog);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-int CMemoryLoader::WriteObject(Object* object, Object* owner, int radioType, CTransfer* dialog, BYTE writeOption) {
+int CMemoryLoader::WriteObject(Object* object, Object* owner, int radioType, CTransfer* dialog,
+                               BYTE writeOption) {
     if (object == nullptr) return 1;
     m_writeOption = writeOption;
     auto* item = dynamic_cast<DRMBase*>(object);
-    const bool indexed = item != nullptr && object->m_type >= OBJECT_TYPE_SYSTEM && object->m_type <= OBJECT_TYPE_TALK;
+    const bool indexed =
+        item != nullptr && object->m_type >= OBJECT_TYPE_SYSTEM && object->m_type <= OBJECT_TYPE_TALK;
     // The scanner's copy stays until the new one is made and filled, so a full scanner loses
     // nothing.
     DWORD oldIndex = 0;
@@ -211,8 +235,8 @@ int CMemoryLoader::LocateSystem(System* system, CTransfer* dialog) {
 
 int CMemoryLoader::VerifyNamed(const char* word, DRMBase* object, int nameField, int minimum, int maximum,
                                CTransfer* dialog) {
-    const int n = Query(std::string(word) + "," + std::to_string(object->m_scannerIndex) + "\r", word, __LINE__,
-                        dialog);
+    const int n = Query(std::string(word) + "," + std::to_string(object->m_scannerIndex) + "\r", word,
+                        __LINE__, dialog);
     if (n < minimum || n > maximum) return 1;
     return strcasecmp(FieldText(nameField).c_str(), object->GetAlphaTag().c_str()) == 0 ? 0 : 1;
 }
@@ -232,7 +256,8 @@ int CMemoryLoader::VerifyPool(Pool* pool, CTransfer* dialog) {
 
 int CMemoryLoader::VerifyChannel(Freq* freq, CTransfer* dialog) {
     const Object* owner = freq->m_owner;
-    if (owner != nullptr && owner->m_type == OBJECT_TYPE_SITE && static_cast<const Site*>(owner)->m_siteType != 0)
+    if (owner != nullptr && owner->m_type == OBJECT_TYPE_SITE &&
+        static_cast<const Site*>(owner)->m_siteType != 0)
         return VerifyNamed("TFQ", freq, 1, 9, 36, dialog) == 0 ? 0 : 1;
     const int n = Query("CIN," + std::to_string(freq->m_scannerIndex) + "\r", "CIN", __LINE__, dialog);
     if (n != 15 && n != 17 && n != 22) return 1;
@@ -258,14 +283,22 @@ int CMemoryLoader::VerifyObjectIndex(Object* object, int radioType, CTransfer* d
     if (object == nullptr || !IsTrunkTrackerIV(radioType)) return 1;
     switch (object->m_type) {
     case OBJECT_TYPE_ROOT:
-    case OBJECT_TYPE_DRM_BLOB: return 0;
-    case OBJECT_TYPE_SYSTEM: return LocateSystem(static_cast<System*>(object), dialog);
-    case OBJECT_TYPE_SITE: return VerifySite(static_cast<Site*>(object), dialog);
-    case OBJECT_TYPE_POOL: return VerifyPool(static_cast<Pool*>(object), dialog);
-    case OBJECT_TYPE_LOC_ALERT: return LocateLocAlert(static_cast<LocAlert*>(object), dialog);
-    case OBJECT_TYPE_FREQ: return VerifyChannel(static_cast<Freq*>(object), dialog);
-    case OBJECT_TYPE_TALK: return VerifyTalkGroup(static_cast<Talk*>(object), dialog);
-    default: return 1;
+    case OBJECT_TYPE_DRM_BLOB:
+        return 0;
+    case OBJECT_TYPE_SYSTEM:
+        return LocateSystem(static_cast<System*>(object), dialog);
+    case OBJECT_TYPE_SITE:
+        return VerifySite(static_cast<Site*>(object), dialog);
+    case OBJECT_TYPE_POOL:
+        return VerifyPool(static_cast<Pool*>(object), dialog);
+    case OBJECT_TYPE_LOC_ALERT:
+        return LocateLocAlert(static_cast<LocAlert*>(object), dialog);
+    case OBJECT_TYPE_FREQ:
+        return VerifyChannel(static_cast<Freq*>(object), dialog);
+    case OBJECT_TYPE_TALK:
+        return VerifyTalkGroup(static_cast<Talk*>(object), dialog);
+    default:
+        return 1;
     }
 }
 
@@ -274,17 +307,27 @@ int CMemoryLoader::VerifyObjectIndex(Object* object, int radioType, CTransfer* d
 int CMemoryLoader::DeleteAtIndex(uint32_t typeCode, DWORD index, CTransfer* dialog) {
     const char* word = nullptr;
     switch (typeCode) {
-    case OBJECT_TYPE_SYSTEM: word = "DSY"; break;
+    case OBJECT_TYPE_SYSTEM:
+        word = "DSY";
+        break;
     case OBJECT_TYPE_SITE:
-    case OBJECT_TYPE_POOL: word = "DGR"; break;
-    case OBJECT_TYPE_LOC_ALERT: word = "DLA"; break;
+    case OBJECT_TYPE_POOL:
+        word = "DGR";
+        break;
+    case OBJECT_TYPE_LOC_ALERT:
+        word = "DLA";
+        break;
     case OBJECT_TYPE_FREQ:
-    case OBJECT_TYPE_TALK: word = "DCH"; break;
-    default: return 0;
+    case OBJECT_TYPE_TALK:
+        word = "DCH";
+        break;
+    default:
+        return 0;
     }
     const DWORD previous = SetReplyTimeout(kDeleteTimeout);
     // On failure the long time-out stays until the session's end restores the standard one.
-    if (SetLine(std::string(word) + "," + std::to_string(index) + "\r", word, __LINE__, dialog) != 0) return 1;
+    if (SetLine(std::string(word) + "," + std::to_string(index) + "\r", word, __LINE__, dialog) != 0)
+        return 1;
     SetReplyTimeout(previous);
     if (typeCode == OBJECT_TYPE_SYSTEM) m_systemListRead = 0;
     if (typeCode == OBJECT_TYPE_LOC_ALERT) m_secondListRead = 0;
@@ -303,43 +346,66 @@ int CMemoryLoader::DeleteObject(Object* object, int radioType, CTransfer* dialog
 std::string CMemoryLoader::SystemCreationLine(const System& system) const {
     const int type = RadioType();
     const unsigned flag = system.m_systemFlags & 1u;
-    const auto xt = [&](const char* word) { return std::string("CSY,") + word + "," + std::to_string(flag) + "\r"; };
+    const auto xt = [&](const char* word) {
+        return std::string("CSY,") + word + "," + std::to_string(flag) + "\r";
+    };
     const auto plain = [](const char* word) { return std::string("CSY,") + word + "\r"; };
     if (IsXt(type)) {
         switch (system.m_systemKind) {
-        case 0: return xt("CNV");
+        case 0:
+            return xt("CNV");
         case 1:
-        case 2: return xt("MOT");
-        case 3: return xt("LTR");
-        case 6: return xt("EDC");
-        case 9: return xt("EDS");
-        case 12: return xt("P25S");
-        default: return "";
+        case 2:
+            return xt("MOT");
+        case 3:
+            return xt("LTR");
+        case 6:
+            return xt("EDC");
+        case 9:
+            return xt("EDS");
+        case 12:
+            return xt("P25S");
+        default:
+            return "";
         }
     }
     if (type == 104 || type == 106) {
         switch (system.m_systemKind) {
-        case 0: return plain("CNV");
-        case 1: return plain("MOT1");
-        case 2: return plain("MOT2");
-        case 3: return plain("LTR");
-        case 6: return plain("EDC");
-        case 9: return plain("EDS");
-        default: return "";
+        case 0:
+            return plain("CNV");
+        case 1:
+            return plain("MOT1");
+        case 2:
+            return plain("MOT2");
+        case 3:
+            return plain("LTR");
+        case 6:
+            return plain("EDC");
+        case 9:
+            return plain("EDS");
+        default:
+            return "";
         }
     }
     switch (system.m_systemKind) {
-    case 0: return plain("CNV");
-    case 1: return plain(system.m_siteType == 8 ? "M81P" : "M81S");
+    case 0:
+        return plain("CNV");
+    case 1:
+        return plain(system.m_siteType == 8 ? "M81P" : "M81S");
     case 2: {
         static const char* const kWords[] = {"M82S", "M82S", "M82P", "M92", "MV2", "MU2", "MP25"};
         return plain(system.m_siteType <= 6 ? kWords[system.m_siteType] : "M82S");
     }
-    case 3: return plain("LTR");
-    case 6: return plain(system.m_siteType == 9 ? "EDN" : "EDW");
-    case 8: return plain("EDN");
-    case 9: return plain("EDS");
-    default: return "";
+    case 3:
+        return plain("LTR");
+    case 6:
+        return plain(system.m_siteType == 9 ? "EDN" : "EDW");
+    case 8:
+        return plain("EDN");
+    case 9:
+        return plain("EDS");
+    default:
+        return "";
     }
 }
 
@@ -350,10 +416,10 @@ int CMemoryLoader::CreateObject(Object* object, Object* owner, int radioType, CT
                                              "MP25", "M81S", "M81P", "EDN", "EDW", "LTR"};
     static const char* const kAlertWords[] = {"POI", "DROAD", "DXING"};
     const int type = RadioType();
-    const DWORD ownerIndex = owner != nullptr ? (dynamic_cast<DRMBase*>(owner) != nullptr
-                                                     ? static_cast<DRMBase*>(owner)->m_scannerIndex
-                                                     : 0)
-                                              : 0;
+    const DWORD ownerIndex =
+        owner != nullptr
+            ? (dynamic_cast<DRMBase*>(owner) != nullptr ? static_cast<DRMBase*>(owner)->m_scannerIndex : 0)
+            : 0;
     std::string line, word;
     switch (object->m_type) {
     case OBJECT_TYPE_ROOT:
@@ -393,7 +459,8 @@ int CMemoryLoader::CreateObject(Object* object, Object* owner, int radioType, CT
         word = "CLA";
         break;
     }
-    default: return 1;
+    default:
+        return 1;
     }
     if (line.empty()) return 1;
     if (Query(line, word.c_str(), __LINE__, dialog) != 2) return 1;
@@ -415,18 +482,20 @@ void CMemoryLoader::ReportCapacity(Object* object, Object* owner, CTransfer* dia
         return item != nullptr ? item->GetAlphaTag() : (o != nullptr ? o->m_name : std::string());
     };
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "Either the scanner is completely out of memory, or no more objects of type %s can be added to "
-                  "the %s.\r\n\r\n\t%s\r\n\t%s",
-                  object->descr().c_str(), owner != nullptr ? owner->descr().c_str() : "unknown",
-                  nameOf(object).c_str(), nameOf(owner).c_str());
+    std::snprintf(
+        text, sizeof text,
+        "Either the scanner is completely out of memory, or no more objects of type %s can be added to "
+        "the %s.\r\n\r\n\t%s\r\n\t%s",
+        object->descr().c_str(), owner != nullptr ? owner->descr().c_str() : "unknown",
+        nameOf(object).c_str(), nameOf(owner).c_str());
     MessageBeep(MB_ICONINFORMATION);
     MessageBoxA(HandleOf(dialog), text, "Scanner Capacity Exhausted", MB_OK | MB_ICONSTOP);
 }
 
 // ---- Lists ----
 
-int CMemoryLoader::WalkSystemList(CTransfer* dialog, const std::function<void(const std::string&, DWORD)>& take) {
+int CMemoryLoader::WalkSystemList(CTransfer* dialog,
+                                  const std::function<void(const std::string&, DWORD)>& take) {
     if (Query("SCT\r", "SCT", __LINE__, dialog) != 2) return 1;
     const DWORD count = FieldValue(1);
     if (Query("SIH\r", "SIH", __LINE__, dialog) != 2) return 1;
@@ -476,7 +545,8 @@ int CMemoryLoader::ReadProfile(Root* profile, CTransfer* dialog) {
     for (auto& list : {OBJECT_LIST_MAIN, OBJECT_LIST_SECOND}) {
         std::vector<Object*> drop;
         for (Object* child : profile->List(list))
-            if (child->m_type == OBJECT_TYPE_SYSTEM || child->m_type == OBJECT_TYPE_LOC_ALERT) drop.push_back(child);
+            if (child->m_type == OBJECT_TYPE_SYSTEM || child->m_type == OBJECT_TYPE_LOC_ALERT)
+                drop.push_back(child);
         for (Object* child : drop)
             profile->RemoveObject(child);
     }
@@ -493,7 +563,8 @@ int CMemoryLoader::ReadProfile(Root* profile, CTransfer* dialog) {
     localtime_r(&t, &local);
     std::strftime(now, sizeof now, "%Y/%m/%d %H:%M:%S", &local);
     profile->m_model = model;
-    profile->m_uploadNote = "Uploaded from " + model + " by " + CScanApp::GetScanApp()->ProductName() + " on " + now;
+    profile->m_uploadNote =
+        "Uploaded from " + model + " by " + CScanApp::GetScanApp()->ProductName() + " on " + now;
 
     for (const SettingsNode& entry : kSettingsNodes) {
         if (entry.subKind == kToneOutSettings && type == 94) continue;
@@ -579,8 +650,9 @@ int CMemoryLoader::WriteProfile(Root* profile, CTransfer* dialog) {
             if (!problem.empty()) {
                 MessageBeep(MB_ICONINFORMATION);
                 MessageBoxA(HandleOf(dialog),
-                            (problem + "\r\n\r\nNothing was written to the scanner. Clear \"Global\" to write the "
-                                       "systems alone.")
+                            (problem +
+                             "\r\n\r\nNothing was written to the scanner. Clear \"Global\" to write the "
+                             "systems alone.")
                                 .c_str(),
                             "Missing or Invalid Data", MB_OK | MB_ICONERROR);
                 return 1;

@@ -179,8 +179,9 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
 
     const std::string word = FieldText(1);
     if (HoldsSites(type)) {
-        static const std::pair<const char*, BYTE> kKinds[] = {{"MOT1", 1}, {"MOT2", 2}, {"EDC", 6}, {"EDS", 9},
-                                                              {"LTR", 3},  {"MOT", 2},  {"P25S", 12}, {"P25F", 12}};
+        static const std::pair<const char*, BYTE> kKinds[] = {{"MOT1", 1},  {"MOT2", 2}, {"EDC", 6},
+                                                              {"EDS", 9},   {"LTR", 3},  {"MOT", 2},
+                                                              {"P25S", 12}, {"P25F", 12}};
         system->m_systemKind = 0;
         for (const auto& [text, kind] : kKinds)
             if (word == text) system->m_systemKind = kind;
@@ -384,7 +385,8 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
 }
 
 bool CMemoryLoader::IsLockedOutPool(const Pool* pool) {
-    return pool != nullptr && pool->m_image == kPictureLockedPool && pool->GetAlphaTag() == kLockedOutPoolName;
+    return pool != nullptr && pool->m_image == kPictureLockedPool &&
+           pool->GetAlphaTag() == kLockedOutPoolName;
 }
 
 int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
@@ -411,24 +413,26 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     std::string line;
     switch (type) {
     case 94:
-        line = Format("SIN,%u,%s,%s,%u,%u,%u,%s,%u,%u\r", index, name, quick.c_str(), hold, locked,
-                      OneOrZero(system->m_attenuation), delay.c_str(), flag7, OneOrZero(system->m_trnAlertTone));
+        line =
+            Format("SIN,%u,%s,%s,%u,%u,%u,%s,%u,%u\r", index, name, quick.c_str(), hold, locked,
+                   OneOrZero(system->m_attenuation), delay.c_str(), flag7, OneOrZero(system->m_trnAlertTone));
         break;
     case 101:
         line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,%s,%u\r", index, name, quick.c_str(), hold, locked,
                       delay.c_str(), flag7, modulation, OneOrZero(system->m_attenuation), p25, threshold);
         break;
     case 104:
-        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,%s,%u,%s,%u,%s,%s,%d,%u,\r", index, name, quick.c_str(), hold,
-                      locked, delay.c_str(), flag7, p25, threshold, EncodeKeyDigits(system->m_startKey, 1).c_str(),
-                      OneOrZero(system->m_optionFlag), latitude.c_str(), longitude.c_str(), int(system->m_range),
+        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,%s,%u,%s,%u,%s,%s,%d,%u,\r", index, name, quick.c_str(),
+                      hold, locked, delay.c_str(), flag7, p25, threshold,
+                      EncodeKeyDigits(system->m_startKey, 1).c_str(), OneOrZero(system->m_optionFlag),
+                      latitude.c_str(), longitude.c_str(), int(system->m_range),
                       OneOrZero(system->m_locationEnabled));
         break;
     case 106:
         line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,,,%s,%u,%s,%s,%d,%u,%s\r", index, name, quick.c_str(), hold,
                       locked, delay.c_str(), flag7, EncodeKeyDigits(system->m_startKey, 2).c_str(),
-                      OneOrZero(system->m_optionFlag), latitude.c_str(), longitude.c_str(), int(system->m_range),
-                      OneOrZero(system->m_locationEnabled), "");
+                      OneOrZero(system->m_optionFlag), latitude.c_str(), longitude.c_str(),
+                      int(system->m_range), OneOrZero(system->m_locationEnabled), "");
         break;
     case 107:
         line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,,\r", index, name, quick.c_str(), hold, locked,
@@ -438,7 +442,8 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
         line = Format("SIN,%u,%s,%s,%u,%u,%s,,,,,,%s,%u,,,,,,%s,%u,%u,%u\r", index, name, quick.c_str(), hold,
                       locked, delay.c_str(), EncodeKeyDigits(system->m_startKey, 1).c_str(),
                       OneOrZero(system->m_optionFlag), EncodeNumberOrNone(system->m_numberTag).c_str(),
-                      unsigned(system->m_sinValue20), unsigned(system->m_sinValue21), unsigned(system->m_sinValue22));
+                      unsigned(system->m_sinValue20), unsigned(system->m_sinValue21),
+                      unsigned(system->m_sinValue22));
         break;
     }
     if (SetLine(line, "SIN", __LINE__, dialog) != 0) return 1;
@@ -446,7 +451,8 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     std::string fleetMap;
     if (system->m_systemKind == 1 || system->m_systemKind == 2) {
         if (system->m_systemKind == 2 && system->m_fleetMapPreset == 0 &&
-            std::all_of(std::begin(system->m_fleetMap), std::end(system->m_fleetMap), [](uint8_t d) { return d == 0; }))
+            std::all_of(std::begin(system->m_fleetMap), std::end(system->m_fleetMap),
+                        [](uint8_t d) { return d == 0; }))
             system->m_fleetMapPreset = 16;
         for (uint8_t digit : system->m_fleetMap)
             fleetMap += "0123456789ABCDEF"[digit & 0x0F];
@@ -454,19 +460,21 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     if (system->m_systemKind != 0) {
         const uint8_t* o = system->m_trunkOptions;
         if (IsXt(type)) {
-            line = Format("TRN,%u,%u,%u,%u,%u,,,%u,%u,%u,%s,,,,,,,,,,,%u,%s,%u,%s,%u\r", index, OneOrZero(o[0]),
-                          OneOrZero(o[1]), OneOrZero(o[2]), OneOrZero(o[3]), system->m_trnAlertTone % 10u,
-                          system->m_trnAlertLevel & 0x0Fu, unsigned(system->m_fleetMapPreset), fleetMap.c_str(),
-                          (system->m_systemFlags >> 1) & 1u, EncodeColor(system->m_alertColor).c_str(),
-                          unsigned(system->m_alertPattern), EncodeHexCode(system->m_hexCode).c_str(),
-                          (system->m_systemFlags >> 2) & 1u);
+            line =
+                Format("TRN,%u,%u,%u,%u,%u,,,%u,%u,%u,%s,,,,,,,,,,,%u,%s,%u,%s,%u\r", index, OneOrZero(o[0]),
+                       OneOrZero(o[1]), OneOrZero(o[2]), OneOrZero(o[3]), system->m_trnAlertTone % 10u,
+                       system->m_trnAlertLevel & 0x0Fu, unsigned(system->m_fleetMapPreset), fleetMap.c_str(),
+                       (system->m_systemFlags >> 1) & 1u, EncodeColor(system->m_alertColor).c_str(),
+                       unsigned(system->m_alertPattern), EncodeHexCode(system->m_hexCode).c_str(),
+                       (system->m_systemFlags >> 2) & 1u);
         } else {
-            line = Format("TRN,%u,%u,%u,%u,%u,%u,,%u,%u,%u,%s", index, OneOrZero(o[0]), OneOrZero(o[1]),
-                          OneOrZero(o[2]), OneOrZero(o[3]), OneOrZero(o[4]), system->m_trnAlertTone % 10u,
-                          system->m_trnAlertLevel & 0x0Fu, unsigned(system->m_fleetMapPreset), fleetMap.c_str());
+            line =
+                Format("TRN,%u,%u,%u,%u,%u,%u,,%u,%u,%u,%s", index, OneOrZero(o[0]), OneOrZero(o[1]),
+                       OneOrZero(o[2]), OneOrZero(o[3]), OneOrZero(o[4]), system->m_trnAlertTone % 10u,
+                       system->m_trnAlertLevel & 0x0Fu, unsigned(system->m_fleetMapPreset), fleetMap.c_str());
             for (int i = 0; i < 3; ++i)
-                line += Format(",%u,%u,%u", system->m_bandPlanBase[i] / 100, system->m_bandPlanSpacing[i] / 10,
-                               unsigned(system->m_bandPlanOffset[i]));
+                line += Format(",%u,%u,%u", system->m_bandPlanBase[i] / 100,
+                               system->m_bandPlanSpacing[i] / 10, unsigned(system->m_bandPlanOffset[i]));
             line += ",\r";
         }
         if (SetLine(line, "TRN", __LINE__, dialog) != 0) return 1;
@@ -594,31 +602,34 @@ int CMemoryLoader::WriteSite(Site* site, System* system, CTransfer* dialog) {
     std::string line;
     if (IsXt(type)) {
         line = Format("SIF,%u,%s,%s,%u,%u,%s,%u,%u,,,%s,%s,%s,%d,%u,,%s,%s,%u,\r", index, name, quick.c_str(),
-                      HoldTime(site->m_holdTime), OneOrZero(site->m_lockedOut), SiteModulation(site->m_modulation),
-                      OneOrZero(site->m_attenuation), OneOrZero(site->m_controlChannelOnly), start.c_str(),
-                      latitude.c_str(), longitude.c_str(), int(site->m_range), OneOrZero(site->m_locationEnabled),
+                      HoldTime(site->m_holdTime), OneOrZero(site->m_lockedOut),
+                      SiteModulation(site->m_modulation), OneOrZero(site->m_attenuation),
+                      OneOrZero(site->m_controlChannelOnly), start.c_str(), latitude.c_str(),
+                      longitude.c_str(), int(site->m_range), OneOrZero(site->m_locationEnabled),
                       EncodeStdSplCustom(site->m_bandPlanMode).c_str(),
                       (site->m_siteFlags & 1u) != 0 ? "NARROW" : "WIDE", unsigned(site->m_sifValue19));
     } else {
         line = Format("SIF,%u,%s,%s,%u,%u,%s,%u,%u,%s,%u,%s,%s,%s,%d,%u,\r", index, name, quick.c_str(),
-                      HoldTime(site->m_holdTime), OneOrZero(site->m_lockedOut), SiteModulation(site->m_modulation),
-                      OneOrZero(site->m_attenuation), OneOrZero(site->m_controlChannelOnly),
-                      kP25Words[site->m_p25Mode % 3], site->m_p25Threshold & 0x3Fu, start.c_str(), latitude.c_str(),
-                      longitude.c_str(), int(site->m_range), OneOrZero(site->m_locationEnabled));
+                      HoldTime(site->m_holdTime), OneOrZero(site->m_lockedOut),
+                      SiteModulation(site->m_modulation), OneOrZero(site->m_attenuation),
+                      OneOrZero(site->m_controlChannelOnly), kP25Words[site->m_p25Mode % 3],
+                      site->m_p25Threshold & 0x3Fu, start.c_str(), latitude.c_str(), longitude.c_str(),
+                      int(site->m_range), OneOrZero(site->m_locationEnabled));
     }
     int n = Query(line, "SIF", __LINE__, dialog);
     if (!SiteLineTaken(n, FieldText(1))) return 1;
 
     // On the XT types a site's type is its system's kind plus 12: P25 is 24, and the band
     // plan mode says when the custom plan is in use.
-    const bool customPlan = IsXt(type) ? site->m_bandPlanMode % 3 == 2 : site->m_siteType == 4 || site->m_siteType == 5;
+    const bool customPlan =
+        IsXt(type) ? site->m_bandPlanMode % 3 == 2 : site->m_siteType == 4 || site->m_siteType == 5;
     const bool apcoPlan = IsXt(type) ? site->m_siteType == 24 : site->m_siteType == 6;
     if (customPlan) {
         if (IsXt(type)) {
             line = Format("MCP,%u", index);
             for (int r = 0; r < 6; ++r)
-                line += Format(",%u,%u,%u,%u", site->m_customLower[r], site->m_customUpper[r], site->m_customStep[r],
-                               site->m_customOffset[r]);
+                line += Format(",%u,%u,%u,%u", site->m_customLower[r], site->m_customUpper[r],
+                               site->m_customStep[r], site->m_customOffset[r]);
             if (Query(line + "\r", "MCP", __LINE__, dialog) != 2) return 1;
         } else {
             line = Format("MBP,%u", index);
@@ -651,8 +662,7 @@ int CMemoryLoader::WriteFrequencies(Site* owner, CTransfer* dialog) {
 
 namespace {
 // The "GIN" fields a group and a pool share.
-template <typename T>
-void StoreGroupFields(CMemoryLoader& loader, T* object) {
+template <typename T> void StoreGroupFields(CMemoryLoader& loader, T* object) {
     object->SetAlphaTag(loader.FieldText(2), 1);
     object->m_quickKey = loader.DecodeKeyDigits(3, 2);
     object->m_lockedOut = Flag(loader.FieldValue(4));
@@ -719,11 +729,11 @@ int CMemoryLoader::WritePool(Pool* pool, System* system, CTransfer* dialog) {
     Item(dialog, IDC_TRANSFER_FREQUENCY, pool->GetAlphaTag());
     const std::string quick = EncodeKeyDigits(pool->m_quickKey, 1);
     const std::string line =
-        IsXt(RadioType())
-            ? Format("GIN,%u,%s,%s,%u,%s,%s,0,0\r", pool->m_scannerIndex, pool->GetAlphaTag().c_str(), quick.c_str(),
-                     OneOrZero(pool->m_lockedOut), EncodeLatitude(0).c_str(), EncodeLongitude(0).c_str())
-            : Format("GIN,%u,%s,%s,%u\r", pool->m_scannerIndex, pool->GetAlphaTag().c_str(), quick.c_str(),
-                     OneOrZero(pool->m_lockedOut));
+        IsXt(RadioType()) ? Format("GIN,%u,%s,%s,%u,%s,%s,0,0\r", pool->m_scannerIndex,
+                                   pool->GetAlphaTag().c_str(), quick.c_str(), OneOrZero(pool->m_lockedOut),
+                                   EncodeLatitude(0).c_str(), EncodeLongitude(0).c_str())
+                          : Format("GIN,%u,%s,%s,%u\r", pool->m_scannerIndex, pool->GetAlphaTag().c_str(),
+                                   quick.c_str(), OneOrZero(pool->m_lockedOut));
     if (SetLine(line, "GIN", __LINE__, dialog) != 0) return 1;
     for (Talk* talk = pool->GetFirstTalk(); talk != nullptr; talk = pool->GetNextTalk()) {
         if (CreateObject(talk, pool, RadioType(), dialog) != 0) break;
@@ -732,14 +742,16 @@ int CMemoryLoader::WritePool(Pool* pool, System* system, CTransfer* dialog) {
     return 0;
 }
 
-int CMemoryLoader::ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t* fleetMap, CTransfer* dialog) {
+int CMemoryLoader::ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t* fleetMap,
+                                 CTransfer* dialog) {
     if (talk == nullptr || pool == nullptr) return 1;
     const int type = RadioType();
     const int n = Query(Format("TIN,%u\r", talk->m_scannerIndex), "TIN", __LINE__, dialog);
     if (n < 0) return 1;
     talk->SetAlphaTag(FieldText(1), 1);
     Item(dialog, IDC_TRANSFER_FREQUENCY, FieldText(1));
-    if (strcasecmp(FieldText(2).c_str(), "------") != 0) ConvertScannerId(FieldText(2), &talk->m_id, kind, fleetMap);
+    if (strcasecmp(FieldText(2).c_str(), "------") != 0)
+        ConvertScannerId(FieldText(2), &talk->m_id, kind, fleetMap);
     talk->m_lockedOut = Flag(FieldValue(3));
     if (type == 94) {
         if (n != 9) return 1;
@@ -787,11 +799,12 @@ int CMemoryLoader::WriteTalkGroup(Talk* talk, Pool* pool, System* system, CTrans
     if (type == 94) {
         line = Format("TIN,%u,%s,%s,%u,%u\r", index, name, id.c_str(), locked, OneOrZero(talk->m_alertTone));
     } else if (type == 101 || type == 107) {
-        line = Format("TIN,%u,%s,%s,%u,%u,%u,%u\r", index, name, id.c_str(), locked, OneOrZero(talk->m_priority),
-                      talk->m_alertTone % 10u, talk->m_alertLevel & 0x0Fu);
+        line = Format("TIN,%u,%s,%s,%u,%u,%u,%u\r", index, name, id.c_str(), locked,
+                      OneOrZero(talk->m_priority), talk->m_alertTone % 10u, talk->m_alertLevel & 0x0Fu);
     } else {
-        line = Format("TIN,%u,%s,%s,%u,,%u,%u,%u,%u", index, name, id.c_str(), locked, talk->m_alertTone % 10u,
-                      talk->m_alertLevel & 0x0Fu, OneOrZero(talk->m_optionFlag), talk->m_audioMode % 3u);
+        line =
+            Format("TIN,%u,%s,%s,%u,,%u,%u,%u,%u", index, name, id.c_str(), locked, talk->m_alertTone % 10u,
+                   talk->m_alertLevel & 0x0Fu, OneOrZero(talk->m_optionFlag), talk->m_audioMode % 3u);
         if (IsXt(type))
             line += Format(",%s,%s,%u,%d", EncodeNumberOrNone(talk->m_numberTag).c_str(),
                            EncodeColor(talk->m_alertColor).c_str(), unsigned(talk->m_alertPattern),
@@ -870,7 +883,8 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
         else if (type == 101 || type == 107)
             line = Format("TFQ,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked);
         else if (type == 104 || type == 106)
-            line = Format("TFQ,%u,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked, OneOrZero(freq->m_optionFlag));
+            line = Format("TFQ,%u,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked,
+                          OneOrZero(freq->m_optionFlag));
         else
             line = Format("TFQ,%u,%u,%u,%u,%u,%s,%d,\r", index, frequency, freq->m_lcn, locked,
                           OneOrZero(freq->m_optionFlag), EncodeNumberOrNone(freq->m_numberTag).c_str(),

@@ -2,6 +2,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/object_record.h"
+#include "dravik/profile_objects.h"
 #include "object_samples.h"
 #include "win/atomic_file.h"
 
@@ -96,6 +97,39 @@ TEST_F(ObjectFileTest, GoldenFilesKeepTheirFormat) {
         EXPECT_EQ(in.Status(), FILE_OK);
         in.abandon();
     }
+}
+
+// Systems and frequencies saved before the site and pool chains, the position and the alert
+// fields were kept: those read as 0 and everything before them as it was.
+TEST_F(ObjectFileTest, ProfilesOfTheFirstVersionReadTheLaterFieldsAsZero) {
+    File in(kGoldens + "/profile_v1.qxr", FILE_MODE_READ);
+    ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+    auto* root = dynamic_cast<Root*>(in.GetObject());
+    ASSERT_TRUE(root);
+    int systems = 0, freqs = 0;
+    for (Object* child : root->List()) {
+        auto* system = dynamic_cast<System*>(child);
+        if (system == nullptr) continue;
+        ++systems;
+        EXPECT_EQ(system->m_hexCode, 0xABC) << "the fields before them read as before";
+        EXPECT_EQ(system->m_systemFlags, 0x11u);
+        EXPECT_EQ(system->m_headIndex + system->m_tailIndex + system->m_poolHeadIndex +
+                      system->m_poolTailIndex + system->m_trnIndex3 + system->m_trnIndex4,
+                  0u);
+        EXPECT_EQ(system->m_latitude, 0);
+        EXPECT_EQ(system->m_longitude, 0);
+        EXPECT_EQ(system->m_sinValue20 + system->m_sinValue21, 0);
+        for (Site* site = system->GetFirstSite(); site != nullptr; site = system->GetNextSite())
+            for (Freq* freq = site->GetFirstFreq(); freq != nullptr; freq = site->GetNextFreq()) {
+                ++freqs;
+                EXPECT_EQ(freq->m_offsetValue, -1);
+                EXPECT_EQ(freq->m_alertTone + freq->m_alertLevel + freq->m_alertColor + freq->m_alertPattern,
+                          0);
+            }
+    }
+    EXPECT_GT(systems, 0);
+    EXPECT_GT(freqs, 0);
+    in.abandon();
 }
 
 TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {

@@ -150,6 +150,10 @@ inline Freq* NewFreq(uint32_t seed) {
     freq->m_hexCode = 0x1F;
     freq->m_numberTag = 9;
     freq->m_offsetValue = -1;
+    freq->m_alertTone = 4;
+    freq->m_alertLevel = 5;
+    freq->m_alertColor = 6;
+    freq->m_alertPattern = 1;
     return freq;
 }
 
@@ -193,6 +197,16 @@ inline System* NewSystem(uint32_t seed, int sites = 2, int freqs = 3, int talks 
     system->m_alertPattern = 2;
     system->m_hexCode = 0xABC;
     system->m_systemFlags = 0x11;
+    system->m_headIndex = 31;
+    system->m_tailIndex = 32;
+    system->m_poolHeadIndex = 33;
+    system->m_poolTailIndex = 34;
+    system->m_trnIndex3 = 35;
+    system->m_trnIndex4 = 36;
+    system->m_latitude = -123456;
+    system->m_longitude = 654321;
+    system->m_sinValue20 = 20;
+    system->m_sinValue21 = 21;
     for (int s = 0; s < sites; ++s) {
         auto* site = new Site;
         FillBase(site, seed * 10 + s);
