@@ -4,6 +4,7 @@
 #include "shell/glyphs.h"
 #include "shell/resource.h"
 #include "shell/shell_module.h"
+#include "shell/skins.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -51,6 +52,44 @@ const std::vector<GlyphButton>& MainToolBarButtons() {
 
 void AddMainToolBar(CResourceModule& m) {
     AddGlyphToolBar(m, IDR_MAINFRAME, MainToolBarButtons());
+}
+
+// "&Color values": one command per named colour of the colour table (27083 + its number),
+// then the reset.
+MenuItemResource ColorValuesMenu() {
+    static const std::pair<int, const char*> kNamedColors[] = {
+        {0, "Black"},
+        {1, "Red"},
+        {2, "Green"},
+        {3, "Blue"},
+        {4, "Cyan"},
+        {5, "Yellow"},
+        {6, "Magenta"},
+        {7, "Orange"},
+        {8, "Green background"},
+        {9, "Red background"},
+        {10, "Yellow background"},
+        {11, "Cyan background"},
+        {12, "&Digit Color"},
+        {13, "&Background color"},
+        {14, "&Analyzer Digits"},
+        {15, "Analy&zer background color"},
+        {16, "&Highlights"},
+        {17, "Indicator &Labels"},
+        {18, "&3D Effects"},
+        {19, "&Indicator Sport COlor"},
+        {20, "&Meter Tick Labels"},
+        {21, "&Window Background"},
+        {22, "&Bright Purple"},
+        {23, "&Title Row Background"},
+        {26, "&Secondary Display Color"},
+    };
+    std::vector<MenuItemResource> items;
+    for (const auto& [number, name] : kNamedColors)
+        items.push_back(menu::Item(name, ID_COLOR_VALUE_FIRST + UINT(number)));
+    items.push_back(menu::Separator());
+    items.push_back(menu::Item("&Reset Color Values", ID_RESET_COLOR_VALUES));
+    return menu::Popup("&Color values", std::move(items));
 }
 
 void AddMainMenu(CResourceModule& m) {
@@ -105,7 +144,11 @@ void AddMainMenu(CResourceModule& m) {
                Popup("&Fonts",
                      {Item("&Default font", ID_FONT_FIRST), Item("&Grid font", ID_FONT_FIRST + 1),
                       Item("&History font", ID_FONT_FIRST + 2), Item("&Tactical font", ID_FONT_FIRST + 3)}),
-               Item("&Reset Color Values", ID_RESET_COLOR_VALUES)}),
+               ColorValuesMenu(),
+               Popup("Visual &Theme",
+                     {Item("Theme &1", ID_VISUAL_THEME_FIRST), Item("Theme &2", ID_VISUAL_THEME_FIRST + 1),
+                      Item("Theme &3", ID_VISUAL_THEME_FIRST + 2),
+                      Item("Theme &4", ID_VISUAL_THEME_FIRST + 3)})}),
         Popup("&Window",
               {Item("&Cascade", ID_WINDOW_CASCADE), Item("Tile &Horizontally", ID_WINDOW_TILE_HORZ),
                Item("Tile &Vertically", ID_WINDOW_TILE_VERT), Item("&Tabbed", ID_WINDOW_TABBED), Separator(),

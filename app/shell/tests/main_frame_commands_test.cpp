@@ -8,6 +8,7 @@
 #include "engine/scan_api.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/doc_template.h"
+#include "mfc/menu.h"
 #include "mfc/view.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
@@ -17,6 +18,7 @@
 #include "toolkit/tool_bar.h"
 #include "win/dialogs.h"
 
+#include <QAction>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -276,6 +278,26 @@ TEST_F(MainFrameCommandsTest, TheTwoManagersSayTheirWindowsAreNotAvailable) {
         EXPECT_EQ(dialogs.Boxes()[0].text,
                   std::string("The ") + c.title + " window is not available in this version.");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFrameCommandsTest, TheViewMenuReachesEveryNamedColourAndTheThemes) {
+    Open();
+    CMenu* menu = frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<UINT> wanted = {ID_RESET_COLOR_VALUES, 29793, 29794, 29795, 29796};
+    for (UINT n = 0; n <= 23; ++n)
+        wanted.push_back(27083 + n);
+    wanted.push_back(27083 + 26);
+    for (UINT id : wanted)
+        EXPECT_NE(menu->FindCommand(id), nullptr) << id;
+    EXPECT_EQ(menu->FindCommand(27083 + 24), nullptr) << "colour 24 has no command";
+    QAction* digits = menu->FindCommand(27083 + 12);
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->text().toStdString(), "&Digit Color");
 }
 
 } // namespace
