@@ -353,6 +353,34 @@ TEST_F(TemplateStartupTest, AFileNamedOnTheCommandLineOpensThroughItsDocumentsPa
     EXPECT_EQ(app.MakeDocPath("Scan.qws"), home_.Root() + "/data/Scan.qws");
 }
 
+// Two app folders' install steps: they note their turn, and the first brings a window kind.
+std::vector<std::string>& InstalledModules() {
+    static std::vector<std::string> installed;
+    return installed;
+}
+void InstallFirstProbe() {
+    InstalledModules().push_back("first");
+    RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(TemplateDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                     RUNTIME_CLASS(TemplateView));
+    });
+}
+void InstallSecondProbe() {
+    InstalledModules().push_back("second");
+}
+
+TEST_F(TemplateStartupTest, TheModulesInstallInTheirOrderBeforeTheTemplatesJoin) {
+    InstalledModules().clear();
+    app.SetModules({{"first", &InstallFirstProbe}, {"second", &InstallSecondProbe}});
+    SetCommandLine("");
+    const bool started = app.InitInstance();
+    RegisterDocTemplateClass(ID_AUDIO_PLAYER, {});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(InstalledModules(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_NE(app.DocTemplate(ID_AUDIO_PLAYER), nullptr)
+        << "the window kind a module brings has its template";
+}
+
 TEST(DatabaseFormats, AFormatNamePicksItsTemplateWhateverItsCase) {
     const std::pair<const char*, UINT> cases[] = {{"Xbase", 27289}, {"xBASE", 27289},   {"Excel", 27298},
                                                   {"Lotus", 27300}, {"Paradox", 27291}, {"Jet 3.x", 27302},
