@@ -3,6 +3,7 @@
 #include "logs/logs_module.h"
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
+#include "scan_lists/scan_lists_module.h"
 #include "shell/Veltrim.h"
 #include "shell/class_check.h"
 #include "shell/shell_module.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         {"radio", &InstallRadioWindows},
         {"transfer", &InstallTransferWindows},
         {"logs", &InstallLogsWindows},
+        {"scan_lists", &InstallScanListsWindows},
         {"profile_editor", &InstallProfileEditorWindows},
         {"web_database", &InstallWebDatabaseWindows},
     });

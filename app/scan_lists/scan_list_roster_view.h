@@ -1,0 +1,36 @@
+// CScanListRosterView: a roster scan list (.qws) in the entry grid. The "Scan List" tab of a
+// radio window in scanning view, and of the signal recorder and traffic windows.
+#pragma once
+
+#include "scan_lists/scan_list_grid.h"
+#include "scan_lists/scan_list_view.h"
+
+inline constexpr UINT kScanListGridId = 1234;
+inline constexpr UINT IDI_SCAN_LIST_ROSTER = 27332;
+
+class CScanListRosterView : public CScanListView {
+    DECLARE_DYNCREATE(CScanListRosterView)
+public:
+    CScanListRosterView();
+    ~CScanListRosterView() override;
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* dc) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void ReloadView() override;
+    // Keeps the current roster on disk, then shows the roster at `path`.
+    void OpenFile(CString path) override;
+    // Lets the operator choose another roster; TRUE when one was opened.
+    BOOL SelectFile(const char* path) override;
+    // The roster file chosen by SelectFile ("" keeps the current one); the chooser's work.
+    virtual CString ChooseRoster();
+
+    CScanListGrid& Grid() { return m_grid; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+    CScanListGrid m_grid;
+};

@@ -1,0 +1,66 @@
+#include "scan_lists/scan_lists_module.h"
+
+#include "scan_lists/scan_list_roster_view.h"
+#include "scan_lists/scan_list_view.h"
+
+#include "radio/RadioFrame.h"
+#include "shell/app_classes.h"
+
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+
+namespace {
+
+CScanListView* ScanListOf(CView* pane) {
+    return dynamic_cast<CScanListView*>(pane);
+}
+
+void LearnRig(CView* pane, Rig* rig, Radio* radio) {
+    if (CScanListView* view = ScanListOf(pane)) {
+        view->m_pRig = rig;
+        view->m_pRadio = radio;
+    }
+}
+
+int ChooseFile(CView* pane, bool newFile) {
+    CScanListView* view = ScanListOf(pane);
+    if (!view) return 0;
+    return newFile ? view->NewFile() : view->SelectFile(nullptr);
+}
+
+void Refresh(CView* pane) {
+    if (CScanListView* view = ScanListOf(pane)) view->ReloadView();
+}
+
+void EditCommand(CView* pane, UINT command) {
+    CScanListView* view = ScanListOf(pane);
+    if (!view) return;
+    switch (command) {
+    case ID_EDIT_CUT: view->CutSelection(); break;
+    case ID_EDIT_COPY: view->CopySelection(); break;
+    case ID_EDIT_PASTE: view->PasteSelection(); break;
+    case 27138: view->InsertRowBefore(); break;
+    case 27137: view->InsertRowAfter(); break;
+    default: break;
+    }
+}
+
+void UpdateEntry(CView* pane, scan_vfo_record* record, const char* tag, BYTE storeAsNew) {
+    if (CScanListView* view = ScanListOf(pane)) view->UpdateEntry(record, CString(tag ? tag : ""), storeAsNew);
+}
+
+void OpenFile(CView* pane, const std::string& path) {
+    if (CScanListView* view = ScanListOf(pane)) view->OpenFile(CString(path));
+}
+
+} // namespace
+
+void InstallScanListsWindows() {
+    NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView)});
+    CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
+    CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
+    CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;
+    CRadioFrame::s_commandHooks.scanListEdit = &EditCommand;
+    CRadioFrame::s_commandHooks.scanListUpdateEntry = &UpdateEntry;
+    CRadioFrame::s_commandHooks.scanListOpenFile = &OpenFile;
+}
