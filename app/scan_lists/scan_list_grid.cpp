@@ -1,8 +1,8 @@
 #include "scan_lists/scan_list_grid.h"
 
 #include "radio/RadioFrame.h"
-#include "shell/rig.h"
 #include "shell/Veltrim.h"
+#include "shell/rig.h"
 
 #include "dravik/log_objects.h"
 #include "dravik/object.h"
@@ -30,8 +30,9 @@ struct ColumnHeading {
     int width; // 0: the grid's own
 };
 constexpr ColumnHeading kHeadings[kScanListColumns] = {
-    {"Type", IDS_HINT_SCAN_TYPE, 100}, {"Log", IDS_HINT_SCAN_LOG, 0},      {"Audio", IDS_HINT_SCAN_AUDIO, 0},
-    {"File", IDS_HINT_SCAN_FILE, 200}, {"Title", IDS_HINT_SCAN_TITLE, 200}, {"Info", IDS_HINT_SCAN_INFO, 200}};
+    {"Type", IDS_HINT_SCAN_TYPE, 100},   {"Log", IDS_HINT_SCAN_LOG, 0},
+    {"Audio", IDS_HINT_SCAN_AUDIO, 0},   {"File", IDS_HINT_SCAN_FILE, 200},
+    {"Title", IDS_HINT_SCAN_TITLE, 200}, {"Info", IDS_HINT_SCAN_INFO, 200}};
 
 std::string DocumentRelative(const std::string& path) {
     return CScanApp::GetScanApp() ? CScanApp::GetScanApp()->RemoveDocPath(path) : path;
@@ -98,7 +99,8 @@ void CScanListGrid::OnSetup() {
 
 void CScanListGrid::Fill() {
     std::string ident = "-ScanList";
-    if (CRadioFrame* frame = RadioFrame(); frame && frame->m_pRig) ident = frame->m_pRig->profileSection + ident;
+    if (CRadioFrame* frame = RadioFrame(); frame && frame->m_pRig)
+        ident = frame->m_pRig->profileSection + ident;
     SetGridIdent(ident.c_str());
     PreSetup();
     SetNumberSheets(1);
@@ -170,7 +172,7 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
     store(kColumnFile, file);
 
     const std::pair<int, std::string> texts[] = {{kColumnTitle, object ? object->m_name : std::string()},
-                                                  {kColumnInfo, object ? object->m_info : std::string()}};
+                                                 {kColumnInfo, object ? object->m_info : std::string()}};
     for (const auto& [col, text] : texts) {
         CUGCell cell;
         cell.SetText(text.c_str());
@@ -182,7 +184,8 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
 
 BOOL CScanListGrid::ChooseEntry(CString& path, CString& kind) {
     const std::string pattern = DocumentPath("*.qwg");
-    CFileDialog dialog(TRUE, nullptr, pattern.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
+    CFileDialog dialog(TRUE, nullptr, pattern.c_str(),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
                        m_groupsOnly ? "Scan groups (*.qwg)|*.qwg||"
                                     : "Scan list files (*.qwg;*.qwr;*.qwc)|*.qwg;*.qwr;*.qwc|Scan groups "
                                       "(*.qwg)|*.qwg|Search ranges (*.qwr)|*.qwr|Channels (*.qwc)|*.qwc||",
@@ -204,7 +207,8 @@ BOOL CScanListGrid::ReplaceEntry(long row, const std::string& path) {
         frame->m_busy = 255;
     }
     const std::string previous = entry->m_path;
-    if (auto* document = RosterDocument(); document && !previous.empty()) document->ShareClose(previous.c_str());
+    if (auto* document = RosterDocument(); document && !previous.empty())
+        document->ShareClose(previous.c_str());
     EmptyEntry(*entry);
     BOOL replaced = TRUE;
     if (!path.empty() && !LoadEntryFile(*entry, DocumentPath(path))) {
@@ -280,9 +284,12 @@ int CScanListGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL
     if (cancelled) return 1;
     Slot* entry = EntryAt(row);
     if (!entry || !entry->m_file || !entry->m_object) return 1;
-    if (col == kColumnTitle) entry->m_object->m_name = std::string(text);
-    else if (col == kColumnInfo) entry->m_object->m_info = std::string(text);
-    else return 1;
+    if (col == kColumnTitle)
+        entry->m_object->m_name = std::string(text);
+    else if (col == kColumnInfo)
+        entry->m_object->m_info = std::string(text);
+    else
+        return 1;
     MarkModified();
     return 1;
 }

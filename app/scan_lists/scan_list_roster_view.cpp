@@ -61,8 +61,8 @@ void CScanListRosterView::OpenFile(CString path) {
     const std::string current = std::string(document->GetPathName());
     if (!current.empty()) document->OnSaveDocument(current.c_str());
     if (Roster* roster = document->GetRoster()) roster->Unload();
-    const std::string full = CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath(std::string(path))
-                                                    : std::string(path);
+    const std::string full =
+        CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath(std::string(path)) : std::string(path);
     document->OnOpenDocument(full.c_str());
     document->SetModifiedFlag(TRUE);
     m_grid.Fill();

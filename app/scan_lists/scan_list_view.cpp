@@ -53,12 +53,16 @@ BOOL CScanListView::UpdateEntry(const scan_vfo_record* record, CString tag, BYTE
         switch (object->Type()) {
         case OBJECT_TYPE_CHAN_ALT:
         case OBJECT_TYPE_CHAN:
-            if (auto* channel = dynamic_cast<Chan*>(object)) channel->SetParm(record);
-            else return FALSE;
+            if (auto* channel = dynamic_cast<Chan*>(object))
+                channel->SetParm(record);
+            else
+                return FALSE;
             break;
         case OBJECT_TYPE_RANGE:
-            if (auto* range = dynamic_cast<Range*>(object)) range->SetParm(record);
-            else return FALSE;
+            if (auto* range = dynamic_cast<Range*>(object))
+                range->SetParm(record);
+            else
+                return FALSE;
             break;
         default:
             return FALSE;
@@ -78,8 +82,7 @@ BOOL CScanListView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 void CScanListView::BeginGridPrinting(CGrid& grid, CDC* dc, CPrintInfo* info) {
-    const int pages =
-        grid.PrintInit(dc, nullptr, 0, 0, grid.GetNumberCols() - 1, grid.GetNumberRows() - 1);
+    const int pages = grid.PrintInit(dc, nullptr, 0, 0, grid.GetNumberCols() - 1, grid.GetNumberRows() - 1);
     if (info) info->SetMaxPage(UINT(pages > 0 ? pages : 1));
     m_bPrinting = 1;
 }

@@ -36,17 +36,29 @@ void EditCommand(CView* pane, UINT command) {
     CScanListView* view = ScanListOf(pane);
     if (!view) return;
     switch (command) {
-    case ID_EDIT_CUT: view->CutSelection(); break;
-    case ID_EDIT_COPY: view->CopySelection(); break;
-    case ID_EDIT_PASTE: view->PasteSelection(); break;
-    case 27138: view->InsertRowBefore(); break;
-    case 27137: view->InsertRowAfter(); break;
-    default: break;
+    case ID_EDIT_CUT:
+        view->CutSelection();
+        break;
+    case ID_EDIT_COPY:
+        view->CopySelection();
+        break;
+    case ID_EDIT_PASTE:
+        view->PasteSelection();
+        break;
+    case 27138:
+        view->InsertRowBefore();
+        break;
+    case 27137:
+        view->InsertRowAfter();
+        break;
+    default:
+        break;
     }
 }
 
 void UpdateEntry(CView* pane, scan_vfo_record* record, const char* tag, BYTE storeAsNew) {
-    if (CScanListView* view = ScanListOf(pane)) view->UpdateEntry(record, CString(tag ? tag : ""), storeAsNew);
+    if (CScanListView* view = ScanListOf(pane))
+        view->UpdateEntry(record, CString(tag ? tag : ""), storeAsNew);
 }
 
 void OpenFile(CView* pane, const std::string& path) {

@@ -72,9 +72,9 @@ protected:
         ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
         app.m_pMainWnd = main;
         rosterPath = WriteSampleFiles();
-        docTemplate = std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc),
-                                                          RUNTIME_CLASS(CMDIChildWnd),
-                                                          RUNTIME_CLASS(CScanListRosterView));
+        docTemplate =
+            std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                                RUNTIME_CLASS(CScanListRosterView));
     }
     void TearDown() override {
         if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
@@ -204,7 +204,8 @@ TEST_F(ScanListRosterViewTest, NotificationsStoreLogAudioTitleAndInfo) {
         const char* text;
         uint8_t audio;
     };
-    for (const Choice& c : {Choice{"All", 2}, Choice{"Record Field", 1}, Choice{"None", 0}, Choice{"all", 0}}) {
+    for (const Choice& c :
+         {Choice{"All", 2}, Choice{"Record Field", 1}, Choice{"None", 0}, Choice{"all", 0}}) {
         CString chosen = c.text;
         grid.OnCellTypeNotify(0, kColumnAudio, 0, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&chosen));
         EXPECT_EQ(group->m_audio, c.audio) << c.text;
