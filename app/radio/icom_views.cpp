@@ -48,14 +48,7 @@ constexpr BYTE kNRD535Modes[] = {MOD_RTTY, MOD_CW,  MOD_USB,    MOD_LSB,   MOD_A
                                  MOD_FM,   MOD_FAX, MOD_ECSS_U, MOD_ECSS_L};
 constexpr BYTE kR75Modes[] = {MOD_FM, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_RTTY};
 
-// Captions of the selectors; the count of captions is the count of positions.
-constexpr const char* kR8500ModeCaptions = "FM,FM-N,FM-W,AM,AM-N,AM-W,CW,CW-N,USB,LSB";
-constexpr const char* kR9000ModeCaptions = "FM,FM-W,AM,CW,RTTY,USB,LSB";
-constexpr const char* kR7100ModeCaptions = "FM,FM-N,FM-W,AM,AM-W,USB,LSB";
-constexpr const char* kWideFmAmCaptions = "FM,FM-W,AM";
-constexpr const char* kR10ModeCaptions = "FM,FM-W,AM,USB,LSB,CW";
-constexpr const char* kNRD535ModeCaptions = "RTTY,CW,USB,LSB,AM,FM,FAX,ECSS-U,ECSS-L";
-constexpr const char* kR75ModeCaptions = "FM,AM,CW,USB,LSB,RTTY";
+// Captions of the other selectors; the count of captions is the count of positions.
 constexpr const char* kAttenuatorSteps = "Off,10 dB,20 dB,30 dB";
 constexpr const char* kOffOn = "Off,On";
 constexpr const char* kThreeFilters = "Wide,Mid,Narrow";
@@ -142,7 +135,7 @@ CR8500View::CR8500View() : CRadioView(IDD_R8500_VIEW) {}
 
 void CR8500View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kR8500ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_ATTENUATOR, m_attenuatorSlider, kAttenuatorSteps);
     BindOptional(dx, IDC_MV_OPTION_92, m_option92);
     BindOptional(dx, IDC_MV_OPTION_97, m_option97);
@@ -285,7 +278,7 @@ CR9000View::CR9000View() : CRadioView(IDD_R9000_VIEW) {}
 
 void CR9000View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kR9000ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, kThreeFilters);
     BindSlider(dx, IDC_MV_ATTENUATOR, m_attenuatorSlider, kAttenuatorSteps);
 }
@@ -333,7 +326,7 @@ CR7100View::CR7100View() : CRadioView(IDD_R7100_VIEW) {}
 
 void CR7100View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kR7100ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindOptional(dx, IDC_MV_ATTENUATOR, m_attenuatorButton);
 }
 
@@ -376,7 +369,7 @@ COptoScanView::COptoScanView() : CRadioView(IDD_OPTOSCAN_VIEW) {}
 
 void COptoScanView::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kWideFmAmCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindOptional(dx, IDC_MV_DECODER_DISPLAY, m_decoderDisplay);
     BindOptional(dx, IDC_MV_TONE_LAMP, m_toneLamp);
     BindOptional(dx, IDC_MV_CODE_LAMP, m_codeLamp);
@@ -467,7 +460,7 @@ CPCR100View::CPCR100View() : CRadioView(IDD_PCR100_VIEW) {}
 
 void CPCR100View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kWideFmAmCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "2.8k,6k,15k,50k");
     BindOptional(dx, IDC_MV_ROCKER_96, m_rocker96);
     BindOptional(dx, IDC_MV_OPTION_97, m_rocker97);
@@ -549,7 +542,7 @@ CR20View::CR20View() : CR10View(IDD_R20_VIEW) {}
 
 void CR10View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kR10ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
 }
 
 void CR10View::UpdateButtons(scan_vfo_record* record, const char* text) {
@@ -588,7 +581,7 @@ CNRD535View::CNRD535View() : CRadioView(IDD_NRD535_VIEW) {}
 
 void CNRD535View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kNRD535ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "Wide,Inter,Narrow,Aux");
     BindSlider(dx, IDC_MV_OPTION_92, m_slider92, "Fast,Slow,Off");
     BindSlider(dx, IDC_MV_ROCKER_96, m_slider96, kOffOn);
@@ -742,7 +735,7 @@ CR75View::CR75View() : CRadioView(IDD_R75_VIEW) {}
 
 void CR75View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kR75ModeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, kThreeFilters);
     BindSlider(dx, IDC_MV_OPTION_92, m_slider92, "Fast,Mid,Slow");
     BindSlider(dx, IDC_MV_R75_OPTION_99, m_slider99, "Off,1,2");

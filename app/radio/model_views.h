@@ -3,6 +3,7 @@
 // builder of a model form (the radio form with a row of the model's own controls below it).
 #pragma once
 
+#include "dravik/radio.h"
 #include "dravik/ui/scan_colors.h"
 #include "radio/vfo_fields.h"
 
@@ -81,6 +82,13 @@ struct ModeTable {
         return true;
     }
     long PositionOf(BYTE mode) const { return display[mode & 0x0F]; }
+    // The selector's captions: the core library's names of the modes, comma-separated.
+    std::string Captions() const {
+        std::string captions;
+        for (BYTE mode : modes)
+            captions += (captions.empty() ? "" : ",") + std::string(ModulationName(mode));
+        return captions;
+    }
 };
 
 // The view's active VFO record: the one the model controls edit.
