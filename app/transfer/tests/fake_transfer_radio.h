@@ -38,6 +38,8 @@ public:
         a.reply = command.substr(0, command.find('\r'));
         return a;
     };
+    // Fills the driver's parsed fields of a finished command (its text and reply given).
+    std::function<void(device& record, const std::string& command, const std::string& reply)> fill;
     // Runs on every status read (a test presses Stop or posts a quit from here).
     std::function<void()> onStatusRead;
     DWORD msPerRead = 100;
@@ -55,6 +57,7 @@ private:
         }
         if (a.refuse != 0) return a.refuse;
         sent.emplace_back(text);
+        command_ = text;
         current_ = a;
         reads_ = 0;
         std::memset(&record_, 0, sizeof record_);
@@ -73,6 +76,7 @@ private:
             bytes[DEVICE_FIELD_REPLY_RECEIVED] = current_.replied ? 255 : 0;
             std::strncpy(reinterpret_cast<char*>(bytes) + DEVICE_FIELD_REPLY_TEXT, current_.reply.c_str(),
                          DEVICE_FIELD_REPLY_TEXT_SIZE - 1);
+            if (fill && reads_ == current_.busyReads) fill(record_, command_, current_.reply);
         }
         std::memcpy(copy, &record_, sizeof record_);
         return 0;
@@ -80,6 +84,7 @@ private:
 
     ScopedVirtualClock& clock_;
     Answer current_;
+    std::string command_;
     int reads_ = 0;
     device record_{};
 };
