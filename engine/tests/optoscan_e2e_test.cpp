@@ -33,8 +33,8 @@ protected:
 
     // The pseudo-terminal carries no carrier detect: the board reports its squelch in the
     // status frame that rides with each frequency frame.
-    device StatusSquelchRecord() const {
-        device record = Record(k535);
+    device StatusSquelchRecord(std::uint8_t type = k535) const {
+        device record = Record(type);
         record.Option1 = 1;
         return record;
     }
@@ -300,6 +300,25 @@ TEST_F(OptoBoard, AScanOutlivesAReadTheRadioNeverAnswers) {
             return scan_device_vfo_read(h, &read);
         },
         2.0);
+}
+
+// The OptoCom, on the same driver with its own reads, gives a read it never answers up the same
+// way and reads again once it answers.
+TEST_F(OptoBoard, AnOptoComGivesUpAReadItNeverAnswers) {
+    UseBoard(kOptoCom);
+    const std::uint16_t handle = Open(kOptoCom);
+    ASSERT_EQ(handle, 1);
+    radio_->SetFault(RadioEmulator::Fault::silence);
+    scan_vfo_record read = Vfo(0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
+              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_LT(SecondsSince(start), 2.0) << "ended by the driver, not by the wait's 10 s time-out";
+    radio_->SetFault(RadioEmulator::Fault::none);
+    ASSERT_EQ(scan_device_stop(handle), 0u);
+    Settle();
+    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
+    EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
 } // namespace

@@ -171,4 +171,15 @@ TEST_F(Rx340Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
         3.5, 10100000);
 }
 
+// So does the RX331, on its own address.
+TEST_F(Rx331Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 90,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        3.5, 10100000);
+}
+
 } // namespace

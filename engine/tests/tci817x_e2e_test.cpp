@@ -204,4 +204,15 @@ TEST_F(Tci8173Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
         0u, "", 0, 14000000, 4.0);
 }
 
+// The TCI 8174's read ends the same way.
+TEST_F(Tci8174Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 80,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        0u, "", 0, 14000000, 4.0);
+}
+
 } // namespace

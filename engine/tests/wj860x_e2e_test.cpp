@@ -4,6 +4,7 @@
 
 #include "testing/packed_value.h"
 #include "testing/radio_e2e_fixture.h"
+#include "testing/tuning_record.h"
 #include "testing/wj_emulator.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kKz7391 = 81;
 constexpr int kWj8604 = 85;
+constexpr int kKz7393 = 86;
 constexpr int kKz7398 = 114;
 
 template <typename T> T packed_at(const void* record, std::size_t at) {
@@ -42,6 +44,12 @@ class Wj8604Radio : public RadioTest<WjEmulator> {
 protected:
     Wj8604Radio()
         : RadioTest({kWj8604, 9600, "WJ-8604"}, [] { return std::make_unique<WjEmulator>("8604"); }) {}
+};
+
+class Kz7393Radio : public RadioTest<WjEmulator> {
+protected:
+    Kz7393Radio()
+        : RadioTest({kKz7393, 9600, "KZ-7393"}, [] { return std::make_unique<WjEmulator>("KZ7393"); }) {}
 };
 
 class Kz7398Radio : public RadioTest<WjEmulator> {
@@ -293,26 +301,27 @@ TEST_F(Kz7398Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70);
 }
 
-// A VFO read the receiver never answers during a scan is given up after its tries and the scan goes on.
-TEST_F(Kz7391Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
-        Record(), 70,
-        [](std::uint16_t h) {
-            scan_vfo_record read = Vfo(0);
-            return scan_device_vfo_read(h, &read);
-        },
-        7.5);
+std::uint32_t ReadTheVfo(std::uint16_t handle) {
+    scan_vfo_record read = ::Vfo(0);
+    return scan_device_vfo_read(handle, &read);
 }
 
-// The KZ-7398 gives up a VFO read the receiver never answers the same way.
+// A VFO read the receiver never answers during a scan is given up after its tries and the scan
+// goes on, on every model of the family.
+TEST_F(Kz7391Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
+}
+
+TEST_F(Wj8604Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
+}
+
+TEST_F(Kz7393Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
+}
+
 TEST_F(Kz7398Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
-        Record(), 70,
-        [](std::uint16_t h) {
-            scan_vfo_record read = Vfo(0);
-            return scan_device_vfo_read(h, &read);
-        },
-        7.5);
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
 }
 
 } // namespace

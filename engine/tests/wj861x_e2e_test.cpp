@@ -185,4 +185,15 @@ TEST_F(Wj8618Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
         4.5);
 }
 
+// So does the WJ-8615, which shares the driver's reads but scans without memories.
+TEST_F(Wj8615Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        4.5);
+}
+
 } // namespace
