@@ -188,6 +188,11 @@ void UnidenTtEmulator::SetMenuChoice(const std::string& path, char choice) {
     menu_choices_[path] = choice;
 }
 
+void UnidenTtEmulator::HideMenuTitles(bool hide) {
+    auto hold = LockState();
+    hide_titles_ = hide;
+}
+
 bool UnidenTtEmulator::MenuKey(const std::string& key) {
     if (kind_ < 4 || kind_ > 7) return false;
     auto commit = [this] {
@@ -232,7 +237,7 @@ std::string UnidenTtEmulator::MenuRow(int row) const {
     std::string text, marks(16, ' ');
     const bool title = menu_entry_ >= 0 && !menu_choosing_;
     if (title && row == 4) {
-        text = kMenuTitles[menu_entry_ % 3];
+        text = hide_titles_ ? " :OTHER" : kMenuTitles[menu_entry_ % 3];
         marks[0] = '*';
     } else if (!title && row == 1) {
         const auto found = menu_choices_.find(menu_path_);

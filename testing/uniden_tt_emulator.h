@@ -83,6 +83,8 @@ public:
     // The menu choice the keys `path` lead to ('1' when none was made); see MenuKey.
     char MenuChoice(const std::string& path);
     void SetMenuChoice(const std::string& path, char choice);
+    // Leaves the menu's titles off the display (a scanner whose menu differs).
+    void HideMenuTitles(bool hide);
     // The titles "KEY07" steps through in the menu of models 5 and 6.
     static constexpr const char* kMenuTitles[] = {" :CHAIN SEARCH", " :END CODE", " :EDCS ID FORM"};
     static constexpr std::uint32_t ScanStepMs() { return 40; }
@@ -133,6 +135,7 @@ private:
     // The menu: the keys pressed since "KEY11" (digits; "K3" for KEY03, "T<n>4" for KEY04 after
     // n title steps), the title step, and the choices a digit key made, by the keys before it.
     bool menu_open_ = false;
+    bool hide_titles_ = false;
     std::string menu_path_;
     int menu_entry_ = -1;
     bool menu_choosing_ = false;

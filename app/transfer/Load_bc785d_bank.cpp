@@ -642,7 +642,10 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
         }
     }
     for (int t = 0; t < layout::kIdTags; ++t) {
-        const std::string tag = ReadSlotText(*blob, layout::IdTag(bi, t));
+        // A tag slot never filled holds the blob's fill bytes: it goes as blanks.
+        std::string tag = ReadSlotText(*blob, layout::IdTag(bi, t));
+        for (char& c : tag)
+            if (static_cast<unsigned char>(c) >= 127) c = ' ';
         if (SendCommand(
                 Format("TA L %c %c %-16.16s\r", char('A' + bi), char('A' + t), FixedText(tag, 16).c_str()),
                 __LINE__, dialog) != 0)

@@ -176,4 +176,55 @@ TEST_F(Bc785dTransferTest, AnUploadReadsBankSettingsChannelsAndTags) {
     EXPECT_EQ(group->m_radioType, kType);
 }
 
+TEST_F(Bc785dTransferTest, ATypeOneBankGoesBothWaysWithItsFleetMapAndMenuSettings) {
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Bank* county = BankAt(*group, 0);
+    county->m_name = "COUNTY";
+    county->m_trunkType = 1;
+    const BYTE map[8] = {7, 0, 4, 12, 12, 0, 0, 1};
+    std::copy(map, map + 8, county->m_fleetMap);
+    Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 255, layout::kSize);
+    ASSERT_NE(blob, nullptr);
+    SetBlobNumber(*blob, layout::kEndCode, 1);
+    SetBlobNumber(*blob, layout::kTcSetting, 3);
+    SetBlobNumber(*blob, layout::kIrSetting, 1);
+    SetBlobNumber(*blob, layout::kPriorityChannel, 0);
+
+    Download(*group, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    const UnidenTtEmulator::Bank programmed = scanner_.BankAt(0);
+    EXPECT_EQ(programmed.trunk_code, 2);
+    EXPECT_TRUE(programmed.trunking);
+    EXPECT_EQ(std::vector<int>(programmed.fleet, programmed.fleet + 8),
+              (std::vector<int>{7, 0, 4, 12, 12, 0, 0, 1}));
+    EXPECT_EQ(programmed.tc, 3);
+    EXPECT_EQ(programmed.ir, 'N');
+
+    std::unique_ptr<Group> back = EmptyGroup(kType);
+    Upload(*back, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    Bank* read = BankAt(*back, 0);
+    EXPECT_EQ(read->m_name, "COUNTY");
+    EXPECT_EQ(read->m_trunkType, 1);
+    EXPECT_EQ(std::vector<int>(read->m_fleetMap, read->m_fleetMap + 8),
+              (std::vector<int>{7, 0, 4, 12, 12, 0, 0, 1}));
+    Blob* readBlob = scan_fetch_blob(back.get(), layout::kKind, 0, 0);
+    ASSERT_NE(readBlob, nullptr);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::kEndCode), 1u) << "the end code menu found by its title";
+    EXPECT_EQ(BlobNumber(*readBlob, layout::kTcSetting), 3u);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::kIrSetting), 1u);
+}
+
+TEST_F(Bc785dTransferTest, AMenuTitleThatNeverShowsStopsTheBankWithTheTransferError) {
+    scanner_.HideMenuTitles(true);
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    BankAt(*group, 0)->m_trunkType = 1;
+    BankAt(*group, 0)->m_name = "FIRST";
+    Download(*group, Banks({0}, false));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Data Transfer Error", 0), 0u);
+    EXPECT_EQ(scanner_.BankAt(0).name, "") << "the bank stopped before its name";
+}
+
 } // namespace
