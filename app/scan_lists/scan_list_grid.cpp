@@ -119,6 +119,9 @@ void CScanListGrid::Fill() {
     }
     CRosterDoc* document = RosterDocument();
     Roster* roster = document ? document->GetRoster() : nullptr;
+    // The radio window reads the entries' files only when it compiles them; the rows show the
+    // objects from the start (an entry whose file cannot be read stays empty).
+    if (roster) roster->Load(0);
     const std::size_t count = roster ? roster->List().size() : 0;
     for (std::size_t index = 0; index < count; ++index) {
         const long row = long(index);

@@ -87,7 +87,6 @@ protected:
         CDocument* doc = docTemplate->OpenDocumentFile(path.c_str());
         if (!doc) return nullptr;
         document = dynamic_cast<CRosterDoc*>(doc);
-        document->GetRoster()->Load(0);
         auto* view = dynamic_cast<CScanListRosterView*>(doc->GetViews().front());
         frame = view->GetParentFrame()->GetSafeHwnd();
         view->GetParentFrame()->MoveWindow(0, 0, 900, 300);
