@@ -181,4 +181,19 @@ TEST_F(PcrUsbRadio, WithTwoRadiosOpenLinesStayWithTheirRadio) {
         EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// As on the PCR-1000, a VFO read answers from the driver's own record at once while the radio
+// is silent, on the PCR-1500 and on a receiver of the PCR-2500, and the scan goes on.
+TEST_F(PcrUsbRadio, AScanOutlivesAReadTheRadioNeverAnswers) {
+    for (const device& record : {Record(), Receiver(false)}) {
+        SCOPED_TRACE(int(record.Type));
+        ExpectAScanToOutliveACommandTheRadioIgnores(
+            record, 100,
+            [](std::uint16_t h) {
+                scan_vfo_record read = Vfo(0);
+                return scan_device_vfo_read(h, &read);
+            },
+            0u, "", 0, 460000000, 1.0);
+    }
+}
+
 } // namespace

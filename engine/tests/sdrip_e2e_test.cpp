@@ -125,4 +125,25 @@ TEST_F(SdripRadio, ASilentReceiverTimesTheOpenOut) {
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
+// The receiver has no scan of its own to outlive a silence: a VFO write it never answers ends
+// once each item has had its reply time (the measured round trip), not on the wait's time-out,
+// and the next write after it answers again tunes it.
+TEST_F(SdripRadio, AWriteTheReceiverNeverAnswersEndsWithinItsReplyTimes) {
+    const uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->SetSilent(true);
+    scan_vfo_record tune = Vfo(14000000);
+    tune.attenuation = 20;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+    EXPECT_LT(SecondsSince(start), 2.0) << "ended by the driver, not by the wait's 10 s time-out";
+    Settle();
+    radio_->SetSilent(false);
+    scan_vfo_record retune = Vfo(15000000);
+    EXPECT_EQ(scan_device_vfo_write(handle, &retune), 0u);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return radio_->Frequency() == 15000000u; }, 2000));
+    EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
 } // namespace
