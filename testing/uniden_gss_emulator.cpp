@@ -119,6 +119,31 @@ std::string UnidenGssEmulator::SystemField(int index, int field) {
     return value.empty() ? std::string("0") : value;
 }
 
+std::string UnidenGssEmulator::MemoryDump() {
+    auto lock = LockState();
+    return memory_.Dump();
+}
+
+int UnidenGssEmulator::SystemCount() {
+    auto lock = LockState();
+    return std::atoi(memory_.Answer({"SCT"}).substr(4).c_str());
+}
+
+int UnidenGssEmulator::ObjectCount() {
+    auto lock = LockState();
+    return memory_.ObjectCount();
+}
+
+void UnidenGssEmulator::SetCapacity(int objects) {
+    auto lock = LockState();
+    memory_.SetCapacity(objects);
+}
+
+void UnidenGssEmulator::SetLockedOut(int system, const std::vector<std::string>& ids) {
+    auto lock = LockState();
+    memory_.SetLockedOut(system, ids);
+}
+
 std::string UnidenGssEmulator::Program(const std::string& line) {
     auto lock = LockState();
     return memory_.Answer(Split(line));

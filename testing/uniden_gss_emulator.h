@@ -63,8 +63,14 @@ public:
     // The "LIN" set fields of an alert (kind word, name, flag, ...); empty when there is none.
     std::vector<std::string> Alert(int index);
     int AlertCount();
-    // The object memory (systems and everything below them); use it under Locked().
-    GssProgramMemory& Memory() { return memory_; }
+    // The object memory (systems and everything below them) as text, indexes left out.
+    std::string MemoryDump();
+    int SystemCount();
+    int ObjectCount();
+    // The most objects the scanner holds (-1: no limit); a creation beyond answers "-1".
+    void SetCapacity(int objects);
+    // The locked-out talk group ids "GLI" reports for `system`.
+    void SetLockedOut(int system, const std::vector<std::string>& ids);
     // A programming command line (without its CR) answered as the scanner would, without the
     // port: fills the memory for a test.
     std::string Program(const std::string& line);

@@ -1,6 +1,8 @@
 // TrunkTracker IV replies split into fields, and the value encodings, by tables of cases.
 #include "transfer/Load.h"
 
+#include "dravik/id_record.h"
+#include "dravik/profile_objects.h"
 #include "engine/device_fields.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,70 @@ TEST(TtivKeyDigits, DecodeAndEncode) {
     EXPECT_EQ(CMemoryLoader::EncodeKeyDigits(255, 1), ".");
     EXPECT_EQ(CMemoryLoader::EncodeKeyDigits(255, 2), ".");
     EXPECT_EQ(CMemoryLoader::EncodeKeyDigits(5, 3), ".");
+}
+
+TEST(TtivTalkGroupIds, TextByTheSystemsKind) {
+    struct Case {
+        int kind;
+        uint32_t value;
+        uint16_t flags;
+        uint8_t block, fleet, subfleet, sizeCode;
+        const char* text;
+    } cases[] = {
+        {1, 0, 0, 9, 130, 5, 0x11, "1002-1"}, // the size code's high bits are dropped
+        {1, 300, 0, 0, 0, 0, 0, "300"},       {1, 42, ID_FLAG_INDIVIDUAL, 0, 0, 0, 4, "i00042"},
+        {3, 0x2305, 0, 0, 0, 0, 0, "103005"}, {3, 0, 0, 0, 0, 0, 0, "0"},
+        {2, 4112, 0, 0, 0, 0, 0, "4112"},     {12, 123456, 0, 0, 0, 0, 0, "123456"},
+        {6, 0, 0, 0, 0, 0, 0, "0"},           {8, 77, ID_FLAG_INDIVIDUAL, 0, 0, 0, 0, "i00077"},
+        {6, 2049, 0, 0, 0, 0, 0, "2049"},     {9, 5, 0, 0, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        IdRecord id{};
+        id.value = c.value;
+        id.flags = c.flags;
+        id.block = c.block;
+        id.fleet = c.fleet;
+        id.subfleet = c.subfleet;
+        id.size_code = c.sizeCode;
+        id.valid = uint8_t(c.kind);
+        EXPECT_EQ(CMemoryLoader::TalkGroupIdText(id, c.kind), c.text) << c.kind << " " << c.value;
+        EXPECT_EQ(id.size_code, c.sizeCode & 0x0F);
+    }
+    IdRecord none{};
+    EXPECT_EQ(CMemoryLoader::TalkGroupIdText(none, 2), "0");
+}
+
+TEST(TtivToneIndex, ReadAndWrite) {
+    struct Case {
+        unsigned index;
+        uint32_t code;
+        uint8_t kind;
+        uint16_t flags;
+    } cases[] = {
+        {0, 0, 0, 0},    {64, 670, 4, 0},  {76, 1000, 4, 0}, {113, 2541, 4, 0}, {127, 0, 10, 0x80},
+        {128, 19, 5, 0}, {231, 492, 5, 0}, {114, 0, 0, 0},   {232, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Freq freq;
+        freq.m_toneCode = 999;
+        freq.m_toneFlags = 0x100;
+        CMemoryLoader::StoreScannerTone(freq, c.index);
+        EXPECT_EQ(freq.m_toneCode, c.code) << c.index;
+        EXPECT_EQ(freq.m_toneKind, c.kind) << c.index;
+        EXPECT_EQ(freq.m_toneFlags, c.flags) << "the record is cleared first";
+        EXPECT_EQ(CMemoryLoader::ScannerToneIndex(freq), c.index == 114 || c.index == 232 ? 0u : c.index);
+    }
+    Freq search;
+    search.m_toneFlags = 0x80;
+    search.m_toneCode = 1000;
+    EXPECT_EQ(CMemoryLoader::ScannerToneIndex(search), 127u);
+    Freq dcsMarked;
+    dcsMarked.m_toneCode = 0x8000 | 19;
+    EXPECT_EQ(CMemoryLoader::ScannerToneIndex(dcsMarked), 128u);
+    Freq unknown;
+    unknown.m_toneCode = 1001;
+    unknown.m_toneKind = 4;
+    EXPECT_EQ(CMemoryLoader::ScannerToneIndex(unknown), 0u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // TrunkTracker IV programming sessions against the GSS scanner emulator on a pseudo-terminal,
 // through Engine's driver and a rig: the session's start and end, every settings node both
 // ways on every model, location alerts, memory clear and status, and object links.
-#include "transfer_fixture.h"
+#include "ttiv_fixture.h"
 
 #include "dravik/blob_layouts.h"
 #include "dravik/profile_objects.h"
@@ -11,58 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kTypes[] = {94, 101, 104, 106, 107, 128, 129, 138};
-
-class TtivTransferTest : public TransferFixture {
-protected:
-    void Connect(int type) {
-        scanner_ = std::make_unique<UnidenGssEmulator>(type);
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", scanner_->PortPath().c_str(), ini.c_str());
-        MakeRig("Scanner", type,
-                {{"PortName", "COM7"}, {"Baud", "65535"} /* 115200 */, {"Dbits", "3"}, {"Sbits", "1"}});
-    }
-    void TearDown() override {
-        TransferFixture::TearDown();
-        scanner_.reset();
-    }
-    // A session on the fixture's rig; the scanner's commands are counted from its "PRG".
-    CTransfer* Begin(CMemoryLoader& loader, int type, bool write = false) {
-        CTransfer* dialog = write ? loader.BeginWriteSession(type, rig_.get(), nullptr, &parent_)
-                                  : loader.BeginReadSession(type, rig_.get(), nullptr, &parent_);
-        if (dialog == nullptr) ADD_FAILURE() << ::testing::PrintToString(Boxes());
-        const std::vector<std::string> commands = scanner_->Commands();
-        const auto prg = std::find(commands.begin(), commands.end(), "PRG");
-        mark_ = std::size_t(prg - commands.begin());
-        return dialog;
-    }
-    // The commands since the last Since() (or the session's start).
-    std::vector<std::string> Since() {
-        std::vector<std::string> commands = scanner_->Commands();
-        std::vector<std::string> out(commands.begin() + std::ptrdiff_t(std::min(mark_, commands.size())),
-                                     commands.end());
-        mark_ = commands.size();
-        return out;
-    }
-    static std::vector<std::string> Words(const std::vector<std::string>& commands) {
-        std::vector<std::string> words;
-        for (const std::string& command : commands) {
-            const std::string word = command.substr(0, command.find(','));
-            if (words.empty() || words.back() != word) words.push_back(word);
-        }
-        return words;
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> out;
-        for (const auto& box : recorder_.Boxes())
-            out.push_back(box.caption + ": " + box.text);
-        return out;
-    }
-
-    std::unique_ptr<UnidenGssEmulator> scanner_;
-    std::size_t mark_ = 0;
-};
 
 TEST_F(TtivTransferTest, ASessionEntersProgrammingModeAndFetchesTheMemoryReportAtItsEnd) {
     Connect(104);
