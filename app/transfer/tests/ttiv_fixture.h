@@ -10,7 +10,6 @@
 
 inline constexpr int kTypes[] = {94, 101, 104, 106, 107, 128, 129, 138};
 
-
 class TtivTransferTest : public TransferFixture {
 protected:
     void Connect(int type) {

@@ -95,7 +95,8 @@ std::string Outline(Object* root) {
         out += std::string(std::size_t(depth) * 2, ' ') + object->descr() + " " + object->m_name;
         if (auto* freq = dynamic_cast<Freq*>(object)) out += " " + std::to_string(freq->m_frequency);
         if (auto* talk = dynamic_cast<Talk*>(object)) out += " " + format_user_id(talk->m_id, 0);
-        if (auto* system = dynamic_cast<System*>(object)) out += " kind " + std::to_string(system->m_systemKind);
+        if (auto* system = dynamic_cast<System*>(object))
+            out += " kind " + std::to_string(system->m_systemKind);
         out += "\n";
         for (Object* child : object->List())
             walk(child, depth + 1);
@@ -159,7 +160,8 @@ TEST_F(TtivObjectsTest, EveryModelsSystemsComeBackAndGoToAnErasedScannerAlike) {
         ASSERT_FALSE(written.empty());
 
         Root read;
-        ASSERT_EQ(ReadProfile(type, read), 0) << ::testing::PrintToString(Boxes()) << ::testing::PrintToString(Since());
+        ASSERT_EQ(ReadProfile(type, read), 0)
+            << ::testing::PrintToString(Boxes()) << ::testing::PrintToString(Since());
         EXPECT_EQ(Outline(&read), Outline(&original));
         EXPECT_EQ(read.m_model.empty(), false);
         EXPECT_NE(read.m_uploadNote.find("Uploaded from "), std::string::npos);
@@ -258,9 +260,9 @@ TEST_F(TtivObjectsTest, CreationsFollowTheModelAndKind) {
         int siteType;
         const char* line; // nullptr: nothing is sent
     } cases[] = {
-        {101, 1, 8, "CSY,M81P"}, {101, 2, 3, "CSY,M92"},  {94, 6, 9, "CSY,EDN"},   {107, 6, 10, "CSY,EDW"},
-        {104, 1, 0, "CSY,MOT1"}, {106, 2, 0, "CSY,MOT2"}, {128, 12, 0, "CSY,P25S,1"}, {104, 8, 0, nullptr},
-        {101, 12, 0, nullptr},
+        {101, 1, 8, "CSY,M81P"},    {101, 2, 3, "CSY,M92"},  {94, 6, 9, "CSY,EDN"},
+        {107, 6, 10, "CSY,EDW"},    {104, 1, 0, "CSY,MOT1"}, {106, 2, 0, "CSY,MOT2"},
+        {128, 12, 0, "CSY,P25S,1"}, {104, 8, 0, nullptr},    {101, 12, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type * 100 + c.kind);
@@ -332,8 +334,12 @@ TEST_F(TtivObjectsTest, TheSystemListFollowsEachModelsForwardField) {
         std::vector<std::string> list{"stale"};
         std::string esn;
         EXPECT_EQ(loader.ReadSystemList(&list, &esn, dialog), 0);
-        EXPECT_EQ(list, (std::vector<std::string>{"County Fire\x01" "101", "City Police\x01" "205",
-                                                  "Airport\x01" "309"}));
+        EXPECT_EQ(list, (std::vector<std::string>{"County Fire\x01"
+                                                  "101",
+                                                  "City Police\x01"
+                                                  "205",
+                                                  "Airport\x01"
+                                                  "309"}));
         EXPECT_EQ(esn, "0123456789ABCDEF");
         loader.EndProgramSession(dialog);
         TearDown();
@@ -366,7 +372,8 @@ TEST_F(TtivObjectsTest, TheDownloadOptionsChooseWhatIsReplaced) {
         EXPECT_EQ(loader.WriteProfile(&profile, dialog), 0);
         const std::vector<std::string> words = Words(Since());
         for (const std::string& word : c.absent)
-            EXPECT_EQ(std::count(words.begin(), words.end(), word), 0) << word << ::testing::PrintToString(words);
+            EXPECT_EQ(std::count(words.begin(), words.end(), word), 0)
+                << word << ::testing::PrintToString(words);
         for (const std::string& word : c.present)
             EXPECT_GT(std::count(words.begin(), words.end(), word), 0) << word;
         loader.EndProgramSession(dialog);
