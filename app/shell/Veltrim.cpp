@@ -47,8 +47,8 @@
 #include <memory>
 #include <thread>
 
-#ifndef VELTRIM_SOURCE_FOLDER
-#define VELTRIM_SOURCE_FOLDER "."
+#ifndef VELTRIM_BUILD_DATA_FOLDER
+#define VELTRIM_BUILD_DATA_FOLDER "."
 #endif
 
 BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
@@ -166,13 +166,14 @@ CVeltrimApp::~CVeltrimApp() = default;
 
 std::string CVeltrimApp::ProgramFolder() const {
     if (!programFolder_.empty()) return programFolder_;
-    // Installed: <prefix>/bin/tovrin beside <prefix>/share/veltrim. Run from the build tree:
-    // the source tree holds the samples.
+    // Installed: <prefix>/bin/tovrin beside <prefix>/share/veltrim; the build tree is laid out
+    // the same way. Never the source tree: what the program shows (the samples, the manual)
+    // is what it ships.
     if (QCoreApplication::instance()) {
         const QString installed = QCoreApplication::applicationDirPath() + "/../share/veltrim";
         if (QDir(installed).exists()) return QDir(installed).canonicalPath().toStdString();
     }
-    return VELTRIM_SOURCE_FOLDER;
+    return VELTRIM_BUILD_DATA_FOLDER;
 }
 
 int CVeltrimApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {

@@ -243,7 +243,9 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     ProcessPendingEvents();
     ExpectScreenshot(frame->GetWidget(), "main_window");
     if (qEnvironmentVariableIntValue("UPDATE_GOLDENS")) {
-        const std::string folder = app.ProgramFolder() + "/docs/screenshots";
+        // The README's picture lives in the source tree, beside the samples.
+        const std::string folder =
+            std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string() + "/docs/screenshots";
         std::filesystem::create_directories(folder);
         GrabScreenshot(frame->GetWidget()).save(QString::fromStdString(folder + "/main-window.png"));
     }
@@ -484,6 +486,21 @@ TEST_F(StartupTest, AMissingManualIsNamedInsteadOfBlamingTheViewer) {
               "The user manual \"" + home_.Root() + "/Veltrim User Manual.pdf\" is missing.");
     EXPECT_EQ(recorder.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_EQ(recorder.Boxes()[0].caption.find("Adobe"), std::string::npos);
+}
+
+TEST_F(StartupTest, TheManualIsLookedForInTheProgramFolderNeverTheSourceTree) {
+    const std::string folder = app.ProgramFolder();
+    EXPECT_TRUE(QString::fromStdString(folder).endsWith("/share/veltrim")) << folder;
+    const std::string source = std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string();
+    EXPECT_NE(folder, source) << "the build's data folder, as the install's";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/samples/Veltrim.ini"))
+        << "it holds what the program ships";
+    app.openUrlHook = [](const std::string&) { return false; };
+    DialogRecorder recorder;
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].text,
+              "The user manual \"" + folder + "/Veltrim User Manual.pdf\" is missing.");
 }
 
 TEST_F(StartupTest, AFileNoDocumentKindTakesIsReportedAsFailedToOpen) {
