@@ -76,6 +76,11 @@ std::string Sr2200Emulator::MemoryText(int number) {
     return found == texts_.end() ? std::string() : found->second;
 }
 
+void Sr2200Emulator::SetRecallSkipsEmpty(bool skips) {
+    auto hold = LockState();
+    recall_skips_empty_ = skips;
+}
+
 std::string Sr2200Emulator::ReplyEnd() const {
     return "\r\n";
 }
@@ -255,6 +260,10 @@ std::string Sr2200Emulator::Answer(const std::string& command) {
     if (command.size() == 5 && command.compare(0, 2, "MR") == 0 && AllDigits(command, 2, 3)) {
         memory_mode_ = true;
         memory_number_ = int(Number(command, 2, 3));
+        if (recall_skips_empty_ && !memories_.empty() && memories_.count(memory_number_) == 0) {
+            const auto next = memories_.upper_bound(memory_number_);
+            memory_number_ = next != memories_.end() ? next->first : memories_.begin()->first;
+        }
         return "MR" + end;
     }
     if (command.size() > 5 && command.compare(0, 2, "MX") == 0) {

@@ -44,6 +44,9 @@ public:
     Settings CurrentSettings();
     // The text stored with a memory ("" when none).
     std::string MemoryText(int number);
+    // The AR-One's recall of an empty memory: it moves on to the next stored memory (from the
+    // lowest one again past the last), which its status then reports. Off by default.
+    void SetRecallSkipsEmpty(bool skips);
 
 protected:
     // For a model's own subclass, which starts the thread at the end of its constructor (and
@@ -66,6 +69,7 @@ private:
     Settings settings_;
     bool memory_mode_ = false;
     int memory_number_ = 0;
+    bool recall_skips_empty_ = false;
     std::map<int, std::string> texts_;
     std::map<int, std::uint32_t> steps_;
     int address_ = 0;

@@ -89,3 +89,69 @@ TEST_F(ArOneTransfer, AVanishedPortIsReportedAndTheTransferEndsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+class ArOneSkippingTransfer : public ArOneTransfer {
+protected:
+    std::vector<std::string> Recalls() {
+        std::vector<std::string> out;
+        for (const std::string& command : radio_->Commands())
+            if (command.size() == 5 && command.compare(0, 2, "MR") == 0) out.push_back(command);
+        return out;
+    }
+};
+
+// The AR-One answers a recall of an empty memory with the next stored one: the channels up to
+// it are stored empty without being read, and a jump back to the lowest memory ends the reads.
+TEST_F(ArOneSkippingTransfer, AnUploadSkipsTheReadsOfChannelsTheRadioPassedOver) {
+    radio_->SetMemory(0, {145500000, MOD_FM, false});
+    radio_->SetMemory(4, {162550000, MOD_FM, false});
+    radio_->SetRecallSkipsEmpty(true);
+    std::unique_ptr<Group> group = EmptyGroup(78);
+    for (std::size_t i = 0; i < 8; ++i)
+        ChannelAt(*group, 0, i)->parm.frequency = 151000000; // the group's old contents
+    Upload(*group, FirstChannels(8));
+
+    const DWORD expected[] = {145500000, 0, 0, 0, 162550000, 0, 0, 0};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ChannelAt(*group, 0, i)->parm.frequency, expected[i]);
+    }
+    EXPECT_EQ(Recalls(), (std::vector<std::string>{"MR000", "MR001", "MR004", "MR005"}));
+    EXPECT_TRUE(Captions().empty()) << ::testing::PrintToString(Captions());
+    EXPECT_TRUE(parent_.IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// After a transfer of the whole memory the AR-3000 is left on a channel of its first bank by
+// one more recall; a shorter transfer ends on its last channel.
+TEST_F(Ar3000Transfer, OnlyAWholeMemoryUploadEndsWithARecallOfTheFirstBank) {
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(14));
+    const int whole = int(radio->totalChannels);
+    for (const int channels : {whole, whole - 1}) {
+        SCOPED_TRACE(channels);
+        const std::size_t before = radio_->Commands().size();
+        std::unique_ptr<Group> group = EmptyGroup(14);
+        Upload(*group, FirstChannels(channels));
+        const std::vector<std::string> commands = radio_->Commands();
+        int recalls = 0;
+        for (std::size_t i = before; i < commands.size(); ++i)
+            if (commands[i].size() == 3 && commands[i][2] == 'Z') ++recalls;
+        ASSERT_FALSE(commands.empty());
+        if (channels == whole) {
+            EXPECT_EQ(recalls, channels + 1);
+            EXPECT_EQ(commands.back(), "00Z");
+            EXPECT_EQ(radio_->Bank(), 0);
+        } else {
+            EXPECT_EQ(recalls, channels);
+        }
+        EXPECT_TRUE(parent_.IsWindowEnabled());
+    }
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"AR3000 Bank Selection", "AR3000 Bank Selection"}));
+}
+
+} // namespace
