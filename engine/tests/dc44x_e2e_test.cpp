@@ -96,16 +96,15 @@ TEST_F(Dc44xBoard, AnUnknownBoardKeepsTheOpenAsking) {
     EXPECT_EQ(Open(), 1);
 }
 
-// Silence, garbage, short and refused answers: the board is asked again, without end, until
-// it answers; the sequence then ends as it would have.
-TEST_F(Dc44xBoard, RequestsAreAskedAgainThroughFaultsUntilTheBoardAnswers) {
+// Silence, garbage, short and refused answers: the board has no scan of its own, so its end
+// sequence is the command a client waits on. It is asked three times and then given up — the
+// wait ends on the driver's failure within a second, not on its own time-out — and the next
+// end runs through once the board answers.
+TEST_F(Dc44xBoard, AnEndTheBoardNeverAnswersIsGivenUpAfterThreeAsks) {
     option1_ = 1; // the end switches the backlight off, which the board answers
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    const auto end_and_wait = [&] {
-        scan_device_epilog(handle);
-        return scan_device_wait(handle);
-    };
+    const auto end = [&] { return scan_device_epilog(handle); };
     const auto fault_on = [&](int fault) {
         if (fault < 0)
             radio_->SetRefuseAll(true);
@@ -119,30 +118,28 @@ TEST_F(Dc44xBoard, RequestsAreAskedAgainThroughFaultsUntilTheBoardAnswers) {
         SCOPED_TRACE(fault);
         fault_on(fault);
         const std::size_t from = radio_->Frames().size();
-        EXPECT_EQ(CallUntilTimeOut(end_and_wait, AfterCommands(4)), std::uint32_t(SCAN_E_NOT_IDLE));
-        EXPECT_NE(value_of(Status(handle).driver_state), 0) << "still asking";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CallThatTheDriverGivesUp(end), std::uint32_t(SCAN_E_NOT_IDLE));
+        EXPECT_LT(SecondsSince(start), 1.5) << "ended by the driver, not by the wait's 10 s time-out";
+        EXPECT_EQ(value_of(Status(handle).driver_state), 0) << "no longer asking";
         const std::vector<std::string> asked = FramesFrom(from);
-        EXPECT_GE(std::count(asked.begin(), asked.end(), "FEFEA0E07F3000FD"), 2) << "asked again";
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "FEFEA0E07F3000FD"), 3) << "asked three times";
         radio_->SetRefuseAll(false);
         radio_->SetFault(RadioEmulator::Fault::none);
-        EXPECT_EQ(scan_device_wait(handle), 0u) << "ends once the board answers";
+        EXPECT_EQ(end(), 0u) << "ends once the board answers";
         Settle();
         EXPECT_EQ(value_of(Status(handle).driver_state), 0);
     }
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(Dc44xBoard, AVanishedPortLeavesTheEndAskingAndTheBoardReopensOnANewPort) {
+TEST_F(Dc44xBoard, AVanishedPortGivesTheEndUpAndTheBoardReopensOnANewPort) {
     option1_ = 1; // the end switches the backlight off, which the board answers
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
-    EXPECT_EQ(CallUntilTimeOut(
-                  [&] {
-                      scan_device_epilog(handle);
-                      return scan_device_wait(handle);
-                  },
-                  ConnectionLost(handle)),
+    EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
+    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_epilog(handle); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 

@@ -355,15 +355,17 @@ long run_state(device* dev) {
             return civ_next(dev, 21, kReply);
         }
         return civ_back_to(dev, 21, kRetry);
+    // The end is a command a client waits on: a board that never answers gives it up after
+    // three asks instead of leaving the wait to its time-out.
     case 21:
-        if (civ_unanswered(dev)) return civ_back_to(dev, 20, kRetry);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 20, kRetry);
         if (area.board_id == '0' || area.board_id == 0) {
             remote(dev, nullptr, false);
             return civ_next(dev, 22, kReply);
         }
         return civ_back_to(dev, 22, kRetry);
     case 22:
-        if (civ_unanswered(dev)) return civ_back_to(dev, 21, kRetry);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 21, kRetry);
         return done(dev);
     case 200:
         if (dev->stop_request != 0) {
