@@ -3,6 +3,7 @@
 // programming mode left and everything closed again. The session's single lines and their
 // replies go through Query and SetLine.
 #include "transfer/Load.h"
+#include "transfer/Loadttiv_models.h"
 
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -22,18 +23,13 @@
 
 namespace {
 
+using ttiv::IsTrunkTrackerIV;
+
 constexpr int kRigTagProgramming = 27118;
 constexpr int kMessageCapability = 10;
 constexpr int kOpenAttempts = 20;
 constexpr DWORD kOpenRetryPauseMs = 250;
 constexpr DWORD kStandardTimeout = 5000;
-
-bool IsTrunkTrackerIV(int type) {
-    static constexpr int kTypes[] = {94, 101, 104, 106, 107, 128, 129, 138};
-    for (int t : kTypes)
-        if (t == type) return true;
-    return false;
-}
 
 HWND HandleOf(CWnd* window) {
     return window != nullptr ? window->GetSafeHwnd() : 0;

@@ -1,6 +1,7 @@
 // TrunkTracker IV location alerts (one read, one write, the walk of the three alert chains),
 // the scanner's memory clear and memory status, and the links of an object just created.
 #include "transfer/Load.h"
+#include "transfer/Loadttiv_models.h"
 
 #include "dravik/profile_objects.h"
 
@@ -11,14 +12,12 @@
 
 namespace {
 
+using ttiv::IsXt;
+
 const char* const kAlertTypes[] = {"POI", "DROAD", "DXING"};
 constexpr DWORD kClearTimeout = 30000;
 // The most alerts a scanner keeps in one chain; a walk longer than this has met a loop.
 constexpr int kAlertLimit = 25000;
-
-bool IsXt(int type) {
-    return type == 128 || type == 129 || type == 138;
-}
 
 void Status(CTransfer* dialog, const std::string& text) {
     if (dialog != nullptr) dialog->SetItem(IDC_TRANSFER_STATUS, text);

@@ -2,6 +2,7 @@
 // deleted by its kind, the whole profile read and written, and the list of the scanner's
 // systems.
 #include "transfer/Load.h"
+#include "transfer/Loadttiv_models.h"
 
 #include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
@@ -14,6 +15,10 @@
 
 namespace {
 
+using ttiv::HoldsSites;
+using ttiv::IsTrunkTrackerIV;
+using ttiv::IsXt;
+
 constexpr DWORD kDeleteTimeout = 30000;
 constexpr uint32_t kGlobalSettings = 53420016;
 constexpr uint32_t kWeatherSettings = 53420017;
@@ -22,22 +27,6 @@ constexpr uint32_t kSearchSettings = 53420019;
 constexpr uint32_t kToneOutSettings = 53420020;
 constexpr uint32_t kLockOutList = 53420021;
 constexpr uint32_t kQuickKeyNames = 53420022;
-
-bool IsTrunkTrackerIV(int type) {
-    static constexpr int kTypes[] = {94, 101, 104, 106, 107, 128, 129, 138};
-    for (int t : kTypes)
-        if (t == type) return true;
-    return false;
-}
-bool IsXt(int type) {
-    return type == 128 || type == 129 || type == 138;
-}
-bool HoldsSites(int type) {
-    return type == 104 || type == 106 || IsXt(type);
-}
-bool HasAlerts(int type) {
-    return type == 104 || type == 106 || IsXt(type);
-}
 
 void Item(CTransfer* dialog, int item, const std::string& text) {
     if (dialog != nullptr) dialog->SetItem(item, text);
@@ -552,7 +541,7 @@ int CMemoryLoader::ReadProfile(Root* profile, CTransfer* dialog) {
     }
     profile->SetAlphaTag(FieldText(1), 1);
     std::string model = FieldText(1);
-    if (HasAlerts(type)) {
+    if (HoldsSites(type)) {
         const int n = Query("ESN\r", "ESN", __LINE__, dialog);
         if (n < 0) return 1;
         if (n > 1) model += " #" + FieldText(1);
@@ -574,7 +563,7 @@ int CMemoryLoader::ReadProfile(Root* profile, CTransfer* dialog) {
         if (ReadSettingsNode(node, dialog) != 0) return 1;
     }
 
-    if (HasAlerts(type)) {
+    if (HoldsSites(type)) {
         static const char* const kKinds[] = {"POI", "DROAD", "DXING"};
         static const uint32_t kPictures[] = {19, 22, 23};
         for (int kind = 0; kind < 3; ++kind) {

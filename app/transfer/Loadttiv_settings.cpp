@@ -3,6 +3,7 @@
 // searches, and tone-outs. One command per setting group; the models differ by radio type
 // only. Every record is reached through its layout.
 #include "transfer/Load.h"
+#include "transfer/Loadttiv_models.h"
 
 #include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
@@ -15,33 +16,19 @@
 
 namespace {
 
+using ttiv::Flag;
+using ttiv::Format;
+using ttiv::IsXt;
+using ttiv::OneOrZero;
+
 const char* const kModeWords[] = {"AUTO", "AM", "FM", "NFM", "WFM", "FMB"};
 const char* const kP25Words[] = {"AUTO", "MAN", "DFLT"};
 const char* const kBacklightWords[] = {"OFF", "LOW", "MIDL", "HIGH", "+POL", "-POL"};
 const char* const kBacklightEvents[] = {"IF", "10", "30", "KY", "SQ"};
 
-bool IsXt(int type) {
-    return type == 128 || type == 129 || type == 138;
-}
 // The models with a serial number, dual display, GPS and keys (104, 106 and the XT types).
 bool HasGpsCommands(int type) {
     return type == 104 || type == 106 || IsXt(type);
-}
-
-std::string Format(const char* format, ...) {
-    char text[600];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-BYTE Flag(DWORD value) {
-    return value != 0 ? 0xFF : 0;
-}
-unsigned OneOrZero(uint32_t value) {
-    return value != 0 ? 1u : 0u;
 }
 
 // A record reached through its layout's fields.

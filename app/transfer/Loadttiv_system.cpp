@@ -3,6 +3,7 @@
 // its groups and pools ("GIN"), talk groups ("TIN"), channels ("CIN") and trunk frequencies
 // ("TFQ"), with the walks down each object's chain of children.
 #include "transfer/Load.h"
+#include "transfer/Loadttiv_models.h"
 
 #include "dravik/frequency_format.h"
 #include "dravik/id_format.h"
@@ -20,6 +21,12 @@
 
 namespace {
 
+using ttiv::Flag;
+using ttiv::Format;
+using ttiv::HoldsSites;
+using ttiv::IsXt;
+using ttiv::OneOrZero;
+
 const char* const kModeWords[] = {"AUTO", "AM", "FM", "NFM", "WFM", "FMB"};
 const char* const kP25Words[] = {"AUTO", "MAN", "DFLT"};
 const char* const kSiteTypeWords[] = {"CONV", "M82S", "M82P", "M92", "MV2", "MU2",
@@ -29,28 +36,6 @@ constexpr int kPictureLockedPool = 24;
 constexpr int kPictureTalk = 18;
 constexpr int kPictureFreq = 15;
 
-bool IsXt(int type) {
-    return type == 128 || type == 129 || type == 138;
-}
-bool HoldsSites(int type) {
-    return type == 104 || type == 106 || IsXt(type);
-}
-
-std::string Format(const char* format, ...) {
-    char text[700];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-BYTE Flag(DWORD value) {
-    return value != 0 ? 0xFF : 0;
-}
-unsigned OneOrZero(uint32_t value) {
-    return value != 0 ? 1u : 0u;
-}
 // The scanner holds at most 255 seconds; a longer time goes out as the longest.
 unsigned HoldTime(uint16_t value) {
     return std::min<unsigned>(value, 255);
