@@ -12,8 +12,8 @@
 namespace ttiv {
 
 inline bool IsTrunkTrackerIV(int type) {
-    return type == 94 || type == 101 || type == 104 || type == 106 || type == 107 || type == 128 || type == 129 ||
-           type == 138;
+    return type == 94 || type == 101 || type == 104 || type == 106 || type == 107 || type == 128 ||
+           type == 129 || type == 138;
 }
 // The XT models (128, 129 and 138).
 inline bool IsXt(int type) {
