@@ -48,8 +48,8 @@ BOOL CScanListView::UpdateEntry(const scan_vfo_record* record, CString tag, BYTE
     CObjectDoc* document = GetObjectDocument();
     if (!document) return FALSE;
     try {
-        Object* object = FindScanListObject(document->GetRoot(), record->channel_tag);
-        if (!object || object->m_id != record->channel_tag) return FALSE;
+        Object* object = FindScanListObject(document->GetRoot(), uint32_t(record->channel_tag));
+        if (!object || object->m_id != uint32_t(record->channel_tag)) return FALSE;
         switch (object->Type()) {
         case OBJECT_TYPE_CHAN_ALT:
         case OBJECT_TYPE_CHAN:

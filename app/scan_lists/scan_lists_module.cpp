@@ -1,5 +1,6 @@
 #include "scan_lists/scan_lists_module.h"
 
+#include "scan_lists/scan_list_group_view.h"
 #include "scan_lists/scan_list_roster_view.h"
 #include "scan_lists/scan_list_view.h"
 
@@ -68,7 +69,8 @@ void OpenFile(CView* pane, const std::string& path) {
 } // namespace
 
 void InstallScanListsWindows() {
-    NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView)});
+    NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
+                          RUNTIME_CLASS(CScanListGroupView)});
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
     CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;

@@ -1,0 +1,170 @@
+// The group scan list: choosing a group (made when missing, converted after asking on a
+// browse-only radio) and storing the tuned channel into it.
+#include "scan_lists/scan_list_group_view.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
+#include "mfc/mdi.h"
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/shell_module.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class ScanListGroupViewTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        AfxSetResourceModule(&VeltrimResources());
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
+        app.m_pMainWnd = main;
+        radio.reset(Radio::CreateRadio(1));
+        ASSERT_TRUE(radio);
+        docTemplate = std::make_unique<CMultiDocTemplate>(
+            27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CScanListGroupView));
+        const std::string roster = CScanApp::GetScanApp()->MakeDocPath("radio.qws");
+        std::filesystem::create_directories(std::filesystem::path(roster).parent_path());
+        Roster list;
+        list.AddObject(new Slot);
+        ASSERT_EQ(WriteObjectFile(roster, list), FILE_OK);
+        document = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(roster.c_str()));
+        ASSERT_NE(document, nullptr);
+        view = dynamic_cast<CScanListGroupView*>(document->GetViews().front());
+        frame = view->GetParentFrame()->GetSafeHwnd();
+        view->m_pRadio = radio.get();
+    }
+    void TearDown() override {
+        if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
+        docTemplate.reset();
+        app.m_pMainWnd = nullptr;
+        main->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    Slot* First() { return dynamic_cast<Slot*>(document->GetRoster()->List().front()); }
+    std::string WriteGroup(const std::string& name, int radioType) {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(name);
+        Group group;
+        group.m_radioType = uint16_t(radioType);
+        group.m_name = name;
+        for (int b = 0; b < 2; ++b) {
+            auto* bank = new Bank;
+            bank->m_id = 100 + b;
+            for (int c = 0; c < 2; ++c) {
+                auto* channel = new Chan;
+                channel->m_id = 200 + b * 10 + c;
+                channel->m_name = "Used";
+                channel->parm.frequency = 150000000;
+                bank->AddObject(channel);
+            }
+            group.AddObject(bank);
+        }
+        EXPECT_EQ(WriteObjectFile(path, group), FILE_OK);
+        return path;
+    }
+
+    CVeltrimApp app;
+    CMDIFrameWnd* main = nullptr;
+    std::unique_ptr<Radio> radio;
+    std::unique_ptr<CMultiDocTemplate> docTemplate;
+    CRosterDoc* document = nullptr;
+    CScanListGroupView* view = nullptr;
+    HWND frame = 0;
+};
+
+TEST_F(ScanListGroupViewTest, ANewPathCreatesAGroupNamedAfterTheRadio) {
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("New Marine.qwg");
+    ASSERT_TRUE(view->SelectFile(path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path)); // the name keeps its case
+    Slot* first = First();
+    ASSERT_NE(first->m_object, nullptr);
+    EXPECT_EQ(first->m_object->Type(), uint32_t(OBJECT_TYPE_GROUP));
+    EXPECT_EQ(first->m_object->m_name, "Scan List Group for " + radio->modelName + ".");
+    EXPECT_EQ(first->m_path, path);
+    EXPECT_EQ(first->m_log, 255);
+    EXPECT_EQ(first->m_audio, 1);
+    EXPECT_NE(view->GroupGrid(), nullptr);
+}
+
+TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperatorAgrees) {
+    const std::string path = WriteGroup("other.qwg", radio->type + 1);
+    struct Case {
+        const char* what;
+        DWORD flags;
+        int answer;
+        bool asked, opened;
+    };
+    const Case cases[] = {{"a scanning radio opens it without asking", 0, IDOK, false, true},
+                          {"cancel leaves the list", RADIO_FLAG_BROWSE_ONLY, IDCANCEL, true, false},
+                          {"OK converts", RADIO_FLAG_BROWSE_ONLY, IDOK, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        First()->reset();
+        radio->flags = c.flags;
+        DialogRecorder boxes;
+        boxes.ScriptAnswer(c.answer);
+        EXPECT_EQ(view->SelectFile(path.c_str()), c.opened ? TRUE : FALSE);
+        EXPECT_EQ(boxes.Boxes().size(), c.asked ? 1u : 0u);
+        if (c.asked) EXPECT_EQ(boxes.Boxes()[0].caption, "other.qwg");
+        EXPECT_EQ(First()->m_object != nullptr, c.opened);
+    }
+    auto* group = dynamic_cast<Group*>(First()->m_object);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_radioType, radio->type);
+}
+
+TEST_F(ScanListGroupViewTest, StoringAsNewTakesTheFirstFreeChannelInBankThenChannelOrder) {
+    const std::string path = WriteGroup("store.qwg", radio->type);
+    ASSERT_TRUE(view->SelectFile(path.c_str()));
+    Object* group = First()->m_object;
+    Object* firstFree = group->List()[1]->List()[0];
+    Object* secondFree = group->List()[0]->List()[1];
+    dynamic_cast<Chan*>(firstFree)->parm.frequency = 0;
+    dynamic_cast<Chan*>(secondFree)->parm.frequency = 0;
+    std::swap(firstFree, secondFree); // bank 0 comes first
+
+    scan_vfo_record record{};
+    record.frequency = 162550000;
+    std::memcpy(record.info_text, "Weather", 7);
+    struct Case {
+        const char* what;
+        int32_t id;
+        const char* tag;
+        BYTE storeAsNew;
+        BOOL stored;
+        Object* into;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"id 0 is stored as new, named by its tag text", 0, "", 0, TRUE, firstFree, "Weather         "},
+        {"a tag names the next free channel", 0, "NOAA", 255, TRUE, secondFree, "NOAA"},
+        {"a full group stores nothing", 0, "Full", 255, FALSE, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->SetModifiedFlag(FALSE);
+        record.channel_tag = c.id;
+        EXPECT_EQ(view->UpdateEntry(&record, c.tag, c.storeAsNew), c.stored);
+        EXPECT_EQ(document->IsModified(), c.stored);
+        if (c.into) {
+            EXPECT_EQ(c.into->m_name, c.name);
+            EXPECT_EQ(dynamic_cast<Chan*>(c.into)->Frequency(), 162550000u);
+        }
+    }
+}
+
+} // namespace
