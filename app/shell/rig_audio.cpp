@@ -16,16 +16,9 @@ constexpr int kProcessStepping = 6;
 constexpr int kProcessSettled = 1;
 } // namespace
 
-CAudioRec::CAudioRec(std::string section, std::string deviceName)
-    : CAudioLog(std::move(section), std::move(deviceName)) {}
-
 CAudioRec::~CAudioRec() {
     UnbindAudioLog(this);
 }
-
-void CAudioRec::OnDeviceStatus(Rig*, const dal*, const device*, BYTE) {}
-
-void CAudioRec::OnEngineStatus(Rig*, const dal*, const scan_engine*, BYTE) {}
 
 CAudioRec* Rig::BindAudioLog(CWnd*, CAudioRec* recorder) {
     if (audioLog) return audioLog;
@@ -51,7 +44,7 @@ void UnbindAudioLog(CAudioRec* recorder) {
 }
 
 BYTE Rig::AudioLogQuery() {
-    return audioLog ? audioLog->GetActivity() : 1;
+    return audioLog ? audioLog->LastRequest() : 1;
 }
 
 void Rig::LogStatusTagged(const char* tag, BYTE flag) {
@@ -67,12 +60,12 @@ void Rig::LogStatus(const dal* record, BYTE flag) {
     const BYTE passed = IsOpen() ? flag : 1;
     if (IsEngineOpen()) {
         EngineStatus(&engineStatus);
-        audioLog->OnEngineStatus(this, record, &engineStatus, passed);
+        audioLog->LogEngineStatus(this, record, &engineStatus, passed);
     } else if (device) {
         DeviceStatus(&deviceStatus);
-        audioLog->OnDeviceStatus(this, record, &deviceStatus, passed);
+        audioLog->LogDeviceStatus(this, record, &deviceStatus, passed);
     } else {
-        audioLog->OnDeviceStatus(this, nullptr, nullptr, passed);
+        audioLog->LogDeviceStatus(this, nullptr, nullptr, passed);
     }
 }
 

@@ -20,7 +20,7 @@
 namespace {
 
 struct HandOver {
-    bool engine;    // OnEngineStatus, else OnDeviceStatus
+    bool engine;    // LogEngineStatus, else LogDeviceStatus
     bool hasRecord; // a dal record came
     bool hasStatus; // a device or engine record came
     BYTE flag;
@@ -31,11 +31,13 @@ struct HandOver {
 class RecordingRec : public CAudioRec {
 public:
     explicit RecordingRec(const char* name) : CAudioRec(std::string(name) + "_AudioRecorder", name) {}
-    void OnDeviceStatus(Rig*, const dal* record, const device* status, BYTE flag) override {
+    int LogDeviceStatus(Rig*, const dal* record, const device* status, BYTE flag) override {
         Note(false, record, status != nullptr, flag);
+        return 0;
     }
-    void OnEngineStatus(Rig*, const dal* record, const scan_engine* status, BYTE flag) override {
+    int LogEngineStatus(Rig*, const dal* record, const scan_engine* status, BYTE flag) override {
         Note(true, record, status != nullptr, flag);
+        return 0;
     }
     void ProcessSpecial(int code) override { specials.push_back(code); }
 
@@ -73,7 +75,7 @@ TEST_F(RigAudioTest, BindingRoutesTheLinesOnceAndUnbindingLetsGo) {
     rig->AudioMonitor = 7;
     rig->AudioDSPRole = 2;
     RecordingRec first("SIMVHF-1");
-    first.m_activity = 9;
+    first.m_lastRequest = 8;
     EXPECT_EQ(rig->BindAudioLog(nullptr, &first), &first);
     EXPECT_EQ(rig->AudioOutput, CMixer::MapInputToOutput(3));
     EXPECT_EQ(first.m_audioInput, 3);
@@ -81,7 +83,7 @@ TEST_F(RigAudioTest, BindingRoutesTheLinesOnceAndUnbindingLetsGo) {
     EXPECT_EQ(first.m_audioMonitor, 7);
     EXPECT_EQ(first.m_dspRole, 2);
     EXPECT_EQ(first.m_role, AUDIO_ROLE_RECORDER);
-    EXPECT_EQ(rig->AudioLogQuery(), 9);
+    EXPECT_EQ(rig->AudioLogQuery(), 8);
 
     RecordingRec second("SIMVHF-1");
     rig->AudioInput = 5;
