@@ -26,7 +26,8 @@ constexpr BYTE kKind8 = 8;
 // Where the segment description keeps its fields.
 namespace at {
 constexpr std::size_t Kind = 0, Frequency = 4, Time = 8, TimeLow = 12, Id = 16, BaseValue = 28, Signal = 31,
-                      Zero = 32, Radio = 33, Text1 = 53, Texts = 53, Invert = 208, Flags = 214, TimeHigh = 215;
+                      Zero = 32, Radio = 33, Text1 = 53, Texts = 53, Invert = 208, Flags = 214,
+                      TimeHigh = 215;
 constexpr std::size_t IdSize = 12, RadioSize = 20, TextSize = 50, TextsSize = 150;
 } // namespace at
 
@@ -72,7 +73,8 @@ bool Receiving(const scan_engine* e, std::uint64_t* time, DWORD* channel) {
         return true;
     case 6:
     case 27:
-        if (int(Read<std::uint16_t>(e, engine_at::HoldValue)) - int(Read<std::uint16_t>(e, engine_at::Countdown)) <
+        if (int(Read<std::uint16_t>(e, engine_at::HoldValue)) -
+                int(Read<std::uint16_t>(e, engine_at::Countdown)) <
             int(kHoldLimit))
             return true;
         *time = Read<std::uint64_t>(e, engine_at::HitEnd); // the transmission's end
@@ -113,7 +115,8 @@ CAudioRec::CAudioRec(std::string section, std::string deviceName)
 
 std::string CAudioRec::DefaultRecordingFile(const std::string& section) {
     std::string name = section;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     if (const auto at = name.find("_AUDIORECORDER"); at != std::string::npos) name.replace(at, 14, "_AUDIO");
     // A rig's name with path separators stays a name in the documents folder.
     return CScanApp::GetScanApp()->MakeDocPath(SafeFileName(name) + ".QWQ");
@@ -178,7 +181,8 @@ void CAudioRec::SetupRecordSettings() {
         const DWORD capabilities = m_pRig->radio->capabilities;
         fallback = (capabilities & RADIO_CAP_HF) ? 4 : (capabilities & RADIO_CAP_VHF_UHF) ? 2 : 0;
     }
-    m_file.SegmentControl = BYTE(CScanApp::GetScanApp()->GetProfileIntA(m_keyName.c_str(), "SegmentControl", fallback));
+    m_file.SegmentControl =
+        BYTE(CScanApp::GetScanApp()->GetProfileIntA(m_keyName.c_str(), "SegmentControl", fallback));
 }
 
 void CAudioRec::Close(std::uint64_t time) {
@@ -228,7 +232,8 @@ void CAudioRec::FillFrequencyText(dal& record) const {
     std::string text = hz > kVhfFrom ? format_frequency_vhf(hz)
                        : m_hfInMHz   ? format_frequency_lhf(hz)
                                      : format_frequency_hf(hz);
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    text.erase(0,
+               text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
     std::memset(record.bytes + at::Text1, 0, at::TextSize);
     std::strncpy(reinterpret_cast<char*>(record.bytes + at::Text1), text.c_str(), at::TextSize - 1);
 }
@@ -274,8 +279,8 @@ int CAudioRec::LogEngineStatus(Rig* rig, const dal* d, const scan_engine* e, BYT
             m_lastRequest = kClose;
         }
         if (m_lastRequest == kClose) m_lastFrequency = m_lastChannel = 0;
-        if (k == m_lastChannel && m_state >= AUDIO_STATE_RECORDING && m_lastRequest == kKind2 && request == kKind2 &&
-            m_file.SegmentControl == 3)
+        if (k == m_lastChannel && m_state >= AUDIO_STATE_RECORDING && m_lastRequest == kKind2 &&
+            request == kKind2 && m_file.SegmentControl == 3)
             return changed ? update() : 0;
         if (k == m_lastChannel && m_lastFrequency == f && !sameId) {
             // A new ID early in the transmission still belongs to it.
@@ -284,7 +289,8 @@ int CAudioRec::LogEngineStatus(Rig* rig, const dal* d, const scan_engine* e, BYT
             m_lastChannel = 0;
             if (m_lastRequest == kKind8) return update();
         }
-        if (m_lastRequest == kKind2 && k == m_lastChannel && m_state >= AUDIO_STATE_RECORDING && m_lastFrequency == f) {
+        if (m_lastRequest == kKind2 && k == m_lastChannel && m_state >= AUDIO_STATE_RECORDING &&
+            m_lastFrequency == f) {
             const BYTE level = EngineSignal(e);
             m_dal.bytes[at::Signal] = level;
             if (!changed && level == m_lastSignal) return 0;
@@ -360,7 +366,8 @@ int CAudioRec::LogDeviceStatus(Rig* rig, const dal* d, const device* v, BYTE req
             m_lastSignal = level;
             return 0;
         }
-        const bool same = k == m_lastChannel && m_lastFrequency == f && request == m_lastRequest && SameId(id);
+        const bool same =
+            k == m_lastChannel && m_lastFrequency == f && request == m_lastRequest && SameId(id);
         if (same && m_state == AUDIO_STATE_RECORDING) return 0;
         if (!same) {
             ProcessRequest(kClose, &m_dal, t);

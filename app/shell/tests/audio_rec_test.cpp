@@ -278,7 +278,8 @@ TEST_F(AudioRecTest, TheDefaultRecordingFileIsSeededWithModeOne) {
         EXPECT_EQ(app->GetProfileStringA(c.section, "RecordingFile"), app->MakeDocPath(c.file));
         EXPECT_EQ(app->GetProfileIntA(c.section, "Mode", 0), 1);
     }
-    EXPECT_EQ(CAudioRec::DefaultRecordingFile("../up/Radio_AudioRecorder"), app->MakeDocPath("UPRADIO_AUDIO.QWQ"))
+    EXPECT_EQ(CAudioRec::DefaultRecordingFile("../up/Radio_AudioRecorder"),
+              app->MakeDocPath("UPRADIO_AUDIO.QWQ"))
         << "a rig's name does not leave the documents folder";
     app->WriteProfileStringA("Kept_AudioRecorder", "RecordingFile", "mine.qwq");
     app->WriteProfileInt("Kept_AudioRecorder", "Mode", 0);
