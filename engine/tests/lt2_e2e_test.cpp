@@ -40,29 +40,32 @@ protected:
         RadioTest::TearDown();
         receiver_.reset();
     }
+    // An engine scanning the NRD-535 over two channels (the second active) with the decoder as
+    // its second device; any caller's ID is taken as it comes.
+    std::uint32_t StartScanWithTheDecoder() {
+        ScanProgramBuilder builder;
+        for (std::uint32_t frequency : {14000000u, 14025000u}) {
+            const int channel = builder.AddSingle(frequency);
+            scan_vfo_record& tuning = builder.Channel(channel).template_record;
+            tuning.hit_limit = 1;
+            tuning.id = ScanId(0, 0);
+        }
+        receiver_->SetSignal(14025000, 90);
+        const ScanProgramImage image = builder.Build();
+        device receiver = Record(kNrd535);
+        receiver.Baud = 4800;
+        std::strncpy(receiver.PortName, "COM7", sizeof receiver.PortName - 1);
+        std::strncpy(receiver.radio_name, "NRD-535",
+                     sizeof receiver.radio_name - 1); // another radio than the decoder
+        device decoder = Record();
+        return scan_create_single_tone_ex(&receiver, &decoder, image.Program(), sink_.Hwnd(), 0);
+    }
     std::unique_ptr<Nrd535Emulator> receiver_;
 };
 
 TEST_F(Lt2Decoder, HandsDigitsAndTheLtrIdToTheScanningEngine) {
-    ScanProgramBuilder builder;
-    for (std::uint32_t frequency : {14000000u, 14025000u}) {
-        const int channel = builder.AddSingle(frequency);
-        scan_vfo_record& tuning = builder.Channel(channel).template_record;
-        tuning.hit_limit = 1;
-        tuning.id = ScanId(0, 0); // any caller: the decoder's ID is taken as it comes
-    }
-    receiver_->SetSignal(14025000, 90);
     radio_->SetReport("D5\nL1 05 12 201 07\n");
-    const ScanProgramImage image = builder.Build();
-
-    device receiver = Record(kNrd535);
-    receiver.Baud = 4800;
-    std::strncpy(receiver.PortName, "COM7", sizeof receiver.PortName - 1);
-    std::strncpy(receiver.radio_name, "NRD-535",
-                 sizeof receiver.radio_name - 1); // another radio than the decoder
-    device decoder = Record();
-    const std::uint32_t engine =
-        scan_create_single_tone_ex(&receiver, &decoder, image.Program(), sink_.Hwnd(), 0);
+    const std::uint32_t engine = StartScanWithTheDecoder();
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
 
     bool digit = false;
@@ -83,6 +86,35 @@ TEST_F(Lt2Decoder, HandsDigitsAndTheLtrIdToTheScanningEngine) {
         30000);
     EXPECT_TRUE(digit) << "a DTMF record with the decoder's digit";
     EXPECT_TRUE(id) << "a hit logged with the decoder's LTR ID";
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
+// The decoder only listens: it is sent no command, so none can go unanswered. A decoder that
+// stays silent holds up neither the scan (the hit is logged without an ID once the receiver's
+// tone wait ends) nor a client: every waiting command on it answers at once that it has none.
+TEST_F(Lt2Decoder, ASilentDecoderHoldsUpNeitherTheScanNorAClient) {
+    radio_->SetFault(RadioEmulator::Fault::silence);
+    const std::uint32_t engine = StartScanWithTheDecoder();
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    bool hit = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            scan_history_record record;
+            while (scan_get_history(std::uint16_t(engine), &record) == 0)
+                if (value_of(record.frequency) == 14025000u) hit = true;
+            return hit;
+        },
+        30000))
+        << "the active channel is logged";
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
+    const std::uint16_t decoder = std::uint16_t(value_of(status.second_device));
+    const auto start = std::chrono::steady_clock::now();
+    scan_vfo_record read = Vfo(0);
+    EXPECT_EQ(scan_device_vfo_read(decoder, &read), std::uint32_t(SCAN_E_NOT_SUPPORTED));
+    scan_vfo_record tune = Vfo(14000000);
+    EXPECT_EQ(scan_device_vfo_write(decoder, &tune), std::uint32_t(SCAN_E_NOT_SUPPORTED));
+    EXPECT_LT(SecondsSince(start), 0.5) << "answered at once";
     EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
 }
 
