@@ -121,4 +121,20 @@ TEST_F(RadioMenuTest, TheWindowsMenuReachesItsCommandsAndItsKeysWork) {
     EXPECT_EQ(MenuBar(), mainMenu) << "the main menu is back";
 }
 
+TEST_F(RadioMenuTest, TheScanBarsToolTipsSayWhatEachCommandDoes) {
+    const std::pair<UINT, const char*> tips[] = {
+        {28033, "Log the current hit now"},
+        {27033, "Store the active ID"},
+        {27031, "Store the active ID and lock it out"},
+        {27036, "Refresh the display with every hit (refresh flag)"},
+        {28442, "Send the current hit to the audio recorder"},
+        {26010, "Record to an automatically named file"},
+    };
+    for (const auto& [id, tip] : tips) {
+        CString text;
+        ASSERT_TRUE(AfxLoadString(id, text)) << id;
+        EXPECT_EQ(text, std::string(tip) + "\n" + tip) << id;
+    }
+}
+
 } // namespace
