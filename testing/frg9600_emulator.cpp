@@ -71,8 +71,26 @@ void Frg9600Emulator::Vanish() {
     port_->Vanish();
 }
 
+void Frg9600Emulator::SetFault(RadioEmulator::Fault fault) {
+    std::lock_guard hold(mutex_);
+    fault_ = fault;
+}
+
+std::vector<std::string> Frg9600Emulator::Commands() {
+    std::lock_guard hold(mutex_);
+    return commands_;
+}
+
 void Frg9600Emulator::Take(const std::string& frame) {
     std::lock_guard hold(mutex_);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : frame) {
+        hex += kHex[BYTE(c) >> 4];
+        hex += kHex[BYTE(c) & 0x0F];
+    }
+    commands_.push_back(hex);
+    if (fault_ != RadioEmulator::Fault::none) return;
     if (BYTE(frame[0]) == 0x0A) {
         std::uint32_t frequency = FromBcd(frame);
         if (converter_ && port_->Dtr() && frequency >= kConverterHz) frequency -= kConverterHz;

@@ -12,6 +12,7 @@
 // Each command takes effect once its five bytes would have crossed the wire at the set rate.
 #pragma once
 
+#include "testing/radio_emulator.h"
 #include "win/types.h"
 
 #include <atomic>
@@ -43,6 +44,11 @@ public:
     bool Dtr() const;
     // Pulls the cable: the port sees a hang-up.
     void Vanish();
+    // The receiver answers nothing in any case; with a fault set it also acts on no command
+    // (a receiver deaf to its control line), though each still arrives.
+    void SetFault(RadioEmulator::Fault fault);
+    // Every command that arrived, in order, as hex ("0A14550000").
+    std::vector<std::string> Commands();
 
 private:
     void Run();
@@ -53,6 +59,8 @@ private:
     std::mutex mutex_;
     std::map<std::uint32_t, std::uint8_t> signals_;
     std::vector<std::uint32_t> tunes_;
+    std::vector<std::string> commands_;
+    RadioEmulator::Fault fault_ = RadioEmulator::Fault::none;
     std::uint32_t frequency_ = 0;
     int mode_ = -1;
     bool converter_ = false;

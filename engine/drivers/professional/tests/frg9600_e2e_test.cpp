@@ -72,4 +72,16 @@ TEST_F(Frg9600Radio, AVanishedPortFailsTheWrite) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
+// The receiver answers nothing, so no command of its driver waits for an answer: a VFO write
+// it ignores during a scan ends once its bytes have crossed the wire, and the scan goes on.
+TEST_F(Frg9600Radio, AScanOutlivesAWriteTheRadioIgnores) {
+    ExpectAScanToOutliveACommandTheRadioIgnores(
+        Record(), 80,
+        [](std::uint16_t h) {
+            scan_vfo_record tune = Vfo(145500000);
+            return scan_device_vfo_write(h, &tune);
+        },
+        0u, "", 0, 460000000, 1.0);
+}
+
 } // namespace
