@@ -284,7 +284,7 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         return Format("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
     }
     if (command == "WI") return Format("WN000 F%08u", Units(frequency)) + end;
-    if (kind_ >= 4 && kind_ <= 7) {
+    if (kind_ <= 7) {
         const std::string reply = AnswerMemory(command);
         if (!reply.empty()) return reply + end;
     }
@@ -387,11 +387,25 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
             return c + " " + (none ? std::string("------") : found->second.text);
         }
         const std::string text = c.substr(8);
-        if (text == "0" || text.empty())
+        if (text.find_first_not_of('0') == std::string::npos)
             bank.ids.erase(slot);
         else
             bank.ids[slot].text = text;
         return "OK";
+    }
+    // The ID slot of the bank selected on the keypad (BC245XLT) or of the scan list (BC895XLT).
+    if (StartsWith(c, "IC ") && n == 5 && (kind_ == 0 || kind_ == 1)) {
+        Bank& bank = banks_[selected_bank_];
+        const auto found = bank.ids.find(c.substr(3, 2));
+        const std::string text = found == bank.ids.end() || found->second.text.empty() ? std::string("------")
+                                                                                       : found->second.text;
+        if (kind_ == 0) return "IC " + c.substr(3, 2) + " " + text;
+        return std::string("IC ") + char('A' + selected_bank_) + " " + c.substr(3, 2) + " " + text;
+    }
+    if (c == "TB" && kind_ == 1) {
+        const Bank& bank = banks_[selected_bank_];
+        return std::string("TB ") + char('A' + selected_bank_) + " " + TrunkText(bank.trunk_code) +
+               (bank.trunking ? " N" : " F");
     }
     if (StartsWith(c, "TB ") && n == 4) {
         const Bank& bank = BankOf(c[3]);

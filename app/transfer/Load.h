@@ -156,6 +156,26 @@ public:
     int ReadCursorRow(const char* keys, int line, CTransfer* dialog);
     // The identified model index (4-7), or another value for a scanner outside the family.
     int IdentifyBC785D(Group* group);
+    // The memory clear ("AC") when the settings and the first ten banks are ticked; the
+    // memory-cleared flag is set only when the scanner took and answered it.
+    void ClearScannerMemory(DWORD timeout, CTransfer* dialog);
+
+    // ---- Uniden BC895XLT and BC245XLT (Load_bc895xlt.cpp): 0 done, 1 stopped ----
+    void UploadBC895XLT(Group* group, CTransfer* dialog);
+    void DownloadBC895XLT(Group* group, CTransfer* dialog);
+    void UploadBC245XLT(Group* group, CTransfer* dialog);
+    void DownloadBC245XLT(Group* group, CTransfer* dialog);
+    int ReadBankBC895XLT(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankBC895XLT(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadBankBC245XLT(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankBC245XLT(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadChannelWithRetry(Chan* channel, CTransfer* dialog);
+    int WriteChannelBC895XLT(Chan* channel, CTransfer* dialog);
+    int WriteChannelBC245XLT(Chan* channel, CTransfer* dialog);
+    int ReadIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int WriteIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);
+    // 0 = the bank's control channel is received; -1 = the operator passed its IDs over.
+    int EnterIdList(CTransfer* dialog, Bank* bank);
 
     // ---- TrunkTracker IV programming session (Loadttiv.cpp) ----
     // The open progress dialog, or null when the session did not start (the reason was shown).

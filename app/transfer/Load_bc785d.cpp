@@ -25,10 +25,6 @@ constexpr ModelRow kModels[] = {
 
 constexpr const char* kPrepare = "KEY01\rKEY07\rMA001\rDMF\rIDF\rQUF\rCDF\rMUN\r";
 
-bool Ticked(const CBankSelect& select, std::size_t bank) {
-    return bank < select.m_banks.size() && select.m_banks[bank] != 0;
-}
-
 } // namespace
 
 int CMemoryLoader::IdentifyBC785D(Group* group) {
@@ -233,6 +229,21 @@ Blob* SettingsBlob(Group* group) {
 
 } // namespace
 
+void CMemoryLoader::ClearScannerMemory(DWORD timeout, CTransfer* dialog) {
+    m_memoryCleared = 0;
+    bool all = m_bankSelect.m_settings != 0;
+    for (std::size_t b = 0; b < 10; ++b)
+        all = all && Ticked(m_bankSelect, b);
+    if (!all) return;
+    Show(dialog, IDC_TRANSFER_STATUS, "Erasing Radio Memory");
+    // Only a clear the scanner took and finished lets the writers skip empty slots.
+    const WORD status = m_link.rawCommand ? m_link.rawCommand("AC\r") : WORD(0x8000);
+    const bool answered = status == 0 && WaitReply(timeout, dialog) == 0 &&
+                          FieldByte(m_device, DEVICE_FIELD_REPLY_RECEIVED) != 0;
+    const std::string reply = ReplyLine(m_device);
+    m_memoryCleared = answered && reply.compare(0, 2, "NG") != 0 && reply.compare(0, 3, "ERR") != 0 ? 255 : 0;
+}
+
 // ---- Upload and download -----------------------------------------------------------------------
 
 void CMemoryLoader::UploadBC785D(Group* group, CTransfer* dialog) {
@@ -275,20 +286,7 @@ void CMemoryLoader::DownloadBC785D(Group* group, CTransfer* dialog) {
     IdentifyBC785D(group);
     Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
-    m_memoryCleared = 0;
-    bool all = m_bankSelect.m_settings != 0;
-    for (std::size_t b = 0; b < 10; ++b)
-        all = all && Ticked(m_bankSelect, b);
-    if (all) {
-        Show(dialog, IDC_TRANSFER_STATUS, "Erasing Radio Memory");
-        // Only a clear the scanner took and finished lets the writers skip empty slots.
-        const WORD status = m_link.rawCommand ? m_link.rawCommand("AC\r") : WORD(0x8000);
-        const bool answered = status == 0 && WaitReply(25000, dialog) == 0 &&
-                              FieldByte(m_device, DEVICE_FIELD_REPLY_RECEIVED) != 0;
-        const std::string reply = ReplyLine(m_device);
-        m_memoryCleared =
-            answered && reply.compare(0, 2, "NG") != 0 && reply.compare(0, 3, "ERR") != 0 ? 255 : 0;
-    }
+    ClearScannerMemory(25000, dialog);
     SendCommand(kPrepare, __LINE__, dialog);
     std::vector<Object*>& banks = group->Banks();
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {

@@ -60,6 +60,9 @@ inline unsigned SlotDigit(int s) {
 inline unsigned GroupDigit(int s) {
     return unsigned((s / 10 + 1) % 10);
 }
+inline bool Ticked(const CBankSelect& select, std::size_t bank) {
+    return bank < select.m_banks.size() && select.m_banks[bank] != 0;
+}
 // A field of bank `bankIndex` (0-based) in a per-bank array of the blob.
 inline BlobField PerBank(BlobField field, int bankIndex) {
     return field.At(bankIndex, field.width);

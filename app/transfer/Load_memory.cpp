@@ -284,6 +284,16 @@ void TransferRun::Work() {
             loader_.UploadBC785D(group, &dialog_);
         else
             loader_.DownloadBC785D(group, &dialog_);
+    } else if (type_ == 17) {
+        if (Upload())
+            loader_.UploadBC895XLT(group, &dialog_);
+        else
+            loader_.DownloadBC895XLT(group, &dialog_);
+    } else if (type_ == 35) {
+        if (Upload())
+            loader_.UploadBC245XLT(group, &dialog_);
+        else
+            loader_.DownloadBC245XLT(group, &dialog_);
     } else if (IsKeypadFamily(type_) || type_ == 37) {
         // The keypad-programmed families and the clone image have procedures of their own;
         // none is in this program yet, and the generic path would send them the wrong calls.
