@@ -440,4 +440,138 @@ TEST_F(TtivObjectsTest, RepliesThatDoNotFitEndTheReadWithoutABox) {
     EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
+// Field `n` of a command line (0 the word).
+std::string FieldOf(const std::string& line, int n) {
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        start = line.find(',', start);
+        if (start == std::string::npos) return "";
+        ++start;
+    }
+    return line.substr(start, line.find(',', start) - start);
+}
+
+// The line that went out with `prefix` ("SIN,", "SIF,", ...), or "".
+std::string LineStarting(const std::vector<std::string>& sent, const std::string& prefix) {
+    for (const std::string& line : sent)
+        if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+}
+
+TEST_F(TtivObjectsTest, SetLinesCarryWhatTheScannerCanHold) {
+    Connect(104);
+    scanner_->ClearSystems();
+    Root profile;
+    System* system = Trunked(104, "Metro", 2, 1, "4112", "4128");
+    system->m_delay = 255; // "INF" as read
+    system->m_holdTime = 300;
+    system->GetFirstSite()->m_modulation = 1; // AM: the site line knows AUTO, FM and NFM only
+    profile.AddObject(system, 1);
+    WriteSystems(104, profile);
+    const std::vector<std::string> sent = Since();
+    EXPECT_EQ(scanner_->SystemField(int(system->m_scannerIndex), 5), "INF");
+    EXPECT_EQ(scanner_->SystemField(int(system->m_scannerIndex), 3), "255");
+    EXPECT_EQ(FieldOf(LineStarting(sent, "SIF,"), 6), "AUTO") << LineStarting(sent, "SIF,");
+
+    struct Case {
+        uint8_t code;
+        const char* word;
+    } modulations[] = {{0, "AUTO"}, {2, "FM"}, {3, "NFM"}, {4, "AUTO"}};
+    for (const Case& c : modulations) {
+        system->GetFirstSite()->m_modulation = c.code;
+        CMemoryLoader loader;
+        CTransfer* dialog = Begin(loader, 104, true);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(loader.WriteSite(system->GetFirstSite(), system, dialog), 0);
+        const std::string line = LineStarting(Since(), "SIF,");
+        EXPECT_EQ(FieldOf(line, 6), c.word) << line;
+        loader.EndProgramSession(dialog);
+    }
+}
+
+TEST_F(TtivObjectsTest, XtSitesWriteTheirApcoAndCustomPlans) {
+    Connect(129);
+    scanner_->ClearSystems();
+    Root profile;
+    System* p25 = Trunked(129, "State", 12, 0, "101", "202"); // site type 24
+    p25->GetFirstSite()->m_abpBase[0] = 50;
+    p25->GetFirstSite()->m_abpSpacing[0] = 250;
+    System* custom = Trunked(129, "Metro", 2, 0, "4112", "4128");
+    custom->GetFirstSite()->m_bandPlanMode = 2; // CUSTOM
+    custom->GetFirstSite()->m_customLower[0] = 851000000;
+    profile.AddObject(p25, 1);
+    profile.AddObject(custom, 1);
+    WriteSystems(129, profile);
+    const std::vector<std::string> sent = Since();
+    const std::string abp = LineStarting(sent, "ABP,");
+    EXPECT_EQ(abp.rfind("ABP," + std::to_string(p25->GetFirstSite()->m_scannerIndex) + ",A,2,0,0", 0), 0u)
+        << abp;
+    const std::string mcp = LineStarting(sent, "MCP,");
+    EXPECT_EQ(
+        mcp.rfind("MCP," + std::to_string(custom->GetFirstSite()->m_scannerIndex) + ",851000000,0,0,0", 0),
+        0u)
+        << mcp;
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.rfind("ABP,", 0) == 0; }),
+        1);
+}
+
+TEST_F(TtivObjectsTest, TheBc246tChannelLineNamesItsModulationAndAlertLevel) {
+    Connect(94);
+    scanner_->ClearSystems();
+    Root profile;
+    System* system = Conventional("Town");
+    profile.AddObject(system, 1);
+    WriteSystems(94, profile);
+    const Freq* channel = system->GetFirstSite()->GetFirstFreq();
+    EXPECT_EQ(LineStarting(Since(), "CIN,"),
+              "CIN," + std::to_string(channel->m_scannerIndex) + ",Dispatch,1541000,NFM,76,0,1,0,0,2,3");
+}
+
+TEST_F(TtivObjectsTest, AChainThatNeverReachesItsTailEndsTheRead) {
+    Connect(104);
+    scanner_->ClearSystems();
+    Root profile;
+    profile.AddObject(Conventional("Town"), 1);
+    WriteSystems(104, profile);
+    System* system = static_cast<System*>(profile.List()[0]);
+    Site* group = system->GetFirstSite();
+    Freq* first = group->GetFirstFreq();
+    // The first channel points back at itself; the tail is never met.
+    const std::string index = std::to_string(first->m_scannerIndex);
+    scanner_->SetAnswer("CIN," + index, "CIN,Dispatch,1541000,NFM,76,0,1,0,0,2,3,0," + index + "," +
+                                            std::to_string(group->m_scannerIndex) + "," + index + ",0,0");
+    Root read;
+    EXPECT_EQ(ReadProfile(104, read), 1);
+    const std::vector<std::string> sent = scanner_->Commands();
+    EXPECT_LT(std::count(sent.begin(), sent.end(), "CIN," + index), 3);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(TtivObjectsTest, ChecksTakeTheCountsTheirReadersTake) {
+    for (int type : {104, 128, 101}) {
+        SCOPED_TRACE(type);
+        Connect(type);
+        scanner_->ClearSystems();
+        Root profile;
+        System* system = Trunked(type, "Metro", 2, 1, "4112", "4128");
+        profile.AddObject(system, 1);
+        profile.AddObject(Conventional("Town"), 1);
+        WriteSystems(type, profile);
+        CMemoryLoader loader;
+        CTransfer* dialog = Begin(loader, type, true);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(loader.VerifyObjectIndex(system->GetFirstSite(), type, dialog), 0);
+        EXPECT_EQ(loader.VerifyObjectIndex(system->GetFirstPool(), type, dialog), 0);
+        EXPECT_EQ(loader.VerifyObjectIndex(system->GetFirstPool()->GetFirstTalk(), type, dialog), 0);
+        Site* group = static_cast<System*>(profile.List()[1])->GetFirstSite();
+        EXPECT_EQ(loader.VerifyObjectIndex(group, type, dialog), 0);
+        EXPECT_EQ(loader.VerifyObjectIndex(group->GetFirstFreq(), type, dialog), 0);
+        group->GetFirstFreq()->SetAlphaTag("Another", 1);
+        EXPECT_EQ(loader.VerifyObjectIndex(group->GetFirstFreq(), type, dialog), 1);
+        loader.EndProgramSession(dialog);
+        TearDown();
+    }
+}
+
 } // namespace
