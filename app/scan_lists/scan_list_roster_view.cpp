@@ -1,9 +1,10 @@
 #include "scan_lists/scan_list_roster_view.h"
 
+#include "scan_lists/scan_list_select.h"
+
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/file_dialog.h"
 #include "mfc/print_info.h"
 #include "mfc/win_app.h"
 
@@ -69,12 +70,9 @@ void CScanListRosterView::OpenFile(CString path) {
 }
 
 CString CScanListRosterView::ChooseRoster() {
-    const std::string pattern =
-        CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath("*.qws") : std::string("*.qws");
-    CFileDialog dialog(TRUE, "qws", pattern.c_str(), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                       "Scan lists (*.qws)|*.qws||", this);
-    if (dialog.DoModal() != IDOK) return CString();
-    return dialog.GetPathName();
+    CScanListSelect chooser(this);
+    if (chooser.DoModal() != IDOK) return CString();
+    return chooser.m_path;
 }
 
 BOOL CScanListRosterView::SelectFile(const char*) {

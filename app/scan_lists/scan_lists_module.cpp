@@ -2,6 +2,7 @@
 
 #include "scan_lists/scan_list_group_view.h"
 #include "scan_lists/scan_list_roster_view.h"
+#include "scan_lists/scan_list_select.h"
 #include "scan_lists/scan_list_view.h"
 
 #include "radio/RadioFrame.h"
@@ -69,6 +70,7 @@ void OpenFile(CView* pane, const std::string& path) {
 } // namespace
 
 void InstallScanListsWindows() {
+    AddScanListSelectResources();
     NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                           RUNTIME_CLASS(CScanListGroupView)});
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;

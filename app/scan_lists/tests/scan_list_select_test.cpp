@@ -1,0 +1,176 @@
+// The roster chooser over a documents folder: what it lists, choosing, and changing a roster's
+// icon (stepping through the icons wraps both ways).
+#include "scan_lists/scan_list_select.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/scan_app.h"
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/shell_module.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+// Answers the icon dialog with a scripted icon and remembers where it started.
+class ScriptedSelect : public CScanListSelect {
+public:
+    int ChooseIcon(int icon) override {
+        started.push_back(icon);
+        return next;
+    }
+    int next = 0;
+    std::vector<int> started;
+};
+
+class ScanListSelectTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        AfxSetResourceModule(&VeltrimResources());
+        AddScanListSelectResources();
+        std::filesystem::create_directories(std::filesystem::path(Doc("x")).parent_path());
+        WriteRoster("named.qws", "Airport", "Tower and ground", 3);
+        WriteRoster("unnamed.qws", "", "", 25);
+        Group group;
+        ASSERT_EQ(WriteObjectFile(Doc("group inside.qws"), group), FILE_OK);
+        std::ofstream(Doc("cut.qws"), std::ios::binary) << "not a roster";
+        std::filesystem::create_directories(Doc("folder.qws"));
+    }
+    static std::string Doc(const std::string& name) { return CScanApp::GetScanApp()->MakeDocPath(name); }
+    static void WriteRoster(const std::string& name, const std::string& title, const std::string& info,
+                            uint32_t icon) {
+        Roster roster;
+        roster.m_name = title;
+        roster.m_info = info;
+        roster.SetIconNumber(icon);
+        roster.AddObject(new Slot);
+        ASSERT_EQ(WriteObjectFile(Doc(name), roster), FILE_OK);
+    }
+    // Item texts by Path: name, info, icon.
+    static std::map<std::string, std::tuple<std::string, std::string, int>> Items(CScanListSelect& dialog) {
+        std::map<std::string, std::tuple<std::string, std::string, int>> items;
+        for (int i = 0; i < dialog.m_list.GetItemCount(); ++i)
+            items[std::string(dialog.m_list.GetItemText(i, 2))] = {
+                std::string(dialog.m_list.GetItemText(i, 0)), std::string(dialog.m_list.GetItemText(i, 1)),
+                dialog.m_list.GetItemImage(i)};
+        return items;
+    }
+    static int IndexOf(CScanListSelect& dialog, const std::string& path) {
+        for (int i = 0; i < dialog.m_list.GetItemCount(); ++i)
+            if (std::string(dialog.m_list.GetItemText(i, 2)) == path) return i;
+        return -1;
+    }
+    static void Click(CScanListSelect& dialog, int item) {
+        NMITEMACTIVATE click{};
+        click.iItem = item;
+        dialog.OnClickList(&click.hdr, nullptr);
+    }
+
+    CVeltrimApp app;
+};
+
+TEST_F(ScanListSelectTest, ListsOnlyTheRostersOfTheFolder) {
+    CScanListSelect dialog;
+    std::map<std::string, std::tuple<std::string, std::string, int>> items;
+    WhenShown<CScanListSelect>([&](CScanListSelect& shown) {
+        items = Items(shown);
+        shown.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items["named.qws"],
+              std::make_tuple(std::string("Airport"), std::string("Tower and ground"), 3));
+    // Listed under its path; icon 25 of 20 icons shows icon 5.
+    EXPECT_EQ(items["unnamed.qws"], std::make_tuple(std::string("unnamed.qws"), std::string(), 5));
+}
+
+TEST_F(ScanListSelectTest, OkNeedsAChosenRoster) {
+    CScanListSelect dialog;
+    DialogRecorder beeps;
+    WhenShown<CScanListSelect>([&](CScanListSelect& shown) {
+        shown.OnOK(); // nothing chosen: stays
+        Click(shown, 99);
+        Click(shown, IndexOf(shown, "named.qws"));
+        shown.OnOK();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(std::string(dialog.m_path), "named.qws");
+    EXPECT_EQ(beeps.MessageBeeps().size(), 2u);
+}
+
+TEST_F(ScanListSelectTest, TwoIconChangesInARowStartFromTheLastChoice) {
+    ScriptedSelect dialog;
+    int shownIcon = -1;
+    WhenShown<CScanListSelect>([&](CScanListSelect& shown) {
+        auto& scripted = dynamic_cast<ScriptedSelect&>(shown);
+        const int item = IndexOf(shown, "named.qws");
+        scripted.OnChangeIcon(); // nothing clicked yet: nothing
+        Click(shown, item);
+        scripted.next = 7;
+        scripted.OnChangeIcon();
+        scripted.next = 12;
+        scripted.OnChangeIcon();
+        shownIcon = shown.m_list.GetItemImage(item);
+        shown.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(dialog.started, (std::vector<int>{3, 7}));
+    EXPECT_EQ(shownIcon, 12);
+    File file(Doc("named.qws"), 0);
+    file.abandon();
+    auto* roster = dynamic_cast<Roster*>(file.GetObject());
+    ASSERT_NE(roster, nullptr);
+    EXPECT_EQ(roster->IconNumber(), 12u);
+    EXPECT_EQ(roster->List().size(), 1u); // the entries stay
+}
+
+TEST_F(ScanListSelectTest, IconSteppingWrapsBothWays) {
+    CImageList images;
+    images.Create(32, 32, ILC_COLOR32 | ILC_MASK, 10, 10);
+    for (UINT id = IDI_SCAN_LIST_FIRST; id <= IDI_SCAN_LIST_LAST; ++id)
+        images.Add(AfxLoadIcon(id));
+    ASSERT_EQ(images.GetImageCount(), 20);
+    struct Case {
+        int from, delta, to;
+    };
+    for (const Case& c : {Case{0, 1, 19}, Case{19, -1, 0}, Case{5, 1, 4}, Case{5, -1, 6}}) {
+        CIconChange dialog;
+        dialog.m_pImages = &images;
+        dialog.m_icon = c.from;
+        WhenShown<CIconChange>([&](CIconChange& shown) {
+            NMUPDOWN step{};
+            step.iDelta = c.delta;
+            LRESULT result = 1;
+            shown.OnDeltaPos(&step.hdr, &result);
+            EXPECT_EQ(result, 0);
+            shown.EndDialog(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_icon, c.to) << c.from << " by " << c.delta;
+    }
+    // Without icons nothing moves and nothing divides by zero.
+    CImageList none;
+    CIconChange dialog;
+    dialog.m_pImages = &none;
+    WhenShown<CIconChange>([&](CIconChange& shown) {
+        NMUPDOWN step{};
+        step.iDelta = 1;
+        shown.OnDeltaPos(&step.hdr, nullptr);
+        shown.EndDialog(IDOK);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(dialog.m_icon, 0);
+}
+
+} // namespace
