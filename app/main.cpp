@@ -1,5 +1,6 @@
 // Tovrin's entry point and the list of app folders it is made of. A folder missing here is
 // missing from the program: its windows are not installed and `--check-classes` says so.
+#include "audio/audio_module.h"
 #include "logs/logs_module.h"
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         {"transfer", &InstallTransferWindows},
         {"logs", &InstallLogsWindows},
         {"scan_lists", &InstallScanListsWindows},
+        {"audio", &InstallAudioWindows},
         {"profile_editor", &InstallProfileEditorWindows},
         {"web_database", &InstallWebDatabaseWindows},
     });

@@ -226,14 +226,17 @@ void CAudioRec::SetRadioName(Rig* rig) {
     m_dal.bytes[at::Zero] = 0;
 }
 
+std::string CAudioRec::FrequencyText(DWORD hz, bool hfInMHz) {
+    std::string text = hz > kVhfFrom ? format_frequency_vhf(hz)
+                       : hfInMHz     ? format_frequency_lhf(hz)
+                                     : format_frequency_hf(hz);
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 void CAudioRec::FillFrequencyText(dal& record) const {
     if (record.bytes[at::Text1] != 0) return;
-    const DWORD hz = Read<DWORD>(&record, at::Frequency);
-    std::string text = hz > kVhfFrom ? format_frequency_vhf(hz)
-                       : m_hfInMHz   ? format_frequency_lhf(hz)
-                                     : format_frequency_hf(hz);
-    text.erase(0,
-               text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    const std::string text = FrequencyText(Read<DWORD>(&record, at::Frequency), m_hfInMHz != 0);
     std::memset(record.bytes + at::Text1, 0, at::TextSize);
     std::strncpy(reinterpret_cast<char*>(record.bytes + at::Text1), text.c_str(), at::TextSize - 1);
 }

@@ -39,6 +39,8 @@ public:
 
     // The recording file a section records into when its RecordingFile is empty.
     static std::string DefaultRecordingFile(const std::string& section);
+    // A frequency as a segment's label: MHz above 30 MHz, else HF in MHz or kHz; no leading blanks.
+    static std::string FrequencyText(DWORD hz, bool hfInMHz);
 
     void UpdateStatus() override;
     void UpdateSegment(const std::string& path, const wlseg* header, DWORD value) override;

@@ -1,0 +1,140 @@
+#include "audio/recorder_panel.h"
+
+#include "shell/audio_rec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace recorder_panel {
+
+namespace {
+constexpr Colour kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0}, kGreen{0, 255, 0},
+    kSpring{0, 255, 128}, kCyan{0, 255, 255};
+
+constexpr std::size_t kFrequency = 4, kIdValue = 16, kBlock = 22, kFleet = 23, kSubfleet = 24, kSizeCode = 25,
+                      kIdType = 26, kRadio = 33, kTexts[] = {53, 103, 153};
+constexpr std::size_t kTextSize = 50, kRadioSize = 20;
+
+// Motorola Type I size codes: fleet and subfleet moduli and the block mask.
+constexpr int kFleets[16] = {0, 128, 16, 8, 1, 64, 32, 32, 16, 8, 4, 2, 1, 1, 1, 0};
+constexpr int kSubfleets[16] = {0, 4, 8, 8, 16, 4, 8, 4, 4, 4, 8, 16, 16, 16, 16, 0};
+constexpr int kBlockMasks[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6, 4, 0, 0};
+
+std::string Field(const dal& record, std::size_t offset, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(record.bytes + offset);
+    return std::string(text, strnlen(text, size));
+}
+
+DWORD Dword(const dal& record, std::size_t offset) {
+    DWORD value;
+    std::memcpy(&value, record.bytes + offset, sizeof value);
+    return value;
+}
+
+std::string Printf(const char* format, auto... values) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+IdView TypeTwo(DWORD id, int motorolaStyle) {
+    const double number = motorolaStyle == 2 ? double(id / 16 + 800000) : double(id);
+    return {"Type II", Printf("%.0f", number), number, 0};
+}
+} // namespace
+
+Lamp StatusLamp(BYTE state, BYTE recordHold) {
+    switch (state) {
+    case 0:
+        return recordHold ? Lamp{true, "REC", kRed, kWhite} : Lamp{true, "MON", kYellow, kBlack};
+    case 1:
+        return {true, "PAU", kGreen, kBlack};
+    case 2:
+        return {true, "SAD", kSpring, kBlack};
+    case 3:
+        return {true, "DSP", kCyan, kBlack};
+    case 4:
+        return {true, "MON", kYellow, kBlack};
+    case 5:
+        return {true, "REC", kRed, kWhite};
+    default:
+        return {false, "", {}, {}};
+    }
+}
+
+FileStatus FileStatusFor(int value, const std::string& path) {
+    switch (value) {
+    case 0:
+        return {true, "", "Please select a recording file\r\nbefore using the record or\r\nplayback features."};
+    case 1:
+        return {true, std::filesystem::path(path).stem().string(), ""};
+    case 2:
+        return {true, "*** NEW FILE PENDING ***",
+                "A new recording file will be\r\nautomatically generated when\r\nrecording begins."};
+    case 3:
+        return {false, "",
+                "WARNING: the audio compression\r\nformat being received is\r\ndifferent from the file.\r\nPlease "
+                "select a new file."};
+    default:
+        return {false, "", ""};
+    }
+}
+
+IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle) {
+    const DWORD id = Dword(record, kIdValue);
+    switch (record.bytes[kIdType]) {
+    case 1: {
+        const int size = record.bytes[kSizeCode];
+        // A size code past the table is no Type I ID the program knows.
+        if (size > 15) return {"ID Code", "", 0, 0};
+        if (size == 0 || size == 15) return TypeTwo(id, motorolaStyle);
+        const unsigned block = record.bytes[kBlock] & kBlockMasks[size];
+        const unsigned fleet = record.bytes[kFleet] % kFleets[size];
+        const unsigned subfleet = record.bytes[kSubfleet] % kSubfleets[size];
+        const std::string text = size == 1 ? Printf("%u%03u.%u", block, fleet, subfleet)
+                                           : Printf("%u%02u.%02u", block, fleet, subfleet);
+        return {"Type I", text, std::atof(text.c_str()), size == 1 ? 1 : 2};
+    }
+    case 2:
+        return TypeTwo(id, motorolaStyle);
+    case 3: {
+        const std::string text = Printf("%u%02lu%03lu", (id >> 13) & 1u, (unsigned long)((id >> 8) & 0x1F),
+                                        (unsigned long)(id & 0xFF));
+        return {"LTR", text, std::atof(text.c_str()), 0};
+    }
+    case 4:
+        return {"PL", Printf("%.1f", id / 10.0), id / 10.0, 1};
+    case 5: {
+        const std::string text = Printf("%03o", id & 0x1FFu);
+        return {"DPL", text, std::atof(text.c_str()), 0};
+    }
+    case 6:
+    case 8:
+        if (edacsStyle == 2) {
+            const std::string text = Printf("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
+            return {"EDACS", text, std::atof(text.c_str()), 3};
+        }
+        return {"EDACS", Printf("%u", id), double(id), 0};
+    case 11: {
+        const std::string text = Printf("%u-%05lu", (id >> 16) & 3u, (unsigned long)id);
+        return {"PPT", text, double((id >> 16) & 3u), 0};
+    }
+    default:
+        return {"ID Code", "", 0, 0};
+    }
+}
+
+std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool noDiskSpace) {
+    if (noDiskSpace) return "RECORDING STOPPED\r\nFREE DISK SPACE BELOW\r\nMINIMUM.";
+    if (!record || Dword(*record, kFrequency) == 0) return "";
+    std::string message;
+    for (std::size_t offset : kTexts)
+        if (const std::string line = Field(*record, offset, kTextSize); !line.empty()) message += line + "\r\n";
+    message += CAudioRec::FrequencyText(Dword(*record, kFrequency), hfInMHz) + "\r\n";
+    if (text) message += std::string(text) + " - ";
+    return message + Field(*record, kRadio, kRadioSize);
+}
+
+} // namespace recorder_panel
