@@ -10,8 +10,8 @@
 namespace recorder_panel {
 
 namespace {
-constexpr Colour kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0}, kGreen{0, 255, 0},
-    kSpring{0, 255, 128}, kCyan{0, 255, 255};
+constexpr Colour kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0},
+    kGreen{0, 255, 0}, kSpring{0, 255, 128}, kCyan{0, 255, 255};
 
 constexpr std::size_t kFrequency = 4, kIdValue = 16, kBlock = 22, kFleet = 23, kSubfleet = 24, kSizeCode = 25,
                       kIdType = 26, kRadio = 33, kTexts[] = {53, 103, 153};
@@ -67,7 +67,8 @@ Lamp StatusLamp(BYTE state, BYTE recordHold) {
 FileStatus FileStatusFor(int value, const std::string& path) {
     switch (value) {
     case 0:
-        return {true, "", "Please select a recording file\r\nbefore using the record or\r\nplayback features."};
+        return {true, "",
+                "Please select a recording file\r\nbefore using the record or\r\nplayback features."};
     case 1:
         return {true, std::filesystem::path(path).stem().string(), ""};
     case 2:
@@ -75,7 +76,8 @@ FileStatus FileStatusFor(int value, const std::string& path) {
                 "A new recording file will be\r\nautomatically generated when\r\nrecording begins."};
     case 3:
         return {false, "",
-                "WARNING: the audio compression\r\nformat being received is\r\ndifferent from the file.\r\nPlease "
+                "WARNING: the audio compression\r\nformat being received is\r\ndifferent from the "
+                "file.\r\nPlease "
                 "select a new file."};
     default:
         return {false, "", ""};
@@ -113,7 +115,8 @@ IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle) {
     case 6:
     case 8:
         if (edacsStyle == 2) {
-            const std::string text = Printf("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
+            const std::string text =
+                Printf("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
             return {"EDACS", text, std::atof(text.c_str()), 3};
         }
         return {"EDACS", Printf("%u", id), double(id), 0};
@@ -131,7 +134,8 @@ std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool 
     if (!record || Dword(*record, kFrequency) == 0) return "";
     std::string message;
     for (std::size_t offset : kTexts)
-        if (const std::string line = Field(*record, offset, kTextSize); !line.empty()) message += line + "\r\n";
+        if (const std::string line = Field(*record, offset, kTextSize); !line.empty())
+            message += line + "\r\n";
     message += CAudioRec::FrequencyText(Dword(*record, kFrequency), hfInMHz) + "\r\n";
     if (text) message += std::string(text) + " - ";
     return message + Field(*record, kRadio, kRadioSize);

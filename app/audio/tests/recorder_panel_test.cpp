@@ -27,14 +27,10 @@ TEST(RecorderPanelTest, StatusLampFollowsTheState) {
         const char* caption;
         Colour lamp, text;
     } cases[] = {
-        {0, 1, true, "REC", red, white},
-        {0, 0, true, "MON", yellow, black},
-        {1, 0, true, "PAU", {0, 255, 0}, black},
-        {2, 0, true, "SAD", {0, 255, 128}, black},
-        {3, 0, true, "DSP", {0, 255, 255}, black},
-        {4, 1, true, "MON", yellow, black},
-        {5, 0, true, "REC", red, white},
-        {6, 0, false, "", {}, {}},
+        {0, 1, true, "REC", red, white},           {0, 0, true, "MON", yellow, black},
+        {1, 0, true, "PAU", {0, 255, 0}, black},   {2, 0, true, "SAD", {0, 255, 128}, black},
+        {3, 0, true, "DSP", {0, 255, 255}, black}, {4, 1, true, "MON", yellow, black},
+        {5, 0, true, "REC", red, white},           {6, 0, false, "", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.state));
@@ -74,9 +70,11 @@ TEST(RecorderPanelTest, MessageTextComposesTheSegment) {
     PutText(record, 53, "County Fire");
     PutText(record, 153, "Dispatch");
     PutText(record, 33, "SIMVHF-1");
-    EXPECT_EQ(MessageText(&record, "Hit", true, false), "County Fire\r\nDispatch\r\n155.4750\r\nHit - SIMVHF-1");
+    EXPECT_EQ(MessageText(&record, "Hit", true, false),
+              "County Fire\r\nDispatch\r\n155.4750\r\nHit - SIMVHF-1");
     EXPECT_EQ(MessageText(&record, nullptr, true, false), "County Fire\r\nDispatch\r\n155.4750\r\nSIMVHF-1");
-    EXPECT_EQ(MessageText(&record, nullptr, true, true), "RECORDING STOPPED\r\nFREE DISK SPACE BELOW\r\nMINIMUM.");
+    EXPECT_EQ(MessageText(&record, nullptr, true, true),
+              "RECORDING STOPPED\r\nFREE DISK SPACE BELOW\r\nMINIMUM.");
     Put<DWORD>(record, 4, 7100000);
     EXPECT_EQ(MessageText(&record, nullptr, false, false), "County Fire\r\nDispatch\r\n7100.000\r\nSIMVHF-1");
     Put<DWORD>(record, 4, 0);
