@@ -4,7 +4,8 @@
 // AR8200 case reports the wire-time limit beside it: the bytes each channel puts on the line
 // both ways at 10 bits a byte. A TrunkTracker IV settings read (every settings node of a
 // BCD996XT) against the GSS emulator at 115200 baud reports commands per second beside its
-// wire-time limit.
+// wire-time limit. A whole profile read of a BCD996XT holding 50 systems reports objects per
+// second beside the same limit.
 #include "../ar8200_bench_rig.h"
 
 #include "radio/radio_module.h"
@@ -183,6 +184,78 @@ void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
     scan_shutdown();
 }
 BENCHMARK(BM_TtivSettingsReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Fills the scanner with `systems` conventional systems of one group and two channels each;
+// the number of objects made.
+int FillProfile(UnidenGssEmulator& scanner, int systems) {
+    int objects = 0;
+    const auto index = [](const std::string& reply) { return reply.substr(reply.find(',') + 1); };
+    for (int s = 0; s < systems; ++s) {
+        const std::string system = index(scanner.Program("CSY,CNV,0"));
+        scanner.Program("SIN," + system + ",System " + std::to_string(s) + ",1,2,0,1");
+        const std::string group = index(scanner.Program("AGC," + system));
+        scanner.Program("GIN," + group + ",Group " + std::to_string(s) + ",1,0");
+        objects += 2;
+        for (int c = 0; c < 2; ++c) {
+            const std::string channel = index(scanner.Program("ACC," + group));
+            scanner.Program("CIN," + channel + ",Channel " + std::to_string(c) + "," +
+                            std::to_string(1540000 + s * 10 + c) + ",NFM,76,0,0,0,0,0,0,0,0");
+            ++objects;
+        }
+    }
+    return objects;
+}
+
+void BM_TtivProfileReadAt115200Baud(benchmark::State& state) {
+    TemporaryVeltrimHome home;
+    UnidenGssEmulator scanner(128);
+    scanner.SetWireBaud(115200);
+    scanner.ClearSystems();
+    const int objectsHeld = FillProfile(scanner, 50);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+    for (const auto& [key, value] :
+         {std::pair{"Type", "128"}, {"PortName", "COM7"}, {"Baud", "65535"}, {"Dbits", "3"}, {"Sbits", "1"}})
+        WritePrivateProfileStringA("Scanner", key, value, ini.c_str());
+    Rig rig("Scanner", 1, Radio::CreateRadio(128));
+    Parent parent;
+    DialogRecorder boxes;
+    std::size_t objects = 0;
+    std::size_t wireBytes = 0;
+    for (auto _ : state) {
+        CMemoryLoader loader;
+        CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);
+        if (dialog == nullptr) {
+            state.SkipWithError("the session did not start");
+            break;
+        }
+        auto send = loader.m_link.rawCommand;
+        auto replyBytes = [&loader] {
+            const char* reply = reinterpret_cast<const char*>(&loader.DeviceCopy()) + DEVICE_FIELD_REPLY_TEXT;
+            return strnlen(reply, DEVICE_FIELD_REPLY_TEXT_SIZE) + 1;
+        };
+        loader.m_link.rawCommand = [&, send](const char* text) {
+            wireBytes += std::strlen(text) + replyBytes();
+            return send(text);
+        };
+        Root profile;
+        const int failed = loader.ReadProfile(&profile, dialog);
+        wireBytes += replyBytes();
+        loader.m_link.rawCommand = send;
+        loader.EndProgramSession(dialog);
+        if (failed != 0) {
+            state.SkipWithError("the profile read failed");
+            break;
+        }
+        objects += std::size_t(objectsHeld);
+    }
+    state.counters["objects_per_s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+    state.counters["wire_limit_objects_per_s"] = objects ? 11520.0 * double(objects) / double(wireBytes) : 0;
+    state.counters["wire_bytes_per_object"] = objects ? double(wireBytes) / double(objects) : 0;
+    rig.CloseDevice();
+    scan_shutdown();
+}
+BENCHMARK(BM_TtivProfileReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 
