@@ -1,0 +1,58 @@
+// The operator's Abort in the command channel's Abort/Retry/Ignore box ends the whole transfer
+// at its entry: the exception stops there, and the transfer closes as after any other failure.
+#include "transfer_fixture.h"
+
+#include "dravik/ui/object_doc.h"
+#include "engine/device_fields.h"
+#include "testing/uniden_tt_emulator.h"
+
+#include <QApplication>
+
+namespace {
+
+class TransferAbortTest : public TransferFixture {
+protected:
+    static constexpr int kType = 63;
+
+    void SetUp() override {
+        TransferFixture::SetUp();
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", scanner_.PortPath().c_str(), ini.c_str());
+        MakeRig("BC785D", kType, {{"PortName", "COM7"}, {"Baud", "9600"}});
+    }
+
+    UnidenTtEmulator scanner_{"BC785D", 5};
+};
+
+// The scanner stops answering once the transfer has it: every try of the first command fails,
+// and the operator answers the box after the last one with Abort.
+TEST_F(TransferAbortTest, AbortEndsTheTransferAtItsEntryAndClosesIt) {
+    rig_->OpenDevice(&parent_);
+    ASSERT_TRUE(rig_->IsOpen());
+    scanner_.SetFault(RadioEmulator::Fault::silence);
+    CGroupDoc document;
+    Group* group = document.NewGroup(kType);
+    ASSERT_NE(group, nullptr);
+    WhenShown<CBankSelect>([](CBankSelect& select) { select.OnOK(); });
+    CMemoryLoader loader;
+    loader.SetReplyTimeout(250); // the failures come quickly
+
+    EXPECT_NO_THROW(loader.UploadMemory(group, rig_.get(), &document, &parent_));
+
+    const auto boxes = recorder_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().type & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE)) << "nothing after the Abort";
+    EXPECT_EQ(boxes.back().answer, IDABORT);
+    EXPECT_TRUE(loader.PendingText().empty());
+    // The closing steps ran to their end: the driver is stopped, the document records the
+    // transfer, the progress dialog is gone and the parent takes input again.
+    device status{};
+    EXPECT_EQ(rig_->DeviceStatus(&status), 0u);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&status)[DEVICE_FIELD_DRIVER_STATE], 0);
+    EXPECT_EQ(document.ImageTransfers().size(), 1u);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible() && dynamic_cast<CTransfer*>(CWnd::FromWidget(widget)) != nullptr);
+    EXPECT_TRUE(parent_.IsWindowEnabled());
+}
+
+} // namespace
