@@ -541,11 +541,17 @@ void CRadioView::LoadControlSettings() {
 CString CRadioView::VfoToolTipText(int number) const {
     if (number < 1 || number > 5) return {};
     const scan_vfo_record& vfo = m_vfo[number];
-    char text[sizeof(NMTTDISPINFOA::szText)];
-    std::snprintf(text, sizeof text, "VFO %d,%s, %s, %-.16s, right-click to copy into.", number,
-                  format_freq_vhf(vfo.frequency).c_str(), ModulationName(vfo.modulation & 0x0F),
-                  vfo.info_text);
-    return CString(text);
+    // A field with nothing in it (a VFO without a text, say) is left out, not shown as ", ,".
+    std::string info(vfo.info_text, strnlen(vfo.info_text, 16));
+    const bool hasInfo = info.find_first_not_of(' ') != std::string::npos;
+    const std::string frequency = format_freq_vhf(vfo.frequency);
+    std::string text = "VFO " + std::to_string(number);
+    if (!frequency.empty()) text += "," + frequency;
+    text += std::string(", ") + ModulationName(vfo.modulation & 0x0F);
+    if (hasInfo) text += ", " + info;
+    text += ", right-click to copy into.";
+    if (text.size() >= sizeof(NMTTDISPINFOA::szText)) text.resize(sizeof(NMTTDISPINFOA::szText) - 1);
+    return CString(text.c_str());
 }
 
 BOOL CRadioView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {

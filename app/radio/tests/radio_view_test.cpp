@@ -219,6 +219,14 @@ TEST_F(RadioViewTest, TheVfoTipNamesFrequencyModeAndText) {
         "VFO 3," + format_freq_vhf(453212500) + ", FM-N, Fire dispatch   , right-click to copy into.";
     EXPECT_EQ(std::string(view->ToolTips().GetTipText(button).c_str()), expected);
     EXPECT_EQ(std::string(view->VfoToolTipText(3).c_str()), expected);
+
+    // No text: the field is left out rather than shown empty.
+    std::memset(view->m_vfo[3].info_text, 0, sizeof view->m_vfo[3].info_text);
+    EXPECT_EQ(std::string(view->VfoToolTipText(3).c_str()),
+              "VFO 3," + format_freq_vhf(453212500) + ", FM-N, right-click to copy into.");
+    std::memcpy(view->m_vfo[3].info_text, "                ", 16);
+    EXPECT_EQ(std::string(view->VfoToolTipText(3).c_str()),
+              "VFO 3," + format_freq_vhf(453212500) + ", FM-N, right-click to copy into.");
 }
 
 TEST_F(RadioViewTest, DataExchangeBindsOnlyTheControlsTheFormHas) {
