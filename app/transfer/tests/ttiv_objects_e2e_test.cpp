@@ -177,15 +177,47 @@ TEST_F(TtivObjectsTest, EveryModelsSystemsComeBackAndGoToAnErasedScannerAlike) {
 
 TEST_F(TtivObjectsTest, ASecondReadReplacesTheSystemsInsteadOfAddingThem) {
     Connect(104);
+    scanner_->AddAlert(0, "Camera");
     Root profile;
     ASSERT_EQ(ReadProfile(104, profile), 0);
     const std::string once = Outline(&profile);
     ASSERT_EQ(ReadProfile(104, profile), 0);
     EXPECT_EQ(Outline(&profile), once);
-    int systems = 0;
-    for (Object* child : profile.List())
+    int systems = 0, alerts = 0;
+    for (Object* child : profile.List()) {
         systems += child->m_type == OBJECT_TYPE_SYSTEM;
+        alerts += child->m_type == OBJECT_TYPE_LOC_ALERT;
+    }
     EXPECT_EQ(systems, 3);
+    EXPECT_EQ(alerts, 1);
+}
+
+TEST_F(TtivObjectsTest, AProfileReadFromOneScannerIsWrittenWholeToAnother) {
+    Connect(104);
+    scanner_->AddAlert(1, "Crossing");
+    Root profile;
+    ASSERT_EQ(ReadProfile(104, profile), 0);
+
+    Connect(104);
+    scanner_->ClearSystems();
+    AnswerDownloadOptions(1, 2);
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 104, true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(loader.WriteProfile(&profile, dialog), 0) << ::testing::PrintToString(Boxes());
+    const std::vector<std::string> words = Words(Since());
+    loader.EndProgramSession(dialog);
+    const auto at = [&](const char* word) {
+        return std::find(words.begin(), words.end(), word) - words.begin();
+    };
+    EXPECT_LT(at("CLR"), at("BKL")) << "erased first";
+    EXPECT_LT(at("CLA"), at("CSY")) << "alerts before systems";
+    EXPECT_LT(at("CSY"), at("MEM"));
+    Root back;
+    ASSERT_EQ(ReadProfile(104, back), 0);
+    EXPECT_EQ(Outline(&back), Outline(&profile));
+    EXPECT_EQ(scanner_->AlertCount(), 1);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 TEST_F(TtivObjectsTest, RewritingAnObjectMakesTheNewCopyBeforeDeletingTheOld) {
