@@ -1,5 +1,5 @@
-// The BC895XLT download's keyed part on a scripted scanner: preset and custom fleet maps, IDs
-// keyed digit by digit, and a bank whose control channel never comes.
+// The BC895XLT transfer on a scripted scanner: the download's preset and custom fleet maps, IDs
+// keyed digit by digit and a bank without its control channel; the upload's ID list and fleet map.
 #include "fake_transfer_radio.h"
 #include "mfc/tests/ui_environment.h"
 
@@ -128,6 +128,61 @@ TEST_F(Bc895xltDownloadTest, NoControlChannelAsksRetryOrCancelAndCancelPassesThe
     EXPECT_EQ(captions.size(), 2u) << "Retry waits again; Cancel passes the bank over";
     EXPECT_EQ(Presses(Lines(radio.sent.begin(), radio.sent.end()), "KEY02 7"), 0u) << "its IDs are not keyed";
     EXPECT_EQ(radio.sent.back(), "MUA\r") << "the transfer still ends with its restore";
+}
+
+} // namespace
+
+namespace {
+
+class Bc895xltUploadTest : public Bc895xltDownloadTest {
+protected:
+    Bc895xltUploadTest() {
+        loader.m_bankSelect.m_banks.fill(0);
+        loader.m_bankSelect.m_banks[0] = 1;
+        loader.m_bankSelect.m_settings = 0;
+        // Bank A's first channel is a trunk frequency; the driver keeps it until the next "MA".
+        radio.fill = [this](device& record, const std::string& command, const std::string&) {
+            if (command.rfind("MA", 0) == 0) onTrunk_ = command == "MA001\r";
+            if (onTrunk_) {
+                record.current_vfo.frequency = 851012500;
+                record.current_vfo.flags = 0x80;
+            }
+        };
+    }
+    void Replies(std::map<std::string, std::string> replies) {
+        radio.answer = [replies](const std::string& command) {
+            Answer a;
+            const std::string line = command.substr(0, command.find('\r'));
+            const auto found = replies.find(line);
+            a.reply = found != replies.end() ? found->second : line == "MD" ? "MD03" : line;
+            return a;
+        };
+    }
+    bool onTrunk_ = false;
+};
+
+TEST_F(Bc895xltUploadTest, TheIdListIsReadUntilTheScannerAnswersNg) {
+    Replies({{"IC A1", "IC A1 004567"}, {"IC A2", "IC A2 ------"}, {"IC A3", "NG"}});
+    loader.UploadBC895XLT(group.get(), &dialog);
+    Bank* bank = BankAt(0);
+    EXPECT_EQ(bank->m_trunkType, 2) << "a trunked bank of no Motorola type counts as Type II";
+    ASSERT_GE(bank->Users().size(), 3u);
+    EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u);
+    EXPECT_EQ(dynamic_cast<User*>(bank->Users()[1])->m_id.value, 0u);
+    EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A4\r")), 0);
+    EXPECT_EQ(radio.sent.back(), "MUA\r");
+}
+
+TEST_F(Bc895xltUploadTest, AnIdTheFleetMapCannotHoldAsksAndCancelEndsTheIdPart) {
+    BankAt(0)->m_trunkType = 1; // Type I with an empty fleet map
+    Replies({{"IC A1", "IC A1 100-01"}});
+    recorder.ScriptAnswer(IDCANCEL);
+    loader.UploadBC895XLT(group.get(), &dialog);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Fleet Map Mismatch");
+    EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A2\r")), 0);
+    EXPECT_EQ(radio.sent.back(), "MUA\r") << "the restore still runs";
 }
 
 } // namespace
