@@ -196,4 +196,17 @@ TEST_F(Wj8615Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
         4.5);
 }
 
+// A VFO write whose queries the receiver never answers is given up once three of them in a row
+// went unanswered (not after three full passes of them, longer than the client waits), and the
+// scan goes on.
+TEST_F(Wj8618Radio, AScanOutlivesAWriteTheRadioNeverAnswers) {
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        Record(), 70,
+        [](std::uint16_t h) {
+            scan_vfo_record tune = Vfo(145500000);
+            return scan_device_vfo_write(h, &tune);
+        },
+        4.5);
+}
+
 } // namespace

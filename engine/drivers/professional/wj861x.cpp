@@ -389,6 +389,14 @@ long wj861x_run(device* dev, bool* again) {
         state = 82;
         return 100;
     case 82:
+        // Each query counts on its own: three in a row unanswered give the write up. Counting
+        // whole passes of them would outlast the client's wait.
+        if (wj.sweep_phase != 0) {
+            if (dev->link_control_1 & 0x80)
+                device_ask_answered(dev);
+            else if (device_ask_again(dev, 82, DEVICE_ASK_TRIES, 0) < 0)
+                return -1;
+        }
         dev->link_control_1 &= ~DWORD(0x80);
         if (send_next_query(dev)) state = 83;
         return reply_timeout_ms;
