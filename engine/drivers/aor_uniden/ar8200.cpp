@@ -532,7 +532,8 @@ long run_raw(device* dev, BYTE& state) {
         return long(reply_wait);
     }
     if (replied(dev)) {
-        raw[0] = 0;
+        // The text stays for the caller, who shows it with the reply when it judges the
+        // answer wrong; the driver's next command writes over it from the start.
         dev->transmit_index = 0;
         return finish(dev);
     }

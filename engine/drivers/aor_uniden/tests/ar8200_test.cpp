@@ -1,5 +1,6 @@
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/aor_uniden/ar8200.h"
+#include "engine/device_fields.h"
 
 #include "testing/driver_ring_fixture.h"
 
@@ -914,6 +915,10 @@ TEST_F(Ar8200Device, RawCommandsGoOutAsTheyStandUntilAnswered) {
     Run(1);
     EXPECT_TRUE(Done());
     EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145500000u);
+    // The caller reads what went out and what came back in its copy of the record.
+    const char* bytes = reinterpret_cast<const char*>(&dev_);
+    EXPECT_STREQ(bytes + DEVICE_FIELD_COMMAND_TEXT, "MA012\r");
+    EXPECT_STREQ(bytes + DEVICE_FIELD_REPLY_TEXT, "MXA12 RF0145500000");
 }
 
 } // namespace
