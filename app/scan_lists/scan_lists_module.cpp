@@ -1,5 +1,6 @@
 #include "scan_lists/scan_lists_module.h"
 
+#include "scan_lists/range_editor.h"
 #include "scan_lists/scan_list_group_view.h"
 #include "scan_lists/scan_list_roster_view.h"
 #include "scan_lists/scan_list_select.h"
@@ -71,8 +72,11 @@ void OpenFile(CView* pane, const std::string& path) {
 
 void InstallScanListsWindows() {
     AddScanListSelectResources();
+    AddRangeEditorResources();
+    RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
     NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
-                          RUNTIME_CLASS(CScanListGroupView)});
+                          RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
+                          RUNTIME_CLASS(CRangeView)});
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
     CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;

@@ -30,7 +30,6 @@ constexpr const char* kClassesNotBuiltYet[] = {
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {
     30136, // group editor
-    27354, // search ranges
     28993, // scanner profile editor
     1645,  // scanner manager
     1646,  // programming manager

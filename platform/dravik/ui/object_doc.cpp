@@ -195,6 +195,51 @@ Object* CRangeDoc::NewRoot() {
     return new Range;
 }
 
+CRangeDoc::~CRangeDoc() {
+    LetGoOfOwnersRange();
+}
+
+CRosterDoc* CRangeDoc::GetOwner() const {
+    const std::vector<CObjectDoc*>& documents = Documents();
+    if (!m_pOwner || std::find(documents.begin(), documents.end(), m_pOwner) == documents.end())
+        return nullptr;
+    return m_pOwner;
+}
+
+void CRangeDoc::LetGoOfOwnersRange() {
+    if (m_pOwner) m_object = nullptr;
+    m_pOwner = nullptr;
+}
+
+void CRangeDoc::DeleteContents() {
+    LetGoOfOwnersRange();
+    CObjectDoc::DeleteContents();
+}
+
+BOOL CRangeDoc::OnOpenDocument(LPCSTR path) {
+    static const std::string prefix = "\\[]\\";
+    const std::string text = path ? path : "";
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+        const std::string file = StripOpenPrefix(path);
+        for (CObjectDoc* document : Documents()) {
+            auto* roster = dynamic_cast<CRosterDoc*>(document);
+            Roster* list = roster ? roster->GetRoster() : nullptr;
+            if (!list) continue;
+            for (Object* child : list->List()) {
+                auto* slot = dynamic_cast<Slot*>(child);
+                if (!slot || !SamePath(slot->m_path, file) || !dynamic_cast<Range*>(slot->m_object)) continue;
+                CDocument::OnOpenDocument(file.c_str()); // the contents go (DeleteContents)
+                m_object = slot->m_object;
+                m_pOwner = roster;
+                m_fileStatus = FILE_OK;
+                m_strPathName = file.c_str();
+                return TRUE;
+            }
+        }
+    }
+    return CObjectDoc::OnOpenDocument(path);
+}
+
 Object* CDRMDoc::NewRoot() {
     return new Root;
 }

@@ -110,11 +110,25 @@ protected:
 class CRangeDoc : public CObjectDoc {
     DECLARE_DYNCREATE(CRangeDoc)
 public:
+    ~CRangeDoc() override;
     uint32_t RootType() const override { return OBJECT_TYPE_RANGE; }
     Range* GetRange() const { return dynamic_cast<Range*>(m_object); }
+    // A "\[]\<path>" open edits the range a roster entry of an open roster document already
+    // holds: that document becomes the owner, and the range stays the entry's (it is never
+    // freed here). Any other open reads the range's own copy.
+    BOOL OnOpenDocument(LPCSTR path) override;
+    void DeleteContents() override;
+    // The roster document whose entry holds the range (null for a free-standing range, or
+    // once that document has closed).
+    CRosterDoc* GetOwner() const;
 
 protected:
     Object* NewRoot() override;
+
+private:
+    // The range is the owner's: let go of it without freeing it.
+    void LetGoOfOwnersRange();
+    CRosterDoc* m_pOwner = nullptr;
 };
 
 class CDRMDoc : public CObjectDoc {
