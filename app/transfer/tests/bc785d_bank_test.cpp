@@ -9,6 +9,8 @@
 #include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
 #include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,8 @@ namespace {
 using Answer = FakeTransferRadio::Answer;
 namespace layout = trunk_settings_layout;
 
-class Bc785dBankTest : public ::testing::Test {
+// A private home: the model identification writes the profile's default radio type.
+class Bc785dBankTest : public TemporaryHomeTest {
 protected:
     Bc785dBankTest() {
         loader.m_radio = Radio::CreateRadio(63);
@@ -137,6 +140,37 @@ TEST_F(Bc785dBankTest, AFleetMapReadCountsDoubtfulSizeCodesAsNoneAndWrapsPastBlo
     const std::vector<int> map(Bank(0)->m_fleetMap, Bank(0)->m_fleetMap + 8);
     EXPECT_EQ(map, (std::vector<int>{12, 12, 0, 0, 0, 3, 0, 12}));
     EXPECT_EQ(Count("FB A 1"), 0u) << "a block that a 12 covers is not read";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Bc785dBankTest, TheModelAndItsPrefixGiveTheGroupsTypeAndTheMenuExitKey) {
+    struct Case {
+        int model;
+        int prefix;
+        int type;
+        const char* exitKey;
+    };
+    CScanApp& app = *CScanApp::GetScanApp();
+    for (const Case& c : {Case{4, 1, 71, "KEY07"}, Case{4, 0, 64, "KEY07"}, Case{5, 1, 70, "KEY13"},
+                          Case{5, 0, 63, "KEY13"}, Case{6, 1, 89, "KEY13"}, Case{6, 0, 91, "KEY13"},
+                          Case{7, 1, 90, "KEY13"}, Case{7, 0, 92, "KEY13"}, Case{255, 0, 63, "unchanged"}}) {
+        SCOPED_TRACE(c.model * 10 + c.prefix);
+        group->m_radioType = 63;
+        loader.m_work = "unchanged";
+        model = c.model;
+        radio.fill = [&c](device& record, const std::string&, const std::string&) {
+            reinterpret_cast<BYTE*>(&record)[UNIDEN_TT_FIELD_MODEL_INDEX] = BYTE(c.model);
+            reinterpret_cast<BYTE*>(&record)[UNIDEN_TT_FIELD_MODEL_PREFIX] = BYTE(c.prefix);
+        };
+        loader.AppendAndSend("SI\r", __LINE__, &dialog);
+        loader.IdentifyBC785D(group.get());
+        EXPECT_EQ(group->m_radioType, c.type);
+        EXPECT_EQ(loader.m_work, c.exitKey);
+        EXPECT_EQ(app.GetProfileIntA("Settings", "DefaultRadioType", 0), c.type);
+    }
 }
 
 } // namespace
