@@ -1,5 +1,7 @@
 #include "scan_lists/scan_list_grid.h"
 
+#include "scan_lists/scan_list_entry.h"
+
 #include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
@@ -10,7 +12,6 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
-#include "mfc/file_dialog.h"
 #include "mfc/gdi.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
@@ -186,17 +187,13 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
 }
 
 BOOL CScanListGrid::ChooseEntry(CString& path, CString& kind) {
-    const std::string pattern = DocumentPath("*.qwg");
-    CFileDialog dialog(TRUE, nullptr, pattern.c_str(),
-                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
-                       m_groupsOnly ? "Scan groups (*.qwg)|*.qwg||"
-                                    : "Scan list files (*.qwg;*.qwr;*.qwc)|*.qwg;*.qwr;*.qwc|Scan groups "
-                                      "(*.qwg)|*.qwg|Search ranges (*.qwr)|*.qwr|Channels (*.qwc)|*.qwc||",
-                       this);
+    CScanListEntry dialog(this);
+    dialog.m_path = path;
+    dialog.m_kind = kind;
+    dialog.m_groupsOnly = m_groupsOnly;
     if (dialog.DoModal() != IDOK) return FALSE;
-    path = dialog.GetPathName();
-    const std::string extension = std::string(dialog.GetFileExt());
-    kind = extension == "qwr" ? "Search Range" : extension == "qwc" ? "Channel" : "Group";
+    path = dialog.m_path;
+    kind = dialog.m_kind;
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "scan_lists/scan_lists_module.h"
 
 #include "scan_lists/range_editor.h"
+#include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_group_view.h"
 #include "scan_lists/scan_list_roster_view.h"
 #include "scan_lists/scan_list_select.h"
@@ -73,6 +74,7 @@ void OpenFile(CView* pane, const std::string& path) {
 void InstallScanListsWindows() {
     AddScanListSelectResources();
     AddRangeEditorResources();
+    AddScanListEntryResources();
     RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
     NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                           RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),

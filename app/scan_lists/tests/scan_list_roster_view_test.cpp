@@ -1,15 +1,18 @@
 // The roster scan list: the base view's UpdateEntry, the entry grid's rows and notifications,
 // replacing an entry's file, and switching rosters.
+#include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_roster_view.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/controls.h"
 #include "mfc/doc_template.h"
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
@@ -68,6 +71,7 @@ class ScanListRosterViewTest : public TemporaryHomeTest {
 protected:
     void SetUp() override {
         AfxSetResourceModule(&VeltrimResources());
+        AddScanListEntryResources();
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
         app.m_pMainWnd = main;
@@ -284,6 +288,47 @@ TEST_F(ScanListRosterViewTest, OpeningAnotherRosterKeepsThePreviousOnesEntriesOn
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::filesystem::path(first->m_path).filename(), "marine.qwg");
     previous.abandon();
+}
+
+TEST_F(ScanListRosterViewTest, TheTypeButtonReplacesTheEntryThroughTheEntryDialog) {
+    CScanListRosterView* view = Open(rosterPath);
+    ASSERT_NE(view, nullptr);
+    CScanListGrid& grid = view->Grid();
+    // The same file and kind: nothing changes.
+    document->SetModifiedFlag(FALSE);
+    WhenShown<CScanListEntry>([](CScanListEntry& dialog) { dialog.EndDialog(IDOK); });
+    EXPECT_EQ(grid.OnCellTypeNotify(0, kColumnType, 0, GRID_NOTIFY_BUTTON_CLICK, 0), 0);
+    EXPECT_FALSE(document->IsModified());
+
+    // The range chosen from its list replaces the missing channel.
+    std::vector<std::string> groups;
+    WhenShown<CScanListEntry>([&](CScanListEntry& dialog) {
+        auto* groupList = dynamic_cast<CListBox*>(dialog.GetDlgItem(IDC_ENTRY_GROUPS));
+        auto* rangeList = dynamic_cast<CListBox*>(dialog.GetDlgItem(IDC_ENTRY_RANGES));
+        for (int i = 0; groupList && i < groupList->GetCount(); ++i)
+            groups.push_back(std::string(groupList->GetText(i)));
+        if (rangeList) rangeList->SetCurSel(0);
+        dialog.OnSelectRange();
+        dialog.OnOK();
+    });
+    EXPECT_EQ(grid.OnCellTypeNotify(0, kColumnType, 2, GRID_NOTIFY_BUTTON_CLICK, 0), 1);
+    EXPECT_EQ(groups, std::vector<std::string>{"marine.qwg"});
+    EXPECT_EQ(Text(view, kColumnType, 2), "Search Range");
+    EXPECT_EQ(Text(view, kColumnFile, 2), "air band.qwr");
+    EXPECT_TRUE(document->IsModified());
+
+    // Groups only: no range list, no range button.
+    grid.m_groupsOnly = &grid;
+    bool rangesHidden = false;
+    WhenShown<CScanListEntry>([&](CScanListEntry& dialog) {
+        rangesHidden = !dialog.GetDlgItem(IDC_ENTRY_RANGES)->IsWindowVisible() &&
+                       !dialog.GetDlgItem(IDC_ENTRY_BROWSE_RANGE)->IsWindowVisible();
+        dialog.OnClear();
+        dialog.OnOK();
+    });
+    grid.OnCellTypeNotify(0, kColumnType, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
+    EXPECT_TRUE(rangesHidden);
+    EXPECT_EQ(Text(view, kColumnType, 0), "Empty");
 }
 
 } // namespace
