@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/driver_entry.h"
 #include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -858,9 +860,6 @@ WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     switch (op) {
     case DRV_OPEN:
         return nrd535_open(dev);
-    case DRV_CLOSE:
-        device_step_stop(dev); // nothing may run on a record whose slot goes
-        return SCAN_OK;
     case DRV_EPILOG:
         return start(dev, 220, nullptr);
     case DRV_MEM_READ:
@@ -886,9 +885,6 @@ WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         if (record == nullptr || record->frequency < 30000000) return 0;
         record->frequency = 10000000;
         return 1;
-    case DRV_STOP:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_RAW_COMMAND: {
         const char* text = static_cast<const char*>(pointer);
         if (text == nullptr) return SCAN_E_NULL_BUFFER;
@@ -897,23 +893,21 @@ WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
         return SCAN_OK;
     }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 150 && state <= 169) || (state >= 100 && state <= 110)) dev->stop_request = 255;
-        return SCAN_OK;
-    }
-    case DRV_OP_8:
-    case DRV_CHECK_CHANNEL:
-        return SCAN_E_NOT_SUPPORTED;
     default: {
-        static constexpr scan_hook_table hooks = {
-            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
-                return nrd535_tune_channel(d, e, r);
+        static constexpr int unsupported[] = {DRV_OP_8, DRV_CHECK_CHANNEL};
+        static constexpr driver_entry_rest rest = {
+            {{150, 169}, {100, 110}},
+            unsupported,
+            std::size(unsupported),
+            {
+                [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                    return nrd535_tune_channel(d, e, r);
+                },
+                [](device* d, scan_engine* e, BYTE mode) -> WORD { return nrd535_signal_sample(d, e, mode); },
+                nullptr,
             },
-            [](device* d, scan_engine* e, BYTE mode) -> WORD { return nrd535_signal_sample(d, e, mode); },
-            nullptr,
         };
-        return scan_hook_run(hooks, op, dev, engine, record);
+        return driver_entry_rest_run(rest, op, dev, engine, pointer);
     }
     }
 }

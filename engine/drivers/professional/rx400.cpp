@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/driver_entry.h"
 #include "drivers/common/open_sequence.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/rx3x0.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 const DWORD rx400_bandwidths[RX400_BANDWIDTH_COUNT] = {300000, 240000, 180000, 150000, 100000, 60000,
                                                        50000,  35000,  30000,  25000,  20000,  15000,
@@ -536,9 +538,6 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     switch (op) {
     case DRV_OPEN:
         return rx400_open(dev);
-    case DRV_CLOSE:
-        device_step_stop(dev); // nothing may run on a record whose slot goes
-        return SCAN_OK;
     case DRV_EPILOG:
         return start(dev, (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_OFF : RX400_STATE_EPILOG, nullptr,
                      nullptr);
@@ -560,20 +559,12 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         return start(dev, RX400_STATE_MONITOR, &dev->requested_vfo, pointer);
     case DRV_CHECK_FREQ:
         return rx400_check_frequency(record);
-    case DRV_STOP:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_RAW_COMMAND: {
         const WORD loaded = rx3x0_raw_command_load(dev, static_cast<const char*>(pointer));
         if (loaded != SCAN_OK) return loaded;
         const WORD status = device_cmd_send(dev, &rx.timer);
         if (status != SCAN_OK) return status;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
-        return SCAN_OK;
-    }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 100 && state <= 119) || (state >= 150 && state <= 159)) dev->stop_request = 255;
         return SCAN_OK;
     }
     case DRV_CONTROL:
@@ -584,21 +575,22 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         rx.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
         rx.squelch_set_pending = 255;
         return SCAN_OK;
-    case DRV_OP_8:
-    case DRV_CHECK_CHANNEL:
-    case DRV_GET_VOLUME:
-    case DRV_SET_VOLUME:
-    case DRV_GET_VSC:
-    case DRV_SET_VSC:
-    case DRV_GET_DSP:
-        return SCAN_E_NOT_SUPPORTED;
     default: {
-        static constexpr scan_hook_table hooks = {
-            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD { return tune_channel(d, e, r); },
-            [](device* d, scan_engine* e, BYTE mode) -> WORD { return signal_sample(d, e, mode); },
-            [](device* d, scan_engine* e) -> WORD { return meas_sample(d, e); },
+        static constexpr int unsupported[] = {DRV_OP_8,    DRV_CHECK_CHANNEL, DRV_GET_VOLUME, DRV_SET_VOLUME,
+                                              DRV_GET_VSC, DRV_SET_VSC,       DRV_GET_DSP};
+        static constexpr driver_entry_rest rest = {
+            {{100, 119}, {150, 159}},
+            unsupported,
+            std::size(unsupported),
+            {
+                [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                    return tune_channel(d, e, r);
+                },
+                [](device* d, scan_engine* e, BYTE mode) -> WORD { return signal_sample(d, e, mode); },
+                [](device* d, scan_engine* e) -> WORD { return meas_sample(d, e); },
+            },
         };
-        return scan_hook_run(hooks, op, dev, engine, record);
+        return driver_entry_rest_run(rest, op, dev, engine, pointer);
     }
     }
 }

@@ -8,12 +8,14 @@
 #include "core/notify.h"
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "drivers/common/driver_entry.h"
 #include "drivers/common/scan_hooks.h"
 #include "drivers/professional/command_line.h"
 #include "win/clock.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -773,9 +775,6 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     switch (op) {
     case DRV_OPEN:
         return tci817x_open(dev);
-    case DRV_CLOSE:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_EPILOG:
         return driver_command_start(dev, 190, tci817x_step);
     case DRV_VFO_READ:
@@ -790,9 +789,6 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
         return start(dev, 120, pointer);
     case DRV_CHECK_FREQ:
         return tci817x_check_frequency(dev, record);
-    case DRV_STOP:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_RAW_COMMAND: {
         const char* text = static_cast<const char*>(pointer);
         if (text == nullptr) return SCAN_E_NULL_BUFFER;
@@ -807,11 +803,6 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
         std::snprintf(limited, sizeof limited, "%s", text);
         tci817x_command(dev, limited);
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
-        return SCAN_OK;
-    }
-    case DRV_BREAK: {
-        const BYTE state = dev->driver_state;
-        if ((state >= 100 && state <= 119) || (state >= 150 && state <= 159)) dev->stop_request = 255;
         return SCAN_OK;
     }
     case DRV_GET_VOLUME:
@@ -836,21 +827,24 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
         if (pointer != nullptr) std::memcpy(pointer, tci.bite_result, 3);
         dev->Flags &= ~TCI_DEVICE_FLAG_NEW_BITE;
         return 3;
-    case DRV_OP_8:
-    case DRV_CHECK_CHANNEL:
-    case DRV_GET_VSC:
-    case DRV_SET_VSC:
-    case DRV_GET_DSP:
-        return SCAN_E_NOT_SUPPORTED;
     default: {
-        static constexpr scan_hook_table hooks = {
-            [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
-                return tci817x_tune_channel(d, e, r);
+        static constexpr int unsupported[] = {DRV_OP_8, DRV_CHECK_CHANNEL, DRV_GET_VSC, DRV_SET_VSC,
+                                              DRV_GET_DSP};
+        static constexpr driver_entry_rest rest = {
+            {{100, 119}, {150, 159}},
+            unsupported,
+            std::size(unsupported),
+            {
+                [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
+                    return tci817x_tune_channel(d, e, r);
+                },
+                [](device* d, scan_engine* e, BYTE mode) -> WORD {
+                    return tci817x_signal_sample(d, e, mode);
+                },
+                [](device* d, scan_engine* e) -> WORD { return tci817x_meas_sample(d, e); },
             },
-            [](device* d, scan_engine* e, BYTE mode) -> WORD { return tci817x_signal_sample(d, e, mode); },
-            [](device* d, scan_engine* e) -> WORD { return tci817x_meas_sample(d, e); },
         };
-        return scan_hook_run(hooks, op, dev, engine, record);
+        return driver_entry_rest_run(rest, op, dev, engine, pointer);
     }
     }
 }
