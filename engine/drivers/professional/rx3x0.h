@@ -10,6 +10,8 @@
 // engine_mutex.
 #pragma once
 
+#include "drivers/common/driver_entry.h"
+
 #include "drivers/professional/command_line.h"
 #include "engine/scan_records.h"
 #include "win/types.h"
@@ -85,6 +87,11 @@ void rx3x0_receive_lines(device* dev, bool skip_blanks, void (*parse)(device* de
 // the line cannot hold whole (a cut command could do something else); else what the radio
 // sent so far, the reply line and the reply bits are dropped. The caller sends the line.
 WORD rx3x0_raw_command_load(device* dev, const char* text);
+// The ops neither the RX331/RX340 nor the RX400 has, and the states a break may end (the sweep,
+// the monitor): their entries' shared rest.
+inline constexpr int rx_unsupported_ops[] = {DRV_OP_8,    DRV_CHECK_CHANNEL, DRV_GET_VOLUME, DRV_SET_VOLUME,
+                                             DRV_GET_VSC, DRV_SET_VSC,       DRV_GET_DSP};
+inline constexpr breakable_states rx_breakable_states[2] = {{100, 119}, {150, 159}};
 // Sends the command line framed for the bus; nothing for an empty line.
 WORD rx3x0_send(device* dev);
 

@@ -576,12 +576,10 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         rx.squelch_set_pending = 255;
         return SCAN_OK;
     default: {
-        static constexpr int unsupported[] = {DRV_OP_8,    DRV_CHECK_CHANNEL, DRV_GET_VOLUME, DRV_SET_VOLUME,
-                                              DRV_GET_VSC, DRV_SET_VSC,       DRV_GET_DSP};
         static constexpr driver_entry_rest rest = {
-            {{100, 119}, {150, 159}},
-            unsupported,
-            std::size(unsupported),
+            {rx_breakable_states[0], rx_breakable_states[1]},
+            rx_unsupported_ops,
+            std::size(rx_unsupported_ops),
             {
                 [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
                     return tune_channel(d, e, r);
