@@ -184,6 +184,13 @@ void CScanListGroupView::FillView(const std::string& path) {
         SetSheetHeading(path);
     }
     m_pGroupGrid->SetSheetNumber(current);
+    // The channels are what the operator scans: their sheet comes up first.
+    for (int sheet = 0; sheet < m_pGroupGrid->GetNumberSheets(); ++sheet)
+        if (m_pGroupGrid->SheetObjectType(sheet) == OBJECT_TYPE_CHAN) {
+            m_pGroupGrid->SetSheetNumber(sheet);
+            if (m_pGroupGrid->GetNumberTabs() > sheet) m_pGroupGrid->SetCurrentTab(sheet);
+            break;
+        }
 }
 
 void CScanListGroupView::OnDraw(CDC* dc) {

@@ -257,6 +257,14 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         for (int list = 0; list < 2; ++list)
             for (Object* child : object->List(list))
                 if (IsShownChild(child)) add(child);
+        // A group is scanned through its banks: their channels and ranges get sheets of
+        // their own after the banks', in bank order.
+        if (object->Type() == OBJECT_TYPE_GROUP)
+            for (Object* bank : object->List(OBJECT_LIST_MAIN))
+                if (bank->Type() == OBJECT_TYPE_BANK)
+                    for (int list = 0; list < 2; ++list)
+                        for (Object* child : bank->List(list))
+                            if (IsShownChild(child)) add(child);
     } else {
         add(object);
     }

@@ -11,6 +11,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "grid/object_grid.h"
 #include "mfc/doc_template.h"
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
@@ -125,6 +126,17 @@ TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperator
     auto* group = dynamic_cast<Group*>(First()->m_object);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->m_radioType, radio->type);
+    // The grid shows the group's channels on a sheet of their own, headed by the file's name.
+    CObjectGrid* grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    const int sheet = grid->GetSheetNumber();
+    EXPECT_EQ(grid->SheetObjectType(sheet), uint32_t(OBJECT_TYPE_CHAN));
+    long channels = 0;
+    for (Object* bank : group->List())
+        for (Object* child : bank->List())
+            channels += child->Type() == OBJECT_TYPE_CHAN ? 1 : 0;
+    EXPECT_EQ(grid->GetNumberRows(), channels);
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: OTHER.QWG [" + radio->modelName + "]");
 }
 
 TEST_F(ScanListGroupViewTest, StoringAsNewTakesTheFirstFreeChannelInBankThenChannelOrder) {
