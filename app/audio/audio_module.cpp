@@ -1,9 +1,17 @@
 #include "audio/audio_module.h"
 
+#include "audio/audio_view.h"
+#include "audio/dal_view.h"
+
+#include "mfc/dialog_template.h"
+#include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 
 namespace {
 
@@ -17,9 +25,7 @@ CRadioView* RadioViewOf(Rig* rig) {
     return frame ? frame->GetRadioView() : nullptr;
 }
 
-} // namespace
-
-void InstallAudioWindows() {
+void InstallForwards() {
     AudioRecForwards& forwards = CAudioRec::s_forwards;
     forwards.updateStatus = [](Rig* rig, CAudioRec* rec) {
         if (CRadioView* view = RadioViewOf(rig)) view->UpdateStatusToggle(rec);
@@ -49,4 +55,37 @@ void InstallAudioWindows() {
         CRadioView* view = RadioViewOf(rig);
         return view && view->m_resumePending != 0;
     };
+}
+
+CWnd* CreateAudioRecorder(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
+                          CCreateContext* context, CAudioRec** recorder) {
+    auto* view = new CAudioView(section, title, form);
+    if (!view->CreateForm(&frame.GetTabContainer(), 1, WS_CHILD | WS_VISIBLE, context)) {
+        delete view;
+        return nullptr;
+    }
+    view->m_pRig = frame.m_pRig;
+    if (recorder) *recorder = view;
+    return view;
+}
+
+void WireAudioIndex(CWnd* index, CAudioRec* recorder, CTabViewContainer* container) {
+    if (auto* view = dynamic_cast<CDALView*>(index)) view->Bind(recorder, container);
+}
+
+// 26015 (mute) and 26049 (mute peers) go to the frame's recorder view; 28730 does nothing there.
+void RecorderViewCommand(CRadioFrame& frame, UINT id) {
+    auto* view = frame.m_pRig ? dynamic_cast<CAudioView*>(frame.m_pRig->GetAudioLog()) : nullptr;
+    if (view && view->m_hWnd) view->SendMessage(WM_COMMAND, id, 0);
+}
+
+} // namespace
+
+void InstallAudioWindows() {
+    InstallForwards();
+    VeltrimResources().AddDialog(CAudioView::IDD, AudioViewFormTemplate());
+    NameCreatableClasses({RUNTIME_CLASS(CDALView)});
+    CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
+    CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;
+    CRadioFrame::s_commandHooks.recorderView = &RecorderViewCommand;
 }

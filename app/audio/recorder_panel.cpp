@@ -1,5 +1,6 @@
 #include "audio/recorder_panel.h"
 
+#include "dravik/audio_device.h"
 #include "shell/audio_rec.h"
 
 #include <cstdio>
@@ -139,6 +140,47 @@ std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool 
     message += CAudioRec::FrequencyText(Dword(*record, kFrequency), hfInMHz) + "\r\n";
     if (text) message += std::string(text) + " - ";
     return message + Field(*record, kRadio, kRadioSize);
+}
+
+ModeChange ChangeMode(CAudioRec& recorder, int position) {
+    const bool refused = recorder.SetMode(position) == -1;
+    return {refused, recorder.m_mode == AUDIO_MODE_RECORD && recorder.m_audioInput == -1};
+}
+
+void Seek(CAudioRec& recorder, double percent) {
+    if (recorder.m_mode != AUDIO_MODE_PLAY || recorder.m_programMove) return;
+    CAudioFile& file = *recorder.File();
+    const DWORD target = DWORD(percent / 100.0 * double(file.DataEnd()));
+    // A segment chained to the one stepped to goes with it, whatever the target.
+    auto step = [&](int (CAudioFile::*next)()) {
+        if ((file.*next)() != 0) return false;
+        while (recorder.ChainMatch())
+            if ((file.*next)() != 0) return false;
+        return true;
+    };
+    while (file.PlayPosition() < target)
+        if (!step(&CAudioFile::NextSegment)) break;
+    while (target < file.PlayPosition() && file.HasPreviousSegment())
+        if (!step(&CAudioFile::PreviousSegment)) break;
+    recorder.UpdateStatus();
+}
+
+void HoldForPositioning(CAudioRec& recorder) {
+    if (recorder.m_mode != AUDIO_MODE_PLAY || recorder.m_playState == AUDIO_PLAY_STOPPED) return;
+    recorder.Skip();
+    if (recorder.m_playState == AUDIO_PLAY_PLAYING) {
+        if (AudioStream* output = recorder.OutputStream()) output->Pause(true);
+        recorder.m_playState = AUDIO_PLAY_HELD;
+    } else if (recorder.m_playState <= AUDIO_PLAY_HELD) {
+        recorder.m_playState = AUDIO_PLAY_HELD;
+    }
+    recorder.UpdateStatus();
+}
+
+void ReleasePositioning(CAudioRec& recorder) {
+    if (recorder.m_mode != AUDIO_MODE_PLAY || recorder.m_playState < AUDIO_PLAY_HELD) return;
+    if (recorder.m_playState == AUDIO_PLAY_HELD) recorder.m_playState = AUDIO_PLAY_PLAYING;
+    recorder.UpdateStatus();
 }
 
 } // namespace recorder_panel

@@ -6,6 +6,8 @@
 #include "engine/scan_records.h"
 #include "win/types.h"
 
+class CAudioRec;
+
 #include <string>
 
 namespace recorder_panel {
@@ -47,5 +49,20 @@ IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle);
 // The message text of a segment description (empty when there is none or its frequency is 0);
 // `noDiskSpace` replaces it with the recording-stopped warning.
 std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool noDiskSpace);
+
+// The mode switch moved to `position`. `refused`: the recorder kept its mode (beep and put the
+// switch back); `noInputLine`: recording without an audio input line (tell the operator).
+struct ModeChange {
+    bool refused;
+    bool noInputLine;
+};
+ModeChange ChangeMode(CAudioRec& recorder, int position);
+
+// The position slider moved to `percent` (0-100): steps the recording file segment by segment
+// towards that share of its length. Only while playing and when the operator moved it.
+void Seek(CAudioRec& recorder, double percent);
+// The mouse holds the position slider (playback held for positioning), and lets it go.
+void HoldForPositioning(CAudioRec& recorder);
+void ReleasePositioning(CAudioRec& recorder);
 
 } // namespace recorder_panel

@@ -23,9 +23,8 @@ constexpr const char* kClassesNotBuiltYet[] = {
     // The radio view chooser's scanner views.
     "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View",
     "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
-    // The radio frame's panes: scan lists, history and logging, band scope, trunking, audio index.
-    "CScanListDMAView", "CEZSearchView", "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView",
-    "CDALView"};
+    // The radio frame's panes: scan lists, history and logging, band scope, trunking.
+    "CScanListDMAView", "CEZSearchView", "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView"};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {

@@ -1,0 +1,514 @@
+// The "Audio Recorder" tab: the recorder's panel as a form view.
+#include "audio/audio_view.h"
+
+#include "audio/recorder_panel.h"
+
+#include "dravik/audio_device.h"
+#include "dravik/id_format.h"
+#include "dravik/position_time_format.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/scan_colors.h"
+#include "mfc/dc.h"
+#include "mfc/ddx.h"
+#include "mfc/dialog_template.h"
+#include "mfc/gdi.h"
+#include "mfc/win_app.h"
+#include "shell/rig.h"
+#include "win/dialogs.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT kTimer = 1;
+constexpr UINT kTimerMs = 100;
+constexpr UINT kFileName = 26014, kMessage = 26017, kSkip = 26013, kMute = 26015, kChain = 26016;
+constexpr UINT kModeSwitch = 26011, kPositionSlider = 26012, kVolumeKnob = 26043;
+// The file header and one segment header precede a segment's sound.
+constexpr DWORD kFileAndSegmentHeader = 281;
+constexpr DWORD kSegmentHeader = 249;
+constexpr UINT kIdKindIds[6] = {27506, 27507, 27508, 27509, 27583, 27774};
+
+// The recorder commands both recorder windows route.
+struct RecorderCommand {
+    UINT id;
+    void (CAudioLog::*run)();
+};
+const RecorderCommand kCommands[] = {
+    {26018, &CAudioLog::OnRewindButton},   {26001, &CAudioLog::OnForwardButton},
+    {26003, &CAudioLog::OnBackButton},     {26002, &CAudioLog::OnEndButton},
+    {26006, &CAudioLog::OnStopButton},     {26005, &CAudioLog::OnPauseButton},
+    {26007, &CAudioLog::OnPlayButton},     {26009, &CAudioLog::OnFileButton},
+    {26010, &CAudioLog::OnAutoFileButton}, {26032, &CAudioLog::OnFileErase},
+    {26033, &CAudioLog::OnFileZeroize},    {26046, &CAudioLog::Settings},
+};
+
+DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
+    return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
+}
+
+// The segment's own number (its header's Number field).
+DWORD SegmentNumber(const wlseg& header) {
+    return GetField(header, wlseg_field::Number);
+}
+
+// Which of the six ID kind lamps a record lights (-1: none).
+int IdKindLamp(const dal& record) {
+    switch (record.bytes[26]) {
+    case 4:
+        return 0;
+    case 5:
+        return 1;
+    case 3:
+    case 11:
+        return 2;
+    case 6:
+    case 8:
+        return 3;
+    case 1:
+        return (record.bytes[25] == 0 || record.bytes[25] == 15) ? 5 : record.bytes[25] > 15 ? -1 : 4;
+    case 2:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+DialogTemplate AudioViewFormTemplate() {
+    DialogTemplate form{"", 0, 0, 430, 150, WS_CHILD};
+    // Transport: rewind, back, pause, stop, play, forward, to the end.
+    const struct {
+        const char* caption;
+        UINT id;
+    } transport[] = {{"<<", 26018}, {"<", 26003},  {"||", 26005}, {"[]", 26006},
+                     {">", 26007},  {">>", 26001}, {">|", 26002}};
+    int x = 7;
+    for (const auto& button : transport) {
+        form.Add(dlg::PushButton(button.caption, button.id, x, 7, 20, 14));
+        x += 22;
+    }
+    form.Add(Instrument("TiSwitchSlider", kModeSwitch, 165, 5, 60, 18))
+        .Add(Instrument("TiSlider", kPositionSlider, 7, 25, 218, 14))
+        .Add(Instrument("TiLedRectangle", 26023, 230, 7, 30, 14))
+        .Add(Instrument("TiLedRectangle", 26024, 230, 25, 30, 14))
+        .Add(dlg::CheckBox("Skip", kSkip, 265, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
+        .Add(dlg::CheckBox("Mute", kMute, 297, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
+        .Add(dlg::CheckBox("Chain", kChain, 329, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
+        .Add(dlg::PushButton("File...", 26009, 265, 25, 30, 14))
+        .Add(dlg::PushButton("Auto", 26010, 297, 25, 30, 14))
+        .Add(dlg::PushButton("Setup", 26046, 329, 25, 30, 14))
+        .Add(dlg::PushButton("Folder", 26051, 361, 25, 30, 14))
+        .Add(Instrument("TiKnob", kVolumeKnob, 390, 2, 36, 36))
+        .Add(Instrument("TiLabel", kFileName, 7, 44, 150, 10))
+        .Add(Instrument("TiLabel", 27027, 160, 44, 130, 10))
+        .Add(dlg::LText("", kMessage, 7, 56, 150, 48))
+        .Add(Instrument("TiSevenSegmentAnalog", 26020, 165, 56, 90, 20))
+        .Add(Instrument("TiLabel", 27510, 260, 56, 60, 10))
+        .Add(Instrument("TiSevenSegmentAnalog", 26021, 165, 80, 90, 20))
+        .Add(Instrument("TiLedRectangle", 26022, 260, 80, 40, 12))
+        .Add(Instrument("TiLabel", 27819, 260, 93, 60, 10))
+        .Add(Instrument("TiLedBar", 26025, 325, 56, 98, 8))
+        .Add(Instrument("TiLedBar", 26034, 325, 68, 98, 8))
+        .Add(Instrument("TiLedBar", 30070, 325, 80, 98, 8))
+        .Add(Instrument("TiLabel", 26036, 325, 92, 98, 10))
+        .Add(Instrument("TiSevenSegmentInteger", 26026, 7, 108, 40, 16))
+        .Add(Instrument("TiSevenSegmentInteger", 26027, 50, 108, 70, 16))
+        .Add(Instrument("TiSevenSegmentClock", 26019, 125, 108, 60, 16))
+        .Add(Instrument("TiSevenSegmentClock", 26050, 190, 108, 60, 16))
+        .Add(Instrument("TiSevenSegmentInteger", 26030, 255, 108, 20, 16))
+        .Add(Instrument("TiSevenSegmentInteger", 26028, 277, 108, 20, 16))
+        .Add(Instrument("TiSevenSegmentInteger", 26029, 299, 108, 34, 16));
+    for (int i = 0; i < 3; ++i)
+        form.Add(Instrument("TiLabel", 28451 + i, 340, 108 + i * 11, 83, 10));
+    for (int i = 0; i < 6; ++i)
+        form.Add(Instrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 130, 40, 12));
+    return form;
+}
+
+IMPLEMENT_DYNAMIC(CAudioView, CEnhancedFormView)
+
+BEGIN_MESSAGE_MAP(CAudioView, CEnhancedFormView)
+ON_WM_TIMER()
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+BEGIN_EVENTSINK_MAP(CAudioView, CEnhancedFormView)
+ON_EVENT(CAudioView, 26011, switch_slider::kEventPositionChangeUser, OnModeChanged, VTS_NONE)
+ON_EVENT(CAudioView, 26012, slider::kEventPositionChange, OnPositionChanged, VTS_NONE)
+ON_EVENT(CAudioView, 26012, slider::kEventMouseDown, OnPositionMouseDown, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26012, slider::kEventMouseUp, OnPositionMouseUp, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26043, knob::kEventPositionChangeUser, OnVolumeChanged, VTS_NONE)
+ON_EVENT(CAudioView, 26043, knob::kEventMouseDown, OnVolumeKnobDown, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26043, knob::kEventMouseUp, OnVolumeKnobUp, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+END_EVENTSINK_MAP()
+
+CAudioView::CAudioView(std::string section, std::string deviceName, UINT templateId)
+    : CEnhancedFormView(templateId), CAudioRec(std::move(section), std::move(deviceName)) {}
+
+CAudioView::~CAudioView() {
+    UnbindAudioLog(this);
+}
+
+BOOL CAudioView::CreateForm(CWnd* parent, UINT id, DWORD style, CCreateContext* context) {
+    if (!CFormView::Create(nullptr, "", style, CRect(10, 10, 100, 100), parent, id, context)) return FALSE;
+    m_hOwner = m_hWnd;
+    return TRUE;
+}
+
+void CAudioView::DoDataExchange(CDataExchange* dx) {
+    CEnhancedFormView::DoDataExchange(dx);
+    // Every control but the file label is optional: bind what the template has.
+    auto bind = [&](UINT id, CWnd& control) {
+        if (GetDlgItem(int(id))) DDX_Control(dx, int(id), control);
+    };
+    bind(26011, m_modeSwitch);
+    bind(26012, m_position);
+    bind(26022, m_idLamp);
+    bind(26023, m_status);
+    bind(26024, m_infoLamp);
+    bind(26025, m_signal);
+    bind(26034, m_level);
+    bind(30070, m_level2);
+    bind(26020, m_frequency);
+    bind(26021, m_id);
+    bind(26026, m_segmentNumber);
+    bind(26027, m_bytePosition);
+    bind(26028, m_day);
+    bind(26029, m_year);
+    bind(26030, m_month);
+    bind(26019, m_clock);
+    bind(26050, m_segmentTime);
+    bind(26043, m_volumeKnob);
+    bind(26014, m_fileName);
+    bind(26036, m_radioName);
+    bind(27027, m_fileTitle);
+    bind(27510, m_frequencyText);
+    bind(27819, m_idText);
+    for (int i = 0; i < 3; ++i)
+        bind(28451 + i, m_texts[i]);
+    for (int i = 0; i < 6; ++i)
+        bind(kIdKindIds[i], m_idKinds[i]);
+}
+
+void CAudioView::OnInitialUpdate() {
+    CEnhancedFormView::OnInitialUpdate();
+    m_hOwner = m_hWnd;
+    if (!CAudioRec::Create(m_hWnd, 0))
+        SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
+    if (m_modeSwitch.m_hWnd) {
+        m_modeSwitch.SetPositionCount(3);
+        m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
+    }
+    if (m_position.m_hWnd) {
+        m_position.SetPositionMin(0);
+        m_position.SetPositionMax(100);
+    }
+    SetTimer(kTimer, kTimerMs);
+    OnRoleUpdate();
+    UpdateIndicators(1, (m_mute || CAudioLog::al_monitor_master_mute) ? 1 : 0);
+    UpdateIndicators(9, int(m_volume * 100));
+    UpdateIndicators(4, File()->IsOpen() ? 1 : 0);
+    UpdateStatus();
+}
+
+CString CAudioView::MessageTextShown() const {
+    CString text;
+    if (CWnd* message = GetDlgItem(kMessage)) message->GetWindowText(text);
+    return text;
+}
+
+bool CAudioView::HasFileLabel() const {
+    return m_hWnd && GetDlgItem(kFileName) != nullptr;
+}
+
+void CAudioView::SetMessageText(const std::string& text) {
+    if (m_hWnd && GetDlgItem(kMessage)) SetDlgItemText(kMessage, text.c_str());
+}
+
+void CAudioView::SetLabel(CiLabelX& label, const std::string& text) {
+    if (label.m_hWnd) label.SetCaption(text.c_str());
+}
+
+void CAudioView::SetCheck(UINT id, bool on) {
+    if (CButton* button = static_cast<CButton*>(GetDlgItem(int(id))))
+        button->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CAudioView::ShowStatusLamp() {
+    if (!m_status.m_hWnd) return;
+    const recorder_panel::Lamp lamp = recorder_panel::StatusLamp(m_state, m_recordHold);
+    if (lamp.known) {
+        m_status.SetLedCaption(lamp.caption.c_str());
+        m_status.SetActiveColor(RGB(lamp.lamp.red, lamp.lamp.green, lamp.lamp.blue));
+        m_status.SetCaptionColor(RGB(lamp.text.red, lamp.text.green, lamp.text.blue));
+    }
+    m_status.SetActive(TRUE);
+}
+
+BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    for (const RecorderCommand& command : kCommands)
+        if (command.id == id) {
+            (this->*command.run)();
+            return TRUE;
+        }
+    switch (id) {
+    case 26008:
+        if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_COMMAND, 26031, 0);
+        return TRUE;
+    case kMute: {
+        const bool muted = static_cast<CButton*>(GetDlgItem(kMute)) &&
+                           static_cast<CButton*>(GetDlgItem(kMute))->GetCheck() == BST_CHECKED;
+        SetCheck(kMute, !muted);
+        Mute(muted ? 0 : 1);
+        return TRUE;
+    }
+    case 26049:
+        MutePeers(1);
+        return TRUE;
+    case kSkip:
+        OnClickSkip();
+        return TRUE;
+    case kChain:
+        OnClickChain();
+        return TRUE;
+    case 28730:
+    case 30068:
+        return TRUE;
+    default:
+        return CEnhancedFormView::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT CAudioView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (RouteWaveMessage(message, wParam, lParam, &result)) return result;
+    return CEnhancedFormView::WindowProc(message, wParam, lParam);
+}
+
+HBRUSH CAudioView::OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) {
+    HBRUSH brush = CEnhancedFormView::OnCtlColor(dc, window, ctlColor);
+    if (window && window->GetDlgCtrlID() == int(kMessage) && dc) {
+        dc->SetBkColor(RGB(0, 0, 0));
+        dc->SetTextColor(RGB(0, 255, 0));
+        return HBRUSH(GetStockObject(BLACK_BRUSH));
+    }
+    if (ctlColor == CTLCOLOR_STATIC && dc) dc->SetTextColor(ScanColor(17));
+    return brush;
+}
+
+void CAudioView::OnTimer(UINT_PTR) {
+    if (m_role > AUDIO_ROLE_RECORDER && m_status.m_hWnd) m_status.SetActive(m_activity != 0);
+    OnTimerTick();
+}
+
+void CAudioView::OnModeChanged() {
+    const recorder_panel::ModeChange change =
+        recorder_panel::ChangeMode(*this, int(m_modeSwitch.GetPosition()));
+    if (change.refused) {
+        MessageBeep(MB_ICONINFORMATION);
+        m_modeSwitch.SetPositionNoEvent(m_mode);
+    }
+    if (change.noInputLine) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBox("Recording can not start because no audio input line has been selected for this device.",
+                   "No Audio Input Line Selected", MB_ICONERROR);
+    }
+}
+
+void CAudioView::OnPositionChanged() {
+    recorder_panel::Seek(*this, m_position.GetPosition());
+}
+
+void CAudioView::OnPositionMouseDown(short, short, long, long) {
+    recorder_panel::HoldForPositioning(*this);
+}
+
+void CAudioView::OnPositionMouseUp(short, short, long, long) {
+    recorder_panel::ReleasePositioning(*this);
+}
+
+void CAudioView::OnSkipClicked() {
+    OnClickSkip();
+}
+
+void CAudioView::OnChainClicked() {
+    OnClickChain();
+}
+
+void CAudioView::OnVolumeChanged() {
+    Volume(std::min(m_volumeKnob.GetPosition(), 100.0) / 100.0);
+}
+
+void CAudioView::OnVolumeKnobDown(short, short, long, long) {
+    m_volumeKnobHeld = 1;
+}
+
+void CAudioView::OnVolumeKnobUp(short, short, long, long) {
+    m_volumeKnobHeld = 0;
+}
+
+void CAudioView::SetRole(int role) {
+    OnRoleUpdate();
+    CAudioRec::SetRole(role);
+}
+
+void CAudioView::CloseOwner() {
+    if (m_hWnd) DestroyWindow();
+}
+
+void CAudioView::UpdateStatus() {
+    if (m_hWnd) {
+        if (m_modeSwitch.m_hWnd) m_modeSwitch.SetPositionNoEvent(m_mode);
+        ShowStatusLamp();
+    }
+    CAudioRec::UpdateStatus();
+}
+
+void CAudioView::UpdatePosition() {
+    if (!HasFileLabel()) return;
+    CAudioFile& file = *File();
+    const double bytesPerSecond = file.Format().nAvgBytesPerSec ? double(file.Format().nAvgBytesPerSec) : 1.0;
+    auto offsetOf = [&](DWORD position) {
+        return position > file.ChainBase() + kFileAndSegmentHeader
+                   ? long(position - file.ChainBase() - kFileAndSegmentHeader)
+                   : 0L;
+    };
+    if (m_role == AUDIO_ROLE_RECORDER) ShowStatusLamp();
+    if (m_mode == AUDIO_MODE_RECORD && (m_role == AUDIO_ROLE_RECORDER || m_role == AUDIO_ROLE_LIVE)) {
+        m_bytePosition.SetValue(offsetOf(file.WritePosition()));
+        m_segmentNumber.SetValue(long(SegmentNumber(file.CurrentHeader())));
+    } else {
+        m_segmentNumber.SetValue(long(SegmentNumber(file.PlayingHeader())));
+        const bool held = m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_HELD;
+        if (!held) {
+            m_bytePosition.SetValue(offsetOf(file.PlayPosition()));
+            const DWORD into = file.PlayPosition() > file.PlayingSegment() + kSegmentHeader
+                                   ? file.PlayPosition() - file.PlayingSegment() - kSegmentHeader
+                                   : 0;
+            m_segmentTime.SetSeconds(into / bytesPerSecond);
+            if (m_mode == AUDIO_MODE_PLAY && m_position.m_hWnd && file.DataEnd()) {
+                m_programMove = 1; // the program's own move does not seek
+                m_position.SetPositionNoEvent(double(offsetOf(file.PlayPosition())) / file.DataEnd() * 100.0);
+                m_programMove = 0;
+            }
+        }
+    }
+    CAudioRec::UpdatePosition();
+}
+
+void CAudioView::UpdateTime(DWORD time, int value) {
+    if (!m_clock.m_hWnd) return;
+    if (!(m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_HELD)) {
+        if (time == 0) {
+            m_clock.SetSeconds(0);
+            m_year.SetValue(0);
+            m_month.SetValue(0);
+            m_day.SetValue(0);
+        } else if (m_mode != AUDIO_MODE_OFF && time > m_referenceTime) {
+            if (const std::tm* local = SafeLocalTime(std::time_t(time))) {
+                m_clock.SetTime(local->tm_hour, local->tm_min, local->tm_sec);
+                m_year.SetValue(local->tm_year % 100);
+                m_month.SetValue(local->tm_mon + 1);
+                m_day.SetValue(local->tm_mday);
+            }
+        }
+    }
+    CAudioRec::UpdateTime(time, value);
+}
+
+void CAudioView::UpdateInfo(const dal* record, const char* text) {
+    if (!HasFileLabel()) return;
+    const bool noDiskSpace = m_mode == AUDIO_MODE_RECORD && m_diskSpace[0] && m_diskSpace[1] == 2;
+    DWORD hz = 0;
+    if (record) std::memcpy(&hz, record->bytes + 4, sizeof hz);
+    for (CiLedRectangleX& lamp : m_idKinds)
+        lamp.SetActive(FALSE);
+    if (record && hz) {
+        const bool vhf = hz > 30000000;
+        m_frequency.SetPrecision(vhf ? 4 : m_hfInMHz ? 6 : 3);
+        m_frequency.SetValue(vhf || m_hfInMHz ? hz / 1e6 : hz / 1e3);
+        SetLabel(m_frequencyText, CAudioRec::FrequencyText(hz, m_hfInMHz != 0));
+        m_signal.SetValue(record->bytes[31]);
+        const recorder_panel::IdView id =
+            recorder_panel::PresentId(*record, format_motorola_style(255), format_edacs_style(85));
+        m_id.SetPrecision(id.decimals);
+        m_id.SetValue(id.number);
+        SetLabel(m_idText, id.text);
+        m_idLamp.SetLedCaption(id.caption.c_str());
+        m_idLamp.SetActive(id.number != 0);
+        if (const int lamp = IdKindLamp(*record); lamp >= 0) m_idKinds[lamp].SetActive(TRUE);
+        for (int i = 0; i < 3; ++i)
+            SetLabel(m_texts[i],
+                     std::string(reinterpret_cast<const char*>(record->bytes + 53 + i * 50),
+                                 strnlen(reinterpret_cast<const char*>(record->bytes + 53 + i * 50), 50)));
+        SetLabel(m_radioName, reinterpret_cast<const char*>(record->bytes + 33));
+        m_infoLamp.SetActive(TRUE);
+    } else {
+        m_frequency.SetPrecision(0);
+        m_frequency.SetValue(0);
+        m_id.SetPrecision(0);
+        m_id.SetValue(0);
+        m_signal.SetValue(0);
+        SetLabel(m_frequencyText, "0.0");
+        SetLabel(m_idText, "");
+        for (CiLabelX& label : m_texts)
+            SetLabel(label, "");
+        SetLabel(m_radioName, "");
+        m_infoLamp.SetActive(FALSE);
+        m_idLamp.SetActive(FALSE);
+        m_idLamp.SetLedCaption("ID Code");
+    }
+    SetMessageText(recorder_panel::MessageText(record, text, m_hfInMHz != 0, noDiskSpace));
+    CAudioRec::UpdateInfo(record, text);
+}
+
+void CAudioView::UpdateIndicators(int code, int value) {
+    if (!HasFileLabel()) return;
+    switch (code) {
+    case 0:
+        SetCheck(kSkip, value != 0);
+        break;
+    case 1:
+        SetCheck(kMute, value != 0);
+        break;
+    case 2:
+        SetCheck(kChain, value != 0);
+        break;
+    case 3:
+        m_segmentNumber.SetValue(0);
+        m_bytePosition.SetValue(0);
+        m_segmentTime.SetSeconds(0);
+        if (m_position.m_hWnd) m_position.SetPositionNoEvent(0);
+        break;
+    case 4: {
+        const recorder_panel::FileStatus status = recorder_panel::FileStatusFor(value, File()->Path());
+        if (status.setsLabel) {
+            SetLabel(m_fileName, status.label);
+            SetLabel(m_fileTitle, value == 1 ? File()->Title() : "");
+        }
+        if (value >= 0 && value <= 3) SetMessageText(status.message);
+        break;
+    }
+    case 5:
+        m_infoLamp.SetActive(value != 0);
+        break;
+    case 6:
+        m_status.SetActive(value != 0);
+        break;
+    case 9:
+        if (!m_volumeKnobHeld && m_volumeKnob.m_hWnd) m_volumeKnob.SetPositionNoEvent(value);
+        break;
+    default:
+        break;
+    }
+    CAudioRec::UpdateIndicators(code, value);
+}
+
+void CAudioView::UpdateVUMeter(double level, double second) {
+    if (m_level.m_hWnd) m_level.SetValue(level);
+    if (m_level2.m_hWnd) m_level2.SetValue(second);
+    CAudioRec::UpdateVUMeter(level, second);
+}

@@ -1,0 +1,99 @@
+// CAudioView: the full-size control panel of a radio's audio logger, the radio window's
+// "Audio Recorder" tab. It is the radio's recorder (CAudioRec) and shows what the recorder
+// reports: transport, mode and position, status lamp, segment counters, the current segment's
+// frequency, ID and texts, and the level meters.
+#pragma once
+
+#include "dravik/ui/window_bases.h"
+#include "instruments/instrument_ctrl.h"
+#include "shell/audio_rec.h"
+
+#include <string>
+
+class CAudioView : public CEnhancedFormView, public CAudioRec {
+    DECLARE_DYNAMIC(CAudioView)
+public:
+    enum { IDD = 28497 };
+
+    CAudioView(std::string section, std::string deviceName, UINT templateId);
+    ~CAudioView() override;
+
+    // Creates the form as a child of `parent` and makes it the recorder's owner window.
+    virtual BOOL CreateForm(CWnd* parent, UINT id, DWORD style, CCreateContext* context);
+    virtual void OnViewHook() {}
+    // Called at the end of the initial set-up and before every role change.
+    virtual void OnRoleUpdate() {}
+
+    void OnInitialUpdate() override;
+
+    // The recorder's callbacks, shown on the panel before the radio window hears them.
+    void UpdateStatus() override;
+    void UpdatePosition() override;
+    void UpdateTime(DWORD time, int value) override;
+    void UpdateInfo(const dal* record, const char* text) override;
+    void UpdateIndicators(int code, int value) override;
+    void UpdateVUMeter(double level, double second) override;
+    void SetRole(int role) override;
+    void CloseOwner() override;
+
+    float m_peakLevel = 0.0f; // the held peak of the input gauge
+    int m_volumeKnobHeld = 0; // the mouse holds the volume knob
+
+    // The panel's message text (26017).
+    CString MessageTextShown() const;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor);
+    void OnTimer(UINT_PTR id);
+
+    void OnModeChanged();
+    void OnPositionChanged();
+    void OnPositionMouseDown(short button, short shift, long x, long y);
+    void OnPositionMouseUp(short button, short shift, long x, long y);
+    void OnSkipClicked();
+    void OnChainClicked();
+    void OnVolumeChanged();
+    void OnVolumeKnobDown(short button, short shift, long x, long y);
+    void OnVolumeKnobUp(short button, short shift, long x, long y);
+    DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
+
+private:
+    bool HasFileLabel() const;
+    void SetMessageText(const std::string& text);
+    void SetLabel(CiLabelX& label, const std::string& text);
+    void ShowStatusLamp();
+    void SetCheck(UINT id, bool on);
+
+public:
+    CiSwitchSliderX m_modeSwitch;                  // 26011
+    CiSliderX m_position;                          // 26012
+    CiLedRectangleX m_idLamp;                      // 26022
+    CiLedRectangleX m_status;                      // 26023
+    CiLedRectangleX m_infoLamp;                    // 26024
+    CiLedBarX m_signal;                            // 26025
+    CiLedBarX m_level;                             // 26034
+    CiLedBarX m_level2;                            // 30070
+    CiSevenSegmentAnalogX m_frequency;             // 26020
+    CiSevenSegmentAnalogX m_id;                    // 26021
+    CiSevenSegmentIntegerX m_segmentNumber;        // 26026
+    CiSevenSegmentIntegerX m_bytePosition;         // 26027
+    CiSevenSegmentIntegerX m_day, m_year, m_month; // 26028, 26029, 26030
+    CiSevenSegmentClockX m_clock;                  // 26019
+    CiSevenSegmentClockX m_segmentTime;            // 26050
+    CiKnobX m_volumeKnob;                          // 26043
+    CiLabelX m_fileName;                           // 26014
+    CiLabelX m_radioName;                          // 26036
+    CiLabelX m_fileTitle;                          // 27027
+    CiLabelX m_frequencyText;                      // 27510
+    CiLabelX m_idText;                             // 27819
+    CiLabelX m_texts[3];                           // 28451-28453
+    CiLedRectangleX m_idKinds[6];                  // 27506, 27507, 27508, 27509, 27583, 27774
+};
+
+// The form of the "Audio Recorder" tab, declared in code.
+struct DialogTemplate;
+DialogTemplate AudioViewFormTemplate();
