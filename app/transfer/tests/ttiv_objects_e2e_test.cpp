@@ -606,4 +606,28 @@ TEST_F(TtivObjectsTest, ChecksTakeTheCountsTheirReadersTake) {
     }
 }
 
+TEST_F(TtivObjectsTest, AFullScannerEndsTheChildLoopAndTheSystemWriteGoesOn) {
+    Connect(104);
+    scanner_->ClearSystems();
+    // Room for the system, its group and one channel only.
+    scanner_->SetCapacity(3);
+    Root profile;
+    System* system = Conventional("Town");
+    profile.AddObject(system, 1);
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 104, true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(loader.WriteObject(system, &profile, 104, dialog, 0), 0);
+    loader.EndProgramSession(dialog);
+    ASSERT_EQ(recorder_.Boxes().size(), 1u);
+    EXPECT_EQ(recorder_.Boxes()[0].caption, "Scanner Capacity Exhausted");
+    EXPECT_NE(recorder_.Boxes()[0].text.find("Tac 2"), std::string::npos);
+    EXPECT_EQ(scanner_->ObjectCount(), 3);
+    const std::vector<std::string> sent = scanner_->Commands();
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.rfind("ACC,", 0) == 0; }),
+        2)
+        << "the loop ended at the refused creation";
+}
+
 } // namespace
