@@ -431,6 +431,9 @@ BOOL CVeltrimApp::InitInstance() {
     // A device that does not answer, or a modem that dials, is shown in Engine's own windows;
     // the engine leaves them out itself in quiet mode.
     InstallDeviceWaitDialogs();
+    // One simple-mode setting: the View menu's switch and Special Settings show what the profile
+    // holds; a new user starts with every tool.
+    m_simpleMode = GetProfileIntA("Settings", "UseSimpleMode", 0) != 0;
     Logout(2);
 
     TraceStep(__LINE__);

@@ -95,7 +95,8 @@ int scan_config_special(const char* file) {
     CSpecialConfig dialog;
     dialog.m_timeZoneName = app->GetSuiteProfileString("Settings", "UTCTimeZoneName", "UTC");
     dialog.m_minAirTime = UINT(config::ReadInt(file, "Orvane", "MinAirTime", 1000));
-    dialog.m_simpleMode = app->GetProfileIntA("Settings", "UseSimpleMode", 1) != 0;
+    // The program's switch (View > Simple Mode) is the same setting.
+    dialog.m_simpleMode = app->m_simpleMode != 0;
     dialog.m_minimizeWindows = app->m_minimizeStatusWindows != 0;
 
     // A save that cannot be written brings the dialog back with the entries.
@@ -126,6 +127,7 @@ int scan_config_special(const char* file) {
     app->WriteSuiteProfileString("Settings", "UTCTimeZoneName", dialog.m_timeZoneName.c_str());
     app->WriteSuiteProfileInt("Settings", "MinimizeMiniWindows", dialog.m_minimizeWindows);
     app->WriteProfileInt("Settings", "UseSimpleMode", dialog.m_simpleMode);
+    app->m_simpleMode = dialog.m_simpleMode != 0; // the View menu's switch shows the same setting
     app->m_minimizeStatusWindows = dialog.m_minimizeWindows;
     return IDOK;
 }

@@ -38,6 +38,7 @@ protected:
         WriteFile(kConfiguration);
         app_->WriteSuiteProfileString("Settings", "UTCTimeZoneName", "ZULU");
         app_->WriteProfileInt("Settings", "UseSimpleMode", 0);
+        app_->m_simpleMode = FALSE;
         app_->m_minimizeStatusWindows = TRUE;
     }
     void TearDown() override { SetConfigResetEndHook(nullptr); }
@@ -83,6 +84,7 @@ TEST_F(SpecialConfigTest, AirTimeOutsideTheRangeKeepsTheDialogOpenAndOkSavesTheR
         EXPECT_EQ(app_->GetSuiteProfileString("Settings", "UTCTimeZoneName", ""), "GMT");
         EXPECT_EQ(app_->GetSuiteProfileInt("Settings", "MinimizeMiniWindows", -1), 0);
         EXPECT_EQ(app_->GetProfileIntA("Settings", "UseSimpleMode", -1), 1);
+        EXPECT_TRUE(app_->m_simpleMode) << "the program's switch is the same setting";
         EXPECT_FALSE(app_->m_minimizeStatusWindows);
     }
 }
@@ -91,6 +93,7 @@ TEST_F(SpecialConfigTest, MissingSettingsLoadTheirDefaults) {
     WriteFile("");
     app_->WriteSuiteProfileString("Settings", "UTCTimeZoneName", nullptr);
     app_->WriteProfileStringA("Settings", "UseSimpleMode", nullptr);
+    app_->m_simpleMode = TRUE; // what View > Simple Mode shows, whatever the profile lacks
     app_->m_minimizeStatusWindows = FALSE;
     WhenShown<CSpecialConfig>([&](CSpecialConfig& shown) {
         ExpectShown(shown, "1000", "UTC", 0, 1);
