@@ -65,8 +65,8 @@ TEST_F(RecorderPanelBehaviourTest, HoldAndReleaseByPlayState) {
         BYTE mode, state, held, released;
         int skips;
     } cases[] = {
-        {AUDIO_MODE_PLAY, 2, 6, 2, 1}, {AUDIO_MODE_PLAY, 1, 6, 2, 1},   {AUDIO_MODE_PLAY, 5, 6, 2, 1},
-        {AUDIO_MODE_PLAY, 7, 7, 7, 1}, {AUDIO_MODE_PLAY, 0, 0, 0, 0},   {AUDIO_MODE_RECORD, 2, 2, 2, 0},
+        {AUDIO_MODE_PLAY, 2, 6, 2, 1}, {AUDIO_MODE_PLAY, 1, 6, 2, 1}, {AUDIO_MODE_PLAY, 5, 6, 2, 1},
+        {AUDIO_MODE_PLAY, 7, 7, 7, 1}, {AUDIO_MODE_PLAY, 0, 0, 0, 0}, {AUDIO_MODE_RECORD, 2, 2, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.state));
