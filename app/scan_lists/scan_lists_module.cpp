@@ -72,13 +72,18 @@ void OpenFile(CView* pane, const std::string& path) {
 } // namespace
 
 void InstallScanListsWindows() {
-    AddScanListSelectResources();
-    AddRangeEditorResources();
-    AddScanListEntryResources();
-    RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
-    NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
-                          RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
-                          RUNTIME_CLASS(CRangeView)});
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        AddScanListSelectResources();
+        AddRangeEditorResources();
+        AddScanListEntryResources();
+        RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
+        NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
+                              RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
+                              RUNTIME_CLASS(CRangeView)});
+    }
+    // The radio window's hooks are set every time: a test may have cleared them.
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
     CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;

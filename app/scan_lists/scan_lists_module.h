@@ -3,5 +3,5 @@
 #pragma once
 
 // Names the module's views for creation by class name and installs the radio window's
-// scan-list hooks. Calling it again changes nothing.
+// scan-list hooks. Calling it again only sets the hooks again.
 void InstallScanListsWindows();

@@ -99,6 +99,10 @@ BOOL CObjectDoc::OnSaveDocument(LPCSTR path) {
     return CDocument::OnSaveDocument(path);
 }
 
+void CObjectDoc::SetPathName(LPCSTR path, BOOL addToRecentFiles) {
+    CDocument::SetPathName(StripOpenPrefix(path).c_str(), addToRecentFiles);
+}
+
 void CObjectDoc::DeleteContents() {
     ShareClose(nullptr);
     SetRoot(nullptr);

@@ -51,6 +51,8 @@ public:
     BOOL OnOpenDocument(LPCSTR path) override;
     BOOL OnSaveDocument(LPCSTR path) override;
     void DeleteContents() override;
+    // The document is known by its file's path, without the "\[]\" it may be opened under.
+    void SetPathName(LPCSTR path, BOOL addToRecentFiles = TRUE) override;
 
     // Tells the views of every document open on the same file (this one included) that
     // `object` changed, with `hint`. The object is theirs to read in OnUpdate (HintObject).
