@@ -47,32 +47,17 @@ long run_8611(device* dev, bool* again) {
     wj_area& wj = wj_fields(dev);
     switch (state) {
     case 1:
-        dev->link_control_1 = 0;
-        wj_send(dev, "CTL1;*CLS;*OPR1");
-        state = 2;
-        return 100;
     case 2:
-        wj_send(dev, "CTL?");
-        state = 3;
-        return 1000;
     case 3:
-        return wj_wait_then_send(dev, state, "*IDN?", 4);
     case 4:
-        if (replied(dev) && (dev->link_control_1 & WJ_REPLY_MODEL)) {
-            wj_send(dev, "*OPT?");
-            state = 5;
-            return 100;
-        }
-        state = 3;
-        return 1000;
     case 5:
-        return wj_wait_then_send(dev, state, "REF?", 6);
     case 6:
-        std::memset(&wj.esr_value, 0, 6);
-        return wj_wait_then_send(dev, state, "DEE255;DPE255;DVE255;LOE255;RSE0;*ESE56;*SRE97", 7);
-    case 7:
-        wj.sweep_phase = 0;
-        return wj_wait_then_send(dev, state, "FRQ162.550;DET2;BWC0.015", 8);
+    case 7: {
+        static constexpr wj_open_lines lines = {"CTL1;*CLS;*OPR1",
+                                                "DEE255;DPE255;DVE255;LOE255;RSE0;*ESE56;*SRE97",
+                                                "FRQ162.550;DET2;BWC0.015", false, true};
+        return wj_run_open_start(dev, state, lines);
+    }
     case 8:
         return sweep(dev, state, 9);
     case 9:

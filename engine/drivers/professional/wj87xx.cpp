@@ -40,35 +40,18 @@ bool replied(const device* dev) {
 
 long run_87xx(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
-    wj_area& wj = wj_fields(dev);
     switch (state) {
     case 1:
-        dev->link_control_1 = 0;
-        wj_send(dev, "*CLS;OPR0");
-        state = 2;
-        return 100;
     case 2:
-        wj_send(dev, "CTL?");
-        state = 3;
-        return 1000;
     case 3:
-        return wj_wait_then_send(dev, state, "*IDN?", 4);
     case 4:
-        if (replied(dev) && (dev->link_control_1 & WJ_REPLY_MODEL)) {
-            wj_send(dev, "*OPT?");
-            state = 5;
-            return 100;
-        }
-        dev->reply_flag = 255; // state 3 asks again at once
-        state = 3;
-        return 1000;
     case 5:
-        return wj_wait_then_send(dev, state, "REF?", 6);
     case 6:
-        std::memset(&wj.esr_value, 0, 6);
-        return wj_wait_then_send(dev, state, "RSE0;*ESE56;*SRE97", 7);
-    case 7:
-        return wj_wait_then_send(dev, state, "FRQ10.0;DET1;BWC6000;MUT0;AGC3", 8);
+    case 7: {
+        static constexpr wj_open_lines lines = {"*CLS;OPR0", "RSE0;*ESE56;*SRE97",
+                                                "FRQ10.0;DET1;BWC6000;MUT0;AGC3", true, false};
+        return wj_run_open_start(dev, state, lines);
+    }
     case 8:
         send_status_87xx(dev);
         state = 9;
@@ -227,6 +210,42 @@ long wj_wait_then_send(device* dev, BYTE& state, const char* text, BYTE next) {
     wj_send(dev, text);
     state = next;
     return 100;
+}
+
+long wj_run_open_start(device* dev, BYTE& state, const wj_open_lines& lines) {
+    wj_area& wj = wj_fields(dev);
+    switch (state) {
+    case 1:
+        dev->link_control_1 = 0;
+        wj_send(dev, lines.open);
+        state = 2;
+        return 100;
+    case 2:
+        wj_send(dev, "CTL?");
+        state = 3;
+        return 1000;
+    case 3:
+        return wj_wait_then_send(dev, state, "*IDN?", 4);
+    case 4:
+        if (replied(dev) && (dev->link_control_1 & WJ_REPLY_MODEL)) {
+            wj_send(dev, "*OPT?");
+            state = 5;
+            return 100;
+        }
+        if (lines.ask_identity_at_once) dev->reply_flag = 255;
+        state = 3;
+        return 1000;
+    case 5:
+        return wj_wait_then_send(dev, state, "REF?", 6);
+    case 6:
+        std::memset(&wj.esr_value, 0, 6);
+        return wj_wait_then_send(dev, state, lines.enables, 7);
+    case 7:
+        if (lines.restart_settings_query) wj.sweep_phase = 0;
+        return wj_wait_then_send(dev, state, lines.preset, 8);
+    default:
+        return -1;
+    }
 }
 
 long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, bool trace, const char* probe,
