@@ -121,6 +121,21 @@ void UnidenTtEmulator::ReportChannelFlags(bool on) {
     channel_flags_ = on;
 }
 
+void UnidenTtEmulator::SetSearchRange(int index, const SearchRange& range) {
+    auto hold = LockState();
+    ranges_[index] = range;
+}
+
+UnidenTtEmulator::SearchRange UnidenTtEmulator::SearchRangeAt(int index) {
+    auto hold = LockState();
+    return ranges_[index];
+}
+
+void UnidenTtEmulator::SetModelText(const std::string& model) {
+    auto hold = LockState();
+    model_ = model;
+}
+
 void UnidenTtEmulator::SetBank(int index, const Bank& bank) {
     auto hold = LockState();
     banks_[index] = bank;
@@ -359,8 +374,23 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         named.name = Trimmed(c.substr(9));
         return "OK";
     }
-    if ((StartsWith(c, "TA B ") || StartsWith(c, "TA S ")) && n >= 6) {
-        if (c[3] == 'S') return n == 6 ? c + " " + Padded("") : "OK";
+    if (StartsWith(c, "TA S ") && n >= 6) {
+        SearchRange& range = ranges_[c[5] - 'A'];
+        if (n == 6) return c + " " + Padded(range.name);
+        range.name = Trimmed(c.substr(7));
+        return "OK";
+    }
+    if ((StartsWith(c, "LL ") || StartsWith(c, "LU ")) && n == 4) {
+        const SearchRange& range = ranges_[c[3] - 'A'];
+        return c.substr(0, 2) + Format("%08u ", Units(c[1] == 'L' ? range.lower : range.upper)) + c[3];
+    }
+    if ((StartsWith(c, "LL") || StartsWith(c, "LU")) && n == 12 && c[10] == ' ') {
+        SearchRange& range = ranges_[c[11] - 'A'];
+        (c[1] == 'L' ? range.lower : range.upper) =
+            std::uint32_t(std::strtoul(c.substr(2, 8).c_str(), nullptr, 10)) * 100;
+        return "OK";
+    }
+    if (StartsWith(c, "TA B ") && n >= 6) {
         Bank& bank = BankOf(c[5]);
         if (n == 6) return c + " " + Padded(bank.name);
         bank.name = Trimmed(c.substr(7));

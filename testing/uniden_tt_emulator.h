@@ -74,6 +74,16 @@ public:
     // Channel replies ("MA") with the delay, lockout, attenuator and AR fields as well (the
     // driver's own tests expect the short reply).
     void ReportChannelFlags(bool on);
+    struct SearchRange {
+        std::string name;
+        std::uint32_t lower = 0; // Hz
+        std::uint32_t upper = 0;
+    };
+    // Search range `index` (0 = "A").
+    void SetSearchRange(int index, const SearchRange& range);
+    SearchRange SearchRangeAt(int index);
+    // The model text "SI" answers from now on.
+    void SetModelText(const std::string& model);
     // Bank `index` (0 = "A").
     void SetBank(int index, const Bank& bank);
     Bank BankAt(int index);
@@ -130,6 +140,7 @@ private:
     bool id_ended_ = false;
     std::string id_lists_ = "A";
     std::map<int, Bank> banks_;
+    std::map<int, SearchRange> ranges_;
     int clears_ = 0;
     bool channel_flags_ = false;
     // The menu: the keys pressed since "KEY11" (digits; "K3" for KEY03, "T<n>4" for KEY04 after

@@ -29,6 +29,7 @@ class Group;
 class Bank;
 class Chan;
 class User;
+class Range;
 struct IdRecord;
 class Blob;
 class DRMBase;
@@ -143,6 +144,8 @@ public:
     // ---- Uniden BC785D family (Load_bc785d.cpp, Load_bc785d_bank.cpp): 0 done, 1 stopped ----
     void UploadBC785D(Group* group, CTransfer* dialog);
     void DownloadBC785D(Group* group, CTransfer* dialog);
+    int ReadSearchRangeBC785D(Range* range, CTransfer* dialog);
+    int WriteSearchRangeBC785D(Range* range, CTransfer* dialog);
     int ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog);
     int WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog);
     int ReadChannelBC785D(Chan* channel, CTransfer* dialog);
@@ -170,6 +173,8 @@ public:
     int ReadBankBC245XLT(Bank* bank, Group* group, CTransfer* dialog);
     int WriteBankBC245XLT(Bank* bank, Group* group, CTransfer* dialog);
     int ReadChannelWithRetry(Chan* channel, CTransfer* dialog);
+    int ReadSearchLimits(Range* range, CTransfer* dialog);
+    int WriteSearchLimits(Range* range, CTransfer* dialog);
     int WriteChannelBC895XLT(Chan* channel, CTransfer* dialog);
     int WriteChannelBC245XLT(Chan* channel, CTransfer* dialog);
     int ReadIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);

@@ -85,6 +85,109 @@ int CMemoryLoader::ReadCursorRow(const char* keys, int line, CTransfer* dialog) 
     return 256;
 }
 
+// ---- Search ranges -----------------------------------------------------------------------------
+
+namespace {
+
+// The chain-search entry of range `k`: its mode ("3") or step ("2") menu.
+std::string ChainEntry(unsigned k, char entry) {
+    return Format("KEY04\rKEY02 2\rKEY02 %u\rKEY02 %c\r", k % 10, entry);
+}
+
+constexpr DWORD kModel5Steps[] = {5000, 7500, 10000, 12500, 25000, 50000, 100000};
+constexpr DWORD kModel6Steps[] = {5000, 6250, 7500, 10000, 12500, 25000, 50000, 100000};
+
+} // namespace
+
+int CMemoryLoader::ReadSearchRangeBC785D(Range* range, CTransfer* dialog) {
+    const unsigned k = range->m_number;
+    const char letter = char(k + 64);
+    Show(dialog, IDC_TRANSFER_BANK, Format("SR-%u", k));
+    if (SendCommand(Format("TA S %c\r", letter), __LINE__, dialog) != 0) return 1;
+    range->m_name = AlphaTag(m_device);
+    Show(dialog, IDC_TRANSFER_FREQUENCY, range->m_name);
+    if (SendCommand(Format("LL %c\r", letter), __LINE__, dialog) != 0) return 1;
+    range->parm.low_limit = m_device.current_vfo.low_limit;
+    if (SendCommand(Format("LU %c\r", letter), __LINE__, dialog) != 0) return 1;
+    range->parm.high_limit = m_device.current_vfo.high_limit;
+    const int model = ModelIndex(m_device);
+    if (!MenuTitles(model)) return 0;
+    // The highlighted row of a chain-search entry; 0 when the walk failed.
+    auto readEntry = [&](char entry) -> char {
+        if (SendCommand("KEY11\rKEY02 1\r", __LINE__, dialog) != 0) return 0;
+        if (WaitMenuTitle(" :CHAIN SEARCH", __LINE__, dialog) != 0) return 0;
+        const int row = ReadCursorRow(ChainEntry(k, entry).c_str(), __LINE__, dialog);
+        if (row < 0 || row > 255) return 0;
+        const char choice = RowChar(m_device, row);
+        if (SendCommand(m_work + "\r", __LINE__, dialog) != 0) return 0;
+        return choice == 0 ? ' ' : choice;
+    };
+    const char mode = readEntry('3');
+    if (mode == 0) return 1;
+    range->parm.modulation = BYTE(mode == '1'   ? MOD_AM
+                                  : mode == '3' ? MOD_FM_W
+                                  : mode == '4' ? MOD_FM_N
+                                                : MOD_FM);
+    const char step = readEntry('2');
+    if (step == 0) return 1;
+    const int index = step - '1';
+    if (model == 5)
+        range->parm.step = index >= 0 && index < 7 ? kModel5Steps[index] : 0;
+    else
+        range->parm.step = index >= 0 && index < 8 ? kModel6Steps[index] : 0;
+    return 0;
+}
+
+int CMemoryLoader::WriteSearchRangeBC785D(Range* range, CTransfer* dialog) {
+    const unsigned k = range->m_number;
+    if (k > 10) return 0;
+    const char letter = char(k + 64);
+    Show(dialog, IDC_TRANSFER_BANK, Format("SR-%u", k));
+    Show(dialog, IDC_TRANSFER_FREQUENCY, range->m_name);
+    if (SendCommand(Format("TA S %c %-16.16s\r", letter, FixedText(range->m_name, 16).c_str()), __LINE__,
+                    dialog) != 0)
+        return 1;
+    scan_vfo_record& parm = range->parm;
+    if (parm.high_limit < parm.low_limit) std::swap(parm.low_limit, parm.high_limit);
+    if (parm.low_limit == 0 || parm.high_limit == 0) return 0;
+    if (SendCommand(Format("LL%08u %c\r", unsigned(parm.low_limit / 100), letter), __LINE__, dialog) != 0)
+        return 1;
+    if (SendCommand(Format("LU%08u %c\r", unsigned(parm.high_limit / 100), letter), __LINE__, dialog) != 0)
+        return 1;
+    const int model = ModelIndex(m_device);
+    if (!MenuTitles(model)) return 0;
+    auto writeEntry = [&](char entry, unsigned choice) {
+        if (SendCommand("KEY11\rKEY02 1\r", __LINE__, dialog) != 0) return 1;
+        if (WaitMenuTitle(" :CHAIN SEARCH", __LINE__, dialog) != 0) return 1;
+        return SendCommand(ChainEntry(k, entry) + Format("KEY02 %u\r", choice) + m_work + "\r", __LINE__,
+                           dialog);
+    };
+    unsigned mode = 5;
+    switch (parm.modulation) {
+    case MOD_FM:
+        mode = 2;
+        break;
+    case MOD_AM:
+        mode = 1;
+        break;
+    case MOD_FM_W:
+        mode = 3;
+        break;
+    case MOD_FM_N:
+        mode = 4;
+        break;
+    default:
+        break;
+    }
+    if (writeEntry('3', mode) != 0) return 1;
+    const DWORD* steps = model == 5 ? kModel5Steps : kModel6Steps;
+    const unsigned count = model == 5 ? 7 : 8;
+    unsigned choice = count + 1;
+    for (unsigned i = 0; i < count; ++i)
+        if (steps[i] == parm.step) choice = i + 1;
+    return writeEntry('2', choice);
+}
+
 // ---- Global settings ---------------------------------------------------------------------------
 
 namespace {
@@ -248,14 +351,28 @@ void CMemoryLoader::ClearScannerMemory(DWORD timeout, CTransfer* dialog) {
 
 void CMemoryLoader::UploadBC785D(Group* group, CTransfer* dialog) {
     IdentifyBC785D(group);
+    const WORD identified = group->m_radioType;
     SendCommand(kPrepare, __LINE__, dialog);
     Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
+    // Shaping the group to the rig's layout must not undo the identified model.
+    group->m_radioType = identified;
     const bool settings = m_bankSelect.m_settings != 0;
     bool failed = false;
-    std::vector<Object*>& banks = group->Banks();
+    if (settings) {
+        Show(dialog, IDC_TRANSFER_STATUS, "Search Ranges");
+        // Every range of the scanner gets its place in the group.
+        for (std::size_t have = GroupRanges(group).size(); have < radio.searchRanges; ++have)
+            group->AddObject(new Range);
+        const std::vector<Range*> ranges = GroupRanges(group);
+        for (std::size_t i = 0; i < ranges.size() && i < radio.searchRanges && !failed; ++i) {
+            ranges[i]->m_number = WORD(i + radio.firstBank);
+            failed = ReadSearchRangeBC785D(ranges[i], dialog) != 0;
+        }
+    }
+    const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks && !failed; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr) continue;
         bank->m_bankNumber = WORD(radio.firstBank + i);
         if (Ticked(m_bankSelect, i)) failed = ReadBankBC785D(bank, group, dialog) != 0;
@@ -284,19 +401,29 @@ void CMemoryLoader::UploadBC785D(Group* group, CTransfer* dialog) {
 
 void CMemoryLoader::DownloadBC785D(Group* group, CTransfer* dialog) {
     IdentifyBC785D(group);
+    const WORD identified = group->m_radioType;
     Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
+    group->m_radioType = identified;
     ClearScannerMemory(25000, dialog);
     SendCommand(kPrepare, __LINE__, dialog);
-    std::vector<Object*>& banks = group->Banks();
+    const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr) continue;
         bank->m_bankNumber = WORD(radio.firstBank + i);
         if (Ticked(m_bankSelect, i) && WriteBankBC785D(bank, group, dialog) != 0) return;
     }
     Blob* blob = SettingsBlob(group);
     if (blob == nullptr) return;
-    if (m_bankSelect.m_settings != 0 && WriteGlobals(*this, *blob, dialog) != 0) return;
+    if (m_bankSelect.m_settings != 0) {
+        Show(dialog, IDC_TRANSFER_STATUS, "Search Ranges");
+        const std::vector<Range*> ranges = GroupRanges(group);
+        for (std::size_t i = 0; i < ranges.size() && i < radio.searchRanges; ++i) {
+            ranges[i]->m_number = WORD(i + radio.firstBank);
+            if (WriteSearchRangeBC785D(ranges[i], dialog) != 0) return;
+        }
+        if (WriteGlobals(*this, *blob, dialog) != 0) return;
+    }
     SendLinesWithRetry("IDN\rQUN\rCDN\rMUA\rKEY01\r", dialog);
 }

@@ -10,6 +10,7 @@
 #include "engine/device_fields.h"
 
 #include <string>
+#include <vector>
 
 namespace bc785d {
 
@@ -59,6 +60,19 @@ inline unsigned SlotDigit(int s) {
 }
 inline unsigned GroupDigit(int s) {
     return unsigned((s / 10 + 1) % 10);
+}
+// The group's banks in order; its main list also holds its search ranges.
+inline std::vector<Bank*> GroupBanks(Group* group) {
+    std::vector<Bank*> banks;
+    for (Object* object : group->Banks())
+        if (auto* bank = dynamic_cast<Bank*>(object)) banks.push_back(bank);
+    return banks;
+}
+inline std::vector<Range*> GroupRanges(Group* group) {
+    std::vector<Range*> ranges;
+    for (Object* object : group->Banks())
+        if (auto* range = dynamic_cast<Range*>(object)) ranges.push_back(range);
+    return ranges;
 }
 inline bool Ticked(const CBankSelect& select, std::size_t bank) {
     return bank < select.m_banks.size() && select.m_banks[bank] != 0;

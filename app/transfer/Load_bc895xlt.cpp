@@ -57,6 +57,10 @@ void Beep() {
     MessageBeep(MB_ICONINFORMATION);
 }
 
+bool Cancelled(CTransfer* dialog) {
+    return dialog != nullptr && dialog->m_cancel != 0;
+}
+
 } // namespace
 
 // ---- Shared pieces -----------------------------------------------------------------------------
@@ -125,6 +129,61 @@ int CMemoryLoader::EnterIdList(CTransfer* dialog, Bank* bank) {
     return 0;
 }
 
+int CMemoryLoader::ReadSearchLimits(Range* range, CTransfer* dialog) {
+    Show(dialog, IDC_TRANSFER_BANK, Format("SR-%u", unsigned(range->m_number)));
+    for (const char* command : {"LL\r", "LU\r"}) {
+        bool answered = false;
+        for (int i = 0; i < 10 && !answered; ++i) {
+            if (i > 0) Pause(DWORD(i) * 20);
+            answered = AppendAndSend(command, __LINE__, dialog) == 0;
+            if (!answered && Cancelled(dialog)) return 1;
+            if (!answered && i > 0) Beep();
+        }
+        if (!answered) return 1;
+    }
+    // The scanner has one pair of limits: every range read takes them.
+    range->parm.low_limit = m_device.current_vfo.low_limit;
+    range->parm.high_limit = m_device.current_vfo.high_limit;
+    return 0;
+}
+
+int CMemoryLoader::WriteSearchLimits(Range* range, CTransfer* dialog) {
+    Show(dialog, IDC_TRANSFER_BANK, Format("SR-%u", unsigned(range->m_number)));
+    scan_vfo_record& parm = range->parm;
+    if (parm.high_limit < parm.low_limit) std::swap(parm.low_limit, parm.high_limit);
+    if (parm.low_limit == 0 || parm.high_limit == 0) return 0;
+    for (const std::string& line : {Format("LL%08u\r", unsigned(parm.low_limit / 100)),
+                                    Format("LU%08u\r", unsigned(parm.high_limit / 100))}) {
+        bool answered = false;
+        for (int i = 0; i < 10 && !answered; ++i) {
+            if (i > 0) Pause(DWORD(i) * 20);
+            answered = AppendAndSend(line.c_str(), __LINE__, dialog) == 0;
+            if (!answered && Cancelled(dialog)) return 1;
+            if (!answered && i > 0) Beep();
+        }
+        if (!answered) return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The range steps of a transfer's settings part: `step` for each of the group's first ranges.
+template <typename Step> int EachRange(CMemoryLoader& loader, Group* group, bool create, Step step) {
+    const Radio& radio = *loader.m_radio;
+    if (create)
+        for (std::size_t have = GroupRanges(group).size(); have < radio.searchRanges; ++have)
+            group->AddObject(new Range);
+    const std::vector<Range*> ranges = GroupRanges(group);
+    for (std::size_t i = 0; i < ranges.size() && i < radio.searchRanges; ++i) {
+        ranges[i]->m_number = WORD(i + radio.firstBank);
+        if (step(ranges[i]) != 0) return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 // ---- BC895XLT ----------------------------------------------------------------------------------
 
 int CMemoryLoader::WriteChannelBC895XLT(Chan* channel, CTransfer* dialog) {
@@ -191,10 +250,6 @@ void Restore(CMemoryLoader& loader, CTransfer* dialog) {
     loader.SendLinesWithRetry("KEY01\rIDN\rQUN\rMUA\r", dialog);
 }
 
-bool Cancelled(CTransfer* dialog) {
-    return dialog != nullptr && dialog->m_cancel != 0;
-}
-
 } // namespace
 
 int CMemoryLoader::WriteBankBC895XLT(Bank* bank, Group*, CTransfer* dialog) {
@@ -216,18 +271,21 @@ void CMemoryLoader::DownloadBC895XLT(Group* group, CTransfer* dialog) {
     ClearScannerMemory(10000, dialog);
     Show(dialog, IDC_TRANSFER_STATUS, "");
     if (!StartSequence(*this, dialog)) return;
-    std::vector<Object*>& banks = group->Banks();
+    const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr) continue;
         bank->m_bankNumber = WORD(radio.firstBank + i);
         if (Ticked(m_bankSelect, i) && WriteBankBC895XLT(bank, group, dialog) != 0) return;
     }
+    if (m_bankSelect.m_settings != 0 &&
+        EachRange(*this, group, false, [&](Range* range) { return WriteSearchLimits(range, dialog); }) != 0)
+        return;
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Scan list:");
     Show(dialog, IDC_TRANSFER_CHANNEL, "");
     Show(dialog, IDC_TRANSFER_STATUS, "");
     for (std::size_t i = 0; i < banks.size(); ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
         if (Cancelled(dialog)) break;
         const char b = char(bank->m_bankNumber + 64);
@@ -316,9 +374,12 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
         if (m_document != nullptr) m_document->SetModifiedFlag(TRUE);
     };
     if (!StartSequence(*this, dialog)) return end();
-    std::vector<Object*>& banks = group->Banks();
+    if (m_bankSelect.m_settings != 0 &&
+        EachRange(*this, group, true, [&](Range* range) { return ReadSearchLimits(range, dialog); }) != 0)
+        return end();
+    const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr) continue;
         bank->m_bankNumber = WORD(radio.firstBank + i);
         if (Ticked(m_bankSelect, i) && ReadBankBC895XLT(bank, group, dialog) != 0) return end();
@@ -328,7 +389,7 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_CHANNEL, "");
     Show(dialog, IDC_TRANSFER_STATUS, "");
     for (std::size_t i = 0; i < banks.size() && i < 10; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
         if (Cancelled(dialog)) break;
         Show(dialog, IDC_TRANSFER_BANK, std::string(1, char('A' + i)));
@@ -563,18 +624,21 @@ void CMemoryLoader::DownloadBC245XLT(Group* group, CTransfer* dialog) {
     ClearScannerMemory(10000, dialog);
     Show(dialog, IDC_TRANSFER_STATUS, "");
     if (!StartSequence(*this, dialog)) return;
-    std::vector<Object*>& banks = group->Banks();
+    const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr) continue;
         bank->m_bankNumber = WORD(radio.firstBank + i);
         if (Ticked(m_bankSelect, i) && WriteBankBC245XLT(bank, group, dialog) != 0) return;
     }
+    if (m_bankSelect.m_settings != 0 &&
+        EachRange(*this, group, false, [&](Range* range) { return WriteSearchLimits(range, dialog); }) != 0)
+        return;
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Scan list:");
     Show(dialog, IDC_TRANSFER_CHANNEL, "");
     Show(dialog, IDC_TRANSFER_STATUS, "");
     for (std::size_t i = 0; i < banks.size(); ++i) {
-        auto* bank = dynamic_cast<Bank*>(banks[i]);
+        Bank* bank = banks[i];
         if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
         if (Cancelled(dialog)) break;
         const char b = char(bank->m_bankNumber + 64);
@@ -615,10 +679,12 @@ void CMemoryLoader::UploadBC245XLT(Group* group, CTransfer* dialog) {
     Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
     if (StartSequence(*this, dialog)) {
-        bool failed = false;
-        std::vector<Object*>& banks = group->Banks();
+        bool failed = m_bankSelect.m_settings != 0 && EachRange(*this, group, true, [&](Range* range) {
+                                                          return ReadSearchLimits(range, dialog);
+                                                      }) != 0;
+        const std::vector<Bank*> banks = GroupBanks(group);
         for (std::size_t i = 0; i < banks.size() && i < radio.banks && !failed; ++i) {
-            auto* bank = dynamic_cast<Bank*>(banks[i]);
+            Bank* bank = banks[i];
             if (bank == nullptr) continue;
             bank->m_bankNumber = WORD(radio.firstBank + i);
             if (Ticked(m_bankSelect, i)) failed = ReadBankBC245XLT(bank, group, dialog) != 0;

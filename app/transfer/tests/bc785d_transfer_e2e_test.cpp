@@ -227,4 +227,51 @@ TEST_F(Bc785dTransferTest, AMenuTitleThatNeverShowsStopsTheBankWithTheTransferEr
     EXPECT_EQ(scanner_.BankAt(0).name, "") << "the bank stopped before its name";
 }
 
+TEST_F(Bc785dTransferTest, SearchRangesGoBothWaysWithTheirChainSearchModeAndStep) {
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    auto* air = new Range;
+    air->m_name = "AIR";
+    air->parm.low_limit = 137000000; // swapped before it is written
+    air->parm.high_limit = 118000000;
+    air->parm.modulation = MOD_AM;
+    air->parm.step = 12500;
+    group->AddObject(air);
+    auto* unset = new Range;
+    unset->m_name = "NAME ONLY";
+    group->AddObject(unset);
+
+    Download(*group, Banks({}, true));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(air->parm.low_limit, 118000000u) << "the group keeps the swap";
+    const UnidenTtEmulator::SearchRange a = scanner_.SearchRangeAt(0);
+    EXPECT_EQ(a.name, "AIR");
+    EXPECT_EQ(a.lower, 118000000u);
+    EXPECT_EQ(a.upper, 137000000u);
+    EXPECT_EQ(scanner_.SearchRangeAt(1).name, "NAME ONLY");
+    EXPECT_EQ(scanner_.SearchRangeAt(1).lower, 0u) << "a range with a zero limit gets its name only";
+
+    std::unique_ptr<Group> back = EmptyGroup(kType);
+    Upload(*back, Banks({}, true));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    std::vector<Range*> ranges;
+    for (Object* object : back->Banks())
+        if (auto* range = dynamic_cast<Range*>(object)) ranges.push_back(range);
+    ASSERT_EQ(ranges.size(), 10u);
+    EXPECT_EQ(ranges[0]->m_name, "AIR");
+    EXPECT_EQ(ranges[0]->parm.low_limit, 118000000u);
+    EXPECT_EQ(ranges[0]->parm.high_limit, 137000000u);
+    EXPECT_EQ(ranges[0]->parm.modulation, MOD_AM) << "read from the chain-search menu";
+    EXPECT_EQ(ranges[0]->parm.step, 12500u);
+}
+
+TEST_F(Bc785dTransferTest, AScannerWithThePrefixMakesTheGroupItsOwnType) {
+    scanner_.SetModelText("UBC785XLT");
+    // The driver asks the model when the device opens; a fresh rig sees the new text.
+    rig_->CloseDevice();
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Upload(*group, Banks({}, false));
+    EXPECT_EQ(group->m_radioType, 70);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("Settings", "DefaultRadioType", 0), 70);
+}
+
 } // namespace
