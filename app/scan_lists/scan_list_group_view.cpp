@@ -29,6 +29,7 @@ IMPLEMENT_DYNCREATE(CScanListGroupView, CScanListView)
 BEGIN_MESSAGE_MAP(CScanListGroupView, CScanListView)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_WM_CLOSE()
 ON_COMMAND(ID_EDIT_CUT, CutSelection)
 ON_COMMAND(ID_EDIT_COPY, CopySelection)
 ON_COMMAND(ID_EDIT_PASTE, PasteSelection)
@@ -138,6 +139,12 @@ void CScanListGroupView::OnInitialUpdate() {
         document->SetModifiedFlag(TRUE);
     }
     FillView(path);
+    document->m_groupView = 255;
+}
+
+void CScanListGroupView::OnClose() {
+    if (auto* document = dynamic_cast<CRosterDoc*>(GetDocument())) document->m_groupView = 0;
+    CView::OnClose();
 }
 
 void CScanListGroupView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {

@@ -46,6 +46,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
+    void OnClose();
     DECLARE_MESSAGE_MAP()
 
     Slot* FirstEntry() const;

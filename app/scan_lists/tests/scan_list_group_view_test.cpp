@@ -88,6 +88,7 @@ protected:
 };
 
 TEST_F(ScanListGroupViewTest, ANewPathCreatesAGroupNamedAfterTheRadio) {
+    EXPECT_EQ(document->m_groupView, 255); // from the view's first update
     const std::string path = CScanApp::GetScanApp()->MakeDocPath("New Marine.qwg");
     ASSERT_TRUE(view->SelectFile(path.c_str()));
     EXPECT_TRUE(std::filesystem::exists(path)); // the name keeps its case
@@ -177,6 +178,21 @@ TEST_F(ScanListGroupViewTest, StoringAsNewTakesTheFirstFreeChannelInBankThenChan
             EXPECT_EQ(dynamic_cast<Chan*>(c.into)->Frequency(), 162550000u);
         }
     }
+}
+
+TEST_F(ScanListGroupViewTest, TheFileHintChangesOnlyTheCurrentSheetsHeading) {
+    ASSERT_TRUE(view->SelectFile(WriteGroup("first.qwg", radio->type).c_str()));
+    CObjectGrid* grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->GetNumberSheets(), 1);
+    const int current = grid->GetSheetNumber();
+    const int other = current == 0 ? 1 : 0;
+    First()->m_path = CScanApp::GetScanApp()->MakeDocPath("renamed.qwg");
+    document->ShareUpdate(First(), nullptr, kHintSlotFile);
+    const std::string model = " [" + radio->modelName + "]";
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: RENAMED.QWG" + model);
+    grid->SetSheetNumber(other);
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: FIRST.QWG" + model);
 }
 
 } // namespace

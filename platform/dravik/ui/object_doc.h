@@ -103,6 +103,8 @@ public:
     Roster* GetRoster() const { return dynamic_cast<Roster*>(m_object); }
     // Also lets go of the roster entries' files of that path (or all).
     void ShareClose(const char* name) override;
+    // 255 while a group scan-list view shows the roster's one group.
+    BYTE m_groupView = 0;
 
 protected:
     // A new roster holds its first, empty entry.
