@@ -13,14 +13,19 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/controls.h"
+#include "mfc/dc.h"
 #include "mfc/doc_template.h"
 #include "mfc/mdi.h"
+#include "mfc/print_info.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <filesystem>
 #include <memory>
@@ -329,6 +334,24 @@ TEST_F(ScanListRosterViewTest, TheTypeButtonReplacesTheEntryThroughTheEntryDialo
     grid.OnCellTypeNotify(0, kColumnType, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
     EXPECT_TRUE(rangesHidden);
     EXPECT_EQ(Text(view, kColumnType, 0), "Empty");
+}
+
+TEST_F(ScanListRosterViewTest, PrintingCountsTheGridsPagesAndEndsWithThePrintingMarkCleared) {
+    CScanListRosterView* view = Open(rosterPath);
+    ASSERT_NE(view, nullptr);
+    // A small page: the six columns do not fit on one.
+    QImage page(300, 200, QImage::Format_RGB32);
+    QPainter painter(&page);
+    CDC dc(&painter);
+    CPrintInfo info;
+    view->OnBeginPrinting(&dc, &info);
+    EXPECT_EQ(view->m_bPrinting, 1);
+    EXPECT_GT(info.GetMaxPage(), 1u);
+    info.m_nCurPage = 2;
+    view->OnPrint(&dc, &info);
+    EXPECT_EQ(view->m_printPage, 2);
+    view->OnEndPrinting(&dc, &info);
+    EXPECT_EQ(view->m_bPrinting, 0);
 }
 
 } // namespace
