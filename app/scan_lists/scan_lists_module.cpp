@@ -9,6 +9,8 @@
 
 #include "radio/RadioFrame.h"
 #include "shell/app_classes.h"
+#include "shell/glyphs.h"
+#include "shell/shell_module.h"
 
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
@@ -78,6 +80,9 @@ void InstallScanListsWindows() {
         AddScanListSelectResources();
         AddRangeEditorResources();
         AddScanListEntryResources();
+        // The scan-list tabs' window icon.
+        VeltrimResources().AddIcon(IDI_SCAN_LIST_ROSTER,
+                                   GlyphImage(Glyph::Tabs, QColor(30, 90, 200), 32, 32));
         RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
         NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                               RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),

@@ -1,10 +1,12 @@
 // The roster chooser over a documents folder: what it lists, choosing, and changing a roster's
 // icon (stepping through the icons wraps both ways).
+#include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_select.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/template_lint.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -171,6 +173,16 @@ TEST_F(ScanListSelectTest, IconSteppingWrapsBothWays) {
     });
     dialog.DoModal();
     EXPECT_EQ(dialog.m_icon, 0);
+}
+
+TEST_F(ScanListSelectTest, TheScanListDialogTemplatesPassTheLint) {
+    AddScanListEntryResources();
+    for (UINT id : {IDD_SCAN_LIST_SELECT, IDD_ICON_CHANGE, IDD_SCAN_LIST_ENTRY_DIALOG}) {
+        const DialogTemplate* dialog = VeltrimResources().FindDialog(id);
+        ASSERT_NE(dialog, nullptr) << id;
+        for (const std::string& problem : LintDialogTemplate(*dialog))
+            ADD_FAILURE() << id << ": " << problem;
+    }
 }
 
 } // namespace
