@@ -184,6 +184,46 @@ template <typename Step> int EachRange(CMemoryLoader& loader, Group* group, bool
 
 } // namespace
 
+namespace {
+
+bool StartSequence(CMemoryLoader& loader, CTransfer* dialog);
+void Restore(CMemoryLoader& loader, CTransfer* dialog);
+
+// The download frame both models share: the memory clear, the start sequence, the ticked banks'
+// channels, the search limits, then each ticked bank's ID part, and the restore.
+template <typename WriteBank, typename IdPart>
+void KeypadDownload(CMemoryLoader& loader, Group* group, CTransfer* dialog, WriteBank writeBank,
+                    IdPart idPart) {
+    const Radio& radio = *loader.m_radio;
+    if (radio.NormalizeGroup(group) != 0) return;
+    loader.ClearScannerMemory(10000, dialog);
+    Show(dialog, IDC_TRANSFER_STATUS, "");
+    if (!StartSequence(loader, dialog)) return;
+    const std::vector<Bank*> banks = GroupBanks(group);
+    for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
+        banks[i]->m_bankNumber = WORD(radio.firstBank + i);
+        if (Ticked(loader.m_bankSelect, i) && writeBank(banks[i]) != 0) return;
+    }
+    if (loader.m_bankSelect.m_settings != 0 && EachRange(loader, group, false, [&](Range* range) {
+                                                   return loader.WriteSearchLimits(range, dialog);
+                                               }) != 0)
+        return;
+    Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Scan list:");
+    Show(dialog, IDC_TRANSFER_CHANNEL, "");
+    Show(dialog, IDC_TRANSFER_STATUS, "");
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+        if (!Ticked(loader.m_bankSelect, i)) continue;
+        if (Cancelled(dialog)) break;
+        Show(dialog, IDC_TRANSFER_BANK, std::string(1, char(banks[i]->m_bankNumber + 64)));
+        idPart(banks[i], char(banks[i]->m_bankNumber + 64));
+        Show(dialog, IDC_TRANSFER_CHANNEL, "");
+        Show(dialog, IDC_TRANSFER_STATUS, "");
+    }
+    Restore(loader, dialog);
+}
+
+} // namespace
+
 // ---- BC895XLT ----------------------------------------------------------------------------------
 
 int CMemoryLoader::WriteChannelBC895XLT(Chan* channel, CTransfer* dialog) {
@@ -266,31 +306,9 @@ int CMemoryLoader::ReadBankBC895XLT(Bank* bank, Group*, CTransfer* dialog) {
 }
 
 void CMemoryLoader::DownloadBC895XLT(Group* group, CTransfer* dialog) {
-    Radio& radio = *m_radio;
-    if (radio.NormalizeGroup(group) != 0) return;
-    ClearScannerMemory(10000, dialog);
-    Show(dialog, IDC_TRANSFER_STATUS, "");
-    if (!StartSequence(*this, dialog)) return;
-    const std::vector<Bank*> banks = GroupBanks(group);
-    for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        Bank* bank = banks[i];
-        if (bank == nullptr) continue;
-        bank->m_bankNumber = WORD(radio.firstBank + i);
-        if (Ticked(m_bankSelect, i) && WriteBankBC895XLT(bank, group, dialog) != 0) return;
-    }
-    if (m_bankSelect.m_settings != 0 &&
-        EachRange(*this, group, false, [&](Range* range) { return WriteSearchLimits(range, dialog); }) != 0)
-        return;
-    Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Scan list:");
-    Show(dialog, IDC_TRANSFER_CHANNEL, "");
-    Show(dialog, IDC_TRANSFER_STATUS, "");
-    for (std::size_t i = 0; i < banks.size(); ++i) {
-        Bank* bank = banks[i];
-        if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
-        if (Cancelled(dialog)) break;
-        const char b = char(bank->m_bankNumber + 64);
-        Show(dialog, IDC_TRANSFER_BANK, std::string(1, b));
-        if (!Trunked(*bank)) continue;
+    const auto writeBank = [&](Bank* bank) { return WriteBankBC895XLT(bank, group, dialog); };
+    KeypadDownload(*this, group, dialog, writeBank, [&](Bank* bank, char b) {
+        if (!Trunked(*bank)) return;
         SettleTrunkType(*bank);
         if (bank->m_trunkType == 1) {
             Show(dialog, IDC_TRANSFER_STATUS, "Type I");
@@ -335,7 +353,7 @@ void CMemoryLoader::DownloadBC895XLT(Group* group, CTransfer* dialog) {
         } else {
             Show(dialog, IDC_TRANSFER_STATUS, "Type II");
         }
-        if (EnterIdList(dialog, bank) != 0) continue;
+        if (EnterIdList(dialog, bank) != 0) return;
         std::vector<Object*>& users = bank->Users();
         for (std::size_t s = 0; s < users.size() && s < std::size_t(kMaxKeyedIds); ++s) {
             auto* user = dynamic_cast<User*>(users[s]);
@@ -361,10 +379,7 @@ void CMemoryLoader::DownloadBC895XLT(Group* group, CTransfer* dialog) {
             AppendAndSend("KEY07\r", __LINE__, dialog);
             Pause(5);
         }
-        Show(dialog, IDC_TRANSFER_CHANNEL, "");
-        Show(dialog, IDC_TRANSFER_STATUS, "");
-    }
-    Restore(*this, dialog);
+    });
 }
 
 void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
@@ -619,30 +634,8 @@ int CMemoryLoader::ReadBankBC245XLT(Bank* bank, Group*, CTransfer* dialog) {
 }
 
 void CMemoryLoader::DownloadBC245XLT(Group* group, CTransfer* dialog) {
-    Radio& radio = *m_radio;
-    if (radio.NormalizeGroup(group) != 0) return;
-    ClearScannerMemory(10000, dialog);
-    Show(dialog, IDC_TRANSFER_STATUS, "");
-    if (!StartSequence(*this, dialog)) return;
-    const std::vector<Bank*> banks = GroupBanks(group);
-    for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
-        Bank* bank = banks[i];
-        if (bank == nullptr) continue;
-        bank->m_bankNumber = WORD(radio.firstBank + i);
-        if (Ticked(m_bankSelect, i) && WriteBankBC245XLT(bank, group, dialog) != 0) return;
-    }
-    if (m_bankSelect.m_settings != 0 &&
-        EachRange(*this, group, false, [&](Range* range) { return WriteSearchLimits(range, dialog); }) != 0)
-        return;
-    Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Scan list:");
-    Show(dialog, IDC_TRANSFER_CHANNEL, "");
-    Show(dialog, IDC_TRANSFER_STATUS, "");
-    for (std::size_t i = 0; i < banks.size(); ++i) {
-        Bank* bank = banks[i];
-        if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
-        if (Cancelled(dialog)) break;
-        const char b = char(bank->m_bankNumber + 64);
-        Show(dialog, IDC_TRANSFER_BANK, std::string(1, b));
+    const auto writeBank = [&](Bank* bank) { return WriteBankBC245XLT(bank, group, dialog); };
+    KeypadDownload(*this, group, dialog, writeBank, [&](Bank* bank, char b) {
         // Only these trunk types have a line; another sends none rather than an earlier bank's.
         std::string line;
         if (bank->m_trunkType == 1) {
@@ -669,10 +662,7 @@ void CMemoryLoader::DownloadBC245XLT(Group* group, CTransfer* dialog) {
         std::vector<Object*>& users = bank->Users();
         for (std::size_t s = 0; s < users.size() && s < std::size_t(kMaxKeyedIds); ++s)
             if (auto* user = dynamic_cast<User*>(users[s])) WriteIdCodeBC245XLT(user, bank, dialog, int(s));
-        Show(dialog, IDC_TRANSFER_CHANNEL, "");
-        Show(dialog, IDC_TRANSFER_STATUS, "");
-    }
-    Restore(*this, dialog);
+    });
 }
 
 void CMemoryLoader::UploadBC245XLT(Group* group, CTransfer* dialog) {

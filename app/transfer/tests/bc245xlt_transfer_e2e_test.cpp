@@ -1,47 +1,15 @@
 // A BC245XLT's channels, trunking and IDs both ways against its emulator on a pseudo-terminal,
 // through Engine's Trunk Tracker driver and a rig.
-#include "transfer_fixture.h"
+#include "uniden_tt_transfer_fixture.h"
 
 #include "dravik/id_record.h"
-#include "testing/uniden_tt_emulator.h"
 
 namespace {
 
-class Bc245xltTransferTest : public TransferFixture {
+class Bc245xltTransferTest : public UnidenTtTransferFixture {
 protected:
     static constexpr int kType = 35;
-
-    void SetUp() override {
-        TransferFixture::SetUp();
-        scanner_.ReportChannelFlags(true);
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", scanner_.PortPath().c_str(), ini.c_str());
-        MakeRig("BC245XLT", kType, {{"PortName", "COM7"}, {"Baud", "9600"}});
-    }
-    static std::function<void()> Banks(std::vector<int> banks) {
-        return [=] {
-            WhenShown<CBankSelect>([=](CBankSelect& select) {
-                for (int i = 0; i < 20; ++i)
-                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
-                for (int i : banks)
-                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_CHECKED);
-                select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
-                select.OnOK();
-            });
-        };
-    }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const auto& box : recorder_.Boxes())
-            if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement")
-                out.push_back(box.caption + ": " + box.text);
-        return out;
-    }
-    static Bank* BankAt(Group& group, std::size_t index) {
-        return dynamic_cast<Bank*>(group.Banks().at(index));
-    }
-
-    UnidenTtEmulator scanner_{"BC245XLT", 1};
+    Bc245xltTransferTest() : UnidenTtTransferFixture("BC245XLT", 1, kType) {}
 };
 
 TEST_F(Bc245xltTransferTest, ADownloadWritesChannelsTrunkTypeFleetMapAndIds) {
@@ -60,7 +28,7 @@ TEST_F(Bc245xltTransferTest, ADownloadWritesChannelsTrunkTypeFleetMapAndIds) {
     bank->AddObject(id);
     bank->AddObject(new User);
 
-    Download(*group, Banks({0}));
+    Download(*group, Banks({0}, false));
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
     EXPECT_EQ(scanner_.MemoryAt(1).frequency, 851012500u);
     EXPECT_TRUE(scanner_.MemoryAt(1).lockout);
@@ -83,7 +51,7 @@ TEST_F(Bc245xltTransferTest, AnUploadReadsChannelsTrunkTypeAndIds) {
     scanner_.SetBank(1, second);
 
     std::unique_ptr<Group> group = EmptyGroup(kType);
-    Upload(*group, Banks({1}));
+    Upload(*group, Banks({1}, false));
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
     Bank* bank = BankAt(*group, 1);
     EXPECT_EQ(bank->m_trunkType, 2);

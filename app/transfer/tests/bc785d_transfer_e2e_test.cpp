@@ -1,51 +1,17 @@
 // A BC785D family scanner's banks and channels both ways against its emulator on a
 // pseudo-terminal, through Engine's Trunk Tracker driver and a rig.
-#include "transfer_fixture.h"
+#include "uniden_tt_transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
-#include "testing/uniden_tt_emulator.h"
 
 namespace {
 
 namespace layout = trunk_settings_layout;
 
-class Bc785dTransferTest : public TransferFixture {
+class Bc785dTransferTest : public UnidenTtTransferFixture {
 protected:
     static constexpr int kType = 63;
-
-    void SetUp() override {
-        TransferFixture::SetUp();
-        scanner_.ReportChannelFlags(true);
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", scanner_.PortPath().c_str(), ini.c_str());
-        MakeRig("BC785D", kType, {{"PortName", "COM7"}, {"Baud", "9600"}});
-    }
-
-    // The bank selection with banks `banks` (0-based) ticked and the settings box as given.
-    static std::function<void()> Banks(std::vector<int> banks, bool settings) {
-        return [=] {
-            WhenShown<CBankSelect>([=](CBankSelect& select) {
-                for (int i = 0; i < 20; ++i)
-                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
-                for (int i : banks)
-                    select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_CHECKED);
-                select.CheckDlgButton(IDC_BANK_SETTINGS, settings ? BST_CHECKED : BST_UNCHECKED);
-                select.OnOK();
-            });
-        };
-    }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const auto& box : recorder_.Boxes())
-            if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement")
-                out.push_back(box.caption + ": " + box.text);
-        return out;
-    }
-    static Bank* BankAt(Group& group, std::size_t index) {
-        return dynamic_cast<Bank*>(group.Banks().at(index));
-    }
-
-    UnidenTtEmulator scanner_{"BC785D", 5};
+    Bc785dTransferTest() : UnidenTtTransferFixture("BC785D", 5, kType) {}
 };
 
 TEST_F(Bc785dTransferTest, ADownloadProgramsBankSettingsAndChannels) {
