@@ -1,5 +1,6 @@
 #include "audio/audio_module.h"
 
+#include "audio/audio_rack.h"
 #include "audio/audio_view.h"
 #include "audio/dal_view.h"
 
@@ -84,6 +85,7 @@ void RecorderViewCommand(CRadioFrame& frame, UINT id) {
 void InstallAudioWindows() {
     InstallForwards();
     VeltrimResources().AddDialog(CAudioView::IDD, AudioViewFormTemplate());
+    VeltrimResources().AddDialog(CAudioRack::IDD, AudioRackTemplate());
     NameCreatableClasses({RUNTIME_CLASS(CDALView)});
     CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
     CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;

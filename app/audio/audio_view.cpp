@@ -22,26 +22,13 @@ namespace {
 
 constexpr UINT kTimer = 1;
 constexpr UINT kTimerMs = 100;
-constexpr UINT kFileName = 26014, kMessage = 26017, kSkip = 26013, kMute = 26015, kChain = 26016;
-constexpr UINT kModeSwitch = 26011, kPositionSlider = 26012, kVolumeKnob = 26043;
+using namespace recorder_ids;
+constexpr UINT kFileName = FileName, kMessage = Message, kSkip = Skip, kMute = Mute, kChain = Chain;
+constexpr UINT kPositionSlider = PositionSlider;
 // The file header and one segment header precede a segment's sound.
 constexpr DWORD kFileAndSegmentHeader = 281;
 constexpr DWORD kSegmentHeader = 249;
 constexpr UINT kIdKindIds[6] = {27506, 27507, 27508, 27509, 27583, 27774};
-
-// The recorder commands both recorder windows route.
-struct RecorderCommand {
-    UINT id;
-    void (CAudioLog::*run)();
-};
-const RecorderCommand kCommands[] = {
-    {26018, &CAudioLog::OnRewindButton},   {26001, &CAudioLog::OnForwardButton},
-    {26003, &CAudioLog::OnBackButton},     {26002, &CAudioLog::OnEndButton},
-    {26006, &CAudioLog::OnStopButton},     {26005, &CAudioLog::OnPauseButton},
-    {26007, &CAudioLog::OnPlayButton},     {26009, &CAudioLog::OnFileButton},
-    {26010, &CAudioLog::OnAutoFileButton}, {26032, &CAudioLog::OnFileErase},
-    {26033, &CAudioLog::OnFileZeroize},    {26046, &CAudioLog::Settings},
-};
 
 DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
     return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
@@ -89,7 +76,7 @@ DialogTemplate AudioViewFormTemplate() {
         form.Add(dlg::PushButton(button.caption, button.id, x, 7, 20, 14));
         x += 22;
     }
-    form.Add(Instrument("TiSwitchSlider", kModeSwitch, 165, 5, 60, 18))
+    form.Add(Instrument("TiSwitchSlider", ModeSwitch, 165, 5, 60, 18))
         .Add(Instrument("TiSlider", kPositionSlider, 7, 25, 218, 14))
         .Add(Instrument("TiLedRectangle", 26023, 230, 7, 30, 14))
         .Add(Instrument("TiLedRectangle", 26024, 230, 25, 30, 14))
@@ -100,7 +87,7 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(dlg::PushButton("Auto", 26010, 297, 25, 30, 14))
         .Add(dlg::PushButton("Setup", 26046, 329, 25, 30, 14))
         .Add(dlg::PushButton("Folder", 26051, 361, 25, 30, 14))
-        .Add(Instrument("TiKnob", kVolumeKnob, 390, 2, 36, 36))
+        .Add(Instrument("TiKnob", VolumeKnob, 390, 2, 36, 36))
         .Add(Instrument("TiLabel", kFileName, 7, 44, 150, 10))
         .Add(Instrument("TiLabel", 27027, 160, 44, 130, 10))
         .Add(dlg::LText("", kMessage, 7, 56, 150, 48))
@@ -157,32 +144,21 @@ BOOL CAudioView::CreateForm(CWnd* parent, UINT id, DWORD style, CCreateContext* 
     return TRUE;
 }
 
+void CAudioView::Controls::SetLamp(UINT id, bool on) {
+    if (!m_window || !m_window->m_hWnd) return;
+    if (auto* button = static_cast<CButton*>(m_window->GetDlgItem(int(id))))
+        button->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void CAudioView::DoDataExchange(CDataExchange* dx) {
     CEnhancedFormView::DoDataExchange(dx);
-    // Every control but the file label is optional: bind what the template has.
+    m_panel.Bind(*this, dx);
+    // The view's own controls, each optional.
     auto bind = [&](UINT id, CWnd& control) {
         if (GetDlgItem(int(id))) DDX_Control(dx, int(id), control);
     };
-    bind(26011, m_modeSwitch);
-    bind(26012, m_position);
-    bind(26022, m_idLamp);
-    bind(26023, m_status);
-    bind(26024, m_infoLamp);
-    bind(26025, m_signal);
-    bind(26034, m_level);
     bind(30070, m_level2);
-    bind(26020, m_frequency);
-    bind(26021, m_id);
-    bind(26026, m_segmentNumber);
-    bind(26027, m_bytePosition);
-    bind(26028, m_day);
-    bind(26029, m_year);
-    bind(26030, m_month);
-    bind(26019, m_clock);
     bind(26050, m_segmentTime);
-    bind(26043, m_volumeKnob);
-    bind(26014, m_fileName);
-    bind(26036, m_radioName);
     bind(27027, m_fileTitle);
     bind(27510, m_frequencyText);
     bind(27819, m_idText);
@@ -196,14 +172,14 @@ void CAudioView::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     m_hOwner = m_hWnd;
     if (!CAudioRec::Create(m_hWnd, 0))
-        SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
-    if (m_modeSwitch.m_hWnd) {
-        m_modeSwitch.SetPositionCount(3);
-        m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
+        m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
+    if (m_panel.m_modeSwitch.m_hWnd) {
+        m_panel.m_modeSwitch.SetPositionCount(3);
+        m_panel.m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
     }
-    if (m_position.m_hWnd) {
-        m_position.SetPositionMin(0);
-        m_position.SetPositionMax(100);
+    if (m_panel.m_position.m_hWnd) {
+        m_panel.m_position.SetPositionMin(0);
+        m_panel.m_position.SetPositionMax(100);
     }
     SetTimer(kTimer, kTimerMs);
     OnRoleUpdate();
@@ -214,54 +190,21 @@ void CAudioView::OnInitialUpdate() {
 }
 
 CString CAudioView::MessageTextShown() const {
-    CString text;
-    if (CWnd* message = GetDlgItem(kMessage)) message->GetWindowText(text);
-    return text;
-}
-
-bool CAudioView::HasFileLabel() const {
-    return m_hWnd && GetDlgItem(kFileName) != nullptr;
-}
-
-void CAudioView::SetMessageText(const std::string& text) {
-    if (m_hWnd && GetDlgItem(kMessage)) SetDlgItemText(kMessage, text.c_str());
+    return m_panel.MessageText();
 }
 
 void CAudioView::SetLabel(CiLabelX& label, const std::string& text) {
     if (label.m_hWnd) label.SetCaption(text.c_str());
 }
 
-void CAudioView::SetCheck(UINT id, bool on) {
-    if (CButton* button = static_cast<CButton*>(GetDlgItem(int(id))))
-        button->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void CAudioView::ShowStatusLamp() {
-    if (!m_status.m_hWnd) return;
-    const recorder_panel::Lamp lamp = recorder_panel::StatusLamp(m_state, m_recordHold);
-    if (lamp.known) {
-        m_status.SetLedCaption(lamp.caption.c_str());
-        m_status.SetActiveColor(RGB(lamp.lamp.red, lamp.lamp.green, lamp.lamp.blue));
-        m_status.SetCaptionColor(RGB(lamp.text.red, lamp.text.green, lamp.text.blue));
-    }
-    m_status.SetActive(TRUE);
-}
-
 BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    for (const RecorderCommand& command : kCommands)
-        if (command.id == id) {
-            (this->*command.run)();
-            return TRUE;
-        }
+    if (RunRecorderCommand(*this, id)) return TRUE;
     switch (id) {
-    case 26008:
-        if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_COMMAND, 26031, 0);
-        return TRUE;
     case kMute: {
-        const bool muted = static_cast<CButton*>(GetDlgItem(kMute)) &&
-                           static_cast<CButton*>(GetDlgItem(kMute))->GetCheck() == BST_CHECKED;
-        SetCheck(kMute, !muted);
+        auto* button = static_cast<CButton*>(GetDlgItem(kMute));
+        const bool muted = button && button->GetCheck() == BST_CHECKED;
+        m_panel.SetLamp(kMute, !muted);
         Mute(muted ? 0 : 1);
         return TRUE;
     }
@@ -300,16 +243,16 @@ HBRUSH CAudioView::OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) {
 }
 
 void CAudioView::OnTimer(UINT_PTR) {
-    if (m_role > AUDIO_ROLE_RECORDER && m_status.m_hWnd) m_status.SetActive(m_activity != 0);
+    if (m_role > AUDIO_ROLE_RECORDER && m_panel.m_status.m_hWnd) m_panel.m_status.SetActive(m_activity != 0);
     OnTimerTick();
 }
 
 void CAudioView::OnModeChanged() {
     const recorder_panel::ModeChange change =
-        recorder_panel::ChangeMode(*this, int(m_modeSwitch.GetPosition()));
+        recorder_panel::ChangeMode(*this, int(m_panel.m_modeSwitch.GetPosition()));
     if (change.refused) {
         MessageBeep(MB_ICONINFORMATION);
-        m_modeSwitch.SetPositionNoEvent(m_mode);
+        m_panel.m_modeSwitch.SetPositionNoEvent(m_mode);
     }
     if (change.noInputLine) {
         MessageBeep(MB_ICONINFORMATION);
@@ -319,7 +262,7 @@ void CAudioView::OnModeChanged() {
 }
 
 void CAudioView::OnPositionChanged() {
-    recorder_panel::Seek(*this, m_position.GetPosition());
+    recorder_panel::Seek(*this, m_panel.m_position.GetPosition());
 }
 
 void CAudioView::OnPositionMouseDown(short, short, long, long) {
@@ -330,16 +273,8 @@ void CAudioView::OnPositionMouseUp(short, short, long, long) {
     recorder_panel::ReleasePositioning(*this);
 }
 
-void CAudioView::OnSkipClicked() {
-    OnClickSkip();
-}
-
-void CAudioView::OnChainClicked() {
-    OnClickChain();
-}
-
 void CAudioView::OnVolumeChanged() {
-    Volume(std::min(m_volumeKnob.GetPosition(), 100.0) / 100.0);
+    Volume(std::min(m_panel.m_volumeKnob.GetPosition(), 100.0) / 100.0);
 }
 
 void CAudioView::OnVolumeKnobDown(short, short, long, long) {
@@ -361,14 +296,14 @@ void CAudioView::CloseOwner() {
 
 void CAudioView::UpdateStatus() {
     if (m_hWnd) {
-        if (m_modeSwitch.m_hWnd) m_modeSwitch.SetPositionNoEvent(m_mode);
-        ShowStatusLamp();
+        if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionNoEvent(m_mode);
+        m_panel.ShowStatusLamp(*this);
     }
     CAudioRec::UpdateStatus();
 }
 
 void CAudioView::UpdatePosition() {
-    if (!HasFileLabel()) return;
+    if (!m_panel.HasFileLabel()) return;
     CAudioFile& file = *File();
     const double bytesPerSecond = file.Format().nAvgBytesPerSec ? double(file.Format().nAvgBytesPerSec) : 1.0;
     auto offsetOf = [&](DWORD position) {
@@ -376,139 +311,78 @@ void CAudioView::UpdatePosition() {
                    ? long(position - file.ChainBase() - kFileAndSegmentHeader)
                    : 0L;
     };
-    if (m_role == AUDIO_ROLE_RECORDER) ShowStatusLamp();
+    auto secondsInto = [&](DWORD position, DWORD segment) {
+        return position > segment + kSegmentHeader ? (position - segment - kSegmentHeader) / bytesPerSecond
+                                                   : 0.0;
+    };
+    if (m_role == AUDIO_ROLE_RECORDER) m_panel.ShowStatusLamp(*this);
     if (m_mode == AUDIO_MODE_RECORD && (m_role == AUDIO_ROLE_RECORDER || m_role == AUDIO_ROLE_LIVE)) {
-        m_bytePosition.SetValue(offsetOf(file.WritePosition()));
-        m_segmentNumber.SetValue(long(SegmentNumber(file.CurrentHeader())));
+        m_panel.m_bytePosition.SetValue(offsetOf(file.WritePosition()));
+        m_panel.m_segmentNumber.SetValue(long(SegmentNumber(file.CurrentHeader())));
+        m_segmentTime.SetSeconds(
+            secondsInto(file.WritePosition(), GetField(file.CurrentHeader(), wlseg_field::SelfOffset)));
     } else {
-        m_segmentNumber.SetValue(long(SegmentNumber(file.PlayingHeader())));
-        const bool held = m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_HELD;
-        if (!held) {
-            m_bytePosition.SetValue(offsetOf(file.PlayPosition()));
-            const DWORD into = file.PlayPosition() > file.PlayingSegment() + kSegmentHeader
-                                   ? file.PlayPosition() - file.PlayingSegment() - kSegmentHeader
-                                   : 0;
-            m_segmentTime.SetSeconds(into / bytesPerSecond);
-            if (m_mode == AUDIO_MODE_PLAY && m_position.m_hWnd && file.DataEnd()) {
-                m_programMove = 1; // the program's own move does not seek
-                m_position.SetPositionNoEvent(double(offsetOf(file.PlayPosition())) / file.DataEnd() * 100.0);
-                m_programMove = 0;
-            }
+        m_panel.m_segmentNumber.SetValue(long(SegmentNumber(file.PlayingHeader())));
+        if (!(m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_HELD)) {
+            m_panel.m_bytePosition.SetValue(offsetOf(file.PlayPosition()));
+            m_segmentTime.SetSeconds(secondsInto(file.PlayPosition(), file.PlayingSegment()));
+            if (m_mode == AUDIO_MODE_PLAY && file.DataEnd())
+                m_panel.MovePositionSlider(*this,
+                                           double(offsetOf(file.PlayPosition())) / file.DataEnd() * 100.0);
         }
     }
     CAudioRec::UpdatePosition();
 }
 
 void CAudioView::UpdateTime(DWORD time, int value) {
-    if (!m_clock.m_hWnd) return;
-    if (!(m_mode == AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_HELD)) {
-        if (time == 0) {
-            m_clock.SetSeconds(0);
-            m_year.SetValue(0);
-            m_month.SetValue(0);
-            m_day.SetValue(0);
-        } else if (m_mode != AUDIO_MODE_OFF && time > m_referenceTime) {
-            if (const std::tm* local = SafeLocalTime(std::time_t(time))) {
-                m_clock.SetTime(local->tm_hour, local->tm_min, local->tm_sec);
-                m_year.SetValue(local->tm_year % 100);
-                m_month.SetValue(local->tm_mon + 1);
-                m_day.SetValue(local->tm_mday);
-            }
-        }
-    }
+    if (!m_panel.m_clock.m_hWnd) return;
+    m_panel.ShowTime(*this, time);
     CAudioRec::UpdateTime(time, value);
 }
 
 void CAudioView::UpdateInfo(const dal* record, const char* text) {
-    if (!HasFileLabel()) return;
-    const bool noDiskSpace = m_mode == AUDIO_MODE_RECORD && m_diskSpace[0] && m_diskSpace[1] == 2;
+    if (!m_panel.HasFileLabel()) return;
     DWORD hz = 0;
     if (record) std::memcpy(&hz, record->bytes + 4, sizeof hz);
+    // The view's scale: MHz with 4 decimals above 30 MHz; HF in MHz (6) or kHz (3).
+    const bool vhf = hz > 30000000;
+    const double frequency = vhf || m_hfInMHz ? hz / 1e6 : hz / 1e3;
+    const recorder_panel::IdView id = m_panel.ShowInfo(*this, record, frequency,
+                                                       vhf         ? 4
+                                                       : m_hfInMHz ? 6
+                                                                   : 3,
+                                                       format_edacs_style(85), text);
     for (CiLedRectangleX& lamp : m_idKinds)
         lamp.SetActive(FALSE);
     if (record && hz) {
-        const bool vhf = hz > 30000000;
-        m_frequency.SetPrecision(vhf ? 4 : m_hfInMHz ? 6 : 3);
-        m_frequency.SetValue(vhf || m_hfInMHz ? hz / 1e6 : hz / 1e3);
         SetLabel(m_frequencyText, CAudioRec::FrequencyText(hz, m_hfInMHz != 0));
-        m_signal.SetValue(record->bytes[31]);
-        const recorder_panel::IdView id =
-            recorder_panel::PresentId(*record, format_motorola_style(255), format_edacs_style(85));
-        m_id.SetPrecision(id.decimals);
-        m_id.SetValue(id.number);
         SetLabel(m_idText, id.text);
-        m_idLamp.SetLedCaption(id.caption.c_str());
-        m_idLamp.SetActive(id.number != 0);
         if (const int lamp = IdKindLamp(*record); lamp >= 0) m_idKinds[lamp].SetActive(TRUE);
-        for (int i = 0; i < 3; ++i)
-            SetLabel(m_texts[i],
-                     std::string(reinterpret_cast<const char*>(record->bytes + 53 + i * 50),
-                                 strnlen(reinterpret_cast<const char*>(record->bytes + 53 + i * 50), 50)));
-        SetLabel(m_radioName, reinterpret_cast<const char*>(record->bytes + 33));
-        m_infoLamp.SetActive(TRUE);
+        for (int i = 0; i < 3; ++i) {
+            const char* field = reinterpret_cast<const char*>(record->bytes + 53 + i * 50);
+            SetLabel(m_texts[i], std::string(field, strnlen(field, 50)));
+        }
+        SetLabel(m_panel.m_radioName, reinterpret_cast<const char*>(record->bytes + 33));
     } else {
-        m_frequency.SetPrecision(0);
-        m_frequency.SetValue(0);
-        m_id.SetPrecision(0);
-        m_id.SetValue(0);
-        m_signal.SetValue(0);
         SetLabel(m_frequencyText, "0.0");
         SetLabel(m_idText, "");
         for (CiLabelX& label : m_texts)
             SetLabel(label, "");
-        SetLabel(m_radioName, "");
-        m_infoLamp.SetActive(FALSE);
-        m_idLamp.SetActive(FALSE);
-        m_idLamp.SetLedCaption("ID Code");
+        SetLabel(m_panel.m_radioName, "");
     }
-    SetMessageText(recorder_panel::MessageText(record, text, m_hfInMHz != 0, noDiskSpace));
     CAudioRec::UpdateInfo(record, text);
 }
 
 void CAudioView::UpdateIndicators(int code, int value) {
-    if (!HasFileLabel()) return;
-    switch (code) {
-    case 0:
-        SetCheck(kSkip, value != 0);
-        break;
-    case 1:
-        SetCheck(kMute, value != 0);
-        break;
-    case 2:
-        SetCheck(kChain, value != 0);
-        break;
-    case 3:
-        m_segmentNumber.SetValue(0);
-        m_bytePosition.SetValue(0);
-        m_segmentTime.SetSeconds(0);
-        if (m_position.m_hWnd) m_position.SetPositionNoEvent(0);
-        break;
-    case 4: {
-        const recorder_panel::FileStatus status = recorder_panel::FileStatusFor(value, File()->Path());
-        if (status.setsLabel) {
-            SetLabel(m_fileName, status.label);
-            SetLabel(m_fileTitle, value == 1 ? File()->Title() : "");
-        }
-        if (value >= 0 && value <= 3) SetMessageText(status.message);
-        break;
-    }
-    case 5:
-        m_infoLamp.SetActive(value != 0);
-        break;
-    case 6:
-        m_status.SetActive(value != 0);
-        break;
-    case 9:
-        if (!m_volumeKnobHeld && m_volumeKnob.m_hWnd) m_volumeKnob.SetPositionNoEvent(value);
-        break;
-    default:
-        break;
-    }
+    if (!m_panel.HasFileLabel()) return;
+    m_panel.ShowIndicator(*this, code, value, m_volumeKnobHeld != 0);
+    if (code == 3) m_segmentTime.SetSeconds(0);
+    if (code == 4 && value != 3) SetLabel(m_fileTitle, value == 1 ? File()->Title() : "");
     CAudioRec::UpdateIndicators(code, value);
 }
 
 void CAudioView::UpdateVUMeter(double level, double second) {
-    if (m_level.m_hWnd) m_level.SetValue(level);
+    if (m_panel.m_level.m_hWnd) m_panel.m_level.SetValue(level);
     if (m_level2.m_hWnd) m_level2.SetValue(second);
     CAudioRec::UpdateVUMeter(level, second);
 }

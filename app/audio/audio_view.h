@@ -4,6 +4,7 @@
 // frequency, ID and texts, and the level meters.
 #pragma once
 
+#include "audio/recorder_controls.h"
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
 #include "shell/audio_rec.h"
@@ -53,45 +54,29 @@ protected:
     void OnPositionChanged();
     void OnPositionMouseDown(short button, short shift, long x, long y);
     void OnPositionMouseUp(short button, short shift, long x, long y);
-    void OnSkipClicked();
-    void OnChainClicked();
     void OnVolumeChanged();
     void OnVolumeKnobDown(short button, short shift, long x, long y);
     void OnVolumeKnobUp(short button, short shift, long x, long y);
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
-private:
-    bool HasFileLabel() const;
-    void SetMessageText(const std::string& text);
-    void SetLabel(CiLabelX& label, const std::string& text);
-    void ShowStatusLamp();
-    void SetCheck(UINT id, bool on);
-
 public:
-    CiSwitchSliderX m_modeSwitch;                  // 26011
-    CiSliderX m_position;                          // 26012
-    CiLedRectangleX m_idLamp;                      // 26022
-    CiLedRectangleX m_status;                      // 26023
-    CiLedRectangleX m_infoLamp;                    // 26024
-    CiLedBarX m_signal;                            // 26025
-    CiLedBarX m_level;                             // 26034
-    CiLedBarX m_level2;                            // 30070
-    CiSevenSegmentAnalogX m_frequency;             // 26020
-    CiSevenSegmentAnalogX m_id;                    // 26021
-    CiSevenSegmentIntegerX m_segmentNumber;        // 26026
-    CiSevenSegmentIntegerX m_bytePosition;         // 26027
-    CiSevenSegmentIntegerX m_day, m_year, m_month; // 26028, 26029, 26030
-    CiSevenSegmentClockX m_clock;                  // 26019
-    CiSevenSegmentClockX m_segmentTime;            // 26050
-    CiKnobX m_volumeKnob;                          // 26043
-    CiLabelX m_fileName;                           // 26014
-    CiLabelX m_radioName;                          // 26036
-    CiLabelX m_fileTitle;                          // 27027
-    CiLabelX m_frequencyText;                      // 27510
-    CiLabelX m_idText;                             // 27819
-    CiLabelX m_texts[3];                           // 28451-28453
-    CiLedRectangleX m_idKinds[6];                  // 27506, 27507, 27508, 27509, 27583, 27774
+    // The shared panel: the skip, mute and chain controls are check buttons here.
+    class Controls : public RecorderControls {
+    public:
+        void SetLamp(UINT id, bool on) override;
+    };
+    Controls m_panel;
+    CiLedBarX m_level2;                 // 30070
+    CiSevenSegmentClockX m_segmentTime; // 26050
+    CiLabelX m_fileTitle;               // 27027
+    CiLabelX m_frequencyText;           // 27510
+    CiLabelX m_idText;                  // 27819
+    CiLabelX m_texts[3];                // 28451-28453
+    CiLedRectangleX m_idKinds[6];       // 27506, 27507, 27508, 27509, 27583, 27774
+
+private:
+    void SetLabel(CiLabelX& label, const std::string& text);
 };
 
 // The form of the "Audio Recorder" tab, declared in code.

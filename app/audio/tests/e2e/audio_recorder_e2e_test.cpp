@@ -53,18 +53,19 @@ TEST_F(AudioRecorderTabTest, TheRadioWindowShowsItsBoundRecorderAndItsIndex) {
     std::strcpy(reinterpret_cast<char*>(record.bytes + 33), "SIMVHF-1");
     view->UpdateInfo(&record, nullptr);
     EXPECT_EQ(std::string(view->MessageTextShown()), "County Fire\r\n155.4750\r\nSIMVHF-1");
-    EXPECT_TRUE(view->m_infoLamp.GetActive());
+    EXPECT_TRUE(view->m_panel.m_infoLamp.GetActive());
     view->UpdateInfo(nullptr, nullptr);
     EXPECT_EQ(std::string(view->MessageTextShown()), "");
-    EXPECT_EQ(std::string(view->m_idLamp.GetTextProperty(led_rectangle::kCaption)), "ID Code");
+    EXPECT_EQ(std::string(view->m_panel.m_idLamp.GetTextProperty(led_rectangle::kCaption)), "ID Code");
 
     view->m_volumeKnobHeld = 1;
-    view->m_volumeKnob.SetPositionNoEvent(20);
+    view->m_panel.m_volumeKnob.SetPositionNoEvent(20);
     view->UpdateIndicators(9, 80);
-    EXPECT_DOUBLE_EQ(view->m_volumeKnob.GetPosition(), 20) << "a held knob stays where the mouse holds it";
+    EXPECT_DOUBLE_EQ(view->m_panel.m_volumeKnob.GetPosition(), 20)
+        << "a held knob stays where the mouse holds it";
     view->m_volumeKnobHeld = 0;
     view->UpdateIndicators(9, 80);
-    EXPECT_DOUBLE_EQ(view->m_volumeKnob.GetPosition(), 80);
+    EXPECT_DOUBLE_EQ(view->m_panel.m_volumeKnob.GetPosition(), 80);
 }
 
 } // namespace

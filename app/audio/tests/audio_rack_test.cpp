@@ -1,0 +1,77 @@
+// The logger rack in a frame of its own: the bar is made from its template, HF frequencies show
+// in kHz whatever the setting, its level meter stays its own, and the mute lamp follows the
+// recorder.
+#include "../../shell/tests/ui_environment.h"
+
+#include "audio/audio_rack.h"
+
+#include "dravik/scan_app.h"
+#include "shell/rig.h"
+#include "testing/scan_program_builder.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class AudioRackTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        TemporaryHomeTest::SetUp();
+        ASSERT_TRUE(frame.Open(900, 200));
+        ok = rack.CreateBar(&frame, CAudioRack::IDD, WS_CHILD | WS_VISIBLE | CBRS_TOP);
+        ASSERT_TRUE(rack.m_hWnd) << "the bar stays up even without a sound card";
+    }
+    void TearDown() override {
+        if (rack.m_hWnd) rack.DestroyWindow();
+        if (frame.m_hWnd) frame.DestroyWindow();
+        TemporaryHomeTest::TearDown();
+    }
+    HostFrame frame;
+    CAudioRack rack{"R_AudioRecorder", "R"};
+    BOOL ok = FALSE;
+};
+
+TEST_F(AudioRackTest, MadeFromItsTemplateWithTheSharedControls) {
+    EXPECT_TRUE(rack.m_panel.m_fileName.m_hWnd);
+    EXPECT_TRUE(rack.m_panel.m_clock.m_hWnd);
+    EXPECT_TRUE(rack.m_panel.m_mute.m_hWnd);
+    if (!ok)
+        EXPECT_EQ(std::string(rack.m_panel.MessageText()),
+                  "No sound card was detected.\r\nAudio logging is disabled.");
+}
+
+TEST_F(AudioRackTest, TwentyMegahertzShowsInTheHfFormat) {
+    CScanApp::GetScanApp()->WriteProfileInt("Settings", "HFFreqDisplayMHz", 1);
+    dal record{};
+    const DWORD hz = 20000000;
+    std::memcpy(record.bytes + 4, &hz, 4);
+    std::strcpy(reinterpret_cast<char*>(record.bytes + 33), "R");
+    rack.UpdateInfo(&record, nullptr);
+    EXPECT_EQ(std::string(rack.m_panel.MessageText()), "20000.000\r\nR");
+    EXPECT_DOUBLE_EQ(rack.m_panel.m_frequency.GetValue(), 20.0) << "the display is in MHz";
+}
+
+TEST_F(AudioRackTest, TheMeterIsNotForwardedAndTheMuteLampFollowsTheRecorder) {
+    ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
+    Rig rig("SIMVHF-1", 1, Radio::CreateRadio(1));
+    rack.m_pRig = &rig;
+    int forwarded = 0;
+    const auto saved = CAudioRec::s_forwards.updateVUMeter;
+    CAudioRec::s_forwards.updateVUMeter = [&](Rig*, CAudioRec*, double, double) { ++forwarded; };
+    rack.UpdateVUMeter(40, 10);
+    CAudioRec::s_forwards.updateVUMeter = saved;
+    EXPECT_EQ(forwarded, 0);
+    EXPECT_DOUBLE_EQ(rack.m_panel.m_level.GetValue(), 40);
+
+    rack.UpdateIndicators(1, 1);
+    EXPECT_TRUE(rack.m_panel.m_mute.GetActive());
+    rack.UpdateIndicators(1, 0);
+    EXPECT_FALSE(rack.m_panel.m_mute.GetActive());
+    rack.m_pRig = nullptr;
+}
+
+} // namespace
