@@ -10,7 +10,6 @@
 #include "core/port_slot.h"
 #include "core/trace.h"
 #include "drivers/aor_uniden/ar5000.h"
-#include "drivers/aor_uniden/uniden_gss.h"
 #include "win/clock.h"
 
 #include <cstring>
@@ -467,22 +466,14 @@ WORD pcr1000_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     switch (op) {
     case DRV_OPEN:
         return pcr1000_open(dev);
-    case DRV_CLOSE:
-        // Nothing may run on a record whose slot is being freed.
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_EPILOG:
         return start_sequence(dev, PCR1000_STATE_POWER_OFF);
     case DRV_CHECK_FREQ:
         return ar5000_check_frequency(dev, engine, record);
-    case DRV_CONTROL:
-        return driver_op_none();
-    case DRV_SCOPE_CONTROL:
-        if (record == nullptr) return SCAN_E_BAD_ARGUMENT;
-        if (is_pcr100(dev)) return SCAN_E_NULL_BUFFER;
-        return pcr_scope_control(dev, rx, record, true);
     default:
         break;
     }
-    return pcr_run_hook(dev, rx, op, engine, record, start_recovery);
+    static constexpr pcr_entry_rest rest = {[](const device* d) { return !is_pcr100(d); }, true,
+                                            start_recovery};
+    return pcr_entry_rest_run(dev, rx, op, engine, record, rest);
 }

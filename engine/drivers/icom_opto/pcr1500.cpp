@@ -6,7 +6,6 @@
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_slot.h"
-#include "drivers/aor_uniden/uniden_gss.h"
 #include "win/clock.h"
 
 const pcr_receiver pcr1500_receiver = [] {
@@ -268,21 +267,14 @@ WORD pcr1500_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     switch (op) {
     case DRV_OPEN:
         return pcr1500_open(dev);
-    case DRV_CLOSE:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_EPILOG:
         return start_sequence(dev, PCR1500_STATE_POWER_OFF);
     case DRV_CHECK_FREQ:
         return pcr1500_check_frequency(record);
-    case DRV_CONTROL:
-        return driver_op_none();
-    case DRV_SCOPE_CONTROL:
-        if (record == nullptr) return SCAN_E_BAD_ARGUMENT;
-        if (dev->Type == PCR1500_BASIC_TYPE) return SCAN_E_NULL_BUFFER;
-        return pcr_scope_control(dev, rx, record, false);
     default:
         break;
     }
-    return pcr_run_hook(dev, rx, op, engine, record, nullptr);
+    static constexpr pcr_entry_rest rest = {[](const device* d) { return d->Type != PCR1500_BASIC_TYPE; },
+                                            false, nullptr};
+    return pcr_entry_rest_run(dev, rx, op, engine, record, rest);
 }

@@ -306,12 +306,10 @@ WORD pcr2500_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
         if (DWORD(reinterpret_cast<std::uintptr_t>(pointer)) == control_sub_receiver)
             pcr_byte(dev, PCR_IS_SUB) = 0xFF;
         return SCAN_OK;
-    case DRV_SCOPE_CONTROL:
-        if (record == nullptr) return SCAN_E_BAD_ARGUMENT;
-        if (pcr2500_is_sub(dev)) return SCAN_E_NULL_BUFFER;
-        return pcr_scope_control(dev, rx, record, false);
     default:
         break;
     }
-    return pcr_run_hook(dev, rx, op, engine, record, nullptr);
+    static constexpr pcr_entry_rest rest = {[](const device* d) { return !pcr2500_is_sub(d); }, false,
+                                            nullptr};
+    return pcr_entry_rest_run(dev, rx, op, engine, record, rest);
 }

@@ -894,6 +894,23 @@ bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, W
     }
 }
 
+WORD pcr_entry_rest_run(device* dev, const pcr_receiver& rx, int op, scan_engine* engine,
+                        scan_vfo_record* record, const pcr_entry_rest& rest) {
+    switch (op) {
+    case DRV_CLOSE:
+        device_step_stop(dev);
+        return SCAN_OK;
+    case DRV_CONTROL:
+        return SCAN_OK;
+    case DRV_SCOPE_CONTROL:
+        if (record == nullptr) return SCAN_E_BAD_ARGUMENT;
+        if (!rest.has_scope(dev)) return SCAN_E_NULL_BUFFER;
+        return pcr_scope_control(dev, rx, record, rest.scope_line_end_on);
+    default:
+        return pcr_run_hook(dev, rx, op, engine, record, rest.recover);
+    }
+}
+
 WORD pcr_scope_control(device* dev, const pcr_receiver& rx, const scan_vfo_record* request,
                        bool line_end_on) {
     if (request == nullptr) return SCAN_E_BAD_ARGUMENT;

@@ -307,6 +307,17 @@ WORD pcr_run_hook(device* dev, const pcr_receiver& rx, int op, scan_engine* engi
 // squelch, mute, stop, break). Answers true when `op` was one of them, with its status in
 // *status.
 bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, WORD* status);
+// What sets a family's entry apart in the ops it hands to pcr_entry_rest_run.
+struct pcr_entry_rest {
+    bool (*has_scope)(const device* dev); // whether this receiver has a band scope
+    bool scope_line_end_on;               // see pcr_scope_control
+    void (*recover)(device* dev);         // a receiver switched off while scanning (null: none)
+};
+// The ops a family's entry does not handle itself: a close stops the state machine (nothing
+// may run on a record whose slot is being freed), the control op does nothing, the band scope
+// is refused without a record or on a receiver without one, and any other op runs its scan hook.
+WORD pcr_entry_rest_run(device* dev, const pcr_receiver& rx, int op, scan_engine* engine,
+                        scan_vfo_record* record, const pcr_entry_rest& rest);
 // Band scope on or off ("ME..."), for receivers that have it. The device number, or 0x8B00
 // without a record.
 WORD pcr_scope_control(device* dev, const pcr_receiver& rx, const scan_vfo_record* request, bool line_end_on);
