@@ -241,3 +241,36 @@ TEST_F(Bc785dTransferTest, AScannerWithThePrefixMakesTheGroupItsOwnType) {
 }
 
 } // namespace
+
+namespace {
+
+// Silence, garbage and a vanished port: the operator is told, the group keeps what it held and
+// the parent window takes input again.
+TEST_F(Bc785dTransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
+    enum class Trouble { silence, garbage, vanished };
+    for (const Trouble trouble : {Trouble::silence, Trouble::garbage, Trouble::vanished}) {
+        SCOPED_TRACE(int(trouble));
+        recorder_.Clear();
+        rig_->CloseDevice();
+        if (trouble == Trouble::vanished) {
+            scanner_.Vanish();
+        } else {
+            rig_->OpenDevice(&parent_);
+            ASSERT_TRUE(rig_->IsOpen());
+            scanner_.SetFault(trouble == Trouble::silence ? RadioEmulator::Fault::silence
+                                                          : RadioEmulator::Fault::garbage);
+        }
+        std::unique_ptr<Group> group = EmptyGroup(kType);
+        BankAt(*group, 0)->m_name = "KEPT";
+        Banks({0}, false)();
+        CMemoryLoader loader;
+        loader.SetReplyTimeout(250); // the failures come quickly
+        EXPECT_NO_THROW(loader.UploadMemory(group.get(), rig_.get(), nullptr, &parent_));
+        EXPECT_FALSE(recorder_.Boxes().empty()) << "the operator is told";
+        EXPECT_EQ(BankAt(*group, 0)->m_name, "KEPT") << "nothing read, nothing lost";
+        EXPECT_TRUE(parent_.IsWindowEnabled());
+        scanner_.SetFault(RadioEmulator::Fault::none);
+    }
+}
+
+} // namespace
