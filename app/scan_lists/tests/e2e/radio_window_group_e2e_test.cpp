@@ -1,0 +1,53 @@
+// The group scan-list tab of a radio window on the simulated HF receiver (browsing view): the
+// group view shows the scanned group's channels, and choosing a group that does not exist yet
+// makes it, named after the radio, and scans it.
+#include "radio/tests/e2e/radio_window_fixture.h"
+
+#include "scan_lists/scan_list_group_view.h"
+#include "scan_lists/scan_lists_module.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/radio.h"
+#include "grid/object_grid.h"
+
+#include <filesystem>
+
+namespace {
+
+TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
+    InstallScanListsWindows();
+    const BYTE viewType = hf->ViewType;
+    hf->ViewType = 1;
+    CRadioFrame* frame = Open(hf);
+    hf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    ASSERT_NE(view, nullptr);
+    ProcessPendingEvents();
+    CRosterDoc* document = frame->RadioDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->m_groupView, 255);
+    auto* first = dynamic_cast<Slot*>(document->GetRoster()->List().front());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_object, nullptr);
+    EXPECT_EQ(first->m_object->Type(), uint32_t(OBJECT_TYPE_GROUP));
+    CObjectGrid* grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->SheetObjectType(grid->GetSheetNumber()), uint32_t(OBJECT_TYPE_CHAN));
+    EXPECT_NE(std::string(grid->QuickGetText(0, -2)).find("[" + hf->radio->modelName + "]"),
+              std::string::npos);
+
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Night Watch.qwg");
+    ASSERT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(view->SelectFile(path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    first = dynamic_cast<Slot*>(document->GetRoster()->List().front());
+    ASSERT_NE(first->m_object, nullptr);
+    EXPECT_EQ(first->m_object->m_name, "Scan List Group for " + hf->radio->modelName + ".");
+    ASSERT_NE(view->GroupGrid(), nullptr);
+    EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: NIGHT WATCH.QWG [", 0),
+              0u);
+}
+
+} // namespace
