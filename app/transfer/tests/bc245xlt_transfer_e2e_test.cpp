@@ -28,7 +28,11 @@ TEST_F(Bc245xltTransferTest, ADownloadWritesChannelsTrunkTypeFleetMapAndIds) {
     bank->AddObject(id);
     bank->AddObject(new User);
 
-    Download(*group, Banks({0}, false));
+    Bank* uhf = BankAt(*group, 1);
+    uhf->m_trunkType = 2;
+    uhf->m_bankFlags = 0x40; // Type II UHF without a band plan
+
+    Download(*group, Banks({0, 1}, false));
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
     EXPECT_EQ(scanner_.MemoryAt(1).frequency, 851012500u);
     EXPECT_TRUE(scanner_.MemoryAt(1).lockout);
@@ -37,6 +41,10 @@ TEST_F(Bc245xltTransferTest, ADownloadWritesChannelsTrunkTypeFleetMapAndIds) {
     EXPECT_EQ(std::vector<int>(programmed.fleet, programmed.fleet + 8),
               (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4}));
     EXPECT_EQ(programmed.ids.count("A2"), 0u) << "an empty slot goes as 000000";
+    EXPECT_EQ(scanner_.BankAt(1).trunk_code, 4);
+    EXPECT_EQ(uhf->m_baseFrequency, 406000000u) << "the band plan's defaults are kept in the bank";
+    EXPECT_EQ(uhf->m_bandPlanStep, 25000u);
+    EXPECT_EQ(uhf->m_bandPlanOffset, 380);
 }
 
 TEST_F(Bc245xltTransferTest, AnUploadReadsChannelsTrunkTypeAndIds) {
