@@ -142,11 +142,7 @@ BOOL CAudioRack::CreateBar(CWnd* parent, UINT id, DWORD style) {
     for (UINT control : {VolumeKnob, InvertKnob, ModeSwitch, InvertMode, 26036u})
         if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(GetDlgItem(int(control))))
             instrument->SetBackColor(ScanColor(kControlBackground));
-    if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionCount(3);
-    if (m_panel.m_position.m_hWnd) {
-        m_panel.m_position.SetPositionMin(0);
-        m_panel.m_position.SetPositionMax(100);
-    }
+    m_panel.SetRanges();
     UpdateIndicators(1, (m_mute || CAudioLog::al_monitor_master_mute) ? 1 : 0);
     UpdateIndicators(9, int(m_volume * 100));
     UpdateIndicators(4, File()->IsOpen() ? 1 : 0);

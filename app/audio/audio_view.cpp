@@ -1,6 +1,7 @@
 // The "Audio Recorder" tab: the recorder's panel as a form view.
 #include "audio/audio_view.h"
 
+#include "audio/invert_presets.h"
 #include "audio/recorder_panel.h"
 
 #include "dravik/audio_device.h"
@@ -13,8 +14,15 @@
 #include "mfc/dialog_template.h"
 #include "mfc/gdi.h"
 #include "mfc/win_app.h"
+#include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstring>
 
@@ -111,6 +119,22 @@ DialogTemplate AudioViewFormTemplate() {
         form.Add(Instrument("TiLabel", 28451 + i, 340, 108 + i * 11, 83, 10));
     for (int i = 0; i < 6; ++i)
         form.Add(Instrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 130, 40, 12));
+    // Voice inversion: mode, frequency, presets with their spin and add and remove buttons.
+    form.Add(Instrument("TiSwitchSlider", InvertMode, 260, 128, 20, 20))
+        .Add(Instrument("TiKnob", InvertKnob, 282, 128, 20, 20))
+        .Add(Instrument("TiModeComboBox", 28696, 304, 130, 50, 12))
+        .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 354, 130, 8, 12))
+        .Add(dlg::PushButton("+", 28697, 364, 130, 12, 12))
+        .Add(dlg::PushButton("-", 28698, 378, 130, 12, 12));
+    // Input level: manual knob and its switch, automatic level while recording and playing,
+    // the mixer programs and the live role's gauge.
+    form.Add(Instrument("TiKnob", 30063, 395, 44, 28, 28))
+        .Add(Instrument("TiSwitchSlider", 30069, 395, 74, 14, 18))
+        .Add(Instrument("TiSwitchSlider", 30064, 410, 74, 14, 18))
+        .Add(Instrument("TiSwitchSlider", 30071, 395, 94, 14, 18))
+        .Add(dlg::PushButton("Vol", 26047, 392, 128, 18, 12))
+        .Add(dlg::PushButton("Rec", 26048, 411, 128, 18, 12))
+        .Add(dlg::Hidden(Instrument("TiLinearGauge", 28882, 160, 44, 130, 10)));
     return form;
 }
 
@@ -129,6 +153,17 @@ ON_EVENT(CAudioView, 26012, slider::kEventMouseUp, OnPositionMouseUp, VTS_I2 VTS
 ON_EVENT(CAudioView, 26043, knob::kEventPositionChangeUser, OnVolumeChanged, VTS_NONE)
 ON_EVENT(CAudioView, 26043, knob::kEventMouseDown, OnVolumeKnobDown, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
 ON_EVENT(CAudioView, 26043, knob::kEventMouseUp, OnVolumeKnobUp, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26043, knob::kEventMouseUpAlso, OnVolumeKnobUp, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26045, knob::kEventPositionChangeUser, OnInvertKnobChanged, VTS_NONE)
+ON_EVENT(CAudioView, 26045, knob::kEventMouseUp, OnInvertKnobReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 26044, switch_slider::kEventPositionChangeUser, OnInvertModeChanged, VTS_NONE)
+ON_EVENT(CAudioView, 28696, mode_combo::kEventChange, OnPresetChosen, VTS_NONE)
+ON_EVENT(CAudioView, 30063, knob::kEventPositionChange, OnManualLevelChanged, VTS_NONE)
+ON_EVENT(CAudioView, 30063, knob::kEventMouseUp, OnManualLevelReleased, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CAudioView, 30064, switch_slider::kEventPositionChangeUser, OnRecordAutoLevelChanged, VTS_NONE)
+ON_EVENT(CAudioView, 30071, switch_slider::kEventPositionChangeUser, OnPlaybackAutoLevelChanged, VTS_NONE)
+ON_EVENT(CAudioView, 30069, switch_slider::kEventPositionChangeUser, OnManualLevelSwitched, VTS_NONE)
+ON_EVENT(CAudioView, 28882, linear_gauge::kEventClick, OnGaugeClicked, VTS_NONE)
 END_EVENTSINK_MAP()
 
 CAudioView::CAudioView(std::string section, std::string deviceName, UINT templateId)
@@ -166,6 +201,12 @@ void CAudioView::DoDataExchange(CDataExchange* dx) {
         bind(28451 + i, m_texts[i]);
     for (int i = 0; i < 6; ++i)
         bind(kIdKindIds[i], m_idKinds[i]);
+    bind(28696, m_presetList);
+    bind(30063, m_manualLevel);
+    bind(30064, m_recordAutoSwitch);
+    bind(30071, m_playbackAutoSwitch);
+    bind(30069, m_manualLevelSwitch);
+    bind(28882, m_inputGauge);
 }
 
 void CAudioView::OnInitialUpdate() {
@@ -173,16 +214,30 @@ void CAudioView::OnInitialUpdate() {
     m_hOwner = m_hWnd;
     if (!CAudioRec::Create(m_hWnd, 0))
         m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
-    if (m_panel.m_modeSwitch.m_hWnd) {
-        m_panel.m_modeSwitch.SetPositionCount(3);
-        m_panel.m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
-    }
-    if (m_panel.m_position.m_hWnd) {
-        m_panel.m_position.SetPositionMin(0);
-        m_panel.m_position.SetPositionMax(100);
+    m_panel.SetRanges();
+    if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
+    if (m_manualLevel.m_hWnd) {
+        m_manualLevel.SetPositionMin(0);
+        m_manualLevel.SetPositionMax(32767);
     }
     SetTimer(kTimer, kTimerMs);
     OnRoleUpdate();
+    for (UINT id : {26044u, 26045u, 28293u, 28696u, 28699u, 28697u, 28698u, 27933u, 30072u})
+        if (CWnd* item = GetDlgItem(int(id))) item->ShowWindow(SW_SHOW);
+    CScanApp* app = CScanApp::GetScanApp();
+    const char* section = m_keyName.c_str();
+    if (m_recordAutoSwitch.m_hWnd)
+        m_recordAutoSwitch.SetPositionNoEvent(
+            app->GetProfileIntA(section, "RecordAutoLevelControl", int(m_recordAutoSwitch.GetPosition())));
+    if (m_playbackAutoSwitch.m_hWnd)
+        m_playbackAutoSwitch.SetPositionNoEvent(app->GetProfileIntA(section, "PlaybackAutoLevelControl",
+                                                                    int(m_playbackAutoSwitch.GetPosition())));
+    if (m_manualLevelSwitch.m_hWnd)
+        m_manualLevelSwitch.SetPositionNoEvent(
+            app->GetProfileIntA(section, "ManualInLevelControl", int(m_manualLevelSwitch.GetPosition())));
+    if (m_manualLevel.m_hWnd)
+        m_manualLevel.SetPositionNoEvent(app->GetProfileIntA(section, "ManualInLevelValue", 32768));
+    LoadInvertPresets();
     UpdateIndicators(1, (m_mute || CAudioLog::al_monitor_master_mute) ? 1 : 0);
     UpdateIndicators(9, int(m_volume * 100));
     UpdateIndicators(4, File()->IsOpen() ? 1 : 0);
@@ -210,6 +265,37 @@ BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case 26049:
         MutePeers(1);
+        return TRUE;
+    case 26047:
+    case 26048:
+        // The configured mixer program with its own arguments; no program is looked up by a
+        // bare name here.
+        if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->StartMixerProgram({});
+        return TRUE;
+    case 26051: {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(File()->Path());
+        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()); app && app->openUrlHook)
+            app->openUrlHook(QUrl::fromLocalFile(folder).toString().toStdString());
+        return TRUE;
+    }
+    case 28697: // add the knob's frequency as a preset
+        if (m_presetList.m_hWnd) {
+            m_presets.push_back(int(m_panel.m_invertKnob.GetPosition()));
+            SaveInvertPresets();
+            LoadInvertPresets();
+        }
+        return TRUE;
+    case 28698: // remove the selected preset
+        if (m_presetList.m_hWnd) {
+            const auto found =
+                std::find(m_presets.begin(), m_presets.end(), int(m_presetList.GetSelectedItemValue()));
+            if (found != m_presets.end()) {
+                m_presets.erase(found);
+                SaveInvertPresets();
+                LoadInvertPresets();
+            }
+        }
         return TRUE;
     case kSkip:
         OnClickSkip();
@@ -244,7 +330,113 @@ HBRUSH CAudioView::OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) {
 
 void CAudioView::OnTimer(UINT_PTR) {
     if (m_role > AUDIO_ROLE_RECORDER && m_panel.m_status.m_hWnd) m_panel.m_status.SetActive(m_activity != 0);
+    // With manual level off the knob shows what the automatic control does.
+    if (m_manualLevel.m_hWnd && m_manualLevelSwitch.m_hWnd && m_manualLevelSwitch.GetPosition() == 0)
+        m_manualLevel.SetPositionNoEvent(m_autoInputLevel);
     OnTimerTick();
+}
+
+BOOL CAudioView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == 28699 && header->code == UDN_DELTAPOS) {
+        StepPreset(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+        if (result) *result = 0;
+        return TRUE;
+    }
+    return CEnhancedFormView::OnNotify(wParam, lParam, result);
+}
+
+void CAudioView::WriteSetting(const char* key, int value) {
+    CScanApp::GetScanApp()->WriteProfileInt(m_keyName.c_str(), key, value);
+}
+
+void CAudioView::TakeInvertFrequency(int hz, bool moveKnob) {
+    m_invertFrequency = float(hz);
+    if (moveKnob && m_panel.m_invertKnob.m_hWnd) m_panel.m_invertKnob.SetPositionNoEvent(hz);
+    DSPInvertSetup();
+}
+
+void CAudioView::StepPreset(int delta) {
+    if (!m_presetList.m_hWnd || m_presets.empty()) return;
+    const auto found =
+        std::find(m_presets.begin(), m_presets.end(), int(m_presetList.GetSelectedItemValue()));
+    const int index = found == m_presets.end() ? -1 : int(found - m_presets.begin());
+    const int next = invert_presets::Step(index, int(m_presets.size()), delta);
+    m_presetList.SetSelectedItemValue(m_presets[std::size_t(next)]);
+    TakeInvertFrequency(m_presets[std::size_t(next)], true);
+    WriteSetting("InvertFreq", m_presets[std::size_t(next)]);
+}
+
+void CAudioView::LoadInvertPresets() {
+    if (!m_presetList.m_hWnd) return;
+    m_presetList.Clear();
+    m_presets = invert_presets::Load(m_keyName);
+    for (int hz : m_presets)
+        m_presetList.AddItem(invert_presets::Caption(hz).c_str(), hz);
+    m_presetList.SetSelectedItemValue(long(m_invertFrequency));
+}
+
+void CAudioView::SaveInvertPresets() {
+    if (!m_presetList.m_hWnd) return;
+    invert_presets::Save(m_keyName, m_presets);
+}
+
+void CAudioView::OnInvertKnobChanged() {
+    const int hz = int(std::lround(m_panel.m_invertKnob.GetPosition()));
+    if (m_presetList.m_hWnd) m_presetList.SetSelectedItemValue(hz);
+    TakeInvertFrequency(hz, false);
+}
+
+void CAudioView::OnInvertKnobReleased(short, short, long, long) {
+    WriteSetting("InvertFreq", int(m_invertFrequency));
+}
+
+void CAudioView::OnInvertModeChanged() {
+    m_invertMode = BYTE(m_panel.m_invertSwitch.GetPosition());
+    WriteSetting("InvertMode", m_invertMode);
+}
+
+void CAudioView::OnPresetChosen() {
+    const int hz = int(m_presetList.GetSelectedItemValue());
+    TakeInvertFrequency(hz, true);
+    WriteSetting("InvertFreq", hz);
+}
+
+void CAudioView::OnManualLevelChanged() {
+    if (m_manualLevelSwitch.GetPosition() != 0) AutoGainControl(1, int(m_manualLevel.GetPosition()));
+}
+
+void CAudioView::OnManualLevelReleased(short, short, long, long) {
+    if (m_manualLevelSwitch.GetPosition() != 0)
+        WriteSetting("ManualInLevelValue", int(m_manualLevel.GetPosition()));
+}
+
+void CAudioView::OnRecordAutoLevelChanged() {
+    const int position = int(m_recordAutoSwitch.GetPosition());
+    CAudioLog::m_recordAutoLevel = position > 0;
+    WriteSetting("RecordAutoLevelControl", position);
+}
+
+void CAudioView::OnPlaybackAutoLevelChanged() {
+    const int position = int(m_playbackAutoSwitch.GetPosition());
+    CAudioLog::m_playbackAutoLevel = position > 0;
+    WriteSetting("PlaybackAutoLevelControl", position);
+}
+
+void CAudioView::OnManualLevelSwitched() {
+    const int position = int(m_manualLevelSwitch.GetPosition());
+    if (position)
+        AutoGainControl(1, int(m_manualLevel.GetPosition()));
+    else
+        AutoGainControl(0, 0);
+    WriteSetting("ManualInLevelControl", position);
+}
+
+void CAudioView::OnGaugeClicked() {
+    m_peakLevel = 0;
+    m_inputGauge.SetPointerPosition(0, m_inputLevel);
+    m_inputGauge.SetPointerPosition(1, 0);
+    m_inputGauge.Invalidate();
 }
 
 void CAudioView::OnModeChanged() {
@@ -295,6 +487,21 @@ void CAudioView::CloseOwner() {
 }
 
 void CAudioView::UpdateStatus() {
+    if (m_hWnd && m_role == AUDIO_ROLE_LIVE)
+        for (UINT id : {28882u, 27641u, 27570u})
+            if (CWnd* item = GetDlgItem(int(id))) item->ShowWindow(SW_SHOW);
+    if (m_inputGauge.m_hWnd) {
+        // The held peak decays by a hundredth per report and rises with the level.
+        const float level = float(m_inputLevel);
+        if (m_peakLevel == 0) {
+            m_peakLevel = level;
+        } else {
+            m_peakLevel += level / 100;
+            m_peakLevel -= m_peakLevel / 100;
+        }
+        m_inputGauge.SetPointerPosition(0, level);
+        m_inputGauge.SetPointerPosition(1, m_peakLevel);
+    }
     if (m_hWnd) {
         if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionNoEvent(m_mode);
         m_panel.ShowStatusLamp(*this);

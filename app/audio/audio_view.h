@@ -10,6 +10,7 @@
 #include "shell/audio_rec.h"
 
 #include <string>
+#include <vector>
 
 class CAudioView : public CEnhancedFormView, public CAudioRec {
     DECLARE_DYNAMIC(CAudioView)
@@ -24,6 +25,9 @@ public:
     virtual void OnViewHook() {}
     // Called at the end of the initial set-up and before every role change.
     virtual void OnRoleUpdate() {}
+    // The inversion preset list (28696) from the recorder's section, and back.
+    virtual void LoadInvertPresets();
+    virtual void SaveInvertPresets();
 
     void OnInitialUpdate() override;
 
@@ -57,6 +61,17 @@ protected:
     void OnVolumeChanged();
     void OnVolumeKnobDown(short button, short shift, long x, long y);
     void OnVolumeKnobUp(short button, short shift, long x, long y);
+    void OnInvertKnobChanged();
+    void OnInvertKnobReleased(short button, short shift, long x, long y);
+    void OnInvertModeChanged();
+    void OnPresetChosen();
+    void OnManualLevelChanged();
+    void OnManualLevelReleased(short button, short shift, long x, long y);
+    void OnRecordAutoLevelChanged();
+    void OnPlaybackAutoLevelChanged();
+    void OnManualLevelSwitched();
+    void OnGaugeClicked();
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
@@ -67,16 +82,26 @@ public:
         void SetLamp(UINT id, bool on) override;
     };
     Controls m_panel;
-    CiLedBarX m_level2;                 // 30070
-    CiSevenSegmentClockX m_segmentTime; // 26050
-    CiLabelX m_fileTitle;               // 27027
-    CiLabelX m_frequencyText;           // 27510
-    CiLabelX m_idText;                  // 27819
-    CiLabelX m_texts[3];                // 28451-28453
-    CiLedRectangleX m_idKinds[6];       // 27506, 27507, 27508, 27509, 27583, 27774
+    CiLedBarX m_level2;                   // 30070
+    CiSevenSegmentClockX m_segmentTime;   // 26050
+    CiLabelX m_fileTitle;                 // 27027
+    CiLabelX m_frequencyText;             // 27510
+    CiLabelX m_idText;                    // 27819
+    CiLabelX m_texts[3];                  // 28451-28453
+    CiLedRectangleX m_idKinds[6];         // 27506, 27507, 27508, 27509, 27583, 27774
+    CiModeComboBoxX m_presetList;         // 28696
+    CiKnobX m_manualLevel;                // 30063
+    CiSwitchSliderX m_recordAutoSwitch;   // 30064
+    CiSwitchSliderX m_playbackAutoSwitch; // 30071
+    CiSwitchSliderX m_manualLevelSwitch;  // 30069
+    CiLinearGaugeX m_inputGauge;          // 28882
+    std::vector<int> m_presets;           // the list's values, in its order
 
 private:
     void SetLabel(CiLabelX& label, const std::string& text);
+    void WriteSetting(const char* key, int value);
+    void TakeInvertFrequency(int hz, bool moveKnob);
+    void StepPreset(int delta);
 };
 
 // The form of the "Audio Recorder" tab, declared in code.

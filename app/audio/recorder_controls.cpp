@@ -24,6 +24,8 @@ const RecorderCommand kCommands[] = {
     {26033, &CAudioLog::OnFileZeroize},    {26046, &CAudioLog::Settings},
 };
 
+constexpr double kHighestInvertHz = 6000;
+
 bool HeldForPositioning(const CAudioRec& recorder) {
     return recorder.m_mode == AUDIO_MODE_PLAY && recorder.m_playState == AUDIO_PLAY_HELD;
 }
@@ -68,6 +70,24 @@ void RecorderControls::Bind(CWnd& window, CDataExchange* dx) {
     bind(26045, m_invertKnob);
     bind(26014, m_fileName);
     bind(26036, m_radioName);
+}
+
+void RecorderControls::SetRanges() {
+    if (m_volumeKnob.m_hWnd) {
+        m_volumeKnob.SetPositionMin(0);
+        m_volumeKnob.SetPositionMax(100);
+    }
+    // Inversion carriers lie in the voice band.
+    if (m_invertKnob.m_hWnd) {
+        m_invertKnob.SetPositionMin(0);
+        m_invertKnob.SetPositionMax(kHighestInvertHz);
+    }
+    if (m_modeSwitch.m_hWnd) m_modeSwitch.SetPositionCount(3);
+    if (m_invertSwitch.m_hWnd) m_invertSwitch.SetPositionCount(3);
+    if (m_position.m_hWnd) {
+        m_position.SetPositionMin(0);
+        m_position.SetPositionMax(100);
+    }
 }
 
 bool RecorderControls::HasFileLabel() const {

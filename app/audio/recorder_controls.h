@@ -14,6 +14,9 @@ public:
     // Binds the controls that `window`'s template has.
     void Bind(CWnd& window, CDataExchange* dx);
 
+    // The knobs', switches' and slider's ranges.
+    void SetRanges();
+
     bool HasFileLabel() const;
     void SetMessageText(const std::string& text);
     CString MessageText() const;

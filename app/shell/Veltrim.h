@@ -235,6 +235,10 @@ public:
     // The help pages, loaded at start-up and kept until the program ends.
     const void* helpLibrary = nullptr;
 
+    // Starts the configured mixer program with `extraArguments` after its own; a message box
+    // says why when it cannot start.
+    void StartMixerProgram(const std::vector<std::string>& extraArguments);
+
 protected:
     // Makes sure the configuration file exists: the first run copies the sample.
     void LoadProfileFile() override;

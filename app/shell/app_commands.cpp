@@ -155,6 +155,10 @@ void CVeltrimApp::OnRadioControl() {
 
 void CVeltrimApp::OnVolumeControl() {
     TraceStep(__LINE__);
+    StartMixerProgram({});
+}
+
+void CVeltrimApp::StartMixerProgram(const std::vector<std::string>& extraArguments) {
     // The mixer program the audio settings name, with its arguments, started directly.
     const std::string command = ReadGlobalAudio().mixerCommand;
     QStringList words = QProcess::splitCommand(QString::fromStdString(command));
@@ -174,6 +178,7 @@ void CVeltrimApp::OnVolumeControl() {
         std::vector<std::string> arguments;
         for (const QString& word : words)
             arguments.push_back(word.toStdString());
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         if (!program.isEmpty()) started = startProgramHook(program.toStdString(), arguments);
     }
     if (started) return;

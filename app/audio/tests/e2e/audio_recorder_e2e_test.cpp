@@ -68,4 +68,37 @@ TEST_F(AudioRecorderTabTest, TheRadioWindowShowsItsBoundRecorderAndItsIndex) {
     EXPECT_DOUBLE_EQ(view->m_panel.m_volumeKnob.GetPosition(), 80);
 }
 
+TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string section = vhf->profileSection + "_AudioRecorder";
+
+    ASSERT_TRUE(view->m_presetList.m_hWnd);
+    EXPECT_EQ(view->m_presetList.GetItemCount(), 14) << "the defaults";
+    view->m_panel.m_invertKnob.SetPositionNoEvent(3000);
+    view->SendMessage(WM_COMMAND, 28697, 0);
+    EXPECT_EQ(app->GetProfileIntA(section.c_str(), "InvertPresetCount", 0), 15);
+    ASSERT_EQ(view->m_presets.size(), 15u);
+    EXPECT_EQ(view->m_presets[4], 3000) << "the list is sorted after the add";
+    EXPECT_EQ(view->m_presetList.GetItemCount(), 15);
+
+    view->m_inputLevel = 0.5;
+    view->m_peakLevel = 0;
+    view->UpdateStatus();
+    EXPECT_FLOAT_EQ(view->m_peakLevel, 0.5f);
+    view->m_inputLevel = 0;
+    view->UpdateStatus();
+    EXPECT_FLOAT_EQ(view->m_peakLevel, 0.495f) << "a hundredth lost per report";
+
+    view->m_manualLevel.SetPositionNoEvent(1234);
+    view->m_manualLevelSwitch.SetPositionNoEvent(1);
+    EventArgs none;
+    EXPECT_TRUE(view->OnControlEvent(30069, switch_slider::kEventPositionChangeUser, none));
+    EXPECT_EQ(app->GetProfileIntA(section.c_str(), "ManualInLevelControl", 0), 1);
+    EXPECT_NE(view->m_inputGainControl, 0) << "the knob's level goes to the recorder";
+}
+
 } // namespace
