@@ -6,6 +6,10 @@
 #include "dravik/id_record.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
+#include "radio/RadioFrame.h"
+#include "win/dialogs.h"
+
+#include <QString>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,7 @@ const char* const kHeadings[kColumns] = {"Play", "Freq", "ID",  "Invert", "M",
                                          "Date", "Time", "Min", "Info",   "Position"};
 constexpr WORD kInvertNone = 0xFFFF;
 constexpr WORD kInvertLimit = 6000;
+enum Column { kPlay = 0, kFreq, kId, kInvert, kMark, kDate, kTime, kMin, kInfo, kPosition };
 
 std::string Trimmed(std::string text) {
     const auto first = text.find_first_not_of(' ');
@@ -73,14 +78,137 @@ void CDALGrid::AddSegmentRow(const wlseg* header) {
     // A header numbered past what the file can hold is damage, not millions of rows to make.
     if (number == 0 || long(number) > RowsTheFileCanHold()) return;
     const long row = long(number) - 1;
-    if (row >= GetNumberRows()) SetNumberRows(row + 1, FALSE);
-    FillRow(row, *header);
-    if (m_pLog && m_pLog->m_mode == AUDIO_MODE_RECORD) GotoRow(row);
-    RedrawAll();
+    const bool appended = row >= GetNumberRows();
+    if (appended) {
+        SetNumberRows(row + 1, FALSE);
+        m_rowHz.resize(std::size_t(row + 1), 0);
+    }
+    const bool discarded = GetField(*header, wlseg_field::Discarded) != 0;
+    if (discarded && GetNumberRows() == long(number)) {
+        SetNumberRows(row, FALSE);
+        m_rowHz.resize(std::size_t(row));
+        RedrawAll();
+        return;
+    }
+    if (discarded) {
+        // An earlier segment given up: its row stays, empty but for the Play button.
+        for (int col = kFreq; col < kColumns; ++col)
+            QuickSetText(col, row, "");
+        m_rowHz[std::size_t(row)] = 0;
+    } else {
+        FillRow(row, *header);
+        m_rowHz[std::size_t(row)] = GetField(*header, wlseg_field::Frequency);
+    }
+    if (appended && !discarded && m_pLog && m_pLog->m_mode == AUDIO_MODE_RECORD) GotoRow(row);
+    RedrawRow(row);
 }
 
 void CDALGrid::UpdateRowLength(const wlseg* header) {
-    AddSegmentRow(header);
+    if (!header) return;
+    const DWORD number = GetField(*header, wlseg_field::Number);
+    if (number == 0 || GetField(*header, wlseg_field::Discarded) || long(number) > GetNumberRows()) return;
+    const DWORD seconds = m_byteRate ? GetField(*header, wlseg_field::AudioBytes) / m_byteRate : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u", unsigned(seconds / 60), unsigned(seconds % 60));
+    QuickSetText(kMin, long(number) - 1, text);
+    RedrawCell(kMin, long(number) - 1);
+}
+
+DWORD CDALGrid::RowFrequency(long row) const {
+    return row >= 0 && std::size_t(row) < m_rowHz.size() ? m_rowHz[std::size_t(row)] : 0;
+}
+
+BOOL CDALGrid::GotoSegmentOfRow(long row) {
+    if (!m_pLog || row < 0 || row >= GetNumberRows()) return FALSE;
+    const DWORD position = DWORD(std::strtoul(QuickGetText(kPosition, row), nullptr, 10));
+    if (position == 0) return FALSE;
+    return m_pLog->OnGotoSegment(position, BYTE(255));
+}
+
+BOOL CDALGrid::ParseInvert(const CString& text, WORD* value) {
+    const QString typed = QString::fromUtf8(static_cast<const char*>(text)).trimmed();
+    if (typed.compare("Auto", Qt::CaseInsensitive) == 0) {
+        *value = 0;
+        return TRUE;
+    }
+    if (typed.compare("None", Qt::CaseInsensitive) == 0) {
+        *value = kInvertNone;
+        return TRUE;
+    }
+    bool ok = false;
+    const uint hz = typed.toUInt(&ok, 10);
+    if (!ok || hz < 1 || hz > kInvertLimit) return FALSE;
+    *value = WORD(hz);
+    return TRUE;
+}
+
+BOOL CDALGrid::SetSegmentInvert(long row, WORD value) {
+    CAudioFile* file = m_pLog ? m_pLog->File() : nullptr;
+    const DWORD position = row >= 0 && row < GetNumberRows()
+                               ? DWORD(std::strtoul(QuickGetText(kPosition, row), nullptr, 10))
+                               : 0;
+    wlseg header{};
+    // The header is rewritten in place only where it really lies; reads and writes go by
+    // position, so the log's own file position is untouched.
+    if (!file || position == 0 || position > file->DataEnd() || !file->ReadHeader(position, &header) ||
+        GetField(header, wlseg_field::SelfOffset) != position) {
+        MessageBeep(MB_ICONINFORMATION);
+        GotoCell(kInvert, row);
+        return FALSE;
+    }
+    SetField(header, wlseg_field::Invert, value);
+    if (file->SegmentHeaderWrite(&header, 2) != 0) {
+        MessageBeep(MB_ICONINFORMATION);
+        GotoCell(kInvert, row);
+        return FALSE;
+    }
+    QuickSetText(kInvert, row, InvertText(value).c_str());
+    return TRUE;
+}
+
+void CDALGrid::OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed, UINT flags) {
+    CGrid::OnLClicked(col, row, updn, rect, point, processed, flags);
+    if (col == kPlay && !updn) GotoSegmentOfRow(row);
+}
+
+// A right click tunes the radio to the segment's own frequency, in Hz whatever unit the Freq
+// column shows.
+void CDALGrid::OnRClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed, UINT flags) {
+    CGrid::OnRClicked(col, row, updn, rect, point, processed, flags);
+    if (!m_pLog || updn) return;
+    const DWORD hz = RowFrequency(row);
+    CWnd* view = GetParent();
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (hz && frame) frame->PostMessage(WM_RADIO_TUNE, hz, 0);
+}
+
+void CDALGrid::OnCB_LClicked(int updn, RECT* rect, POINT* point, BOOL processed) {
+    if (!m_pLog) return;
+    if (m_file && m_file->m_pView) m_file->m_pView->m_playSelection = 0;
+    m_pLog->UpdateStatus();
+    CGrid::OnCB_LClicked(updn, rect, point, processed);
+}
+
+int CDALGrid::OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) {
+    if (cancelled) return 1;
+    if (col == kInvert) {
+        WORD value = 0;
+        // Only "Auto", "None" and 1-6000 reach the file; anything else is refused, not cut.
+        if (!ParseInvert(text, &value)) {
+            MessageBeep(MB_ICONINFORMATION);
+            GotoCell(kInvert, row);
+            return FALSE;
+        }
+        if (!SetSegmentInvert(row, value)) return FALSE;
+        text = InvertText(value).c_str();
+    }
+    return CGrid::OnEditFinish(col, row, edit, text, cancelled);
+}
+
+int CDALGrid::OnHint(int col, long row, int section, CString* text) {
+    const int shown = CGrid::OnHint(col, row, section, text);
+    if (shown && text) *text += " Right-click to tune.";
+    return shown;
 }
 
 void CDALGrid::FillRow(long row, const wlseg& header) {
@@ -161,6 +289,67 @@ void CDALView::Bind(CAudioLog* log, CTabViewContainer* container) {
 void CDALView::LoadFile(CAudioFile* file) {
     CAudioFileView::LoadFile(file);
     m_grid.LoadSegments(file);
+}
+
+void CDALView::UpdateSegment(const std::string& path, const wlseg* header, DWORD value) {
+    const bool ours = m_pLog && QString::fromStdString(path).compare(
+                                    QString::fromStdString(m_pLog->File()->Path()), Qt::CaseInsensitive) == 0;
+    if (ours) {
+        if (header == nullptr || header == reinterpret_cast<const wlseg*>(-1)) return;
+        m_grid.AddSegmentRow(header);
+    }
+    CAudioFileView::UpdateSegment(path, header, value);
+}
+
+BOOL CDALView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    switch (id) {
+    case 27003:
+        if (m_pLog) m_grid.GotoSegmentOfRow(m_grid.GetCurrentRow());
+        return TRUE;
+    case 27875: {
+        if (!m_pLog) return TRUE;
+        int col = 0;
+        long row = 0;
+        if (m_grid.EnumFirstSelected(&col, &row) != UG_SUCCESS || !m_grid.IsSelected(col, row)) {
+            m_playSelection = 0;
+            m_pLog->UpdateStatus();
+            MessageBeep(MB_ICONINFORMATION);
+            return TRUE;
+        }
+        m_playSelection = m_playSelection ? 0 : 1;
+        if (m_playSelection) {
+            m_pLog->OnRewindButton();
+            m_pLog->OnPlayButton();
+            m_pLog->UpdateStatus();
+        }
+        return TRUE;
+    }
+    case 27876: {
+        const long current = m_grid.GetCurrentRow();
+        const CString freq = m_grid.QuickGetText(1, current), id = m_grid.QuickGetText(2, current);
+        m_grid.ClearSelections();
+        for (long row = 0; row < m_grid.GetNumberRows(); ++row)
+            if (m_grid.QuickGetText(1, row) == freq && m_grid.QuickGetText(2, row) == id)
+                m_grid.SelectRange(0, row, 9, row);
+        m_grid.RedrawAll();
+        return TRUE;
+    }
+    case 27491:
+        if (m_pLog) m_pLog->OnStopButton();
+        return TRUE;
+    case 26009:
+        if (m_pLog) m_pLog->OnFileButton();
+        return TRUE;
+    case 26033:
+        if (m_pLog) m_pLog->OnFileZeroize();
+        return TRUE;
+    case 26008:
+    case 27695:
+        return TRUE;
+    default:
+        return CAudioFileView::OnCommand(wParam, lParam);
+    }
 }
 
 void CDALView::AddSegment(const wlseg* header) {

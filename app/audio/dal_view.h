@@ -6,6 +6,7 @@
 #include "grid/grid.h"
 
 #include <string>
+#include <vector>
 
 class CAudioLog;
 class CTabViewContainer;
@@ -18,6 +19,25 @@ public:
     // The segment's row (made when it is new) filled from its header; the current row follows it.
     virtual void AddSegmentRow(const wlseg* header);
     virtual void UpdateRowLength(const wlseg* header);
+    // Writes a segment's inversion setting into its header in the file; FALSE (after a beep, with
+    // the focus on the row's Invert cell) when the row's header cannot be rewritten.
+    virtual BOOL SetSegmentInvert(long row, WORD value);
+
+    void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed,
+                    UINT flags) override;
+    void OnRClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed,
+                    UINT flags) override;
+    void OnCB_LClicked(int updn, RECT* rect, POINT* point, BOOL processed) override;
+    int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) override;
+    int OnHint(int col, long row, int section, CString* text) override;
+
+    // Goes to the segment of `row` (its Position column); FALSE for no such row or no log.
+    BOOL GotoSegmentOfRow(long row);
+    // The frequency of a row's segment in Hz (0 for none).
+    DWORD RowFrequency(long row) const;
+    // The value an Invert text stands for: "Auto" 0, "None" 0xFFFF, 1-6000 as typed; FALSE for
+    // anything else, which must not reach the file.
+    static BOOL ParseInvert(const CString& text, WORD* value);
 
     CAudioLog* m_pLog = nullptr;
     DWORD m_byteRate = 0;
@@ -27,6 +47,7 @@ private:
     void FillRow(long row, const wlseg& header);
     long RowsTheFileCanHold() const;
     CAudioFile* m_file = nullptr;
+    std::vector<DWORD> m_rowHz; // each row's frequency, as recorded
 };
 
 class CDALView : public CAudioFileView {
@@ -38,6 +59,7 @@ public:
     void LoadFile(CAudioFile* file) override;
     void AddSegment(const wlseg* header) override;
     void UpdateSegmentLength(const wlseg* header) override;
+    void UpdateSegment(const std::string& path, const wlseg* header, DWORD value) override;
     BOOL IsSegmentSelected(int col, long row) override;
 
     // Binds the view to its recorder's file (the radio window does this once).
@@ -51,5 +73,6 @@ protected:
     void OnDraw(CDC*) override {}
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 };
