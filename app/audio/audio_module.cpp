@@ -61,11 +61,13 @@ void InstallForwards() {
 CWnd* CreateAudioRecorder(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
                           CCreateContext* context, CAudioRec** recorder) {
     auto* view = new CAudioView(section, title, form);
+    // The rig first: the recorder's settings follow the radio's capabilities when it starts.
+    view->m_pRig = frame.m_pRig;
     if (!view->CreateForm(&frame.GetTabContainer(), 1, WS_CHILD | WS_VISIBLE, context)) {
+        view->m_pRig = nullptr;
         delete view;
         return nullptr;
     }
-    view->m_pRig = frame.m_pRig;
     if (recorder) *recorder = view;
     return view;
 }

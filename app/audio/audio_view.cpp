@@ -212,8 +212,7 @@ void CAudioView::DoDataExchange(CDataExchange* dx) {
 void CAudioView::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     m_hOwner = m_hWnd;
-    if (!CAudioRec::Create(m_hWnd, 0))
-        m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
+    const BOOL created = CAudioRec::Create(m_hWnd, 0);
     m_panel.SetRanges();
     if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
     if (m_manualLevel.m_hWnd) {
@@ -241,6 +240,8 @@ void CAudioView::OnInitialUpdate() {
     UpdateIndicators(1, (m_mute || CAudioLog::al_monitor_master_mute) ? 1 : 0);
     UpdateIndicators(9, int(m_volume * 100));
     UpdateIndicators(4, File()->IsOpen() ? 1 : 0);
+    // Without a sound card the panel says so rather than ask for a file.
+    if (!created) m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
     UpdateStatus();
 }
 
