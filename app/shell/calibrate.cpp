@@ -27,6 +27,7 @@ constexpr int16_t kLevelCeiling = 0;
 constexpr int kReferenceTop = -10;
 constexpr UINT kLiveTimer = 1;
 constexpr UINT kLiveTimerMs = 200;
+constexpr UINT kOpenTimer = 2;
 constexpr DWORD kStartFrequency = 400000000;
 constexpr std::size_t kTuningFlagByte = 108;
 constexpr int kBars = kCalibrationEntries / 2;
@@ -222,6 +223,7 @@ CCalibrate::CCalibrate(CWnd* parent) : CDialog(IDD_CALIBRATE, parent) {
 }
 
 CCalibrate::~CCalibrate() {
+    if (opening_) EndWaitCursor(); // closed before the radio was opened
     if (m_device) {
         scan_device_stop(m_device);
         scan_close_device(m_device);
@@ -238,20 +240,13 @@ void CCalibrate::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_CAL_REFERENCE, reference_display_);
 }
 
+// Opening the radio takes seconds (the engine's hand-shake with it), so the dialog shows first
+// and opens it just after, under the wait cursor.
 BOOL CCalibrate::OnInitDialog() {
     CDialog::OnInitDialog();
-    const uint32_t status = scan_open_device(m_rigName.c_str(), GetSafeHwnd(), 0);
-    if (status & kErrorBit) {
-        CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kSource, __LINE__, int(status),
-                                             MB_ICONERROR);
-        m_device = 0;
-        EndDialog(IDCANCEL);
-        return TRUE;
-    }
-    m_device = uint16_t(status);
-    scan_device_vfo_write(m_device, &m_tuning);
-    scan_device_monitor(m_device, &m_tuning);
-    SetTimer(kLiveTimer, kLiveTimerMs);
+    BeginWaitCursor();
+    opening_ = true;
+    SetTimer(kOpenTimer, 0);
 
     // Whole readings and decibels; MHz to the tenth of a kHz.
     frequency_.SetPrecision(4);
@@ -279,7 +274,29 @@ void CCalibrate::DrawBars() {
         spectrum_.SetBar(bar, BarLevel(m_table, bar));
 }
 
+void CCalibrate::OpenDevice() {
+    const uint32_t status = scan_open_device(m_rigName.c_str(), GetSafeHwnd(), 0);
+    opening_ = false;
+    EndWaitCursor();
+    if (status & kErrorBit) {
+        CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kSource, __LINE__, int(status),
+                                             MB_ICONERROR);
+        m_device = 0;
+        EndDialog(IDCANCEL);
+        return;
+    }
+    m_device = uint16_t(status);
+    scan_device_vfo_write(m_device, &m_tuning);
+    scan_device_monitor(m_device, &m_tuning);
+    SetTimer(kLiveTimer, kLiveTimerMs);
+}
+
 void CCalibrate::OnTimer(UINT_PTR id) {
+    if (id == kOpenTimer) {
+        KillTimer(kOpenTimer);
+        OpenDevice();
+        return;
+    }
     if (id != kLiveTimer) return;
     device status{};
     scan_device_status(m_device, &status);
@@ -322,6 +339,10 @@ void CCalibrate::OnKillfocusFrequency() {
         return;
     }
     m_tuning.frequency = hz;
+    if (!m_device) { // the open tunes to it
+        ShowFrequency();
+        return;
+    }
     scan_device_stop(m_device);
     scan_device_vfo_write(m_device, &m_tuning);
     scan_device_monitor(m_device, &m_tuning);

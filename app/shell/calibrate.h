@@ -56,6 +56,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void OpenDevice();
     void ShowFrequency();
     void DrawBars();
 
@@ -66,4 +67,5 @@ private:
     CiSevenSegmentAnalogX level_;
     CiSevenSegmentAnalogX reference_display_;
     int reference_ = kCalibrationFloor;
+    bool opening_ = false;
 };

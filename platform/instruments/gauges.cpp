@@ -12,6 +12,7 @@
 #include <qwt/qwt_round_scale_draw.h>
 #include <qwt/qwt_thermo.h>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,6 +25,15 @@ namespace {
 double Fraction(double value, double low, double high) {
     if (!(high > low)) return 0.0;
     return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+// A 1, 2 or 5 times a power of ten step that cuts `range` into at most `marks` intervals.
+double ScaleStep(double range, double marks) {
+    const double rough = range / std::max(1.0, marks);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0})
+        if (factor * power >= rough) return factor * power;
+    return 10.0 * power;
 }
 
 // ---- Linear gauge ----
@@ -484,13 +494,39 @@ protected:
         update();
         return true;
     }
+    // The bars stand on a value scale (left) and a base line, under the caption when there is
+    // one, so an empty or all-minimum display still reads as a chart of its range.
     void Paint(QPainter& painter) override {
-        const double pitch = double(width()) / double(bars_.size());
         const double low = Double(SpectrumMinimum), high = Double(SpectrumMaximum);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int line = metrics.height();
+        const QString caption = Caption();
+        const int top = caption.isEmpty() ? line / 2 : line + line / 2;
+        const int labelWidth = std::max(metrics.horizontalAdvance(QString::number(std::lround(low))),
+                                        metrics.horizontalAdvance(QString::number(std::lround(high))));
+        const QRectF plot(labelWidth + 6, top, std::max(1, width() - labelWidth - 7),
+                          std::max(1, height() - top - 1));
+        const QColor ink = palette().color(QPalette::WindowText);
+        painter.setPen(ink);
+        if (!caption.isEmpty()) painter.drawText(QRectF(0, 0, width(), line), Qt::AlignCenter, caption);
+
+        const double pitch = plot.width() / double(bars_.size());
         for (std::size_t i = 0; i < bars_.size(); ++i) {
-            const double h = Fraction(bars_[i], low, high) * height();
-            painter.fillRect(QRectF(i * pitch, height() - h, std::max(pitch - 1, 1.0), h),
+            const double h = Fraction(bars_[i], low, high) * plot.height();
+            painter.fillRect(QRectF(plot.left() + i * pitch, plot.bottom() - h, std::max(pitch - 1, 1.0), h),
                              Color(SpectrumColor));
+        }
+
+        painter.setPen(ink);
+        painter.drawLine(plot.bottomLeft(), plot.topLeft());
+        painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+        if (!(high > low)) return;
+        const double step = ScaleStep(high - low, plot.height() / (2.0 * line));
+        for (double value = std::ceil(low / step) * step; value <= high + step * 1e-9; value += step) {
+            const double y = plot.bottom() - Fraction(value, low, high) * plot.height();
+            painter.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
+            painter.drawText(QRectF(0, y - line / 2.0, labelWidth + 1, line),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(std::lround(value)));
         }
     }
 

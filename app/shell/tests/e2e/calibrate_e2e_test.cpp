@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -68,10 +71,30 @@ protected:
     DialogRecorder recorder;
 };
 
+// Opening the radio takes seconds: the dialog is up before it, with the wait cursor, which goes
+// once the radio is open.
+TEST_F(CalibrateOnSimulatedReceiver, ShowsAtOnceWithTheWaitCursorWhileTheRadioOpens) {
+    bool ran = false;
+    WhenShown<CCalibrate>([&](CCalibrate& dialog) {
+        ran = true;
+        EXPECT_EQ(dialog.m_device, 0) << "the dialog waited for the radio before showing";
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_TRUE(RunUntil([&] { return dialog.m_device != 0; }, kLiveTimeoutMs));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    rig->RunCalibration();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(CalibrateOnSimulatedReceiver, ShowsLiveReadingsRetunesOnATypedFrequencyAndStoresTheTable) {
     bool ran = false;
     WhenShown<CCalibrate>([&](CCalibrate& dialog) {
         ran = true;
+        ASSERT_TRUE(RunUntil([&] { return dialog.m_device != 0; }, kLiveTimeoutMs))
+            << "the radio did not open";
         auto* label = dynamic_cast<CiLabelX*>(dialog.GetDlgItem(IDC_CAL_LABEL));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(std::string(label->GetCaption()), "RSSI Calibration for SIMVHF-1");
@@ -143,6 +166,7 @@ TEST_F(CalibrateOnSimulatedReceiver, Screenshot) {
     for (int i = 0; i < 256; ++i)
         rig->calibration[i] = int16_t(std::min(0, -127 + i * 3 / 4));
     WhenShown<CCalibrate>([&](CCalibrate& dialog) {
+        ASSERT_TRUE(RunUntil([&] { return dialog.m_device != 0; }, kLiveTimeoutMs));
         dialog.KillTimer(1); // the readings are live: show a fixed state
         Display(dialog, IDC_CAL_RAW)->SetValue(100);
         Display(dialog, IDC_CAL_LEVEL)->SetValue(dialog.m_table[100]);
