@@ -72,7 +72,7 @@ int IdKindLamp(const dal& record) {
 } // namespace
 
 DialogTemplate AudioViewFormTemplate() {
-    DialogTemplate form{"", 0, 0, 430, 150, WS_CHILD};
+    DialogTemplate form{"", 0, 0, 520, 152, WS_CHILD};
     // Transport: rewind, back, pause, stop, play, forward, to the end.
     const struct {
         const char* caption;
@@ -84,7 +84,8 @@ DialogTemplate AudioViewFormTemplate() {
         form.Add(dlg::PushButton(button.caption, button.id, x, 7, 20, 14));
         x += 22;
     }
-    form.Add(Instrument("TiSwitchSlider", ModeSwitch, 165, 5, 60, 18))
+    // Mode, position, lamps, the file and settings buttons, volume.
+    form.Add(Instrument("TiSwitchSlider", ModeSwitch, 165, 3, 60, 20))
         .Add(Instrument("TiSlider", kPositionSlider, 7, 25, 218, 14))
         .Add(Instrument("TiLedRectangle", 26023, 230, 7, 30, 14))
         .Add(Instrument("TiLedRectangle", 26024, 230, 25, 30, 14))
@@ -95,9 +96,16 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(dlg::PushButton("Auto", 26010, 297, 25, 30, 14))
         .Add(dlg::PushButton("Setup", 26046, 329, 25, 30, 14))
         .Add(dlg::PushButton("Folder", 26051, 361, 25, 30, 14))
-        .Add(Instrument("TiKnob", VolumeKnob, 390, 2, 36, 36))
+        .Add(Instrument("TiKnob", VolumeKnob, 396, 2, 36, 36))
+        // Input level: manual knob and its switch, automatic level while recording and playing.
+        .Add(Instrument("TiKnob", 30063, 436, 2, 28, 28))
+        .Add(Instrument("TiSwitchSlider", 30069, 468, 2, 14, 20))
+        .Add(Instrument("TiSwitchSlider", 30064, 484, 2, 14, 20))
+        .Add(Instrument("TiSwitchSlider", 30071, 500, 2, 14, 20))
+        // The file, the message text and the segment's description.
         .Add(Instrument("TiLabel", kFileName, 7, 44, 150, 10))
         .Add(Instrument("TiLabel", 27027, 160, 44, 130, 10))
+        .Add(dlg::Hidden(Instrument("TiLinearGauge", 28882, 295, 44, 100, 10)))
         .Add(dlg::LText("", kMessage, 7, 56, 150, 48))
         .Add(Instrument("TiSevenSegmentAnalog", 26020, 165, 56, 90, 20))
         .Add(Instrument("TiLabel", 27510, 260, 56, 60, 10))
@@ -107,34 +115,29 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(Instrument("TiLedBar", 26025, 325, 56, 98, 8))
         .Add(Instrument("TiLedBar", 26034, 325, 68, 98, 8))
         .Add(Instrument("TiLedBar", 30070, 325, 80, 98, 8))
-        .Add(Instrument("TiLabel", 26036, 325, 92, 98, 10))
-        .Add(Instrument("TiSevenSegmentInteger", 26026, 7, 108, 40, 16))
+        .Add(Instrument("TiLabel", 26036, 325, 92, 98, 10));
+    for (int i = 0; i < 3; ++i)
+        form.Add(Instrument("TiLabel", 28451 + i, 428, 56 + i * 12, 88, 10));
+    // Counters, clocks and date.
+    form.Add(Instrument("TiSevenSegmentInteger", 26026, 7, 108, 40, 16))
         .Add(Instrument("TiSevenSegmentInteger", 26027, 50, 108, 70, 16))
         .Add(Instrument("TiSevenSegmentClock", 26019, 125, 108, 60, 16))
         .Add(Instrument("TiSevenSegmentClock", 26050, 190, 108, 60, 16))
         .Add(Instrument("TiSevenSegmentInteger", 26030, 255, 108, 20, 16))
         .Add(Instrument("TiSevenSegmentInteger", 26028, 277, 108, 20, 16))
         .Add(Instrument("TiSevenSegmentInteger", 26029, 299, 108, 34, 16));
-    for (int i = 0; i < 3; ++i)
-        form.Add(Instrument("TiLabel", 28451 + i, 340, 108 + i * 11, 83, 10));
     for (int i = 0; i < 6; ++i)
-        form.Add(Instrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 130, 40, 12));
-    // Voice inversion: mode, frequency, presets with their spin and add and remove buttons.
-    form.Add(Instrument("TiSwitchSlider", InvertMode, 260, 128, 20, 20))
-        .Add(Instrument("TiKnob", InvertKnob, 282, 128, 20, 20))
-        .Add(Instrument("TiModeComboBox", 28696, 304, 130, 50, 12))
-        .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 354, 130, 8, 12))
-        .Add(dlg::PushButton("+", 28697, 364, 130, 12, 12))
-        .Add(dlg::PushButton("-", 28698, 378, 130, 12, 12));
-    // Input level: manual knob and its switch, automatic level while recording and playing,
-    // the mixer programs and the live role's gauge.
-    form.Add(Instrument("TiKnob", 30063, 395, 44, 28, 28))
-        .Add(Instrument("TiSwitchSlider", 30069, 395, 74, 14, 18))
-        .Add(Instrument("TiSwitchSlider", 30064, 410, 74, 14, 18))
-        .Add(Instrument("TiSwitchSlider", 30071, 395, 94, 14, 18))
-        .Add(dlg::PushButton("Vol", 26047, 392, 128, 18, 12))
-        .Add(dlg::PushButton("Rec", 26048, 411, 128, 18, 12))
-        .Add(dlg::Hidden(Instrument("TiLinearGauge", 28882, 160, 44, 130, 10)));
+        form.Add(Instrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 132, 40, 12));
+    // Voice inversion: mode, frequency, presets with their spin and add and remove buttons;
+    // the mixer programs.
+    form.Add(Instrument("TiSwitchSlider", InvertMode, 262, 128, 20, 20))
+        .Add(Instrument("TiKnob", InvertKnob, 284, 128, 20, 20))
+        .Add(Instrument("TiModeComboBox", 28696, 306, 132, 50, 12))
+        .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 356, 132, 8, 12))
+        .Add(dlg::PushButton("+", 28697, 366, 132, 12, 12))
+        .Add(dlg::PushButton("-", 28698, 380, 132, 12, 12))
+        .Add(dlg::PushButton("Vol", 26047, 396, 132, 18, 12))
+        .Add(dlg::PushButton("Rec", 26048, 416, 132, 18, 12));
     return form;
 }
 
