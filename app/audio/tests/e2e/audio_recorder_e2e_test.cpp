@@ -5,7 +5,10 @@
 #include "audio/audio_module.h"
 #include "audio/audio_view.h"
 #include "audio/dal_view.h"
+#include "dravik/audio_device.h"
+#include "dravik/mixer.h"
 #include "shell/tab_view_container.h"
+#include "win/clock.h"
 
 #include <cstring>
 
@@ -99,6 +102,43 @@ TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
     EXPECT_TRUE(view->OnControlEvent(30069, switch_slider::kEventPositionChangeUser, none));
     EXPECT_EQ(app->GetProfileIntA(section.c_str(), "ManualInLevelControl", 0), 1);
     EXPECT_NE(view->m_inputGainControl, 0) << "the knob's level goes to the recorder";
+}
+
+TEST_F(AudioRecorderTabTest, WithASoundCardSegmentsAreRecordedAndTheIndexFollows) {
+    SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
+    CMixer::BuildAudioDeviceList(1);
+    vhf->AudioInput = 0;
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_mode, AUDIO_MODE_RECORD);
+
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    const int indexTab = TabIndex(tabs, "Audio Index");
+    ASSERT_GE(indexTab, 0);
+    auto* index = dynamic_cast<CDALView*>(tabs.GetView(indexTab));
+    ASSERT_NE(index, nullptr);
+    const long before = index->m_grid.GetNumberRows();
+
+    dal record{};
+    const DWORD hz = 162550000;
+    std::memcpy(record.bytes + 4, &hz, 4);
+    std::strcpy(reinterpret_cast<char*>(record.bytes + 53), "Weather 1");
+    view->ProcessRequest(2, &record, GetLongTimeNow());
+    view->ProcessRequest(1, &record, GetLongTimeNow());
+    ProcessPendingEvents();
+    ASSERT_TRUE(view->File()->IsOpen()) << "made when recording begins";
+    EXPECT_EQ(view->File()->Path(), CScanApp::GetScanApp()->MakeDocPath("SIMVHF-1_AUDIO.QWQ"));
+    EXPECT_EQ(index->m_grid.GetNumberRows(), before + 1) << "the index grows as the file does";
+    EXPECT_EQ(index->m_grid.GetCurrentRow(), before) << "the new row is current while recording";
+    EXPECT_EQ(std::string(index->m_grid.QuickGetText(8, before)), "Weather 1");
+    EXPECT_EQ(index->m_grid.RowFrequency(before), hz);
+
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    SetAudioBackEnd(nullptr);
+    vhf->AudioInput = -1;
 }
 
 } // namespace
