@@ -189,18 +189,7 @@ void CAudioRack::OnTimer(UINT_PTR) {
 }
 
 void CAudioRack::OnModeChanged() {
-    const recorder_panel::ModeChange change =
-        recorder_panel::ChangeMode(*this, int(m_panel.m_modeSwitch.GetPosition()));
-    if (change.refused) {
-        MessageBeep(MB_ICONINFORMATION);
-        m_panel.m_modeSwitch.SetPositionNoEvent(m_mode);
-    }
-    if (change.noInputLine) {
-        MessageBeep(MB_ICONINFORMATION);
-        MessageBoxA(m_hWnd,
-                    "Recording can not start because no audio input line has been selected for this device.",
-                    "No Audio Input Line Selected", MB_ICONERROR);
-    }
+    m_panel.OnModeSwitched(*this);
 }
 
 void CAudioRack::OnPositionChanged() {

@@ -5,6 +5,7 @@
 #include "mfc/ddx.h"
 #include "mfc/win_app.h"
 #include "shell/audio_rec.h"
+#include "win/dialogs.h"
 
 #include <cstring>
 #include <ctime>
@@ -215,4 +216,19 @@ void RecorderControls::MovePositionSlider(CAudioRec& recorder, double percent) {
     recorder.m_programMove = 1; // the program's own move does not seek
     m_position.SetPositionNoEvent(percent);
     recorder.m_programMove = 0;
+}
+
+void RecorderControls::OnModeSwitched(CAudioRec& recorder) {
+    const recorder_panel::ModeChange change =
+        recorder_panel::ChangeMode(recorder, int(m_modeSwitch.GetPosition()));
+    if (change.refused) {
+        MessageBeep(MB_ICONINFORMATION);
+        m_modeSwitch.SetPositionNoEvent(recorder.m_mode);
+    }
+    if (change.noInputLine) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBoxA(m_window ? m_window->m_hWnd : 0,
+                    "Recording can not start because no audio input line has been selected for this device.",
+                    "No Audio Input Line Selected", MB_ICONERROR);
+    }
 }

@@ -34,6 +34,9 @@ public:
                                     int decimals, int edacsStyle, const char* text);
     // Indicator codes 0-6 and 9-11; answers FALSE for a code the panel does not show.
     void ShowIndicator(CAudioRec& recorder, int code, int value, bool volumeHeld);
+    // The mode switch moved: the recorder takes the mode, or the switch goes back (with a
+    // beep); recording without an input line is explained in a message box.
+    void OnModeSwitched(CAudioRec& recorder);
     // The position slider (0-100) set by the program: no seek follows.
     void MovePositionSlider(CAudioRec& recorder, double percent);
 
