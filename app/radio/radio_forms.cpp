@@ -23,8 +23,9 @@ namespace {
 constexpr DWORD kFormStyle = WS_CHILD;
 constexpr DWORD kIconButton = BS_ICON | 0x300 | 0xC00; // centred both ways
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
-    return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
+DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
+                                 const char* text = "") {
+    return dlg::Control(text, id, windowClass, 0, x, y, cx, cy);
 }
 
 // Tuning: a check box whose check only the view's handler changes.
@@ -74,11 +75,16 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(dlg::PushButton("", IDC_RV_SELECT_BAND, 312, 86, 16, 14, kIconButton))
         .Add(dlg::PushButton("", IDC_RV_MARK_RECORDING, 330, 86, 16, 14, kIconButton))
         .Add(dlg::PushButton("Channel", IDC_RV_SHOW_CHANNEL, 370, 76, 55, 14));
-    // Status lamps.
-    const UINT lamps[] = {IDC_RV_STATUS_LAMP1, IDC_RV_STATUS_LAMP2, IDC_RV_STATUS_LAMP3,
-                          IDC_RV_STATUS_LAMP4, IDC_RV_STATUS_LAMP5, IDC_RV_STATUS_LAMP6};
+    // Status lamps, captioned as the mini status window's; the settings lamp shows the code of
+    // the first difference and the control lamp LOCAL or REMOTE as they change.
+    const struct {
+        UINT id;
+        const char* caption;
+    } lamps[] = {{IDC_RV_STATUS_LAMP1, "SCAN"}, {IDC_RV_STATUS_LAMP2, "HOLD"},
+                 {IDC_RV_STATUS_LAMP3, "L/O"},  {IDC_RV_STATUS_LAMP4, "SQL"},
+                 {IDC_RV_STATUS_LAMP5, ""},     {IDC_RV_STATUS_LAMP6, "REMOTE"}};
     for (int i = 0; i < 6; ++i)
-        form.Add(Instrument("TiLedRectangle", lamps[i], 7 + 26 * i, 82, 24, 10));
+        form.Add(Instrument("TiLedRectangle", lamps[i].id, 7 + 26 * i, 82, 24, 10, lamps[i].caption));
     // Audio and activity.
     form.Add(Instrument("TiLedRectangle", IDC_RV_LIVE_LAMP, 7, 98, 24, 10))
         .Add(Instrument("TiLedRectangle", IDC_RV_PLAYBACK_LAMP, 33, 98, 24, 10))
@@ -143,6 +149,10 @@ void AddRadioViewResources(CResourceModule& module) {
     module.AddDialog(IDD_COMPACT_VIEW, CompactViewFormTemplate());
     module.AddIcon(IDI_RV_SELECT_BAND, SmallIcon(true));
     module.AddIcon(IDI_RV_MARK_RECORDING, SmallIcon(false));
+    module.AddString(IDC_RV_STEP_UP,
+                     "Step the frequency up (right button: down); Shift x1000, Ctrl x100, Alt x10");
+    module.AddString(IDC_RV_STEP_DOWN,
+                     "Step the frequency down (right button: up); Shift x1000, Ctrl x100, Alt x10");
 
     // ---- radioview_status: Ctrl+F1..Ctrl+F5 press the VFO memory buttons 1..5 ----
     std::vector<ACCEL> vfoKeys;

@@ -372,6 +372,8 @@ void CRadioView::AddToolTips() {
             if (CWnd* child = GetDlgItem(id)) m_toolTip.AddTool(child, LPSTR_TEXTCALLBACK);
     };
     addRange(IDC_RV_VFO1, IDC_RV_VFO5);
+    for (UINT step : {UINT(IDC_RV_STEP_UP), UINT(IDC_RV_STEP_DOWN)})
+        if (CWnd* child = GetDlgItem(step)) m_toolTip.AddTool(child, LPSTR_TEXTCALLBACK);
     addRange(IDC_RV_TIP_FIRST, IDC_RV_TIP_LAST);
 }
 

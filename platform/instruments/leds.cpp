@@ -49,7 +49,20 @@ protected:
         const bool lit = Bool(LedActive);
         DrawLamp(painter, lamp, lit ? Color(LedActiveColor) : Color(LedInactiveColor), lit);
         painter.setPen(Color(LedCaptionColor));
-        painter.drawText(lamp, Qt::AlignCenter, Caption());
+        // A caption wider than the lamp ("REMOTE" on a small one) is drawn smaller, not cut.
+        const QString caption = Caption();
+        const double wide = painter.fontMetrics().horizontalAdvance(caption);
+        if (wide > lamp.width() && lamp.width() > 0) {
+            QFont font = painter.font();
+            const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+            const double smaller = std::max(5.0, size * lamp.width() / wide);
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(smaller);
+            else
+                font.setPixelSize(int(smaller));
+            painter.setFont(font);
+        }
+        painter.drawText(lamp, Qt::AlignCenter, caption);
     }
     // The step lamps hold the mouse from press to release (Qt grabs it for the pressed widget),
     // so moves and the release outside still come here.

@@ -263,7 +263,23 @@ TEST_F(RadioViewTest, TheRadioFormBindsItsControlsAndHidesTheMarkButton) {
     ASSERT_TRUE(view->m_markRecording.m_hWnd);
     EXPECT_FALSE(view->m_markRecording.IsWindowVisible());
     EXPECT_NE(view->m_selectBand.GetIcon(), nullptr);
-    EXPECT_EQ(view->ToolTips().GetToolCount(), 5);
+    EXPECT_EQ(view->ToolTips().GetToolCount(), 7) << "the five VFO buttons and the two step lamps";
+    for (UINT step : {UINT(IDC_RV_STEP_UP), UINT(IDC_RV_STEP_DOWN)}) {
+        const std::string tip = view->ToolTips().GetTipText(view->GetDlgItem(step)).c_str();
+        EXPECT_NE(tip.find(step == IDC_RV_STEP_UP ? "Step the frequency up" : "Step the frequency down"),
+                  std::string::npos)
+            << step << ": " << tip;
+    }
+    const std::pair<UINT, const char*> captions[] = {{IDC_RV_STATUS_LAMP1, "SCAN"},
+                                                     {IDC_RV_STATUS_LAMP2, "HOLD"},
+                                                     {IDC_RV_STATUS_LAMP3, "L/O"},
+                                                     {IDC_RV_STATUS_LAMP4, "SQL"},
+                                                     {IDC_RV_STATUS_LAMP6, "REMOTE"}};
+    for (const auto& [id, caption] : captions) {
+        auto* lamp = dynamic_cast<CiLedRectangleX*>(view->GetDlgItem(id));
+        ASSERT_NE(lamp, nullptr) << id;
+        EXPECT_STREQ(lamp->GetCaption().c_str(), caption) << id;
+    }
     EXPECT_STREQ(view->m_levelKnob.GetUnitText().c_str(), " %");
     EXPECT_TRUE(view->m_liveLamp.GetActive());
 }
