@@ -39,10 +39,6 @@ std::string DocumentRelative(const std::string& path) {
     return CScanApp::GetScanApp() ? CScanApp::GetScanApp()->RemoveDocPath(path) : path;
 }
 
-std::string DocumentPath(const std::string& path) {
-    return CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath(path) : path;
-}
-
 // Reads `path` into the entry; false (the entry left empty) when the file gives no object.
 bool LoadEntryFile(Slot& entry, const std::string& path) {
     auto file = std::make_unique<File>(path, 0);
@@ -211,7 +207,8 @@ BOOL CScanListGrid::ReplaceEntry(long row, const std::string& path) {
         document->ShareClose(previous.c_str());
     EmptyEntry(*entry);
     BOOL replaced = TRUE;
-    if (!path.empty() && !LoadEntryFile(*entry, DocumentPath(path))) {
+    const std::string placed = CScanApp::GetScanApp() ? CScanApp::GetScanApp()->OrganizeFile(path) : path;
+    if (!path.empty() && !LoadEntryFile(*entry, placed)) {
         MessageBeep(MB_ICONINFORMATION);
         MessageBox("The file you selected may be in use, or can not be read. Please select another file.",
                    "File Not Available", MB_ICONWARNING);

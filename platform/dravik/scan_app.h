@@ -128,6 +128,9 @@ public:
     std::string MakeAppPath(const std::string& name) const;
     // A path inside the documents folder relative to it; any other path as it is.
     std::string RemoveDocPath(const std::string& path) const;
+    // Where a file chosen for a scan list is used from: the path made full in the documents
+    // folder. Nothing is moved or copied.
+    std::string OrganizeFile(const std::string& path) const { return MakeDocPath(path); }
 
     // A failure shown to the operator: a message box with `title` as caption, the text, the
     // status (omitted when 0) and where it arose (source name and line), with the box flags
