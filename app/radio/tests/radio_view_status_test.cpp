@@ -181,6 +181,25 @@ TEST_F(RadioViewStatus, StatusTextComesFromScanningVfoUserChannelOrTheRadio) {
     EXPECT_EQ(view->m_statusText, "Searching...");
 }
 
+TEST_F(RadioViewStatus, AManualRetuneDropsTheCaptionOfTheChannelTheScanStoppedOn) {
+    std::memcpy(dev->current_vfo.info_text, "Tower           ", 16);
+    engine->mode = 5;
+    view->UpdateStatusDisplay(engine.get(), dev.get(), channelA, nullptr);
+    ASSERT_EQ(view->m_statusText, "Tower");
+
+    view->TuneFrequency(dev->current_vfo.frequency, 0); // taking over on the same frequency keeps it
+    ASSERT_TRUE(view->m_vfoMode);
+    Show();
+    EXPECT_EQ(view->m_statusText, "Tower");
+
+    view->TuneFrequency(dev->current_vfo.frequency + 25000, 0);
+    EXPECT_STREQ(view->m_shownCaption.c_str(), "") << "during the hold-off";
+    view->m_resumePending = 0;
+    Show();
+    EXPECT_EQ(view->m_statusText, "") << "after the hold-off";
+    EXPECT_STREQ(view->m_shownCaption.c_str(), "");
+}
+
 TEST_F(RadioViewStatus, CaptionEditingKeepsTheCaptionUntilEscape) {
     view->SetCaptionText("  Coast  Guard   Ch 16 ", nullptr, 0);
     EXPECT_STREQ(view->m_captionLabel.GetCaption().c_str(), "Coast Guard Ch 16");
