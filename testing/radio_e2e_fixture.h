@@ -400,8 +400,12 @@ protected:
         ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
         const std::uint16_t handle = std::uint16_t(value_of(status.main_device));
 
-        const std::size_t mark = radio_->Commands().size();
         radio_->SetFault(RadioEmulator::Fault::silence);
+        // A reply already on its way when the radio fell silent could answer the call: once the
+        // radio has heard a command it leaves unanswered, every earlier reply has been taken.
+        const std::size_t silent_from = radio_->Commands().size();
+        WaitUntil([&] { return radio_->Commands().size() > silent_from; }, 3000);
+        const std::size_t mark = radio_->Commands().size();
         SetPumpHook([&] {
             const std::vector<std::string> commands = radio_->Commands();
             const auto ignored =
