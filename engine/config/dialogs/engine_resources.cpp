@@ -70,15 +70,19 @@ DialogTemplate DialConfigTemplate() {
         });
 }
 
+// The site entries hold the site's name and its number: the lists are wide enough for both.
 DialogTemplate DialUpTemplate() {
+    constexpr int kListWidth = 160;
     return dlg::Form(
         "Dial Up Remote Access",
         {
-            dlg::Field("Remote Site:", dlg::Styled(dlg::ComboBox(IDC_SITE_NAME), WS_VSCROLL | WS_TABSTOP),
+            dlg::Field("Remote Site:",
+                       dlg::Styled(dlg::ComboBox(IDC_SITE_NAME, 0, 0, kListWidth), WS_VSCROLL | WS_TABSTOP),
                        {dlg::PushButton("...", 3, 0, 0, 16)}),
-            dlg::Field("Calling Card or Dialing Profile:",
-                       dlg::Styled(dlg::ComboBox(IDC_PROFILE_LIST), WS_VSCROLL | WS_TABSTOP),
-                       {dlg::PushButton("...", 4, 0, 0, 16)}),
+            dlg::Field(
+                "Calling Card or Dialing Profile:",
+                dlg::Styled(dlg::ComboBox(IDC_PROFILE_LIST, 0, 0, kListWidth), WS_VSCROLL | WS_TABSTOP),
+                {dlg::PushButton("...", 4, 0, 0, 16)}),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });
 }

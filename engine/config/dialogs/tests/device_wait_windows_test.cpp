@@ -110,6 +110,44 @@ TEST_F(DeviceWaitWindowsTest, ASilentReceiverShowsItsDiagnosticsUnderTheWaitCurs
     EXPECT_EQ(recorder_.MessageBeeps().size(), 1u);
 }
 
+// Return answers the box as OK does, and one timed-out wait shows one box.
+TEST_F(DeviceWaitWindowsTest, ReturnClosesTheDiagnosticsAndOneWaitShowsOneBox) {
+    ASSERT_EQ(scan_test_driver_bind(kSimulatedVhf, SCAN_TEST_POOLS_NONE), 0u);
+    scan_test_driver_script(DRV_OPEN, 0, SCAN_TEST_NEVER);
+    int boxes = 0;
+    // Count the boxes the waits ask for, each shown by the program's own window.
+    DeviceWaitHooks hooks = SetDeviceWaitHooks({});
+    auto show = hooks.diagnostics;
+    hooks.diagnostics = [&boxes, show](uint32_t owner, uint16_t handle) {
+        ++boxes;
+        show(owner, handle);
+    };
+    SetDeviceWaitHooks(hooks);
+    int answered = 0;
+    WhenShown<CDeviceDiagnostics>([&](CDeviceDiagnostics& dialog) {
+        ++answered;
+        dialog.GetWidget()->activateWindow();
+        ProcessPendingEvents();
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && dialog.GetWidget()->isAncestorOf(focus) ? focus : dialog.GetWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        ProcessPendingEvents();
+        EXPECT_FALSE(dialog.GetWidget()->isVisible()) << "Return did not close the box";
+        if (dialog.GetWidget()->isVisible()) Press(dialog, IDOK);
+    });
+    {
+        RunningClock clock;
+        device record = Record(kSimulatedVhf, "SIMVHF-1");
+        EXPECT_EQ(scan_open_device_ex(&record, 0, 0), uint32_t(SCAN_E_OPEN_TIMEOUT));
+    }
+    ProcessPendingEvents();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(boxes, 1);
+}
+
 TEST_F(DeviceWaitWindowsTest, QuietModeTimesOutWithoutAWindow) {
     scan_set_product_info(0, 0, 0, 0, 0, 0, 1);
     ASSERT_EQ(scan_test_driver_bind(kSimulatedVhf, SCAN_TEST_POOLS_NONE), 0u);

@@ -28,7 +28,7 @@ const char* const kThreeSites =
     "[DialUpLocations]\nCount=3\n"
     "ModemLocation0=North\nModemDial0=555 0100\nModemRadioType0=7\nModemRadioName0=A\n"
     "ModemLocation1=East\nModemDial1=555 0101\nModemRadioType1=7\nModemRadioName1=A\n"
-    "ModemLocation2=South\nModemDial2=555 0102\nModemRadioType2=12\nModemRadioName2=B\n";
+    "ModemLocation2=North Site\nModemDial2=555 0102\nModemRadioType2=12\nModemRadioName2=B\n";
 
 class DialUpDialogsTest : public DialogsTest {};
 
@@ -156,6 +156,7 @@ TEST_F(DialUpDialogsTest, ScanDialSelectRunsTheChooserOnTheUiThread) {
         Notify(shown, kSiteName, CBN_SELCHANGE);
         shown.m_profileList.SetCurSel(1);
         Notify(shown, 10130, CBN_SELCHANGE);
+        Photograph(shown, "dial_up"); // the site and profile names read whole
         Press(shown, IDOK);
     });
     EXPECT_EQ(scan_dial_select(File(), "MODEM-1", 12), 2);
