@@ -128,8 +128,9 @@ TEST_F(DeviceWaitWindowsTest, ReturnClosesTheDiagnosticsAndOneWaitShowsOneBox) {
         ++answered;
         dialog.GetWidget()->activateWindow();
         ProcessPendingEvents();
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus && dialog.GetWidget()->isAncestorOf(focus) ? focus : dialog.GetWidget();
+        // As at a display where no control of the box took the focus: the box itself gets the key.
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        QWidget* target = dialog.GetWidget();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
