@@ -317,53 +317,8 @@ void take_mode(device* dev, const BYTE* data, int count) {
         civ_set_reply_bits(dev, CIV_REPLY_MODE);
         return;
     }
-    int modulation = -1;
     bool reverse = false;
-    switch (data[0]) {
-    case 0x00:
-        modulation = MOD_LSB;
-        break;
-    case 0x01:
-        modulation = MOD_USB;
-        break;
-    case 0x02:
-        modulation = MOD_AM;
-        break;
-    case 0x03:
-        modulation = MOD_CW;
-        break;
-    case 0x04:
-        modulation = MOD_RTTY;
-        break;
-    case 0x05:
-        modulation = MOD_FM;
-        break;
-    case 0x06:
-        modulation = MOD_FM_W;
-        break;
-    case 0x07:
-        modulation = MOD_CW;
-        reverse = true;
-        break;
-    case 0x08:
-        modulation = MOD_RTTY;
-        reverse = true;
-        break;
-    case 0x11:
-        modulation = MOD_AM_SYN;
-        break;
-    case 0x14:
-        modulation = MOD_ECSS_L;
-        break;
-    case 0x15:
-        modulation = MOD_ECSS_U;
-        break;
-    case 0x16:
-        modulation = MOD_FM_N;
-        break;
-    default:
-        break;
-    }
+    const int modulation = r9500_modulation_of_code(data[0], &reverse);
     if (modulation >= 0) {
         const BYTE filter = count >= 2 ? (data[1] == 0x01 ? 2 : data[1] == 0x03 ? 1 : 0) : current.bandwidth;
         if (BYTE(modulation) != current.modulation || filter != current.bandwidth)

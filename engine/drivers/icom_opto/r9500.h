@@ -126,6 +126,9 @@ int r9500_set_tone_code(device* dev, scan_engine* engine, const scan_vfo_record&
 // Encodings, reachable for tests.
 // The mode and filter bytes sent for a record.
 void r9500_mode_bytes(const scan_vfo_record& vfo, BYTE out[2]);
+// The modulation a mode code names, or -1 for a code the radio does not use; `reverse` is set
+// for the reversed CW and RTTY codes.
+int r9500_modulation_of_code(BYTE code, bool* reverse);
 // The 1B body (from the sub-command) for the record's tone or code; its length, 0 for none.
 int r9500_tone_body(const scan_vfo_record& vfo, BYTE* out);
 // The memory block of `record` as channel `channel`.

@@ -175,6 +175,28 @@ void r9500_encode_memory(const scan_vfo_record& record, WORD channel, BYTE out[R
         out[42 + i] = BYTE(record.info_text[i]);
 }
 
+int r9500_modulation_of_code(BYTE code, bool* reverse) {
+    struct mode_code {
+        BYTE code;
+        BYTE modulation;
+        bool reverse;
+    };
+    static constexpr mode_code codes[] = {
+        {0x00, MOD_LSB, false},    {0x01, MOD_USB, false},    {0x02, MOD_AM, false},
+        {0x03, MOD_CW, false},     {0x04, MOD_RTTY, false},   {0x05, MOD_FM, false},
+        {0x06, MOD_FM_W, false},   {0x07, MOD_CW, true},      {0x08, MOD_RTTY, true},
+        {0x11, MOD_AM_SYN, false}, {0x14, MOD_ECSS_L, false}, {0x15, MOD_ECSS_U, false},
+        {0x16, MOD_FM_N, false},
+    };
+    *reverse = false;
+    for (const mode_code& entry : codes)
+        if (entry.code == code) {
+            *reverse = entry.reverse;
+            return entry.modulation;
+        }
+    return -1;
+}
+
 bool r9500_parse_memory(const BYTE* block, int length, scan_vfo_record* record) {
     if (length < 3) return false;
     if (block[2] == 0xFF) {
@@ -192,50 +214,10 @@ bool r9500_parse_memory(const BYTE* block, int length, scan_vfo_record* record) 
 
     WORD functions = civ_vfo_word(*record, R9500_VFO_FUNCTIONS_76);
     functions = WORD(functions & ~0x02u);
-    BYTE modulation = MOD_FM;
-    switch (block[8]) {
-    case 0x00:
-        modulation = MOD_LSB;
-        break;
-    case 0x01:
-        modulation = MOD_USB;
-        break;
-    case 0x02:
-        modulation = MOD_AM;
-        break;
-    case 0x03:
-        modulation = MOD_CW;
-        break;
-    case 0x04:
-        modulation = MOD_RTTY;
-        break;
-    case 0x06:
-        modulation = MOD_FM_W;
-        break;
-    case 0x07:
-        modulation = MOD_CW;
-        functions |= 0x02;
-        break;
-    case 0x08:
-        modulation = MOD_RTTY;
-        functions |= 0x02;
-        break;
-    case 0x11:
-        modulation = MOD_AM_SYN;
-        break;
-    case 0x14:
-        modulation = MOD_ECSS_L;
-        break;
-    case 0x15:
-        modulation = MOD_ECSS_U;
-        break;
-    case 0x16:
-        modulation = MOD_FM_N;
-        break;
-    default:
-        break;
-    }
-    record->modulation = modulation;
+    bool reverse = false;
+    const int modulation = r9500_modulation_of_code(block[8], &reverse);
+    if (reverse) functions |= 0x02;
+    record->modulation = modulation < 0 ? BYTE(MOD_FM) : BYTE(modulation);
     civ_set_vfo_word(record, R9500_VFO_FUNCTIONS_76, functions);
     record->bandwidth = block[9] == 0x01 ? 2 : block[9] == 0x03 ? 1 : 0;
 
