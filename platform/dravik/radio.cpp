@@ -113,6 +113,8 @@ void TakeProfile(Radio& radio, const ReceiverProfile& profile) {
     radio.optionB = profile.optionB;
     radio.firstMemory = profile.firstMemory;
     radio.tuningResolution = profile.tuningResolutionHz ? profile.tuningResolutionHz : 1;
+    radio.sweepLockUp = profile.sweepLockUpMs;
+    radio.sweepHang = profile.sweepHangMs;
     radio.flags |= profile.flags;
     radio.frequencyLimit = profile.frequencyLimitHz;
     radio.driverAudioRate = profile.driverAudioRate;
@@ -260,6 +262,18 @@ int Radio::NormalizeFreq(DWORD& hz) const {
         return 0;
     }
     return bands.empty() ? 0 : 1;
+}
+
+int Radio::NormalizeStep(DWORD start, DWORD* step) const {
+    if (!step || *step == 0) return 1;
+    if (NormalizeFreq(start)) return 1;
+    if (tuningResolution > 1) {
+        uint64_t fitted = (uint64_t(*step) + tuningResolution / 2) / tuningResolution * tuningResolution;
+        if (fitted == 0) fitted = tuningResolution;
+        *step =
+            static_cast<DWORD>(std::min<uint64_t>(fitted, 0xFFFFFFFFu / tuningResolution * tuningResolution));
+    }
+    return 0;
 }
 
 int Radio::CheckRestrictions(scan_vfo_record& record) const {

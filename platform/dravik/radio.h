@@ -120,6 +120,10 @@ public:
     // Non-zero when `hz` lies outside the radio's coverage; inside it may move `hz` onto the
     // radio's tuning resolution. Without bands every frequency is accepted.
     virtual int NormalizeFreq(DWORD& hz) const;
+    // Fits the step of a sweep or search that begins at `start` to the radio: a whole
+    // multiple of its tuning resolution, at least one. Non-zero, with the step left, when the
+    // step is 0 or the start lies outside the coverage.
+    virtual int NormalizeStep(DWORD start, DWORD* step) const;
     // Normalises a tuning record for the model; non-zero when it changed the record.
     virtual int CheckRestrictions(scan_vfo_record& record) const;
     // The model's defaults for the record's modulation: filter, bandwidth, a missing step.
@@ -207,6 +211,10 @@ public:
     DWORD coverageLow = 0;
     DWORD coverageHigh = 0;
     DWORD tuningResolution = 1;
+    // What a sweep record carries for the driver: the lock-up time (ms) before a reading and
+    // the time between readings of one point (ms).
+    WORD sweepLockUp = 0;
+    WORD sweepHang = 0;
     WORD memoryChannels = 0;
     BYTE firstMemory = 0;
     DWORD controls = 0; // RADIO_CONTROL_* bits

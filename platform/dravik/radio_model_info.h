@@ -100,6 +100,8 @@ struct ReceiverProfile {
     const char* optionB = "";
     BYTE firstMemory = 0;
     DWORD tuningResolutionHz = 1;
+    WORD sweepLockUpMs = 0; // sweep timing the scopes put into their sweep records
+    WORD sweepHangMs = 0;
     // Capability bits the model really has beyond its controllability (span sweeps 0x800,
     // measurement engines 0x400).
     DWORD capabilities = 0;

@@ -48,6 +48,9 @@ constexpr ReceiverProfile SimulatedProfile() {
     p.filters = kWidebandFilters;
     p.optionA = "AGC Slow\nAGC Fast\n";
     p.optionB = "NB Off\nNB On\n";
+    // The simulated driver settles in 10 ms and reads every 10 to 20 ms.
+    p.sweepLockUpMs = 10;
+    p.sweepHangMs = 10;
     return p;
 }
 constexpr ReceiverProfile kSimulatedProfile = SimulatedProfile();

@@ -175,6 +175,32 @@ TEST(RadioDescription, NormalizeFreqRefusesOutsideTheCoverageAndKeepsToTheResolu
     EXPECT_EQ(Make(96)->NormalizeFreq(hz), 0);
 }
 
+TEST(RadioDescription, NormalizeStepKeepsToTheResolutionAndRefusesAZeroStepOrAStartOutsideTheCoverage) {
+    struct Case {
+        int type;
+        DWORD start, in;
+        int result;
+        DWORD out;
+    } cases[] = {
+        {kVhf, 145000000, 12500, 0, 12500}, {kVhf, 145000000, 1, 0, 1},        // resolution 1: kept
+        {kVhf, 145000000, 0, 1, 0},         {kVhf, 24999999, 12500, 1, 12500}, // zero step, start below
+        {kNrd, 7000000, 1004, 0, 1000},     {kNrd, 7000000, 1005, 0, 1010},    // to the nearest 10 Hz
+        {kNrd, 7000000, 4, 0, 10},          {kNrd, 7000000, 0xFFFFFFFF, 0, 0xFFFFFFFA},
+        {kNrd, 99999, 1000, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        auto radio = Make(c.type);
+        DWORD step = c.in;
+        EXPECT_EQ(radio->NormalizeStep(c.start, &step), c.result) << c.type << " " << c.start << " " << c.in;
+        EXPECT_EQ(step, c.out) << c.type << " " << c.start << " " << c.in;
+    }
+    EXPECT_EQ(Make(kVhf)->NormalizeStep(145000000, nullptr), 1);
+    // The simulated receivers carry their sweep timing; a plain receiver none.
+    EXPECT_EQ(Make(kVhf)->sweepLockUp, 10);
+    EXPECT_EQ(Make(kVhf)->sweepHang, 10);
+    EXPECT_EQ(Make(kNrd)->sweepLockUp, 0);
+}
+
 TEST(RadioDescription, CheckRestrictionsNormalisesARecordAndSaysWhetherItChangedIt) {
     auto nrd = Make(kNrd);
     struct Case {
