@@ -2,13 +2,19 @@
 
 #include "audio/audio_rack.h"
 #include "audio/audio_view.h"
+#include "audio/audio_manifest.h"
+#include "audio/audio_player.h"
 #include "audio/dal_view.h"
+#include "audio/recorder_icons.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
 #include "shell/app_classes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
@@ -88,7 +94,15 @@ void InstallAudioWindows() {
     InstallForwards();
     VeltrimResources().AddDialog(CAudioView::IDD, AudioViewFormTemplate());
     VeltrimResources().AddDialog(CAudioRack::IDD, AudioRackTemplate());
-    NameCreatableClasses({RUNTIME_CLASS(CDALView)});
+    AddRecorderIcons(VeltrimResources());
+    AddAudioIndexResources(VeltrimResources());
+    VeltrimResources().AddDialog(CAudioPlayer::IDD, AudioPlayerFormTemplate());
+    NameCreatableClasses({RUNTIME_CLASS(CDALView), RUNTIME_CLASS(CAudioManifest), RUNTIME_CLASS(CAudioPlayerView),
+                          RUNTIME_CLASS(CAudioPlayer), RUNTIME_CLASS(CAudioPlayerFrame)});
+    RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CAudioPlayerFrame),
+                                     RUNTIME_CLASS(CAudioView));
+    });
     CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
     CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;
     CRadioFrame::s_commandHooks.recorderView = &RecorderViewCommand;

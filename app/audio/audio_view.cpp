@@ -72,16 +72,11 @@ int IdKindLamp(const dal& record) {
 } // namespace
 
 DialogTemplate AudioViewFormTemplate() {
-    DialogTemplate form{"", 0, 0, 520, 152, WS_CHILD};
-    // Transport: rewind, back, pause, stop, play, forward, to the end.
-    const struct {
-        const char* caption;
-        UINT id;
-    } transport[] = {{"<<", 26018}, {"<", 26003},  {"||", 26005}, {"[]", 26006},
-                     {">", 26007},  {">>", 26001}, {">|", 26002}};
+    DialogTemplate form{"", 0, 0, 520, 176, WS_CHILD};
+    // Transport, shown by their icons: rewind, back, pause, stop, play, forward, to the end.
     int x = 7;
-    for (const auto& button : transport) {
-        form.Add(dlg::PushButton(button.caption, button.id, x, 7, 20, 14));
+    for (UINT id : {26018u, 26003u, 26005u, 26006u, 26007u, 26001u, 26002u}) {
+        form.Add(dlg::PushButton("", id, x, 7, 20, 14));
         x += 22;
     }
     // Mode, position, lamps, the file and settings buttons, volume.
@@ -90,12 +85,7 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(Instrument("TiLedRectangle", 26023, 230, 7, 30, 14))
         .Add(Instrument("TiLedRectangle", 26024, 230, 25, 30, 14))
         .Add(dlg::CheckBox("Skip", kSkip, 265, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
-        .Add(dlg::CheckBox("Mute", kMute, 297, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
-        .Add(dlg::CheckBox("Chain", kChain, 329, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
-        .Add(dlg::PushButton("File...", 26009, 265, 25, 30, 14))
-        .Add(dlg::PushButton("Auto", 26010, 297, 25, 30, 14))
-        .Add(dlg::PushButton("Setup", 26046, 329, 25, 30, 14))
-        .Add(dlg::PushButton("Folder", 26051, 361, 25, 30, 14))
+        .Add(dlg::CheckBox("Chain", kChain, 297, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
         .Add(Instrument("TiKnob", VolumeKnob, 396, 2, 36, 36))
         // Input level: manual knob and its switch, automatic level while recording and playing.
         .Add(Instrument("TiKnob", 30063, 436, 2, 28, 28))
@@ -135,9 +125,22 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(Instrument("TiModeComboBox", 28696, 306, 132, 50, 12))
         .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 356, 132, 8, 12))
         .Add(dlg::PushButton("+", 28697, 366, 132, 12, 12))
-        .Add(dlg::PushButton("-", 28698, 380, 132, 12, 12))
-        .Add(dlg::PushButton("Vol", 26047, 396, 132, 18, 12))
-        .Add(dlg::PushButton("Rec", 26048, 416, 132, 18, 12));
+        .Add(dlg::PushButton("-", 28698, 380, 132, 12, 12));
+    // The buttons with large icons: files, mute, settings, the mixer programs, the folder.
+    const struct {
+        const char* caption;
+        UINT id;
+        bool check;
+    } large[] = {{"File...", 26009, false}, {"Auto", 26010, false},    {"Mute", kMute, true},
+                 {"Setup", 26046, false},   {"Volume", 26047, false},  {"Rec Level", 26048, false},
+                 {"Folder", 26051, false}};
+    x = 7;
+    for (const auto& button : large) {
+        form.Add(button.check ? dlg::CheckBox(button.caption, button.id, x, 150, 56, 22,
+                                              BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP)
+                              : dlg::PushButton(button.caption, button.id, x, 150, 56, 22));
+        x += 60;
+    }
     return form;
 }
 
@@ -210,6 +213,8 @@ void CAudioView::DoDataExchange(CDataExchange* dx) {
     bind(30071, m_playbackAutoSwitch);
     bind(30069, m_manualLevelSwitch);
     bind(28882, m_inputGauge);
+    for (std::size_t i = 0; i < std::size(kRecorderButtonIcons); ++i)
+        if (!m_iconButtons[i].m_hWnd) bind(kRecorderButtonIcons[i].button, m_iconButtons[i]);
 }
 
 void CAudioView::OnInitialUpdate() {
@@ -217,6 +222,7 @@ void CAudioView::OnInitialUpdate() {
     m_hOwner = m_hWnd;
     const BOOL created = CAudioRec::Create(m_hWnd, 0);
     m_panel.SetRanges();
+    ShowButtonIcons();
     if (m_panel.m_modeSwitch.m_hWnd) m_panel.m_modeSwitch.SetPositionCaptions("Off,Rec,Play");
     if (m_manualLevel.m_hWnd) {
         m_manualLevel.SetPositionMin(0);
@@ -246,6 +252,17 @@ void CAudioView::OnInitialUpdate() {
     // Without a sound card the panel says so rather than ask for a file.
     if (!created) m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
     UpdateStatus();
+}
+
+void CAudioView::ShowButtonIcons() {
+    for (std::size_t i = 0; i < std::size(kRecorderButtonIcons); ++i) {
+        const RecorderButtonIcon& icon = kRecorderButtonIcons[i];
+        CXTPButton& button = m_iconButtons[i];
+        if (!button.m_hWnd) continue;
+        if (icon.button == kMute)
+            if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->StyleMuteButton(&button, nullptr);
+        button.SetIcon(CSize(icon.size, icon.size), icon.icon, icon.hotIcon);
+    }
 }
 
 CString CAudioView::MessageTextShown() const {

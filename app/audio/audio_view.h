@@ -5,10 +5,13 @@
 #pragma once
 
 #include "audio/recorder_controls.h"
+#include "audio/recorder_icons.h"
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
+#include "toolkit/button.h"
 #include "shell/audio_rec.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,9 +99,12 @@ public:
     CiSwitchSliderX m_manualLevelSwitch;  // 30069
     CiLinearGaugeX m_inputGauge;          // 28882
     std::vector<int> m_presets;           // the list's values, in its order
+    // The buttons that show icons, in the order of kRecorderButtonIcons.
+    CXTPButton m_iconButtons[std::size(kRecorderButtonIcons)];
 
 private:
     void SetLabel(CiLabelX& label, const std::string& text);
+    void ShowButtonIcons();
     void WriteSetting(const char* key, int value);
     void TakeInvertFrequency(int hz, bool moveKnob);
     void StepPreset(int delta);

@@ -6,6 +6,16 @@
 #include "dravik/id_record.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/dc.h"
+#include "mfc/ddx.h"
+#include "mfc/dialog.h"
+#include "mfc/dialog_template.h"
+#include "mfc/gdi.h"
+#include "mfc/print_info.h"
+#include "mfc/range_controls.h"
+#include "mfc/resources.h"
+#include "mfc/win_app.h"
 #include "radio/RadioFrame.h"
 #include "win/dialogs.h"
 
@@ -23,6 +33,32 @@ const char* const kHeadings[kColumns] = {"Play", "Freq", "ID",  "Invert", "M",
 constexpr WORD kInvertNone = 0xFFFF;
 constexpr WORD kInvertLimit = 6000;
 enum Column { kPlay = 0, kFreq, kId, kInvert, kMark, kDate, kTime, kMin, kInfo, kPosition };
+
+// How each column's cells are made: kind, hint, whether the operator may change them,
+// alignment and first width.
+struct ColumnStyle {
+    int cellType;
+    UINT hint;
+    bool readOnly;
+    short alignment;
+    int width;
+};
+const ColumnStyle kColumnStyles[kColumns] = {
+    {GRID_CELL_BUTTON, 28122, true, GRID_ALIGN_CENTER, 40},    // Play
+    {GRID_CELL_TEXT, 28115, true, GRID_ALIGN_RIGHT, 80},       // Freq
+    {GRID_CELL_TEXT, 28116, true, GRID_ALIGN_CENTER, 70},      // ID
+    {GRID_CELL_DROPLIST, 28116, false, GRID_ALIGN_LEFT, 64},   // Invert
+    {GRID_CELL_CHECKBOX, 28700, false, GRID_ALIGN_CENTER, 24}, // M
+    {GRID_CELL_TEXT, 28118, true, GRID_ALIGN_CENTER, 76},      // Date
+    {GRID_CELL_TEXT, 28119, true, GRID_ALIGN_CENTER, 64},      // Time
+    {GRID_CELL_TEXT, 28120, true, GRID_ALIGN_CENTER, 44},      // Min
+    {GRID_CELL_TEXT, 28117, true, GRID_ALIGN_LEFT, 200},       // Info
+    {GRID_CELL_TEXT, 28123, true, GRID_ALIGN_RIGHT, 70},       // Position
+};
+constexpr COLORREF kPlayHighlightText = 0x0080FF;
+constexpr UINT kProgressText = 27604, kProgressBar = 27880;
+constexpr UINT kFindTextEdit = 1001;
+constexpr UINT kFindTextDialog = 57636;
 
 std::string Trimmed(std::string text) {
     const auto first = text.find_first_not_of(' ');
@@ -46,13 +82,43 @@ std::string InvertText(DWORD value) {
 
 void CDALGrid::OnSetup() {
     PreSetup();
+    SetNumberSheets(1);
+    SetSheetNumber(0);
+    SetUniformRowHeight(TRUE);
     SetNumberCols(kColumns, FALSE);
     SetNumberRows(0, FALSE);
+    EnableCellOverLap(FALSE);
+    m_hfInMHz = CScanApp::GetScanApp()->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 1 : 0;
+    for (int col = 0; col < kColumns; ++col)
+        RestoreColWidth(col, kColumnStyles[col].width);
+    RestoreRowHeight();
     for (int col = 0; col < kColumns; ++col)
         QuickSetText(col, -1, kHeadings[col]);
     QuickSetText(-1, -1, "X");
-    m_hfInMHz = CScanApp::GetScanApp()->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 1 : 0;
     PostSetup();
+}
+
+void CDALGrid::SetRowCell(int col, long row, const char* text) {
+    const ColumnStyle& style = kColumnStyles[col];
+    CUGCell cell;
+    GetCell(col, row, &cell);
+    cell.SetText(text);
+    cell.SetCellType(style.cellType);
+    cell.SetHintId(style.hint);
+    cell.SetReadOnly(style.readOnly);
+    cell.SetAlignment(style.alignment);
+    SetBackgroundCellColor(row, &cell);
+    if (col == kPlay) {
+        cell.SetBackColor(GetSysColor(COLOR_BTNFACE));
+        cell.SetHBackColor(GetSysColor(COLOR_BTNFACE));
+        cell.SetTextColor(kPlayHighlightText);
+        cell.SetBorder(GRID_BORDER_RAISED);
+        cell.SetFont(GetRegularFont());
+    } else if (col == kInvert) {
+        cell.SetLabelText("Auto\nNone\n");
+        cell.SetCellTypeEx(GRID_EXT_DROPLIST_EDITABLE);
+    }
+    SetCell(col, row, &cell);
 }
 
 long CDALGrid::RowsTheFileCanHold() const {
@@ -61,14 +127,49 @@ long CDALGrid::RowsTheFileCanHold() const {
 
 void CDALGrid::LoadSegments(CAudioFile* file) {
     m_file = file;
-    SetNumberRows(0, FALSE);
-    if (file && file->IsOpen()) {
-        m_byteRate = file->Format().nAvgBytesPerSec;
-        for (DWORD position : file->SegmentPositions()) {
-            wlseg header{};
-            if (file->ReadHeader(position, &header)) AddSegmentRow(&header);
-        }
+    if (!file || !file->IsOpen()) {
+        SetNumberRows(0, FALSE);
+        m_rowHz.clear();
+        RedrawAll();
+        return;
     }
+    SetNumberRows(0, FALSE);
+    m_rowHz.clear();
+    ClearSelections();
+    m_byteRate = file->Format().nAvgBytesPerSec;
+
+    // The operator sees which file is read and how far; the main window waits meanwhile.
+    CWnd* main = AfxGetMainWnd();
+    CDialog progress(27408, main);
+    m_progress = progress.Create(27408, main) ? &progress : nullptr;
+    CProgressCtrl* bar = nullptr;
+    if (m_progress) {
+        if (CWnd* text = progress.GetDlgItem(int(kProgressText)))
+            text->SetWindowText(CScanApp::GetScanApp()->RemoveDocPath(file->Path()).c_str());
+        bar = dynamic_cast<CProgressCtrl*>(progress.GetDlgItem(int(kProgressBar)));
+        if (bar) {
+            bar->SetRange32(0, 100);
+            bar->SetPos(0);
+        }
+        progress.ShowWindow(SW_SHOW);
+        progress.EnableWindow(TRUE);
+    }
+    if (main && main->m_hWnd) main->EnableWindow(FALSE);
+    const bool visible = IsWindowVisible();
+    if (visible) ShowWindow(SW_HIDE);
+
+    const DWORD end = file->DataEnd();
+    for (DWORD position : file->SegmentPositions()) {
+        wlseg header{};
+        if (!file->ReadHeader(position, &header)) break;
+        AddSegmentRow(&header);
+        if (bar && end) bar->SetPos(int(std::uint64_t(position) * 100 / end));
+    }
+
+    if (main && main->m_hWnd) main->EnableWindow(TRUE);
+    if (m_progress) progress.DestroyWindow();
+    m_progress = nullptr;
+    if (visible) ShowWindow(SW_SHOW);
     RedrawAll();
 }
 
@@ -189,6 +290,17 @@ void CDALGrid::OnCB_LClicked(int updn, RECT* rect, POINT* point, BOOL processed)
     CGrid::OnCB_LClicked(updn, rect, point, processed);
 }
 
+// A choice from the Invert list goes to the file as a typed value does.
+int CDALGrid::OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) {
+    if (col == kInvert && msg == GRID_NOTIFY_DROPLIST_SELECT && param) {
+        WORD value = 0;
+        const CString& chosen = *reinterpret_cast<const CString*>(param);
+        if (!ParseInvert(chosen, &value) || !SetSegmentInvert(row, value)) return FALSE;
+        return TRUE;
+    }
+    return CGrid::OnCellTypeNotify(id, col, row, msg, param);
+}
+
 int CDALGrid::OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) {
     if (cancelled) return 1;
     if (col == kInvert) {
@@ -215,31 +327,35 @@ void CDALGrid::FillRow(long row, const wlseg& header) {
     char text[64];
     std::snprintf(text, sizeof text, "%d", int(GetField(header, wlseg_field::Number)));
     QuickSetText(-1, row, text);
-    QuickSetText(0, row, ">>>");
+    SetRowCell(0, row, ">>>");
     const DWORD hz = GetField(header, wlseg_field::Frequency);
-    QuickSetText(1, row,
+    SetRowCell(1, row,
                  Trimmed(hz > 30000000 ? format_freq_vhf(hz)
                          : m_hfInMHz   ? format_freq_lhf(hz)
                                        : format_freq_hf(hz))
                      .c_str());
     IdRecord id{};
     std::memcpy(&id, header.bytes + wlseg_field::Id.offset, sizeof id);
-    QuickSetText(2, row, Trimmed(format_user(id)).c_str());
-    QuickSetText(3, row, InvertText(GetField(header, wlseg_field::Invert)).c_str());
-    QuickSetText(4, row, (GetField(header, wlseg_field::Flags) & 1) ? "1" : "0");
+    SetRowCell(2, row, Trimmed(format_user(id)).c_str());
+    SetRowCell(3, row, InvertText(GetField(header, wlseg_field::Invert)).c_str());
+    SetRowCell(4, row, "");
+    CUGCell mark;
+    GetCell(kMark, row, &mark);
+    mark.SetNumber((GetField(header, wlseg_field::Flags) & 1) ? 1 : 0);
+    SetCell(kMark, row, &mark);
     const std::time_t when = std::time_t(GetField(header, wlseg_field::Time));
     if (const std::tm* local = SafeLocalTime(when)) {
         std::strftime(text, sizeof text, "%Y/%m/%d", local);
-        QuickSetText(5, row, text);
+        SetRowCell(5, row, text);
         std::strftime(text, sizeof text, "%H:%M:%S", local);
-        QuickSetText(6, row, text);
+        SetRowCell(6, row, text);
     } else {
-        QuickSetText(5, row, "??/??/????");
-        QuickSetText(6, row, "??:??:??");
+        SetRowCell(5, row, "\?\?/\?\?/\?\?\?\?");
+        SetRowCell(6, row, "\?\?:\?\?:\?\?");
     }
     const DWORD seconds = m_byteRate ? GetField(header, wlseg_field::AudioBytes) / m_byteRate : 0;
     std::snprintf(text, sizeof text, "%u:%02u", unsigned(seconds / 60), unsigned(seconds % 60));
-    QuickSetText(7, row, text);
+    SetRowCell(7, row, text);
     std::string info;
     for (RecordField field : {wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3}) {
         const std::string part = HeaderText(header, field);
@@ -247,9 +363,9 @@ void CDALGrid::FillRow(long row, const wlseg& header) {
         if (!info.empty()) info += ", ";
         info += part;
     }
-    QuickSetText(8, row, info.c_str());
+    SetRowCell(8, row, info.c_str());
     std::snprintf(text, sizeof text, "%u", unsigned(GetField(header, wlseg_field::SelfOffset)));
-    QuickSetText(9, row, text);
+    SetRowCell(9, row, text);
 }
 
 IMPLEMENT_DYNCREATE(CDALView, CAudioFileView)
@@ -257,6 +373,14 @@ IMPLEMENT_DYNCREATE(CDALView, CAudioFileView)
 BEGIN_MESSAGE_MAP(CDALView, CAudioFileView)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_COMMAND(57607, OnFilePrint)
+ON_COMMAND(26039, OnFilePrint)
+ON_COMMAND(57609, OnFilePrintPreview)
+ON_COMMAND(26040, OnFilePrintPreview)
+ON_COMMAND(57636, OnFindText)
+ON_UPDATE_COMMAND_UI(27003, OnUpdateGotoSegment)
+ON_UPDATE_COMMAND_UI(27875, OnUpdatePlaySelected)
+ON_UPDATE_COMMAND_UI(27491, OnUpdateStop)
 END_MESSAGE_MAP()
 
 CDALView::~CDALView() {
@@ -350,6 +474,79 @@ BOOL CDALView::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
         return CAudioFileView::OnCommand(wParam, lParam);
     }
+}
+
+BOOL CDALView::OnPreparePrinting(CPrintInfo* info) {
+    return DoPreparePrinting(info);
+}
+
+void CDALView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
+    const int pages = m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
+    if (info) info->SetMaxPage(UINT(pages > 0 ? pages : 1));
+    m_printing = true;
+}
+
+void CDALView::OnPrint(CDC* dc, CPrintInfo* info) {
+    if (info) m_printPage = int(info->m_nCurPage);
+    CAudioFileView::OnPrint(dc, info);
+}
+
+void CDALView::OnDraw(CDC* dc) {
+    if (m_printing) m_grid.PrintPage(dc, m_printPage);
+}
+
+void CDALView::OnEndPrinting(CDC* dc, CPrintInfo* info) {
+    m_printing = false;
+    CAudioFileView::OnEndPrinting(dc, info);
+}
+
+// "Find text": asks for the text, then the grid moves to the next cell holding it.
+void CDALView::OnFindText() {
+    CFindTextDialog dialog(this);
+    if (dialog.DoModal() != IDOK) return;
+    if (m_grid.OnEditFind(dialog.m_text.c_str()) != UG_SUCCESS) MessageBeep(MB_ICONINFORMATION);
+}
+
+void CDALView::OnUpdateGotoSegment(CCmdUI* cmdUI) {
+    if (m_pLog) cmdUI->SetCheck(m_pLog->m_playState != 0);
+}
+
+void CDALView::OnUpdatePlaySelected(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_playSelection != 0);
+}
+
+void CDALView::OnUpdateStop(CCmdUI* cmdUI) {
+    if (m_pLog) cmdUI->SetCheck(m_pLog->m_playState == 0);
+}
+
+CFindTextDialog::CFindTextDialog(CWnd* parent) : CDialog(kFindTextDialog, parent) {}
+
+void CFindTextDialog::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, int(kFindTextEdit), m_text);
+}
+
+void AddAudioIndexResources(CResourceModule& module) {
+    module.AddDialog(27408, dlg::Form("Loading Recording", {
+                                                               dlg::Line({dlg::LText("", kProgressText, 0, 0, 200, 10)}),
+                                                               dlg::Line({dlg::Control("", kProgressBar, "msctls_progress32",
+                                                                                       WS_BORDER, 0, 0, 200, 10)}),
+                                                           }));
+    module.AddDialog(kFindTextDialog,
+                     dlg::Form("Find text", {
+                                                dlg::Field("Find:", dlg::EditText(kFindTextEdit, 0, 0, 140, 12)),
+                                                dlg::Buttons({dlg::DefPushButton("OK", IDOK),
+                                                              dlg::PushButton("Cancel", IDCANCEL)}),
+                                            }));
+    const std::pair<UINT, const char*> hints[] = {
+        {28115, "Frequency of the segment."},   {28116, "ID heard in the segment, or its voice inversion."},
+        {28117, "What the radio reported."},    {28118, "Date the segment was recorded."},
+        {28119, "Time the segment began."},      {28120, "Length of the segment."},
+        {28122, "Click to play the segment."},  {28123, "Where the segment lies in the file."},
+        {28700, "Marked segment."},
+    };
+    for (const auto& [id, text] : hints)
+        module.AddString(id, text);
 }
 
 void CDALView::AddSegment(const wlseg* header) {

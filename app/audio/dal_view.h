@@ -4,11 +4,13 @@
 
 #include "dravik/ui/audio_file_view.h"
 #include "grid/grid.h"
+#include "mfc/dialog.h"
 
 #include <string>
 #include <vector>
 
 class CAudioLog;
+class CResourceModule;
 class CTabViewContainer;
 
 class CDALGrid : public CGrid {
@@ -29,6 +31,7 @@ public:
                     UINT flags) override;
     void OnCB_LClicked(int updn, RECT* rect, POINT* point, BOOL processed) override;
     int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) override;
+    int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) override;
     int OnHint(int col, long row, int section, CString* text) override;
 
     // Goes to the segment of `row` (its Position column); FALSE for no such row or no log.
@@ -42,12 +45,25 @@ public:
     CAudioLog* m_pLog = nullptr;
     DWORD m_byteRate = 0;
     BYTE m_hfInMHz = 1;
+    // The progress dialog while LoadSegments reads the file, else null.
+    CDialog* m_progress = nullptr;
 
 private:
+    void SetRowCell(int col, long row, const char* text);
     void FillRow(long row, const wlseg& header);
     long RowsTheFileCanHold() const;
     CAudioFile* m_file = nullptr;
     std::vector<DWORD> m_rowHz; // each row's frequency, as recorded
+};
+
+// "Find text": the text to look for in the index.
+class CFindTextDialog : public CDialog {
+public:
+    explicit CFindTextDialog(CWnd* parent);
+    CString m_text;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
 };
 
 class CDALView : public CAudioFileView {
@@ -69,10 +85,24 @@ public:
     CAudioLog* m_pLog = nullptr;
     CTabViewContainer* m_pContainer = nullptr;
 
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    bool m_printing = false;
+    int m_printPage = 0;
+
 protected:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC* dc) override;
     int OnCreate(LPCREATESTRUCT cs);
+    void OnFindText();
+    void OnUpdateGotoSegment(CCmdUI* cmdUI);
+    void OnUpdatePlaySelected(CCmdUI* cmdUI);
+    void OnUpdateStop(CCmdUI* cmdUI);
     void OnSize(UINT type, int cx, int cy);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 };
+
+// The index's progress dialog, its find dialog and its cells' hints.
+void AddAudioIndexResources(CResourceModule& module);

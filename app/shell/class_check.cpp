@@ -32,7 +32,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     28993, // scanner profile editor
     1645,  // scanner manager
     1646,  // programming manager
-    28508, // audio player
     28866, // tactical files
     27299, // spectrum analyzer
     27301, // band scope

@@ -11,6 +11,8 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 
+#include "mfc/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,6 +74,27 @@ TEST_F(AudioRackTest, TheMeterIsNotForwardedAndTheMuteLampFollowsTheRecorder) {
     rack.UpdateIndicators(1, 0);
     EXPECT_FALSE(rack.m_panel.m_mute.GetActive());
     rack.m_pRig = nullptr;
+}
+
+// A floating rack sits in a small frame of its own; the rack names it on its next tick unless it
+// already has a title.
+TEST_F(AudioRackTest, AFloatingRackNamesItsUntitledFrame) {
+    const struct {
+        const char* title;
+        const char* after;
+    } cases[] = {{"", "Digital Audio Logger"}, {"Scope rack", "Scope rack"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto* floating = new CMiniFrameWnd; // its window's end deletes it
+        ASSERT_TRUE(floating->Create(nullptr, c.title, WS_POPUP | WS_CAPTION, CRect(0, 0, 600, 120), &frame));
+        rack.SetParent(floating);
+        rack.SendMessage(WM_TIMER, 1, 0);
+        EXPECT_EQ(std::string(floating->GetWindowText()), c.after);
+        rack.SetParent(&frame);
+        floating->DestroyWindow();
+    }
+    rack.SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(std::string(frame.GetWindowText()), "Radio") << "docked, its frame keeps its own title";
 }
 
 } // namespace

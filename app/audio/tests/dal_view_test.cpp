@@ -9,6 +9,13 @@
 #include "shell/audio_rec.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/modal_dialog.h"
+
+#include "mfc/dc.h"
+#include "mfc/print_info.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +30,19 @@ dal Record(DWORD hz, const char* text) {
     std::strcpy(reinterpret_cast<char*>(record.bytes + 53), text);
     return record;
 }
+
+// A recorder that notes where it was sent instead of playing.
+class GotoRecorder : public CAudioRec {
+public:
+    using CAudioRec::CAudioRec;
+    BOOL OnGotoSegment(DWORD position, BYTE flag) override {
+        gone.push_back(position);
+        lastFlag = flag;
+        return TRUE;
+    }
+    std::vector<DWORD> gone;
+    BYTE lastFlag = 0;
+};
 
 class DalViewTest : public TemporaryHomeTest {
 protected:
@@ -56,7 +76,7 @@ protected:
         EXPECT_TRUE(rec.File()->ReadHeader(position, &header));
         return WORD(GetField(header, wlseg_field::Invert));
     }
-    CAudioRec rec{"I_AudioRecorder", "I"};
+    GotoRecorder rec{"I_AudioRecorder", "I"};
     HostFrame frame;
     CDALView* view = nullptr;
 };
@@ -116,6 +136,126 @@ TEST_F(DalViewTest, LaterRowsDiscardedRowsAndImpossibleNumbers) {
     SetField(header, wlseg_field::Number, 0x7FFFFFFF);
     grid.AddSegmentRow(&header);
     EXPECT_EQ(grid.GetNumberRows(), 4) << "a number the file cannot hold adds nothing";
+}
+
+TEST_F(DalViewTest, ColumnsAreTypedAndOnlyInvertAndMarkMayBeChanged) {
+    CDALGrid& grid = view->m_grid;
+    const struct {
+        int col;
+        int type;
+        bool readOnly;
+    } columns[] = {{0, GRID_CELL_BUTTON, true}, {1, GRID_CELL_TEXT, true},     {2, GRID_CELL_TEXT, true},
+                   {3, GRID_CELL_DROPLIST, false}, {4, GRID_CELL_CHECKBOX, false}, {5, GRID_CELL_TEXT, true},
+                   {6, GRID_CELL_TEXT, true},   {7, GRID_CELL_TEXT, true},     {8, GRID_CELL_TEXT, true},
+                   {9, GRID_CELL_TEXT, true}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.col);
+        CUGCell cell;
+        ASSERT_EQ(grid.GetCell(c.col, 0, &cell), UG_SUCCESS);
+        EXPECT_EQ(cell.GetCellType(), c.type);
+        EXPECT_EQ(cell.GetReadOnly() != FALSE, c.readOnly);
+        EXPECT_NE(cell.GetHintId(), 0u);
+    }
+    CUGCell invert;
+    grid.GetCell(3, 0, &invert);
+    EXPECT_EQ(std::string(invert.GetLabelText()), "Auto\nNone\n");
+    EXPECT_NE(std::string(grid.HintAt(1, 0, UG_GRID)).find(" Right-click to tune."), std::string::npos);
+}
+
+TEST_F(DalViewTest, AChoiceFromTheInvertListIsWrittenToTheFile) {
+    CDALGrid& grid = view->m_grid;
+    CString chosen = "None";
+    EXPECT_TRUE(grid.NotifyCellType(3, 2, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&chosen)));
+    EXPECT_EQ(InvertOnDisk(2), 0xFFFF);
+    chosen = "Auto";
+    EXPECT_TRUE(grid.NotifyCellType(3, 2, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&chosen)));
+    EXPECT_EQ(InvertOnDisk(2), 0);
+}
+
+TEST_F(DalViewTest, ColumnWidthsAreKeptUnderTheIndexsName) {
+    view->m_grid.SetColWidth(8, 333);
+    CDALView second;
+    ASSERT_TRUE(second.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 780, 380), &frame, 2, nullptr));
+    EXPECT_EQ(second.m_grid.GetColWidth(8), 333);
+    second.DestroyWindow();
+}
+
+TEST_F(DalViewTest, APlayClickAndCommand27003GoToTheSameSegment) {
+    CDALGrid& grid = view->m_grid;
+    const DWORD second = rec.File()->SegmentPositions()[1];
+    RECT rect{};
+    POINT point{};
+    grid.OnLClicked(0, 1, 1, &rect, &point, 0, 0);
+    EXPECT_TRUE(rec.gone.empty()) << "the press alone does nothing";
+    grid.OnLClicked(0, 1, 0, &rect, &point, 0, 0);
+    ASSERT_EQ(rec.gone.size(), 1u);
+    EXPECT_EQ(rec.gone[0], second);
+    EXPECT_EQ(rec.lastFlag, 255);
+    grid.GotoRow(1);
+    view->SendMessage(WM_COMMAND, 27003, 0);
+    ASSERT_EQ(rec.gone.size(), 2u);
+    EXPECT_EQ(rec.gone[1], second);
+    grid.OnLClicked(2, 1, 0, &rect, &point, 0, 0);
+    EXPECT_EQ(rec.gone.size(), 2u) << "only the Play column plays";
+}
+
+TEST_F(DalViewTest, FindMovesToTheNextCellHoldingTheText) {
+    view->m_grid.GotoCell(0, 0);
+    WhenShown<CFindTextDialog>([](CFindTextDialog& dialog) {
+        dialog.GetDlgItem(1001)->SetWindowText("30.0000");
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 57636, 0);
+    EXPECT_EQ(view->m_grid.GetCurrentRow(), 2);
+    EXPECT_EQ(view->m_grid.GetCurrentCol(), 1);
+}
+
+TEST_F(DalViewTest, PrintingPaginatesTheGridAndEndsWithTheFlagCleared) {
+    QImage page(300, 200, QImage::Format_RGB32);
+    QPainter painter(&page);
+    CDC dc(&painter);
+    CPrintInfo info;
+    view->OnBeginPrinting(&dc, &info);
+    EXPECT_TRUE(view->m_printing);
+    EXPECT_GT(info.GetMaxPage(), 1u) << "ten columns do not fit a small page";
+    info.m_nCurPage = 2;
+    view->OnPrint(&dc, &info);
+    EXPECT_EQ(view->m_printPage, 2);
+    view->OnEndPrinting(&dc, &info);
+    EXPECT_FALSE(view->m_printing);
+}
+
+// A grid that looks at the progress dialog while each row is added.
+class WatchedGrid : public CDALGrid {
+public:
+    void AddSegmentRow(const wlseg* header) override {
+        if (m_progress) {
+            ++seenWithProgress;
+            text = std::string(m_progress->GetDlgItem(27604)->GetWindowText());
+            gridHidden = !IsWindowVisible();
+        }
+        CDALGrid::AddSegmentRow(header);
+    }
+    int seenWithProgress = 0;
+    std::string text;
+    bool gridHidden = false;
+};
+
+TEST_F(DalViewTest, LoadingShowsTheFileInAProgressDialogThatGoesWhenDone) {
+    WatchedGrid grid;
+    ASSERT_TRUE(grid.CreateGrid(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &frame, 77));
+    grid.LoadSegments(rec.File());
+    EXPECT_EQ(grid.seenWithProgress, 3);
+    EXPECT_EQ(grid.text, "index.qwq") << "the path relative to the documents folder";
+    EXPECT_TRUE(grid.gridHidden);
+    EXPECT_EQ(grid.m_progress, nullptr);
+    EXPECT_TRUE(grid.IsWindowVisible());
+    EXPECT_EQ(grid.GetNumberRows(), 3);
+    CAudioFile closed;
+    grid.LoadSegments(&closed);
+    EXPECT_EQ(grid.GetNumberRows(), 0) << "no file, no rows";
+    EXPECT_EQ(grid.seenWithProgress, 3);
+    grid.DestroyWindow();
 }
 
 } // namespace

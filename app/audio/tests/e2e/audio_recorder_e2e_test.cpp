@@ -3,14 +3,20 @@
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
 #include "audio/audio_module.h"
+#include "audio/audio_manifest.h"
+#include "audio/audio_player.h"
 #include "audio/audio_view.h"
 #include "audio/dal_view.h"
 #include "dravik/audio_device.h"
 #include "dravik/mixer.h"
+#include "shell/MainFrm.h"
+#include "shell/resource.h"
 #include "shell/tab_view_container.h"
+#include "testing/ui/screenshot.h"
 #include "win/clock.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,30 @@ TEST_F(AudioRecorderTabTest, TheRadioWindowShowsItsBoundRecorderAndItsIndex) {
     view->m_volumeKnobHeld = 0;
     view->UpdateIndicators(9, 80);
     EXPECT_DOUBLE_EQ(view->m_panel.m_volumeKnob.GetPosition(), 80);
+}
+
+// What the operator sees on a machine without a sound card: the panel with its icons and the
+// message saying why nothing records, and the empty index.
+TEST_F(AudioRecorderTabTest, BothTabsAsTheOperatorSeesThem) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    for (const RecorderButtonIcon& icon : kRecorderButtonIcons) {
+        if (!view->GetDlgItem(int(icon.button))) continue;
+        SCOPED_TRACE(icon.button);
+        const std::size_t i = std::size_t(&icon - kRecorderButtonIcons);
+        EXPECT_EQ(view->m_iconButtons[i].GetIconSize(), CSize(icon.size, icon.size));
+        EXPECT_FALSE(view->m_iconButtons[i].GetButtonIcon().isNull());
+    }
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    tabs.SetActiveIndex(TabIndex(tabs, "Audio Recorder"));
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "audio_recorder_tab");
+    const int indexTab = TabIndex(tabs, "Audio Index");
+    tabs.SetActiveIndex(indexTab);
+    ProcessPendingEvents();
+    ExpectScreenshot(tabs.GetView(indexTab)->GetWidget(), "audio_index_tab");
 }
 
 TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
@@ -139,6 +169,63 @@ TEST_F(AudioRecorderTabTest, WithASoundCardSegmentsAreRecordedAndTheIndexFollows
     ProcessPendingEvents();
     SetAudioBackEnd(nullptr);
     vhf->AudioInput = -1;
+}
+
+// The player from the main window's command: its form above the catalog and the current
+// index; a Play click in the catalog opens that recording in the player at that segment; the
+// command again closes the window.
+TEST_F(AudioRecorderTabTest, ThePlayerOpensFromTheMainWindowOnTheRecordings) {
+    CScanApp* scan = CScanApp::GetScanApp();
+    const std::string path = scan->MakeDocPath("Player.qwq");
+    {
+        CAudioFile file;
+        ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        const std::vector<BYTE> audio(8000, 0x55);
+        for (DWORD number = 1; number <= 3; ++number) {
+            dal record{};
+            const DWORD hz = 155475000 + number * 12500;
+            std::memcpy(record.bytes + 4, &hz, 4);
+            std::strcpy(reinterpret_cast<char*>(record.bytes + 53), "County Fire");
+            ASSERT_EQ(file.SegmentStart(record, number), AUDIO_FILE_OK);
+            ASSERT_EQ(file.SegmentAppend(audio.data(), DWORD(audio.size())), AUDIO_FILE_OK);
+            file.SegmentEnd();
+        }
+    }
+    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    main->SendMessage(WM_COMMAND, ID_AUDIO_PLAYER, 0);
+    ProcessPendingEvents();
+    auto* frame = dynamic_cast<CAudioPlayerFrame*>(main->audioPlayerFrame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->m_pPlayer, nullptr);
+    ASSERT_NE(frame->m_pManifest, nullptr);
+    EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(0)), "Audio Manifest");
+    EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(1)), "Current Index");
+    EXPECT_EQ(frame->m_pManifest->m_pPlayer, frame->m_pPlayer);
+    ExpectScreenshot(frame->m_pPlayer->GetWidget(), "audio_player_form");
+
+    CAudioManifest* manifest = frame->m_pManifest;
+    CXTPReportControl& report = manifest->GetReportCtrl();
+    CXTPReportRow* second = nullptr;
+    for (int i = 0; i < report.GetRows()->GetCount(); ++i)
+        if (auto* record = dynamic_cast<CAudioManifestItem*>(report.GetRows()->GetAt(i)->GetRecord()))
+            if (record->m_path == path && record->m_number == 2) second = report.GetRows()->GetAt(i);
+    ASSERT_NE(second, nullptr) << "the new recording is listed";
+    XTP_NM_REPORTRECORDITEM notify{};
+    notify.hdr.idFrom = 100;
+    notify.hdr.code = NM_REPORT_ITEMCLICK;
+    notify.pRow = second;
+    notify.pColumn = manifest->m_columns[manifest_column::Play];
+    manifest->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    EXPECT_EQ(frame->m_pPlayer->File()->Path(), path);
+    CAudioPlayerView* index = frame->m_pPlayer->CurrentIndex();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->m_grid.GetNumberRows(), 3);
+    EXPECT_EQ(index->m_grid.GetCurrentRow(), 1);
+
+    main->SendMessage(WM_COMMAND, ID_AUDIO_PLAYER, 0);
+    ProcessPendingEvents();
+    EXPECT_EQ(main->audioPlayerFrame, nullptr);
 }
 
 } // namespace

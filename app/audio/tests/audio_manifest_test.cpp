@@ -1,0 +1,238 @@
+// The recordings catalog on small files written by the recorder's file object in a temporary
+// home: the time window of each scope at a fixed "now", rows never shown, folders left out, a
+// grown file read past its last segment, events queued while busy, a Play click reaching the
+// player, edits read back from the file, and the player's whole-day date range.
+#include "../../shell/tests/ui_environment.h"
+
+#include "audio/audio_manifest.h"
+#include "audio/audio_player.h"
+#include "shell/generic_report_view.h"
+
+#include "dravik/scan_app.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kNow = 1760000000; // a fixed "now"
+
+dal Record(DWORD hz, const char* text) {
+    dal record{};
+    std::memcpy(record.bytes + 4, &hz, 4);
+    std::strcpy(reinterpret_cast<char*>(record.bytes + 53), text);
+    return record;
+}
+
+// Writes `count` more one-second segments at the given times into `path`.
+void Append(const std::string& path, const std::vector<std::pair<DWORD, std::int32_t>>& segments) {
+    CAudioFile file;
+    ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    const std::vector<BYTE> audio(8000, 0x55);
+    DWORD number = DWORD(file.SegmentPositions().size()) + 1;
+    for (const auto& [hz, time] : segments) {
+        ASSERT_EQ(file.SegmentStart(Record(hz, "Dispatch"), number++), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data(), DWORD(audio.size())), AUDIO_FILE_OK);
+        file.SegmentEnd();
+        // The time the catalog reads is the header's; set it as the segment was heard.
+        const DWORD position = file.SegmentPositions().back();
+        wlseg header{};
+        ASSERT_TRUE(file.ReadHeader(position, &header));
+        SetField(header, wlseg_field::Time, DWORD(time));
+        ASSERT_EQ(file.SegmentHeaderWrite(&header, 2), 0);
+    }
+}
+
+class PlayerDouble : public CAudioView {
+public:
+    PlayerDouble() : CAudioView("P_AudioRecorder", "P", 28497) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MANIFEST_GOTO) gotos.push_back({DWORD(wParam), DWORD(lParam)});
+        if (message == WM_MANIFEST_EDIT) ++edits;
+        return CAudioView::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<DWORD, DWORD>> gotos;
+    int edits = 0;
+};
+
+class AudioManifestTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        TemporaryHomeTest::SetUp();
+        CAudioManifest::s_now = [] { return kNow; };
+        docs = CScanApp::GetScanApp()->MakeDocPath("");
+        main = docs + "/Main.qwq";
+        Append(main, {{155475000, kNow - 3600}, {155475000, kNow - 2 * 86400}, {0, kNow - 60}, {162000000, 0}});
+        ASSERT_TRUE(frame.Open(900, 400));
+    }
+    void TearDown() override {
+        if (frame.m_hWnd) frame.DestroyWindow();
+        CAudioManifest::s_now = nullptr;
+        CAudioManifest::s_chooseScopeFile = nullptr;
+        TemporaryHomeTest::TearDown();
+    }
+    CAudioManifest* Make() {
+        auto* view = new CAudioManifest;
+        EXPECT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 380), &frame, 1, nullptr));
+        view->OnInitialUpdate();
+        return view;
+    }
+    static int Shown(CAudioManifest* view) {
+        int shown = 0;
+        CXTPReportRecords* records = view->GetReportCtrl().GetRecords();
+        for (int i = 0; i < records->GetCount(); ++i)
+            shown += records->GetAt(i)->IsVisible() ? 1 : 0;
+        return shown;
+    }
+    std::string docs, main;
+    HostFrame frame;
+};
+
+TEST_F(AudioManifestTest, ScopesShowTheirWindowAndNeverTimeOrFrequencyZero) {
+    CAudioManifest* view = Make();
+    EXPECT_EQ(view->m_scope, manifest_code::OneWeek) << "the first start shows one week";
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 4) << "a record for every segment";
+    const struct {
+        int scope;
+        int shown;
+    } cases[] = {{manifest_code::OneDay, 1},
+                 {manifest_code::TwoDays, 1},
+                 {manifest_code::OneWeek, 2},
+                 {manifest_code::AllRecorded, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scope);
+        view->SetScope(c.scope, 0);
+        EXPECT_EQ(Shown(view), c.shown);
+        EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("AudioManifest", "Scope", 0), c.scope);
+    }
+    EXPECT_EQ(view->m_windowEnd, kNow + 31536000);
+
+    // The one-file scope asks for its file; cancelled, nothing changes.
+    CAudioManifest::s_chooseScopeFile = [](const std::string&) { return std::string(); };
+    view->SetScope(manifest_code::OneFile, 0);
+    EXPECT_EQ(view->m_scope, manifest_code::AllRecorded);
+    CAudioManifest::s_chooseScopeFile = [&](const std::string&) { return main; };
+    view->SetScope(manifest_code::OneFile, 0);
+    EXPECT_EQ(view->m_scope, manifest_code::OneFile);
+    EXPECT_EQ(Shown(view), 2);
+}
+
+TEST_F(AudioManifestTest, HiddenFoldersAndCatalogAreNotSearchedAndAGrownFileIsReadPastItsEnd) {
+    QDir(QString::fromStdString(docs)).mkpath(".hidden");
+    QDir(QString::fromStdString(docs)).mkpath("CATALOG");
+    QDir(QString::fromStdString(docs)).mkpath("Old");
+    Append(docs + "/.hidden/a.qwq", {{146000000, kNow - 10}});
+    Append(docs + "/CATALOG/b.qwq", {{146000000, kNow - 10}});
+    Append(docs + "/Old/c.QWQ", {{146000000, kNow - 10}});
+    CAudioManifest* view = Make();
+    EXPECT_EQ(view->m_tracks.size(), 2u) << "Main.qwq and Old/c.QWQ";
+    EXPECT_EQ(view->ScanFile(main), 0) << "an unchanged file is not read";
+    Append(main, {{146520000, kNow - 5}});
+    EXPECT_EQ(view->ScanFile(main), 1) << "only the new segment";
+    EXPECT_EQ(view->m_tracks[std::size_t(view->m_trackIndex.at(QString::fromStdString(main).toLower().toStdString()))]
+                  .segments.size(),
+              5u);
+}
+
+TEST_F(AudioManifestTest, EventsWaitWhileBusyAndANewerOneReplacesTheQueuedOne) {
+    CAudioManifest* view = Make();
+    ASSERT_EQ(view->IsBusy(), 1) << "no player yet";
+    CAudioFile file;
+    ASSERT_EQ(file.Open(main, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    wlseg header{};
+    ASSERT_TRUE(file.ReadHeader(file.SegmentPositions()[0], &header));
+    view->OnSegmentUpdate(main, &header, 2);
+    SetField(header, wlseg_field::Frequency, 460000000);
+    view->OnSegmentUpdate(main, &header, 2);
+    view->OnSegmentUpdate(docs + "/notes.txt", &header, 2);
+    EXPECT_EQ(view->m_pending.size(), 1u) << "the same segment's later event; other files never queue";
+
+    PlayerDouble player;
+    ASSERT_TRUE(player.CreateForm(&frame, 2, WS_CHILD, nullptr));
+    view->m_pPlayer = &player;
+    view->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_TRUE(view->m_pending.empty());
+    const FTRACK& track = view->m_tracks[0];
+    EXPECT_EQ(track.segments[0].frequency, 460000000u) << "replayed";
+    view->m_pPlayer = nullptr;
+    player.DestroyWindow();
+}
+
+TEST_F(AudioManifestTest, APlayClickSendsThePlayerToTheSegmentAndEditsReachTheFile) {
+    CAudioManifest* view = Make();
+    PlayerDouble player;
+    ASSERT_TRUE(player.CreateForm(&frame, 2, WS_CHILD, nullptr));
+    view->m_pPlayer = &player;
+    view->SetScope(manifest_code::AllRecorded, 0);
+    CXTPReportControl& report = view->GetReportCtrl();
+    CXTPReportRow* row = nullptr;
+    for (int i = 0; i < report.GetRows()->GetCount() && !row; ++i)
+        if (report.GetRows()->GetAt(i)->GetRecord()) row = report.GetRows()->GetAt(i);
+    ASSERT_NE(row, nullptr);
+    auto* record = dynamic_cast<CAudioManifestItem*>(row->GetRecord());
+    XTP_NM_REPORTRECORDITEM notify{};
+    notify.hdr.idFrom = 100;
+    notify.hdr.code = NM_REPORT_ITEMCLICK;
+    notify.pRow = row;
+    notify.pColumn = view->m_columns[manifest_column::Info];
+    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    EXPECT_TRUE(player.gotos.empty()) << "only the Play column plays";
+    notify.pColumn = view->m_columns[manifest_column::Play];
+    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    ASSERT_EQ(player.gotos.size(), 1u);
+    EXPECT_EQ(player.gotos[0], std::make_pair(record->m_number, record->m_offset));
+    EXPECT_EQ(view->m_selection.path, main);
+
+    // Info is split into the three texts; Freq writes the frequency only.
+    static_cast<CGenericReportTextItem*>(record->GetItem(1))->SetValue("Engine 5, Main St, Fire");
+    notify.hdr.code = NM_REPORT_VALUECHANGED;
+    notify.pColumn = view->m_columns[manifest_column::Info];
+    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    static_cast<CGenericReportFreqItem*>(record->GetItem(3))->SetFrequency(151000000);
+    notify.pColumn = view->m_columns[manifest_column::Freq];
+    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    EXPECT_EQ(player.edits, 2);
+    CAudioFile file;
+    ASSERT_EQ(file.Open(main, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+    wlseg header{};
+    ASSERT_TRUE(file.ReadHeader(record->m_offset, &header));
+    EXPECT_EQ(GetField(header, wlseg_field::Frequency), 151000000u);
+    EXPECT_EQ(ManifestInfoText(header, false), "Engine 5, Main St, Fire");
+    EXPECT_EQ(header.bytes[wlseg_field::Text1.offset + 8], 0);
+    view->m_pPlayer = nullptr;
+    player.DestroyWindow();
+}
+
+TEST(AudioManifestCells, LengthsAndTheDateRangesWholeDays) {
+    const struct {
+        DWORD seconds;
+        const char* text;
+    } lengths[] = {{0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {3725, "62:05"}};
+    for (const auto& c : lengths) {
+        CAudioManifestSecondsItem item(c.seconds);
+        EXPECT_EQ(std::string(item.GetCaption(nullptr)), c.text);
+    }
+    EXPECT_EQ(ManifestSeconds(8001, 8000), 2u) << "a part second counts";
+
+    std::tm d1{};
+    d1.tm_year = 125, d1.tm_mon = 5, d1.tm_mday = 3, d1.tm_hour = 14, d1.tm_min = 20, d1.tm_isdst = -1;
+    std::tm d2 = d1;
+    d2.tm_mday = 5, d2.tm_hour = 9, d2.tm_min = 5;
+    const auto [begin, end] = CAudioPlayer::WholeDays(std::mktime(&d1), std::mktime(&d2));
+    const std::time_t b = std::time_t(begin), e = std::time_t(end);
+    const std::tm first = *std::localtime(&b);
+    EXPECT_EQ(first.tm_mday, 3);
+    EXPECT_EQ(first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec, 0);
+    const std::tm last = *std::localtime(&e);
+    EXPECT_EQ(last.tm_mday, 5);
+    EXPECT_EQ(last.tm_hour * 3600 + last.tm_min * 60 + last.tm_sec, 86399) << "to the day's last second";
+}
+
+} // namespace
