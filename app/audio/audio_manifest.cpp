@@ -18,12 +18,12 @@
 #include <QString>
 
 #include <algorithm>
-#include <functional>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -41,9 +41,9 @@ struct ColumnSpec {
     bool sortable;
 };
 const ColumnSpec kColumns[manifest_column::Count] = {
-    {"Play", 38, DT_RIGHT, false},  {"Info", 208, DT_LEFT, true},    {"Date", 140, DT_CENTER, true},
-    {"Freq", 104, DT_RIGHT, true},  {"ID Code", 82, DT_CENTER, true}, {"Notes", 68, DT_LEFT, true},
-    {"Min", 52, DT_CENTER, true},   {"Radio", 150, DT_LEFT, false},  {"File", 260, DT_LEFT, true},
+    {"Play", 38, DT_RIGHT, false}, {"Info", 208, DT_LEFT, true},     {"Date", 140, DT_CENTER, true},
+    {"Freq", 104, DT_RIGHT, true}, {"ID Code", 82, DT_CENTER, true}, {"Notes", 68, DT_LEFT, true},
+    {"Min", 52, DT_CENTER, true},  {"Radio", 150, DT_LEFT, false},   {"File", 260, DT_LEFT, true},
 };
 
 std::string Lower(const std::string& text) {
@@ -97,14 +97,14 @@ int RewriteSegmentHeader(const std::string& path, DWORD position, const std::fun
     WAVEFORMATEX format{};
     int status = ValidateAudioFile(fd, &dataEnd, &chainBase, &format);
     wlseg header{};
-    if (status == AUDIO_FILE_OK &&
-        (position == 0 || position > dataEnd ||
-         ::pread(fd, header.bytes, WLSEG_BYTES, off_t(position)) != WLSEG_BYTES ||
-         GetField(header, wlseg_field::SelfOffset) != position))
+    if (status == AUDIO_FILE_OK && (position == 0 || position > dataEnd ||
+                                    ::pread(fd, header.bytes, WLSEG_BYTES, off_t(position)) != WLSEG_BYTES ||
+                                    GetField(header, wlseg_field::SelfOffset) != position))
         status = AUDIO_FILE_E_POSITION;
     if (status == AUDIO_FILE_OK) {
         change(header);
-        if (::pwrite(fd, header.bytes, WLSEG_BYTES, off_t(position)) != WLSEG_BYTES) status = AUDIO_FILE_E_WRITE;
+        if (::pwrite(fd, header.bytes, WLSEG_BYTES, off_t(position)) != WLSEG_BYTES)
+            status = AUDIO_FILE_E_WRITE;
     }
     ::close(fd);
     return status;
@@ -269,7 +269,8 @@ int CAudioManifest::OnCreate(LPCREATESTRUCT cs) {
     CXTPReportControl& report = GetReportCtrl();
     for (int i = 0; i < manifest_column::Count; ++i) {
         const ColumnSpec& spec = kColumns[i];
-        const int width = app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), spec.width);
+        const int width =
+            app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), spec.width);
         auto* column = new CXTPReportColumn(i, spec.heading, width, TRUE, -1, spec.sortable ? TRUE : FALSE);
         column->SetAlignment(spec.alignment);
         column->EnableResize(TRUE);
@@ -348,7 +349,8 @@ void CAudioManifest::Search() {
         ++count;
         for (FSEGMENT& segment : track.segments)
             if (segment.record >= 0)
-                if (CXTPReportRecord* record = report.GetRecords()->GetAt(segment.record)) record->SetVisible(FALSE);
+                if (CXTPReportRecord* record = report.GetRecords()->GetAt(segment.record))
+                    record->SetVisible(FALSE);
         track.segments.clear();
         auto found = m_trackIndex.find(Lower(track.path));
         if (found != m_trackIndex.end() && found->second == int(i)) m_trackIndex.erase(found);
@@ -376,7 +378,8 @@ int CAudioManifest::ScanFolder(const std::string& folder) {
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (entry.isDir()) {
-            if (name.startsWith('.') || name.compare("Catalog", Qt::CaseInsensitive) == 0 || entry.isSymLink())
+            if (name.startsWith('.') || name.compare("Catalog", Qt::CaseInsensitive) == 0 ||
+                entry.isSymLink())
                 continue;
             count += ScanFolder(entry.filePath().toStdString());
         } else if (name.endsWith(QString::fromStdString(m_extension), Qt::CaseInsensitive)) {
@@ -499,7 +502,8 @@ void CAudioManifest::AddRecord(FSEGMENT& segment, int track) {
 }
 
 void CAudioManifest::OnSegmentUpdate(const std::string& path, const wlseg* header, int) {
-    if (!QString::fromStdString(path).endsWith(QString::fromStdString(m_extension), Qt::CaseInsensitive)) return;
+    if (!QString::fromStdString(path).endsWith(QString::fromStdString(m_extension), Qt::CaseInsensitive))
+        return;
     if (IsBusy()) {
         Queue(path, header);
         return;
@@ -539,7 +543,8 @@ void CAudioManifest::OnSegmentUpdate(const std::string& path, const wlseg* heade
         AddRecord(*found, index);
         SetScope(m_scope, 1);
     } else {
-        if (auto* record = dynamic_cast<CAudioManifestItem*>(GetReportCtrl().GetRecords()->GetAt(found->record)))
+        if (auto* record =
+                dynamic_cast<CAudioManifestItem*>(GetReportCtrl().GetRecords()->GetAt(found->record)))
             record->Update(*found);
         GetReportCtrl().RedrawControl();
     }
@@ -566,8 +571,8 @@ void CAudioManifest::Refresh(int force) {
             bool visible = m_windowStart <= time && time <= m_windowEnd && segment.time != 0 &&
                            segment.frequency != 0 && !track.missing;
             if (visible && m_scope == manifest_code::OneFile && !m_scopeFile.empty())
-                visible = QString::fromStdString(track.path).compare(QString::fromStdString(m_scopeFile),
-                                                                     Qt::CaseInsensitive) == 0;
+                visible = QString::fromStdString(track.path)
+                              .compare(QString::fromStdString(m_scopeFile), Qt::CaseInsensitive) == 0;
             CXTPReportRecord* record = report.GetRecords()->GetAt(segment.record);
             if (record && (record->IsVisible() != FALSE) != visible) {
                 record->SetVisible(visible);
@@ -654,8 +659,8 @@ void CAudioManifest::SetGroup(int on) {
 void CAudioManifest::SetFilterText(const CString& text) {
     BeginWaitCursor();
     CXTPReportControl& report = GetReportCtrl();
-    if (QString::fromStdString(std::string(text)).compare(QString::fromStdString(std::string(report.GetFilterText())),
-                                                          Qt::CaseInsensitive) != 0) {
+    if (QString::fromStdString(std::string(text))
+            .compare(QString::fromStdString(std::string(report.GetFilterText())), Qt::CaseInsensitive) != 0) {
         report.SetFilterText(text.c_str());
         report.Populate();
     }
@@ -683,7 +688,8 @@ void CAudioManifest::OnPlayClick(NMHDR* header, LRESULT* result) {
 void CAudioManifest::OnValueChanged(NMHDR* header, LRESULT* result) {
     if (result) *result = 0;
     const auto* notify = reinterpret_cast<const XTP_NM_REPORTRECORDITEM*>(header);
-    auto* record = notify && notify->pRow ? dynamic_cast<CAudioManifestItem*>(notify->pRow->GetRecord()) : nullptr;
+    auto* record =
+        notify && notify->pRow ? dynamic_cast<CAudioManifestItem*>(notify->pRow->GetRecord()) : nullptr;
     if (!record || !notify->pColumn) return;
     if (m_pPlayer && m_pPlayer->m_hWnd) m_pPlayer->SendMessage(WM_MANIFEST_EDIT, 0, 0);
     const int column = notify->pColumn->GetIndex();
@@ -698,12 +704,14 @@ void CAudioManifest::OnValueChanged(NMHDR* header, LRESULT* result) {
         status = RewriteSegmentHeader(record->m_path, record->m_offset, [&](wlseg& segment) {
             std::string rest = text;
             for (RecordField field : {wlseg_field::Text1, wlseg_field::Text2, wlseg_field::Text3}) {
-                const std::size_t cut = field.offset == wlseg_field::Text3.offset ? std::string::npos : rest.find(", ");
+                const std::size_t cut =
+                    field.offset == wlseg_field::Text3.offset ? std::string::npos : rest.find(", ");
                 const std::string part = rest.substr(0, cut);
                 rest = cut == std::string::npos ? std::string() : rest.substr(cut + 2);
                 std::memset(segment.bytes + field.offset, 0, field.width);
                 // Always NUL-terminated within the field.
-                std::memcpy(segment.bytes + field.offset, part.data(), std::min<std::size_t>(part.size(), field.width - 1));
+                std::memcpy(segment.bytes + field.offset, part.data(),
+                            std::min<std::size_t>(part.size(), field.width - 1));
             }
         });
     } else {

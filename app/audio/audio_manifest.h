@@ -23,7 +23,8 @@ inline constexpr UINT WM_MANIFEST_EDIT = 0x7D16;
 namespace manifest_code {
 inline constexpr int OneDay = 28581, TwoDays = 28582, OneWeek = 28583, OneMonth = 28584, OneYear = 28585,
                      AllRecorded = 28586, DateRange = 29866, OneFile = 30148;
-inline constexpr int SortDate = 28587, SortInfo = 28588, SortFrequency = 28589, SortId = 28590, SortFile = 28849;
+inline constexpr int SortDate = 28587, SortInfo = 28588, SortFrequency = 28589, SortId = 28590,
+                     SortFile = 28849;
 } // namespace manifest_code
 
 // One segment of a recording file as the catalog keeps it.
@@ -89,7 +90,8 @@ public:
     CAudioManifestItem(const FSEGMENT& segment, const std::string& path, int track);
     // The cells again from the segment (a segment event rewrote it).
     void Update(const FSEGMENT& segment);
-    void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs, XTP_REPORTRECORDITEM_METRICS* metrics) override;
+    void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                        XTP_REPORTRECORDITEM_METRICS* metrics) override;
 
     std::string m_file; // the path with the documents folder taken off
     std::string m_path; // the full path
@@ -107,7 +109,8 @@ public:
 
 // Column positions, in the order the catalog adds them.
 namespace manifest_column {
-inline constexpr int Play = 0, Info = 1, Date = 2, Freq = 3, IdCode = 4, Notes = 5, Min = 6, Radio = 7, File = 8;
+inline constexpr int Play = 0, Info = 1, Date = 2, Freq = 3, IdCode = 4, Notes = 5, Min = 6, Radio = 7,
+                     File = 8;
 inline constexpr int Count = 9;
 } // namespace manifest_column
 

@@ -1,22 +1,22 @@
 #include "audio/audio_module.h"
 
-#include "audio/audio_rack.h"
-#include "audio/audio_view.h"
 #include "audio/audio_manifest.h"
 #include "audio/audio_player.h"
+#include "audio/audio_rack.h"
+#include "audio/audio_view.h"
 #include "audio/dal_view.h"
 #include "audio/recorder_icons.h"
 
+#include "dravik/ui/object_doc.h"
 #include "mfc/dialog_template.h"
+#include "mfc/doc_template.h"
 #include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
 #include "shell/Veltrim.h"
-#include "shell/resource.h"
-#include "dravik/ui/object_doc.h"
-#include "mfc/doc_template.h"
 #include "shell/app_classes.h"
 #include "shell/audio_rec.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
 
@@ -97,11 +97,12 @@ void InstallAudioWindows() {
     AddRecorderIcons(VeltrimResources());
     AddAudioIndexResources(VeltrimResources());
     VeltrimResources().AddDialog(CAudioPlayer::IDD, AudioPlayerFormTemplate());
-    NameCreatableClasses({RUNTIME_CLASS(CDALView), RUNTIME_CLASS(CAudioManifest), RUNTIME_CLASS(CAudioPlayerView),
-                          RUNTIME_CLASS(CAudioPlayer), RUNTIME_CLASS(CAudioPlayerFrame)});
+    NameCreatableClasses({RUNTIME_CLASS(CDALView), RUNTIME_CLASS(CAudioManifest),
+                          RUNTIME_CLASS(CAudioPlayerView), RUNTIME_CLASS(CAudioPlayer),
+                          RUNTIME_CLASS(CAudioPlayerFrame)});
     RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
-        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc), RUNTIME_CLASS(CAudioPlayerFrame),
-                                     RUNTIME_CLASS(CAudioView));
+        return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
+                                     RUNTIME_CLASS(CAudioPlayerFrame), RUNTIME_CLASS(CAudioView));
     });
     CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
     CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;

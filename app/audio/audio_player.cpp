@@ -8,8 +8,8 @@
 #include "dravik/scan_app.h"
 #include "mfc/control_bar.h"
 #include "mfc/ddx.h"
-#include "mfc/document.h"
 #include "mfc/dialog_template.h"
+#include "mfc/document.h"
 #include "mfc/win_app.h"
 #include "shell/MainFrm.h"
 #include "shell/tab_view_container.h"
@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr UINT kSortList = 0x6FCE, kTimeWindowList = 28623, kSpeakerList = 28549, kGroup = 28532, kSearch = 28094;
+constexpr UINT kSortList = 0x6FCE, kTimeWindowList = 28623, kSpeakerList = 28549, kGroup = 28532,
+               kSearch = 28094;
 constexpr DWORD kTabContainerStyle = 0x50008243;
 constexpr const char* kSection = "AudioPlayer";
 
@@ -29,10 +30,11 @@ struct ListEntry {
     const char* text;
     int code;
 };
-const ListEntry kTimeWindows[] = {{"One Day", manifest_code::OneDay},         {"Two Days", manifest_code::TwoDays},
-                                  {"One Week", manifest_code::OneWeek},       {"One Month", manifest_code::OneMonth},
-                                  {"One Year", manifest_code::OneYear},       {"All Recorded", manifest_code::AllRecorded},
-                                  {"Date Range", manifest_code::DateRange}};
+const ListEntry kTimeWindows[] = {
+    {"One Day", manifest_code::OneDay},      {"Two Days", manifest_code::TwoDays},
+    {"One Week", manifest_code::OneWeek},    {"One Month", manifest_code::OneMonth},
+    {"One Year", manifest_code::OneYear},    {"All Recorded", manifest_code::AllRecorded},
+    {"Date Range", manifest_code::DateRange}};
 const ListEntry kSorts[] = {{"Date/Time", manifest_code::SortDate},
                             {"Description", manifest_code::SortInfo},
                             {"Frequency", manifest_code::SortFrequency},
@@ -70,14 +72,17 @@ DialogTemplate AudioPlayerFormTemplate() {
     form.cy = 196;
     // The catalog's filters and the speaker.
     form.Add(dlg::LText("Show:", 28626, 7, 180, 22, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kTimeWindowList, 30, 178, 70, 90), CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
+        .Add(dlg::Styled(dlg::ComboBox(kTimeWindowList, 30, 178, 70, 90),
+                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
         .Add(dlg::LText("Sort:", 28627, 106, 180, 20, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kSortList, 128, 178, 70, 80), CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
+        .Add(dlg::Styled(dlg::ComboBox(kSortList, 128, 178, 70, 80),
+                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
         .Add(dlg::CheckBox("Group", kGroup, 204, 179, 34, 12))
         .Add(dlg::LText("Search:", 28628, 244, 180, 28, 10))
         .Add(dlg::EditText(kSearch, 274, 178, 90, 12))
         .Add(dlg::LText("Speaker:", 28629, 370, 180, 32, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kSpeakerList, 404, 178, 110, 80), CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+        .Add(dlg::Styled(dlg::ComboBox(kSpeakerList, 404, 178, 110, 80),
+                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
     return form;
 }
 
@@ -106,7 +111,8 @@ void CAudioPlayer::DoDataExchange(CDataExchange* dx) {
     if (!m_sortList.m_hWnd && GetDlgItem(int(kSortList))) DDX_Control(dx, int(kSortList), m_sortList);
     if (!m_timeWindowList.m_hWnd && GetDlgItem(int(kTimeWindowList)))
         DDX_Control(dx, int(kTimeWindowList), m_timeWindowList);
-    if (!m_speakerList.m_hWnd && GetDlgItem(int(kSpeakerList))) DDX_Control(dx, int(kSpeakerList), m_speakerList);
+    if (!m_speakerList.m_hWnd && GetDlgItem(int(kSpeakerList)))
+        DDX_Control(dx, int(kSpeakerList), m_speakerList);
     if (GetDlgItem(int(kGroup))) DDX_Check(dx, int(kGroup), m_bGroup);
 }
 
@@ -142,7 +148,8 @@ void CAudioPlayer::OnInitialUpdate() {
         m_bGroup = app->GetProfileIntA(section, "Group", 0) ? TRUE : FALSE;
         if (m_timeWindowList.m_hWnd)
             SelectCode(m_timeWindowList, app->GetProfileIntA(section, "Scope", manifest_code::OneWeek));
-        if (m_sortList.m_hWnd) SelectCode(m_sortList, app->GetProfileIntA(section, "Sort", manifest_code::SortDate));
+        if (m_sortList.m_hWnd)
+            SelectCode(m_sortList, app->GetProfileIntA(section, "Sort", manifest_code::SortDate));
         m_rangeBegin = std::uint32_t(app->GetProfileIntA(section, "TimeWindowBegin", int(now)));
         m_rangeEnd = std::uint32_t(app->GetProfileIntA(section, "TimeWindowEnd", int(now)));
         UpdateData(FALSE);
@@ -228,13 +235,15 @@ void CAudioPlayer::OnSortChosen() {
 // segment; a call that does not match the catalog's selection is ignored.
 LRESULT CAudioPlayer::OnManifestGoto(WPARAM number, LPARAM position) {
     CAudioManifest* manifest = Manifest();
-    if (!manifest || manifest->m_selection.number != DWORD(number) || manifest->m_selection.offset != DWORD(position))
+    if (!manifest || manifest->m_selection.number != DWORD(number) ||
+        manifest->m_selection.offset != DWORD(position))
         return 0;
     BeginWaitCursor();
     const std::string& path = manifest->m_selection.path;
     CAudioPlayerView* index = CurrentIndex();
     if (!File()->IsOpen() ||
-        QString::fromStdString(File()->Path()).compare(QString::fromStdString(path), Qt::CaseInsensitive) != 0) {
+        QString::fromStdString(File()->Path()).compare(QString::fromStdString(path), Qt::CaseInsensitive) !=
+            0) {
         const BYTE role = m_role;
         Reset();
         SetFile(path);
@@ -255,7 +264,8 @@ LRESULT CAudioPlayer::OnManifestGoto(WPARAM number, LPARAM position) {
 // Replaces the recorder's: a file given up is let go, and every event goes on to the catalog.
 void CAudioPlayer::UpdateSegment(const std::string& path, const wlseg* header, DWORD value) {
     if (header == nullptr && File()->IsOpen() &&
-        QString::fromStdString(File()->Path()).compare(QString::fromStdString(path), Qt::CaseInsensitive) == 0) {
+        QString::fromStdString(File()->Path()).compare(QString::fromStdString(path), Qt::CaseInsensitive) ==
+            0) {
         const BYTE role = m_role;
         Reset();
         SetFile("");

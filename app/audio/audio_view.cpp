@@ -131,8 +131,8 @@ DialogTemplate AudioViewFormTemplate() {
         const char* caption;
         UINT id;
         bool check;
-    } large[] = {{"File...", 26009, false}, {"Auto", 26010, false},    {"Mute", kMute, true},
-                 {"Setup", 26046, false},   {"Volume", 26047, false},  {"Rec Level", 26048, false},
+    } large[] = {{"File...", 26009, false}, {"Auto", 26010, false},   {"Mute", kMute, true},
+                 {"Setup", 26046, false},   {"Volume", 26047, false}, {"Rec Level", 26048, false},
                  {"Folder", 26051, false}};
     x = 7;
     for (const auto& button : large) {
@@ -259,8 +259,12 @@ void CAudioView::ShowButtonIcons() {
         const RecorderButtonIcon& icon = kRecorderButtonIcons[i];
         CXTPButton& button = m_iconButtons[i];
         if (!button.m_hWnd) continue;
-        if (icon.button == kMute)
+        if (icon.button == kMute) {
             if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->StyleMuteButton(&button, nullptr);
+            // The panel's large buttons are wide, not tall: the icon goes before the caption.
+            button.SetTextImageRelation(xtpButtonImageBeforeText);
+            button.SetImageGap(3);
+        }
         button.SetIcon(CSize(icon.size, icon.size), icon.icon, icon.hotIcon);
     }
 }

@@ -8,8 +8,8 @@
 #include "audio/recorder_icons.h"
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
-#include "toolkit/button.h"
 #include "shell/audio_rec.h"
+#include "toolkit/button.h"
 
 #include <iterator>
 #include <string>

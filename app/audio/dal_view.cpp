@@ -330,10 +330,10 @@ void CDALGrid::FillRow(long row, const wlseg& header) {
     SetRowCell(0, row, ">>>");
     const DWORD hz = GetField(header, wlseg_field::Frequency);
     SetRowCell(1, row,
-                 Trimmed(hz > 30000000 ? format_freq_vhf(hz)
-                         : m_hfInMHz   ? format_freq_lhf(hz)
-                                       : format_freq_hf(hz))
-                     .c_str());
+               Trimmed(hz > 30000000 ? format_freq_vhf(hz)
+                       : m_hfInMHz   ? format_freq_lhf(hz)
+                                     : format_freq_hf(hz))
+                   .c_str());
     IdRecord id{};
     std::memcpy(&id, header.bytes + wlseg_field::Id.offset, sizeof id);
     SetRowCell(2, row, Trimmed(format_user(id)).c_str());
@@ -481,7 +481,8 @@ BOOL CDALView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 void CDALView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
-    const int pages = m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
+    const int pages =
+        m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
     if (info) info->SetMaxPage(UINT(pages > 0 ? pages : 1));
     m_printing = true;
 }
@@ -527,22 +528,28 @@ void CFindTextDialog::DoDataExchange(CDataExchange* dx) {
 }
 
 void AddAudioIndexResources(CResourceModule& module) {
-    module.AddDialog(27408, dlg::Form("Loading Recording", {
-                                                               dlg::Line({dlg::LText("", kProgressText, 0, 0, 200, 10)}),
-                                                               dlg::Line({dlg::Control("", kProgressBar, "msctls_progress32",
-                                                                                       WS_BORDER, 0, 0, 200, 10)}),
-                                                           }));
-    module.AddDialog(kFindTextDialog,
-                     dlg::Form("Find text", {
-                                                dlg::Field("Find:", dlg::EditText(kFindTextEdit, 0, 0, 140, 12)),
-                                                dlg::Buttons({dlg::DefPushButton("OK", IDOK),
-                                                              dlg::PushButton("Cancel", IDCANCEL)}),
-                                            }));
+    module.AddDialog(27408, dlg::Form("Loading Recording",
+                                      {
+                                          dlg::Line({dlg::LText("", kProgressText, 0, 0, 200, 10)}),
+                                          dlg::Line({dlg::Control("", kProgressBar, "msctls_progress32",
+                                                                  WS_BORDER, 0, 0, 200, 10)}),
+                                      }));
+    module.AddDialog(
+        kFindTextDialog,
+        dlg::Form("Find text",
+                  {
+                      dlg::Field("Find:", dlg::EditText(kFindTextEdit, 0, 0, 140, 12)),
+                      dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
+                  }));
     const std::pair<UINT, const char*> hints[] = {
-        {28115, "Frequency of the segment."},   {28116, "ID heard in the segment, or its voice inversion."},
-        {28117, "What the radio reported."},    {28118, "Date the segment was recorded."},
-        {28119, "Time the segment began."},      {28120, "Length of the segment."},
-        {28122, "Click to play the segment."},  {28123, "Where the segment lies in the file."},
+        {28115, "Frequency of the segment."},
+        {28116, "ID heard in the segment, or its voice inversion."},
+        {28117, "What the radio reported."},
+        {28118, "Date the segment was recorded."},
+        {28119, "Time the segment began."},
+        {28120, "Length of the segment."},
+        {28122, "Click to play the segment."},
+        {28123, "Where the segment lies in the file."},
         {28700, "Marked segment."},
     };
     for (const auto& [id, text] : hints)

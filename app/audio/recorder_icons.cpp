@@ -18,8 +18,12 @@ QImage TransportIcon(Transport kind) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 70, 140));
-    auto left = [&](qreal x) { p.drawPolygon(QPolygonF({QPointF(x, 8), QPointF(x + 6, 3), QPointF(x + 6, 13)})); };
-    auto right = [&](qreal x) { p.drawPolygon(QPolygonF({QPointF(x, 3), QPointF(x + 6, 8), QPointF(x, 13)})); };
+    auto left = [&](qreal x) {
+        p.drawPolygon(QPolygonF({QPointF(x, 8), QPointF(x + 6, 3), QPointF(x + 6, 13)}));
+    };
+    auto right = [&](qreal x) {
+        p.drawPolygon(QPolygonF({QPointF(x, 3), QPointF(x + 6, 8), QPointF(x, 13)}));
+    };
     switch (kind) {
     case Transport::Rewind:
         p.drawRect(QRectF(2, 3, 2, 10));
@@ -65,7 +69,8 @@ QImage Crossed(QImage image) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(200, 30, 30), image.width() / 10.0));
-    p.drawLine(QPointF(image.width() * 0.2, image.height() * 0.8), QPointF(image.width() * 0.8, image.height() * 0.2));
+    p.drawLine(QPointF(image.width() * 0.2, image.height() * 0.8),
+               QPointF(image.width() * 0.8, image.height() * 0.2));
     return image;
 }
 
@@ -75,19 +80,28 @@ QImage Recording(QImage image) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(210, 30, 30));
-    p.drawEllipse(QRectF(image.width() * 0.62, image.height() * 0.02, image.width() * 0.34, image.height() * 0.34));
+    p.drawEllipse(
+        QRectF(image.width() * 0.62, image.height() * 0.02, image.width() * 0.34, image.height() * 0.34));
     return image;
 }
 
 } // namespace
 
 void AddRecorderIcons(CResourceModule& module) {
-    const std::pair<unsigned, Transport> transport[] = {
-        {26018, Transport::Rewind}, {26003, Transport::Back}, {26005, Transport::Pause},
-        {26001, Transport::Forward}, {26002, Transport::End}, {26008, Transport::ToMain},
-        // The audio player's own transport icons.
-        {28517, Transport::Rewind}, {28519, Transport::Back}, {27421, Transport::Pause},
-        {28516, Transport::Forward}, {28518, Transport::End}, {27420, Transport::Play}, {28520, Transport::Stop}};
+    const std::pair<unsigned, Transport> transport[] = {{26018, Transport::Rewind},
+                                                        {26003, Transport::Back},
+                                                        {26005, Transport::Pause},
+                                                        {26001, Transport::Forward},
+                                                        {26002, Transport::End},
+                                                        {26008, Transport::ToMain},
+                                                        // The audio player's own transport icons.
+                                                        {28517, Transport::Rewind},
+                                                        {28519, Transport::Back},
+                                                        {27421, Transport::Pause},
+                                                        {28516, Transport::Forward},
+                                                        {28518, Transport::End},
+                                                        {27420, Transport::Play},
+                                                        {28520, Transport::Stop}};
     for (const auto& [id, kind] : transport)
         module.AddIcon(id, TransportIcon(kind));
     const QColor steel(70, 90, 110), sand(210, 170, 60);

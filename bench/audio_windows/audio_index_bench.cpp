@@ -60,7 +60,8 @@ void BM_LoadTenThousandSegments(benchmark::State& state) {
     for (auto _ : state)
         recording.view->LoadFile(recording.recorder.File());
     state.counters["rows"] = double(recording.view->m_grid.GetNumberRows());
-    state.counters["rows/s"] = benchmark::Counter(double(kSegments), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kSegments), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadTenThousandSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
 

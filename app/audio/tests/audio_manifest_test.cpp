@@ -69,7 +69,9 @@ protected:
         CAudioManifest::s_now = [] { return kNow; };
         docs = CScanApp::GetScanApp()->MakeDocPath("");
         main = docs + "/Main.qwq";
-        Append(main, {{155475000, kNow - 3600}, {155475000, kNow - 2 * 86400}, {0, kNow - 60}, {162000000, 0}});
+        Append(
+            main,
+            {{155475000, kNow - 3600}, {155475000, kNow - 2 * 86400 - 60}, {0, kNow - 60}, {162000000, 0}});
         ASSERT_TRUE(frame.Open(900, 400));
     }
     void TearDown() override {
@@ -80,7 +82,8 @@ protected:
     }
     CAudioManifest* Make() {
         auto* view = new CAudioManifest;
-        EXPECT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 380), &frame, 1, nullptr));
+        EXPECT_TRUE(
+            view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 380), &frame, 1, nullptr));
         view->OnInitialUpdate();
         return view;
     }
@@ -136,7 +139,8 @@ TEST_F(AudioManifestTest, HiddenFoldersAndCatalogAreNotSearchedAndAGrownFileIsRe
     EXPECT_EQ(view->ScanFile(main), 0) << "an unchanged file is not read";
     Append(main, {{146520000, kNow - 5}});
     EXPECT_EQ(view->ScanFile(main), 1) << "only the new segment";
-    EXPECT_EQ(view->m_tracks[std::size_t(view->m_trackIndex.at(QString::fromStdString(main).toLower().toStdString()))]
+    EXPECT_EQ(view->m_tracks[std::size_t(
+                                 view->m_trackIndex.at(QString::fromStdString(main).toLower().toStdString()))]
                   .segments.size(),
               5u);
 }
@@ -154,7 +158,8 @@ TEST_F(AudioManifestTest, EventsWaitWhileBusyAndANewerOneReplacesTheQueuedOne) {
     view->OnSegmentUpdate(docs + "/notes.txt", &header, 2);
     EXPECT_EQ(view->m_pending.size(), 1u) << "the same segment's later event; other files never queue";
 
-    PlayerDouble player;
+    auto* owned = new PlayerDouble; // its window's end deletes it
+    PlayerDouble& player = *owned;
     ASSERT_TRUE(player.CreateForm(&frame, 2, WS_CHILD, nullptr));
     view->m_pPlayer = &player;
     view->SendMessage(WM_TIMER, 1, 0);
@@ -167,7 +172,8 @@ TEST_F(AudioManifestTest, EventsWaitWhileBusyAndANewerOneReplacesTheQueuedOne) {
 
 TEST_F(AudioManifestTest, APlayClickSendsThePlayerToTheSegmentAndEditsReachTheFile) {
     CAudioManifest* view = Make();
-    PlayerDouble player;
+    auto* owned = new PlayerDouble; // its window's end deletes it
+    PlayerDouble& player = *owned;
     ASSERT_TRUE(player.CreateForm(&frame, 2, WS_CHILD, nullptr));
     view->m_pPlayer = &player;
     view->SetScope(manifest_code::AllRecorded, 0);

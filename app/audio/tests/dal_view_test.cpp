@@ -144,9 +144,9 @@ TEST_F(DalViewTest, ColumnsAreTypedAndOnlyInvertAndMarkMayBeChanged) {
         int col;
         int type;
         bool readOnly;
-    } columns[] = {{0, GRID_CELL_BUTTON, true}, {1, GRID_CELL_TEXT, true},     {2, GRID_CELL_TEXT, true},
+    } columns[] = {{0, GRID_CELL_BUTTON, true},    {1, GRID_CELL_TEXT, true},      {2, GRID_CELL_TEXT, true},
                    {3, GRID_CELL_DROPLIST, false}, {4, GRID_CELL_CHECKBOX, false}, {5, GRID_CELL_TEXT, true},
-                   {6, GRID_CELL_TEXT, true},   {7, GRID_CELL_TEXT, true},     {8, GRID_CELL_TEXT, true},
+                   {6, GRID_CELL_TEXT, true},      {7, GRID_CELL_TEXT, true},      {8, GRID_CELL_TEXT, true},
                    {9, GRID_CELL_TEXT, true}};
     for (const auto& c : columns) {
         SCOPED_TRACE(c.col);
@@ -173,11 +173,13 @@ TEST_F(DalViewTest, AChoiceFromTheInvertListIsWrittenToTheFile) {
 }
 
 TEST_F(DalViewTest, ColumnWidthsAreKeptUnderTheIndexsName) {
-    view->m_grid.SetColWidth(8, 333);
-    CDALView second;
-    ASSERT_TRUE(second.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 780, 380), &frame, 2, nullptr));
-    EXPECT_EQ(second.m_grid.GetColWidth(8), 333);
-    second.DestroyWindow();
+    int width = 333; // the operator drags the Info column wider
+    view->m_grid.OnColSized(8, &width);
+    auto* second = new CDALView; // its window's end deletes it
+    ASSERT_TRUE(
+        second->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 780, 380), &frame, 2, nullptr));
+    EXPECT_EQ(second->m_grid.GetColWidth(8), 333);
+    second->DestroyWindow();
 }
 
 TEST_F(DalViewTest, APlayClickAndCommand27003GoToTheSameSegment) {
@@ -200,13 +202,13 @@ TEST_F(DalViewTest, APlayClickAndCommand27003GoToTheSameSegment) {
 }
 
 TEST_F(DalViewTest, FindMovesToTheNextCellHoldingTheText) {
-    view->m_grid.GotoCell(0, 0);
+    view->m_grid.GotoCell(0, 2);
     WhenShown<CFindTextDialog>([](CFindTextDialog& dialog) {
-        dialog.GetDlgItem(1001)->SetWindowText("30.0000");
+        dialog.GetDlgItem(1001)->SetWindowText("155.475");
         dialog.SendMessage(WM_COMMAND, IDOK, 0);
     });
     view->SendMessage(WM_COMMAND, 57636, 0);
-    EXPECT_EQ(view->m_grid.GetCurrentRow(), 2);
+    EXPECT_EQ(view->m_grid.GetCurrentRow(), 0) << "round from the last row";
     EXPECT_EQ(view->m_grid.GetCurrentCol(), 1);
 }
 
@@ -242,6 +244,7 @@ public:
 };
 
 TEST_F(DalViewTest, LoadingShowsTheFileInAProgressDialogThatGoesWhenDone) {
+    frame.ShowWindow(SW_SHOW);
     WatchedGrid grid;
     ASSERT_TRUE(grid.CreateGrid(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &frame, 77));
     grid.LoadSegments(rec.File());

@@ -2,8 +2,8 @@
 // the recorder is made, bound to the rig and shown; its segment descriptions reach the panel.
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
-#include "audio/audio_module.h"
 #include "audio/audio_manifest.h"
+#include "audio/audio_module.h"
 #include "audio/audio_player.h"
 #include "audio/audio_view.h"
 #include "audio/dal_view.h"
@@ -16,6 +16,7 @@
 #include "win/clock.h"
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -93,10 +94,13 @@ TEST_F(AudioRecorderTabTest, BothTabsAsTheOperatorSeesThem) {
     }
     CTabViewContainer& tabs = frame->GetTabContainer();
     tabs.SetActiveIndex(TabIndex(tabs, "Audio Recorder"));
+    const CRect form = MapDialogUnits(0, 0, 520, 176);
+    view->MoveWindow(0, 0, form.Width(), form.Height());
     ProcessPendingEvents();
     ExpectScreenshot(view->GetWidget(), "audio_recorder_tab");
     const int indexTab = TabIndex(tabs, "Audio Index");
     tabs.SetActiveIndex(indexTab);
+    tabs.GetView(indexTab)->MoveWindow(0, 0, 760, 160);
     ProcessPendingEvents();
     ExpectScreenshot(tabs.GetView(indexTab)->GetWidget(), "audio_index_tab");
 }
@@ -184,7 +188,9 @@ TEST_F(AudioRecorderTabTest, ThePlayerOpensFromTheMainWindowOnTheRecordings) {
         for (DWORD number = 1; number <= 3; ++number) {
             dal record{};
             const DWORD hz = 155475000 + number * 12500;
+            const DWORD heard = DWORD(std::time(nullptr)) - 60 * (4 - number);
             std::memcpy(record.bytes + 4, &hz, 4);
+            std::memcpy(record.bytes + 8, &heard, 4);
             std::strcpy(reinterpret_cast<char*>(record.bytes + 53), "County Fire");
             ASSERT_EQ(file.SegmentStart(record, number), AUDIO_FILE_OK);
             ASSERT_EQ(file.SegmentAppend(audio.data(), DWORD(audio.size())), AUDIO_FILE_OK);
@@ -202,6 +208,9 @@ TEST_F(AudioRecorderTabTest, ThePlayerOpensFromTheMainWindowOnTheRecordings) {
     EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(0)), "Audio Manifest");
     EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(1)), "Current Index");
     EXPECT_EQ(frame->m_pManifest->m_pPlayer, frame->m_pPlayer);
+    const CRect form = MapDialogUnits(0, 0, 520, 196);
+    frame->m_pPlayer->MoveWindow(0, 0, form.Width(), form.Height());
+    ProcessPendingEvents();
     ExpectScreenshot(frame->m_pPlayer->GetWidget(), "audio_player_form");
 
     CAudioManifest* manifest = frame->m_pManifest;
