@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include <cmath>
@@ -67,6 +69,38 @@ QRect BrowseButtonRect(const QRect& cell) {
 QRect CheckBoxRect(const QRect& cell) {
     const int side = std::min(13, cell.height() - 2);
     return QRect(cell.left() + 3, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+void PaintHeadingCell(QPainter* painter, const QRect& rect, const QRect& clip, const CUGCell& cell,
+                      bool joined, QHeaderView* header) {
+    painter->save();
+    painter->setClipRect(clip, Qt::IntersectClip);
+    if (cell.GetFont()) painter->setFont(cell.GetFont()->GetQFont());
+    const QPalette palette = QApplication::palette();
+    const QColor text = cell.GetTextColor() == GRID_DEFAULT_COLOR ? palette.color(QPalette::ButtonText)
+                                                                  : ToColor(cell.GetTextColor());
+    // A column's heading keeps the header's centring; a joined heading is a title over its
+    // columns and is placed as its cell says.
+    const Qt::Alignment alignment = joined ? ToAlignment(cell.GetAlignment()) : Qt::AlignCenter;
+    const QString label = QString::fromStdString(cell.Text());
+    if (header) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = rect;
+        option.text = label;
+        option.textAlignment = alignment;
+        option.orientation = Qt::Horizontal;
+        option.position = QStyleOptionHeader::Middle;
+        option.palette.setColor(QPalette::ButtonText, text);
+        header->style()->drawControl(QStyle::CE_Header, &option, painter, header);
+    } else {
+        painter->fillRect(rect, palette.color(QPalette::Button));
+        painter->setPen(palette.color(QPalette::Dark));
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->setPen(text);
+        painter->drawText(rect.adjusted(3, 0, -3, 0), alignment, label);
+    }
+    painter->restore();
 }
 
 void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col, long row, CUGCell& cell,

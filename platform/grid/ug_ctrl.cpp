@@ -21,6 +21,13 @@ IMPLEMENT_DYNAMIC(CUGCtrl, CWnd)
 
 // ---- Sheets ----
 
+std::pair<int, int> GridSheet::HeadingSpan(int col, long row) const {
+    if (row < -1)
+        for (auto [from, to] : joins)
+            if (col >= from && col <= to) return {from, to};
+    return {col, col};
+}
+
 void GridSheet::Resize(int newCols, long newRows) {
     cols = std::max(newCols, 0);
     rows = std::max(newRows, 0L);
@@ -67,19 +74,54 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         CUGCell* cell = ctrl_->d->Cell(ctrl_->m_sheet, -1, section);
         return cell ? QString::fromStdString(cell->Text()) : QString();
     }
-    // Rows -2 .. -1 stacked: a joined upper row shows its text over its first column only.
+    // Rows -2 .. -1 stacked, a joined cell's text given once, by its first column (the header
+    // draws it across the whole span).
     QStringList lines;
     const GridSheet& sheet = ctrl_->d->Sheet(ctrl_->m_sheet);
     for (int r = sheet.thRows; r >= 1; --r) {
-        int first = section;
-        if (r > 1)
-            for (auto [from, to] : sheet.joins)
-                if (section >= from && section <= to) first = from;
         CUGCell* cell = ctrl_->d->Cell(ctrl_->m_sheet, section, -r);
-        lines << (cell && first == section ? QString::fromStdString(cell->Text()) : QString());
+        lines << (cell && sheet.HeadingSpan(section, -r).first == section
+                      ? QString::fromStdString(cell->Text())
+                      : QString());
     }
     return lines.join('\n');
 }
+
+// ---- The top heading ----
+
+// Stacks the heading rows in each column's section; a joined upper cell is drawn across its
+// columns (each column paints its own slice of the one cell), with the cell's text colour, font
+// and alignment. A single heading row is the header's own drawing.
+class GridHeader : public QHeaderView {
+public:
+    GridHeader(CUGCtrl* ctrl, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), ctrl_(ctrl) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+        const GridSheet& sheet = ctrl_->d->Sheet(ctrl_->m_sheet);
+        if (sheet.thRows < 2 || section >= sheet.cols) {
+            QHeaderView::paintSection(painter, rect, section);
+            return;
+        }
+        const int rowHeight = rect.height() / sheet.thRows;
+        int top = rect.top();
+        for (int r = sheet.thRows; r >= 1; --r) {
+            const int height = r == 1 ? rect.bottom() + 1 - top : rowHeight;
+            const auto [first, last] = sheet.HeadingSpan(section, -r);
+            const int left = sectionViewportPosition(first);
+            const int right = sectionViewportPosition(last) + sectionSize(last);
+            const CUGCell* cell = ctrl_->d->Cell(ctrl_->m_sheet, first, -r);
+            if (cell && left >= 0 && right > left)
+                PaintHeadingCell(painter, QRect(left, top, right - left, height),
+                                 QRect(rect.left(), top, rect.width(), height), *cell, last > first,
+                                 const_cast<GridHeader*>(this));
+            top += height;
+        }
+    }
+
+private:
+    CUGCtrl* ctrl_;
+};
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -287,6 +329,9 @@ QWidget* CUGCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* view = new QTableView(host);
+    auto* header = new GridHeader(this, view);
+    header->setSectionsClickable(true);
+    view->setHorizontalHeader(header);
     d->view = view;
     d->model = new GridModel(this);
     d->model->setParent(view);

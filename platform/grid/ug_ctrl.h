@@ -168,6 +168,7 @@ protected:
     std::unique_ptr<Private> d;
     int m_sheet = 0;
     friend class GridDelegate;
+    friend class GridHeader;
     friend class GridModel;
     friend class GridInput;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QHeaderView;
 class QPainter;
 class QRect;
 
@@ -27,6 +28,9 @@ struct GridSheet {
     std::vector<int> widths;
     std::vector<std::pair<int, int>> joins; // top heading: first and last column joined
     void Resize(int newCols, long newRows);
+    // The first and last column that heading cell (col, row) covers: a joined upper heading
+    // spans its columns, every other heading cell only its own. Row -1 is the lowest heading.
+    std::pair<int, int> HeadingSpan(int col, long row) const;
 };
 
 class GridModel : public QAbstractTableModel {
@@ -111,6 +115,11 @@ struct CUGCtrl::Private {
     CUGCell* Cell(int sheet, int col, long row);
 };
 
+// Draws heading cell `cell` over `rect` (its whole span) clipped to `clip`, the part one column
+// shows: every column of a joined heading draws the one cell, so its text runs across them all.
+// `header` gives the screen's look; without it (a printer) the heading is drawn plainly.
+void PaintHeadingCell(QPainter* painter, const QRect& rect, const QRect& clip, const CUGCell& cell,
+                      bool joined, QHeaderView* header);
 // Draws a cell as the grid shows it (the view, the printer), its type's own drawing included.
 void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col, long row, CUGCell& cell,
                    bool selected, bool current);

@@ -85,12 +85,36 @@ int CUGCtrl::PrintPage(CDC* dc, int page) {
     if (QTableView* view = GetTableView()) painter->setFont(view->font());
     const int side = SideWidth(this);
     const int top = TopHeight(this);
+    const GridSheet& sheet = d->Sheet(m_sheet);
+    // Where column c starts on this page (a joined heading may begin on an earlier page).
+    auto columnX = [&](int c) {
+        int at = side;
+        for (int i = c; i < firstCol; ++i)
+            at -= GetColWidth(i);
+        for (int i = firstCol; i < c; ++i)
+            at += GetColWidth(i);
+        return at;
+    };
     int x = side;
     for (int col = firstCol; col <= lastCol; ++col) {
         const int width = GetColWidth(col);
-        if (top)
+        if (top && sheet.thRows < 2)
             DrawHeading(painter, QRect(x, 0, width, top),
                         d->model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString());
+        else if (top) {
+            const int rowHeight = top / sheet.thRows;
+            int y = 0;
+            for (int r = sheet.thRows; r >= 1; --r) {
+                const int height = r == 1 ? top - y : rowHeight;
+                const auto [first, last] = sheet.HeadingSpan(col, -r);
+                const int left = columnX(first);
+                if (const CUGCell* cell = d->Cell(m_sheet, first, -r))
+                    PaintHeadingCell(painter,
+                                     QRect(left, y, columnX(last) + GetColWidth(last) - left, height),
+                                     QRect(x, y, width, height), *cell, last > first, nullptr);
+                y += height;
+            }
+        }
         int y = top;
         for (long row = firstRow; row <= lastRow; ++row) {
             const int height = GetRowHeight(row);

@@ -14,17 +14,23 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/dc.h"
 #include "mfc/doc_template.h"
 #include "mfc/mdi.h"
+#include "mfc/print_info.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 // The operator's choices, scripted.
 class ScriptedRangeView : public CRangeView {
@@ -199,6 +205,65 @@ TEST_F(RangeEditorTest, AFreeRangesMapIsEditedHere) {
     EXPECT_EQ(view->GetRangeDocument()->GetOwner(), nullptr);
     view->OnLockOutMap();
     EXPECT_EQ(ScriptedRangeView::freeMaps, 1);
+    view->GetParentFrame()->DestroyWindow();
+}
+
+TEST_F(RangeEditorTest, ASavedBarStateIsAppliedAndAStaleOneIsReplacedByTheBarAsItIs) {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    struct Case {
+        const char* what;
+        const char* saved;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"not JSON", "{bars: [", true},
+        {"not a list of bars", R"({"bars": 7})", true},
+        {"the bar hidden", R"({"bars": [{"title": "Range Tools", "visible": false, "controls": []}]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scanApp->WriteProfileStringA(kRangeToolBarSection, "Bars", c.saved);
+        ScriptedRangeView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        auto* frame = dynamic_cast<CRangeFrame*>(view->GetParentFrame());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->ToolBar(), nullptr);
+        EXPECT_EQ(frame->ToolBar()->IsVisible() != FALSE, c.visible);
+        // A state that applied stays; a stale one is already replaced by one that loads.
+        const std::string now = scanApp->GetProfileStringA(kRangeToolBarSection, "Bars", "");
+        if (c.visible) EXPECT_NE(now.find("Range Tools"), std::string::npos) << now;
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
+}
+
+TEST_F(RangeEditorTest, PrintingTellsThePrintJobTheGridsPageCount) {
+    ScriptedRangeView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int width, height;
+        bool several;
+    };
+    for (Case c : {Case{2000, 3000, false}, Case{260, 160, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        QImage page(c.width, c.height, QImage::Format_RGB32);
+        QPainter painter(&page);
+        CDC dc(&painter);
+        CPrintInfo info;
+        view->OnBeginPrinting(&dc, &info);
+        EXPECT_EQ(view->m_printing, 1);
+        CObjectGrid& grid = view->Grid();
+        const int pages =
+            grid.PrintInit(&dc, nullptr, 0, 0, grid.GetNumberCols() - 1, grid.GetNumberRows() - 1);
+        EXPECT_EQ(int(info.GetMaxPage()), pages);
+        EXPECT_EQ(pages > 1, c.several) << pages;
+        info.m_nCurPage = info.GetMaxPage();
+        view->OnPrint(&dc, &info);
+        EXPECT_EQ(view->m_printPage, pages);
+        view->OnEndPrinting(&dc, &info);
+        EXPECT_EQ(view->m_printing, 0);
+    }
     view->GetParentFrame()->DestroyWindow();
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,58 @@ TEST_F(GridTest, PrintLaysRangesOutOnPagesAndDrawsThem) {
     label.setPixmap(QPixmap::fromImage(page));
     label.resize(page.size());
     ExpectScreenshot(&label, "grid_print_page3");
+}
+
+// Counts the pure blue pixels (the joined heading's text colour) in `area` of `image`.
+int BluePixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 160 && c.red() < 90 && c.green() < 90) ++count;
+        }
+    return count;
+}
+
+TEST_F(GridTest, JoinedHeadingIsDrawnAcrossItsColumnsOnScreenAndOnPaper) {
+    for (int col = 0; col < 4; ++col)
+        grid.SetColWidth(col, 80);
+    ASSERT_EQ(grid.SetTH_NumberRows(2), UG_SUCCESS);
+    ASSERT_EQ(grid.SetTH_Height(40), UG_SUCCESS);
+    ASSERT_EQ(grid.JoinCells(0, -2, 3, -2), UG_SUCCESS);
+    CUGCell cell;
+    grid.GetCell(0, -2, &cell);
+    cell.SetText("File name: MONITORED-FREQUENCIES.QWG [Receiver]");
+    cell.SetTextColor(RGB(0, 0, 255));
+    cell.SetAlignment(GRID_ALIGN_LEFT);
+    grid.SetCell(0, -2, &cell);
+    ProcessPendingEvents();
+
+    // The title runs past the first column into the second and third; the column headings below
+    // it stay in their own columns.
+    QHeaderView* header = view->horizontalHeader();
+    const QImage screen = header->grab().toImage();
+    const int upper = header->height() / 2;
+    for (int col = 0; col < 3; ++col) {
+        SCOPED_TRACE("column " + std::to_string(col));
+        EXPECT_GT(BluePixels(screen, QRect(header->sectionViewportPosition(col) + 2, 0, 76, upper)), 0);
+    }
+    EXPECT_EQ(BluePixels(screen, QRect(0, upper, screen.width(), screen.height() - upper)), 0);
+    ExpectScreenshot(header, "grid_joined_heading");
+
+    // On paper the second column's page part carries the title too.
+    grid.SetNumberRows(3);
+    QImage page(800, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        CDC dc(&painter);
+        ASSERT_EQ(grid.PrintInit(&dc, nullptr, 0, 0, 3, 2), 1);
+        ASSERT_EQ(grid.PrintPage(&dc, 1), UG_SUCCESS);
+    }
+    const int side = view->verticalHeader()->width();
+    const int margin = 96 / 4;
+    EXPECT_GT(BluePixels(page, QRect(margin + std::max(side, 30) + 82, margin, 76, 20)), 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "grid/object_grid.h"
+#include "testing/ui/screenshot.h"
 
 #include <filesystem>
 
@@ -48,6 +49,21 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     ASSERT_NE(view->GroupGrid(), nullptr);
     EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: NIGHT WATCH.QWG [", 0),
               0u);
+}
+
+TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
+    InstallScanListsWindows();
+    const BYTE viewType = hf->ViewType;
+    hf->ViewType = 1;
+    CRadioFrame* frame = Open(hf);
+    hf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    ASSERT_NE(view, nullptr);
+    frame->MoveWindow(0, 0, 760, 560);
+    ProcessPendingEvents();
+    // The file's heading runs across the channel columns, above their own headings.
+    ExpectScreenshot(view->GetWidget(), "radio_window_group_tab");
 }
 
 } // namespace

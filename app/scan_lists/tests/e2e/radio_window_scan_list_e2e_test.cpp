@@ -13,6 +13,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
 
 namespace {
 
@@ -71,6 +72,20 @@ TEST_F(RadioWindowTest, TheRosterTabDrivesTheEnginesScanList) {
     });
     frame->SendMessage(WM_COMMAND, ID_RADIO_SELECT_SCAN_LIST, 0);
     EXPECT_TRUE(chooserShown);
+}
+
+TEST_F(RadioWindowTest, TheRosterTabAsTheOperatorSeesIt) {
+    InstallScanListsWindows();
+    const BYTE viewType = vhf->ViewType;
+    vhf->ViewType = 0;
+    CRadioFrame* frame = Open(vhf);
+    vhf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListRosterView*>(frame->m_pScanListPane);
+    ASSERT_NE(view, nullptr);
+    frame->MoveWindow(0, 0, 760, 560);
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "radio_window_roster_tab");
 }
 
 } // namespace
