@@ -53,26 +53,34 @@ void CScanListRosterView::ReloadView() {
     OnInitialUpdate();
 }
 
+void OpenRosterFile(CRosterDoc& document, const CString& path) {
+    document.ShareClose(nullptr);
+    // The current roster is written with its entries before they are let go: releasing first
+    // would save a roster whose entries no longer hold their files.
+    const std::string current = std::string(document.GetPathName());
+    if (!current.empty()) document.OnSaveDocument(current.c_str());
+    if (Roster* roster = document.GetRoster()) roster->Unload();
+    const std::string full =
+        CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath(std::string(path)) : std::string(path);
+    document.OnOpenDocument(full.c_str());
+    document.SetModifiedFlag(TRUE);
+}
+
+CString ChooseRosterFile(CWnd* parent) {
+    CScanListSelect chooser(parent);
+    if (chooser.DoModal() != IDOK) return CString();
+    return chooser.m_path;
+}
+
 void CScanListRosterView::OpenFile(CString path) {
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());
     if (!document) return;
-    document->ShareClose(nullptr);
-    // The current roster is written with its entries before they are let go: releasing first
-    // would save a roster whose entries no longer hold their files.
-    const std::string current = std::string(document->GetPathName());
-    if (!current.empty()) document->OnSaveDocument(current.c_str());
-    if (Roster* roster = document->GetRoster()) roster->Unload();
-    const std::string full =
-        CScanApp::GetScanApp() ? CScanApp::GetScanApp()->MakeDocPath(std::string(path)) : std::string(path);
-    document->OnOpenDocument(full.c_str());
-    document->SetModifiedFlag(TRUE);
+    OpenRosterFile(*document, path);
     m_grid.Fill();
 }
 
 CString CScanListRosterView::ChooseRoster() {
-    CScanListSelect chooser(this);
-    if (chooser.DoModal() != IDOK) return CString();
-    return chooser.m_path;
+    return ChooseRosterFile(this);
 }
 
 BOOL CScanListRosterView::SelectFile(const char*) {

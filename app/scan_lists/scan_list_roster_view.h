@@ -8,6 +8,14 @@
 inline constexpr UINT kScanListGridId = 1234;
 inline constexpr UINT IDI_SCAN_LIST_ROSTER = 27332;
 
+class CRosterDoc;
+
+// Opening another roster into a scan list's document, as every roster-shaped tab does: the
+// current roster is saved with its entries, released, and the roster at `path` read.
+void OpenRosterFile(CRosterDoc& document, const CString& path);
+// The chooser of rosters in the documents folder: the chosen file, "" when cancelled.
+CString ChooseRosterFile(CWnd* parent);
+
 class CScanListRosterView : public CScanListView {
     DECLARE_DYNCREATE(CScanListRosterView)
 public:

@@ -1,5 +1,6 @@
 #include "scan_lists/scan_lists_module.h"
 
+#include "scan_lists/ez_search_view.h"
 #include "scan_lists/range_editor.h"
 #include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_group_view.h"
@@ -8,6 +9,7 @@
 #include "scan_lists/scan_list_view.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/radioview.h"
 #include "shell/app_classes.h"
 #include "shell/glyphs.h"
 #include "shell/shell_module.h"
@@ -86,7 +88,17 @@ void InstallScanListsWindows() {
         RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
         NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                               RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
-                              RUNTIME_CLASS(CRangeView)});
+                              RUNTIME_CLASS(CRangeView), RUNTIME_CLASS(CEZSearchView)});
+        // The easy search grid's hints.
+        CResourceModule& resources = VeltrimResources();
+        for (const auto& [id, text] :
+             {std::pair<UINT, const char*>{1018, "Tick to search the range, clear to skip it"},
+              {1022, "The lower edge of the range"},
+              {1023, "The upper edge of the range"},
+              {1021, "The step between the channels searched"},
+              {1005, "The mode the range is searched in"},
+              {1100, "The range's title"}})
+            resources.AddString(id, text);
     }
     // The radio window's hooks are set every time: a test may have cleared them.
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
@@ -95,4 +107,7 @@ void InstallScanListsWindows() {
     CRadioFrame::s_commandHooks.scanListEdit = &EditCommand;
     CRadioFrame::s_commandHooks.scanListUpdateEntry = &UpdateEntry;
     CRadioFrame::s_commandHooks.scanListOpenFile = &OpenFile;
+    CRadioView::s_panes.ezSearchHit = [](CView* pane, Log* log, Object* channel) {
+        if (auto* view = dynamic_cast<CEZSearchView*>(pane)) view->OnHitLogged(log, channel);
+    };
 }

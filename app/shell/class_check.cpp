@@ -24,7 +24,7 @@ constexpr const char* kClassesNotBuiltYet[] = {
     "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View",
     "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
-    "CScanListDMAView", "CEZSearchView", "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView"};
+    "CScanListDMAView", "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView"};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {

@@ -1,0 +1,326 @@
+// The "EZ Search" tab of a radio window on the simulated VHF receiver (easy-search view): its
+// settings and their checks, the range grid's edits, the apply step reaching the engine, a long
+// transmission locked out through the radio view's hit hook, and a list of channels and groups
+// turned into ranges (the list kept as it was beside it).
+#include "radio/tests/e2e/radio_window_fixture.h"
+
+#include "scan_lists/ez_search_view.h"
+#include "scan_lists/scan_lists_module.h"
+
+#include "radio/radioview.h"
+#include "shell/audio_rec.h"
+
+#include "dravik/frequency_format.h"
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/ui/band_list_dialog.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+
+#include <filesystem>
+
+namespace {
+
+class EzSearchTest : public RadioWindowTest {
+protected:
+    // The window on `path` (the rig's own easy-search list when empty) in easy-search view.
+    CEZSearchView* OpenEzSearch(const std::string& path = {}) {
+        InstallScanListsWindows();
+        const BYTE viewType = vhf->ViewType;
+        vhf->ViewType = 2;
+        frame = Open(vhf, nullptr, path);
+        vhf->ViewType = viewType;
+        if (!frame) return nullptr;
+        ProcessPendingEvents();
+        return dynamic_cast<CEZSearchView*>(frame->m_pScanListPane);
+    }
+    Range* RangeOf(CEZSearchView* view, long row) { return view->Grid().RangeAt(row); }
+    std::string Text(CEZSearchView* view, int col, long row) { return view->Grid().QuickGetText(col, row); }
+    std::string Label(CEZSearchView* view, long row) {
+        CUGCell box;
+        view->Grid().GetCell(kEzSearch, row, &box);
+        return box.GetLabelText();
+    }
+    // The operator's edit of one cell: TRUE when the grid took it.
+    int Edit(CEZSearchView* view, int col, long row, const char* typed) {
+        CString text = typed;
+        return view->Grid().OnEditFinish(col, row, nullptr, text, FALSE);
+    }
+    int ProfileInt(const char* key) {
+        return CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), key, -12345);
+    }
+
+    CRadioFrame* frame = nullptr;
+};
+
+TEST_F(EzSearchTest, TheTabStartsWithItsDefaultsSavedAndEveryEntryARange) {
+    CScanApp* app = CScanApp::GetScanApp();
+    for (const char* key : {"EZSearchDelay", "EZSearchStrategy", "EZSearchTimeLimit", "EZSearchRecord",
+                            "EZSearchLockoutMode", "EZSearchFilterSlot"})
+        app->WriteProfileStringA(vhf->profileSection.c_str(), key, nullptr);
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_delay, 2.5);
+    EXPECT_EQ(view->m_record, 255);
+    EXPECT_EQ(view->m_timeLimit, 20);
+    EXPECT_EQ(view->m_strategy, (vhf->radio->capabilities & RADIO_CAP_HF) ? 0 : 1);
+    // The initial update checks and saves at once.
+    EXPECT_EQ(ProfileInt("EZSearchDelay"), 2500);
+    EXPECT_EQ(ProfileInt("EZSearchRecord"), 255);
+    EXPECT_EQ(ProfileInt("EZSearchTimeLimit"), 20);
+    ASSERT_GT(view->Grid().GetNumberRows(), 1);
+    for (long row = 0; row < view->Grid().GetNumberRows(); ++row)
+        EXPECT_NE(RangeOf(view, row), nullptr) << row;
+    EXPECT_NE(view->Pane().FindItem("Search Strategy"), nullptr);
+    EXPECT_NE(view->Pane().FindItem("Air Time Limit (sec)"), nullptr);
+
+    // The pane keeps the limit to a byte and the delay to 16 bits.
+    CXTPPropertyGridItem* limit = view->Pane().FindItem("Air Time Limit (sec)");
+    EXPECT_FALSE(view->Pane().CommitValue(limit, "256"));
+    EXPECT_FALSE(view->Pane().CommitValue(limit, "-1"));
+    EXPECT_TRUE(view->Pane().CommitValue(limit, "255"));
+    EXPECT_EQ(view->m_timeLimit, 255);
+    CXTPPropertyGridItem* delay = view->Pane().FindItem("Delay Time (sec)");
+    EXPECT_FALSE(view->Pane().CommitValue(delay, "65536"));
+    EXPECT_TRUE(view->Pane().CommitValue(delay, "2.5"));
+    EXPECT_EQ(ProfileInt("EZSearchTimeLimit"), 255); // a committed value is saved at once
+
+    frame->MoveWindow(0, 0, 900, 560);
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "radio_window_ez_search_tab");
+}
+
+TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->Grid().GetNumberRows(), 3);
+    CDocument* document = view->GetDocument();
+    Range* first = RangeOf(view, 0);
+    Range* second = RangeOf(view, 1);
+    Range* third = RangeOf(view, 2);
+    const scan_vfo_record thirdBefore = third->parm;
+    struct Case {
+        const char* what;
+        DWORD start, stop;
+        DWORD wantStart, wantStop;
+        BYTE wantSkip;
+    };
+    const Case cases[] = {
+        {"reversed edges are exchanged", 150000000, 140000000, 140000000, 150000000, 0},
+        {"equal edges count as not ascending", 145000000, 145000000, 145000000, 145000000, 0},
+        {"a zero start is skipped", 0, 150000000, 0, 150000000, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->SetModifiedFlag(FALSE);
+        second->parm.low_limit = c.start;
+        second->parm.high_limit = c.stop;
+        second->parm.lockout_counter = 0;
+        EXPECT_TRUE(view->ValidateRanges());
+        EXPECT_EQ(second->parm.low_limit, c.wantStart);
+        EXPECT_EQ(second->parm.high_limit, c.wantStop);
+        EXPECT_EQ(second->parm.lockout_counter, c.wantSkip);
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(Label(view, 1), c.wantSkip == 255 ? "Skip" : "Search");
+    }
+    // The rows follow the list: the range after the skipped one keeps its own edges.
+    EXPECT_EQ(third->parm.low_limit, thirdBefore.low_limit);
+    EXPECT_EQ(third->parm.high_limit, thirdBefore.high_limit);
+
+    // A negative limit turns the lock-out off before anything else.
+    view->m_timeLimit = -3;
+    view->m_lockoutMode = 1;
+    EXPECT_TRUE(view->ValidateRanges());
+    EXPECT_EQ(view->m_timeLimit, 0);
+    EXPECT_EQ(view->m_lockoutMode, 0);
+
+    // An edge the radio cannot tune: a beep, its cell opens, nothing is saved.
+    view->m_timeLimit = 20;
+    first->parm.low_limit = 0xFFFFFFF0u;
+    first->parm.high_limit = 0xFFFFFFF8u;
+    dialogs.Clear();
+    CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "EZSearchTimeLimit", 99);
+    EXPECT_EQ(view->SendMessage(WM_EZSEARCH_CHANGED, kEzSearchValueChanged, 0), 1);
+    EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    EXPECT_TRUE(view->Grid().IsEditing());
+    EXPECT_EQ(view->Grid().GetCurrentCol(), int(kEzStart));
+    EXPECT_EQ(view->Grid().GetCurrentRow(), 0);
+    EXPECT_EQ(ProfileInt("EZSearchTimeLimit"), 99);
+    view->Grid().EndEdit(true);
+
+    // Continuous coverage: the steps become the filter's bandwidth as the radio takes it;
+    // channelized leaves them.
+    first->parm.low_limit = 144000000;
+    first->parm.high_limit = 146000000;
+    first->parm.step = 12500;
+    view->m_strategy = 1;
+    EXPECT_TRUE(view->ValidateRanges());
+    EXPECT_EQ(first->parm.step, 12500u);
+    view->m_strategy = 0;
+    EXPECT_TRUE(view->ValidateRanges());
+    DWORD expected = vhf->radio->FilterToIFBandwidth(first->parm.bandwidth);
+    vhf->radio->NormalizeStep(first->parm.low_limit, &expected);
+    EXPECT_EQ(first->parm.step, expected);
+}
+
+TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    CEZSearchGrid& grid = view->Grid();
+    CDocument* document = view->GetDocument();
+    Range* range = RangeOf(view, 0);
+    ASSERT_NE(range, nullptr);
+    range->parm.low_limit = 144000000;
+    range->parm.high_limit = 146000000;
+    range->m_info = "2m";
+
+    struct Case {
+        int col;
+        const char* typed;
+        BOOL taken;
+    };
+    const Case edits[] = {{kEzStart, "144.5", TRUE},     {kEzStart, "not a frequency", FALSE},
+                          {kEzStart, "99999", FALSE},    {kEzStop, "145.5", TRUE},
+                          {kEzStep, "12.5", TRUE},       {kEzStep, "abc", FALSE},
+                          {kEzTitle, "Two metres", TRUE}};
+    for (const Case& c : edits) {
+        SCOPED_TRACE(std::string(c.typed));
+        document->SetModifiedFlag(FALSE);
+        dialogs.Clear();
+        EXPECT_EQ(Edit(view, c.col, 0, c.typed), c.taken);
+        EXPECT_EQ(document->IsModified() != FALSE, c.taken != FALSE);
+        EXPECT_EQ(dialogs.MessageBeeps().size(), c.taken ? 0u : 1u);
+    }
+    EXPECT_EQ(range->parm.low_limit, 144500000u);
+    EXPECT_EQ(range->parm.frequency, 144500000u);
+    EXPECT_EQ(range->parm.high_limit, 145500000u);
+    EXPECT_EQ(range->parm.step, 12500u);
+    EXPECT_EQ(range->m_name, "Two metres");
+    EXPECT_EQ(range->m_info, "Set by User");
+
+    // Mode names ignore case; a name of no code leaves the mode but still counts as a change.
+    CString am = "am";
+    grid.OnCellTypeNotify(0, kEzMode, 0, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&am));
+    EXPECT_EQ(range->parm.modulation, 1);
+    document->SetModifiedFlag(FALSE);
+    CString unknown = "WFM-STEREO";
+    grid.OnCellTypeNotify(0, kEzMode, 0, GRID_NOTIFY_DROPLIST_SELECT, LONG_PTR(&unknown));
+    EXPECT_EQ(range->parm.modulation, 1);
+    EXPECT_TRUE(document->IsModified());
+    range->parm.modulation = 17;
+    grid.FillRow(0, range);
+    EXPECT_EQ(Text(view, kEzMode, 0), grid.ModeName(1));
+
+    // Clearing the box skips the range.
+    CUGCell box;
+    grid.GetCell(kEzSearch, 0, &box);
+    box.SetNumber(0);
+    grid.SetCell(kEzSearch, 0, &box);
+    grid.OnCellTypeNotify(0, kEzSearch, 0, GRID_NOTIFY_CHECK_CHANGED, 0);
+    EXPECT_EQ(range->parm.lockout_counter, 255);
+    EXPECT_EQ(Label(view, 0), "Skip");
+
+    // The band dialog cancelled changes nothing but still counts as a change.
+    document->SetModifiedFlag(FALSE);
+    WhenShown<CBandListDialog>([](CBandListDialog& chooser) { chooser.EndDialog(IDCANCEL); });
+    grid.OnCellTypeNotify(0, kEzBand, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
+    EXPECT_EQ(range->parm.low_limit, 144500000u);
+    EXPECT_EQ(range->parm.lockout_counter, 255);
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(EzSearchTest, TheApplyStepReachesTheEngineAndALongTransmissionIsLockedOut) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    Range* range = RangeOf(view, 0);
+    ASSERT_NE(range, nullptr);
+    range->parm.low_limit = 144000000;
+    range->parm.high_limit = 146000000;
+    range->parm.lockout_counter = 0;
+    view->m_delay = 2.5;
+    view->m_timeLimit = 20;
+    view->m_record = 255;
+    const uint8_t before = Status(vhf).program_tag;
+    view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
+    EXPECT_EQ(range->parm.hang, 2);
+    EXPECT_EQ(range->parm.hit_limit, 20);
+    EXPECT_EQ(range->parm.output2_on, 255);
+    auto* entry = dynamic_cast<Slot*>(frame->RadioRoster()->List().front());
+    EXPECT_EQ(entry->m_log, 255);
+    EXPECT_EQ(entry->m_third, 255);
+    EXPECT_TRUE(RunUntil([&] { return Status(vhf).program_tag != before; }, 10000));
+    // The search set is written with the ranges' files.
+    File onDisk(entry->m_path, FILE_MODE_READ);
+    onDisk.abandon();
+    auto* stored = dynamic_cast<Range*>(onDisk.GetObject());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->parm.hit_limit, 20);
+
+    view->m_lockoutMode = 1;
+    struct Case {
+        uint32_t airMs;
+        bool locked;
+    };
+    for (Case c : {Case{19999, false}, Case{20000, true}}) {
+        SCOPED_TRACE(c.airMs);
+        range->parm.lockout_counter = 0;
+        view->GetDocument()->SetModifiedFlag(FALSE);
+        Log log;
+        log.m_duration = c.airMs;
+        CRadioView::s_panes.ezSearchHit(view, &log, range);
+        EXPECT_EQ((log.m_flags & 2) != 0, c.locked);
+        EXPECT_EQ(range->parm.lockout_counter, c.locked ? 255 : 0);
+        EXPECT_EQ(view->GetDocument()->IsModified() != FALSE, c.locked);
+        EXPECT_EQ(Label(view, 0), c.locked ? "Skip" : "Search");
+    }
+}
+
+TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
+    CScanApp* app = CScanApp::GetScanApp();
+    Group group;
+    group.m_name = "Local";
+    const std::string groupPath = app->MakeDocPath("Local.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    Roster roster;
+    for (uint16_t index = 0; index < 2; ++index) {
+        auto* slot = new Slot;
+        slot->m_path = groupPath;
+        slot->m_enabled = 255;
+        slot->m_index = index;
+        roster.AddObject(slot);
+    }
+    const std::string listPath = app->MakeDocPath("Night Watch.QWS");
+    ASSERT_EQ(WriteObjectFile(listPath, roster), FILE_OK);
+
+    CEZSearchView* view = OpenEzSearch(listPath);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(listPath + ".bak"));
+    File kept(listPath + ".bak", FILE_MODE_READ, OBJECT_TYPE_ROSTER);
+    kept.abandon();
+    ASSERT_NE(kept.GetObject(), nullptr);
+    ASSERT_EQ(kept.GetObject()->List().size(), 2u);
+    EXPECT_EQ(dynamic_cast<Slot*>(kept.GetObject()->List()[0])->m_path, groupPath);
+    // ".qws" is taken out only in small letters.
+    for (uint16_t index = 0; index < 2; ++index) {
+        auto* entry = dynamic_cast<Slot*>(view->Grid().EntryAt(index));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_path,
+                  app->MakeDocPath("Night Watch.QWS_EZ_SEARCH_0" + std::to_string(index) + ".qwr"));
+        EXPECT_NE(dynamic_cast<Range*>(entry->m_object), nullptr);
+    }
+    EXPECT_TRUE(std::filesystem::exists(groupPath)); // the group file itself stays
+
+    // Another list opened later keeps its non-range rows as they are.
+    const std::string otherPath = app->MakeDocPath("Groups.qws");
+    ASSERT_EQ(WriteObjectFile(otherPath, roster), FILE_OK);
+    view->OpenFile(otherPath.c_str());
+    ASSERT_EQ(view->Grid().GetNumberRows(), 2);
+    EXPECT_EQ(view->Grid().RangeAt(0), nullptr);
+    EXPECT_EQ(Text(view, kEzStart, 0), "");
+    EXPECT_EQ(Edit(view, kEzTitle, 0, "ignored"), TRUE);
+    EXPECT_EQ(dynamic_cast<Slot*>(view->Grid().EntryAt(0))->m_path, groupPath);
+}
+
+} // namespace
