@@ -87,7 +87,8 @@ TEST_F(EzSearchTest, TheTabStartsWithItsDefaultsSavedAndEveryEntryARange) {
     EXPECT_TRUE(view->Pane().CommitValue(delay, "2.5"));
     EXPECT_EQ(ProfileInt("EZSearchTimeLimit"), 255); // a committed value is saved at once
 
-    frame->MoveWindow(0, 0, 900, 560);
+    // The tab as it shows in a window of a usual size (the pane itself, not its splitter).
+    view->MoveWindow(0, 0, 900, 300, TRUE);
     ProcessPendingEvents();
     ExpectScreenshot(view->GetWidget(), "radio_window_ez_search_tab");
 }

@@ -16,6 +16,23 @@
 
 namespace {
 
+// First: the picture is of the sample list as the program installs it.
+TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
+    InstallScanListsWindows();
+    const BYTE viewType = hf->ViewType;
+    hf->ViewType = 1;
+    CRadioFrame* frame = Open(hf);
+    hf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    ASSERT_NE(view, nullptr);
+    // The tab as it shows in a window of a usual size (the pane itself, not its splitter).
+    view->MoveWindow(0, 0, 900, 300, TRUE);
+    ProcessPendingEvents();
+    // The file's heading runs across the channel columns, above their own headings.
+    ExpectScreenshot(view->GetWidget(), "radio_window_group_tab");
+}
+
 TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     InstallScanListsWindows();
     const BYTE viewType = hf->ViewType;
@@ -49,21 +66,6 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     ASSERT_NE(view->GroupGrid(), nullptr);
     EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: NIGHT WATCH.QWG [", 0),
               0u);
-}
-
-TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
-    InstallScanListsWindows();
-    const BYTE viewType = hf->ViewType;
-    hf->ViewType = 1;
-    CRadioFrame* frame = Open(hf);
-    hf->ViewType = viewType;
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
-    ASSERT_NE(view, nullptr);
-    frame->MoveWindow(0, 0, 760, 560);
-    ProcessPendingEvents();
-    // The file's heading runs across the channel columns, above their own headings.
-    ExpectScreenshot(view->GetWidget(), "radio_window_group_tab");
 }
 
 } // namespace

@@ -17,6 +17,22 @@
 
 namespace {
 
+// First: the picture is of the sample list as the program installs it.
+TEST_F(RadioWindowTest, TheRosterTabAsTheOperatorSeesIt) {
+    InstallScanListsWindows();
+    const BYTE viewType = vhf->ViewType;
+    vhf->ViewType = 0;
+    CRadioFrame* frame = Open(vhf);
+    vhf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListRosterView*>(frame->m_pScanListPane);
+    ASSERT_NE(view, nullptr);
+    // The tab as it shows in a window of a usual size (the pane itself, not its splitter).
+    view->MoveWindow(0, 0, 900, 300, TRUE);
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "radio_window_roster_tab");
+}
+
 TEST_F(RadioWindowTest, TheRosterTabDrivesTheEnginesScanList) {
     InstallScanListsWindows();
     const BYTE viewType = vhf->ViewType;
@@ -72,20 +88,6 @@ TEST_F(RadioWindowTest, TheRosterTabDrivesTheEnginesScanList) {
     });
     frame->SendMessage(WM_COMMAND, ID_RADIO_SELECT_SCAN_LIST, 0);
     EXPECT_TRUE(chooserShown);
-}
-
-TEST_F(RadioWindowTest, TheRosterTabAsTheOperatorSeesIt) {
-    InstallScanListsWindows();
-    const BYTE viewType = vhf->ViewType;
-    vhf->ViewType = 0;
-    CRadioFrame* frame = Open(vhf);
-    vhf->ViewType = viewType;
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListRosterView*>(frame->m_pScanListPane);
-    ASSERT_NE(view, nullptr);
-    frame->MoveWindow(0, 0, 760, 560);
-    ProcessPendingEvents();
-    ExpectScreenshot(view->GetWidget(), "radio_window_roster_tab");
 }
 
 } // namespace
