@@ -67,7 +67,11 @@ Slot* CEZSearchGrid::EntryAt(long row) const {
     CRosterDoc* document = RosterDocument();
     Roster* roster = document ? document->GetRoster() : nullptr;
     if (!roster || row < 0 || std::size_t(row) >= roster->List().size()) return nullptr;
-    return dynamic_cast<Slot*>(roster->List()[std::size_t(row)]);
+    auto* entry = dynamic_cast<Slot*>(roster->List()[std::size_t(row)]);
+    // The radio window lets go of the entries' files when it cannot scan them (an empty list):
+    // the rows still edit their ranges.
+    if (entry && !entry->m_object && entry->m_enabled && !entry->m_path.empty()) entry->Load(0);
+    return entry;
 }
 
 Range* CEZSearchGrid::RangeAt(long row) const {
@@ -157,8 +161,8 @@ void CEZSearchGrid::FillRow(long row, Range* range) {
             cell.SetReadOnly(range ? FALSE : TRUE);
             break;
         case kEzBand:
+            // Not read-only: the kit's read-only cells take no clicks.
             cell.SetCellType(GRID_CELL_BUTTON);
-            cell.SetReadOnly(TRUE);
             cell.SetText(range ? range->m_info.c_str() : "");
             break;
         }
@@ -235,6 +239,7 @@ int CEZSearchGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR 
 
 int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return TRUE;
+    if (col == kEzBand) return FALSE; // the band's name comes from the band dialog only
     Slot* entry = EntryAt(row);
     if (!entry || !entry->m_loaded || !entry->m_object) return TRUE;
     Range* range = dynamic_cast<Range*>(entry->m_object);

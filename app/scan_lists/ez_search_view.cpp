@@ -297,6 +297,7 @@ BOOL CEZSearchView::ValidateRanges() {
         return FALSE;
     }
     const bool selectable = FiltersSelectable(m_pRadio);
+    document->GetRoster()->Load(0);
     long row = -1;
     for (Object* child : document->GetRoster()->List()) {
         ++row;
@@ -379,7 +380,7 @@ void CEZSearchView::OnTimer(UINT_PTR id) {
             recorder->m_remoteRecord = 0;
         }
     }
-    if (CRosterDoc* document = ScanListDocument())
+    if (CRosterDoc* document = ScanListDocument(); document && document->GetRoster()->Load(0) >= 0)
         for (Object* child : document->GetRoster()->List()) {
             auto* entry = dynamic_cast<Slot*>(child);
             auto* range = entry ? dynamic_cast<Range*>(entry->m_object) : nullptr;

@@ -141,8 +141,9 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
         SetCell(col, row, &cell);
     };
     CUGCell type;
+    // Buttons stay writable: the kit's read-only cells take no clicks. OnEditFinish keeps a
+    // paste from writing over their texts.
     type.SetCellType(GRID_CELL_BUTTON);
-    type.SetReadOnly(TRUE);
     type.SetText(object ? object->descr().c_str() : "Empty");
     type.SetHintId(IDS_HINT_SCAN_TYPE);
     store(kColumnType, type);
@@ -166,7 +167,6 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
 
     CUGCell file;
     file.SetCellType(GRID_CELL_BUTTON);
-    file.SetReadOnly(TRUE);
     file.SetText(DocumentRelative(entry.m_path).c_str());
     file.SetHintId(IDS_HINT_SCAN_FILE);
     store(kColumnFile, file);
@@ -279,6 +279,7 @@ int CScanListGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR 
 
 int CScanListGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return 1;
+    if (col == kColumnType || col == kColumnFile) return 0; // button texts are the grid's own
     Slot* entry = EntryAt(row);
     if (!entry || !entry->m_file || !entry->m_object) return 1;
     if (col == kColumnTitle)

@@ -6,6 +6,7 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/mouse.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -26,6 +27,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 
 #include <filesystem>
 #include <memory>
@@ -299,11 +301,23 @@ TEST_F(ScanListRosterViewTest, TheTypeButtonReplacesTheEntryThroughTheEntryDialo
     CScanListRosterView* view = Open(rosterPath);
     ASSERT_NE(view, nullptr);
     CScanListGrid& grid = view->Grid();
-    // The same file and kind: nothing changes.
+    // The same file and kind, chosen through a click on the entry's button: nothing changes.
     document->SetModifiedFlag(FALSE);
-    WhenShown<CScanListEntry>([](CScanListEntry& dialog) { dialog.EndDialog(IDOK); });
-    EXPECT_EQ(grid.OnCellTypeNotify(0, kColumnType, 0, GRID_NOTIFY_BUTTON_CLICK, 0), 0);
+    bool entryShown = false;
+    WhenShown<CScanListEntry>([&](CScanListEntry& dialog) {
+        entryShown = true;
+        dialog.EndDialog(IDOK);
+    });
+    QTableView* table = grid.GetTableView();
+    ASSERT_NE(table, nullptr);
+    const QModelIndex button = table->model()->index(0, kColumnType);
+    table->scrollTo(button);
+    ClickAt(table->viewport(), table->visualRect(button).center());
+    EXPECT_TRUE(entryShown);
     EXPECT_FALSE(document->IsModified());
+    // A paste does not write over a button's text.
+    CString pasted = "pasted";
+    EXPECT_EQ(grid.OnEditFinish(kColumnFile, 0, nullptr, pasted, FALSE), 0);
 
     // The range chosen from its list replaces the missing channel.
     std::vector<std::string> groups;

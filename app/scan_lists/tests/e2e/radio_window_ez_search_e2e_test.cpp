@@ -17,7 +17,10 @@
 #include "dravik/radio.h"
 #include "dravik/ui/band_list_dialog.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
+
+#include <QTableView>
 
 #include <filesystem>
 
@@ -223,10 +226,20 @@ TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
     EXPECT_EQ(range->parm.lockout_counter, 255);
     EXPECT_EQ(Label(view, 0), "Skip");
 
-    // The band dialog cancelled changes nothing but still counts as a change.
+    // The band dialog, opened by a click on the row's button and cancelled, changes nothing
+    // but still counts as a change.
     document->SetModifiedFlag(FALSE);
-    WhenShown<CBandListDialog>([](CBandListDialog& chooser) { chooser.EndDialog(IDCANCEL); });
-    grid.OnCellTypeNotify(0, kEzBand, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
+    bool bandsShown = false;
+    WhenShown<CBandListDialog>([&](CBandListDialog& chooser) {
+        bandsShown = true;
+        chooser.EndDialog(IDCANCEL);
+    });
+    view->MoveWindow(0, 0, 1400, 300, TRUE);
+    QTableView* table = grid.GetTableView();
+    const QModelIndex band = table->model()->index(0, kEzBand);
+    table->scrollTo(band);
+    ClickAt(table->viewport(), table->visualRect(band).center());
+    EXPECT_TRUE(bandsShown);
     EXPECT_EQ(range->parm.low_limit, 144500000u);
     EXPECT_EQ(range->parm.lockout_counter, 255);
     EXPECT_TRUE(document->IsModified());
