@@ -1,5 +1,6 @@
 #include "web_database/system_builder.h"
 
+#include "dravik/object.h"
 #include "dravik/protected_data.h"
 #include "dravik/scan_app.h"
 #include "instruments/instrument_ctrl.h"
@@ -38,6 +39,18 @@ ON_BN_CLICKED(IDC_SB_CLEAR, OnClearCache)
 ON_COMMAND(ID_SB_DELETE_CACHED, OnDeleteCachedResponses)
 ON_BN_CLICKED(IDC_SB_SUBSCRIPTION, OnSubscription)
 ON_BN_CLICKED(IDC_SB_SEARCH, OnSearch)
+ON_NOTIFY(TVN_SELCHANGED, IDC_SB_TREE, OnTreeSelChanged)
+ON_NOTIFY(TVN_ITEMEXPANDED, IDC_SB_TREE, OnTreeItemExpanded)
+ON_NOTIFY(NM_RCLICK, IDC_SB_TREE, OnTreeRightClick)
+ON_NOTIFY(TVN_BEGINDRAG, IDC_SB_TREE, OnTreeBeginDrag)
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_COMMAND(ID_SB_FIND_TEXT, OnFindText)
+ON_COMMAND_RANGE(ID_SB_SEARCH_STATE, ID_SB_SEARCH_METRO, OnFrequencySearch)
+ON_COMMAND_RANGE(ID_SB_RESULT_AGENCY, ID_SB_RESULT_COUNTY, OnSearchResultPlace)
+ON_COMMAND(ID_SB_SAVE_PATH, OnSaveBrowsePath)
+ON_COMMAND(ID_SB_WEB_PAGE, OnWebPage)
+ON_COMMAND(ID_SB_EXPORT_SYSTEM, OnExportSystem)
 END_MESSAGE_MAP()
 
 namespace {
@@ -93,6 +106,7 @@ CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
 
 CSystemBuilder::~CSystemBuilder() {
     DropChain(true);
+    delete dragObject_;
 }
 
 void CSystemBuilder::DoDataExchange(CDataExchange* dx) {
@@ -311,6 +325,7 @@ void CSystemBuilder::ResetTree() {
     if (!tree_.m_hWnd) return;
     tree_.DeleteAllItems();
     recordKinds_.clear();
+    contextItem_ = nullptr;
     root_ = tree_.InsertItem("Radio Reference Database", 0, 1);
     metroAreas_ = tree_.InsertItem("Metro Areas", 0, 1, root_);
     searchResults_ = tree_.InsertItem("Search Results", 0, 1, root_);
@@ -425,10 +440,7 @@ void CSystemBuilder::OnLimitCountry() {
 void CSystemBuilder::OnSubscription() {
     auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     if (app == nullptr || !app->openUrlHook) return;
-    // The service's site: the endpoint's scheme and host.
-    const std::string endpoint = ReadWebServiceSettings(App()).endpoint;
-    const auto hostEnd = endpoint.find('/', endpoint.find("://") + 3);
-    app->openUrlHook(endpoint.substr(0, hostEnd) + kSubscriptionPath);
+    app->openUrlHook(ServiceSite(ReadWebServiceSettings(App()).endpoint) + kSubscriptionPath);
 }
 
 void CSystemBuilder::OnSearch() {

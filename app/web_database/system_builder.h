@@ -7,9 +7,12 @@
 #include "dravik/string_map.h"
 #include "dravik/ui/window_bases.h"
 #include "mfc/image_list.h"
+#include "toolkit/object_drag.h"
 #include "toolkit/tree_list.h"
 #include "web_database/query_thread.h"
+#include "web_database/record_kinds.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +21,12 @@
 #include <vector>
 
 class CiLabelX;
+class Object;
+class Freq;
+class Pool;
+class Site;
+class System;
+class Talk;
 class CiRotationDisplayX;
 class SoapSession;
 
@@ -38,6 +47,17 @@ inline constexpr UINT IDC_SB_TREE = 29349;
 inline constexpr UINT ID_SB_DELETE_CACHED = 29844;
 inline constexpr UINT IDI_SB_CLEAR = 27423;
 inline constexpr UINT IDI_SB_SUBSCRIPTION = 29817;
+// The tree's pop-up menu and its commands.
+inline constexpr UINT IDR_SB_TREE_MENU = 29834;
+inline constexpr UINT ID_SB_FIND_TEXT = 29832;
+inline constexpr UINT ID_SB_SAVE_PATH = 29833;
+inline constexpr UINT ID_SB_SEARCH_STATE = 29835;
+inline constexpr UINT ID_SB_SEARCH_COUNTY = 29836;
+inline constexpr UINT ID_SB_SEARCH_METRO = 29837;
+inline constexpr UINT ID_SB_RESULT_AGENCY = 29840;
+inline constexpr UINT ID_SB_RESULT_COUNTY = 29841;
+inline constexpr UINT ID_SB_WEB_PAGE = 29842;
+inline constexpr UINT ID_SB_EXPORT_SYSTEM = 30143;
 
 class CSystemBuilder : public CEnhancedFormView {
     DECLARE_DYNCREATE(CSystemBuilder)
@@ -69,6 +89,56 @@ public:
     // Sort callback: two frequency records by their output frequency, ascending; any other
     // pair (a missing record, another kind) compares equal.
     static int CompareFrequencies(LPARAM first, LPARAM second, LPARAM unused);
+    // The same for talkgroups (by number), site frequencies (by LCN, then frequency) and
+    // licensed frequencies (by frequency).
+    static int CompareTalkgroups(LPARAM first, LPARAM second, LPARAM unused);
+    static int CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM unused);
+    static int CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM unused);
+    // A fleet map's eight size codes; a block without its own code takes the one before it.
+    static void DecodeFleetMap(uint8_t codes[8], const ns1__TrsFleetmap& fleetMap);
+    static uint8_t DecodeFleetBlock(const char* text);
+    // A head text, then the position and range of a place when they are given.
+    static std::string PlaceText(const std::string& head, const char* lat, const char* lon,
+                                 const char* range);
+    // The record kind of an item's record (0 for none or one of no known kind).
+    int RecordKind(const void* record) const;
+
+    // Builders of data-model objects from the tree's records: each returns a new object that
+    // belongs to the caller, or null when the record is missing, of another kind, or gives
+    // nothing worth keeping.
+    System* BuildTrunkSystem(void* record, HTREEITEM item);
+    Site* BuildSite(void* record, System* system, void* systemRecord, HTREEITEM item);
+    Freq* BuildSiteFreq(void* record, HTREEITEM item);
+    Pool* BuildPool(void* record, System* system, void* systemRecord, HTREEITEM item);
+    Talk* BuildTalkgroup(void* record, HTREEITEM item);
+    System* BuildConventionalSystem(void* record, HTREEITEM item);
+    Site* BuildConventionalSite(void* record, System* system, HTREEITEM item);
+    System* BuildCategorySystem(void* record, HTREEITEM item);
+    System* BuildAgencySystem(void* record, HTREEITEM item);
+    Freq* BuildConventionalFreq(void* record, HTREEITEM item);
+    System* BuildCallsignSystem(void* record, HTREEITEM item);
+    Freq* BuildCallsignFreq(void* record, HTREEITEM item);
+    // The object an item is dragged as; `beep` tells whether a kind without one beeps.
+    Object* BuildDragObject(HTREEITEM item, bool* beep);
+    // The System a system file is exported from; null for other kinds.
+    System* BuildExportSystem(HTREEITEM item);
+    // Writes `system` (taken over) to `path` as a system file; a failure is shown with the
+    // path and the reason. Answers the file status.
+    int SaveSystemFile(System* system, const std::string& path);
+
+    // Tree commands act on the item of the last right click.
+    void SetContextItem(HTREEITEM item) { contextItem_ = item; }
+    HTREEITEM ContextItem() const { return contextItem_; }
+    // The submenu of the tree's pop-up menu for an item of `kind`; -1 for none.
+    static int ContextSubmenu(int kind, bool hasChildren);
+    // The web page of an item: the database page with the item's id; "" for none.
+    std::string ItemWebPage(HTREEITEM item) const;
+    // Loads what lies below a newly selected item, by its record kind.
+    void LoadBelow(HTREEITEM item);
+    // The site choice for a trunked system dropped on a bank: keeps only the chosen site.
+    void ChooseTrunkSite(System* system);
+    CObjectDrag& Drag() { return drag_; }
+    Object* DragObject() const { return dragObject_; }
     void* ItemRecord(HTREEITEM item) const;
 
     // What the window shows, for its users and tests.
@@ -82,6 +152,8 @@ public:
     bool Busy() const { return chain_ != nullptr; }
     double IndicatorAngle() const { return indicatorAngle_; }
     const CStringMap& ModeNames() const { return modeNames_; }
+    CStringMap& TrunkTypeNames() { return trunkTypeNames_; }
+    CStringMap& TrunkFlavorNames() { return trunkFlavorNames_; }
 
     // Data reset: drop the answers and the tree, start again.
     void OnClearCache();
@@ -104,6 +176,18 @@ protected:
     void OnLimitCountry();
     void OnSubscription();
     void OnSearch();
+    void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+    void OnTreeItemExpanded(NMHDR* header, LRESULT* result);
+    void OnTreeRightClick(NMHDR* header, LRESULT* result);
+    void OnTreeBeginDrag(NMHDR* header, LRESULT* result);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnFindText();
+    void OnFrequencySearch(UINT id);
+    void OnSearchResultPlace(UINT id);
+    void OnSaveBrowsePath();
+    void OnWebPage();
+    void OnExportSystem();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -132,6 +216,20 @@ private:
     void ShowAgencyInfo(CQueryThread* query);
     void ShowStateInfo(CQueryThread* query);
     void ShowAccount(CQueryThread* query);
+    void ShowTalkgroupCats(CQueryThread* query);
+    void ShowTalkgroups(CQueryThread* query);
+    void ShowSystemDetails(CQueryThread* query);
+    void ShowSites(CQueryThread* query);
+    void ShowSystemsById(CQueryThread* query);
+    void ShowCallsign(CQueryThread* query);
+    void ShowProxCallsigns(CQueryThread* query);
+    void SetItemRecordOfKind(HTREEITEM item, void* record);
+    // Every item whose record is of `kind` below `item`, depth first in tree order.
+    std::vector<HTREEITEM> DescendantItems(HTREEITEM item, int kind) const;
+    // Pop-up of the tree's menu at a screen point for the item there.
+    void ShowContextMenu(CPoint screen);
+    void EndDrag(CPoint screen);
+    HTREEITEM FindItemText(HTREEITEM start, const std::string& text, bool matchCase, bool wholeWords) const;
     std::string ModeName(const char* mode) const;
 
     CXTPTreeCtrl tree_;
@@ -166,4 +264,13 @@ private:
     CStringMap tagNames_;
     CStringMap fleetSizeNames_;
     std::map<std::string, std::string> radioServiceNames_;
+
+    HTREEITEM contextItem_ = nullptr;
+    CObjectDrag drag_;
+    Object* dragObject_ = nullptr;
 };
+
+template <class Record> void CSystemBuilder::SetItemRecord(HTREEITEM item, Record* record) {
+    tree_.SetItemData(item, DWORD_PTR(record));
+    if (record != nullptr) recordKinds_[record] = RecordKindOf(*record);
+}

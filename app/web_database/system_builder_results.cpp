@@ -7,61 +7,20 @@
 #include "dravik/scan_app.h"
 #include "instruments/instrument_ctrl.h"
 #include "web_database/record_kinds.h"
+#include "web_database/result_text.h"
 #include "web_database/web_service.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+using namespace result_text;
+
 namespace {
 
 constexpr time_t kRecentSeconds = 2592000; // 30 days
-
-bool NotEmpty(const char* text) {
-    return text != nullptr && *text != '\0';
-}
-bool LongerThanOne(const char* text) {
-    return text != nullptr && std::strlen(text) > 1;
-}
-std::string Text(const char* text) {
-    return text ? text : "";
-}
-
-// Parts joined with ", " (or their own separator), left out when their condition fails.
-class JoinedText {
-public:
-    JoinedText& Add(bool present, const std::string& part, const char* separator = ", ") {
-        if (!present) return *this;
-        if (!text_.empty()) text_ += separator;
-        text_ += part;
-        return *this;
-    }
-    const std::string& Str() const { return text_; }
-
-private:
-    std::string text_;
-};
-
-std::string FrequencyText(const char* megahertz) {
-    DWORD hz = 0;
-    if (megahertz == nullptr || convert_frequency(megahertz, &hz, 'M') != 0) return Text(megahertz);
-    std::string text = format_frequency_vhf(hz);
-    text.erase(0, text.find_first_not_of(' '));
-    return text;
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, a.c_str(), b.c_str());
-    return buffer;
-}
-
-DWORD FrequencyHz(const char* megahertz) {
-    DWORD hz = 0;
-    if (megahertz == nullptr || convert_frequency(megahertz, &hz, 'M') != 0) return 0;
-    return hz;
-}
 
 } // namespace
 
@@ -80,20 +39,23 @@ void CSystemBuilder::MarkRecentItem(time_t time, HTREEITEM item) {
     if (time <= now && now - time < kRecentSeconds) tree_.SetItemColor(item, RGB(255, 0, 0));
 }
 
-template <class Record> void CSystemBuilder::SetItemRecord(HTREEITEM item, Record* record) {
-    tree_.SetItemData(item, DWORD_PTR(record));
-    if (record != nullptr) recordKinds_[record] = RecordKindOf(*record);
-}
-
 void* CSystemBuilder::ItemRecord(HTREEITEM item) const {
     return item ? reinterpret_cast<void*>(tree_.GetItemData(item)) : nullptr;
 }
 
 int CSystemBuilder::ItemRecordKind(HTREEITEM item) const {
-    void* record = ItemRecord(item);
+    return RecordKind(ItemRecord(item));
+}
+
+int CSystemBuilder::RecordKind(const void* record) const {
     if (record == nullptr) return 0;
     auto found = recordKinds_.find(record);
     return found == recordKinds_.end() ? 0 : found->second;
+}
+
+void CSystemBuilder::SetItemRecordOfKind(HTREEITEM item, void* record) {
+    // A record already shown by another item: its kind is known.
+    tree_.SetItemData(item, DWORD_PTR(record));
 }
 
 void* CSystemBuilder::FindAncestorRecord(HTREEITEM item, int kind) const {
@@ -115,6 +77,25 @@ HTREEITEM CSystemBuilder::FindDescendantItem(HTREEITEM item, int kind, int& coun
         if (HTREEITEM found = FindDescendantItem(child, kind, counter, wanted)) return found;
     }
     return nullptr;
+}
+
+std::vector<HTREEITEM> CSystemBuilder::DescendantItems(HTREEITEM item, int kind) const {
+    std::vector<HTREEITEM> found;
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM child = item ? tree_.GetChildItem(item) : nullptr; child;
+         child = tree_.GetNextSiblingItem(child))
+        pending.push_back(child);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        HTREEITEM next = pending.back();
+        pending.pop_back();
+        if (ItemRecordKind(next) == kind) found.push_back(next);
+        const size_t mark = pending.size();
+        for (HTREEITEM child = tree_.GetChildItem(next); child; child = tree_.GetNextSiblingItem(child))
+            pending.push_back(child);
+        std::reverse(pending.begin() + std::ptrdiff_t(mark), pending.end());
+    }
+    return found;
 }
 
 void* CSystemBuilder::FindDescendantRecord(HTREEITEM item, int kind, int& counter, int& wanted) const {
@@ -249,6 +230,27 @@ int CSystemBuilder::ShowQueryResult(CQueryThread* query) {
     case query::SearchStateFreq:
     case query::SearchMetroFreq:
         ShowFrequencySearch(query);
+        break;
+    case query::TrsTalkgroupCats:
+        ShowTalkgroupCats(query);
+        break;
+    case query::TrsTalkgroups:
+        ShowTalkgroups(query);
+        break;
+    case query::TrsDetails:
+        ShowSystemDetails(query);
+        break;
+    case query::TrsSites:
+        ShowSites(query);
+        break;
+    case query::TrsBySysid:
+        ShowSystemsById(query);
+        break;
+    case query::FccCallsign:
+        ShowCallsign(query);
+        break;
+    case query::FccProxCallsigns:
+        ShowProxCallsigns(query);
         break;
     default:
         break;
@@ -416,16 +418,13 @@ void CSystemBuilder::ShowStateInfo(CQueryThread* query) {
     Expand(parent);
 }
 
-namespace {
-
-std::string PlaceText(const std::string& head, const char* lat, const char* lon, const char* range) {
-    const std::string position = CSystemBuilder::FormatLatLon(lat, lon);
+std::string CSystemBuilder::PlaceText(const std::string& head, const char* lat, const char* lon,
+                                      const char* range) {
+    const std::string position = FormatLatLon(lat, lon);
     JoinedText text;
     text.Add(true, head).Add(!position.empty(), position).Add(LongerThanOne(range), Text(range));
     return text.Str();
 }
-
-} // namespace
 
 void CSystemBuilder::ShowCountyInfo(CQueryThread* query) {
     HTREEITEM parent = query->parentItem;

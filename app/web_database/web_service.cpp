@@ -214,3 +214,9 @@ void PrepareDecodingContext(struct soap* context, const SoapSession& session) {
         soap_set_namespaces(context, session.Context()->namespaces);
     }
 }
+
+std::string ServiceSite(const std::string& endpoint) {
+    const auto scheme = endpoint.find("://");
+    if (scheme == std::string::npos) return {};
+    return endpoint.substr(0, endpoint.find('/', scheme + 3));
+}

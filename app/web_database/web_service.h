@@ -42,6 +42,8 @@ WebServiceSettings ReadWebServiceSettings(CScanApp& app);
 bool EndpointCarriesCredentialsSafely(const std::string& endpoint);
 // The host of an http or https URL ("" when there is none).
 std::string EndpointHost(const std::string& endpoint);
+// The service's web site: the endpoint's scheme and host ("https://host").
+std::string ServiceSite(const std::string& endpoint);
 
 // One gSOAP context with the transport set up: UTF-8 strings, lax XML, the time-outs, HTTPS
 // verification, the proxy of https_proxy/http_proxy unless no_proxy names the host, and the

@@ -33,6 +33,14 @@ std::string CLatLon::FormatLon() const {
     return Trimmed(format_latlong(AngleUnits(longitude_), 1, 13));
 }
 
+int32_t CLatLon::ConvertLatScale(const char* text) {
+    return AngleUnits(ParseDecimal(text));
+}
+
+int32_t CLatLon::ConvertLonScale(const char* text) {
+    return AngleUnits(ParseDecimal(text));
+}
+
 double ParseDecimal(const char* text) {
     if (text == nullptr) {
         return 0;

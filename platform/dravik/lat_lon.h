@@ -3,6 +3,7 @@
 // comma never changes what a position or frequency text means.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CWnd;
@@ -19,6 +20,10 @@ public:
     // The position editor (a modal dialog of the core library's windows): true when the user
     // took the edited position, which the object then holds.
     bool Edit(CWnd* parent);
+    // A decimal-degree text as the data model's angle (360/2^32 degree), as systems and sites
+    // hold their positions; 0 for no number.
+    static int32_t ConvertLatScale(const char* text);
+    static int32_t ConvertLonScale(const char* text);
 
 private:
     double latitude_ = 0;

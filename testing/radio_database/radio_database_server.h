@@ -63,6 +63,22 @@ public:
         stateAgencies_ = agencies;
         stateSystems_ = systems;
     }
+    // getTrsSites, getTrsTalkgroupCats and getTrsTalkgroups answer with this many sites of
+    // this many frequencies, categories, and talkgroups per category (0, 0, 0, 0: the small
+    // fixture).
+    void SetTrsSize(int sites, int frequenciesPerSite, int categories, int talkgroupsPerCategory) {
+        trsSites_ = sites;
+        trsSiteFrequencies_ = frequenciesPerSite;
+        trsCategories_ = categories;
+        trsTalkgroups_ = talkgroupsPerCategory;
+    }
+    int TrsSites() const { return trsSites_; }
+    int TrsSiteFrequencies() const { return trsSiteFrequencies_; }
+    int TrsCategories() const { return trsCategories_; }
+    int TrsTalkgroups() const { return trsTalkgroups_; }
+    // getTrsDetails answers with this many band plan rows (2 unless told).
+    void SetTrsBandPlanRows(int rows) { trsBandPlanRows_ = rows; }
+    int TrsBandPlanRows() const { return trsBandPlanRows_; }
     int StateCounties() const { return stateCounties_; }
     int StateAgencies() const { return stateAgencies_; }
     int StateSystems() const { return stateSystems_; }
@@ -96,6 +112,11 @@ private:
     std::atomic<int> stateCounties_{0};
     std::atomic<int> stateAgencies_{0};
     std::atomic<int> stateSystems_{0};
+    std::atomic<int> trsBandPlanRows_{2};
+    std::atomic<int> trsSites_{0};
+    std::atomic<int> trsSiteFrequencies_{0};
+    std::atomic<int> trsCategories_{0};
+    std::atomic<int> trsTalkgroups_{0};
     size_t (*receive_)(struct soap*, char*, size_t) = nullptr;
     std::string currentBody_;
 

@@ -335,10 +335,10 @@ TEST_F(QueryThreadTest, TheMisspeltSiteFrequencyListDecodes) {
         CQueryThread* query = Run(NewQuery(query::TrsSites));
         ASSERT_EQ(query->status, 0);
         TrsSites* sites = query->AnswerAs<TrsSites>();
-        ASSERT_TRUE(sites && sites->__size == 1);
+        ASSERT_TRUE(sites && sites->__size == 3);
         TrsSiteFreqs* frequencies = SiteFrequencies(*sites->__ptr[0]);
         ASSERT_NE(frequencies, nullptr) << misspelt;
-        EXPECT_STREQ(frequencies->__ptr[0]->freq, "851.0125");
+        EXPECT_STREQ(frequencies->__ptr[1]->freq, "851.0125");
         query->Shutdown();
     }
 }

@@ -1,7 +1,7 @@
 // The System Builder opened as the program opens it (command 29217 of the main frame), against
 // the loopback server: the start queries, the account, the limits, the browse path, searches,
 // failures, the search dialogs, the forms and the tree as the operator sees it.
-#include "mfc/tests/ui_environment.h"
+#include "system_builder_fixture.h"
 
 #include "dravik/protected_data.h"
 #include "dravik/ui/window_bases.h"
@@ -31,80 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kWaitMs = 20000;
-
-class SystemBuilderTest : public TemporaryHomeTest {
-protected:
-    void SetUp() override {
-        InstallWebDatabaseWindows();
-        Write("Endpoint", server_.Endpoint());
-        Write("UserName", "alice");
-        Write("Password", ProtectText("secret", SecretPlace(kSystemBuilderSection, "Password")));
-        // Every test asks the server; the cache has its own tests.
-        app.WriteProfileInt(kSystemBuilderSection, "Cache_limit", 0);
-    }
-    void TearDown() override {
-        if (frame) {
-            app.m_pMainWnd = nullptr;
-            if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
-            frame = nullptr;
-        }
-        ProcessPendingEvents();
-    }
-
-    void Write(const char* key, const std::string& value) {
-        app.WriteProfileStringA(kSystemBuilderSection, key, value.c_str());
-    }
-    void WriteInt(const char* key, int value) { app.WriteProfileInt(kSystemBuilderSection, key, value); }
-
-    // Opens the main frame and the System Builder from its command, and waits for the queue.
-    CSystemBuilder* Open() {
-        if (!frame) {
-            app.RegisterDocTemplates();
-            frame = new CMainFrame;
-            EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-            app.m_pMainWnd = frame;
-        }
-        frame->SendMessage(WM_COMMAND, ID_SYSTEM_BUILDER);
-        view = frame->systemBuilderFrame
-                   ? dynamic_cast<CSystemBuilder*>(frame->systemBuilderFrame->GetActiveView())
-                   : nullptr;
-        EXPECT_NE(view, nullptr);
-        WaitIdle();
-        return view;
-    }
-    void WaitIdle() {
-        if (view) EXPECT_TRUE(RunUntil([&] { return !view->Busy(); }, kWaitMs));
-        ProcessPendingEvents();
-    }
-
-    std::vector<std::string> Operations() const {
-        std::vector<std::string> names;
-        for (const auto& request : server_.Requests())
-            names.push_back(request.operation);
-        return names;
-    }
-    std::vector<std::string> Children(HTREEITEM item) {
-        std::vector<std::string> texts;
-        CTreeCtrl& tree = view->Tree();
-        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
-            texts.push_back(std::string(tree.GetItemText(child)));
-        return texts;
-    }
-    HTREEITEM Child(HTREEITEM item, const std::string& text) {
-        CTreeCtrl& tree = view->Tree();
-        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
-            if (std::string(tree.GetItemText(child)) == text) return child;
-        return nullptr;
-    }
-
-    RadioDatabaseServer server_;
-    CVeltrimApp app;
-    CMainFrame* frame = nullptr;
-    CSystemBuilder* view = nullptr;
-    DialogRecorder dialogs;
-};
 
 const std::vector<std::string> kStartOperations = {"getUserData",
                                                    "getMode",
