@@ -5,6 +5,7 @@
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
 #include "scan_lists/scan_lists_module.h"
+#include "scopes/scopes_module.h"
 #include "shell/Veltrim.h"
 #include "shell/class_check.h"
 #include "shell/shell_module.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         {"logs", &InstallLogsWindows},
         {"scan_lists", &InstallScanListsWindows},
         {"audio", &InstallAudioWindows},
+        {"scopes", &InstallScopesWindows},
         {"profile_editor", &InstallProfileEditorWindows},
         {"web_database", &InstallWebDatabaseWindows},
     });

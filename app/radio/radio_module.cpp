@@ -137,14 +137,6 @@ DialogTemplate ReDialWaitTemplate() {
 
 // ---- The radio window's menu (27297) and keys ----
 
-// The popup of the main menu with that title, to keep it in the radio window's menu bar.
-MenuItemResource MainMenuPopup(const char* title) {
-    if (const MenuResource* main = AfxFindMenu(IDR_MAINFRAME))
-        for (const MenuItemResource& item : main->items)
-            if (item.text == title) return item;
-    return menu::Popup(title, {});
-}
-
 // While a radio window is active its menu replaces the main one: the program's File, Window
 // and Help stay, Action, View and Settings are the window's own.
 void AddRadioFrameMenu(CResourceModule& m) {

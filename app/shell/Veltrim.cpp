@@ -528,7 +528,10 @@ BOOL CVeltrimApp::PreTranslateMessage(MSG* msg) {
 
 CDocument* CVeltrimApp::OpenDocumentFile(LPCSTR path) {
     chosenRigs.fill(nullptr);
-    return CWinApp::OpenDocumentFile(path);
+    openingDocumentPath = path ? path : "";
+    CDocument* doc = CWinApp::OpenDocumentFile(path);
+    openingDocumentPath.clear();
+    return doc;
 }
 
 void CVeltrimApp::OnFileOpen() {

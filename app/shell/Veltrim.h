@@ -220,6 +220,9 @@ public:
 
     // ---- Members ----
     std::array<Rig*, 10> chosenRigs{};
+    // The path of the document being opened while its window is made (empty otherwise): a
+    // window that needs a radio may find it by the file's name.
+    std::string openingDocumentPath;
     uint32_t pendingGroupRadioType = 0;
     uint32_t useCompactView = 0;
     // Simple mode the operator cannot switch off.

@@ -37,3 +37,10 @@ void InstallShellWindows() {
                           RUNTIME_CLASS(CDockingFrameWnd), RUNTIME_CLASS(CChartView),
                           RUNTIME_CLASS(CGenericReportView), RUNTIME_CLASS(CPolyGroupDoc)});
 }
+
+MenuItemResource MainMenuPopup(const char* title) {
+    if (const MenuResource* main = AfxFindMenu(IDR_MAINFRAME))
+        for (const MenuItemResource& item : main->items)
+            if (item.text == title) return item;
+    return menu::Popup(title, {});
+}

@@ -3,12 +3,16 @@
 #pragma once
 
 class CResourceModule;
+struct MenuItemResource;
 
 // The program's resources, searched before Engine's and the framework's; joins the resource
 // chain on first use.
 CResourceModule& VeltrimResources();
 // The shell's resources (resources.cpp).
 void AddShellResources(CResourceModule& m);
+// The main menu's popup with that title, for a window's own menu bar to keep (an empty popup
+// when the main menu has none).
+MenuItemResource MainMenuPopup(const char* title);
 // Adds the shell's resources, registers the Help window's template and names the shell's
 // classes that others create by name. Running it again changes nothing.
 void InstallShellWindows();

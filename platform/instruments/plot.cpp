@@ -246,6 +246,10 @@ void PlotWidget::SetChannelPoints(int index, bool points) {
     Changed();
 }
 
+bool PlotWidget::ChannelPoints(int index) const {
+    return index >= 0 && index < int(d_->channels.size()) && d_->channels[std::size_t(index)].look.marks;
+}
+
 void PlotWidget::SetChannelBars(int index, bool bars, double base, double width) {
     VELTRIM_CHANNEL(index, );
     channel.look.bars = bars;

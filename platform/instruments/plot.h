@@ -44,6 +44,7 @@ public:
     void SetChannelColor(int channel, long long colorRef);
     void SetChannelLine(int channel, bool line);
     void SetChannelPoints(int channel, bool points);
+    bool ChannelPoints(int channel) const;
     void SetChannelBars(int channel, bool bars, double base, double width);
     void SetChannelBarColor(int channel, long long colorRef);
 

@@ -269,6 +269,10 @@ void CDRMDoc::DeleteContents() {
 CSweepDoc::CSweepDoc() = default;
 CSweepDoc::~CSweepDoc() = default;
 
+void CSweepDoc::SetRadio(Radio* radio) {
+    m_radio.reset(radio);
+}
+
 Object* CSweepDoc::NewRoot() {
     return new Range;
 }

@@ -161,6 +161,8 @@ public:
     Range* GetRange() const { return dynamic_cast<Range*>(m_object); }
     // The radio the range is swept with (of the range's radio type); null when none.
     Radio* GetRadio() const { return m_radio.get(); }
+    // Gives the document a radio description of its own (the sweeping window's rig's type).
+    void SetRadio(Radio* radio);
     BOOL OnOpenDocument(LPCSTR path) override;
 
 protected:

@@ -1,0 +1,41 @@
+#include "scopes/scope_rig.h"
+
+#include "dravik/radio.h"
+#include "mfc/doc_template.h"
+#include "mfc/frame.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "win/dialogs.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kScopeRigOption = 0x800;
+
+} // namespace
+
+Rig* FindScopeRig(CCreateContext* context) {
+    Rig* rig = ChosenRigs()[0];
+    if (rig) return rig;
+    const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    if (app && !app->openingDocumentPath.empty()) {
+        const std::string stem = std::filesystem::path(app->openingDocumentPath).stem().string();
+        rig = FindRigByName(stem.c_str());
+        if (rig) return rig;
+    }
+    CString title;
+    if (context && context->m_pNewDocTemplate)
+        context->m_pNewDocTemplate->GetDocString(title, CDocTemplate::regFileTypeName);
+    return SelectRig(title.c_str(), kScopeRigOption, 0);
+}
+
+bool ScopeRigSweeps(Rig* rig) {
+    if (rig && rig->radio && (rig->radio->capabilities & RADIO_CAP_SPAN_SWEEP)) return true;
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(0, "This radio does not support this feature. Please select a different type of radio.",
+                "Unsupported Radio Function", MB_OK | MB_ICONERROR);
+    return false;
+}

@@ -1,0 +1,345 @@
+// The RF spectrum analyzer on the sample configuration's simulated receivers: opened from the
+// tool-window command and from a radio window, sweeping through Engine, sharing its radio
+// with other windows, and its controls' arithmetic.
+#include "../../../radio/tests/e2e/radio_window_fixture.h"
+
+#include "dravik/ui/object_doc.h"
+#include "scopes/RFAnalyzer.h"
+#include "scopes/scopes_module.h"
+#include "scopes/sweep_record.h"
+#include "shell/resource.h"
+#include "testing/ui/host_frame.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+#include <cmath>
+
+namespace {
+
+// An instrument control's event as the operator's action raises it.
+void Fire(CWnd& holder, UINT control, int number) {
+    EventArgs args;
+    holder.OnControlEvent(control, number, args);
+}
+
+uint32_t Field32(const scan_vfo_record& record, std::size_t offset) {
+    return sweep_field::Read<uint32_t>(record, offset);
+}
+
+class RFAnalyzerTest : public RadioWindowTest {
+protected:
+    void TearDown() override {
+        for (CRFAnalyzerFrame* frame : analyzers) frame->DestroyWindow();
+        analyzers.clear();
+        ProcessPendingEvents();
+        for (Rig* rig : {vhf, hf}) rig->templateId = 0;
+        RadioWindowTest::TearDown();
+    }
+
+    // The analyzer on `rig` as the program opens a new one for it.
+    CRFAnalyzerView* OpenOn(Rig* rig) {
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        rig->templateId = IDR_SPECTRUM_ANALYZER;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_SPECTRUM_ANALYZER);
+        EXPECT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(nullptr) : nullptr;
+        return Track(doc);
+    }
+
+    CRFAnalyzerView* Track(CDocument* doc) {
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        auto* view = dynamic_cast<CRFAnalyzerView*>(doc->GetViews().front());
+        if (view) analyzers.push_back(dynamic_cast<CRFAnalyzerFrame*>(view->GetParentFrame()));
+        return view;
+    }
+
+    // The analyzer's set-up again over start .. stop, paused.
+    static void SetRange(CRFAnalyzerView* view, uint32_t start, uint32_t stop) {
+        view->PauseSweep();
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, start);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, stop);
+        view->PrepareSweep();
+        view->ShowSweepSettings();
+    }
+
+    std::vector<CRFAnalyzerFrame*> analyzers;
+};
+
+TEST_F(RFAnalyzerTest, TheToolCommandOpensItOnTheChosenRadioAndTheTracesFill) {
+    WhenShown<CGlobalRigSelect>(
+        [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SPECTRUM_ANALYZER);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive());
+    ASSERT_NE(frame, nullptr) << "no analyzer opened";
+    analyzers.push_back(frame);
+    auto* view = dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_pRig, vhf);
+    EXPECT_EQ(view->m_section, "SIMVHF-1_RFSpectrumAnalyzer");
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile"),
+              app.MakeDocPath("SIMVHF-1.qwa"));
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+
+    // A fresh document takes the radio's lowest frequency and 100 kHz and the radio's
+    // defaults (FM, 12 kHz); the step is that bandwidth halved by the default Detail.
+    const scan_vfo_record& record = view->Record();
+    EXPECT_EQ(Field32(record, sweep_field::kStart), 25000000u);
+    EXPECT_EQ(Field32(record, sweep_field::kStop), 25100000u);
+    EXPECT_EQ(Field32(record, sweep_field::kStep), 6000u);
+    EXPECT_EQ(view->m_count, 17u);
+    EXPECT_EQ(sweep_field::Read<uint16_t>(record, sweep_field::kLockUp), 10);
+    EXPECT_EQ(sweep_field::Read<uint16_t>(record, sweep_field::kFlags) & 0x0F00, 0x0F00);
+    EXPECT_EQ(vhf->engineMode, 3);
+    EXPECT_EQ(view->SendMessage(WM_SWEEP_STATE_QUERY, ID_PAUSE_SCANNING, ID_RESUME_SCANNING),
+              LRESULT(ID_RESUME_SCANNING));
+
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return plot->PointCount(0) >= 5; }, 20000)) << "no sweep points arrived";
+    for (int channel = 1; channel < 4; ++channel) EXPECT_GE(plot->PointCount(channel), 5);
+    EXPECT_NEAR(plot->Point(0, 1).x(), 25.006, 1e-9);
+
+    // Another window taking the radio pauses the sweep; giving it back resumes it.
+    HostFrame other;
+    ASSERT_TRUE(other.Open(200, 100));
+    EXPECT_EQ(vhf->AttachWindow(27401, &other), 0);
+    EXPECT_EQ(frame->m_resume, 255);
+    EXPECT_FALSE(view->IsSweeping());
+    EXPECT_EQ(view->SendMessage(WM_SWEEP_STATE_QUERY, ID_PAUSE_SCANNING, ID_RESUME_SCANNING),
+              LRESULT(ID_PAUSE_SCANNING));
+    vhf->DetachWindow(&other, 1);
+    ASSERT_TRUE(RunUntil([&] { return view->IsSweeping(); }, 5000));
+    EXPECT_EQ(frame->m_resume, 0);
+    other.DestroyWindow();
+
+    // A pause of a stopped view leaves nothing to resume.
+    view->PauseSweep();
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    EXPECT_EQ(frame->m_resume, 0);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_FALSE(view->IsSweeping());
+}
+
+TEST_F(RFAnalyzerTest, PanAndZoomMoveTheRangeAndStopAtZeroHertz) {
+    CRFAnalyzerView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int button;
+        uint32_t start, stop, wantStart, wantStop;
+    } cases[] = {
+        {4, 100000, 200000, 0, 300000},       // zoom out
+        {2, 100000, 200000, 125000, 175000},  // zoom in
+        {3, 100000, 200000, 150000, 250000},  // pan up
+        {1, 200000, 300000, 150000, 250000},  // pan down
+        {1, 40000, 140000, 0, 100000},        // pan down stops at 0 Hz, keeping the span
+        {4, 1000000, 1100000, 900000, 1200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "button " << c.button << " on " << c.start << ".." << c.stop);
+        SetRange(view, c.start, c.stop);
+        view->PanZoom(c.button);
+        EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), c.wantStart);
+        EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), c.wantStop);
+    }
+}
+
+TEST_F(RFAnalyzerTest, RefusedSetUpsBeepPauseAndNeverDivideByZero) {
+    CRFAnalyzerView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsSweeping());
+    struct Case {
+        uint32_t start, stop, bandwidth;
+        int detail;
+        uint32_t count;
+        bool sweeping;
+    } cases[] = {
+        {1000000, 1100000, 12000, 1, 17, true},     // 6 kHz steps
+        {1100000, 1000000, 12000, 0, 9, true},      // swapped
+        {50000, 1000000, 12000, 1, 0, false},       // below the coverage
+        {1000000, 1000000, 12000, 1, 0, true},      // nothing to sweep: every point is dropped
+        {1000000, 29000000, 500, 3, 0, false},      // 62 Hz over 28 MHz: more points than the traces hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << ".." << c.stop << " bandwidth " << c.bandwidth);
+        dialogs.Clear();
+        view->PauseSweep();
+        view->m_detailList.SetCurSel(c.detail);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kBandwidth, c.bandwidth);
+        view->Record().bandwidth = c.bandwidth == 500 ? 0 : 4; // the filter code of that bandwidth
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, c.start);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, c.stop);
+        view->PrepareSweep();
+        view->StartSweep();
+        EXPECT_EQ(view->m_count, c.count);
+        EXPECT_EQ(view->IsSweeping(), c.sweeping);
+        EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
+    }
+    view->m_detailList.SetCurSel(1);
+}
+
+TEST_F(RFAnalyzerTest, ControlsKeepTheirRules) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+
+    // Turning off the last trace brings the signal back.
+    for (CiSwitchLedX* control : {&view->m_signalTrace, &view->m_averageTrace, &view->m_minimumTrace,
+                                  &view->m_maximumTrace})
+        control->SetActiveNoEvent(FALSE);
+    Fire(*view, IDC_RFA_AVERAGE_TRACE, switch_led::kEventClick);
+    EXPECT_TRUE(view->m_signalTrace.GetActive());
+    EXPECT_TRUE(plot->IsChannelVisible(0));
+    EXPECT_FALSE(plot->IsChannelVisible(1));
+
+    // Point marks up to 50 steps, not beyond.
+    view->PauseSweep();
+    for (auto [steps, marks] : {std::pair{50u, true}, {51u, false}}) {
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, 145000000);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, 145000000 + steps * 1000);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStep, 1000);
+        view->ShowSweepSettings();
+        EXPECT_EQ(plot->ChannelPoints(0), marks) << steps;
+    }
+
+    // The gain is the knob through the radio's scale, limited to a byte.
+    Radio* radio = view->m_pDocument->GetRadio();
+    ASSERT_NE(radio, nullptr);
+    for (auto [position, gain] : {std::pair{0.0, 0}, {4.4, 100}, {4.5, 125}, {10.0, 250}}) {
+        view->m_gain.SetPositionNoEvent(position);
+        Fire(*view, IDC_RFA_GAIN, knob::kEventPositionChangeUser);
+        EXPECT_EQ(view->Record().model_byte_93, gain) << position;
+    }
+    radio->receiverControls[CONTROL_GAIN].offset = -100;
+    view->m_gain.SetPositionNoEvent(0);
+    Fire(*view, IDC_RFA_GAIN, knob::kEventPositionChangeUser);
+    EXPECT_EQ(view->Record().model_byte_93, 0) << "below 0 stores 0";
+    radio->receiverControls[CONTROL_GAIN].offset = 100;
+    view->m_gain.SetPositionNoEvent(10);
+    Fire(*view, IDC_RFA_GAIN, knob::kEventPositionChangeUser);
+    EXPECT_EQ(view->Record().model_byte_93, 255) << "above 255 stores 255";
+    radio->receiverControls[CONTROL_GAIN].offset = 0;
+
+    // The volume keeps the radio's value, which the knob shows back unchanged.
+    view->m_volume.SetPositionNoEvent(6);
+    Fire(*view, IDC_RFA_VOLUME, knob::kEventPositionChangeUser);
+    EXPECT_EQ(view->Record().volume, 150);
+    view->ShowSweepSettings();
+    EXPECT_DOUBLE_EQ(view->m_volume.GetPosition(), 6);
+
+    // Mode texts match either name, ignoring case.
+    EXPECT_EQ(view->ModulationFromText("sam"), 13);
+    EXPECT_EQ(view->ModulationFromText("AM-SYN"), 13);
+    EXPECT_EQ(view->ModulationFromText("fm-n"), 11);
+    EXPECT_EQ(view->ModulationFromText("none"), -1);
+}
+
+TEST_F(RFAnalyzerTest, AWholeSweepFillsTheTracesUpToItsCountAndReportsTheFirstHighestPeak) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    SetRange(view, 145000000, 145100000);
+    const uint32_t count = view->m_count;
+    ASSERT_GE(count, 8u);
+    view->m_stopped = 0; // the radio is paused: only this message feeds the traces
+    std::vector<uint8_t> levels(count + 8, 20);
+    levels[2] = levels[5] = 200;
+    // The driver's count beyond the traces: the view takes only its own points.
+    view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(levels.size()), LPARAM(levels.data()));
+    PlotWidget* plot = view->m_plot.GetPlot();
+    EXPECT_EQ(plot->PointCount(0), int(count));
+    const uint32_t step = Field32(view->Record(), sweep_field::kStep);
+    EXPECT_NEAR(view->m_peakFrequency.GetValue(), (145000000 + 2 * step) / 1e6, 1e-9);
+    EXPECT_DOUBLE_EQ(view->m_peakLevel.GetValue(), view->CalibratedLevel(200, 1));
+    // A second sweep averages into the first and keeps the extremes.
+    levels.assign(count, 100);
+    view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(count), LPARAM(levels.data()));
+    const int16_t high = view->CalibratedLevel(200, 1), now = view->CalibratedLevel(100, 1);
+    EXPECT_EQ(view->m_traces.maximum[2], high);
+    EXPECT_EQ(view->m_traces.minimum[2], now);
+    EXPECT_EQ(view->m_traces.average[2], sweep_math::Averaged(high, now));
+    EXPECT_DOUBLE_EQ(plot->Point(1, 2).y(), sweep_math::Averaged(high, now));
+    // A restart over the same range clears every trace.
+    view->m_stopped = 255;
+    view->SendMessage(WM_COMMAND, ID_ERASE_DISPLAY, 0);
+    view->PauseSweep();
+    EXPECT_EQ(view->m_traces.maximum[2], 0);
+}
+
+TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    SetRange(view, 145000000, 146000000);
+    view->SendMessage(WM_COMMAND, ID_ZOOM_NORMAL, 0);
+    PlotWidget* plot = view->m_plot.GetPlot();
+    int x = 0;
+    while (x < 2000 && plot->PixelXToPercent(x) < 50) ++x;
+    ASSERT_LT(x, 2000);
+    int y = 0;
+    while (y < 2000 && plot->PixelYToPercent(y) > 50) ++y;
+    EventArgs args{(long long)x, (long long)y};
+    view->OnControlEvent(IDC_RFA_PLOT, plot::kEventClickData, args);
+    const uint32_t tuned = view->Record().frequency;
+    EXPECT_NEAR(double(tuned), 145500000.0, 5000.0);
+    EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
+    ::device status{};
+    ASSERT_TRUE(RunUntil([&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == tuned; },
+                         5000))
+        << "the radio is tuned there";
+}
+
+TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigsFile) {
+    app.WriteProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile", "Kept.qwa");
+    CRadioFrame* radioFrame = Open(vhf);
+    ASSERT_NE(radioFrame, nullptr);
+    radioFrame->SendMessage(WM_RADIO_TUNE, 145500000, 0);
+    ::device status{};
+    ASSERT_TRUE(RunUntil(
+        [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == 145500000; }, 5000));
+    radioFrame->SendMessage(WM_COMMAND, ID_SPECTRUM_AROUND, 0);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    analyzers.push_back(frame);
+    auto* view = dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 145400000u);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
+    EXPECT_TRUE(view->IsSweeping());
+    frame->DestroyWindow();
+    analyzers.clear();
+    ProcessPendingEvents();
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile"), "Kept.qwa");
+}
+
+TEST_F(RFAnalyzerTest, FormLintAndBothColourSchemes) {
+    for (const std::string& problem : LintDialogTemplate(RFAnalyzerFormTemplate())) ADD_FAILURE() << problem;
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    for (const std::string& problem : LintDialogWindow(*view)) ADD_FAILURE() << problem;
+    // A known picture: paused, then twelve points of a made-up sweep.
+    SetRange(view, 145000000, 145120000);
+    view->PauseSweep();
+    view->m_stopped = 0;
+    for (uint32_t i = 0; i < 12; ++i) {
+        scan_event_record point{};
+        point.frequency = 145000000 + i * Field32(view->Record(), sweep_field::kStep);
+        point.signal_sum = uint32_t(40 + 15 * std::abs(int(i) - 6) % 90);
+        point.sample_count = 1;
+        view->OnSweepSample(point);
+    }
+    view->m_stopped = 255;
+    CFrameWnd* frame = view->GetParentFrame();
+    frame->MoveWindow(0, 0, 900, 560);
+    for (int scheme : {0, 1}) {
+        view->m_colorSchemeList.SetCurSel(scheme);
+        view->ApplyColorScheme(scheme);
+        ProcessPendingEvents();
+        ExpectScreenshot(frame->GetWidget(), scheme ? "rf_analyzer_light" : "rf_analyzer_dark");
+    }
+}
+
+} // namespace
