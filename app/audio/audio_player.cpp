@@ -312,8 +312,9 @@ BOOL CAudioPlayerFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) 
     m_pTabs->SetActiveIndex(active >= 0 && active < m_pTabs->GetViewCount() ? active : 0);
 
     if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->SetTitle("Audio Player");
-    const CRect form = MapDialogUnits(0, 0, 0, AudioPlayerFormTemplate().cy);
-    m_splitter.SetRowInfo(0, std::max(form.Height(), 100), 100);
+    // The whole form shows above the tabs.
+    m_splitter.SetRowInfo(0, std::max(int(m_pPlayer->GetTotalSize().cy), 100), 100);
+    m_splitter.RecalcLayout();
     return TRUE;
 }
 
