@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -470,7 +471,9 @@ TEST_F(TrunkResultsTest, FindTextAndFrequencySearchAskForTheirText) {
 // ---- Drag and export ----
 
 // The operator drags an item of the System Builder's tree to a screen point and lets go.
-void DragItem(CSystemBuilder* view, HTREEITEM item, CPoint to) {
+// `begun` is told once the drag has started, `over` once the pointer is over the target.
+void DragItem(CSystemBuilder* view, HTREEITEM item, CPoint to, const std::function<void()>& begun = {},
+              const std::function<void()>& over = {}) {
     auto* tree = qobject_cast<QTreeWidget*>(view->Tree().GetWidget());
     tree->scrollToItem(reinterpret_cast<QTreeWidgetItem*>(item));
     const QRect rect = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(item));
@@ -478,8 +481,10 @@ void DragItem(CSystemBuilder* view, HTREEITEM item, CPoint to) {
     SendMouse(tree->viewport(), QEvent::MouseButtonPress, start, Qt::LeftButton);
     SendMouse(tree->viewport(), QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
               Qt::LeftButton);
+    if (begun) begun();
     QWidget* grabber = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : tree->viewport();
     SendMouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(QPoint(to.x, to.y)), Qt::LeftButton);
+    if (over) over();
     SendMouse(grabber, QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPoint(to.x, to.y)), Qt::NoButton);
     ProcessPendingEvents();
 }
@@ -524,7 +529,11 @@ TEST_F(TrunkResultsTest, ATrunkedSystemDroppedOnABankKeepsTheChosenSite) {
                               LPARAM(list->m_hWnd));
         selection.SendMessage(WM_COMMAND, IDOK);
     });
-    DragItem(view, system, ScreenPointOf(to, bank));
+    std::vector<UINT> cursors;
+    const auto cursor = [&] { cursors.push_back(view->Drag().GetCursorId()); };
+    DragItem(view, system, ScreenPointOf(to, bank), cursor, cursor);
+    // The built object's cursor, then the one the target's answer names.
+    EXPECT_EQ(cursors, (std::vector<UINT>{kDragCursorBuilt, kDragCursorAllowed}));
     EXPECT_EQ(offered,
               (std::vector<std::string>{"#1 Mount Diablo, N 37 52.800, W 121 54.600, 40 = 0",
                                         "#2 North Tower, Springfield = 1", "#3 South Ridge, Hayward = 2"}));
