@@ -10,6 +10,7 @@
 #include "shell/class_check.h"
 #include "shell/shell_module.h"
 #include "transfer/transfer_module.h"
+#include "trunking/trunking_module.h"
 #include "web_database/web_database_module.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         {"transfer", &InstallTransferWindows},
         {"logs", &InstallLogsWindows},
         {"scan_lists", &InstallScanListsWindows},
+        {"trunking", &InstallTrunkingWindows},
         {"audio", &InstallAudioWindows},
         {"scopes", &InstallScopesWindows},
         {"profile_editor", &InstallProfileEditorWindows},

@@ -21,8 +21,7 @@ namespace {
 // lands: the check then wants it in the program.
 constexpr const char* kClassesNotBuiltYet[] = {
     // The radio view chooser's scanner views.
-    "CBC895View", "CBC780View", "CBC2052View", "CTrunkTrackerView", "CBC246TView", "CBCT8View",
-    "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
+    "CBC246TView", "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
     "CScanListDMAView", "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView"};
 

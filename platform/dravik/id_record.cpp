@@ -1,7 +1,9 @@
 #include "dravik/id_record.h"
 
 #include "dravik/id_format.h"
+#include "engine/type1_size_codes.h"
 
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -10,14 +12,17 @@
 
 namespace {
 
-constexpr SizeCodeShape kSizeCodes[16] = {
-    {7, 0, 0, 0, 0, 0, 0, 0x000},     {7, 128, 4, 6, 127, 4, 3, 0x00F}, {7, 16, 8, 9, 15, 6, 7, 0x03F},
-    {7, 8, 8, 10, 7, 7, 7, 0x07F},    {7, 1, 16, 13, 0, 9, 15, 0x1FF},  {7, 64, 4, 7, 63, 5, 3, 0x01F},
-    {7, 32, 8, 8, 31, 5, 7, 0x01F},   {7, 32, 4, 8, 31, 6, 3, 0x03F},   {7, 16, 4, 9, 15, 7, 3, 0x07F},
-    {7, 8, 4, 10, 7, 8, 3, 0x0FF},    {7, 4, 8, 11, 3, 8, 7, 0x0FF},    {7, 2, 16, 12, 1, 8, 15, 0x0FF},
-    {6, 1, 16, 14, 0, 10, 15, 0x3FF}, {4, 1, 16, 15, 0, 11, 15, 0x7FF}, {0, 1, 16, 16, 0, 12, 15, 0xFFF},
-    {0, 0, 0, 0, 0, 0, 0, 0x000},
-};
+// The engine's table of the size codes, in the form this library hands out.
+constexpr std::array<SizeCodeShape, 16> ShapesOfTheSizeCodes() {
+    std::array<SizeCodeShape, 16> shapes{};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const type1_size_code& c = type1_size_codes[i];
+        shapes[i] = {c.block_mask, c.fleets,         c.subfleets,     c.fleet_shift,
+                     c.fleet_mask, c.subfleet_shift, c.subfleet_mask, c.user_mask};
+    }
+    return shapes;
+}
+constexpr std::array<SizeCodeShape, 16> kSizeCodes = ShapesOfTheSizeCodes();
 
 constexpr uint32_t kFailSoft = 8191;
 

@@ -73,7 +73,9 @@ constexpr ReceiverProfile UnidenProfile(DWORD flags) {
     p.flags = flags;
     return p;
 }
-constexpr ReceiverProfile kTrunkTrackerProfile = UnidenProfile(0);
+// A trunk tracker scans by itself and the program follows it (a pass-through engine): its rig
+// is browse-only, which gives it the trunk-tracker panel.
+constexpr ReceiverProfile kTrunkTrackerProfile = UnidenProfile(RADIO_FLAG_BROWSE_ONLY_2);
 constexpr ReceiverProfile kDmaScannerProfile = UnidenProfile(RADIO_FLAG_DMA_PROFILES);
 
 constexpr BYTE kBoth = MEMORY_TRANSFER_UPLOAD | MEMORY_TRANSFER_DOWNLOAD;

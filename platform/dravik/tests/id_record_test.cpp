@@ -183,3 +183,35 @@ TEST(PositionTimeFormatTest, LatitudesLongitudesAndLocalTime) {
 }
 
 } // namespace
+
+// The one size-code table answers what the engine's decoders used to keep in a table of their
+// own (fleet shift, subfleet shift and mask, ID mask), and the fleet masks follow the shifts.
+TEST(TypeISizeCodes, OneTableServesTheDecodersAndTheTexts) {
+    struct Former {
+        uint8_t fleetShift, subfleetShift, subfleetMask;
+        uint16_t idMask;
+    };
+    constexpr Former kDecoders[16] = {
+        {0, 0, 0x0, 0x000},   {6, 4, 0x3, 0x00F},   {9, 6, 0x7, 0x03F},   {10, 7, 0x7, 0x07F},
+        {13, 9, 0xF, 0x1FF},  {7, 5, 0x3, 0x01F},   {8, 5, 0x7, 0x01F},   {8, 6, 0x3, 0x03F},
+        {9, 7, 0x3, 0x07F},   {10, 8, 0x3, 0x0FF},  {11, 8, 0x7, 0x0FF},  {12, 8, 0xF, 0x0FF},
+        {14, 10, 0xF, 0x3FF}, {15, 11, 0xF, 0x7FF}, {16, 12, 0xF, 0xFFF}, {0, 0, 0x0, 0x000}};
+    for (int code = 0; code < 16; ++code) {
+        SCOPED_TRACE(code);
+        const SizeCodeShape& shape = TypeISizeCode(code);
+        EXPECT_EQ(shape.fleetShift, kDecoders[code].fleetShift);
+        EXPECT_EQ(shape.subfleetShift, kDecoders[code].subfleetShift);
+        EXPECT_EQ(shape.subfleetMask, kDecoders[code].subfleetMask);
+        EXPECT_EQ(shape.userMask, kDecoders[code].idMask);
+        const int shift = shape.fleetShift;
+        EXPECT_EQ(shape.fleetMask, shift >= 1 && shift <= 13 ? (1u << (13 - shift)) - 1 : 0u);
+        if (code >= 1 && code <= 14) {
+            EXPECT_EQ(shape.fleets, shape.fleetMask + 1);
+            EXPECT_EQ(shape.subfleets, shape.subfleetMask + 1);
+        }
+    }
+    // The texts' block masks of the three largest codes.
+    EXPECT_EQ(TypeISizeCode(12).blockMask, 6);
+    EXPECT_EQ(TypeISizeCode(13).blockMask, 4);
+    EXPECT_EQ(TypeISizeCode(14).blockMask, 0);
+}

@@ -1,0 +1,197 @@
+// The trunk-tracker panels' forms, declared in code (places in dialog units), their key icons
+// and the keys' tips. One builder serves every model: the models differ in their bank count
+// and in the BCT8's highway-patrol row.
+#include "trunking/bearcat_views.h"
+#include "trunking/trunk_tracker_view.h"
+
+#include "shell/glyphs.h"
+
+#include "mfc/dialog_template.h"
+#include "mfc/resources.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+
+namespace {
+
+DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
+                                 const char* text = "") {
+    return dlg::Control(text, id, windowClass, 0, x, y, cx, cy);
+}
+
+struct Key {
+    UINT id;
+    const char* caption;
+    const char* tip;
+    UINT icon;
+    Glyph glyph;
+    QColor colour;
+};
+// The scanner's keys as the panel shows them.
+const Key kKeys[] = {
+    {IDC_TT_KEY_28462, "Scan", "Scan: resume the scanner's scan", 27350, Glyph::Spectrum,
+     QColor(60, 170, 80)},
+    {IDC_TT_KEY_28464, "Search", "Search the scanner's ranges", 28053, Glyph::Scope, QColor(40, 110, 200)},
+    {IDC_TT_HOLD_CURRENT, "Hold", "Hold on the current channel or bank", 27421, Glyph::Target,
+     QColor(220, 120, 40)},
+    {IDC_TT_KEY_PASS4, "Manual", "Manual: stop on the scanner's channel", 27872, Glyph::Bars,
+     QColor(150, 60, 170)},
+    {IDC_TT_KEY_28469, "Srvc", "Service search of the last category", 27450, Glyph::Radio,
+     QColor(20, 140, 150)},
+    {IDC_TT_SERVICE_SEARCH, "Service", "Service search: choose a category", 28499, Glyph::Radio,
+     QColor(40, 110, 200)},
+    {IDC_TT_KEY_28468, "Trunk", "Trunk search on or off", 28501, Glyph::Satellite, QColor(200, 50, 50)},
+    {IDC_TT_KEY_28638, "Delay", "Channel delay", 28638, Glyph::Recorder, QColor(70, 90, 110)},
+    {IDC_TT_KEY_28467, "Data", "Data key", 27271, Glyph::Document, QColor(70, 90, 110)},
+    {IDC_TT_LOCKOUT, "L/Out", "Lock the current channel out, or back in", 28498, Glyph::Target,
+     QColor(200, 50, 50)},
+    {IDC_TT_ATTENUATOR, "Atten", "Attenuator of the current channel", 27531, Glyph::Speaker,
+     QColor(70, 90, 110)},
+    {IDC_TT_KEY_28542, "Priority", "Priority key", 28520, Glyph::Wand, QColor(220, 160, 40)},
+    {IDC_TT_KEY_28543, "Menu", "Menu key", 28543, Glyph::Tabs, QColor(70, 90, 110)},
+    {IDC_TT_KEY_28544, "Data 2", "Second data key", 28544, Glyph::Document, QColor(20, 140, 150)},
+    {IDC_TT_SELECT_SCAN_LIST, "List", "Select a scan list", 27767, Glyph::Folder, QColor(220, 160, 40)},
+    {IDC_TT_MARK_ALL, "Mark", "Mark every channel for a re-check", 27029, Glyph::Target,
+     QColor(120, 80, 170)},
+    {IDC_TT_MINI_STATUS, "Mini", "Mini status window", 27169, Glyph::Cascade, QColor(40, 110, 200)},
+    {IDC_TT_RECORDER, "Rec", "Audio recorder: record or play back", 27036, Glyph::Recorder,
+     QColor(200, 50, 50)},
+};
+
+constexpr int kLeft = 7;
+
+void AddPanel(DialogTemplate& form, int banks, bool highway) {
+    // The scanner's display: three alpha-tag lines, the state line, channel tag and ID.
+    form.Add(Instrument("TiLabel", IDC_TT_LINE1, kLeft, 7, 150, 11))
+        .Add(Instrument("TiLabel", IDC_TT_LINE2, kLeft, 19, 150, 11))
+        .Add(Instrument("TiLabel", IDC_TT_LINE3, kLeft, 31, 150, 11))
+        .Add(Instrument("TiLabel", IDC_TT_STATUS_LINE, kLeft, 43, 150, 11))
+        .Add(Instrument("TiLabel", IDC_TT_CHANNEL_TAG, 162, 7, 50, 11))
+        .Add(Instrument("TiSevenSegmentAnalog", IDC_TT_ID_DISPLAY, 162, 20, 90, 22))
+        .Add(Instrument("TiLedBar", IDC_TT_SIGNAL_METER, 162, 46, 90, 8));
+    // The ID format and the scanner's indicators.
+    const struct {
+        UINT id;
+        const char* caption;
+    } leds[] = {
+        {IDC_TT_TYPE1_LED, "TYPE I"},    {IDC_TT_TYPE2_LED, "TYPE II"},   {IDC_TT_LTR_LED, "LTR"},
+        {IDC_TT_EDACS_LED, "EDACS"},     {IDC_TT_CTCSS_LED, "CTCSS"},     {IDC_TT_DCS_LED, "DCS"},
+        {IDC_TT_HOLD_LED, "HOLD"},       {IDC_TT_SCAN_MODE_LED, "ID"},    {IDC_TT_FLAG31_LED, "ID HOLD"},
+        {IDC_TT_FLAG28_LED, "P25"},      {IDC_TT_FLAG30_OFF_LED, "SRCH"}, {IDC_TT_FLAG25_LED, "PRI"},
+        {IDC_TT_ID_FLAG0_LED, "I-CALL"}, {IDC_TT_PAUSED_LED, "PAUSE"},    {IDC_TT_ID_FLAG5_LED, "EMRG"}};
+    for (std::size_t i = 0; i < std::size(leds); ++i) {
+        const int column = int(i % 3), row = int(i / 3);
+        form.Add(Instrument("TiLedRectangle", leds[i].id, 258 + 36 * column, 7 + 10 * row, 34, 8,
+                            leds[i].caption));
+    }
+    // The frequency the radio reports, and what the base panel tunes with.
+    form.Add(Instrument("TiSevenSegmentAnalog", IDC_RV_MAIN_DISPLAY, 372, 7, 120, 22))
+        .Add(Instrument("TiLabel", IDC_RV_RADIO_NAME, 372, 31, 120, 10))
+        .Add(Instrument("TiKnob", IDC_RV_TUNING_KNOB, 372, 43, 30, 30))
+        .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 406, 43, 60, 12));
+
+    // Banks: a button and a LED each, and the trunk ID banks beside them.
+    int y = 62;
+    const int bankRows = banks > 10 ? 2 : 1;
+    for (int i = 0; i < banks; ++i) {
+        const int row = i / 10, column = i % 10;
+        form.Add(dlg::Control(std::to_string(i + 1), IDC_TT_BANK1 + UINT(i), "Button",
+                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, kLeft + 22 * column, y + 16 * row,
+                              20, 14));
+    }
+    y += 16 * bankRows;
+    form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS1, kLeft, y, 218, 6));
+    if (banks > 10) form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS2, kLeft, y + 8, 218, 6));
+    form.Add(Instrument("TiLedMatrix", IDC_TT_ID_MATRIX, 232, 62, 100, 60))
+        .Add(Instrument("TiLedMatrix", IDC_TT_BANK_MODE_MATRIX, 336, 62, 30, 60));
+    // The mode switches.
+    form.Add(dlg::LText("Tone", IDC_STATIC, 372, 78, 30, 8))
+        .Add(Instrument("TiSwitchSlider", IDC_TT_SQUELCH_SWITCH, 372, 88, 30, 34))
+        .Add(dlg::LText("Priority", IDC_STATIC, 406, 78, 30, 8))
+        .Add(Instrument("TiSwitchSlider", IDC_TT_PRIORITY_SWITCH, 406, 88, 30, 34))
+        .Add(dlg::LText("Skip", IDC_STATIC, 440, 78, 30, 8))
+        .Add(Instrument("TiSwitchSlider", IDC_TT_DATA_SKIP_SWITCH, 440, 88, 30, 34));
+
+    // The keys, and the keypad.
+    const int keysTop = 128;
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        const int column = int(i % 6), row = int(i / 6);
+        form.Add(
+            dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 54 * column, keysTop + 24 * row, 52, 22));
+    }
+    const char* const pad[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Func", "0", "E"};
+    const UINT padIds[] = {IDC_TT_DIGIT0 + 1, IDC_TT_DIGIT0 + 2, IDC_TT_DIGIT0 + 3, IDC_TT_DIGIT0 + 4,
+                           IDC_TT_DIGIT0 + 5, IDC_TT_DIGIT0 + 6, IDC_TT_DIGIT0 + 7, IDC_TT_DIGIT0 + 8,
+                           IDC_TT_DIGIT0 + 9, IDC_TT_KEY_27571,  IDC_TT_DIGIT0,     IDC_TT_KEY_28486};
+    for (int i = 0; i < 12; ++i)
+        form.Add(dlg::PushButton(pad[i], padIds[i], 340 + 30 * (i % 3), keysTop + 14 * (i / 3), 28, 12));
+    form.Add(dlg::PushButton("Channel", IDC_TT_SHOW_CHANNEL, 432, keysTop, 60, 14));
+
+    if (!highway) return;
+    const int hy = keysTop + 76;
+    form.Add(dlg::LText("Highway patrol:", IDC_STATIC, kLeft, hy + 2, 56, 8))
+        .Add(dlg::Control("", IDC_BCT8_STATE_LIST, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+                          kLeft + 58, hy, 110, 120))
+        .Add(Instrument("TiSwitchSlider", IDC_BCT8_HIGHWAY_SWITCH, 180, hy, 30, 30))
+        .Add(Instrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED1, 214, hy, 34, 8, "HWY"))
+        .Add(Instrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED2, 214, hy + 10, 34, 8, "PVT"))
+        .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_A, 250, hy, 34, 8, "ALERT"))
+        .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_B, 250, hy + 10, 34, 8, "WX"))
+        .Add(dlg::PushButton("Alert", IDC_BCT8_ALERT_KEY, 290, hy, 44, 22))
+        .Add(dlg::PushButton("Manual", IDC_BCT8_PASS4, 338, hy, 44, 22));
+}
+
+DialogTemplate PanelForm(int banks, bool highway) {
+    DialogTemplate form{"", 0, 0, 500, highway ? 236 : 204, WS_CHILD};
+    AddPanel(form, banks, highway);
+    return form;
+}
+
+DialogTemplate ServiceSelectForm() {
+    DialogTemplate dialog{"Service Search", 0, 0, 170, 156};
+    const char* const captions[] = {"Police",   "Fire/EMS", "Highway", "Aircraft", "Marine",
+                                    "Railroad", "Weather",  "Military", "Racing",  "Amateur"};
+    dialog.Add(dlg::Control(captions[0], 101, "Button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 8, 80, 10));
+    for (int i = 1; i < 10; ++i)
+        dialog.Add(dlg::Control(captions[i], UINT(101 + i), "Button", BS_AUTORADIOBUTTON, 10, 8 + 12 * i, 80, 10));
+    dialog.Add(dlg::LText("The scanner searches the category's channels.", 100, 10, 132, 150, 8))
+        .Add(dlg::PushButton("OK", IDOK, 112, 8, 48, 14, BS_DEFPUSHBUTTON))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 112, 26, 48, 14));
+    return dialog;
+}
+
+QImage KeyIcon(const Key& key) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(key.colour.darker(150), 1.5));
+    p.setBrush(key.colour.lighter(170));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 5, 5);
+    DrawGlyph(p, key.glyph, key.colour, QRectF(6, 6, 20, 20));
+    return image;
+}
+
+} // namespace
+
+void AddTrunkTrackerForms(CResourceModule& module) {
+    module.AddDialog(IDD_TRUNK_TRACKER_VIEW, PanelForm(10, false));
+    for (const Key& key : kKeys) {
+        module.AddIcon(key.icon, KeyIcon(key));
+        module.AddString(key.id, key.tip);
+    }
+}
+
+void AddBearcatForms(CResourceModule& module) {
+    module.AddDialog(IDD_BC780_VIEW, PanelForm(10, false));
+    module.AddDialog(IDD_BC895_VIEW, PanelForm(10, false));
+    module.AddDialog(IDD_BC2052_VIEW, PanelForm(20, false));
+    module.AddDialog(IDD_BCT8_VIEW, PanelForm(5, true));
+    module.AddDialog(IDD_BEARCAT_SERVICE_SELECT, ServiceSelectForm());
+    module.AddIcon(IDC_BCT8_PASS4,
+                   KeyIcon({IDC_BCT8_PASS4, "", "", IDC_BCT8_PASS4, Glyph::Bars, QColor(150, 60, 170)}));
+    module.AddString(IDC_BCT8_PASS4, "Manual: stop on the scanner's channel");
+    module.AddString(IDC_BCT8_ALERT_KEY, "Highway patrol alert key");
+}

@@ -1,0 +1,6 @@
+// The trunking folder's install step.
+#pragma once
+
+// Adds the trunk-tracker panels' forms, key icons and tips, and names the panel classes the
+// radio window's chooser makes by name. Running it again changes nothing.
+void InstallTrunkingWindows();
