@@ -192,7 +192,10 @@ void CBCT8View::DoDataExchange(CDataExchange* dx) {
     Bind(dx, IDC_BCT8_HIGHWAY_LED1, m_highwayLed1, true);
     Bind(dx, IDC_BCT8_HIGHWAY_LED2, m_highwayLed2, true);
     Bind(dx, IDC_BCT8_LED_B, m_bct8LedB, true);
-    Bind(dx, IDC_BCT8_HIGHWAY_SWITCH, m_highwaySwitch, true);
+    if (!m_highwaySwitch.m_hWnd && Bind(dx, IDC_BCT8_HIGHWAY_SWITCH, m_highwaySwitch, true)) {
+        m_highwaySwitch.SetPositionCount(3);
+        m_highwaySwitch.SetPositionCaptions("On,Off,+");
+    }
     Bind(dx, IDC_BCT8_LED_A, m_bct8LedA, true);
 }
 

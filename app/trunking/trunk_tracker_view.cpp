@@ -175,9 +175,21 @@ void CTrunkTrackerView::DoDataExchange(CDataExchange* dx) {
         const bool always = id == IDC_TT_FLAG30_OFF_LED || id == IDC_TT_FLAG25_LED || id == IDC_TT_PAUSED_LED;
         Bind(dx, id, *led, always);
     }
-    Bind(dx, IDC_TT_SQUELCH_SWITCH, m_squelchModeSwitch);
-    Bind(dx, IDC_TT_PRIORITY_SWITCH, m_priorityModeSwitch);
-    Bind(dx, IDC_TT_DATA_SKIP_SWITCH, m_dataSkipSwitch);
+    // The switches' positions are the scanner's settings: tone squelch off, on or search;
+    // priority off, on or plus; data skip off or on.
+    const struct {
+        UINT id;
+        CiSwitchSliderX* control;
+        const char* captions;
+        long count;
+    } switches[] = {{IDC_TT_SQUELCH_SWITCH, &m_squelchModeSwitch, "Off,On,Srch", 3},
+                    {IDC_TT_PRIORITY_SWITCH, &m_priorityModeSwitch, "Off,On,Plus", 3},
+                    {IDC_TT_DATA_SKIP_SWITCH, &m_dataSkipSwitch, "Off,On", 2}};
+    for (const auto& s : switches)
+        if (!s.control->m_hWnd && Bind(dx, s.id, *s.control)) {
+            s.control->SetPositionCount(s.count);
+            s.control->SetPositionCaptions(s.captions);
+        }
     Bind(dx, IDC_TT_ID_DISPLAY, m_idDisplay, true);
     Bind(dx, IDC_TT_BANK_LEDS1, m_bankLeds1);
     Bind(dx, IDC_TT_BANK_LEDS2, m_bankLeds2);

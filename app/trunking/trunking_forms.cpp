@@ -98,14 +98,14 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
     for (int i = 0; i < banks; ++i) {
         const int row = i / 10, column = i % 10;
         form.Add(dlg::Control(std::to_string(i + 1), IDC_TT_BANK1 + UINT(i), "Button",
-                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, kLeft + 22 * column, y + 16 * row,
-                              20, 14));
+                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, kLeft + 22 * column, y + 16 * row, 20,
+                              14));
     }
     y += 16 * bankRows;
     form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS1, kLeft, y, 218, 6));
     if (banks > 10) form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS2, kLeft, y + 8, 218, 6));
-    form.Add(Instrument("TiLedMatrix", IDC_TT_ID_MATRIX, 232, 62, 100, 60))
-        .Add(Instrument("TiLedMatrix", IDC_TT_BANK_MODE_MATRIX, 336, 62, 30, 60));
+    form.Add(Instrument("TiLedMatrix", IDC_TT_ID_MATRIX, 232, 62, 100, 82))
+        .Add(Instrument("TiLedMatrix", IDC_TT_BANK_MODE_MATRIX, 336, 62, 30, 82));
     // The mode switches.
     form.Add(dlg::LText("Tone", IDC_STATIC, 372, 78, 30, 8))
         .Add(Instrument("TiSwitchSlider", IDC_TT_SQUELCH_SWITCH, 372, 88, 30, 34))
@@ -115,7 +115,7 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
         .Add(Instrument("TiSwitchSlider", IDC_TT_DATA_SKIP_SWITCH, 440, 88, 30, 34));
 
     // The keys, and the keypad.
-    const int keysTop = 128;
+    const int keysTop = 150;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         const int column = int(i % 6), row = int(i / 6);
         form.Add(
@@ -140,22 +140,24 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
         .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_A, 250, hy, 34, 8, "ALERT"))
         .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_B, 250, hy + 10, 34, 8, "WX"))
         .Add(dlg::PushButton("Alert", IDC_BCT8_ALERT_KEY, 290, hy, 44, 22))
-        .Add(dlg::PushButton("Manual", IDC_BCT8_PASS4, 338, hy, 44, 22));
+        .Add(dlg::PushButton("Manual", IDC_BCT8_PASS4, 338, hy, 60, 22));
 }
 
 DialogTemplate PanelForm(int banks, bool highway) {
-    DialogTemplate form{"", 0, 0, 500, highway ? 236 : 204, WS_CHILD};
+    DialogTemplate form{"", 0, 0, 500, highway ? 258 : 226, WS_CHILD};
     AddPanel(form, banks, highway);
     return form;
 }
 
 DialogTemplate ServiceSelectForm() {
     DialogTemplate dialog{"Service Search", 0, 0, 170, 156};
-    const char* const captions[] = {"Police",   "Fire/EMS", "Highway", "Aircraft", "Marine",
-                                    "Railroad", "Weather",  "Military", "Racing",  "Amateur"};
-    dialog.Add(dlg::Control(captions[0], 101, "Button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 8, 80, 10));
+    const char* const captions[] = {"Police",   "Fire/EMS", "Highway",  "Aircraft", "Marine",
+                                    "Railroad", "Weather",  "Military", "Racing",   "Amateur"};
+    dialog.Add(
+        dlg::Control(captions[0], 101, "Button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 8, 80, 10));
     for (int i = 1; i < 10; ++i)
-        dialog.Add(dlg::Control(captions[i], UINT(101 + i), "Button", BS_AUTORADIOBUTTON, 10, 8 + 12 * i, 80, 10));
+        dialog.Add(
+            dlg::Control(captions[i], UINT(101 + i), "Button", BS_AUTORADIOBUTTON, 10, 8 + 12 * i, 80, 10));
     dialog.Add(dlg::LText("The scanner searches the category's channels.", 100, 10, 132, 150, 8))
         .Add(dlg::PushButton("OK", IDOK, 112, 8, 48, 14, BS_DEFPUSHBUTTON))
         .Add(dlg::PushButton("Cancel", IDCANCEL, 112, 26, 48, 14));

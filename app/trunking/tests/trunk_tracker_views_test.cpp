@@ -4,6 +4,7 @@
 #include "radio/tests/model_view_fixture.h"
 #include "testing/by_value.h"
 
+#include "radio/opto_pcr_views.h"
 #include "trunking/bearcat_views.h"
 #include "trunking/trunk_tracker_view.h"
 
@@ -119,7 +120,9 @@ TEST(TrunkRemoteCommands, ChannelHintsGiveTheScannersTexts) {
         const TrunkRemoteBatches out = TrunkRemoteCommands(channel, c.hint, &doc.group, radio.get());
         EXPECT_EQ(Joined(out), c.expected);
         EXPECT_FALSE(out.callBase);
-        if (c.hint == 1003) EXPECT_EQ(ByValue(channel->parm.id.system), 4);
+        if (c.hint == 1003) {
+            EXPECT_EQ(ByValue(channel->parm.id.system), 4);
+        }
     }
 }
 
@@ -352,7 +355,7 @@ TEST_F(TrunkTrackerViewTest, TrunkIdBanksTakeOnlyValidWordsAndKeepThemInTheProfi
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(section.c_str(), "TrunkIDBank1", -1), -1);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(section.c_str(), "TrunkIDBank2", -1),
               int(TT_BANK_VALID | TT_BANK_SHOWS_SCAN | 0x0201));
-    auto* matrix = static_cast<CiLedMatrixX*>(Control(IDC_TT_ID_MATRIX));
+    CiLedMatrixX* matrix = &Tt()->m_trunkIdMatrix;
     EXPECT_TRUE(matrix->GetIndicatorActive(2, 0));
     EXPECT_TRUE(matrix->GetIndicatorActive(2, 9));
     EXPECT_FALSE(matrix->GetIndicatorActive(1, 0));
