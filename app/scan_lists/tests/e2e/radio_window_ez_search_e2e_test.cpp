@@ -23,6 +23,7 @@
 #include <QTableView>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -335,6 +336,46 @@ TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     EXPECT_EQ(Text(view, kEzStart, 0), "");
     EXPECT_EQ(Edit(view, kEzTitle, 0, "ignored"), TRUE);
     EXPECT_EQ(dynamic_cast<Slot*>(view->Grid().EntryAt(0))->m_path, groupPath);
+}
+
+TEST_F(EzSearchTest, TheRecorderDecidesTheShortestLimitAndTakesTheSearchsRecordingSettings) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    // Without a sound card the rig has no recorder of its own here: it gets one for the test.
+    std::unique_ptr<CAudioRec> own;
+    if (!vhf->GetAudioLog()) {
+        own = std::make_unique<CAudioRec>(vhf->profileSection + "_AudioRecorder", "");
+        vhf->BindAudioLog(frame, own.get());
+    }
+    CAudioRec* recorder = vhf->GetAudioLog();
+    ASSERT_NE(recorder, nullptr);
+    recorder->File()->SegmentControl = kRecorderFrequencyStableMode;
+    struct Case {
+        int limit;
+        bool passes;
+    };
+    for (Case c : {Case{5, false}, Case{6, true}}) {
+        SCOPED_TRACE(c.limit);
+        dialogs.Clear();
+        view->m_timeLimit = c.limit;
+        view->m_record = 0; // the check does not depend on recording
+        EXPECT_EQ(view->ValidateRanges() != FALSE, c.passes);
+        ASSERT_EQ(dialogs.Boxes().size(), c.passes ? 0u : 1u);
+        if (!c.passes) EXPECT_EQ(dialogs.Boxes()[0].caption, "Time Limit Too Short");
+    }
+
+    // Applying with recording on cuts the recordings by length; off only stops recording.
+    view->m_record = 255;
+    view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
+    EXPECT_EQ(recorder->File()->SegmentControl, 1);
+    EXPECT_EQ(recorder->m_remoteRecord, 255);
+    EXPECT_EQ(recorder->m_cutLimit, 180u);
+    recorder->File()->SegmentControl = 4;
+    view->m_record = 0;
+    view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
+    EXPECT_EQ(recorder->m_remoteRecord, 0);
+    EXPECT_EQ(recorder->File()->SegmentControl, 4);
+    if (own) UnbindAudioLog(own.get());
 }
 
 } // namespace
