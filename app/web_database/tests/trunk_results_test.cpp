@@ -431,20 +431,45 @@ TEST_F(TrunkResultsTest, SavingThePathWebPagesAndSearchResultPlaces) {
 
 TEST_F(TrunkResultsTest, FindTextAndFrequencySearchAskForTheirText) {
     HTREEITEM system = OpenSystem();
-    const auto answer = [](const char* text) {
-        WhenShown<CRRTextSearch>([text](CRRTextSearch& search) {
+    const auto answer = [](const char* text, bool matchCase = false, bool wholeWords = false) {
+        WhenShown<CRRTextSearch>([=](CRRTextSearch& search) {
             search.GetDlgItem(IDC_RR_SEARCH_TEXT)->SetWindowText(text);
+            search.GetDlgItem(IDC_RR_MATCH_CASE)
+                ->SendMessage(BM_SETCHECK, matchCase ? BST_CHECKED : BST_UNCHECKED);
+            search.GetDlgItem(IDC_RR_MATCH_WORDS)
+                ->SendMessage(BM_SETCHECK, wholeWords ? BST_CHECKED : BST_UNCHECKED);
             search.SendMessage(WM_COMMAND, IDOK);
         });
     };
-    view->SetContextItem(system);
-    answer("north");
-    view->SendMessage(WM_COMMAND, ID_SB_FIND_TEXT);
-    EXPECT_EQ(std::string(view->Tree().GetItemText(view->Tree().GetSelectedItem())),
-              "#2 North Tower, Springfield");
-    answer("no such text");
-    view->SendMessage(WM_COMMAND, ID_SB_FIND_TEXT);
-    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    // From the item of the right click on, in tree order, with the dialog's options.
+    const struct {
+        const char* text;
+        bool matchCase, wholeWords;
+        const char* found; // null: a beep
+    } finds[] = {
+        {"north", false, false, "#2 North Tower, Springfield"},
+        {"north", true, false, nullptr},
+        {"Tow", false, false, "#2 North Tower, Springfield"},
+        {"Tow", false, true, nullptr},
+        {"Ridge", false, true, "#3 South Ridge, Hayward"},
+        {"Sacramento", false, false, nullptr}, // only above the starting item
+    };
+    for (const auto& find : finds) {
+        SCOPED_TRACE(std::string(find.text) + (find.matchCase ? " case" : "") +
+                     (find.wholeWords ? " words" : ""));
+        dialogs.Clear();
+        view->Tree().SelectItem(system);
+        view->SetContextItem(view->Tree().GetChildItem(system));
+        answer(find.text, find.matchCase, find.wholeWords);
+        view->SendMessage(WM_COMMAND, ID_SB_FIND_TEXT);
+        if (find.found) {
+            EXPECT_EQ(std::string(view->Tree().GetItemText(view->Tree().GetSelectedItem())), find.found);
+            EXPECT_TRUE(dialogs.MessageBeeps().empty());
+        } else {
+            EXPECT_EQ(view->Tree().GetSelectedItem(), system);
+            EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        }
+    }
 
     // A frequency search from an item of another kind does nothing.
     const size_t before = server_.RequestCount();
@@ -582,6 +607,7 @@ TEST(TrunkSiteSelectionTest, TheChoiceStaysUnsetUntilTheUserPicks) {
                 list->GetLBText(i, text);
                 labels.push_back(std::string(text));
             }
+            if (c.picks.empty()) ExpectScreenshot(selection.GetWidget(), "trunk_site_selection");
             for (int pick : c.picks) {
                 list->SetCurSel(pick);
                 selection.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRUNK_SITE_LIST, CBN_SELCHANGE),
