@@ -10,6 +10,7 @@
 #include "radio/radioview.h"
 #include "shell/audio_rec.h"
 
+#include "dravik/band_select.h"
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -244,6 +245,16 @@ TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
     EXPECT_EQ(range->parm.low_limit, 144500000u);
     EXPECT_EQ(range->parm.lockout_counter, 255);
     EXPECT_TRUE(document->IsModified());
+
+    // A band chosen: the range takes its edges and name and is searched again.
+    WhenShown<CBandListDialog>([](CBandListDialog& chooser) { static_cast<CDialog&>(chooser).OnOK(); });
+    grid.OnCellTypeNotify(0, kEzBand, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
+    const BandPlanEntry& first = BuiltInBandPlan().front();
+    EXPECT_EQ(range->parm.low_limit, first.lower);
+    EXPECT_EQ(range->parm.high_limit, first.upper - 1);
+    EXPECT_EQ(range->parm.lockout_counter, 0);
+    EXPECT_EQ(range->m_info, first.name);
+    EXPECT_EQ(Label(view, 0), "Search");
 }
 
 TEST_F(EzSearchTest, TheApplyStepReachesTheEngineAndALongTransmissionIsLockedOut) {
