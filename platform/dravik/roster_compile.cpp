@@ -324,6 +324,8 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
     builder.measuring = measuring;
     if (measuring) builder.engineKind = ENGINE_KIND_MEAS;
     const bool browseOnly = (flags & 2) != 0;
+    // A browse-only radio scans by itself (its memory, or its profile): the engine follows it.
+    if (browseOnly) builder.programFlags |= PROGRAM_FLAG_DEVICE_PASS_THROUGH;
 
     // The entries that are scanned, each holding the kind it declares.
     std::vector<std::pair<size_t, Slot*>> scanned;

@@ -1,0 +1,224 @@
+// The trunk-tracker panel in a radio window on an emulated BC785D: the program starts on a
+// configuration whose port map names the emulator's pseudo-terminal, the radio window opens on
+// a scan list of the scanner's group, and the panel's keys reach the scanner as its commands.
+#include "../../../shell/tests/ui_environment.h"
+
+#include "trunking/trunk_tracker_view.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/temporary_home.h"
+#include "testing/uniden_tt_emulator.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kRigName = "BC785D-1";
+constexpr int kType = 70; // BC785D
+constexpr int kKind = 5;  // the driver's model kind of it
+
+// The program on a configuration of one trunk tracker, on the emulator's pseudo-terminal.
+class TrunkTrackerProgram : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home = std::make_unique<TemporaryVeltrimHome>();
+        scanner = std::make_unique<UnidenTtEmulator>("BC785D", kKind);
+        UnidenTtEmulator::Memory memory;
+        memory.frequency = 851012500;
+        scanner->SetMemory(5, memory);
+        // The sample configuration with the scanner added as the third radio.
+        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
+        std::stringstream text;
+        text << sample.rdbuf();
+        std::string ini = text.str();
+        const auto replace = [&ini](const std::string& from, const std::string& to) {
+            const std::size_t at = ini.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            ini.replace(at, from.size(), to);
+        };
+        replace("RadiosInstalled=2", "RadiosInstalled=3");
+        replace("Radio#2=SIMHF-2\n", std::string("Radio#2=SIMHF-2\nRadio#3=") + kRigName + "\n");
+        replace("[Ports]\n", "[Ports]\nCOM7=" + scanner->PortPath() + "\n");
+        const std::size_t vhf = ini.find("[SIMVHF-1]");
+        const std::size_t end = ini.find("\n\n", vhf);
+        std::string section = ini.substr(vhf, end - vhf);
+        const auto set = [&section](const std::string& key, const std::string& value) {
+            const std::size_t at = section.find("\n" + key + "=");
+            const std::size_t eol = section.find('\n', at + 1);
+            section.replace(at, eol - at, "\n" + key + "=" + value);
+        };
+        section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + kRigName + "]");
+        set("Type", std::to_string(kType));
+        set("Baud", "9600");
+        set("Dbits", "3");
+        set("PortName", "COM7");
+        set("AudioInput", "-1");
+        ini += "\n" + section + "\n";
+        std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
+        boxes = std::make_unique<DialogRecorder>();
+        app = std::make_unique<CVeltrimApp>();
+        static char name[] = "tovrin";
+        static char* argv[] = {name, nullptr};
+        app->SetArguments(1, argv);
+        started = app->InitInstance() != FALSE;
+        for (const DialogRecorder::Box& box : boxes->Boxes())
+            ADD_FAILURE() << "start-up said: " << box.text;
+    }
+    void TearDown() override {
+        if (app)
+            if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        if (app) app->ExitInstance();
+        app.reset();
+        scanner.reset();
+        boxes.reset();
+        home.reset();
+    }
+    static inline std::unique_ptr<TemporaryVeltrimHome> home;
+    static inline std::unique_ptr<DialogRecorder> boxes;
+    static inline std::unique_ptr<UnidenTtEmulator> scanner;
+    static inline std::unique_ptr<CVeltrimApp> app;
+    static inline bool started = false;
+};
+
+::testing::Environment* const program = ::testing::AddGlobalTestEnvironment(new TrunkTrackerProgram);
+
+// Runs the event loop until `done` or the time-out.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class TrunkTrackerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(TrunkTrackerProgram::started);
+        rig = FindRigByName(kRigName);
+        ASSERT_NE(rig, nullptr);
+    }
+    void TearDown() override {
+        if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+        ProcessPendingEvents();
+        app.chosenRigs.fill(nullptr);
+    }
+
+    // The scanner's group, bank A holding channel 5, as the window's scan list.
+    std::string ScanList() {
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        const std::string groupPath = scanApp->MakeDocPath(std::string(kRigName) + "_Group.qwg");
+        std::unique_ptr<Group> group(rig->radio->ConstructEmptyGroup(1));
+        group->m_radioType = kType;
+        if (!group->Banks().empty())
+            if (auto* bank = dynamic_cast<Bank*>(group->Banks().front())) {
+                bank->m_name = "Fire";
+                for (Object* entry : bank->Channels())
+                    if (auto* channel = dynamic_cast<Chan*>(entry);
+                        channel && channel->ChannelNumber() == 5) {
+                        channel->parm.frequency = 851012500;
+                        channel->m_name = "Dispatch";
+                    }
+            }
+        EXPECT_EQ(WriteObjectFile(groupPath, *group), FILE_OK);
+        Roster roster;
+        auto* slot = new Slot;
+        slot->m_path = groupPath;
+        slot->m_typeCode = OBJECT_TYPE_GROUP;
+        slot->m_enabled = 255;
+        roster.AddObject(slot);
+        const std::string path = scanApp->MakeDocPath(std::string(kRigName) + ".qws");
+        EXPECT_EQ(WriteObjectFile(path, roster), FILE_OK);
+        EXPECT_EQ(rig->CheckScanList(int(IDR_RADIO_CONTROL), path), 0);
+        return path;
+    }
+
+    CRadioFrame* Open() {
+        const std::string path = ScanList();
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_RADIO_CONTROL);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        return frame;
+    }
+
+    // Presses a key of the panel and waits for the scanner to hear `command`.
+    bool Press(UINT id, const std::string& command) {
+        const std::size_t from = scanner().Commands().size();
+        frame->GetRadioView()->SendMessage(WM_COMMAND, id, 0);
+        return PumpUntil([&] {
+            const std::vector<std::string> heard = scanner().Commands();
+            for (std::size_t i = from; i < heard.size(); ++i)
+                if (heard[i] == command) return true;
+            return false;
+        });
+    }
+
+    static UnidenTtEmulator& scanner() { return *TrunkTrackerProgram::scanner; }
+
+    CVeltrimApp& app = *TrunkTrackerProgram::app;
+    DialogRecorder dialogs;
+    Rig* rig = nullptr;
+    CRadioFrame* frame = nullptr;
+};
+
+TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) {
+    EXPECT_NE(rig->browseOnly, 0);
+    ASSERT_TRUE(Open());
+    auto* view = dynamic_cast<CTrunkTrackerView*>(frame->GetRadioView());
+    ASSERT_NE(view, nullptr) << frame->GetRadioView()->GetRuntimeClass()->m_lpszClassName;
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+
+    // Keys: scan, manual, the lock-out of a channel without a scan-list entry.
+    EXPECT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    EXPECT_TRUE(Press(IDC_TT_KEY_PASS4, "KEY00"));
+    EXPECT_TRUE(Press(IDC_TT_KEY_28464, "KEY09"));
+    // A bank button selects the banks that are on.
+    const std::size_t from = scanner().Commands().size();
+    view->SendMessage(WM_COMMAND, IDC_TT_BANK1, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> heard = scanner().Commands();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].rfind("SB", 0) == 0) return true;
+        return false;
+    }));
+    // The priority switch goes out as its remote command.
+    auto* priority = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(IDC_TT_PRIORITY_SWITCH));
+    ASSERT_NE(priority, nullptr);
+    priority->InvokeMethod(switch_slider::kSetPositionNoEvent, {(long long)1});
+    EventArgs none;
+    const std::size_t beforeSwitch = scanner().Commands().size();
+    view->OnControlEvent(IDC_TT_PRIORITY_SWITCH, switch_slider::kEventPositionChange, none);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> heard = scanner().Commands();
+        for (std::size_t i = beforeSwitch; i < heard.size(); ++i)
+            if (heard[i] == "PRN") return true;
+        return false;
+    }));
+}
+
+} // namespace
