@@ -17,8 +17,11 @@
 #include "web_database/rr_search.h"
 #include "web_database/trunk_site_selection.h"
 
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -370,6 +373,42 @@ TEST(ContextSubmenuTest, KindsChooseTheirSubmenu) {
     for (const auto& c : cases)
         EXPECT_EQ(CSystemBuilder::ContextSubmenu(c.kind, c.children), c.submenu)
             << c.kind << " " << c.children;
+}
+
+// The operator right-clicks an item; answers the pop-up menu's commands (none: no menu).
+std::vector<std::string> RightClick(CSystemBuilder* view, HTREEITEM item) {
+    auto* tree = qobject_cast<QTreeWidget*>(view->Tree().GetWidget());
+    tree->scrollToItem(reinterpret_cast<QTreeWidgetItem*>(item));
+    const QPoint at = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(item)).center();
+    QCursor::setPos(tree->viewport()->mapToGlobal(at));
+    std::vector<std::string> commands;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
+            menu->close();
+        }
+    });
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, tree->viewport()->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &click);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+        QCoreApplication::processEvents();
+    return commands;
+}
+
+TEST_F(TrunkResultsTest, ARightClickOffersTheCommandsOfTheItemsKind) {
+    HTREEITEM system = OpenSystem();
+    EXPECT_EQ(RightClick(view, system),
+              (std::vector<std::string>{"&Find Text...", "&Export System File...", "Open &Web Page"}));
+    EXPECT_EQ(view->ContextItem(), system);
+    EXPECT_EQ(RightClick(view, view->Tree().GetChildItem(Child(system, "Fire"))), std::vector<std::string>{});
+    EXPECT_EQ(RightClick(view, view->CountriesItem()), std::vector<std::string>{"&Find Text..."});
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
 }
 
 TEST_F(TrunkResultsTest, SavingThePathWebPagesAndSearchResultPlaces) {
