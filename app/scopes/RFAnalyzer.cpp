@@ -77,9 +77,11 @@ void Set8(scan_vfo_record& record, std::size_t offset, BYTE value) {
 // Rounded down (low) or up (high) to a multiple of 10: -127 gives -130, -33 gives -30.
 int LevelBound(int level, bool up) {
     if (up) {
-        while (level % 10 != 0) ++level;
+        while (level % 10 != 0)
+            ++level;
     } else {
-        while (level % 10 != 0) --level;
+        while (level % 10 != 0)
+            --level;
     }
     return level;
 }
@@ -138,8 +140,10 @@ void CRFAnalyzerView::DoDataExchange(CDataExchange* dx) {
     bind(IDC_RFA_PEAK_LEVEL, m_peakLevel);
     bind(IDC_RFA_POINTER_FREQUENCY, m_pointerFrequency);
     bind(IDC_RFA_POINTER_LEVEL, m_pointerLevel);
-    const UINT markerIds[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE, IDC_RFA_MARKER_FOUR};
-    for (int i = 0; i < 4; ++i) bind(markerIds[i], m_markerReadouts[i]);
+    const UINT markerIds[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE,
+                              IDC_RFA_MARKER_FOUR};
+    for (int i = 0; i < 4; ++i)
+        bind(markerIds[i], m_markerReadouts[i]);
     bind(IDC_RFA_DIFFERENCE_ONE_TWO, m_differences[0]);
     bind(IDC_RFA_DIFFERENCE_THREE_FOUR, m_differences[1]);
     bind(IDC_RFA_RIG_TITLE, m_rigTitle);
@@ -178,7 +182,8 @@ void CRFAnalyzerView::OnInitialUpdate() {
     m_levelLow = LevelBound(radio->signalMinimum, false);
     m_levelHigh = LevelBound(radio->signalMaximum, true);
     if (PlotWidget* plot = Plot()) {
-        while (plot->ChannelCount() < 4) plot->AddChannel();
+        while (plot->ChannelCount() < 4)
+            plot->AddChannel();
         plot->SetChannelName(0, "Signal");
         plot->SetChannelName(1, "Average");
         plot->SetChannelName(2, "Maximum");
@@ -214,7 +219,8 @@ void CRFAnalyzerView::OnInitialUpdate() {
         }
         m_aroundRadio = 255;
     } else {
-        app->WriteProfileStringA(m_pRig->profileSection.c_str(), kDocumentKey, m_pDocument->GetPathName().c_str());
+        app->WriteProfileStringA(m_pRig->profileSection.c_str(), kDocumentKey,
+                                 m_pDocument->GetPathName().c_str());
     }
 
     // 10. A range that cannot be swept takes the radio's defaults.
@@ -228,7 +234,8 @@ void CRFAnalyzerView::OnInitialUpdate() {
     }
     // 11.
     sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
-                                 sweep_field::Read<uint16_t>(record, sweep_field::kFlags) | sweep_field::kOpenedFlags);
+                                 sweep_field::Read<uint16_t>(record, sweep_field::kFlags) |
+                                     sweep_field::kOpenedFlags);
 
     // 12-14. Lists, knobs, entries.
     FillLists();
@@ -256,7 +263,8 @@ void CRFAnalyzerView::OnInitialUpdate() {
         for (const char* item : {"Bandwidth", "1/2 Bandwidth", "1/4 Bandwidth", "1/8 Bandwidth"})
             m_detailList.AddString(item);
     if (m_colorSchemeList.m_hWnd && m_colorSchemeList.GetCount() == 0)
-        for (const char* item : {"Dark", "Light"}) m_colorSchemeList.AddString(item);
+        for (const char* item : {"Dark", "Light"})
+            m_colorSchemeList.AddString(item);
 
     if (m_peakLevel.m_hWnd) m_peakLevel.SetPrecision(0);
     if (m_pointerLevel.m_hWnd) m_pointerLevel.SetPrecision(1);
@@ -306,7 +314,8 @@ void CRFAnalyzerView::FillLists() {
     if (m_bandwidthList.m_hWnd) {
         m_bandwidthList.ResetContent();
         for (std::size_t i = 0; i < radio->filters.size(); ++i) {
-            const int item = m_bandwidthList.AddString(format_bandwidth(radio->filters[i].bandwidthHz).c_str());
+            const int item =
+                m_bandwidthList.AddString(format_bandwidth(radio->filters[i].bandwidthHz).c_str());
             m_bandwidthList.SetItemData(item, i);
         }
     }
@@ -360,7 +369,8 @@ void CRFAnalyzerView::PrepareSweep() {
         const BYTE modulation = Get8(record, sweep_field::kModulation);
         if (bandwidth != 0) {
             for (const IFFilter& f : radio->filters)
-                if (!entry && f.modulation == modulation && f.filterCode == code && f.bandwidthHz == bandwidth)
+                if (!entry && f.modulation == modulation && f.filterCode == code &&
+                    f.bandwidthHz == bandwidth)
                     entry = &f;
             for (const IFFilter& f : radio->filters)
                 if (!entry && f.filterCode == code && f.bandwidthHz == bandwidth) entry = &f;
@@ -447,8 +457,8 @@ void CRFAnalyzerView::StartSweep() {
     if (!m_pRig->IsOpen()) {
         const uint32_t status = m_pRig->OpenDevice(this);
         if (status & 0x8000) {
-            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", kSourceName, kDeviceOpenLine, int(status),
-                                                 MB_ICONERROR);
+            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", kSourceName, kDeviceOpenLine,
+                                                 int(status), MB_ICONERROR);
             m_pRig->DetachWindow(frame, 255);
             return;
         }
@@ -505,7 +515,8 @@ int16_t CRFAnalyzerView::CalibratedLevel(uint32_t sum, uint32_t count) {
 LRESULT CRFAnalyzerView::OnSpanData(WPARAM, LPARAM) {
     if (!m_pRig) return 0;
     scan_event_record record{};
-    while ((m_pRig->SpanGetData(&record) & 0xFFFF) == 0) OnSweepSample(record);
+    while ((m_pRig->SpanGetData(&record) & 0xFFFF) == 0)
+        OnSweepSample(record);
     return 0;
 }
 
@@ -525,7 +536,8 @@ void CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
     plot->BeginUpdate();
     if (entry == SweepTraces::Entry::Appended) {
         m_x = record.frequency / 1e6;
-        for (int channel = 0; channel < 4; ++channel) plot->AddPoint(channel, m_x, level);
+        for (int channel = 0; channel < 4; ++channel)
+            plot->AddPoint(channel, m_x, level);
     } else if (entry == SweepTraces::Entry::Updated) {
         for (int channel = 0; channel < 4; ++channel)
             plot->SetPointY(channel, int(index), m_traces.Trace(channel)[index]);
@@ -554,7 +566,8 @@ LRESULT CRFAnalyzerView::OnSweepData(WPARAM wParam, LPARAM lParam) {
         const SweepTraces::Entry entry = m_traces.Enter(p, level, plotted);
         if (!plot) continue;
         if (entry == SweepTraces::Entry::Appended) {
-            for (int channel = 0; channel < 4; ++channel) plot->AddPoint(channel, hz / 1e6, level);
+            for (int channel = 0; channel < 4; ++channel)
+                plot->AddPoint(channel, hz / 1e6, level);
         } else if (entry == SweepTraces::Entry::Updated) {
             for (int channel = 0; channel < 4; ++channel)
                 plot->SetPointY(channel, int(p), m_traces.Trace(channel)[p]);
@@ -709,7 +722,8 @@ void CRFAnalyzerView::OnSize(UINT type, int cx, int cy) {
     CRect area;
     m_plot.GetWindowRect(&area);
     ScreenToClient(&area);
-    if (cx > area.left + 20 && cy > area.top + 20) m_plot.MoveWindow(area.left, area.top, cx - area.left, cy - area.top);
+    if (cx > area.left + 20 && cy > area.top + 20)
+        m_plot.MoveWindow(area.left, area.top, cx - area.left, cy - area.top);
 }
 
 void CRFAnalyzerView::OnDestroy() {

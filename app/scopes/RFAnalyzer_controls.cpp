@@ -106,8 +106,7 @@ void CRFAnalyzerView::ShowSweepSettings() {
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
     if (m_start.m_hWnd) m_start.SetValue(start / 1e6);
     if (m_stop.m_hWnd) m_stop.SetValue(stop / 1e6);
-    if (m_volume.m_hWnd)
-        m_volume.SetPositionNoEvent(radio->ValueToKnob(CONTROL_VOLUME, record.volume));
+    if (m_volume.m_hWnd) m_volume.SetPositionNoEvent(radio->ValueToKnob(CONTROL_VOLUME, record.volume));
     if (m_gain.m_hWnd) m_gain.SetPositionNoEvent(radio->ValueToKnob(CONTROL_GAIN, record.model_byte_93));
     if (m_squelch.m_hWnd) m_squelch.SetPositionNoEvent(radio->SquelchRawToRadio(record.squelch_level));
     if (m_attenuatorList.m_hWnd) m_attenuatorList.SetCurSel(record.attenuation);
@@ -186,7 +185,8 @@ void CRFAnalyzerView::OnSquelchReleased() {
 }
 
 void CRFAnalyzerView::OnSquelchReset() {
-    if (Radio* radio = TheRadio(); radio && m_squelch.m_hWnd) m_squelch.SetPositionNoEvent(radio->squelchDefault);
+    if (Radio* radio = TheRadio(); radio && m_squelch.m_hWnd)
+        m_squelch.SetPositionNoEvent(radio->squelchDefault);
     OnSquelchReleased();
 }
 
@@ -344,7 +344,8 @@ void CRFAnalyzerView::OnMarkersClicked() {
 
 void CRFAnalyzerView::OnBandSnapClicked() {
     if (m_bandSnap.m_hWnd)
-        CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "BandSnap", m_bandSnap.GetActive() ? 1 : 0);
+        CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "BandSnap",
+                                                m_bandSnap.GetActive() ? 1 : 0);
 }
 
 // ---- Pan and zoom ----
@@ -356,7 +357,9 @@ void CRFAnalyzerView::PanZoom(int button) {
     const uint32_t span = stop - start;
     // Down and out stop at 0 Hz rather than wrap round to the top of the 32-bit range.
     const auto down = [](uint32_t hz, uint32_t by) { return hz > by ? hz - by : 0u; };
-    const auto up = [](uint32_t hz, uint32_t by) { return uint32_t(std::min<uint64_t>(uint64_t(hz) + by, 0xFFFFFFFFu)); };
+    const auto up = [](uint32_t hz, uint32_t by) {
+        return uint32_t(std::min<uint64_t>(uint64_t(hz) + by, 0xFFFFFFFFu));
+    };
     uint32_t newStart = start, newStop = stop;
     switch (button) {
     case 1:
@@ -450,7 +453,8 @@ void CRFAnalyzerView::OnResetTrace(UINT id) {
     if (!plot) return;
     plot->BeginUpdate();
     const std::vector<int16_t>& trace = m_traces.Trace(channel);
-    for (int i = 0; i < plot->PointCount(channel) && i < int(trace.size()); ++i) plot->SetPointY(channel, i, trace[i]);
+    for (int i = 0; i < plot->PointCount(channel) && i < int(trace.size()); ++i)
+        plot->SetPointY(channel, i, trace[i]);
     plot->EndUpdate();
 }
 
@@ -510,7 +514,8 @@ void CRFAnalyzerView::ApplyColorScheme(int scheme) {
         m_plot.SetColorProperty(plot::kTitleColor, colors.title);
         plot->SetAxisColors(PlotWidget::FrequencyAxis, colors.axisFirst, colors.axisSecond);
         plot->SetAxisColors(PlotWidget::LevelAxis, colors.axisFirst, colors.axisSecond);
-        for (int channel = 0; channel < 4; ++channel) plot->SetChannelColor(channel, colors.traces[channel]);
+        for (int channel = 0; channel < 4; ++channel)
+            plot->SetChannelColor(channel, colors.traces[channel]);
         plot->SetCursorColor(0, colors.cursor);
     }
     CiSwitchLedX* switches[] = {&m_signalTrace, &m_averageTrace, &m_maximumTrace, &m_minimumTrace};

@@ -59,12 +59,13 @@ DialogTemplate RFAnalyzerFormTemplate() {
         UINT id;
         int x, y;
     } switches[] = {
-        {"Signal", IDC_RFA_SIGNAL_TRACE, 4, 216},   {"Average", IDC_RFA_AVERAGE_TRACE, 55, 216},
+        {"Signal", IDC_RFA_SIGNAL_TRACE, 4, 216},     {"Average", IDC_RFA_AVERAGE_TRACE, 55, 216},
         {"Minimum", IDC_RFA_MINIMUM_TRACE, 106, 216}, {"Maximum", IDC_RFA_MAXIMUM_TRACE, 4, 229},
-        {"Markers", IDC_RFA_MARKERS, 55, 229},      {"Band Snap", IDC_RFA_BAND_SNAP, 106, 229},
+        {"Markers", IDC_RFA_MARKERS, 55, 229},        {"Band Snap", IDC_RFA_BAND_SNAP, 106, 229},
     };
     for (const auto& s : switches)
-        form.Add(Instrument("TiSwitchLed", s.id, s.x, s.y, 9, 9)).Add(dlg::LText(s.caption, IDC_STATIC, s.x + 11, s.y + 1, 38, 8));
+        form.Add(Instrument("TiSwitchLed", s.id, s.x, s.y, 9, 9))
+            .Add(dlg::LText(s.caption, IDC_STATIC, s.x + 11, s.y + 1, 38, 8));
     // Pan and zoom, and the display's buttons.
     form.Add(Instrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 244, 44, 44))
         .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 52, 244, 48, 12))
@@ -87,7 +88,8 @@ DialogTemplate RFAnalyzerFormTemplate() {
         .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_ONE_TWO, 404, 15, 57, 14))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_THREE_FOUR, 463, 15, 57, 14))
         .Add(dlg::LText("Markers", IDC_STATIC, 158, 35, 30, 8));
-    const UINT markers[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE, IDC_RFA_MARKER_FOUR};
+    const UINT markers[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE,
+                            IDC_RFA_MARKER_FOUR};
     for (int i = 0; i < 4; ++i)
         form.Add(Instrument("TiSevenSegmentAnalog", markers[i], 192 + i * 82, 33, 80, 12));
     form.Add(Instrument("TiPlot", IDC_RFA_PLOT, 158, 50, 362, 252));

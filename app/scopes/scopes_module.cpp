@@ -19,14 +19,15 @@ void AddSpectrumAnalyzerMenu(CResourceModule& m) {
     MenuResource analyzer;
     analyzer.items = {
         MainMenuPopup("&File"),
-        Popup("&Analyzer", {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
-                            Separator(), Item("&Erase Display", ID_ERASE_DISPLAY),
-                            Item("Select &Band", ID_SELECT_BAND), Item("Sweep Between &Markers", ID_SWEEP_BETWEEN_MARKERS),
-                            Item("Snap &to Band", ID_SNAP_TO_BAND)}),
-        Popup("&View", {Item("Zoom &Normal", ID_ZOOM_NORMAL), Item("&Zoom to Fit", ID_ZOOM_TO_FIT), Separator(),
-                        Item("Reset &Average Trace", ID_RESET_AVERAGE),
-                        Item("Reset Ma&ximum Trace", ID_RESET_MAXIMUM),
-                        Item("Reset M&inimum Trace", ID_RESET_MINIMUM)}),
+        Popup("&Analyzer",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Separator(), Item("&Erase Display", ID_ERASE_DISPLAY), Item("Select &Band", ID_SELECT_BAND),
+               Item("Sweep Between &Markers", ID_SWEEP_BETWEEN_MARKERS),
+               Item("Snap &to Band", ID_SNAP_TO_BAND)}),
+        Popup("&View",
+              {Item("Zoom &Normal", ID_ZOOM_NORMAL), Item("&Zoom to Fit", ID_ZOOM_TO_FIT), Separator(),
+               Item("Reset &Average Trace", ID_RESET_AVERAGE), Item("Reset Ma&ximum Trace", ID_RESET_MAXIMUM),
+               Item("Reset M&inimum Trace", ID_RESET_MINIMUM)}),
         MainMenuPopup("&Window"),
         MainMenuPopup("&Help"),
     };
@@ -34,8 +35,8 @@ void AddSpectrumAnalyzerMenu(CResourceModule& m) {
 }
 
 CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
-    return new CMultiDocTemplate(IDR_SPECTRUM_ANALYZER, RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
-                                 RUNTIME_CLASS(CRFAnalyzerView));
+    return new CMultiDocTemplate(IDR_SPECTRUM_ANALYZER, RUNTIME_CLASS(CSweepDoc),
+                                 RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView));
 }
 
 } // namespace
@@ -43,9 +44,11 @@ CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
 void InstallScopesWindows() {
     CResourceModule& m = VeltrimResources();
     m.AddDialog(IDD_RF_ANALYZER, RFAnalyzerFormTemplate());
-    m.AddString(IDR_SPECTRUM_ANALYZER, "Spectrum Analyzer\nSpectrum\nSpectrum Analyzer\n"
-                                       "Spectrum Analyzer Files (*.qwa)\n.qwa\nSpectrum Analyzer\nSpectrum Analyzer");
+    m.AddString(IDR_SPECTRUM_ANALYZER,
+                "Spectrum Analyzer\nSpectrum\nSpectrum Analyzer\n"
+                "Spectrum Analyzer Files (*.qwa)\n.qwa\nSpectrum Analyzer\nSpectrum Analyzer");
     AddSpectrumAnalyzerMenu(m);
     RegisterDocTemplateClass(IDR_SPECTRUM_ANALYZER, &CreateSpectrumAnalyzerTemplate);
-    NameCreatableClasses({RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView)});
+    NameCreatableClasses(
+        {RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView)});
 }

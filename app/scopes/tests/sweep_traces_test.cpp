@@ -34,7 +34,8 @@ TEST(SweepMath, TheAverageTruncatesTowardZeroInEachDivision) {
     struct Case {
         int16_t average, level, result;
     } cases[] = {{-40, -50, -41}, {-5, -50, -10}, {0, -9, 0}, {100, 100, 100}, {-127, 0, -115}};
-    for (const Case& c : cases) EXPECT_EQ(sweep_math::Averaged(c.average, c.level), c.result) << c.average;
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep_math::Averaged(c.average, c.level), c.result) << c.average;
 }
 
 TEST(SweepMath, DetailDividesTheStepAndDecimalsFollowTheFrequency) {
@@ -91,14 +92,17 @@ TEST(SweepTraces, ACountBeyondTheBoundIsRefusedAndLeavesNoTraces) {
 TEST(SweepPeak, TheFirstOfEqualHighestLevelsWins) {
     SweepPeak peak;
     const int levels[] = {10, 30, 30, 20};
-    for (int i = 0; i < 4; ++i) peak.Offer(levels[i], 1000u + i);
+    for (int i = 0; i < 4; ++i)
+        peak.Offer(levels[i], 1000u + i);
     EXPECT_EQ(peak.level, 30);
     EXPECT_EQ(peak.frequency, 1001u);
 }
 
 std::vector<uint8_t> Block(uint32_t points, uint32_t length, std::vector<uint8_t> levels) {
     std::vector<uint8_t> buffer(span_field::kHeader + levels.size());
-    const auto put = [&](std::size_t offset, uint32_t value) { std::memcpy(buffer.data() + offset, &value, 4); };
+    const auto put = [&](std::size_t offset, uint32_t value) {
+        std::memcpy(buffer.data() + offset, &value, 4);
+    };
     put(span_field::kStart, 100000);
     put(span_field::kStep, 25000);
     put(span_field::kPoints, points);
@@ -113,10 +117,10 @@ TEST(SpanBlock, OnlyTheLevelsTheBlockHoldsAreRead) {
         std::size_t bufferLevels;
         uint32_t readable;
     } cases[] = {
-        {4, 64 + 4, 4, 4},   // whole
-        {4, 64 + 2, 4, 2},   // the engine copied two levels
-        {9, 64 + 9, 4, 4},   // the block claims more than the buffer holds
-        {4, 10, 4, 0},       // a length inside the header
+        {4, 64 + 4, 4, 4}, // whole
+        {4, 64 + 2, 4, 2}, // the engine copied two levels
+        {9, 64 + 9, 4, 4}, // the block claims more than the buffer holds
+        {4, 10, 4, 0},     // a length inside the header
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.points << " points, length " << c.length);

@@ -3,6 +3,7 @@
 // with other windows, and its controls' arithmetic.
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
+#include "audio/audio_rack.h"
 #include "dravik/ui/object_doc.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/scopes_module.h"
@@ -30,10 +31,12 @@ uint32_t Field32(const scan_vfo_record& record, std::size_t offset) {
 class RFAnalyzerTest : public RadioWindowTest {
 protected:
     void TearDown() override {
-        for (CRFAnalyzerFrame* frame : analyzers) frame->DestroyWindow();
+        for (CRFAnalyzerFrame* frame : analyzers)
+            frame->DestroyWindow();
         analyzers.clear();
         ProcessPendingEvents();
-        for (Rig* rig : {vhf, hf}) rig->templateId = 0;
+        for (Rig* rig : {vhf, hf})
+            rig->templateId = 0;
         RadioWindowTest::TearDown();
     }
 
@@ -100,7 +103,8 @@ TEST_F(RFAnalyzerTest, TheToolCommandOpensItOnTheChosenRadioAndTheTracesFill) {
     PlotWidget* plot = view->m_plot.GetPlot();
     ASSERT_NE(plot, nullptr);
     ASSERT_TRUE(RunUntil([&] { return plot->PointCount(0) >= 5; }, 20000)) << "no sweep points arrived";
-    for (int channel = 1; channel < 4; ++channel) EXPECT_GE(plot->PointCount(channel), 5);
+    for (int channel = 1; channel < 4; ++channel)
+        EXPECT_GE(plot->PointCount(channel), 5);
     EXPECT_NEAR(plot->Point(0, 1).x(), 25.006, 1e-9);
 
     // Another window taking the radio pauses the sweep; giving it back resumes it.
@@ -124,6 +128,35 @@ TEST_F(RFAnalyzerTest, TheToolCommandOpensItOnTheChosenRadioAndTheTracesFill) {
     EXPECT_FALSE(view->IsSweeping());
 }
 
+TEST_F(RFAnalyzerTest, TheFrameRelaysPauseAndResumeOnceAndReleasesRecorderAndRig) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(view->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(view->IsSweeping());
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    EXPECT_EQ(frame->m_resume, 255);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_EQ(frame->m_resume, 0);
+    view->PauseSweep();
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_FALSE(view->IsSweeping()) << "a second resume does not reach the view";
+
+    // The recorder bar: made once for the frame's rig, bound to it, and let go on closing.
+    view->StartSweep();
+    ASSERT_EQ(FindRigByFrame(frame), vhf);
+    frame->CreateAudioRack();
+    ASSERT_NE(frame->m_pAudioRack, nullptr);
+    EXPECT_EQ(frame->m_pAudioRack->m_pRig, vhf);
+    EXPECT_EQ(vhf->GetAudioLog(), frame->m_pAudioRack);
+    frame->DestroyWindow();
+    analyzers.clear();
+    ProcessPendingEvents();
+    EXPECT_EQ(vhf->GetAudioLog(), nullptr);
+    EXPECT_FALSE(vhf->IsOpen()) << "the last window let the radio go";
+}
+
 TEST_F(RFAnalyzerTest, PanAndZoomMoveTheRangeAndStopAtZeroHertz) {
     CRFAnalyzerView* view = OpenOn(hf);
     ASSERT_NE(view, nullptr);
@@ -131,11 +164,11 @@ TEST_F(RFAnalyzerTest, PanAndZoomMoveTheRangeAndStopAtZeroHertz) {
         int button;
         uint32_t start, stop, wantStart, wantStop;
     } cases[] = {
-        {4, 100000, 200000, 0, 300000},       // zoom out
-        {2, 100000, 200000, 125000, 175000},  // zoom in
-        {3, 100000, 200000, 150000, 250000},  // pan up
-        {1, 200000, 300000, 150000, 250000},  // pan down
-        {1, 40000, 140000, 0, 100000},        // pan down stops at 0 Hz, keeping the span
+        {4, 100000, 200000, 0, 300000},      // zoom out
+        {2, 100000, 200000, 125000, 175000}, // zoom in
+        {3, 100000, 200000, 150000, 250000}, // pan up
+        {1, 200000, 300000, 150000, 250000}, // pan down
+        {1, 40000, 140000, 0, 100000},       // pan down stops at 0 Hz, keeping the span
         {4, 1000000, 1100000, 900000, 1200000},
     };
     for (const Case& c : cases) {
@@ -157,11 +190,11 @@ TEST_F(RFAnalyzerTest, RefusedSetUpsBeepPauseAndNeverDivideByZero) {
         uint32_t count;
         bool sweeping;
     } cases[] = {
-        {1000000, 1100000, 12000, 1, 17, true},     // 6 kHz steps
-        {1100000, 1000000, 12000, 0, 9, true},      // swapped
-        {50000, 1000000, 12000, 1, 0, false},       // below the coverage
-        {1000000, 1000000, 12000, 1, 0, true},      // nothing to sweep: every point is dropped
-        {1000000, 29000000, 500, 3, 0, false},      // 62 Hz over 28 MHz: more points than the traces hold
+        {1000000, 1100000, 12000, 1, 17, true}, // 6 kHz steps
+        {1100000, 1000000, 12000, 0, 9, true},  // swapped
+        {50000, 1000000, 12000, 1, 0, false},   // below the coverage
+        {1000000, 1000000, 12000, 1, 0, true},  // nothing to sweep: every point is dropped
+        {1000000, 29000000, 500, 3, 0, false},  // 62 Hz over 28 MHz: more points than the traces hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << ".." << c.stop << " bandwidth " << c.bandwidth);
@@ -188,8 +221,8 @@ TEST_F(RFAnalyzerTest, ControlsKeepTheirRules) {
     ASSERT_NE(plot, nullptr);
 
     // Turning off the last trace brings the signal back.
-    for (CiSwitchLedX* control : {&view->m_signalTrace, &view->m_averageTrace, &view->m_minimumTrace,
-                                  &view->m_maximumTrace})
+    for (CiSwitchLedX* control :
+         {&view->m_signalTrace, &view->m_averageTrace, &view->m_minimumTrace, &view->m_maximumTrace})
         control->SetActiveNoEvent(FALSE);
     Fire(*view, IDC_RFA_AVERAGE_TRACE, switch_led::kEventClick);
     EXPECT_TRUE(view->m_signalTrace.GetActive());
@@ -276,18 +309,20 @@ TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
     view->SendMessage(WM_COMMAND, ID_ZOOM_NORMAL, 0);
     PlotWidget* plot = view->m_plot.GetPlot();
     int x = 0;
-    while (x < 2000 && plot->PixelXToPercent(x) < 50) ++x;
+    while (x < 2000 && plot->PixelXToPercent(x) < 50)
+        ++x;
     ASSERT_LT(x, 2000);
     int y = 0;
-    while (y < 2000 && plot->PixelYToPercent(y) > 50) ++y;
+    while (y < 2000 && plot->PixelYToPercent(y) > 50)
+        ++y;
     EventArgs args{(long long)x, (long long)y};
     view->OnControlEvent(IDC_RFA_PLOT, plot::kEventClickData, args);
     const uint32_t tuned = view->Record().frequency;
     EXPECT_NEAR(double(tuned), 145500000.0, 5000.0);
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
     ::device status{};
-    ASSERT_TRUE(RunUntil([&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == tuned; },
-                         5000))
+    ASSERT_TRUE(RunUntil(
+        [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == tuned; }, 5000))
         << "the radio is tuned there";
 }
 
@@ -316,10 +351,12 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
 }
 
 TEST_F(RFAnalyzerTest, FormLintAndBothColourSchemes) {
-    for (const std::string& problem : LintDialogTemplate(RFAnalyzerFormTemplate())) ADD_FAILURE() << problem;
+    for (const std::string& problem : LintDialogTemplate(RFAnalyzerFormTemplate()))
+        ADD_FAILURE() << problem;
     CRFAnalyzerView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
-    for (const std::string& problem : LintDialogWindow(*view)) ADD_FAILURE() << problem;
+    for (const std::string& problem : LintDialogWindow(*view))
+        ADD_FAILURE() << problem;
     // A known picture: paused, then twelve points of a made-up sweep.
     SetRange(view, 145000000, 145120000);
     view->PauseSweep();
