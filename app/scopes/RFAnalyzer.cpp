@@ -411,11 +411,11 @@ void CRFAnalyzerView::PrepareSweep() {
     m_count = m_traces.Count();
     ClearPlot();
 
-    // 9.
+    // 9-11. The markers are read off the cursors over the new axis, not the one before it
+    // (which would put them outside the range until a cursor moved).
+    ResetFrequencyAxis();
     if (m_markers[0] < start || m_markers[1] > stop || m_markers[2] < start || m_markers[3] > stop)
         UpdateMarkersFromCursors();
-    // 10-11.
-    ResetFrequencyAxis();
     SetReadoutDecimals(sweep_math::FrequencyDecimals(stop));
     // 12. Points of an earlier sweep are not this one's.
     if (m_pRig && m_pRig->IsOpen()) {

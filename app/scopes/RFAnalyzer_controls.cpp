@@ -484,7 +484,9 @@ void CRFAnalyzerView::OnPlotClick(long x, long y) {
 void CRFAnalyzerView::TuneByClick() {
     PauseSweep();
     scan_vfo_record& record = Record();
-    record.frequency = uint32_t(std::max(0.0, m_x) * 1000000.0);
+    // Truncated to the hertz; the small allowance keeps 25.05 MHz from becoming 25049999 Hz
+    // through the binary fraction.
+    record.frequency = uint32_t(std::max(0.0, m_x) * 1000000.0 + 1e-3);
     sweep_field::Write<BYTE>(record, sweep_field::kSweepMarker, 0);
     band found{};
     if (CBandSelect().LocateBand(record, found) == 1) {

@@ -97,6 +97,9 @@ TEST_F(RFAnalyzerTest, TheToolCommandOpensItOnTheChosenRadioAndTheTracesFill) {
     EXPECT_EQ(sweep_field::Read<uint16_t>(record, sweep_field::kLockUp), 10);
     EXPECT_EQ(sweep_field::Read<uint16_t>(record, sweep_field::kFlags) & 0x0F00, 0x0F00);
     EXPECT_EQ(vhf->engineMode, 3);
+    // The markers come off the cursors (25 % and 75 %) over this range, not an earlier axis.
+    EXPECT_EQ(view->m_markers[0], 25025000u);
+    EXPECT_EQ(view->m_markers[1], 25075000u);
     EXPECT_EQ(view->SendMessage(WM_SWEEP_STATE_QUERY, ID_PAUSE_SCANNING, ID_RESUME_SCANNING),
               LRESULT(ID_RESUME_SCANNING));
 
@@ -319,6 +322,7 @@ TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
     view->OnControlEvent(IDC_RFA_PLOT, plot::kEventClickData, args);
     const uint32_t tuned = view->Record().frequency;
     EXPECT_NEAR(double(tuned), 145500000.0, 5000.0);
+    EXPECT_DOUBLE_EQ(view->m_peakFrequency.GetValue(), tuned / 1e6) << "the read-out shows where it tuned";
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
     ::device status{};
     ASSERT_TRUE(RunUntil(
