@@ -41,7 +41,8 @@ struct Analyzer {
         view->m_pRig = rig.get();
         view->m_pRange = &range;
         PlotWidget* plot = view->m_plot.GetPlot();
-        while (plot->ChannelCount() < 4) plot->AddChannel();
+        while (plot->ChannelCount() < 4)
+            plot->AddChannel();
         sweep_field::Write<uint32_t>(range.parm, sweep_field::kStart, 145000000);
         sweep_field::Write<uint32_t>(range.parm, sweep_field::kStep, 12500);
         sweep_field::Write<uint32_t>(range.parm, sweep_field::kStop, 145000000 + points * 12500);
@@ -81,7 +82,8 @@ void BM_Whole4000PointSweeps(benchmark::State& state) {
     std::vector<uint8_t> levels(4000);
     uint8_t seed = 0;
     for (auto _ : state) {
-        for (uint8_t& level : levels) level = seed += 13;
+        for (uint8_t& level : levels)
+            level = seed += 13;
         analyzer.view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(levels.size()), LPARAM(levels.data()));
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
