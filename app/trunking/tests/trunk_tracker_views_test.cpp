@@ -11,6 +11,7 @@
 #include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
+#include "dravik/ui/object_doc.h"
 #include "mfc/resources.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -505,6 +506,21 @@ TEST_F(TrunkTrackerViewTest, Bct8HighwayPanelBeepsOnceAndFollowsTheScannerSilent
 TEST_F(TrunkTrackerViewTest, BankTipsNameTheGroupsBanks) {
     ASSERT_TRUE(Open<CTrunkTrackerView>());
     EXPECT_EQ(Tt()->BankToolTipText(IDC_TT_BANK1 + 3), "Bank 4"); // no group
+    CGroupDoc document;
+    auto* group = new Group;
+    const char* const names[] = {"", "Fire", nullptr};
+    for (const char* name : names) {
+        auto* bank = new Bank;
+        bank->m_name = name ? name : std::string(90, 'X');
+        group->AddObject(bank);
+    }
+    document.SetRoot(group);
+    view->m_pDocument = &document;
+    EXPECT_EQ(Tt()->BankToolTipText(IDC_TT_BANK1), "Bank 1:");
+    EXPECT_EQ(Tt()->BankToolTipText(IDC_TT_BANK1 + 1), "Bank 2: Fire");
+    EXPECT_EQ(Tt()->BankToolTipText(IDC_TT_BANK1 + 2), "Bank 3: " + std::string(72, 'X'));
+    EXPECT_EQ(Tt()->BankToolTipText(IDC_TT_BANK1 + 4), "Bank 5"); // past the list
+    view->m_pDocument = nullptr;
     ExpectPanelScreenshot("trunk_tracker_view", IDD_TRUNK_TRACKER_VIEW);
 }
 
