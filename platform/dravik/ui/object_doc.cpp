@@ -3,6 +3,8 @@
 #include "dravik/group_objects.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "win/dialogs.h"
 
 #include <strings.h>
 
@@ -278,7 +280,14 @@ Object* CSweepDoc::NewRoot() {
 }
 
 BOOL CSweepDoc::OnOpenDocument(LPCSTR path) {
-    if (!CObjectDoc::OnOpenDocument(path)) return FALSE;
+    if (!CObjectDoc::OnOpenDocument(path)) {
+        // The scope's window does not open: say why rather than leave the operator guessing.
+        const std::string text = std::string("The scope file could not be read:\r\n\r\n") +
+                                 (path ? path : "") + "\r\n\r\n" + FileStatusText(m_fileStatus);
+        CScanApp::GetScanApp()->ErrorMessage("Scope File", text.c_str(), "CSweepDoc", __LINE__, 0,
+                                             MB_ICONERROR);
+        return FALSE;
+    }
     m_radio.reset(GetRange() ? Radio::CreateRadio(GetRange()->m_radioType) : nullptr);
     return TRUE;
 }

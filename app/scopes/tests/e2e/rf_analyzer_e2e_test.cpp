@@ -15,6 +15,7 @@
 #include "testing/ui/template_lint.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -352,6 +353,30 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
     analyzers.clear();
     ProcessPendingEvents();
     EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile"), "Kept.qwa");
+}
+
+TEST_F(RFAnalyzerTest, AScopeFileThatDoesNotReadOpensNoWindowAndBreaksNothing) {
+    const std::string path = app.MakeDocPath("Broken.qwa");
+    {
+        std::ofstream broken(path, std::ios::binary);
+        broken << "not an object file at all";
+    }
+    app.WriteProfileStringA(hf->profileSection.c_str(), "SpectrumAnalyzerFile", "Broken.qwa");
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = hf;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    hf->OpenDocument(".qwa", "SpectrumAnalyzerFile", IDR_SPECTRUM_ANALYZER,
+                     app.DocTemplate(IDR_SPECTRUM_ANALYZER));
+    ProcessPendingEvents();
+    EXPECT_EQ(dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive()), nullptr);
+    EXPECT_FALSE(hf->IsOpen()) << "no window holds the radio";
+    EXPECT_FALSE(dialogs.Boxes().empty()) << "the reader says why";
+    // The radio still sweeps for a window with a readable document.
+    app.WriteProfileStringA(hf->profileSection.c_str(), "SpectrumAnalyzerFile", "");
+    CRFAnalyzerView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsSweeping());
 }
 
 TEST_F(RFAnalyzerTest, FormLintAndBothColourSchemes) {
