@@ -68,11 +68,54 @@ bool fake_port::IsOpen() const {
 }
 
 void fake_port::SetLines(BYTE status) {
-    {
-        std::lock_guard hold(mutex_);
-        lines_ = status & PORT_LINE_STATUS_MASK;
+    std::lock_guard hold(mutex_);
+    const BYTE now = status & PORT_LINE_STATUS_MASK;
+    const BYTE changed = BYTE(now ^ lines_);
+    lines_ = now;
+    for (int line = 0; line < 4; ++line)
+        if (changed & (PORT_LINE_CTS_ON << line)) ++line_changes_[line];
+    if (changed) lines_cv_.notify_all();
+}
+
+void fake_port::RefuseLineWait(bool refuse) {
+    std::lock_guard hold(mutex_);
+    refuse_line_wait_ = refuse;
+    lines_cv_.notify_all();
+}
+
+DWORD fake_port::LineChangeCount(BYTE mask) const {
+    std::lock_guard hold(mutex_);
+    DWORD total = 0;
+    for (int line = 0; line < 4; ++line)
+        if (mask & (PORT_LINE_CTS_ON << line)) total += line_changes_[line];
+    return total;
+}
+
+int fake_port::WaitLineChange(BYTE mask) {
+    std::unique_lock hold(mutex_);
+    auto count = [&] {
+        DWORD total = 0;
+        for (int line = 0; line < 4; ++line)
+            if (mask & (PORT_LINE_CTS_ON << line)) total += line_changes_[line];
+        return total;
+    };
+    const DWORD start = count();
+    const DWORD interrupts = line_wait_interrupts_;
+    lines_cv_.wait(
+        hold, [&] { return refuse_line_wait_ || count() != start || line_wait_interrupts_ != interrupts; });
+    if (refuse_line_wait_) {
+        errno = ENOTTY;
+        return -1;
     }
-    RaiseChange();
+    if (count() != start) return 0;
+    errno = EINTR;
+    return -1;
+}
+
+void fake_port::InterruptLineWait() {
+    std::lock_guard hold(mutex_);
+    ++line_wait_interrupts_;
+    lines_cv_.notify_all();
 }
 
 BYTE fake_port::Lines() const {

@@ -18,6 +18,7 @@
 #include "win/types.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <termios.h>
@@ -45,6 +46,10 @@ public:
     // has CTS and DSR on, as a connected device would).
     void SetLines(BYTE status);
     BYTE Lines() const;
+    // The port reports line changes as a UART does, through a wait for the next change (the
+    // engine's line watcher); refused, the wait fails as on a port whose driver lacks it and the
+    // engine has to sample the lines.
+    void RefuseLineWait(bool refuse);
     // While held, the output queue reads as busy after every write until ReportTransmitEmpty;
     // otherwise it drains as a UART's does: each byte written takes its time on the wire at the
     // speed the port layer set (start, data, parity and stop bits), queued behind the bytes
@@ -70,6 +75,12 @@ public:
     // Readable while a line or transmit-empty change waits to be looked at.
     int ChangeFd() const { return change_fd_; }
     void ClearChange();
+    // The line watcher's side, as TIOCGICOUNT and TIOCMIWAIT: the changes counted on the lines
+    // of `mask` (PORT_LINE_*_ON); a wait until one of them changes: 0, or -1 with errno EINTR
+    // (interrupted) or ENOTTY (refused).
+    DWORD LineChangeCount(BYTE mask) const;
+    int WaitLineChange(BYTE mask);
+    void InterruptLineWait();
     bool OutputQueueEmpty() const;
     // Milliseconds (rounded up) until the bytes written have left; 0 when they have; the port
     // layer's PORT_DRAIN_UNTIMED while the test holds the transmitter busy.
@@ -89,7 +100,11 @@ private:
     // reading the one it fetched, and a closed number could be reused for another file meanwhile.
     std::vector<int> retired_peer_ends_;
     int change_fd_ = -1;
-    BYTE lines_ = 0x30; // CTS and DSR on
+    BYTE lines_ = 0x30;          // CTS and DSR on
+    DWORD line_changes_[4] = {}; // per line, in the order of the bits 0x10..0x80
+    bool refuse_line_wait_ = false;
+    DWORD line_wait_interrupts_ = 0;
+    std::condition_variable lines_cv_;
     bool hold_transmit_empty_ = false;
     bool output_busy_ = false;
     std::chrono::steady_clock::time_point drained_at_{}; // when the last byte written has left

@@ -38,7 +38,8 @@ DWORD serial_line_bits_per_byte(const termios& settings);
 // tell (a fake port whose test holds the transmitter busy).
 DWORD serial_drain_ms(port_slot* slot);
 inline constexpr DWORD PORT_DRAIN_UNTIMED = 0xFFFFFFFF;
-// The fake port's change descriptor, -1 for other ports; and its reset.
+// The descriptor that tells of a line or transmitter change: the fake port's, or the line
+// watcher's of a serial port; -1 when none. And its reset.
 int serial_change_fd(const port_slot* slot);
 void serial_clear_change(port_slot* slot);
 

@@ -3,6 +3,7 @@
 #include "core/dispatcher.h"
 #include "core/engine_time.h"
 #include "core/fake_port.h"
+#include "core/line_watch.h"
 #include "core/port_io.h"
 #include "core/port_thread.h"
 #include "win/ini.h"
@@ -390,6 +391,7 @@ WORD port_connect(port_slot* slot, device* dev) {
     if (slot->handle >= 0 && is_serial_kind(kind)) {
         slot->armed_events = PORT_EV_TXEMPTY | line_events_of_signal(dev->Signal);
         if (kind == CONNECT_DIAL_UP) slot->armed_events |= PORT_EV_RLSD;
+        line_watch_start(slot); // before the first read, so no change falls between them
         const BYTE lines = serial_modem_status(slot);
         slot->sampled_lines = lines;
         slot->snapshot.line_bits = BYTE((slot->snapshot.line_bits & ~PORT_LINE_STATUS_MASK) | lines);
@@ -503,6 +505,7 @@ void port_close(port_slot* slot, device* dev) {
 void port_close_handle(port_slot* slot, device* dev) {
     if (!slot) return;
     if (slot->handle >= 0 && fcntl(slot->handle, F_GETFD) < 0) slot->handle = -1; // closed behind our back
+    line_watch_stop(slot); // its wait holds the descriptor
     if (slot->handle >= 0) {
         switch (slot->io) {
         case port_io::serial:

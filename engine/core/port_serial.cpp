@@ -3,6 +3,7 @@
 #include "core/port_io.h"
 
 #include "core/fake_port.h"
+#include "core/line_watch.h"
 #include "core/port_layer.h"
 
 #include <cerrno>
@@ -173,9 +174,13 @@ DWORD serial_drain_ms(port_slot* slot) {
 }
 
 int serial_change_fd(const port_slot* slot) {
-    return slot->io == port_io::fake && slot->fake ? slot->fake->ChangeFd() : -1;
+    if (slot->io == port_io::fake) return slot->fake ? slot->fake->ChangeFd() : -1;
+    return slot->io == port_io::serial ? line_watch_fd(slot) : -1;
 }
 
 void serial_clear_change(port_slot* slot) {
-    if (slot->io == port_io::fake && slot->fake) slot->fake->ClearChange();
+    if (slot->io == port_io::fake && slot->fake)
+        slot->fake->ClearChange();
+    else if (slot->io == port_io::serial)
+        line_watch_clear(slot);
 }

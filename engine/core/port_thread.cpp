@@ -2,6 +2,7 @@
 
 #include "core/engine_mutex.h"
 #include "core/engine_table.h"
+#include "core/line_watch.h"
 #include "core/port_io.h"
 #include "core/port_layer.h"
 #include "core/timer_queue.h"
@@ -110,10 +111,19 @@ bool awaits_drain(const port_slot* slot) {
            !slot->transmitter_empty && !slot->write_in_flight;
 }
 
-// The slot's modem lines are read by sampling: a real terminal reports no line change to poll.
+} // namespace
+
+bool CPortThread::SamplesLines(const port_slot* slot) {
+    return (slot->io == port_io::fake || (slot->io == port_io::serial && slot->lines_readable)) &&
+           slot->handle >= 0 &&
+           (slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) &&
+           !line_watch_active(slot);
+}
+
+namespace {
+
 bool samples_lines(const port_slot* slot) {
-    return slot->io == port_io::serial && slot->handle >= 0 && slot->lines_readable &&
-           (slot->armed_events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD));
+    return CPortThread::SamplesLines(slot);
 }
 
 // How soon the slot needs looking at without an event of its own: a TCP connect's time-out, a
@@ -355,7 +365,9 @@ void CPortThread::OnCommEvent(port_slot* slot, DWORD events) {
     if (events & PORT_EV_TXEMPTY) slot->transmitter_empty = 0xFF;
     const BYTE status = serial_modem_status(slot);
     slot->snapshot.line_bits = BYTE((bits & ~PORT_LINE_STATUS_MASK) | status);
-    port_update_squelch(slot);
+    // Only a line change moves the squelch: a driver that reads the squelch from the radio's
+    // replies (a board whose cable lacks the line) must not see it closed after every write.
+    if (events & (PORT_EV_CTS | PORT_EV_DSR | PORT_EV_RING | PORT_EV_RLSD)) port_update_squelch(slot);
 
     device* dev = slot->owner;
     if (!dev) return;

@@ -68,6 +68,9 @@ public:
     static void OnCommEvent(port_slot* slot, DWORD events);
     // Looks at the modem lines and the transmitter of a serial slot and reports what changed.
     static void CheckLines(port_slot* slot);
+    // The slot's armed modem lines are read every PORT_LINE_POLL_MS: its port cannot wait for
+    // their changes (no line watcher runs for it) though it can read them.
+    static bool SamplesLines(const port_slot* slot);
     static void RunTimerQueue();
 
 private:

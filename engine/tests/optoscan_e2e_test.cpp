@@ -302,6 +302,19 @@ TEST_F(OptoBoard, AScanOutlivesAReadTheRadioNeverAnswers) {
         2.0);
 }
 
+// The OptoCom scans with its own status layout: its hits reach the history, and a read it never
+// answers during the scan is given up like the OptoScan's.
+TEST_F(OptoBoard, AnOptoComScanOutlivesAReadItNeverAnswers) {
+    UseBoard(kOptoCom);
+    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
+        StatusSquelchRecord(kOptoCom), 150,
+        [](std::uint16_t h) {
+            scan_vfo_record read = Vfo(0);
+            return scan_device_vfo_read(h, &read);
+        },
+        2.0);
+}
+
 // The OptoCom, on the same driver with its own reads, gives a read it never answers up the same
 // way and reads again once it answers.
 TEST_F(OptoBoard, AnOptoComGivesUpAReadItNeverAnswers) {

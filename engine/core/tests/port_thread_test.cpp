@@ -235,14 +235,63 @@ TEST_F(PortThreadTest, SquelchLinesSetTheSquelchOpenByte) {
         dev->squelch_line_inverted = c.inverted;
         ASSERT_EQ(Open(dev), SCAN_OK);
         fake.SetLines(c.lines);
-        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(WaitUntil([&] { return dev->squelch_open == c.open; }))
+            << int(c.mask) << " " << int(c.inverted);
         EXPECT_EQ(Flags(dev) & DEVICE_FLAG_PORT_OPEN, DWORD(DEVICE_FLAG_PORT_OPEN));
-        {
-            EngineMutexLock lock;
-            EXPECT_EQ(dev->squelch_open, c.open) << int(c.mask) << " " << int(c.inverted);
-        }
         Close(dev);
     }
+}
+
+// A port that can wait for its modem lines sleeps until one changes, however long the squelch
+// stays put; one that cannot (a USB adapter without the wait) is sampled instead. Either way
+// every change reaches the squelch, and closing ends a watcher that is still waiting.
+TEST_F(PortThreadTest, SquelchLineChangesAreWaitedForOrSampledWhereThePortCannotWait) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "sampled" : "waited for");
+        fake_port fake("watched");
+        fake.RefuseLineWait(refused);
+        MapCom("COM4", fake.DevicePath());
+        device* dev = NewSerialDevice("COM4", 1); // carrier detect armed
+        dev->squelch_line_mask = PORT_LINE_DCD_ON;
+        for (int open = 0; open < 2; ++open) { // the watcher starts again on a re-open
+            ASSERT_EQ(Open(dev), SCAN_OK);
+            ASSERT_TRUE(WaitUntil([&] { return CPortThread::SamplesLines(Slot(dev)) == refused; }));
+            for (const BYTE lines : {BYTE(0xB0), BYTE(0x30), BYTE(0xB0), BYTE(0x30)}) {
+                fake.SetLines(lines);
+                ASSERT_TRUE(WaitUntil([&] {
+                    return dev->squelch_open == ((lines & PORT_LINE_DCD_ON) ? 0xFF : 0);
+                })) << "lines "
+                    << int(lines);
+            }
+            Close(dev);
+        }
+    }
+}
+
+// A driver that reads the squelch from the radio's replies keeps it across its writes: only a
+// change of the squelch line moves it.
+TEST_F(PortThreadTest, AWriteLeavesTheSquelchToTheDriverUntilTheLineChanges) {
+    fake_port fake("replies");
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON); // no carrier: a cable without the line
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4", 25); // the carrier is the squelch line
+    dev->squelch_line_mask = PORT_LINE_DCD_ON;
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    {
+        EngineMutexLock lock;
+        dev->squelch_open = 0xFF; // the radio's reply said open
+    }
+    Send(dev, {WORD('A'), WORD('B')});
+    ASSERT_EQ(ReadBytes(fake.PeerFd(), 2, 3000), "AB");
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->transmitter_empty == 0xFF; }));
+    {
+        EngineMutexLock lock;
+        EXPECT_EQ(dev->squelch_open, 0xFF) << "the transmitter's emptying closed the squelch";
+    }
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON);
+    ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.line_bits & PORT_LINE_DCD_ON; }));
+    fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
+    EXPECT_TRUE(WaitUntil([&] { return dev->squelch_open == 0; })) << "a line change sets it";
 }
 
 TEST_F(PortThreadTest, ACarrierDropOnADialUpLinePostsLinkLost) {
