@@ -26,8 +26,8 @@ struct line_watcher {
     port_io io = port_io::none;
     int port_fd = -1;
     fake_port* fake = nullptr;
-    int line_mask = 0;   // TIOCM_* of a serial port, PORT_LINE_*_ON of a fake one
-    int notify_fd = -1;  // written once per change seen
+    int line_mask = 0;  // TIOCM_* of a serial port, PORT_LINE_*_ON of a fake one
+    int notify_fd = -1; // written once per change seen
     bool own_notify_fd = false;
     bool counted = false; // the port counts its line changes (TIOCGICOUNT)
     DWORD seen = 0;       // changes counted when last reported

@@ -345,7 +345,5 @@ WORD kz7398_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     default:
         break;
     }
-    bool handled = false;
-    const WORD status = wj860x_common_op(op, dev, engine, pointer, &handled);
-    return handled ? status : WORD(SCAN_OK);
+    return wj860x_common_op(op, dev, engine, pointer);
 }

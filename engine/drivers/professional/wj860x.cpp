@@ -7,6 +7,7 @@
 #include "core/port_slot.h"
 #include "drivers/aor_uniden/aor_common.h"
 #include "drivers/common/command_starts.h"
+#include "drivers/common/driver_entry.h"
 #include "drivers/common/open_sequence.h"
 #include "drivers/common/setter_value.h"
 #include "drivers/professional/driver_ops.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -385,8 +387,7 @@ BYTE wj860x_scan_poll(device* dev, scan_engine* engine) {
     return wj_fields(dev).open_signal;
 }
 
-WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, bool* handled) {
-    *handled = true;
+WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer) {
     wj_area& wj = wj_fields(dev);
     const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
     const bool kz7398 = dev->Type == KZ7398_TYPE;
@@ -395,29 +396,14 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, b
                                                    kz7398 ? kz7398_step : wj860x_step, &started);
     if (started) return start_answer;
     switch (op) {
-    case DRV_CLOSE:
-        device_step_stop(dev); // nothing may run on a record whose slot goes
-        return SCAN_OK;
     case DRV_SPECTRUM:
         driver_copy_record(&dev->requested_vfo, pointer);
         if (dev->requested_vfo.step == 0) dev->requested_vfo.step = 25000;
         return start(dev, WJ_STATE_SWEEP, nullptr, nullptr);
     case DRV_MONITOR:
         return start(dev, 152, &dev->requested_vfo, pointer);
-    case DRV_OP_8:
-    case DRV_CHECK_CHANNEL:
-    case DRV_GET_VSC:
-    case DRV_SET_VSC:
-    case DRV_GET_DSP:
-        return SCAN_E_NOT_SUPPORTED;
-    case DRV_STOP:
-        device_step_stop(dev);
-        return SCAN_OK;
     case DRV_RAW_COMMAND:
         return device_raw_command(dev, static_cast<const char*>(pointer), scpi_cmd_send);
-    case DRV_BREAK:
-        device_break_request(dev);
-        return SCAN_OK;
     case DRV_GET_VOLUME:
         return dev->current_vfo.volume;
     case DRV_SET_VOLUME:
@@ -451,17 +437,28 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, b
     default:
         break;
     }
+    // Close, stop, a break of the sweep (100-119) or the monitor (150-159), the ops neither
+    // model has, and the scan hooks: as every polling family answers them.
+    static constexpr int unsupported[] = {DRV_OP_8, DRV_CHECK_CHANNEL, DRV_GET_VSC, DRV_SET_VSC, DRV_GET_DSP};
     static constexpr auto tune = [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
         return wj860x_tune_channel(d, e, r);
     };
     static constexpr auto measure = [](device* d, scan_engine* e) -> WORD {
         return scpi_signal_sample(d, e);
     };
-    static constexpr scan_hook_table hooks = {
-        tune, [](device* d, scan_engine* e, BYTE) -> WORD { return wj860x_scan_poll(d, e); }, measure};
-    static constexpr scan_hook_table kz7398_hooks = {
-        tune, [](device* d, scan_engine* e, BYTE) -> WORD { return kz7398_scan_poll(d, e); }, measure};
-    return scan_hook_run(kz7398 ? kz7398_hooks : hooks, op, dev, engine, pointer, handled);
+    static constexpr driver_entry_rest rest = {
+        {{100, 119}, {150, 159}},
+        unsupported,
+        std::size(unsupported),
+        {tune, [](device* d, scan_engine* e, BYTE) -> WORD { return wj860x_scan_poll(d, e); }, measure},
+    };
+    static constexpr driver_entry_rest kz7398_rest = {
+        {{100, 119}, {150, 159}},
+        unsupported,
+        std::size(unsupported),
+        {tune, [](device* d, scan_engine* e, BYTE) -> WORD { return kz7398_scan_poll(d, e); }, measure},
+    };
+    return driver_entry_rest_run(kz7398 ? kz7398_rest : rest, op, dev, engine, pointer);
 }
 
 WORD wj860x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -474,10 +471,7 @@ WORD wj860x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return wj860x_check_frequency(dev, engine, static_cast<DWORD*>(pointer));
     case DRV_CONTROL:
         return wj860x_control(dev, engine, DWORD(reinterpret_cast<std::uintptr_t>(pointer)));
-    default: {
-        bool handled = false;
-        const WORD status = wj860x_common_op(op, dev, engine, pointer, &handled);
-        return handled ? status : WORD(SCAN_OK);
-    }
+    default:
+        return wj860x_common_op(op, dev, engine, pointer);
     }
 }

@@ -77,12 +77,13 @@ void wj860x_step(timer_node* node, void* user_data);
 WORD wj860x_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record);
 BYTE wj860x_scan_poll(device* dev, scan_engine* engine);
 
-// What the KZ-7398 shares of the state machine and hooks: the state work (-1: idle), the ops
-// both answer alike (`handled` false for the others), a new reading into the engine's
+// What the KZ-7398 shares of the state machine and hooks: the state work (-1: idle), every op
+// but the opener, the frequency check and the controls (through the shared dispatch of the
+// polling families, with each model's scan poll), a new reading into the engine's
 // statistics (false: squelch closed), the idle poll of the scan hooks, the volume a poll sends
 // (0 while muted).
 long wj860x_run(device* dev, bool* again);
-WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer, bool* handled);
+WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer);
 bool wj860x_take_reading(device* dev, scan_engine* engine);
 void wj860x_idle_poll(device* dev, scan_engine* engine, DWORD status_gap_ms);
 BYTE wj860x_volume_to_send(device* dev);
