@@ -10,12 +10,19 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
+#include "mfc/dc.h"
 #include "mfc/gdi.h"
+#include "mfc/print_info.h"
+#include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CGenericListView, CXTPListView)
@@ -48,6 +55,8 @@ std::string Joined(const std::string& left, const std::string& right) {
 BEGIN_MESSAGE_MAP(CGenericListView, CXTPListView)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CGenericListView::CGenericListView() = default;
@@ -89,6 +98,55 @@ void CGenericListView::OnInitialUpdate() {
     font.weight = 700;
     m_boldFont = CVeltrimApp::MakeFont(font);
     list.SetFont(m_listFont.get());
+}
+
+void CGenericListView::OnDraw(CDC* dc) {
+    if (!m_printing || !dc) return; // on screen the list paints itself
+    QPainter* painter = dc->GetPainter();
+    QWidget* list = GetListCtrl().GetWidget();
+    if (!painter || !list) return;
+    // The list as it shows, brought to the printer's resolution and kept within the page.
+    const QRect page(m_printLeft, m_printTop, m_printRight - m_printLeft, m_printBottom - m_printTop);
+    double scale =
+        painter->device() ? painter->device()->logicalDpiX() / double(std::max(1, list->logicalDpiX())) : 1.0;
+    if (list->width() > 0 && page.width() > 0) scale = std::min(scale, page.width() / double(list->width()));
+    if (list->height() > 0 && page.height() > 0)
+        scale = std::min(scale, page.height() / double(list->height()));
+    painter->save();
+    painter->translate(page.topLeft());
+    painter->scale(scale, scale);
+    list->render(painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter->restore();
+}
+
+BOOL CGenericListView::OnPreparePrinting(CPrintInfo* info) {
+    return DoPreparePrinting(info);
+}
+
+void CGenericListView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+    // The view's own preparation: one page, the list as it shows.
+    CListView::OnPrepareDC(dc, info);
+}
+
+void CGenericListView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
+    m_printing = TRUE;
+    CXTPListView::OnBeginPrinting(dc, info);
+}
+
+void CGenericListView::OnPrint(CDC* dc, CPrintInfo* info) {
+    if (info) {
+        m_printLeft = info->m_rectDraw.left;
+        m_printTop = info->m_rectDraw.top;
+        m_printRight = info->m_rectDraw.right;
+        m_printBottom = info->m_rectDraw.bottom;
+        m_printPage = int(info->m_nCurPage);
+    }
+    OnDraw(dc);
+}
+
+void CGenericListView::OnEndPrinting(CDC* dc, CPrintInfo* info) {
+    m_printing = FALSE;
+    CXTPListView::OnEndPrinting(dc, info);
 }
 
 int CGenericListView::AddColumn(const char* heading, int format, int width) {
@@ -138,6 +196,9 @@ void CHistView::OnInitialUpdate() {
                                                 ("ColumnWidth" + std::to_string(column)).c_str(), 100));
     // The filler is not counted: its width is never kept.
     list.InsertColumn(m_columnCount, "", LVCFMT_CENTER, kFillerWidth);
+    const HICON icon = AfxLoadIcon(IDI_HISTORY_LIST);
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
 }
 
 void CHistView::AddEntry(const scan_history_record& record, Object* channel, Object* user, Rig* rig) {

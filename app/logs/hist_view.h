@@ -27,13 +27,22 @@ public:
 
     std::string m_profileName; // section of "ColumnWidth%d"; empty keeps nothing
     std::string m_tipText;
+    // The page being printed: its drawing rectangle and number.
+    int m_printLeft = 0, m_printTop = 0, m_printRight = 0, m_printBottom = 0, m_printPage = 0;
     int m_columnCount = 0;
     int m_colouredRows = 100;
-    BOOL m_printing = FALSE;
+    BOOL m_printing = FALSE; // between the beginning and the end of printing
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // While printing, the list paints itself into the printer's page, as it shows on screen.
+    void OnDraw(CDC* dc) override;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
@@ -47,6 +56,8 @@ inline constexpr DWORD kHistHideId = 0x1;
 inline constexpr DWORD kHistHideAirTime = 0x2;
 inline constexpr DWORD kHistHideEvents = 0x4;
 inline constexpr int kHistoryRows = 51;
+// The history list's window icon.
+inline constexpr UINT IDI_HISTORY_LIST = 27330;
 
 class CHistView : public CGenericListView {
     DECLARE_DYNCREATE(CHistView)

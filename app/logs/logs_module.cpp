@@ -70,6 +70,7 @@ CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
 
 void InstallLogsWindows() {
     CResourceModule& m = VeltrimResources();
+    m.AddIcon(IDI_HISTORY_LIST, GlyphImage(Glyph::Recorder, QColor(30, 90, 200), 32, 32));
     // The dBASE window: its title and file filter, its "Database Tools" bar.
     m.AddString(IDR_DBASE_WINDOW, "dBASE\ndBASE\ndBASE Table\ndBASE Files (*.dbf)\n.dbf");
     m.AddString(ID_DBASE_RELOAD, "Read the table again from its file\nRefresh");

@@ -21,6 +21,14 @@ namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
 
+// A cell is aligned as its column's heading, which holds the column's format.
+void AlignCells(QTreeWidget* tree, int firstColumn, int lastColumn) {
+    const QTreeWidgetItem* header = tree->headerItem();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            tree->topLevelItem(i)->setTextAlignment(c, header->textAlignment(c));
+}
+
 } // namespace
 
 // CListCtrl
@@ -155,6 +163,7 @@ int CListCtrl::InsertColumn(int column, LPCSTR heading, int format, int width, i
                                                              : Qt::AlignLeft;
     header->setTextAlignment(column, int(alignment | Qt::AlignVCenter));
     if (width >= 0) tree->setColumnWidth(column, width);
+    AlignCells(tree, column, columns_ - 1);
     return column;
 }
 
@@ -164,10 +173,12 @@ BOOL CListCtrl::DeleteColumn(int column) {
     QTreeWidgetItem* header = tree->headerItem();
     for (int c = column; c + 1 < columns_; ++c) {
         header->setText(c, header->text(c + 1));
+        header->setTextAlignment(c, header->textAlignment(c + 1));
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             tree->topLevelItem(i)->setText(c, tree->topLevelItem(i)->text(c + 1));
     }
     --columns_;
+    if (column < columns_) AlignCells(tree, column, columns_ - 1);
     tree->setColumnCount(std::max(1, columns_));
     if (columns_ == 0) header->setText(0, QString());
     return TRUE;
@@ -200,6 +211,8 @@ int CListCtrl::InsertItem(int index, LPCSTR text, int image) {
     const QSignalBlocker selectionBlocker(tree->selectionModel());
     auto* item = new QTreeWidgetItem;
     item->setText(0, ToQString(text));
+    for (int c = 0; c < columns_; ++c)
+        item->setTextAlignment(c, tree->headerItem()->textAlignment(c));
     item->setData(0, kImageRole, image);
     if (images_) item->setIcon(0, images_->Icon(image));
     if (extendedStyle_ & LVS_EX_CHECKBOXES) item->setCheckState(0, Qt::Unchecked);

@@ -1,6 +1,7 @@
 // The history list: 51 rows at most, newest on top, the column flags, the name rules, tuning by
 // double-click in kHz and MHz mode, and widths kept under the profile name.
 #include "logs/hist_view.h"
+#include "logs/logs_module.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
@@ -10,15 +11,19 @@
 #include "dravik/object.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "mfc/print_info.h"
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
+#include <QFile>
+#include <QPrinter>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -152,6 +157,57 @@ TEST_F(HistViewTest, ColumnWidthsComeBackUnderTheSameProfileName) {
     CHistView* again = Open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetListCtrl().GetColumnWidth(3), 222);
+}
+
+} // namespace
+
+namespace {
+
+// Each cell takes its column's alignment, on a row added before or after the columns; the view
+// shows the history list's icon.
+TEST_F(HistViewTest, CellsAlignAsTheirColumnsAndTheViewHasTheHistoryIcon) {
+    InstallLogsWindows();
+    CHistView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->AddEntry(Record(145500000), nullptr, nullptr, &vhf);
+    auto* tree = qobject_cast<QTreeWidget*>(view->GetListCtrl().GetWidget());
+    ASSERT_NE(tree, nullptr);
+    const struct {
+        const char* heading;
+        Qt::Alignment alignment;
+    } columns[] = {{"Frequency", Qt::AlignRight}, {"ID", Qt::AlignHCenter},   {"Sig", Qt::AlignHCenter},
+                   {"Name", Qt::AlignLeft},       {"Date", Qt::AlignHCenter}, {"Time", Qt::AlignHCenter},
+                   {"Air Time", Qt::AlignRight},  {"Events", Qt::AlignLeft}};
+    for (int column = 0; column < int(std::size(columns)); ++column) {
+        SCOPED_TRACE(columns[column].heading);
+        ASSERT_EQ(tree->headerItem()->text(column).toStdString(), columns[column].heading);
+        EXPECT_EQ(Qt::Alignment(tree->topLevelItem(0)->textAlignment(column)) & Qt::AlignHorizontal_Mask,
+                  columns[column].alignment);
+    }
+    EXPECT_NE(view->GetIcon(TRUE), nullptr);
+    EXPECT_EQ(view->GetIcon(FALSE), view->GetIcon(TRUE));
+}
+
+// Printing paints the list as it shows onto one page; the printing flag holds only meanwhile.
+TEST_F(HistViewTest, PrintingPaintsTheListOnOnePage) {
+    CHistView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (int row = 0; row < kHistoryRows; ++row)
+        view->AddEntry(Record(145500000 + 12500 * row), nullptr, nullptr, &vhf);
+    const std::string pdf = std::string(getenv("VELTRIM_HOME")) + "/history.pdf";
+    CPrintInfo info;
+    info.GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    info.GetPrinter()->setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(view->PrintPages(info.GetPrinter(), &info));
+    EXPECT_FALSE(view->m_printing);
+    EXPECT_EQ(view->m_printPage, 1);
+    EXPECT_GT(view->m_printRight, view->m_printLeft);
+    QFile file(QString::fromStdString(pdf));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Each page is a "/Type /Page" object; the page tree is "/Type /Pages".
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1)
+        << "one page: the list as it shows";
 }
 
 } // namespace
