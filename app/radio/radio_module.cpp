@@ -24,6 +24,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
+#include "shell/tab_view_container.h"
 
 #include <QImage>
 #include <QPainter>
@@ -180,9 +181,49 @@ void AddRadioFrameMenu(CResourceModule& m) {
     m.AddAccelerators(IDR_RADIO_CONTROL, std::move(keys));
 }
 
+// The right-click menus of the radio window's panes; their commands are the frame's.
+constexpr UINT IDR_SCAN_LIST_PANE_MENU = 31901;
+constexpr UINT IDR_HISTORY_PANE_MENU = 31902;
+constexpr UINT IDR_VFO_PANE_MENU = 31903;
+constexpr UINT IDR_RECORDER_PANE_MENU = 31904;
+
+void AddPaneMenus(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    const auto add = [&m](UINT id, MenuItemResource popup) {
+        MenuResource resource;
+        resource.items = {std::move(popup)};
+        m.AddMenu(id, std::move(resource));
+    };
+    add(IDR_SCAN_LIST_PANE_MENU,
+        Popup("Scan List",
+              {Item("Insert new row &after", 27137), Item("Insert new row &before", 27138), Separator(),
+               Item("Cu&t selection\t^X", ID_EDIT_CUT), Item("&Copy selection\t^C", ID_EDIT_COPY),
+               Item("&Paste selection\t^V", ID_EDIT_PASTE)}));
+    add(IDR_HISTORY_PANE_MENU, Popup("History", {Item("Clear &History List", ID_CLEAR_HISTORY_LIST),
+                                                 Item("&Log Settings", ID_LOG_SETTINGS)}));
+    add(IDR_VFO_PANE_MENU, Popup("VFO", {Item("Add VFO to Scan List as &New Entry", 27218),
+                                         Item("&Update Scan List Entry from VFO", 27219),
+                                         Item("Update Entry and &Resume Scanning", 27226)}));
+    add(IDR_RECORDER_PANE_MENU, Popup("Audio Recorder", {Item("&Recorder Settings", ID_RECORDER_SETTINGS),
+                                                         Item("&Automatic File", 26010), Separator(),
+                                                         Item("Erase current recording file", 26032)}));
+}
+
+void RegisterPaneMenus() {
+    for (const char* scanList : {pane_class::kScanListRoster, pane_class::kScanListDma,
+                                 pane_class::kScanListGroup, pane_class::kEzSearch})
+        RegisterPaneMenu(scanList, IDR_SCAN_LIST_PANE_MENU);
+    RegisterPaneMenu(pane_class::kHistory, IDR_HISTORY_PANE_MENU);
+    RegisterPaneMenu(pane_class::kVfo, IDR_VFO_PANE_MENU);
+    RegisterPaneMenu("CAudioView", IDR_RECORDER_PANE_MENU);
+}
+
 void AddRadioFrameResources(CResourceModule& m) {
     m.AddString(IDR_RADIO_CONTROL, "Radio Control\nRadio Control\nScan List\nScan Lists (*.qws)\n.qws");
     AddRadioFrameMenu(m);
+    AddPaneMenus(m);
     std::vector<GlyphButton> bar;
     for (const ScanBarButton& button : ScanBarButtons()) {
         bar.push_back({button.id, button.glyph, button.colour});
@@ -209,6 +250,7 @@ void InstallRadioWindows() {
     InstallDecoderBars();
     InstallMiniStatusPane();
     InstallVfoPane();
+    RegisterPaneMenus();
 
     // The tables that name classes: the chooser's model views and the frame's panes.
     AddClassNameTable("kViewChoices", RadioViewClassNames());

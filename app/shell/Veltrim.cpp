@@ -371,10 +371,16 @@ void CVeltrimApp::SizeForFirstStart(CWnd* window) {
     QWidget* widget = window ? window->GetWidget() : nullptr;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!widget || !screen) return;
-    const QRect room = screen->availableGeometry();
-    const QSize size(room.width() * 9 / 10, room.height() * 9 / 10);
-    widget->resize(size.expandedTo(widget->size()).boundedTo(room.size()));
-    widget->move(room.center() - widget->rect().center());
+    const QRect placed = FirstStartGeometry(screen->availableGeometry(), widget->size());
+    widget->resize(placed.size());
+    widget->move(placed.topLeft());
+}
+
+QRect CVeltrimApp::FirstStartGeometry(const QRect& room, const QSize& current) {
+    const QSize wanted(room.width() * 9 / 10, room.height() * 9 / 10);
+    QRect placed(QPoint(), wanted.expandedTo(current).boundedTo(room.size()));
+    placed.moveCenter(room.center());
+    return placed;
 }
 
 void CVeltrimApp::RestoreWindowPosition(CWnd* window, const char* name) {

@@ -13,6 +13,9 @@
 #include "engine/scan_records.h"
 #include "mfc/win_app.h"
 
+#include <QRect>
+#include <QSize>
+
 #include <array>
 #include <functional>
 #include <map>
@@ -154,6 +157,10 @@ public:
     // The window's placement in the profile under `name`.
     void SaveWindowPosition(CWnd* window, const char* name);
     void SizeForFirstStart(CWnd* window);
+    // Where the main window goes on its first start on a screen whose free area is `room`: nine
+    // tenths of it each way (never smaller than the window already is, never beyond the room),
+    // centred.
+    static QRect FirstStartGeometry(const QRect& room, const QSize& current);
     void RestoreWindowPosition(CWnd* window, const char* name);
 
     // The command-line switches: "-reset" deletes the application profile and answers FALSE

@@ -3,7 +3,30 @@
 #include "mfc/dc.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
+#include "mfc/menu.h"
 #include "shell/Veltrim.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+std::map<std::string, UINT>& PaneMenus() {
+    static std::map<std::string, UINT> menus;
+    return menus;
+}
+
+} // namespace
+
+void RegisterPaneMenu(const char* className, UINT menuId) {
+    if (className) PaneMenus()[className] = menuId;
+}
+
+UINT PaneMenuOf(const CWnd* page) {
+    if (!page) return 0;
+    const auto found = PaneMenus().find(page->GetRuntimeClass()->m_lpszClassName);
+    return found == PaneMenus().end() ? 0 : found->second;
+}
 
 IMPLEMENT_DYNCREATE(CTabViewContainer, CView)
 BEGIN_MESSAGE_MAP(CTabViewContainer, CView)
@@ -13,6 +36,7 @@ ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_MOUSEACTIVATE()
+ON_WM_CONTEXTMENU()
 ON_NOTIFY(TCN_SELCHANGE, kTabControlId, OnSelectionChange)
 END_MESSAGE_MAP()
 
@@ -60,6 +84,28 @@ void CTabViewContainer::OnPaint() {
 
 BOOL CTabViewContainer::OnEraseBkgnd(CDC*) {
     return TRUE;
+}
+
+void CTabViewContainer::OnContextMenu(CWnd* window, CPoint point) {
+    CWnd* page = nullptr;
+    for (int index = 0; index < GetViewCount() && !page; ++index) {
+        CWnd* candidate = GetView(index);
+        if (candidate && window && (candidate == window || candidate->IsChild(window))) page = candidate;
+    }
+    const UINT menuId = PaneMenuOf(page);
+    CMenu menu;
+    CMenu* popup = menuId && menu.LoadMenu(menuId) ? menu.GetSubMenu(0) : nullptr;
+    if (!popup) {
+        Default(); // on to the frame
+        return;
+    }
+    if (point.x == -1 && point.y == -1) { // the menu key: at the page's corner
+        CRect rect;
+        page->GetWindowRect(&rect);
+        point = CPoint(rect.left + 8, rect.top + 8);
+    }
+    CWnd* owner = GetParentFrame();
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, owner ? owner : this);
 }
 
 int CTabViewContainer::OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message) {

@@ -9,6 +9,13 @@ inline constexpr UINT kTabControlId = 28507;
 // The child id of the first page CreateView makes; later ones count up.
 inline constexpr UINT kFirstPaneId = 0xE900;
 
+// The right-click menu of a page: the first popup of menu resource `menuId`, for the pages of
+// class `className`; its commands go to the frame that holds the container. The modules that
+// bring a page's commands register its menu at install.
+void RegisterPaneMenu(const char* className, UINT menuId);
+// The menu registered for `page`'s class, 0 when none.
+UINT PaneMenuOf(const CWnd* page);
+
 class CTabViewContainer : public CView {
     DECLARE_DYNCREATE(CTabViewContainer)
 public:
@@ -44,6 +51,8 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* dc);
     int OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message);
+    // A right click in a page, or the menu key there, opens the page's menu.
+    void OnContextMenu(CWnd* window, CPoint point);
     void OnSelectionChange(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 

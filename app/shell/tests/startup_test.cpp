@@ -260,6 +260,24 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     EXPECT_TRUE(RigList().empty());
 }
 
+// On its first start the main window is sized for the screen it opens on, not for the 800x600
+// of a test's screen: a radio window's whole panel fits in it on a usual desktop.
+TEST(FirstStartGeometry, TheMainWindowTakesMostOfTheScreenItOpensOn) {
+    const struct {
+        const char* what;
+        QRect room;
+        QSize current;
+        QRect placed;
+    } cases[] = {
+        {"a desktop", QRect(0, 0, 1600, 1000), QSize(800, 600), QRect(80, 50, 1440, 900)},
+        {"a second screen", QRect(1920, 0, 1280, 720), QSize(400, 300), QRect(1984, 36, 1152, 648)},
+        {"never smaller than it is", QRect(0, 0, 800, 600), QSize(800, 600), QRect(0, 0, 800, 600)},
+        {"never beyond the screen", QRect(0, 0, 640, 480), QSize(1000, 800), QRect(0, 0, 640, 480)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CVeltrimApp::FirstStartGeometry(c.room, c.current), c.placed) << c.what;
+}
+
 TEST_F(StartupTest, AComponentOlderThanNeededEndsStartUpBeforeAnythingElse) {
     SetCommandLine("-reset");
     app.WriteProfileInt("Settings", "UseCompactView", 1);

@@ -3,10 +3,22 @@
 #include "ui_environment.h"
 
 #include "mfc/dc.h"
+#include "mfc/frame.h"
+#include "mfc/menu.h"
+#include "mfc/resources.h"
 #include "shell/chart_view.h"
+#include "shell/shell_module.h"
 #include "shell/tab_view_container.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +144,83 @@ TEST_F(ViewBasesTest, TheContainerAddsCreatesRemovesAndSelectsPages) {
     EXPECT_FALSE(second.m_hWnd);
     EXPECT_EQ(container->GetViewCount(), 1);
     container->DestroyWindow();
+}
+
+// The frame that holds the container: it records the commands and right clicks it gets.
+class CommandFrame : public CFrameWnd {
+public:
+    std::vector<UINT> commands;
+    int contextMenus = 0;
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CONTEXTMENU) ++contextMenus;
+        return CFrameWnd::DefWindowProc(message, wParam, lParam);
+    }
+
+protected:
+    void PostNcDestroy() override {}
+};
+
+class OtherPage : public CView {
+    DECLARE_DYNCREATE(OtherPage)
+protected:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(OtherPage, CView)
+
+// A right click in a page opens the menu its class registered, and the command chosen goes to the
+// frame; a page without a menu leaves the right click to the frame.
+TEST_F(ViewBasesTest, ARightClickInAPageOpensItsMenuWhoseCommandsGoToTheFrame) {
+    constexpr UINT kMenu = 31990;
+    MenuResource resource;
+    resource.items = {menu::Popup("Page", {menu::Item("&Insert", 27137), menu::Item("&Copy", ID_EDIT_COPY)})};
+    VeltrimResources().AddMenu(kMenu, std::move(resource));
+    RegisterPaneMenu("PageView", kMenu);
+
+    CommandFrame frame;
+    frame.m_bAutoMenuEnable = FALSE; // it has no update handlers: its commands stay enabled
+    ASSERT_TRUE(frame.Create(nullptr, "Pages", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+    auto* container = new CTabViewContainer;
+    ASSERT_TRUE(container->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 2));
+    container->OnInitialUpdate();
+    ASSERT_TRUE(container->CreateView(RUNTIME_CLASS(PageView), nullptr, "Menu"));
+    ASSERT_TRUE(container->CreateView(RUNTIME_CLASS(OtherPage), nullptr, "Plain"));
+    CWnd* page = container->GetView(0);
+    CWnd* plain = container->GetView(1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(PaneMenuOf(page), kMenu);
+    EXPECT_EQ(PaneMenuOf(plain), 0u);
+
+    // The operator picks "&Copy" by its key.
+    std::vector<std::string> shown;
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        QMenu* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (!popup && widget->isVisible()) popup = qobject_cast<QMenu*>(widget);
+        if (!popup) return;
+        picker.stop();
+        for (QAction* action : popup->actions())
+            shown.push_back(action->text().toStdString());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, "c");
+        QApplication::sendEvent(popup, &key);
+        if (popup->isVisible()) popup->close(); // never left open
+    });
+    picker.start(10);
+    page->SendMessage(WM_CONTEXTMENU, WPARAM(page->m_hWnd), MAKELPARAM(50, 50));
+    ProcessPendingEvents();
+    EXPECT_EQ(shown, (std::vector<std::string>{"&Insert", "&Copy"}));
+    EXPECT_EQ(frame.commands, std::vector<UINT>{ID_EDIT_COPY});
+    EXPECT_EQ(frame.contextMenus, 0);
+
+    plain->SendMessage(WM_CONTEXTMENU, WPARAM(plain->m_hWnd), MAKELPARAM(50, 50));
+    EXPECT_EQ(frame.contextMenus, 1) << "no menu of its own: the frame's to answer";
+    frame.DestroyWindow();
+    ProcessPendingEvents();
 }
 
 } // namespace
