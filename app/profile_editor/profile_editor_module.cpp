@@ -4,8 +4,15 @@
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
+#include "profile_editor/drm_frame.h"
+#include "profile_editor/drm_object_view.h"
+#include "profile_editor/drm_quick_key_manager.h"
+#include "profile_editor/drm_system_manager.h"
+#include "profile_editor/drm_tree_view.h"
 #include "profile_editor/file_tree_view.h"
+#include "profile_editor/new_object_dialogs.h"
 #include "profile_editor/trunk_site_selector.h"
+#include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/shell_module.h"
 
@@ -51,6 +58,10 @@ DialogTemplate TrunkSiteSelectorTemplate() {
 void AddProfileEditorResources(CResourceModule& module) {
     module.AddIcon(IDI_TRUNK_SITE, TrunkSiteIcon());
     module.AddDialog(IDD_TRUNK_SITE_SELECTOR, TrunkSiteSelectorTemplate());
+    AddNewObjectDialogResources(module);
+    AddSystemManagerResources(module);
+    AddQuickKeyManagerResources(module);
+    AddDRMFrameResources(module);
 }
 
 } // namespace
@@ -59,5 +70,9 @@ void InstallProfileEditorWindows() {
     // The item pictures and drag cursors are the program's, which the shell adds.
     AddProfileEditorResources(VeltrimResources());
     // The profile and group editor windows put the Files pane in their tabs by its class.
-    NameCreatableClasses({RUNTIME_CLASS(CFileTreeView)});
+    NameCreatableClasses(
+        {RUNTIME_CLASS(CFileTreeView), RUNTIME_CLASS(CDRMProfileDoc), RUNTIME_CLASS(CDRMFrame),
+         RUNTIME_CLASS(CDRMTreeView), RUNTIME_CLASS(CDRMSystemManager), RUNTIME_CLASS(CDRMQuickKeyManager),
+         RUNTIME_CLASS(CDRMObjectView), RUNTIME_CLASS(CLockListView), RUNTIME_CLASS(CDRMPlaceholderView)});
+    RegisterDocTemplateClass(IDR_DMA_PROFILE, &CreateDRMTemplate);
 }
