@@ -36,6 +36,11 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     if (type == 0) {
         std::unique_ptr<Radio> chosen(Radio::SelectRadio(nullptr, 0, 0));
         if (!chosen) return FALSE;
+        // Only the scanners programmed through a profile have one.
+        if (!(chosen->flags & RADIO_FLAG_DMA_PROFILES)) {
+            MessageBeep(MB_ICONINFORMATION);
+            return FALSE;
+        }
         type = chosen->type;
     }
     NewDRM(type);
@@ -181,7 +186,8 @@ BOOL CDRMFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
         return FALSE;
 
     auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    const CRuntimeClass* builder = app ? app->GetSystemBuilderClass() : CRuntimeClass::FromName("CSystemBuilder");
+    const CRuntimeClass* builder =
+        app ? app->GetSystemBuilderClass() : CRuntimeClass::FromName("CSystemBuilder");
     const std::pair<const CRuntimeClass*, const char*> fixedTabs[] = {
         {RUNTIME_CLASS(CDRMSystemManager), "Systems"},
         {builder, "RR Database"},
@@ -250,10 +256,13 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
         return choice;
     }
     if (AlertModel(radioType))
-        choice.buttons = {ID_DRM_NEW_POINT_OF_INTEREST, ID_DRM_NEW_DANGEROUS_ROAD, ID_DRM_NEW_DANGEROUS_CROSSING};
+        choice.buttons = {ID_DRM_NEW_POINT_OF_INTEREST, ID_DRM_NEW_DANGEROUS_ROAD,
+                          ID_DRM_NEW_DANGEROUS_CROSSING};
     choice.buttons.push_back(ID_DRM_NEW_SYSTEM);
     choice.caption = object->m_name;
-    auto add = [&choice](std::initializer_list<UINT> ids) { choice.buttons.insert(choice.buttons.end(), ids); };
+    auto add = [&choice](std::initializer_list<UINT> ids) {
+        choice.buttons.insert(choice.buttons.end(), ids);
+    };
     const CRuntimeClass* grid = RUNTIME_CLASS(CDRMObjectView);
     switch (object->Type()) {
     case OBJECT_TYPE_ROOT:
@@ -295,7 +304,8 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
         for (const SettingsRow& row : kSettingsRows)
             if (row.subKind == subKind) {
                 choice.caption = row.caption;
-                choice.viewClass = ViewClassNamed(row.viewClass ? row.viewClass : GlobalSettingsClass(radioType));
+                choice.viewClass =
+                    ViewClassNamed(row.viewClass ? row.viewClass : GlobalSettingsClass(radioType));
                 choice.clearsCurrent = false;
             }
         break;
@@ -312,7 +322,8 @@ void CDRMFrame::ShowObject(Object* object, UINT command) {
     if (!m_shownObject && object && object->Type() == OBJECT_TYPE_ROOT && command == 0) return;
     for (int i = 0; i < m_tabs.GetViewCount();) {
         CWnd* view = m_tabs.GetView(i);
-        if (view != m_systemsView && view != m_databaseView && view != m_quickKeysView && view != m_filesView) {
+        if (view != m_systemsView && view != m_databaseView && view != m_quickKeysView &&
+            view != m_filesView) {
             m_tabs.RemoveViewAt(i, TRUE);
             m_objectTabIndex = -1;
         } else {
@@ -452,7 +463,8 @@ void CDRMFrame::OnMergeGroupFile() {
     CScanApp* app = CScanApp::GetScanApp();
     const std::string pattern = app->MakeDocPath("*.qwg");
     const std::string folder = app->MakeDocPath("");
-    CFileDialog chooser(TRUE, "QWG", pattern.c_str(), OFN_CREATEPROMPT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+    CFileDialog chooser(TRUE, "QWG", pattern.c_str(),
+                        OFN_CREATEPROMPT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                         "Group files (*.qwg)|*.qwg||", this);
     chooser.m_ofn.lpstrInitialDir = folder.c_str();
     chooser.m_ofn.lpstrTitle = "Select Group";
@@ -643,8 +655,8 @@ void CDRMFrame::OnExportGroupFile() {
     }
     CScanApp* app = CScanApp::GetScanApp();
     const std::string folder = app->MakeDocPath("");
-    CFileDialog chooser(TRUE, "QWG", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Group files (*.qwg)|*.qwg||",
-                        AfxGetMainWnd());
+    CFileDialog chooser(TRUE, "QWG", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                        "Group files (*.qwg)|*.qwg||", AfxGetMainWnd());
     chooser.m_ofn.lpstrInitialDir = folder.c_str();
     chooser.m_ofn.lpstrTitle = "Select Group File for Export";
     if (chooser.DoModal() != IDOK) return;
@@ -652,15 +664,16 @@ void CDRMFrame::OnExportGroupFile() {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         MessageBeep(MB_ICONINFORMATION);
-        if (MessageBox("This file exists, do you want to replace it?", path.c_str(), MB_ICONWARNING | MB_OKCANCEL) !=
-            IDOK)
+        if (MessageBox("This file exists, do you want to replace it?", path.c_str(),
+                       MB_ICONWARNING | MB_OKCANCEL) != IDOK)
             return;
     }
     const ExportCount count = ExportGroupFile(*radio, path);
     const std::string relative = app->RemoveDocPath(path);
     CString text;
-    text.Format("New group file %s exported with total of %u channels were created in %u banks, radio type %s.",
-                relative.c_str(), count.channels, count.banks, radio->modelName.c_str());
+    text.Format(
+        "New group file %s exported with total of %u channels were created in %u banks, radio type %s.",
+        relative.c_str(), count.channels, count.banks, radio->modelName.c_str());
     MessageBox(text, "New Group Created", MB_ICONINFORMATION);
     radio.reset();
     if (auto* veltrim = dynamic_cast<CVeltrimApp*>(AfxGetApp()))
@@ -751,13 +764,14 @@ void AddDRMFrameResources(CResourceModule& m) {
     MenuResource frameMenu;
     frameMenu.items = {
         MainMenuPopup("&File"),
-        Popup("&Profile", {Item("&System Manager", ID_DRM_SYSTEM_MANAGER), Item("&Update Manager", ID_DRM_UPDATE_MANAGER),
-                           Item("System &Builder", ID_DRM_SYSTEM_BUILDER),
-                           Item("&Quick Key Set Manager", ID_DRM_QUICK_KEYS), Separator(),
-                           Item("Transfer Radio to PC", ID_TRANSFER_RADIO_TO_PC),
-                           Item("Transfer PC to Radio", ID_TRANSFER_PC_TO_RADIO), Separator(),
-                           Item("&Merge Group File (QWG) Into Profile", ID_DRM_MERGE_GROUP),
-                           Item("&Reset statistics.", ID_DRM_RESET_STATISTICS)}),
+        Popup("&Profile",
+              {Item("&System Manager", ID_DRM_SYSTEM_MANAGER), Item("&Update Manager", ID_DRM_UPDATE_MANAGER),
+               Item("System &Builder", ID_DRM_SYSTEM_BUILDER),
+               Item("&Quick Key Set Manager", ID_DRM_QUICK_KEYS), Separator(),
+               Item("Transfer Radio to PC", ID_TRANSFER_RADIO_TO_PC),
+               Item("Transfer PC to Radio", ID_TRANSFER_PC_TO_RADIO), Separator(),
+               Item("&Merge Group File (QWG) Into Profile", ID_DRM_MERGE_GROUP),
+               Item("&Reset statistics.", ID_DRM_RESET_STATISTICS)}),
         MainMenuPopup("&Window"),
         MainMenuPopup("&Help"),
     };
@@ -776,7 +790,8 @@ void AddDRMFrameResources(CResourceModule& m) {
     };
     MenuResource treeMenu;
     treeMenu.items = {
-        popup({Item("New &System", ID_DRM_NEW_SYSTEM), Item("New &Point of Interest", ID_DRM_NEW_POINT_OF_INTEREST),
+        popup({Item("New &System", ID_DRM_NEW_SYSTEM),
+               Item("New &Point of Interest", ID_DRM_NEW_POINT_OF_INTEREST),
                Item("New Dangerous &Road", ID_DRM_NEW_DANGEROUS_ROAD),
                Item("New Dangerous &Crossing", ID_DRM_NEW_DANGEROUS_CROSSING), Separator(),
                Item("&Reset statistics.", ID_DRM_RESET_STATISTICS)},
@@ -785,17 +800,22 @@ void AddDRMFrameResources(CResourceModule& m) {
                Item("&Delete System", ID_DRM_DELETE_OBJECT)},
               true),
         popup({Item("New &Channel", ID_DRM_NEW_FREQUENCY), Item("&Delete Site", ID_DRM_DELETE_OBJECT)}, true),
-        popup({Item("New &Channel", ID_DRM_NEW_FREQUENCY), Item("&Delete Channel Group", ID_DRM_DELETE_OBJECT)},
-              true),
-        popup({Item("New &Talk Group", ID_DRM_NEW_TALK_GROUP), Item("&Delete Talk Group List", ID_DRM_DELETE_OBJECT)},
+        popup(
+            {Item("New &Channel", ID_DRM_NEW_FREQUENCY), Item("&Delete Channel Group", ID_DRM_DELETE_OBJECT)},
+            true),
+        popup({Item("New &Talk Group", ID_DRM_NEW_TALK_GROUP),
+               Item("&Delete Talk Group List", ID_DRM_DELETE_OBJECT)},
               true),
         popup({Item("&Delete Channel", ID_DRM_DELETE_OBJECT)}, true),
         popup({Item("&Delete Talk Group", ID_DRM_DELETE_OBJECT)}, true),
         popup({Item("&Delete Location Alert", ID_DRM_DELETE_OBJECT)}, true),
-        popup({Item("New &Channel Group", ID_DRM_NEW_SITE), Item("&Delete System", ID_DRM_DELETE_OBJECT)}, true),
-        popup({Item("&Read From Scanner", ID_DRM_READ_OBJECT), Item("&Write To Scanner", ID_DRM_WRITE_OBJECT)},
-              false),
-        popup({Item("New &Talk Group List", ID_DRM_NEW_POOL), Item("&Delete System", ID_DRM_DELETE_OBJECT)}, true),
+        popup({Item("New &Channel Group", ID_DRM_NEW_SITE), Item("&Delete System", ID_DRM_DELETE_OBJECT)},
+              true),
+        popup(
+            {Item("&Read From Scanner", ID_DRM_READ_OBJECT), Item("&Write To Scanner", ID_DRM_WRITE_OBJECT)},
+            false),
+        popup({Item("New &Talk Group List", ID_DRM_NEW_POOL), Item("&Delete System", ID_DRM_DELETE_OBJECT)},
+              true),
     };
     m.AddMenu(IDR_DRM_TREE_MENU, std::move(treeMenu));
 }

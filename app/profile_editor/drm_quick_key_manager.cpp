@@ -32,21 +32,21 @@ constexpr int kConventionalPicture = 20;
 constexpr COLORREF kListTextColour = 0x000080;
 
 DialogTemplate QuickKeyTemplate() {
-    DialogTemplate form{"", 0, 0, 330, 220};
+    DialogTemplate form{"", 0, 0, 350, 220};
     form.Add(dlg::Control("", IDC_QK_TREE, "SysTreeView32", WS_BORDER | WS_TABSTOP, 7, 7, 150, 206))
-        .Add(dlg::GroupBox("Quick key set", IDC_STATIC, 165, 4, 158, 76))
+        .Add(dlg::GroupBox("Quick key set", IDC_STATIC, 165, 4, 178, 76))
         .Add(dlg::LText("Set:", IDC_STATIC, 172, 18, 30, 8))
         .Add(dlg::LText("0", IDC_QK_SET_NUMBER, 205, 18, 30, 8))
-        .Add(dlg::EditText(IDC_QK_SET_NAME, 172, 32, 144, 16, ES_AUTOHSCROLL | WS_TABSTOP))
-        .Add(dlg::PushButton("Rename Set", IDC_QK_RENAME, 256, 56, 60, 14))
-        .Add(dlg::GroupBox("Selected system", IDC_STATIC, 165, 84, 158, 72))
-        .Add(dlg::LText("", IDC_QK_SYSTEM, 172, 96, 144, 8))
-        .Add(dlg::LText("", IDC_QK_KIND, 172, 108, 144, 8))
-        .Add(dlg::PushButton("Remove", IDC_QK_REMOVE, 172, 122, 70, 28))
-        .Add(dlg::PushButton("Go To", IDC_QK_GO_TO, 246, 122, 70, 28))
-        .Add(dlg::GroupBox("Systems without a quick key", IDC_STATIC, 165, 160, 158, 53))
-        .Add(dlg::ComboBox(IDC_QK_UNASSIGNED, 172, 173, 144, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
-        .Add(dlg::PushButton("Assign to Set", IDC_QK_ASSIGN, 256, 193, 60, 14));
+        .Add(dlg::EditText(IDC_QK_SET_NAME, 172, 32, 164, 16, ES_AUTOHSCROLL | WS_TABSTOP))
+        .Add(dlg::PushButton("Rename Set", IDC_QK_RENAME, 276, 56, 60, 14))
+        .Add(dlg::GroupBox("Selected system", IDC_STATIC, 165, 84, 178, 72))
+        .Add(dlg::LText("", IDC_QK_SYSTEM, 172, 96, 164, 8))
+        .Add(dlg::LText("", IDC_QK_KIND, 172, 108, 164, 8))
+        .Add(dlg::PushButton("Remove", IDC_QK_REMOVE, 172, 122, 80, 28))
+        .Add(dlg::PushButton("Go To", IDC_QK_GO_TO, 256, 122, 80, 28))
+        .Add(dlg::GroupBox("Systems without a quick key", IDC_STATIC, 165, 160, 178, 53))
+        .Add(dlg::ComboBox(IDC_QK_UNASSIGNED, 172, 173, 164, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
+        .Add(dlg::PushButton("Assign to Set", IDC_QK_ASSIGN, 276, 193, 60, 14));
     return form;
 }
 
@@ -68,8 +68,9 @@ CDRMQuickKeyManager::~CDRMQuickKeyManager() {
 void CDRMQuickKeyManager::DoDataExchange(CDataExchange* dx) {
     CEnhancedFormView::DoDataExchange(dx);
     const std::pair<UINT, CWnd*> controls[] = {
-        {IDC_QK_SET_NAME, &m_setNameEdit}, {IDC_QK_SYSTEM, &m_systemLabel},  {IDC_QK_KIND, &m_kindLabel},
-        {IDC_QK_REMOVE, &m_removeButton},  {IDC_QK_GO_TO, &m_goToButton},    {IDC_QK_UNASSIGNED, &m_unassignedCombo},
+        {IDC_QK_SET_NAME, &m_setNameEdit}, {IDC_QK_SYSTEM, &m_systemLabel},
+        {IDC_QK_KIND, &m_kindLabel},       {IDC_QK_REMOVE, &m_removeButton},
+        {IDC_QK_GO_TO, &m_goToButton},     {IDC_QK_UNASSIGNED, &m_unassignedCombo},
         {IDC_QK_SET_NUMBER, &m_setNumber},
     };
     for (const auto& [id, control] : controls)
@@ -134,7 +135,8 @@ void CDRMQuickKeyManager::LayoutTree() {
 
 CString CDRMQuickKeyManager::SetName(unsigned set) const {
     if (!m_setNames || set >= kQuickKeySets) return "";
-    const char* slot = reinterpret_cast<const char*>(m_setNames + kQuickKeyNameOffset + kQuickKeyNameSlot * set);
+    const char* slot =
+        reinterpret_cast<const char*>(m_setNames + kQuickKeyNameOffset + kQuickKeyNameSlot * set);
     return CString(std::string(slot, strnlen(slot, kQuickKeyNameSlot - 1)).c_str());
 }
 
@@ -206,7 +208,8 @@ void CDRMQuickKeyManager::OnTreeSelChanged(NMHDR* header, LRESULT* result) {
     if (system && system->Type() == OBJECT_TYPE_SYSTEM) {
         if (m_systemLabel.m_hWnd) m_systemLabel.SetWindowText(system->m_name.c_str());
         if (m_kindLabel.m_hWnd)
-            m_kindLabel.SetWindowText(system->m_systemKind == 0 ? "Conv" : SystemKindName(system->m_systemKind));
+            m_kindLabel.SetWindowText(system->m_systemKind == 0 ? "Conv"
+                                                                : SystemKindName(system->m_systemKind));
     }
 }
 
@@ -260,7 +263,8 @@ void CDRMQuickKeyManager::OnRenameSet() {
     UpdateData(TRUE);
     CString name;
     m_setNameEdit.GetWindowText(name);
-    char* slot = reinterpret_cast<char*>(m_setNames + kQuickKeyNameOffset + kQuickKeyNameSlot * m_selectedSet);
+    char* slot =
+        reinterpret_cast<char*>(m_setNames + kQuickKeyNameOffset + kQuickKeyNameSlot * m_selectedSet);
     std::memset(slot, 0, kQuickKeyNameSlot);
     std::strncpy(slot, name.GetString(), kQuickKeyNameSlot - 1);
     CString text;

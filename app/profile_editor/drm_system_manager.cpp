@@ -60,10 +60,11 @@ struct ButtonRow {
     UINT icon;
 };
 constexpr ButtonRow kButtons[10] = {
-    {IDC_SM_SCANNER_TO_PROFILE, 27419}, {IDC_SM_FILES_TO_PROFILE, 27419}, {IDC_SM_SCANNER_TO_FILES, 27877},
-    {IDC_SM_PROFILE_TO_FILES, 27877},   {IDC_SM_PROFILE_TO_SCANNER, 28140}, {IDC_SM_FILES_TO_SCANNER, 28140},
-    {IDC_SM_DELETE_SCANNER, 29216},     {IDC_SM_DELETE_PROFILE, 29216},   {IDC_SM_DELETE_FILES, 29216},
-    {IDC_SM_ERASE, 27361},
+    {IDC_SM_SCANNER_TO_PROFILE, 27419}, {IDC_SM_FILES_TO_PROFILE, 27419},
+    {IDC_SM_SCANNER_TO_FILES, 27877},   {IDC_SM_PROFILE_TO_FILES, 27877},
+    {IDC_SM_PROFILE_TO_SCANNER, 28140}, {IDC_SM_FILES_TO_SCANNER, 28140},
+    {IDC_SM_DELETE_SCANNER, 29216},     {IDC_SM_DELETE_PROFILE, 29216},
+    {IDC_SM_DELETE_FILES, 29216},       {IDC_SM_ERASE, 27361},
 };
 constexpr DWORD kCopyButtonStyle = 0x1020;
 constexpr int kCopyButtonGap = 12;
@@ -100,7 +101,8 @@ std::vector<Entry> SelectedEntries(const CListBox& list) {
 
 System* FirstSystemNamed(Root* root, const std::string& name) {
     for (Object* child : root->List())
-        if (child->Type() == OBJECT_TYPE_SYSTEM && SameName(child->m_name, name)) return static_cast<System*>(child);
+        if (child->Type() == OBJECT_TYPE_SYSTEM && SameName(child->m_name, name))
+            return static_cast<System*>(child);
     return nullptr;
 }
 
@@ -113,15 +115,30 @@ DialogTemplate SystemManagerTemplate() {
         const char* texts[3];
         int x;
     } columns[] = {
-        {"Profile", IDC_SM_PROFILE_LIST, IDC_SM_ALL_PROFILE, IDC_SM_NONE_PROFILE, IDC_SM_REFRESH_PROFILE,
+        {"Profile",
+         IDC_SM_PROFILE_LIST,
+         IDC_SM_ALL_PROFILE,
+         IDC_SM_NONE_PROFILE,
+         IDC_SM_REFRESH_PROFILE,
          {IDC_SM_PROFILE_TO_FILES, IDC_SM_PROFILE_TO_SCANNER, IDC_SM_DELETE_PROFILE},
-         {"PC", "Radio", "Delete"}, 7},
-        {"PC Files", IDC_SM_FILE_LIST, IDC_SM_ALL_FILES, IDC_SM_NONE_FILES, IDC_SM_REFRESH_FILES,
+         {"PC", "Radio", "Delete"},
+         7},
+        {"PC Files",
+         IDC_SM_FILE_LIST,
+         IDC_SM_ALL_FILES,
+         IDC_SM_NONE_FILES,
+         IDC_SM_REFRESH_FILES,
          {IDC_SM_FILES_TO_PROFILE, IDC_SM_FILES_TO_SCANNER, IDC_SM_DELETE_FILES},
-         {"Profile", "Radio", "Delete"}, 152},
-        {"Scanner", IDC_SM_SCANNER_LIST, IDC_SM_ALL_SCANNER, IDC_SM_NONE_SCANNER, IDC_SM_REFRESH_SCANNER,
+         {"Profile", "Radio", "Delete"},
+         152},
+        {"Scanner",
+         IDC_SM_SCANNER_LIST,
+         IDC_SM_ALL_SCANNER,
+         IDC_SM_NONE_SCANNER,
+         IDC_SM_REFRESH_SCANNER,
          {IDC_SM_SCANNER_TO_PROFILE, IDC_SM_SCANNER_TO_FILES, IDC_SM_DELETE_SCANNER},
-         {"Profile", "PC", "Delete"}, 297},
+         {"Profile", "PC", "Delete"},
+         297},
     };
     for (const auto& column : columns) {
         const int x = column.x;
@@ -146,7 +163,8 @@ DialogTemplate SystemManagerTemplate() {
         .Add(dlg::GroupBox("Scanner memory", IDC_STATIC, 212, 204, 140, 90));
     const char* labels[5] = {"Memory used:", "Systems:", "Sites:", "Channels:", "Talk groups:"};
     for (int i = 0; i < 5; ++i) {
-        form.Add(dlg::Hidden(dlg::LText(labels[i], IDC_SM_MEMORY_FIRST + 5 + UINT(i), 218, 216 + i * 12, 60, 8)))
+        form.Add(dlg::Hidden(
+                     dlg::LText(labels[i], IDC_SM_MEMORY_FIRST + 5 + UINT(i), 218, 216 + i * 12, 60, 8)))
             .Add(dlg::Hidden(dlg::LText("", IDC_SM_MEMORY_FIRST + UINT(i), 282, 216 + i * 12, 60, 8)));
     }
     form.Add(dlg::LText("Free banks:", IDC_STATIC, 360, 256, 40, 8))
@@ -188,16 +206,19 @@ void CDRMSystemManager::DoDataExchange(CDataExchange* dx) {
     CEnhancedFormView::DoDataExchange(dx);
     if (GetDlgItem(int(IDC_SM_DEVICE_TYPE)) && !m_deviceTypeCombo.m_hWnd)
         DDX_Control(dx, int(IDC_SM_DEVICE_TYPE), m_deviceTypeCombo);
-    const std::pair<UINT, CListBox*> lists[] = {
-        {IDC_SM_SCANNER_LIST, &m_scannerList}, {IDC_SM_PROFILE_LIST, &m_profileList}, {IDC_SM_FILE_LIST, &m_fileList}};
+    const std::pair<UINT, CListBox*> lists[] = {{IDC_SM_SCANNER_LIST, &m_scannerList},
+                                                {IDC_SM_PROFILE_LIST, &m_profileList},
+                                                {IDC_SM_FILE_LIST, &m_fileList}};
     for (const auto& [id, list] : lists)
         if (GetDlgItem(int(id)) && !list->m_hWnd) DDX_Control(dx, int(id), *list);
     for (int i = 0; i < 10; ++i)
-        if (GetDlgItem(int(kButtons[i].id)) && !m_buttons[i].m_hWnd) DDX_Control(dx, int(kButtons[i].id), m_buttons[i]);
+        if (GetDlgItem(int(kButtons[i].id)) && !m_buttons[i].m_hWnd)
+            DDX_Control(dx, int(kButtons[i].id), m_buttons[i]);
     if (GetDlgItem(int(IDC_SM_REPLACE))) DDX_Check(dx, int(IDC_SM_REPLACE), m_replaceInScanner);
     if (GetDlgItem(int(IDC_SM_WRITE_OPTION))) DDX_Check(dx, int(IDC_SM_WRITE_OPTION), m_writeOption);
     for (int i = 0; i < 5; ++i)
-        if (GetDlgItem(int(IDC_SM_MEMORY_FIRST) + i)) DDX_Text(dx, int(IDC_SM_MEMORY_FIRST) + i, m_memoryReport[i]);
+        if (GetDlgItem(int(IDC_SM_MEMORY_FIRST) + i))
+            DDX_Text(dx, int(IDC_SM_MEMORY_FIRST) + i, m_memoryReport[i]);
     if (GetDlgItem(int(IDC_SM_FREE_BANKS))) DDX_Text(dx, int(IDC_SM_FREE_BANKS), m_freeBanks);
     if (GetDlgItem(int(IDC_SM_NAME))) DDX_Text(dx, int(IDC_SM_NAME), m_profileName);
     if (GetDlgItem(int(IDC_SM_COMMENT))) DDX_Text(dx, int(IDC_SM_COMMENT), m_profileComment);
@@ -380,9 +401,10 @@ void CDRMSystemManager::OnCopyProfileToFiles() {
         // A system file of that name is another system's: ask before it is replaced.
         if (::access(path.c_str(), F_OK) == 0) {
             MessageBeep(MB_ICONINFORMATION);
-            const std::string text = "The file " + SystemFileName(child->m_name) +
-                                     " already exists. Do you want to replace it?";
-            if (MessageBox(text.c_str(), "Replace System File", MB_ICONWARNING | MB_OKCANCEL) != IDOK) continue;
+            const std::string text =
+                "The file " + SystemFileName(child->m_name) + " already exists. Do you want to replace it?";
+            if (MessageBox(text.c_str(), "Replace System File", MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+                continue;
         }
         File file;
         file.m_path = path;
@@ -436,9 +458,10 @@ void CDRMSystemManager::OnDeleteFromProfile() {
 void CDRMSystemManager::OnDeleteFiles() {
     if (m_fileList.GetSelCount() <= 0) return;
     MessageBeep(MB_ICONINFORMATION);
-    if (MessageBox("This will delete the selected system(s) files from your computer. Press OK to continue or "
-                   "CANCEL to abort.",
-                   "Are you sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK)
+    if (MessageBox(
+            "This will delete the selected system(s) files from your computer. Press OK to continue or "
+            "CANCEL to abort.",
+            "Are you sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return;
     for (const Entry& entry : SelectedEntries(m_fileList))
         ::unlink(DocPath(entry.text).c_str());
@@ -469,9 +492,10 @@ void CDRMSystemManager::OnCopyScannerToFiles() {
         if (loader.ReadSystem(system, dialog) != 0 || !SameName(system->m_name, entry.text)) {
             MessageBeep(MB_ICONINFORMATION);
             CString text;
-            text.Format("Unable to copy %s from the radio. The contents of the radio may have changed. Please "
-                        "refresh.",
-                        path.c_str());
+            text.Format(
+                "Unable to copy %s from the radio. The contents of the radio may have changed. Please "
+                "refresh.",
+                path.c_str());
             MessageBox(text, "Unable to Copy System", MB_ICONERROR);
             delete system;
             continue;
@@ -509,9 +533,10 @@ void CDRMSystemManager::OnCopyScannerToProfile() {
         if (loader.ReadSystem(system, dialog) != 0) {
             MessageBeep(MB_ICONINFORMATION);
             CString text;
-            text.Format("Unable to copy %s from the radio. The contents of the radio may have changed. Please "
-                        "refresh.",
-                        entry.text.c_str());
+            text.Format(
+                "Unable to copy %s from the radio. The contents of the radio may have changed. Please "
+                "refresh.",
+                entry.text.c_str());
             MessageBox(text, "Unable to Copy System", MB_ICONERROR);
             system->m_owner = nullptr;
             delete system;
@@ -584,9 +609,10 @@ void CDRMSystemManager::CopyToScanner(bool fromProfile) {
             if (!m_replaceInScanner) {
                 MessageBeep(MB_ICONINFORMATION);
                 CString text;
-                text.Format("A system named %s already exists in the scanner. This system was not copied to the "
-                            "scanner.",
-                            present.c_str());
+                text.Format(
+                    "A system named %s already exists in the scanner. This system was not copied to the "
+                    "scanner.",
+                    present.c_str());
                 if (MessageBox(text, "Already in Profile", MB_ICONERROR | MB_OKCANCEL) != IDOK) stop = true;
                 skip = true;
                 continue;
@@ -598,7 +624,8 @@ void CDRMSystemManager::CopyToScanner(bool fromProfile) {
                 MessageBeep(MB_ICONINFORMATION);
                 CString text;
                 text.Format("Unable to remove system %s from the scanner.", present.c_str());
-                if (MessageBox(text, "Unable to Remove System", MB_ICONERROR | MB_OKCANCEL) != IDOK) stop = true;
+                if (MessageBox(text, "Unable to Remove System", MB_ICONERROR | MB_OKCANCEL) != IDOK)
+                    stop = true;
             }
         }
         if (stop) break;
@@ -610,7 +637,8 @@ void CDRMSystemManager::CopyToScanner(bool fromProfile) {
             system = dynamic_cast<System*>(file->GetObject());
             if (!system) continue;
         }
-        if (loader.WriteObject(system, fromProfile ? root : nullptr, radioType, dialog, BYTE(m_writeOption)) != 0) {
+        if (loader.WriteObject(system, fromProfile ? root : nullptr, radioType, dialog,
+                               BYTE(m_writeOption)) != 0) {
             MessageBeep(MB_ICONINFORMATION);
             CString text;
             text.Format("Unable to copy %s to the radio.", key.c_str());
@@ -663,8 +691,9 @@ void CDRMSystemManager::OnEraseScanner() {
     Root* root = Profile();
     if (!root) return;
     MessageBeep(MB_ICONINFORMATION);
-    if (MessageBox("This will delete the entire contents of the radio. Press OK to continue or CANCEL to abort.",
-                   "Are you sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK)
+    if (MessageBox(
+            "This will delete the entire contents of the radio. Press OK to continue or CANCEL to abort.",
+            "Are you sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return;
     {
         WaitCursor wait;
@@ -693,9 +722,10 @@ void CDRMSystemManager::OnDeviceTypeChanged() {
     const int type = int(m_deviceTypeCombo.GetItemData(selected));
     if (type == root->m_radioType) return;
     MessageBeep(MB_ICONINFORMATION);
-    if (MessageBox("You have elected to change the device type associated with this profile. If you continue, "
-                   "the profile will be closed and you will have to open it again.",
-                   "Change Device Type", MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) {
+    if (MessageBox(
+            "You have elected to change the device type associated with this profile. If you continue, "
+            "the profile will be closed and you will have to open it again.",
+            "Change Device Type", MB_ICONINFORMATION | MB_OKCANCEL) != IDOK) {
         for (int i = 0; i < m_deviceTypeCombo.GetCount(); ++i)
             if (int(m_deviceTypeCombo.GetItemData(i)) == root->m_radioType) m_deviceTypeCombo.SetCurSel(i);
         return;
@@ -713,7 +743,8 @@ void CDRMSystemManager::OnProfileNameChanged() {
     root->m_name = m_profileName.GetString();
     CDRMFrame* frame = Frame();
     if (frame && frame->m_treeView && frame->m_treeView->ShowsObject(root))
-        frame->m_treeView->GetTreeCtrl().SetItemText(static_cast<HTREEITEM>(root->m_treeItem), root->m_name.c_str());
+        frame->m_treeView->GetTreeCtrl().SetItemText(static_cast<HTREEITEM>(root->m_treeItem),
+                                                     root->m_name.c_str());
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
 }
 

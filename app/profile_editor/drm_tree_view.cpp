@@ -24,6 +24,7 @@ ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_KEYDOWN()
+ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnTreeKeyDown)
 ON_COMMAND(ID_DRM_NEW_SITE, OnNewSite)
 ON_COMMAND(ID_DRM_NEW_POOL, OnNewPool)
 ON_COMMAND(ID_DRM_NEW_FREQUENCY, OnNewFrequency)
@@ -170,8 +171,8 @@ void CDRMTreeView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     Object* object = document ? document->HintObject() : nullptr;
     if (!object || object != m_currentObject || !ShowsObject(object)) return;
     UpdateItem(object, 1);
-    if ((hint == kNameChangedHint || hint == kLabelChangedHint) && m_frame && m_frame->m_shownObject == object &&
-        m_frame->m_objectTabIndex >= 0)
+    if ((hint == kNameChangedHint || hint == kLabelChangedHint) && m_frame &&
+        m_frame->m_shownObject == object && m_frame->m_objectTabIndex >= 0)
         m_frame->m_tabs.SetCaption(m_frame->m_objectTabIndex, object->m_name.c_str());
     if (hint == kLabelChangedHint)
         GetTreeCtrl().SetItemText(static_cast<HTREEITEM>(object->m_treeItem), object->m_name.c_str());
@@ -408,6 +409,26 @@ void CDRMTreeView::DeleteObject(Object* object) {
 
 // ---- Keys ----
 
+// The tree control tells its keys as notifications (in the list view's key record); they are
+// the view's keys.
+void CDRMTreeView::OnTreeKeyDown(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
+    switch (key->wVKey) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_INSERT:
+    case VK_DELETE:
+    case kKeyF2:
+        OnKeyDown(key->wVKey, 1, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 void CDRMTreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     CTreeCtrl& tree = GetTreeCtrl();
     switch (key) {
@@ -419,7 +440,8 @@ void CDRMTreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             Object* object = ItemObject(item);
             if (!object) return;
             const uint32_t type = object->Type();
-            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_DRM_BLOB) break;
+            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_DRM_BLOB)
+                break;
             item = tree.GetParentItem(item);
             if (!item) return;
         }

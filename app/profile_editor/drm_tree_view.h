@@ -67,6 +67,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnTreeKeyDown(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -107,13 +107,15 @@ protected:
     Root* Profile() { return frame->ProfileDocument()->GetProfile(); }
     System* SystemNamed(const std::string& name) {
         for (Object* child : Profile()->List())
-            if (child->Type() == OBJECT_TYPE_SYSTEM && child->m_name == name) return static_cast<System*>(child);
+            if (child->Type() == OBJECT_TYPE_SYSTEM && child->m_name == name)
+                return static_cast<System*>(child);
         return nullptr;
     }
     std::vector<UINT> VisibleButtons() {
         std::vector<UINT> ids;
         for (int i = 0; frame->m_toolBar && i < frame->m_toolBar->GetControlCount(); ++i)
-            if (frame->m_toolBar->GetControl(i)->IsVisible()) ids.push_back(frame->m_toolBar->GetControl(i)->GetID());
+            if (frame->m_toolBar->GetControl(i)->IsVisible())
+                ids.push_back(frame->m_toolBar->GetControl(i)->GetID());
         return ids;
     }
 
@@ -164,7 +166,8 @@ TEST_F(ProfileWindowTest, ShowObjectPicksTheViewAndButtonsByKind) {
     const Case cases[] = {
         {"system", metro, "CDRMObjectView", "Metro", with({29177, 29178, 28990})},
         {"site", site, "CDRMObjectView", "North", with({29177, 29178, 29179, 28990})},
-        {"locked-out pool", locked, "CLockListView", "Locked Out Talk Groups", with({29177, 29178, 29180, 28990})},
+        {"locked-out pool", locked, "CLockListView", "Locked Out Talk Groups",
+         with({29177, 29178, 29180, 28990})},
         {"plain pool", police, "CDRMObjectView", "Police", with({29177, 29178, 29180, 28990})},
         {"global settings", global, "CGlobalSettings996", "Global Radio Settings", base},
         {"quick key names", names, "CDRMPlaceholderView", "", base},
@@ -455,7 +458,9 @@ TEST_F(ProfileWindowTest, SystemFileNamesAndCopiesBetweenProfileAndFiles) {
     EXPECT_EQ(manager->m_profileList.GetCount(), 2);
 
     // The scanner list shows only entries with an index.
-    ScannerSystems().systems = {"North\x01" "5", "broken"};
+    ScannerSystems().systems = {"North\x01"
+                                "5",
+                                "broken"};
     manager->ShowScannerList();
     ASSERT_EQ(manager->m_scannerList.GetCount(), 1);
     EXPECT_EQ(manager->m_scannerList.GetItemData(0), 5u);
@@ -486,6 +491,9 @@ TEST_F(ProfileWindowTest, QuickKeySetsWrapOnTenKeyModelsAndRename) {
     keys->OnAssignSystem();
     EXPECT_EQ(SystemNamed("Metro")->m_quickKey, 5);
     EXPECT_EQ(keys->m_unassignedCombo.GetCount(), 0);
+    HTREEITEM metro = tree.GetChildItem(keys->m_setItems[5]);
+    ASSERT_NE(metro, nullptr);
+    EXPECT_EQ(std::string(tree.GetItemText(metro)), "Metro");
     keys->m_setNameEdit.SetWindowText("Airport");
     keys->OnRenameSet();
     EXPECT_EQ(std::string(tree.GetItemText(keys->m_setItems[5])), "5 - Airport");
