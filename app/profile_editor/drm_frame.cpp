@@ -131,14 +131,6 @@ const scan_vfo_record* ChannelParm(const Object* object) {
     return nullptr;
 }
 
-// The main menu's popup of that title, so the profile window's menu bar keeps it.
-MenuItemResource MainMenuPopup(const char* title) {
-    if (const MenuResource* main = AfxFindMenu(IDR_MAINFRAME))
-        for (const MenuItemResource& item : main->items)
-            if (item.text == title) return item;
-    return menu::Popup(title, {});
-}
-
 // The hide flag of a tool bar button the shown object does not offer.
 constexpr DWORD kHideNotOffered = 1;
 
