@@ -41,6 +41,7 @@ CRect CreationRect(LPCREATESTRUCT cs) {
 scan_vfo_record* BandParameters(Object* object) {
     if (auto* chan = dynamic_cast<Chan*>(object)) return &chan->parm;
     if (auto* range = dynamic_cast<Range*>(object)) return &range->parm;
+    if (auto* log = dynamic_cast<Log*>(object)) return &log->m_channel;
     return nullptr;
 }
 

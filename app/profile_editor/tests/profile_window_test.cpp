@@ -9,14 +9,18 @@
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
+#include "dravik/band_select.h"
 #include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/band_list_dialog.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/mdi.h"
+#include "mfc/print_info.h"
 #include "mfc/resources.h"
 #include "profile_editor/drm_frame.h"
 #include "profile_editor/drm_object_view.h"
@@ -31,6 +35,8 @@
 #include "web_database/web_database_module.h"
 #include "win/dialogs.h"
 
+#include <QFile>
+#include <QPrinter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -507,6 +513,40 @@ TEST_F(ProfileWindowTest, QuickKeySetsWrapOnTenKeyModelsAndRename) {
     keys->OnRemoveSystem();
     EXPECT_EQ(SystemNamed("County")->m_quickKey, 255);
     EXPECT_TRUE(frame->ProfileDocument()->IsModified());
+}
+
+TEST_F(ProfileWindowTest, TheObjectGridFillsFromTheBandTableAndPrints) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    auto* entry = Add<Log>(Profile(), "Heard");
+    entry->m_info = "as heard";
+    frame->ShowObject(entry, 0);
+    auto* view = dynamic_cast<CDRMObjectView*>(frame->m_objectView);
+    ASSERT_NE(view, nullptr);
+    frame->ProfileDocument()->SetModifiedFlag(FALSE);
+    WhenShown<CBandListDialog>([](CBandListDialog& dialog) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    view->OnFillFromBandTable();
+    EXPECT_EQ(entry->m_name, "Heard");
+    EXPECT_EQ(entry->m_info, "as heard");
+    EXPECT_FALSE(frame->ProfileDocument()->IsModified());
+    WhenShown<CBandListDialog>([](CBandListDialog& dialog) {
+        if (auto* bands = static_cast<CListBox*>(dialog.GetDlgItem(IDC_BAND_LIST))) bands->SetCurSel(0);
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->OnFillFromBandTable();
+    EXPECT_NE(entry->m_name, "Heard"); // the chosen band's name
+    EXPECT_EQ(entry->m_info, "Created from Orvane band table.");
+    EXPECT_TRUE(frame->ProfileDocument()->IsModified());
+
+    const std::string pdf = std::string(getenv("VELTRIM_HOME")) + "/grid.pdf";
+    CPrintInfo info;
+    info.GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    info.GetPrinter()->setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(view->PrintPages(info.GetPrinter(), &info));
+    EXPECT_FALSE(view->m_printing);
+    QFile file(QString::fromStdString(pdf));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GE(file.readAll().count("/Type /Page"), 2); // the page tree and at least one page
 }
 
 TEST_F(ProfileWindowTest, PicturesOfTheFixedTabs) {
