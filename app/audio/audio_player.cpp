@@ -7,6 +7,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
 #include "mfc/control_bar.h"
+#include "mfc/date_time_ctrl.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
 #include "mfc/document.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+constexpr UINT kRangeBegin = 28624, kRangeEnd = 28625;
 constexpr UINT kSortList = 0x6FCE, kTimeWindowList = 28623, kSpeakerList = 28549, kGroup = 28532,
                kSearch = 28094;
 constexpr DWORD kTabContainerStyle = 0x50008243;
@@ -69,7 +71,7 @@ std::int64_t StartOfDay(std::int64_t when) {
 
 DialogTemplate AudioPlayerFormTemplate() {
     DialogTemplate form = AudioViewFormTemplate();
-    form.cy = 196;
+    form.cy = 212;
     // The catalog's filters and the speaker.
     form.Add(dlg::LText("Show:", 28626, 7, 180, 22, 10))
         .Add(dlg::Styled(dlg::ComboBox(kTimeWindowList, 30, 178, 70, 90),
@@ -82,7 +84,12 @@ DialogTemplate AudioPlayerFormTemplate() {
         .Add(dlg::EditText(kSearch, 274, 178, 90, 12))
         .Add(dlg::LText("Speaker:", 28629, 370, 180, 32, 10))
         .Add(dlg::Styled(dlg::ComboBox(kSpeakerList, 404, 178, 110, 80),
-                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
+        // The date range: its first and its last day.
+        .Add(dlg::LText("From:", 28630, 7, 196, 22, 10))
+        .Add(dlg::Control("", kRangeBegin, "SysDateTimePick32", WS_TABSTOP, 30, 194, 70, 12))
+        .Add(dlg::LText("To:", 28631, 106, 196, 20, 10))
+        .Add(dlg::Control("", kRangeEnd, "SysDateTimePick32", WS_TABSTOP, 128, 194, 70, 12));
     return form;
 }
 
@@ -114,6 +121,13 @@ void CAudioPlayer::DoDataExchange(CDataExchange* dx) {
     if (!m_speakerList.m_hWnd && GetDlgItem(int(kSpeakerList)))
         DDX_Control(dx, int(kSpeakerList), m_speakerList);
     if (GetDlgItem(int(kGroup))) DDX_Check(dx, int(kGroup), m_bGroup);
+    CTime begin(m_rangeBegin), end(m_rangeEnd);
+    m_beginPicker = dynamic_cast<CDateTimeCtrl*>(GetDlgItem(int(kRangeBegin)));
+    m_endPicker = dynamic_cast<CDateTimeCtrl*>(GetDlgItem(int(kRangeEnd)));
+    DDX_DateTimeCtrl(dx, int(kRangeBegin), begin);
+    DDX_DateTimeCtrl(dx, int(kRangeEnd), end);
+    m_rangeBegin = begin.GetTime();
+    m_rangeEnd = end.GetTime();
 }
 
 void CAudioPlayer::OnInitialUpdate() {
@@ -127,6 +141,9 @@ void CAudioPlayer::OnInitialUpdate() {
     for (std::size_t i = 0; i < std::size(kRecorderButtonIcons); ++i)
         if (kRecorderButtonIcons[i].button == 26015 && m_iconButtons[i].m_hWnd)
             m_iconButtons[i].SetIcon(CSize(32, 32), 26015, 28504);
+    // The first day's calendar has a green title, the last day's a red one.
+    if (m_beginPicker) m_beginPicker->SendMessage(DTM_SETMCCOLOR, MCSC_TITLEBK, 0x00C000);
+    if (m_endPicker) m_endPicker->SendMessage(DTM_SETMCCOLOR, MCSC_TITLEBK, 0x0000C0);
     if (m_timeWindowList.m_hWnd) Fill(m_timeWindowList, kTimeWindows, std::size(kTimeWindows));
     if (m_sortList.m_hWnd) Fill(m_sortList, kSorts, std::size(kSorts));
     if (m_speakerList.m_hWnd) {
@@ -182,6 +199,19 @@ BOOL CAudioPlayer::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CAudioView::OnCommand(wParam, lParam);
+}
+
+// A closed calendar applies the date range as if "Date Range" were chosen.
+BOOL CAudioPlayer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == DTN_CLOSEUP &&
+        (header->idFrom == kRangeBegin || header->idFrom == kRangeEnd)) {
+        SelectCode(m_timeWindowList, manifest_code::DateRange);
+        OnTimeWindowChosen();
+        if (result) *result = 0;
+        return TRUE;
+    }
+    return CAudioView::OnNotify(wParam, lParam, result);
 }
 
 LRESULT CAudioPlayer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 #include "audio/dal_view.h"
 
 #include "dravik/ui/window_bases.h"
+#include "mfc/date_time_ctrl.h"
 #include "mfc/splitter.h"
 
 #include <cstdint>
@@ -34,10 +35,12 @@ public:
     CAudioManifest* Manifest() const;
     CAudioPlayerView* CurrentIndex() const;
 
-    CComboBox m_sortList;       // 0x6FCE
-    CComboBox m_timeWindowList; // 28623
-    CComboBox m_speakerList;    // 28549
-    BOOL m_bGroup = FALSE;      // 28532
+    CComboBox m_sortList;                   // 0x6FCE
+    CComboBox m_timeWindowList;             // 28623
+    CComboBox m_speakerList;                // 28549
+    BOOL m_bGroup = FALSE;                  // 28532
+    CDateTimeCtrl* m_beginPicker = nullptr; // 28624 (the form's own control)
+    CDateTimeCtrl* m_endPicker = nullptr;   // 28625
     // The date range, seconds since 1970.
     std::int64_t m_rangeBegin = 0;
     std::int64_t m_rangeEnd = 0;
@@ -48,6 +51,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "mfc/appearance.h"
 #include "mfc/common_controls.h"
 #include "mfc/controls.h"
+#include "mfc/date_time_ctrl.h"
 #include "mfc/wnd_internal.h"
 
 #include <QComboBox>
@@ -196,6 +197,7 @@ constexpr BuiltIn kBuiltIns[] = {
     {"msctls_updown32", &Make<CSpinButtonCtrl>},
     {"msctls_trackbar32", &Make<CSliderCtrl>},
     {"msctls_progress32", &Make<CProgressCtrl>},
+    {"SysDateTimePick32", &Make<CDateTimeCtrl>},
     {"SysTabControl32", &Make<CTabCtrl>},
 };
 

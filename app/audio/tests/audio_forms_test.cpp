@@ -1,6 +1,7 @@
-// The recorder tab's form and the rack's bar pass the template lint.
+// The recorder tab's form, the rack's bar and the player's form pass the template lint.
 #include "../../shell/tests/ui_environment.h"
 
+#include "audio/audio_player.h"
 #include "audio/audio_rack.h"
 #include "audio/audio_view.h"
 
@@ -16,6 +17,8 @@ TEST(AudioFormsTest, TheRecorderFormAndTheRackBarPassTheLint) {
         ADD_FAILURE() << "28497: " << problem;
     for (const std::string& problem : LintDialogTemplate(AudioRackTemplate()))
         ADD_FAILURE() << "27460: " << problem;
+    for (const std::string& problem : LintDialogTemplate(AudioPlayerFormTemplate()))
+        ADD_FAILURE() << "28508: " << problem;
 }
 
 } // namespace

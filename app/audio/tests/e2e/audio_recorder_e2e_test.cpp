@@ -208,8 +208,12 @@ TEST_F(AudioRecorderTabTest, ThePlayerOpensFromTheMainWindowOnTheRecordings) {
     EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(0)), "Audio Manifest");
     EXPECT_EQ(std::string(frame->m_pTabs->GetCaption(1)), "Current Index");
     EXPECT_EQ(frame->m_pManifest->m_pPlayer, frame->m_pPlayer);
-    const CRect form = MapDialogUnits(0, 0, 520, 196);
-    frame->m_pPlayer->MoveWindow(0, 0, form.Width(), form.Height());
+    // A fixed date range, so the picture does not change with the day it is taken.
+    ASSERT_NE(frame->m_pPlayer->m_beginPicker, nullptr);
+    frame->m_pPlayer->m_beginPicker->SetTime(CTime(1748908800));
+    frame->m_pPlayer->m_endPicker->SetTime(CTime(1748908800));
+    const CRect form = MapDialogUnits(0, 0, 520, 212);
+    frame->m_pPlayer->MoveWindow(0, 0, form.Width() + 20, form.Height() + 20);
     ProcessPendingEvents();
     ExpectScreenshot(frame->m_pPlayer->GetWidget(), "audio_player_form");
 
@@ -231,6 +235,26 @@ TEST_F(AudioRecorderTabTest, ThePlayerOpensFromTheMainWindowOnTheRecordings) {
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(index->m_grid.GetNumberRows(), 3);
     EXPECT_EQ(index->m_grid.GetCurrentRow(), 1);
+
+    // Closing a calendar applies the date range: whole days, to the last one's last second.
+    std::tm d1{};
+    d1.tm_year = 125, d1.tm_mon = 5, d1.tm_mday = 3, d1.tm_hour = 14, d1.tm_min = 20, d1.tm_isdst = -1;
+    std::tm d2 = d1;
+    d2.tm_mday = 5, d2.tm_hour = 9, d2.tm_min = 5;
+    CAudioPlayer* player = frame->m_pPlayer;
+    ASSERT_NE(player->m_beginPicker, nullptr);
+    ASSERT_NE(player->m_endPicker, nullptr);
+    player->m_beginPicker->SetTime(CTime(std::mktime(&d1)));
+    player->m_endPicker->SetTime(CTime(std::mktime(&d2)));
+    player->m_endPicker->ShowCalendar(true);
+    player->m_endPicker->ShowCalendar(false);
+    ProcessPendingEvents();
+    EXPECT_EQ(manifest->m_scope, manifest_code::DateRange);
+    EXPECT_EQ(int(player->m_timeWindowList.GetItemData(player->m_timeWindowList.GetCurSel())),
+              manifest_code::DateRange);
+    const auto [begin, end] = CAudioPlayer::WholeDays(std::mktime(&d1), std::mktime(&d2));
+    EXPECT_EQ(manifest->m_windowStart, std::int32_t(begin));
+    EXPECT_EQ(manifest->m_windowEnd, std::int32_t(end));
 
     main->SendMessage(WM_COMMAND, ID_AUDIO_PLAYER, 0);
     ProcessPendingEvents();
