@@ -56,6 +56,7 @@ ON_COMMAND(ID_TRANSFER_PC_TO_RADIO, OnTransferPCToRadio)
 ON_COMMAND(ID_DRM_MERGE_GROUP, OnMergeGroupFile)
 ON_COMMAND(ID_DRM_EXPORT_GROUP, OnExportGroupFile)
 ON_COMMAND(ID_DRM_DELETE_OBJECT, OnDeleteObject)
+ON_COMMAND(ID_DRM_RESET_STATISTICS, OnResetStatistics)
 ON_COMMAND(ID_DRM_NEW_SITE, OnNewSite)
 ON_COMMAND(ID_DRM_NEW_POOL, OnNewPool)
 ON_COMMAND(ID_DRM_NEW_FREQUENCY, OnNewFrequency)
@@ -380,6 +381,10 @@ void CDRMFrame::ShowObject(Object* object, UINT command) {
 
 void CDRMFrame::OnDeleteObject() {
     if (m_treeView) m_treeView->OnDeleteCurrent();
+}
+// The menu's command reaches the tree whichever tab is active.
+void CDRMFrame::OnResetStatistics() {
+    if (m_treeView) m_treeView->OnResetStatistics();
 }
 void CDRMFrame::OnNewSite() {
     if (m_treeView) m_treeView->OnNewSite();

@@ -154,6 +154,7 @@ protected:
     void OnMergeGroupFile();
     void OnExportGroupFile();
     void OnDeleteObject();
+    void OnResetStatistics();
     void OnNewSite();
     void OnNewPool();
     void OnNewFrequency();

@@ -319,6 +319,12 @@ TEST_F(ProfileWindowTest, DeletingASystemAsksOnceAndSelectsTheProfile) {
     frame->m_treeView->DeleteObject(Profile()->FetchBlob(kGlobalSettingsKind, 255, 816));
     EXPECT_EQ(recorder.Boxes().size(), 2u);
     EXPECT_EQ(frame->m_treeView->ContextPopupPosition(SystemNamed("County")), 8);
+
+    // "&Reset statistics." from the menu, with the Systems tab active, rebuilds the tree.
+    SystemNamed("County")->m_hits = 7;
+    frame->SendMessage(WM_COMMAND, ID_DRM_RESET_STATISTICS, 0);
+    EXPECT_EQ(SystemNamed("County")->m_hits, 0u);
+    EXPECT_EQ(frame->m_treeView->GetTreeCtrl().GetSelectedItem(), frame->m_treeView->m_rootItem);
 }
 
 TEST_F(ProfileWindowTest, MergingAGroupMakesConventionalAndTrunkedSystems) {
