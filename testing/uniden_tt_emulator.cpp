@@ -156,6 +156,28 @@ void UnidenTtEmulator::RefuseClear(bool refuse) {
     refuse_clear_ = refuse;
 }
 
+void UnidenTtEmulator::SetFips(int slot, const std::string& code) {
+    auto hold = LockState();
+    fips_[slot] = code;
+}
+
+std::string UnidenTtEmulator::FipsAt(int slot) {
+    auto hold = LockState();
+    const auto found = fips_.find(slot);
+    return found == fips_.end() ? std::string() : found->second;
+}
+
+void UnidenTtEmulator::SetLimits(std::uint32_t lower, std::uint32_t upper) {
+    auto hold = LockState();
+    limits_.lower = lower;
+    limits_.upper = upper;
+}
+
+UnidenTtEmulator::SearchRange UnidenTtEmulator::Limits() {
+    auto hold = LockState();
+    return limits_;
+}
+
 UnidenTtEmulator::Bank& UnidenTtEmulator::BankOf(char letter) {
     return banks_[letter - 'A'];
 }
@@ -209,7 +231,7 @@ void UnidenTtEmulator::HideMenuTitles(bool hide) {
 }
 
 bool UnidenTtEmulator::MenuKey(const std::string& key) {
-    if (kind_ < 4 || kind_ > 7) return false;
+    if ((kind_ < 4 || kind_ > 7) && kind_ != 2 && kind_ != 3) return false;
     auto commit = [this] {
         if (last_choice_ != 0) menu_choices_[last_choice_path_] = last_choice_;
         last_choice_ = 0;
@@ -281,7 +303,9 @@ std::string UnidenTtEmulator::AnswerKey(const std::string& key) {
     } else if (key == "KEY13") {
         programming_ = false;
     } else if (StartsWith(key, "KEY02 ") && key.size() == 7) {
-        selected_bank_ = (key[6] - '0' + 9) % 10;
+        selected_bank_ = (key[6] - '0' + 9) % 10 + (shifted_ ? 10 : 0);
+    } else if (key == "KEY14" && kind_ == 3) {
+        shifted_ = !shifted_;
     } else if (key == "KEY04") {
         if (programming_) bank_ = selected_bank_;
     }
@@ -299,7 +323,13 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         return Format("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
     }
     if (command == "WI") return Format("WN000 F%08u", Units(frequency)) + end;
-    if (kind_ <= 7) {
+    // The display lines a menu shows its current choice on, in the ninth character.
+    if ((command == "LCD LINE1" || command == "LCD LINE2") && (kind_ == 2 || kind_ == 3)) {
+        const auto found = menu_choices_.find(menu_path_);
+        const char choice = !menu_open_ ? ' ' : found == menu_choices_.end() ? '1' : found->second;
+        return command.substr(4) + " [~" + choice + Padded(" CHOICE") + "]" + end;
+    }
+    if (kind_ <= 7 || kind_ == 10) {
         const std::string reply = AnswerMemory(command);
         if (!reply.empty()) return reply + end;
     }
@@ -432,6 +462,47 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         if (kind_ == 0) return "IC " + c.substr(3, 2) + " " + text;
         return std::string("IC ") + char('A' + selected_bank_) + " " + c.substr(3, 2) + " " + text;
     }
+    if ((c == "LL" || c == "LU") && (kind_ <= 1 || kind_ == 3))
+        return c + Format("%08u", Units(c[1] == 'L' ? limits_.lower : limits_.upper));
+    if ((StartsWith(c, "LL") || StartsWith(c, "LU")) && n == 10 && (kind_ <= 1 || kind_ == 3)) {
+        (c[1] == 'L' ? limits_.lower : limits_.upper) =
+            std::uint32_t(std::strtoul(c.substr(2, 8).c_str(), nullptr, 10)) * 100;
+        return "OK";
+    }
+    // The PRO-2052 names its trunk types in its own words and numbers them its own way.
+    if (c == "TB" && kind_ == 3) {
+        static const char* const kTexts[] = {"", "E2-800", "TYPE1", "E2-900", "E2-UHF", "E2-VHI", "EDACS"};
+        const Bank& bank = banks_[bank_];
+        const int code = bank.trunk_code >= 1 && bank.trunk_code <= 6 ? bank.trunk_code : 1;
+        return std::string("TB ") + char('A' + bank_) + " " + kTexts[code] + (bank.trunking ? " N" : " F");
+    }
+    // The PRO-2052, the BC780 and the BCT8 number the trunk types of "TR" their own way.
+    if (StartsWith(c, "TR ") && n >= 6 && (kind_ == 2 || kind_ == 3 || kind_ == 10)) {
+        static const int kCodes[] = {0, 2, 1, 3, 4, 5, 6, 7, 9};
+        static const int kBct8Codes[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9};
+        const int number = std::atoi(c.c_str() + 5);
+        if (number < 1 || number > (kind_ == 3 ? 6 : kind_ == 2 ? 8 : 9)) return "NG";
+        if (kind_ == 10) {
+            BankOf(c[3]).trunk_code = kBct8Codes[number];
+            BankOf(c[3]).plan = n > 7 ? c.substr(7) : std::string();
+            return "OK";
+        }
+        Bank& bank = BankOf(c[3]);
+        bank.trunk_code = kCodes[number];
+        bank.plan = n > 7 ? c.substr(7) : std::string();
+        return "OK";
+    }
+    if (StartsWith(c, "FP ") && n >= 5 && kind_ == 2) {
+        const int slot = std::atoi(c.substr(3, 2).c_str());
+        if (slot < 1 || slot > 15) return "NG";
+        if (n == 5) {
+            const auto found = fips_.find(slot);
+            const std::string code = found == fips_.end() || found->second.empty() ? "------" : found->second;
+            return Format("FIPS %02u ", unsigned(slot)) + code;
+        }
+        fips_[slot] = Trimmed(c.substr(6));
+        return "OK";
+    }
     if (c == "TB" && kind_ == 1) {
         const Bank& bank = banks_[selected_bank_];
         return std::string("TB ") + char('A' + selected_bank_) + " " + TrunkText(bank.trunk_code) +
@@ -516,6 +587,8 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         if (StartsWith(c, "LO")) return set(memory.lockout, c[2]);
         if (StartsWith(c, "AT")) return set(memory.attenuator, c[2]);
         if (StartsWith(c, "AR")) return set(memory.ar, c[2]);
+        // The BCT8's EDACS setting of the bank its current channel lies in.
+        if (StartsWith(c, "AF") && kind_ == 10) return set(banks_[(channel_ - 1) / 50].af, c[2]);
     }
     return "";
 }

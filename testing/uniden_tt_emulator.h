@@ -58,6 +58,8 @@ public:
         bool ea = false;
         int priority = 0; // channel number as "PC" shows it, 0 none
         int tc = 0;       // 0 off
+        std::string plan; // what followed the "TR" code: a VHF or UHF plan's base and step
+        bool af = false;  // the BCT8's "AF"
         std::string tags[10];
         std::map<std::string, Id> ids; // by slot name ("A1" ... "J0")
     };
@@ -82,6 +84,12 @@ public:
     // Search range `index` (0 = "A").
     void SetSearchRange(int index, const SearchRange& range);
     SearchRange SearchRangeAt(int index);
+    // FIPS slot `slot` (1-15) as "FP" shows it ("" for an empty slot).
+    void SetFips(int slot, const std::string& code);
+    std::string FipsAt(int slot);
+    // The one pair of limits of the models without range letters ("LL"/"LU" bare).
+    void SetLimits(std::uint32_t lower, std::uint32_t upper);
+    SearchRange Limits();
     // The model text "SI" answers from now on.
     void SetModelText(const std::string& model);
     // Bank `index` (0 = "A").
@@ -141,6 +149,9 @@ private:
     std::string id_lists_ = "A";
     std::map<int, Bank> banks_;
     std::map<int, SearchRange> ranges_;
+    SearchRange limits_;
+    std::map<int, std::string> fips_;
+    bool shifted_ = false; // the PRO-2052's second bank digit row ("KEY14")
     int clears_ = 0;
     bool channel_flags_ = false;
     // The menu: the keys pressed since "KEY11" (digits; "K3" for KEY03, "T<n>4" for KEY04 after

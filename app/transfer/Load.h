@@ -159,7 +159,7 @@ public:
     int ReadCursorRow(const char* keys, int line, CTransfer* dialog);
     // The identified model index (4-7), or another value for a scanner outside the family.
     int IdentifyBC785D(Group* group);
-    // The memory clear ("AC") when the settings and the first ten banks are ticked; the
+    // The memory clear ("AC") when the settings and every bank are ticked; the
     // memory-cleared flag is set only when the scanner took and answered it.
     void ClearScannerMemory(DWORD timeout, CTransfer* dialog);
 
@@ -181,6 +181,48 @@ public:
     int WriteIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);
     // 0 = the bank's control channel is received; -1 = the operator passed its IDs over.
     int EnterIdList(CTransfer* dialog, Bank* bank);
+
+    // ---- PRO-2052 (Load_pro2052.cpp): 0 go on, 1 stop ----
+    void UploadPRO2052(Group* group, CTransfer* dialog);
+    void DownloadPRO2052(Group* group, CTransfer* dialog);
+    int ReadBankPRO2052(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankPRO2052(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadRangePRO2052(Range* range, CTransfer* dialog);
+    int WriteRangePRO2052(Range* range, CTransfer* dialog);
+    int ReadIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int WriteIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog, int slot);
+
+    // ---- Trunk Tracker types 45 and 51 (Load_unidentt.cpp): 0 go on, 1 stop ----
+    void UploadUnidenTT(Group* group, CTransfer* dialog);
+    void DownloadUnidenTT(Group* group, CTransfer* dialog);
+    int ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadChannelUnidenTT(Chan* channel, CTransfer* dialog);
+    int WriteChannelUnidenTT(Chan* channel, CTransfer* dialog);
+    int ReadIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int WriteIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int ReadRangeUnidenTT(Range* range, CTransfer* dialog);
+    int WriteRangeUnidenTT(Range* range, CTransfer* dialog);
+
+    // ---- BCT8 (Load_bct8.cpp): 0 go on, 1 stop ----
+    void UploadBCT8(Group* group, CTransfer* dialog);
+    void DownloadBCT8(Group* group, CTransfer* dialog);
+    int ReadBankBCT8(Bank* bank, Group* group, CTransfer* dialog);
+    int WriteBankBCT8(Bank* bank, Group* group, CTransfer* dialog);
+    int ReadChannelBCT8(Chan* channel, CTransfer* dialog);
+    int WriteChannelBCT8(Chan* channel, CTransfer* dialog);
+    int ReadIdCodeBCT8(User* user, Bank* bank, CTransfer* dialog, int slot);
+    int WriteIdCodeBCT8(User* user, Bank* bank, CTransfer* dialog, int slot);
+
+    // ---- Icom R10 clone image (Load_r10.cpp) ----
+    void UploadR10Image(Group* group, TransferPosition* position, CTransfer* dialog);
+    void DownloadR10Image(Group* group, TransferPosition* position, CTransfer* dialog);
+    // One channel (index taken modulo 1000) or bank name in a 16384-byte image. The encoder
+    // fills an empty info text from the name, so it changes the channel.
+    static void EncodeR10Channel(BYTE* image, Chan* channel, int index, BYTE restriction);
+    static void DecodeR10Channel(const BYTE* image, Chan* channel, int index);
+    static void EncodeR10BankName(BYTE* image, Bank* bank, int index);
+    static void DecodeR10BankName(const BYTE* image, Bank* bank, int index);
 
     // ---- TrunkTracker IV programming session (Loadttiv.cpp) ----
     // The open progress dialog, or null when the session did not start (the reason was shown).

@@ -263,25 +263,6 @@ int ReadGlobals(CMemoryLoader& loader, Blob& blob, CTransfer* dialog) {
     return 0;
 }
 
-// The FIPS codes of the list text: six-digit numbers each ended by CR (or the end).
-std::vector<std::string> FipsCodes(const std::string& text) {
-    std::vector<std::string> codes;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] == '\r' || text[at] == '\n') {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end - at != 6 || (end < text.size() && text[end] != '\r')) break;
-        codes.push_back(text.substr(at, 6));
-        at = end;
-    }
-    return codes;
-}
-
 int WriteGlobals(CMemoryLoader& loader, Blob& blob, CTransfer* dialog) {
     const device& copy = loader.DeviceCopy();
     Show(dialog, IDC_TRANSFER_STATUS, "Global Settings");
@@ -332,10 +313,29 @@ Blob* SettingsBlob(Group* group) {
 
 } // namespace
 
+std::vector<std::string> bc785d::FipsCodes(const std::string& text) {
+    std::vector<std::string> codes;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\r' || text[at] == '\n') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end - at != 6 || (end < text.size() && text[end] != '\r')) break;
+        codes.push_back(text.substr(at, 6));
+        at = end;
+    }
+    return codes;
+}
+
 void CMemoryLoader::ClearScannerMemory(DWORD timeout, CTransfer* dialog) {
     m_memoryCleared = 0;
     bool all = m_bankSelect.m_settings != 0;
-    for (std::size_t b = 0; b < 10; ++b)
+    const std::size_t banks = m_radio != nullptr && m_radio->banks != 0 ? m_radio->banks : 10;
+    for (std::size_t b = 0; b < banks; ++b)
         all = all && Ticked(m_bankSelect, b);
     if (!all) return;
     Show(dialog, IDC_TRANSFER_STATUS, "Erasing Radio Memory");

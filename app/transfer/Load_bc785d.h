@@ -6,9 +6,11 @@
 
 #include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
+#include "dravik/id_record.h"
 #include "dravik/radio.h"
 #include "engine/device_fields.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ inline std::vector<Range*> GroupRanges(Group* group) {
         if (auto* range = dynamic_cast<Range*>(object)) ranges.push_back(range);
     return ranges;
 }
+// An ID slot holds nothing: no value, not an individual ID, no Type I block or fleet. (A Type I
+// ID may carry its block and fleet with a value of 0.)
+inline bool EmptyId(const IdRecord& id) {
+    return id.value == 0 && (id.flags & 1) == 0 && id.block == 0 && id.fleet == 0;
+}
 inline bool Ticked(const CBankSelect& select, std::size_t bank) {
     return bank < select.m_banks.size() && select.m_banks[bank] != 0;
 }
@@ -81,5 +88,42 @@ inline bool Ticked(const CBankSelect& select, std::size_t bank) {
 inline BlobField PerBank(BlobField field, int bankIndex) {
     return field.At(bankIndex, field.width);
 }
+
+// ---- What the keypad-programmed models share (Load_bc895xlt.cpp) ----
+
+// Up to ten attempts at one line, pausing a little longer before each; true when answered.
+bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CTransfer* dialog);
+// The opening and closing lines of a keypad transfer; true when the opening went through.
+bool StartSequence(CMemoryLoader& loader, CTransfer* dialog);
+void Restore(CMemoryLoader& loader, CTransfer* dialog);
+// `step` for each of the group's first search ranges (numbered from the first bank number);
+// with `create` the group gets every range the scanner has. 1 when a step stopped.
+int EachRange(CMemoryLoader& loader, Group* group, bool create, const std::function<int(Range*)>& step);
+// A bank's channels in order, each given its number; after a memory clear an empty one is
+// passed over but keeps its place. 1 when `write` stopped.
+int WriteChannels(CMemoryLoader& loader, Bank& bank, CTransfer* dialog,
+                  const std::function<int(Chan*)>& write);
+// A bank's channels read in order; a trunk frequency takes the bank's trunk type.
+int ReadChannels(CMemoryLoader& loader, Bank& bank, CTransfer* dialog);
+// The "TR" line of a bank's trunk type, empty for a type without one. A VHF or UHF Type II
+// plan's missing base, step and offset take the defaults, kept in the bank; the step goes
+// divided by `stepDivisor`.
+std::string TrunkLine(Bank& bank, char letter, unsigned stepDivisor);
+// The trunk type and band flag of a "TB" trunk code (1 E2-800 ... 9 LTR; another code: a
+// conventional bank) (Load_bc785d_bank.cpp).
+void TakeTrunkCode(Bank& bank, int code);
+// The two-digit size code of a "FB" reply; a short reply, non-digits or a code above 14 count
+// as 0.
+BYTE SizeCodeOf(const device& copy);
+// Stores the size code read for `block` and the blocks it covers; answers the next block to
+// read (8 or more: the map is complete).
+int StoreSizeCode(Bank& bank, int block, BYTE code);
+// A search range's mode and step, keyed into the range's menu and read back off the display
+// (Load_pro2052.cpp). 1 when a key went unanswered.
+int WriteRangeMenu(CMemoryLoader& loader, Range* range, CTransfer* dialog);
+int ReadRangeMenu(CMemoryLoader& loader, Range* range, CTransfer* dialog);
+// The FIPS codes of a list text: six-digit numbers each ended by CR or the text's end; an entry
+// of another form ends the list (Load_bc785d.cpp).
+std::vector<std::string> FipsCodes(const std::string& text);
 
 } // namespace bc785d

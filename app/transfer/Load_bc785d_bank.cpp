@@ -41,15 +41,6 @@ std::string BankMenu(unsigned digit) {
     return Format("KEY11\rKEY02 2\rKEY02 2\rKEY02 %u\r", digit);
 }
 
-// A two-digit size code of a "FB" reply; anything but 0-14 counts as 0.
-BYTE SizeCodeOf(const device& copy) {
-    const char tens = ReplyChar(copy, 7), ones = ReplyChar(copy, 8);
-    if (!std::isdigit(static_cast<unsigned char>(tens)) || !std::isdigit(static_cast<unsigned char>(ones)))
-        return 0;
-    const int code = (tens - '0') * 10 + (ones - '0');
-    return code <= 14 ? BYTE(code) : 0;
-}
-
 // A decimal number in the reply from character `at`; 0 when none stands there.
 DWORD ReplyNumber(const device& copy, std::size_t at) {
     const std::string line = ReplyLine(copy);
@@ -121,10 +112,6 @@ const char* DelayLine(int model, short delay) {
     default:
         return "DLN +2\r";
     }
-}
-
-bool EmptyId(const IdRecord& id) {
-    return id.value == 0 && (id.flags & 1) == 0 && id.block == 0 && id.fleet == 0;
 }
 
 } // namespace
@@ -310,46 +297,6 @@ int CMemoryLoader::WriteIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, 
 
 namespace {
 
-// Trunk types of the "TB" trunk codes, and the band flags they carry.
-void TakeTrunkCode(Bank& bank, int code) {
-    bank.m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
-    switch (code) {
-    case 1:
-        bank.m_trunkType = 2;
-        break;
-    case 2:
-        bank.m_trunkType = 1;
-        break;
-    case 3:
-        bank.m_trunkType = 2;
-        bank.m_bankFlags |= kFlag900;
-        break;
-    case 4:
-        bank.m_trunkType = 2;
-        bank.m_bankFlags |= kFlagUhf;
-        break;
-    case 5:
-        bank.m_trunkType = 2;
-        bank.m_bankFlags |= kFlagVhf;
-        break;
-    case 6:
-        bank.m_trunkType = 6;
-        break;
-    case 7:
-        bank.m_trunkType = 8;
-        break;
-    case 8:
-        bank.m_trunkType = 9;
-        break;
-    case 9:
-        bank.m_trunkType = 3;
-        break;
-    default:
-        bank.m_trunkType = 0;
-        break;
-    }
-}
-
 // The trunk code that "TR" sets for the bank; -1 for a trunk type the scanner has no line for.
 int TrunkCodeOf(const Bank& bank) {
     switch (bank.m_trunkType) {
@@ -402,13 +349,7 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
     if (bank->m_trunkType == 1) {
         for (int k = 0; k < 8;) {
             if (SendCommand(Format("FB %c %d\r", b, k), __LINE__, dialog) != 0) return 1;
-            const BYTE code = SizeCodeOf(m_device);
-            bank->m_fleetMap[k] = code;
-            // Codes 12, 13 and 14 span 2, 4 and all 8 blocks, wrapping past block 7.
-            const int span = code == 12 ? 2 : code == 13 ? 4 : code == 14 ? 8 : 1;
-            for (int covered = 1; covered < span; ++covered)
-                bank->m_fleetMap[(k + covered) % 8] = code;
-            k += span;
+            k = StoreSizeCode(*bank, k, SizeCodeOf(m_device));
         }
     }
     Blob* blob = scan_fetch_blob(group, layout::kKind, 255, layout::kSize);
@@ -654,4 +595,61 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
     return SendCommand(Format("TA B %c %-16.16s\r", b, FixedText(bank->m_name, 16).c_str()), __LINE__,
                        dialog) != 0;
+}
+
+// ---- Trunk codes and fleet maps, shared with the other trunk-tracker families ----
+
+void bc785d::TakeTrunkCode(Bank& bank, int code) {
+    bank.m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
+    switch (code) {
+    case 1:
+        bank.m_trunkType = 2;
+        break;
+    case 2:
+        bank.m_trunkType = 1;
+        break;
+    case 3:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlag900;
+        break;
+    case 4:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlagUhf;
+        break;
+    case 5:
+        bank.m_trunkType = 2;
+        bank.m_bankFlags |= kFlagVhf;
+        break;
+    case 6:
+        bank.m_trunkType = 6;
+        break;
+    case 7:
+        bank.m_trunkType = 8;
+        break;
+    case 8:
+        bank.m_trunkType = 9;
+        break;
+    case 9:
+        bank.m_trunkType = 3;
+        break;
+    default:
+        bank.m_trunkType = 0;
+        break;
+    }
+}
+
+BYTE bc785d::SizeCodeOf(const device& copy) {
+    const char tens = ReplyChar(copy, 7), ones = ReplyChar(copy, 8);
+    if (!std::isdigit(static_cast<unsigned char>(tens)) || !std::isdigit(static_cast<unsigned char>(ones)))
+        return 0;
+    const int code = (tens - '0') * 10 + (ones - '0');
+    return code <= 14 ? BYTE(code) : 0;
+}
+
+int bc785d::StoreSizeCode(Bank& bank, int block, BYTE code) {
+    // Codes 12, 13 and 14 span 2, 4 and all 8 blocks, wrapping past block 7.
+    const int span = code == 12 ? 2 : code == 13 ? 4 : code == 14 ? 8 : 1;
+    for (int covered = 0; covered < span; ++covered)
+        bank.m_fleetMap[(block + covered) % 8] = code;
+    return block + span;
 }

@@ -49,10 +49,6 @@ void SettleTrunkType(Bank& bank) {
     if (Trunked(bank) && bank.m_trunkType != 1 && bank.m_trunkType != 2) bank.m_trunkType = 2;
 }
 
-bool EmptyId(const IdRecord& id) {
-    return id.value == 0 && (id.flags & 1) == 0 && id.block == 0 && id.fleet == 0;
-}
-
 void Beep() {
     MessageBeep(MB_ICONINFORMATION);
 }
@@ -166,10 +162,9 @@ int CMemoryLoader::WriteSearchLimits(Range* range, CTransfer* dialog) {
     return 0;
 }
 
-namespace {
+namespace bc785d {
 
-// The range steps of a transfer's settings part: `step` for each of the group's first ranges.
-template <typename Step> int EachRange(CMemoryLoader& loader, Group* group, bool create, Step step) {
+int EachRange(CMemoryLoader& loader, Group* group, bool create, const std::function<int(Range*)>& step) {
     const Radio& radio = *loader.m_radio;
     if (create)
         for (std::size_t have = GroupRanges(group).size(); have < radio.searchRanges; ++have)
@@ -182,12 +177,9 @@ template <typename Step> int EachRange(CMemoryLoader& loader, Group* group, bool
     return 0;
 }
 
-} // namespace
+} // namespace bc785d
 
 namespace {
-
-bool StartSequence(CMemoryLoader& loader, CTransfer* dialog);
-void Restore(CMemoryLoader& loader, CTransfer* dialog);
 
 // The download frame both models share: the memory clear, the start sequence, the ticked banks'
 // channels, the search limits, then each ticked bank's ID part, and the restore.
@@ -242,12 +234,12 @@ int CMemoryLoader::WriteChannelBC895XLT(Chan* channel, CTransfer* dialog) {
     return 0;
 }
 
-namespace {
+namespace bc785d {
 
 // The bank writers' walk: every channel keeps its own number; an empty one after a memory
 // clear is passed over.
-template <typename Write>
-int WriteChannels(CMemoryLoader& loader, Bank& bank, CTransfer* dialog, Write write) {
+int WriteChannels(CMemoryLoader& loader, Bank& bank, CTransfer* dialog,
+                  const std::function<int(Chan*)>& write) {
     const Radio& radio = *loader.m_radio;
     const unsigned perBank = radio.banks != 0 ? radio.totalChannels / radio.banks : radio.totalChannels;
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", unsigned(bank.m_bankNumber)));
@@ -290,7 +282,7 @@ void Restore(CMemoryLoader& loader, CTransfer* dialog) {
     loader.SendLinesWithRetry("KEY01\rIDN\rQUN\rMUA\r", dialog);
 }
 
-} // namespace
+} // namespace bc785d
 
 int CMemoryLoader::WriteBankBC895XLT(Bank* bank, Group*, CTransfer* dialog) {
     return WriteChannels(*this, *bank, dialog,
@@ -454,7 +446,23 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
 
 // ---- BC245XLT ----------------------------------------------------------------------------------
 
-namespace {
+std::string bc785d::TrunkLine(Bank& bank, char letter, unsigned stepDivisor) {
+    constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40;
+    // Only these trunk types have a line; another sends none rather than an earlier bank's.
+    if (bank.m_trunkType == 1) return Format("TR %c 1\r", letter);
+    if (bank.m_trunkType == 6) return Format("TR %c 6\r", letter);
+    if (bank.m_trunkType != 2) return std::string();
+    if ((bank.m_bankFlags & kFlag900) != 0) return Format("TR %c 3\r", letter);
+    if ((bank.m_bankFlags & (kFlagUhf | kFlagVhf)) == 0) return Format("TR %c 2\r", letter);
+    const bool uhf = (bank.m_bankFlags & kFlagUhf) != 0;
+    if (bank.m_baseFrequency == 0) bank.m_baseFrequency = uhf ? 406000000 : 150000000;
+    if (bank.m_bandPlanStep == 0) bank.m_bandPlanStep = 25000;
+    if (bank.m_bandPlanOffset == 0) bank.m_bandPlanOffset = 380;
+    return Format("TR %c %d %08u %04u\r", letter, uhf ? 4 : 5, unsigned(bank.m_baseFrequency / 100),
+                  unsigned(bank.m_bandPlanStep / stepDivisor));
+}
+
+namespace bc785d {
 
 // Up to ten attempts at one line, pausing a little longer before each; true when answered.
 bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CTransfer* dialog) {
@@ -466,6 +474,10 @@ bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CT
     }
     return false;
 }
+
+} // namespace bc785d
+
+namespace {
 
 constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40;
 
@@ -636,24 +648,7 @@ int CMemoryLoader::ReadBankBC245XLT(Bank* bank, Group*, CTransfer* dialog) {
 void CMemoryLoader::DownloadBC245XLT(Group* group, CTransfer* dialog) {
     const auto writeBank = [&](Bank* bank) { return WriteBankBC245XLT(bank, group, dialog); };
     KeypadDownload(*this, group, dialog, writeBank, [&](Bank* bank, char b) {
-        // Only these trunk types have a line; another sends none rather than an earlier bank's.
-        std::string line;
-        if (bank->m_trunkType == 1) {
-            line = Format("TR %c 1\r", b);
-        } else if (bank->m_trunkType == 2 && (bank->m_bankFlags & kFlag900) != 0) {
-            line = Format("TR %c 3\r", b);
-        } else if (bank->m_trunkType == 2 && (bank->m_bankFlags & (kFlagUhf | kFlagVhf)) != 0) {
-            const bool uhf = (bank->m_bankFlags & kFlagUhf) != 0;
-            if (bank->m_baseFrequency == 0) bank->m_baseFrequency = uhf ? 406000000 : 150000000;
-            if (bank->m_bandPlanStep == 0) bank->m_bandPlanStep = 25000;
-            if (bank->m_bandPlanOffset == 0) bank->m_bandPlanOffset = 380;
-            line = Format("TR %c %d %08u %04u\r", b, uhf ? 4 : 5, unsigned(bank->m_baseFrequency / 100),
-                          unsigned(bank->m_bandPlanStep));
-        } else if (bank->m_trunkType == 2) {
-            line = Format("TR %c 2\r", b);
-        } else if (bank->m_trunkType == 6) {
-            line = Format("TR %c 6\r", b);
-        }
+        const std::string line = TrunkLine(*bank, b, 1);
         if (!line.empty()) TenTries(*this, line, __LINE__, dialog);
         if (bank->m_trunkType == 1)
             for (int k = 0; k < 8; ++k)

@@ -263,7 +263,9 @@ void TransferRun::ShowProgress() {
 }
 
 void TransferRun::Work() {
-    if (Upload() && type_ == 37) {
+    // The pre-step started the radio's clone stream in both directions: a download patches
+    // the image the radio sent, so it needs the whole image too.
+    if (type_ == 37) {
         dialog_.SetItem(IDC_TRANSFER_STATUS, "Uploading radio memory - please wait.");
         if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return;
     }
@@ -294,11 +296,26 @@ void TransferRun::Work() {
             loader_.UploadBC245XLT(group, &dialog_);
         else
             loader_.DownloadBC245XLT(group, &dialog_);
-    } else if (IsKeypadFamily(type_) || type_ == 37) {
-        // The keypad-programmed families and the clone image have procedures of their own;
-        // none is in this program yet, and the generic path would send them the wrong calls.
-        CScanApp::GetScanApp()->ErrorMessage(position_.rigName, "This radio's memory transfer", kLoadSource,
-                                             __LINE__, 0, MB_ICONERROR);
+    } else if (type_ == 99) {
+        if (Upload())
+            loader_.UploadBCT8(group, &dialog_);
+        else
+            loader_.DownloadBCT8(group, &dialog_);
+    } else if (type_ == 45 || type_ == 51) {
+        if (Upload())
+            loader_.UploadUnidenTT(group, &dialog_);
+        else
+            loader_.DownloadUnidenTT(group, &dialog_);
+    } else if (type_ == 43) {
+        if (Upload())
+            loader_.UploadPRO2052(group, &dialog_);
+        else
+            loader_.DownloadPRO2052(group, &dialog_);
+    } else if (type_ == 37) {
+        if (Upload())
+            loader_.UploadR10Image(group, &position_, &dialog_);
+        else
+            loader_.DownloadR10Image(group, &position_, &dialog_);
     } else if (Upload()) {
         GenericUpload();
     } else {

@@ -385,9 +385,9 @@ void CTTIVDownloadOptions::DoDataExchange(CDataExchange* dx) {
 }
 
 void CTTIVDownloadOptions::OnGlobal() {
-    // The global settings always go: the box cannot be cleared.
-    m_global = 1;
-    CheckDlgButton(IDC_TTIV_GLOBAL, BST_CHECKED);
+    // Cleared, the profile's systems go without the global settings: the way past settings
+    // nodes that cannot be written.
+    m_global = IsDlgButtonChecked(IDC_TTIV_GLOBAL) == BST_CHECKED ? 1 : 0;
 }
 
 DialogTemplate TTIVDownloadOptionsTemplate() {

@@ -7,6 +7,8 @@
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
+#include <QAbstractButton>
+
 namespace {
 
 class TransferDialogsTest : public TransferFixture {};
@@ -140,6 +142,23 @@ TEST_F(TransferDialogsTest, SelectingAllBanksThenCancellingLeavesTheProfileAlone
     select.m_caption = "Transfer Radio to PC";
     EXPECT_EQ(select.DoModal(), IDCANCEL);
     EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", 1), 0);
+}
+
+TEST_F(TransferDialogsTest, TheGlobalSettingsBoxOfTheDownloadOptionsCanBeCleared) {
+    WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& dialog) {
+        EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TTIV_GLOBAL), BST_CHECKED);
+        auto* box = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDC_TTIV_GLOBAL)->GetWidget());
+        ASSERT_NE(box, nullptr);
+        box->click();
+        EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TTIV_GLOBAL), BST_UNCHECKED) << "the click stands";
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    CTTIVDownloadOptions options(&parent_);
+    options.m_global = 1;
+    options.m_overwrite = 2;
+    EXPECT_EQ(options.DoModal(), IDOK);
+    EXPECT_EQ(options.m_global, 0);
+    EXPECT_EQ(options.m_overwrite, 2);
 }
 
 } // namespace
