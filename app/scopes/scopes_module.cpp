@@ -4,6 +4,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
 #include "scopes/RFAnalyzer.h"
+#include "scopes/RFBandScope.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/shell_module.h"
@@ -34,6 +35,32 @@ void AddSpectrumAnalyzerMenu(CResourceModule& m) {
     m.AddMenu(IDR_SPECTRUM_ANALYZER, std::move(analyzer));
 }
 
+// The band scope's menu: the program's File, Window and Help around its own Band Scope and
+// View.
+void AddBandScopeMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    MenuResource scope;
+    scope.items = {
+        MainMenuPopup("&File"),
+        Popup("&Band Scope",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Separator(), Item("&Erase Display", ID_ERASE_DISPLAY), Item("Select &Band", ID_SELECT_BAND)}),
+        Popup("&View", {Item("Zoom &Normal", ID_ZOOM_NORMAL), Separator(),
+                        Item("Reset Ma&ximum Trace", ID_RESET_MAXIMUM),
+                        Item("Reset M&inimum Trace", ID_RESET_MINIMUM)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_BAND_SCOPE, std::move(scope));
+}
+
+CMultiDocTemplate* CreateBandScopeTemplate() {
+    return new CMultiDocTemplate(IDR_BAND_SCOPE, RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
+                                 RUNTIME_CLASS(CRFBandScopeView));
+}
+
 CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
     return new CMultiDocTemplate(IDR_SPECTRUM_ANALYZER, RUNTIME_CLASS(CSweepDoc),
                                  RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView));
@@ -49,6 +76,11 @@ void InstallScopesWindows() {
                 "Spectrum Analyzer Files (*.qwa)\n.qwa\nSpectrum Analyzer\nSpectrum Analyzer");
     AddSpectrumAnalyzerMenu(m);
     RegisterDocTemplateClass(IDR_SPECTRUM_ANALYZER, &CreateSpectrumAnalyzerTemplate);
-    NameCreatableClasses(
-        {RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView)});
+    m.AddDialog(IDD_RF_BAND_SCOPE, RFBandScopeFormTemplate());
+    m.AddString(IDR_BAND_SCOPE, "RF Band Scope\nBandScope\nRF Band Scope\n"
+                                "RF Band Scope Files (*.qwv)\n.qwv\nRF Band Scope\nRF Band Scope");
+    AddBandScopeMenu(m);
+    RegisterDocTemplateClass(IDR_BAND_SCOPE, &CreateBandScopeTemplate);
+    NameCreatableClasses({RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
+                          RUNTIME_CLASS(CRFAnalyzerView), RUNTIME_CLASS(CRFBandScopeView)});
 }

@@ -31,7 +31,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     1645,  // scanner manager
     1646,  // programming manager
     28866, // tactical files
-    27301, // band scope
     27303, // traffic analyzer
     27305, // signal data recorder
     27401, // interference analyzer

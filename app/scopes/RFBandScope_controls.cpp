@@ -1,0 +1,358 @@
+// The band scope form's controls: range entries, lists, switches, the four-way switch, the
+// plot's pointer and click, the commands, and the colour schemes and display modes.
+#include "scopes/RFBandScope.h"
+
+#include "dravik/band_select.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "scopes/sweep_record.h"
+#include "shell/rig.h"
+#include "win/dialogs.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Get32(const scan_vfo_record& record, std::size_t offset) {
+    return sweep_field::Read<uint32_t>(record, offset);
+}
+void Set32(scan_vfo_record& record, std::size_t offset, uint32_t value) {
+    sweep_field::Write<uint32_t>(record, offset, value);
+}
+
+// COLORREF values (0x00BBGGRR) of the dark and the light scheme.
+struct BandScheme {
+    COLORREF background, accent, axisSecond, dataView, traces, marker, captions;
+};
+constexpr BandScheme kBandSchemes[] = {
+    {0x000000, 0xFFFF00, 0xC0C0B6, 0x0000FF, 0xFFFFFF, 0xFFFF00, 0x00FFFF},
+    {0xFFFFFF, 0x800000, 0x000000, 0x000000, 0x000000, 0x000000, 0x800000},
+};
+constexpr COLORREF kMaxGrey = 0x808080;
+constexpr COLORREF kRangeYellow = 0x00FFFF;
+constexpr uint16_t kFastModeFlag = 0x0008;
+
+enum { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
+
+} // namespace
+
+void CRFBandScopeView::Restart(bool zoomNormal) {
+    PauseSweep();
+    if (zoomNormal) OnZoomNormal();
+    PrepareSweep();
+    UpdateControls();
+    StartSweep();
+}
+
+void CRFBandScopeView::SetRange(uint32_t start, uint32_t stop) {
+    Set32(Record(), sweep_field::kStart, start);
+    Set32(Record(), sweep_field::kStop, stop);
+}
+
+// ---- Entries, lists and switches ----
+
+void CRFBandScopeView::OnStartChanged() {
+    if (!m_start.m_hWnd) return;
+    Set32(Record(), sweep_field::kStart, uint32_t(std::max(0.0, m_start.GetValue()) * 1000000.0 + 0.5));
+    Restart(true);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnStopChanged() {
+    if (!m_stop.m_hWnd) return;
+    Set32(Record(), sweep_field::kStop, uint32_t(std::max(0.0, m_stop.GetValue()) * 1000000.0 + 0.5));
+    Restart(true);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnStepChanged() {
+    if (!m_step.m_hWnd) return;
+    Set32(Record(), sweep_field::kStep, uint32_t(std::max(0.0, m_step.GetValue()) * 1000.0 + 0.5));
+    Restart(true);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnBandwidthChanged() {
+    Radio* radio = TheRadio();
+    if (!radio || !m_bandwidthList.m_hWnd) return;
+    const int item = m_bandwidthList.GetCurSel();
+    if (item < 0) return;
+    const std::size_t index = m_bandwidthList.GetItemData(item);
+    if (index >= radio->filters.size()) return;
+    const IFFilter& entry = radio->filters[index];
+    scan_vfo_record& record = Record();
+    sweep_field::Write<uint32_t>(record, sweep_field::kBandwidth, entry.bandwidthHz);
+    sweep_field::Write<BYTE>(record, sweep_field::kFilter, entry.filterCode);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    if (m_stopped) {
+        ApplyTuning(&record);
+        return;
+    }
+    if (entry.modulation != kAnyModulation) sweep_field::Write<BYTE>(record, sweep_field::kModulation, entry.modulation);
+    Restart(true);
+}
+
+void CRFBandScopeView::ListChanged(CComboBox& list, std::size_t offset) {
+    if (!list.m_hWnd || list.GetCurSel() < 0) return;
+    sweep_field::Write<BYTE>(Record(), offset, BYTE(list.GetItemData(list.GetCurSel())));
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    if (m_stopped)
+        ApplyTuning(&Record());
+    else
+        Restart(true);
+}
+
+void CRFBandScopeView::OnAttenuatorChanged() {
+    ListChanged(m_attenuatorList, sweep_field::kAttenuator);
+}
+
+void CRFBandScopeView::OnOptionAChanged() {
+    ListChanged(m_optionAList, sweep_field::kOptionA);
+}
+
+void CRFBandScopeView::OnOptionBChanged() {
+    ListChanged(m_optionBList, sweep_field::kOptionB);
+}
+
+void CRFBandScopeView::OnModeChanged() {
+    if (!m_modeList.m_hWnd || m_modeList.GetCurSel() < 0) return;
+    CString text;
+    m_modeList.GetLBText(m_modeList.GetCurSel(), text);
+    for (int code = 0; code < 16; ++code) {
+        const char* name = ModulationName(code);
+        if (name && strcasecmp(name, text.c_str()) == 0) {
+            sweep_field::Write<BYTE>(Record(), sweep_field::kModulation, BYTE(code));
+            m_savedMode = BYTE(code);
+            break;
+        }
+    }
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    if (m_stopped)
+        ApplyTuning(&Record());
+    else
+        Restart(true);
+}
+
+void CRFBandScopeView::OnColorSchemeChanged() {
+    if (!m_colorSchemeList.m_hWnd) return;
+    ApplyColorScheme(m_colorSchemeList.GetCurSel());
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnDisplayModeClicked() {
+    if (!m_displayMode.m_hWnd) return;
+    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "DisplayMode", m_displayMode.GetActive() ? 1 : 0);
+    ApplyColorScheme(m_colorSchemeList.m_hWnd ? m_colorSchemeList.GetCurSel() : 0);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnFastModeClicked() {
+    if (!m_fastMode.m_hWnd) return;
+    const bool fast = m_fastMode.GetActive() != FALSE;
+    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "FastMode", fast ? 1 : 0);
+    scan_vfo_record& record = Record();
+    const uint16_t flags = sweep_field::Read<uint16_t>(record, sweep_field::kFlags);
+    sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
+                                 fast ? uint16_t(flags | kFastModeFlag) : uint16_t(flags & ~kFastModeFlag));
+    Restart(true);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+// ---- Shift and zoom ----
+
+void CRFBandScopeView::OnPanDown() {
+    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
+    const uint32_t half = (stop - start) / 2;
+    SetRange(start - half, stop - half);
+    Restart(false);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnZoomIn() {
+    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
+    const uint32_t quarter = (stop - start) / 4;
+    SetRange(start + quarter, stop - quarter);
+    Restart(false);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnPanUp() {
+    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
+    const uint32_t half = (stop - start) / 2;
+    SetRange(start + half, stop + half);
+    Restart(false);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+void CRFBandScopeView::OnZoomOut() {
+    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
+    const uint32_t span = stop - start;
+    SetRange(start - span, stop + span);
+    Restart(false);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+}
+
+// ---- Commands ----
+
+void CRFBandScopeView::OnStartCommand() {
+    StartSweep();
+}
+
+void CRFBandScopeView::OnPauseCommand() {
+    PauseSweep();
+}
+
+void CRFBandScopeView::OnErase() {
+    PauseSweep();
+    PrepareSweep();
+    UpdateControls();
+    StartSweep();
+}
+
+void CRFBandScopeView::OnSelectBand() {
+    scan_vfo_record copy = Record();
+    if (CBandSelect().SelectBand(copy) != 1) return;
+    Record() = copy;
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    Restart(true);
+}
+
+void CRFBandScopeView::OnResetMaximum() {
+    m_bins.maximum = m_bins.current;
+    RedrawTraces();
+}
+
+void CRFBandScopeView::OnResetMinimum() {
+    m_bins.minimum = m_bins.current;
+    RedrawTraces();
+}
+
+void CRFBandScopeView::OnIgnored() {}
+
+// ---- The plot's pointer and click ----
+
+void CRFBandScopeView::OnPlotMouseMove(long x, long y) {
+    PlotWidget* plot = Plot();
+    if (!plot) return;
+    const double px = plot->PixelXToPercent(int(x));
+    if (px >= 0 && px <= 100 && m_cursorFrequency.m_hWnd)
+        m_cursorFrequency.SetValue(plot->AxisMinimum(PlotWidget::FrequencyAxis) +
+                                   plot->AxisSpan(PlotWidget::FrequencyAxis) / 100.0 * px);
+    const double py = plot->PixelYToPercent(int(y));
+    if (py >= 0 && py <= 100 && m_cursorLevel.m_hWnd)
+        m_cursorLevel.SetValue(plot->AxisMinimum(PlotWidget::LevelAxis) +
+                               plot->AxisSpan(PlotWidget::LevelAxis) / 100.0 * py);
+}
+
+void CRFBandScopeView::OnPlotClick(long, long) {
+    if (m_plot.GetToolEngaged() || !m_cursorFrequency.m_hWnd) return;
+    TuneAt(m_cursorFrequency.GetValue());
+}
+
+void CRFBandScopeView::TuneAt(double mhz) {
+    if (!m_pRig) return;
+    m_holdSince = 0;
+    if (m_pRig->remoteKind == 2)
+        ShowStopped();
+    else
+        PauseSweep();
+    scan_vfo_record& record = Record();
+    const uint32_t step = Get32(record, sweep_field::kStep);
+    uint32_t hz = uint32_t(std::max(0.0, mhz) * 1000000.0 + 1e-3);
+    if (step) {
+        const uint32_t rest = hz % step;
+        hz = rest >= step / 2 ? hz - rest + step : hz - rest;
+    }
+    record.frequency = hz;
+    sweep_field::Write<BYTE>(record, sweep_field::kSweepMarker, 0);
+    band found{};
+    if (CBandSelect().LocateBand(record, found) == 1) record.modulation = found.preferred;
+    Radio* radio = TheRadio();
+    if (!m_pRig->IsRemote() && radio) {
+        if (m_volume.m_hWnd)
+            record.volume = BYTE(std::clamp(radio->KnobToValue(CONTROL_VOLUME, m_volume.GetPosition()), 0, 255));
+        if (m_squelch.m_hWnd) record.squelch_level = BYTE(radio->SquelchRadioToRaw(m_squelch.GetPosition() + 0.5));
+        m_pRig->VfoFastWrite(&record);
+    }
+    if (m_pRig->remoteKind == 2) {
+        m_pRig->StoreVfoRecord(&record);
+        m_stopped = 255;
+    } else {
+        m_pRig->DeviceWait();
+        m_pRig->Monitor(&record);
+    }
+    if (m_frequencyReadout.m_hWnd) m_frequencyReadout.SetValue(hz / 1e6);
+    if (PlotWidget* plot = Plot(); plot && plot->AnnotationCount() > kTunedMarker) {
+        const double span = plot->AxisSpan(PlotWidget::FrequencyAxis);
+        const double x = span > 0 ? (hz / 1e6 - plot->AxisMinimum(PlotWidget::FrequencyAxis)) / span * 100.0 : 0;
+        plot->SetAnnotationLine(kTunedMarker, x, 0, x, 100);
+        plot->SetAnnotationVisible(kTunedMarker, true);
+    }
+    UpdateControls();
+}
+
+// ---- Colours and display modes ----
+
+void CRFBandScopeView::ApplyColorScheme(int scheme) {
+    if (scheme < 0 || scheme >= int(std::size(kBandSchemes))) return;
+    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "ColorScheme", scheme);
+    const BandScheme& colors = kBandSchemes[scheme];
+    if (PlotWidget* plot = Plot()) {
+        m_plot.SetBackColor(colors.background);
+        m_plot.SetColorProperty(plot::kForegroundColor, colors.accent);
+        m_plot.SetColorProperty(plot::kTitleColor, colors.accent);
+        m_plot.SetColorProperty(plot::kDataViewColor, colors.dataView);
+        plot->SetAxisColors(PlotWidget::FrequencyAxis, colors.accent, colors.axisSecond);
+        plot->SetAxisColors(PlotWidget::LevelAxis, colors.accent, colors.axisSecond);
+        for (int channel = 0; channel < plot->ChannelCount() && channel < 5; ++channel)
+            plot->SetChannelColor(channel, colors.traces);
+        if (plot->AnnotationCount() >= 4) {
+            plot->SetAnnotationColor(kTunedMarker, colors.marker);
+            plot->SetAnnotationColor(kBandwidthCaption, colors.captions);
+            plot->SetAnnotationColor(kStepCaption, colors.captions);
+        }
+    }
+    ApplyDisplayMode();
+}
+
+void CRFBandScopeView::ApplyDisplayMode() {
+    PlotWidget* plot = Plot();
+    if (!plot || plot->ChannelCount() < 5) return;
+    const bool profile = m_displayMode.m_hWnd && m_displayMode.GetActive();
+    const int scheme = m_colorSchemeList.m_hWnd ? std::max(0, m_colorSchemeList.GetCurSel()) : 0;
+    const double base = m_levelMin - 2;
+    const double width = Get32(Record(), sweep_field::kStep) / 2000000.0;
+    const COLORREF traceColor = kBandSchemes[std::min(scheme, 1)].traces;
+    const auto style = [&](int channel, bool bars, bool line) {
+        plot->SetChannelBars(channel, bars, base, width);
+        plot->SetChannelLine(channel, line);
+        plot->SetChannelPoints(channel, false);
+    };
+    std::string title = "RF Band Scope - " + (m_pRig ? m_pRig->name : std::string());
+    if (!profile) {
+        style(kTraceCurrent, true, true);
+        style(kTraceMinimum, false, false);
+        style(kTraceMaximum, true, false);
+        style(kTraceLockedCurrent, true, true);
+        style(kTraceLockedMaximum, true, false);
+        plot->SetChannelColor(kTraceMaximum, kMaxGrey);
+        plot->SetChannelName(kTraceMaximum, "Max");
+    } else {
+        style(kTraceCurrent, false, false);
+        style(kTraceMinimum, true, false);
+        style(kTraceMaximum, true, false);
+        style(kTraceLockedCurrent, false, false);
+        style(kTraceLockedMaximum, false, false);
+        plot->SetChannelColor(kTraceMaximum, kRangeYellow);
+        plot->SetChannelName(kTraceMaximum, "Range");
+        title += " - Signal Profile";
+    }
+    // The minimum is drawn over the maximum in the trace colour: each bin shows its spread.
+    plot->SetChannelColor(kTraceMinimum, traceColor);
+    plot->SetChannelBarColor(kTraceMaximum, profile ? kRangeYellow : kMaxGrey);
+    m_plot.SetTitle(title.c_str());
+}

@@ -1,0 +1,220 @@
+// The RF band scope on the sample configuration's simulated receivers: opened from the
+// tool-window command and from a radio window, its bins filling from the engine's sweep,
+// click tuning and the two display modes.
+#include "../../../radio/tests/e2e/radio_window_fixture.h"
+
+#include "dravik/ui/object_doc.h"
+#include "scopes/RFBandScope.h"
+#include "scopes/scopes_module.h"
+#include "scopes/sweep_record.h"
+#include "shell/resource.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+namespace {
+
+uint32_t Field32(const scan_vfo_record& record, std::size_t offset) {
+    return sweep_field::Read<uint32_t>(record, offset);
+}
+
+class RFBandScopeTest : public RadioWindowTest {
+protected:
+    void TearDown() override {
+        for (CFrameWnd* frame : scopes)
+            frame->DestroyWindow();
+        scopes.clear();
+        ProcessPendingEvents();
+        for (Rig* rig : {vhf, hf})
+            rig->templateId = 0;
+        RadioWindowTest::TearDown();
+    }
+
+    CRFBandScopeView* Active() {
+        auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+        auto* frame = main ? dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive()) : nullptr;
+        if (!frame) return nullptr;
+        scopes.push_back(frame);
+        return dynamic_cast<CRFBandScopeView*>(frame->GetActiveView());
+    }
+
+    CRFBandScopeView* OpenOn(Rig* rig) {
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_BAND_SCOPE);
+        EXPECT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(nullptr) : nullptr;
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        auto* view = dynamic_cast<CRFBandScopeView*>(doc->GetViews().front());
+        if (view) scopes.push_back(view->GetParentFrame());
+        return view;
+    }
+
+    // Points of a made-up sweep, entered while the view counts as running.
+    static void Feed(CRFBandScopeView* view, const std::vector<std::pair<uint32_t, uint32_t>>& points) {
+        const BYTE stopped = view->m_stopped;
+        view->m_stopped = 0;
+        for (auto [hz, raw] : points) {
+            scan_event_record point{};
+            point.frequency = hz;
+            point.signal_sum = raw;
+            point.sample_count = 1;
+            view->OnSweepSample(point);
+        }
+        view->m_stopped = stopped;
+    }
+
+    std::vector<CFrameWnd*> scopes;
+};
+
+TEST_F(RFBandScopeTest, TheToolCommandOpensItOnTheChosenRadioThePointsFillAndAClickTunes) {
+    WhenShown<CGlobalRigSelect>(
+        [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_BAND_SCOPE);
+    CRFBandScopeView* view = Active();
+    ASSERT_NE(view, nullptr) << "no band scope opened";
+    ASSERT_EQ(view->m_pRig, vhf);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+    EXPECT_EQ(view->m_section, "SIMVHF-1_RFBandScope");
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandScopeFile"), app.MakeDocPath("SIMVHF-1.qwv"));
+
+    // A fresh document: the radio's lowest frequency and 100 kHz in 10 kHz steps, a band
+    // scope sweep of one sample per point.
+    const scan_vfo_record& record = view->Record();
+    EXPECT_EQ(Field32(record, sweep_field::kStart), 25000000u);
+    EXPECT_EQ(Field32(record, sweep_field::kStop), 25100000u);
+    EXPECT_EQ(Field32(record, sweep_field::kStep), 10000u);
+    EXPECT_EQ(view->m_bins.Count(), 10u);
+    EXPECT_EQ(sweep_field::Read<BYTE>(record, sweep_field::kSweepKind), 255);
+    EXPECT_EQ(sweep_field::Read<uint16_t>(record, sweep_field::kSamplesPerPoint), 1);
+    EXPECT_EQ(view->m_staleTime, 20000000u);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_EQ(vhf->engineMode, 4);
+
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->ChannelCount(), 5);
+    ASSERT_TRUE(RunUntil([&] { return plot->PointCount(0) >= 5; }, 20000)) << "no sweep points arrived";
+    for (int channel = 1; channel < 5; ++channel)
+        EXPECT_EQ(plot->PointCount(channel), plot->PointCount(0));
+    EXPECT_NEAR(plot->Point(0, 1).x(), 25.01, 1e-9);
+
+    // A click tunes to the step nearest the pointer: half a step rounds up, less stays.
+    struct Case {
+        double mhz;
+        uint32_t tuned;
+    } cases[] = {{25.0437, 25040000}, {25.045, 25050000}, {25.04499, 25040000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mhz);
+        view->TuneAt(c.mhz);
+        EXPECT_FALSE(view->IsSweeping());
+        EXPECT_EQ(view->Record().frequency, c.tuned);
+        EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
+    }
+    ::device status{};
+    ASSERT_TRUE(RunUntil(
+        [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == 25040000; }, 5000));
+    view->SendMessage(WM_COMMAND, ID_ANALYZER_START, 0);
+    EXPECT_TRUE(view->IsSweeping());
+}
+
+TEST_F(RFBandScopeTest, RangesAreCheckedBeforeTheBinsAreMade) {
+    CRFBandScopeView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        uint32_t start, stop, step, count;
+        bool sweeping;
+    } cases[] = {
+        {1000000, 1100000, 30000, 4, true}, // a partial last bin
+        {1100000, 1000000, 10000, 10, true}, // swapped
+        {1000000, 1100000, 0, 20, true},     // a zero step becomes 5 kHz before any division
+        {50000, 1000000, 10000, 0, false},   // below the coverage: refused
+        {1000000, 29000000, 100, 0, false},  // more bins than the traces hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << ".." << c.stop << " step " << c.step);
+        dialogs.Clear();
+        view->PauseSweep();
+        view->m_bins.Reset(0);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, c.start);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, c.stop);
+        sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStep, c.step);
+        view->PrepareSweep();
+        view->StartSweep();
+        EXPECT_EQ(view->m_bins.Count(), c.count);
+        EXPECT_EQ(view->IsSweeping(), c.sweeping);
+        EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
+    }
+}
+
+TEST_F(RFBandScopeTest, EraseClearsTheTracesAndResetsTakeTheCurrentLevels) {
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    view->PauseSweep();
+    Feed(view, {{25000000, 120}, {25020000, 200}});
+    ASSERT_EQ(view->m_bins.Shown(), 3u);
+    Feed(view, {{25020000, 80}});
+    EXPECT_GT(view->m_bins.maximum[2], view->m_bins.current[2]);
+    view->SendMessage(WM_COMMAND, ID_RESET_MAXIMUM, 0);
+    EXPECT_EQ(view->m_bins.maximum[2], view->m_bins.current[2]);
+    view->m_bins.lockout[1] = 255;
+    view->SendMessage(WM_COMMAND, ID_ERASE_DISPLAY, 0);
+    EXPECT_EQ(view->m_bins.Shown(), 0u);
+    EXPECT_EQ(view->m_bins.lockout[1], 0);
+    EXPECT_EQ(view->m_plot.GetPlot()->PointCount(0), 0);
+}
+
+TEST_F(RFBandScopeTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigsFile) {
+    app.WriteProfileStringA(vhf->profileSection.c_str(), "BandScopeFile", "Kept.qwv");
+    CRadioFrame* radioFrame = Open(vhf);
+    ASSERT_NE(radioFrame, nullptr);
+    radioFrame->SendMessage(WM_RADIO_TUNE, 145500000, 0);
+    ::device status{};
+    ASSERT_TRUE(RunUntil(
+        [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == 145500000; }, 5000));
+    radioFrame->SendMessage(WM_COMMAND, ID_BAND_SCOPE_AROUND, 0);
+    CRFBandScopeView* view = Active();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 145400000u);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
+    EXPECT_EQ(view->m_bins.Count(), 10u);
+    EXPECT_TRUE(view->IsSweeping());
+    view->GetParentFrame()->DestroyWindow();
+    scopes.clear();
+    ProcessPendingEvents();
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandScopeFile"), "Kept.qwv");
+}
+
+TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
+    for (const std::string& problem : LintDialogTemplate(RFBandScopeFormTemplate()))
+        ADD_FAILURE() << problem;
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    for (const std::string& problem : LintDialogWindow(*view))
+        ADD_FAILURE() << problem;
+    // A known picture: paused over 24 bins, a sweep, and a weaker second one.
+    view->PauseSweep();
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, 145000000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, 145240000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStep, 10000);
+    view->PrepareSweep();
+    view->UpdateControls();
+    view->ResetFrequencyAxis();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<uint32_t, uint32_t>> points;
+        for (uint32_t i = 0; i < 24; ++i)
+            points.push_back({145000000 + i * 10000, uint32_t((40 + 17 * ((i * 7) % 11)) / (pass + 1))});
+        Feed(view, points);
+    }
+    CFrameWnd* frame = view->GetParentFrame();
+    frame->MoveWindow(0, 0, 900, 560);
+    for (bool profile : {false, true}) {
+        view->m_displayMode.SetActiveNoEvent(profile);
+        view->ApplyColorScheme(0);
+        ProcessPendingEvents();
+        ExpectScreenshot(frame->GetWidget(), profile ? "rf_band_scope_profile" : "rf_band_scope_max");
+    }
+    view->m_displayMode.SetActiveNoEvent(FALSE);
+}
+
+} // namespace
