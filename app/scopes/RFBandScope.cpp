@@ -112,8 +112,8 @@ Radio* CRFBandScopeView::TheRadio() const {
     return m_pRig ? m_pRig->radio : nullptr;
 }
 
-BOOL CRFBandScopeView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                              UINT id, CCreateContext* context) {
+BOOL CRFBandScopeView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                              CWnd* parent, UINT id, CCreateContext* context) {
     if (!context) return FALSE;
     m_pRig = FindScopeRig(context);
     if (!m_pRig || !ScopeRigSweeps(m_pRig)) return FALSE;
@@ -187,7 +187,7 @@ void CRFBandScopeView::OnInitialUpdate() {
     if (PlotWidget* plot = Plot()) {
         while (plot->ChannelCount() < 5)
             plot->AddChannel();
-        const char* names[] = {"Current", "Min", "Max", "Locked Out", "Locked Out Max"};
+        const char* names[] = {"Max", "Locked Out Max", "Min", "Current", "Locked Out"};
         for (int channel = 0; channel < 5; ++channel)
             plot->SetChannelName(channel, names[channel]);
         while (plot->AnnotationCount() < 4) {
@@ -357,7 +357,8 @@ void CRFBandScopeView::PrepareSweep() {
         const BYTE modulation = Get8(record, sweep_field::kModulation);
         if (bandwidth != 0) {
             for (const IFFilter& f : radio->filters)
-                if (!entry && f.modulation == modulation && f.filterCode == code && f.bandwidthHz == bandwidth)
+                if (!entry && f.modulation == modulation && f.filterCode == code &&
+                    f.bandwidthHz == bandwidth)
                     entry = &f;
             for (const IFFilter& f : radio->filters)
                 if (!entry && f.filterCode == code && f.bandwidthHz == bandwidth) entry = &f;
@@ -567,16 +568,16 @@ void CRFBandScopeView::PlotBin(uint32_t bin, bool append) {
     for (int trace = 0; trace < 5; ++trace) {
         const int16_t y = m_bins.TraceValue(trace, bin, m_levelMin);
         if (append)
-            plot->AddPoint(trace, (start + double(bin) * step) / 1e6, y);
+            plot->AddPoint(kBandScopeChannelOf[trace], (start + double(bin) * step) / 1e6, y);
         else
-            plot->SetPointY(trace, int(bin), y);
+            plot->SetPointY(kBandScopeChannelOf[trace], int(bin), y);
     }
 }
 
 int16_t CRFBandScopeView::OnSweepSample(const scan_event_record& point) {
     if (!m_pRig || m_stopped) return 0;
-    const int16_t level = std::clamp<int16_t>(GetLevel(point.signal_sum, point.sample_count), m_levelMin,
-                                              m_levelMax);
+    const int16_t level =
+        std::clamp<int16_t>(GetLevel(point.signal_sum, point.sample_count), m_levelMin, m_levelMax);
     scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), step = Get32(record, sweep_field::kStep);
     const uint32_t bin = step ? (point.frequency - start) / step : 0;

@@ -39,8 +39,18 @@ enum RFBandScopeCommandId : UINT {
     ID_BAND_SCOPE_BAND = 27025,
 };
 
-// The plot's five traces.
-enum BandScopeTrace { kTraceCurrent, kTraceMinimum, kTraceMaximum, kTraceLockedCurrent, kTraceLockedMaximum };
+// The plot's channels of the five traces, in drawing order: the maximum bars stand behind the
+// minimum and current bars so that both stay visible.
+enum BandScopeChannel {
+    kTraceMaximum,
+    kTraceLockedMaximum,
+    kTraceMinimum,
+    kTraceCurrent,
+    kTraceLockedCurrent
+};
+// The channel of each BandBins trace (current, minimum, maximum, locked current, locked maximum).
+inline constexpr int kBandScopeChannelOf[5] = {kTraceCurrent, kTraceMinimum, kTraceMaximum,
+                                               kTraceLockedCurrent, kTraceLockedMaximum};
 
 class CRFBandScopeView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CRFBandScopeView)

@@ -92,7 +92,8 @@ void CRFBandScopeView::OnBandwidthChanged() {
         ApplyTuning(&record);
         return;
     }
-    if (entry.modulation != kAnyModulation) sweep_field::Write<BYTE>(record, sweep_field::kModulation, entry.modulation);
+    if (entry.modulation != kAnyModulation)
+        sweep_field::Write<BYTE>(record, sweep_field::kModulation, entry.modulation);
     Restart(true);
 }
 
@@ -145,7 +146,8 @@ void CRFBandScopeView::OnColorSchemeChanged() {
 
 void CRFBandScopeView::OnDisplayModeClicked() {
     if (!m_displayMode.m_hWnd) return;
-    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "DisplayMode", m_displayMode.GetActive() ? 1 : 0);
+    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "DisplayMode",
+                                            m_displayMode.GetActive() ? 1 : 0);
     ApplyColorScheme(m_colorSchemeList.m_hWnd ? m_colorSchemeList.GetCurSel() : 0);
     if (m_pDocument) m_pDocument->SetModifiedFlag();
 }
@@ -274,8 +276,10 @@ void CRFBandScopeView::TuneAt(double mhz) {
     Radio* radio = TheRadio();
     if (!m_pRig->IsRemote() && radio) {
         if (m_volume.m_hWnd)
-            record.volume = BYTE(std::clamp(radio->KnobToValue(CONTROL_VOLUME, m_volume.GetPosition()), 0, 255));
-        if (m_squelch.m_hWnd) record.squelch_level = BYTE(radio->SquelchRadioToRaw(m_squelch.GetPosition() + 0.5));
+            record.volume =
+                BYTE(std::clamp(radio->KnobToValue(CONTROL_VOLUME, m_volume.GetPosition()), 0, 255));
+        if (m_squelch.m_hWnd)
+            record.squelch_level = BYTE(radio->SquelchRadioToRaw(m_squelch.GetPosition() + 0.5));
         m_pRig->VfoFastWrite(&record);
     }
     if (m_pRig->remoteKind == 2) {
@@ -288,7 +292,8 @@ void CRFBandScopeView::TuneAt(double mhz) {
     if (m_frequencyReadout.m_hWnd) m_frequencyReadout.SetValue(hz / 1e6);
     if (PlotWidget* plot = Plot(); plot && plot->AnnotationCount() > kTunedMarker) {
         const double span = plot->AxisSpan(PlotWidget::FrequencyAxis);
-        const double x = span > 0 ? (hz / 1e6 - plot->AxisMinimum(PlotWidget::FrequencyAxis)) / span * 100.0 : 0;
+        const double x =
+            span > 0 ? (hz / 1e6 - plot->AxisMinimum(PlotWidget::FrequencyAxis)) / span * 100.0 : 0;
         plot->SetAnnotationLine(kTunedMarker, x, 0, x, 100);
         plot->SetAnnotationVisible(kTunedMarker, true);
     }
@@ -353,6 +358,8 @@ void CRFBandScopeView::ApplyDisplayMode() {
     }
     // The minimum is drawn over the maximum in the trace colour: each bin shows its spread.
     plot->SetChannelColor(kTraceMinimum, traceColor);
+    for (int channel : {kTraceMinimum, kTraceCurrent, kTraceLockedCurrent, kTraceLockedMaximum})
+        plot->SetChannelBarColor(channel, traceColor);
     plot->SetChannelBarColor(kTraceMaximum, profile ? kRangeYellow : kMaxGrey);
     m_plot.SetTitle(title.c_str());
 }

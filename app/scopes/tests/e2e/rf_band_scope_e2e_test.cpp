@@ -76,7 +76,8 @@ TEST_F(RFBandScopeTest, TheToolCommandOpensItOnTheChosenRadioThePointsFillAndACl
     ASSERT_EQ(view->m_pRig, vhf);
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_EQ(view->m_section, "SIMVHF-1_RFBandScope");
-    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandScopeFile"), app.MakeDocPath("SIMVHF-1.qwv"));
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandScopeFile"),
+              app.MakeDocPath("SIMVHF-1.qwv"));
 
     // A fresh document: the radio's lowest frequency and 100 kHz in 10 kHz steps, a band
     // scope sweep of one sample per point.
@@ -125,7 +126,7 @@ TEST_F(RFBandScopeTest, RangesAreCheckedBeforeTheBinsAreMade) {
         uint32_t start, stop, step, count;
         bool sweeping;
     } cases[] = {
-        {1000000, 1100000, 30000, 4, true}, // a partial last bin
+        {1000000, 1100000, 30000, 4, true},  // a partial last bin
         {1100000, 1000000, 10000, 10, true}, // swapped
         {1000000, 1100000, 0, 20, true},     // a zero step becomes 5 kHz before any division
         {50000, 1000000, 10000, 0, false},   // below the coverage: refused
