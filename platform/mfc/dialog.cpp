@@ -65,6 +65,10 @@ private:
 
 CDialog::CDialog() = default;
 
+bool IsTopLevelDialog(const CWnd* wnd) {
+    return dynamic_cast<const CDialog*>(wnd) != nullptr && wnd->m_hWnd && (wnd->GetStyle() & WS_CHILD) == 0;
+}
+
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 

@@ -62,3 +62,8 @@ private:
     int result_ = 0;
     bool ended_ = false;
 };
+
+// A dialog window of its own (not a page inside another window). Its keys are its own, as
+// IsDialogMessage claims them: the walk that offers input to PreTranslateMessage stops there,
+// so its owner's accelerators (a radio window's keys) never take Return or Escape from it.
+bool IsTopLevelDialog(const CWnd* wnd);

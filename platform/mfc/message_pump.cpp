@@ -1,5 +1,6 @@
 // The UI thread's message queue inside Qt's event loop: draining posted messages when the
 // queue's wake hook fires, the modal-wait pump, input pre-translation and idle processing.
+#include "mfc/dialog.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"
@@ -194,8 +195,10 @@ private:
 
     static BOOL PreTranslate(MSG* msg) {
         if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(msg);
-        for (CWnd* wnd = CWnd::FromHandlePermanent(msg->hwnd); wnd; wnd = wnd->GetParent())
+        for (CWnd* wnd = CWnd::FromHandlePermanent(msg->hwnd); wnd; wnd = wnd->GetParent()) {
             if (wnd->PreTranslateMessage(msg)) return TRUE;
+            if (IsTopLevelDialog(wnd)) break;
+        }
         return FALSE;
     }
 

@@ -1,6 +1,7 @@
 #include "mfc/win_app.h"
 
 #include "mfc/appearance.h"
+#include "mfc/dialog.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/file_dialog.h"
@@ -136,7 +137,7 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg) {
     CWnd* main = GetMainWnd();
     for (CWnd* wnd = CWnd::FromHandlePermanent(msg->hwnd); wnd; wnd = wnd->GetParent()) {
         if (wnd->PreTranslateMessage(msg)) return TRUE;
-        if (wnd == main) break;
+        if (wnd == main || IsTopLevelDialog(wnd)) break;
     }
     return FALSE;
 }

@@ -229,6 +229,43 @@ TEST_F(DialogTest, OkReadsTheControlsBackWhileCancelEscapeAndTheCloseBoxLeaveThe
     }
 }
 
+// The owner's accelerators take Return and Escape (as a radio window's keys do); a dialog it owns
+// still answers both, as its own keys come first and never reach the owner.
+TEST_F(DialogTest, ReturnAndEscapeAnswerADialogWhoseOwnerTranslatesThemAsAccelerators) {
+    class GreedyOwner : public CWnd {
+    public:
+        int taken = 0;
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message != WM_KEYDOWN || (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE))
+                return FALSE;
+            ++taken;
+            return TRUE;
+        }
+    } owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, "Owner", "Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    const struct {
+        Qt::Key key;
+        int answer;
+    } cases[] = {{Qt::Key_Return, IDOK}, {Qt::Key_Escape, IDCANCEL}};
+    for (const auto& c : cases) {
+        SettingsDialog dialog;
+        dialog.m_pParentWnd = &owner;
+        const Qt::Key key = c.key;
+        dialog.onInit = [key](SettingsDialog& self) {
+            QTimer::singleShot(10, [&self, key] {
+                // As at a display where none of its controls holds the focus: the box gets the key.
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(self.GetWidget(), &press);
+            });
+        };
+        Within(dialog, 5000, [&] { dialog.EndDialog(-99); });
+        EXPECT_EQ(dialog.DoModal(), c.answer) << int(c.key);
+    }
+    EXPECT_EQ(owner.taken, 0);
+    owner.DestroyWindow();
+}
+
 TEST_F(DialogTest, AButtonOfTheTemplateReachesTheDialogsMap) {
     SettingsDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(&SettingsTemplate()));
