@@ -39,6 +39,8 @@ ON_COMMAND(ID_ZOOM_NORMAL, OnZoomNormal)
 ON_COMMAND(ID_RESET_MAXIMUM, OnResetMaximum)
 ON_COMMAND(ID_RESET_MINIMUM, OnResetMinimum)
 ON_COMMAND(ID_BAND_SCOPE_IGNORED, OnIgnored)
+ON_COMMAND(ID_BAND_SCOPE_LOCK_OUT, OnLockOut)
+ON_COMMAND(ID_BAND_SCOPE_CLEAR_LOCK_OUTS, OnClearLockOuts)
 ON_CBN_SELCHANGE(IDC_RFA_BANDWIDTH, OnBandwidthChanged)
 ON_CBN_SELCHANGE(IDC_RFA_ATTENUATOR, OnAttenuatorChanged)
 ON_CBN_SELCHANGE(IDC_RFA_OPTION_A, OnOptionAChanged)
@@ -62,6 +64,7 @@ ON_EVENT(CRFBandScopeView, IDC_RFA_PAN_ZOOM, switch_quad::kEventButton1 + 2, OnP
 ON_EVENT(CRFBandScopeView, IDC_RFA_PAN_ZOOM, switch_quad::kEventButton1 + 3, OnZoomOut, VTS_NONE)
 ON_EVENT(CRFBandScopeView, IDC_RFA_PLOT, plot::kEventMouseMove, OnPlotMouseMove, VTS_I4 VTS_I4)
 ON_EVENT(CRFBandScopeView, IDC_RFA_PLOT, plot::kEventClickData, OnPlotClick, VTS_I4 VTS_I4)
+ON_EVENT(CRFBandScopeView, IDC_RFB_THRESHOLD, slider::kEventPositionChange, OnThresholdChanged, VTS_NONE)
 END_EVENTSINK_MAP()
 
 namespace {
@@ -148,6 +151,8 @@ void CRFBandScopeView::DoDataExchange(CDataExchange* dx) {
     bind(IDC_RFB_FAST_MODE, m_fastMode);
     bind(IDC_RFA_STATUS, m_status);
     bind(IDC_RFA_PAN_ZOOM, m_panZoom);
+    bind(IDC_RFB_THRESHOLD, m_threshold);
+    bind(IDC_RFB_THRESHOLD_VALUE, m_thresholdValue);
 }
 
 void CRFBandScopeView::OnInitialUpdate() {
@@ -284,6 +289,17 @@ void CRFBandScopeView::OnInitialUpdate() {
     if (m_colorSchemeList.m_hWnd) m_colorSchemeList.SetCurSel(scheme);
     ApplyColorScheme(scheme);
 
+    // The threshold starts at the maximum level (no alerts); a stored value outside the
+    // slider's range falls back to it.
+    int threshold = app->GetProfileIntA(section, "GlobalThreshold", m_levelMax);
+    if (threshold < m_levelMin || threshold > m_levelMax) threshold = m_levelMax;
+    if (m_threshold.m_hWnd) {
+        m_threshold.SetPositionMin(m_levelMin);
+        m_threshold.SetPositionMax(m_levelMax);
+        m_threshold.SetPositionNoEvent(threshold);
+    }
+    if (m_thresholdValue.m_hWnd) m_thresholdValue.SetPrecision(0);
+    ShowThreshold(threshold);
     SetTimer(kAlertTimer, kAlertPeriodMs, nullptr);
     PrepareSweep();
     UpdateControls();

@@ -28,6 +28,7 @@ enum RFBandScopeControlId : UINT {
     IDC_RFB_FAST_MODE = 27522,
     IDC_RFB_THRESHOLD_VALUE = 27967,
     IDC_RFB_ALERT_STATE = 28252,
+    IDC_RFB_THRESHOLD = 27939,
 };
 
 enum RFBandScopeCommandId : UINT {
@@ -74,6 +75,7 @@ public:
     virtual void ApplyTuning(scan_vfo_record* record);
     virtual void FillSkippedBins(uint32_t bin);
     virtual void DecayStaleBins();
+    virtual BOOL IsThresholdHit(uint32_t hz, int16_t level);
 
     void StartSweep();
     void PauseSweep();
@@ -112,6 +114,11 @@ public:
     CiSwitchLedX m_displayMode, m_fastMode;
     CiLedRectangleX m_status;
     CiSwitchQuadX m_panZoom;
+    CiSliderX m_threshold;
+    CiSevenSegmentAnalogX m_thresholdValue;
+
+    // The threshold: slider, read-out, line and "GlobalThreshold".
+    void ShowThreshold(int threshold);
 
 protected:
     LRESULT OnSpanData(WPARAM wParam, LPARAM lParam);
@@ -125,6 +132,9 @@ protected:
     void OnZoomNormal();
     void OnResetMaximum();
     void OnResetMinimum();
+    void OnLockOut();
+    void OnClearLockOuts();
+    void OnThresholdChanged();
     void OnIgnored();
     void OnTimer(UINT_PTR id);
     void OnSize(UINT type, int cx, int cy);

@@ -13,7 +13,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -362,4 +364,54 @@ void CRFBandScopeView::ApplyDisplayMode() {
         plot->SetChannelBarColor(channel, traceColor);
     plot->SetChannelBarColor(kTraceMaximum, profile ? kRangeYellow : kMaxGrey);
     m_plot.SetTitle(title.c_str());
+}
+
+// ---- Threshold and lock-outs ----
+
+BOOL CRFBandScopeView::IsThresholdHit(uint32_t hz, int16_t level) {
+    const scan_vfo_record& record = Record();
+    const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
+    const uint32_t step = Get32(record, sweep_field::kStep);
+    if (step == 0 || hz < start || hz >= stop) return FALSE;
+    const uint32_t bin = (hz - start) / step;
+    if (bin >= m_bins.Count() || m_bins.lockout[bin]) return FALSE;
+    const int threshold = m_threshold.m_hWnd ? int(std::lround(m_threshold.GetPosition())) : m_levelMax;
+    return threshold <= level;
+}
+
+void CRFBandScopeView::ShowThreshold(int threshold) {
+    if (m_thresholdValue.m_hWnd) m_thresholdValue.SetValue(threshold);
+    PlotWidget* plot = Plot();
+    if (!plot || plot->AnnotationCount() <= kThresholdLine) return;
+    const double span = m_levelMax - m_levelMin;
+    const double y = span > 0 ? (threshold - m_levelMin) / span * 100.0 : 0;
+    plot->SetAnnotationLine(kThresholdLine, 0, y, 100, y);
+    plot->SetAnnotationVisible(kThresholdLine, true);
+}
+
+void CRFBandScopeView::OnThresholdChanged() {
+    if (!m_threshold.m_hWnd) return;
+    const int threshold = int(std::lround(m_threshold.GetPosition()));
+    ShowThreshold(threshold);
+    CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "GlobalThreshold", threshold);
+}
+
+void CRFBandScopeView::OnLockOut() {
+    if (!m_stopped || !m_pRig) return;
+    auto status = std::make_unique<::device>();
+    m_pRig->DeviceStatus(status.get());
+    const scan_vfo_record& record = Record();
+    const uint32_t start = Get32(record, sweep_field::kStart), step = Get32(record, sweep_field::kStep);
+    const uint32_t hz = status->current_vfo.frequency;
+    if (step && hz >= start && (hz - start) / step < m_bins.Count())
+        m_bins.lockout[(hz - start) / step] = 255;
+    StartSweep();
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    RedrawTraces();
+}
+
+void CRFBandScopeView::OnClearLockOuts() {
+    std::fill(m_bins.lockout.begin(), m_bins.lockout.end(), 0);
+    if (m_pDocument) m_pDocument->SetModifiedFlag();
+    RedrawTraces();
 }

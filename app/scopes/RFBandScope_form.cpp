@@ -60,7 +60,10 @@ DialogTemplate RFBandScopeFormTemplate() {
         .Add(dlg::PushButton("Zoom Normal", ID_ZOOM_NORMAL, 52, 247, 48, 12))
         .Add(dlg::LText("Reset", IDC_STATIC, 4, 282, 40, 8))
         .Add(dlg::PushButton("Max", ID_RESET_MAXIMUM, 52, 280, 48, 12))
-        .Add(dlg::PushButton("Min", ID_RESET_MINIMUM, 104, 280, 48, 12));
+        .Add(dlg::PushButton("Min", ID_RESET_MINIMUM, 104, 280, 48, 12))
+        .Add(dlg::LText("Threshold", IDC_STATIC, 404, 5, 40, 8))
+        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFB_THRESHOLD_VALUE, 404, 15, 38, 14))
+        .Add(Instrument("TiSlider", IDC_RFB_THRESHOLD, 446, 4, 74, 26));
     form.Add(dlg::Control("Current Activity", IDC_RFA_PEAK_PANEL, "TiPanel", 0, 158, 4, 116, 9))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))

@@ -165,6 +165,52 @@ TEST_F(RFBandScopeTest, EraseClearsTheTracesAndResetsTakeTheCurrentLevels) {
     EXPECT_EQ(view->m_plot.GetPlot()->PointCount(0), 0);
 }
 
+TEST_F(RFBandScopeTest, TheThresholdAlertsInsideTheRangeOutsideLockedOutBins) {
+    // A stored threshold outside the slider's range falls back to the maximum level.
+    app.WriteProfileStringA("SIMVHF-1_RFBandScope", "GlobalThreshold", "500");
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_threshold.m_hWnd);
+    EXPECT_EQ(view->m_threshold.GetPosition(), view->m_levelMax);
+    view->PauseSweep();
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, 25000000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, 25100000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStep, 10000);
+    view->PrepareSweep();
+    view->m_threshold.SetPositionNoEvent(-80);
+    EventArgs moved;
+    view->OnControlEvent(IDC_RFB_THRESHOLD, slider::kEventPositionChange, moved);
+    EXPECT_EQ(app.GetProfileIntA("SIMVHF-1_RFBandScope", "GlobalThreshold", 0), -80);
+    view->m_bins.lockout[3] = 255;
+    struct Case {
+        uint32_t hz;
+        int16_t level;
+        bool alert;
+    } cases[] = {
+        {25000000, -80, true},  // equal to the threshold
+        {25000000, -81, false}, // below it
+        {24999999, -20, false}, // below the start
+        {25100000, -20, false}, // the stop is not in the range
+        {25099999, -20, true},  // the partial end of the last bin
+        {25030000, -20, false}, // a locked-out bin
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_EQ(view->IsThresholdHit(c.hz, c.level) != FALSE, c.alert);
+    }
+    // The lock-out command takes the radio's own frequency's bin; clearing frees them all.
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_CLEAR_LOCK_OUTS, 0);
+    EXPECT_TRUE(view->IsThresholdHit(25030000, -20));
+    view->TuneAt(25.05);
+    ::device status{};
+    ASSERT_TRUE(RunUntil(
+        [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == 25050000; }, 5000));
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_LOCK_OUT, 0);
+    EXPECT_EQ(view->m_bins.lockout[5], 255);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_FALSE(view->IsThresholdHit(25050000, -20));
+}
+
 TEST_F(RFBandScopeTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigsFile) {
     app.WriteProfileStringA(vhf->profileSection.c_str(), "BandScopeFile", "Kept.qwv");
     CRadioFrame* radioFrame = Open(vhf);
@@ -207,6 +253,9 @@ TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
             points.push_back({145000000 + i * 10000, uint32_t((40 + 17 * ((i * 7) % 11)) / (pass + 1))});
         Feed(view, points);
     }
+    view->m_threshold.SetPositionNoEvent(-60);
+    EventArgs moved;
+    view->OnControlEvent(IDC_RFB_THRESHOLD, slider::kEventPositionChange, moved);
     CFrameWnd* frame = view->GetParentFrame();
     frame->MoveWindow(0, 0, 900, 560);
     for (bool profile : {false, true}) {
