@@ -2,6 +2,7 @@
 
 #include "scan_lists/ez_search_view.h"
 #include "scan_lists/range_editor.h"
+#include "scan_lists/scan_list_dma_view.h"
 #include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_group_view.h"
 #include "scan_lists/scan_list_roster_view.h"
@@ -88,7 +89,8 @@ void InstallScanListsWindows() {
         RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
         NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                               RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
-                              RUNTIME_CLASS(CRangeView), RUNTIME_CLASS(CEZSearchView)});
+                              RUNTIME_CLASS(CRangeView), RUNTIME_CLASS(CEZSearchView),
+                              RUNTIME_CLASS(CScanListDMAView)});
         // The easy search grid's hints.
         CResourceModule& resources = VeltrimResources();
         for (const auto& [id, text] :

@@ -257,6 +257,9 @@ QImage RigSelectIcons() {
         {24, Glyph::TileAcross, QColor(90, 90, 160)}, // database county
         {25, Glyph::Tabs, QColor(160, 120, 40)},      // ID pool
         {26, Glyph::Cascade, QColor(60, 120, 120)},   // database agency
+        {27, Glyph::Target, QColor(40, 150, 60)},     // a DMA profile's setting that is on
+        {28, Glyph::Target, QColor(220, 30, 30)},     // locked out
+        {32, Glyph::Bars, QColor(150, 150, 150)},     // a DMA profile's setting that is off
         {48, Glyph::Wand, QColor(120, 60, 150)},      // database system being built
         {50, Glyph::Bars, QColor(60, 140, 80)},       // conventional system or bank
     };

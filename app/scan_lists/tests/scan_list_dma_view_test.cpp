@@ -1,0 +1,339 @@
+// The DMA profile scan list: its trees built from a profile (status lines, colours, quick key
+// sets, custom search ranges), choosing a profile, and the remembered tree widths.
+#include "scan_lists/scan_list_dma_view.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/screenshot.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
+#include "mfc/mdi.h"
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/shell_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The profile chooser answers what the test says instead of asking.
+class ScriptedDmaView : public CScanListDMAView {
+    DECLARE_DYNCREATE(ScriptedDmaView)
+public:
+    static inline std::string s_choice;
+    CString ChooseProfile() override { return CString(s_choice); }
+};
+IMPLEMENT_DYNCREATE(ScriptedDmaView, CScanListDMAView)
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+Root* SampleProfile(bool withRanges) {
+    auto* root = new Root;
+    auto* trunked = new System;
+    trunked->m_name = "Zeta County";
+    trunked->m_systemKind = 12;
+    trunked->m_quickKey = 3;
+    trunked->m_trunkOptions[0] = 255; // ID search
+    auto* site = new Site;
+    site->m_name = "North";
+    site->m_lockedOut = 255;
+    auto* freq = new Freq;
+    freq->m_name = "Control";
+    freq->m_frequency = 851012500;
+    site->AddObject(freq);
+    trunked->AddObject(site);
+    auto* pool = new Pool;
+    pool->m_name = "Police";
+    auto* talk = new Talk;
+    talk->m_name = "Dispatch";
+    talk->m_id.value = 1234;
+    talk->m_id.valid = 12;
+    talk->m_lockedOut = 255;
+    pool->AddObject(talk);
+    trunked->AddObject(pool);
+    root->AddObject(trunked);
+
+    auto* conventional = new System;
+    conventional->m_name = "Alpha Fire";
+    conventional->m_lockedOut = 255;
+    conventional->m_quickKey = 150; // no set
+    auto* group = new Site;
+    group->m_name = "Tac";
+    auto* channel = new Freq;
+    channel->m_name = "Tac 1";
+    channel->m_frequency = 154280000;
+    group->AddObject(channel);
+    conventional->AddObject(group);
+    root->AddObject(conventional);
+
+    Blob* names = scan_fetch_blob(root, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
+    std::memset(names->Data(), 0, names->Size());
+    std::strcpy(reinterpret_cast<char*>(names->Data() + 4 + 65 * 3), "Fire");
+    if (withRanges) {
+        Blob* ranges = scan_fetch_blob(root, kCustomSearchRangesKind, 1, kCustomSearchRangesSize);
+        std::memset(ranges->Data(), 0, ranges->Size());
+        uint8_t* ten = ranges->Data(); // range 10 is record 0
+        std::memcpy(ten + 5, "Air Band Sixteen", 16);  // fills its field: no NUL
+        ten[21] = 'X';                                 // the next field is not part of the name
+        PutU32(ten + 25, 118000000);
+        PutU32(ten + 29, 137000000);
+        PutU32(ten + 33, 833);
+        ten[42] = 255; // locked out in scan mode
+        ten[49] = 255; // searched in search mode
+    }
+    return root;
+}
+
+class ScanListDmaViewTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        AfxSetResourceModule(&VeltrimResources());
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
+        app.m_pMainWnd = main;
+        radio.reset(Radio::CreateRadio(104));
+        ASSERT_TRUE(radio);
+        profilePath = CScanApp::GetScanApp()->MakeDocPath("County.qxr");
+        std::filesystem::create_directories(std::filesystem::path(profilePath).parent_path());
+        std::unique_ptr<Root> profile(SampleProfile(true));
+        ASSERT_EQ(WriteObjectFile(profilePath, *profile), FILE_OK);
+        docTemplate = std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc),
+                                                          RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ScriptedDmaView));
+    }
+    // Opens a radio window's scan list whose roster's first entry is `entry`.
+    void Open(Slot* entry) {
+        const std::string roster = CScanApp::GetScanApp()->MakeDocPath("radio.qws");
+        Roster list;
+        list.AddObject(entry);
+        ASSERT_EQ(WriteObjectFile(roster, list), FILE_OK);
+        document = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(roster.c_str()));
+        ASSERT_NE(document, nullptr);
+        view = dynamic_cast<CScanListDMAView*>(document->GetViews().front());
+        frame = view->GetParentFrame()->GetSafeHwnd();
+        view->m_pRadio = radio.get();
+        view->OnInitialUpdate();
+    }
+    void OpenProfile() {
+        auto* entry = new Slot;
+        entry->m_typeCode = OBJECT_TYPE_ROOT;
+        entry->m_path = profilePath;
+        entry->m_enabled = 255;
+        Open(entry);
+    }
+    void TearDown() override {
+        if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
+        docTemplate.reset();
+        app.m_pMainWnd = nullptr;
+        main->DestroyWindow();
+        ProcessPendingEvents();
+        ScriptedDmaView::s_choice.clear();
+    }
+    Slot* First() { return dynamic_cast<Slot*>(document->GetRoster()->List().front()); }
+    Root* Profile() { return dynamic_cast<Root*>(First()->m_object); }
+    HTREEITEM Child(CTreeCtrl& tree, HTREEITEM parent, const std::string& text) {
+        for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+            if (std::string(tree.GetItemText(item)) == text) return item;
+        return nullptr;
+    }
+    std::vector<std::string> Texts(CTreeCtrl& tree, HTREEITEM parent) {
+        std::vector<std::string> texts;
+        for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+            texts.emplace_back(tree.GetItemText(item));
+        return texts;
+    }
+
+    CVeltrimApp app;
+    CMDIFrameWnd* main = nullptr;
+    std::unique_ptr<Radio> radio;
+    std::unique_ptr<CMultiDocTemplate> docTemplate;
+    std::string profilePath;
+    CRosterDoc* document = nullptr;
+    CScanListDMAView* view = nullptr;
+    HWND frame = 0;
+};
+
+TEST_F(ScanListDmaViewTest, TheSystemsTreeShowsEachSystemWithItsStatusLinesAndColours) {
+    OpenProfile();
+    CXTPTreeCtrl& tree = view->m_systemsTree;
+    const HTREEITEM root = tree.GetRootItem();
+    EXPECT_EQ(std::string(tree.GetItemText(root)), "Systems [County.qxr]");
+    // Sorted by name, the ranges last.
+    EXPECT_EQ(Texts(tree, root), (std::vector<std::string>{"Alpha Fire", "Zeta County", "Custom Search Ranges"}));
+
+    const HTREEITEM trunked = Child(tree, root, "Zeta County");
+    EXPECT_EQ(Texts(tree, trunked),
+              (std::vector<std::string>{"Scanning", "Record Off", "I-Call Off", "Id Search", "North", "Police"}));
+    const HTREEITEM conventional = Child(tree, root, "Alpha Fire");
+    EXPECT_EQ(Texts(tree, conventional), (std::vector<std::string>{"Locked Out", "Record Off", "Data Skip Off", "Tac"}));
+
+    struct Case {
+        const char* what;
+        HTREEITEM item;
+        COLORREF colour;
+    };
+    const HTREEITEM site = Child(tree, trunked, "North");
+    const HTREEITEM pool = Child(tree, trunked, "Police");
+    const HTREEITEM tac = Child(tree, conventional, "Tac");
+    ASSERT_TRUE(site && pool && tac);
+    const Case cases[] = {{"a locked-out system", conventional, 255},
+                          {"a group under it", tac, 192},
+                          {"a channel under it", tree.GetChildItem(tac), 192},
+                          {"a system scanning", trunked, 0},
+                          {"a locked-out site", site, 255},
+                          {"its frequency", tree.GetChildItem(site), 192},
+                          {"a pool scanning", pool, 0},
+                          {"a locked-out talk group", tree.GetChildItem(pool), 255},
+                          {"the lock-out line of a locked system", tree.GetChildItem(conventional), 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.item, nullptr);
+        EXPECT_EQ(tree.GetItemColor(c.item), c.colour);
+        EXPECT_TRUE(tree.GetItemBold(c.item));
+    }
+    EXPECT_EQ(std::string(tree.GetItemText(tree.GetChildItem(site))).find("851.0125"), 0u);
+    EXPECT_NE(std::string(tree.GetItemText(tree.GetChildItem(site))).find(" - Control"), std::string::npos);
+    EXPECT_NE(std::string(tree.GetItemText(tree.GetChildItem(pool))).find(" - Dispatch"), std::string::npos);
+    EXPECT_EQ(view->ItemOf(Profile()), root);
+
+    // The caption names the profile and the radio.
+    CString caption;
+    view->m_caption.GetWindowText(caption);
+    EXPECT_EQ(std::string(caption), "DMA Profile: County.qxr [" + radio->modelName + "]");
+}
+
+TEST_F(ScanListDmaViewTest, TheTreesAndLegendAsTheOperatorSeesThem) {
+    OpenProfile();
+    view->MoveWindow(0, 0, 900, 360, TRUE);
+    view->m_systemsTree.Expand(view->m_systemsTree.GetChildItem(view->m_systemsTree.GetRootItem()), TVE_EXPAND);
+    ProcessPendingEvents();
+    ExpectScreenshot(view->GetWidget(), "scan_list_dma_view");
+}
+
+TEST_F(ScanListDmaViewTest, CustomSearchRangesAreLabelledFromTheirRecords) {
+    OpenProfile();
+    CXTPTreeCtrl& tree = view->m_systemsTree;
+    const HTREEITEM ranges = Child(tree, tree.GetRootItem(), "Custom Search Ranges");
+    ASSERT_NE(ranges, nullptr);
+    const std::vector<std::string> labels = Texts(tree, ranges);
+    ASSERT_EQ(labels.size(), 10u);
+    EXPECT_EQ(labels[0].rfind("Custon 1: ", 0), 0u) << labels[0];
+    EXPECT_NE(labels[0].find(", Auto"), std::string::npos) << labels[0];
+    // Range 10 is the blob's first record; its full-width name stops at its field.
+    EXPECT_EQ(labels[9].rfind("Air Band Sixteen: 118.", 0), 0u) << labels[9];
+    EXPECT_NE(labels[9].find(" -> 137."), std::string::npos) << labels[9];
+    EXPECT_NE(labels[9].find(", 8330 Hz"), std::string::npos) << labels[9];
+    HTREEITEM ten = tree.GetChildItem(ranges);
+    for (int i = 0; i < 9; ++i)
+        ten = tree.GetNextSiblingItem(ten);
+    EXPECT_EQ(Texts(tree, ten), (std::vector<std::string>{"Locked Out in Scan Mode", "Enabled in Search Mode"}));
+    EXPECT_EQ(tree.GetItemColor(tree.GetChildItem(ten)), COLORREF(255));
+    EXPECT_EQ(Texts(tree, tree.GetChildItem(ranges)),
+              (std::vector<std::string>{"Enabled in Scan Mode", "Locked Out in Search Mode"}));
+
+    // Without the ranges blob there is no ranges item.
+    std::unique_ptr<Root> plain(SampleProfile(false));
+    view->FillView(plain.get(), profilePath);
+    EXPECT_EQ(Child(tree, tree.GetRootItem(), "Custom Search Ranges"), nullptr);
+}
+
+TEST_F(ScanListDmaViewTest, QuickKeySetsListTheirSystemsAndNameEmptySetsUntitled) {
+    OpenProfile();
+    CXTPTreeCtrl& tree = view->m_quickKeyTree;
+    const HTREEITEM root = tree.GetRootItem();
+    EXPECT_EQ(std::string(tree.GetItemText(root)), "Quick Key Sets");
+    EXPECT_TRUE(tree.GetItemBold(root));
+    const std::vector<std::string> sets = Texts(tree, root);
+    ASSERT_EQ(sets.size(), 100u);
+    EXPECT_EQ(sets[0], "0 - Untitled");
+    EXPECT_EQ(sets[3], "3 - Fire (1)");
+    EXPECT_EQ(Texts(tree, view->m_quickKeySetItems[3]), (std::vector<std::string>{"Zeta County"}));
+    // The system with quick key 150 is under no set.
+    for (int k = 0; k < 100; ++k) {
+        if (k != 3) EXPECT_EQ(tree.GetChildItem(view->m_quickKeySetItems[k]), nullptr) << k;
+    }
+    // The empty name is stored as shown.
+    Blob* names = scan_fetch_blob(Profile(), kQuickKeyNamesKind, 0, kQuickKeyNamesSize);
+    ASSERT_NE(names, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(names->Data() + 4), "Untitled");
+    EXPECT_EQ(names->m_name, "Quick Key Set Names");
+}
+
+TEST_F(ScanListDmaViewTest, CancellingTheChoiceOnAListThatIsNoProfileLeavesAnEmptyEntry) {
+    auto* entry = new Slot;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_path = CScanApp::GetScanApp()->MakeDocPath("old.qwg");
+    Open(entry);
+    EXPECT_EQ(First()->m_typeCode, 0u);
+    EXPECT_TRUE(First()->m_path.empty());
+    EXPECT_EQ(First()->m_object, nullptr);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(view->m_systemsTree.GetChildItem(view->m_systemsTree.GetRootItem()), nullptr);
+}
+
+TEST_F(ScanListDmaViewTest, SelectFileOpensProfilesMakesNewOnesAndRefusesOtherKinds) {
+    OpenProfile();
+    const std::string group = CScanApp::GetScanApp()->MakeDocPath("Marine.qwg");
+    {
+        Group other;
+        ASSERT_EQ(WriteObjectFile(group, other), FILE_OK);
+    }
+    ScriptedDmaView::s_choice = "";
+    EXPECT_FALSE(view->SelectFile(nullptr));
+    ScriptedDmaView::s_choice = group;
+    EXPECT_FALSE(view->SelectFile(nullptr));
+    EXPECT_EQ(First()->m_path, profilePath); // nothing changed
+
+    // A new name keeps its case and becomes an empty profile named after the radio.
+    const std::string fresh = CScanApp::GetScanApp()->MakeDocPath("New Profile.qxr");
+    ScriptedDmaView::s_choice = fresh;
+    ASSERT_TRUE(view->SelectFile(nullptr));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(First()->m_path, fresh);
+    ASSERT_NE(Profile(), nullptr);
+    EXPECT_EQ(Profile()->m_name, "Scan List for " + radio->modelName + ".");
+    EXPECT_EQ(First()->m_log, 255);
+    EXPECT_EQ(First()->m_audio, 1);
+    EXPECT_EQ(First()->m_third, 255);
+    EXPECT_EQ(std::string(view->m_systemsTree.GetItemText(view->m_systemsTree.GetRootItem())),
+              "Systems [New Profile.qxr]");
+    // Storing a channel never touches a profile.
+    scan_vfo_record record{};
+    EXPECT_FALSE(view->UpdateEntry(&record, CString("x"), 0));
+}
+
+TEST_F(ScanListDmaViewTest, DraggingAHeaderDividerSetsAndStoresTheTreeWidthAtLeastFifty) {
+    OpenProfile();
+    QHeaderView* header = view->m_header.Header();
+    ASSERT_NE(header, nullptr);
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    const std::string section = view->m_profileSection;
+    header->resizeSection(0, 30);
+    ProcessPendingEvents();
+    EXPECT_EQ(view->m_systemsTreeWidth, 50);
+    EXPECT_EQ(scanApp->GetProfileIntA(section.c_str(), "SysTreeWidth", 0), 50);
+    header->resizeSection(1, 180);
+    ProcessPendingEvents();
+    EXPECT_EQ(view->m_quickKeyTreeWidth, 180);
+    EXPECT_EQ(scanApp->GetProfileIntA(section.c_str(), "SetTreeWidth", 0), 180);
+    CRect quick;
+    view->m_quickKeyTree.GetWindowRect(&quick);
+    EXPECT_EQ(quick.Width(), 180);
+}
+
+} // namespace
