@@ -39,11 +39,11 @@ namespace {
 constexpr DWORD kListNoLabelWrap = 0x0080;
 constexpr DWORD kListAlignLeft = 0x0800;
 
-constexpr COLORREF kLockedOut = 255;     // red
-constexpr COLORREF kParentLocked = 192;  // dark red: a site, pool or system above is locked out
+constexpr COLORREF kLockedOut = 255;    // red
+constexpr COLORREF kParentLocked = 192; // dark red: a site, pool or system above is locked out
 constexpr COLORREF kNormal = 0;
 constexpr COLORREF kLineOn = kEzSearchOnColor;
-constexpr COLORREF kLineOff = kEzSearchOffColor;
+constexpr COLORREF kLineOff = RGB(128, 128, 128); // grey: red stays the mark of a lock-out
 
 constexpr int kImageSystemsRoot = 0;
 constexpr int kImageRange = 8;
@@ -143,11 +143,12 @@ int CScanListDMAView::OnCreate(LPCREATESTRUCT cs) {
         SetIcon(icon, FALSE);
     }
     const CRect start(0, 0, 50, 50);
-    const DWORD treeStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+    const DWORD treeStyle =
+        WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
     if (!m_systemsTree.Create(treeStyle, start, this, kDmaSystemsTreeId)) return -1;
     if (!m_quickKeyTree.Create(treeStyle, start, this, kDmaQuickKeyTreeId)) return -1;
-    if (!m_legend.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | kListAlignLeft | kListNoLabelWrap, start,
-                         this, kDmaLegendId))
+    if (!m_legend.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | kListAlignLeft | kListNoLabelWrap,
+                         start, this, kDmaLegendId))
         return -1;
     if (!m_header.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, start, this, kDmaLegendId)) return -1;
     if (!m_caption.Create(this, "TI", WS_CHILD | WS_VISIBLE, start, kDmaCaptionId)) return -1;
@@ -221,8 +222,9 @@ void CScanListDMAView::OnInitialUpdate() {
     m_systemsTreeWidth = app ? app->GetProfileIntA(m_profileSection.c_str(), "SysTreeWidth", 300) : 300;
     m_quickKeyTreeWidth = app ? app->GetProfileIntA(m_profileSection.c_str(), "SetTreeWidth", 300) : 300;
     if (m_header.GetItemCount() == 0) {
-        const std::pair<const char*, int> columns[] = {
-            {"Profile Summary", m_systemsTreeWidth}, {"Quick Key Sets", m_quickKeyTreeWidth}, {"Notes", 99999}};
+        const std::pair<const char*, int> columns[] = {{"Profile Summary", m_systemsTreeWidth},
+                                                       {"Quick Key Sets", m_quickKeyTreeWidth},
+                                                       {"Notes", 99999}};
         for (int i = 0; i < 3; ++i) {
             HDITEMA item;
             item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
@@ -295,7 +297,8 @@ CString CScanListDMAView::ChooseProfile() {
     CScanApp* app = CScanApp::GetScanApp();
     const std::string pattern = app ? app->MakeDocPath("*.qxr") : std::string("*.qxr");
     const std::string folder = app ? app->MakeDocPath("") : std::string();
-    CFileDialog dialog(TRUE, "QXR", pattern.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
+    CFileDialog dialog(TRUE, "QXR", pattern.c_str(),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
                        "DMA Profiles (*.qxr)|*.qxr||", this);
     dialog.m_ofn.lpstrInitialDir = folder.c_str();
     dialog.m_ofn.lpstrTitle = "Select DMA Profile";
@@ -358,8 +361,8 @@ void CScanListDMAView::SetLine(HTREEITEM item, const char* text, int image, bool
 void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     m_systemsTree.DeleteAllItems();
     m_items.clear();
-    const HTREEITEM rootItem =
-        m_systemsTree.InsertItem(("Systems [" + DocRelative(path) + "]").c_str(), kImageSystemsRoot, kImageSystemsRoot);
+    const HTREEITEM rootItem = m_systemsTree.InsertItem(("Systems [" + DocRelative(path) + "]").c_str(),
+                                                        kImageSystemsRoot, kImageSystemsRoot);
     if (!profile) return;
     m_systemsTree.SetItemData(rootItem, DWORD_PTR(profile));
     m_items[profile] = rootItem;
@@ -373,19 +376,22 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
         const HTREEITEM item =
             AddObjectItem(system->m_name, trunked ? kImageTrunked : kImageConventional, system, rootItem);
         const auto line = [&](const char* text, bool on, DWORD_PTR data) {
-            const HTREEITEM l = m_systemsTree.InsertItem(text, on ? kImageOn : kImageOff, on ? kImageOn : kImageOff, item);
+            const HTREEITEM l =
+                m_systemsTree.InsertItem(text, on ? kImageOn : kImageOff, on ? kImageOn : kImageOff, item);
             m_systemsTree.SetItemData(l, data);
         };
         const bool locked = Locked(system->m_lockedOut);
-        const HTREEITEM lockLine = m_systemsTree.InsertItem(locked ? "Locked Out" : "Scanning", locked ? kImageOff : kImageOn,
-                                                            locked ? kImageOff : kImageOn, item);
+        const HTREEITEM lockLine =
+            m_systemsTree.InsertItem(locked ? "Locked Out" : "Scanning", locked ? kImageOff : kImageOn,
+                                     locked ? kImageOff : kImageOn, item);
         m_systemsTree.SetItemData(lockLine, kDmaLockoutLine);
         if (recordLine)
             line(SystemRecordMode(*system) != 0 ? "Record On" : "Record Off", SystemRecordMode(*system) != 0,
                  kDmaRecordLine);
         if (trunked) {
             line(SystemICall(*system) ? "I-Call On" : "I-Call Off", SystemICall(*system) != 0, kDmaICallLine);
-            line(SystemIdSearch(*system) ? "ID Search" : "ID Scan", SystemIdSearch(*system) != 0, kDmaIdSearchLine);
+            line(SystemIdSearch(*system) ? "ID Search" : "ID Scan", SystemIdSearch(*system) != 0,
+                 kDmaIdSearchLine);
         } else {
             line(SystemDataSkip(*system) ? "Data Skip On" : "Data Skip Off", SystemDataSkip(*system) != 0,
                  kDmaDataSkipLine);
@@ -393,8 +399,8 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
         for (Site* site = system->GetFirstSite(); site; site = system->GetNextSite()) {
             const HTREEITEM siteItem = AddObjectItem(site->m_name, kImageSite, site, item);
             for (Freq* freq = site->GetFirstFreq(); freq; freq = site->GetNextFreq())
-                AddObjectItem(TrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name), kImageFrequency,
-                              freq, siteItem);
+                AddObjectItem(TrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name),
+                              kImageFrequency, freq, siteItem);
         }
         for (Pool* pool = system->GetFirstPool(); pool; pool = system->GetNextPool()) {
             const HTREEITEM poolItem = AddObjectItem(pool->m_name, kImagePool, pool, item);
@@ -413,9 +419,11 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
         for (int n = 1; n <= 10; ++n) {
             const HTREEITEM range = m_systemsTree.InsertItem("", kImageRange, kImageRange, rangesItem);
             m_systemsTree.SetItemData(range, DWORD_PTR(kDmaRangeItemBase + n - 1));
-            const HTREEITEM scan = m_systemsTree.InsertItem("Search During Scan On", kImageOn, kImageOn, range);
+            const HTREEITEM scan =
+                m_systemsTree.InsertItem("Search During Scan On", kImageOn, kImageOn, range);
             m_systemsTree.SetItemData(scan, DWORD_PTR(kDmaRangeScanLineBase + n - 1));
-            const HTREEITEM search = m_systemsTree.InsertItem("Search Mode Enabled", kImageOn, kImageOn, range);
+            const HTREEITEM search =
+                m_systemsTree.InsertItem("Search Mode Enabled", kImageOn, kImageOn, range);
             m_systemsTree.SetItemData(search, DWORD_PTR(kDmaRangeSearchLineBase + n - 1));
         }
         UpdateSearchRangeItems(profile);
@@ -426,7 +434,8 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     if (!names || names->IsEmpty()) return;
     names->m_name = "Quick Key Set Names";
     m_quickKeyTree.DeleteAllItems();
-    const HTREEITEM quickRoot = m_quickKeyTree.InsertItem("Quick Key Sets", kImageSystemsRoot, kImageSystemsRoot);
+    const HTREEITEM quickRoot =
+        m_quickKeyTree.InsertItem("Quick Key Sets", kImageSystemsRoot, kImageSystemsRoot);
     m_quickKeyTree.SetItemData(quickRoot, 0);
     m_quickKeyTree.SetItemBold(quickRoot, TRUE);
     std::string setNames[kQuickKeySets];
@@ -438,8 +447,8 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
             std::memcpy(field, name.c_str(), name.size() + 1);
         }
         setNames[k] = name;
-        m_quickKeySetItems[k] =
-            m_quickKeyTree.InsertItem((std::to_string(k) + " - " + name).c_str(), kImageOff, kImageOff, quickRoot);
+        m_quickKeySetItems[k] = m_quickKeyTree.InsertItem((std::to_string(k) + " - " + name).c_str(),
+                                                          kImageOff, kImageOff, quickRoot);
         m_quickKeyTree.SetItemData(m_quickKeySetItems[k], DWORD_PTR(k));
         m_quickKeySetCounts[k] = 0;
     }
@@ -447,17 +456,18 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
         auto* system = static_cast<System*>(o);
         if (system->m_quickKey >= kQuickKeySets) continue;
         const int image = system->m_systemKind != 0 ? kImageTrunked : kImageConventional;
-        const HTREEITEM item =
-            m_quickKeyTree.InsertItem(system->m_name.c_str(), image, image, m_quickKeySetItems[system->m_quickKey]);
+        const HTREEITEM item = m_quickKeyTree.InsertItem(system->m_name.c_str(), image, image,
+                                                         m_quickKeySetItems[system->m_quickKey]);
         m_quickKeyTree.SetItemData(item, DWORD_PTR(system));
         m_quickKeyTree.SetItemBold(item, TRUE);
         ++m_quickKeySetCounts[system->m_quickKey];
     }
     for (int k = 0; k < kQuickKeySets; ++k)
         if (m_quickKeySetCounts[k] != 0)
-            m_quickKeyTree.SetItemText(m_quickKeySetItems[k], (std::to_string(k) + " - " + setNames[k] + " (" +
-                                                               std::to_string(m_quickKeySetCounts[k]) + ")")
-                                                                  .c_str());
+            m_quickKeyTree.SetItemText(m_quickKeySetItems[k],
+                                       (std::to_string(k) + " - " + setNames[k] + " (" +
+                                        std::to_string(m_quickKeySetCounts[k]) + ")")
+                                           .c_str());
     m_quickKeyTree.Expand(quickRoot, TVE_EXPAND);
 }
 
@@ -466,8 +476,9 @@ void CScanListDMAView::UpdateTalkGroupItem(Talk* talk, Pool* pool, System* syste
     if (!item) return;
     m_systemsTree.SetItemBold(item, TRUE);
     m_systemsTree.SetItemColor(item, Locked(talk->m_lockedOut) ? kLockedOut
-                                     : (Locked(pool->m_lockedOut) || Locked(system->m_lockedOut)) ? kParentLocked
-                                                                                                  : kNormal);
+                                     : (Locked(pool->m_lockedOut) || Locked(system->m_lockedOut))
+                                         ? kParentLocked
+                                         : kNormal);
 }
 
 void CScanListDMAView::UpdateFrequencyItem(Freq* freq, Site* site, System* system) {
@@ -475,8 +486,9 @@ void CScanListDMAView::UpdateFrequencyItem(Freq* freq, Site* site, System* syste
     if (!item) return;
     m_systemsTree.SetItemBold(item, TRUE);
     m_systemsTree.SetItemColor(item, Locked(freq->m_lockedOut) ? kLockedOut
-                                     : (Locked(site->m_lockedOut) || Locked(system->m_lockedOut)) ? kParentLocked
-                                                                                                  : kNormal);
+                                     : (Locked(site->m_lockedOut) || Locked(system->m_lockedOut))
+                                         ? kParentLocked
+                                         : kNormal);
 }
 
 void CScanListDMAView::UpdatePoolItem(Pool* pool, System* system) {
@@ -510,7 +522,8 @@ void CScanListDMAView::UpdateSystemItem(System* system) {
         UpdateSiteItem(site, system);
     for (Pool* pool = system->GetFirstPool(); pool; pool = system->GetNextPool())
         UpdatePoolItem(pool, system);
-    for (HTREEITEM line = m_systemsTree.GetChildItem(item); line; line = m_systemsTree.GetNextSiblingItem(line)) {
+    for (HTREEITEM line = m_systemsTree.GetChildItem(item); line;
+         line = m_systemsTree.GetNextSiblingItem(line)) {
         switch (m_systemsTree.GetItemData(line)) {
         case kDmaIdSearchLine: {
             const bool on = SystemIdSearch(*system) != 0;
@@ -529,7 +542,10 @@ void CScanListDMAView::UpdateSystemItem(System* system) {
         }
         case kDmaRecordLine: {
             const uint8_t mode = SystemRecordMode(*system);
-            SetLine(line, mode == 2 ? "Record All" : mode == 1 ? "Record Marked" : "Record Off",
+            SetLine(line,
+                    mode == 2   ? "Record All"
+                    : mode == 1 ? "Record Marked"
+                                : "Record Off",
                     mode ? kImageOn : kImageOff, mode != 0);
             break;
         }
@@ -563,7 +579,8 @@ void CScanListDMAView::UpdateSearchRangeItems(Root* root) {
     while (ranges && m_systemsTree.GetItemData(ranges) != kDmaSearchRangesItem)
         ranges = m_systemsTree.GetNextSiblingItem(ranges);
     if (!ranges) return;
-    for (HTREEITEM item = m_systemsTree.GetChildItem(ranges); item; item = m_systemsTree.GetNextSiblingItem(item)) {
+    for (HTREEITEM item = m_systemsTree.GetChildItem(ranges); item;
+         item = m_systemsTree.GetNextSiblingItem(item)) {
         const int n = int(m_systemsTree.GetItemData(item)) - kDmaRangeItemBase + 1;
         const uint8_t* record = RangeRecord(blob, n);
         if (n < 1 || n > 10 || !record) continue;
@@ -572,11 +589,13 @@ void CScanListDMAView::UpdateSearchRangeItems(Root* root) {
         std::snprintf(padded, sizeof padded, "%-16.16s", name.c_str());
         name = name.empty() ? "Custon " + std::to_string(n) : std::string(padded);
         const uint32_t step = ReadU32(record + kRangeStep);
-        const std::string label = TrimBoth(name) + ": " + TrimBoth(format_freq_vhf(ReadU32(record + kRangeLower))) +
-                                  " -> " + TrimBoth(format_frequency_vhf(ReadU32(record + kRangeUpper))) + ", " +
+        const std::string label = TrimBoth(name) + ": " +
+                                  TrimBoth(format_freq_vhf(ReadU32(record + kRangeLower))) + " -> " +
+                                  TrimBoth(format_frequency_vhf(ReadU32(record + kRangeUpper))) + ", " +
                                   (step ? std::to_string(uint64_t(step) * 10) + " Hz" : std::string("Auto"));
         m_systemsTree.SetItemText(item, label.c_str());
-        for (HTREEITEM line = m_systemsTree.GetChildItem(item); line; line = m_systemsTree.GetNextSiblingItem(line)) {
+        for (HTREEITEM line = m_systemsTree.GetChildItem(item); line;
+             line = m_systemsTree.GetNextSiblingItem(line)) {
             const int data = int(m_systemsTree.GetItemData(line));
             if (data >= kDmaRangeScanLineBase && data < kDmaRangeSearchLineBase) {
                 const bool locked = Locked(record[kRangeScanLocked]);
@@ -585,7 +604,8 @@ void CScanListDMAView::UpdateSearchRangeItems(Root* root) {
                 m_systemsTree.SetItemBold(line, !locked);
             } else if (data >= kDmaRangeSearchLineBase && data < 0) {
                 const bool enabled = Locked(record[kRangeSearchEnabled]);
-                m_systemsTree.SetItemText(line, enabled ? "Enabled in Search Mode" : "Locked Out in Search Mode");
+                m_systemsTree.SetItemText(line,
+                                          enabled ? "Enabled in Search Mode" : "Locked Out in Search Mode");
                 m_systemsTree.SetItemColor(line, enabled ? kNormal : kLockedOut);
                 m_systemsTree.SetItemBold(line, enabled);
             }

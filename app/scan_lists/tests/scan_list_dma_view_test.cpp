@@ -88,9 +88,9 @@ Root* SampleProfile(bool withRanges) {
     if (withRanges) {
         Blob* ranges = scan_fetch_blob(root, kCustomSearchRangesKind, 1, kCustomSearchRangesSize);
         std::memset(ranges->Data(), 0, ranges->Size());
-        uint8_t* ten = ranges->Data(); // range 10 is record 0
-        std::memcpy(ten + 5, "Air Band Sixteen", 16);  // fills its field: no NUL
-        ten[21] = 'X';                                 // the next field is not part of the name
+        uint8_t* ten = ranges->Data();                // range 10 is record 0
+        std::memcpy(ten + 5, "Air Band Sixteen", 16); // fills its field: no NUL
+        ten[21] = 'X';                                // the next field is not part of the name
         PutU32(ten + 25, 118000000);
         PutU32(ten + 29, 137000000);
         PutU32(ten + 33, 833);
@@ -113,8 +113,8 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(profilePath).parent_path());
         std::unique_ptr<Root> profile(SampleProfile(true));
         ASSERT_EQ(WriteObjectFile(profilePath, *profile), FILE_OK);
-        docTemplate = std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc),
-                                                          RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ScriptedDmaView));
+        docTemplate = std::make_unique<CMultiDocTemplate>(
+            27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ScriptedDmaView));
     }
     // Opens a radio window's scan list whose roster's first entry is `entry`.
     void Open(Slot* entry) {
@@ -174,13 +174,15 @@ TEST_F(ScanListDmaViewTest, TheSystemsTreeShowsEachSystemWithItsStatusLinesAndCo
     const HTREEITEM root = tree.GetRootItem();
     EXPECT_EQ(std::string(tree.GetItemText(root)), "Systems [County.qxr]");
     // Sorted by name, the ranges last.
-    EXPECT_EQ(Texts(tree, root), (std::vector<std::string>{"Alpha Fire", "Zeta County", "Custom Search Ranges"}));
+    EXPECT_EQ(Texts(tree, root),
+              (std::vector<std::string>{"Alpha Fire", "Zeta County", "Custom Search Ranges"}));
 
     const HTREEITEM trunked = Child(tree, root, "Zeta County");
-    EXPECT_EQ(Texts(tree, trunked),
-              (std::vector<std::string>{"Scanning", "Record Off", "I-Call Off", "Id Search", "North", "Police"}));
+    EXPECT_EQ(Texts(tree, trunked), (std::vector<std::string>{"Scanning", "Record Off", "I-Call Off",
+                                                              "Id Search", "North", "Police"}));
     const HTREEITEM conventional = Child(tree, root, "Alpha Fire");
-    EXPECT_EQ(Texts(tree, conventional), (std::vector<std::string>{"Locked Out", "Record Off", "Data Skip Off", "Tac"}));
+    EXPECT_EQ(Texts(tree, conventional),
+              (std::vector<std::string>{"Locked Out", "Record Off", "Data Skip Off", "Tac"}));
 
     struct Case {
         const char* what;
@@ -219,8 +221,10 @@ TEST_F(ScanListDmaViewTest, TheSystemsTreeShowsEachSystemWithItsStatusLinesAndCo
 
 TEST_F(ScanListDmaViewTest, TheTreesAndLegendAsTheOperatorSeesThem) {
     OpenProfile();
+    view->GetParentFrame()->MoveWindow(0, 0, 960, 420, TRUE);
     view->MoveWindow(0, 0, 900, 360, TRUE);
-    view->m_systemsTree.Expand(view->m_systemsTree.GetChildItem(view->m_systemsTree.GetRootItem()), TVE_EXPAND);
+    view->m_systemsTree.Expand(view->m_systemsTree.GetChildItem(view->m_systemsTree.GetRootItem()),
+                               TVE_EXPAND);
     ProcessPendingEvents();
     ExpectScreenshot(view->GetWidget(), "scan_list_dma_view");
 }
@@ -241,7 +245,8 @@ TEST_F(ScanListDmaViewTest, CustomSearchRangesAreLabelledFromTheirRecords) {
     HTREEITEM ten = tree.GetChildItem(ranges);
     for (int i = 0; i < 9; ++i)
         ten = tree.GetNextSiblingItem(ten);
-    EXPECT_EQ(Texts(tree, ten), (std::vector<std::string>{"Locked Out in Scan Mode", "Enabled in Search Mode"}));
+    EXPECT_EQ(Texts(tree, ten),
+              (std::vector<std::string>{"Locked Out in Scan Mode", "Enabled in Search Mode"}));
     EXPECT_EQ(tree.GetItemColor(tree.GetChildItem(ten)), COLORREF(255));
     EXPECT_EQ(Texts(tree, tree.GetChildItem(ranges)),
               (std::vector<std::string>{"Enabled in Scan Mode", "Locked Out in Search Mode"}));
