@@ -123,15 +123,15 @@ BEGIN_EVENTSINK_MAP(CAR3000View, CRadioView)
 ON_EVENT(CAR3000View, IDC_MV_MODE, switch_slider::kEventPositionChange, OnModeSelected, VTS_NONE)
 END_EVENTSINK_MAP()
 
-CAR3000View::CAR3000View() : CAR3000View(IDD_AR3000_VIEW, kModes, "FM,FM-W,AM,USB,LSB,CW", true) {}
-CAR3000View::CAR3000View(UINT formId, const ModeTable& modes, const char* captions, bool styled)
-    : CRadioView(formId), m_modes(modes), m_captions(captions), m_styled(styled) {}
-CAR8000View::CAR8000View() : CAR3000View(IDD_AR8000_VIEW, kModes, "FM,AM,CW,USB,LSB,FM-W", false) {}
+CAR3000View::CAR3000View() : CAR3000View(IDD_AR3000_VIEW, kModes, true) {}
+CAR3000View::CAR3000View(UINT formId, const ModeTable& modes, bool styled)
+    : CRadioView(formId), m_modes(modes), m_styled(styled) {}
+CAR8000View::CAR8000View() : CAR3000View(IDD_AR8000_VIEW, kModes, false) {}
 
 void CAR3000View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
     BindOptional(dx, IDC_MV_ATTENUATOR, m_attenuator);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_captions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_modes.Captions().c_str());
 }
 
 void CAR3000View::LoadControlSettings() {
@@ -161,8 +161,7 @@ BEGIN_MESSAGE_MAP(CAR8200View, CAR3000View)
 ON_COMMAND(IDC_MV_OPTION_97, OnNoiseLimiter)
 END_MESSAGE_MAP()
 
-CAR8200View::CAR8200View()
-    : CAR3000View(IDD_AR8200_VIEW, kModes, "FM,AM,CW,USB,LSB,FM-W,AM-W,AM-N,FM-N", true) {}
+CAR8200View::CAR8200View() : CAR3000View(IDD_AR8200_VIEW, kModes, true) {}
 
 void CAR8200View::DoDataExchange(CDataExchange* dx) {
     CAR3000View::DoDataExchange(dx);
@@ -230,7 +229,7 @@ void CAR5000View::DoDataExchange(CDataExchange* dx) {
         if (!list.list->m_hWnd && BindOptional(dx, list.id, *list.list)) FillList(*list.list, list.entries);
     BindSlider(dx, IDC_MV_ATTENUATOR, m_attenuatorSlider, "Off,10 dB,20 dB");
     BindSlider(dx, IDC_AOR_AGC, m_agcSlider, "Fast,Mid,Slow,Off");
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, "FM,AM,CW,USB,LSB");
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_bandwidthSlider, "3k,6k,15k,30k,110k,220k,500 Hz");
 }
 
@@ -373,7 +372,7 @@ void CAROneView::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
     BindSlider(dx, IDC_MV_ATTENUATOR, m_attenuatorSlider, "Off,10 dB,20 dB,Auto");
     BindSlider(dx, IDC_AOR_AGC, m_agcSlider, "Fast,Mid,Slow,Off");
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, "FM,AM,CW,USB,LSB,FM-W,FM-N");
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_MV_FILTER, m_bandwidthSlider, "0.5k,3k,6k,8.5k,16k,30k,100k,200k,300k");
     BindSlider(dx, IDC_AOR_ANTENNA, m_amplifierSlider, "Off,On,Auto");
     struct Combo {

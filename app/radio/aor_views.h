@@ -43,14 +43,13 @@ public:
     const model_view::ModeTable& m_modes;
 
 protected:
-    CAR3000View(UINT formId, const model_view::ModeTable& modes, const char* captions, bool styled);
+    CAR3000View(UINT formId, const model_view::ModeTable& modes, bool styled);
     void OnModeSelected();
     void OnAttenuator();
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
 private:
-    const char* m_captions;
     bool m_styled;
 };
 

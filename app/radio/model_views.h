@@ -11,8 +11,10 @@
 
 #include "mfc/dialog_template.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -82,10 +84,11 @@ struct ModeTable {
         return true;
     }
     long PositionOf(BYTE mode) const { return display[mode & 0x0F]; }
-    // The selector's captions: the core library's names of the modes, comma-separated.
-    std::string Captions() const {
+    // The selector's captions: the core library's names of the first `count` modes,
+    // comma-separated.
+    std::string Captions(std::size_t count = SIZE_MAX) const {
         std::string captions;
-        for (BYTE mode : modes)
+        for (BYTE mode : modes.first(std::min(count, modes.size())))
             captions += (captions.empty() ? "" : ",") + std::string(ModulationName(mode));
         return captions;
     }

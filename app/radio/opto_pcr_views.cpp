@@ -216,7 +216,7 @@ void COptoComView::DoDataExchange(CDataExchange* dx) {
         BindOptional(dx, lampIds[i], m_decoderLamps[i]);
     BindOptional(dx, IDC_OC_SCAN_MODE_LAMP, m_scanModeLamp);
     BindOptional(dx, IDC_OC_ID_HOLD_LAMP, m_idHoldLamp);
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, "FM,FM-W,AM");
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
     BindSlider(dx, IDC_OC_DECODER_SWITCH, m_decoderSwitch, "CTCSS,LTR,EDACS,Type I,Type II");
     BindOptional(dx, IDC_MV_DECODER_DISPLAY, m_decoderDisplay);
 }
@@ -309,14 +309,10 @@ const std::array<uint32_t, 51> CPCR1000View::kTones = {
     1148, 1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773,
     1799, 1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541};
 
-namespace {
-constexpr const char* kPcrModeCaptions = "FM,FM-W,AM,CW,USB,LSB";
-} // namespace
-
-CPCR1000View::CPCR1000View() : CPCR1000View(IDD_PCR1000_VIEW, kModes, kPcrModeCaptions, false) {}
-CPCR1000View::CPCR1000View(UINT formId, const ModeTable& modes, const char* modeCaptions, bool p25)
-    : CRadioView(formId), m_modes(modes), m_modeCaptions(modeCaptions), m_p25Mode(p25) {}
-CPCR1500View::CPCR1500View() : CPCR1000View(IDD_PCR1500_VIEW, kModes, kPcrModeCaptions, false) {}
+CPCR1000View::CPCR1000View() : CPCR1000View(IDD_PCR1000_VIEW, kModes, kModes.Captions(), false) {}
+CPCR1000View::CPCR1000View(UINT formId, const ModeTable& modes, std::string modeCaptions, bool p25)
+    : CRadioView(formId), m_modes(modes), m_modeCaptions(std::move(modeCaptions)), m_p25Mode(p25) {}
+CPCR1500View::CPCR1500View() : CPCR1000View(IDD_PCR1500_VIEW, kModes, kModes.Captions(), false) {}
 
 void CPCR1000View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
@@ -335,7 +331,7 @@ void CPCR1000View::DoDataExchange(CDataExchange* dx) {
     for (const Button& b : buttons)
         BindOptional(dx, b.id, *b.button);
     BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "2.8k,6k,15k,50k,230k");
-    BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_modeCaptions);
+    BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_modeCaptions.c_str());
     const UINT lampIds[] = {IDC_PCR_CENTRE_LOW, IDC_PCR_CENTRE, IDC_PCR_CENTRE_HIGH};
     for (std::size_t i = 0; i < m_centreLamps.size(); ++i)
         BindOptional(dx, lampIds[i], m_centreLamps[i]);

@@ -118,7 +118,7 @@ public:
     BYTE m_toneIndex = 1; // 1..51
 
 protected:
-    CPCR1000View(UINT formId, const model_view::ModeTable& modes, const char* modeCaptions, bool p25);
+    CPCR1000View(UINT formId, const model_view::ModeTable& modes, std::string modeCaptions, bool p25);
     void OnDsp();
     void OnTone();
     void OnToneStep(NMHDR* header, LRESULT* result);
@@ -135,7 +135,7 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
     const model_view::ModeTable& m_modes;
-    const char* m_modeCaptions;
+    std::string m_modeCaptions;
     bool m_p25Mode; // FM-N is the P-25 mode, ruled as FM
 
 private:

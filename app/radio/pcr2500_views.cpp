@@ -57,8 +57,9 @@ void AddPcr2500ViewForms(CResourceModule& module) {
 
 CPCR2500View::CPCR2500View() : CPCR2500View(IDD_PCR2500_MAIN_VIEW) {}
 CPCR2500View::CPCR2500View(UINT formId)
-    : CPCR1000View(formId, kModes,
-                   formId == IDD_PCR2500_SUB_VIEW ? "FM,FM-W,AM" : CPCR2500MainView::kCaptions, true) {}
+    // The sub receiver has only the first three modes; the main one's seventh (narrow FM) is its
+    // P-25 position, named only when the unit is fitted.
+    : CPCR1000View(formId, kModes, kModes.Captions(formId == IDD_PCR2500_SUB_VIEW ? 3 : 6), true) {}
 
 // The receiver's own sound card delivers a hot signal: a local recorder levels it down.
 void CPCR2500View::LoadControlSettings() {
@@ -100,7 +101,7 @@ void CPCR2500MainView::DoDataExchange(CDataExchange* dx) {
 }
 
 void CPCR2500MainView::ShowP25Unit(bool fitted) {
-    m_modeSlider.SetPositionCaptions(fitted ? kP25Captions : kCaptions);
+    m_modeSlider.SetPositionCaptions((kModes.Captions(6) + (fitted ? ",P-25" : "")).c_str());
     m_modeSlider.SetPositionCount(fitted ? 7 : 6);
     m_toneLabel.ShowWindow(fitted ? SW_SHOW : SW_HIDE);
     m_p25Lamp.ShowWindow(fitted ? SW_SHOW : SW_HIDE);

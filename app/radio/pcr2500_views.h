@@ -32,9 +32,6 @@ protected:
 class CPCR2500MainView : public CPCR2500View {
     DECLARE_DYNCREATE(CPCR2500MainView)
 public:
-    static constexpr const char* kCaptions = "FM,FM-W,AM,CW,USB,LSB";
-    static constexpr const char* kP25Captions = "FM,FM-W,AM,CW,USB,LSB,P-25";
-
     CPCR2500MainView();
     void DoDataExchange(CDataExchange* dx) override;
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,

@@ -96,7 +96,7 @@ TEST_F(Pcr2500ViewsTest, MainReceiverShowsItsP25UnitWhenTheRadioReportsIt) {
     main->UpdateStatusDisplay(nullptr, status.get(), nullptr, nullptr);
     EXPECT_EQ(main->m_modeSlider.GetPositionCount(), 7);
     EXPECT_STREQ(main->m_modeSlider.GetTextProperty(switch_slider::kPositionCaptions).c_str(),
-                 CPCR2500MainView::kP25Captions);
+                 "FM,FM-W,AM,CW,USB,LSB,P-25");
     EXPECT_TRUE(main->m_p25Lamp.GetStyle() & WS_VISIBLE);
     EXPECT_STREQ(main->m_toneLabel.GetCaption().c_str(), "1234 [66051]");
     EXPECT_TRUE(main->m_p25Lamp.GetActive());
