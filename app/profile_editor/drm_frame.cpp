@@ -36,12 +36,13 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     if (type == 0) {
         std::unique_ptr<Radio> chosen(Radio::SelectRadio(nullptr, 0, 0));
         if (!chosen) return FALSE;
-        // Only the scanners programmed through a profile have one.
-        if (!(chosen->flags & RADIO_FLAG_DMA_PROFILES)) {
-            MessageBeep(MB_ICONINFORMATION);
-            return FALSE;
-        }
         type = chosen->type;
+    }
+    // Only the scanners programmed through a profile have one.
+    const std::unique_ptr<Radio> radio(Radio::CreateRadio(type));
+    if (!radio || !(radio->flags & RADIO_FLAG_DMA_PROFILES)) {
+        MessageBeep(MB_ICONINFORMATION);
+        return FALSE;
     }
     NewDRM(type);
     SetModifiedFlag(FALSE);

@@ -169,17 +169,18 @@ void CRadioFrame::OnArrowKeySteps() {
 
 void CRadioFrame::OnSpectrumWindow(UINT id) {
     if (!m_pRig) return;
-    m_activityPending = 255;
-    ChosenRigs()[0] = m_pRig;
-    // The new window reads the id to choose between "+/- 100 kHz" and "Current Band".
-    m_pRig->templateId = id;
     const UINT templateId = id <= 27023 ? 27299 : 27301;
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
     if (!docTemplate) {
         Trace(__LINE__); // the scopes are not in this program
+        TellWindowNotAvailable(m_hWnd, templateId == 27299 ? "Spectrum Analysis" : "Band Scope");
         return;
     }
+    m_activityPending = 255;
+    ChosenRigs()[0] = m_pRig;
+    // The new window reads the id to choose between "+/- 100 kHz" and "Current Band".
+    m_pRig->templateId = id;
     docTemplate->OpenDocumentFile(nullptr);
 }
 

@@ -76,10 +76,14 @@ void CVeltrimApp::OnNewGroup() {
     pendingGroupRadioType = radio->type;
     if (ParsePathName()) return;
     const UINT id = (radio->flags & RADIO_FLAG_DMA_PROFILES) ? kDmaProfileTemplate : kGroupEditorTemplate;
-    if (CMultiDocTemplate* docTemplate = DocTemplate(id))
+    if (CMultiDocTemplate* docTemplate = DocTemplate(id)) {
         docTemplate->OpenDocumentFile(nullptr, TRUE);
-    else
-        TraceStep(__LINE__); // that editor is not part of this program
+    } else {
+        TraceStep(__LINE__);       // that editor is not part of this program
+        pendingGroupRadioType = 0; // no document took the choice: a later New must not inherit it
+        TellWindowNotAvailable(HandleOf(CWnd::GetActiveWindow()),
+                               id == kDmaProfileTemplate ? "Scanner Profile" : "Group Editor");
+    }
 }
 
 void CVeltrimApp::OnToolWindow(UINT id) {
@@ -99,9 +103,16 @@ void CVeltrimApp::OnToolWindow(UINT id) {
     CMultiDocTemplate* docTemplate = DocTemplate(command->templateId);
     if (!docTemplate) {
         TraceStep(__LINE__); // that window kind is not part of this program
+        TellWindowNotAvailable(HandleOf(CWnd::GetActiveWindow()), command->rigTitle);
         return;
     }
     rig->OpenDocument(command->extension, command->profileKey, command->templateId, docTemplate);
+}
+
+void TellWindowNotAvailable(HWND owner, const std::string& title) {
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(owner, ("The " + title + " window is not available in this version.").c_str(), title.c_str(),
+                MB_OK | MB_ICONINFORMATION);
 }
 
 void TellWizardNotAvailable(HWND owner, const std::string& radio) {

@@ -159,24 +159,22 @@ void CMainFrame::OnSystemBuilder() {
 namespace {
 
 // The two managers' windows have no view in this version: their commands say so.
-bool TellWindowNotAvailable(HWND owner, UINT templateId, const char* title) {
+bool TellIfWindowMissing(HWND owner, UINT templateId, const char* title) {
     CVeltrimApp* app = TheApp();
     if (app && app->DocTemplate(templateId)) return false;
-    MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(owner, (std::string("The ") + title + " window is not available in this version.").c_str(),
-                title, MB_OK | MB_ICONINFORMATION);
+    ::TellWindowNotAvailable(owner, title);
     return true;
 }
 
 } // namespace
 
 void CMainFrame::OnToggleProgrammingManager() {
-    if (TellWindowNotAvailable(m_hWnd, ID_PROGRAMMING_MANAGER, "Radio Programming Manager")) return;
+    if (TellIfWindowMissing(m_hWnd, ID_PROGRAMMING_MANAGER, "Radio Programming Manager")) return;
     ToggleToolWindow(ID_PROGRAMMING_MANAGER, programmingManagerFrame);
 }
 
 void CMainFrame::OnToggleScannerManager() {
-    if (TellWindowNotAvailable(m_hWnd, ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager")) return;
+    if (TellIfWindowMissing(m_hWnd, ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager")) return;
     ToggleToolWindow(ID_SCANNER_MANAGER, scannerManagerFrame);
 }
 

@@ -161,11 +161,14 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
     Command(ID_SPECTRUM_ANALYZER);
     EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
-    // A window kind this program does not have: nothing happens.
+    // A window kind this program does not have: no window, and the operator is told so.
     rig->engine = 0;
+    dialogs.Clear();
     Command(ID_BAND_SCOPE);
     EXPECT_EQ(ToolDoc::created, 0);
     EXPECT_EQ(frame->MDIGetActive(), nullptr);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].text, "The Band Scope window is not available in this version.");
     // No radio at all: nothing either.
     DeleteAllRigs();
     Command(ID_SPECTRUM_ANALYZER);
@@ -439,6 +442,16 @@ TEST_F(AppCommandsTest, TheNewGroupDocumentTakesThePendingRadioTypeOnce) {
     Command(ID_NEW_GROUP);
     app.SetPathNameOpening(FALSE);
     EXPECT_NE(app.pendingGroupRadioType, 0u);
+
+    // No editor for the chosen radio in this program: the operator is told, and the choice is
+    // not left for the next New to take.
+    ASSERT_EQ(app.DocTemplate(30136), nullptr);
+    dialogs.Clear();
+    WhenShown<CDialog>([](CDialog& chooser) { chooser.SendMessage(WM_COMMAND, IDOK, 0); });
+    Command(ID_NEW_GROUP);
+    EXPECT_EQ(app.pendingGroupRadioType, 0u);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].text, "The Group Editor window is not available in this version.");
 }
 
 // ---- Field layouts ----
