@@ -42,7 +42,6 @@ scan_vfo_record Settled() {
 TEST(OptoPcrViewsChooser, EveryRadioTypeGetsItsPanel) {
     TemporaryVeltrimHome home;
     const std::pair<std::vector<int>, const CRuntimeClass*> cases[] = {
-        {{17, 35, 43, 45, 51, 63, 64, 70, 71, 89, 90, 91, 92, 99}, RUNTIME_CLASS(CBlandView)},
         {{41}, RUNTIME_CLASS(COptoComView)},
         {{38}, RUNTIME_CLASS(CPCR1000View)},
         {{102, 105}, RUNTIME_CLASS(CPCR1500View)},
@@ -52,6 +51,13 @@ TEST(OptoPcrViewsChooser, EveryRadioTypeGetsItsPanel) {
             Rig rig("SIM", 1, Radio::CreateRadio(type));
             EXPECT_EQ(SelectRadioViewClass(&rig), viewClass) << type;
         }
+    // A trunk tracker's own panels come with the trunking windows (tested there); one the operator
+    // does not browse gets the plain panel.
+    for (int type : {17, 35, 43, 45, 51, 63, 64, 70, 71, 89, 90, 91, 92, 99}) {
+        Rig rig("SIM", 1, Radio::CreateRadio(type));
+        rig.browseOnly = 0;
+        EXPECT_EQ(SelectRadioViewClass(&rig), RUNTIME_CLASS(CBlandView)) << type;
+    }
     for (UINT id : {IDD_BLAND_VIEW, IDD_OPTOCOM_VIEW, IDD_PCR1000_VIEW, IDD_PCR1500_VIEW}) {
         const DialogTemplate* form = AfxFindDialogTemplate(id);
         ASSERT_NE(form, nullptr) << id;

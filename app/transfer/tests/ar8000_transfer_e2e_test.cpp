@@ -251,6 +251,8 @@ TEST_F(Ar8000FaultTest, ShortRepliesExhaustTheChannelReadsAndKeepTheGroupsChanne
     Run(RadioEmulator::Fault::short_reply, true, *group, 255, 0, 0);
     EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 151000000u)
         << "a channel never read is not overwritten";
+    // The last asks may still be on the line when the loader gives up: count once they are in.
+    radio_.WaitForCommand("MRA00", 0, 5000, 200);
     const std::vector<std::string> commands = radio_.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "MRA00"), 200);
 }
