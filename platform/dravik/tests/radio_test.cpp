@@ -27,8 +27,8 @@ TEST(Radio, TheWordsOfEachTypeComeFromItsDeviceAndModelRows) {
         {2, 2, kSweeping | RADIO_CAP_HF | RADIO_CAP_NAMES_IN_INFO, RADIO_FLAG_DIRECT_AUDIO}, // simulated HF
         {14, 14, kSweeping | RADIO_CAP_HF | RADIO_CAP_VHF_UHF | RADIO_CAP_BANK_LETTERS, 0},  // AR-3000: both
         {257, 1, kSweeping | RADIO_CAP_VHF_UHF | RADIO_CAP_NAMES_IN_INFO,
-         RADIO_FLAG_DIRECT_AUDIO},                                        // only the low 8 bits count
-        {17, 17, kTuning | RADIO_CAP_VHF_UHF, 0},                         // a trunk tracker sweeps no spans
+         RADIO_FLAG_DIRECT_AUDIO},                                       // only the low 8 bits count
+        {17, 17, kTuning | RADIO_CAP_VHF_UHF, RADIO_FLAG_BROWSE_ONLY_2}, // a trunk tracker: browsed, no spans
         {101, 101, kTuning | RADIO_CAP_VHF_UHF, RADIO_FLAG_DMA_PROFILES}, // a DMA scanner
         {12, 12, 0, 0},                                                   // a tone decoder board
         {24, 24, 0, 0},                                                   // a GPS receiver
