@@ -133,8 +133,8 @@ unsigned PcrEmulator::PortBaud() const {
 bool PcrEmulator::TakeCommand(std::string& input, std::string* command) {
     const unsigned port_baud = PortBaud();
     if (port_baud != baud_) {
-        // At another rate the radio hears noise.
-        ignored_[port_baud] += input.size();
+        // At another rate the radio hears noise (and nothing, when nothing came).
+        if (!input.empty()) ignored_[port_baud] += input.size();
         input.clear();
         return false;
     }
