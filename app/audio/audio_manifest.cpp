@@ -34,13 +34,13 @@ constexpr UINT kReportId = 100;
 constexpr std::int32_t kYear = 31536000;
 constexpr COLORREF kAlternateRow = RGB(240, 240, 255);
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* heading;
     int width;
     int alignment;
     bool sortable;
 };
-const ColumnSpec kColumns[manifest_column::Count] = {
+const ColumnLayout kColumns[manifest_column::Count] = {
     {"Play", 38, DT_RIGHT, false}, {"Info", 208, DT_LEFT, true},     {"Date", 140, DT_CENTER, true},
     {"Freq", 104, DT_RIGHT, true}, {"ID Code", 82, DT_CENTER, true}, {"Notes", 68, DT_LEFT, true},
     {"Min", 52, DT_CENTER, true},  {"Radio", 150, DT_LEFT, false},   {"File", 260, DT_LEFT, true},
@@ -268,11 +268,12 @@ int CAudioManifest::OnCreate(LPCREATESTRUCT cs) {
 
     CXTPReportControl& report = GetReportCtrl();
     for (int i = 0; i < manifest_column::Count; ++i) {
-        const ColumnSpec& spec = kColumns[i];
+        const ColumnLayout& layout = kColumns[i];
         const int width =
-            app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), spec.width);
-        auto* column = new CXTPReportColumn(i, spec.heading, width, TRUE, -1, spec.sortable ? TRUE : FALSE);
-        column->SetAlignment(spec.alignment);
+            app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), layout.width);
+        auto* column =
+            new CXTPReportColumn(i, layout.heading, width, TRUE, -1, layout.sortable ? TRUE : FALSE);
+        column->SetAlignment(layout.alignment);
         column->EnableResize(TRUE);
         column->SetMinWidth(i == manifest_column::Play ? 45 : 30);
         m_columns[i] = report.AddColumn(column);
