@@ -19,6 +19,8 @@
 #include "transfer/transfer_dialogs.h"
 #include "win/dialogs.h"
 
+#include <memory>
+
 #include <unistd.h>
 
 #include <strings.h>
@@ -471,53 +473,22 @@ void CDRMSystemManager::OnDeleteFiles() {
 // ---- Copies from the scanner ----
 
 void CDRMSystemManager::OnCopyScannerToFiles() {
-    Root* root = Profile();
-    if (!root) return;
-    WaitCursor wait;
-    CMemoryLoader loader;
-    CTransfer* dialog = nullptr;
-    for (const Entry& entry : SelectedEntries(m_scannerList)) {
-        if (!dialog) {
-            dialog = loader.BeginReadSession(root->m_radioType, nullptr, GetDocument(), Frame());
-            if (!dialog) {
-                MessageBeep(MB_ICONINFORMATION);
-                return;
-            }
-        }
-        const std::string fileName = SystemFileName(entry.text);
-        dialog->SetDlgItemText(27734, fileName.c_str());
-        const std::string path = DocPath(fileName);
-        auto* system = new System;
-        system->m_scannerIndex = uint32_t(entry.data);
-        if (loader.ReadSystem(system, dialog) != 0 || !SameName(system->m_name, entry.text)) {
-            MessageBeep(MB_ICONINFORMATION);
-            CString text;
-            text.Format(
-                "Unable to copy %s from the radio. The contents of the radio may have changed. Please "
-                "refresh.",
-                path.c_str());
-            MessageBox(text, "Unable to Copy System", MB_ICONERROR);
-            delete system;
-            continue;
-        }
-        {
-            File file;
-            file.m_path = path;
-            file.SetObject(system);
-        }
-        m_fileList.AddString(CScanApp::GetScanApp()->RemoveDocPath(path).c_str());
-    }
-    if (dialog) loader.EndProgramSession(dialog);
-    RefreshFileList();
+    CopyFromScanner(false);
 }
 
 void CDRMSystemManager::OnCopyScannerToProfile() {
+    CopyFromScanner(true);
+}
+
+// Each chosen scanner system is read in one read session: into the profile, or into a system
+// file of its own, whose copy must still carry the name the list showed.
+void CDRMSystemManager::CopyFromScanner(bool toProfile) {
     Root* root = Profile();
     if (!root) return;
     WaitCursor wait;
     CMemoryLoader loader;
     CTransfer* dialog = nullptr;
-    auto* document = GetDocument();
+    CDocument* document = GetDocument();
     for (const Entry& entry : SelectedEntries(m_scannerList)) {
         if (!dialog) {
             dialog = loader.BeginReadSession(root->m_radioType, nullptr, document, Frame());
@@ -526,29 +497,44 @@ void CDRMSystemManager::OnCopyScannerToProfile() {
                 return;
             }
         }
-        dialog->SetDlgItemText(27734, entry.text.c_str());
-        auto* system = new System;
-        system->m_owner = root;
+        const std::string path = toProfile ? std::string() : DocPath(SystemFileName(entry.text));
+        dialog->SetDlgItemText(27734, toProfile ? entry.text.c_str() : SystemFileName(entry.text).c_str());
+        auto system = std::make_unique<System>();
+        if (toProfile) system->m_owner = root;
         system->m_scannerIndex = uint32_t(entry.data);
-        if (loader.ReadSystem(system, dialog) != 0) {
+        const bool read = loader.ReadSystem(system.get(), dialog) == 0;
+        system->m_owner = nullptr;
+        if (!read || (!toProfile && !SameName(system->m_name, entry.text))) {
             MessageBeep(MB_ICONINFORMATION);
             CString text;
             text.Format(
                 "Unable to copy %s from the radio. The contents of the radio may have changed. Please "
                 "refresh.",
-                entry.text.c_str());
+                toProfile ? entry.text.c_str() : path.c_str());
             MessageBox(text, "Unable to Copy System", MB_ICONERROR);
-            system->m_owner = nullptr;
-            delete system;
             continue;
         }
-        root->AddObject(system, 1);
-        ShowAddedSystem(root, system);
-        if (document) document->SetModifiedFlag(TRUE);
+        if (toProfile) {
+            System* added = system.release();
+            root->AddObject(added, 1);
+            ShowAddedSystem(root, added);
+            if (document) document->SetModifiedFlag(TRUE);
+        } else {
+            {
+                File file;
+                file.m_path = path;
+                file.SetObject(system.release());
+            }
+            m_fileList.AddString(CScanApp::GetScanApp()->RemoveDocPath(path).c_str());
+        }
     }
     if (dialog) loader.EndProgramSession(dialog);
-    RefreshProfileList();
-    RefreshQuickKeys();
+    if (toProfile) {
+        RefreshProfileList();
+        RefreshQuickKeys();
+    } else {
+        RefreshFileList();
+    }
 }
 
 // ---- Copies to the scanner ----

@@ -123,6 +123,7 @@ private:
     void ShowAddedSystem(Root* root, System* system);
     void RefreshQuickKeys();
     void CopyToScanner(bool fromProfile);
+    void CopyFromScanner(bool toProfile);
     void SelectRange(CListBox& list, BOOL select);
     std::string DocPath(const std::string& name) const;
     bool boldFont_ = false;

@@ -597,9 +597,26 @@ void CDRMTreeView::OnReadObjectFromScanner() {
     if (!object || !document) return;
     CTransfer* dialog = loader.BeginReadSession(RadioType(), nullptr, document, m_frame);
     if (!dialog) return;
-    loader.ReadObject(object, RadioType(), dialog);
+    // The reader adds what it finds below the object, so what the profile held there is set
+    // aside: dropped when the read succeeds, put back when it fails.
+    std::vector<Object*> held;
+    if (object->Type() != OBJECT_TYPE_ROOT)
+        for (int list : {0, 1})
+            for (Object* child : std::vector<Object*>(object->List(list)))
+                if (object->DetachObject(child)) held.push_back(child);
+    const bool read = loader.ReadObject(object, RadioType(), dialog) == 0;
+    if (!read) {
+        for (int list : {0, 1})
+            object->DestroyList(list);
+        for (Object* child : held)
+            object->AddObject(child, 1);
+    }
     document->SetModifiedFlag(TRUE);
     loader.EndProgramSession(dialog);
+    RebuildTree();
+    if (read)
+        for (Object* child : held)
+            delete child;
     if (ShowsObject(object)) {
         SelectObjectItem(object);
         GetTreeCtrl().Expand(static_cast<HTREEITEM>(object->m_treeItem), TVE_EXPAND);

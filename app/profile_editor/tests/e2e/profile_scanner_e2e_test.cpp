@@ -1,0 +1,243 @@
+// The DMA profile window against the GSS scanner emulator on a pseudo-terminal: the whole
+// profile read and written, one object read and written from the tree, and the system
+// manager's copies to and from the scanner, its deletes and the erase, as an operator runs
+// them from the window.
+#include "../profile_window_fixture.h"
+
+#include "shell/rig.h"
+#include "testing/uniden_gss_emulator.h"
+#include "transfer/transfer_dialogs.h"
+#include "win/ini.h"
+
+#include "engine/scan_api.h"
+
+#include <algorithm>
+
+namespace {
+
+class ProfileScannerTest : public ProfileWindowTest {
+protected:
+    // The scanner on COM7 behind the program's only rig of its type.
+    void Connect(int type = kProfileType) {
+        scanner = std::make_unique<UnidenGssEmulator>(type);
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", scanner->PortPath().c_str(), ini.c_str());
+        const std::pair<const char*, const char*> settings[] = {
+            {"Type", nullptr}, {"PortName", "COM7"}, {"Baud", "65535"}, {"Dbits", "3"}, {"Sbits", "1"}};
+        for (const auto& [key, value] : settings)
+            WritePrivateProfileStringA("Scanner", key, value ? value : std::to_string(type).c_str(), ini.c_str());
+        rig = std::make_unique<Rig>("Scanner", 1, Radio::CreateRadio(type));
+    }
+    void TearDown() override {
+        ProfileWindowTest::TearDown();
+        if (rig) rig->CloseDevice();
+        rig.reset();
+        scan_shutdown();
+        scanner.reset();
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const auto& box : recorder.Boxes())
+            out.push_back(box.caption + ": " + box.text);
+        return out;
+    }
+    // The command words the scanner saw since the last call.
+    std::vector<std::string> Words() {
+        const std::vector<std::string> commands = scanner->Commands();
+        std::vector<std::string> words;
+        for (std::size_t i = seen; i < commands.size(); ++i)
+            words.push_back(commands[i].substr(0, commands[i].find(',')));
+        seen = commands.size();
+        return words;
+    }
+    static bool Has(const std::vector<std::string>& words, const char* word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    }
+    std::vector<std::string> ProfileSystems() {
+        std::vector<std::string> names;
+        for (Object* child : Profile()->List())
+            if (child->Type() == OBJECT_TYPE_SYSTEM) names.push_back(child->m_name);
+        return names;
+    }
+    static std::vector<std::string> ListTexts(const CListBox& list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list.GetCount(); ++i)
+            texts.push_back(list.GetText(i).GetString());
+        return texts;
+    }
+    static void Select(CListBox& list, const std::string& text) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            list.SetSel(i, list.GetText(i).GetString() == text);
+    }
+    CDRMSystemManager* Manager() { return frame->m_systemsView; }
+
+    DialogRecorder recorder;
+    std::unique_ptr<UnidenGssEmulator> scanner;
+    std::unique_ptr<Rig> rig;
+    std::size_t seen = 0;
+};
+
+const std::vector<std::string> kScannerSystems = {"County Fire", "City Police", "Airport"};
+
+} // namespace
+
+TEST_F(ProfileScannerTest, TheWholeProfileComesFromTheScannerAndGoesToAnErasedOne) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    frame->ShowObject(SystemNamed("County"), 0);
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    std::vector<std::string> words = Words();
+    EXPECT_TRUE(Has(words, "PRG"));
+    EXPECT_EQ(words.back(), "EPG");
+    EXPECT_EQ(ProfileSystems(), kScannerSystems) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(frame->m_shownObject, nullptr);
+    EXPECT_TRUE(frame->ProfileDocument()->IsModified());
+    for (Object* child : Profile()->List())
+        if (child->Type() == OBJECT_TYPE_SYSTEM) {
+            EXPECT_TRUE(frame->m_treeView->ShowsObject(child)) << child->m_name;
+        }
+
+    // Written back whole (erasing first) to a scanner that holds nothing, then read again:
+    // the same systems come back.
+    scanner->ClearSystems();
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", 2);
+    WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& options) { options.EndDialog(IDOK); });
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_PC_TO_RADIO, 0);
+    words = Words();
+    EXPECT_TRUE(Has(words, "CLR"));
+    EXPECT_EQ(words.back(), "EPG");
+    EXPECT_EQ(scanner->SystemCount(), 3);
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    EXPECT_EQ(ProfileSystems(), kScannerSystems);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(ProfileScannerTest, OneObjectIsWrittenFromTheTreeAndReadBackOverItsEdits) {
+    WriteProfile();
+    Connect();
+    scanner->ClearSystems();
+    ASSERT_NE(Open(), nullptr);
+    CDRMTreeView* tree = frame->m_treeView;
+    System* county = SystemNamed("County");
+    frame->ShowObject(county, 0);
+    ASSERT_EQ(tree->m_currentObject, county);
+    tree->SendMessage(WM_COMMAND, ID_DRM_WRITE_OBJECT, 0);
+    EXPECT_EQ(scanner->SystemCount(), 1) << ::testing::PrintToString(Boxes());
+    ASSERT_NE(county->m_scannerIndex, 0u);
+    EXPECT_NE(scanner->MemoryDump().find("County"), std::string::npos);
+
+    // The profile's copy changes; reading the object brings back the scanner's.
+    Freq* dispatch = county->GetFirstSite()->GetFirstFreq();
+    ASSERT_NE(dispatch, nullptr);
+    dispatch->m_frequency = 155500000;
+    frame->ShowObject(county, 0);
+    frame->ProfileDocument()->SetModifiedFlag(FALSE);
+    tree->SendMessage(WM_COMMAND, ID_DRM_READ_OBJECT, 0);
+    county = SystemNamed("County");
+    ASSERT_NE(county, nullptr);
+    ASSERT_NE(county->GetFirstSite(), nullptr);
+    ASSERT_NE(county->GetFirstSite()->GetFirstFreq(), nullptr);
+    EXPECT_EQ(county->GetFirstSite()->GetFirstFreq()->m_frequency, 154000000u);
+    // The scanner's copy replaces what the profile held below the system, never beside it.
+    EXPECT_EQ(county->List().size(), 1u);
+    EXPECT_EQ(county->GetFirstSite()->List().size(), 1u);
+    EXPECT_TRUE(frame->ProfileDocument()->IsModified());
+    EXPECT_TRUE(tree->ShowsObject(county));
+    EXPECT_EQ(tree->m_currentObject, county);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(ProfileScannerTest, TheSystemManagerCopiesBetweenScannerProfileAndFiles) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    CDRMSystemManager* manager = Manager();
+    manager->RefreshScannerList();
+    ASSERT_EQ(ListTexts(manager->m_scannerList), kScannerSystems) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(ScannerSystems().esn, "0123456789ABCDEF");
+    EXPECT_EQ(manager->m_scannerList.GetItemData(1), 205u);
+
+    // Scanner to profile and to files.
+    Select(manager->m_scannerList, "City Police");
+    manager->OnCopyScannerToProfile();
+    EXPECT_EQ(ProfileSystems(), (std::vector<std::string>{"County", "Metro", "City Police"}));
+    EXPECT_TRUE(frame->m_treeView->ShowsObject(SystemNamed("City Police")));
+    EXPECT_EQ(ListTexts(manager->m_profileList).back(), "City Police");
+    Select(manager->m_scannerList, "Airport");
+    manager->OnCopyScannerToFiles();
+    EXPECT_TRUE(std::filesystem::exists(CScanApp::GetScanApp()->MakeDocPath("Airport.qxs")));
+    EXPECT_EQ(ListTexts(manager->m_fileList), std::vector<std::string>{"Airport.qxs"});
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+
+    // Profile to scanner: a new name is added; a name the scanner holds is refused while
+    // replacing is off, and replaced when it is on.
+    Select(manager->m_profileList, "County");
+    manager->OnCopyProfileToScanner();
+    EXPECT_EQ(scanner->SystemCount(), 4);
+    recorder.ScriptAnswer(IDOK);
+    Select(manager->m_profileList, "City Police");
+    manager->OnCopyProfileToScanner();
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Already in Profile");
+    EXPECT_EQ(scanner->SystemCount(), 4);
+    SystemNamed("City Police")->m_holdTime = 9;
+    manager->m_replaceInScanner = TRUE;
+    manager->UpdateData(FALSE);
+    const std::vector<std::string> before = ListTexts(manager->m_scannerList);
+    manager->OnCopyProfileToScanner();
+    EXPECT_EQ(scanner->SystemCount(), 4);
+    const DWORD police = SystemNamed("City Police")->m_scannerIndex;
+    EXPECT_EQ(scanner->SystemField(int(police), 3), "9");
+    EXPECT_EQ(recorder.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+
+    // Files to scanner: the Airport file replaces the scanner's Airport.
+    Select(manager->m_fileList, "Airport.qxs");
+    manager->OnCopyFilesToScanner();
+    EXPECT_EQ(scanner->SystemCount(), 4);
+    EXPECT_EQ(recorder.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(ProfileScannerTest, TheSystemManagerDeletesFromTheScannerAndErasesIt) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    CDRMSystemManager* manager = Manager();
+    manager->RefreshScannerList();
+    ASSERT_EQ(manager->m_scannerList.GetCount(), 3);
+
+    // Cancel keeps everything; OK deletes the chosen system and lists the scanner again.
+    Select(manager->m_scannerList, "City Police");
+    recorder.ScriptAnswer(IDCANCEL);
+    manager->OnDeleteFromScanner();
+    EXPECT_EQ(scanner->SystemCount(), 3);
+    recorder.ScriptAnswer(IDOK);
+    manager->OnDeleteFromScanner();
+    EXPECT_EQ(scanner->SystemCount(), 2);
+    EXPECT_EQ(ListTexts(manager->m_scannerList), (std::vector<std::string>{"County Fire", "Airport"}));
+    Words();
+
+    recorder.ScriptAnswer(IDCANCEL);
+    manager->OnEraseScanner();
+    EXPECT_TRUE(Words().empty());
+    recorder.ScriptAnswer(IDOK);
+    manager->OnEraseScanner();
+    const std::vector<std::string> words = Words();
+    EXPECT_TRUE(Has(words, "CLR"));
+    EXPECT_EQ(scanner->SystemCount(), 0);
+    EXPECT_EQ(manager->m_scannerList.GetCount(), 0);
+    ASSERT_EQ(recorder.Boxes().size(), 4u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(recorder.Boxes()[3].caption, "Are you sure?");
+}
+
+TEST_F(ProfileScannerTest, AScannerThatCannotBeOpenedLeavesTheProfileAsItWas) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    // No rig of the profile's type: the session says so and nothing changes.
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    EXPECT_EQ(ProfileSystems(), (std::vector<std::string>{"County", "Metro"}));
+    EXPECT_FALSE(frame->ProfileDocument()->IsModified());
+    ASSERT_FALSE(recorder.Boxes().empty());
+    EXPECT_EQ(recorder.Boxes().back().caption, "Radio Type Not Installed");
+}
