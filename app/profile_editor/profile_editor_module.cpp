@@ -10,8 +10,11 @@
 #include "profile_editor/drm_system_manager.h"
 #include "profile_editor/drm_tree_view.h"
 #include "profile_editor/file_tree_view.h"
+#include "profile_editor/global_settings.h"
 #include "profile_editor/new_object_dialogs.h"
+#include "profile_editor/settings_grids.h"
 #include "profile_editor/trunk_site_selector.h"
+#include "profile_editor/weather_settings.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/shell_module.h"
@@ -62,6 +65,8 @@ void AddProfileEditorResources(CResourceModule& module) {
     AddSystemManagerResources(module);
     AddQuickKeyManagerResources(module);
     AddDRMFrameResources(module);
+    AddGlobalSettingsResources(module);
+    AddWeatherSettingsResources(module);
 }
 
 } // namespace
@@ -73,6 +78,12 @@ void InstallProfileEditorWindows() {
     NameCreatableClasses(
         {RUNTIME_CLASS(CFileTreeView), RUNTIME_CLASS(CDRMProfileDoc), RUNTIME_CLASS(CDRMFrame),
          RUNTIME_CLASS(CDRMTreeView), RUNTIME_CLASS(CDRMSystemManager), RUNTIME_CLASS(CDRMQuickKeyManager),
-         RUNTIME_CLASS(CDRMObjectView), RUNTIME_CLASS(CLockListView), RUNTIME_CLASS(CDRMPlaceholderView)});
+         RUNTIME_CLASS(CDRMObjectView), RUNTIME_CLASS(CLockListView), RUNTIME_CLASS(CDRMPlaceholderView),
+         // The settings views the profile window's object tab finds by name.
+         RUNTIME_CLASS(CGlobalSettings996), RUNTIME_CLASS(CGlobalSettings396),
+         RUNTIME_CLASS(CGlobalSettings15), RUNTIME_CLASS(CGlobalSettings246),
+         RUNTIME_CLASS(CGlobalSettings330), RUNTIME_CLASS(CGlobalSettings396XT),
+         RUNTIME_CLASS(CGlobalSettings996XT), RUNTIME_CLASS(CWeatherSettings), RUNTIME_CLASS(CServiceView),
+         RUNTIME_CLASS(CSearchView), RUNTIME_CLASS(CToneOutView)});
     RegisterDocTemplateClass(IDR_DMA_PROFILE, &CreateDRMTemplate);
 }

@@ -344,6 +344,10 @@ BOOL AfxBuildDialogControls(CWnd* parent, const DialogTemplate& dialog) {
         if (dialog.IsForm() && control.cx > 0 && wnd->GetWidget())
             wnd->GetWidget()->setMinimumWidth(Across(control.cx));
         if (dialog.IsForm()) FitFormControl(wnd->GetWidget());
+        // A multi-line edit would take all the room a form has: it keeps the template's size.
+        if (dialog.IsForm() && strcasecmp(control.className.c_str(), "Edit") == 0 &&
+            (control.style & ES_MULTILINE) && control.cx > 0 && control.cy > 0 && wnd->GetWidget())
+            wnd->GetWidget()->setFixedSize(Across(control.cx), Down(control.cy));
         widgets.push_back(wnd->GetWidget());
     }
     if (dialog.IsForm() && !widgets.empty()) {

@@ -45,7 +45,6 @@
 #include <filesystem>
 #include <memory>
 
-
 inline constexpr int kProfileType = 104;
 
 template <class T> T* Add(Object* owner, const std::string& name) {
@@ -130,4 +129,3 @@ protected:
     CDRMFrame* frame = nullptr;
     std::string path;
 };
-

@@ -25,7 +25,8 @@ protected:
         const std::pair<const char*, const char*> settings[] = {
             {"Type", nullptr}, {"PortName", "COM7"}, {"Baud", "65535"}, {"Dbits", "3"}, {"Sbits", "1"}};
         for (const auto& [key, value] : settings)
-            WritePrivateProfileStringA("Scanner", key, value ? value : std::to_string(type).c_str(), ini.c_str());
+            WritePrivateProfileStringA("Scanner", key, value ? value : std::to_string(type).c_str(),
+                                       ini.c_str());
         rig = std::make_unique<Rig>("Scanner", 1, Radio::CreateRadio(type));
     }
     void TearDown() override {
