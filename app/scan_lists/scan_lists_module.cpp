@@ -1,6 +1,7 @@
 #include "scan_lists/scan_lists_module.h"
 
 #include "scan_lists/ez_search_view.h"
+#include "scan_lists/group_editor/ege_frame.h"
 #include "scan_lists/range_editor.h"
 #include "scan_lists/scan_list_dma_view.h"
 #include "scan_lists/scan_list_entry.h"
@@ -87,6 +88,8 @@ void InstallScanListsWindows() {
         VeltrimResources().AddIcon(IDI_SCAN_LIST_ROSTER,
                                    GlyphImage(Glyph::Tabs, QColor(30, 90, 200), 32, 32));
         RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
+        // The group editor: template 30136 and its panes.
+        InstallGroupEditor();
         NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                               RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
                               RUNTIME_CLASS(CRangeView), RUNTIME_CLASS(CEZSearchView),

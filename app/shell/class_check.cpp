@@ -27,7 +27,6 @@ constexpr const char* kClassesNotBuiltYet[] = {
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {
-    30136, // group editor
     1645,  // scanner manager
     1646,  // programming manager
     28866, // tactical files

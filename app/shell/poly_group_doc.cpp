@@ -24,3 +24,10 @@ BOOL CPolyGroupDoc::OnNewDocument() {
     SetRoot(radio_->ConstructEmptyGroup(1));
     return TRUE;
 }
+
+BOOL CPolyGroupDoc::OnOpenDocument(LPCSTR path) {
+    if (!CGroupDoc::OnOpenDocument(path)) return FALSE;
+    const Group* group = GetGroup();
+    radio_.reset(group ? Radio::CreateRadio(group->m_radioType) : nullptr);
+    return TRUE;
+}

@@ -11,6 +11,8 @@ class CPolyGroupDoc : public CGroupDoc {
     DECLARE_DYNCREATE(CPolyGroupDoc)
 public:
     BOOL OnNewDocument() override;
+    // An opened group gets the description of its own radio type.
+    BOOL OnOpenDocument(LPCSTR path) override;
 
     // The description of the radio the group is for.
     Radio* GetRadio() const { return radio_.get(); }

@@ -93,7 +93,9 @@ inline constexpr int kBanks = 10, kPlans = 3, kPlanStride = 100, kIdTags = 10;
 // Band plan p of bank b: base at 100·p + 4·b, step at 40 + 100·p + 4·b, offset at 80 + 100·p + 2·b.
 inline constexpr BlobField kPlanBase{0, 4}, kPlanStep{40, 4}, kPlanOffset{80, 2};
 inline constexpr BlobField kIrSetting{300, 1}, kMotorolaOption{310, 1}, kEndCode{320, 1},
-    kPriorityChannel{430, 2}, kTcSetting{460, 1};
+    kPriorityChannel{430, 2}, kSystemFlag5{450, 1}, kTcSetting{460, 1};
+// A trunked system's first flag as a dropped system leaves it in the bank's settings.
+inline constexpr BlobField kSystemFlag1{2252, 1};
 // ID bank tag t of bank b at 470 + 160·b + 16·t: blank-padded, not terminated.
 inline constexpr BlobField kIdTag{470, 16};
 inline constexpr BlobField kFipsCodes{2070, 150}, kChainSearch3{2220, 1}, kChainSearch4{2221, 1},

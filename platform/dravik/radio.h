@@ -26,6 +26,9 @@ class CWnd;
 
 // Capability word bits.
 inline constexpr DWORD RADIO_CAP_GROUP_DOCUMENT = 0x10; // a group document of a radio without DMA profiles
+// The same bit in a model's own description: the radio fixes its banks and channels, so a
+// group for it keeps the radio's organization.
+inline constexpr DWORD RADIO_CAP_FIXED_ORGANIZATION = 0x10;
 inline constexpr DWORD RADIO_CAP_VHF_UHF = 0x80;
 inline constexpr DWORD RADIO_CAP_HF = 0x100;
 inline constexpr DWORD RADIO_CAP_RADIO_WINDOW = 0x400;    // a radio window may open for it
@@ -140,7 +143,8 @@ public:
     virtual std::string FormatFreq(DWORD hz, int hfInMHz) const;
     // Whether objects made for radio type `type` suit this radio too.
     virtual BOOL IsSimilar(int type) const;
-    // The settings form of a DMA scanner's global settings object; none here.
+    // The dialog of a group's (53530002) radio-wide settings; 1 when they changed. No radio
+    // has one yet: the answer is 0.
     virtual int GlobalSettings(Object* object) {
         (void)object;
         return 0;
@@ -160,6 +164,13 @@ public:
     // are numbered. Objects that fit are kept as they are. Non-zero when the group cannot be
     // transferred (no group, or a radio without a memory layout); the group is then left.
     virtual int NormalizeGroup(Group* group) const;
+    // Numbers a group's banks from the first bank number and their channels by the radio's
+    // memory positions, in list order (past the radio's memory the count goes on). Banks the
+    // radio letters get their letter when they have no name.
+    virtual void EnumerateGroup(Group* group) const;
+    // A typed frequency in hertz (convert_frequency with `unit`): 0 and *hz set when the text
+    // is a frequency; non-zero, *hz left, when it is not.
+    virtual int ConvertFreq(const char* text, DWORD* hz, int unit) const;
     // Every channel and range of a group set to the radio's defaults.
     virtual void GroupDefault(Group* group) const;
     // The description moves a whole memory itself: for the radios whose memory no command set

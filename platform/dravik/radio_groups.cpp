@@ -2,6 +2,8 @@
 // shaping of a group before a transfer and the defaults of its channels.
 #include "dravik/radio.h"
 
+#include "dravik/frequency_format.h"
+
 #include <algorithm>
 #include <string>
 
@@ -18,8 +20,8 @@ void NameBank(const Radio& radio, Bank& bank, int bankIndex) {
 }
 
 // The channels of `bank` shaped to `size`: channel objects past it are deleted, missing ones
-// appended with the radio's defaults; every channel gets its number.
-void ShapeBank(const Radio& radio, Bank& bank, int firstIndex, int size) {
+// appended with the radio's defaults.
+void ShapeBank(const Radio& radio, Bank& bank, int size) {
     std::vector<Object*>& list = bank.Channels();
     int channels = 0;
     for (size_t i = 0; i < list.size();) {
@@ -40,13 +42,6 @@ void ShapeBank(const Radio& radio, Bank& bank, int firstIndex, int size) {
         radio.ChannelDefault(channel->parm);
         bank.AddObject(channel);
         ++channels;
-    }
-    int position = 0;
-    for (Object* object : list) {
-        if (!IsChannel(object)) continue;
-        WORD bankNumber = 0, channelNumber = 0;
-        if (radio.ChannelPosition(firstIndex + position++, bankNumber, channelNumber))
-            static_cast<Chan*>(object)->parm.channel_number = channelNumber;
     }
 }
 
@@ -99,18 +94,41 @@ int Radio::NormalizeGroup(Group* group) const {
         group->AddObject(new Bank);
 
     int bankIndex = 0;
-    int firstIndex = 0;
     for (Object* object : list) {
+        if (object->Type() != OBJECT_TYPE_BANK) continue;
+        ShapeBank(*this, *static_cast<Bank*>(object), ChannelsInBank(bankIndex));
+        ++bankIndex;
+    }
+    EnumerateGroup(group);
+    return 0;
+}
+
+void Radio::EnumerateGroup(Group* group) const {
+    if (!group) return;
+    int bankIndex = 0;
+    int firstIndex = 0;
+    for (Object* object : group->Banks()) {
         if (object->Type() != OBJECT_TYPE_BANK) continue;
         auto* bank = static_cast<Bank*>(object);
         bank->m_bankNumber = static_cast<uint16_t>(firstBank + bankIndex);
         NameBank(*this, *bank, bankIndex);
-        const int size = ChannelsInBank(bankIndex);
-        ShapeBank(*this, *bank, firstIndex, size);
-        firstIndex += size;
+        int position = 0;
+        for (Object* entry : bank->Channels()) {
+            if (!IsChannel(entry)) continue;
+            const int index = firstIndex + position;
+            WORD bankNumber = 0, channelNumber = 0;
+            if (!ChannelPosition(index, bankNumber, channelNumber))
+                channelNumber = static_cast<WORD>(firstChannel + (straightNumbering ? index : position));
+            static_cast<Chan*>(entry)->parm.channel_number = channelNumber;
+            ++position;
+        }
+        firstIndex += position;
         ++bankIndex;
     }
-    return 0;
+}
+
+int Radio::ConvertFreq(const char* text, DWORD* hz, int unit) const {
+    return convert_frequency(text, hz, unit);
 }
 
 void Radio::GroupDefault(Group* group) const {

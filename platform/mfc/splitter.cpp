@@ -129,6 +129,8 @@ void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const {
     if (row < 0 || row >= rows_) return;
     minimum = rowMinimum_[std::size_t(row)];
     current = rows_ > 1 ? outer_->sizes().value(row) : outer_->height();
+    // A splitter not laid out yet (never shown) has the size it was given.
+    if (current == 0 && rows_ > 1) current = rowIdeal_[std::size_t(row)];
 }
 
 void CSplitterWnd::SetColumnInfo(int column, int ideal, int minimum) {
@@ -144,6 +146,8 @@ void CSplitterWnd::GetColumnInfo(int column, int& current, int& minimum) const {
     if (column < 0 || column >= columns_ || rowSplitters_.empty()) return;
     minimum = columnMinimum_[std::size_t(column)];
     current = rowSplitters_.front()->sizes().value(column);
+    // A splitter not laid out yet (never shown) has the size it was given.
+    if (current == 0 && columns_ > 1) current = columnIdeal_[std::size_t(column)];
 }
 
 namespace {

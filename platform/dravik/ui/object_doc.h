@@ -92,6 +92,11 @@ public:
     Group* NewGroup(int type);
     Group* GetGroup() const { return dynamic_cast<Group*>(m_object); }
 
+    // The object the group editor works on (an object of the group, or null).
+    Object* m_currentObject = nullptr;
+    // Non-zero while the group's radio type must not change.
+    int m_blocking = 0;
+
 protected:
     Object* NewRoot() override;
 };

@@ -1,0 +1,505 @@
+#include "scan_lists/group_editor/ege_frame.h"
+
+#include "scan_lists/group_editor/ege_object_view.h"
+#include "scan_lists/group_editor/ege_settings_view.h"
+#include "scan_lists/group_editor/ege_tree_view.h"
+
+#include "profile_editor/file_tree_view.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+#include "shell/glyphs.h"
+#include "shell/poly_group_doc.h"
+#include "shell/shell_module.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/cmd_ui.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
+#include "toolkit/tool_bar.h"
+#include "transfer/Load.h"
+#include "win/dialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <memory>
+
+IMPLEMENT_DYNCREATE(CEGEFrame, CGenericFrame)
+
+BEGIN_MESSAGE_MAP(CEGEFrame, CGenericFrame)
+ON_WM_SIZE()
+ON_WM_DESTROY()
+ON_COMMAND(ID_GROUP_RADIO_TO_PC, OnTransferRadioToPC)
+ON_COMMAND(ID_GROUP_PC_TO_RADIO, OnTransferPCToRadio)
+ON_COMMAND(ID_GROUP_FIXED_ARCHITECTURE, OnFixedArchitecture)
+ON_UPDATE_COMMAND_UI(ID_GROUP_FIXED_ARCHITECTURE, OnUpdateFixedArchitecture)
+ON_COMMAND(ID_GROUP_GLOBAL_SETTINGS, OnGlobalSettings)
+ON_COMMAND(ID_GROUP_CHANGE_RADIO_TYPE, OnChangeRadioType)
+ON_COMMAND(ID_GROUP_RESET_STATISTICS, OnResetStatistics)
+ON_COMMAND(ID_GROUP_DELETE, OnDeleteObject)
+ON_COMMAND(ID_GROUP_BANK_BEFORE, OnInsertBankBefore)
+ON_UPDATE_COMMAND_UI(ID_GROUP_BANK_BEFORE, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_BANK_AFTER, OnInsertBankAfter)
+ON_UPDATE_COMMAND_UI(ID_GROUP_BANK_AFTER, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_USER_BEFORE, OnInsertUserBefore)
+ON_UPDATE_COMMAND_UI(ID_GROUP_USER_BEFORE, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_USER_AFTER, OnInsertUserAfter)
+ON_UPDATE_COMMAND_UI(ID_GROUP_USER_AFTER, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_CHANNEL_BEFORE, OnInsertChannelBefore)
+ON_UPDATE_COMMAND_UI(ID_GROUP_CHANNEL_BEFORE, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_CHANNEL_AFTER, OnInsertChannelAfter)
+ON_UPDATE_COMMAND_UI(ID_GROUP_CHANNEL_AFTER, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_RANGE_BEFORE, OnInsertRangeBefore)
+ON_UPDATE_COMMAND_UI(ID_GROUP_RANGE_BEFORE, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_RANGE_AFTER, OnInsertRangeAfter)
+ON_UPDATE_COMMAND_UI(ID_GROUP_RANGE_AFTER, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_SORT_BY_FREQUENCY, OnSortByFrequency)
+ON_COMMAND(ID_GROUP_SORT_BY_NAME, OnSortByName)
+ON_COMMAND(ID_GROUP_REMOVE_EMPTY_CHANNELS, OnRemoveEmptyChannels)
+ON_UPDATE_COMMAND_UI(ID_GROUP_REMOVE_EMPTY_CHANNELS, OnUpdateStructure)
+ON_COMMAND(ID_GROUP_REMOVE_EMPTY_USERS, OnRemoveEmptyUsers)
+ON_UPDATE_COMMAND_UI(ID_GROUP_REMOVE_EMPTY_USERS, OnUpdateStructure)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kToolBarName = "DMA Profile Tools";
+constexpr const char* kToolBarTitle = "Group Profile Tools";
+constexpr const char* kViewerSection = "EGEViewer";
+constexpr const char* kSplitterPosition = "SplitterPosition";
+constexpr const char* kSavedTab = "SavedTab";
+constexpr const char* kDockState = "EGEViewerDockState";
+constexpr DWORD kTabContainerStyle = 0x50008243;
+constexpr UINT kBaseButtons[] = {ID_GROUP_RADIO_TO_PC, ID_GROUP_PC_TO_RADIO, ID_GROUP_DELETE};
+// The group's own fixed-architecture flag in its flags word.
+constexpr uint32_t kGroupFixedFlag = 0x1;
+// The hide flag of a tool bar button the shown object does not offer.
+constexpr DWORD kHideNotOffered = 1;
+
+// The kinds whose grid the object tab shows.
+bool HasGrid(uint32_t type) {
+    switch (type) {
+    case OBJECT_TYPE_GROUP:
+    case OBJECT_TYPE_BANK:
+    case OBJECT_TYPE_CHAN_ALT:
+    case OBJECT_TYPE_CHAN:
+    case OBJECT_TYPE_DTMF:
+    case OBJECT_TYPE_RANGE:
+    case OBJECT_TYPE_LOG:
+    case OBJECT_TYPE_GPS:
+    case OBJECT_TYPE_USER:
+    case OBJECT_TYPE_NOTE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CEGEFrame::CEGEFrame() {
+    CScanApp* app = CScanApp::GetScanApp();
+    m_savedTab = app ? app->GetProfileIntA(kViewerSection, kSavedTab, 0) : 0;
+    m_hfInMHz = app ? app->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) : 1;
+}
+
+CEGEFrame::~CEGEFrame() = default;
+
+// ---- Client area ----
+
+BOOL CEGEFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
+    (void)cs;
+    if (InitCommandBars()) {
+        m_toolBar = GetCommandBars()->Add(kToolBarName, BarPosition::Top);
+        if (m_toolBar && m_toolBar->LoadToolBar(IDR_GROUP_EDITOR)) {
+            m_toolBar->SetTitle(kToolBarTitle);
+            m_toolBar->EnableCustomizeEntry(FALSE);
+        }
+    }
+    for (UINT id : kBaseButtons)
+        m_buttonIds[m_buttonCount++] = id;
+    m_baseButtonCount = m_buttonCount;
+    SetButtons();
+    LoadCommandBars(kToolBarName);
+
+    if (!m_outerSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
+    if (!m_innerSplitter.CreateStatic(&m_outerSplitter, 2, 1, WS_CHILD | WS_VISIBLE,
+                                      UINT(m_outerSplitter.IdFromRowCol(0, 0))))
+        return FALSE;
+    if (!m_innerSplitter.CreateView(1, 0, RUNTIME_CLASS(CEGETreeView), CSize(100, 100), context)) return FALSE;
+    m_treeView = dynamic_cast<CEGETreeView*>(m_innerSplitter.GetPane(1, 0));
+    if (!m_treeView) return FALSE;
+    m_treeView->m_frame = this;
+    if (!m_innerSplitter.CreateView(0, 0, RUNTIME_CLASS(CEGESettingsView), CSize(100, 100), context))
+        return FALSE;
+    m_settingsView = dynamic_cast<CEGESettingsView*>(m_innerSplitter.GetPane(0, 0));
+    if (!m_settingsView) return FALSE;
+    m_settingsView->m_frame = this;
+    m_settingsView->m_showEmptyItems = m_treeView->m_showEmptyItems;
+    m_settingsView->m_showActiveAssistance = m_treeView->m_showActiveAssistance;
+
+    if (!m_tabs.Create(nullptr, "", kTabContainerStyle, CRect(0, 0, 0, 0), &m_outerSplitter,
+                       UINT(m_outerSplitter.IdFromRowCol(0, 1)), context))
+        return FALSE;
+    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
+    const CRuntimeClass* builder =
+        app ? app->GetSystemBuilderClass() : CRuntimeClass::FromName("CSystemBuilder");
+    if (!builder || !m_tabs.CreateView(builder, context, "RR Database", -1)) return FALSE;
+    m_databaseView = dynamic_cast<CView*>(m_tabs.GetView(0));
+    if (!m_databaseView) return FALSE;
+    if (!m_tabs.CreateView(RUNTIME_CLASS(CFileTreeView), context, "Files", -1)) return FALSE;
+    m_filesView = dynamic_cast<CFileTreeView*>(m_tabs.GetView(1));
+    if (!m_filesView) return FALSE;
+
+    // A layout saved by another version that no longer applies is replaced by an empty one.
+    if (!LoadCommandBars(kDockState)) SaveCommandBars(kDockState);
+
+    const CSize form = m_settingsView->FormSize();
+    int position = CScanApp::GetScanApp()->GetProfileIntA(kViewerSection, kSplitterPosition, form.cx);
+    if (position < form.cx) position = form.cx;
+    m_outerSplitter.SetColumnInfo(0, position, form.cx);
+    m_innerSplitter.SetRowInfo(0, form.cy, form.cy);
+    m_outerSplitter.EnableNoSize(TRUE);
+    m_innerSplitter.EnableNoSize(TRUE);
+    m_outerSplitter.RecalcLayout();
+    m_innerSplitter.RecalcLayout();
+    m_filesView->m_frameReady = 1;
+    return TRUE;
+}
+
+void CEGEFrame::OnSize(UINT type, int cx, int cy) {
+    CGenericFrame::OnSize(type, cx, cy);
+}
+
+void CEGEFrame::KeepBankTab() {
+    if (!m_currentObject || m_currentObject->Type() != OBJECT_TYPE_BANK || !m_objectView || !m_objectView->m_hWnd)
+        return;
+    // A bank with one kind of entry has no sheet tabs: it leaves the kept one alone.
+    const long tab = m_objectView->m_grid.GetCurrentTab();
+    if (tab >= 0) m_savedTab = int(tab);
+}
+
+void CEGEFrame::OnDestroy() {
+    CScanApp* app = CScanApp::GetScanApp();
+    if (m_outerSplitter.m_hWnd) {
+        int width = 0, minimum = 0;
+        m_outerSplitter.GetColumnInfo(0, width, minimum);
+        app->WriteProfileInt(kViewerSection, kSplitterPosition, width);
+    }
+    KeepBankTab();
+    app->WriteProfileInt(kViewerSection, kSavedTab, m_savedTab);
+    SaveCommandBars(kDockState);
+    if (m_filesView) {
+        m_filesView->m_frameReady = 0;
+        if (m_filesView->m_rootObject) {
+            delete m_filesView->m_rootObject;
+            m_filesView->m_rootObject = nullptr;
+        }
+    }
+    CGenericFrame::OnDestroy();
+}
+
+void CEGEFrame::SetButtons() {
+    if (!m_toolBar) return;
+    // The bar holds every button in one order; those not listed are hidden.
+    for (int i = 0; i < m_toolBar->GetControlCount(); ++i) {
+        CXTPControl* control = m_toolBar->GetControl(i);
+        bool listed = false;
+        for (int n = 0; n < m_buttonCount; ++n)
+            listed = listed || m_buttonIds[n] == control->GetID();
+        control->SetHideFlag(kHideNotOffered, listed ? FALSE : TRUE);
+    }
+    m_toolBar->Refresh();
+}
+
+// ---- Showing an object ----
+
+std::vector<UINT> CEGEFrame::ButtonsFor(uint32_t type) {
+    switch (type) {
+    case OBJECT_TYPE_GROUP:
+        return {ID_GROUP_BANK_BEFORE, ID_GROUP_BANK_AFTER, ID_GROUP_RANGE_BEFORE, ID_GROUP_RANGE_AFTER};
+    case OBJECT_TYPE_BANK:
+        return {ID_GROUP_BANK_BEFORE,       ID_GROUP_BANK_AFTER,           ID_GROUP_CHANNEL_AFTER,
+                ID_GROUP_USER_AFTER,        ID_GROUP_SORT_BY_FREQUENCY,    ID_GROUP_SORT_BY_NAME,
+                ID_GROUP_REMOVE_EMPTY_CHANNELS, ID_GROUP_REMOVE_EMPTY_USERS};
+    case OBJECT_TYPE_CHAN:
+        return {ID_GROUP_CHANNEL_BEFORE, ID_GROUP_CHANNEL_AFTER};
+    case OBJECT_TYPE_USER:
+        return {ID_GROUP_USER_BEFORE, ID_GROUP_USER_AFTER};
+    default:
+        return {};
+    }
+}
+
+void CEGEFrame::TakeDocument() {
+    if (m_document || !m_treeView) return;
+    m_document = dynamic_cast<CGroupDoc*>(m_treeView->GetDocument());
+    m_group = m_document ? m_document->GetGroup() : nullptr;
+}
+
+BOOL CEGEFrame::IsFixedArchitecture() const {
+    const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
+    if (radio && (radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION)) return TRUE;
+    return m_group && (m_group->m_flags & kGroupFixedFlag) ? TRUE : FALSE;
+}
+
+void CEGEFrame::ShowObject(Object* object, int force) {
+    TakeDocument();
+    if (object && object == m_currentObject) return;
+    // The tree's first selection of the group opens no tab; its forced show does.
+    if (!shownOnce_ && object && object == m_group && !force) return;
+    KeepBankTab();
+    for (int i = m_tabs.GetViewCount() - 1; i >= 0; --i) {
+        CWnd* view = m_tabs.GetView(i);
+        if (view != m_databaseView && view != m_filesView) m_tabs.RemoveViewAt(i, TRUE);
+    }
+    m_objectTabIndex = -1;
+    m_objectView = nullptr;
+    m_buttonCount = m_baseButtonCount;
+    if (!object) {
+        // Nothing is shown now: the next selection, whichever, shows its object.
+        m_currentObject = nullptr;
+        return;
+    }
+    shownOnce_ = true;
+    m_currentObject = object;
+    if (m_treeView) m_treeView->m_currentObject = object;
+    if (m_document) m_document->m_currentObject = object;
+    const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
+    if (!radio || !(radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION))
+        for (UINT id : ButtonsFor(object->Type()))
+            if (m_buttonCount < 32) m_buttonIds[m_buttonCount++] = id;
+    std::string caption = object->m_name;
+    if (caption.empty()) caption = "Empty " + object->descr();
+    if (!HasGrid(object->Type())) return;
+
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CEGEObjectView);
+    context.m_pCurrentDoc = m_document;
+    context.m_pCurrentFrame = this;
+    if (!m_tabs.CreateView(RUNTIME_CLASS(CEGEObjectView), &context, caption.c_str(), -1)) return;
+    m_objectTabIndex = m_tabs.GetViewCount() - 1;
+    m_objectView = dynamic_cast<CEGEObjectView*>(m_tabs.GetView(m_objectTabIndex));
+    if (m_objectView) {
+        m_objectView->SendMessage(WM_INITIALUPDATE, 0, 0);
+        SetButtons();
+        m_tabs.SetActiveView(m_objectView);
+        if (object->Type() == OBJECT_TYPE_BANK) m_objectView->m_grid.SetCurrentTab(m_savedTab);
+    }
+    if (m_treeView) m_treeView->SetFocus();
+}
+
+// ---- Transfers ----
+
+void CEGEFrame::OnTransferRadioToPC() {
+    TakeDocument();
+    if (!m_group || !m_document) return;
+    CMemoryLoader loader;
+    ShowObject(nullptr, 0);
+    loader.UploadMemory(m_group, nullptr, m_document, this);
+    m_document->SetModifiedFlag(TRUE);
+    if (m_treeView) m_treeView->RebuildTree();
+}
+
+void CEGEFrame::OnTransferPCToRadio() {
+    TakeDocument();
+    if (!m_group || !m_document) return;
+    CMemoryLoader loader;
+    loader.DownloadMemory(m_group, nullptr, m_document, this);
+    m_document->SetModifiedFlag(TRUE);
+}
+
+// ---- The group's radio and organization ----
+
+void CEGEFrame::OnFixedArchitecture() {
+    TakeDocument();
+    const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
+    if (!m_group || (radio && (radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION))) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    m_group->m_flags ^= kGroupFixedFlag;
+    if (m_document) m_document->SetModifiedFlag(TRUE);
+}
+
+void CEGEFrame::OnUpdateFixedArchitecture(CCmdUI* ui) {
+    TakeDocument();
+    const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
+    const bool fixedRadio = radio && (radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION);
+    ui->Enable(fixedRadio ? FALSE : TRUE);
+    ui->SetCheck(IsFixedArchitecture() ? 1 : 0);
+}
+
+void CEGEFrame::OnUpdateStructure(CCmdUI* ui) {
+    TakeDocument();
+    ui->Enable(IsFixedArchitecture() ? FALSE : TRUE);
+}
+
+void CEGEFrame::OnGlobalSettings() {
+    TakeDocument();
+    auto* document = dynamic_cast<CPolyGroupDoc*>(m_document);
+    Radio* radio = document ? document->GetRadio() : nullptr;
+    if (radio && m_group && radio->GlobalSettings(m_group) == 1) m_document->SetModifiedFlag(TRUE);
+}
+
+void CEGEFrame::OnChangeRadioType() {
+    TakeDocument();
+    if (!m_document || !m_group || m_document->m_blocking) return;
+    const std::unique_ptr<Radio> chosen(Radio::SelectRadio(nullptr, 0, 0));
+    if (!chosen || chosen->type == m_group->m_radioType) return;
+    if (chosen->flags & RADIO_FLAG_DMA_PROFILES) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    const std::string name = chosen->modelName;
+    MessageBeep(MB_ICONINFORMATION);
+    CString text, caption;
+    text.Format("Press OK to change the associated radio to %s. If you press OK, the file will be saved. The "
+                "radio type will be changed the next time you open this file.",
+                name.c_str());
+    caption.Format("Change Radio Type - %s to %s", m_document->GetTitle().GetString(), name.c_str());
+    if (MessageBox(text, caption, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
+    const bool fixed = (chosen->capabilities & RADIO_CAP_FIXED_ORGANIZATION) != 0;
+    if (fixed) {
+        text.Format("The %s radio requires a fixed channel and bank organization. If you press OK, the number of "
+                    "channels and banks will be changed to match the requirements of the new radio type. This "
+                    "may result in data loss. Please make a back-up copy of this group before proceeding!",
+                    name.c_str());
+        if (MessageBox(text, "Warning: Possible Data Loss", MB_ICONERROR | MB_OKCANCEL) != IDOK) return;
+    }
+    m_group->m_radioType = chosen->type;
+    if (fixed) chosen->NormalizeGroup(m_group);
+    m_document->SetModifiedFlag(TRUE);
+    PostMessage(WM_CLOSE);
+}
+
+// ---- Commands for the tree ----
+
+void CEGEFrame::OnResetStatistics() {
+    if (m_treeView) m_treeView->OnResetStatistics();
+}
+void CEGEFrame::OnDeleteObject() {
+    if (m_treeView) m_treeView->DeleteItem(nullptr);
+}
+void CEGEFrame::OnInsertBankBefore() {
+    if (m_treeView) m_treeView->InsertBankBefore();
+}
+void CEGEFrame::OnInsertBankAfter() {
+    if (m_treeView) m_treeView->InsertBankAfter();
+}
+void CEGEFrame::OnInsertUserBefore() {
+    if (m_treeView) m_treeView->InsertUserBefore();
+}
+void CEGEFrame::OnInsertUserAfter() {
+    if (m_treeView) m_treeView->InsertUserAfter();
+}
+void CEGEFrame::OnInsertChannelBefore() {
+    if (m_treeView) m_treeView->InsertChannelBefore();
+}
+void CEGEFrame::OnInsertChannelAfter() {
+    if (m_treeView) m_treeView->InsertChannelAfter();
+}
+void CEGEFrame::OnInsertRangeBefore() {
+    if (m_treeView) m_treeView->InsertRangeBefore();
+}
+void CEGEFrame::OnInsertRangeAfter() {
+    if (m_treeView) m_treeView->InsertRangeAfter();
+}
+void CEGEFrame::OnSortByFrequency() {
+    if (m_treeView) m_treeView->SortChannelsByFrequency();
+}
+void CEGEFrame::OnSortByName() {
+    if (m_treeView) m_treeView->SortChannelsByName();
+}
+void CEGEFrame::OnRemoveEmptyChannels() {
+    if (m_treeView) m_treeView->RemoveEmptyChannels();
+}
+void CEGEFrame::OnRemoveEmptyUsers() {
+    if (m_treeView) m_treeView->RemoveEmptyUsers();
+}
+
+// ---- Template and resources ----
+
+CMultiDocTemplate* CreateGroupEditorTemplate() {
+    return new CMultiDocTemplate(IDR_GROUP_EDITOR, RUNTIME_CLASS(CPolyGroupDoc), RUNTIME_CLASS(CEGEFrame),
+                                 RUNTIME_CLASS(CEGETreeView));
+}
+
+namespace {
+
+void AddGroupEditorResources(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    m.AddString(IDR_GROUP_EDITOR, "Group\nGroup\nScan Group\nGroup files (*.qwg)\n.qwg");
+    m.AddIcon(IDR_GROUP_EDITOR, GlyphImage(Glyph::Folder, QColor(30, 140, 70), 32, 32));
+    const std::pair<UINT, const char*> strings[] = {
+        {ID_GROUP_RADIO_TO_PC, "Read the radio's memory into the group\nTransfer Radio to PC"},
+        {ID_GROUP_PC_TO_RADIO, "Write the group into the radio's memory\nTransfer PC to Radio"},
+        {ID_GROUP_DELETE, "Delete the selected item\nDelete"},
+        {ID_GROUP_BANK_BEFORE, "Insert a bank before the selected bank\nInsert Bank Before"},
+        {ID_GROUP_BANK_AFTER, "Insert a bank after the selected bank\nInsert Bank After"},
+        {ID_GROUP_USER_BEFORE, "Insert a user ID before the selected one\nInsert User ID Before"},
+        {ID_GROUP_USER_AFTER, "Insert a user ID after the selected one\nInsert User ID After"},
+        {ID_GROUP_CHANNEL_BEFORE, "Insert a channel before the selected channel\nInsert Channel Before"},
+        {ID_GROUP_CHANNEL_AFTER, "Insert a channel after the selected channel\nInsert Channel After"},
+        {ID_GROUP_RANGE_BEFORE, "Insert a search range before the selected one\nInsert Range Before"},
+        {ID_GROUP_RANGE_AFTER, "Insert a search range after the selected one\nInsert Range After"},
+        {ID_GROUP_SORT_BY_FREQUENCY, "Sort the bank's channels by frequency\nSort by Frequency"},
+        {ID_GROUP_SORT_BY_NAME, "Sort the bank's channels by name\nSort by Name"},
+        {ID_GROUP_REMOVE_EMPTY_CHANNELS, "Remove the bank's empty channels\nRemove Empty Channels"},
+        {ID_GROUP_REMOVE_EMPTY_USERS, "Remove the bank's empty user IDs\nRemove Empty User IDs"},
+        {ID_GROUP_FIXED_ARCHITECTURE, "Keep the group's banks and channels as they are\nFixed Architecture"},
+        {ID_GROUP_GLOBAL_SETTINGS, "The radio's settings for this group\nRadio Settings"},
+    };
+    for (const auto& [id, text] : strings)
+        m.AddString(id, text);
+    const QColor blue(40, 110, 200), orange(200, 90, 30), green(30, 140, 70), red(190, 40, 40);
+    AddGlyphToolBar(m, IDR_GROUP_EDITOR,
+                    {{ID_GROUP_RADIO_TO_PC, Glyph::Radio, blue},
+                     {ID_GROUP_PC_TO_RADIO, Glyph::Radio, orange},
+                     {ID_GROUP_DELETE, Glyph::Wand, red},
+                     {ID_GROUP_BANK_BEFORE, Glyph::Folder, blue},
+                     {ID_GROUP_BANK_AFTER, Glyph::Folder, green},
+                     {ID_GROUP_CHANNEL_BEFORE, Glyph::Bars, blue},
+                     {ID_GROUP_CHANNEL_AFTER, Glyph::Bars, green},
+                     {ID_GROUP_USER_BEFORE, Glyph::Speaker, blue},
+                     {ID_GROUP_USER_AFTER, Glyph::Speaker, green},
+                     {ID_GROUP_SORT_BY_FREQUENCY, Glyph::TileDown, blue},
+                     {ID_GROUP_SORT_BY_NAME, Glyph::TileAcross, blue},
+                     {ID_GROUP_REMOVE_EMPTY_CHANNELS, Glyph::Bars, red},
+                     {ID_GROUP_REMOVE_EMPTY_USERS, Glyph::Speaker, red},
+                     {ID_GROUP_RANGE_BEFORE, Glyph::Spectrum, blue},
+                     {ID_GROUP_RANGE_AFTER, Glyph::Spectrum, green}});
+
+    MenuResource frameMenu;
+    frameMenu.items = {
+        MainMenuPopup("&File"),
+        Popup("&Group",
+              {Item("Transfer Radio to PC", ID_GROUP_RADIO_TO_PC), Item("Transfer PC to Radio", ID_GROUP_PC_TO_RADIO),
+               Separator(), Item("Insert new row &before", ID_GROUP_CHANNEL_BEFORE),
+               Item("Insert new row &after", ID_GROUP_CHANNEL_AFTER), Separator(),
+               Item("&Fixed Architecture", ID_GROUP_FIXED_ARCHITECTURE),
+               Item("&Change radio type", ID_GROUP_CHANGE_RADIO_TYPE),
+               Item("&Reset statistics.", ID_GROUP_RESET_STATISTICS)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_GROUP_EDITOR, std::move(frameMenu));
+    AddGroupSettingsForm(m);
+}
+
+} // namespace
+
+void InstallGroupEditor() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    AddGroupEditorResources(VeltrimResources());
+    RegisterDocTemplateClass(IDR_GROUP_EDITOR, &CreateGroupEditorTemplate);
+    NameCreatableClasses({RUNTIME_CLASS(CEGEFrame), RUNTIME_CLASS(CEGETreeView), RUNTIME_CLASS(CEGEObjectView),
+                          RUNTIME_CLASS(CEGESettingsView)});
+}

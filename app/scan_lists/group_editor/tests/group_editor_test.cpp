@@ -1,0 +1,478 @@
+// The group editor window: its layout and what it keeps in the profile, the object tab and the
+// tool bar by the object shown, the group's organization and radio type, and the tree's
+// structure commands, keys and help.
+#include "group_editor_fixture.h"
+
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+#include "dravik/ui/select_radio_type.h"
+#include "mfc/cmd_ui.h"
+#include "shell/poly_group_doc.h"
+#include "shell/resource.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<UINT> kBase = {27119, 27118, 28990};
+
+std::vector<UINT> With(std::vector<UINT> more) {
+    std::vector<UINT> all = kBase;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+// An update query answered the way a menu item would show it.
+struct UpdateState : CCmdUI {
+    bool enabled = true;
+    int checked = 0;
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetCheck(int check) override { checked = check; }
+};
+
+UpdateState Query(CCmdTarget* target, UINT id) {
+    UpdateState state;
+    state.m_nID = id;
+    state.DoUpdate(target, FALSE);
+    return state;
+}
+
+// A radio description whose global settings dialog answers as told.
+class AnsweringRadio : public Radio {
+public:
+    explicit AnsweringRadio(int answer) : answer_(answer) {}
+    int GlobalSettings(Object* object) override {
+        ++calls;
+        lastObject = object;
+        return answer_;
+    }
+    int calls = 0;
+    Object* lastObject = nullptr;
+
+private:
+    int answer_;
+};
+
+} // namespace
+
+TEST_F(GroupEditorTest, OpensWithTheGroupsTabBesideTheDatabaseAndFiles) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(frame->m_tabs.GetViewCount(), 3);
+    EXPECT_EQ(std::string(frame->m_tabs.GetCaption(0)), "RR Database");
+    EXPECT_EQ(std::string(frame->m_tabs.GetCaption(1)), "Files");
+    EXPECT_EQ(std::string(frame->m_tabs.GetCaption(2)), "County");
+    EXPECT_EQ(frame->m_objectTabIndex, 2);
+    EXPECT_EQ(frame->m_currentObject, TheGroup());
+    EXPECT_EQ(frame->m_filesView->m_frameReady, 1);
+    EXPECT_EQ(VisibleButtons(), With({27153, 27154, 28733, 28734}));
+    EXPECT_EQ(std::string(frame->m_settingsView->m_architecture), "Flexible Architecture");
+    EXPECT_EQ(std::string(frame->m_settingsView->m_radioName), Tree()->m_radio->modelName);
+}
+
+TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Bank* fire = BankAt(0);
+    struct Case {
+        const char* what;
+        Object* object;
+        std::string caption;
+        std::vector<UINT> buttons;
+    };
+    const Case cases[] = {
+        {"bank", fire, "Fire", With({27153, 27154, 27137, 28732, 27146, 27145, 28738, 28739})},
+        {"channel", fire->Channels()[0], "Dispatch", With({27138, 27137})},
+        {"user ID", fire->Users()[0], "Chief", With({28731, 28732})},
+        {"unnamed bank", BankAt(1), "Empty Bank", With({27153, 27154, 27137, 28732, 27146, 27145, 28738, 28739})},
+        {"range", TheGroup()->Banks()[2], "Air", kBase},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.object);
+        ASSERT_EQ(frame->m_tabs.GetViewCount(), 3); // never more than one object tab
+        EXPECT_EQ(std::string(frame->m_tabs.GetCaption(2)), c.caption);
+        EXPECT_EQ(frame->m_tabs.GetActiveView(), frame->m_objectView);
+        EXPECT_EQ(frame->m_objectView->m_grid.GetObject(), c.object);
+        EXPECT_EQ(VisibleButtons(), c.buttons);
+        EXPECT_EQ(frame->m_document->m_currentObject, c.object);
+    }
+    // A radio that fixes its organization offers the base buttons only.
+    Tree()->m_radio->capabilities |= RADIO_CAP_FIXED_ORGANIZATION;
+    Select(fire);
+    EXPECT_EQ(VisibleButtons(), kBase);
+}
+
+TEST_F(GroupEditorTest, TheSplitterKeepsItsPlaceButNeverNarrowerThanTheForm) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    const CSize form = frame->m_settingsView->FormSize();
+    int width = 0, minimum = 0;
+    frame->m_outerSplitter.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(minimum, form.cx);
+    EXPECT_GE(width, form.cx);
+    int height = 0, rowMinimum = 0;
+    frame->m_innerSplitter.GetRowInfo(0, height, rowMinimum);
+    EXPECT_EQ(rowMinimum, form.cy);
+    EXPECT_TRUE(frame->m_outerSplitter.IsNoSize());
+    Close();
+    EXPECT_GE(CScanApp::GetScanApp()->GetProfileIntA("EGEViewer", "SplitterPosition", 0), form.cx);
+
+    // A stored position narrower than the form is raised to it; a wider one is kept.
+    for (int stored : {10, form.cx + 60}) {
+        SCOPED_TRACE(stored);
+        CScanApp::GetScanApp()->WriteProfileInt("EGEViewer", "SplitterPosition", stored);
+        ASSERT_NE(Open(), nullptr);
+        frame->m_outerSplitter.GetColumnInfo(0, width, minimum);
+        EXPECT_EQ(width, std::max(stored, int(form.cx)));
+        Close();
+    }
+}
+
+TEST_F(GroupEditorTest, ABanksGridReopensOnTheSheetLastUsedAlsoAfterARestart) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Select(BankAt(0));
+    ASSERT_GE(frame->m_objectView->m_grid.GetNumberTabs(), 2);
+    frame->m_objectView->m_grid.SetCurrentTab(1);
+    Select(BankAt(0)->Channels()[0]);
+    Select(BankAt(1)); // no sheet tabs: an empty bank keeps the tab for the next bank
+    Select(BankAt(0));
+    EXPECT_EQ(frame->m_objectView->m_grid.GetCurrentTab(), 1);
+    Select(BankAt(0)->Channels()[0]);
+    Close();
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("EGEViewer", "SavedTab", 0), 1);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(frame->m_savedTab, 1);
+    Select(BankAt(0));
+    EXPECT_EQ(frame->m_objectView->m_grid.GetCurrentTab(), 1);
+}
+
+TEST_F(GroupEditorTest, TheFixedArchitectureFlagAndTheStructureCommands) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    EXPECT_TRUE(Query(frame, 27161).enabled);
+    EXPECT_EQ(Query(frame, 27161).checked, 0);
+    EXPECT_TRUE(Query(frame, 27153).enabled);
+    Command(27161);
+    EXPECT_EQ(TheGroup()->m_flags & 1, 1u);
+    EXPECT_TRUE(frame->m_document->IsModified());
+    EXPECT_EQ(Query(frame, 27161).checked, 1);
+    for (UINT id : {27153u, 27154u, 28731u, 28732u, 27138u, 27137u, 28733u, 28734u, 28738u, 28739u})
+        EXPECT_FALSE(Query(frame, id).enabled) << id;
+    EXPECT_TRUE(Query(frame, 27146).enabled); // sorting keeps the organization
+    Command(27161);
+    EXPECT_EQ(TheGroup()->m_flags & 1, 0u);
+
+    // A radio of fixed organization: checked and disabled, so the command changes nothing.
+    Tree()->m_radio->capabilities |= RADIO_CAP_FIXED_ORGANIZATION;
+    const UpdateState fixedRadio = Query(frame, 27161);
+    EXPECT_FALSE(fixedRadio.enabled);
+    EXPECT_EQ(fixedRadio.checked, 1);
+    Command(27161);
+    EXPECT_EQ(TheGroup()->m_flags & 1, 0u);
+}
+
+TEST_F(GroupEditorTest, GlobalSettingsMarkTheFileModifiedOnlyWhenTheyChanged) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    auto* document = dynamic_cast<CPolyGroupDoc*>(frame->m_document);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->GetRadio(), nullptr); // an opened group knows its radio
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        document->SetModifiedFlag(FALSE);
+        auto* radio = new AnsweringRadio(answer);
+        Tree()->m_radio.reset(radio);
+        // The tree's settings node is clicked: the tree's own description answers.
+        auto* node = Add<Blob>(TheGroup(), "Settings");
+        Tree()->RebuildTree();
+        CRect rect;
+        Tree()->GetTreeCtrl().GetItemRect(static_cast<HTREEITEM>(node->m_treeItem), &rect, TRUE);
+        Tree()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.left + 2, rect.top + 2));
+        Tree()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rect.left + 2, rect.top + 2));
+        ProcessPendingEvents();
+        EXPECT_EQ(radio->calls, 1);
+        EXPECT_EQ(radio->lastObject, TheGroup());
+        EXPECT_EQ(document->IsModified() != FALSE, answer == 1);
+        TheGroup()->RemoveObject(node);
+        Tree()->RebuildTree();
+    }
+}
+
+TEST_F(GroupEditorTest, ChangingTheRadioTypeAsksAndClosesOrRefusesQuietly) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    auto choose = [](int type) {
+        WhenShown<CSelectRadioType>([type](CSelectRadioType& dialog) {
+            CListBox* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(IDC_RADIO_TYPE_LIST)));
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                if (int(list->GetItemData(i)) == type) list->SetCurSel(i);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    };
+    // The same type, and a DMA scanner, change nothing and ask nothing.
+    choose(kSimulatedType);
+    Command(27181);
+    EXPECT_TRUE(recorder.Boxes().empty());
+    choose(104);
+    Command(27181);
+    EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    // A blocked document does not even ask for a radio.
+    frame->m_document->m_blocking = 1;
+    Command(27181);
+    frame->m_document->m_blocking = 0;
+    // Cancel at the question keeps the type.
+    choose(18);
+    recorder.ScriptAnswer(IDCANCEL);
+    Command(27181);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Change Radio Type - Test.qwg to AOR AR8000");
+    EXPECT_EQ(TheGroup()->m_radioType, kSimulatedType);
+    // OK stores the type and closes the window, which saves the file.
+    choose(18);
+    recorder.ScriptAnswer(IDOK);
+    recorder.ScriptAnswer(IDYES);
+    Command(27181);
+    frame = nullptr;
+    ProcessPendingEvents();
+    File saved(path, 0);
+    auto* group = dynamic_cast<Group*>(saved.GetObject());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_radioType, 18);
+}
+
+TEST_F(GroupEditorTest, InsertsPlaceTheNewObjectByTheCaretsKind) {
+    WriteGroup();
+    struct Case {
+        const char* what;
+        int caret; // 0 group, 1 bank "Fire", 2 its second channel, 3 its user ID, 4 the range
+        UINT command;
+        bool beeps;
+    };
+    const Case cases[] = {
+        {"bank before the group's first", 0, 27153, false},
+        {"bank after the first bank", 1, 27154, false},
+        {"channel first in the bank", 1, 27138, false},
+        {"channel last in the bank", 1, 27137, false},
+        {"channel after the second", 2, 27137, false},
+        {"user ID after a user ID", 3, 28732, false},
+        {"user ID on a channel", 2, 28732, true},
+        {"range before the range", 4, 28733, false},
+        {"bank on a channel", 2, 27153, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Open(), nullptr);
+        DialogRecorder recorder;
+        Bank* fire = BankAt(0);
+        Object* carets[] = {TheGroup(), fire, fire->Channels()[1], fire->Users()[0], TheGroup()->Banks()[2]};
+        Select(carets[c.caret]);
+        const size_t banks = TheGroup()->Banks().size(), channels = fire->Channels().size(),
+                     users = fire->Users().size();
+        Command(c.command);
+        EXPECT_EQ(recorder.MessageBeeps().size(), c.beeps ? 1u : 0u);
+        if (c.beeps) {
+            EXPECT_EQ(TheGroup()->Banks().size(), banks);
+            EXPECT_EQ(fire->Users().size(), users);
+            Close();
+            continue;
+        }
+        Object* made = Tree()->CaretObject();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->m_name.empty());
+        EXPECT_TRUE(frame->m_document->IsModified());
+        switch (c.command) {
+        case 27153:
+            EXPECT_EQ(TheGroup()->Banks().front(), made);
+            break;
+        case 27154:
+            EXPECT_EQ(TheGroup()->Banks()[1], made);
+            break;
+        case 27138:
+            EXPECT_EQ(fire->Channels().front(), made);
+            EXPECT_EQ(fire->Channels().size(), channels + 1);
+            break;
+        case 27137:
+            EXPECT_EQ(fire->Channels()[c.caret == 1 ? channels : 2], made);
+            break;
+        case 28732:
+            EXPECT_EQ(fire->Users()[1], made);
+            break;
+        case 28733:
+            EXPECT_EQ(TheGroup()->Banks()[2], made); // before the range, after the banks
+            EXPECT_EQ(made->Type(), uint32_t(OBJECT_TYPE_RANGE));
+            break;
+        }
+        // Banks and channels are numbered again in their new order.
+        for (size_t i = 0; i < fire->Channels().size(); ++i)
+            EXPECT_EQ(static_cast<Chan*>(fire->Channels()[i])->parm.channel_number, i);
+        Close();
+    }
+}
+
+TEST_F(GroupEditorTest, SortingLeavesEmptyChannelsLastExceptAnEmptyFirst) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Bank* fire = BankAt(0);
+    // An empty channel at the head and one in the middle; two equal frequencies and names.
+    auto* headEmpty = new Chan;
+    fire->AddObject(headEmpty, 0);
+    auto* midEmpty = new Chan;
+    fire->Channels().insert(fire->Channels().begin() + 2, midEmpty);
+    midEmpty->m_owner = fire;
+    Channel(fire, "tac 1", 153830000);
+    Tree()->RebuildTree();
+    Select(fire);
+    Command(27146);
+    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"", "Tac 1", "tac 1", "Tac 2", "Dispatch", ""}));
+    EXPECT_EQ(fire->Channels().front(), headEmpty);
+    EXPECT_EQ(fire->Channels().back(), midEmpty);
+    Select(fire);
+    Command(27145);
+    // Equal names come out in reverse of their previous order.
+    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"", "Dispatch", "tac 1", "Tac 1", "Tac 2", ""}));
+    Select(fire);
+    Command(28738);
+    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"Dispatch", "tac 1", "Tac 1", "Tac 2"}));
+    EXPECT_TRUE(frame->m_document->IsModified());
+}
+
+TEST_F(GroupEditorTest, DeletingAsksFirstAndTheGroupCannotGo) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    // The group: a beep and the tab closes.
+    Tree()->DeleteItem(TheGroup());
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(frame->m_objectTabIndex, -1);
+    EXPECT_TRUE(recorder.Boxes().empty());
+    Bank* fire = BankAt(0);
+    Object* dispatch = fire->Channels()[0];
+    Select(dispatch);
+    recorder.ScriptAnswer(IDCANCEL);
+    Command(28990);
+    EXPECT_EQ(fire->Channels().size(), 3u);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Are You Sure?");
+    EXPECT_EQ(recorder.Boxes()[0].text,
+              "This action will delete Dispatch and all items it contains. Please be sure this is what you wish to do.");
+    recorder.ScriptAnswer(IDOK);
+    Command(28990);
+    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"Tac 2", "Tac 1"}));
+    EXPECT_EQ(frame->m_currentObject, fire);
+    EXPECT_EQ(Tree()->CaretObject(), fire);
+    EXPECT_TRUE(frame->m_document->IsModified());
+}
+
+TEST_F(GroupEditorTest, KeysMoveBetweenTopItemsAndF2Explains) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    Select(BankAt(0)->Channels()[1]);
+    Tree()->SendMessage(WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(Tree()->CaretObject(), BankAt(0)->Channels()[1]); // no system above a channel
+    Tree()->SendMessage(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(Tree()->CaretObject(), TheGroup()->Banks().back());
+    Tree()->SendMessage(WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(Tree()->CaretObject(), BankAt(0));
+    const size_t banks = TheGroup()->Banks().size();
+    Tree()->SendMessage(WM_KEYDOWN, VK_INSERT, 0);
+    EXPECT_EQ(TheGroup()->Banks().size(), banks);
+    Tree()->SendMessage(WM_KEYDOWN, 0x71, 0);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Navigation Keys Help");
+    EXPECT_EQ(recorder.Boxes()[0].text, CEGETreeView::NavigationHelp());
+    EXPECT_NE(recorder.Boxes()[0].text.find("PgDn\t\tNavigate to the next system\n"), std::string::npos);
+}
+
+TEST_F(GroupEditorTest, AddChannelsNeedsABankWithChannels) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Tree()->AddChannels(BankAt(1), 3);
+    EXPECT_TRUE(BankAt(1)->Channels().empty());
+    EXPECT_FALSE(frame->m_document->IsModified());
+    Tree()->AddChannels(BankAt(0), 2);
+    ASSERT_EQ(BankAt(0)->Channels().size(), 5u);
+    EXPECT_TRUE(Tree()->ShowsObject(BankAt(0)->Channels()[4]));
+    EXPECT_EQ(static_cast<Chan*>(BankAt(0)->Channels()[4])->parm.channel_number, 4);
+    EXPECT_TRUE(frame->m_document->IsModified());
+}
+
+TEST_F(GroupEditorTest, TheShowEmptyItemsBoxRebuildsTheTreeAtOnce) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    auto* empty = new Chan;
+    BankAt(0)->AddObject(empty, 1);
+    Tree()->RebuildTree();
+    EXPECT_TRUE(Tree()->ShowsObject(empty));
+    CButton* box = dynamic_cast<CButton*>(frame->m_settingsView->GetDlgItem(int(IDC_GROUP_SHOW_EMPTY)));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(0);
+    frame->m_settingsView->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GROUP_SHOW_EMPTY, BN_CLICKED), 0);
+    EXPECT_EQ(Tree()->m_showEmptyItems, 0);
+    EXPECT_EQ(frame->m_filesView->m_showEmptyItems, 0);
+    EXPECT_FALSE(Tree()->ShowsObject(empty));
+}
+
+TEST_F(GroupEditorTest, PictureOfTheEditorOnABank) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Select(BankAt(0));
+    ExpectScreenshot(frame->GetWidget(), "group_editor_bank");
+}
+
+TEST(GroupEditorForms, PassTheTemplateLint) {
+    AfxSetResourceModule(&VeltrimResources());
+    for (UINT id : {IDD_GROUP_SETTINGS, IDD_IMPORT_COLUMN_MAP}) {
+        const DialogTemplate* dialog = AfxFindDialogTemplate(id);
+        ASSERT_NE(dialog, nullptr) << id;
+        for (const std::string& problem : LintDialogTemplate(*dialog))
+            ADD_FAILURE() << id << ": " << problem;
+    }
+}
+
+TEST_F(GroupEditorTest, NewGroupAndTheGroupOpenCommandOpenTheEditor) {
+    app.RegisterDocTemplates();
+    CMultiDocTemplate* registered = app.DocTemplate(IDR_GROUP_EDITOR);
+    ASSERT_NE(registered, nullptr);
+    DialogRecorder recorder;
+    WhenShown<CSelectRadioType>([](CSelectRadioType& dialog) {
+        CListBox* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(IDC_RADIO_TYPE_LIST)));
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (int(list->GetItemData(i)) == kSimulatedType) list->SetCurSel(i);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    app.OnCmdMsg(ID_NEW_GROUP, CN_COMMAND, nullptr, nullptr);
+    ProcessPendingEvents();
+    EXPECT_TRUE(recorder.Boxes().empty()); // no "not available" any more
+    auto* made = dynamic_cast<CEGEFrame*>(main->MDIGetActive());
+    ASSERT_NE(made, nullptr);
+    frame = made;
+    EXPECT_EQ(TheGroup()->m_radioType, kSimulatedType);
+    // A new group of a radio with a memory layout holds the radio's banks.
+    EXPECT_EQ(TheGroup()->Banks().size(), 10u);
+    EXPECT_EQ(std::string(frame->m_settingsView->m_radioName), "Simulated VHF/UHF Receiver");
+}
+
+TEST_F(GroupEditorTest, TransfersWithoutAnInstalledRadioOfTheTypeSaySo) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    for (UINT id : {27119u, 27118u}) {
+        SCOPED_TRACE(id);
+        DialogRecorder recorder;
+        frame->m_document->SetModifiedFlag(FALSE);
+        Command(id);
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        EXPECT_EQ(recorder.Boxes()[0].caption, "Radio Type Not Installed");
+        // The frame marks the file changed whatever the loader did.
+        EXPECT_TRUE(frame->m_document->IsModified());
+        EXPECT_EQ(TheGroup()->Banks().size(), 3u);
+    }
+}
