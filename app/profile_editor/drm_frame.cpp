@@ -44,7 +44,23 @@ BOOL CDRMProfileDoc::OnNewDocument() {
         MessageBeep(MB_ICONINFORMATION);
         return FALSE;
     }
-    NewDRM(type);
+    Root* root = NewDRM(type);
+    // The scanner's settings are there to edit from the start, named as a read names them;
+    // the BC246T keeps no tone-outs.
+    const struct {
+        uint32_t subKind;
+        uint32_t size;
+        const char* name;
+    } nodes[] = {{kGlobalSettingsKind, 816, "Global Scanner Settings"},
+                 {kWeatherSettingsKind, 684, "Weather & SAME Settings"},
+                 {kServiceSettingsKind, 740, "Service Search Settings"},
+                 {kSearchSettingsKind, 870, "Custom Search Settings"},
+                 {kToneOutSettingsKind, 920, "Tone-Out Settings"}};
+    for (const auto& node : nodes) {
+        if (node.subKind == kToneOutSettingsKind && type == 94) continue;
+        if (DRMBlob* blob = root ? root->FetchBlob(node.subKind, 0xFF, node.size) : nullptr)
+            blob->m_name = node.name;
+    }
     SetModifiedFlag(FALSE);
     return TRUE;
 }

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QTimeZone>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,7 @@ const ComboRow* ComboFor(UINT id) {
 struct FlagRow {
     UINT id;
     BlobField field;
-    BOOL CGlobalSettings::* member;
+    BOOL CGlobalSettings::*member;
     const char* caption;
 };
 const FlagRow kFlags[] = {
@@ -192,9 +193,9 @@ DialogTemplate GlobalSettingsTemplate(const std::set<UINT>& without) {
     std::vector<Labelled> displayChecks = checks({29259, 29246, 29253, 29254});
     displayChecks.push_back({"", dlg::CheckBox("Light on keypress", IDC_GS_SPARE_CHECK)});
     AddLines(display, displayChecks, 5);
-    display.push_back(dlg::Field("Opening message:",
-                                 dlg::EditText(IDC_GS_OPENING_MESSAGE, 0, 0, 110, 40,
-                                               ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP | WS_BORDER)));
+    display.push_back(
+        dlg::Field("Opening message:", dlg::EditText(IDC_GS_OPENING_MESSAGE, 0, 0, 110, 40,
+                                                     ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP | WS_BORDER)));
     std::vector<dlg::FormItem>& gps = display;
     std::vector<Labelled> gpsControls = combos({29247, 29249, 29248, 29250});
     if (has(IDC_GS_TIME_ZONE)) {
@@ -229,7 +230,8 @@ DialogTemplate GlobalSettingsTemplate(const std::set<UINT>& without) {
     std::vector<dlg::FormItem> limits;
     std::vector<Labelled> edges;
     for (int band = 0; band < 10; ++band) {
-        edges.push_back({std::to_string(band + 1) + ":", dlg::EditText(IDC_GS_BAND_LOWER_FIRST + UINT(band), 0, 0, 40, 12)});
+        edges.push_back({std::to_string(band + 1) + ":",
+                         dlg::EditText(IDC_GS_BAND_LOWER_FIRST + UINT(band), 0, 0, 40, 12)});
         edges.push_back({"", dlg::EditText(IDC_GS_BAND_UPPER_FIRST + UINT(band), 0, 0, 40, 12)});
     }
     AddLines(limits, edges, 4);
@@ -261,8 +263,10 @@ CGlobalSettings::~CGlobalSettings() = default;
 BOOL* CGlobalSettings::CheckMember(UINT id) {
     for (const FlagRow& flag : kFlags)
         if (flag.id == id) return &(this->*flag.member);
-    if (id >= IDC_GS_SCO_FLAG_FIRST && id < IDC_GS_SCO_FLAG_FIRST + 16) return &m_scoFlags[id - IDC_GS_SCO_FLAG_FIRST];
-    if (id >= IDC_GS_CLC_FLAG_FIRST && id < IDC_GS_CLC_FLAG_FIRST + 7) return &m_clcFlags[id - IDC_GS_CLC_FLAG_FIRST];
+    if (id >= IDC_GS_SCO_FLAG_FIRST && id < IDC_GS_SCO_FLAG_FIRST + 16)
+        return &m_scoFlags[id - IDC_GS_SCO_FLAG_FIRST];
+    if (id >= IDC_GS_CLC_FLAG_FIRST && id < IDC_GS_CLC_FLAG_FIRST + 7)
+        return &m_clcFlags[id - IDC_GS_CLC_FLAG_FIRST];
     if (id == IDC_GS_SPARE_CHECK) return &m_spareCheck;
     return nullptr;
 }
@@ -282,7 +286,8 @@ void CGlobalSettings::DoDataExchange(CDataExchange* dx) {
         DDX_Text(dx, int(IDC_GS_CLOSE_CALL_HOLD), m_closeCallHold);
         DDV_MinMaxByte(dx, m_closeCallHold, 0, 255);
     }
-    for (UINT id : {29235u, 29234u, 29226u, 29227u, 29230u, 29228u, 29229u, 29254u, 29259u, IDC_GS_SPARE_CHECK})
+    for (UINT id :
+         {29235u, 29234u, 29226u, 29227u, 29230u, 29228u, 29229u, 29254u, 29259u, IDC_GS_SPARE_CHECK})
         if (present(id)) DDX_Check(dx, int(id), *CheckMember(id));
     if (present(IDC_GS_SEARCH_DELAY)) {
         DDX_Text(dx, int(IDC_GS_SEARCH_DELAY), m_searchDelay);
@@ -328,6 +333,8 @@ void CGlobalSettings::OnInitialUpdate() {
     const Blob& r = *m_blob;
 
     if (m_title.m_hWnd) {
+        // The label asks the form's layout for no height of its own.
+        if (QWidget* label = m_title.GetWidget()) label->setMinimumHeight(label->fontMetrics().height() + 8);
         std::unique_ptr<Radio> radio(Radio::CreateRadio(root->m_radioType));
         if (radio) {
             CString caption;

@@ -50,10 +50,10 @@ constexpr COLORREF kOffColour = RGB(128, 128, 128);
 constexpr COLORREF kOnColour = RGB(0, 128, 0);
 constexpr COLORREF kSearchColour = RGB(0, 0, 200);
 
-const char* const kServiceTypeNames[16] = {"",        "Public Safety", "News",         "Ham Radio",
-                                           "Marine",  "Railroad",      "Air",          "CB Radio",
-                                           "FRS/GMRS", "Racing",       "TV Broadcast", "FM Broadcast",
-                                           "Special", "",              "",             "Military Air"};
+const char* const kServiceTypeNames[16] = {
+    "",         "Public Safety", "News",   "Ham Radio",    "Marine",       "Railroad", "Air",
+    "CB Radio", "FRS/GMRS",      "Racing", "TV Broadcast", "FM Broadcast", "Special",  "",
+    "",         "Military Air"};
 
 // Base-10 up to the first non-digit; text that is no number gives 0.
 uint32_t Number(const CString& text) {
@@ -152,8 +152,8 @@ void CSettingsGrid::DecorateCheck(CUGCell& cell, const Column& column, bool chec
     cell.SetCellTypeEx(GRID_EXT_CHECK_LABEL);
     cell.SetAlignment(kCentred);
     cell.SetNumber(checked ? 1 : 0);
-    cell.SetLabelText(SubString(inverted ? kInvertedCheckLabels : kCheckLabels, checked ? (inverted ? 0 : 1)
-                                                                                      : (inverted ? 1 : 0))
+    cell.SetLabelText(SubString(inverted ? kInvertedCheckLabels : kCheckLabels,
+                                checked ? (inverted ? 0 : 1) : (inverted ? 1 : 0))
                           .c_str());
     cell.SetTextColor(!on ? kOffColour : column.searchColour ? kSearchColour : kOnColour);
 }

@@ -49,19 +49,19 @@ DialogTemplate WeatherSettingsTemplate() {
         for (int c = 0; c < w::kCodes; ++c)
             codes.push_back(dlg::EditText(CodeId(g, c), 0, 0, 34, 12, ES_AUTOHSCROLL | WS_TABSTOP));
         groups.push_back(dlg::Field("Group " + std::to_string(g + 1) + ":",
-                                    dlg::EditText(IDC_WX_GROUP_NAME_FIRST + UINT(g), 0, 0, 80, 12),
-                                    codes));
+                                    dlg::EditText(IDC_WX_GROUP_NAME_FIRST + UINT(g), 0, 0, 80, 12), codes));
     }
     groups.push_back(dlg::Buttons({dlg::PushButton("SAME Codes...", IDC_WX_SAME_CODES_PAGE, 0, 0, 70, 14)}));
-    return dlg::Form("", {
-        dlg::Group("Weather alerts",
-                   {dlg::Field("Alert mode:", dlg::Control("", IDC_WX_MODE, "TiModeComboBox", WS_TABSTOP,
-                                                           0, 0, 90, 12)),
-                    dlg::Line({dlg::CheckBox("Weather alert", IDC_WX_ALERT),
-                               dlg::CheckBox("Weather priority", IDC_WX_PRIORITY),
-                               dlg::CheckBox("Alert priority", IDC_WX_ALERT_PRIORITY)})}),
-        dlg::Group("SAME groups: name and up to eight 6-digit location codes", std::move(groups)),
-    });
+    return dlg::Form(
+        "", {
+                dlg::Group("Weather alerts",
+                           {dlg::Field("Alert mode:", dlg::Control("", IDC_WX_MODE, "TiModeComboBox",
+                                                                   WS_TABSTOP, 0, 0, 90, 12)),
+                            dlg::Line({dlg::CheckBox("Weather alert", IDC_WX_ALERT),
+                                       dlg::CheckBox("Weather priority", IDC_WX_PRIORITY),
+                                       dlg::CheckBox("Alert priority", IDC_WX_ALERT_PRIORITY)})}),
+                dlg::Group("SAME groups: name and up to eight 6-digit location codes", std::move(groups)),
+            });
 }
 
 } // namespace

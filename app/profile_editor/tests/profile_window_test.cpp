@@ -491,3 +491,26 @@ TEST(ProfileWindowForms, PassTheTemplateLint) {
             ADD_FAILURE() << id << ": " << problem;
     }
 }
+
+TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
+    for (const auto& [type, nodes] : {std::pair{104, 5u}, std::pair{94, 4u}}) {
+        SCOPED_TRACE(type);
+        app.pendingGroupRadioType = decltype(app.pendingGroupRadioType)(type);
+        CDocument* document = editor->OpenDocumentFile(nullptr);
+        ASSERT_NE(document, nullptr);
+        auto* tree = dynamic_cast<CDRMTreeView*>(document->GetViews().front());
+        ASSERT_NE(tree, nullptr);
+        frame = tree->m_frame;
+        std::vector<std::string> names;
+        for (Object* child : Profile()->List())
+            if (child->Type() == OBJECT_TYPE_DRM_BLOB &&
+                static_cast<DRMBlob*>(child)->m_kind != kQuickKeyNamesKind)
+                names.push_back(child->m_name);
+        EXPECT_EQ(names.size(), nodes);
+        EXPECT_EQ(names.front(), "Global Scanner Settings");
+        EXPECT_FALSE(document->IsModified());
+        frame->SendMessage(WM_CLOSE);
+        frame = nullptr;
+        ProcessPendingEvents();
+    }
+}

@@ -120,7 +120,8 @@ TEST_F(SettingsViewTest, TheOpeningMessageKeepsFourLinesOfSixteen) {
     ASSERT_NE(form, nullptr);
     CString shown;
     form->GetDlgItemText(IDC_GS_OPENING_MESSAGE, shown);
-    EXPECT_EQ(std::string(shown), "ABCDEFGHIJKLMNOP\r\nCounty          \r\n                \r\nline 4          ");
+    EXPECT_EQ(std::string(shown),
+              "ABCDEFGHIJKLMNOP\r\nCounty          \r\n                \r\nline 4          ");
     form->OnFieldChanged();
     EXPECT_EQ(ReadSlotText(*blob, {53, 20}), "County          ");
 }
@@ -203,7 +204,8 @@ TEST_F(SettingsViewTest, EachFamilyHasItsFormPicturedAndLinted) {
         form->OnFieldChanged();
         EXPECT_EQ(Byte(g::kGdoField1.offset), 0xFF);
         EXPECT_EQ(Byte(g::kScoP25Threshold.offset), 63);
-        ExpectScreenshot(frame->m_objectView->GetWidget(), std::string("global_settings_") + std::to_string(family.type));
+        ExpectScreenshot(frame->m_objectView->GetWidget(),
+                         std::string("global_settings_") + std::to_string(family.type));
         const DialogTemplate* dialog = AfxFindDialogTemplate(family.templateId);
         ASSERT_NE(dialog, nullptr);
         for (const std::string& problem : LintDialogTemplate(*dialog))
@@ -301,8 +303,7 @@ TEST_F(SettingsViewTest, TheSearchGridEditsTheEntryItsRowShows) {
     EXPECT_TRUE(frame->ProfileDocument()->IsModified());
 
     // SWS is inverted: checked stores 0 and reads "On".
-    for (const auto& [number, stored, label] :
-         {std::tuple{1, 0u, "On"}, std::tuple{0, 0xFFu, "Off"}}) {
+    for (const auto& [number, stored, label] : {std::tuple{1, 0u, "On"}, std::tuple{0, 0xFFu, "Off"}}) {
         CUGCell cell;
         grid.GetCell(9, 1, &cell);
         cell.SetNumber(number);
@@ -378,7 +379,8 @@ TEST_F(SettingsViewTest, PicturesOfTheWeatherFormAndTheSearchGrid) {
     ASSERT_NE(dialog, nullptr);
     for (const std::string& problem : LintDialogTemplate(*dialog))
         ADD_FAILURE() << problem;
-    frame->ShowObject(Profile()->FetchBlob(search_settings_layout::kKind, 0xFF, search_settings_layout::kSize), 0);
+    frame->ShowObject(
+        Profile()->FetchBlob(search_settings_layout::kKind, 0xFF, search_settings_layout::kSize), 0);
     ProcessPendingEvents();
     ExpectScreenshot(frame->m_objectView->GetWidget(), "search_grid");
 }
