@@ -17,62 +17,45 @@
 #include <algorithm>
 #include <cstring>
 
-IMPLEMENT_DYNCREATE(CRFAnalyzerView, CEnhancedFormView)
+IMPLEMENT_DYNCREATE(CRFAnalyzerView, CRFScopeView)
 
-BEGIN_MESSAGE_MAP(CRFAnalyzerView, CEnhancedFormView)
-ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnSpanData)
+BEGIN_MESSAGE_MAP(CRFAnalyzerView, CRFScopeView)
 ON_MESSAGE(WM_SCAN_DEVICE_DATA, OnSweepData)
-ON_MESSAGE(WM_SCAN_FILTER_STATS, OnSpanBlock)
-ON_MESSAGE(WM_SWEEP_STATE_QUERY, OnSweepStateQuery)
-ON_COMMAND(ID_ANALYZER_START, OnStartCommand)
-ON_COMMAND(ID_RACK_PLAY, OnStartCommand)
-ON_COMMAND(ID_RESUME_SCANNING, OnStartCommand)
-ON_COMMAND(ID_ANALYZER_PAUSE, OnPauseCommand)
-ON_COMMAND(ID_RACK_PAUSE, OnPauseCommand)
-ON_COMMAND(ID_PAUSE_SCANNING, OnPauseCommand)
 ON_COMMAND(ID_ANALYZER_ERASE, OnErase)
 ON_COMMAND(ID_ERASE_DISPLAY, OnErase)
 ON_COMMAND(ID_SELECT_BAND, OnSelectBand)
 ON_COMMAND(ID_SNAP_TO_BAND, OnSnapToBand)
 ON_COMMAND(ID_SWEEP_BETWEEN_MARKERS, OnSweepBetweenMarkers)
 ON_COMMAND_RANGE(ID_RESET_AVERAGE, ID_RESET_MINIMUM, OnResetTrace)
-ON_COMMAND(ID_ZOOM_NORMAL, OnZoomNormal)
 ON_COMMAND(ID_ZOOM_TO_FIT, OnZoomToFit)
-ON_CBN_SELCHANGE(IDC_RFA_BANDWIDTH, OnBandwidthChanged)
 ON_CBN_SELCHANGE(IDC_RFA_MODE, OnModeChanged)
-ON_CBN_SELCHANGE(IDC_RFA_ATTENUATOR, OnAttenuatorChanged)
-ON_CBN_SELCHANGE(IDC_RFA_OPTION_A, OnOptionAChanged)
-ON_CBN_SELCHANGE(IDC_RFA_OPTION_B, OnOptionBChanged)
 ON_CBN_SELCHANGE(IDC_RFA_DETAIL, OnDetailChanged)
 ON_CBN_SELCHANGE(IDC_RFA_COLOR_SCHEME, OnColorSchemeChanged)
-ON_WM_SIZE()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
+
+using sweep_field::Get32;
+using sweep_field::Get8;
+using sweep_field::Set32;
+using sweep_field::Set8;
 
 namespace {
 
-constexpr const char* kSectionSuffix = "_RFSpectrumAnalyzer";
-constexpr const char* kDocumentKey = "SpectrumAnalyzerFile";
 // The "Device Open" failure names this source and line, as the program's traces do.
-constexpr const char* kSourceName = "RFAnalyzer";
-constexpr int kDeviceOpenLine = 1154;
-constexpr uint32_t kAroundSpanHz = 100000;
-constexpr uint32_t kAroundStepHz = 20000;
-constexpr uint32_t kDefaultSpanHz = 100000;
-constexpr uint32_t kDefaultStepHz = 10000;
-
-uint32_t Get32(const scan_vfo_record& record, std::size_t offset) {
-    return sweep_field::Read<uint32_t>(record, offset);
-}
-void Set32(scan_vfo_record& record, std::size_t offset, uint32_t value) {
-    sweep_field::Write<uint32_t>(record, offset, value);
-}
-BYTE Get8(const scan_vfo_record& record, std::size_t offset) {
-    return sweep_field::Read<BYTE>(record, offset);
-}
-void Set8(scan_vfo_record& record, std::size_t offset, BYTE value) {
-    sweep_field::Write<BYTE>(record, offset, value);
-}
+constexpr RFScopeKind kAnalyzerKind{
+    .sectionSuffix = "_RFSpectrumAnalyzer",
+    .documentKey = "SpectrumAnalyzerFile",
+    .titlePrefix = "RF Spectrum Analyzer - ",
+    .sourceName = "RFAnalyzer",
+    .deviceOpenLine = 1154,
+    .templateId = IDR_SPECTRUM_ANALYZER,
+    .aroundCommand = ID_SPECTRUM_AROUND,
+    .bandCommand = ID_SPECTRUM_BAND,
+    .destroyEmptyCaptions = false,
+    .squelchWhileSweeping = false,
+    .roundEntries = false,
+    .readoutPerPoint = false,
+    .panStopsAtZero = true,
+};
 
 // Rounded down (low) or up (high) to a multiple of 10: -127 gives -130, -33 gives -30.
 int LevelBound(int level, bool up) {
@@ -88,99 +71,36 @@ int LevelBound(int level, bool up) {
 
 } // namespace
 
-CRFAnalyzerView::CRFAnalyzerView() : CEnhancedFormView(IDD_RF_ANALYZER) {}
+CRFAnalyzerView::CRFAnalyzerView() : CRFScopeView(IDD_RF_ANALYZER, kAnalyzerKind) {}
 CRFAnalyzerView::~CRFAnalyzerView() = default;
 
-scan_vfo_record& CRFAnalyzerView::Record() {
-    static scan_vfo_record none{};
-    return m_pRange ? m_pRange->parm : none;
-}
-
-Radio* CRFAnalyzerView::TheRadio() const {
-    if (m_pDocument && m_pDocument->GetRadio()) return m_pDocument->GetRadio();
-    return m_pRig ? m_pRig->radio : nullptr;
-}
-
-BOOL CRFAnalyzerView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                             UINT id, CCreateContext* context) {
-    if (!context) return FALSE;
-    m_pRig = FindScopeRig(context);
-    if (!m_pRig || !ScopeRigSweeps(m_pRig)) return FALSE;
-    return CEnhancedFormView::Create(className, windowName, style, rect, parent, id, context);
-}
-
 void CRFAnalyzerView::DoDataExchange(CDataExchange* dx) {
-    CEnhancedFormView::DoDataExchange(dx);
-    const auto bind = [&](UINT id, CWnd& control) {
-        if (!control.m_hWnd && GetDlgItem(int(id))) DDX_Control(dx, int(id), control);
-    };
-    bind(IDC_RFA_PLOT, m_plot);
-    bind(IDC_RFA_VOLUME, m_volume);
-    bind(IDC_RFA_SQUELCH, m_squelch);
-    bind(IDC_RFA_GAIN, m_gain);
-    bind(IDC_RFA_START, m_start);
-    bind(IDC_RFA_STOP, m_stop);
-    bind(IDC_RFA_BANDWIDTH, m_bandwidthList);
-    bind(IDC_RFA_MODE, m_modeList);
-    bind(IDC_RFA_ATTENUATOR, m_attenuatorList);
-    bind(IDC_RFA_OPTION_A, m_optionAList);
-    bind(IDC_RFA_OPTION_B, m_optionBList);
-    bind(IDC_RFA_DETAIL, m_detailList);
-    bind(IDC_RFA_COLOR_SCHEME, m_colorSchemeList);
-    bind(IDC_RFA_PAN_ZOOM, m_panZoom);
-    bind(IDC_RFA_SIGNAL_TRACE, m_signalTrace);
-    bind(IDC_RFA_AVERAGE_TRACE, m_averageTrace);
-    bind(IDC_RFA_MINIMUM_TRACE, m_minimumTrace);
-    bind(IDC_RFA_MAXIMUM_TRACE, m_maximumTrace);
-    bind(IDC_RFA_MARKERS, m_markersSwitch);
-    bind(IDC_RFA_BAND_SNAP, m_bandSnap);
-    bind(IDC_RFA_STATUS, m_status);
-    bind(IDC_RFA_PEAK_PANEL, m_peakPanel);
-    bind(IDC_RFA_PEAK_FREQUENCY, m_peakFrequency);
-    bind(IDC_RFA_PEAK_LEVEL, m_peakLevel);
-    bind(IDC_RFA_POINTER_FREQUENCY, m_pointerFrequency);
-    bind(IDC_RFA_POINTER_LEVEL, m_pointerLevel);
+    CRFScopeView::DoDataExchange(dx);
+    BindIfPresent(dx, IDC_RFA_DETAIL, m_detailList);
+    BindIfPresent(dx, IDC_RFA_SIGNAL_TRACE, m_signalTrace);
+    BindIfPresent(dx, IDC_RFA_AVERAGE_TRACE, m_averageTrace);
+    BindIfPresent(dx, IDC_RFA_MINIMUM_TRACE, m_minimumTrace);
+    BindIfPresent(dx, IDC_RFA_MAXIMUM_TRACE, m_maximumTrace);
+    BindIfPresent(dx, IDC_RFA_MARKERS, m_markersSwitch);
+    BindIfPresent(dx, IDC_RFA_BAND_SNAP, m_bandSnap);
     const UINT markerIds[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE,
                               IDC_RFA_MARKER_FOUR};
     for (int i = 0; i < 4; ++i)
-        bind(markerIds[i], m_markerReadouts[i]);
-    bind(IDC_RFA_DIFFERENCE_ONE_TWO, m_differences[0]);
-    bind(IDC_RFA_DIFFERENCE_THREE_FOUR, m_differences[1]);
-    bind(IDC_RFA_RIG_TITLE, m_rigTitle);
+        BindIfPresent(dx, markerIds[i], m_markerReadouts[i]);
+    BindIfPresent(dx, IDC_RFA_DIFFERENCE_ONE_TWO, m_differences[0]);
+    BindIfPresent(dx, IDC_RFA_DIFFERENCE_THREE_FOUR, m_differences[1]);
 }
 
 void CRFAnalyzerView::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     CScanApp* app = CScanApp::GetScanApp();
-    if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOWNORMAL);
-    m_pDocument = dynamic_cast<CSweepDoc*>(GetDocument());
-    if (!m_pDocument || !m_pRig || !m_pRig->radio) return;
-
-    // 2. The range and the radio it is swept with.
-    if (!m_pDocument->GetRange()) m_pDocument->SetRoot(new Range);
-    m_pRange = m_pDocument->GetRange();
-    if (m_pRange->m_radioType == 0) {
-        m_pRange->m_radioType = m_pRig->radio->type;
-        m_pDocument->SetModifiedFlag();
-    }
-    m_pDocument->SetRadio(Radio::CreateRadio(m_pRig->radio->type));
+    if (!OpenDocumentAndRadio()) return;
     Radio* radio = TheRadio();
 
-    // 3. A new document is named after the rig.
-    if (m_pDocument->GetPathName().IsEmpty()) {
-        CString extension;
-        if (CDocTemplate* docTemplate = m_pDocument->GetDocTemplate())
-            docTemplate->GetDocString(extension, CDocTemplate::filterExt);
-        m_pDocument->SetPathName(app->MakeDocPath(m_pRig->FileStem() + extension.c_str()).c_str(), FALSE);
-    }
-
-    // 4-6. Title, plot, section, level bounds.
-    std::unique_ptr<std::string> title(m_pRig->GetTitle());
-    if (m_rigTitle.m_hWnd) m_rigTitle.SetWindowText(title->c_str());
+    // The level axis runs between whole tens around the radio's range.
     if (CWnd* hidden = GetDlgItem(IDC_RFA_HIDDEN)) hidden->ShowWindow(SW_HIDE);
-    m_section = m_pRig->name + kSectionSuffix;
-    m_levelLow = LevelBound(radio->signalMinimum, false);
-    m_levelHigh = LevelBound(radio->signalMaximum, true);
+    m_levelMin = int16_t(LevelBound(radio->signalMinimum, false));
+    m_levelMax = int16_t(LevelBound(radio->signalMaximum, true));
     if (PlotWidget* plot = Plot()) {
         while (plot->ChannelCount() < 4)
             plot->AddChannel();
@@ -190,84 +110,13 @@ void CRFAnalyzerView::OnInitialUpdate() {
         plot->SetChannelName(3, "Minimum");
         m_plot.SetTitle(("RF Spectrum Analyzer - " + m_pRig->name).c_str());
     }
-    m_pDocument->SetTitle(("RF Spectrum Analyzer - " + m_pRig->name +
-                           (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
-                              .c_str());
-
-    // 7. The frame takes the rig.
-    m_pRig->AttachWindow(int(IDR_SPECTRUM_ANALYZER), GetParentFrame());
-
-    // 8-9. Opened from a radio window: around its frequency, and not as the rig's file.
-    scan_vfo_record& record = Record();
-    const uint32_t request = m_pRig->templateId;
-    if (request == ID_SPECTRUM_AROUND || request == ID_SPECTRUM_BAND) {
-        auto status = std::make_unique<::device>();
-        m_pRig->DeviceStatus(status.get());
-        std::memcpy(&record, &status->current_vfo, sizeof record);
-        const uint32_t hz = record.frequency;
-        if (request == ID_SPECTRUM_AROUND) {
-            Set32(record, sweep_field::kStart, hz - kAroundSpanHz);
-            Set32(record, sweep_field::kStop, hz + kAroundSpanHz);
-            Set32(record, sweep_field::kStep, kAroundStepHz);
-        } else {
-            band found{};
-            if (CBandSelect().LocateBand(record, found) && found.name >= 1) {
-                Set32(record, sweep_field::kStart, found.lower);
-                Set32(record, sweep_field::kStop, uint32_t(BuiltInBandPlan()[found.name - 1].upper));
-                Set32(record, sweep_field::kStep, found.step);
-            }
-        }
-        m_aroundRadio = 255;
-    } else {
-        app->WriteProfileStringA(m_pRig->profileSection.c_str(), kDocumentKey,
-                                 m_pDocument->GetPathName().c_str());
-    }
-
-    // 10. A range that cannot be swept takes the radio's defaults.
-    if (Get32(record, sweep_field::kStart) >= Get32(record, sweep_field::kStop) ||
-        Get32(record, sweep_field::kStart) == 0 || Get32(record, sweep_field::kStep) == 0) {
-        radio->ChannelDefault(m_pRange);
-        Set32(record, sweep_field::kStart, radio->coverageLow);
-        Set32(record, sweep_field::kStop, radio->coverageLow + kDefaultSpanHz);
-        Set32(record, sweep_field::kStep, kDefaultStepHz);
-        m_pDocument->SetModifiedFlag();
-    }
-    // 11.
-    sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
-                                 sweep_field::Read<uint16_t>(record, sweep_field::kFlags) |
-                                     sweep_field::kOpenedFlags);
-
-    // 12-14. Lists, knobs, entries.
-    FillLists();
-    const struct {
-        CiKnobX& knob;
-        UINT caption;
-        DWORD control;
-        int index;
-    } knobs[] = {{m_squelch, IDC_RFA_SQUELCH_CAPTION, RADIO_CONTROL_SQUELCH, CONTROL_SQUELCH},
-                 {m_volume, IDC_RFA_VOLUME_CAPTION, RADIO_CONTROL_VOLUME, CONTROL_VOLUME},
-                 {m_gain, IDC_RFA_GAIN_CAPTION, RADIO_CONTROL_GAIN, CONTROL_GAIN}};
-    for (const auto& k : knobs) {
-        if (!k.knob.m_hWnd) continue;
-        if (radio->controls & k.control) {
-            k.knob.SetPositionMin(radio->receiverControls[k.index].minimum);
-            k.knob.SetPositionMax(radio->receiverControls[k.index].maximum);
-        } else {
-            k.knob.DestroyWindow();
-            if (CWnd* caption = GetDlgItem(int(k.caption))) caption->DestroyWindow();
-        }
-    }
+    TakeRigAndRange();
+    SetUpListsAndKnobs();
 
     // The Detail items divide the bandwidth into steps; the schemes are dark and light.
     if (m_detailList.m_hWnd && m_detailList.GetCount() == 0)
         for (const char* item : {"Bandwidth", "1/2 Bandwidth", "1/4 Bandwidth", "1/8 Bandwidth"})
             m_detailList.AddString(item);
-    if (m_colorSchemeList.m_hWnd && m_colorSchemeList.GetCount() == 0)
-        for (const char* item : {"Dark", "Light"})
-            m_colorSchemeList.AddString(item);
-
-    if (m_peakLevel.m_hWnd) m_peakLevel.SetPrecision(0);
-    if (m_pointerLevel.m_hWnd) m_pointerLevel.SetPrecision(1);
 
     // 15. The window's settings.
     const char* section = m_section.c_str();
@@ -308,89 +157,19 @@ void CRFAnalyzerView::OnInitialUpdate() {
     StartSweep();
 }
 
-void CRFAnalyzerView::FillLists() {
-    Radio* radio = TheRadio();
-    if (!radio) return;
-    if (m_bandwidthList.m_hWnd) {
-        m_bandwidthList.ResetContent();
-        for (std::size_t i = 0; i < radio->filters.size(); ++i) {
-            const int item =
-                m_bandwidthList.AddString(format_bandwidth(radio->filters[i].bandwidthHz).c_str());
-            m_bandwidthList.SetItemData(item, i);
-        }
-    }
-    const struct {
-        CComboBox& list;
-        const std::string& items;
-        UINT caption;
-    } lists[] = {{m_attenuatorList, radio->attenuators, IDC_RFA_ATTENUATOR_CAPTION},
-                 {m_optionBList, radio->optionB, IDC_RFA_OPTION_B_CAPTION},
-                 {m_optionAList, radio->optionA, IDC_RFA_OPTION_A_CAPTION},
-                 {m_modeList, radio->modeNames, IDC_RFA_MODE_CAPTION}};
-    for (const auto& l : lists) {
-        if (!l.list.m_hWnd) continue;
-        l.list.ResetContent();
-        const int count = SubStringCount(l.items);
-        for (int i = 0; i < count; ++i) {
-            const int item = l.list.AddString(SubString(l.items, i).c_str());
-            l.list.SetItemData(item, i);
-        }
-        const bool shown = count > 0;
-        l.list.ShowWindow(shown ? SW_SHOW : SW_HIDE);
-        if (CWnd* caption = GetDlgItem(int(l.caption))) caption->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-    }
-}
-
 // ---- The sweep ----
 
 void CRFAnalyzerView::PrepareSweep() {
     Radio* radio = TheRadio();
     if (!radio) return;
-    scan_vfo_record& record = Record();
-    // 1. The radio's coverage.
-    uint32_t start = Get32(record, sweep_field::kStart);
-    uint32_t stop = Get32(record, sweep_field::kStop);
+    // 1-5. The radio's coverage, the filter entry and the sweep's fields.
     m_refused = 0;
-    if (radio->NormalizeFreq(start) || radio->NormalizeFreq(stop)) {
+    if (!SetUpRecord(0, true)) {
         RefuseSweep();
         return;
     }
-    // 2.
-    if (stop <= start) std::swap(start, stop);
-    Set32(record, sweep_field::kStart, start);
-    Set32(record, sweep_field::kStop, stop);
-
-    // 3-4. The record's filter entry: modulation, code and bandwidth alike; else code and
-    // bandwidth (taking the entry's modulation); else the middle entry.
-    if (!radio->filters.empty()) {
-        const IFFilter* entry = nullptr;
-        const DWORD bandwidth = Get32(record, sweep_field::kBandwidth);
-        const BYTE code = Get8(record, sweep_field::kFilter);
-        const BYTE modulation = Get8(record, sweep_field::kModulation);
-        if (bandwidth != 0) {
-            for (const IFFilter& f : radio->filters)
-                if (!entry && f.modulation == modulation && f.filterCode == code &&
-                    f.bandwidthHz == bandwidth)
-                    entry = &f;
-            for (const IFFilter& f : radio->filters)
-                if (!entry && f.filterCode == code && f.bandwidthHz == bandwidth) entry = &f;
-        }
-        if (!entry) entry = &radio->filters[radio->filters.size() / 2];
-        Set8(record, sweep_field::kFilter, entry->filterCode);
-        Set32(record, sweep_field::kBandwidth, entry->bandwidthHz);
-        if (entry->modulation != kAnyModulation) Set8(record, sweep_field::kModulation, entry->modulation);
-    }
-
-    // 5.
-    Set32(record, sweep_field::kFrequency, start);
-    Set32(record, sweep_field::kResume, start);
-    Set8(record, sweep_field::kSweepMarker, 255);
-    Set8(record, sweep_field::kRepeat, 255);
-    Set8(record, sweep_field::kSweepKind, 0);
-    Set8(record, sweep_field::kSquelchSum, 0);
-    m_savedMode = Get8(record, sweep_field::kModulation);
-    sweep_field::Write<uint16_t>(record, sweep_field::kLockUp, radio->sweepLockUp);
-    sweep_field::Write<uint16_t>(record, sweep_field::kHang, radio->sweepHang);
+    scan_vfo_record& record = Record();
+    const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
 
     // 6. The step from the bandwidth, the radio's raster and the Detail.
     uint32_t step = Get32(record, sweep_field::kBandwidth);
@@ -448,38 +227,7 @@ void CRFAnalyzerView::RefuseSweep() {
 }
 
 void CRFAnalyzerView::StartSweep() {
-    // A range the set-up refused is not handed to the radio.
-    if (m_initialised != 255 || m_stopped == 0 || !m_pRig || m_refused) return;
-    CFrameWnd* frame = GetParentFrame();
-    if (m_pRig->AttachWindow(int(IDR_SPECTRUM_ANALYZER), frame) != 0) return;
-    scan_vfo_record& record = Record();
-    Set8(record, sweep_field::kModulation, m_savedMode);
-    if (!m_pRig->IsOpen()) {
-        const uint32_t status = m_pRig->OpenDevice(this);
-        if (status & 0x8000) {
-            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", kSourceName, kDeviceOpenLine,
-                                                 int(status), MB_ICONERROR);
-            m_pRig->DetachWindow(frame, 255);
-            return;
-        }
-    }
-    if (m_pRig->RefreshActive()) {
-        FillLists();
-        ShowSweepSettings();
-    }
-    if (Radio* radio = TheRadio())
-        Set8(record, sweep_field::kSquelch,
-             BYTE(radio->SquelchRadioToRaw(radio->receiverControls[CONTROL_SQUELCH].minimum)));
-    m_spanBlock.clear();
-    Set8(record, sweep_field::kSweepMarker, 255);
-    const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
-    const uint32_t resume = Get32(record, sweep_field::kResume);
-    Set32(record, sweep_field::kFrequency, resume < start || resume >= stop ? start : resume);
-    // The engine sweeps silently; the range keeps the operator's volume.
-    const BYTE volume = Get8(record, sweep_field::kVolume);
-    Set8(record, sweep_field::kVolume, 0);
-    m_pRig->Spectrum(&record);
-    Set8(record, sweep_field::kVolume, volume);
+    if (!SendSweep()) return;
     if (m_status.m_hWnd) {
         m_status.SetActive(TRUE);
         m_status.SetLedCaption("Running");
@@ -487,6 +235,12 @@ void CRFAnalyzerView::StartSweep() {
     m_stopped = 0;
     m_pRig->SetVolume(0);
     m_pRig->SetDeviceWindow(this);
+}
+
+void CRFAnalyzerView::BeforeSpectrum(scan_vfo_record& record) {
+    if (Radio* radio = TheRadio())
+        Set8(record, sweep_field::kSquelch,
+             BYTE(radio->SquelchRadioToRaw(radio->receiverControls[CONTROL_SQUELCH].minimum)));
 }
 
 void CRFAnalyzerView::PauseSweep() {
@@ -506,24 +260,10 @@ void CRFAnalyzerView::PauseSweep() {
     m_pRig->DeviceStatus(scratch.get());
 }
 
-int16_t CRFAnalyzerView::CalibratedLevel(uint32_t sum, uint32_t count) {
-    if (!m_pRig) return 0;
-    const uint32_t raw = count ? sum / count : sum;
-    return m_pRig->CalibratedSignal(BYTE(std::min<uint32_t>(raw, 255)), 1);
-}
-
-LRESULT CRFAnalyzerView::OnSpanData(WPARAM, LPARAM) {
-    if (!m_pRig) return 0;
-    scan_event_record record{};
-    while ((m_pRig->SpanGetData(&record) & 0xFFFF) == 0)
-        OnSweepSample(record);
-    return 0;
-}
-
-void CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
-    if (!m_pRig || m_stopped) return;
+int16_t CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
+    if (!m_pRig || m_stopped) return 0;
     const int16_t level = CalibratedLevel(record.signal_sum, record.sample_count);
-    ShowPeak(record.frequency, level);
+    ShowReadout(record.frequency, level);
     scan_vfo_record& sweep = Record();
     Set32(sweep, sweep_field::kFrequency, record.frequency);
     Set32(sweep, sweep_field::kResume, record.frequency);
@@ -532,7 +272,7 @@ void CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
     PlotWidget* plot = Plot();
     const uint32_t plotted = plot ? uint32_t(plot->PointCount(0)) : index;
     const SweepTraces::Entry entry = m_traces.Enter(index, level, plotted);
-    if (!plot) return;
+    if (!plot) return level;
     plot->BeginUpdate();
     if (entry == SweepTraces::Entry::Appended) {
         m_x = record.frequency / 1e6;
@@ -543,6 +283,7 @@ void CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
             plot->SetPointY(channel, int(index), m_traces.Trace(channel)[index]);
     }
     plot->EndUpdate();
+    return level;
 }
 
 LRESULT CRFAnalyzerView::OnSweepData(WPARAM wParam, LPARAM lParam) {
@@ -574,69 +315,9 @@ LRESULT CRFAnalyzerView::OnSweepData(WPARAM wParam, LPARAM lParam) {
         }
     }
     if (plot) plot->EndUpdate();
-    if (m_peakPanel.m_hWnd) m_peakPanel.SetWindowText("Peak Level");
-    ShowPeak(peak.frequency, peak.level);
+    if (m_readoutPanel.m_hWnd) m_readoutPanel.SetWindowText("Peak Level");
+    ShowReadout(peak.frequency, peak.level);
     return 0;
-}
-
-LRESULT CRFAnalyzerView::OnSpanBlock(WPARAM, LPARAM) {
-    if (m_blockGuard) return 0;
-    m_blockGuard = 255;
-    struct Clear {
-        BYTE& guard;
-        ~Clear() { guard = 0; }
-    } clear{m_blockGuard};
-    if (!m_pRig) return 0;
-    if (m_spanBlock.empty()) {
-        const uint32_t size = m_pRig->SpanGetBlockSize(0);
-        if (size < span_field::kHeader) return 0;
-        m_spanBlock.assign(size, 0);
-        const uint32_t length = size;
-        std::memcpy(m_spanBlock.data() + span_field::kLength, &length, 4);
-        if (m_peakPanel.m_hWnd) m_peakPanel.SetWindowText("Peak Level");
-    }
-    const uint32_t status = m_pRig->SpanGetBlock(reinterpret_cast<span_block*>(m_spanBlock.data()), 0);
-    if (status & 0x8000) return 0;
-    const uint32_t levelsAt = uint32_t(span_field::kHeader);
-    std::memcpy(m_spanBlock.data() + span_field::kLevels, &levelsAt, 4);
-    SpanBlockView block;
-    if (!ReadSpanBlock(m_spanBlock.data(), m_spanBlock.size(), block) || block.points == 0) return 0;
-    SweepPeak peak;
-    peak.Offer(block.levels[0], block.start);
-    uint64_t time = block.time;
-    for (uint32_t i = 0; i < block.points; ++i) {
-        scan_event_record point{};
-        point.time_stamp = time;
-        point.frequency = block.start + i * block.step;
-        point.signal_sum = block.levels[i];
-        point.sample_count = 1;
-        point.signal_min = point.signal_max = block.levels[i];
-        peak.Offer(block.levels[i], point.frequency);
-        OnSweepSample(point);
-        time += block.duration / block.points;
-    }
-    const Radio* radio = TheRadio();
-    ShowPeak(peak.frequency, peak.level + (radio ? radio->signalMinimum : 0));
-    return 0;
-}
-
-LRESULT CRFAnalyzerView::OnSweepStateQuery(WPARAM wParam, LPARAM lParam) {
-    return m_stopped ? LRESULT(wParam) : lParam;
-}
-
-void CRFAnalyzerView::OnStartCommand() {
-    StartSweep();
-}
-
-void CRFAnalyzerView::OnPauseCommand() {
-    PauseSweep();
-}
-
-void CRFAnalyzerView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
-    CEnhancedFormView::OnActivateView(activate, activateView, deactiveView);
-    if (!activate || !m_pRig) return;
-    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(GetParentFrame());
-    if (frame && frame->m_resume && m_pRig->engineMode != 4) StartSweep();
 }
 
 // ---- Markers, peak and axes ----
@@ -669,13 +350,8 @@ void CRFAnalyzerView::ShowMarkers() {
     }
 }
 
-void CRFAnalyzerView::ShowPeak(uint32_t hz, int level) {
-    if (m_peakFrequency.m_hWnd) m_peakFrequency.SetValue(hz / 1e6);
-    if (m_peakLevel.m_hWnd) m_peakLevel.SetValue(level);
-}
-
 void CRFAnalyzerView::SetReadoutDecimals(int decimals) {
-    for (CiSevenSegmentAnalogX* readout : {&m_peakFrequency, &m_pointerFrequency, &m_markerReadouts[0],
+    for (CiSevenSegmentAnalogX* readout : {&m_frequencyReadout, &m_cursorFrequency, &m_markerReadouts[0],
                                            &m_markerReadouts[1], &m_markerReadouts[2], &m_markerReadouts[3]})
         if (readout->m_hWnd) readout->SetPrecision(decimals);
 }
@@ -686,15 +362,6 @@ void CRFAnalyzerView::ResetFrequencyAxis() {
     const scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
     plot->SetAxis(PlotWidget::FrequencyAxis, start / 1e6, (stop - start) / 1e6);
-}
-
-void CRFAnalyzerView::ResetLevelAxis() {
-    if (PlotWidget* plot = Plot()) plot->SetAxis(PlotWidget::LevelAxis, m_levelLow, m_levelHigh - m_levelLow);
-}
-
-void CRFAnalyzerView::OnZoomNormal() {
-    ResetFrequencyAxis();
-    ResetLevelAxis();
 }
 
 void CRFAnalyzerView::OnZoomToFit() {
@@ -714,26 +381,4 @@ void CRFAnalyzerView::OnZoomToFit() {
     if (!any) return;
     if (high == low) ++high;
     plot->SetAxis(PlotWidget::LevelAxis, low, high - low);
-}
-
-void CRFAnalyzerView::OnSize(UINT type, int cx, int cy) {
-    CEnhancedFormView::OnSize(type, cx, cy);
-    if (!GetParentFrame() || !m_plot.m_hWnd || cx <= 0 || cy <= 0) return;
-    CRect area;
-    m_plot.GetWindowRect(&area);
-    ScreenToClient(&area);
-    if (cx > area.left + 20 && cy > area.top + 20)
-        m_plot.MoveWindow(area.left, area.top, cx - area.left, cy - area.top);
-}
-
-void CRFAnalyzerView::OnDestroy() {
-    if (m_pRig) {
-        if (!m_aroundRadio && m_pDocument)
-            CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), kDocumentKey,
-                                                        m_pDocument->GetPathName().c_str());
-        Rig* rig = m_pRig;
-        m_pRig = nullptr;
-        rig->DetachWindow(GetParentFrame(), 1);
-    }
-    CEnhancedFormView::OnDestroy();
 }

@@ -4,10 +4,7 @@
 // average, maximum, minimum), the peak of each sweep and two pairs of markers.
 #pragma once
 
-#include "dravik/ui/window_bases.h"
-#include "engine/scan_records.h"
-#include "instruments/instrument_ctrl.h"
-#include "mfc/controls.h"
+#include "scopes/rf_scope_view.h"
 #include "scopes/sweep_traces.h"
 
 #include <array>
@@ -16,10 +13,6 @@
 #include <vector>
 
 class CAudioRack;
-class CSweepDoc;
-class Radio;
-class Range;
-class Rig;
 
 // Sent by the RF scope frame to its view (wParam 27037, lParam 27038): a sweeping view
 // answers lParam, a stopped one wParam. Beside the radio window's messages (0x7E1x-0x7E2x).
@@ -121,110 +114,51 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-class CRFAnalyzerView : public CEnhancedFormView {
+class CRFAnalyzerView : public CRFScopeView {
     DECLARE_DYNCREATE(CRFAnalyzerView)
 public:
     CRFAnalyzerView();
     ~CRFAnalyzerView() override;
 
-    BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                CCreateContext* context = nullptr) override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnInitialUpdate() override;
-    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
 
-    virtual void OnSweepSample(const scan_event_record& record);
-    virtual int16_t CalibratedLevel(uint32_t sum, uint32_t count);
+    int16_t OnSweepSample(const scan_event_record& record) override;
     virtual void ShowMarkers();
     virtual void ShowSweepSettings();
-    virtual void PrepareSweep();
-    virtual void ResetFrequencyAxis();
-    virtual void ResetLevelAxis();
+    void PrepareSweep() override;
+    void ResetFrequencyAxis() override;
+    void StartSweep() override;
+    void PauseSweep() override;
+    void ShowRecord() override { ShowSweepSettings(); }
 
-    void StartSweep();
-    void PauseSweep();
     void UpdateMarkersFromCursors();
-    bool IsSweeping() const { return m_initialised == 255 && m_stopped == 0; }
 
-    // The sweep record of the document's range.
-    scan_vfo_record& Record();
-    CSweepDoc* m_pDocument = nullptr;
-    Range* m_pRange = nullptr;
-    std::string m_section;
-    Rig* m_pRig = nullptr;
-    std::vector<uint8_t> m_spanBlock; // empty until the first block of a started sweep
-    double m_x = 0;
     std::array<uint32_t, 4> m_markers{};
     uint32_t m_count = 0;
     SweepTraces m_traces;
-    int m_levelLow = -130, m_levelHigh = 0;
-    BYTE m_aroundRadio = 0;
-    BYTE m_stopped = 255;
-    BYTE m_initialised = 0;
-    BYTE m_savedMode = 0;
-    BYTE m_blockGuard = 0;
-    BYTE m_refused = 0; // 255 while the set-up refused the range or the step
 
-    // Controls (dialog 27288; any may be missing).
-    CiPlotX m_plot;
-    CiKnobX m_volume, m_squelch, m_gain;
-    CiAnalogOutputX m_start, m_stop;
-    CComboBox m_bandwidthList, m_modeList, m_attenuatorList, m_optionAList, m_optionBList, m_detailList,
-        m_colorSchemeList;
-    CiSwitchQuadX m_panZoom;
+    // Controls of the analyzer's own (dialog 27288; any may be missing).
+    CComboBox m_detailList;
     CiSwitchLedX m_signalTrace, m_averageTrace, m_minimumTrace, m_maximumTrace, m_markersSwitch, m_bandSnap;
-    CiLedRectangleX m_status;
-    CiPanelX m_peakPanel;
-    CiSevenSegmentAnalogX m_peakFrequency, m_peakLevel, m_pointerFrequency, m_pointerLevel;
     std::array<CiSevenSegmentAnalogX, 4> m_markerReadouts;
     std::array<CiSevenSegmentAnalogX, 2> m_differences;
-    CiLabelX m_rigTitle;
 
-    // Changes of the sweep while it may run (Part of the window's controls): pause, zoom
-    // normal, set up again, show and start.
-    void RestartWithZoomNormal();
-    void OnZoomNormal();
-    void PanZoom(int button);
     void ApplyColorScheme(int scheme);
     void TuneByClick();
-    void ShowPeak(uint32_t hz, int level);
-    void ApplyVolume(bool write);
-    void ApplySquelch(bool write);
     int ModulationFromText(const std::string& text) const;
-    void SelectModeItem(int modulation);
 
 protected:
-    LRESULT OnSpanData(WPARAM wParam, LPARAM lParam);
+    void BeforeSpectrum(scan_vfo_record& record) override;
     LRESULT OnSweepData(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSpanBlock(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSweepStateQuery(WPARAM wParam, LPARAM lParam);
-    void OnStartCommand();
-    void OnPauseCommand();
     void OnErase();
     void OnSelectBand();
     void OnSnapToBand();
     void OnSweepBetweenMarkers();
     void OnResetTrace(UINT id);
     void OnZoomToFit();
-    void OnSize(UINT type, int cx, int cy);
-    void OnDestroy();
 
-    void OnVolumeTurned();
-    void OnVolumeReleased();
-    void OnVolumeReset();
-    void OnSquelchTurned();
-    void OnSquelchReleased();
-    void OnSquelchReset();
-    void OnGainTurned();
-    void OnGainReleased();
-    void OnGainReset();
-    void OnStartChanged();
-    void OnStopChanged();
-    void OnBandwidthChanged();
     void OnModeChanged();
-    void OnAttenuatorChanged();
-    void OnOptionAChanged();
-    void OnOptionBChanged();
     void OnDetailChanged();
     void OnColorSchemeChanged();
     void OnSignalTraceClicked();
@@ -233,11 +167,6 @@ protected:
     void OnMaximumTraceClicked();
     void OnMarkersClicked();
     void OnBandSnapClicked();
-    void OnPanDown();
-    void OnZoomIn();
-    void OnPanUp();
-    void OnZoomOut();
-    void OnPlotMouseMove(long x, long y);
     void OnPlotClick(long x, long y);
     void OnPlotCursorChange(long cursor, long pointer);
     DECLARE_MESSAGE_MAP()
@@ -247,11 +176,7 @@ private:
     void ClearPlot();
     void RefuseSweep();
     void TraceSwitchClicked(CiSwitchLedX& control, int channel, const char* key);
-    void ListIndexChanged(CComboBox& list, std::size_t offset);
-    void FillLists();
     void SetReadoutDecimals(int decimals);
-    PlotWidget* Plot() const { return m_plot.GetPlot(); }
-    Radio* TheRadio() const;
 };
 
 struct DialogTemplate;

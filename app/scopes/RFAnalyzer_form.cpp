@@ -4,29 +4,10 @@
 
 #include "mfc/dialog_template.h"
 
-namespace {
-
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
-    return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
-}
-
-} // namespace
-
 DialogTemplate RFAnalyzerFormTemplate() {
     DialogTemplate form{"", 0, 0, 524, 306, WS_CHILD};
     // Radio, state and the sweep's own buttons.
-    form.Add(Instrument("TiLabel", IDC_RFA_RIG_TITLE, 4, 4, 148, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RFA_STATUS, 4, 17, 52, 12))
-        .Add(dlg::PushButton("Start", ID_ANALYZER_START, 60, 17, 44, 12))
-        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 108, 17, 44, 12));
-    // The range and the receiver's settings.
-    struct Row {
-        const char* caption;
-        UINT captionId;
-        UINT control;
-        bool list;
-    };
-    const Row rows[] = {
+    const ScopeSettingsRow rows[] = {
         {"Start MHz", IDC_STATIC, IDC_RFA_START, false},
         {"Stop MHz", IDC_STATIC, IDC_RFA_STOP, false},
         {"Bandwidth", IDC_STATIC, IDC_RFA_BANDWIDTH, true},
@@ -37,22 +18,7 @@ DialogTemplate RFAnalyzerFormTemplate() {
         {"Detail", IDC_STATIC, IDC_RFA_DETAIL, true},
         {"Colours", IDC_STATIC, IDC_RFA_COLOR_SCHEME, true},
     };
-    int y = 34;
-    for (const Row& row : rows) {
-        form.Add(dlg::LText(row.caption, row.captionId, 4, y + 2, 42, 8));
-        if (row.list)
-            form.Add(dlg::ComboBox(row.control, 48, y, 104, 80, CBS_DROPDOWNLIST | WS_VSCROLL));
-        else
-            form.Add(Instrument("TiAnalogOutput", row.control, 48, y, 104, 12));
-        y += 14;
-    }
-    // Knobs.
-    form.Add(dlg::CText("Squelch", IDC_RFA_SQUELCH_CAPTION, 4, 162, 46, 8))
-        .Add(dlg::CText("Volume", IDC_RFA_VOLUME_CAPTION, 55, 162, 46, 8))
-        .Add(dlg::CText("Gain", IDC_RFA_GAIN_CAPTION, 106, 162, 46, 8))
-        .Add(Instrument("TiKnob", IDC_RFA_SQUELCH, 7, 172, 40, 40))
-        .Add(Instrument("TiKnob", IDC_RFA_VOLUME, 58, 172, 40, 40))
-        .Add(Instrument("TiKnob", IDC_RFA_GAIN, 109, 172, 40, 40));
+    AddScopeSettingsColumn(form, rows, std::size(rows));
     // Trace, marker and snap switches.
     const struct {
         const char* caption;
@@ -64,10 +30,10 @@ DialogTemplate RFAnalyzerFormTemplate() {
         {"Markers", IDC_RFA_MARKERS, 55, 229},        {"Band Snap", IDC_RFA_BAND_SNAP, 106, 229},
     };
     for (const auto& s : switches)
-        form.Add(Instrument("TiSwitchLed", s.id, s.x, s.y, 9, 9))
+        form.Add(ScopeInstrument("TiSwitchLed", s.id, s.x, s.y, 9, 9))
             .Add(dlg::LText(s.caption, IDC_STATIC, s.x + 11, s.y + 1, 38, 8));
     // Pan and zoom, and the display's buttons.
-    form.Add(Instrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 244, 44, 44))
+    form.Add(ScopeInstrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 244, 44, 44))
         .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 52, 244, 48, 12))
         .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 104, 244, 48, 12))
         .Add(dlg::PushButton("Sweep Between Markers", ID_SWEEP_BETWEEN_MARKERS, 52, 259, 100, 12))
@@ -79,19 +45,19 @@ DialogTemplate RFAnalyzerFormTemplate() {
         .Add(dlg::PushButton("Min", ID_RESET_MINIMUM, 120, 290, 32, 12));
     // The read-outs above the plot, which takes the rest of the view.
     form.Add(dlg::Control("Peak Level", IDC_RFA_PEAK_PANEL, "TiPanel", 0, 158, 4, 116, 9))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))
         .Add(dlg::LText("Pointer", IDC_STATIC, 280, 5, 40, 8))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
         .Add(dlg::LText("Differences", IDC_STATIC, 404, 5, 60, 8))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_ONE_TWO, 404, 15, 57, 14))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_THREE_FOUR, 463, 15, 57, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_ONE_TWO, 404, 15, 57, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_DIFFERENCE_THREE_FOUR, 463, 15, 57, 14))
         .Add(dlg::LText("Markers", IDC_STATIC, 158, 35, 30, 8));
     const UINT markers[] = {IDC_RFA_MARKER_ONE, IDC_RFA_MARKER_TWO, IDC_RFA_MARKER_THREE,
                             IDC_RFA_MARKER_FOUR};
     for (int i = 0; i < 4; ++i)
-        form.Add(Instrument("TiSevenSegmentAnalog", markers[i], 192 + i * 82, 33, 80, 12));
-    form.Add(Instrument("TiPlot", IDC_RFA_PLOT, 158, 50, 362, 252));
+        form.Add(ScopeInstrument("TiSevenSegmentAnalog", markers[i], 192 + i * 82, 33, 80, 12));
+    form.Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 50, 362, 252));
     return form;
 }

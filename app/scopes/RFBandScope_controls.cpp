@@ -17,14 +17,12 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+using sweep_field::Get32;
+using sweep_field::Get8;
+using sweep_field::Set32;
+using sweep_field::Set8;
 
-uint32_t Get32(const scan_vfo_record& record, std::size_t offset) {
-    return sweep_field::Read<uint32_t>(record, offset);
-}
-void Set32(scan_vfo_record& record, std::size_t offset, uint32_t value) {
-    sweep_field::Write<uint32_t>(record, offset, value);
-}
+namespace {
 
 // COLORREF values (0x00BBGGRR) of the dark and the light scheme.
 struct BandScheme {
@@ -42,83 +40,10 @@ enum { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
 
 } // namespace
 
-void CRFBandScopeView::Restart(bool zoomNormal) {
-    PauseSweep();
-    if (zoomNormal) OnZoomNormal();
-    PrepareSweep();
-    UpdateControls();
-    StartSweep();
-}
-
-void CRFBandScopeView::SetRange(uint32_t start, uint32_t stop) {
-    Set32(Record(), sweep_field::kStart, start);
-    Set32(Record(), sweep_field::kStop, stop);
-}
-
 // ---- Entries, lists and switches ----
 
-void CRFBandScopeView::OnStartChanged() {
-    if (!m_start.m_hWnd) return;
-    Set32(Record(), sweep_field::kStart, uint32_t(std::max(0.0, m_start.GetValue()) * 1000000.0 + 0.5));
-    Restart(true);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-void CRFBandScopeView::OnStopChanged() {
-    if (!m_stop.m_hWnd) return;
-    Set32(Record(), sweep_field::kStop, uint32_t(std::max(0.0, m_stop.GetValue()) * 1000000.0 + 0.5));
-    Restart(true);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
 void CRFBandScopeView::OnStepChanged() {
-    if (!m_step.m_hWnd) return;
-    Set32(Record(), sweep_field::kStep, uint32_t(std::max(0.0, m_step.GetValue()) * 1000.0 + 0.5));
-    Restart(true);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-void CRFBandScopeView::OnBandwidthChanged() {
-    Radio* radio = TheRadio();
-    if (!radio || !m_bandwidthList.m_hWnd) return;
-    const int item = m_bandwidthList.GetCurSel();
-    if (item < 0) return;
-    const std::size_t index = m_bandwidthList.GetItemData(item);
-    if (index >= radio->filters.size()) return;
-    const IFFilter& entry = radio->filters[index];
-    scan_vfo_record& record = Record();
-    sweep_field::Write<uint32_t>(record, sweep_field::kBandwidth, entry.bandwidthHz);
-    sweep_field::Write<BYTE>(record, sweep_field::kFilter, entry.filterCode);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-    if (m_stopped) {
-        ApplyTuning(&record);
-        return;
-    }
-    if (entry.modulation != kAnyModulation)
-        sweep_field::Write<BYTE>(record, sweep_field::kModulation, entry.modulation);
-    Restart(true);
-}
-
-void CRFBandScopeView::ListChanged(CComboBox& list, std::size_t offset) {
-    if (!list.m_hWnd || list.GetCurSel() < 0) return;
-    sweep_field::Write<BYTE>(Record(), offset, BYTE(list.GetItemData(list.GetCurSel())));
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-    if (m_stopped)
-        ApplyTuning(&Record());
-    else
-        Restart(true);
-}
-
-void CRFBandScopeView::OnAttenuatorChanged() {
-    ListChanged(m_attenuatorList, sweep_field::kAttenuator);
-}
-
-void CRFBandScopeView::OnOptionAChanged() {
-    ListChanged(m_optionAList, sweep_field::kOptionA);
-}
-
-void CRFBandScopeView::OnOptionBChanged() {
-    ListChanged(m_optionBList, sweep_field::kOptionB);
+    EntryChanged(m_step, sweep_field::kStep, 1000.0);
 }
 
 void CRFBandScopeView::OnModeChanged() {
@@ -137,7 +62,7 @@ void CRFBandScopeView::OnModeChanged() {
     if (m_stopped)
         ApplyTuning(&Record());
     else
-        Restart(true);
+        Restart();
 }
 
 void CRFBandScopeView::OnColorSchemeChanged() {
@@ -162,53 +87,11 @@ void CRFBandScopeView::OnFastModeClicked() {
     const uint16_t flags = sweep_field::Read<uint16_t>(record, sweep_field::kFlags);
     sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
                                  fast ? uint16_t(flags | kFastModeFlag) : uint16_t(flags & ~kFastModeFlag));
-    Restart(true);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-// ---- Shift and zoom ----
-
-void CRFBandScopeView::OnPanDown() {
-    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
-    const uint32_t half = (stop - start) / 2;
-    SetRange(start - half, stop - half);
-    Restart(false);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-void CRFBandScopeView::OnZoomIn() {
-    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
-    const uint32_t quarter = (stop - start) / 4;
-    SetRange(start + quarter, stop - quarter);
-    Restart(false);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-void CRFBandScopeView::OnPanUp() {
-    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
-    const uint32_t half = (stop - start) / 2;
-    SetRange(start + half, stop + half);
-    Restart(false);
-    if (m_pDocument) m_pDocument->SetModifiedFlag();
-}
-
-void CRFBandScopeView::OnZoomOut() {
-    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
-    const uint32_t span = stop - start;
-    SetRange(start - span, stop + span);
-    Restart(false);
+    Restart();
     if (m_pDocument) m_pDocument->SetModifiedFlag();
 }
 
 // ---- Commands ----
-
-void CRFBandScopeView::OnStartCommand() {
-    StartSweep();
-}
-
-void CRFBandScopeView::OnPauseCommand() {
-    PauseSweep();
-}
 
 void CRFBandScopeView::OnErase() {
     PauseSweep();
@@ -222,7 +105,7 @@ void CRFBandScopeView::OnSelectBand() {
     if (CBandSelect().SelectBand(copy) != 1) return;
     Record() = copy;
     if (m_pDocument) m_pDocument->SetModifiedFlag();
-    Restart(true);
+    Restart();
 }
 
 void CRFBandScopeView::OnResetMaximum() {
@@ -238,19 +121,6 @@ void CRFBandScopeView::OnResetMinimum() {
 void CRFBandScopeView::OnIgnored() {}
 
 // ---- The plot's pointer and click ----
-
-void CRFBandScopeView::OnPlotMouseMove(long x, long y) {
-    PlotWidget* plot = Plot();
-    if (!plot) return;
-    const double px = plot->PixelXToPercent(int(x));
-    if (px >= 0 && px <= 100 && m_cursorFrequency.m_hWnd)
-        m_cursorFrequency.SetValue(plot->AxisMinimum(PlotWidget::FrequencyAxis) +
-                                   plot->AxisSpan(PlotWidget::FrequencyAxis) / 100.0 * px);
-    const double py = plot->PixelYToPercent(int(y));
-    if (py >= 0 && py <= 100 && m_cursorLevel.m_hWnd)
-        m_cursorLevel.SetValue(plot->AxisMinimum(PlotWidget::LevelAxis) +
-                               plot->AxisSpan(PlotWidget::LevelAxis) / 100.0 * py);
-}
 
 void CRFBandScopeView::OnPlotClick(long, long) {
     if (m_plot.GetToolEngaged() || !m_cursorFrequency.m_hWnd) return;

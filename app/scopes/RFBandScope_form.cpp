@@ -4,27 +4,9 @@
 
 #include "mfc/dialog_template.h"
 
-namespace {
-
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
-    return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
-}
-
-} // namespace
-
 DialogTemplate RFBandScopeFormTemplate() {
     DialogTemplate form{"", 0, 0, 524, 306, WS_CHILD};
-    form.Add(Instrument("TiLabel", IDC_RFA_RIG_TITLE, 4, 4, 148, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RFA_STATUS, 4, 17, 52, 12))
-        .Add(dlg::PushButton("Start", ID_ANALYZER_START, 60, 17, 44, 12))
-        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 108, 17, 44, 12));
-    struct Row {
-        const char* caption;
-        UINT captionId;
-        UINT control;
-        bool list;
-    };
-    const Row rows[] = {
+    const ScopeSettingsRow rows[] = {
         {"Start MHz", IDC_STATIC, IDC_RFA_START, false},
         {"Stop MHz", IDC_STATIC, IDC_RFA_STOP, false},
         {"Step kHz", IDC_STATIC, IDC_RFB_STEP, false},
@@ -35,26 +17,12 @@ DialogTemplate RFBandScopeFormTemplate() {
         {"Option B", IDC_RFA_OPTION_B_CAPTION, IDC_RFA_OPTION_B, true},
         {"Colours", IDC_STATIC, IDC_RFA_COLOR_SCHEME, true},
     };
-    int y = 34;
-    for (const Row& row : rows) {
-        form.Add(dlg::LText(row.caption, row.captionId, 4, y + 2, 42, 8));
-        if (row.list)
-            form.Add(dlg::ComboBox(row.control, 48, y, 104, 80, CBS_DROPDOWNLIST | WS_VSCROLL));
-        else
-            form.Add(Instrument("TiAnalogOutput", row.control, 48, y, 104, 12));
-        y += 14;
-    }
-    form.Add(dlg::CText("Squelch", IDC_RFA_SQUELCH_CAPTION, 4, 162, 46, 8))
-        .Add(dlg::CText("Volume", IDC_RFA_VOLUME_CAPTION, 55, 162, 46, 8))
-        .Add(dlg::CText("Gain", IDC_RFA_GAIN_CAPTION, 106, 162, 46, 8))
-        .Add(Instrument("TiKnob", IDC_RFA_SQUELCH, 7, 172, 40, 40))
-        .Add(Instrument("TiKnob", IDC_RFA_VOLUME, 58, 172, 40, 40))
-        .Add(Instrument("TiKnob", IDC_RFA_GAIN, 109, 172, 40, 40));
-    form.Add(Instrument("TiSwitchLed", IDC_RFB_DISPLAY_MODE, 4, 216, 9, 9))
+    AddScopeSettingsColumn(form, rows, std::size(rows));
+    form.Add(ScopeInstrument("TiSwitchLed", IDC_RFB_DISPLAY_MODE, 4, 216, 9, 9))
         .Add(dlg::LText("Signal Profile", IDC_STATIC, 15, 217, 60, 8))
-        .Add(Instrument("TiSwitchLed", IDC_RFB_FAST_MODE, 80, 216, 9, 9))
+        .Add(ScopeInstrument("TiSwitchLed", IDC_RFB_FAST_MODE, 80, 216, 9, 9))
         .Add(dlg::LText("Fast Mode", IDC_STATIC, 91, 217, 60, 8));
-    form.Add(Instrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 232, 44, 44))
+    form.Add(ScopeInstrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 232, 44, 44))
         .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 52, 232, 48, 12))
         .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 104, 232, 48, 12))
         .Add(dlg::PushButton("Zoom Normal", ID_ZOOM_NORMAL, 52, 247, 48, 12))
@@ -62,14 +30,14 @@ DialogTemplate RFBandScopeFormTemplate() {
         .Add(dlg::PushButton("Max", ID_RESET_MAXIMUM, 52, 280, 48, 12))
         .Add(dlg::PushButton("Min", ID_RESET_MINIMUM, 104, 280, 48, 12))
         .Add(dlg::LText("Threshold", IDC_STATIC, 404, 5, 40, 8))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFB_THRESHOLD_VALUE, 404, 15, 38, 14))
-        .Add(Instrument("TiSlider", IDC_RFB_THRESHOLD, 446, 4, 74, 26));
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFB_THRESHOLD_VALUE, 404, 15, 38, 14))
+        .Add(ScopeInstrument("TiSlider", IDC_RFB_THRESHOLD, 446, 4, 74, 26));
     form.Add(dlg::Control("Current Activity", IDC_RFA_PEAK_PANEL, "TiPanel", 0, 158, 4, 116, 9))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))
         .Add(dlg::LText("Cursor", IDC_STATIC, 280, 5, 40, 8))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
-        .Add(Instrument("TiPlot", IDC_RFA_PLOT, 158, 34, 362, 268));
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
+        .Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 34, 362, 268));
     return form;
 }

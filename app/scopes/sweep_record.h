@@ -49,6 +49,19 @@ inline constexpr uint16_t kOpenedFlags = 0x0F00;
 using vfo_field::Read;
 using vfo_field::Write;
 
+inline uint32_t Get32(const scan_vfo_record& record, std::size_t offset) {
+    return Read<uint32_t>(record, offset);
+}
+inline void Set32(scan_vfo_record& record, std::size_t offset, uint32_t value) {
+    Write<uint32_t>(record, offset, value);
+}
+inline uint8_t Get8(const scan_vfo_record& record, std::size_t offset) {
+    return Read<uint8_t>(record, offset);
+}
+inline void Set8(scan_vfo_record& record, std::size_t offset, uint8_t value) {
+    Write<uint8_t>(record, offset, value);
+}
+
 } // namespace sweep_field
 
 namespace span_field {

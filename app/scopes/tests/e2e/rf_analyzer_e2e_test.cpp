@@ -289,8 +289,8 @@ TEST_F(RFAnalyzerTest, AWholeSweepFillsTheTracesUpToItsCountAndReportsTheFirstHi
     PlotWidget* plot = view->m_plot.GetPlot();
     EXPECT_EQ(plot->PointCount(0), int(count));
     const uint32_t step = Field32(view->Record(), sweep_field::kStep);
-    EXPECT_NEAR(view->m_peakFrequency.GetValue(), (145000000 + 2 * step) / 1e6, 1e-9);
-    EXPECT_DOUBLE_EQ(view->m_peakLevel.GetValue(), view->CalibratedLevel(200, 1));
+    EXPECT_NEAR(view->m_frequencyReadout.GetValue(), (145000000 + 2 * step) / 1e6, 1e-9);
+    EXPECT_DOUBLE_EQ(view->m_levelReadout.GetValue(), view->CalibratedLevel(200, 1));
     // A second sweep averages into the first and keeps the extremes.
     levels.assign(count, 100);
     view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(count), LPARAM(levels.data()));
@@ -323,7 +323,7 @@ TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
     view->OnControlEvent(IDC_RFA_PLOT, plot::kEventClickData, args);
     const uint32_t tuned = view->Record().frequency;
     EXPECT_NEAR(double(tuned), 145500000.0, 5000.0);
-    EXPECT_DOUBLE_EQ(view->m_peakFrequency.GetValue(), tuned / 1e6) << "the read-out shows where it tuned";
+    EXPECT_DOUBLE_EQ(view->m_frequencyReadout.GetValue(), tuned / 1e6) << "the read-out shows where it tuned";
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
     ::device status{};
     ASSERT_TRUE(RunUntil(
