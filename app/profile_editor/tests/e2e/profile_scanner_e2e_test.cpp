@@ -4,11 +4,15 @@
 // them from the window.
 #include "../profile_window_fixture.h"
 
+#include "profile_editor/global_settings.h"
+#include "profile_editor/settings_grids.h"
+#include "profile_editor/weather_settings.h"
 #include "shell/rig.h"
 #include "testing/uniden_gss_emulator.h"
 #include "transfer/transfer_dialogs.h"
 #include "win/ini.h"
 
+#include "dravik/blob_layouts.h"
 #include "engine/scan_api.h"
 
 #include <algorithm>
@@ -200,6 +204,25 @@ TEST_F(ProfileScannerTest, TheSystemManagerCopiesBetweenScannerProfileAndFiles) 
     EXPECT_EQ(recorder.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
 }
 
+TEST_F(ProfileScannerTest, AnotherScannersListIsReadBeforeACopyDecidesWhatIsTaken) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    CDRMSystemManager* manager = Manager();
+    manager->RefreshScannerList();
+    Select(manager->m_scannerList, "City Police");
+    manager->OnCopyScannerToProfile();
+    ASSERT_NE(SystemNamed("City Police"), nullptr);
+    // Another scanner on the port: empty, with its own ESN. The name the old list held is free.
+    scanner->ClearSystems();
+    scanner->SetAnswer("ESN", "ESN,FEDCBA9876543210");
+    Select(manager->m_profileList, "City Police");
+    manager->OnCopyProfileToScanner();
+    EXPECT_TRUE(recorder.Boxes().empty()) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(scanner->SystemCount(), 1);
+    EXPECT_EQ(ListTexts(manager->m_scannerList), std::vector<std::string>{"City Police"});
+}
+
 TEST_F(ProfileScannerTest, TheSystemManagerDeletesFromTheScannerAndErasesIt) {
     WriteProfile();
     Connect();
@@ -241,4 +264,65 @@ TEST_F(ProfileScannerTest, AScannerThatCannotBeOpenedLeavesTheProfileAsItWas) {
     EXPECT_FALSE(frame->ProfileDocument()->IsModified());
     ASSERT_FALSE(recorder.Boxes().empty());
     EXPECT_EQ(recorder.Boxes().back().caption, "Radio Type Not Installed");
+}
+
+TEST_F(ProfileScannerTest, SettingsReadFromTheScannerAreEditedInTheirViewsAndWrittenBack) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    ASSERT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    const auto show = [&](uint32_t kind, uint32_t size) {
+        frame->ShowObject(Profile()->FetchBlob(kind, 0xFF, size), 0);
+        ProcessPendingEvents();
+        return frame->m_objectView;
+    };
+    const auto edit = [](CSettingsGrid& grid, int col, long row, const char* typed) {
+        CString text = typed;
+        grid.OnEditFinish(col, row, nullptr, text, FALSE);
+    };
+
+    auto* global =
+        dynamic_cast<CGlobalSettings*>(show(global_settings_layout::kKind, global_settings_layout::kSize));
+    ASSERT_NE(global, nullptr);
+    global->SetDlgItemText(IDC_GS_TIME_ZONE, "-3.75");
+    global->OnTimeZoneChanged();
+    auto* weather =
+        dynamic_cast<CWeatherSettings*>(show(weather_settings_layout::kKind, weather_settings_layout::kSize));
+    ASSERT_NE(weather, nullptr);
+    weather->SetDlgItemText(IDC_WX_GROUP_NAME_FIRST, "North");
+    weather->OnSameFieldChanged();
+    auto* service =
+        dynamic_cast<CServiceView*>(show(service_settings_layout::kKind, service_settings_layout::kSize));
+    ASSERT_NE(service, nullptr);
+    ASSERT_GT(service->m_grid.GetNumberRows(), 0);
+    edit(service->m_grid, 3, 0, "7");
+    auto* search =
+        dynamic_cast<CSearchView*>(show(search_settings_layout::kKind, search_settings_layout::kSize));
+    ASSERT_NE(search, nullptr);
+    edit(search->m_grid, 0, 0, "Airband");
+    auto* toneOut =
+        dynamic_cast<CToneOutView*>(show(tone_out_settings_layout::kKind, tone_out_settings_layout::kSize));
+    ASSERT_NE(toneOut, nullptr);
+    edit(toneOut->m_grid, 0, 0, "Station 9");
+
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", 0);
+    WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& options) { options.EndDialog(IDOK); });
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_PC_TO_RADIO, 0);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    const auto holds = [&](const std::string& key, const std::string& value) {
+        const std::vector<std::string> fields = scanner->Setting(key);
+        return std::find(fields.begin(), fields.end(), value) != fields.end();
+    };
+    EXPECT_TRUE(holds("GDO", "-3.5")) << ::testing::PrintToString(scanner->Setting("GDO"));
+    EXPECT_TRUE(holds("SGP,1", "North")) << ::testing::PrintToString(scanner->Setting("SGP,1"));
+    const unsigned firstService = BlobNumber(
+        *Profile()->FetchBlob(service_settings_layout::kKind, 0xFF, service_settings_layout::kSize),
+        service_settings_layout::kType);
+    const std::vector<std::string> serviceFields = scanner->Setting("SSP," + std::to_string(firstService));
+    ASSERT_GE(serviceFields.size(), 4u);
+    EXPECT_EQ(serviceFields[3], "7") << ::testing::PrintToString(serviceFields);
+    EXPECT_TRUE(holds("CSP,1", "Airband")) << ::testing::PrintToString(scanner->Setting("CSP,1"));
+    EXPECT_TRUE(holds("TON,1", "Station 9")) << ::testing::PrintToString(scanner->Setting("TON,1"));
 }
