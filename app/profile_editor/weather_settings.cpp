@@ -155,6 +155,15 @@ void CWeatherSettings::OnSameFieldLeft(UINT id) {
 }
 
 void CWeatherSettings::OnSameFieldChanged() {
+    // Putting the focus back on a bad code takes it from another field, whose leaving comes
+    // here again: one check, one beep.
+    if (m_checking) return;
+    m_checking = true;
+    CheckAndStoreSameGroups();
+    m_checking = false;
+}
+
+void CWeatherSettings::CheckAndStoreSameGroups() {
     UpdateData(TRUE);
     if (!m_blob) return;
     std::array<std::string, 5> names;

@@ -57,6 +57,8 @@ private:
     void OnPriorityChanged();
     void OnSameFieldLeft(UINT id);
     void StoreFlag(BOOL value, int offset);
+    void CheckAndStoreSameGroups();
+    bool m_checking = false;
     void TellChanged();
 };
 
