@@ -14,7 +14,8 @@ void CXTPSplitterWnd::EnableNoSize(BOOL noSize) {
     // nested in one of its panes keeps its own choice.
     for (QSplitter* splitter : widget->findChildren<QSplitter*>()) {
         QWidget* parent = splitter->parentWidget();
-        const bool own = parent == widget || (qobject_cast<QSplitter*>(parent) && parent->parentWidget() == widget);
+        const bool own =
+            parent == widget || (qobject_cast<QSplitter*>(parent) && parent->parentWidget() == widget);
         if (!own) continue;
         for (int i = 0; i < splitter->count(); ++i)
             if (QSplitterHandle* handle = splitter->handle(i)) handle->setEnabled(!noSize);

@@ -129,7 +129,8 @@ BOOL CEGEFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     if (!m_innerSplitter.CreateStatic(&m_outerSplitter, 2, 1, WS_CHILD | WS_VISIBLE,
                                       UINT(m_outerSplitter.IdFromRowCol(0, 0))))
         return FALSE;
-    if (!m_innerSplitter.CreateView(1, 0, RUNTIME_CLASS(CEGETreeView), CSize(100, 100), context)) return FALSE;
+    if (!m_innerSplitter.CreateView(1, 0, RUNTIME_CLASS(CEGETreeView), CSize(100, 100), context))
+        return FALSE;
     m_treeView = dynamic_cast<CEGETreeView*>(m_innerSplitter.GetPane(1, 0));
     if (!m_treeView) return FALSE;
     m_treeView->m_frame = this;
@@ -175,7 +176,8 @@ void CEGEFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 void CEGEFrame::KeepBankTab() {
-    if (!m_currentObject || m_currentObject->Type() != OBJECT_TYPE_BANK || !m_objectView || !m_objectView->m_hWnd)
+    if (!m_currentObject || m_currentObject->Type() != OBJECT_TYPE_BANK || !m_objectView ||
+        !m_objectView->m_hWnd)
         return;
     // A bank with one kind of entry has no sheet tabs: it leaves the kept one alone.
     const long tab = m_objectView->m_grid.GetCurrentTab();
@@ -215,6 +217,12 @@ void CEGEFrame::SetButtons() {
     m_toolBar->Refresh();
 }
 
+// The grid's commands reach the object tab whichever pane has the focus.
+BOOL CEGEFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (m_objectView && m_objectView->m_hWnd && m_objectView->OnCmdMsg(id, code, extra, info)) return TRUE;
+    return CGenericFrame::OnCmdMsg(id, code, extra, info);
+}
+
 // ---- Showing an object ----
 
 std::vector<UINT> CEGEFrame::ButtonsFor(uint32_t type) {
@@ -222,8 +230,9 @@ std::vector<UINT> CEGEFrame::ButtonsFor(uint32_t type) {
     case OBJECT_TYPE_GROUP:
         return {ID_GROUP_BANK_BEFORE, ID_GROUP_BANK_AFTER, ID_GROUP_RANGE_BEFORE, ID_GROUP_RANGE_AFTER};
     case OBJECT_TYPE_BANK:
-        return {ID_GROUP_BANK_BEFORE,       ID_GROUP_BANK_AFTER,           ID_GROUP_CHANNEL_AFTER,
-                ID_GROUP_USER_AFTER,        ID_GROUP_SORT_BY_FREQUENCY,    ID_GROUP_SORT_BY_NAME,
+        return {ID_GROUP_BANK_BEFORE,           ID_GROUP_BANK_AFTER,
+                ID_GROUP_CHANNEL_AFTER,         ID_GROUP_USER_AFTER,
+                ID_GROUP_SORT_BY_FREQUENCY,     ID_GROUP_SORT_BY_NAME,
                 ID_GROUP_REMOVE_EMPTY_CHANNELS, ID_GROUP_REMOVE_EMPTY_USERS};
     case OBJECT_TYPE_CHAN:
         return {ID_GROUP_CHANNEL_BEFORE, ID_GROUP_CHANNEL_AFTER};
@@ -302,6 +311,8 @@ void CEGEFrame::OnTransferRadioToPC() {
     loader.UploadMemory(m_group, nullptr, m_document, this);
     m_document->SetModifiedFlag(TRUE);
     if (m_treeView) m_treeView->RebuildTree();
+    // The transfer's dialogs leave another window active; the operator goes on here.
+    MDIActivate();
 }
 
 void CEGEFrame::OnTransferPCToRadio() {
@@ -310,6 +321,7 @@ void CEGEFrame::OnTransferPCToRadio() {
     CMemoryLoader loader;
     loader.DownloadMemory(m_group, nullptr, m_document, this);
     m_document->SetModifiedFlag(TRUE);
+    MDIActivate();
 }
 
 // ---- The group's radio and organization ----
@@ -364,10 +376,11 @@ void CEGEFrame::OnChangeRadioType() {
     if (MessageBox(text, caption, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
     const bool fixed = (chosen->capabilities & RADIO_CAP_FIXED_ORGANIZATION) != 0;
     if (fixed) {
-        text.Format("The %s radio requires a fixed channel and bank organization. If you press OK, the number of "
-                    "channels and banks will be changed to match the requirements of the new radio type. This "
-                    "may result in data loss. Please make a back-up copy of this group before proceeding!",
-                    name.c_str());
+        text.Format(
+            "The %s radio requires a fixed channel and bank organization. If you press OK, the number of "
+            "channels and banks will be changed to match the requirements of the new radio type. This "
+            "may result in data loss. Please make a back-up copy of this group before proceeding!",
+            name.c_str());
         if (MessageBox(text, "Warning: Possible Data Loss", MB_ICONERROR | MB_OKCANCEL) != IDOK) return;
     }
     m_group->m_radioType = chosen->type;
@@ -478,17 +491,29 @@ void AddGroupEditorResources(CResourceModule& m) {
     MenuResource frameMenu;
     frameMenu.items = {
         MainMenuPopup("&File"),
-        Popup("&Group",
-              {Item("Transfer Radio to PC", ID_GROUP_RADIO_TO_PC), Item("Transfer PC to Radio", ID_GROUP_PC_TO_RADIO),
-               Separator(), Item("Insert new row &before", ID_GROUP_CHANNEL_BEFORE),
-               Item("Insert new row &after", ID_GROUP_CHANNEL_AFTER), Separator(),
-               Item("&Fixed Architecture", ID_GROUP_FIXED_ARCHITECTURE),
-               Item("&Change radio type", ID_GROUP_CHANGE_RADIO_TYPE),
-               Item("&Reset statistics.", ID_GROUP_RESET_STATISTICS)}),
+        Popup("&Group", {Item("Transfer Radio to PC", ID_GROUP_RADIO_TO_PC),
+                         Item("Transfer PC to Radio", ID_GROUP_PC_TO_RADIO), Separator(),
+                         Item("Insert new row &before", ID_GROUP_CHANNEL_BEFORE),
+                         Item("Insert new row &after", ID_GROUP_CHANNEL_AFTER), Separator(),
+                         Item("&Fixed Architecture", ID_GROUP_FIXED_ARCHITECTURE),
+                         Item("&Change radio type", ID_GROUP_CHANGE_RADIO_TYPE),
+                         Item("&Reset statistics.", ID_GROUP_RESET_STATISTICS)}),
+        Popup("&Edit",
+              {Item("&Copy selection\t^C", 57634), Item("Cu&t selection\t^X", 57635),
+               Item("&Paste selection\t^V", 57637), Item("C&lear selection", 57632),
+               Item("C&lear all", 57633), Separator(), Item("Select &all", 57642),
+               Item("&Deselect all", 27148), Separator(),
+               Popup("C&olour", {Item("Black", 27051), Item("Red", 27052), Item("Green", 27053),
+                                 Item("Blue", 27054), Item("Cyan", 27055), Item("Yellow", 27056),
+                                 Item("Magenta", 27057), Item("Orange", 27058)}),
+               Separator(), Item("&Print", ID_FILE_PRINT), Item("Print pre&view", ID_FILE_PRINT_PREVIEW)}),
         MainMenuPopup("&Window"),
         MainMenuPopup("&Help"),
     };
     m.AddMenu(IDR_GROUP_EDITOR, std::move(frameMenu));
+    m.AddAccelerators(IDR_GROUP_EDITOR, {{FVIRTKEY | FCONTROL, 'C', 57634},
+                                         {FVIRTKEY | FCONTROL, 'X', 57635},
+                                         {FVIRTKEY | FCONTROL, 'V', 57637}});
     AddGroupSettingsForm(m);
 }
 
@@ -500,6 +525,6 @@ void InstallGroupEditor() {
     installed = true;
     AddGroupEditorResources(VeltrimResources());
     RegisterDocTemplateClass(IDR_GROUP_EDITOR, &CreateGroupEditorTemplate);
-    NameCreatableClasses({RUNTIME_CLASS(CEGEFrame), RUNTIME_CLASS(CEGETreeView), RUNTIME_CLASS(CEGEObjectView),
-                          RUNTIME_CLASS(CEGESettingsView)});
+    NameCreatableClasses({RUNTIME_CLASS(CEGEFrame), RUNTIME_CLASS(CEGETreeView),
+                          RUNTIME_CLASS(CEGEObjectView), RUNTIME_CLASS(CEGESettingsView)});
 }

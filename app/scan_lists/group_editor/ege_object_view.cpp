@@ -159,7 +159,8 @@ BOOL CEGEObjectView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 void CEGEObjectView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
-    const int pages = m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
+    const int pages =
+        m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
     if (info) info->SetMaxPage(UINT(pages > 0 ? pages : 1));
     m_printing = TRUE;
 }

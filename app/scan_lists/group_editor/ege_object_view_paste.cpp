@@ -132,10 +132,11 @@ ImportColumnMap StoredColumnMap() {
     std::vector<BYTE> bytes;
     CScanApp* app = CScanApp::GetScanApp();
     // A stored map of another size is not this map.
-    if (!app || !app->GetProfileBinary(kMapSection, kMapKey, &bytes) || bytes.size() != sizeof(map)) return map;
+    if (!app || !app->GetProfileBinary(kMapSection, kMapKey, &bytes) || bytes.size() != sizeof(map))
+        return map;
     for (size_t i = 0; i < map.size(); ++i)
-        map[i] = int32_t(uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 | uint32_t(bytes[4 * i + 2]) << 16 |
-                         uint32_t(bytes[4 * i + 3]) << 24);
+        map[i] = int32_t(uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
+                         uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24);
     return map;
 }
 
@@ -169,9 +170,10 @@ void CEGEObjectView::OnEditPaste() {
     if (cells.size() < 2) {
         EndWaitCursor();
         MessageBeep(MB_ICONINFORMATION);
-        MessageBox("You must select rows before pasting information from the clipboard. To select a row, click on "
-                   "the row number in the left-hand column.",
-                   "No Rows Selected", MB_ICONINFORMATION);
+        MessageBox(
+            "You must select rows before pasting information from the clipboard. To select a row, click on "
+            "the row number in the left-hand column.",
+            "No Rows Selected", MB_ICONINFORMATION);
         return;
     }
     const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -216,10 +218,11 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
     // Asked only when the bank could not take every line (a fixed group cannot grow).
     if (table.lines > int(rows.size()) && !fixed) {
         MessageBeep(MB_ICONINFORMATION);
-        const int answer = MessageBox("The amount of data on the clip board is larger that the size of the selected "
-                                      "bank. Would you like to expand the size of the bank to accommodate all data "
-                                      "from the clip board?",
-                                      "Bank Too Small", MB_ICONINFORMATION | MB_YESNOCANCEL);
+        const int answer =
+            MessageBox("The amount of data on the clip board is larger that the size of the selected "
+                       "bank. Would you like to expand the size of the bank to accommodate all data "
+                       "from the clip board?",
+                       "Bank Too Small", MB_ICONINFORMATION | MB_YESNOCANCEL);
         if (answer == IDCANCEL) return;
         if (answer == IDYES) {
             auto* bank = dynamic_cast<Bank*>(m_frame ? m_frame->m_currentObject : nullptr);
@@ -273,7 +276,8 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
     std::vector<int> targets(size_t(table.width), -1);
     for (int c = 0; c < table.width; ++c)
         for (int g = 0; g < gridColumns; ++g)
-            if (dialog.m_map[size_t(c)] >= 0 && fieldTypes[size_t(g)] == dialog.m_map[size_t(c)]) targets[size_t(c)] = g;
+            if (dialog.m_map[size_t(c)] >= 0 && fieldTypes[size_t(g)] == dialog.m_map[size_t(c)])
+                targets[size_t(c)] = g;
 
     size_t next = 0;
     int line = header ? 1 : 0;
@@ -300,12 +304,13 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
                 // A text that is no frequency leaves the cell empty.
                 if (!radio || radio->ConvertFreq(text.c_str(), &hz, kFrequencyUnitAuto) != 0) continue;
                 const std::string shown = type == GRID_FIELD_VHF_FREQUENCY ? format_freq_vhf(hz)
-                                          : m_frame && m_frame->m_hfInMHz ? format_freq_lhf(hz)
-                                                                          : format_freq_hf(hz);
+                                          : m_frame && m_frame->m_hfInMHz  ? format_freq_lhf(hz)
+                                                                           : format_freq_hf(hz);
                 m_grid.PasteCell(target, row, Trimmed(shown).c_str());
             } else {
                 const CString before = m_grid.QuickGetText(target, row);
-                const std::string joined = before.IsEmpty() ? text : std::string(before.GetString()) + ", " + text;
+                const std::string joined =
+                    before.IsEmpty() ? text : std::string(before.GetString()) + ", " + text;
                 m_grid.PasteCell(target, row, joined.c_str());
             }
         }
@@ -314,10 +319,12 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
     }
     if (line < table.lines) {
         MessageBeep(MB_ICONINFORMATION);
-        MessageBox("The data on the clipboard contains more rows of data than you selected. Data is only pasted from "
-                   "the clipboard into selected rows.\n\nTo select a row, click on the row number on the left-hand "
-                   "column.",
-                   "Warning: Not Enough Rows Selected", MB_ICONERROR);
+        MessageBox(
+            "The data on the clipboard contains more rows of data than you selected. Data is only pasted "
+            "from "
+            "the clipboard into selected rows.\n\nTo select a row, click on the row number on the left-hand "
+            "column.",
+            "Warning: Not Enough Rows Selected", MB_ICONERROR);
     }
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
 }

@@ -40,7 +40,8 @@ CEGESettingsView::~CEGESettingsView() = default;
 
 void CEGESettingsView::DoDataExchange(CDataExchange* dx) {
     CEnhancedFormView::DoDataExchange(dx);
-    if (GetDlgItem(int(IDC_GROUP_SHOW_ASSISTANCE))) DDX_Check(dx, int(IDC_GROUP_SHOW_ASSISTANCE), m_showActiveAssistance);
+    if (GetDlgItem(int(IDC_GROUP_SHOW_ASSISTANCE)))
+        DDX_Check(dx, int(IDC_GROUP_SHOW_ASSISTANCE), m_showActiveAssistance);
     if (GetDlgItem(int(IDC_GROUP_SHOW_EMPTY))) DDX_Check(dx, int(IDC_GROUP_SHOW_EMPTY), m_showEmptyItems);
     m_radioLabel = dynamic_cast<CiLabelX*>(GetDlgItem(int(IDC_GROUP_RADIO_LABEL)));
     if (GetDlgItem(int(IDC_GROUP_ARCHITECTURE))) DDX_Text(dx, int(IDC_GROUP_ARCHITECTURE), m_architecture);
@@ -76,7 +77,8 @@ void CEGESettingsView::StretchTexts(int width) {
         if (!control) continue;
         const CRect rect = ChildRect(control);
         const int right = width - kRightMargin;
-        if (right > rect.left) control->MoveWindow(rect.left, rect.top, right - rect.left, rect.Height(), TRUE);
+        if (right > rect.left)
+            control->MoveWindow(rect.left, rect.top, right - rect.left, rect.Height(), TRUE);
     }
 }
 

@@ -139,9 +139,12 @@ int CEGETreeView::DropObject(Object* target, Object* dropped) {
     int result = kRefused;
     if (to == OBJECT_TYPE_GROUP) {
         auto* group = static_cast<Group*>(target);
-        if (from == OBJECT_TYPE_BANK) result = DropBankOnGroup(group, dropped);
-        else if (from == OBJECT_TYPE_SYSTEM) result = DropSystemOnGroup(group, dropped);
-        else if (from == OBJECT_TYPE_SITE) result = DropSiteOnGroup(group, dropped);
+        if (from == OBJECT_TYPE_BANK)
+            result = DropBankOnGroup(group, dropped);
+        else if (from == OBJECT_TYPE_SYSTEM)
+            result = DropSystemOnGroup(group, dropped);
+        else if (from == OBJECT_TYPE_SITE)
+            result = DropSiteOnGroup(group, dropped);
     } else if (to == OBJECT_TYPE_BANK) {
         auto* bank = static_cast<Bank*>(target);
         switch (from) {
@@ -186,8 +189,10 @@ int CEGETreeView::DropObject(Object* target, Object* dropped) {
         }
     } else if (to == OBJECT_TYPE_RANGE) {
         auto* range = static_cast<Range*>(target);
-        if (from == OBJECT_TYPE_CHAN) result = DropChannelOnRange(range, static_cast<Chan*>(dropped));
-        else if (from == OBJECT_TYPE_RANGE) result = DropRangeOnRange(range, static_cast<Range*>(dropped));
+        if (from == OBJECT_TYPE_CHAN)
+            result = DropChannelOnRange(range, static_cast<Chan*>(dropped));
+        else if (from == OBJECT_TYPE_RANGE)
+            result = DropRangeOnRange(range, static_cast<Range*>(dropped));
     }
     if (result == kAllowed) {
         Renumber();
@@ -201,11 +206,13 @@ int CEGETreeView::DropObject(Object* target, Object* dropped) {
 Object* CEGETreeView::ReceivingEntry(Bank* bank, int list) {
     for (Object* entry : bank->List(list)) {
         const bool empty = list == OBJECT_LIST_SECOND ? entry->IsEmpty() : IsChannelEmpty(entry) != FALSE;
-        if (empty && (list == OBJECT_LIST_SECOND ? entry->Type() == OBJECT_TYPE_USER : entry->Type() == OBJECT_TYPE_CHAN))
+        if (empty && (list == OBJECT_LIST_SECOND ? entry->Type() == OBJECT_TYPE_USER
+                                                 : entry->Type() == OBJECT_TYPE_CHAN))
             return entry;
     }
     if (m_frame && m_frame->IsFixedArchitecture()) return nullptr;
-    Object* made = list == OBJECT_LIST_SECOND ? static_cast<Object*>(new User) : static_cast<Object*>(new Chan);
+    Object* made =
+        list == OBJECT_LIST_SECOND ? static_cast<Object*>(new User) : static_cast<Object*>(new Chan);
     if (list == OBJECT_LIST_MAIN && m_radio) m_radio->ChannelDefault(made);
     bank->AddObject(made, 1);
     return made;
@@ -214,7 +221,8 @@ Object* CEGETreeView::ReceivingEntry(Bank* bank, int list) {
 // The receiving entry gets an item of its own (an empty one may have none) and is selected.
 void CEGETreeView::ShowEntry(Object* entry) {
     Object* owner = entry->Owner();
-    if (!ShowsObject(entry) && owner && ShowsObject(owner)) entry->TreeInsert(Adapter(), owner->m_treeItem, nullptr, 1);
+    if (!ShowsObject(entry) && owner && ShowsObject(owner))
+        entry->TreeInsert(Adapter(), owner->m_treeItem, nullptr, 1);
     if (ShowsObject(entry)) {
         UpdateItem(entry, 1);
         SelectObjectItem(entry);
@@ -303,11 +311,14 @@ int CEGETreeView::DropSiteOnBank(Bank* bank, Site* site) {
             // The band bits follow the last channel's frequency.
             const uint32_t f = channel->parm.frequency;
             if (f > 900000000u) {
-                bank->m_bankFlags = (bank->m_bankFlags | BANK_FLAG_900_MHZ) & ~(BANK_FLAG_VHF | BANK_FLAG_UHF);
+                bank->m_bankFlags =
+                    (bank->m_bankFlags | BANK_FLAG_900_MHZ) & ~(BANK_FLAG_VHF | BANK_FLAG_UHF);
             } else if (f < 174000000u) {
-                bank->m_bankFlags = (bank->m_bankFlags | BANK_FLAG_VHF) & ~(BANK_FLAG_900_MHZ | BANK_FLAG_UHF);
+                bank->m_bankFlags =
+                    (bank->m_bankFlags | BANK_FLAG_VHF) & ~(BANK_FLAG_900_MHZ | BANK_FLAG_UHF);
             } else if (f < 512000000u) {
-                bank->m_bankFlags = (bank->m_bankFlags | BANK_FLAG_UHF) & ~(BANK_FLAG_900_MHZ | BANK_FLAG_VHF);
+                bank->m_bankFlags =
+                    (bank->m_bankFlags | BANK_FLAG_UHF) & ~(BANK_FLAG_900_MHZ | BANK_FLAG_VHF);
             }
         }
     }
@@ -355,7 +366,8 @@ int CEGETreeView::ImportSystemSettings(Bank* bank, System* system) {
         for (int plan = 0; plan < layout::kPlans && inRecord; ++plan) {
             SetBlobNumber(*record, layout::PlanField(layout::kPlanBase, plan, index), base[plan]);
             SetBlobNumber(*record, layout::PlanField(layout::kPlanStep, plan, index), step[plan]);
-            SetBlobNumber(*record, layout::PlanField(layout::kPlanOffset, plan, index), uint32_t(offset[plan]));
+            SetBlobNumber(*record, layout::PlanField(layout::kPlanOffset, plan, index),
+                          uint32_t(offset[plan]));
         }
     };
     const uint8_t* flags = system->m_trunkOptions; // the system's trunking flags 1 to 5
@@ -389,7 +401,8 @@ int CEGETreeView::ImportSystemSettings(Bank* bank, System* system) {
     default:
         if (system->m_systemKind >= 11 && system->m_systemKind <= 19) {
             MessageBeep(MB_ICONINFORMATION);
-            MessageBox("The system type you are importing is not supported by this radio. The system type for the bank "
+            MessageBox("The system type you are importing is not supported by this radio. The system type "
+                       "for the bank "
                        "will be changes to conventional.",
                        "Warning: Unsupported System Type", MB_ICONERROR);
             system->m_systemKind = 0;
@@ -455,9 +468,12 @@ int CEGETreeView::DropBankOnGroup(Group* group, Object* dropped) {
     auto* bank = new Bank;
     group->AddObject(bank, 1);
     int result = kRefused;
-    if (dropped->Type() == OBJECT_TYPE_BANK) result = DropBankOnBank(bank, static_cast<Bank*>(dropped));
-    else if (dropped->Type() == OBJECT_TYPE_SYSTEM) result = DropSystemOnBank(bank, static_cast<System*>(dropped));
-    else if (dropped->Type() == OBJECT_TYPE_SITE) result = DropSiteOnBank(bank, static_cast<Site*>(dropped));
+    if (dropped->Type() == OBJECT_TYPE_BANK)
+        result = DropBankOnBank(bank, static_cast<Bank*>(dropped));
+    else if (dropped->Type() == OBJECT_TYPE_SYSTEM)
+        result = DropSystemOnBank(bank, static_cast<System*>(dropped));
+    else if (dropped->Type() == OBJECT_TYPE_SITE)
+        result = DropSiteOnBank(bank, static_cast<Site*>(dropped));
     if (result != kAllowed) {
         group->RemoveObject(bank);
         return kRefused;

@@ -55,8 +55,10 @@ void Link(Object* owner, int list, Object* child, Object* before, bool atHead) {
     std::vector<Object*>& entries = owner->List(list);
     entries.erase(std::remove(entries.begin(), entries.end(), child), entries.end());
     auto at = entries.end();
-    if (atHead) at = entries.begin();
-    else if (before) at = std::find(entries.begin(), entries.end(), before);
+    if (atHead)
+        at = entries.begin();
+    else if (before)
+        at = std::find(entries.begin(), entries.end(), before);
     entries.insert(at, child);
 }
 
@@ -235,7 +237,8 @@ void CEGETreeView::OnLButtonDown(UINT flags, CPoint point) {
     HTREEITEM item = GetTreeCtrl().HitTest(point);
     if (!item || item == m_dragItem) return;
     Object* object = ItemObject(item);
-    if (object && object->Type() == OBJECT_TYPE_BLOB && m_radio && m_group && m_radio->GlobalSettings(m_group) == 1)
+    if (object && object->Type() == OBJECT_TYPE_BLOB && m_radio && m_group &&
+        m_radio->GlobalSettings(m_group) == 1)
         MarkModified();
 }
 
@@ -268,7 +271,8 @@ void CEGETreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         for (;;) {
             Object* object = ItemObject(item);
             const uint32_t type = object ? object->Type() : 0;
-            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_BLOB) break;
+            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_BLOB)
+                break;
             item = tree.GetParentItem(item);
             if (!item) return;
         }
@@ -327,8 +331,9 @@ void CEGETreeView::DeleteItem(Object* object) {
     }
     MessageBeep(MB_ICONINFORMATION);
     CString text;
-    text.Format("This action will delete %s and all items it contains. Please be sure this is what you wish to do.",
-                object->m_name.c_str());
+    text.Format(
+        "This action will delete %s and all items it contains. Please be sure this is what you wish to do.",
+        object->m_name.c_str());
     if (MessageBox(text, "Are You Sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK) return;
     if (m_frame) m_frame->ShowObject(nullptr, 0);
     // Taken out first, freed after its item: the tree never holds an item of a freed object.
@@ -353,7 +358,8 @@ void CEGETreeView::DeleteItem(Object* object) {
 void CEGETreeView::FinishInsert(Object* made, Object* expand) {
     Renumber();
     RebuildTree();
-    if (expand && ShowsObject(expand)) GetTreeCtrl().Expand(static_cast<HTREEITEM>(expand->m_treeItem), TVE_EXPAND);
+    if (expand && ShowsObject(expand))
+        GetTreeCtrl().Expand(static_cast<HTREEITEM>(expand->m_treeItem), TVE_EXPAND);
     SelectObjectItem(made);
     MarkModified();
 }
@@ -534,7 +540,8 @@ void CEGETreeView::AddChannels(Bank* bank, int count) {
         if (m_radio) m_radio->ChannelDefault(channel);
         bank->AddObject(channel, 1);
         if (ShowsObject(bank)) {
-            channel->TreeInsert(Adapter(), bank->m_treeItem, ShowsObject(last) ? last->m_treeItem : nullptr, 1);
+            channel->TreeInsert(Adapter(), bank->m_treeItem, ShowsObject(last) ? last->m_treeItem : nullptr,
+                                1);
             UpdateItem(channel, 0);
         }
     }

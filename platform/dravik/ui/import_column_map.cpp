@@ -13,17 +13,20 @@ namespace {
 
 void FillImportColumnMapResources(CResourceModule& module) {
     DialogTemplate dialog{"Import Column Mapping", 0, 0, 300, 196};
-    dialog.Add(dlg::LText("Each column of the clipboard goes to the grid column shown beside it.", IDC_STATIC, 7, 7,
-                          286, 9))
+    dialog
+        .Add(dlg::LText("Each column of the clipboard goes to the grid column shown beside it.", IDC_STATIC,
+                        7, 7, 286, 9))
         .Add(dlg::Control("", IDC_IMPORT_COLUMNS, "SysListView32",
-                          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 19, 286, 120))
+                          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 19, 286,
+                          120))
         .Add(dlg::LText("Grid column for the selected clipboard column:", IDC_STATIC, 7, 147, 170, 9))
         .Add(dlg::ComboBox(IDC_IMPORT_TARGET, 180, 145, 113, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
         .Add(dlg::DefPushButton("OK", IDOK, 186, 175, 50, 14))
         .Add(dlg::PushButton("Cancel", IDCANCEL, 243, 175, 50, 14));
     module.AddDialog(IDD_IMPORT_COLUMN_MAP, std::move(dialog));
 }
-ResourceModuleRegistration importColumnMapResources("Dravik import column map", &FillImportColumnMapResources);
+ResourceModuleRegistration importColumnMapResources("Dravik import column map",
+                                                    &FillImportColumnMapResources);
 
 } // namespace
 
@@ -41,8 +44,10 @@ CString CImportColumnMap::TargetText(int32_t fieldType) const {
 
 void CImportColumnMap::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
-    if (GetDlgItem(int(IDC_IMPORT_COLUMNS)) && !lines_.m_hWnd) DDX_Control(dx, int(IDC_IMPORT_COLUMNS), lines_);
-    if (GetDlgItem(int(IDC_IMPORT_TARGET)) && !target_.m_hWnd) DDX_Control(dx, int(IDC_IMPORT_TARGET), target_);
+    if (GetDlgItem(int(IDC_IMPORT_COLUMNS)) && !lines_.m_hWnd)
+        DDX_Control(dx, int(IDC_IMPORT_COLUMNS), lines_);
+    if (GetDlgItem(int(IDC_IMPORT_TARGET)) && !target_.m_hWnd)
+        DDX_Control(dx, int(IDC_IMPORT_TARGET), target_);
 }
 
 BOOL CImportColumnMap::OnInitDialog() {
@@ -64,7 +69,8 @@ BOOL CImportColumnMap::OnInitDialog() {
             target_.AddString(heading.c_str());
         target_.SetCurSel(0);
     }
-    if (lines_.m_hWnd && lines_.GetItemCount() > 0) lines_.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    if (lines_.m_hWnd && lines_.GetItemCount() > 0)
+        lines_.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     return TRUE;
 }
 

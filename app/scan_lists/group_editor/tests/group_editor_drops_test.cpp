@@ -72,8 +72,10 @@ TEST_F(GroupDropsTest, AFrequencyFillsAnEmptyChannelOrANewOneUnlessTheBankIsFixe
         for (Object* entry : fire->Channels()) {
             auto* channel = static_cast<Chan*>(entry);
             if (channel->parm.frequency != 0) continue;
-            if (!c.keepEmptyChannels) channel->parm.frequency = 160000000;
-            else if (!firstEmpty) firstEmpty = channel;
+            if (!c.keepEmptyChannels)
+                channel->parm.frequency = 160000000;
+            else if (!firstEmpty)
+                firstEmpty = channel;
         }
         Tree()->RebuildTree();
         const size_t channels = fire->Channels().size();
@@ -119,8 +121,8 @@ TEST_F(GroupDropsTest, SystemKindsDecideWhichSitesABankTakes) {
         size_t channels; // channels the bank holds afterwards
     };
     const Case cases[] = {
-        {1, 2, kRefused, 0}, {2, 2, kRefused, 0}, {3, 2, kRefused, 0}, {6, 2, kRefused, 0},
-        {8, 2, kRefused, 0}, {9, 2, kRefused, 0}, {2, 1, kAllowed, 2}, {4, 2, kAllowed, 2},
+        {1, 2, kRefused, 0}, {2, 2, kRefused, 0}, {3, 2, kRefused, 0},  {6, 2, kRefused, 0},
+        {8, 2, kRefused, 0}, {9, 2, kRefused, 0}, {2, 1, kAllowed, 2},  {4, 2, kAllowed, 2},
         {5, 2, kAllowed, 2}, {7, 2, kAllowed, 2}, {10, 2, kAllowed, 2}, {0, 2, kAllowed, 4},
     };
     for (const Case& c : cases) {
@@ -142,8 +144,9 @@ TEST_F(GroupDropsTest, SystemKindsDecideWhichSitesABankTakes) {
             EXPECT_EQ(bank->m_baseFrequency, 851000000u);
             Blob* record = scan_fetch_blob(TheGroup(), trunk_settings_layout::kKind, 0, 0);
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(BlobNumber(*record, trunk_settings_layout::PlanField(trunk_settings_layout::kPlanBase, 0, 1)),
-                      851000000u);
+            EXPECT_EQ(
+                BlobNumber(*record, trunk_settings_layout::PlanField(trunk_settings_layout::kPlanBase, 0, 1)),
+                851000000u);
             EXPECT_EQ(bank->m_trunkType, 2);
         }
         Close();

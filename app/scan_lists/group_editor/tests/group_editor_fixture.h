@@ -6,11 +6,11 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 
+#include "profile_editor/file_tree_view.h"
 #include "scan_lists/group_editor/ege_frame.h"
 #include "scan_lists/group_editor/ege_object_view.h"
 #include "scan_lists/group_editor/ege_settings_view.h"
 #include "scan_lists/group_editor/ege_tree_view.h"
-#include "profile_editor/file_tree_view.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
@@ -108,7 +108,8 @@ protected:
     std::vector<UINT> VisibleButtons() {
         std::vector<UINT> ids;
         for (int i = 0; frame->m_toolBar && i < frame->m_toolBar->GetControlCount(); ++i)
-            if (frame->m_toolBar->GetControl(i)->IsVisible()) ids.push_back(frame->m_toolBar->GetControl(i)->GetID());
+            if (frame->m_toolBar->GetControl(i)->IsVisible())
+                ids.push_back(frame->m_toolBar->GetControl(i)->GetID());
         return ids;
     }
     std::vector<std::string> Names(const std::vector<Object*>& list) {

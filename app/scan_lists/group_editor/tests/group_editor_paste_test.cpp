@@ -63,9 +63,9 @@ TEST(ClipboardTable, AHeaderLineHasNoFrequencyAndItsHeadingsChooseTheColumns) {
 
     const std::vector<std::string> headings = {"Frequency", "Name", "Location", "Service", "Notes", "Zone"};
     const std::vector<int> types = {1001, 1100, 2001, 2002, 2003, 2004};
-    const ImportColumnMap map =
-        ColumnMapFromHeader({"Frequency", "LICADDR", "Lic City", "LICSTATE", "SVC", "CALLSIGN", "ERP", "DECLAT", "Other"},
-                            headings, types, 1103);
+    const ImportColumnMap map = ColumnMapFromHeader(
+        {"Frequency", "LICADDR", "Lic City", "LICSTATE", "SVC", "CALLSIGN", "ERP", "DECLAT", "Other"},
+        headings, types, 1103);
     EXPECT_EQ(std::vector<int>(map.begin(), map.begin() + 10),
               (std::vector<int>{1001, 2001, 2001, 2001, 2002, 1100, 2003, 2004, 1103, -1}));
     // Without a free-text column an unmatched heading stays unmapped.
@@ -80,7 +80,8 @@ TEST(ClipboardTable, TheStoredMapIsAllOrNothing) {
     StoreColumnMap(map);
     EXPECT_EQ(StoredColumnMap(), map);
     const BYTE shortMap[8] = {};
-    CScanApp::GetScanApp()->WriteProfileBinary("ImportColumnMap", "TemplateDefault", shortMap, sizeof(shortMap));
+    CScanApp::GetScanApp()->WriteProfileBinary("ImportColumnMap", "TemplateDefault", shortMap,
+                                               sizeof(shortMap));
     EXPECT_EQ(StoredColumnMap(), MapOf({}));
 }
 
@@ -125,7 +126,8 @@ TEST_F(GroupPasteTest, AHeaderLineMapsTheColumnsAndTheMapIsKept) {
     DialogRecorder recorder;
     SelectRows(0, 1);
     recorder.ScriptAnswer(IDNO); // three lines for two rows: the bank is not grown
-    Paste("Frequency\tName\tLICADDR\tLICCITY\r\n155.1\tNorth\t1 Main St\tSpringfield\r\n155.2\tSouth\t\t\r\n");
+    Paste(
+        "Frequency\tName\tLICADDR\tLICCITY\r\n155.1\tNorth\t1 Main St\tSpringfield\r\n155.2\tSouth\t\t\r\n");
     ASSERT_GE(recorder.Boxes().size(), 1u);
     EXPECT_EQ(recorder.Boxes()[0].caption, "Bank Too Small");
     EXPECT_EQ(shownCaption, "Import Column Mapping for Simulated VHF/UHF Receiver");

@@ -87,7 +87,8 @@ TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
         {"bank", fire, "Fire", With({27153, 27154, 27137, 28732, 27146, 27145, 28738, 28739})},
         {"channel", fire->Channels()[0], "Dispatch", With({27138, 27137})},
         {"user ID", fire->Users()[0], "Chief", With({28731, 28732})},
-        {"unnamed bank", BankAt(1), "Empty Bank", With({27153, 27154, 27137, 28732, 27146, 27145, 28738, 28739})},
+        {"unnamed bank", BankAt(1), "Empty Bank",
+         With({27153, 27154, 27137, 28732, 27146, 27145, 28738, 28739})},
         {"range", TheGroup()->Banks()[2], "Air", kBase},
     };
     for (const Case& c : cases) {
@@ -331,13 +332,15 @@ TEST_F(GroupEditorTest, SortingLeavesEmptyChannelsLastExceptAnEmptyFirst) {
     Tree()->RebuildTree();
     Select(fire);
     Command(27146);
-    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"", "Tac 1", "tac 1", "Tac 2", "Dispatch", ""}));
+    EXPECT_EQ(Names(fire->Channels()),
+              (std::vector<std::string>{"", "Tac 1", "tac 1", "Tac 2", "Dispatch", ""}));
     EXPECT_EQ(fire->Channels().front(), headEmpty);
     EXPECT_EQ(fire->Channels().back(), midEmpty);
     Select(fire);
     Command(27145);
     // Equal names come out in reverse of their previous order.
-    EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"", "Dispatch", "tac 1", "Tac 1", "Tac 2", ""}));
+    EXPECT_EQ(Names(fire->Channels()),
+              (std::vector<std::string>{"", "Dispatch", "tac 1", "Tac 1", "Tac 2", ""}));
     Select(fire);
     Command(28738);
     EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"Dispatch", "tac 1", "Tac 1", "Tac 2"}));
@@ -361,8 +364,8 @@ TEST_F(GroupEditorTest, DeletingAsksFirstAndTheGroupCannotGo) {
     EXPECT_EQ(fire->Channels().size(), 3u);
     ASSERT_EQ(recorder.Boxes().size(), 1u);
     EXPECT_EQ(recorder.Boxes()[0].caption, "Are You Sure?");
-    EXPECT_EQ(recorder.Boxes()[0].text,
-              "This action will delete Dispatch and all items it contains. Please be sure this is what you wish to do.");
+    EXPECT_EQ(recorder.Boxes()[0].text, "This action will delete Dispatch and all items it contains. Please "
+                                        "be sure this is what you wish to do.");
     recorder.ScriptAnswer(IDOK);
     Command(28990);
     EXPECT_EQ(Names(fire->Channels()), (std::vector<std::string>{"Tac 2", "Tac 1"}));
