@@ -118,11 +118,11 @@ CRect CreationRect(LPCREATESTRUCT cs) {
 void CSettingsGrid::OnSetup() {
     auto* document = dynamic_cast<CDRMDoc*>(GetDocument());
     Root* root = document ? document->GetProfile() : nullptr;
-    m_blob = root ? root->FetchBlob(SubKind(), 0xFF, RecordSize()) : nullptr;
+    m_blob = root ? root->FetchBlob(m_subKind, 0xFF, m_size) : nullptr;
     m_record = m_blob ? m_blob->Data() : nullptr;
     OnRecord();
     const std::vector<Column>& columns = Columns();
-    SetGridIdent(Ident());
+    SetGridIdent(m_ident);
     PreSetup();
     SetNumberSheets(1);
     SetSheetNumber(0, 1);
@@ -146,16 +146,14 @@ void CSettingsGrid::OnSetup() {
 }
 
 void CSettingsGrid::DecorateCheck(CUGCell& cell, const Column& column, bool checked) const {
+    // An inverted column's labels run the other way round, so a checked box reads "On" in both.
     const bool inverted = column.cell == Cell::InvertedCheck;
-    const bool on = inverted ? checked : checked;
     cell.SetCellType(GRID_CELL_CHECKBOX);
     cell.SetCellTypeEx(GRID_EXT_CHECK_LABEL);
     cell.SetAlignment(kCentred);
     cell.SetNumber(checked ? 1 : 0);
-    cell.SetLabelText(SubString(inverted ? kInvertedCheckLabels : kCheckLabels,
-                                checked ? (inverted ? 0 : 1) : (inverted ? 1 : 0))
-                          .c_str());
-    cell.SetTextColor(!on ? kOffColour : column.searchColour ? kSearchColour : kOnColour);
+    cell.SetLabelText(SubString(inverted ? kInvertedCheckLabels : kCheckLabels, checked != inverted).c_str());
+    cell.SetTextColor(!checked ? kOffColour : column.searchColour ? kSearchColour : kOnColour);
 }
 
 void CSettingsGrid::FillCell(int col, long row) {
@@ -222,12 +220,7 @@ int CSettingsGrid::OnHint(int col, long row, int section, CString* text) {
 
 // ---- Service search groups ----
 
-uint32_t CServiceGrid::SubKind() const {
-    return sv::kKind;
-}
-uint32_t CServiceGrid::RecordSize() const {
-    return sv::kSize;
-}
+CServiceGrid::CServiceGrid() : CSettingsGrid(sv::kKind, sv::kSize, "DRMServiceGrid") {}
 
 const std::vector<CSettingsGrid::Column>& CServiceGrid::Columns() const {
     static const std::vector<Column> columns = {
@@ -313,12 +306,7 @@ void CServiceGrid::StoreCheck(int col, int entry, bool checked) {
 
 // ---- Custom search ranges ----
 
-uint32_t CSearchGrid::SubKind() const {
-    return cs::kKind;
-}
-uint32_t CSearchGrid::RecordSize() const {
-    return cs::kSize;
-}
+CSearchGrid::CSearchGrid() : CSettingsGrid(cs::kKind, cs::kSize, "DRMSearchGrid") {}
 
 const std::vector<CSettingsGrid::Column>& CSearchGrid::Columns() const {
     static const std::vector<Column> columns = {
@@ -455,12 +443,7 @@ bool CSearchGrid::StoreText(int col, int entry, CString& text) {
 
 // ---- Tone-out entries ----
 
-uint32_t CToneOutGrid::SubKind() const {
-    return to::kKind;
-}
-uint32_t CToneOutGrid::RecordSize() const {
-    return to::kSize;
-}
+CToneOutGrid::CToneOutGrid() : CSettingsGrid(to::kKind, to::kSize, "DRMToneOutGrid") {}
 
 const std::vector<CSettingsGrid::Column>& CToneOutGrid::Columns() const {
     static const std::vector<Column> columns = {

@@ -24,10 +24,13 @@ public:
     int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled) override;
     int OnHint(int col, long row, int section, CString* text) override;
 
-    // The record entry a row shows; -1 for none.
-    virtual int EntryOfRow(long row) const = 0;
+    // The record entry a row shows; -1 for none. Ten rows headed 1-10 show entries 1-9, then 0.
+    virtual int EntryOfRow(long row) const { return int((row + 1) % 10); }
 
 protected:
+    // The record: its sub-kind and size, and the identity the column widths are kept under.
+    CSettingsGrid(uint32_t subKind, uint32_t size, const char* ident)
+        : m_subKind(subKind), m_size(size), m_ident(ident) {}
     enum class Cell { Text, ReadOnly, DropList, Check, InvertedCheck };
     struct Column {
         const char* heading;
@@ -37,14 +40,11 @@ protected:
         const char* tip;
         bool searchColour = false;
     };
-    virtual uint32_t SubKind() const = 0;
-    virtual uint32_t RecordSize() const = 0;
-    virtual const char* Ident() const = 0;
     virtual const std::vector<Column>& Columns() const = 0;
     // The record has just been fetched.
     virtual void OnRecord() {}
     // The rows to show, entries chosen by EntryOfRow.
-    virtual long RowCount() const = 0;
+    virtual long RowCount() const { return 10; }
     // The cell's text (text and drop-list cells) or whether its box is set (check boxes).
     virtual std::string ShownText(int col, int entry) const = 0;
     virtual bool Checked(int col, int entry) const = 0;
@@ -55,18 +55,21 @@ protected:
     void FillCell(int col, long row);
     void DecorateCheck(CUGCell& cell, const Column& column, bool checked) const;
     void TellChanged();
+
+private:
+    const uint32_t m_subKind;
+    const uint32_t m_size;
+    const char* const m_ident;
 };
 
 class CServiceGrid : public CSettingsGrid {
     DECLARE_DYNAMIC(CServiceGrid)
 public:
+    CServiceGrid();
     int EntryOfRow(long row) const override;
 
 protected:
     void OnRecord() override;
-    uint32_t SubKind() const override;
-    uint32_t RecordSize() const override;
-    const char* Ident() const override { return "DRMServiceGrid"; }
     const std::vector<Column>& Columns() const override;
     long RowCount() const override { return long(rows_.size()); }
     std::string ShownText(int col, int entry) const override;
@@ -82,14 +85,10 @@ private:
 class CSearchGrid : public CSettingsGrid {
     DECLARE_DYNAMIC(CSearchGrid)
 public:
-    int EntryOfRow(long row) const override { return int((row + 1) % 10); }
+    CSearchGrid();
 
 protected:
-    uint32_t SubKind() const override;
-    uint32_t RecordSize() const override;
-    const char* Ident() const override { return "DRMSearchGrid"; }
     const std::vector<Column>& Columns() const override;
-    long RowCount() const override { return 10; }
     std::string ShownText(int col, int entry) const override;
     bool Checked(int col, int entry) const override;
     bool StoreText(int col, int entry, CString& text) override;
@@ -99,15 +98,11 @@ protected:
 class CToneOutGrid : public CSettingsGrid {
     DECLARE_DYNAMIC(CToneOutGrid)
 public:
-    int EntryOfRow(long row) const override { return int((row + 1) % 10); }
+    CToneOutGrid();
     int OnHint(int col, long row, int section, CString* text) override;
 
 protected:
-    uint32_t SubKind() const override;
-    uint32_t RecordSize() const override;
-    const char* Ident() const override { return "DRMToneOutGrid"; }
     const std::vector<Column>& Columns() const override;
-    long RowCount() const override { return 10; }
     std::string ShownText(int col, int entry) const override;
     bool Checked(int col, int entry) const override;
     bool StoreText(int col, int entry, CString& text) override;
