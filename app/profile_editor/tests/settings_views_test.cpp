@@ -313,6 +313,17 @@ TEST_F(SettingsViewTest, TheSearchGridEditsTheEntryItsRowShows) {
         grid.GetCell(9, 1, &cell);
         EXPECT_STREQ(cell.GetLabelText(), label);
     }
+    // "SME" shows and keeps the range's enable flag, the one the transfer sends.
+    grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, 10, 2, GRID_NOTIFY_CHECK_CHANGED, 0);
+    EXPECT_EQ(BlobNumber(*blob, at(c::kEnabled, 3)), 0xFFu) << "the cell was still checked";
+    CUGCell sme;
+    grid.GetCell(10, 2, &sme);
+    sme.SetNumber(0);
+    grid.SetCell(10, 2, &sme);
+    grid.OnCellTypeNotify(GRID_CELL_CHECKBOX, 10, 2, GRID_NOTIFY_CHECK_CHANGED, 0);
+    EXPECT_EQ(BlobNumber(*blob, at(c::kEnabled, 3)), 0u);
+    EXPECT_EQ(BlobNumber(*blob, {uint16_t(c::kStride * 3 + 49), 1}), 0xFFu) << "byte 49 is left alone";
+
     CString tip;
     EXPECT_TRUE(grid.OnHint(13, 0, UG_GRID, &tip));
     EXPECT_EQ(std::string(tip), "P-25 threshold value.");
