@@ -27,14 +27,14 @@ struct RFScopeKind {
     const char* titlePrefix;   // the document's title before the rig's name
     const char* sourceName;    // named with the line by the "Device Open" failure
     int deviceOpenLine;
-    UINT templateId;            // the tag the frame takes the rig under at opening
-    UINT aroundCommand;         // the radio window's request for +/- 100 kHz
-    UINT bandCommand;           // and for the band around its frequency
-    bool destroyEmptyCaptions;  // a list the radio leaves empty loses its caption for good
-    bool squelchWhileSweeping;  // turning the squelch sends it to the radio while sweeping too
-    bool roundEntries;          // typed frequencies round to the hertz (else truncate)
-    bool readoutPerPoint;       // single points show in the read-outs ("Current Activity")
-    bool panStopsAtZero;        // pan down and zoom out stop at 0 Hz rather than wrap
+    UINT templateId;           // the tag the frame takes the rig under at opening
+    UINT aroundCommand;        // the radio window's request for +/- 100 kHz
+    UINT bandCommand;          // and for the band around its frequency
+    bool destroyEmptyCaptions; // a list the radio leaves empty loses its caption for good
+    bool squelchWhileSweeping; // turning the squelch sends it to the radio while sweeping too
+    bool roundEntries;         // typed frequencies round to the hertz (else truncate)
+    bool readoutPerPoint;      // single points show in the read-outs ("Current Activity")
+    bool panStopsAtZero;       // pan down and zoom out stop at 0 Hz rather than wrap
 };
 
 class CRFScopeView : public CEnhancedFormView {
