@@ -14,6 +14,7 @@
 #include "mfc/file_dialog.h"
 #include "mfc/frame.h"
 #include "mfc/win_app.h"
+#include "radio/device_frame.h"
 #include "shell/resource.h"
 #include "shell/rig.h"
 
@@ -31,6 +32,9 @@ IMPLEMENT_DYNCREATE(CScanListDMAView, CScanListView)
 BEGIN_MESSAGE_MAP(CScanListDMAView, CScanListView)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_WM_TIMER()
+ON_NOTIFY(NM_RCLICK, kDmaSystemsTreeId, OnSystemsRightClick)
+ON_NOTIFY(NM_RCLICK, kDmaQuickKeyTreeId, OnQuickKeysRightClick)
 END_MESSAGE_MAP()
 
 namespace {
@@ -203,6 +207,7 @@ void CScanListDMAView::OnInitialUpdate() {
     if (entry->m_typeCode != OBJECT_TYPE_ROOT) {
         SelectFile(nullptr);
         // The window's engine program was made for another kind of list: have it rebuilt.
+        if (CDeviceFrame* frame = DeviceFrame()) frame->m_stallFlag = 255;
         if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, kResumeScanning, 0);
     }
     m_profileSection = (m_pRig ? m_pRig->profileSection : std::string()) + "-ScanListRootView";
@@ -434,6 +439,8 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     if (!names || names->IsEmpty()) return;
     names->m_name = "Quick Key Set Names";
     m_quickKeyTree.DeleteAllItems();
+    // New set items show no scanner state yet: the next reading applies whatever it finds.
+    std::memset(m_lastQuickKeyState, 0, sizeof m_lastQuickKeyState);
     const HTREEITEM quickRoot =
         m_quickKeyTree.InsertItem("Quick Key Sets", kImageSystemsRoot, kImageSystemsRoot);
     m_quickKeyTree.SetItemData(quickRoot, 0);

@@ -33,6 +33,9 @@ public:
     uint32_t m_scannerIndex = 0; // 0: not in the scanner
     uint32_t m_forwardIndex = 0;
     uint32_t m_reverseIndex = 0;
+    // When the operator last changed the object's lock-out (seconds since 1970; 0 never). Held
+    // for the session only: it guards a fresh change against the scanner's older reports.
+    uint32_t m_changeTime = 0;
 };
 
 class DRMBlob : public Blob {

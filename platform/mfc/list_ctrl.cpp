@@ -51,6 +51,9 @@ QWidget* CListCtrl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     tree->setColumnCount(1);
     tree->setHeaderHidden((style & LVS_TYPEMASK) != LVS_REPORT || (style & LVS_NOCOLUMNHEADER));
     tree->header()->setStretchLastSection(false);
+    // A list-mode column is as wide as its widest text, as the system list's columns are.
+    if ((style & LVS_TYPEMASK) == LVS_LIST)
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     return tree;
 }
 

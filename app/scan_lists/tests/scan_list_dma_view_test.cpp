@@ -1,172 +1,12 @@
 // The DMA profile scan list: its trees built from a profile (status lines, colours, quick key
 // sets, custom search ranges), choosing a profile, and the remembered tree widths.
-#include "scan_lists/scan_list_dma_view.h"
+#include "scan_list_dma_fixture.h"
 
-#include "mfc/tests/ui_environment.h"
-#include "testing/temporary_home.h"
 #include "testing/ui/screenshot.h"
-
-#include "dravik/group_objects.h"
-#include "dravik/log_objects.h"
-#include "dravik/object_file.h"
-#include "dravik/profile_objects.h"
-#include "dravik/radio.h"
-#include "dravik/scan_app.h"
-#include "dravik/ui/object_doc.h"
-#include "mfc/doc_template.h"
-#include "mfc/mdi.h"
-#include "mfc/resources.h"
-#include "shell/Veltrim.h"
-#include "shell/shell_module.h"
-
-#include <gtest/gtest.h>
 
 #include <QHeaderView>
 
-#include <cstring>
-#include <filesystem>
-#include <memory>
-
 namespace {
-
-// The profile chooser answers what the test says instead of asking.
-class ScriptedDmaView : public CScanListDMAView {
-    DECLARE_DYNCREATE(ScriptedDmaView)
-public:
-    static inline std::string s_choice;
-    CString ChooseProfile() override { return CString(s_choice); }
-};
-IMPLEMENT_DYNCREATE(ScriptedDmaView, CScanListDMAView)
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-Root* SampleProfile(bool withRanges) {
-    auto* root = new Root;
-    auto* trunked = new System;
-    trunked->m_name = "Zeta County";
-    trunked->m_systemKind = 12;
-    trunked->m_quickKey = 3;
-    trunked->m_trunkOptions[0] = 255; // ID search
-    auto* site = new Site;
-    site->m_name = "North";
-    site->m_lockedOut = 255;
-    auto* freq = new Freq;
-    freq->m_name = "Control";
-    freq->m_frequency = 851012500;
-    site->AddObject(freq);
-    trunked->AddObject(site);
-    auto* pool = new Pool;
-    pool->m_name = "Police";
-    auto* talk = new Talk;
-    talk->m_name = "Dispatch";
-    talk->m_id.value = 1234;
-    talk->m_id.valid = 12;
-    talk->m_lockedOut = 255;
-    pool->AddObject(talk);
-    trunked->AddObject(pool);
-    root->AddObject(trunked);
-
-    auto* conventional = new System;
-    conventional->m_name = "Alpha Fire";
-    conventional->m_lockedOut = 255;
-    conventional->m_quickKey = 150; // no set
-    auto* group = new Site;
-    group->m_name = "Tac";
-    auto* channel = new Freq;
-    channel->m_name = "Tac 1";
-    channel->m_frequency = 154280000;
-    group->AddObject(channel);
-    conventional->AddObject(group);
-    root->AddObject(conventional);
-
-    Blob* names = scan_fetch_blob(root, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
-    std::memset(names->Data(), 0, names->Size());
-    std::strcpy(reinterpret_cast<char*>(names->Data() + 4 + 65 * 3), "Fire");
-    if (withRanges) {
-        Blob* ranges = scan_fetch_blob(root, kCustomSearchRangesKind, 1, kCustomSearchRangesSize);
-        std::memset(ranges->Data(), 0, ranges->Size());
-        uint8_t* ten = ranges->Data();                // range 10 is record 0
-        std::memcpy(ten + 5, "Air Band Sixteen", 16); // fills its field: no NUL
-        ten[21] = 'X';                                // the next field is not part of the name
-        PutU32(ten + 25, 118000000);
-        PutU32(ten + 29, 137000000);
-        PutU32(ten + 33, 833);
-        ten[42] = 255; // locked out in scan mode
-        ten[49] = 255; // searched in search mode
-    }
-    return root;
-}
-
-class ScanListDmaViewTest : public TemporaryHomeTest {
-protected:
-    void SetUp() override {
-        AfxSetResourceModule(&VeltrimResources());
-        main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
-        app.m_pMainWnd = main;
-        radio.reset(Radio::CreateRadio(104));
-        ASSERT_TRUE(radio);
-        profilePath = CScanApp::GetScanApp()->MakeDocPath("County.qxr");
-        std::filesystem::create_directories(std::filesystem::path(profilePath).parent_path());
-        std::unique_ptr<Root> profile(SampleProfile(true));
-        ASSERT_EQ(WriteObjectFile(profilePath, *profile), FILE_OK);
-        docTemplate = std::make_unique<CMultiDocTemplate>(
-            27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(ScriptedDmaView));
-    }
-    // Opens a radio window's scan list whose roster's first entry is `entry`.
-    void Open(Slot* entry) {
-        const std::string roster = CScanApp::GetScanApp()->MakeDocPath("radio.qws");
-        Roster list;
-        list.AddObject(entry);
-        ASSERT_EQ(WriteObjectFile(roster, list), FILE_OK);
-        document = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(roster.c_str()));
-        ASSERT_NE(document, nullptr);
-        view = dynamic_cast<CScanListDMAView*>(document->GetViews().front());
-        frame = view->GetParentFrame()->GetSafeHwnd();
-        view->m_pRadio = radio.get();
-        view->OnInitialUpdate();
-    }
-    void OpenProfile() {
-        auto* entry = new Slot;
-        entry->m_typeCode = OBJECT_TYPE_ROOT;
-        entry->m_path = profilePath;
-        entry->m_enabled = 255;
-        Open(entry);
-    }
-    void TearDown() override {
-        if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();
-        docTemplate.reset();
-        app.m_pMainWnd = nullptr;
-        main->DestroyWindow();
-        ProcessPendingEvents();
-        ScriptedDmaView::s_choice.clear();
-    }
-    Slot* First() { return dynamic_cast<Slot*>(document->GetRoster()->List().front()); }
-    Root* Profile() { return dynamic_cast<Root*>(First()->m_object); }
-    HTREEITEM Child(CTreeCtrl& tree, HTREEITEM parent, const std::string& text) {
-        for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-            if (std::string(tree.GetItemText(item)) == text) return item;
-        return nullptr;
-    }
-    std::vector<std::string> Texts(CTreeCtrl& tree, HTREEITEM parent) {
-        std::vector<std::string> texts;
-        for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-            texts.emplace_back(tree.GetItemText(item));
-        return texts;
-    }
-
-    CVeltrimApp app;
-    CMDIFrameWnd* main = nullptr;
-    std::unique_ptr<Radio> radio;
-    std::unique_ptr<CMultiDocTemplate> docTemplate;
-    std::string profilePath;
-    CRosterDoc* document = nullptr;
-    CScanListDMAView* view = nullptr;
-    HWND frame = 0;
-};
 
 TEST_F(ScanListDmaViewTest, TheSystemsTreeShowsEachSystemWithItsStatusLinesAndColours) {
     OpenProfile();
@@ -270,7 +110,9 @@ TEST_F(ScanListDmaViewTest, QuickKeySetsListTheirSystemsAndNameEmptySetsUntitled
     EXPECT_EQ(Texts(tree, view->m_quickKeySetItems[3]), (std::vector<std::string>{"Zeta County"}));
     // The system with quick key 150 is under no set.
     for (int k = 0; k < 100; ++k) {
-        if (k != 3) EXPECT_EQ(tree.GetChildItem(view->m_quickKeySetItems[k]), nullptr) << k;
+        if (k != 3) {
+            EXPECT_EQ(tree.GetChildItem(view->m_quickKeySetItems[k]), nullptr) << k;
+        }
     }
     // The empty name is stored as shown.
     Blob* names = scan_fetch_blob(Profile(), kQuickKeyNamesKind, 0, kQuickKeyNamesSize);

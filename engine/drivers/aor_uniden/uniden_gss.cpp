@@ -606,6 +606,13 @@ WORD* uniden_gss_qsl_table(const device* dev, int table) {
     return side->qsl[table];
 }
 
+void uniden_gss_publish_qsl(device* dev) {
+    gss_side_state* side = uniden_gss_side(dev);
+    if (side == nullptr) return;
+    static_assert(sizeof side->qsl == sizeof dev->status_words);
+    std::memcpy(reinterpret_cast<BYTE*>(dev) + offsetof(device, status_words), side->qsl, sizeof side->qsl);
+}
+
 // ---- Small accessors ---------------------------------------------------------------------------
 
 // Clients read the reply line and the command text in their copy at the public offsets.

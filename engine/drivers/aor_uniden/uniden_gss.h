@@ -275,6 +275,9 @@ const char* uniden_gss_display_line(const device* dev, int line);
 char* uniden_gss_display_line_buffer(const device* dev, int line);
 // The two quick-search tables (0: "1" marks, 1: "1" or "2" marks), 10 words each.
 WORD* uniden_gss_qsl_table(const device* dev, int table);
+// Copies the two QSL tables into the record's status words (enabled keys, then present ones),
+// where the clients' DMA views read the quick key states.
+void uniden_gss_publish_qsl(device* dev);
 // What the programmer carries of a raw text: each line goes into the transmit ring whole, and
 // it keeps its place in the text in 16 bits.
 inline constexpr std::size_t GSS_MAX_RAW_LINE = 128;

@@ -282,6 +282,7 @@ DWORD quick_search_lockouts(scan_engine* engine, device* dev, const engine_comma
             const WORD bit = WORD(1u << (position % 10));
             word = WORD((block.arg == 0 ? (word & ~bit) : (word | bit)) | 0x4000);
         }
+        uniden_gss_publish_qsl(dev);
         step = 1;
         return enter_programming(dev);
     }

@@ -201,6 +201,7 @@ void mark_scan_lists(device* dev, const char* text) {
             word = WORD((word & ~bit) | 0x4000);
         }
     }
+    uniden_gss_publish_qsl(dev);
 }
 
 // Reads `lines` display lines with their attribute texts; answers the highest signal bar.
@@ -444,6 +445,7 @@ void parse_qsl(device* dev, const char* fields) {
         }
         if (*p != 0) ++p; // the separator
     }
+    uniden_gss_publish_qsl(dev);
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------------

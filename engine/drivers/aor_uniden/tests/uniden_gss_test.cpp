@@ -448,6 +448,12 @@ TEST_F(GssDevice, SearchGroupsAndQuickSearchLockouts) {
     EXPECT_EQ(second[0], 0x4006);
     EXPECT_EQ(first[1], 0x4001) << "position 10 is bit 0";
     EXPECT_EQ(first[2], 0);
+    // Clients read both tables in the record's status words: enabled keys, then present ones.
+    WORD words[20];
+    std::memcpy(words, reinterpret_cast<const BYTE*>(&dev_) + offsetof(device, status_words), sizeof words);
+    EXPECT_EQ(words[0], 0x4002);
+    EXPECT_EQ(words[10], 0x4006);
+    EXPECT_EQ(words[11], 0x4001);
 }
 
 TEST_F(GssDevice, GpsSentencesAreRelayedToTheNmeaReaders) {

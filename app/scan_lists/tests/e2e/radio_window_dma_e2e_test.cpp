@@ -1,0 +1,235 @@
+// The DMA profile scan list in a radio window on an emulated GSS scanner (a BCD996T): the
+// program starts on a configuration whose port map names the emulator's pseudo-terminal, the
+// window opens on a roster naming a profile of the scanner's systems, and the profile and the
+// scanner are kept in step both ways.
+#include "../../../shell/tests/ui_environment.h"
+
+#include "scan_lists/scan_list_dma_view.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
+#include "dravik/scan_app.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/temporary_home.h"
+#include "testing/uniden_gss_emulator.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kRigName = "BCD996T-1";
+constexpr int kType = 104;
+
+// The program on the sample configuration with the scanner added as the third radio.
+class DmaScannerProgram : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home = std::make_unique<TemporaryVeltrimHome>();
+        scanner = std::make_unique<UnidenGssEmulator>(kType);
+        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
+        std::stringstream text;
+        text << sample.rdbuf();
+        std::string ini = text.str();
+        const auto replace = [&ini](const std::string& from, const std::string& to) {
+            const std::size_t at = ini.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            ini.replace(at, from.size(), to);
+        };
+        replace("RadiosInstalled=2", "RadiosInstalled=3");
+        replace("Radio#2=SIMHF-2\n", std::string("Radio#2=SIMHF-2\nRadio#3=") + kRigName + "\n");
+        replace("[Ports]\n", "[Ports]\nCOM7=" + scanner->PortPath() + "\n");
+        const std::size_t vhf = ini.find("[SIMVHF-1]");
+        const std::size_t end = ini.find("\n\n", vhf);
+        std::string section = ini.substr(vhf, end - vhf);
+        const auto set = [&section](const std::string& key, const std::string& value) {
+            const std::size_t at = section.find("\n" + key + "=");
+            const std::size_t eol = section.find('\n', at + 1);
+            section.replace(at, eol - at, "\n" + key + "=" + value);
+        };
+        section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + kRigName + "]");
+        set("Type", std::to_string(kType));
+        set("Baud", "65535"); // 115200
+        set("Dbits", "3");
+        set("PortName", "COM7");
+        set("AudioInput", "-1");
+        ini += "\n" + section + "\n";
+        std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
+        boxes = std::make_unique<DialogRecorder>();
+        app = std::make_unique<CVeltrimApp>();
+        static char name[] = "tovrin";
+        static char* argv[] = {name, nullptr};
+        app->SetArguments(1, argv);
+        started = app->InitInstance() != FALSE;
+        for (const DialogRecorder::Box& box : boxes->Boxes())
+            ADD_FAILURE() << "start-up said: " << box.text;
+    }
+    void TearDown() override {
+        if (app)
+            if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        if (app) app->ExitInstance();
+        app.reset();
+        scanner.reset();
+        boxes.reset();
+        home.reset();
+    }
+    static inline std::unique_ptr<TemporaryVeltrimHome> home;
+    static inline std::unique_ptr<DialogRecorder> boxes;
+    static inline std::unique_ptr<UnidenGssEmulator> scanner;
+    static inline std::unique_ptr<CVeltrimApp> app;
+    static inline bool started = false;
+};
+
+::testing::Environment* const program = ::testing::AddGlobalTestEnvironment(new DmaScannerProgram);
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class DmaScanListE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(DmaScannerProgram::started);
+        rig = FindRigByName(kRigName);
+        ASSERT_NE(rig, nullptr);
+        Open();
+    }
+    void TearDown() override {
+        if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+        ProcessPendingEvents();
+        app.chosenRigs.fill(nullptr);
+    }
+
+    // A profile holding two of the scanner's systems (indexes not yet known) and one it lacks,
+    // and the roster naming it.
+    std::string WriteScanList() {
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        const std::string profilePath = scanApp->MakeDocPath("Scanner.qxr");
+        Root profile;
+        for (const char* name : {"County Fire", "City Police", "Lake Patrol"}) {
+            auto* system = new System;
+            system->m_name = name;
+            auto* group = new Site;
+            group->m_name = "Main";
+            system->AddObject(group);
+            profile.AddObject(system);
+        }
+        Blob* names = scan_fetch_blob(&profile, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
+        std::memset(names->Data(), 0, names->Size());
+        EXPECT_EQ(WriteObjectFile(profilePath, profile), FILE_OK);
+        const std::string rosterPath = scanApp->MakeDocPath(std::string(kRigName) + ".qws");
+        Roster roster;
+        auto* entry = new Slot;
+        entry->m_typeCode = OBJECT_TYPE_ROOT;
+        entry->m_path = profilePath;
+        entry->m_enabled = 255;
+        roster.AddObject(entry);
+        EXPECT_EQ(WriteObjectFile(rosterPath, roster), FILE_OK);
+        return rosterPath;
+    }
+    void Open() {
+        const std::string path = WriteScanList();
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_RADIO_CONTROL);
+        ASSERT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+        ASSERT_TRUE(doc && !doc->GetViews().empty());
+        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        ASSERT_NE(frame, nullptr);
+        view = dynamic_cast<CScanListDMAView*>(frame->m_pScanListPane);
+        ASSERT_NE(view, nullptr) << "the radio window shows no DMA profile list";
+    }
+    System* SystemNamed(const std::string& name) {
+        Root* profile = view->Profile();
+        if (!profile) return nullptr;
+        for (Object* o : profile->List())
+            if (o->m_type == OBJECT_TYPE_SYSTEM && o->m_name == name) return static_cast<System*>(o);
+        return nullptr;
+    }
+    bool Received(const std::string& command) {
+        const std::vector<std::string> commands = scanner().Commands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+    UnidenGssEmulator& scanner() { return *DmaScannerProgram::scanner; }
+
+    CVeltrimApp& app = *DmaScannerProgram::app;
+    Rig* rig = nullptr;
+    CRadioFrame* frame = nullptr;
+    CScanListDMAView* view = nullptr;
+};
+
+TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
+    // The scanner's list comes back once it is read: its indexes go into the profile, and the
+    // system the profile lacks is listed from the scanner.
+    ASSERT_TRUE(PumpUntil([&] {
+        return SystemNamed("County Fire") && SystemNamed("County Fire")->m_scannerIndex;
+    })) << "the scanner's system list never arrived";
+    EXPECT_EQ(SystemNamed("County Fire")->m_scannerIndex, uint32_t(UnidenGssEmulator::kSystemIndices[0]));
+    EXPECT_EQ(SystemNamed("City Police")->m_scannerIndex, uint32_t(UnidenGssEmulator::kSystemIndices[1]));
+    EXPECT_EQ(SystemNamed("Lake Patrol")->m_scannerIndex, 0u);
+    CXTPTreeCtrl& tree = view->m_systemsTree;
+    bool airport = false;
+    for (HTREEITEM item = tree.GetChildItem(tree.GetRootItem()); item; item = tree.GetNextSiblingItem(item))
+        airport |= std::string(tree.GetItemText(item)) == "Airport";
+    EXPECT_TRUE(airport);
+    EXPECT_EQ(std::string(view->m_legend.GetItemText(view->m_legend.GetItemCount() - 1, 0)),
+              "Systems in scanner but not in profile.");
+
+    // The scanner's quick keys 1 to 3 are in use and enabled.
+    ASSERT_TRUE(PumpUntil([&] {
+        return view->m_quickKeyTree.GetItemBold(view->m_quickKeySetItems[1]) != FALSE;
+    })) << "the quick key states never showed";
+    int image = 0, selected = 0;
+    view->m_quickKeyTree.GetItemImage(view->m_quickKeySetItems[2], image, selected);
+    EXPECT_EQ(image, 27);
+
+    // The operator locks a system out: the scanner is told with its own command.
+    System* fire = SystemNamed("County Fire");
+    view->ToggleLockout(fire);
+    EXPECT_EQ(fire->m_lockedOut, 255);
+    const std::string lock =
+        "SIN," + std::to_string(UnidenGssEmulator::kSystemIndices[0]) + ",,,,1,,,,,,,,,,,,,";
+    EXPECT_TRUE(PumpUntil([&] { return Received(lock); })) << ::testing::PrintToString(scanner().Commands());
+
+    // Another window frees it; the scanner hears that too, and the profile follows.
+    EXPECT_EQ(view->ApplyRemoteSetting(fire, kDmaOpLockout, 19), 0);
+    EXPECT_EQ(fire->m_lockedOut, 0);
+    const std::string unlock =
+        "SIN," + std::to_string(UnidenGssEmulator::kSystemIndices[0]) + ",,,,0,,,,,,,,,,,,,";
+    EXPECT_TRUE(PumpUntil([&] { return Received(unlock); }))
+        << ::testing::PrintToString(scanner().Commands());
+
+    // Settings asked for faster than the scanner takes them: the busy scanner says so.
+    int answer = 0;
+    for (int i = 0; i < 200 && answer == 0; ++i)
+        answer = view->ApplyRemoteSetting(SystemNamed("City Police"), kDmaOpLockout, i % 2 ? 19 : 8);
+    EXPECT_EQ(answer, 1);
+}
+
+} // namespace
