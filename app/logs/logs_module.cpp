@@ -4,6 +4,7 @@
 #include "logs/hist_log.h"
 #include "logs/hist_view.h"
 #include "logs/kml_convert.h"
+#include "logs/log_tools_view.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
@@ -71,6 +72,7 @@ CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
 void InstallLogsWindows() {
     CResourceModule& m = VeltrimResources();
     m.AddIcon(IDI_HISTORY_LIST, GlyphImage(Glyph::Recorder, QColor(30, 90, 200), 32, 32));
+    AddLogToolsResources(m);
     // The dBASE window: its title and file filter, its "Database Tools" bar.
     m.AddString(IDR_DBASE_WINDOW, "dBASE\ndBASE\ndBASE Table\ndBASE Files (*.dbf)\n.dbf");
     m.AddString(ID_DBASE_RELOAD, "Read the table again from its file\nRefresh");
@@ -81,7 +83,8 @@ void InstallLogsWindows() {
     AddKmlConvertResources();
     CMainFrame::kmlExportHook = &RunKmlExportTool;
     NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView),
-                          RUNTIME_CLASS(CGenericListView), RUNTIME_CLASS(CHistView)});
+                          RUNTIME_CLASS(CGenericListView), RUNTIME_CLASS(CHistView),
+                          RUNTIME_CLASS(CLogToolsView)});
 
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
     CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;

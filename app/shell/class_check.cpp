@@ -23,7 +23,7 @@ constexpr const char* kClassesNotBuiltYet[] = {
     // The radio view chooser's scanner views.
     "CBC246TView", "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
-    "CEnhancedLogView", "CLogToolsView", "CPCRScope", "CTDAView"};
+    "CEnhancedLogView", "CPCRScope", "CTDAView"};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {

@@ -63,6 +63,12 @@ void Note::Exchange(FieldStream& s) {
     s.i64(m_time);
     s.i32(m_latitude);
     s.i32(m_longitude);
+    if (s.IsStoring() || s.Version() >= 2) {
+        s.i32(m_altitude);
+        s.u16(m_speed);
+        s.u16(m_course);
+        s.u16(m_hdop);
+    }
 }
 
 Slot::~Slot() {

@@ -81,12 +81,18 @@ class Note : public Object {
 public:
     Note() : Object(OBJECT_TYPE_NOTE) {}
     void Exchange(FieldStream& s) override;
+    uint16_t StreamVersion() const override { return 2; }
     bool IsEmpty() const override { return m_name.empty() && m_info.empty(); }
 
     uint32_t m_eventNumber = 0;
     int64_t m_time = 0;
     int32_t m_latitude = 0;
     int32_t m_longitude = 0;
+    // Stream version 2 on: the rest of the position, in the units of the engine's GPS fix.
+    int32_t m_altitude = 0;
+    uint16_t m_speed = 0;
+    uint16_t m_course = 0;
+    uint16_t m_hdop = 0;
 };
 
 inline constexpr uint32_t NOTE_FLAG_EVENT = 0x1;

@@ -1,0 +1,127 @@
+// The radio window's "Logging" tab on the sample configuration: numbered events and annotations
+// go to the radio view for the next hit, refused while the engine scans on, and the lamps show
+// the history log's files.
+#include "radio/tests/e2e/radio_window_fixture.h"
+
+#include "logs/hist_log.h"
+#include "logs/log_tools_view.h"
+#include "logs/logs_module.h"
+
+#include "dravik/log_objects.h"
+#include "mfc/resources.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+#include "win/clock.h"
+
+namespace {
+
+class LogToolsTest : public RadioWindowTest {
+protected:
+    CLogToolsView* OpenPane() {
+        frame = Open(vhf);
+        if (!frame) return nullptr;
+        return dynamic_cast<CLogToolsView*>(frame->m_pLoggingPane);
+    }
+    // Stops the scan (mode 0) or lets it scan on.
+    void Mode(uint8_t mode) {
+        ASSERT_EQ(Command(vhf, ECMD_SET_MODE, mode), 0u);
+        ASSERT_TRUE(RunUntil([&] { return Status(vhf).mode == mode; }, 10000)) << int(Status(vhf).mode);
+    }
+    std::vector<Note*>& Notes() { return frame->GetRadioView()->m_notes; }
+    void Click(CLogToolsView* pane, UINT id) { pane->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+    CRadioFrame* frame = nullptr;
+};
+
+TEST_F(LogToolsTest, TheLampsShowTheHistoryLogsFiles) {
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt("SIMVHF-1", "LogASCII", 1);
+    app->WriteProfileInt("SIMVHF-1", "LogASCIIDaily", 0);
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    CHistLog* log = RadioFrameHistoryLog(*frame);
+    ASSERT_NE(log, nullptr);
+    pane->Refresh();
+    auto* text = dynamic_cast<CiLedRectangleX*>(pane->GetDlgItem(IDC_LT_LAMP1));
+    auto* binary = dynamic_cast<CiLedRectangleX*>(pane->GetDlgItem(IDC_LT_LAMP1 + 2));
+    ASSERT_TRUE(text && binary);
+    EXPECT_EQ(bool(text->GetActive()), log->m_outputs[kLogText].on != 0);
+    EXPECT_FALSE(binary->GetActive());
+    CString file;
+    pane->GetDlgItemText(IDC_LT_FILE1, file);
+    EXPECT_EQ(std::string(file), app->RemoveDocPath(log->OutputPath(kLogText)));
+    EXPECT_FALSE(std::string(file).empty());
+    pane->GetParentFrame()->MoveWindow(0, 0, 900, 600, TRUE);
+    ProcessPendingEvents();
+    ExpectScreenshot(pane->GetWidget(), "radio_log_tools_pane");
+    // A form named by day says so on its lamp.
+    log->m_outputs[kLogComma].daily = 1;
+    pane->Refresh();
+    auto* comma = dynamic_cast<CiLedRectangleX*>(pane->GetDlgItem(IDC_LT_LAMP1 + 1));
+    ASSERT_NE(comma, nullptr);
+    EXPECT_EQ(std::string(comma->GetTextProperty(led_rectangle::kCaption)), "Daily");
+    EXPECT_EQ(std::string(text->GetTextProperty(led_rectangle::kCaption)), "Std");
+}
+
+TEST_F(LogToolsTest, TheFormFitsItsControls) {
+    const DialogTemplate* form = AfxFindDialogTemplate(IDD_LOG_TOOLS);
+    ASSERT_NE(form, nullptr);
+    for (const std::string& problem : LintDialogTemplate(*form))
+        ADD_FAILURE() << problem;
+}
+
+TEST_F(LogToolsTest, EventsAreNumberedAndWaitForTheNextHit) {
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt("HistoryLogging", "NextEventSequence", 1);
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr) << "the radio window has no Logging tab";
+    for (Note* note : Notes())
+        delete note;
+    Notes().clear();
+    Mode(0);
+
+    gps_fix fix{};
+    fix.valid = 255;
+    fix.latitude = -123456;
+    fix.altitude = 150;
+    ASSERT_EQ(scan_gps_set_data(&fix), 0u);
+    pane->SetDlgItemText(IDC_LT_EVENT, "Convoy");
+    Click(pane, IDC_LT_ADD_EVENT);
+    Click(pane, IDC_LT_ADD_EVENT);
+    pane->SetDlgItemText(IDC_LT_ANNOTATION, "Heavy rain");
+    Click(pane, IDC_LT_ADD_ANNOTATION);
+    scan_gps_set_data(nullptr);
+    ASSERT_EQ(Notes().size(), 3u);
+    struct Case {
+        const char* text;
+        uint32_t flags, number;
+    };
+    const Case cases[] = {{"Convoy", NOTE_FLAG_EVENT | NOTE_FLAG_POSITION, 1},
+                          {"Convoy", NOTE_FLAG_EVENT | NOTE_FLAG_POSITION, 2},
+                          // An annotation never carries a position.
+                          {"Heavy rain", 0, 0}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Notes()[i]->m_name, cases[i].text);
+        EXPECT_EQ(Notes()[i]->m_flags, cases[i].flags);
+        EXPECT_EQ(Notes()[i]->m_eventNumber, cases[i].number);
+    }
+    EXPECT_EQ(Notes()[0]->m_latitude, -123456);
+    EXPECT_EQ(Notes()[0]->m_altitude, 150);
+    EXPECT_EQ(Notes()[2]->m_latitude, 0);
+    CString next;
+    pane->GetDlgItemText(IDC_LT_SEQUENCE, next);
+    EXPECT_EQ(std::string(next), "3");
+    EXPECT_EQ(app->GetProfileIntA("HistoryLogging", "NextEventSequence", 0), 3);
+}
+
+TEST_F(LogToolsTest, NotesWaitOnlyInModesThatLogAHit) {
+    for (int mode = 0; mode < 40; ++mode) {
+        SCOPED_TRACE(mode);
+        const bool takes = mode == 0 || (mode >= 5 && mode <= 8) || mode == 26 || mode == 27;
+        EXPECT_EQ(CLogToolsView::TakesNotes(uint8_t(mode)), takes);
+    }
+    EXPECT_FALSE(CLogToolsView::TakesNotes(255));
+}
+
+} // namespace
