@@ -101,6 +101,28 @@ TEST_F(ObjectFileTest, GoldenFilesKeepTheirFormat) {
 
 // Systems and frequencies saved before the site and pool chains, the position and the alert
 // fields were kept: those read as 0 and everything before them as it was.
+TEST_F(ObjectFileTest, JournalNotesOfTheFirstVersionReadTheLaterFieldsAsZero) {
+    File in(kGoldens + "/journal_v1.qwj", FILE_MODE_READ);
+    ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+    int notes = 0;
+    std::vector<Object*> pending{in.GetObject()};
+    while (!pending.empty()) {
+        Object* object = pending.back();
+        pending.pop_back();
+        if (!object) continue;
+        for (int list = 0; list < 2; ++list)
+            pending.insert(pending.end(), object->List(list).begin(), object->List(list).end());
+        auto* note = dynamic_cast<Note*>(object);
+        if (!note) continue;
+        ++notes;
+        EXPECT_EQ(note->m_longitude, -1) << "the fields before them read as before";
+        EXPECT_EQ(note->m_altitude, 0);
+        EXPECT_EQ(note->m_speed + note->m_course + note->m_hdop, 0);
+    }
+    EXPECT_GT(notes, 0);
+    in.abandon();
+}
+
 TEST_F(ObjectFileTest, ProfilesOfTheFirstVersionReadTheLaterFieldsAsZero) {
     File in(kGoldens + "/profile_v1.qxr", FILE_MODE_READ);
     ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());

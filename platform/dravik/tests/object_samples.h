@@ -304,6 +304,10 @@ inline Log* NewLog(uint32_t seed) {
     note->m_time = log->m_startTime;
     note->m_latitude = 1;
     note->m_longitude = -1;
+    note->m_altitude = -25;
+    note->m_speed = 480;
+    note->m_course = 900;
+    note->m_hdop = 12;
     log->AddObject(note, 1);
     return log;
 }
