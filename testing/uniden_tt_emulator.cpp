@@ -40,6 +40,8 @@ const std::vector<int>& ModeCodes(int kind) {
 }
 
 constexpr std::uint64_t kCarrierTailMs = 100;
+// The mode code of a trunk ID search: every talk group of the trunked system is followed.
+constexpr int kTrunkIdSearch = 15;
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -196,6 +198,9 @@ unsigned UnidenTtEmulator::ModeValue(int code) const {
 std::string UnidenTtEmulator::ModeReply() const {
     int code = mode_code_;
     if (programming_ && (kind_ == 0 || kind_ == 1)) code = 13;
+    // A call that carries a talk-group ID is a trunked call: the scanner follows it in its
+    // trunk ID search (all IDs), not on a memory channel.
+    if (code == 0 && on_air_ && !on_air_->id_field.empty()) code = kTrunkIdSearch;
     return Format("MD%02u", ModeValue(code));
 }
 

@@ -8,7 +8,8 @@
 // While it scans ("KEY00"/"KEY01"), the current channel advances through the programmed
 // memories every ScanStepMs(). A transmission queued with Transmit() stops the scan on the first
 // memory of its frequency: the scanner reports "+" unprompted, and "ID S ..." when the
-// transmission carries a talk-group ID; after its duration it reports "ID E", and "-" a moment
+// transmission carries a talk-group ID (its "MD" then shows the trunk ID search, as a scanner
+// following a trunked call does); after its duration it reports "ID E", and "-" a moment
 // later, and scans on; "KEY00"/"KEY01" during a transmission resumes the scan at once. "KEY07"
 // puts it in manual mode (the scan stops), a tune ("RF...") too.
 //

@@ -219,6 +219,25 @@ TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) 
             if (heard[i] == "PRN") return true;
         return false;
     }));
+
+    // A trunked call: the panel shows the scanner's trunk ID search, and no channel number
+    // while it lasts (the scanner follows a talk group, not a memory channel).
+    auto caption = [&](UINT id) {
+        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
+        return control ? std::string(control->GetCaption().c_str()) : std::string();
+    };
+    EXPECT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    scanner().Transmit(851012500, "012345", 1500);
+    std::string tags;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (caption(IDC_TT_STATUS_LINE).rfind("Trunk ID Search", 0) != 0) return false;
+            tags += caption(IDC_TT_CHANNEL_TAG) + ";";
+            return tags.size() > 20;
+        },
+        8000))
+        << caption(IDC_TT_STATUS_LINE);
+    EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
 }
 
 } // namespace
