@@ -5,9 +5,12 @@
 
 #include "dravik/id_record.h"
 #include "dravik/scan_app.h"
+#include "mfc/file_dialog.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
+#include "shell/directory_watcher.h"
 #include "shell/generic_report_view.h"
+#include "shell/resource.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
 
@@ -30,6 +33,8 @@ namespace {
 
 constexpr UINT kTimer = 1;
 constexpr UINT kTimerMs = 333;
+// Notifications held between two ticks; past it the watcher queues one rescan notice.
+constexpr int kWatchLimit = 256;
 constexpr UINT kReportId = 100;
 constexpr std::int32_t kYear = 31536000;
 constexpr COLORREF kAlternateRow = RGB(240, 240, 255);
@@ -267,6 +272,8 @@ int CAudioManifest::OnCreate(LPCREATESTRUCT cs) {
     m_scopeFile = app->GetProfileStringA(section, "ScopeFileName", "");
 
     CXTPReportControl& report = GetReportCtrl();
+    // The program's shared 16-pixel strip, white as its transparent colour.
+    if (m_images.Create(IDB_RIG_SELECT_ICONS, 16, 1, RGB(255, 255, 255))) report.SetImageList(&m_images);
     for (int i = 0; i < manifest_column::Count; ++i) {
         const ColumnLayout& layout = kColumns[i];
         const int width =
@@ -320,7 +327,27 @@ int CAudioManifest::IsBusy() {
     return (state == 0 || (state >= 3 && state <= 6)) ? 0 : 1;
 }
 
+// Drains the watch without waiting. A write into a file is not a change here: those arrive as
+// segment events.
+int CAudioManifest::PollChange() {
+    if (!m_hChange->IsWatching()) return -1;
+    int fired = 0;
+    CString path;
+    int action = 0;
+    while (m_hChange->Pop(path, action))
+        if (action != DIRECTORY_FILE_MODIFIED) fired = 1;
+    return fired;
+}
+
 void CAudioManifest::OnTimer(UINT_PTR) {
+    if (m_hChange) {
+        const int fired = PollChange();
+        if (fired != 0) {
+            if (fired > 0) m_bChanged = 1;
+            if (fired < 0) m_hChange.reset();
+            return;
+        }
+    }
     while (!IsBusy() && !m_pending.empty()) {
         FPENDING event = std::move(m_pending.front());
         m_pending.pop_front();
@@ -330,8 +357,14 @@ void CAudioManifest::OnTimer(UINT_PTR) {
         OnSegmentUpdate(event.path, header, 2);
     }
     if (!IsBusy() && m_bChanged) {
+        m_hChange.reset();
         Search();
         m_bChanged = 0;
+    }
+    if (!m_hChange) {
+        m_hChange = std::make_unique<CDirectoryWatcher>(kWatchLimit);
+        const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
+        if (!m_hChange->AddDirectory(folder.c_str(), TRUE, kDirectoryWatchFilter, 0)) m_hChange.reset();
     }
 }
 
@@ -384,7 +417,7 @@ int CAudioManifest::ScanFolder(const std::string& folder) {
                 continue;
             count += ScanFolder(entry.filePath().toStdString());
         } else if (name.endsWith(QString::fromStdString(m_extension), Qt::CaseInsensitive)) {
-            PumpWaitingMessages(); // lets the program breathe between files
+            CScanApp::GetScanApp()->Suspend(2589); // lets the program breathe between files
             count += ScanFile(entry.filePath().toStdString());
         }
     }
@@ -459,7 +492,7 @@ int CAudioManifest::ScanFile(const std::string& path) {
         previous = &track->segments.back();
         track->lastSegment = position;
         ++count;
-        if (++read % 100 == 0) PumpWaitingMessages();
+        if (++read % 100 == 0) CScanApp::GetScanApp()->Suspend(2834);
         return true;
     });
     // A segment still being written: its length so far from the file's size.
@@ -584,6 +617,18 @@ void CAudioManifest::Refresh(int force) {
     if (changes || force) report.Populate();
 }
 
+// The one-file scope's recording, chosen in the recordings folder; empty when cancelled.
+std::string CAudioManifest::ChooseScopeFile() {
+    const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
+    CFileDialog dialog(TRUE, "QWQ", m_scopeFile.c_str(),
+                       OFN_CREATEPROMPT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Digital Audio (*.qwq)|*.qwq||", AfxGetMainWnd());
+    dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    dialog.m_ofn.lpstrTitle = "Select Audio Recording File";
+    if (dialog.DoModal() != IDOK) return std::string();
+    return std::string(dialog.GetPathName());
+}
+
 void CAudioManifest::SetScope(int code, int force) {
     using namespace manifest_code;
     if (!force && code == m_scope && m_scope != OneFile) return;
@@ -612,7 +657,7 @@ void CAudioManifest::SetScope(int code, int force) {
         break;
     }
     if (code == OneFile) {
-        const std::string chosen = s_chooseScopeFile ? s_chooseScopeFile(m_scopeFile) : std::string();
+        const std::string chosen = s_chooseScopeFile ? s_chooseScopeFile(m_scopeFile) : ChooseScopeFile();
         if (chosen.empty()) return;
         m_scopeFile = chosen;
         CScanApp::GetScanApp()->WriteProfileStringA(m_section.c_str(), "ScopeFileName", chosen.c_str());
@@ -629,6 +674,13 @@ void CAudioManifest::SetTimeWindow(std::int32_t start, std::int32_t end, int for
     SetScope(manifest_code::DateRange, 1);
     WriteInt("WindowStart", start);
     WriteInt("WindowEnd", end);
+}
+
+void CAudioManifest::SetDispositionFilter(int value, int force) {
+    if (!force && BYTE(value) == m_disposition) return;
+    m_disposition = BYTE(value);
+    WriteInt("DispositionFilter", m_disposition);
+    Refresh(1);
 }
 
 void CAudioManifest::SetSort(int code, int force) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dravik/audio_file.h"
+#include "mfc/image_list.h"
 #include "toolkit/report_control.h"
 
 #include <deque>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class CAudioView;
+class CDirectoryWatcher;
 
 // The catalog's messages to the player.
 inline constexpr UINT WM_MANIFEST_GOTO = 0x7D13;
@@ -130,6 +132,8 @@ public:
     virtual void SetTimeWindow(std::int32_t start, std::int32_t end, int force);
     virtual void SetScope(int code, int force);
     virtual void SetFilterText(const CString& text);
+    // Stores the low byte of `value` as the disposition filter (no row test reads it yet).
+    virtual void SetDispositionFilter(int value, int force);
     virtual void SetGroup(int on);
     virtual int ScanFolder(const std::string& folder);
     virtual int ScanFile(const std::string& path);
@@ -137,8 +141,8 @@ public:
     virtual void OnSegmentUpdate(const std::string& path, const wlseg* header, int value);
     virtual LRESULT NotifyPlayer(int ignored, WPARAM number, LPARAM offset);
 
-    // The one-file scope's file chooser: answers the chosen path, empty when cancelled (a test
-    // may put its own in).
+    // Stands in for the one-file scope's file dialog (a test's script): answers the chosen
+    // path, empty when cancelled.
     static inline std::function<std::string(const std::string& current)> s_chooseScopeFile;
     // The current time (a test's virtual clock may stand in).
     static inline std::function<std::int32_t()> s_now;
@@ -156,6 +160,8 @@ public:
     std::vector<FTRACK> m_tracks;
     std::map<std::string, int> m_trackIndex; // lower-cased path → track
     std::deque<FPENDING> m_pending;
+    // Names made, removed or renamed under the recordings folder; none while a search runs.
+    std::unique_ptr<CDirectoryWatcher> m_hChange;
     std::int32_t m_windowStart = 0;
     std::int32_t m_windowEnd = 0x7FFFFFFF;
     int m_bGroup = 1;
@@ -165,6 +171,7 @@ public:
     BYTE m_bReverse = 255;
     BYTE m_disposition = 7;
     CXTPReportColumn* m_columns[manifest_column::Count]{};
+    CImageList m_images; // the Play cell's and the note's pictures
 
     static inline bool s_bSearching = false;
 
@@ -184,6 +191,9 @@ private:
     void FillSegment(FSEGMENT& segment, const wlseg& header, DWORD byteRate, bool fullScan);
     void AddRecord(FSEGMENT& segment, int track);
     void Queue(const std::string& path, const wlseg* header);
+    std::string ChooseScopeFile();
+    // 1 when the watch saw a name change, 0 when nothing happened, -1 when it failed.
+    int PollChange();
 };
 
 // The information text of a header: Text1, then ", " and Text2 and Text3 when they are not

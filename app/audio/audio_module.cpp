@@ -5,6 +5,7 @@
 #include "audio/audio_rack.h"
 #include "audio/audio_view.h"
 #include "audio/dal_view.h"
+#include "audio/mixer_view.h"
 #include "audio/recorder_icons.h"
 
 #include "dravik/ui/object_doc.h"
@@ -13,6 +14,7 @@
 #include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
+#include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/audio_rec.h"
@@ -97,9 +99,18 @@ void InstallAudioWindows() {
     AddRecorderIcons(VeltrimResources());
     AddAudioIndexResources(VeltrimResources());
     VeltrimResources().AddDialog(CAudioPlayer::IDD, AudioPlayerFormTemplate());
+    VeltrimResources().AddDialog(ID_PANE_VOLUME, MixerViewTemplate(false));
+    VeltrimResources().AddDialog(ID_PANE_VOLUME_COMPACT, MixerViewTemplate(true));
     NameCreatableClasses({RUNTIME_CLASS(CDALView), RUNTIME_CLASS(CAudioManifest),
                           RUNTIME_CLASS(CAudioPlayerView), RUNTIME_CLASS(CAudioPlayer),
-                          RUNTIME_CLASS(CAudioPlayerFrame)});
+                          RUNTIME_CLASS(CAudioPlayerFrame), RUNTIME_CLASS(CMixerView)});
+    // One content class serves both forms of the Volume pane; the view picks its form as the
+    // main frame picks the pane.
+    RegisterPaneContent(ID_PANE_VOLUME, {[]() -> CWnd* { return new CMixerView; },
+                                         [](CWnd* content) {
+                                             auto* view = dynamic_cast<CMixerView*>(content);
+                                             return view ? view->GetPaneSize() : CSize(300, 120);
+                                         }});
     RegisterDocTemplateClass(ID_AUDIO_PLAYER, [] {
         return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
                                      RUNTIME_CLASS(CAudioPlayerFrame), RUNTIME_CLASS(CAudioView));

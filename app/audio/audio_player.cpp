@@ -14,6 +14,7 @@
 #include "mfc/win_app.h"
 #include "shell/MainFrm.h"
 #include "shell/tab_view_container.h"
+#include "toolkit/dock_state.h"
 
 #include <QString>
 
@@ -27,6 +28,7 @@ constexpr UINT kSortList = 0x6FCE, kTimeWindowList = 28623, kSpeakerList = 28549
                kSearch = 28094;
 constexpr DWORD kTabContainerStyle = 0x50008243;
 constexpr const char* kSection = "AudioPlayer";
+constexpr const char* kDockState = "Audio Player Dock State";
 
 struct ListEntry {
     const char* text;
@@ -42,6 +44,7 @@ const ListEntry kSorts[] = {{"Date/Time", manifest_code::SortDate},
                             {"Frequency", manifest_code::SortFrequency},
                             {"ID Code", manifest_code::SortId}};
 
+constexpr UINT kTransport[] = {26018, 26003, 26005, 26006, 26007, 26001, 26002};
 // The transport and mute buttons' icons in the player.
 const std::pair<UINT, UINT> kPlayerIcons[] = {{26006, 28520}, {26005, 27421}, {26007, 27420}, {26018, 28517},
                                               {26001, 28516}, {26003, 28519}, {26002, 28518}};
@@ -71,25 +74,36 @@ std::int64_t StartOfDay(std::int64_t when) {
 
 DialogTemplate AudioPlayerFormTemplate() {
     DialogTemplate form = AudioViewFormTemplate();
-    form.cy = 212;
+    // The transport buttons grow to hold their 32-pixel icons; what lies below moves down.
+    constexpr int kTaller = 8;
+    int transportX = 7;
+    for (DialogControlTemplate& control : form.controls) {
+        if (std::find(std::begin(kTransport), std::end(kTransport), control.id) != std::end(kTransport)) {
+            control.x = transportX, control.y = 2, control.cx = 21, control.cy = 22;
+            transportX += 22;
+        } else if (control.y >= 24) {
+            control.y += kTaller;
+        }
+    }
+    form.cy = 212 + kTaller;
     // The catalog's filters and the speaker.
-    form.Add(dlg::LText("Show:", 28626, 7, 180, 22, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kTimeWindowList, 30, 178, 70, 90),
+    form.Add(dlg::LText("Show:", 28626, 7, 180 + kTaller, 22, 10))
+        .Add(dlg::Styled(dlg::ComboBox(kTimeWindowList, 30, 178 + kTaller, 70, 90),
                          CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
-        .Add(dlg::LText("Sort:", 28627, 106, 180, 20, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kSortList, 128, 178, 70, 80),
+        .Add(dlg::LText("Sort:", 28627, 106, 180 + kTaller, 20, 10))
+        .Add(dlg::Styled(dlg::ComboBox(kSortList, 128, 178 + kTaller, 70, 80),
                          CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
-        .Add(dlg::CheckBox("Group", kGroup, 204, 179, 34, 12))
-        .Add(dlg::LText("Search:", 28628, 244, 180, 28, 10))
-        .Add(dlg::EditText(kSearch, 274, 178, 90, 12))
-        .Add(dlg::LText("Speaker:", 28629, 370, 180, 32, 10))
-        .Add(dlg::Styled(dlg::ComboBox(kSpeakerList, 404, 178, 110, 80),
+        .Add(dlg::CheckBox("Group", kGroup, 204, 179 + kTaller, 34, 12))
+        .Add(dlg::LText("Search:", 28628, 244, 180 + kTaller, 28, 10))
+        .Add(dlg::EditText(kSearch, 274, 178 + kTaller, 90, 12))
+        .Add(dlg::LText("Speaker:", 28629, 370, 180 + kTaller, 32, 10))
+        .Add(dlg::Styled(dlg::ComboBox(kSpeakerList, 404, 178 + kTaller, 110, 80),
                          CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP))
         // The date range: its first and its last day.
-        .Add(dlg::LText("From:", 28630, 7, 196, 22, 10))
-        .Add(dlg::Control("", kRangeBegin, "SysDateTimePick32", WS_TABSTOP, 30, 194, 70, 12))
-        .Add(dlg::LText("To:", 28631, 106, 196, 20, 10))
-        .Add(dlg::Control("", kRangeEnd, "SysDateTimePick32", WS_TABSTOP, 128, 194, 70, 12));
+        .Add(dlg::LText("From:", 28630, 7, 196 + kTaller, 22, 10))
+        .Add(dlg::Control("", kRangeBegin, "SysDateTimePick32", WS_TABSTOP, 30, 194 + kTaller, 70, 12))
+        .Add(dlg::LText("To:", 28631, 106, 196 + kTaller, 20, 10))
+        .Add(dlg::Control("", kRangeEnd, "SysDateTimePick32", WS_TABSTOP, 128, 194 + kTaller, 70, 12));
     return form;
 }
 
@@ -137,7 +151,7 @@ void CAudioPlayer::OnInitialUpdate() {
     for (const auto& [button, icon] : kPlayerIcons)
         for (std::size_t i = 0; i < std::size(kRecorderButtonIcons); ++i)
             if (kRecorderButtonIcons[i].button == button && m_iconButtons[i].m_hWnd)
-                m_iconButtons[i].SetIcon(CSize(16, 16), icon);
+                m_iconButtons[i].SetIcon(CSize(32, 32), icon);
     for (std::size_t i = 0; i < std::size(kRecorderButtonIcons); ++i)
         if (kRecorderButtonIcons[i].button == 26015 && m_iconButtons[i].m_hWnd)
             m_iconButtons[i].SetIcon(CSize(32, 32), 26015, 28504);
@@ -341,6 +355,11 @@ BOOL CAudioPlayerFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) 
     const int active = CScanApp::GetScanApp()->GetProfileIntA(kSection, "ActiveView", 0);
     m_pTabs->SetActiveIndex(active >= 0 && active < m_pTabs->GetViewCount() ? active : 0);
 
+    // A layout saved for bars the frame no longer has is forgotten.
+    if (!LoadDockState(*this, kDockState)) {
+        ClearDockState(kDockState);
+        LoadDockState(*this, kDockState);
+    }
     if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->SetTitle("Audio Player");
     // The whole form shows above the tabs.
     m_splitter.SetRowInfo(0, std::max(int(m_pPlayer->GetTotalSize().cy), 100), 100);
@@ -354,5 +373,6 @@ void CAudioPlayerFrame::OnDestroy() {
         m_pPlayer->Disable();
     }
     if (m_pTabs) CScanApp::GetScanApp()->WriteProfileInt(kSection, "ActiveView", m_pTabs->GetActiveIndex());
+    SaveDockState(*this, kDockState);
     CGenericFrame::OnDestroy();
 }

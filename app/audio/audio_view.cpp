@@ -126,20 +126,21 @@ DialogTemplate AudioViewFormTemplate() {
         .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 356, 132, 8, 12))
         .Add(dlg::PushButton("+", 28697, 366, 132, 12, 12))
         .Add(dlg::PushButton("-", 28698, 380, 132, 12, 12));
-    // The buttons with large icons: files, mute, settings, the mixer programs, the folder.
+    // The buttons with large icons: files, mute, the other radios' mute, settings, the mixer
+    // programs, the folder, and one this window leaves without an action.
     const struct {
         const char* caption;
         UINT id;
         bool check;
-    } large[] = {{"File...", 26009, false}, {"Auto", 26010, false},   {"Mute", kMute, true},
-                 {"Setup", 26046, false},   {"Volume", 26047, false}, {"Rec Level", 26048, false},
-                 {"Folder", 26051, false}};
+    } large[] = {{"File...", 26009, false},     {"Auto", 26010, false},   {"Mute", kMute, true},
+                 {"Mute Others", 26049, false}, {"Setup", 26046, false},  {"Volume", 26047, false},
+                 {"Rec Level", 26048, false},   {"Folder", 26051, false}, {"", 28730, false}};
     x = 7;
     for (const auto& button : large) {
-        form.Add(button.check ? dlg::CheckBox(button.caption, button.id, x, 150, 56, 22,
+        form.Add(button.check ? dlg::CheckBox(button.caption, button.id, x, 150, 53, 22,
                                               BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP)
-                              : dlg::PushButton(button.caption, button.id, x, 150, 56, 22));
-        x += 60;
+                              : dlg::PushButton(button.caption, button.id, x, 150, 53, 22));
+        x += 56;
     }
     return form;
 }
@@ -349,7 +350,13 @@ HBRUSH CAudioView::OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) {
         dc->SetTextColor(RGB(0, 255, 0));
         return HBRUSH(GetStockObject(BLACK_BRUSH));
     }
-    if (ctlColor == CTLCOLOR_STATIC && dc) dc->SetTextColor(ScanColor(17));
+    if ((ctlColor == CTLCOLOR_STATIC || ctlColor == CTLCOLOR_BTN) && dc) {
+        // The captions sit on the form's own face: the theme's label colour does not read on
+        // the display background the base gives them.
+        dc->SetTextColor(ScanColor(17));
+        dc->SetBkColor(GetSysColor(COLOR_3DFACE));
+        return GetSysColorBrush(COLOR_3DFACE);
+    }
     return brush;
 }
 

@@ -11,11 +11,12 @@ namespace {
 enum class Transport { Rewind, Back, Pause, Forward, End, ToMain, Play, Stop };
 
 // Play (26007) and stop (26006) are the radio windows' own icons; these match them.
-QImage TransportIcon(Transport kind) {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+QImage TransportIcon(Transport kind, int size = 16) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0); // drawn on a 16-pixel grid
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 70, 140));
     auto left = [&](qreal x) {
@@ -88,22 +89,18 @@ QImage Recording(QImage image) {
 } // namespace
 
 void AddRecorderIcons(CResourceModule& module) {
-    const std::pair<unsigned, Transport> transport[] = {{26018, Transport::Rewind},
-                                                        {26003, Transport::Back},
-                                                        {26005, Transport::Pause},
-                                                        {26001, Transport::Forward},
-                                                        {26002, Transport::End},
-                                                        {26008, Transport::ToMain},
-                                                        // The audio player's own transport icons.
-                                                        {28517, Transport::Rewind},
-                                                        {28519, Transport::Back},
-                                                        {27421, Transport::Pause},
-                                                        {28516, Transport::Forward},
-                                                        {28518, Transport::End},
-                                                        {27420, Transport::Play},
-                                                        {28520, Transport::Stop}};
+    const std::pair<unsigned, Transport> transport[] = {
+        {26018, Transport::Rewind},  {26003, Transport::Back}, {26005, Transport::Pause},
+        {26001, Transport::Forward}, {26002, Transport::End},  {26008, Transport::ToMain}};
     for (const auto& [id, kind] : transport)
         module.AddIcon(id, TransportIcon(kind));
+    // The audio player's own transport icons, at 32 pixels.
+    const std::pair<unsigned, Transport> player[] = {{28517, Transport::Rewind}, {28519, Transport::Back},
+                                                     {27421, Transport::Pause},  {28516, Transport::Forward},
+                                                     {28518, Transport::End},    {27420, Transport::Play},
+                                                     {28520, Transport::Stop}};
+    for (const auto& [id, kind] : player)
+        module.AddIcon(id, TransportIcon(kind, 32));
     const QColor steel(70, 90, 110), sand(210, 170, 60);
     module.AddIcon(26009, GlyphImage(Glyph::Folder, sand, 32, 32));
     module.AddIcon(26010, Recording(GlyphImage(Glyph::Document, QColor(40, 110, 200), 32, 32)));

@@ -8,8 +8,8 @@
 // removed and refreshed lines, except while a drag runs (they wait until the drop).
 #pragma once
 
-#include "profile_editor/directory_watcher.h"
 #include "profile_editor/object_tree_view.h"
+#include "shell/directory_watcher.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "profile_editor/directory_watcher.h"
+#include "shell/directory_watcher.h"
 
 #include <dirent.h>
 #include <poll.h>

@@ -261,6 +261,7 @@ QImage RigSelectIcons() {
         {28, Glyph::Target, QColor(220, 30, 30)},     // locked out
         {32, Glyph::Bars, QColor(150, 150, 150)},     // a DMA profile's setting that is off
         {48, Glyph::Wand, QColor(120, 60, 150)},      // database system being built
+        {49, Glyph::Speaker, QColor(40, 150, 60)},    // play a recorded segment
         {50, Glyph::Bars, QColor(60, 140, 80)},       // conventional system or bank
     };
     for (const Picture& picture : pictures)

@@ -3,6 +3,7 @@
 #include "dravik/object.h"
 
 #include "win/dialogs.h"
+#include "win/messages.h"
 #include "win/user_folders.h"
 
 #include <QSettings>
@@ -531,6 +532,10 @@ void CScanApp::BusyPeriodText(const char* text) {
 void CScanApp::BusyPeriodEnd() {
     if (busyDepth_ == 0) return;
     if (--busyDepth_ == 0) busyNote_.reset();
+}
+
+void CScanApp::Suspend(UINT) {
+    PumpWaitingMessages();
 }
 
 void CScanApp::Trace(const char* source, int line) {

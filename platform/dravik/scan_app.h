@@ -167,6 +167,9 @@ public:
     void BusyPeriodText(const char* text);
     void BusyPeriodEnd();
     BOOL InBusyPeriod() const { return busyDepth_ > 0; }
+    // Lets waiting work other than the user's input run during a long walk on the UI thread
+    // (repaints, timers, posted messages). The caller's mark names the walk; it changes nothing.
+    void Suspend(UINT mark);
     class BusyPeriodNote {
     public:
         virtual ~BusyPeriodNote() = default;

@@ -6,13 +6,16 @@
 
 #include "audio/audio_manifest.h"
 #include "audio/audio_player.h"
+#include "shell/directory_watcher.h"
 #include "shell/generic_report_view.h"
 
 #include "dravik/scan_app.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,45 @@ TEST_F(AudioManifestTest, EventsWaitWhileBusyAndANewerOneReplacesTheQueuedOne) {
     EXPECT_EQ(track.segments[0].frequency, 460000000u) << "replayed";
     view->m_pPlayer = nullptr;
     player.DestroyWindow();
+}
+
+TEST_F(AudioManifestTest, ANewRecordingIsFoundOnceTheFolderWatchSeesItsName) {
+    CAudioManifest* view = Make();
+    auto* owned = new PlayerDouble; // its window's end deletes it
+    PlayerDouble& player = *owned;
+    ASSERT_TRUE(player.CreateForm(&frame, 2, WS_CHILD, nullptr));
+    view->m_pPlayer = &player;
+    view->SendMessage(WM_TIMER, 1, 0);
+    ASSERT_TRUE(view->m_hChange) << "the first tick watches the recordings folder";
+
+    // A write into a known file is no name change: the catalog hears of it from the recorder.
+    Append(main, {{146520000, kNow - 5}});
+    QDir(QString::fromStdString(docs)).mkpath("Later");
+    Append(docs + "/Later/New.qwq", {{146000000, kNow - 10}});
+    QElapsedTimer waited;
+    waited.start();
+    while (view->m_tracks.size() < 2 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        view->SendMessage(WM_TIMER, 1, 0);
+    }
+    ASSERT_EQ(view->m_tracks.size(), 2u) << "the new file, in a folder made after the watch began";
+    EXPECT_TRUE(view->m_hChange) << "watching again after the search";
+    view->m_pPlayer = nullptr;
+    player.DestroyWindow();
+}
+
+TEST_F(AudioManifestTest, TheDispositionFilterIsStoredWhenItChanges) {
+    CAudioManifest* view = Make();
+    EXPECT_EQ(view->m_disposition, 7) << "its default";
+    view->SetDispositionFilter(0x103, 0);
+    EXPECT_EQ(view->m_disposition, 3) << "its low byte";
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("AudioManifest", "DispositionFilter", 0), 3);
+    CScanApp::GetScanApp()->WriteProfileInt("AudioManifest", "DispositionFilter", 9);
+    view->SetDispositionFilter(3, 0);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("AudioManifest", "DispositionFilter", 0), 9)
+        << "the same byte again is not written";
+    view->SetDispositionFilter(3, 1);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("AudioManifest", "DispositionFilter", 0), 3) << "forced";
 }
 
 TEST_F(AudioManifestTest, APlayClickSendsThePlayerToTheSegmentAndEditsReachTheFile) {

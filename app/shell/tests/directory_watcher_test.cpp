@@ -1,7 +1,7 @@
 // The directory watcher over a real folder: the actions of a create, rename and delete with
 // their full paths, subfolders (those made later too), moves across the tree's edge, the
 // queue limit with its one rescan notice, and a prompt end.
-#include "profile_editor/directory_watcher.h"
+#include "shell/directory_watcher.h"
 
 #include "testing/temporary_home.h"
 
