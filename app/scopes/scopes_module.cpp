@@ -3,6 +3,8 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
+#include "scopes/AirTimeFrame.h"
+#include "scopes/IntCorFrame.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/RFBandScope.h"
 #include "shell/Veltrim.h"
@@ -66,6 +68,50 @@ CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
                                  RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView));
 }
 
+// The occupancy scope's menu: the program's File, Window and Help around its Action and
+// Settings, which name radio-window commands.
+void AddOccupancyScopeMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource scope;
+    scope.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action", {Item("&Clear Scan List", 27185), Item("Clear &History List", 27212)}),
+        Popup("&Settings", {Item("&Logging", 27021)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_OCCUPANCY_SCOPE, std::move(scope));
+}
+
+CMultiDocTemplate* CreateOccupancyScopeTemplate() {
+    return new CMultiDocTemplate(IDR_OCCUPANCY_SCOPE, RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CAirTimeFrame),
+                                 RUNTIME_CLASS(CAirTimeView));
+}
+
+// The correlator's menu: its Action popup names the bar's commands and the radio window's
+// Clear Scan List.
+void AddCorrelatorMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource correlator;
+    correlator.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Item("&Erase Display", ID_ANALYZER_ERASE), Item("Select &Band", ID_SELECT_BAND),
+               Item("&Clear Scan List", 27185)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_INTERFERENCE_CORRELATOR, std::move(correlator));
+}
+
+CMultiDocTemplate* CreateCorrelatorTemplate() {
+    return new CMultiDocTemplate(IDR_INTERFERENCE_CORRELATOR, RUNTIME_CLASS(CSweepDoc),
+                                 RUNTIME_CLASS(CIntCorFrame), RUNTIME_CLASS(CIntCorView));
+}
+
 } // namespace
 
 void InstallScopesWindows() {
@@ -81,6 +127,24 @@ void InstallScopesWindows() {
                                 "RF Band Scope Files (*.qwv)\n.qwv\nRF Band Scope\nRF Band Scope");
     AddBandScopeMenu(m);
     RegisterDocTemplateClass(IDR_BAND_SCOPE, &CreateBandScopeTemplate);
+    m.AddDialog(IDD_AIR_TIME_BAR, AirTimeBarTemplate());
+    m.AddDialog(IDD_AIR_TIME_EXPORT, AirTimeExportTemplate());
+    m.AddString(IDR_OCCUPANCY_SCOPE, "Band Occupancy Scope\nOccupancy\nBand Occupancy Scope\n"
+                                     "Band Occupancy Scope Files (*.qwy)\n.qwy\nBand Occupancy Scope\n"
+                                     "Band Occupancy Scope");
+    AddOccupancyScopeMenu(m);
+    RegisterDocTemplateClass(IDR_OCCUPANCY_SCOPE, &CreateOccupancyScopeTemplate);
+    m.AddDialog(IDD_INT_COR_BAR, IntCorBarTemplate());
+    m.AddString(
+        IDR_INTERFERENCE_CORRELATOR,
+        "Interference Correlator\nCorrelator\nInterference Correlator\n"
+        "Interference Correlator Files (*.qww)\n.qww\nInterference Correlator\nInterference Correlator");
+    AddCorrelatorMenu(m);
+    RegisterDocTemplateClass(IDR_INTERFERENCE_CORRELATOR, &CreateCorrelatorTemplate);
+    NameCreatableClasses(
+        {RUNTIME_CLASS(CIntCorFrame), RUNTIME_CLASS(CIntCorBar), RUNTIME_CLASS(CIntCorView)});
+    NameCreatableClasses(
+        {RUNTIME_CLASS(CAirTimeFrame), RUNTIME_CLASS(CAirTimeBar), RUNTIME_CLASS(CAirTimeView)});
     NameCreatableClasses({RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
                           RUNTIME_CLASS(CRFAnalyzerView), RUNTIME_CLASS(CRFBandScopeView)});
 }

@@ -32,8 +32,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     28866, // tactical files
     27303, // traffic analyzer
     27305, // signal data recorder
-    27401, // interference analyzer
-    27404, // band occupancy scope
     27298, // Excel export
     27300, // Lotus export
     27291, // Paradox export

@@ -210,6 +210,8 @@ Rig::~Rig() {
 // ---- Window ownership ----
 
 int Rig::AttachWindow(int tag, CWnd* window) {
+    // The interference correlator needs the radio's squelch at once: a remote radio is refused.
+    if (tag == 27401 && IsRemote()) return 1;
     int slot = -1;
     for (int i = 0; i < kRigWindowSlots; ++i) {
         if (windows[i] == window) {

@@ -412,6 +412,19 @@ std::string Radio::FormatFreq(DWORD hz, int hfInMHz) const {
     return hfInMHz ? format_freq_lhf(hz) : format_freq_hf(hz);
 }
 
+int Radio::ConvertFreq(const char* text, DWORD* hz, int unit) const {
+    return convert_frequency(text, hz, unit);
+}
+
+void Radio::ScopeSetup(scan_vfo_record& record) const {
+    record.frequency = record.low_limit;
+    record.dwell = 1;
+    record.lockup = sweepLockUp;
+    record.hang = sweepHang;
+    record.hit_limit = 255;       // a band scope sweep: engine mode 4
+    record.lockout_counter = 255; // sweep again after the stop
+}
+
 BOOL Radio::IsSimilar(int other) const {
     if ((other & 0xFF) == type) return TRUE;
     // Models of one family share their tables: the same bands and the same memory layout.

@@ -141,6 +141,12 @@ public:
     virtual int StepChange(scan_vfo_record& record, int up) const;
     // A frequency as the radio's windows write it, with leading blanks.
     virtual std::string FormatFreq(DWORD hz, int hfInMHz) const;
+    // A typed frequency in hertz: 0 and *hz set when `text` converts (`unit` as
+    // convert_frequency's: the unit of a bare number, 255 to let the number decide).
+    virtual int ConvertFreq(const char* text, DWORD* hz, int unit) const;
+    // Readies a sweep record for the sweep-statistics scopes: a band scope sweep of one reading
+    // per step from the start, with the model's lock-up and hang times.
+    virtual void ScopeSetup(scan_vfo_record& record) const;
     // Whether objects made for radio type `type` suit this radio too.
     virtual BOOL IsSimilar(int type) const;
     // The dialog of a group's (53530002) radio-wide settings; 1 when they changed. No radio

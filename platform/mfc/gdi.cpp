@@ -279,6 +279,7 @@ int GetSystemMetrics(int index) {
         return area.height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
+    case SM_CXHSCROLL:
         return 16;
     case SM_CYCAPTION:
         return 22;

@@ -1,0 +1,63 @@
+// The occupancy scope's control bar (form 27405) and its export dialog (27426).
+#include "scopes/AirTimeFrame.h"
+
+#include "mfc/dialog_template.h"
+#include "scopes/RFAnalyzer.h"
+
+namespace {
+
+DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
+    return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
+}
+
+} // namespace
+
+DialogTemplate AirTimeBarTemplate() {
+    DialogTemplate form{"", 0, 0, 500, 52, WS_CHILD};
+    form.Add(dlg::LText("Start", IDC_STATIC, 4, 4, 50, 8))
+        .Add(dlg::EditText(kStartEdit, 4, 13, 50, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Stop", IDC_STATIC, 58, 4, 50, 8))
+        .Add(dlg::EditText(kStopEdit, 58, 13, 50, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Step kHz", IDC_STATIC, 112, 4, 40, 8))
+        .Add(dlg::EditText(kStepEdit, 112, 13, 40, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Attenuator", kAttenuatorCaption, 156, 4, 76, 8))
+        .Add(dlg::ComboBox(kAttenuatorList, 156, 13, 76, 80, CBS_DROPDOWNLIST | WS_VSCROLL));
+    form.Add(dlg::PushButton("Start", ID_ANALYZER_START, 4, 32, 40, 14))
+        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 48, 32, 40, 14))
+        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 92, 32, 40, 14))
+        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 136, 32, 52, 14))
+        .Add(dlg::PushButton("Export", IDC_AT_EXPORT, 192, 32, 40, 14))
+        .Add(Instrument("TiLedRectangle", IDC_AT_STATE, 236, 13, 40, 12));
+    form.Add(dlg::LText("Frequency", IDC_STATIC, 282, 4, 64, 8))
+        .Add(Instrument("TiSevenSegmentAnalog", IDC_AT_CURSOR_FREQUENCY, 282, 13, 64, 16))
+        .Add(dlg::LText("Busy %", IDC_STATIC, 350, 4, 30, 8))
+        .Add(Instrument("TiSevenSegmentInteger", IDC_AT_CURSOR_PERCENT, 350, 13, 30, 16))
+        .Add(dlg::LText("Sweeps", IDC_STATIC, 384, 4, 40, 8))
+        .Add(Instrument("TiSevenSegmentInteger", IDC_AT_SWEEPS, 384, 13, 40, 16))
+        .Add(dlg::LText("Hours", IDC_STATIC, 428, 4, 28, 8))
+        .Add(Instrument("TiSevenSegmentInteger", IDC_AT_HOURS, 428, 13, 28, 16))
+        .Add(Instrument("TiLabel", kRigTitleLabel, 282, 34, 174, 10))
+        .Add(dlg::CText("Squelch", kSquelchCaption, 460, 4, 36, 8))
+        .Add(Instrument("TiKnob", kSquelchKnob, 462, 13, 32, 32));
+    return form;
+}
+
+DialogTemplate AirTimeExportTemplate() {
+    DialogTemplate dialog{"Export Occupancy Study", 0, 0, 236, 150};
+    dialog.Add(dlg::LText("Occupancy threshold", IDC_STATIC, 8, 8, 90, 8))
+        .Add(Instrument("TiSlider", IDC_ATX_THRESHOLD, 8, 18, 170, 22))
+        .Add(dlg::LText("10 %", IDC_ATX_THRESHOLD_TEXT, 184, 24, 44, 8))
+        .Add(dlg::LText("Channels in study", IDC_STATIC, 8, 46, 90, 8))
+        .Add(Instrument("TiSevenSegmentInteger", IDC_ATX_CHANNEL_TOTAL, 100, 44, 40, 14))
+        .Add(dlg::LText("Below threshold", IDC_STATIC, 8, 62, 90, 8))
+        .Add(Instrument("TiSevenSegmentInteger", IDC_ATX_CHANNEL_COUNT, 100, 60, 40, 14))
+        .Add(dlg::LText("Group file", IDC_STATIC, 8, 82, 56, 8))
+        .Add(dlg::EditText(IDC_ATX_GROUP_FILE, 66, 80, 162, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Roster file", IDC_STATIC, 8, 98, 56, 8))
+        .Add(dlg::EditText(IDC_ATX_ROSTER_FILE, 66, 96, 162, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Name", IDC_STATIC, 8, 114, 56, 8))
+        .Add(dlg::EditText(IDC_ATX_OBJECT_NAME, 66, 112, 162, 12, ES_AUTOHSCROLL))
+        .Add(dlg::DefPushButton("Export", IDOK, 124, 132, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 178, 132, 50, 14));
+    return dialog;
+}

@@ -1,0 +1,159 @@
+// The interference correlator on the simulated receivers: opened from the tool-window command,
+// refused for a remote radio, counting busy steps only while the switch is on, per completed
+// sweep.
+#include "../../../radio/tests/e2e/radio_window_fixture.h"
+
+#include "dravik/ui/object_doc.h"
+#include "scopes/IntCorFrame.h"
+#include "scopes/RFAnalyzer.h"
+#include "scopes/sweep_record.h"
+#include "shell/resource.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+namespace {
+
+class CorrelatorTest : public RadioWindowTest {
+protected:
+    void TearDown() override {
+        for (CFrameWnd* frame : windows)
+            if (frame->GetSafeHwnd()) frame->DestroyWindow();
+        windows.clear();
+        ProcessPendingEvents();
+        RadioWindowTest::TearDown();
+    }
+
+    CIntCorView* OpenOn(Rig* rig) {
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_INTERFERENCE_CORRELATOR);
+        EXPECT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(nullptr) : nullptr;
+        if (!doc) return nullptr;
+        for (CView* view : doc->GetViews())
+            if (auto* correlator = dynamic_cast<CIntCorView*>(view)) {
+                windows.push_back(correlator->GetParentFrame());
+                return correlator;
+            }
+        return nullptr;
+    }
+
+    // The radio's own sweep stopped and `count` bins of 25 kHz from 145 MHz laid out anew.
+    static void Quiet(CIntCorView* view, uint32_t count) {
+        if (auto* frame = dynamic_cast<CIntCorFrame*>(view->GetParentFrame())) frame->PauseScanning();
+        view->m_pRig->SetDeviceWindow(nullptr);
+        ProcessPendingEvents();
+        view->Record().low_limit = 145000000;
+        view->Record().high_limit = 145000000 + count * 25000;
+        view->Record().step = 25000;
+        view->LayoutPlot();
+    }
+
+    // One pass over the bins; `busy` says which steps opened the squelch.
+    static void Pass(CIntCorView* view, uint32_t count, const std::function<bool(uint32_t)>& busy) {
+        for (uint32_t i = 0; i < count; ++i) {
+            scan_event_record event{};
+            event.frequency = 145000000 + i * 25000;
+            event.signal_sum = busy(i) ? 1 : 0;
+            event.sample_count = 1;
+            view->AddSample(event);
+        }
+    }
+
+    std::vector<CFrameWnd*> windows;
+};
+
+TEST_F(CorrelatorTest, TheToolCommandOpensItAndItSweeps) {
+    WhenShown<CGlobalRigSelect>(
+        [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_INTERFERENCE_ANALYZER);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    auto* frame = main ? dynamic_cast<CIntCorFrame*>(main->MDIGetActive()) : nullptr;
+    ASSERT_NE(frame, nullptr) << "no correlator opened";
+    windows.push_back(frame);
+    CIntCorView* view = frame->m_pView;
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+    EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "InterferenceCorrelatorFile"),
+              app.MakeDocPath("SIMVHF-1.qww"));
+    // The layout hands the range to the rig's scope record, which the rig keeps.
+    EXPECT_EQ(vhf->ScopeParm.low_limit, view->Start());
+    EXPECT_EQ(vhf->ScopeParm.high_limit, view->Stop());
+    EXPECT_EQ(vhf->ScopeParm.sum_squelch, 255);
+    ASSERT_TRUE(RunUntil([&] { return view->m_completedSweeps >= 1; }, 20000)) << "no sweep completed";
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pBar->m_state.GetCaption() == CString("Running"); }, 5000));
+}
+
+TEST_F(CorrelatorTest, ARemoteRadioIsRefused) {
+    const uint32_t kind = vhf->remoteKind;
+    vhf->remoteKind = 1;
+    CIntCorView* view = OpenOn(vhf);
+    vhf->remoteKind = kind;
+    EXPECT_EQ(view, nullptr);
+    ProcessPendingEvents();
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    EXPECT_EQ(main ? dynamic_cast<CIntCorFrame*>(main->MDIGetActive()) : nullptr, nullptr);
+}
+
+TEST_F(CorrelatorTest, BarsCountBusyStepsPerCompletedSweepOnlyWithTheSwitchOn) {
+    CIntCorView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    Quiet(view, 4);
+    ASSERT_EQ(view->m_completedSweeps, -1);
+    const int full = view->m_plotHeight;
+    ASSERT_GT(full, 0);
+    view->m_pBar->ToggleSource();
+    EXPECT_EQ(view->m_switch, 255);
+    EXPECT_TRUE(view->m_pBar->m_switchState.GetActive());
+    // Bin 0 busy at every step, bin 1 every other pass.
+    auto busy = [](int pass) { return [pass](uint32_t i) { return i == 0 || (i == 1 && pass % 2 == 0); }; };
+    Pass(view, 4, busy(0));
+    EXPECT_EQ(view->m_completedSweeps, 0);
+    EXPECT_EQ(view->BarValue(view->m_bins[0]), 0) << "empty during the first pass";
+    for (int pass = 1; pass < 4; ++pass)
+        Pass(view, 4, busy(pass));
+    EXPECT_EQ(view->m_completedSweeps, 3);
+    // Four busy steps in three completed sweeps: clamped at full height.
+    EXPECT_EQ(view->BarValue(view->m_bins[0]), full);
+    EXPECT_DOUBLE_EQ(view->BarValue(view->m_bins[1]), full * 2.0 / 3);
+    // With the switch off nothing counts: the bars shrink as sweeps complete.
+    view->m_pBar->ToggleSource();
+    for (int pass = 0; pass < 5; ++pass)
+        Pass(view, 4, busy(0));
+    EXPECT_EQ(view->m_bins[0].busy, 4u);
+    EXPECT_DOUBLE_EQ(view->BarValue(view->m_bins[0]), full * 4.0 / 8);
+    // The display follows an event outside the range too.
+    scan_event_record outside{};
+    outside.frequency = 150000000;
+    view->AddSample(outside);
+    EXPECT_DOUBLE_EQ(view->m_pBar->m_frequency.GetValue(), 150.0);
+    // A restart clears the bins, not the switch.
+    view->m_pBar->ToggleSource();
+    view->m_pBar->SendMessage(WM_COMMAND, ID_ANALYZER_ERASE, 0);
+    EXPECT_EQ(view->m_completedSweeps, -1);
+    EXPECT_EQ(view->m_bins[0].busy, 0u);
+    EXPECT_EQ(view->m_switch, 255);
+}
+
+TEST_F(CorrelatorTest, FormLintAndTheCorrelationPicture) {
+    for (const std::string& problem : LintDialogTemplate(IntCorBarTemplate()))
+        ADD_FAILURE() << problem;
+    CIntCorView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    for (const std::string& problem : LintDialogWindow(*view->m_pBar))
+        ADD_FAILURE() << problem;
+    CFrameWnd* frame = view->GetParentFrame();
+    frame->MoveWindow(0, 0, 900, 420);
+    ProcessPendingEvents();
+    Quiet(view, 24);
+    view->m_pBar->ToggleSource();
+    for (int pass = 0; pass < 10; ++pass)
+        Pass(view, 24, [pass](uint32_t i) { return (i * 5 + pass) % 7 < i % 4; });
+    view->OnStatusTimer();
+    view->m_pBar->m_frequency.SetValue(145.2);
+    ProcessPendingEvents();
+    ExpectScreenshot(frame->GetWidget(), "interference_correlator");
+}
+
+} // namespace
