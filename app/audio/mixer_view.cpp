@@ -23,8 +23,8 @@ constexpr UINT kTimer = 1;
 constexpr UINT kTimerMs = 333;
 // Ticks a released knob is left alone before it follows its logger again.
 constexpr int kKnobHoldTicks = 5;
-constexpr UINT kStripIds[] = {GroupBox, Knob, LevelBar, Mute, Solo, Label, SpeakerSlider, WaveSlider,
-                              SpeakerText, WaveText, MonitorLine};
+constexpr UINT kStripIds[] = {GroupBox,      Knob,       LevelBar,    Mute,     Solo,       Label,
+                              SpeakerSlider, WaveSlider, SpeakerText, WaveText, MonitorLine};
 
 DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
     return dlg::Hidden(dlg::Control("", id, windowClass, 0, x, y, cx, cy));
@@ -41,24 +41,24 @@ CAudioLog* Logger(int index) {
 // not meet. The compact form packs the strips closer.
 DialogTemplate MixerViewTemplate(bool compact) {
     const int step = compact ? 56 : 62, width = step - 4;
-    DialogTemplate form{"", 0, 0, 28 + step * Strips, 120, WS_CHILD};
-    form.Add(dlg::Icon(27017, Icon, 4, 4))
-        .Add(dlg::Control("Volume", Title, "TiLabel", 0, 2, 28, 24, 10));
+    DialogTemplate form{"", 0, 0, 36 + step * Strips, 120, WS_CHILD};
+    form.Add(dlg::Icon(27017, Icon, 4, 4)).Add(dlg::Control("Volume", Title, "TiLabel", 0, 2, 28, 32, 10));
     for (int i = 0; i < Strips; ++i) {
-        const int x = 28 + i * step;
+        const int x = 36 + i * step;
         const UINT n = UINT(i);
         form.Add(dlg::Hidden(dlg::LText("", GroupBox + n, x, 2, width, 114)))
             .Add(Instrument("TiKnob", Knob + n, x + 4, 12, 32, 32))
             .Add(Instrument("TiLedBar", LevelBar + n, x + width - 14, 12, 10, 50))
-            .Add(Instrument("TiSlider", SpeakerSlider + n, x + 6, 12, 14, 58))
-            .Add(Instrument("TiSlider", WaveSlider + n, x + width - 22, 12, 14, 58))
-            .Add(dlg::Hidden(dlg::LText("", Label + n, x + 4, 46, width - 20, 18)))
-            .Add(dlg::Hidden(dlg::LText("Spkr", SpeakerText + n, x + 4, 72, 24, 8)))
-            .Add(dlg::Hidden(dlg::LText("Wave", WaveText + n, x + width - 26, 72, 24, 8)))
+            .Add(Instrument("TiSlider", SpeakerSlider + n, x + 6, 12, 14, 46))
+            .Add(Instrument("TiSlider", WaveSlider + n, x + width - 22, 12, 14, 46))
+            .Add(dlg::Hidden(dlg::LText("", Label + n, x + 4, 70, width - 8, 16)))
+            .Add(dlg::Hidden(dlg::LText("Spkr", SpeakerText + n, x + 4, 60, 24, 8)))
+            .Add(dlg::Hidden(dlg::LText("Wave", WaveText + n, x + width - 26, 60, 24, 8)))
             .Add(dlg::Hidden(dlg::Styled(dlg::ComboBox(MonitorLine + n, x + 4, 70, width - 8, 60),
                                          CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)))
-            .Add(dlg::Hidden(dlg::CheckBox("", Mute + n, x + 4, 86, 24, 24, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP)))
-            .Add(dlg::Hidden(dlg::PushButton("", Solo + n, x + width - 28, 86, 24, 24)));
+            .Add(dlg::Hidden(
+                dlg::CheckBox("", Mute + n, x + 4, 88, 24, 24, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP)))
+            .Add(dlg::Hidden(dlg::PushButton("", Solo + n, x + width - 28, 88, 24, 24)));
     }
     return form;
 }

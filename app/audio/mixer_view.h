@@ -6,8 +6,8 @@
 
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
-#include "toolkit/button.h"
 #include "shell/button_themes.h"
+#include "toolkit/button.h"
 
 #include <array>
 #include <string>
@@ -20,9 +20,9 @@ extern bool g_mixerRebuild;
 
 // The strip controls: id = base + strip.
 namespace mixer_ids {
-inline constexpr UINT GroupBox = 29600, Knob = 29620, LevelBar = 29640, Mute = 29660, Solo = 29680, Label = 29700,
-                      SpeakerSlider = 29720, WaveSlider = 29740, SpeakerText = 29760, WaveText = 29780,
-                      MonitorLine = 29938, Icon = 28025, Title = 27587;
+inline constexpr UINT GroupBox = 29600, Knob = 29620, LevelBar = 29640, Mute = 29660, Solo = 29680,
+                      Label = 29700, SpeakerSlider = 29720, WaveSlider = 29740, SpeakerText = 29760,
+                      WaveText = 29780, MonitorLine = 29938, Icon = 28025, Title = 27587;
 inline constexpr int Strips = 10;
 } // namespace mixer_ids
 
@@ -62,7 +62,8 @@ public:
     int m_stripCount = 0;
     int m_recorderCount = 0;
     std::array<int, mixer_ids::Strips> m_knobHold{};
-    std::array<DWORD, mixer_ids::Strips> m_speakerVolumeId{}, m_speakerMuteId{}, m_waveVolumeId{}, m_waveMuteId{};
+    std::array<DWORD, mixer_ids::Strips> m_speakerVolumeId{}, m_speakerMuteId{}, m_waveVolumeId{},
+        m_waveMuteId{};
     std::array<int, mixer_ids::Strips> m_speakerMuted{}, m_waveMuted{};
     std::array<int, mixer_ids::Strips> m_hMixer{};
     std::array<std::string, mixer_ids::Strips> m_recorderKey;

@@ -9,6 +9,7 @@
 #include "dravik/mixer.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ protected:
     }
     void AddLoggers(int count) {
         for (int i = 0; i < count; ++i)
-            loggers.push_back(std::make_unique<CAudioLog>("L" + std::to_string(i), "Radio " + std::to_string(i)));
+            loggers.push_back(
+                std::make_unique<CAudioLog>("L" + std::to_string(i), "Radio " + std::to_string(i)));
     }
     bool Shown(CMixerView* view, UINT base, int strip) {
         CWnd* control = view->GetDlgItem(int(base) + strip);
@@ -86,6 +88,10 @@ TEST_F(MixerViewTest, CardsWithTheDefaultOutputOrARigsLineAndLoggersAfterThemAsF
     EXPECT_EQ(CMixerView::LoggerLabel(*loggers[0]), "Audio Manager");
     loggers[1]->m_role = AUDIO_ROLE_LIVE;
     EXPECT_EQ(CMixerView::LoggerLabel(*loggers[1]), "Remote RX Radio 1");
+
+    loggers.resize(3);
+    view->SendMessage(WM_TIMER, 1, 0);
+    ExpectScreenshot(view->GetWidget(), "mixer_pane");
 
     // A logger gone: the strips follow at the next tick.
     loggers.resize(2);
@@ -137,7 +143,8 @@ TEST_F(MixerViewTest, MutingACardSetsItsSpeakerMuteAndUnmutingClearsBoth) {
     view->SendMessage(WM_TIMER, 1, 0);
     EXPECT_FALSE(g_mixerRebuild);
     DWORD value = 0;
-    EXPECT_FALSE(CMixer::GetControlValue(mixer, view->m_speakerMuteId[0] ? view->m_speakerMuteId[0] : 2, &value))
+    EXPECT_FALSE(
+        CMixer::GetControlValue(mixer, view->m_speakerMuteId[0] ? view->m_speakerMuteId[0] : 2, &value))
         << "the old handle is closed";
 }
 

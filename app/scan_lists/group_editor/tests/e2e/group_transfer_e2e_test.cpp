@@ -15,7 +15,8 @@ constexpr int kChannels = 4;
 
 class GroupTransferTest : public RadioWindowTest {
 protected:
-    CEGEFrame* OpenGroup(const std::string& name, const std::vector<std::pair<std::string, DWORD>>& channels) {
+    CEGEFrame* OpenGroup(const std::string& name,
+                         const std::vector<std::pair<std::string, DWORD>>& channels) {
         std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
         std::unique_ptr<Group> group(radio->ConstructEmptyGroup(1));
         group->m_name = name;
