@@ -30,7 +30,8 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override {
         if (!first.Create(this, kBarTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP, 1)) return FALSE;
-        if (bars_ > 1 && !second.Create(this, kBarTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP, 2)) return FALSE;
+        if (bars_ > 1 && !second.Create(this, kBarTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP, 2))
+            return FALSE;
         return CFrameWnd::OnCreateClient(cs, context);
     }
     void PostNcDestroy() override {} // a member of the test
