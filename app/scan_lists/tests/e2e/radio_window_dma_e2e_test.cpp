@@ -225,6 +225,27 @@ TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
     EXPECT_TRUE(PumpUntil([&] { return Received(unlock); }))
         << ::testing::PrintToString(scanner().Commands());
 
+    // Data skip goes out as the system's own field; a quick key set as the scanner's whole list
+    // of sets, key 1 now in use but disabled.
+    view->ToggleDataSkip(fire);
+    const std::string skip =
+        "SIN," + std::to_string(UnidenGssEmulator::kSystemIndices[0]) + ",,,,,,1,,,,,,,,,,,";
+    EXPECT_TRUE(PumpUntil([&] { return Received(skip); })) << ::testing::PrintToString(scanner().Commands());
+    CXTPTreeCtrl& keys = view->m_quickKeyTree;
+    keys.SelectItem(view->m_quickKeySetItems[1]);
+    NMHDR header{};
+    header.hwndFrom = keys.m_hWnd;
+    header.idFrom = kDmaQuickKeyTreeId;
+    header.code = NM_RCLICK;
+    view->SendMessage(WM_NOTIFY, kDmaQuickKeyTreeId, LPARAM(&header));
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const std::string& command : scanner().Commands())
+            if (command.rfind("QSL,2111111111,", 0) == 0) return true;
+        return false;
+    })) << ::testing::PrintToString(scanner().Commands());
+    // The scanner's answer comes back as the set's look: in use, disabled.
+    EXPECT_TRUE(PumpUntil([&] { return keys.GetItemColor(view->m_quickKeySetItems[1]) == COLORREF(255); }));
+
     // Settings asked for faster than the scanner takes them: the busy scanner says so.
     int answer = 0;
     for (int i = 0; i < 200 && answer == 0; ++i)
