@@ -412,10 +412,6 @@ std::string Radio::FormatFreq(DWORD hz, int hfInMHz) const {
     return hfInMHz ? format_freq_lhf(hz) : format_freq_hf(hz);
 }
 
-int Radio::ConvertFreq(const char* text, DWORD* hz, int unit) const {
-    return convert_frequency(text, hz, unit);
-}
-
 void Radio::ScopeSetup(scan_vfo_record& record) const {
     record.frequency = record.low_limit;
     record.dwell = 1;

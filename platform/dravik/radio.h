@@ -141,9 +141,6 @@ public:
     virtual int StepChange(scan_vfo_record& record, int up) const;
     // A frequency as the radio's windows write it, with leading blanks.
     virtual std::string FormatFreq(DWORD hz, int hfInMHz) const;
-    // A typed frequency in hertz: 0 and *hz set when `text` converts (`unit` as
-    // convert_frequency's: the unit of a bare number, 255 to let the number decide).
-    virtual int ConvertFreq(const char* text, DWORD* hz, int unit) const;
     // Readies a sweep record for the sweep-statistics scopes: a band scope sweep of one reading
     // per step from the start, with the model's lock-up and hang times.
     virtual void ScopeSetup(scan_vfo_record& record) const;
