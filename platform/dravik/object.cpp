@@ -30,7 +30,7 @@ constexpr KindEntry kKinds[] = {
 // Which kinds each kind holds; a drop of anything else is refused.
 struct Holding {
     uint32_t parent;
-    uint32_t children[4];
+    uint32_t children[5];
 };
 
 constexpr Holding kHoldings[] = {
@@ -48,11 +48,27 @@ constexpr Holding kHoldings[] = {
     {OBJECT_TYPE_POOL, {OBJECT_TYPE_TALK}},
 };
 
-bool Holds(uint32_t parent, uint32_t child) {
-    for (const Holding& h : kHoldings)
-        if (h.parent == parent)
-            return std::find(std::begin(h.children), std::end(h.children), child) != std::end(h.children);
+// What a group file's objects take from a drop besides what they hold: the group editor makes
+// banks of systems and sites, channels of frequencies and log entries, and copies a channel
+// or range over another.
+constexpr Holding kTakenCopies[] = {
+    {OBJECT_TYPE_GROUP, {OBJECT_TYPE_SYSTEM, OBJECT_TYPE_SITE}},
+    {OBJECT_TYPE_BANK,
+     {OBJECT_TYPE_BANK, OBJECT_TYPE_SYSTEM, OBJECT_TYPE_SITE, OBJECT_TYPE_FREQ, OBJECT_TYPE_LOG}},
+    {OBJECT_TYPE_CHAN, {OBJECT_TYPE_CHAN, OBJECT_TYPE_RANGE, OBJECT_TYPE_LOG, OBJECT_TYPE_FREQ}},
+    {OBJECT_TYPE_RANGE, {OBJECT_TYPE_CHAN, OBJECT_TYPE_RANGE}},
+};
+
+bool InTable(const Holding* begin, const Holding* end, uint32_t parent, uint32_t child) {
+    for (const Holding* h = begin; h != end; ++h)
+        if (h->parent == parent)
+            return std::find(std::begin(h->children), std::end(h->children), child) != std::end(h->children);
     return false;
+}
+
+bool Holds(uint32_t parent, uint32_t child) {
+    return InTable(std::begin(kHoldings), std::end(kHoldings), parent, child) ||
+           InTable(std::begin(kTakenCopies), std::end(kTakenCopies), parent, child);
 }
 
 } // namespace

@@ -88,7 +88,8 @@ public:
     // The kind's description ("Group", "Channel", ...).
     virtual std::string descr() const;
     // Whether `dropped` may be dropped onto this object: never itself or one of its own
-    // ancestors (that would make a cycle), and only kinds this object holds.
+    // ancestors (that would make a cycle), and only kinds this object holds or takes a copy
+    // of (a bank takes a system, a channel a frequency).
     virtual bool DropOK(const Object* dropped) const;
     // The list a child of `childType` goes into (OBJECT_LIST_MAIN unless a kind says).
     virtual int ListFor(uint32_t childType) const;

@@ -71,15 +71,26 @@ TEST(ObjectTest, DropOkRefusesItselfItsAncestorsAndKindsItDoesNotHold) {
     Object* chan = bank->Channels()[0];
     Chan loose;
     Bank looseBank;
+    // Copies a group takes from other trees: banks of systems and sites, channels of frequencies.
+    System looseSystem;
+    Freq looseFreq;
     struct Case {
         const Object* target;
         const Object* dropped;
         bool ok;
     } cases[] = {
-        {bank, &loose, true},   {group.get(), &looseBank, true},
-        {bank, bank, false},    {bank, group.get(), false}, // onto its own descendant
-        {chan, bank, false},    {group.get(), &loose, false},
-        {bank, nullptr, false}, {bank, bank->Channels()[1], true},
+        {bank, &loose, true},
+        {group.get(), &looseBank, true},
+        {bank, bank, false},
+        {bank, group.get(), false}, // onto its own descendant
+        {chan, bank, false},
+        {group.get(), &loose, false},
+        {bank, nullptr, false},
+        {bank, bank->Channels()[1], true},
+        {group.get(), &looseSystem, true},
+        {bank, &looseSystem, true},
+        {chan, &looseFreq, true},
+        {group.get(), &looseFreq, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target->descr() + " <- " + (c.dropped ? c.dropped->descr() : "null"));
