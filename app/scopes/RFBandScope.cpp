@@ -31,6 +31,10 @@ ON_COMMAND(ID_RESET_MINIMUM, OnResetMinimum)
 ON_COMMAND(ID_BAND_SCOPE_IGNORED, OnIgnored)
 ON_COMMAND(ID_BAND_SCOPE_LOCK_OUT, OnLockOut)
 ON_COMMAND(ID_BAND_SCOPE_CLEAR_LOCK_OUTS, OnClearLockOuts)
+ON_COMMAND(ID_BAND_SCOPE_LOG_SETTINGS, OnLogSettings)
+ON_CBN_SELCHANGE(IDC_RFB_ALARM, OnAlarmChanged)
+ON_CBN_SELCHANGE(IDC_RFB_ALERT_DELAY, OnAlertDelayChanged)
+ON_CBN_SELCHANGE(IDC_RFB_TIME_OUT, OnTimeOutChanged)
 ON_CBN_SELCHANGE(IDC_RFA_MODE, OnModeChanged)
 ON_CBN_SELCHANGE(IDC_RFA_COLOR_SCHEME, OnColorSchemeChanged)
 ON_WM_TIMER()
@@ -43,6 +47,11 @@ ON_EVENT(CRFBandScopeView, IDC_RFB_DISPLAY_MODE, switch_led::kEventClick, OnDisp
 ON_EVENT(CRFBandScopeView, IDC_RFB_FAST_MODE, switch_led::kEventClick, OnFastModeClicked, VTS_NONE)
 ON_EVENT(CRFBandScopeView, IDC_RFA_PLOT, plot::kEventClickData, OnPlotClick, VTS_I4 VTS_I4)
 ON_EVENT(CRFBandScopeView, IDC_RFB_THRESHOLD, slider::kEventPositionChange, OnThresholdChanged, VTS_NONE)
+ON_EVENT(CRFBandScopeView, IDC_RFA_PLOT, plot::kEventZoomBox, OnPlotZoomBox,
+         VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PBOOL)
+ON_EVENT(CRFBandScopeView, IDC_RFB_TUNE_ON_ALERT, switch_led::kEventClick, OnTuneOnAlertClicked, VTS_NONE)
+ON_EVENT(CRFBandScopeView, IDC_RFB_LOG_ALERTS, switch_led::kEventClick, OnLogAlertsClicked, VTS_NONE)
+ON_EVENT(CRFBandScopeView, IDC_RFB_RECORD_AUDIO, switch_led::kEventClick, OnRecordAudioClicked, VTS_NONE)
 END_EVENTSINK_MAP()
 
 using sweep_field::Get32;
@@ -89,6 +98,13 @@ void CRFBandScopeView::DoDataExchange(CDataExchange* dx) {
     BindIfPresent(dx, IDC_RFB_FAST_MODE, m_fastMode);
     BindIfPresent(dx, IDC_RFB_THRESHOLD, m_threshold);
     BindIfPresent(dx, IDC_RFB_THRESHOLD_VALUE, m_thresholdValue);
+    BindIfPresent(dx, IDC_RFB_ALARM, m_alarmList);
+    BindIfPresent(dx, IDC_RFB_ALERT_DELAY, m_alertDelayList);
+    BindIfPresent(dx, IDC_RFB_TIME_OUT, m_timeOutList);
+    BindIfPresent(dx, IDC_RFB_TUNE_ON_ALERT, m_tuneOnAlert);
+    BindIfPresent(dx, IDC_RFB_LOG_ALERTS, m_logAlerts);
+    BindIfPresent(dx, IDC_RFB_RECORD_AUDIO, m_recordAudio);
+    BindIfPresent(dx, IDC_RFB_ALERT_STATE, m_alertState);
 }
 
 void CRFBandScopeView::OnInitialUpdate() {
@@ -146,7 +162,15 @@ void CRFBandScopeView::OnInitialUpdate() {
     }
     if (m_thresholdValue.m_hWnd) m_thresholdValue.SetPrecision(0);
     ShowThreshold(threshold);
+    PrepareAlerts();
+
+    // The alert log writes under the view's section; a stored record-audio option brings the
+    // recorder bar at once.
+    m_alertLog.m_title = "RF Band Scope Logging";
+    m_alertLog.Start(m_section.c_str());
     SetTimer(kAlertTimer, kAlertPeriodMs, nullptr);
+    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(GetParentFrame());
+    if ((ViewOptions() & kRecordAudio) && frame && !frame->m_pAudioRack) frame->CreateAudioRack();
     PrepareSweep();
     UpdateControls();
     OnZoomNormal();
@@ -221,6 +245,17 @@ void CRFBandScopeView::UpdateControls() {
         std::snprintf(step, sizeof step, "STEP %.f kHz", Get32(record, sweep_field::kStep) / 1000.0);
         plot->SetAnnotationText(kStepCaption, step);
     }
+    // The alert settings the document keeps.
+    if (m_thresholdValue.m_hWnd && m_threshold.m_hWnd) m_thresholdValue.SetValue(m_threshold.GetPosition());
+    const uint16_t options = ViewOptions();
+    const struct {
+        CiSwitchLedX& control;
+        uint16_t bit;
+    } switches[] = {{m_tuneOnAlert, kTuneOnAlert}, {m_recordAudio, kRecordAudio}, {m_logAlerts, kLogAlerts}};
+    for (const auto& s : switches)
+        if (s.control.m_hWnd) s.control.SetActiveNoEvent((options & s.bit) != 0);
+    if (m_alarmList.m_hWnd && m_pRange)
+        m_alarmList.SetCurSel(m_pRange->m_alarmLevel < m_alarmList.GetCount() ? m_pRange->m_alarmLevel : 0);
     if (m_frequencyReadout.m_hWnd) m_frequencyReadout.SetFocus();
 }
 
@@ -235,7 +270,7 @@ void CRFBandScopeView::ResetFrequencyAxis() {
 
 void CRFBandScopeView::StartSweep() {
     if (!SendSweep()) return;
-    m_holdSince = 0;
+    m_hold.End();
     m_stopped = 0;
     m_pRig->SetVolume(1);
     m_pRig->SetVolume(0);
@@ -243,6 +278,10 @@ void CRFBandScopeView::StartSweep() {
         m_status.SetActive(TRUE);
         m_status.SetLedCaption("Running");
     }
+    if (ViewOptions() & kTuneOnAlert)
+        ShowAlertState(0x00FF00, "Ready");
+    else
+        ShowAlertState(0x0000FF, "Off");
     if (PlotWidget* plot = Plot(); plot && plot->AnnotationCount() > kTunedMarker)
         plot->SetAnnotationVisible(kTunedMarker, false);
     if (m_pRig->IsOpenFor(GetParentFrame())) m_pRig->LogStatusTagged(m_section.c_str(), 1);
@@ -253,7 +292,7 @@ void CRFBandScopeView::ShowStopped() {
     m_stopped = 255;
     if (!m_status.m_hWnd) return;
     m_status.SetActive(FALSE);
-    if (m_holdSince) {
+    if (m_hold.IsOn()) {
         m_status.SetLedCaption("Paused");
         m_status.SetColorProperty(led_rectangle::kInactiveColor, 0x00FFFF);
         m_status.SetColorProperty(led_rectangle::kCaptionColor, 0x000000);
@@ -322,6 +361,7 @@ int16_t CRFBandScopeView::OnSweepSample(const scan_event_record& point) {
         PlotBin(bin, intake.appended);
         plot->EndUpdate();
     }
+    if (IsThresholdHit(point.frequency, level)) RunAlert(point);
     return level;
 }
 
@@ -382,9 +422,7 @@ LRESULT CRFBandScopeView::OnSweepBytes(WPARAM wParam, LPARAM lParam) {
 }
 
 void CRFBandScopeView::OnTimer(UINT_PTR id) {
-    if (id != kAlertTimer) return;
-    if (!m_stopped && (sweep_field::Read<uint16_t>(Record(), sweep_field::kFlags) & kFastModeFlag))
-        DecayStaleBins();
+    if (id == kAlertTimer) OnAlertTimer();
 }
 
 void CRFBandScopeView::OnDestroy() {

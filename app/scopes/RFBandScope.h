@@ -3,7 +3,9 @@
 // bins the operator locked out; a click tunes the radio there.
 #pragma once
 
+#include "logs/hist_log.h"
 #include "scopes/RFAnalyzer.h"
+#include "scopes/alert_hold.h"
 #include "scopes/band_bins.h"
 
 #include <string>
@@ -20,12 +22,27 @@ enum RFBandScopeControlId : UINT {
     IDC_RFB_THRESHOLD_VALUE = 27967,
     IDC_RFB_ALERT_STATE = 28252,
     IDC_RFB_THRESHOLD = 27939,
+    IDC_RFB_ALARM = 27609,
+    IDC_RFB_ALERT_DELAY = 28032,
+    IDC_RFB_TIME_OUT = 27651,
+    IDC_RFB_TUNE_ON_ALERT = 27612,
+    IDC_RFB_LOG_ALERTS = 27976,
+    IDC_RFB_RECORD_AUDIO = 27975,
+    IDC_RFB_ALARM_CAPTION = 27610,
+    IDC_RFB_ALERT_DELAY_CAPTION = 28033,
+    IDC_RFB_TIME_OUT_CAPTION = 27652,
 };
+
+// The view options of the sweep record (saved with the band scope file).
+inline constexpr uint16_t kTuneOnAlert = 0x0080;
+inline constexpr uint16_t kRecordAudio = 0x0100;
+inline constexpr uint16_t kLogAlerts = 0x0200;
 
 enum RFBandScopeCommandId : UINT {
     ID_BAND_SCOPE_LOCK_OUT = 27971,
     ID_BAND_SCOPE_CLEAR_LOCK_OUTS = 27973,
     ID_BAND_SCOPE_IGNORED = 27042,
+    ID_BAND_SCOPE_LOG_SETTINGS = 27021,
     // The radio window's band scope requests a rig remembers (Rig::templateId).
     ID_BAND_SCOPE_AROUND = 27024,
     ID_BAND_SCOPE_BAND = 27025,
@@ -63,6 +80,7 @@ public:
     virtual void FillSkippedBins(uint32_t bin);
     virtual void DecayStaleBins();
     virtual BOOL IsThresholdHit(uint32_t hz, int16_t level);
+    virtual void ReportRecorderStatus();
 
     void StartSweep() override;
     void PauseSweep() override;
@@ -74,13 +92,24 @@ public:
     BandBins m_bins;
     uint64_t m_staleTime = 100000000;
     double m_currentMHz = 0;
-    uint32_t m_holdSince = 0; // the alert hold's last activity (engine ticks); 0 none
+    AlertHold m_hold;
+    CHistLog m_alertLog{IDD_LOG_SETTINGS, nullptr};
 
     // Controls of the band scope's own (dialog 27256; any may be missing).
     CiAnalogOutputX m_step;
     CiSwitchLedX m_displayMode, m_fastMode;
     CiSliderX m_threshold;
     CiSevenSegmentAnalogX m_thresholdValue;
+    CComboBox m_alarmList, m_alertDelayList, m_timeOutList;
+    CiSwitchLedX m_tuneOnAlert, m_logAlerts, m_recordAudio;
+    CiLedRectangleX m_alertState;
+
+    // The three actions of a point at or above the threshold: alarm, log, tune and hold.
+    void RunAlert(const scan_event_record& point);
+    void OnAlertTimer();
+    // The alert delay and time-out (ms) of the lists' selections.
+    uint32_t AlertDelay() const;
+    uint16_t ViewOptions();
 
     // The threshold: slider, read-out, line and "GlobalThreshold".
     void ShowThreshold(int threshold);
@@ -104,6 +133,14 @@ protected:
     void OnDisplayModeClicked();
     void OnFastModeClicked();
     void OnPlotClick(long x, long y);
+    void OnPlotZoomBox(long& left, long& top, long& right, long& bottom, BOOL& cancel);
+    void OnAlarmChanged();
+    void OnAlertDelayChanged();
+    void OnTimeOutChanged();
+    void OnTuneOnAlertClicked();
+    void OnLogAlertsClicked();
+    void OnRecordAudioClicked();
+    void OnLogSettings();
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
@@ -111,6 +148,9 @@ private:
     void ShowStopped();
     void PlotBin(uint32_t bin, bool append);
     void SendFloorPoints(const std::vector<uint32_t>& bins);
+    void PrepareAlerts();
+    void ShowAlertState(COLORREF color, const char* text);
+    void SetViewOption(uint16_t bit, bool on);
 };
 
 struct DialogTemplate;

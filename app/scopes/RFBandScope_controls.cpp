@@ -129,18 +129,14 @@ void CRFBandScopeView::OnPlotClick(long, long) {
 
 void CRFBandScopeView::TuneAt(double mhz) {
     if (!m_pRig) return;
-    m_holdSince = 0;
+    m_hold.End();
     if (m_pRig->remoteKind == 2)
         ShowStopped();
     else
         PauseSweep();
     scan_vfo_record& record = Record();
     const uint32_t step = Get32(record, sweep_field::kStep);
-    uint32_t hz = uint32_t(std::max(0.0, mhz) * 1000000.0 + 1e-3);
-    if (step) {
-        const uint32_t rest = hz % step;
-        hz = rest >= step / 2 ? hz - rest + step : hz - rest;
-    }
+    const uint32_t hz = RoundToStep(uint32_t(std::max(0.0, mhz) * 1000000.0 + 1e-3), step);
     record.frequency = hz;
     sweep_field::Write<BYTE>(record, sweep_field::kSweepMarker, 0);
     band found{};

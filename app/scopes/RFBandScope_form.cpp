@@ -38,6 +38,26 @@ DialogTemplate RFBandScopeFormTemplate() {
         .Add(dlg::LText("Cursor", IDC_STATIC, 280, 5, 40, 8))
         .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
         .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
-        .Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 34, 362, 268));
+        .Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 64, 362, 238));
+    // The alerts: alarm level, hold delay and time-out, the alert state and the log's settings,
+    // then the three options.
+    form.Add(dlg::LText("Alarm", IDC_RFB_ALARM_CAPTION, 158, 36, 24, 8))
+        .Add(dlg::ComboBox(IDC_RFB_ALARM, 184, 34, 56, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(dlg::LText("Delay", IDC_RFB_ALERT_DELAY_CAPTION, 244, 36, 22, 8))
+        .Add(dlg::ComboBox(IDC_RFB_ALERT_DELAY, 268, 34, 44, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(dlg::LText("Time-out", IDC_RFB_TIME_OUT_CAPTION, 316, 36, 32, 8))
+        .Add(dlg::ComboBox(IDC_RFB_TIME_OUT, 350, 34, 48, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(ScopeInstrument("TiLedRectangle", IDC_RFB_ALERT_STATE, 404, 34, 52, 12))
+        .Add(dlg::PushButton("Log Settings", ID_BAND_SCOPE_LOG_SETTINGS, 460, 34, 60, 12));
+    const struct {
+        const char* caption;
+        UINT id;
+        int x;
+    } options[] = {{"Tune on Alert", IDC_RFB_TUNE_ON_ALERT, 158},
+                   {"Log Alerts", IDC_RFB_LOG_ALERTS, 236},
+                   {"Record Audio", IDC_RFB_RECORD_AUDIO, 306}};
+    for (const auto& option : options)
+        form.Add(ScopeInstrument("TiSwitchLed", option.id, option.x, 50, 9, 9))
+            .Add(dlg::LText(option.caption, IDC_STATIC, option.x + 11, 51, 56, 8));
     return form;
 }

@@ -429,6 +429,16 @@ double PlotWidget::PixelYToPercent(int y) const {
     return double(area.bottom() - y) * 100.0 / double(area.height() - 1);
 }
 
+int PlotWidget::PercentXToPixel(double percent) const {
+    const QRect area = DataArea(d_->plot);
+    return area.left() + int(std::lround(percent * double(std::max(area.width() - 1, 0)) / 100.0));
+}
+
+int PlotWidget::PercentYToPixel(double percent) const {
+    const QRect area = DataArea(d_->plot);
+    return area.bottom() - int(std::lround(percent * double(std::max(area.height() - 1, 0)) / 100.0));
+}
+
 // ---- Colours and title ----
 
 void PlotWidget::RoleChanged(int role) {

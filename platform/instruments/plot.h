@@ -81,6 +81,10 @@ public:
     // ---- Pixels of the control to percentages of the data area (x left to right, y bottom up) ----
     double PixelXToPercent(int x) const;
     double PixelYToPercent(int y) const;
+    // ...and back: the pixel of a percentage (100 % x is the frequency axis's end, 0 % y the
+    // level axis's bottom).
+    int PercentXToPixel(double percent) const;
+    int PercentYToPixel(double percent) const;
 
 protected:
     void RoleChanged(int role) override;

@@ -118,6 +118,11 @@ TEST_F(PlotTest, PointerAndClickEventsCarryPixelsThatConvertToPercent) {
     const auto pixels = form.Integers(1);
     EXPECT_NEAR(plot->PixelXToPercent(int(pixels[0])), 50.0, 0.5);
     EXPECT_NEAR(plot->PixelYToPercent(int(pixels[1])), 25.0, 0.5);
+    // Percentages go back to the same pixels, the ends to the data area's edges.
+    for (double percent : {0.0, 37.5, 100.0}) {
+        EXPECT_NEAR(plot->PixelXToPercent(plot->PercentXToPixel(percent)), percent, 0.5);
+        EXPECT_NEAR(plot->PixelYToPercent(plot->PercentYToPixel(percent)), percent, 0.5);
+    }
     // Outside the data area (on the level axis) a click is no click in the data.
     form.events.clear();
     Click(widget, QPoint(CanvasRect().left() - 10, middle.y()));

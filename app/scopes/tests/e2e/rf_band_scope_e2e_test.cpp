@@ -3,6 +3,8 @@
 // click tuning and the two display modes.
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
+#include "audio/audio_rack.h"
+#include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "scopes/RFBandScope.h"
 #include "scopes/scopes_module.h"
@@ -11,6 +13,11 @@
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
+#include "win/ini.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -211,6 +218,115 @@ TEST_F(RFBandScopeTest, TheThresholdAlertsInsideTheRangeOutsideLockedOutBins) {
     EXPECT_FALSE(view->IsThresholdHit(25050000, -20));
 }
 
+TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromTheSettings) {
+    // Alarm levels up to the first empty one, a value longer than the buffer read bounded;
+    // a stored alert delay outside the list falls back to the default.
+    const std::string ini = app.ConfigurationFile();
+    WritePrivateProfileStringA("Alarms", "Level1", "S1", ini.c_str());
+    WritePrivateProfileStringA("Alarms", "Level2", ("E/opt/" + std::string(200, 'a')).c_str(), ini.c_str());
+    WritePrivateProfileStringA("Alarms", "Level3", "", ini.c_str());
+    WritePrivateProfileStringA("Alarms", "Level4", "S2", ini.c_str());
+    const char* section = "SIMVHF-1_RFBandScope";
+    app.WriteProfileInt(section, "AlertDelay", 42);
+    app.WriteProfileInt(section, "TimeOut", 30000);
+    app.WriteProfileStringA(section, "LogASCIIFile", "alerts.txt");
+    app.WriteProfileInt(section, "LogASCII", 1);
+    app.WriteProfileInt(section, "LogASCIIDaily", 0);
+    std::filesystem::remove(app.MakeDocPath("alerts.txt"));
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_alarmList.m_hWnd && view->m_alertDelayList.m_hWnd && view->m_timeOutList.m_hWnd);
+    EXPECT_EQ(view->m_alarmList.GetCount(), 3);
+    EXPECT_EQ(view->m_alarmList.GetLBText(2), "Level 2");
+    EXPECT_EQ(view->m_alertDelayList.GetCurSel(), 5);
+    EXPECT_EQ(view->AlertDelay(), 5000u);
+    EXPECT_EQ(view->m_timeOutList.GetLBText(view->m_timeOutList.GetCurSel()), "30 s");
+    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "Off");
+
+    view->PauseSweep();
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, 25000000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStop, 25100000);
+    sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStep, 10000);
+    view->PrepareSweep();
+    view->StartSweep();
+    view->m_threshold.SetPositionNoEvent(-80);
+    EventArgs none;
+    view->OnControlEvent(IDC_RFB_THRESHOLD, slider::kEventPositionChange, none);
+    for (CiSwitchLedX* option : {&view->m_logAlerts, &view->m_tuneOnAlert}) {
+        option->SetActiveNoEvent(TRUE);
+        view->OnControlEvent(option->GetDlgCtrlID(), switch_led::kEventClick, none);
+    }
+    EXPECT_EQ(sweep_field::Read<uint16_t>(view->Record(), sweep_field::kViewOptions) & 0x0280, 0x0280);
+    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "Ready");
+    ASSERT_TRUE(view->IsSweeping());
+
+    // A weak point passes; a strong one half a step above a multiple tunes to the next one
+    // and holds.
+    scan_event_record point{};
+    point.frequency = 25045000;
+    point.sample_count = 1;
+    point.signal_sum = 0;
+    view->OnSweepSample(point);
+    EXPECT_TRUE(view->IsSweeping());
+    point.signal_sum = 255;
+    point.signal_min = 250;
+    point.signal_max = 255;
+    view->OnSweepSample(point);
+    EXPECT_FALSE(view->IsSweeping());
+    EXPECT_TRUE(view->m_hold.IsOn());
+    EXPECT_EQ(view->Record().frequency, 25050000u);
+    EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
+    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "ACTIVE");
+    EXPECT_EQ(view->m_status.GetTextProperty(led_rectangle::kCaption), "Paused");
+    CAudioRack* rack = dynamic_cast<CRFAnalyzerFrame*>(view->GetParentFrame())->m_pAudioRack;
+    EXPECT_NE(rack, nullptr) << "the recorder hears of the hold and its bar is made";
+
+    // The alert's entry in the log's text form.
+    view->m_alertLog.Commit(1);
+    std::ifstream file(app.MakeDocPath("alerts.txt"));
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("RF Band Scope Alert"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("25.045000"), std::string::npos) << text.str();
+
+    // Tune on alert switched off ends the pause at once.
+    view->m_tuneOnAlert.SetActiveNoEvent(FALSE);
+    view->OnControlEvent(IDC_RFB_TUNE_ON_ALERT, switch_led::kEventClick, none);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_FALSE(view->m_hold.IsOn());
+    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "Off");
+}
+
+TEST_F(RFBandScopeTest, TheKnobsTurnTheRadioAndTheZoomBoxStaysOnTheAxes) {
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_squelch.m_hWnd && view->m_volume.m_hWnd);
+    Radio* radio = vhf->radio;
+    EventArgs none;
+    // Stopped: the squelch goes to the radio and into the record.
+    view->PauseSweep();
+    view->m_squelch.SetPositionNoEvent(radio->receiverControls[CONTROL_SQUELCH].maximum);
+    view->OnControlEvent(IDC_RFA_SQUELCH, knob::kEventPositionChangeUser, none);
+    const BYTE code = BYTE(radio->SquelchRadioToRaw(radio->receiverControls[CONTROL_SQUELCH].maximum));
+    EXPECT_EQ(view->Record().squelch_level, code);
+    // The volume is stored as the radio's value and read back the same.
+    view->m_volume.SetPositionNoEvent(radio->receiverControls[CONTROL_VOLUME].maximum);
+    view->OnControlEvent(IDC_RFA_VOLUME, knob::kEventMouseUp, none);
+    EXPECT_EQ(view->Record().volume,
+              BYTE(radio->KnobToValue(CONTROL_VOLUME, radio->receiverControls[CONTROL_VOLUME].maximum)));
+    view->UpdateControls();
+    EXPECT_DOUBLE_EQ(view->m_volume.GetPosition(), radio->receiverControls[CONTROL_VOLUME].maximum);
+
+    PlotWidget* plot = view->m_plot.GetPlot();
+    long left = 0, top = 0, right = 100000, bottom = 100000;
+    BOOL cancel = FALSE;
+    EventArgs box{static_cast<void*>(&left), static_cast<void*>(&top), static_cast<void*>(&right),
+                  static_cast<void*>(&bottom), static_cast<void*>(&cancel)};
+    view->OnControlEvent(IDC_RFA_PLOT, plot::kEventZoomBox, box);
+    EXPECT_EQ(right, plot->PercentXToPixel(100));
+    EXPECT_EQ(bottom, plot->PercentYToPixel(0));
+}
+
 TEST_F(RFBandScopeTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigsFile) {
     app.WriteProfileStringA(vhf->profileSection.c_str(), "BandScopeFile", "Kept.qwv");
     CRadioFrame* radioFrame = Open(vhf);
@@ -235,6 +351,8 @@ TEST_F(RFBandScopeTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRig
 TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
     for (const std::string& problem : LintDialogTemplate(RFBandScopeFormTemplate()))
         ADD_FAILURE() << problem;
+    app.WriteProfileInt("SIMVHF-1_RFBandScope", "TimeOut", 0);
+    app.WriteProfileInt("SIMVHF-1_RFBandScope", "AlertDelay", 5);
     CRFBandScopeView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
     for (const std::string& problem : LintDialogWindow(*view))
