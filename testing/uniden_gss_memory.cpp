@@ -250,7 +250,12 @@ std::string GssProgramMemory::Answer(const std::vector<std::string>& fields) {
                           : code == "AGT" ? kPool
                           : code == "ACC" ? kChannel
                                           : kTalk;
-        const bool trunk = owner_kind == kSite;
+        // A trunked system's single site on the models without sites is a group in memory, yet
+        // what it holds are trunk frequencies.
+        const auto system = objects_.find(owner->second.owner);
+        const bool single_site = owner_kind == kGroup && !HoldsSites() && system != objects_.end() &&
+                                 system->second.kind == kSystem && Trunked(system->second.fields[1]);
+        const bool trunk = owner_kind == kSite || single_site;
         const int made = Create(kind, index, code == "AGT" ? &owner->second.pools : &owner->second.children);
         Item& item = objects_[made];
         item.trunk_frequencies = trunk;
@@ -288,7 +293,8 @@ std::string GssProgramMemory::Answer(const std::vector<std::string>& fields) {
         ((code == "SIN" || code == "TRN" || code == "QGL") && item.kind == kSystem) ||
         ((code == "SIF" || code == "MBP" || code == "ABP" || code == "MCP") && item.kind == kSite) ||
         (code == "GIN" && (item.kind == kGroup || item.kind == kPool)) ||
-        (code == "TIN" && item.kind == kTalk) || ((code == "CIN" || code == "TFQ") && item.kind == kChannel);
+        (code == "TIN" && item.kind == kTalk) ||
+        (item.kind == kChannel && (code == (item.trunk_frequencies ? "TFQ" : "CIN")));
     if (!fits) return {};
     if (fields.size() > 2) return Set(code, item, fields);
     if (code == "QGL") return "QGL," + item.quick_groups;

@@ -53,7 +53,7 @@ private:
         std::string quick_groups = "2222222222"; // "QGL"
         std::vector<int> children;               // sites or groups, channels, talk groups
         std::vector<int> pools;
-        bool trunk_frequencies = false; // a channel made under a site
+        bool trunk_frequencies = false; // made under a site: "TFQ" answers, "CIN" does not
     };
     int Create(Kind kind, int owner, std::vector<int>* list);
     void Remove(int index);

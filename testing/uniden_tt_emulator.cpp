@@ -328,6 +328,20 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         return Format("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
     }
     if (command == "WI") return Format("WN000 F%08u", Units(frequency)) + end;
+    // A Type II bank's band plan on the display (the BC780): its base in MHz, then, a KEY04
+    // further each, its step in kHz and its offset, from the plan its "TR" line set.
+    if (command == "LCD FRQ" && kind_ == 2) {
+        const std::string& path = menu_path_;
+        const bool plan = menu_open_ && path.size() >= 4 && path.size() <= 6 && path[0] == '3' &&
+                          path[2] == '1' && (path[3] == '4' || path[3] == '5') &&
+                          path.find_first_not_of('4', 4) == std::string::npos;
+        if (!plan) return "FRQ [  ------" + end;
+        unsigned base = 0, step = 0, offset = 0;
+        std::sscanf(banks_[(path[1] - '0' + 9) % 10].plan.c_str(), "%u %u %u", &base, &step, &offset);
+        if (path.size() == 4) return Format("FRQ [ %8.4f", double(base) / 10000.0) + end;
+        if (path.size() == 5) return Format("FRQ [ %8.3f", double(step) / 1000.0) + end;
+        return Format("FRQ [   %03u", offset) + end;
+    }
     // The display lines a menu shows its current choice on, in the ninth character.
     if ((command == "LCD LINE1" || command == "LCD LINE2") && (kind_ == 2 || kind_ == 3)) {
         const auto found = menu_choices_.find(menu_path_);
@@ -482,6 +496,15 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         return std::string("TB ") + char('A' + bank_) + " " + kTexts[code] + (bank.trunking ? " N" : " F");
     }
     // The PRO-2052, the BC780 and the BCT8 number the trunk types of "TR" their own way.
+    // A band plan's own "TR" line ("TR A 4 04060000 0250 380 1") and its read-back.
+    if (StartsWith(c, "TR ") && n == 26 && c[25] >= '1' && c[25] <= '3' &&
+        (kind_ == 6 || kind_ == 7 || kind_ == 10))
+        BankOf(c[3]).plans[c[25] - '1'] = c.substr(7, 17);
+    if (StartsWith(c, "BC ") && n == 5 && c[4] >= '1' && c[4] <= '3' &&
+        (kind_ == 6 || kind_ == 7 || kind_ == 10)) {
+        const std::string& plan = BankOf(c[3]).plans[c[4] - '1'];
+        return c + " " + (plan.empty() ? std::string("00000000 0000 000") : plan);
+    }
     if (StartsWith(c, "TR ") && n >= 6 && (kind_ == 2 || kind_ == 3 || kind_ == 10)) {
         static const int kCodes[] = {0, 2, 1, 3, 4, 5, 6, 7, 9};
         static const int kBct8Codes[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9};

@@ -60,7 +60,10 @@ public:
         int priority = 0; // channel number as "PC" shows it, 0 none
         int tc = 0;       // 0 off
         std::string plan; // what followed the "TR" code: a VHF or UHF plan's base and step
-        bool af = false;  // the BCT8's "AF"
+        // Band plans 1-3 as "BC" shows them ("%08u %04u %03u": base and step in 100 Hz, offset),
+        // from the "TR" lines that end with their plan number.
+        std::string plans[3];
+        bool af = false; // the BCT8's "AF"
         std::string tags[10];
         std::map<std::string, Id> ids; // by slot name ("A1" ... "J0")
     };

@@ -355,6 +355,8 @@ public:
     WORD m_skipTo = 0;
     CBankSelect m_bankSelect;
     BYTE m_memoryCleared = 0;
+    // 255 once the transfer got past its options and opening to the work itself.
+    BYTE m_procedureRan = 0;
     BYTE m_rigGiven = 0;
     BYTE m_hfInMHz = 0;
     BYTE m_systemListRead = 0;

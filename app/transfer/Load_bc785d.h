@@ -84,6 +84,36 @@ inline bool EmptyId(const IdRecord& id) {
 inline bool Ticked(const CBankSelect& select, std::size_t bank) {
     return bank < select.m_banks.size() && select.m_banks[bank] != 0;
 }
+// The delays a bank's menu offers, in the order of its choices "1" to "8".
+inline constexpr short kBankDelays[8] = {0, 1000, 2000, 4000, -1, -2, -5, -10};
+// The menu choice of a bank delay; one the menu does not offer goes as 2000 ("3").
+inline unsigned BankDelayChoice(short delay) {
+    for (unsigned i = 0; i < 8; ++i)
+        if (kBankDelays[i] == delay) return i + 1;
+    return 3;
+}
+// The bank delay of a menu choice; another character leaves `delay` as it was.
+inline short BankDelayOfChoice(char choice, short delay) {
+    return choice >= '1' && choice <= '8' ? kBankDelays[choice - '1'] : delay;
+}
+// The "ST" line of a channel's step; a step off the scanner's list goes as `otherwise`. Only
+// the BC785D family lists 6.25 kHz (Load_bc785d_bank.cpp).
+const char* StepLine(DWORD step, bool lists6250, const char* otherwise);
+// The "DL" line of a channel's delay; one the scanner does not offer goes as 2 s.
+const char* DelayLine(short delay);
+// The ID text "TG" takes for the bank's trunk type; empty for a type without IDs. LTR IDs
+// ("%01u%02u%03u" of bit 13, bits 8-12 and the low byte) only where `ltr` is set.
+std::string TgIdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank, bool ltr);
+// Takes the ID of a "TG" or "IC" reply (its text from the ninth character, "------" for none)
+// into the user, read with the plain ID styles (Load_bc895xlt.cpp).
+void TakeIdReply(const device& copy, User& user, Bank& bank);
+// A slot that holds no ID keeps no name or ID options either.
+inline void ForgetEmptySlot(User& user) {
+    if (!EmptyId(user.m_id)) return;
+    user.m_name.clear();
+    user.m_idOption = 0;
+    user.m_idOptionCompanion = 0;
+}
 // A field of bank `bankIndex` (0-based) in a per-bank array of the blob.
 inline BlobField PerBank(BlobField field, int bankIndex) {
     return field.At(bankIndex, field.width);

@@ -67,54 +67,58 @@ const char* ModeLine(BYTE mode) {
     }
 }
 
-const char* StepLine(DWORD step) {
-    switch (step) {
-    case 5000:
-        return "ST 5K\r";
-    case 6250:
-        return "ST 6.25K\r";
-    case 7500:
-        return "ST 7.5K\r";
-    case 10000:
-        return "ST 10K\r";
-    case 12500:
-        return "ST 12.5K\r";
-    case 25000:
-        return "ST 25K\r";
-    case 50000:
-        return "ST 50K\r";
-    case 100000:
-        return "ST 100K\r";
-    default:
-        return "ST A\r";
-    }
-}
-
 const char* DelayLine(int model, short delay) {
     if (FixedMenus(model)) return delay != 0 ? "DLN\r" : "DLF\r";
-    switch (delay) {
-    case 0:
-        return "DLF\r";
-    case 1000:
-        return "DLN +1\r";
-    case 2000:
-        return "DLN +2\r";
-    case 4000:
-        return "DLN +4\r";
-    case -1:
-        return "DLN +-\r";
-    case -2:
-        return "DLN -2\r";
-    case -5:
-        return "DLN -5\r";
-    case -10:
-        return "DLN -10\r";
-    default:
-        return "DLN +2\r";
-    }
+    return bc785d::DelayLine(delay);
 }
 
 } // namespace
+
+// ---- Lines the keypad families share ------------------------------------------------------------
+
+const char* bc785d::StepLine(DWORD step, bool lists6250, const char* otherwise) {
+    struct Line {
+        DWORD step;
+        const char* text;
+    };
+    static constexpr Line kLines[] = {{5000, "ST 5K\r"},   {6250, "ST 6.25K\r"},  {7500, "ST 7.5K\r"},
+                                      {10000, "ST 10K\r"}, {12500, "ST 12.5K\r"}, {25000, "ST 25K\r"},
+                                      {50000, "ST 50K\r"}, {100000, "ST 100K\r"}};
+    for (const Line& line : kLines)
+        if (line.step == step && (lists6250 || step != 6250)) return line.text;
+    return otherwise;
+}
+
+const char* bc785d::DelayLine(short delay) {
+    // In the order of the bank menu's delays.
+    static constexpr const char* kLines[8] = {"DLF\r",    "DLN +1\r", "DLN +2\r", "DLN +4\r",
+                                              "DLN +-\r", "DLN -2\r", "DLN -5\r", "DLN -10\r"};
+    return kLines[BankDelayChoice(delay) - 1];
+}
+
+std::string bc785d::TgIdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank, bool ltr) {
+    if (id.valid == 0) return "000000";
+    const bool individual = (id.flags & 1) != 0;
+    const unsigned long value = id.value;
+    switch (bank.m_trunkType) {
+    case 3:
+        if (!ltr) return std::string();
+        if (value == 0) return "0";
+        return Format("%01lu%02lu%03lu", (value >> 13) & 1, (value >> 8) & 0x1F, value & 0xFF);
+    case 2:
+        return value == 0 ? "0" : Format("%06lu", value);
+    case 1:
+        if (individual) return Format("i%05lu", value);
+        if (id.size_code != 0) return loader.FormatFleetMapId(&id, nullptr);
+        return value == 0 ? "0" : Format("%06lu", value);
+    case 6:
+    case 8:
+        if (value == 0) return "0";
+        return individual ? Format("i%05lu", value) : Format("%06lu", value);
+    default:
+        return std::string();
+    }
+}
 
 // ---- Channels ----------------------------------------------------------------------------------
 
@@ -173,7 +177,7 @@ int CMemoryLoader::WriteChannelBC785D(Chan* channel, CTransfer* dialog) {
         if (cleared && !on) return 0;
         return SendCommand(Format("%s%c\r", word, on ? 'N' : 'F'), __LINE__, dialog);
     };
-    if (SendCommand(StepLine(parm.step), __LINE__, dialog) != 0) return 1;
+    if (SendCommand(bc785d::StepLine(parm.step, true, "ST A\r"), __LINE__, dialog) != 0) return 1;
     if (flagLine("LO", channel->m_lockout != 0) != 0) return 1;
     if (SendCommand(DelayLine(model, short(parm.hang)), __LINE__, dialog) != 0) return 1;
     if (flagLine("AT", parm.attenuation != 0) != 0) return 1;
@@ -203,13 +207,7 @@ int CMemoryLoader::ReadIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, i
     const unsigned digit = SlotDigit(s);
     user->m_id = IdRecord{};
     if (SendCommand(Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog) != 0) return 1;
-    const std::string reply = ReplyLine(m_device);
-    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
-        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
-        convert_user(reply.c_str() + 8, &user->m_id, bank->m_trunkType, bank->m_fleetMap);
-        format_motorola_style(motorola);
-        format_edacs_style(edacs);
-    }
+    TakeIdReply(m_device, *user, *bank);
     if (!EmptyId(user->m_id)) {
         if (SendCommand(Format("TA I %c %c%u\r", b, letter, digit), __LINE__, dialog) != 0) return 1;
         user->m_name = AlphaTag(m_device);
@@ -426,7 +424,8 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
     }
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
     if (SendCommand(Format("PC %c\r", b), __LINE__, dialog) != 0) return 1;
-    SetBlobNumber(*blob, PerBank(layout::kPriorityChannel, bi), m_device.current_vfo.channel_number);
+    SetBlobNumber(*blob, PerBank(layout::kPriorityChannel, bi),
+                  FieldWord(m_device, UNIDEN_TT_FIELD_PRIORITY_CHANNEL));
     if (Motorola(*bank)) {
         if (SendCommand(Format("TC %c\r", b), __LINE__, dialog) != 0) return 1;
         // The value stands after "P" as the download writes it.
@@ -449,10 +448,23 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
         if (row < 0 || row > 255) return 1;
         SetBlobNumber(*blob, PerBank(layout::kEndCode, bi), BYTE(RowChar(m_device, row) - '1'));
         if (SendCommand(exit, __LINE__, dialog) != 0) return 1;
-        // Motorola option
-        const std::string keys = BankMenu(place.n % 10) + (MenuTitles(model) ? "KEY02 0\r" : "KEY02 9\r");
-        row = ReadCursorRow(keys.c_str(), __LINE__, dialog);
-        if (row < 0 || row > 255) return 1;
+    }
+    // The highlighted row of a bank menu entry read through the menu's own keys; -1 when a key
+    // went unanswered or no row is highlighted.
+    auto entryRow = [&](const char* entryKeys) {
+        const std::string keys = BankMenu(place.n % 10) + entryKeys;
+        const int row = ReadCursorRow(keys.c_str(), __LINE__, dialog);
+        return row < 0 || row > 255 ? -1 : row;
+    };
+    if (MenuTitles(model)) {
+        const int row = entryRow("KEY02 5\r");
+        if (row < 0) return 1;
+        bank->m_option5Flag = RowChar(m_device, row) == '1' ? 255 : 0;
+        if (SendCommand(exit, __LINE__, dialog) != 0) return 1;
+    }
+    if (Motorola(*bank)) {
+        const int row = entryRow(MenuTitles(model) ? "KEY02 0\r" : "KEY02 9\r");
+        if (row < 0) return 1;
         SetBlobNumber(*blob, PerBank(layout::kMotorolaOption, bi), RowChar(m_device, row) == 'N' ? 255 : 0);
         if (SendCommand(exit, __LINE__, dialog) != 0) return 1;
     }
@@ -472,7 +484,14 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
             bank->m_bankFlags |= kFlagEdacsForm;
         if (SendCommand(exit, __LINE__, dialog) != 0) return 1;
     }
-    return 0;
+    const int delayRow = entryRow("KEY02 4\r");
+    if (delayRow < 0) return 1;
+    const char delay = RowChar(m_device, delayRow);
+    if (FixedMenus(model))
+        bank->m_bankDelay = delay == '2' ? 2000 : 0;
+    else
+        bank->m_bankDelay = BankDelayOfChoice(delay, bank->m_bankDelay);
+    return SendCommand(exit, __LINE__, dialog) != 0 ? 1 : 0;
 }
 
 int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
@@ -554,12 +573,22 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
         const unsigned choice = (bank->m_bankFlags & kFlagEdacsForm) != 0 ? 2 : 1;
         if (SendCommand(Format("KEY04\rKEY02 %u\r", choice) + exit, __LINE__, dialog) != 0) return 1;
     }
+    if (MenuTitles(model) &&
+        SendCommand(BankMenu(place.n % 10) +
+                        Format("KEY02 5\rKEY02 %c\r", bank->m_option5Flag != 0 ? '1' : '2') + exit,
+                    __LINE__, dialog) != 0)
+        return 1;
     if (Motorola(*bank)) {
         const char choice = BlobNumber(*blob, PerBank(layout::kMotorolaOption, bi)) != 0 ? '1' : '2';
         const std::string keys = BankMenu(place.n % 10) + (MenuTitles(model) ? "KEY02 0\r" : "KEY02 9\r") +
                                  Format("KEY02 %c\r", choice) + exit;
         if (SendCommand(keys, __LINE__, dialog) != 0) return 1;
     }
+    const unsigned delayChoice =
+        FixedMenus(model) ? (bank->m_bankDelay != 0 ? 2u : 1u) : BankDelayChoice(bank->m_bankDelay);
+    if (SendCommand(BankMenu(place.n % 10) + Format("KEY02 4\rKEY02 %u\r", delayChoice) + exit, __LINE__,
+                    dialog) != 0)
+        return 1;
 
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Channel:");
     Show(dialog, IDC_TRANSFER_STATUS, "Channel Data");

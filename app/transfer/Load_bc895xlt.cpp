@@ -444,6 +444,16 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
     end();
 }
 
+void bc785d::TakeIdReply(const device& copy, User& user, Bank& bank) {
+    const std::string reply = ReplyLine(copy);
+    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
+        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
+        convert_user(reply.c_str() + 8, &user.m_id, bank.m_trunkType, bank.m_fleetMap);
+        format_motorola_style(motorola);
+        format_edacs_style(edacs);
+    }
+}
+
 // ---- BC245XLT ----------------------------------------------------------------------------------
 
 std::string bc785d::TrunkLine(Bank& bank, char letter, unsigned stepDivisor) {
@@ -569,18 +579,8 @@ int CMemoryLoader::ReadIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog,
             answered = true;
     }
     if (!answered) return 1;
-    const std::string reply = ReplyLine(m_device);
-    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
-        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
-        convert_user(reply.c_str() + 8, &user->m_id, bank->m_trunkType, bank->m_fleetMap);
-        format_motorola_style(motorola);
-        format_edacs_style(edacs);
-    }
-    if (EmptyId(user->m_id)) {
-        user->m_name.clear();
-        user->m_idOption = 0;
-        user->m_idOptionCompanion = 0;
-    }
+    TakeIdReply(m_device, *user, *bank);
+    ForgetEmptySlot(*user);
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_user(user->m_id));
     return 0;

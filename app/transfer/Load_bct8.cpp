@@ -102,18 +102,8 @@ int CMemoryLoader::ReadIdCodeBCT8(User* user, Bank* bank, CTransfer* dialog, int
     if (SendCommand(Format("TG %c %c%u\r", char(bank->m_bankNumber + 64), letter, digit), __LINE__, dialog) !=
         0)
         return 1;
-    const std::string reply = ReplyLine(m_device);
-    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
-        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
-        convert_user(reply.c_str() + 8, &user->m_id, bank->m_trunkType, bank->m_fleetMap);
-        format_motorola_style(motorola);
-        format_edacs_style(edacs);
-    }
-    if (EmptyId(user->m_id)) {
-        user->m_name.clear();
-        user->m_idOption = 0;
-        user->m_idOptionCompanion = 0;
-    }
+    TakeIdReply(m_device, *user, *bank);
+    ForgetEmptySlot(*user);
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     return 0;

@@ -270,6 +270,7 @@ void TransferRun::Work() {
         if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return;
     }
     if (Upload() && loader_.m_document != nullptr) loader_.m_document->SetModifiedFlag(TRUE);
+    loader_.m_procedureRan = 255;
     auto* group = dynamic_cast<Group*>(node_);
     if (type_ == 18) {
         if (Upload())

@@ -50,27 +50,6 @@ bool Cancelled(CTransfer* dialog) {
     return dialog != nullptr && dialog->m_cancel != 0;
 }
 
-// The ID as "TG" takes it for the bank's trunk type.
-std::string IdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank) {
-    if (id.valid == 0) return "000000";
-    const bool individual = (id.flags & 1) != 0;
-    const unsigned long value = id.value;
-    switch (bank.m_trunkType) {
-    case 2:
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 1:
-        if (individual) return Format("i%05lu", value);
-        if (id.size_code != 0) return loader.FormatFleetMapId(&id, nullptr);
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 6:
-    case 8:
-        if (value == 0) return "0";
-        return individual ? Format("i%05lu", value) : Format("%06lu", value);
-    default:
-        return std::string();
-    }
-}
-
 // The range's menu entry ("mode" 3, "step" 2), reached from the scan display.
 std::vector<std::string> RangeMenuKeys(const Range& range, char entry) {
     return {"KEY01\r",
@@ -92,7 +71,7 @@ int CMemoryLoader::WriteIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog,
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     id.size_code &= 0x0F;
-    const std::string text = IdText(*this, id, *bank);
+    const std::string text = bc785d::TgIdText(*this, id, *bank, false);
     TenTries(*this, Format("TG %c %c%u %s\r", char(bank->m_bankNumber + 64), letter, digit, text.c_str()),
              __LINE__, dialog);
     return 0;
@@ -173,13 +152,7 @@ int CMemoryLoader::ReadIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog, 
     if (!TenTries(*this, Format("TG %c %c%u\r", char(bank->m_bankNumber + 64), letter, digit), __LINE__,
                   dialog))
         return 1;
-    const std::string reply = ReplyLine(m_device);
-    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
-        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
-        convert_user(reply.c_str() + 8, &user->m_id, bank->m_trunkType, bank->m_fleetMap);
-        format_motorola_style(motorola);
-        format_edacs_style(edacs);
-    }
+    TakeIdReply(m_device, *user, *bank);
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     return 0;

@@ -103,48 +103,6 @@ const char* ChannelStepLine(DWORD f) {
     return "ST 5K\r";
 }
 
-const char* StepLine(DWORD step) {
-    switch (step) {
-    case 5000:
-        return "ST 5K\r";
-    case 7500:
-        return "ST 7.5K\r";
-    case 10000:
-        return "ST 10K\r";
-    case 12500:
-        return "ST 12.5K\r";
-    case 25000:
-        return "ST 25K\r";
-    case 50000:
-        return "ST 50K\r";
-    case 100000:
-        return "ST 100K\r";
-    default:
-        return "ST AUTO\r";
-    }
-}
-
-const char* DelayLine(short delay) {
-    switch (delay) {
-    case 0:
-        return "DLF\r";
-    case 1000:
-        return "DLN +1\r";
-    case 4000:
-        return "DLN +4\r";
-    case -1:
-        return "DLN +-\r";
-    case -2:
-        return "DLN -2\r";
-    case -5:
-        return "DLN -5\r";
-    case -10:
-        return "DLN -10\r";
-    default:
-        return "DLN +2\r";
-    }
-}
-
 const char* ModeLine(BYTE mode) {
     switch (mode) {
     case MOD_FM_W:
@@ -161,29 +119,6 @@ const char* ModeLine(BYTE mode) {
         return "RM AM\r";
     default:
         return "RM FM\r";
-    }
-}
-
-std::string IdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank) {
-    if (id.valid == 0) return "000000";
-    const bool individual = (id.flags & 1) != 0;
-    const unsigned long value = id.value;
-    switch (bank.m_trunkType) {
-    case 3:
-        if (value == 0) return "0";
-        return Format("%01lu%02lu%03lu", (value >> 13) & 1, (value >> 8) & 0x1F, value & 0xFF);
-    case 2:
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 1:
-        if (individual) return Format("i%05lu", value);
-        if (id.size_code != 0) return loader.FormatFleetMapId(&id, nullptr);
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 6:
-    case 8:
-        if (value == 0) return "0";
-        return individual ? Format("i%05lu", value) : Format("%06lu", value);
-    default:
-        return std::string();
     }
 }
 
@@ -229,7 +164,7 @@ int CMemoryLoader::WriteChannelUnidenTT(Chan* channel, CTransfer* dialog) {
         (ParsedFields(m_device) & 8) == 0)
         return 1;
     std::vector<std::string> lines = {
-        DelayLine(short(parm.hang)), Format("AT%c\r", parm.attenuation != 0 ? 'N' : 'F'),
+        bc785d::DelayLine(short(parm.hang)), Format("AT%c\r", parm.attenuation != 0 ? 'N' : 'F'),
         Format("AR%c\r", parm.output2_on != 0 ? 'N' : 'F'), ModeLine(parm.modulation)};
     if (parm.modulation == MOD_FM || parm.modulation == MOD_FM_N) {
         const unsigned code = parm.id.value & 0x7FFF;
@@ -237,7 +172,7 @@ int CMemoryLoader::WriteChannelUnidenTT(Chan* channel, CTransfer* dialog) {
         lines.push_back(Format((parm.id.id_flags & kToneLocked) != 0 ? "CS%03uL\r" : "CS%03u\r", index));
     }
     lines.push_back(Format("TA C %03u %-16.16s\r", ch, FixedText(channel->m_name, 16).c_str()));
-    lines.push_back(StepLine(parm.step));
+    lines.push_back(bc785d::StepLine(parm.step, false, "ST AUTO\r"));
     lines.push_back(Format("BA%c C %03u\r", (parm.squelch_kind & kBaFlag) != 0 ? 'N' : 'F', ch));
     for (const std::string& line : lines)
         if (!TenTries(*this, line, __LINE__, dialog)) return 1;
@@ -291,7 +226,7 @@ int CMemoryLoader::WriteIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     id.size_code &= 0x0F;
-    const std::string text = IdText(*this, id, *bank);
+    const std::string text = bc785d::TgIdText(*this, id, *bank, true);
     if (!TenTries(*this, Format("TG %c %c%u %s\r", b, letter, digit, text.c_str()), __LINE__, dialog))
         return 0;
     if (EmptyId(id)) return 0;
@@ -321,13 +256,7 @@ int CMemoryLoader::ReadIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog,
     const unsigned digit = SlotDigit(slot);
     user->m_id = IdRecord{};
     if (!TenTries(*this, Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;
-    const std::string reply = ReplyLine(m_device);
-    if (reply.size() > 8 && reply.compare(8, 6, "------") != 0) {
-        const int motorola = format_motorola_style(0), edacs = format_edacs_style(0);
-        convert_user(reply.c_str() + 8, &user->m_id, bank->m_trunkType, bank->m_fleetMap);
-        format_motorola_style(motorola);
-        format_edacs_style(edacs);
-    }
+    TakeIdReply(m_device, *user, *bank);
     if (!EmptyId(user->m_id)) {
         if (!TenTries(*this, Format("TA I %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;
         user->m_name = AlphaTag(m_device);
@@ -427,7 +356,8 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
     if (Motorola(*bank))
         options.push_back(Format("KEY02 9\rKEY02 %u\r", MenuDigit(option(layout::kEndCode))));
     if (HasTc(*bank)) options.push_back(Format("KEY02 0\rKEY02 %u\r", MenuDigit(option(layout::kTcSetting))));
-    // The bank's option 5 and delay have no place in the group: the scanner keeps its own.
+    options.push_back(Format("KEY02 3\rKEY02 %c\r", bank->m_option5Flag != 0 ? '1' : '2'));
+    options.push_back(Format("KEY02 2\rKEY02 %u\rKEY01\r", bc785d::BankDelayChoice(bank->m_bankDelay)));
     for (const std::string& keys : options)
         if (SendLinesWithRetry(BankMenu(*bank) + keys, dialog) != 0) return 1;
 
@@ -521,7 +451,7 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
     if (!TenTries(*this, Format("PC %c\r", b), __LINE__, dialog)) return 1;
     if (inBlob)
         SetBlobNumber(*blob, bc785d::PerBank(layout::kPriorityChannel, bi),
-                      m_device.current_vfo.channel_number);
+                      FieldWord(m_device, UNIDEN_TT_FIELD_PRIORITY_CHANNEL));
 
     // The bank's menu options, each off the display line that shows it.
     auto menu = [&](char entry, int line, char* choice) {
@@ -550,6 +480,10 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
         if (!menu('0', 1, &c)) return 1;
         if (inBlob) SetBlobNumber(*blob, bc785d::PerBank(layout::kTcSetting, bi), BYTE(c - '1'));
     }
+    if (!menu('3', 1, &c)) return 1;
+    bank->m_option5Flag = c == '1' ? 255 : 0;
+    if (!menu('2', 1, &c)) return 1;
+    bank->m_bankDelay = bc785d::BankDelayOfChoice(c, bank->m_bankDelay);
     return AppendAndSend("KEY01\r", __LINE__, dialog) != 0 ? 1 : 0;
 }
 

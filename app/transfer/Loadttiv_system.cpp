@@ -665,7 +665,10 @@ int CMemoryLoader::ReadGroup(Site* group, System* system, CTransfer* dialog) {
     if (Query(Format("GIN,%u\r", group->m_scannerIndex), "GIN", __LINE__, dialog) < 11) return 1;
     Item(dialog, IDC_TRANSFER_CHANNEL, FieldText(2));
     StoreGroupFields(*this, group);
-    group->m_siteType = 0;
+    // A trunked system's single site holds trunk frequencies: it takes the system's site type
+    // before they are read, so they are read with the command they are written with.
+    const bool singleSite = system->m_systemKind != 0 && !HoldsSites(RadioType());
+    group->m_siteType = singleSite ? system->m_siteType : 0;
     return ReadFrequencies(group, dialog);
 }
 

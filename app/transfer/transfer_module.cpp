@@ -5,8 +5,12 @@
 
 #include "radio/RadioFrame.h"
 
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/resources.h"
+#include "shell/rig.h"
 
 #include <QImage>
 #include <QPainter>
@@ -60,6 +64,20 @@ void InstallTransferUploadHook() {
                                                   CRadioFrame& frame) {
         CMemoryLoader loader;
         loader.UploadMemory(radio, rig, document, &frame);
+        // The window opens the scan list's entry again from its file once the upload is over:
+        // what was read goes into that file first, or the window would show the file as it was.
+        Roster* roster = frame.RadioRoster();
+        auto* entry =
+            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        if (loader.m_procedureRan == 0 || entry == nullptr || entry->m_object != radio ||
+            entry->m_path.empty())
+            return;
+        if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
+            std::string name;
+            if (rig != nullptr) rig->GetName(name);
+            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", "Load", __LINE__, status,
+                                                 MB_ICONERROR);
+        }
     };
 }
 

@@ -50,6 +50,11 @@ void Bank::Exchange(FieldStream& s) {
     s.u32(m_baseFrequency);
     s.u32(m_bandPlanStep);
     s.i32(m_bandPlanOffset);
+    // Banks saved before the delay and option 5 were kept read them as 0.
+    if (s.IsStoring() || s.Version() >= 2) {
+        s.i16(m_bankDelay);
+        s.u8(m_option5Flag);
+    }
 }
 
 int Bank::ListFor(uint32_t childType) const {

@@ -79,6 +79,8 @@ class Bank : public Object {
 public:
     Bank() : Object(OBJECT_TYPE_BANK) {}
     void Exchange(FieldStream& s) override;
+    // Version 2 added the bank delay and the option 5 flag.
+    uint16_t StreamVersion() const override { return 2; }
     int ListFor(uint32_t childType) const override;
     std::vector<Object*>& Channels() { return List(OBJECT_LIST_MAIN); }
     std::vector<Object*>& Users() { return List(OBJECT_LIST_SECOND); }
@@ -90,6 +92,8 @@ public:
     uint32_t m_baseFrequency = 0;
     uint32_t m_bandPlanStep = 0;
     int32_t m_bandPlanOffset = 0;
+    int16_t m_bankDelay = 0;   // 0 off; 1000, 2000, 4000 ms; -1, -2, -5, -10 as the scanner counts them
+    uint8_t m_option5Flag = 0; // 0 or 255
 };
 
 class Chan : public Object {

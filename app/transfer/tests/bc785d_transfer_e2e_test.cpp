@@ -149,6 +149,8 @@ TEST_F(Bc785dTransferTest, ATypeOneBankGoesBothWaysWithItsFleetMapAndMenuSetting
     county->m_trunkType = 1;
     const BYTE map[8] = {7, 0, 4, 12, 12, 0, 0, 1};
     std::copy(map, map + 8, county->m_fleetMap);
+    county->m_option5Flag = 255;
+    county->m_bankDelay = -10;
     Blob* blob = scan_fetch_blob(group.get(), layout::kKind, 255, layout::kSize);
     ASSERT_NE(blob, nullptr);
     SetBlobNumber(*blob, layout::kEndCode, 1);
@@ -165,6 +167,8 @@ TEST_F(Bc785dTransferTest, ATypeOneBankGoesBothWaysWithItsFleetMapAndMenuSetting
               (std::vector<int>{7, 0, 4, 12, 12, 0, 0, 1}));
     EXPECT_EQ(programmed.tc, 3);
     EXPECT_EQ(programmed.ir, 'N');
+    EXPECT_EQ(scanner_.MenuChoice("2215"), '1') << "option 5 on";
+    EXPECT_EQ(scanner_.MenuChoice("2214"), '8') << "delay -10";
 
     std::unique_ptr<Group> back = EmptyGroup(kType);
     Upload(*back, Banks({0}, false));
@@ -179,6 +183,8 @@ TEST_F(Bc785dTransferTest, ATypeOneBankGoesBothWaysWithItsFleetMapAndMenuSetting
     EXPECT_EQ(BlobNumber(*readBlob, layout::kEndCode), 1u) << "the end code menu found by its title";
     EXPECT_EQ(BlobNumber(*readBlob, layout::kTcSetting), 3u);
     EXPECT_EQ(BlobNumber(*readBlob, layout::kIrSetting), 1u);
+    EXPECT_EQ(read->m_option5Flag, 255);
+    EXPECT_EQ(read->m_bankDelay, -10);
 }
 
 TEST_F(Bc785dTransferTest, AMenuTitleThatNeverShowsStopsTheBankWithTheTransferError) {
@@ -244,33 +250,8 @@ TEST_F(Bc785dTransferTest, AScannerWithThePrefixMakesTheGroupItsOwnType) {
 
 namespace {
 
-// Silence, garbage and a vanished port: the operator is told, the group keeps what it held and
-// the parent window takes input again.
 TEST_F(Bc785dTransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
-    enum class Trouble { silence, garbage, vanished };
-    for (const Trouble trouble : {Trouble::silence, Trouble::garbage, Trouble::vanished}) {
-        SCOPED_TRACE(int(trouble));
-        recorder_.Clear();
-        rig_->CloseDevice();
-        if (trouble == Trouble::vanished) {
-            scanner_.Vanish();
-        } else {
-            rig_->OpenDevice(&parent_);
-            ASSERT_TRUE(rig_->IsOpen());
-            scanner_.SetFault(trouble == Trouble::silence ? RadioEmulator::Fault::silence
-                                                          : RadioEmulator::Fault::garbage);
-        }
-        std::unique_ptr<Group> group = EmptyGroup(kType);
-        BankAt(*group, 0)->m_name = "KEPT";
-        Banks({0}, false)();
-        CMemoryLoader loader;
-        loader.SetReplyTimeout(250); // the failures come quickly
-        EXPECT_NO_THROW(loader.UploadMemory(group.get(), rig_.get(), nullptr, &parent_));
-        EXPECT_FALSE(recorder_.Boxes().empty()) << "the operator is told";
-        EXPECT_EQ(BankAt(*group, 0)->m_name, "KEPT") << "nothing read, nothing lost";
-        EXPECT_TRUE(parent_.IsWindowEnabled());
-        scanner_.SetFault(RadioEmulator::Fault::none);
-    }
+    ExpectTroubleEndsTheTransferCleanly(true);
 }
 
 } // namespace

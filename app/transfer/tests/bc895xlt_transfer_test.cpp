@@ -9,6 +9,8 @@
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
 #include "dravik/radio.h"
+#include "dravik/ui/trunk_system_options.h"
+#include "testing/ui/modal_dialog.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,27 @@ TEST_F(Bc895xltDownloadTest, IdsAreKeyedDigitByDigitWithoutTheirLeadingZeros) {
     EXPECT_EQ(Lines(ic + 1, ic + 5), (Lines{"KEY02 1\r", "KEY02 2\r", "KEY02 3\r", "KEY04\r"}));
 }
 
+TEST_F(Bc895xltDownloadTest, OnlyTheFirstFiftySlotsOfALongerIdListAreKeyed) {
+    Bank* bank = Trunked(0, 2);
+    for (unsigned i = 1; i <= 60; ++i) {
+        auto* user = new User;
+        user->m_id.value = i;
+        user->m_id.valid = 2;
+        bank->AddObject(user);
+    }
+    loader.DownloadBC895XLT(group.get(), &dialog);
+
+    const auto ic = std::find(radio.sent.begin(), radio.sent.end(), std::string("IC A1\r"));
+    ASSERT_NE(ic, radio.sent.end());
+    const auto restore = std::find(ic, radio.sent.end(), std::string("KEY01\r"));
+    const Lines keyed(ic + 1, restore);
+    EXPECT_EQ(Presses(keyed, "KEY04"), 50u) << "one entry per slot";
+    EXPECT_EQ(Presses(keyed, "KEY07"), 50u) << "and one step to the next";
+    ASSERT_GE(keyed.size(), 4u);
+    EXPECT_EQ(Lines(keyed.end() - 4, keyed.end()), (Lines{"KEY02 5\r", "KEY02 0\r", "KEY04\r", "KEY07\r"}))
+        << "the fiftieth is the last keyed";
+}
+
 TEST_F(Bc895xltDownloadTest, NoControlChannelAsksRetryOrCancelAndCancelPassesTheBankOver) {
     Bank* silent = Trunked(3, 2);
     auto* id = new User;
@@ -170,6 +193,32 @@ TEST_F(Bc895xltUploadTest, TheIdListIsReadUntilTheScannerAnswersNg) {
     EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u);
     EXPECT_EQ(dynamic_cast<User*>(bank->Users()[1])->m_id.value, 0u);
     EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A4\r")), 0);
+    EXPECT_EQ(radio.sent.back(), "MUA\r");
+}
+
+TEST_F(Bc895xltUploadTest, AnIdTheFleetMapCannotHoldOpensTheBanksTrunkSettingsOnOk) {
+    BankAt(0)->m_trunkType = 1; // Type I with an empty fleet map
+    Replies({{"IC A1", "IC A1 100-01"}, {"IC A2", "NG"}});
+    recorder.ScriptAnswer(IDOK);
+    bool shown = false;
+    WhenShown<CTrunkSystemOptions>([&shown](CTrunkSystemOptions& options) {
+        shown = true;
+        static_cast<CComboBox*>(options.GetDlgItem(IDC_FLEET_BLOCK_0 + 1))->SetCurSel(4);
+        options.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    loader.UploadBC895XLT(group.get(), &dialog);
+
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Fleet Map Mismatch");
+    Bank* bank = BankAt(0);
+    EXPECT_EQ(bank->m_fleetMap[1], 4) << "the confirmed map is the bank's";
+    const IdRecord& id = dynamic_cast<User*>(bank->Users().at(0))->m_id;
+    EXPECT_EQ(id.block, 1);
+    EXPECT_EQ(id.fleet, 0);
+    EXPECT_EQ(id.subfleet, 1);
+    EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A2\r")), 1)
+        << "the list goes on after the converted ID";
     EXPECT_EQ(radio.sent.back(), "MUA\r");
 }
 

@@ -134,4 +134,49 @@ TEST_F(Bct8TransferTest, AnUploadReadsTrunkTypeFleetMapChannelsAndIds) {
     EXPECT_EQ(Sent().back(), "HPN");
 }
 
+TEST_F(Bct8TransferTest, BandPlansGoOutWithTheirTrunkLinesAndComeBackByBc) {
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Bank* uhf = BankAt(*group, 0);
+    uhf->m_trunkType = 2;
+    uhf->m_bankFlags = 0x40;
+    Blob& blob = *scan_fetch_blob(group.get(), layout::kKind, 255, layout::kSize);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanBase, 0, 0), 406125000);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanStep, 0, 0), 12500);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanOffset, 0, 0), 380);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanBase, 1, 0), 0);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanBase, 2, 0), 451000000);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanStep, 2, 0), 25000);
+    SetBlobNumber(blob, layout::PlanField(layout::kPlanOffset, 2, 0), 400);
+    Download(*group, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    const UnidenTtEmulator::Bank a = scanner_.BankAt(0);
+    EXPECT_EQ(a.plans[0], "04061250 0125 380");
+    EXPECT_EQ(a.plans[1], "00000000 0500 380") << "an empty plan goes as the scanner's own";
+    EXPECT_EQ(a.plans[2], "04510000 0250 400");
+
+    std::unique_ptr<Group> back = EmptyGroup(kType);
+    Upload(*back, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    Bank* read = BankAt(*back, 0);
+    EXPECT_EQ(read->m_trunkType, 2);
+    EXPECT_EQ(read->m_bankFlags & 0x70, 0x40u);
+    EXPECT_EQ(read->m_baseFrequency, 406125000u) << "the bank takes plan 1";
+    EXPECT_EQ(read->m_bandPlanStep, 12500u);
+    EXPECT_EQ(read->m_bandPlanOffset, 380);
+    Blob* readBlob = scan_fetch_blob(back.get(), layout::kKind, 0, 0);
+    ASSERT_NE(readBlob, nullptr);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::PlanField(layout::kPlanBase, 1, 0)), 0u);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::PlanField(layout::kPlanBase, 2, 0)), 451000000u);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::PlanField(layout::kPlanStep, 2, 0)), 25000u);
+    EXPECT_EQ(BlobNumber(*readBlob, layout::PlanField(layout::kPlanOffset, 2, 0)), 400u);
+}
+
+TEST_F(Bct8TransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(true);
+}
+
+TEST_F(Bct8TransferTest, SilenceGarbageAndAVanishedPortEndTheDownloadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(false);
+}
+
 } // namespace

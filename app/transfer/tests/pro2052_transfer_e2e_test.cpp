@@ -186,4 +186,12 @@ TEST_F(Pro2052TransferTest, AStoppedUploadShowsNoVhfWarning) {
     EXPECT_FALSE(WarningShown());
 }
 
+TEST_F(Pro2052TransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(true);
+}
+
+TEST_F(Pro2052TransferTest, SilenceGarbageAndAVanishedPortEndTheDownloadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(false);
+}
+
 } // namespace

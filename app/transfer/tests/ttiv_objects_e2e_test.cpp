@@ -58,8 +58,8 @@ System* Conventional(const std::string& name) {
     return system;
 }
 
-// A trunked system of `kind`: one site (with trunk frequencies where the model keeps them
-// under a site) and a pool of two talk groups.
+// A trunked system of `kind`: one site with a trunk frequency (on the models without sites the
+// system's single site, kept by the scanner as a group) and a pool of two talk groups.
 System* Trunked(int type, const std::string& name, int kind, int siteType, const char* id1, const char* id2) {
     System* system = NewSystem(name, kind, siteType);
     if (kind == 1 || kind == 2) std::fill(std::begin(system->m_fleetMap), std::end(system->m_fleetMap), 0);
@@ -70,7 +70,7 @@ System* Trunked(int type, const std::string& name, int kind, int siteType, const
     site->m_modulation = 3;
     const bool xt = type == 128 || type == 129 || type == 138;
     if (xt) site->m_siteType = uint8_t(kind + 12);
-    if (type == 104 || type == 106 || xt) {
+    {
         auto* trunk = new Freq;
         trunk->m_frequency = 851'012'500;
         trunk->m_lcn = 1;
@@ -113,9 +113,11 @@ protected:
         CMemoryLoader loader;
         CTransfer* dialog = Begin(loader, type, true);
         ASSERT_NE(dialog, nullptr);
-        for (Object* child : profile.List())
-            if (child->m_type == OBJECT_TYPE_SYSTEM)
+        for (Object* child : profile.List()) {
+            if (child->m_type == OBJECT_TYPE_SYSTEM) {
                 EXPECT_EQ(loader.WriteObject(child, &profile, type, dialog, 0), 0) << child->m_name;
+            }
+        }
         loader.EndProgramSession(dialog);
     }
     int ReadProfile(int type, Root& profile) {

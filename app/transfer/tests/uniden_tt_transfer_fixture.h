@@ -47,6 +47,40 @@ protected:
         return dynamic_cast<Bank*>(group.Banks().at(index));
     }
 
+    // Silence, garbage and a vanished port in turn, a transfer of bank A each: the operator is
+    // told, the group keeps what it held and the parent window takes input again.
+    void ExpectTroubleEndsTheTransferCleanly(bool upload) {
+        enum class Trouble { silence, garbage, vanished };
+        for (const Trouble trouble : {Trouble::silence, Trouble::garbage, Trouble::vanished}) {
+            SCOPED_TRACE(int(trouble));
+            recorder_.Clear();
+            rig_->CloseDevice();
+            if (trouble == Trouble::vanished) {
+                scanner_.Vanish();
+            } else {
+                rig_->OpenDevice(&parent_);
+                ASSERT_TRUE(rig_->IsOpen());
+                scanner_.SetFault(trouble == Trouble::silence ? RadioEmulator::Fault::silence
+                                                              : RadioEmulator::Fault::garbage);
+            }
+            std::unique_ptr<Group> group = EmptyGroup(type_);
+            BankAt(*group, 0)->m_name = "KEPT";
+            ChannelAt(*group, 0, 0)->parm.frequency = 154430000;
+            Banks({0}, false)();
+            CMemoryLoader loader;
+            loader.SetReplyTimeout(250); // the failures come quickly
+            if (upload)
+                EXPECT_NO_THROW(loader.UploadMemory(group.get(), rig_.get(), nullptr, &parent_));
+            else
+                EXPECT_NO_THROW(loader.DownloadMemory(group.get(), rig_.get(), nullptr, &parent_));
+            EXPECT_FALSE(recorder_.Boxes().empty()) << "the operator is told";
+            EXPECT_EQ(BankAt(*group, 0)->m_name, "KEPT") << "nothing lost";
+            EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 154430000u);
+            EXPECT_TRUE(parent_.IsWindowEnabled());
+            scanner_.SetFault(RadioEmulator::Fault::none);
+        }
+    }
+
     UnidenTtEmulator scanner_;
     std::string model_;
     int type_;

@@ -77,8 +77,12 @@ TEST_F(Type45Test, ADownloadWritesBanksChannelsIdsTagsRangesFipsAndOptions) {
     chief->m_name = "CHIEF";
     fire->AddObject(chief);
 
+    fire->m_option5Flag = 255;
+    fire->m_bankDelay = -5;
+
     Bank* edacs = BankAt(*group, 1);
-    edacs->m_trunkType = 8; // narrow, its option clear
+    edacs->m_trunkType = 8;    // narrow, its option clear
+    edacs->m_bankDelay = 3000; // no choice of the menu: keyed as 2000
 
     Blob& blob = SettingsOf(*group);
     SetBlobNumber(blob, PerBank(layout::kIrSetting, 0), 2);
@@ -123,12 +127,16 @@ TEST_F(Type45Test, ADownloadWritesBanksChannelsIdsTagsRangesFipsAndOptions) {
     EXPECT_EQ(scanner_.MenuChoice("3151K3143"), '2') << "the ID option is off";
     EXPECT_EQ(a.tags[0], "NORTH");
     EXPECT_EQ(scanner_.MenuChoice("317"), '3') << "IR 2";
+    EXPECT_EQ(scanner_.MenuChoice("313"), '1') << "option 5 on";
+    EXPECT_EQ(scanner_.MenuChoice("312"), '7') << "delay -5";
 
     const UnidenTtEmulator::Bank b = scanner_.BankAt(1);
     EXPECT_EQ(b.trunk_code, 7) << "EDACS narrow";
     EXPECT_EQ(scanner_.MenuChoice("328"), '1') << "the EDACS option cleared is keyed as 1";
     EXPECT_EQ(b.priority, 51) << "the priority channel is kept inside its bank";
     EXPECT_EQ(BlobNumber(blob, PerBank(layout::kPriorityChannel, 1)), 51u);
+    EXPECT_EQ(scanner_.MenuChoice("323"), '2') << "option 5 off";
+    EXPECT_EQ(scanner_.MenuChoice("322"), '3');
 
     const UnidenTtEmulator::SearchRange range = scanner_.SearchRangeAt(0);
     EXPECT_EQ(range.name, "AIR");
@@ -175,6 +183,29 @@ TEST_F(Type45Test, AnUploadReadsRangesFipsAndOptionsIntoTheBlob) {
     EXPECT_EQ(BlobNumber(blob, layout::kCT), 2u);
 }
 
+TEST_F(Type45Test, ATypeTwoBandPlanGoesOutOnItsTrunkLineAndIsReadOffTheDisplay) {
+    std::unique_ptr<Group> group = EmptyGroup(45);
+    Bank* uhf = BankAt(*group, 0);
+    uhf->m_trunkType = 2;
+    uhf->m_bankFlags = 0x40;
+    uhf->m_baseFrequency = 406125000;
+    uhf->m_bandPlanStep = 12500;
+    uhf->m_bandPlanOffset = 380;
+    Download(*group, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(scanner_.BankAt(0).trunk_code, 4) << "UHF Type II";
+
+    std::unique_ptr<Group> back = EmptyGroup(45);
+    Upload(*back, Banks({0}, false));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    Bank* read = BankAt(*back, 0);
+    EXPECT_EQ(read->m_trunkType, 2);
+    EXPECT_EQ(read->m_bankFlags & 0x70, 0x40u);
+    EXPECT_EQ(read->m_baseFrequency, 406125000u) << "base in MHz off the display";
+    EXPECT_EQ(read->m_bandPlanStep, 12500u) << "step in kHz";
+    EXPECT_EQ(read->m_bandPlanOffset, 380);
+}
+
 TEST_F(Type51Test, AnUploadOfTheUModelReadsBanksWithoutFipsTraffic) {
     UnidenTtEmulator::Bank police;
     police.name = "POLICE";
@@ -185,6 +216,8 @@ TEST_F(Type51Test, AnUploadOfTheUModelReadsBanksWithoutFipsTraffic) {
     scanner_.SetBank(0, police);
     scanner_.SetMenuChoice("317", '2'); // IR 1
     scanner_.SetMenuChoice("318", '2'); // the EDACS option set
+    scanner_.SetMenuChoice("313", '1'); // option 5 on
+    scanner_.SetMenuChoice("312", '6'); // delay -2
     UnidenTtEmulator::Memory engine;
     engine.frequency = 154430000;
     engine.name = "ENGINE";
@@ -204,6 +237,8 @@ TEST_F(Type51Test, AnUploadOfTheUModelReadsBanksWithoutFipsTraffic) {
     EXPECT_EQ(bank->m_name, "POLICE");
     EXPECT_EQ(bank->m_trunkType, 8);
     EXPECT_EQ(bank->m_bankFlags & 0x200, 0x200u);
+    EXPECT_EQ(bank->m_option5Flag, 255);
+    EXPECT_EQ(bank->m_bankDelay, -2);
     Chan* channel = ChannelAt(*group, 0, 0);
     EXPECT_EQ(channel->parm.frequency, 154430000u);
     EXPECT_EQ(channel->m_name, "ENGINE");
@@ -214,6 +249,14 @@ TEST_F(Type51Test, AnUploadOfTheUModelReadsBanksWithoutFipsTraffic) {
     EXPECT_EQ(BlobNumber(blob, PerBank(layout::kIrSetting, 0)), 1u);
     EXPECT_EQ(BlobNumber(blob, PerBank(layout::kPriorityChannel, 0)), 7u);
     EXPECT_EQ(ReadSlotText(blob, layout::IdTag(0, 0)).substr(0, 5), "NORTH");
+}
+
+TEST_F(Type45Test, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(true);
+}
+
+TEST_F(Type45Test, SilenceGarbageAndAVanishedPortEndTheDownloadCleanly) {
+    ExpectTroubleEndsTheTransferCleanly(false);
 }
 
 } // namespace

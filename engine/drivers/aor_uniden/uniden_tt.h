@@ -18,7 +18,7 @@
 //   tag line 1, 2, bank  text_1, text_2, text_3
 //   "IC" pair            live_byte_3, live_byte_4 (the two channel-tag characters)
 //   current bank         live_byte_5           scanner mode code  live_byte_6
-//   LCD text             other_settings_2750 + 10 (8 rows of 32 characters)
+//   LCD text             other_settings_2750 + 10 (4 rows of 32 characters)
 // and the rest in the driver area (UNIDEN_TT_AREA_*). Every routine runs under engine_mutex:
 // the entry on the caller's thread, receive callback and steps on the port thread.
 #pragma once
@@ -216,12 +216,13 @@ enum : std::size_t {
     UNIDEN_TT_AREA_LT = 65,
     UNIDEN_TT_AREA_LIMIT_BAND = 66,
     UNIDEN_TT_AREA_WD = 67,
+    UNIDEN_TT_AREA_PRIORITY_CHANNEL = 68, // 16-bit, from "PC"
     UNIDEN_TT_AREA_SIZE = 72,
 };
 
 inline constexpr std::size_t UNIDEN_TT_LINE_SIZE = 512; // reply line and sent line, NUL included
 inline constexpr std::size_t UNIDEN_TT_LCD_AT = 10;     // in other_settings_2750
-inline constexpr std::size_t UNIDEN_TT_LCD_ROWS = 8;
+inline constexpr std::size_t UNIDEN_TT_LCD_ROWS = 4;
 inline constexpr std::size_t UNIDEN_TT_LCD_ROW_SIZE = 32;
 inline constexpr std::size_t UNIDEN_TT_TAG_SIZE = 16;
 
@@ -236,7 +237,7 @@ BYTE uniden_tt_kind(const device* dev);
 BYTE uniden_tt_current_bank(const device* dev);
 void uniden_tt_set_current_bank(device* dev, BYTE bank);
 BYTE uniden_tt_mode_code(const device* dev);
-// Row `row` (0-7) of the LCD text, 32 characters without a terminator.
+// Row `row` (0-3) of the LCD text, 32 characters without a terminator.
 char* uniden_tt_lcd_row(device* dev, std::size_t row);
 void uniden_tt_clear_lcd(device* dev);
 char* uniden_tt_reply_line(device* dev);

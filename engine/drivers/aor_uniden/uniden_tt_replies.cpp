@@ -526,7 +526,7 @@ bool lcd_row(device* dev, const reply& line) {
     char* row = uniden_tt_lcd_row(dev, std::size_t(n - 1));
     copy_text(line, 6, row, 16);
     copy_text(line, 24, row + 16, 16);
-    if (n <= 4) set_bits(dev, UNIDEN_TT_REPLY_LCD_ROW0 << (n - 1));
+    set_bits(dev, UNIDEN_TT_REPLY_LCD_ROW0 << (n - 1));
     set_bits(dev, UNIDEN_TT_REPLY_ANY);
     if (n == 1 && uniden_tt_passthrough_engine(dev) == nullptr && uniden_tt_mode_code(dev) < 3) {
         store_channel_digits(dev, row + 10, 4, 3);
@@ -849,8 +849,9 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("PC")) {
         if (!line.reaches(6)) return false;
+        // The priority channel has its own word: the current channel stays the one shown.
         store_bank(dev, line.at(3) - 'A');
-        vfo.channel_number = WORD(line.number(4, 3));
+        driver_area_set_word(dev, UNIDEN_TT_AREA_PRIORITY_CHANNEL, WORD(line.number(4, 3)));
         set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_PC | UNIDEN_TT_REPLY_BANK);
         return true;
     }

@@ -51,12 +51,16 @@ SCAN_CONSTANT(AR8200_FIELD_VFO_STEP_PLUS, 1463 + 92) /* byte in the current VFO 
 SCAN_CONSTANT(AR8200_FIELD_VFO_AUTO, 1463 + 95)      /* byte in the current VFO, "AU": 255 on */
 
 /* ---- Uniden trunk trackers (uniden_tt) ----------------------------------------------------- */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_INDEX, 211 + 1)    /* byte, from "SI" or the radio type */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_PREFIX, 211 + 4)   /* byte: 1 = the model text had a "U" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_TRUNK_CODE, 211 + 48)    /* byte, from "TB" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_LT_LETTER, 211 + 65)     /* byte, from "LT" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_ALPHA_TAG, 4135)         /* 16 characters, from "TA" */
-SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROWS, 2750 + 10) /* rows of 32 characters, from "LCD" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_INDEX, 211 + 1)       /* byte, from "SI" or the radio type */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_MODEL_PREFIX, 211 + 4)      /* byte: 1 = the model text had a "U" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_TRUNK_CODE, 211 + 48)       /* byte, from "TB" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_LT_LETTER, 211 + 65)        /* byte, from "LT" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_ALPHA_TAG, 4135)            /* 16 characters, from "TA" */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_PRIORITY_CHANNEL, 211 + 68) /* 16-bit channel number, from "PC" */
+/* Rows "LCD1" to "LCD4": 16 text characters, then the 16 attribute characters ("*" marks the
+ * highlighted row). */
+SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROWS, 2750 + 10)
+SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROW_COUNT, 4)
 SCAN_CONSTANT(UNIDEN_TT_FIELD_DISPLAY_ROW_SIZE, 32)
 
 /* ---- Uniden GSS scanners (uniden_gss) ------------------------------------------------------ */

@@ -154,6 +154,28 @@ TEST_F(ObjectFileTest, ProfilesOfTheFirstVersionReadTheLaterFieldsAsZero) {
     in.abandon();
 }
 
+// Banks saved before the delay and option 5 were kept read them as 0; their other fields and
+// the channels after them as they were.
+TEST_F(ObjectFileTest, GroupsOfTheFirstVersionReadTheBankDelayAsZero) {
+    File in(kGoldens + "/group_v1.qwg", FILE_MODE_READ);
+    ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+    auto* group = dynamic_cast<Group*>(in.GetObject());
+    ASSERT_TRUE(group);
+    int banks = 0;
+    for (Object* child : group->List()) {
+        auto* bank = dynamic_cast<Bank*>(child);
+        if (bank == nullptr) continue;
+        ++banks;
+        EXPECT_EQ(bank->m_bandPlanOffset, -380);
+        EXPECT_EQ(bank->m_bankDelay, 0);
+        EXPECT_EQ(bank->m_option5Flag, 0);
+        EXPECT_EQ(bank->Channels().size(), 3u);
+        EXPECT_EQ(bank->Users().size(), 1u);
+    }
+    EXPECT_EQ(banks, 2);
+    in.abandon();
+}
+
 TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {
     struct Case {
         const char* path;

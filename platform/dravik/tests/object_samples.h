@@ -80,6 +80,8 @@ inline std::unique_ptr<Group> Group(int banks = 2, int channelsPerBank = 3) {
         bank->m_baseFrequency = 851'012'500;
         bank->m_bandPlanStep = 25'000;
         bank->m_bandPlanOffset = -380;
+        bank->m_bankDelay = -5;
+        bank->m_option5Flag = 255;
         group->AddObject(bank, 1);
         for (int c = 0; c < channelsPerBank; ++c)
             bank->AddObject(NewChan(seed++, c % 2 ? OBJECT_TYPE_CHAN_ALT : OBJECT_TYPE_CHAN), 1);

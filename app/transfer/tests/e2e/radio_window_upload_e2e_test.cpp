@@ -7,8 +7,11 @@
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
+#include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/uniden_tt_emulator.h"
+#include "win/ini.h"
 
 namespace {
 
@@ -60,6 +63,127 @@ TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromThe
     for (const auto& box : dialogs.Boxes())
         ADD_FAILURE() << box.caption << ": " << box.text;
     roster->RemoveObject(slot);
+}
+
+// The window opens the entry again from its file after the upload: the file holds what was
+// read, and so does the entry the window shows.
+TEST_F(RadioWindowUploadTest, TheGroupReadFromTheRadioIsWhatTheReopenedEntryShows) {
+    ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
+    scan_vfo_record record{};
+    record.channel_number = 0;
+    record.frequency = 162550000;
+    record.step = 12500;
+    record.modulation = MOD_FM;
+    ASSERT_EQ(vhf->MemWrite(&record), 0u);
+    vhf->DeviceWait();
+    vhf->CloseDevice();
+
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    Roster* roster = frame->RadioRoster();
+    ASSERT_NE(roster, nullptr);
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = 1;
+    dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0))->parm.frequency =
+        146000000;
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Uploaded.qwg");
+    ASSERT_EQ(WriteObjectFile(path, *sample), FILE_OK);
+    auto* slot = new Slot;
+    slot->m_typeCode = OBJECT_TYPE_GROUP;
+    slot->m_path = path;
+    ASSERT_EQ(slot->Load(0), FILE_OK);
+    roster->AddObject(slot, 0);
+
+    WhenShown<CTransferMap>([](CTransferMap& map) {
+        map.SetDlgItemInt(IDC_MAP_COUNT, 1, FALSE);
+        map.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+
+    File saved(path, FILE_MODE_READ);
+    ASSERT_EQ(saved.Status(), FILE_OK);
+    auto* group = dynamic_cast<Group*>(saved.GetObject());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(
+        dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(0))->parm.frequency,
+        162550000u);
+    saved.abandon();
+    auto* shown = dynamic_cast<Group*>(slot->m_object);
+    if (shown != nullptr) {
+        EXPECT_EQ(
+            dynamic_cast<Chan*>(dynamic_cast<Bank*>(shown->Banks().at(0))->Channels().at(0))->parm.frequency,
+            162550000u);
+    }
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    roster->RemoveObject(slot);
+}
+
+// A PRO-2052 behind a pseudo-terminal, its window opened on a scan list whose first entry is a
+// group file of its own type: the banks ticked are read, and the entry shown again afterwards
+// holds them.
+TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
+    UnidenTtEmulator scanner("PRO-2052", 3);
+    UnidenTtEmulator::Memory fire;
+    fire.frequency = 154430000;
+    scanner.SetMemory(2, fire);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
+                                     {"PortName", "COM7"},
+                                     {"Baud", "9600"},
+                                     {"SetupWizard", "0"}})
+        WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
+    auto rig = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
+
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = 43;
+    dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(1))->parm.frequency =
+        146000000;
+    const std::string groupPath = CScanApp::GetScanApp()->MakeDocPath("Pro2052.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
+    Roster list;
+    auto* entry = new Slot;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_path = groupPath;
+    entry->m_enabled = 255;
+    list.AddObject(entry, 0);
+    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Pro2052.qws");
+    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
+
+    CRadioFrame* frame = Open(rig.get(), nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    WhenShown<CBankSelect>([](CBankSelect& select) {
+        for (int i = 0; i < 20; ++i)
+            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, i == 0 ? BST_CHECKED : BST_UNCHECKED);
+        select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
+        select.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+
+    File saved(groupPath, FILE_MODE_READ);
+    ASSERT_EQ(saved.Status(), FILE_OK);
+    auto* group = dynamic_cast<Group*>(saved.GetObject());
+    ASSERT_NE(group, nullptr);
+    auto* bank = dynamic_cast<Bank*>(group->Banks().at(0));
+    EXPECT_EQ(dynamic_cast<Chan*>(bank->Channels().at(1))->parm.frequency, 154430000u);
+    saved.abandon();
+    Roster* shown = frame->RadioRoster();
+    ASSERT_NE(shown, nullptr);
+    auto* first = shown->List().empty() ? nullptr : dynamic_cast<Slot*>(shown->List().front());
+    ASSERT_NE(first, nullptr);
+    auto* reopened = dynamic_cast<Group*>(first->m_object);
+    ASSERT_NE(reopened, nullptr) << "the window shows the entry again";
+    EXPECT_EQ(
+        dynamic_cast<Chan*>(dynamic_cast<Bank*>(reopened->Banks().at(0))->Channels().at(1))->parm.frequency,
+        154430000u);
+    for (const auto& box : dialogs.Boxes())
+        if (box.caption != "Group Replacement") ADD_FAILURE() << box.caption << ": " << box.text;
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    rig->CloseDevice();
 }
 
 } // namespace

@@ -373,6 +373,17 @@ TEST_F(UnidenTtDevice, SettingRepliesAndTexts) {
     EXPECT_EQ(uniden_tt_current_bank(dev_.get()), 2);
     Parse(UNIDEN_TT_KIND_BC785, "LCD3  Police North      ABCDEFGHIJKLMNOP");
     EXPECT_EQ(std::string(uniden_tt_lcd_row(dev_.get(), 2), 32), "Police North    ABCDEFGHIJKLMNOP");
+    Parse(UNIDEN_TT_KIND_BC785, "LCD4  Menu row          ****************");
+    EXPECT_EQ(std::string(uniden_tt_lcd_row(dev_.get(), 3), 32), "Menu row        ****************");
+    EXPECT_EQ(std::string(uniden_tt_lcd_row(dev_.get(), 0), 32).find("Menu"), std::string::npos)
+        << "the display has four rows: the fourth does not wrap onto the first";
+
+    // The priority channel has a word of its own; the current channel stays the one shown.
+    dev_->current_vfo.channel_number = 5;
+    Parse(UNIDEN_TT_KIND_BC785, "PC B051");
+    EXPECT_EQ(value_of(driver_area_word(dev_.get(), UNIDEN_TT_AREA_PRIORITY_CHANNEL)), 51);
+    EXPECT_EQ(uniden_tt_current_bank(dev_.get()), 1);
+    EXPECT_EQ(value_of(dev_->current_vfo.channel_number), 5);
 
     Parse(UNIDEN_TT_KIND_BC785, "SI UBC780XLT");
     EXPECT_EQ(uniden_tt_kind(dev_.get()), UNIDEN_TT_KIND_BC780);
