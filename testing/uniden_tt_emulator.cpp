@@ -338,8 +338,9 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         if (!plan) return "FRQ [  ------" + end;
         unsigned base = 0, step = 0, offset = 0;
         std::sscanf(banks_[(path[1] - '0' + 9) % 10].plan.c_str(), "%u %u %u", &base, &step, &offset);
-        if (path.size() == 4) return Format("FRQ [ %8.4f", double(base) / 10000.0) + end;
-        if (path.size() == 5) return Format("FRQ [ %8.3f", double(step) / 1000.0) + end;
+        // Base in 100 Hz: MHz with four decimals; step in Hz: kHz with three.
+        if (path.size() == 4) return Format("FRQ [ %3u.%04u", base / 10000, base % 10000) + end;
+        if (path.size() == 5) return Format("FRQ [ %4u.%03u", step / 1000, step % 1000) + end;
         return Format("FRQ [   %03u", offset) + end;
     }
     // The display lines a menu shows its current choice on, in the ninth character.
@@ -515,8 +516,10 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
             BankOf(c[3]).plan = n > 7 ? c.substr(7) : std::string();
             return "OK";
         }
+        // The scanner has no "TBN": a bank given a trunk type trunks.
         Bank& bank = BankOf(c[3]);
         bank.trunk_code = kCodes[number];
+        bank.trunking = true;
         bank.plan = n > 7 ? c.substr(7) : std::string();
         return "OK";
     }

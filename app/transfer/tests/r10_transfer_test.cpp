@@ -248,4 +248,32 @@ TEST_F(R10TransferTest, AnImageThatArrivedSpoiledIsReportedOnceAndTheGroupKeepsI
     EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 462000000u);
 }
 
+// A group of the R10 on a rig of another Icom model: its driver refuses the clone image, each
+// transfer says so once and ends, and the group keeps its channels.
+TEST_F(R10TransferTest, AnotherModelsRigRefusesTheCloneImageOnceEachWay) {
+    constexpr int kR8500 = 28;
+    CivBusEmulator other(kR8500);
+    rig_->CloseDevice();
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM8", other.PortPath().c_str(), ini.c_str());
+    MakeRig("R8500", kR8500, {{"PortName", "COM8"}, {"Baud", "9600"}});
+
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload);
+        recorder_.Clear();
+        std::unique_ptr<Group> group = EmptyGroup(kType);
+        ChannelAt(*group, 0, 0)->parm.frequency = 462000000;
+        if (upload)
+            Upload(*group, nullptr);
+        else
+            Download(*group, nullptr);
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_NE(errors[0].find("Read Image"), std::string::npos) << errors[0];
+        EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 462000000u);
+        EXPECT_TRUE(parent_.IsWindowEnabled());
+    }
+    rig_->CloseDevice();
+}
+
 } // namespace
