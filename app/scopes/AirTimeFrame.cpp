@@ -18,13 +18,7 @@
 #include <cmath>
 #include <memory>
 
-IMPLEMENT_DYNCREATE(CAirTimeFrame, CMDIChildFrame)
-
-BEGIN_MESSAGE_MAP(CAirTimeFrame, CMDIChildFrame)
-ON_COMMAND(ID_PAUSE_SCANNING, PauseScanning)
-ON_COMMAND(ID_RESUME_SCANNING, ResumeScanning)
-ON_WM_DESTROY()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNCREATE(CAirTimeFrame, CPlotFrame)
 
 IMPLEMENT_DYNCREATE(CAirTimeBar, CPlotBar)
 
@@ -35,8 +29,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSourceName = "AirTimeFrame";
-constexpr int kDeviceOpenLine = 142;
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusPeriodMs = 250;
 // An hour of 250 ms status ticks.
@@ -50,35 +42,14 @@ constexpr const char* kStudyPrefix = "Occupancy Study - ";
 CAirTimeFrame::CAirTimeFrame() = default;
 
 BOOL CAirTimeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
-    if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-    EnableDocking(CBRS_ALIGN_ANY);
-    if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CAirTimeBar), CSize(100, 100), context)) return FALSE;
-    if (!m_splitter.CreateView(1, 0, RUNTIME_CLASS(CAirTimeView), CSize(100, 100), context)) return FALSE;
-    m_pBar = dynamic_cast<CAirTimeBar*>(m_splitter.GetPane(0, 0));
-    m_pView = dynamic_cast<CAirTimeView*>(m_splitter.GetPane(1, 0));
+    if (!CreatePanes(context, RUNTIME_CLASS(CAirTimeBar), RUNTIME_CLASS(CAirTimeView))) return FALSE;
+    m_pBar = dynamic_cast<CAirTimeBar*>(m_pPlotBar);
+    m_pView = dynamic_cast<CAirTimeView*>(m_pPlotView);
     if (!m_pBar || !m_pView) return FALSE;
     m_pBar->m_pFrame = this;
     m_pBar->m_pView = m_pView;
-    m_pBar->m_pPlotView = m_pView;
     m_pView->m_pBar = m_pBar;
-    m_splitter.SetRowInfo(0, std::max(int(m_pBar->GetTotalSize().cy), 20), 20);
-    m_splitter.RecalcLayout();
     return TRUE;
-}
-
-void CAirTimeFrame::ResumeScanning() {
-    if (!ResumeSweepFor(m_pView, this, kSourceName, kDeviceOpenLine)) return;
-    if (m_pBar) m_pBar->ApplySquelch();
-    m_pView->m_pRig->SetDeviceWindow(m_pView);
-}
-
-void CAirTimeFrame::PauseScanning() {
-    PauseSweepFor(m_pView ? m_pView->m_pRig : nullptr, this);
-}
-
-void CAirTimeFrame::OnDestroy() {
-    ReleaseSweepRig(m_pView, this, kOccupancyScopeFileKey);
-    CMDIChildFrame::OnDestroy();
 }
 
 // ---- Control bar ----
@@ -121,9 +92,10 @@ void CAirTimeBar::RangeChanged(const std::string& bandName) {
     if (!doc || !doc->GetRange() || !radio) return;
     const scan_vfo_record& record = m_pView->Record();
     doc->GetRange()->m_name =
-        !bandName.empty() ? kStudyPrefix + bandName
-                          : CAirTimeView::RangeTitle(radio->FormatFreq(record.low_limit, m_pView->m_hfInMHz),
-                                                     radio->FormatFreq(record.high_limit, m_pView->m_hfInMHz));
+        !bandName.empty()
+            ? kStudyPrefix + bandName
+            : CAirTimeView::RangeTitle(radio->FormatFreq(record.low_limit, m_pView->m_hfInMHz),
+                                       radio->FormatFreq(record.high_limit, m_pView->m_hfInMHz));
 }
 
 void CAirTimeBar::RestartStudy() {

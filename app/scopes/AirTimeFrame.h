@@ -10,6 +10,7 @@
 #include "mfc/dialog.h"
 #include "mfc/splitter.h"
 #include "scopes/plot_bar.h"
+#include "scopes/plot_frame.h"
 #include "scopes/plot_view.h"
 
 #include <string>
@@ -44,22 +45,19 @@ enum AirTimeExportControlId : UINT {
 // The window's profile key in the rig's section: the document it last showed.
 inline constexpr const char* kOccupancyScopeFileKey = "BandOccupancyScopeFile";
 
-class CAirTimeFrame : public CMDIChildFrame {
+class CAirTimeFrame : public CPlotFrame {
     DECLARE_DYNCREATE(CAirTimeFrame)
 public:
     CAirTimeFrame();
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
 
-    void ResumeScanning();
-    void PauseScanning();
-
     CAirTimeBar* m_pBar = nullptr;
     CAirTimeView* m_pView = nullptr;
-    CSplitterWnd m_splitter;
 
 protected:
-    void OnDestroy();
-    DECLARE_MESSAGE_MAP()
+    const char* SourceName() const override { return "AirTimeFrame"; }
+    int DeviceOpenLine() const override { return 142; }
+    const char* DocumentKey() const override { return kOccupancyScopeFileKey; }
 };
 
 class CAirTimeBar : public CPlotBar {

@@ -87,7 +87,8 @@ BOOL CAirTimeExport::OnInitDialog() {
 
 unsigned CAirTimeExport::CountBelow(const std::vector<PlotBin>& bins, double percent) {
     const double threshold = percent / 100;
-    return unsigned(std::count_if(bins.begin(), bins.end(), [&](const PlotBin& b) { return Qualifies(b, threshold); }));
+    return unsigned(
+        std::count_if(bins.begin(), bins.end(), [&](const PlotBin& b) { return Qualifies(b, threshold); }));
 }
 
 void CAirTimeExport::OnThresholdChanged() {
@@ -119,10 +120,11 @@ int CAirTimeExport::ExportGroup() {
     }
     if (count > long(kMostChannels)) {
         MessageBeep(MB_ICONASTERISK);
-        MessageBoxA(GetSafeHwnd(),
-                    "There are too many channels in this band that are below the selected occupancy threshold. "
-                    "Decrease the threshold or narrow the frequency range.",
-                    "Too Many Channels", MB_OK | MB_ICONERROR);
+        MessageBoxA(
+            GetSafeHwnd(),
+            "There are too many channels in this band that are below the selected occupancy threshold. "
+            "Decrease the threshold or narrow the frequency range.",
+            "Too Many Channels", MB_OK | MB_ICONERROR);
         return 0;
     }
     if (!m_pView || !m_pView->m_pRig || !m_pBins) return 0;

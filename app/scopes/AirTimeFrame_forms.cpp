@@ -2,7 +2,6 @@
 #include "scopes/AirTimeFrame.h"
 
 #include "mfc/dialog_template.h"
-#include "scopes/RFAnalyzer.h"
 
 namespace {
 
@@ -14,31 +13,17 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 
 DialogTemplate AirTimeBarTemplate() {
     DialogTemplate form{"", 0, 0, 500, 52, WS_CHILD};
-    form.Add(dlg::LText("Start", IDC_STATIC, 4, 4, 50, 8))
-        .Add(dlg::EditText(kStartEdit, 4, 13, 50, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Stop", IDC_STATIC, 58, 4, 50, 8))
-        .Add(dlg::EditText(kStopEdit, 58, 13, 50, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Step kHz", IDC_STATIC, 112, 4, 40, 8))
-        .Add(dlg::EditText(kStepEdit, 112, 13, 40, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Attenuator", kAttenuatorCaption, 156, 4, 76, 8))
-        .Add(dlg::ComboBox(kAttenuatorList, 156, 13, 76, 80, CBS_DROPDOWNLIST | WS_VSCROLL));
-    form.Add(dlg::PushButton("Start", ID_ANALYZER_START, 4, 32, 40, 14))
-        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 48, 32, 40, 14))
-        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 92, 32, 40, 14))
-        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 136, 32, 52, 14))
-        .Add(dlg::PushButton("Export", IDC_AT_EXPORT, 192, 32, 40, 14))
-        .Add(Instrument("TiLedRectangle", IDC_AT_STATE, 236, 13, 40, 12));
-    form.Add(dlg::LText("Frequency", IDC_STATIC, 282, 4, 64, 8))
+    AddPlotBarControls(form);
+    form.Add(dlg::PushButton("Export", IDC_AT_EXPORT, 192, 32, 40, 14))
+        .Add(Instrument("TiLedRectangle", IDC_AT_STATE, 236, 13, 40, 12))
+        .Add(dlg::LText("Frequency", IDC_STATIC, 282, 4, 64, 8))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_AT_CURSOR_FREQUENCY, 282, 13, 64, 16))
         .Add(dlg::LText("Busy %", IDC_STATIC, 350, 4, 30, 8))
         .Add(Instrument("TiSevenSegmentInteger", IDC_AT_CURSOR_PERCENT, 350, 13, 30, 16))
         .Add(dlg::LText("Sweeps", IDC_STATIC, 384, 4, 40, 8))
         .Add(Instrument("TiSevenSegmentInteger", IDC_AT_SWEEPS, 384, 13, 40, 16))
         .Add(dlg::LText("Hours", IDC_STATIC, 428, 4, 28, 8))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_AT_HOURS, 428, 13, 28, 16))
-        .Add(Instrument("TiLabel", kRigTitleLabel, 282, 34, 174, 10))
-        .Add(dlg::CText("Squelch", kSquelchCaption, 460, 4, 36, 8))
-        .Add(Instrument("TiKnob", kSquelchKnob, 462, 13, 32, 32));
+        .Add(Instrument("TiSevenSegmentInteger", IDC_AT_HOURS, 428, 13, 28, 16));
     return form;
 }
 

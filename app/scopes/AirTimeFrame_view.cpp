@@ -74,7 +74,8 @@ void CAirTimeView::OnInitialUpdate() {
     sweep_field::Write<uint16_t>(m_record, sweep_field::kFlags,
                                  sweep_field::Read<uint16_t>(m_record, sweep_field::kFlags) | 2);
     LayoutPlot();
-    if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, LPARAM(m_hWnd));
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, LPARAM(m_hWnd));
 }
 
 void CAirTimeView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {

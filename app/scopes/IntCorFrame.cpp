@@ -18,13 +18,7 @@
 #include <algorithm>
 #include <memory>
 
-IMPLEMENT_DYNCREATE(CIntCorFrame, CMDIChildFrame)
-
-BEGIN_MESSAGE_MAP(CIntCorFrame, CMDIChildFrame)
-ON_COMMAND(ID_PAUSE_SCANNING, PauseScanning)
-ON_COMMAND(ID_RESUME_SCANNING, ResumeScanning)
-ON_WM_DESTROY()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNCREATE(CIntCorFrame, CPlotFrame)
 
 IMPLEMENT_DYNCREATE(CIntCorBar, CPlotBar)
 
@@ -43,8 +37,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSourceName = "IntCorFrame";
-constexpr int kDeviceOpenLine = 143;
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusPeriodMs = 333;
 
@@ -60,35 +52,14 @@ std::string TrimLeft(std::string text) {
 CIntCorFrame::CIntCorFrame() = default;
 
 BOOL CIntCorFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
-    if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-    EnableDocking(CBRS_ALIGN_ANY);
-    if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CIntCorBar), CSize(100, 100), context)) return FALSE;
-    if (!m_splitter.CreateView(1, 0, RUNTIME_CLASS(CIntCorView), CSize(100, 100), context)) return FALSE;
-    m_pBar = dynamic_cast<CIntCorBar*>(m_splitter.GetPane(0, 0));
-    m_pView = dynamic_cast<CIntCorView*>(m_splitter.GetPane(1, 0));
+    if (!CreatePanes(context, RUNTIME_CLASS(CIntCorBar), RUNTIME_CLASS(CIntCorView))) return FALSE;
+    m_pBar = dynamic_cast<CIntCorBar*>(m_pPlotBar);
+    m_pView = dynamic_cast<CIntCorView*>(m_pPlotView);
     if (!m_pBar || !m_pView) return FALSE;
     m_pBar->m_pFrame = this;
     m_pBar->m_pView = m_pView;
-    m_pBar->m_pPlotView = m_pView;
     m_pView->m_pBar = m_pBar;
-    m_splitter.SetRowInfo(0, std::max(int(m_pBar->GetTotalSize().cy), 20), 20);
-    m_splitter.RecalcLayout();
     return TRUE;
-}
-
-void CIntCorFrame::ResumeScanning() {
-    if (!ResumeSweepFor(m_pView, this, kSourceName, kDeviceOpenLine)) return;
-    if (m_pBar) m_pBar->ApplySquelch();
-    m_pView->m_pRig->SetDeviceWindow(m_pView);
-}
-
-void CIntCorFrame::PauseScanning() {
-    PauseSweepFor(m_pView ? m_pView->m_pRig : nullptr, this);
-}
-
-void CIntCorFrame::OnDestroy() {
-    ReleaseSweepRig(m_pView, this, kCorrelatorFileKey);
-    CMDIChildFrame::OnDestroy();
 }
 
 // ---- Control bar ----
@@ -187,7 +158,8 @@ void CIntCorView::OnInitialUpdate() {
     CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), kCorrelatorFileKey,
                                                 doc->GetPathName().c_str());
     LayoutPlot();
-    if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, LPARAM(m_hWnd));
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, LPARAM(m_hWnd));
     SetTimer(kStatusTimer, kStatusPeriodMs, nullptr);
 }
 
@@ -281,25 +253,11 @@ DialogTemplate IntCorBarTemplate() {
         return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
     };
     DialogTemplate form{"", 0, 0, 500, 52, WS_CHILD};
-    form.Add(dlg::LText("Start", IDC_STATIC, 4, 4, 50, 8))
-        .Add(dlg::EditText(kStartEdit, 4, 13, 50, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Stop", IDC_STATIC, 58, 4, 50, 8))
-        .Add(dlg::EditText(kStopEdit, 58, 13, 50, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Step kHz", IDC_STATIC, 112, 4, 40, 8))
-        .Add(dlg::EditText(kStepEdit, 112, 13, 40, 12, ES_AUTOHSCROLL))
-        .Add(dlg::LText("Attenuator", kAttenuatorCaption, 156, 4, 76, 8))
-        .Add(dlg::ComboBox(kAttenuatorList, 156, 13, 76, 80, CBS_DROPDOWNLIST | WS_VSCROLL));
-    form.Add(dlg::PushButton("Start", ID_ANALYZER_START, 4, 32, 40, 14))
-        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 48, 32, 40, 14))
-        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 92, 32, 40, 14))
-        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 136, 32, 52, 14))
-        .Add(instrument("TiLedRectangle", IDC_IC_STATE, 236, 13, 40, 12));
+    AddPlotBarControls(form);
     form.Add(dlg::PushButton("Correlate", IDC_IC_SWITCH, 192, 32, 40, 14))
+        .Add(instrument("TiLedRectangle", IDC_IC_STATE, 236, 13, 40, 12))
         .Add(instrument("TiLedRectangle", IDC_IC_SWITCH_STATE, 236, 33, 40, 12))
         .Add(dlg::LText("Frequency", IDC_STATIC, 282, 4, 64, 8))
-        .Add(instrument("TiSevenSegmentAnalog", IDC_IC_FREQUENCY, 282, 13, 64, 16))
-        .Add(instrument("TiLabel", kRigTitleLabel, 282, 34, 174, 10))
-        .Add(dlg::CText("Squelch", kSquelchCaption, 460, 4, 36, 8))
-        .Add(instrument("TiKnob", kSquelchKnob, 462, 13, 32, 32));
+        .Add(instrument("TiSevenSegmentAnalog", IDC_IC_FREQUENCY, 282, 13, 64, 16));
     return form;
 }

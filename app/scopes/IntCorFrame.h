@@ -8,6 +8,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/splitter.h"
 #include "scopes/plot_bar.h"
+#include "scopes/plot_frame.h"
 #include "scopes/plot_view.h"
 
 class CIntCorBar;
@@ -25,22 +26,19 @@ enum IntCorControlId : UINT {
 
 inline constexpr const char* kCorrelatorFileKey = "InterferenceCorrelatorFile";
 
-class CIntCorFrame : public CMDIChildFrame {
+class CIntCorFrame : public CPlotFrame {
     DECLARE_DYNCREATE(CIntCorFrame)
 public:
     CIntCorFrame();
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
 
-    void ResumeScanning();
-    void PauseScanning();
-
     CIntCorBar* m_pBar = nullptr;
     CIntCorView* m_pView = nullptr;
-    CSplitterWnd m_splitter;
 
 protected:
-    void OnDestroy();
-    DECLARE_MESSAGE_MAP()
+    const char* SourceName() const override { return "IntCorFrame"; }
+    int DeviceOpenLine() const override { return 143; }
+    const char* DocumentKey() const override { return kCorrelatorFileKey; }
 };
 
 class CIntCorBar : public CPlotBar {

@@ -6,6 +6,7 @@
 #include "dravik/sub_string.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
+#include "mfc/dialog_template.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/plot_view.h"
 #include "shell/rig.h"
@@ -43,8 +44,8 @@ std::string WindowText(CWnd* window) {
 
 CPlotBar::CPlotBar(UINT templateId) : CEnhancedFormView(templateId) {}
 
-BOOL CPlotBar::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                      CCreateContext* context) {
+BOOL CPlotBar::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                      UINT id, CCreateContext* context) {
     if (!CEnhancedFormView::Create(className, windowName, style, rect, parent, id, context)) return FALSE;
     // The view writes to the controls from its first showing on, which may come before ours.
     CDataExchange dx(this, FALSE);
@@ -171,4 +172,25 @@ void CPlotBar::OnSquelchReleased(short, short, long, long) {
 void CPlotBar::OnSquelchReset() {
     Radio* radio = m_pPlotView ? m_pPlotView->TheRadio() : nullptr;
     if (radio && m_squelch.m_hWnd) m_squelch.SetPositionNoEvent(radio->squelchDefault);
+}
+
+void AddPlotBarControls(DialogTemplate& form) {
+    const auto instrument = [](const char* windowClass, UINT id, int x, int y, int cx, int cy) {
+        return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
+    };
+    form.Add(dlg::LText("Start", IDC_STATIC, 4, 4, 50, 8))
+        .Add(dlg::EditText(kStartEdit, 4, 13, 50, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Stop", IDC_STATIC, 58, 4, 50, 8))
+        .Add(dlg::EditText(kStopEdit, 58, 13, 50, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Step kHz", IDC_STATIC, 112, 4, 40, 8))
+        .Add(dlg::EditText(kStepEdit, 112, 13, 40, 12, ES_AUTOHSCROLL))
+        .Add(dlg::LText("Attenuator", kAttenuatorCaption, 156, 4, 76, 8))
+        .Add(dlg::ComboBox(kAttenuatorList, 156, 13, 76, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(dlg::PushButton("Start", ID_ANALYZER_START, 4, 32, 40, 14))
+        .Add(dlg::PushButton("Pause", ID_ANALYZER_PAUSE, 48, 32, 40, 14))
+        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 92, 32, 40, 14))
+        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 136, 32, 52, 14))
+        .Add(instrument("TiLabel", kRigTitleLabel, 282, 34, 174, 10))
+        .Add(dlg::CText("Squelch", kSquelchCaption, 460, 4, 36, 8))
+        .Add(instrument("TiKnob", kSquelchKnob, 462, 13, 32, 32));
 }

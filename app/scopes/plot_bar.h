@@ -62,3 +62,9 @@ protected:
 private:
     void EdgeChanged(UINT id, uint32_t scan_vfo_record::*edge);
 };
+
+struct DialogTemplate;
+// The controls both bars' forms share, in their places: start, stop, step and attenuator on
+// the first row, start, pause, erase and band on the second, the rig's title and the squelch
+// knob on the right. The form is 500 x 52 dialog units; x 192 to 280 is the subclass's.
+void AddPlotBarControls(DialogTemplate& form);

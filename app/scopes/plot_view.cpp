@@ -199,7 +199,8 @@ bool CPlotView::LayoutBins() {
     if (row.totalWidth > client.Width()) clientHeight -= hScroll;
     m_plotHeight = clientHeight - 2 * m_margin - 2 * m_frameWidth - m_captionHeight;
     m_plotTop = m_margin + m_frameWidth;
-    if (row.totalWidth >= 1 && clientHeight >= 1) SetScrollSizes(MM_TEXT, CSize(row.totalWidth, clientHeight));
+    if (row.totalWidth >= 1 && clientHeight >= 1)
+        SetScrollSizes(MM_TEXT, CSize(row.totalWidth, clientHeight));
 
     m_bins.clear();
     m_binCount = unsigned(std::min<uint64_t>(count, UINT32_MAX));
@@ -314,7 +315,8 @@ std::string CPlotView::CaptionText() const {
     text += mode ? mode : "";
     text += ' ';
     const unsigned bandwidth = m_record.channel_number;
-    if (bandwidth < radio->filters.size()) text += TrimLeft(format_frequency(radio->filters[bandwidth].bandwidthHz));
+    if (bandwidth < radio->filters.size())
+        text += TrimLeft(format_frequency(radio->filters[bandwidth].bandwidthHz));
     return text;
 }
 
@@ -412,7 +414,8 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(view);
         if (status & 0x8000) {
-            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", source, line, int(status), MB_ICONERROR);
+            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", source, line, int(status),
+                                                 MB_ICONERROR);
             rig->DetachWindow(frame, 255);
             return false;
         }

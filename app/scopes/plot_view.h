@@ -119,8 +119,7 @@ protected:
     // frequency becomes the record's current frequency.
     void SampleTaken(unsigned index, const scan_event_record& event);
     // The frame, the bars (`value` of each bin, in pixels) and the caption strip.
-    template <typename Value>
-    void DrawPlot(CDC* dc, CBrush* brush, COLORREF above, Value value);
+    template <typename Value> void DrawPlot(CDC* dc, CBrush* brush, COLORREF above, Value value);
     void DrawFrame(CDC* dc);
     void DrawBar(CDC* dc, CBrush* brush, COLORREF above, unsigned index, double value);
     void DrawCaption(CDC* dc, const std::string& text, COLORREF color, COLORREF background);
@@ -140,8 +139,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-template <typename Value>
-void CPlotView::DrawPlot(CDC* dc, CBrush* brush, COLORREF above, Value value) {
+template <typename Value> void CPlotView::DrawPlot(CDC* dc, CBrush* brush, COLORREF above, Value value) {
     DrawFrame(dc);
     if (m_bins.size() != m_binCount) return;
     for (unsigned i = 0; i < m_binCount; ++i)

@@ -71,7 +71,7 @@ CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
                                  RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView));
 }
 
-// The occupancy scope's menu: the program's File, Window and Help around its Action and
+// The occupancy scope's menu: the program's File, Tools, Window and Help around its Action and
 // Settings, which name radio-window commands.
 void AddOccupancyScopeMenu(CResourceModule& m) {
     using menu::Item;
@@ -81,6 +81,7 @@ void AddOccupancyScopeMenu(CResourceModule& m) {
         MainMenuPopup("&File"),
         Popup("&Action", {Item("&Clear Scan List", 27185), Item("Clear &History List", 27212)}),
         Popup("&Settings", {Item("&Logging", 27021)}),
+        MainMenuPopup("&Tools"),
         MainMenuPopup("&Window"),
         MainMenuPopup("&Help"),
     };
@@ -104,6 +105,7 @@ void AddCorrelatorMenu(CResourceModule& m) {
               {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
                Item("&Erase Display", ID_ANALYZER_ERASE), Item("Select &Band", ID_SELECT_BAND),
                Item("&Clear Scan List", 27185)}),
+        MainMenuPopup("&Tools"),
         MainMenuPopup("&Window"),
         MainMenuPopup("&Help"),
     };

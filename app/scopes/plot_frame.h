@@ -1,0 +1,35 @@
+// CPlotFrame: the frame of a sweep-statistics scope: a static splitter with the control bar
+// above the plot, the pause and resume commands the rig sends when another window takes the
+// radio and gives it back, and the rig let go when the window closes.
+#pragma once
+
+#include "dravik/ui/window_bases.h"
+#include "mfc/splitter.h"
+
+class CPlotBar;
+class CPlotView;
+
+class CPlotFrame : public CMDIChildFrame {
+    DECLARE_DYNAMIC(CPlotFrame)
+public:
+    void ResumeScanning();
+    void PauseScanning();
+
+    CSplitterWnd m_splitter;
+    CPlotBar* m_pPlotBar = nullptr;
+    CPlotView* m_pPlotView = nullptr;
+
+protected:
+    // The bar of `barClass` in the upper pane and the plot of `viewClass` below, linked.
+    BOOL CreatePanes(CCreateContext* context, const CRuntimeClass* barClass, const CRuntimeClass* viewClass);
+    // The error report's source and line when the device does not open, and the rig's profile
+    // key of the window's document.
+    virtual const char* SourceName() const = 0;
+    virtual int DeviceOpenLine() const = 0;
+    virtual const char* DocumentKey() const = 0;
+
+    void OnErase();
+    void OnSelectBand();
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+};
