@@ -115,6 +115,33 @@ TEST_F(LogToolsTest, EventsAreNumberedAndWaitForTheNextHit) {
     EXPECT_EQ(app->GetProfileIntA("HistoryLogging", "NextEventSequence", 0), 3);
 }
 
+TEST_F(LogToolsTest, TextsAreKeptWhenTheFocusLeavesThem) {
+    CScanApp* app = CScanApp::GetScanApp();
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    const struct {
+        UINT id;
+        const char* key;
+        const char* text;
+    } cases[] = {{IDC_LT_EVENT, "EventText", "Road closed"},
+                 {IDC_LT_ANNOTATION, "AnnotationText", "Rain, wind"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        pane->SetDlgItemText(int(c.id), c.text);
+        pane->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, EN_KILLFOCUS),
+                          LPARAM(pane->GetDlgItem(int(c.id))->m_hWnd));
+        EXPECT_EQ(app->GetProfileStringA("HistoryLogging", c.key), c.text);
+    }
+    // The next window starts with them.
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    CString text;
+    pane->GetDlgItemText(IDC_LT_EVENT, text);
+    EXPECT_EQ(std::string(text), "Road closed");
+}
+
 TEST_F(LogToolsTest, NotesWaitOnlyInModesThatLogAHit) {
     for (int mode = 0; mode < 40; ++mode) {
         SCOPED_TRACE(mode);
