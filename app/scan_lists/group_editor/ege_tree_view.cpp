@@ -228,6 +228,8 @@ void CEGETreeView::OnContextMenu(NMHDR* header, LRESULT* result) {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
+    // The object's tip would cover the menu.
+    if (m_tip.m_hWnd) m_tip.HideTipWindow();
     popup->TrackPopupMenu(TPM_RIGHTALIGN, cursor.x, cursor.y, this);
     menu.DestroyMenu();
 }
