@@ -1,6 +1,7 @@
-// The trunk-tracker panel in a radio window on an emulated BC785D: the program starts on a
-// configuration whose port map names the emulator's pseudo-terminal, the radio window opens on
-// a scan list of the scanner's group, and the panel's keys reach the scanner as its commands.
+// The trunk-tracker panels in radio windows on emulated scanners (BC785D, BC895XLT, BC780XLT,
+// PRO-2052, BCT8): the program starts on a configuration whose port map names each emulator's
+// pseudo-terminal, a radio window opens on a scan list of the scanner's group, the model's panel
+// shows, and its keys reach the scanner as its commands.
 #include "../../../shell/tests/ui_environment.h"
 
 #include "trunking/trunk_tracker_view.h"
@@ -26,26 +27,34 @@
 #include <QElapsedTimer>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
 
-constexpr const char* kRigName = "BC785D-1";
-constexpr int kType = 70; // BC785D
-constexpr int kKind = 5;  // the driver's model kind of it
+// The trunk trackers on the configuration: the rig's name, its radio type, the model text and
+// driver kind its emulator answers with, and the panel the radio window chooses for it.
+struct Model {
+    const char* rig;
+    int type;
+    const char* text;
+    int kind;
+    const char* view;
+};
+const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView"},
+                         {"BC895-1", 17, "BC895XLT", 0, "CBC895View"},
+                         {"BC780-1", 35, "BC780XLT", 2, "CBC780View"},
+                         {"PRO2052-1", 43, "PRO2052", 3, "CBC2052View"},
+                         {"BCT8-1", 99, "BCT8", 10, "CBCT8View"}};
 
-// The program on a configuration of one trunk tracker, on the emulator's pseudo-terminal.
+// The program on a configuration of the trunk trackers, each on its emulator's pseudo-terminal.
 class TrunkTrackerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
         home = std::make_unique<TemporaryVeltrimHome>();
-        scanner = std::make_unique<UnidenTtEmulator>("BC785D", kKind);
-        UnidenTtEmulator::Memory memory;
-        memory.frequency = 851012500;
-        scanner->SetMemory(5, memory);
-        // The sample configuration with the scanner added as the third radio.
+        // The sample configuration with the scanners added after its two radios.
         std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
         std::stringstream text;
         text << sample.rdbuf();
@@ -55,24 +64,38 @@ public:
             ASSERT_NE(at, std::string::npos) << from;
             ini.replace(at, from.size(), to);
         };
-        replace("RadiosInstalled=2", "RadiosInstalled=3");
-        replace("Radio#2=SIMHF-2\n", std::string("Radio#2=SIMHF-2\nRadio#3=") + kRigName + "\n");
-        replace("[Ports]\n", "[Ports]\nCOM7=" + scanner->PortPath() + "\n");
         const std::size_t vhf = ini.find("[SIMVHF-1]");
-        const std::size_t end = ini.find("\n\n", vhf);
-        std::string section = ini.substr(vhf, end - vhf);
-        const auto set = [&section](const std::string& key, const std::string& value) {
-            const std::size_t at = section.find("\n" + key + "=");
-            const std::size_t eol = section.find('\n', at + 1);
-            section.replace(at, eol - at, "\n" + key + "=" + value);
-        };
-        section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + kRigName + "]");
-        set("Type", std::to_string(kType));
-        set("Baud", "9600");
-        set("Dbits", "3");
-        set("PortName", "COM7");
-        set("AudioInput", "-1");
-        ini += "\n" + section + "\n";
+        const std::string sampleSection = ini.substr(vhf, ini.find("\n\n", vhf) - vhf);
+        std::string radios = "Radio#2=SIMHF-2\n", ports = "[Ports]\n", sections;
+        int number = 3;
+        for (const Model& model : kModels) {
+            auto scanner = std::make_unique<UnidenTtEmulator>(model.text, model.kind);
+            UnidenTtEmulator::Memory memory;
+            memory.frequency = 851012500;
+            scanner->SetMemory(5, memory);
+            const std::string port = "COM" + std::to_string(4 + number);
+            radios += "Radio#" + std::to_string(number) + "=" + model.rig + "\n";
+            ports += port + "=" + scanner->PortPath() + "\n";
+            std::string section = sampleSection;
+            const auto set = [&section](const std::string& key, const std::string& value) {
+                const std::size_t at = section.find("\n" + key + "=");
+                const std::size_t eol = section.find('\n', at + 1);
+                section.replace(at, eol - at, "\n" + key + "=" + value);
+            };
+            section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + model.rig + "]");
+            set("Type", std::to_string(model.type));
+            set("Baud", "9600");
+            set("Dbits", "3");
+            set("PortName", port);
+            set("AudioInput", "-1");
+            sections += "\n" + section + "\n";
+            scanners[model.rig] = std::move(scanner);
+            ++number;
+        }
+        replace("RadiosInstalled=2", "RadiosInstalled=" + std::to_string(number - 1));
+        replace("Radio#2=SIMHF-2\n", radios);
+        replace("[Ports]\n", ports);
+        ini += sections;
         std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
         boxes = std::make_unique<DialogRecorder>();
         app = std::make_unique<CVeltrimApp>();
@@ -89,13 +112,13 @@ public:
         ProcessPendingEvents();
         if (app) app->ExitInstance();
         app.reset();
-        scanner.reset();
+        scanners.clear();
         boxes.reset();
         home.reset();
     }
     static inline std::unique_ptr<TemporaryVeltrimHome> home;
     static inline std::unique_ptr<DialogRecorder> boxes;
-    static inline std::unique_ptr<UnidenTtEmulator> scanner;
+    static inline std::map<std::string, std::unique_ptr<UnidenTtEmulator>> scanners;
     static inline std::unique_ptr<CVeltrimApp> app;
     static inline bool started = false;
 };
@@ -113,11 +136,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     return true;
 }
 
-class TrunkTrackerWindowTest : public ::testing::Test {
+class TrunkTrackerWindow : public ::testing::Test {
 protected:
+    explicit TrunkTrackerWindow(const Model& shown) : model(shown) {}
     void SetUp() override {
         ASSERT_TRUE(TrunkTrackerProgram::started);
-        rig = FindRigByName(kRigName);
+        rig = FindRigByName(model.rig);
         ASSERT_NE(rig, nullptr);
     }
     void TearDown() override {
@@ -129,9 +153,9 @@ protected:
     // The scanner's group, bank A holding channel 5, as the window's scan list.
     std::string ScanList() {
         CScanApp* scanApp = CScanApp::GetScanApp();
-        const std::string groupPath = scanApp->MakeDocPath(std::string(kRigName) + "_Group.qwg");
+        const std::string groupPath = scanApp->MakeDocPath(std::string(model.rig) + "_Group.qwg");
         std::unique_ptr<Group> group(rig->radio->ConstructEmptyGroup(1));
-        group->m_radioType = kType;
+        group->m_radioType = model.type;
         if (!group->Banks().empty())
             if (auto* bank = dynamic_cast<Bank*>(group->Banks().front())) {
                 bank->m_name = "Fire";
@@ -149,7 +173,7 @@ protected:
         slot->m_typeCode = OBJECT_TYPE_GROUP;
         slot->m_enabled = 255;
         roster.AddObject(slot);
-        const std::string path = scanApp->MakeDocPath(std::string(kRigName) + ".qws");
+        const std::string path = scanApp->MakeDocPath(std::string(model.rig) + ".qws");
         EXPECT_EQ(WriteObjectFile(path, roster), FILE_OK);
         EXPECT_EQ(rig->CheckScanList(int(IDR_RADIO_CONTROL), path), 0);
         return path;
@@ -178,12 +202,20 @@ protected:
         });
     }
 
-    static UnidenTtEmulator& scanner() { return *TrunkTrackerProgram::scanner; }
+    UnidenTtEmulator& scanner() { return *TrunkTrackerProgram::scanners.at(model.rig); }
+
+    const Model& model;
 
     CVeltrimApp& app = *TrunkTrackerProgram::app;
     DialogRecorder dialogs;
     Rig* rig = nullptr;
     CRadioFrame* frame = nullptr;
+};
+
+// The BC785D's window, driven key by key.
+class TrunkTrackerWindowTest : public TrunkTrackerWindow {
+protected:
+    TrunkTrackerWindowTest() : TrunkTrackerWindow(kModels[0]) {}
 };
 
 TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) {
@@ -239,5 +271,24 @@ TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) 
         << caption(IDC_TT_STATUS_LINE);
     EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
 }
+
+// Each model's window: its own panel, and the scan key reaching the scanner.
+class TrunkTrackerModelTest : public TrunkTrackerWindow, public ::testing::WithParamInterface<Model> {
+protected:
+    TrunkTrackerModelTest() : TrunkTrackerWindow(GetParam()) {}
+};
+
+TEST_P(TrunkTrackerModelTest, ThePanelOfTheModelOpensAndItsScanKeyReachesTheScanner) {
+    ASSERT_TRUE(Open());
+    EXPECT_STREQ(frame->GetRadioView()->GetRuntimeClass()->m_lpszClassName, model.view);
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    EXPECT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TrunkTrackerModelTest,
+                         ::testing::ValuesIn(std::begin(kModels) + 1, std::end(kModels)),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                             return std::string(info.param.text);
+                         });
 
 } // namespace
