@@ -377,6 +377,9 @@ void CRFBandScopeView::DecayStaleBins() {
 void CRFBandScopeView::SendFloorPoints(const std::vector<uint32_t>& bins) {
     const scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), step = Get32(record, sweep_field::kStep);
+    // One redraw for the lot: a whole range gone stale would otherwise outlast the timer's tick.
+    PlotWidget* plot = Plot();
+    if (plot) plot->BeginUpdate();
     for (uint32_t i : bins) {
         scan_event_record floor{};
         floor.time_stamp = GetLongTimeNow();
@@ -384,6 +387,7 @@ void CRFBandScopeView::SendFloorPoints(const std::vector<uint32_t>& bins) {
         floor.signal_min = 255;
         OnSweepSample(floor);
     }
+    if (plot) plot->EndUpdate();
 }
 
 void CRFBandScopeView::RedrawTraces() {

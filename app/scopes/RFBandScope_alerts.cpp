@@ -31,13 +31,12 @@ struct TimedItem {
     const char* text;
     uint32_t ms;
 };
-constexpr TimedItem kAlertDelays[] = {{"0.5 s", 500},   {"1 s", 1000},   {"2 s", 2000},
-                                      {"3 s", 3000},    {"4 s", 4000},   {"5 s", 5000},
-                                      {"10 s", 10000},  {"15 s", 15000}, {"30 s", 30000}};
+constexpr TimedItem kAlertDelays[] = {{"0.5 s", 500},  {"1 s", 1000},   {"2 s", 2000},
+                                      {"3 s", 3000},   {"4 s", 4000},   {"5 s", 5000},
+                                      {"10 s", 10000}, {"15 s", 15000}, {"30 s", 30000}};
 constexpr int kDefaultAlertDelay = 5;
-constexpr TimedItem kTimeOuts[] = {{"None", 0},        {"10 s", 10000},   {"30 s", 30000},
-                                   {"1 min", 60000},   {"2 min", 120000}, {"5 min", 300000},
-                                   {"10 min", 600000}};
+constexpr TimedItem kTimeOuts[] = {{"None", 0},       {"10 s", 10000},   {"30 s", 30000},   {"1 min", 60000},
+                                   {"2 min", 120000}, {"5 min", 300000}, {"10 min", 600000}};
 
 // "Level%d" of [Alarms] are read into a buffer of this size, however long a hand edit made them.
 constexpr DWORD kAlarmValueSize = 40;
@@ -213,7 +212,8 @@ void CRFBandScopeView::OnAlarmChanged() {
 
 void CRFBandScopeView::OnAlertDelayChanged() {
     if (m_alertDelayList.m_hWnd)
-        CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "AlertDelay", m_alertDelayList.GetCurSel());
+        CScanApp::GetScanApp()->WriteProfileInt(m_section.c_str(), "AlertDelay",
+                                                m_alertDelayList.GetCurSel());
 }
 
 void CRFBandScopeView::OnTimeOutChanged() {

@@ -55,13 +55,13 @@ TEST(PcrScopeMath, BarsAroundTheCentreAndThePixelUnderThePointer) {
     const struct {
         int x, clientWidth, count, expected;
     } cases[] = {
-        {10 + 0, 340, 33, 0},   // 33 cells of 10 px in 330 px, 5 px to spare each side
+        {10 + 0, 340, 33, 0}, // 33 cells of 10 px in 330 px, 5 px to spare each side
         {5 + 10 * 16, 340, 33, 16},
         {5 + 10 * 32 + 9, 340, 33, 32},
-        {2, 340, 33, 0},        // the division truncates toward zero: just left still counts
-        {-20, 340, 33, -1},     // well left of the first bar
-        {100, 200, 33, 16},     // cells shrink to 6 px: 198 px, 1 px each side
-        {100, 20, 33, -1},      // not even 1 px a bar
+        {2, 340, 33, 0},    // the division truncates toward zero: just left still counts
+        {-20, 340, 33, -1}, // well left of the first bar
+        {100, 200, 33, 16}, // cells shrink to 6 px: 198 px, 1 px each side
+        {100, 20, 33, -1},  // not even 1 px a bar
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
