@@ -113,6 +113,7 @@ void CAirTimeView::AddSample(const scan_event_record& event) {
 // ---- Drawing ----
 
 void CAirTimeView::OnDraw(CDC* dc) {
+    FillBackground(dc, ScanColor(scan_color::kWindowBackground));
     if (m_plotWidth == 0 || !m_pBar || !m_pRig || !BarReady()) return;
     CBrush hatch;
     hatch.CreateHatchBrush(HS_BDIAGONAL, kBarColor);
@@ -124,11 +125,9 @@ void CAirTimeView::OnDraw(CDC* dc) {
     DrawCaption(dc, CaptionText() + ")", kBarColor, kAboveColor);
 }
 
-BOOL CAirTimeView::OnEraseBkgnd(CDC* dc) {
-    if (!dc) return TRUE;
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, ScanColor(scan_color::kWindowBackground));
+// The background is painted with the picture (FillBackground), within the region being
+// repainted: an erase of the whole client here would wipe the frame when one bar repaints.
+BOOL CAirTimeView::OnEraseBkgnd(CDC*) {
     return TRUE;
 }
 

@@ -196,6 +196,7 @@ double CIntCorView::BarValue(const PlotBin& bin) const {
 }
 
 void CIntCorView::OnDraw(CDC* dc) {
+    FillBackground(dc, ScanColor(scan_color::kWindowBackground));
     if (m_plotWidth == 0 || !m_pBar || !m_pRig || !BarReady()) return;
     CBrush grey(0x808080); // the stock grey brush
     const COLORREF background = ScanColor(scan_color::kWindowBackground);
@@ -205,11 +206,9 @@ void CIntCorView::OnDraw(CDC* dc) {
     DrawCaption(dc, caption, ScanColor(scan_color::kBlack), background);
 }
 
-BOOL CIntCorView::OnEraseBkgnd(CDC* dc) {
-    if (!dc) return TRUE;
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, ScanColor(scan_color::kWindowBackground));
+// The background is painted with the picture (FillBackground), within the region being
+// repainted: an erase of the whole client here would wipe the frame when one bar repaints.
+BOOL CIntCorView::OnEraseBkgnd(CDC*) {
     return TRUE;
 }
 

@@ -209,6 +209,8 @@ bool CPlotView::LayoutBins() {
     } else {
         m_bins.assign(m_binCount, PlotBin{});
     }
+    // New geometry, empty bars: the whole plot is painted again once, after every layout.
+    Invalidate(TRUE);
     m_inLayout = 0;
     return !m_refused;
 }
@@ -278,6 +280,13 @@ uint32_t CPlotView::ClampToRange(int64_t hz) const {
 }
 
 // ---- Drawing ----
+
+void CPlotView::FillBackground(CDC* dc, COLORREF color) {
+    CRect client;
+    GetClientRect(&client);
+    client.OffsetRect(GetScrollPosition());
+    dc->FillSolidRect(&client, color);
+}
 
 void CPlotView::DrawFrame(CDC* dc) {
     const int right = m_margin + m_plotWidth + 2 * m_frameWidth - 1;

@@ -120,6 +120,8 @@ protected:
     void SampleTaken(unsigned index, const scan_event_record& event);
     // The frame, the bars (`value` of each bin, in pixels) and the caption strip.
     template <typename Value> void DrawPlot(CDC* dc, CBrush* brush, COLORREF above, Value value);
+    // The whole client area (the part being repainted) in `color`, scrolled or not.
+    void FillBackground(CDC* dc, COLORREF color);
     void DrawFrame(CDC* dc);
     void DrawBar(CDC* dc, CBrush* brush, COLORREF above, unsigned index, double value);
     void DrawCaption(CDC* dc, const std::string& text, COLORREF color, COLORREF background);
