@@ -9,6 +9,7 @@
 #include "scan_lists/scan_list_roster_view.h"
 #include "scan_lists/scan_list_select.h"
 #include "scan_lists/scan_list_view.h"
+#include "scan_lists/wizard/wizard.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
@@ -90,6 +91,12 @@ void InstallScanListsWindows() {
         RegisterDocTemplateClass(IDR_RANGE_EDITOR, &CreateRangeEditorTemplate);
         // The group editor: template 30136 and its panes.
         InstallGroupEditor();
+        AddWizardResources();
+        NameCreatableClasses(
+            {RUNTIME_CLASS(CWizardPage0), RUNTIME_CLASS(CWizardPage1), RUNTIME_CLASS(CWizardPage2),
+             RUNTIME_CLASS(CWizardPage3), RUNTIME_CLASS(CWizardPage4), RUNTIME_CLASS(CWizardPage5),
+             RUNTIME_CLASS(CWizardPage6), RUNTIME_CLASS(CWizardPage7), RUNTIME_CLASS(CWizardPage8),
+             RUNTIME_CLASS(CWizardPage9), RUNTIME_CLASS(CWizardPage10), RUNTIME_CLASS(CWizardPage11)});
         NameCreatableClasses({RUNTIME_CLASS(CScanListView), RUNTIME_CLASS(CScanListRosterView),
                               RUNTIME_CLASS(CScanListGroupView), RUNTIME_CLASS(CRangeFrame),
                               RUNTIME_CLASS(CRangeView), RUNTIME_CLASS(CEZSearchView),
@@ -105,6 +112,8 @@ void InstallScanListsWindows() {
               {1100, "The range's title"}})
             resources.AddString(id, text);
     }
+    // The set-up wizard's three callers.
+    InstallWizardHooks();
     // The radio window's hooks are set every time: a test may have cleared them.
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;

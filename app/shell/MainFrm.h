@@ -122,12 +122,13 @@ public:
     void InitMainToolBar();
 
     // ---- Hooks where later subsystems join ----
-    // Runs the set-up wizard (a new run, modal); the wizard's own subsystem installs it.
-    std::function<void(CMainFrame* frame)> runWizardHook;
+    // Runs the set-up wizard (a new run, modal); the wizard's own subsystem installs it (before
+    // the frame exists, hence one for every frame).
+    static inline std::function<void(CMainFrame* frame)> runWizardHook;
     // Shows the KML conversion dialog (modal, no parent); the activity displays install it.
     static inline std::function<void()> kmlExportHook;
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
-    std::function<void(CMainFrame* frame)> resumeWizardHook;
+    static inline std::function<void(CMainFrame* frame)> resumeWizardHook;
 
     // ---- Members ----
     int firstRun = 0;

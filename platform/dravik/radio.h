@@ -123,6 +123,8 @@ public:
     // Non-zero when `hz` lies outside the radio's coverage; inside it may move `hz` onto the
     // radio's tuning resolution. Without bands every frequency is accepted.
     virtual int NormalizeFreq(DWORD& hz) const;
+    // Non-zero when `hz` lies outside the radio's coverage (the frequency itself is left).
+    int CheckFreq(DWORD hz) const { return NormalizeFreq(hz); }
     // Fits the step of a sweep or search that begins at `start` to the radio: a whole
     // multiple of its tuning resolution, at least one. Non-zero, with the step left, when the
     // step is 0 or the start lies outside the coverage.

@@ -240,6 +240,7 @@ TEST_F(MainFrameCommandsTest, TheWizardWaitsUntilEveryWindowIsClosed) {
     ProcessPendingEvents();
     Command(ID_RUN_WIZARD);
     EXPECT_EQ(runs, 1);
+    frame->runWizardHook = nullptr;
 }
 
 TEST_F(MainFrameCommandsTest, ColourCommandsAdjustTheirColourWithoutThemeDefaults) {

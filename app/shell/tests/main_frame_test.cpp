@@ -343,6 +343,7 @@ TEST_F(MainFrameWindowsTest, TimersCycleTheWindowsAndResumeTheWizardOnlyWhenNone
     frame->SendMessage(WM_TIMER, kTimerWizardResume);
     EXPECT_EQ(resumed, 1);
     EXPECT_FALSE(frame->KillTimer(kTimerWizardResume)) << "timer 2 stops once it ran the wizard";
+    frame->resumeWizardHook = nullptr;
 }
 
 TEST_F(MainFrameWindowsTest, MinimisingMutesOnlyWhenAskedAndRestoringAlwaysUnmutes) {

@@ -1,0 +1,380 @@
+// The work the wizard's steps do: file-name and frequency checks, the rig's scan list, memory
+// transfers between the radio and a group or DMA profile, the range files of the band-scope and
+// spectrum tasks, and opening what the operator chose in the program's windows.
+#include "scan_lists/wizard/wizard.h"
+
+#include "shell/MainFrm.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "transfer/Load.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
+#include "win/dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT kScanListCommand = 27297;
+constexpr UINT kGroupCommand = 27295;
+constexpr BYTE kDetachTag = 255;
+
+CScanApp& App() {
+    return *CScanApp::GetScanApp();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The extension as the Windows path splitter finds it: from the last dot of the file's name.
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    return path.substr(dot);
+}
+
+struct DefaultRange {
+    const char* name;
+    DWORD start;
+    DWORD stop;
+    DWORD step;
+};
+constexpr DefaultRange kBandScopeRange{"UHF Police Band", 460000000, 460625000, 25000};
+constexpr DefaultRange kSpectrumRange{"NOAA Weather", 162400000, 162550000, 25000};
+
+// A box's value in whole hertz, cut toward zero; false when no frequency field could hold it
+// (negative, too large, not a number), which the tuning check then refuses.
+bool BoxHertz(double value, double scale, DWORD& hz) {
+    const double whole = std::trunc(value * scale);
+    if (!std::isfinite(whole) || whole < 0 || whole > 4294967295.0) return false;
+    hz = DWORD(whole);
+    return true;
+}
+
+// Tells the operator, after the beep, in a box the sheet owns.
+void Tell(CWnd* owner, const std::string& text, const char* caption, UINT type) {
+    MessageBeep(MB_ICONASTERISK);
+    owner->MessageBox(text.c_str(), caption, type);
+}
+
+// Shows the hourglass for one transfer.
+class WaitCursor {
+public:
+    explicit WaitCursor(CCmdTarget* target) : target_(target) { target_->BeginWaitCursor(); }
+    ~WaitCursor() { target_->EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    CCmdTarget* target_;
+};
+
+} // namespace
+
+CMultiDocTemplate* CWizard::TemplateOfCommand(UINT command) {
+    auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),
+                                    [command](const FileKindCommand& k) { return k.command == command; });
+    if (!app || kind == std::end(kFileKindCommands) || !kind->templateId) return nullptr;
+    return app->DocTemplate(kind->templateId);
+}
+
+// ---- File names ----
+
+bool CWizard::CheckFileName(int page) {
+    const bool groupPage = page == 2 || page == 5;
+    const bool mustBeNew = page == 2 || page == 11;
+    const CWizardFilePage* filePage = page == 2   ? static_cast<CWizardFilePage*>(&m_page2)
+                                      : page == 5 ? static_cast<CWizardFilePage*>(&m_page5)
+                                      : page == 10 ? static_cast<CWizardFilePage*>(&m_page10)
+                                                   : static_cast<CWizardFilePage*>(&m_page11);
+    std::string name = App().RemoveDocPath(std::string(filePage->m_fileName));
+    m_fileName = name.c_str();
+    if (name.empty()) {
+        MessageBeep(MB_ICONASTERISK);
+        return false;
+    }
+    name = App().MakeDocPath(name);
+    const char* extension = groupPage ? ".qwg" : ".qxr";
+    if (strcasecmp(ExtensionOf(name).c_str(), extension) != 0) name += extension;
+    m_fileName = name.c_str();
+    const std::string shown = App().RemoveDocPath(name);
+    const bool exists = Exists(name);
+    if (mustBeNew && exists) {
+        MessageBeep(MB_ICONASTERISK);
+        const std::string text = "The file you selected, " + shown +
+                                 ", already exists. If you continue, the contents of this file will be lost. "
+                                 "If this is really what you want to do, press OK, otherwise press CANCEL to "
+                                 "select another file.";
+        return MessageBox(text.c_str(), "WARNING: File Already Exists", MB_OKCANCEL | MB_ICONHAND) == IDOK;
+    }
+    if (!mustBeNew && !exists) {
+        Tell(this,
+             "The file you selected, " + shown +
+                 ", does not exist. You must select an existing group file to continue.",
+             "File Not Found", MB_ICONHAND);
+        return false;
+    }
+    return true;
+}
+
+// ---- The rig's scan list ----
+
+int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
+    m_scanListName = "";
+    if (!m_rig) return 1;
+    const std::string listName = App().MakeDocPath(RigFileStem() + ".qws");
+    // The new list is tried beside the rig's own, which it replaces only once the rig takes it.
+    const std::string trial = listName + ".new";
+    {
+        CRosterDoc document;
+        if (!document.OnNewDocument()) return 1;
+        Roster* roster = document.GetRoster();
+        auto* first = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        if (!first) return 1;
+        first->m_enabled = 255;
+        first->m_path = App().MakeDocPath(std::string(path));
+        first->m_typeCode = typeCode;
+        roster->Load(0);
+        document.SetModifiedFlag(TRUE);
+        if (!document.CObjectDoc::OnSaveDocument(trial.c_str())) return 1;
+    }
+    std::string checked = trial;
+    if (m_rig->OpenScanList(int(kScanListCommand), checked) != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(trial, ignored);
+        Tell(this,
+             std::string(ProductName()) + " is unable to use " + std::string(path) +
+                 " because this group is empty, or is not set up for the same type of radio. Please select a "
+                 "different group, or press CANCEL.",
+             "Unable to Use Group File", MB_ICONHAND);
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::rename(trial, listName, error);
+    if (error) return 1;
+    m_scanListName = listName.c_str();
+    return 0;
+}
+
+// ---- Memory transfers ----
+
+void CWizard::UploadIntoNewGroup(bool saveFirst) {
+    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return;
+    CWnd* main = AfxGetMainWnd();
+    WaitCursor wait(this);
+    CGroupDoc document;
+    Group* group = document.NewGroup(m_rig->radio->type);
+    document.SetModifiedFlag(FALSE);
+    if (saveFirst) document.OnSaveDocument(m_fileName.c_str());
+    if (!group || group->Type() != OBJECT_TYPE_GROUP) return;
+    document.SetPathName(m_fileName.c_str(), TRUE);
+    CMemoryLoader loader;
+    loader.UploadMemory(group, m_rig, &document, main);
+    document.SetModifiedFlag(TRUE);
+    document.OnSaveDocument(m_fileName.c_str());
+    m_rig->DetachWindow(main, kDetachTag);
+}
+
+void CWizard::ReadIntoNewProfile() {
+    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return;
+    CWnd* main = AfxGetMainWnd();
+    WaitCursor wait(this);
+    const int type = m_rig->radio->type;
+    CDRMDoc document;
+    Root* root = document.NewDRM(type);
+    document.SetModifiedFlag(FALSE);
+    if (!root || root->Type() != OBJECT_TYPE_ROOT) return;
+    document.SetPathName(m_fileName.c_str(), TRUE);
+    CMemoryLoader loader;
+    if (CTransfer* session = loader.BeginReadSession(type, m_rig, &document, GetParent())) {
+        loader.ReadObject(root, type, session);
+        loader.EndProgramSession(session);
+    }
+    document.SetModifiedFlag(TRUE);
+    document.CObjectDoc::OnSaveDocument(m_fileName.c_str());
+    m_rig->DetachWindow(main, kDetachTag);
+}
+
+bool CWizard::DownloadGroup() {
+    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return true;
+    CWnd* main = AfxGetMainWnd();
+    WaitCursor wait(this);
+    CGroupDoc document;
+    if (!document.OnOpenDocument(m_fileName.c_str())) return true;
+    document.SetModifiedFlag(FALSE);
+    Group* group = document.GetGroup();
+    if (!group) return true;
+    if (m_track == 0 && !m_rig->radio->IsSimilar(group->m_radioType & 0xFF)) {
+        // The group's memory layout is another radio's: nothing is sent.
+        MessageBeep(MB_ICONASTERISK);
+        m_step = 100;
+        SetActivePage(8);
+        return false;
+    }
+    CMemoryLoader loader;
+    loader.DownloadMemory(group, m_rig, &document, main);
+    m_rig->DetachWindow(main, kDetachTag);
+    return true;
+}
+
+// ---- Range files ----
+
+void CWizard::OpenRangeFile(bool bandScope) {
+    AbandonRange();
+    const DefaultRange& defaults = bandScope ? kBandScopeRange : kSpectrumRange;
+    DWORD start = defaults.start, stop = defaults.stop, step = defaults.step;
+    if (m_rig) {
+        m_fileName = App().MakeDocPath(RigFileStem() + ".qwa").c_str();
+        m_taskFile = new File(std::string(m_fileName), 0, OBJECT_TYPE_RANGE);
+        if (!m_taskFile->GetObject()) {
+            auto* range = new Range;
+            range->m_name = defaults.name;
+            range->parm.frequency = defaults.start;
+            range->parm.step = defaults.step;
+            range->parm.low_limit = defaults.start;
+            range->parm.high_limit = defaults.stop;
+            range->parm.modulation = 0; // FM
+            m_taskFile->SetObject(range);
+        }
+        if (auto* range = dynamic_cast<Range*>(m_taskFile->GetObject())) {
+            start = range->parm.low_limit;
+            stop = range->parm.high_limit;
+            step = range->parm.step;
+        }
+    }
+    // Without a rig (its choice was cancelled) the page shows the defaults and opens nothing.
+    m_page3.SetBoxes(start / 1000000.0, stop / 1000000.0, step / 1000.0);
+}
+
+bool CWizard::StoreRange() {
+    if (!m_rig || !m_rig->radio) {
+        MessageBeep(MB_ICONASTERISK);
+        return false;
+    }
+    DWORD start = 0, stop = 0, step = 0;
+    if (!BoxHertz(m_page3.Start(), 1000000.0, start) || m_rig->radio->CheckFreq(start) != 0) {
+        Tell(this,
+             "The starting frequency you entered is outside the tuning range of this radio. Please enter a "
+             "valid frequency.",
+             "Invalid Start Frequency", MB_ICONHAND);
+        return false;
+    }
+    if (!BoxHertz(m_page3.Stop(), 1000000.0, stop) || m_rig->radio->CheckFreq(stop) != 0) {
+        Tell(this,
+             "The ending frequency you entered is outside the tuning range of this radio. Please enter a "
+             "valid frequency.",
+             "Invalid Ending Frequency", MB_ICONHAND);
+        return false;
+    }
+    BoxHertz(m_page3.Step(), 1000.0, step);
+    if (m_taskFile)
+        if (auto* range = dynamic_cast<Range*>(m_taskFile->GetObject())) {
+            range->parm.low_limit = start;
+            range->parm.high_limit = stop;
+            range->parm.step = step;
+            m_taskFile->SetModified();
+        }
+    delete m_taskFile; // writes the range
+    m_taskFile = nullptr;
+    return true;
+}
+
+void CWizard::AbandonRange() {
+    if (!m_taskFile) return;
+    m_taskFile->abandon();
+    delete m_taskFile;
+    m_taskFile = nullptr;
+}
+
+// ---- Scan lists, documents and tool windows ----
+
+std::string CWizard::MakeExampleScanList() {
+    std::string description;
+    if (m_rig) m_rig->CreateEzSearchList(&description);
+    return description;
+}
+
+bool CWizard::CreateAndOpenGroup(int resumePage, int resumeStep) {
+    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return false;
+    {
+        CGroupDoc document;
+        Group* group = document.NewGroup(m_rig->radio->type);
+        document.SetModifiedFlag(FALSE);
+        if (!group || group->Type() != OBJECT_TYPE_GROUP) return false;
+        document.SetModifiedFlag(TRUE);
+        if (!document.OnSaveDocument(m_fileName.c_str())) return false;
+    }
+    if (m_track == 0 && m_step == 1003) App().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
+    if (CMultiDocTemplate* editor = TemplateOfCommand(kGroupCommand))
+        editor->OpenDocumentFile(m_fileName.c_str(), TRUE);
+    if (resumePage >= 0) SaveResumePoint(resumePage, resumeStep);
+    return true;
+}
+
+void CWizard::SaveResumePoint(int page, int step) {
+    CScanApp& app = App();
+    app.WriteProfileInt(kWizardSection, "SavePage", page);
+    app.WriteProfileInt(kWizardSection, "SaveStep", step);
+    app.WriteProfileInt(kWizardSection, "SaveTrack", m_track);
+    app.WriteProfileStringA(kWizardSection, "SaveRig", m_rig ? m_rig->profileSection.c_str() : "");
+    app.WriteProfileStringA(kWizardSection, "SaveFileName", m_fileName.c_str());
+    app.WriteProfileStringA(kWizardSection, "SaveScanList", m_scanListName.c_str());
+    if (CWnd* main = AfxGetMainWnd()) main->SetTimer(kTimerWizardResume, kWizardResumeMs, nullptr);
+}
+
+void CWizard::BuildAndOpenScanList() {
+    App().WriteProfileStringA(kWizardSection, "InitialGroupFile", "");
+    if (!m_rig || m_fileName.IsEmpty()) return;
+    const std::string listName = App().MakeDocPath(RigFileStem() + ".qws");
+    {
+        CRosterDoc document;
+        if (!document.OnNewDocument()) return;
+        Roster* roster = document.GetRoster();
+        auto* first = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        if (!first) return;
+        first->m_enabled = 255;
+        first->m_path = std::string(m_fileName);
+        first->m_typeCode = OBJECT_TYPE_GROUP;
+        roster->Load(0);
+        document.SetModifiedFlag(TRUE);
+        document.CObjectDoc::OnSaveDocument(listName.c_str());
+    }
+    m_rig->templateId = kScanListCommand;
+    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
+        radioWindow->OpenDocumentFile(listName.c_str(), TRUE);
+}
+
+void CWizard::OpenScanList() {
+    if (!m_rig || m_scanListName.IsEmpty()) return;
+    const std::string path = App().MakeDocPath(std::string(m_scanListName));
+    m_rig->templateId = kScanListCommand;
+    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
+        radioWindow->OpenDocumentFile(path.c_str(), TRUE);
+}
+
+void CWizard::OpenRangeWindow(UINT command) {
+    if (m_rig) m_rig->templateId = command;
+    if (m_fileName.IsEmpty()) return;
+    if (CMultiDocTemplate* window = TemplateOfCommand(command)) window->OpenDocumentFile(m_fileName.c_str(), TRUE);
+}
+
+void CWizard::ToggleToolWindow(UINT command) {
+    // The main frame's own toggle of that tool window.
+    if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_COMMAND, command, 0);
+}
