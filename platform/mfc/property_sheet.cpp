@@ -322,11 +322,22 @@ BOOL CPropertySheet::Activate(int index) {
         SetWindowText((caption.IsEmpty() ? title_ : caption).c_str());
     }
     UpdateButtons();
+    bool focused = false;
     for (CWnd* child : page->GetChildren())
         if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled()) {
             child->SetFocus();
+            focused = true;
             break;
         }
+    // A wizard page with nothing to type into hands the focus to Next (or Finish), so Enter goes
+    // on rather than pressing whichever button the focus fell to when the last page went.
+    if (!focused && IsWizard())
+        for (UINT id : {ID_WIZNEXT, ID_WIZFINISH})
+            if (CButton* button = Button(id);
+                button && button->IsWindowVisible() && button->IsWindowEnabled()) {
+                button->SetFocus();
+                break;
+            }
     return TRUE;
 }
 

@@ -220,7 +220,8 @@ void CWizardPage3::SetBoxes(double startMHz, double stopMHz, double stepKHz) {
 
 void CWizardPage3::ShowStep(BOOL show) {
     for (UINT id : {IDC_WIZARD_STEP, IDC_WIZARD_STEP_CAPTION})
-        if (CWnd* control = m_hWnd ? GetDlgItem(int(id)) : nullptr) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (CWnd* control = m_hWnd ? GetDlgItem(int(id)) : nullptr)
+            control->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 void CWizardPage3::OnBand() {
@@ -326,7 +327,8 @@ std::string CWizard::RigFileStem() const {
 }
 
 bool CWizard::BrowseOnlyRig() const {
-    return m_rig && m_rig->radio && (m_rig->radio->flags & (RADIO_FLAG_BROWSE_ONLY | RADIO_FLAG_BROWSE_ONLY_2));
+    return m_rig && m_rig->radio &&
+           (m_rig->radio->flags & (RADIO_FLAG_BROWSE_ONLY | RADIO_FLAG_BROWSE_ONLY_2));
 }
 
 bool CWizard::DmaRig() const {
@@ -384,9 +386,9 @@ void AddWizardResources() {
     DialogTemplate choice = PageTemplate();
     choice.Add(dlg::LText("", IDC_WIZARD_BODY, 7, 40, kInner, 40));
     for (int i = 0; i < kWizardChoices; ++i)
-        choice.Add(dlg::Styled(dlg::RadioButton("", UINT(IDC_WIZARD_CHOICE_FIRST) + UINT(i), 14, 86 + i * 18,
-                                                kInner - 7, 12),
-                               i == 0 ? WS_GROUP | WS_TABSTOP : 0));
+        choice.Add(dlg::Styled(
+            dlg::RadioButton("", UINT(IDC_WIZARD_CHOICE_FIRST) + UINT(i), 14, 86 + i * 18, kInner - 7, 12),
+            i == 0 ? WS_GROUP | WS_TABSTOP : 0));
     m.AddDialog(page + 1, choice);
 
     m.AddDialog(page + 2, FilePage("Name of the new group file:"));

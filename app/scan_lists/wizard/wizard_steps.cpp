@@ -131,7 +131,8 @@ constexpr const char* kRig1202 =
     "You should have entered frequencies into your new group.\n\n%s is ready to continue setting up this "
     "radio to use this file as a scan list.\n\nPress NEXT to continue.";
 
-constexpr const char* kScanningHint = "You can start scanning directly by pressing this button on the tool bar:";
+constexpr const char* kScanningHint =
+    "You can start scanning directly by pressing this button on the tool bar:";
 constexpr const char* kScanningFinish = "Press the FINISH button to start the Scanning now.";
 constexpr const char* kCreateFinish = "Press the FINISH button to create your new group file now.";
 constexpr const char* kSelectWhat = "Please select what you would like to do:";
@@ -147,12 +148,12 @@ enum class Fill {
 // What a step does on activation before its texts are shown.
 enum class Before {
     None,
-    SelectRig,            // the operator picks a rig (the title below)
-    SelectRigThenRange,   // the same, then the range file is opened (band scope: step box shown)
-    SelectRigThenSpectrum,// the same, spectrum analyzer (step box hidden)
-    RigOrCancel,          // without a rig one is picked; still none ends the wizard
-    ExampleList,          // the example scan list is built; its description ends the body
-    ScanListOfRig,        // the scan-list name becomes the rig's list
+    SelectRig,             // the operator picks a rig (the title below)
+    SelectRigThenRange,    // the same, then the range file is opened (band scope: step box shown)
+    SelectRigThenSpectrum, // the same, spectrum analyzer (step box hidden)
+    RigOrCancel,           // without a rig one is picked; still none ends the wizard
+    ExampleList,           // the example scan list is built; its description ends the body
+    ScanListOfRig,         // the scan-list name becomes the rig's list
 };
 
 struct StepView {
@@ -172,59 +173,187 @@ struct StepView {
 };
 
 // The ready page's two recurring sets.
-#define READY_SET_1                                                                                            \
-    " is ready to begin scanning.\n\n", Fill::AfterProduct, kBackFinish, {}, kScanningHint, 27318, kScanningFinish
-#define READY_SET_2                                                                                            \
-    " is ready to start scanning with the new scan list.\n\n", Fill::AfterProduct, kBackFinish, {},            \
+#define READY_SET_1                                                                                          \
+    " is ready to begin scanning.\n\n", Fill::AfterProduct, kBackFinish, {}, kScanningHint, 27318,           \
+        kScanningFinish
+#define READY_SET_2                                                                                          \
+    " is ready to start scanning with the new scan list.\n\n", Fill::AfterProduct, kBackFinish, {},          \
         kScanningHint, 27318, kScanningFinish
 
 const StepView kTaskSteps[] = {
     {0, 0, "Welcome to %s!", "Getting Started", T1, Fill::Plain, kNext},
-    {1, 1, "Task Selection", "Task Selection", kSelectWhat, Fill::Plain, kBackNext,
+    {1,
+     1,
+     "Task Selection",
+     "Task Selection",
+     kSelectWhat,
+     Fill::Plain,
+     kBackNext,
      {"My radio does not have any frequencies programmed yet.",
       "My radio is already programmed - I want to start scanning now.", "Get frequencies from the Internet.",
       "Create a group file to store frequencies.", "More choices..."}},
-    {2, 1, "Task Selection", "More Task Selections", kSelectWhat, Fill::Plain, kBackNext,
+    {2,
+     1,
+     "Task Selection",
+     "More Task Selections",
+     kSelectWhat,
+     Fill::Plain,
+     kBackNext,
      {"Program a radio from an existing group file.", "Perform spectrum analysis on a band.",
       "Copy radio memory to a group file.", "Search a band for activity using the band scope.",
       "Review previously recorded audio with the audio player."}},
     {100, 8, "Radio Type Mismatch", "About Radio Types and Memory Organization", T11, Fill::Plain, kFinish},
     {1001, 8, "Initial Scanning Steps", "Starting Out with Scanning", T2, Fill::Plain, kBackNext},
-    {1002, 2, "Name Your New Group", "About Group Files", nullptr, Fill::Plain, kBackNext, {}, nullptr, 0,
-     nullptr, Before::SelectRig, "Initial Scanning Steps"},
-    {1003, 9, "Create New Group", "Ready to Create Your New Group File", T3, Fill::Plain, kBackFinish, {},
-     "To return to the wizard later, press this button on the tool bar:", 28571, kCreateFinish},
+    {1002,
+     2,
+     "Name Your New Group",
+     "About Group Files",
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRig,
+     "Initial Scanning Steps"},
+    {1003,
+     9,
+     "Create New Group",
+     "Ready to Create Your New Group File",
+     T3,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "To return to the wizard later, press this button on the tool bar:",
+     28571,
+     kCreateFinish},
     {1010, 4, "Transfer Group to Radio", "Ready to Transfer", T4, Fill::AfterProduct, kBackNext},
     {1011, 9, "Ready to Start Scanning", "Ready to Start Scanning", READY_SET_1},
-    {1200, 8, "Finding Frequencies on the Internet", "About the Web Grabber", T5, Fill::AfterProduct, kBackNext},
-    {1201, 9, "Finding Frequencies on the Internet", "Ready to run the Web Grabber",
+    {1200, 8, "Finding Frequencies on the Internet", "About the Web Grabber", T5, Fill::AfterProduct,
+     kBackNext},
+    {1201,
+     9,
+     "Finding Frequencies on the Internet",
+     "Ready to run the Web Grabber",
      "The Web Grabber tool is used to extract frequencies and talk group information from web pages that you "
      "browse on the Internet.",
-     Fill::Plain, kBackFinish, {}, "You can run the Web Grabber directly by pressing this button on the tool bar:",
-     1649, "Press the FINISH button to run the Web Grabber now."},
-    {1300, 2, "Name Your New Group", "About Group Files", nullptr, Fill::Plain, kBackNext, {}, nullptr, 0,
-     nullptr, Before::SelectRig, "Create New Group File"},
-    {1301, 9, "Create New Group", "Ready to Create Your New Group File", "Your new group file is ready to be created.",
-     Fill::Plain, kBackFinish, {}, "You can create a new group file directly by pressing this button on the tool bar:",
-     28572, kCreateFinish},
-    {1500, 3, "Band Activity Search", nullptr, nullptr, Fill::Plain, kBackNext, {}, nullptr, 0, nullptr,
-     Before::SelectRigThenRange, "Band Activity Search"},
-    {1501, 9, "Band Activity Search", "Ready to Run Band Scope", T6, Fill::Plain, kBackFinish, {},
-     "You can run the Band Scope directly by pressing this button on the tool bar:", 27301,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "You can run the Web Grabber directly by pressing this button on the tool bar:",
+     1649,
+     "Press the FINISH button to run the Web Grabber now."},
+    {1300,
+     2,
+     "Name Your New Group",
+     "About Group Files",
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRig,
+     "Create New Group File"},
+    {1301,
+     9,
+     "Create New Group",
+     "Ready to Create Your New Group File",
+     "Your new group file is ready to be created.",
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "You can create a new group file directly by pressing this button on the tool bar:",
+     28572,
+     kCreateFinish},
+    {1500,
+     3,
+     "Band Activity Search",
+     nullptr,
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRigThenRange,
+     "Band Activity Search"},
+    {1501,
+     9,
+     "Band Activity Search",
+     "Ready to Run Band Scope",
+     T6,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "You can run the Band Scope directly by pressing this button on the tool bar:",
+     27301,
      "Press the FINISH button to start the Band Scope now."},
-    {1600, 9, "Audio Player", "Ready to Run Audio Player", T7, Fill::Plain, kBackFinish, {},
-     "You can run the Audio Player directly by pressing this button on the tool bar:", 28508,
+    {1600,
+     9,
+     "Audio Player",
+     "Ready to Run Audio Player",
+     T7,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "You can run the Audio Player directly by pressing this button on the tool bar:",
+     28508,
      "Press the FINISH button to start the Audio Player now."},
-    {1700, 5, "Transfer Group to Radio", "Select Group File", nullptr, Fill::Plain, kBackNext, {}, nullptr, 0,
-     nullptr, Before::SelectRig, "Transfer Group to Radio"},
+    {1700,
+     5,
+     "Transfer Group to Radio",
+     "Select Group File",
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRig,
+     "Transfer Group to Radio"},
     {1701, 4, "Transfer Group to Radio", "Ready to Transfer", T8, Fill::AfterProduct, kBackFinish},
-    {1800, 3, "Spectrum Analyzer", nullptr, nullptr, Fill::Plain, kBackNext, {}, nullptr, 0, nullptr,
-     Before::SelectRigThenSpectrum, "Spectrum Analyzer"},
-    {1801, 9, "Spectrum Analysis", "Ready to Run the Spectrum Analyzer", T9, Fill::Plain, kBackFinish, {},
-     "You can run the Spectrum Analyzer directly by pressing this button on the tool bar:", 27299,
+    {1800,
+     3,
+     "Spectrum Analyzer",
+     nullptr,
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRigThenSpectrum,
+     "Spectrum Analyzer"},
+    {1801,
+     9,
+     "Spectrum Analysis",
+     "Ready to Run the Spectrum Analyzer",
+     T9,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "You can run the Spectrum Analyzer directly by pressing this button on the tool bar:",
+     27299,
      "Press the FINISH button to start the Spectrum Analyzer now."},
-    {1900, 2, "Transfer Radio to Group", "Select Group File", nullptr, Fill::Plain, kBackNext, {}, nullptr, 0,
-     nullptr, Before::SelectRig, "Transfer Radio to Group"},
+    {1900,
+     2,
+     "Transfer Radio to Group",
+     "Select Group File",
+     nullptr,
+     Fill::Plain,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::SelectRig,
+     "Transfer Radio to Group"},
     {1901, 4, "Transfer Radio to Group", "Ready to Transfer", T10, Fill::AfterProduct, kBackFinish},
 };
 
@@ -234,19 +363,48 @@ constexpr const char* kDmaChoices[kWizardChoices] = {
     "Transfer the radio memory to a DMA profile and use that as a scan list."};
 
 const StepView kRigSteps[] = {
-    {0, 8, kRigHeading, "Scan List for %s", T12, Fill::ProductAndProfile, kNext, {}, nullptr, 0, nullptr,
-     Before::RigOrCancel, kRigHeading},
+    {0,
+     8,
+     kRigHeading,
+     "Scan List for %s",
+     T12,
+     Fill::ProductAndProfile,
+     kNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::RigOrCancel,
+     kRigHeading},
     {1, 8, kRigHeading, "About Scan Lists", T13, Fill::AfterProduct, kBackNext},
-    {2, 1, kRigHeading, "Radio View Type Selection", T14, Fill::Plain, kBackNext,
+    {2,
+     1,
+     kRigHeading,
+     "Radio View Type Selection",
+     T14,
+     Fill::Plain,
+     kBackNext,
      {nullptr, "Use the browse view. Recommended for HF receivers and beginning users.",
       "Use the easy search view. Recommended for spectrum searching.",
       "Use the scanning view. Recommended for VHF/UHF receivers and advanced users.", nullptr}},
     // Choice 2 of step 3 depends on the rig; ApplyStep fills it.
-    {3, 1, kRigHeading, "Scan List Selection Choices", T15, Fill::AfterProduct, kBackNext,
+    {3,
+     1,
+     kRigHeading,
+     "Scan List Selection Choices",
+     T15,
+     Fill::AfterProduct,
+     kBackNext,
      {"Select one of my existing group files to use as a scan list.",
       "Transfer the radio memory to a group file and use that as a scan list.", "", nullptr, nullptr}},
     {11, 8, kRigHeading, "DMA Scanners", T16, Fill::AfterProduct, kBackNext},
-    {12, 1, kRigHeading, "Scan List Selection Choices", T15, Fill::AfterProduct, kBackNext,
+    {12,
+     1,
+     kRigHeading,
+     "Scan List Selection Choices",
+     T15,
+     Fill::AfterProduct,
+     kBackNext,
      {kDmaChoices[0], kDmaChoices[1], nullptr, nullptr, nullptr}},
     {1000, 5, kRigHeading, "Select Group File", nullptr, Fill::Plain, kBackNext},
     {1001, 9, kRigHeading, "Ready to Start Scanning", READY_SET_1},
@@ -259,13 +417,32 @@ const StepView kRigSteps[] = {
     {1111, 4, kRigHeading, "Ready to Transfer DMA Profile", T18, Fill::AfterProduct, kBackNext},
     {1112, 9, kRigHeading, "Ready to Start Scanning", READY_SET_1},
     {1200, 2, kRigHeading, "Select Group File", nullptr, Fill::Plain, kBackNext},
-    {1201, 9, kRigHeading, "Ready to Create Your New Group File", T19, Fill::Plain, kBackFinish, {}, "", 0,
+    {1201,
+     9,
+     kRigHeading,
+     "Ready to Create Your New Group File",
+     T19,
+     Fill::Plain,
+     kBackFinish,
+     {},
+     "",
+     0,
      kCreateFinish},
     {1202, 8, kRigHeading, "Continuing with Scan List Setup", kRig1202, Fill::Product, kBackNext},
     {1203, 4, "Transfer Group to Radio", "Ready to Transfer", T8, Fill::AfterProduct, kBackNext},
     {1204, 9, kRigHeading, "Ready to Start Scanning", READY_SET_2, Before::ScanListOfRig},
-    {1300, 8, kRigHeading, "Example Scan List Created", nullptr, Fill::AfterProduct, kBackNext, {}, nullptr, 0,
-     nullptr, Before::ExampleList},
+    {1300,
+     8,
+     kRigHeading,
+     "Example Scan List Created",
+     nullptr,
+     Fill::AfterProduct,
+     kBackNext,
+     {},
+     nullptr,
+     0,
+     nullptr,
+     Before::ExampleList},
     {1301, 9, kRigHeading, "Ready to Start Scanning", READY_SET_2, Before::ScanListOfRig},
 };
 
@@ -280,17 +457,17 @@ struct BackRoute {
 };
 
 const BackRoute kTaskBack[] = {
-    {0, 0}, {1, 1}, {2, 1}, {1001, 8}, {1002, 2}, {1010, 4}, {1201, 8},
-    {1301, 2}, {1500, 3}, {1800, 3}, {1700, 5}, {1900, 2},
+    {0, 0},    {1, 1},    {2, 1},    {1001, 8}, {1002, 2}, {1010, 4},
+    {1201, 8}, {1301, 2}, {1500, 3}, {1800, 3}, {1700, 5}, {1900, 2},
 };
 // Any other step on the task track goes back to the task choice: that page has texts and Next
 // routes only there (a branch's step 1000 has neither).
 constexpr BackRoute kTaskBackElse{-1, 1, 1};
 
 const BackRoute kRigBack[] = {
-    {0, 8},    {1, 8},    {2, 1},    {3, 1},    {10, 8, 0}, {11, 8},    {1000, 5},  {1001, 9},  {1011, 9},
-    {1102, 9}, {1112, 9}, {1201, 9}, {1301, 9}, {1009, 1, 12}, {1109, 1, 12}, {1010, 10}, {1100, 2},
-    {1200, 2}, {1110, 11}, {1101, 4}, {1111, 4}, {1203, 4}, {1202, 8}, {1300, 8},
+    {0, 8},    {1, 8},    {2, 1},     {3, 1},    {10, 8, 0}, {11, 8},       {1000, 5},     {1001, 9},
+    {1011, 9}, {1102, 9}, {1112, 9},  {1201, 9}, {1301, 9},  {1009, 1, 12}, {1109, 1, 12}, {1010, 10},
+    {1100, 2}, {1200, 2}, {1110, 11}, {1101, 4}, {1111, 4},  {1203, 4},     {1202, 8},     {1300, 8},
 };
 
 // Next on a choice page: the step and page of each choice (a step of 0: none).
@@ -316,7 +493,8 @@ constexpr LRESULT PageId(int page) {
 }
 
 template <class Row, std::size_t N> const Row* FindStep(const Row (&rows)[N], int step) {
-    const auto found = std::find_if(std::begin(rows), std::end(rows), [step](const Row& r) { return r.step == step; });
+    const auto found =
+        std::find_if(std::begin(rows), std::end(rows), [step](const Row& r) { return r.step == step; });
     return found == std::end(rows) ? nullptr : found;
 }
 
@@ -381,7 +559,8 @@ void CWizard::ApplyStep(CPropertyPage* page) {
         break;
     }
     if (row->before == Before::ExampleList)
-        body = product + " has created the following files for use with this radio:\n\n" + MakeExampleScanList() +
+        body = product + " has created the following files for use with this radio:\n\n" +
+               MakeExampleScanList() +
                "\nThese files contain frequencies that should yield traffic in most areas.";
 
     const std::string heading = m_track == 0 && m_step == 0 ? Format(row->heading, product) : row->heading;

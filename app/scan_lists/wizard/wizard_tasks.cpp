@@ -99,8 +99,8 @@ CMultiDocTemplate* CWizard::TemplateOfCommand(UINT command) {
 bool CWizard::CheckFileName(int page) {
     const bool groupPage = page == 2 || page == 5;
     const bool mustBeNew = page == 2 || page == 11;
-    const CWizardFilePage* filePage = page == 2   ? static_cast<CWizardFilePage*>(&m_page2)
-                                      : page == 5 ? static_cast<CWizardFilePage*>(&m_page5)
+    const CWizardFilePage* filePage = page == 2    ? static_cast<CWizardFilePage*>(&m_page2)
+                                      : page == 5  ? static_cast<CWizardFilePage*>(&m_page5)
                                       : page == 10 ? static_cast<CWizardFilePage*>(&m_page10)
                                                    : static_cast<CWizardFilePage*>(&m_page11);
     std::string name = App().RemoveDocPath(std::string(filePage->m_fileName));
@@ -145,7 +145,8 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
         CRosterDoc document;
         if (!document.OnNewDocument()) return 1;
         Roster* roster = document.GetRoster();
-        auto* first = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        auto* first =
+            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
         if (!first) return 1;
         first->m_enabled = 255;
         first->m_path = App().MakeDocPath(std::string(path));
@@ -320,7 +321,8 @@ bool CWizard::CreateAndOpenGroup(int resumePage, int resumeStep) {
         document.SetModifiedFlag(TRUE);
         if (!document.OnSaveDocument(m_fileName.c_str())) return false;
     }
-    if (m_track == 0 && m_step == 1003) App().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
+    if (m_track == 0 && m_step == 1003)
+        App().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
     if (CMultiDocTemplate* editor = TemplateOfCommand(kGroupCommand))
         editor->OpenDocumentFile(m_fileName.c_str(), TRUE);
     if (resumePage >= 0) SaveResumePoint(resumePage, resumeStep);
@@ -346,7 +348,8 @@ void CWizard::BuildAndOpenScanList() {
         CRosterDoc document;
         if (!document.OnNewDocument()) return;
         Roster* roster = document.GetRoster();
-        auto* first = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        auto* first =
+            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
         if (!first) return;
         first->m_enabled = 255;
         first->m_path = std::string(m_fileName);
@@ -371,7 +374,8 @@ void CWizard::OpenScanList() {
 void CWizard::OpenRangeWindow(UINT command) {
     if (m_rig) m_rig->templateId = command;
     if (m_fileName.IsEmpty()) return;
-    if (CMultiDocTemplate* window = TemplateOfCommand(command)) window->OpenDocumentFile(m_fileName.c_str(), TRUE);
+    if (CMultiDocTemplate* window = TemplateOfCommand(command))
+        window->OpenDocumentFile(m_fileName.c_str(), TRUE);
 }
 
 void CWizard::ToggleToolWindow(UINT command) {

@@ -32,7 +32,8 @@ namespace {
 // The wizard with the rig chooser answered by the test.
 class TestWizard : public CWizard {
 public:
-    TestWizard(int track, CWnd* parent, Rig* rig, Rig* offered) : CWizard(track, parent, rig), offered(offered) {}
+    TestWizard(int track, CWnd* parent, Rig* rig, Rig* offered)
+        : CWizard(track, parent, rig), offered(offered) {}
     Rig* ChooseRig(const char* title) override {
         asked.push_back(title);
         return offered;
@@ -86,7 +87,8 @@ protected:
     }
     void Pick(int choice) {
         for (int i = 0; i < kWizardChoices; ++i)
-            if (auto* button = DYNAMIC_DOWNCAST(CButton, wizard->m_page1.GetDlgItem(int(IDC_WIZARD_CHOICE_FIRST) + i)))
+            if (auto* button =
+                    DYNAMIC_DOWNCAST(CButton, wizard->m_page1.GetDlgItem(int(IDC_WIZARD_CHOICE_FIRST) + i)))
                 button->SetCheck(i == choice ? BST_CHECKED : BST_UNCHECKED);
     }
     CPropertyPage* Page() const { return wizard->GetActivePage(); }
@@ -188,10 +190,10 @@ struct StepCase {
 };
 
 TEST_F(WizardTest, EachStepShowsItsPageTextsAndButtons) {
-    const std::vector<std::string> tasks = {
-        "My radio does not have any frequencies programmed yet.",
-        "My radio is already programmed - I want to start scanning now.", "Get frequencies from the Internet.",
-        "Create a group file to store frequencies.", "More choices..."};
+    const std::vector<std::string> tasks = {"My radio does not have any frequencies programmed yet.",
+                                            "My radio is already programmed - I want to start scanning now.",
+                                            "Get frequencies from the Internet.",
+                                            "Create a group file to store frequencies.", "More choices..."};
     const std::vector<std::string> more = {
         "Program a radio from an existing group file.", "Perform spectrum analysis on a band.",
         "Copy radio memory to a group file.", "Search a band for activity using the band scope.",
@@ -199,72 +201,243 @@ TEST_F(WizardTest, EachStepShowsItsPageTextsAndButtons) {
     const StepCase cases[] = {
         {"welcome", 0, 0, "", 0, 0, "Welcome to %s!", "Getting Started", kNext, {}},
         {"task choice", 0, 0, "N", 1, 1, "Task Selection", "Task Selection", kBack | kNext, tasks},
-        {"no choice beeps and stays", 0, 0, "NN", 1, 1, "Task Selection", "Task Selection", kBack | kNext, tasks},
+        {"no choice beeps and stays", 0, 0, "NN", 1, 1, "Task Selection", "Task Selection", kBack | kNext,
+         tasks},
         {"more choices", 0, 0, "N4", 1, 2, "Task Selection", "More Task Selections", kBack | kNext, more},
         {"back from more", 0, 0, "N4B", 1, 1, "Task Selection", "Task Selection", kBack | kNext, tasks},
-        {"first scanning steps", 0, 0, "N0", 8, 1001, "Initial Scanning Steps", "Starting Out with Scanning",
-         kBack | kNext, {}},
+        {"first scanning steps",
+         0,
+         0,
+         "N0",
+         8,
+         1001,
+         "Initial Scanning Steps",
+         "Starting Out with Scanning",
+         kBack | kNext,
+         {}},
         // Step 1000 has neither texts nor routes: Back lands on the task choice.
-        {"back from the first branch page", 0, 0, "N0B", 1, 1, "Task Selection", "Task Selection", kBack | kNext,
-         tasks},
-        {"new group name", 0, 0, "N0N", 2, 1002, "Name Your New Group", "About Group Files", kBack | kNext, {}},
-        {"programmed radio joins the rig track", 0, 0, "N1", 8, 0, "Scan List Setup Wizard", "Scan List for %s",
-         kNext, {}},
-        {"web grabber", 0, 0, "N2N", 9, 1201, "Finding Frequencies on the Internet", "Ready to run the Web Grabber",
-         kBack | kFinish, {}},
-        {"audio player", 0, 0, "N44", 9, 1600, "Audio Player", "Ready to Run Audio Player", kBack | kFinish, {}},
+        {"back from the first branch page", 0, 0, "N0B", 1, 1, "Task Selection", "Task Selection",
+         kBack | kNext, tasks},
+        {"new group name",
+         0,
+         0,
+         "N0N",
+         2,
+         1002,
+         "Name Your New Group",
+         "About Group Files",
+         kBack | kNext,
+         {}},
+        {"programmed radio joins the rig track",
+         0,
+         0,
+         "N1",
+         8,
+         0,
+         "Scan List Setup Wizard",
+         "Scan List for %s",
+         kNext,
+         {}},
+        {"web grabber",
+         0,
+         0,
+         "N2N",
+         9,
+         1201,
+         "Finding Frequencies on the Internet",
+         "Ready to run the Web Grabber",
+         kBack | kFinish,
+         {}},
+        {"audio player",
+         0,
+         0,
+         "N44",
+         9,
+         1600,
+         "Audio Player",
+         "Ready to Run Audio Player",
+         kBack | kFinish,
+         {}},
         {"back from a branch start: the 99 rule", 0, 0, "N40B", 1, 1, "Task Selection", "Task Selection",
          kBack | kNext, tasks},
-        {"group to radio", 0, 0, "N40", 5, 1700, "Transfer Group to Radio", "Select Group File", kBack | kNext, {}},
-        {"radio to group", 0, 0, "N42", 2, 1900, "Transfer Radio to Group", "Select Group File", kBack | kNext, {}},
+        {"group to radio",
+         0,
+         0,
+         "N40",
+         5,
+         1700,
+         "Transfer Group to Radio",
+         "Select Group File",
+         kBack | kNext,
+         {}},
+        {"radio to group",
+         0,
+         0,
+         "N42",
+         2,
+         1900,
+         "Transfer Radio to Group",
+         "Select Group File",
+         kBack | kNext,
+         {}},
         {"rig welcome", 1, 0, "", 8, 0, "Scan List Setup Wizard", "Scan List for %s", kNext, {}},
-        {"about scan lists", 1, 0, "N", 8, 1, "Scan List Setup Wizard", "About Scan Lists", kBack | kNext, {}},
-        {"view types", 1, 0, "NN", 1, 2, "Scan List Setup Wizard", "Radio View Type Selection", kBack | kNext,
+        {"about scan lists",
+         1,
+         0,
+         "N",
+         8,
+         1,
+         "Scan List Setup Wizard",
+         "About Scan Lists",
+         kBack | kNext,
+         {}},
+        {"view types",
+         1,
+         0,
+         "NN",
+         1,
+         2,
+         "Scan List Setup Wizard",
+         "Radio View Type Selection",
+         kBack | kNext,
          {"Use the browse view. Recommended for HF receivers and beginning users.",
           "Use the easy search view. Recommended for spectrum searching.",
           "Use the scanning view. Recommended for VHF/UHF receivers and advanced users."}},
-        {"scan list choices", 1, 0, "NN3", 1, 3, "Scan List Setup Wizard", "Scan List Selection Choices",
+        {"scan list choices",
+         1,
+         0,
+         "NN3",
+         1,
+         3,
+         "Scan List Setup Wizard",
+         "Scan List Selection Choices",
          kBack | kNext,
          {"Select one of my existing group files to use as a scan list.",
           "Transfer the radio memory to a group file and use that as a scan list.",
           "Create an example scan list using common frequencies."}},
-        {"browse-only radio creates a group by hand", 1, RADIO_FLAG_BROWSE_ONLY, "NN3", 1, 3,
-         "Scan List Setup Wizard", "Scan List Selection Choices", kBack | kNext,
+        {"browse-only radio creates a group by hand",
+         1,
+         RADIO_FLAG_BROWSE_ONLY,
+         "NN3",
+         1,
+         3,
+         "Scan List Setup Wizard",
+         "Scan List Selection Choices",
+         kBack | kNext,
          {"Select one of my existing group files to use as a scan list.",
           "Transfer the radio memory to a group file and use that as a scan list.",
           "Create a new group file and enter frequencies manually."}},
-        {"existing group", 1, 0, "NN30", 5, 1000, "Scan List Setup Wizard", "Select Group File", kBack | kNext, {}},
-        {"back from 1000 gives 3", 1, 0, "NN30B", 1, 3, "Scan List Setup Wizard", "Scan List Selection Choices",
+        {"existing group",
+         1,
+         0,
+         "NN30",
+         5,
+         1000,
+         "Scan List Setup Wizard",
+         "Select Group File",
+         kBack | kNext,
+         {}},
+        {"back from 1000 gives 3",
+         1,
+         0,
+         "NN30B",
+         1,
+         3,
+         "Scan List Setup Wizard",
+         "Scan List Selection Choices",
          kBack | kNext,
          {"Select one of my existing group files to use as a scan list.",
           "Transfer the radio memory to a group file and use that as a scan list.",
           "Create an example scan list using common frequencies."}},
-        {"radio memory to a group", 1, 0, "NN31", 2, 1100, "Scan List Setup Wizard",
-         "Create a Group File to use as a Scan List", kBack | kNext, {}},
-        {"browse-only hand-filled group", 1, RADIO_FLAG_BROWSE_ONLY, "NN32", 2, 1200, "Scan List Setup Wizard",
-         "Select Group File", kBack | kNext, {}},
-        {"example scan list", 1, 0, "NN32", 8, 1300, "Scan List Setup Wizard", "Example Scan List Created",
-         kBack | kNext, {}},
+        {"radio memory to a group",
+         1,
+         0,
+         "NN31",
+         2,
+         1100,
+         "Scan List Setup Wizard",
+         "Create a Group File to use as a Scan List",
+         kBack | kNext,
+         {}},
+        {"browse-only hand-filled group",
+         1,
+         RADIO_FLAG_BROWSE_ONLY,
+         "NN32",
+         2,
+         1200,
+         "Scan List Setup Wizard",
+         "Select Group File",
+         kBack | kNext,
+         {}},
+        {"example scan list",
+         1,
+         0,
+         "NN32",
+         8,
+         1300,
+         "Scan List Setup Wizard",
+         "Example Scan List Created",
+         kBack | kNext,
+         {}},
         // No route of its own: the sheet's next page, 9.
-        {"example list ready", 1, 0, "NN32N", 9, 1301, "Scan List Setup Wizard", "Ready to Start Scanning",
-         kBack | kFinish, {}},
-        {"DMA scanner", 1, RADIO_FLAG_DMA_PROFILES, "N", 8, 11, "Scan List Setup Wizard", "DMA Scanners",
-         kBack | kNext, {}},
-        {"DMA choices", 1, RADIO_FLAG_DMA_PROFILES, "NN", 1, 12, "Scan List Setup Wizard",
-         "Scan List Selection Choices", kBack | kNext,
+        {"example list ready",
+         1,
+         0,
+         "NN32N",
+         9,
+         1301,
+         "Scan List Setup Wizard",
+         "Ready to Start Scanning",
+         kBack | kFinish,
+         {}},
+        {"DMA scanner",
+         1,
+         RADIO_FLAG_DMA_PROFILES,
+         "N",
+         8,
+         11,
+         "Scan List Setup Wizard",
+         "DMA Scanners",
+         kBack | kNext,
+         {}},
+        {"DMA choices",
+         1,
+         RADIO_FLAG_DMA_PROFILES,
+         "NN",
+         1,
+         12,
+         "Scan List Setup Wizard",
+         "Scan List Selection Choices",
+         kBack | kNext,
          {"Select one of my existing DMA profiles to use as a scan list.",
           "Transfer the radio memory to a DMA profile and use that as a scan list."}},
-        {"new DMA profile", 1, RADIO_FLAG_DMA_PROFILES, "NN1", 11, 1110, "Scan List Setup Wizard",
-         "Create a DMA Profile to use as a Scan List", kBack | kNext, {}},
-        {"back from the DMA branch", 1, RADIO_FLAG_DMA_PROFILES, "NN1B", 1, 12, "Scan List Setup Wizard",
-         "Scan List Selection Choices", kBack | kNext,
+        {"new DMA profile",
+         1,
+         RADIO_FLAG_DMA_PROFILES,
+         "NN1",
+         11,
+         1110,
+         "Scan List Setup Wizard",
+         "Create a DMA Profile to use as a Scan List",
+         kBack | kNext,
+         {}},
+        {"back from the DMA branch",
+         1,
+         RADIO_FLAG_DMA_PROFILES,
+         "NN1B",
+         1,
+         12,
+         "Scan List Setup Wizard",
+         "Scan List Selection Choices",
+         kBack | kNext,
          {"Select one of my existing DMA profiles to use as a scan list.",
           "Transfer the radio memory to a DMA profile and use that as a scan list."}},
     };
     int index = 0;
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig* rig = c.radioFlags ? AddRig(("Flagged " + std::to_string(index++)).c_str(), 1, c.radioFlags) : vhf;
+        Rig* rig =
+            c.radioFlags ? AddRig(("Flagged " + std::to_string(index++)).c_str(), 1, c.radioFlags) : vhf;
         Start(c.track, c.track == 1 ? rig : nullptr, rig);
         Walk(c.script);
         EXPECT_EQ(wizard->GetActiveIndex(), c.page);
@@ -288,7 +461,9 @@ TEST_F(WizardTest, EachStepShowsItsPageTextsAndButtons) {
 
 TEST_F(WizardTest, BodiesCarryTheProductAndRigNames) {
     Start(1, vhf);
-    EXPECT_EQ(Text(IDC_WIZARD_BODY).rfind(Product() + " needs to set up a scan list for the Test VHF radio.", 0), 0u)
+    EXPECT_EQ(
+        Text(IDC_WIZARD_BODY).rfind(Product() + " needs to set up a scan list for the Test VHF radio.", 0),
+        0u)
         << Text(IDC_WIZARD_BODY);
     Walk("N");
     EXPECT_EQ(Text(IDC_WIZARD_BODY).rfind(Product() + " uses scan lists", 0), 0u);
@@ -300,7 +475,8 @@ TEST_F(WizardTest, BodiesCarryTheProductAndRigNames) {
     SetFileName(wizard->m_page2, "first");
     Walk("N");
     ASSERT_EQ(wizard->m_step, 1003);
-    EXPECT_EQ(Text(IDC_WIZARD_TOOLBAR_HINT), "To return to the wizard later, press this button on the tool bar:");
+    EXPECT_EQ(Text(IDC_WIZARD_TOOLBAR_HINT),
+              "To return to the wizard later, press this button on the tool bar:");
     EXPECT_EQ(Text(IDC_WIZARD_FINISH_HINT), "Press the FINISH button to create your new group file now.");
     auto* picture = DYNAMIC_DOWNCAST(CStatic, Page()->GetDlgItem(int(IDC_WIZARD_PICTURE)));
     ASSERT_NE(picture, nullptr);
@@ -420,10 +596,10 @@ TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {
     const std::string file = Doc("Test VHF.qwa");
     struct Case {
         const char* name;
-        bool stored;          // a range file is there before
-        double start, stop;   // typed, MHz (0: as shown)
-        std::string finish;   // "N" Next, "B" Back, "C" cancel
-        std::string box;      // the message shown
+        bool stored;        // a range file is there before
+        double start, stop; // typed, MHz (0: as shown)
+        std::string finish; // "N" Next, "B" Back, "C" cancel
+        std::string box;    // the message shown
         double shownStart, shownStop, shownStep;
         DWORD writtenStart, writtenStop; // 0: nothing written
     };
@@ -431,9 +607,11 @@ TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {
         {"defaults stored on Next", false, 0, 0, "N", "", 460.0, 460.625, 25.0, 460000000, 460625000},
         {"stored range kept", true, 0, 0, "N", "", 150.0, 151.0, 12.5, 150000000, 151000000},
         {"typed range stored", false, 50.5, 51.25, "N", "", 460.0, 460.625, 25.0, 50500000, 51250000},
-        {"start outside the radio", false, 5000, 51, "N", "Invalid Start Frequency", 460.0, 460.625, 25.0, 0, 0},
+        {"start outside the radio", false, 5000, 51, "N", "Invalid Start Frequency", 460.0, 460.625, 25.0, 0,
+         0},
         {"negative start", false, -1, 51, "N", "Invalid Start Frequency", 460.0, 460.625, 25.0, 0, 0},
-        {"stop outside the radio", false, 50, 1e9, "N", "Invalid Ending Frequency", 460.0, 460.625, 25.0, 0, 0},
+        {"stop outside the radio", false, 50, 1e9, "N", "Invalid Ending Frequency", 460.0, 460.625, 25.0, 0,
+         0},
         {"Back abandons", false, 50, 51, "B", "", 460.0, 460.625, 25.0, 0, 0},
         {"Cancel writes nothing", false, 50, 51, "C", "", 460.0, 460.625, 25.0, 0, 0},
     };
@@ -449,7 +627,8 @@ TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {
         EXPECT_EQ(wizard->m_page3.Start(), c.shownStart);
         EXPECT_EQ(wizard->m_page3.Stop(), c.shownStop);
         EXPECT_EQ(wizard->m_page3.Step(), c.shownStep);
-        EXPECT_TRUE(wizard->m_page3.GetDlgItem(int(IDC_WIZARD_STEP))->IsWindowVisible()) << "the band scope's step";
+        EXPECT_TRUE(wizard->m_page3.GetDlgItem(int(IDC_WIZARD_STEP))->IsWindowVisible())
+            << "the band scope's step";
         if (c.start != 0) wizard->m_page3.SetBoxes(c.start, c.stop, 10);
         if (c.finish == "C")
             wizard.reset();
@@ -518,8 +697,8 @@ TEST_F(WizardTest, ResumePointsReopenTheWizardOnceNoWindowIsOpen) {
         int track, page, step;
         const char* heading;
     };
-    for (const Case c : {Case{0, 4, 1010, "Transfer Group to Radio"},
-                         Case{1, 8, 1202, "Scan List Setup Wizard"}}) {
+    for (const Case c :
+         {Case{0, 4, 1010, "Transfer Group to Radio"}, Case{1, 8, 1202, "Scan List Setup Wizard"}}) {
         SCOPED_TRACE(c.step);
         CScanApp& app = *CScanApp::GetScanApp();
         app.WriteProfileInt(kWizardSection, "SavePage", c.page);
@@ -534,8 +713,8 @@ TEST_F(WizardTest, ResumePointsReopenTheWizardOnceNoWindowIsOpen) {
             EXPECT_EQ(resumed.m_step, c.step);
             EXPECT_EQ(resumed.m_track, c.track);
             EXPECT_EQ(resumed.m_rig, vhf) << "found by its name";
-            auto* heading =
-                DYNAMIC_DOWNCAST(CInstrumentCtrl, resumed.GetActivePage()->GetDlgItem(int(IDC_WIZARD_HEADING)));
+            auto* heading = DYNAMIC_DOWNCAST(CInstrumentCtrl,
+                                             resumed.GetActivePage()->GetDlgItem(int(IDC_WIZARD_HEADING)));
             ASSERT_NE(heading, nullptr);
             EXPECT_EQ(std::string(heading->GetCaption()), c.heading);
             resumed.PressButton(PSBTN_CANCEL);
@@ -578,8 +757,8 @@ TEST_F(WizardTest, PagesPassTheLintAndLookAsExpected) {
         const char* name;
     };
     const Shot shots[] = {
-        {0, "", "wizard_welcome"},         {0, "N", "wizard_task_choice"}, {0, "N0N", "wizard_new_group"},
-        {0, "N43", "wizard_band_scope"},   {0, "N44", "wizard_audio_player"}, {1, "", "wizard_rig_welcome"},
+        {0, "", "wizard_welcome"},       {0, "N", "wizard_task_choice"},    {0, "N0N", "wizard_new_group"},
+        {0, "N43", "wizard_band_scope"}, {0, "N44", "wizard_audio_player"}, {1, "", "wizard_rig_welcome"},
         {1, "NN", "wizard_view_types"},
     };
     for (const Shot& shot : shots) {

@@ -1,0 +1,135 @@
+// The wizard in the running program on the simulated receivers: Radio Control on a radio that
+// still wants its set-up walks the rig track to the example scan list and opens the radio window
+// scanning; Run Setup Wizard walks the task track that copies the radio's memories into a new
+// group.
+#include "radio/tests/e2e/radio_window_fixture.h"
+
+#include "scan_lists/scan_lists_module.h"
+#include "scan_lists/wizard/wizard.h"
+#include "transfer/transfer_dialogs.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/object_file.h"
+#include "mfc/controls.h"
+#include "mfc/mdi.h"
+#include "shell/resource.h"
+#include "testing/ui/modal_dialog.h"
+
+#include <filesystem>
+
+namespace {
+
+class WizardProgramTest : public RadioWindowTest {
+protected:
+    void SetUp() override {
+        RadioWindowTest::SetUp();
+        // The application's hook needs the application: set it again now that it runs.
+        InstallScanListsWindows();
+    }
+    static void Pick(CWizard& wizard, int choice) {
+        for (int i = 0; i < kWizardChoices; ++i)
+            if (auto* button = DYNAMIC_DOWNCAST(CButton, wizard.m_page1.GetDlgItem(int(IDC_WIZARD_CHOICE_FIRST) + i)))
+                button->SetCheck(i == choice ? BST_CHECKED : BST_UNCHECKED);
+        wizard.PressButton(PSBTN_NEXT);
+    }
+    static void ChooseFirstRadio() {
+        WhenShown<CGlobalRigSelect>(
+            [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    }
+    CMDIFrameWnd* Main() const { return dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd()); }
+};
+
+TEST_F(WizardProgramTest, RadioControlSetsUpTheExampleScanListAndScans) {
+    const std::string list = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws");
+    std::filesystem::remove(list);
+    vhf->SetupWizard = 1;
+    std::vector<std::pair<int, int>> walked;
+    ChooseFirstRadio();
+    WhenShown<CWizard>([&walked](CWizard& wizard) {
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        wizard.PressButton(PSBTN_NEXT);
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        wizard.PressButton(PSBTN_NEXT);
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        Pick(wizard, 3); // the scanning view
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        Pick(wizard, 2); // the example scan list
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        wizard.PressButton(PSBTN_NEXT);
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        wizard.PressButton(PSBTN_FINISH);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    const std::vector<std::pair<int, int>> expected = {{0, 8}, {1, 8}, {2, 1}, {3, 1}, {1300, 8}, {1301, 9}};
+    EXPECT_EQ(walked, expected);
+
+    auto* frame = dynamic_cast<CRadioFrame*>(Main()->MDIGetActive());
+    ASSERT_NE(frame, nullptr) << "Finish opens the radio window";
+    frames.push_back(frame);
+    lives.push_back(frame->LifeToken());
+    EXPECT_TRUE(RunUntil([&] { return vhf->IsEngineOpenFor(frame) != FALSE; }, 10000)) << "it scans";
+    EXPECT_EQ(vhf->SetupWizard, 0u);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "SetupWizard", -1), 0);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "ViewType", -1), 0);
+    EXPECT_TRUE(std::filesystem::exists(list));
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
+    // What the simulated receiver holds.
+    ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
+    const DWORD frequencies[] = {146520000, 0, 156800000};
+    for (WORD channel = 0; channel < 3; ++channel) {
+        scan_vfo_record record{};
+        record.channel_number = channel;
+        record.frequency = frequencies[channel];
+        record.step = 12500;
+        record.modulation = MOD_FM;
+        ASSERT_EQ(vhf->MemWrite(&record), 0u);
+        vhf->DeviceWait();
+    }
+    vhf->CloseDevice();
+    const std::string group = CScanApp::GetScanApp()->MakeDocPath("memories.qwg");
+    std::filesystem::remove(group);
+
+    ChooseFirstRadio();
+    bool finished = false;
+    WhenShown<CWizard>([&](CWizard& wizard) {
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 4); // more choices
+        Pick(wizard, 2); // radio memory to a group; the radio is chosen here
+        EXPECT_EQ(wizard.m_step, 1900);
+        EXPECT_EQ(wizard.m_rig, vhf);
+        wizard.m_page2.GetDlgItem(int(IDC_WIZARD_FILE_NAME))->SetWindowText("memories");
+        wizard.PressButton(PSBTN_NEXT);
+        EXPECT_EQ(wizard.m_step, 1901);
+        WhenShown<CTransferMap>([](CTransferMap& map) {
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+        finished = wizard.PressButton(PSBTN_FINISH) != FALSE;
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RUN_WIZARD);
+    EXPECT_TRUE(finished);
+
+    File file(group, FILE_MODE_READ, OBJECT_TYPE_GROUP);
+    file.abandon();
+    auto* made = dynamic_cast<Group*>(file.GetObject());
+    ASSERT_NE(made, nullptr) << "the new group is written";
+    EXPECT_EQ(made->m_radioType, vhf->radio->type);
+    ASSERT_FALSE(made->Banks().empty());
+    auto* bank = dynamic_cast<Bank*>(made->Banks().front());
+    ASSERT_NE(bank, nullptr);
+    for (std::size_t i = 0; i < std::size(frequencies); ++i) {
+        SCOPED_TRACE(i);
+        auto* channel = dynamic_cast<Chan*>(bank->Channels().at(i));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->parm.frequency, frequencies[i]);
+    }
+    EXPECT_FALSE(vhf->IsOpen()) << "the wizard lets go of the radio";
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+} // namespace
