@@ -210,31 +210,32 @@ TEST_F(FixtureSheet, WizardWalksByNextBackAndFinishAndSkipsByTheAnsweredId) {
     EXPECT_FALSE(std::count(calls.begin(), calls.end(), "audio init") > 1);
 }
 
-TEST_F(FixtureSheet, AWizardPageWithNothingToTypeIntoLeavesEnterToNext) {
+TEST_F(FixtureSheet, AWizardPageWithNothingToTypeIntoGivesTheFocusToNext) {
     DialogTemplate note{"Note", 0, 0, 180, 60, WS_CHILD | DS_CONTROL};
     note.Add(dlg::LText("Nothing to fill in here.", IDC_STATIC, 7, 9, 160, 8));
-    Page first(&radio, "radio", kStation), last(&done, "done", 5004);
+    Page first(&radio, "radio", kStation);
     CPropertyPage second(&note);
     CPropertySheet wizard("New radio");
     wizard.AddPage(&first);
     wizard.AddPage(&second);
-    wizard.AddPage(&last);
     wizard.SetWizardMode();
-    int reached = -1;
+    QWidget* focus = nullptr;
+    QWidget* finish = nullptr;
     QTimer::singleShot(0, [&] {
         first.SetDlgItemText(int(kStation), "WX1");
-        // The first page had the focus; the note page has no control to take it.
-        static_cast<CButton*>(wizard.GetDlgItem(int(ID_WIZNEXT)))->Click();
-        QWidget* focus = QApplication::focusWidget();
-        if (focus) Key(focus, Qt::Key_Return);
-        reached = wizard.GetActiveIndex();
+        wizard.PressButton(PSBTN_NEXT);
+        // Where the focus is when the sheet is the active window: not on the page left behind,
+        // where Enter would reach whichever button the focus fell to.
+        focus = wizard.GetWidget()->focusWidget();
+        finish = wizard.GetDlgItem(int(ID_WIZFINISH))->GetWidget();
         wizard.EndDialog(IDCANCEL);
     });
     QTimer::singleShot(5000, [&] {
         if (wizard.m_hWnd) wizard.EndDialog(-99);
     });
     wizard.DoModal();
-    EXPECT_EQ(reached, 2) << "Enter on the note page went on";
+    EXPECT_NE(focus, nullptr);
+    EXPECT_EQ(focus, finish) << "the last page's Finish";
 }
 
 } // namespace

@@ -726,6 +726,16 @@ TEST_F(WizardTest, ResumePointsReopenTheWizardOnceNoWindowIsOpen) {
     }
 }
 
+TEST_F(WizardTest, WithoutARigTheRigTrackEndsAndAResumeFindsNone) {
+    TestWizard lone(1, frame, nullptr, nullptr);
+    EXPECT_EQ(lone.DoModal(), IDCANCEL) << "the radio choice was cancelled";
+    EXPECT_EQ(lone.asked, std::vector<std::string>{"Scan List Setup Wizard"});
+
+    CScanApp::GetScanApp()->WriteProfileStringA(kWizardSection, "SaveRig", "nobody");
+    CWizard resumed(-1, frame, vhf);
+    EXPECT_EQ(resumed.m_rig, nullptr) << "no configured radio has that name";
+}
+
 TEST_F(WizardTest, TheGroupMadeAtStep1003LeavesAResumePoint) {
     Start(0);
     Walk("N0N");

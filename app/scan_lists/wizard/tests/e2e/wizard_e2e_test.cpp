@@ -28,13 +28,15 @@ protected:
     }
     static void Pick(CWizard& wizard, int choice) {
         for (int i = 0; i < kWizardChoices; ++i)
-            if (auto* button = DYNAMIC_DOWNCAST(CButton, wizard.m_page1.GetDlgItem(int(IDC_WIZARD_CHOICE_FIRST) + i)))
+            if (auto* button =
+                    DYNAMIC_DOWNCAST(CButton, wizard.m_page1.GetDlgItem(int(IDC_WIZARD_CHOICE_FIRST) + i)))
                 button->SetCheck(i == choice ? BST_CHECKED : BST_UNCHECKED);
         wizard.PressButton(PSBTN_NEXT);
     }
     static void ChooseFirstRadio() {
-        WhenShown<CGlobalRigSelect>(
-            [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+        WhenShown<CGlobalRigSelect>([](CGlobalRigSelect& dialog) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
     }
     CMDIFrameWnd* Main() const { return dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd()); }
 };
