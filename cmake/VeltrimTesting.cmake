@@ -34,6 +34,9 @@ function(veltrim_add_tests)
     add_executable(${target} ${source})
     add_dependencies(veltrim_tests ${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
+    # A test's own code runs for moments against optimised libraries, and optimising it cost a
+    # third of its compile; it is compiled as written (and so without the fortified calls).
+    target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
     # Where the test keeps its golden images, and where it may write what it produced.
     target_compile_definitions(${target} PRIVATE
       VELTRIM_TEST_SOURCE_DIR="${ARG_DIR}" VELTRIM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/Testing")

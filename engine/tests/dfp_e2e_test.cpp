@@ -42,6 +42,8 @@ TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
     scan_vfo_record same = Status(handle).current_vfo;
     std::size_t from = radio_->Commands().size();
     ASSERT_EQ(scan_device_vfo_write(handle, &same), 0u);
+    // The write returns before its last command is on the wire; wait for it (a loaded machine).
+    ASSERT_TRUE(WaitUntil([&] { return radio_->Commands().size() >= from + 2; }, 3000));
     Settle();
     EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"STOP", "START"}));
 
@@ -49,6 +51,7 @@ TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
     gain.model_byte_93 = 20;
     from = radio_->Commands().size();
     ASSERT_EQ(scan_device_vfo_write(handle, &gain), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return radio_->Commands().size() >= from + 3; }, 3000));
     Settle();
     EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"STOP", "GAIN=03", "START"}));
 

@@ -289,6 +289,18 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(SetBitmap(reinterpret_cast<HBITMAP>(lParam)));
     case BM_GETIMAGE:
         return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(icon_) : 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        const long long button = message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4;
+        const long long shift = ((wParam & MK_SHIFT) ? 1 : 0) | ((wParam & MK_CONTROL) ? 2 : 0);
+        const HWND self = m_hWnd;
+        FireControlEvent(kEventMouseDown, {button, shift, (long long)short(LOWORD(DWORD(lParam))),
+                                           (long long)short(HIWORD(DWORD(lParam)))});
+        // The parent's handler may have closed the window; otherwise the press goes on to click.
+        if (!::IsWindow(self)) return 0;
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

@@ -19,6 +19,11 @@ public:
     CButton() = default;
     BOOL Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
+    // A mouse button pressed on the button, as the instrument controls report it to the parent's
+    // event map (button 1, 2 or 4; shift state 1 Shift, 2 Ctrl; x; y), so a right click can mean
+    // something besides the click.
+    static constexpr int kEventMouseDown = 7;
+
     int GetCheck() const;
     void SetCheck(int check);
     UINT GetState() const;

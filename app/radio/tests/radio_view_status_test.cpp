@@ -7,6 +7,7 @@
 
 #include "mfc/resources.h"
 #include "shell/audio_rec.h"
+#include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
@@ -273,14 +274,15 @@ TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
     view->m_activeVfo = 0;
     view->m_vfo[0].frequency = 121500000;
     view->m_vfoText[0] = "Guard";
-    EventArgs right{(long long)2, (long long)0, (long long)0, (long long)0};
-    view->OnControlEvent(IDC_RV_VFO1 + 2, 7, right);
+    // The operator's clicks on the buttons themselves: a plain button reports the press too.
+    const auto button = [&](int number) { return view->GetDlgItem(IDC_RV_VFO1 + number - 1)->GetWidget(); };
+    ClickAt(button(3), QPoint(4, 4), Qt::RightButton);
     EXPECT_EQ(ByValue(view->m_vfo[3].frequency), 121500000u);
     EXPECT_EQ(view->m_vfoText[3], "Guard");
     EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONINFORMATION});
-    EventArgs left{(long long)1, (long long)0, (long long)0, (long long)0};
-    view->OnControlEvent(IDC_RV_VFO1 + 3, 7, left);
-    EXPECT_EQ(ByValue(view->m_vfo[4].frequency), ByValue(view->m_vfo[1].frequency)); // untouched
+    const DWORD before = ByValue(view->m_vfo[4].frequency);
+    ClickAt(button(4), QPoint(4, 4));
+    EXPECT_EQ(ByValue(view->m_vfo[4].frequency), before); // a left click holds, it does not copy
     SetMessageBeepHook(previous);
 }
 
