@@ -2,6 +2,7 @@
 
 #include "mfc/doc_template.h"
 #include "mfc/object.h"
+#include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -97,6 +99,16 @@ std::vector<std::string> ClassCheckFaults() {
         CheckTemplate(id, faults);
     for (UINT id : kDatabaseTemplates)
         CheckTemplate(id, faults);
+    // A dialog id that two modules register finds only the first one's layout, so the other
+    // window opens with the wrong controls.
+    std::map<UINT, std::string> dialogOwners;
+    for (const CResourceModule* module : AfxResourceSearchOrder())
+        for (UINT id : module->DialogIds()) {
+            const auto [owner, first] = dialogOwners.emplace(id, module->Name());
+            if (!first)
+                faults.push_back("dialog " + std::to_string(id) + ": registered by " + owner->second + " and by " +
+                                 module->Name());
+        }
     return faults;
 }
 
