@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr UINT IDD_IMPORT_COLUMN_MAP = 30142;
+inline constexpr UINT IDD_IMPORT_COLUMN_MAP = 30150;
 inline constexpr UINT IDC_IMPORT_COLUMNS = 30143;
 inline constexpr UINT IDC_IMPORT_TARGET = 30144;
 
