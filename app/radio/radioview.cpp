@@ -112,10 +112,14 @@ ON_EVENT(CRadioView, IDC_RV_STEP_DOWN, led_rectangle::kEventMouseMove, OnStepDow
          VTS_I2 VTS_I4 VTS_I4)
 ON_EVENT(CRadioView, IDC_RV_STEP_UP, led_rectangle::kEventMouseMove, OnStepUpMouseMove, VTS_I2 VTS_I4 VTS_I4)
 ON_EVENT(CRadioView, IDC_RV_VFO1, CButton::kEventMouseDown, OnVfoButton1Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-ON_EVENT(CRadioView, IDC_RV_VFO1 + 1, CButton::kEventMouseDown, OnVfoButton2Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-ON_EVENT(CRadioView, IDC_RV_VFO1 + 2, CButton::kEventMouseDown, OnVfoButton3Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-ON_EVENT(CRadioView, IDC_RV_VFO1 + 3, CButton::kEventMouseDown, OnVfoButton4Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
-ON_EVENT(CRadioView, IDC_RV_VFO1 + 4, CButton::kEventMouseDown, OnVfoButton5Mouse, VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 1, CButton::kEventMouseDown, OnVfoButton2Mouse,
+         VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 2, CButton::kEventMouseDown, OnVfoButton3Mouse,
+         VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 3, CButton::kEventMouseDown, OnVfoButton4Mouse,
+         VTS_I2 VTS_I2 VTS_I4 VTS_I4)
+ON_EVENT(CRadioView, IDC_RV_VFO1 + 4, CButton::kEventMouseDown, OnVfoButton5Mouse,
+         VTS_I2 VTS_I2 VTS_I4 VTS_I4)
 ON_EVENT(CRadioView, IDC_RV_PLAYBACK_SWITCH, switch_toggle::kEventClick, OnPlaybackSwitch, VTS_NONE)
 ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, edit::kEventEntered, OnCaptionEditDone, VTS_NONE)
 ON_EVENT(CRadioView, IDC_RV_CAPTION_EDIT, edit::kEventMouseDown, OnCaptionEditClick,

@@ -106,8 +106,8 @@ std::vector<std::string> ClassCheckFaults() {
         for (UINT id : module->DialogIds()) {
             const auto [owner, first] = dialogOwners.emplace(id, module->Name());
             if (!first)
-                faults.push_back("dialog " + std::to_string(id) + ": registered by " + owner->second + " and by " +
-                                 module->Name());
+                faults.push_back("dialog " + std::to_string(id) + ": registered by " + owner->second +
+                                 " and by " + module->Name());
         }
     return faults;
 }
