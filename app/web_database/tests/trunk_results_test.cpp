@@ -603,9 +603,10 @@ TEST_F(TrunkResultsTest, ATrunkedSystemDroppedOnABankKeepsTheChosenSite) {
                                         "#2 North Tower, Springfield = 1", "#3 South Ridge, Hayward = 2"}));
     ASSERT_EQ(to->drops.size(), 1u);
     EXPECT_EQ(to->drops[0].name, "Statewide Radio System");
-    // The bank holds no systems: the profile root above it took the copy.
+    // A bank takes a system (the group editor makes a bank of it), so the copy went under it.
+    EXPECT_EQ(to->drops[0].target, bank);
     System* dropped = nullptr;
-    for (Object* child : to->root->List())
+    for (Object* child : bank->List())
         if (child->Type() == OBJECT_TYPE_SYSTEM) dropped = static_cast<System*>(child);
     ASSERT_NE(dropped, nullptr);
     std::vector<std::string> sites;
