@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QLayout>
 #include <QMainWindow>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -65,8 +66,10 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Show && !pane_->IsValid() && !pane_->hidden_)
             pane_->manager_->NotifyShow(pane_);
-        else if (event->type() == QEvent::Close)
+        else if (event->type() == QEvent::Close) {
             pane_->hidden_ = TRUE;
+            pane_->manager_->RefreshHiddenStrip();
+        }
         return false;
     }
 
@@ -214,12 +217,48 @@ void CDockingPaneManager::ShowPane(CDockingPane* pane) {
     // The content first, so the pane never shows empty.
     if (!pane->IsValid()) NotifyShow(pane);
     if (pane->dock_) pane->dock_->show();
+    RefreshHiddenStrip();
 }
 
 void CDockingPaneManager::HidePane(CDockingPane* pane) {
     if (!pane || !pane->dock_) return;
     pane->hidden_ = TRUE;
     pane->dock_->hide();
+    RefreshHiddenStrip();
+}
+
+QToolBar* CDockingPaneManager::GetHiddenStrip() const {
+    return hiddenStrip_;
+}
+
+void CDockingPaneManager::RefreshHiddenStrip() {
+    QMainWindow* window = MainWindowOf(site_);
+    if (!window) return;
+    const bool anyHidden = std::any_of(panes_.begin(), panes_.end(),
+                                       [](const auto& pane) { return pane->hidden_ && pane->dock_; });
+    if (!hiddenStrip_) {
+        if (!anyHidden) return;
+        hiddenStrip_ = new QToolBar(window);
+        hiddenStrip_->setObjectName(QStringLiteral("hidden-panes"));
+        hiddenStrip_->setMovable(false);
+        hiddenStrip_->setFloatable(false);
+        hiddenStrip_->toggleViewAction()->setVisible(false);
+        hiddenStrip_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        window->addToolBar(Qt::LeftToolBarArea, hiddenStrip_);
+    }
+    // A button may be the one being pressed: its action goes once the press is over.
+    for (QAction* action : hiddenStrip_->actions()) {
+        hiddenStrip_->removeAction(action);
+        action->deleteLater();
+    }
+    for (const auto& pane : panes_) {
+        if (!pane->hidden_ || !pane->dock_) continue;
+        QAction* action = hiddenStrip_->addAction(pane->dock_->windowIcon(), pane->dock_->windowTitle());
+        action->setObjectName(QStringLiteral("show-pane-%1").arg(pane->id_));
+        CDockingPane* raw = pane.get();
+        QObject::connect(action, &QAction::triggered, hiddenStrip_, [this, raw] { ShowPane(raw); });
+    }
+    hiddenStrip_->setVisible(anyHidden);
 }
 
 void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
@@ -229,6 +268,7 @@ void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
     // The content window goes first, the MFC way, so its object can clean up after itself.
     if (CWnd* content = pane->GetChild()) content->DestroyWindow();
     panes_.erase(found);
+    RefreshHiddenStrip();
 }
 
 void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) {

@@ -5,6 +5,9 @@
 // place, and whenever the pane docks somewhere else, the frame hears DOCKINGPANE_ACTION with
 // action kPaneActionDocked, so it can fix the pane's track size.
 //
+// A hidden pane is not gone: it waits as a button on a strip at the frame's left edge (the
+// toolkit's auto-hide), and the button shows it again.
+//
 // The layout (for every pane: shown or hidden, edge, floating, size) is taken with GetLayout
 // and saved and loaded by name in the application profile.
 #pragma once
@@ -24,6 +27,7 @@ class CWnd;
 class CDockingPane;
 class CDockingPaneManager;
 class QDockWidget;
+class QToolBar;
 
 inline constexpr UINT WM_DOCKINGPANE_NOTIFY = 0x2AAD;
 // wParam codes of WM_DOCKINGPANE_NOTIFY.
@@ -137,6 +141,8 @@ public:
     void DockPane(CDockingPane* pane, DockDirection direction);
 
     void RecalcFrameLayout(CDockingPane* pane, BOOL delay = FALSE);
+    // The strip of hidden panes' buttons (null before a pane was first hidden).
+    QToolBar* GetHiddenStrip() const;
     void RedrawPanes();
 
     void GetLayout(CDockingPaneLayout* layout) const;
@@ -149,6 +155,7 @@ private:
     void NotifyShow(CDockingPane* pane);
     void NotifyDocked(CDockingPane* pane);
     void ApplyTrackSize(CDockingPane* pane);
+    void RefreshHiddenStrip();
 
     HWND site_ = 0;
     int theme_ = 0;
@@ -156,4 +163,6 @@ private:
     std::vector<std::unique_ptr<CDockingPane>> panes_;
     // Set while the frame is asked for a pane's content, so a show from inside does not ask again.
     CDockingPane* creating_ = nullptr;
+    // The buttons of the hidden panes; away while none is hidden.
+    QPointer<QToolBar> hiddenStrip_;
 };

@@ -11,9 +11,12 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QToolBar>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,39 @@ TEST_F(DockingPaneTest, ShowingThenHidingMakesTheContentOfAPaneNeverSeen) {
     frame->ShowWindow(SW_SHOW);
     ProcessPendingEvents();
     EXPECT_FALSE(Pane(kVolume)->Dock()->isVisible());
+}
+
+TEST_F(DockingPaneTest, AHiddenPaneWaitsAsAButtonAtTheEdgeThatShowsItAgain) {
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->paneManager.GetHiddenStrip(), nullptr) << "no strip while nothing is hidden";
+    frame->paneManager.HidePane(kVolume);
+    frame->paneManager.HidePane(kGps);
+    QToolBar* strip = frame->paneManager.GetHiddenStrip();
+    ASSERT_NE(strip, nullptr);
+    ProcessPendingEvents();
+    EXPECT_TRUE(strip->isVisible());
+    std::vector<std::string> buttons;
+    for (QAction* action : strip->actions())
+        buttons.push_back(action->text().toStdString());
+    EXPECT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons.front(), "Volume");
+    // The operator presses the Volume button: the pane is back and its button gone.
+    strip->actions().front()->trigger();
+    ProcessPendingEvents();
+    EXPECT_FALSE(Pane(kVolume)->IsHidden());
+    EXPECT_TRUE(Pane(kVolume)->Dock()->isVisible());
+    EXPECT_EQ(strip->actions().size(), 1);
+    // Closing a pane by its own close button puts it back on the strip.
+    Pane(kVolume)->Dock()->close();
+    ProcessPendingEvents();
+    EXPECT_TRUE(Pane(kVolume)->IsHidden());
+    EXPECT_EQ(strip->actions().size(), 2);
+    frame->paneManager.ShowPane(kVolume);
+    frame->paneManager.ShowPane(kGps);
+    ProcessPendingEvents();
+    EXPECT_FALSE(strip->isVisible()) << "the strip goes when no pane is hidden";
 }
 
 TEST_F(DockingPaneTest, ALayoutSavedByNameRestoresEdgesAndHiddenPanes) {
