@@ -70,7 +70,8 @@ protected:
         editor.reset(CreateDRMTemplate());
     }
     void TearDown() override {
-        if (frame && frame->m_hWnd) {
+        // A test may have closed the window itself: only a frame still registered is touched.
+        if (frame && frameWindow && CWnd::FromHandlePermanent(frameWindow) == frame) {
             if (CDocument* document = frame->ProfileDocument()) document->SetModifiedFlag(FALSE);
             frame->SendMessage(WM_CLOSE);
         }
@@ -104,6 +105,7 @@ protected:
         if (!document) return nullptr;
         auto* tree = dynamic_cast<CDRMTreeView*>(document->GetViews().front());
         frame = tree ? tree->m_frame : nullptr;
+        frameWindow = frame ? frame->m_hWnd : 0;
         if (frame) frame->MoveWindow(0, 0, 900, 560);
         ProcessPendingEvents();
         return frame;
@@ -127,5 +129,6 @@ protected:
     CMDIFrameWnd* main = nullptr;
     std::unique_ptr<CMultiDocTemplate> editor;
     CDRMFrame* frame = nullptr;
+    HWND frameWindow = 0;
     std::string path;
 };
