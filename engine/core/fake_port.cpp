@@ -5,6 +5,7 @@
 #include "core/port_layer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <sys/eventfd.h>
@@ -69,6 +70,15 @@ bool fake_port::IsOpen() const {
 
 void fake_port::SetLines(BYTE status) {
     std::lock_guard hold(mutex_);
+    SetLinesHeld(status);
+}
+
+void fake_port::SetLinesAsTheNextWaitBegins(BYTE status) {
+    std::lock_guard hold(mutex_);
+    lines_at_next_wait_ = status;
+}
+
+void fake_port::SetLinesHeld(BYTE status) {
     const BYTE now = status & PORT_LINE_STATUS_MASK;
     const BYTE changed = BYTE(now ^ lines_);
     lines_ = now;
@@ -91,8 +101,12 @@ DWORD fake_port::LineChangeCount(BYTE mask) const {
     return total;
 }
 
-int fake_port::WaitLineChange(BYTE mask) {
+int fake_port::WaitLineChange(BYTE mask, int interrupt_after_ms) {
     std::unique_lock hold(mutex_);
+    if (lines_at_next_wait_ >= 0) {
+        SetLinesHeld(BYTE(lines_at_next_wait_));
+        lines_at_next_wait_ = -1;
+    }
     auto count = [&] {
         DWORD total = 0;
         for (int line = 0; line < 4; ++line)
@@ -101,8 +115,13 @@ int fake_port::WaitLineChange(BYTE mask) {
     };
     const DWORD start = count();
     const DWORD interrupts = line_wait_interrupts_;
-    lines_cv_.wait(
-        hold, [&] { return refuse_line_wait_ || count() != start || line_wait_interrupts_ != interrupts; });
+    const auto ended = [&] {
+        return refuse_line_wait_ || count() != start || line_wait_interrupts_ != interrupts;
+    };
+    if (interrupt_after_ms < 0)
+        lines_cv_.wait(hold, ended);
+    else
+        lines_cv_.wait_for(hold, std::chrono::milliseconds(interrupt_after_ms), ended);
     if (refuse_line_wait_) {
         errno = ENOTTY;
         return -1;

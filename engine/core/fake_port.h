@@ -77,9 +77,13 @@ public:
     void ClearChange();
     // The line watcher's side, as TIOCGICOUNT and TIOCMIWAIT: the changes counted on the lines
     // of `mask` (PORT_LINE_*_ON); a wait until one of them changes: 0, or -1 with errno EINTR
-    // (interrupted) or ENOTTY (refused).
+    // (interrupted, or `interrupt_after_ms` passed as a timer signal would end it; -1 waits on)
+    // or ENOTTY (refused).
     DWORD LineChangeCount(BYTE mask) const;
-    int WaitLineChange(BYTE mask);
+    int WaitLineChange(BYTE mask, int interrupt_after_ms);
+    // Sets the lines as the next wait begins, before it takes its count: the change a watcher
+    // meets between counting the changes and entering the kernel's wait.
+    void SetLinesAsTheNextWaitBegins(BYTE status);
     void InterruptLineWait();
     bool OutputQueueEmpty() const;
     // Milliseconds (rounded up) until the bytes written have left; 0 when they have; the port
@@ -90,6 +94,7 @@ public:
     void StoreSettings(const termios& settings);
 
 private:
+    void SetLinesHeld(BYTE status); // under mutex_
     void RaiseChange();
 
     std::string name_;
@@ -103,6 +108,7 @@ private:
     BYTE lines_ = 0x30;          // CTS and DSR on
     DWORD line_changes_[4] = {}; // per line, in the order of the bits 0x10..0x80
     bool refuse_line_wait_ = false;
+    int lines_at_next_wait_ = -1; // SetLinesAsTheNextWaitBegins, or -1
     DWORD line_wait_interrupts_ = 0;
     std::condition_variable lines_cv_;
     bool hold_transmit_empty_ = false;

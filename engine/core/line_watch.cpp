@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <linux/serial.h>
 #include <mutex>
 #include <pthread.h>
@@ -17,6 +18,11 @@
 #include <unistd.h>
 
 namespace {
+
+// The kernel's wait only sees changes made after it began, and a change can fall between the
+// count taken before the wait and the wait itself. A counting port's wait is therefore cut at
+// this interval and the count taken again, so such a change is late by this much at most.
+constexpr int kRecountMs = 100;
 
 // What a watcher needs of its port, copied at the start: the watcher never reads the slot,
 // which belongs to the threads holding engine_mutex.
@@ -103,8 +109,28 @@ bool count_changes(line_watcher& watch, DWORD* count) {
 }
 
 int wait_for_change(line_watcher& watch) {
-    if (watch.io == port_io::fake) return watch.fake->WaitLineChange(BYTE(watch.line_mask));
+    if (watch.io == port_io::fake)
+        return watch.fake->WaitLineChange(BYTE(watch.line_mask), watch.counted ? kRecountMs : -1);
     return ioctl(watch.port_fd, TIOCMIWAIT, watch.line_mask);
+}
+
+// Interrupts the calling thread's wait every kRecountMs with the wake signal; a port that
+// counts nothing has no use for it. Returns the timer to delete, or nullptr.
+timer_t* start_recount_timer(const line_watcher& watch, timer_t* timer) {
+    if (watch.io != port_io::serial || !watch.counted) return nullptr;
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wake_signal();
+    event._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &event, timer) != 0) return nullptr;
+    itimerspec period{};
+    period.it_interval.tv_nsec = long(kRecountMs) * 1000000L;
+    period.it_value = period.it_interval;
+    if (timer_settime(*timer, 0, &period, nullptr) != 0) {
+        timer_delete(*timer);
+        return nullptr;
+    }
+    return timer;
 }
 
 void notify(const line_watcher& watch) {
@@ -116,9 +142,10 @@ void notify(const line_watcher& watch) {
 }
 
 void watch_lines(line_watcher* watch) {
+    timer_t timer_storage{};
+    timer_t* recount = start_recount_timer(*watch, &timer_storage);
     while (!watch->stop.load()) {
-        // The kernel's wait only sees changes after it began: a change between two waits is
-        // found by its count.
+        // A change between two waits, or just before one, is found by its count.
         DWORD count = 0;
         if (watch->counted && count_changes(*watch, &count) && count != watch->seen) {
             watch->seen = count;
@@ -136,6 +163,7 @@ void watch_lines(line_watcher* watch) {
         notify(*watch);
         break;
     }
+    if (recount) timer_delete(*recount);
     std::lock_guard hold(watch->mutex);
     watch->ended = true;
     watch->ended_cv.notify_all();

@@ -1,7 +1,8 @@
 // Modem-line changes without polling. A serial port whose driver waits for a line (squelch on
 // carrier detect, a PPS pulse on ring) gets a watcher thread that sleeps in the kernel's wait
 // for a line change (TIOCMIWAIT) and wakes the port thread through a descriptor it polls; an
-// idle port then costs no wake-ups at all. Where the port cannot wait so (a pseudo-terminal,
+// idle port costs the watcher a recount of the changes ten times a second, and the port thread
+// nothing. Where the port cannot wait so (a pseudo-terminal,
 // an adapter whose driver lacks the call), the watcher ends and the port thread samples the
 // lines instead. The fake serial port offers the same wait, or refuses it, for the tests.
 #pragma once

@@ -268,6 +268,21 @@ TEST_F(PortThreadTest, SquelchLineChangesAreWaitedForOrSampledWhereThePortCannot
     }
 }
 
+// The kernel's wait sees only changes made after it began; one that lands between the
+// watcher's count and its wait must still reach the squelch.
+TEST_F(PortThreadTest, ALineChangeJustBeforeTheWatchersWaitIsNotLost) {
+    fake_port fake("watched");
+    MapCom("COM4", fake.DevicePath());
+    device* dev = NewSerialDevice("COM4", 1); // carrier detect armed
+    dev->squelch_line_mask = PORT_LINE_DCD_ON;
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    fake.SetLines(0xB0);
+    ASSERT_TRUE(WaitUntil([&] { return dev->squelch_open == 0xFF; }));
+    fake.SetLinesAsTheNextWaitBegins(0x30);
+    EXPECT_TRUE(WaitUntil([&] { return dev->squelch_open == 0; })) << "the carrier drop was lost";
+    Close(dev);
+}
+
 // A driver that reads the squelch from the radio's replies keeps it across its writes: only a
 // change of the squelch line moves it.
 TEST_F(PortThreadTest, AWriteLeavesTheSquelchToTheDriverUntilTheLineChanges) {
