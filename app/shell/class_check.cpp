@@ -22,8 +22,6 @@ namespace {
 // Classes the tables name whose windows later subsystems build. Remove a name when its class
 // lands: the check then wants it in the program.
 constexpr const char* kClassesNotBuiltYet[] = {
-    // The radio view chooser's scanner views.
-    "CBC246TView", "CBCD396TView", "CBCD996TView", "CBCR330View", "CBCD996XTView", "CBCD396XTView",
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
     "CEnhancedLogView", "CPCRScope", "CTDAView"};
 

@@ -17,7 +17,7 @@
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
-#include "testing/temporary_home.h"
+#include "testing/sample_program_fixture.h"
 #include "testing/uniden_gss_emulator.h"
 #include "win/dialogs.h"
 
@@ -28,10 +28,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -43,59 +41,17 @@ constexpr int kType = 104;
 class DmaScannerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
-        home = std::make_unique<TemporaryVeltrimHome>();
         scanner = std::make_unique<UnidenGssEmulator>(kType);
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
-        std::stringstream text;
-        text << sample.rdbuf();
-        std::string ini = text.str();
-        const auto replace = [&ini](const std::string& from, const std::string& to) {
-            const std::size_t at = ini.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            ini.replace(at, from.size(), to);
-        };
-        replace("RadiosInstalled=2", "RadiosInstalled=3");
-        replace("Radio#2=SIMHF-2\n", std::string("Radio#2=SIMHF-2\nRadio#3=") + kRigName + "\n");
-        replace("[Ports]\n", "[Ports]\nCOM7=" + scanner->PortPath() + "\n");
-        const std::size_t vhf = ini.find("[SIMVHF-1]");
-        const std::size_t end = ini.find("\n\n", vhf);
-        std::string section = ini.substr(vhf, end - vhf);
-        const auto set = [&section](const std::string& key, const std::string& value) {
-            const std::size_t at = section.find("\n" + key + "=");
-            const std::size_t eol = section.find('\n', at + 1);
-            section.replace(at, eol - at, "\n" + key + "=" + value);
-        };
-        section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + kRigName + "]");
-        set("Type", std::to_string(kType));
-        set("Baud", "65535"); // 115200
-        set("Dbits", "3");
-        set("PortName", "COM7");
-        set("AudioInput", "-1");
-        ini += "\n" + section + "\n";
-        std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
-        boxes = std::make_unique<DialogRecorder>();
-        app = std::make_unique<CVeltrimApp>();
-        static char name[] = "tovrin";
-        static char* argv[] = {name, nullptr};
-        app->SetArguments(1, argv);
-        started = app->InitInstance() != FALSE;
-        for (const DialogRecorder::Box& box : boxes->Boxes())
-            ADD_FAILURE() << "start-up said: " << box.text;
+        started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}}); // 115200
+        app = program.app.get();
     }
     void TearDown() override {
-        if (app)
-            if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
-        ProcessPendingEvents();
-        if (app) app->ExitInstance();
-        app.reset();
+        program.Stop();
         scanner.reset();
-        boxes.reset();
-        home.reset();
     }
-    static inline std::unique_ptr<TemporaryVeltrimHome> home;
-    static inline std::unique_ptr<DialogRecorder> boxes;
+    static inline SampleProgram program;
     static inline std::unique_ptr<UnidenGssEmulator> scanner;
-    static inline std::unique_ptr<CVeltrimApp> app;
+    static inline CVeltrimApp* app = nullptr;
     static inline bool started = false;
 };
 

@@ -1,0 +1,232 @@
+// The DMA scanner panel in a radio window on an emulated GSS scanner (a BCD996T): the program
+// starts on the sample configuration with the scanner added, the window opens on a roster
+// naming a profile, the model's panel shows the scanner's quick keys, its keys reach the scanner
+// as the scanner's own key presses, a quick key click programs the scanner's quick keys, and
+// hold, lock-out and hits go through the window's DMA profile list.
+#include "../../../shell/tests/ui_environment.h"
+
+#include "scan_lists/scan_list_dma_view.h"
+#include "trunking/trunk_tracker_dma_view.h"
+
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
+#include "dravik/scan_app.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "radio/RadioFrame.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/sample_program_fixture.h"
+#include "testing/uniden_gss_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kRigName = "BCD996T-1";
+constexpr int kType = 104;
+
+class DmaScannerProgram : public ::testing::Environment {
+public:
+    void SetUp() override {
+        scanner = std::make_unique<UnidenGssEmulator>(kType);
+        started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}}); // 115200
+    }
+    void TearDown() override {
+        program.Stop();
+        scanner.reset();
+    }
+    static inline SampleProgram program;
+    static inline std::unique_ptr<UnidenGssEmulator> scanner;
+    static inline bool started = false;
+};
+
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new DmaScannerProgram);
+
+class DmaWindowE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(DmaScannerProgram::started);
+        rig = FindRigByName(kRigName);
+        ASSERT_NE(rig, nullptr);
+        Open();
+    }
+    void TearDown() override {
+        if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+        ProcessPendingEvents();
+        app().chosenRigs.fill(nullptr);
+    }
+    CVeltrimApp& app() { return *DmaScannerProgram::program.app; }
+    UnidenGssEmulator& scanner() { return *DmaScannerProgram::scanner; }
+
+    // A profile of one conventional and one trunked system, and the roster naming it.
+    std::string WriteScanList() {
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        const std::string profilePath = scanApp->MakeDocPath("Panel.qxr");
+        Root profile;
+        auto* fire = new System;
+        fire->m_name = "County Fire";
+        auto* site = new Site;
+        site->m_name = "Main";
+        auto* channel = new Freq;
+        channel->m_name = "Dispatch";
+        channel->m_frequency = 154100000;
+        site->AddObject(channel);
+        fire->AddObject(site);
+        profile.AddObject(fire);
+        auto* metro = new System;
+        metro->m_name = "Metro";
+        metro->m_systemKind = 2;
+        auto* pool = new Pool;
+        pool->m_name = "Fire Ops";
+        auto* talk = new Talk;
+        talk->m_name = "Dispatch";
+        talk->m_id.value = 4660;
+        talk->m_id.valid = 2;
+        pool->AddObject(talk);
+        metro->AddObject(pool);
+        profile.AddObject(metro);
+        Blob* names = scan_fetch_blob(&profile, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
+        std::memset(names->Data(), 0, names->Size());
+        EXPECT_EQ(WriteObjectFile(profilePath, profile), FILE_OK);
+        const std::string rosterPath = scanApp->MakeDocPath(std::string(kRigName) + ".qws");
+        Roster roster;
+        auto* entry = new Slot;
+        entry->m_typeCode = OBJECT_TYPE_ROOT;
+        entry->m_path = profilePath;
+        entry->m_enabled = 255;
+        roster.AddObject(entry);
+        EXPECT_EQ(WriteObjectFile(rosterPath, roster), FILE_OK);
+        return rosterPath;
+    }
+    void Open() {
+        const std::string path = WriteScanList();
+        app().chosenRigs.fill(nullptr);
+        app().chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app().DocTemplate(IDR_RADIO_CONTROL);
+        ASSERT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+        ASSERT_TRUE(doc && !doc->GetViews().empty());
+        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        ASSERT_NE(frame, nullptr);
+        view = dynamic_cast<CTrunkTrackerDMAView*>(frame->GetRadioView());
+        ASSERT_NE(view, nullptr) << "the radio window shows no DMA panel";
+        list = dynamic_cast<CScanListDMAView*>(frame->m_pScanListPane);
+        ASSERT_NE(list, nullptr);
+    }
+    // Presses a key of the panel and waits for the scanner to hear `command`.
+    bool Press(UINT id, const std::string& command) {
+        const std::size_t from = scanner().Commands().size();
+        view->SendMessage(WM_COMMAND, id, 0);
+        return RunUntil(
+            [&] {
+                const std::vector<std::string> heard = scanner().Commands();
+                return std::find(heard.begin() + long(std::min(from, heard.size())), heard.end(), command) !=
+                       heard.end();
+            },
+            10000);
+    }
+    Object* ProfileObject(const char* system, const char* group, const char* item) {
+        std::string s = system, g = group, i = item;
+        return list->FindProfileObject(i, g, s);
+    }
+
+    Rig* rig = nullptr;
+    CRadioFrame* frame = nullptr;
+    CTrunkTrackerDMAView* view = nullptr;
+    CScanListDMAView* list = nullptr;
+};
+
+TEST_F(DmaWindowE2eTest, ThePanelShowsTheScannersQuickKeysAndItsKeysReachTheScanner) {
+    EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, "CBCD996TView");
+    // The scanner's quick keys 1 to 3 are in use and enabled.
+    ASSERT_TRUE(RunUntil([&] { return (view->m_quickKeyPresent[0] & 0x000E) == 0x000E; }, 10000))
+        << "the quick keys never showed";
+    // The matrix shows exactly the keys the scanner reports.
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column)
+            EXPECT_EQ(view->m_quickKeyMatrix.GetIndicatorActive(row, column) != FALSE,
+                      ((view->m_quickKeyPresent[std::size_t(row)] >> column) & 1) != 0)
+                << row << "," << column;
+
+    const std::pair<UINT, const char*> keys[] = {{IDC_DMA_HOLD, "KEY,H,P"},
+                                                 {IDC_DMA_STEP_UP, "KEY,>,P"},
+                                                 {IDC_DMA_CLOSE_CALL, "KEY,Q,P"},
+                                                 {IDC_DMA_SCAN, "KEY,S,P"}};
+    for (const auto& [id, command] : keys)
+        EXPECT_TRUE(Press(id, command)) << command << ": " << ::testing::PrintToString(scanner().Commands());
+
+    // A click on enabled key 1 programs the scanner's quick keys with it disabled; the panel
+    // follows once the scanner reports it.
+    const std::size_t from = scanner().Commands().size();
+    EventArgs cell{EventValue((long long)0), EventValue((long long)1)};
+    EXPECT_TRUE(view->OnControlEvent(IDC_DMA_QUICK_KEYS, led_matrix::kEventCellClick, cell));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const std::vector<std::string> heard = scanner().Commands();
+            for (std::size_t i = from; i < heard.size(); ++i)
+                if (heard[i].rfind("QSL,", 0) == 0) return true;
+            return false;
+        },
+        10000))
+        << ::testing::PrintToString(scanner().Commands());
+    EXPECT_TRUE(RunUntil([&] { return (view->m_quickKeyOn[0] & 0x0002) == 0; }, 10000));
+}
+
+TEST_F(DmaWindowE2eTest, HoldLockOutAndHitsGoThroughTheProfileList) {
+    ASSERT_TRUE(RunUntil([&] { return list->Profile() != nullptr; }));
+    auto* channel = dynamic_cast<Freq*>(ProfileObject("County Fire", "Main", "Dispatch"));
+    auto* talk = dynamic_cast<Talk*>(ProfileObject("Metro", "Fire Ops", "Dispatch"));
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(talk, nullptr);
+
+    // The names the scanner showed last designate the conventional channel.
+    view->m_systemName = "County Fire";
+    view->m_siteName = "Main";
+    view->m_groupName = "Dispatch";
+    view->SendMessage(WM_COMMAND, IDC_DMA_LOCKOUT, 0);
+    EXPECT_EQ(channel->m_lockedOut, 255);
+    view->SendMessage(WM_COMMAND, IDC_DMA_LOCKOUT, 0);
+    EXPECT_EQ(channel->m_lockedOut, 0);
+    const uint8_t attenuation = channel->m_attenuation;
+    view->SendMessage(WM_COMMAND, IDC_DMA_HOLD_OBJECT, 0);
+    EXPECT_NE(channel->m_attenuation, attenuation);
+
+    // Names the profile lacks: a beep, nothing changes.
+    DialogRecorder recorder;
+    view->m_groupName = "Nowhere";
+    view->SendMessage(WM_COMMAND, IDC_DMA_LOCKOUT, 0);
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+
+    // Hits of the talk group: each counted, the newest 20 kept.
+    for (uint32_t i = 1; i <= 21; ++i) {
+        scan_history_record hit{};
+        hit.frequency = 851012500;
+        hit.start_time = 1000 + i;
+        hit.air_ms = 100;
+        hit.id = {4660, 0, 0, 0, 0, 0, 2, 0};
+        std::memcpy(hit.info_text, "Metro", 5);
+        std::memcpy(hit.text_1, "Fire Ops", 8);
+        std::memcpy(hit.text_2, "Dispatch        ", 16);
+        view->LogHit(&hit, nullptr, nullptr);
+        EXPECT_EQ(hit.flags & kDmaHitNotInProfile, 0u) << i;
+    }
+    EXPECT_EQ(talk->m_hits, 21u);
+    EXPECT_EQ(talk->m_airTime, 2100u);
+    std::vector<Log*> logs;
+    for (Object* o : talk->List(talk->ListFor(OBJECT_TYPE_LOG)))
+        if (o->Type() == OBJECT_TYPE_LOG) logs.push_back(static_cast<Log*>(o));
+    ASSERT_EQ(logs.size(), kDmaKeptHits);
+    EXPECT_EQ(logs.front()->m_startTime, 1021);
+    EXPECT_EQ(logs.back()->m_startTime, 1002);
+    EXPECT_EQ(logs.front()->m_info, "Metro, Fire Ops, Dispatch");
+    EXPECT_EQ(logs.front()->m_radioType, kType);
+}
+
+} // namespace
