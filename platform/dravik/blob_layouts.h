@@ -76,13 +76,20 @@ static_assert(kSearchGroupBase + kSearchGroups * kGroupStride <= kPriority.offse
 BLOB_LAYOUT_FITS(kVR);
 } // namespace ar8200_layout
 
-// Traffic totals (53420004, 112 bytes): 28 unsigned 32-bit words.
+// Traffic totals (53420004, 112 bytes): 28 unsigned 32-bit words: a layout tag, then three
+// periods of nine words each (totals, peak hour, current hour).
 namespace traffic_totals_layout {
 inline constexpr uint32_t kKind = 53420004;
 inline constexpr uint32_t kSize = 112;
 inline constexpr int kWords = 28;
 inline constexpr BlobField kWord{0, 4};
+inline constexpr uint32_t kLayoutTag = 3;
+inline constexpr int kPeriodWords = 9;
+inline constexpr BlobField kTag{0, 4}, kTotals{4, 36}, kPeak{40, 36}, kCurrent{76, 36};
 BLOB_LAYOUT_FITS(kWord.At(kWords - 1, 4));
+static_assert(kTotals.End() == kPeak.offset && kPeak.End() == kCurrent.offset);
+static_assert(kCurrent.width == kPeriodWords * 4);
+BLOB_LAYOUT_FITS(kCurrent);
 } // namespace traffic_totals_layout
 
 // Trunk-tracker bank settings (53420009, 2732 bytes); per bank b (0..9) unless noted.
@@ -112,12 +119,19 @@ static_assert(IdTag(kBanks - 1, kIdTags - 1).End() <= kFipsCodes.offset);
 BLOB_LAYOUT_FITS(kCT);
 } // namespace trunk_settings_layout
 
-// Traffic channel state (53420010, 532 bytes) and a roster's option bytes (53420011, 14 bytes):
-// their owners lay them out; the model keeps the sizes.
+// Traffic analyzer settings on the scan list (53420010, 532 bytes): the chart's two full scales,
+// the engine option byte, the chart mode and the two dBASE paths (NUL-terminated when shorter
+// than their slots).
 namespace traffic_state_layout {
 inline constexpr uint32_t kKind = 53420010;
 inline constexpr uint32_t kSize = 532;
+inline constexpr BlobField kMostCalls{0, 4}, kMostAirTime{4, 4}, kEngineOption{8, 1}, kChartMode{9, 1},
+    kDetailPath{10, 260}, kSummaryPath{270, 260};
+static_assert(kChartMode.End() == kDetailPath.offset && kDetailPath.End() == kSummaryPath.offset);
+BLOB_LAYOUT_FITS(kSummaryPath);
+static_assert(kSize - kSummaryPath.End() == 2);
 } // namespace traffic_state_layout
+// A roster's option bytes (53420011, 14 bytes): their owner lays them out.
 namespace roster_options_layout {
 inline constexpr uint32_t kKind = 53420011;
 inline constexpr uint32_t kSize = 14;
