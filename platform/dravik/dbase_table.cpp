@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -312,6 +313,17 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
         if (DBFAddNativeFieldType(handle, name, fields[i].type, fields[i].length, decimals) < 0) result = 3;
     }
     DBFClose(handle);
-    if (result != 0) std::remove(path);
+    // shapelib names the file it makes with its own ".dbf" in place of whatever extension the
+    // path has: the table is moved to the name asked for ("TRAFFIC.DBF" stays upper case).
+    std::error_code error;
+    const std::filesystem::path made = std::filesystem::path(path).replace_extension(".dbf");
+    if (result == 0 && made != std::filesystem::path(path)) {
+        std::filesystem::rename(made, path, error);
+        if (error) {
+            std::filesystem::remove(made, error);
+            return 4;
+        }
+    }
+    if (result != 0) std::remove(made.c_str());
     return result;
 }

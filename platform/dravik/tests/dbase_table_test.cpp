@@ -94,6 +94,17 @@ TEST_F(DBaseTableTest, RecordsAreOnDiskWithTheHeaderCountWhenUpdateReturns) {
     EXPECT_EQ(reader.GetFieldValue(0, "IDENT"), "");
 }
 
+TEST_F(DBaseTableTest, TablesAreMadeUnderTheNameAskedForInEitherCase) {
+    for (const char* name : {"TRAFFIC.DBF", "table.dbf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = home_.DataPath(name);
+        ASSERT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), kFields, 5, 4), 0);
+        CDBaseTable table;
+        EXPECT_TRUE(table.Open(path)) << table.LastError();
+        EXPECT_EQ(table.FieldCount(), 5);
+    }
+}
+
 TEST_F(DBaseTableTest, ValuesThatDoNotFitOrUnknownFieldsAreRefused) {
     const std::string path = MakeTable(0);
     CDBaseTable table;
