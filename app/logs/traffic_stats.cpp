@@ -13,9 +13,9 @@ namespace state = traffic_state_layout;
 
 // The nine words of a period in their stored order.
 constexpr std::array<uint32_t TrafficPeriod::*, totals::kPeriodWords> kPeriodWords = {
-    &TrafficPeriod::start,     &TrafficPeriod::calls,        &TrafficPeriod::airTime,
-    &TrafficPeriod::aperture,  &TrafficPeriod::cycles,       &TrafficPeriod::signalSum,
-    &TrafficPeriod::observations, &TrafficPeriod::lowest,    &TrafficPeriod::highest,
+    &TrafficPeriod::start,        &TrafficPeriod::calls,  &TrafficPeriod::airTime,
+    &TrafficPeriod::aperture,     &TrafficPeriod::cycles, &TrafficPeriod::signalSum,
+    &TrafficPeriod::observations, &TrafficPeriod::lowest, &TrafficPeriod::highest,
 };
 
 TrafficPeriod ReadPeriod(const Blob& blob, BlobField block) {
@@ -33,7 +33,8 @@ void WritePeriod(Blob& blob, BlobField block, const TrafficPeriod& period) {
 bool EndsWithDbf(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return tail == ".dbf";
 }
 
@@ -64,7 +65,8 @@ constexpr uint32_t kPeakMinimumAperture = 45 * 60 * 1000;
 
 TrafficChannelStats ReadTrafficStats(const Blob& blob) {
     if (blob.Size() != totals::kSize || BlobNumber(blob, totals::kTag) != totals::kLayoutTag) return {};
-    return {ReadPeriod(blob, totals::kTotals), ReadPeriod(blob, totals::kPeak), ReadPeriod(blob, totals::kCurrent)};
+    return {ReadPeriod(blob, totals::kTotals), ReadPeriod(blob, totals::kPeak),
+            ReadPeriod(blob, totals::kCurrent)};
 }
 
 void WriteTrafficStats(Blob& blob, const TrafficChannelStats& stats) {
@@ -103,7 +105,8 @@ bool DifferentLocalHour(uint32_t periodStart, uint32_t recordStart) {
     const std::tm period = *local;
     local = SafeLocalTime(std::time_t(recordStart));
     if (!local) return true;
-    return period.tm_hour != local->tm_hour || period.tm_yday != local->tm_yday || period.tm_year != local->tm_year;
+    return period.tm_hour != local->tm_hour || period.tm_yday != local->tm_yday ||
+           period.tm_year != local->tm_year;
 }
 
 void FoldTrafficRecord(TrafficChannelStats& stats, const scan_history_record& record) {
@@ -221,8 +224,8 @@ uint32_t OccupancyMilli(const TrafficPeriod& period) {
     return uint32_t(std::min<uint64_t>(uint64_t(period.airTime) * 1000 / period.aperture, UINT32_MAX));
 }
 
-TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats, const TrafficSettings& settings,
-                                  const TrafficSignalScale& scale) {
+TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats,
+                                  const TrafficSettings& settings, const TrafficSignalScale& scale) {
     const TrafficPeriod& period = PeriodOf(stats, PeriodOfChartMode(mode));
     const BarFigure figure = mode < kTrafficChartModes ? kChartModes[mode].figure : BarFigure::Occupancy;
     const double signalRange = double(scale.highest) - scale.lowest;
@@ -235,7 +238,8 @@ TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats
     case BarFigure::Calls:
         return {double(period.calls), double(settings.mostCalls)};
     case BarFigure::AverageSignal:
-        return {double(TrafficLevel(scale, period.signalSum, period.observations)) - scale.lowest, signalRange};
+        return {double(TrafficLevel(scale, period.signalSum, period.observations)) - scale.lowest,
+                signalRange};
     case BarFigure::LowestSignal:
         return {double(TrafficLevel(scale, period.lowest, one)) - scale.lowest, signalRange};
     case BarFigure::HighestSignal:

@@ -88,7 +88,7 @@ struct TrafficBarValue {
     double value = 0;
     double fullScale = 0;
 };
-TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats, const TrafficSettings& settings,
-                                  const TrafficSignalScale& scale);
+TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats,
+                                  const TrafficSettings& settings, const TrafficSignalScale& scale);
 // Occupancy in thousandths of an Erlang: air time x 1000 / aperture, 0 without aperture.
 uint32_t OccupancyMilli(const TrafficPeriod& period);

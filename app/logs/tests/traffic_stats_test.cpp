@@ -132,7 +132,7 @@ TEST_F(TrafficStatsTest, BlocksOfAnotherSizeOrTagReadEmptyAndWriteBackFieldByFie
     WriteTrafficStats(fresh, stats);
     ASSERT_EQ(fresh.Size(), 112u);
     EXPECT_EQ(fresh.m_data[0], 3);
-    EXPECT_EQ(BlobNumber(fresh, BlobField{4 + 8, 4}), 3000u); // totals air time, word 2
+    EXPECT_EQ(BlobNumber(fresh, BlobField{4 + 8, 4}), 3000u);  // totals air time, word 2
     EXPECT_EQ(BlobNumber(fresh, BlobField{76 + 32, 4}), 200u); // current highest, word 8
     EXPECT_EQ(ReadTrafficStats(fresh).totals.signalSum, 6u);
 
@@ -169,7 +169,8 @@ TEST_F(TrafficStatsTest, SettingsKeepOnlyDbfPathsReadToTheirTerminatorOrEnd) {
         std::string taken;
     } cases[] = {
         {"a document's own file", "/home/op/RIG1.qwm", ""},
-        {"a path filling its slot without terminator", std::string(256, 'a') + ".dbf", std::string(256, 'a') + ".dbf"},
+        {"a path filling its slot without terminator", std::string(256, 'a') + ".dbf",
+         std::string(256, 'a') + ".dbf"},
         {"a slot of 0xFF bytes", std::string(260, '\xFF'), ""},
     };
     for (const Case& c : cases) {
@@ -218,13 +219,14 @@ TEST_F(TrafficStatsTest, ChartValuesAndFullScalesByMode) {
         uint8_t mode;
         double value, fullScale;
     } cases[] = {
-        {0, 1200, 1000},        // 1800 ms in a 1.5 s aperture: 1.2 Erlangs
-        {6, 8'333'333, 1000},   // 1-999 ms apertures work too
-        {1, 1800, 3'600'000},   {7, 5'000'000, 3'600'000}, {12, 20'000, 40'000},
-        {2, 3, 0},              // no call yet anywhere: full scale 0
-        {13, 9, 0},             {3, 39, 100}, // average raw 100
-        {4, 35, 100},           {5, 78, 100}, {11, 0, 100}, // no samples: raw 0
-        {15, 15, 100},          {17, 0, 1000}, // beyond the table: occupancy of the totals
+        {0, 1200, 1000},      // 1800 ms in a 1.5 s aperture: 1.2 Erlangs
+        {6, 8'333'333, 1000}, // 1-999 ms apertures work too
+        {1, 1800, 3'600'000}, {7, 5'000'000, 3'600'000},
+        {12, 20'000, 40'000}, {2, 3, 0},    // no call yet anywhere: full scale 0
+        {13, 9, 0},           {3, 39, 100}, // average raw 100
+        {4, 35, 100},         {5, 78, 100},
+        {11, 0, 100},                        // no samples: raw 0
+        {15, 15, 100},        {17, 0, 1000}, // beyond the table: occupancy of the totals
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
