@@ -1,10 +1,12 @@
 #include "logs/logs_module.h"
 
+#include "logs/TrafficView.h"
 #include "logs/dbase_window.h"
 #include "logs/hist_log.h"
 #include "logs/hist_view.h"
 #include "logs/kml_convert.h"
 #include "logs/log_tools_view.h"
+#include "logs/traffic_chart_view.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
@@ -85,6 +87,12 @@ void InstallLogsWindows() {
     NameCreatableClasses({RUNTIME_CLASS(CDbaseDoc), RUNTIME_CLASS(CDbaseFrame), RUNTIME_CLASS(CDbaseView),
                           RUNTIME_CLASS(CGenericListView), RUNTIME_CLASS(CHistView),
                           RUNTIME_CLASS(CLogToolsView)});
+
+    // The traffic analyzer of the Tools menu.
+    AddTrafficAnalyzerResources();
+    NameCreatableClasses({RUNTIME_CLASS(CTrafficDoc), RUNTIME_CLASS(CTrafficFrame),
+                          RUNTIME_CLASS(CTrafficView), RUNTIME_CLASS(CTrafficChartView),
+                          RUNTIME_CLASS(CTrafficSummaryView)});
 
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
     CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;

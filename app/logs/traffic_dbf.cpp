@@ -11,27 +11,27 @@
 #include <filesystem>
 
 const od_fld TrafficDetailDbf[kTrafficDetailFields] = {
-    DbfField("RADIO", 'C', 40, 6),      DbfField("FREQUENCY", 'N', 12, 6), DbfField("NAME", 'C', 20, 0),
-    DbfField("YEAR", 'N', 4, 0),        DbfField("JULIAN", 'N', 3, 0),     DbfField("MONTH", 'N', 2, 0),
-    DbfField("DAY", 'N', 2, 0),         DbfField("HOUR", 'N', 2, 0),       DbfField("CALLS", 'N', 10, 0),
-    DbfField("AIRTIME", 'N', 12, 3),    DbfField("ERLANG", 'N', 5, 3),     DbfField("SIGAVG", 'N', 12, 1),
-    DbfField("SIGMIN", 'N', 4, 0),      DbfField("SIGMAX", 'N', 4, 0),     DbfField("SIGSUM", 'N', 10, 0),
-    DbfField("SIGOBS", 'N', 10, 0),     DbfField("APERTURE", 'N', 12, 3),  DbfField("CYCLES", 'N', 10, 0),
+    DbfField("RADIO", 'C', 40, 6),   DbfField("FREQUENCY", 'N', 12, 6), DbfField("NAME", 'C', 20, 0),
+    DbfField("YEAR", 'N', 4, 0),     DbfField("JULIAN", 'N', 3, 0),     DbfField("MONTH", 'N', 2, 0),
+    DbfField("DAY", 'N', 2, 0),      DbfField("HOUR", 'N', 2, 0),       DbfField("CALLS", 'N', 10, 0),
+    DbfField("AIRTIME", 'N', 12, 3), DbfField("ERLANG", 'N', 5, 3),     DbfField("SIGAVG", 'N', 12, 1),
+    DbfField("SIGMIN", 'N', 4, 0),   DbfField("SIGMAX", 'N', 4, 0),     DbfField("SIGSUM", 'N', 10, 0),
+    DbfField("SIGOBS", 'N', 10, 0),  DbfField("APERTURE", 'N', 12, 3),  DbfField("CYCLES", 'N', 10, 0),
     DbfField("IDENT", 'C', 61, 0),
 };
 
 const od_fld TrafficSummaryDbf[kTrafficSummaryFields] = {
-    DbfField("RADIO", 'C', 40, 6),       DbfField("FREQUENCY", 'N', 12, 6),  DbfField("NAME", 'C', 20, 0),
-    DbfField("SYEAR", 'N', 4, 0),        DbfField("SJULIAN", 'N', 3, 0),     DbfField("SMONTH", 'N', 2, 0),
-    DbfField("SDAY", 'N', 2, 0),         DbfField("SHOUR", 'N', 2, 0),       DbfField("TOTCALLS", 'N', 10, 0),
-    DbfField("TOTAIRTIME", 'N', 12, 3),  DbfField("TOTSIGAVG", 'N', 12, 1),  DbfField("TOTSIGMIN", 'N', 4, 0),
-    DbfField("TOTSIGMAX", 'N', 4, 0),    DbfField("TOTSIGSUM", 'N', 10, 0),  DbfField("TOTSIGOBS", 'N', 10, 0),
-    DbfField("TOTCYCLES", 'N', 10, 0),   DbfField("PKYEAR", 'N', 4, 0),      DbfField("PKJULIAN", 'N', 3, 0),
-    DbfField("PKMONTH", 'N', 2, 0),      DbfField("PKDAY", 'N', 2, 0),       DbfField("PKHOUR", 'N', 2, 0),
-    DbfField("PKCALLS", 'N', 10, 0),     DbfField("PKAIRTIME", 'N', 12, 3),  DbfField("PKERLANG", 'N', 5, 3),
-    DbfField("PKSIGAVG", 'N', 12, 1),    DbfField("PKSIGMIN", 'N', 4, 0),    DbfField("PKSIGMAX", 'N', 4, 0),
-    DbfField("PKSIGSUM", 'N', 10, 0),    DbfField("PKSIGOBS", 'N', 10, 0),   DbfField("PKCYCLES", 'N', 10, 0),
-    DbfField("PKAPERTURE", 'N', 12, 3),  DbfField("IDENT", 'C', 61, 0),
+    DbfField("RADIO", 'C', 40, 6),      DbfField("FREQUENCY", 'N', 12, 6), DbfField("NAME", 'C', 20, 0),
+    DbfField("SYEAR", 'N', 4, 0),       DbfField("SJULIAN", 'N', 3, 0),    DbfField("SMONTH", 'N', 2, 0),
+    DbfField("SDAY", 'N', 2, 0),        DbfField("SHOUR", 'N', 2, 0),      DbfField("TOTCALLS", 'N', 10, 0),
+    DbfField("TOTAIRTIME", 'N', 12, 3), DbfField("TOTSIGAVG", 'N', 12, 1), DbfField("TOTSIGMIN", 'N', 4, 0),
+    DbfField("TOTSIGMAX", 'N', 4, 0),   DbfField("TOTSIGSUM", 'N', 10, 0), DbfField("TOTSIGOBS", 'N', 10, 0),
+    DbfField("TOTCYCLES", 'N', 10, 0),  DbfField("PKYEAR", 'N', 4, 0),     DbfField("PKJULIAN", 'N', 3, 0),
+    DbfField("PKMONTH", 'N', 2, 0),     DbfField("PKDAY", 'N', 2, 0),      DbfField("PKHOUR", 'N', 2, 0),
+    DbfField("PKCALLS", 'N', 10, 0),    DbfField("PKAIRTIME", 'N', 12, 3), DbfField("PKERLANG", 'N', 5, 3),
+    DbfField("PKSIGAVG", 'N', 12, 1),   DbfField("PKSIGMIN", 'N', 4, 0),   DbfField("PKSIGMAX", 'N', 4, 0),
+    DbfField("PKSIGSUM", 'N', 10, 0),   DbfField("PKSIGOBS", 'N', 10, 0),  DbfField("PKCYCLES", 'N', 10, 0),
+    DbfField("PKAPERTURE", 'N', 12, 3), DbfField("IDENT", 'C', 61, 0),
 };
 
 namespace {
@@ -45,7 +45,8 @@ struct TableShape {
 };
 
 TableShape ShapeOf(TrafficTableKind kind) {
-    if (kind == TrafficTableKind::Detail) return {TrafficDetailDbf, kTrafficDetailFields, "Traffic Detail Database"};
+    if (kind == TrafficTableKind::Detail)
+        return {TrafficDetailDbf, kTrafficDetailFields, "Traffic Detail Database"};
     return {TrafficSummaryDbf, kTrafficSummaryFields, "Traffic Summary Database"};
 }
 
@@ -94,9 +95,9 @@ struct DateFields {
 
 bool SetDate(CDBaseTable& table, const DateFields& names, uint32_t t) {
     const std::tm local = LocalTime(t);
-    return SetNumber(table, names.year, local.tm_year + 1900) && SetNumber(table, names.month, local.tm_mon + 1) &&
-           SetNumber(table, names.day, local.tm_mday) && SetNumber(table, names.julian, local.tm_yday + 1) &&
-           SetNumber(table, names.hour, local.tm_hour);
+    return SetNumber(table, names.year, local.tm_year + 1900) &&
+           SetNumber(table, names.month, local.tm_mon + 1) && SetNumber(table, names.day, local.tm_mday) &&
+           SetNumber(table, names.julian, local.tm_yday + 1) && SetNumber(table, names.hour, local.tm_hour);
 }
 
 double Ratio(double part, double whole) {
@@ -149,7 +150,8 @@ void TrafficDbfFile::Open(std::string& path) {
     const TableShape shape = ShapeOf(kind_);
     std::error_code error;
     if (!std::filesystem::exists(path, error) &&
-        CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), shape.fields, shape.count, shape.count - 1) != 0) {
+        CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), shape.fields, shape.count, shape.count - 1) !=
+            0) {
         path.clear();
         return;
     }
@@ -183,8 +185,9 @@ bool TrafficDbfFile::Ready(std::string& path) {
     return true;
 }
 
-void TrafficDbfFile::WriteDetail(std::string& path, const std::string& rigName, const std::string& channelName,
-                                 const scan_history_record& record, const TrafficSignalScale& scale) {
+void TrafficDbfFile::WriteDetail(std::string& path, const std::string& rigName,
+                                 const std::string& channelName, const scan_history_record& record,
+                                 const TrafficSignalScale& scale) {
     if (!Ready(path)) return;
     CDBaseTable& table = *table_;
     const std::string ident = TrafficIdent(rigName, record.frequency, record.start_time);
@@ -198,8 +201,8 @@ void TrafficDbfFile::WriteDetail(std::string& path, const std::string& rigName, 
              table.SetFieldValue("NAME", channelName.substr(0, 20)) &&
              SetNumber(table, "FREQUENCY", record.frequency / 1'000'000.0) &&
              SetDate(table, {"YEAR", "MONTH", "DAY", "JULIAN", "HOUR"}, record.start_time);
-        for (const char* name :
-             {"CALLS", "SIGAVG", "SIGSUM", "SIGOBS", "SIGMIN", "SIGMAX", "CYCLES", "AIRTIME", "APERTURE", "ERLANG"})
+        for (const char* name : {"CALLS", "SIGAVG", "SIGSUM", "SIGOBS", "SIGMIN", "SIGMAX", "CYCLES",
+                                 "AIRTIME", "APERTURE", "ERLANG"})
             ok = ok && SetNumber(table, name, 0);
     }
     const double calls = Number(table, found, "CALLS") + (record.air_ms ? 1 : 0);
@@ -225,9 +228,9 @@ void TrafficDbfFile::WriteDetail(std::string& path, const std::string& rigName, 
     }
 }
 
-void TrafficDbfFile::WriteSummary(std::string& path, const std::string& rigName, const std::string& channelName,
-                                  uint32_t frequencyHz, const TrafficChannelStats& stats,
-                                  const TrafficSignalScale& scale) {
+void TrafficDbfFile::WriteSummary(std::string& path, const std::string& rigName,
+                                  const std::string& channelName, uint32_t frequencyHz,
+                                  const TrafficChannelStats& stats, const TrafficSignalScale& scale) {
     if (!Ready(path)) return;
     CDBaseTable& table = *table_;
     const TrafficPeriod& total = stats.totals;
@@ -244,7 +247,8 @@ void TrafficDbfFile::WriteSummary(std::string& path, const std::string& rigName,
          table.SetFieldValue("NAME", channelName.substr(0, 20)) &&
          SetNumber(table, "FREQUENCY", frequencyHz / 1'000'000.0) &&
          SetDate(table, {"SYEAR", "SMONTH", "SDAY", "SJULIAN", "SHOUR"}, total.start) &&
-         SetNumber(table, "TOTCALLS", total.calls) && SetNumber(table, "TOTAIRTIME", total.airTime / 1000.0) &&
+         SetNumber(table, "TOTCALLS", total.calls) &&
+         SetNumber(table, "TOTAIRTIME", total.airTime / 1000.0) &&
          SetNumber(table, "TOTCYCLES", total.cycles) && SetNumber(table, "TOTSIGSUM", total.signalSum) &&
          SetNumber(table, "TOTSIGOBS", total.observations) &&
          SetNumber(table, "TOTSIGAVG", TrafficLevel(scale, total.signalSum, total.observations)) &&

@@ -45,7 +45,8 @@ public:
                      const scan_history_record& record, const TrafficSignalScale& scale);
     // Rewrites every field of the channel's summary record from its statistics.
     void WriteSummary(std::string& path, const std::string& rigName, const std::string& channelName,
-                      uint32_t frequencyHz, const TrafficChannelStats& stats, const TrafficSignalScale& scale);
+                      uint32_t frequencyHz, const TrafficChannelStats& stats,
+                      const TrafficSignalScale& scale);
 
 private:
     // Step 1 of either write: opened, or the path cleared.

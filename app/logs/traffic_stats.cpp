@@ -247,3 +247,25 @@ TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats
     }
     return {};
 }
+
+TrafficStateLamp StateLampOf(uint8_t hold, uint8_t mode) {
+    constexpr uint32_t kYellow = 0x00FFFF, kRed = 0x0000FF, kGreen = 0x00FF00;
+    if (hold != 0) return {kYellow, "Paused"};
+    if (mode == 7) return {kRed, "Holding"};
+    return {kGreen, "Running"};
+}
+
+uint32_t ChannelsPerSecond(uint32_t stepTimeMs, uint32_t stepCount) {
+    if (stepCount == 0 || stepTimeMs < stepCount) return 0;
+    return 1000 / (stepTimeMs / stepCount);
+}
+
+bool TrafficFlushDue(uint32_t now, uint32_t& lastFlush) {
+    if (now <= lastFlush) {
+        lastFlush = now;
+        return false;
+    }
+    if (now - lastFlush <= 600) return false;
+    lastFlush = now;
+    return true;
+}

@@ -92,3 +92,17 @@ TrafficBarValue TrafficChartValue(uint8_t mode, const TrafficChannelStats& stats
                                   const TrafficSettings& settings, const TrafficSignalScale& scale);
 // Occupancy in thousandths of an Erlang: air time x 1000 / aperture, 0 without aperture.
 uint32_t OccupancyMilli(const TrafficPeriod& period);
+
+// The panel's state lamp: a held engine shows "Paused" whatever its mode, scan mode 7
+// "Holding", anything else "Running". Colours are COLORREF values.
+struct TrafficStateLamp {
+    uint32_t color;
+    const char* caption;
+};
+TrafficStateLamp StateLampOf(uint8_t hold, uint8_t mode);
+// Channels per second from the engine's step time (ms) and step count of the current cycle;
+// 0 when a step takes less than a millisecond (the display then keeps its value).
+uint32_t ChannelsPerSecond(uint32_t stepTimeMs, uint32_t stepCount);
+// The ten-minute flush of the dBASE tables: due when more than 600 s passed since the last one.
+// A clock set back moves the last flush to `now`.
+bool TrafficFlushDue(uint32_t now, uint32_t& lastFlush);

@@ -30,7 +30,6 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
     1645,  // scanner manager
     1646,  // programming manager
     28866, // tactical files
-    27303, // traffic analyzer
     27305, // signal data recorder
     27298, // Excel export
     27300, // Lotus export

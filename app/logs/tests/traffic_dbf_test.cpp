@@ -33,7 +33,8 @@ scan_history_record Hit(uint32_t start, uint32_t airMs, uint32_t spanMs, uint32_
 }
 
 // Levels read as the average raw sample.
-const TrafficSignalScale kRaw{[](uint32_t sum, uint32_t count) { return int(count ? sum / count : sum); }, 0, 255};
+const TrafficSignalScale kRaw{[](uint32_t sum, uint32_t count) { return int(count ? sum / count : sum); }, 0,
+                              255};
 
 // A table read back through the shared reader (shapelib underneath): field values by name.
 class Readback {
@@ -69,10 +70,10 @@ protected:
 TEST_F(TrafficDbfTest, HitsOfOneHourAccumulateInOneDetailRecordAndANewHourStartsAnother) {
     std::string path = Doc("TRAFFIC.DBF");
     TrafficDbfFile detail(TrafficTableKind::Detail);
-    detail.WriteDetail(path, "SIM-1", "Fire dispatch channel north", Hit(kHour + 10, 2500, 2500, 4, 400, 90, 110),
-                       kRaw);
-    detail.WriteDetail(path, "SIM-1", "Fire dispatch channel north", Hit(kHour + 3599, 1500, 1500, 2, 300, 80, 170),
-                       kRaw);
+    detail.WriteDetail(path, "SIM-1", "Fire dispatch channel north",
+                       Hit(kHour + 10, 2500, 2500, 4, 400, 90, 110), kRaw);
+    detail.WriteDetail(path, "SIM-1", "Fire dispatch channel north",
+                       Hit(kHour + 3599, 1500, 1500, 2, 300, 80, 170), kRaw);
     detail.WriteDetail(path, "SIM-1", "Fire dispatch channel north", Hit(kHour + 3600, 1000, 0), kRaw);
     ASSERT_EQ(path, Doc("TRAFFIC.DBF"));
     ASSERT_TRUE(detail.IsOpen());
@@ -177,7 +178,8 @@ TEST_F(TrafficDbfTest, ATableOfAnotherLayoutIsRefusedWithTheOrganizationMessage)
         bool pathKept;
     } cases[] = {
         {TrafficTableKind::Detail, TrafficSummaryDbf, kTrafficSummaryFields, "Traffic Detail Database", true},
-        {TrafficTableKind::Summary, TrafficDetailDbf, kTrafficDetailFields, "Traffic Summary Database", false},
+        {TrafficTableKind::Summary, TrafficDetailDbf, kTrafficDetailFields, "Traffic Summary Database",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -196,12 +198,14 @@ TEST_F(TrafficDbfTest, ATableOfAnotherLayoutIsRefusedWithTheOrganizationMessage)
         EXPECT_EQ(path.empty(), !c.pathKept);
         EXPECT_FALSE(IsTrafficTable(other, c.kind));
         EXPECT_TRUE(IsTrafficTable(other, c.kind == TrafficTableKind::Detail ? TrafficTableKind::Summary
-                                                                              : TrafficTableKind::Detail));
+                                                                             : TrafficTableKind::Detail));
 
         // A write tries once more, tells again, and then turns the recording off.
         path = other;
-        if (c.kind == TrafficTableKind::Detail) file.WriteDetail(path, "SIM-1", "A", Hit(kHour, 1000, 1000), kRaw);
-        else file.WriteSummary(path, "SIM-1", "A", 1, TrafficChannelStats{}, kRaw);
+        if (c.kind == TrafficTableKind::Detail)
+            file.WriteDetail(path, "SIM-1", "A", Hit(kHour, 1000, 1000), kRaw);
+        else
+            file.WriteSummary(path, "SIM-1", "A", 1, TrafficChannelStats{}, kRaw);
         EXPECT_TRUE(path.empty());
         EXPECT_EQ(dialogs_.Boxes().size(), 2u);
         Readback table(other);
@@ -229,10 +233,8 @@ TEST_F(TrafficDbfTest, FileNamesKeepToEightDotThree) {
         const char* path;
         bool accepted;
     } cases[] = {
-        {"/home/op/TRAFFIC.DBF", true},
-        {"/home/op/SUMMARY1.dbf", true},
-        {"/home/op/TRAFFICDETAIL.DBF", false},
-        {"/home/op/MY DATA.DBF", false},
+        {"/home/op/TRAFFIC.DBF", true},        {"/home/op/SUMMARY1.dbf", true},
+        {"/home/op/TRAFFICDETAIL.DBF", false}, {"/home/op/MY DATA.DBF", false},
         {"/home/my folder/DATA.DBF", true},
     };
     for (const Case& c : cases) {

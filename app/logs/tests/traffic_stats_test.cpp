@@ -239,4 +239,40 @@ TEST_F(TrafficStatsTest, ChartValuesAndFullScalesByMode) {
     EXPECT_EQ(TrafficChartTitle(17), "");
 }
 
+TEST_F(TrafficStatsTest, PanelStateLampPaceAndFlush) {
+    struct LampCase {
+        uint8_t hold, mode;
+        const char* caption;
+        uint32_t color;
+    } lamps[] = {
+        {255, 7, "Paused", 0x00FFFF}, // hold wins over mode 7
+        {255, 1, "Paused", 0x00FFFF},
+        {0, 7, "Holding", 0x0000FF},
+        {0, 1, "Running", 0x00FF00},
+    };
+    for (const LampCase& c : lamps) {
+        SCOPED_TRACE(c.caption);
+        const TrafficStateLamp lamp = StateLampOf(c.hold, c.mode);
+        EXPECT_STREQ(lamp.caption, c.caption);
+        EXPECT_EQ(lamp.color, c.color);
+    }
+
+    struct PaceCase {
+        uint32_t stepTime, steps, perSecond;
+    } paces[] = {{500, 10, 20}, {10, 10, 1000}, {9, 10, 0}, {0, 0, 0}, {1000, 3, 3}};
+    for (const PaceCase& c : paces) {
+        SCOPED_TRACE(c.stepTime);
+        EXPECT_EQ(ChannelsPerSecond(c.stepTime, c.steps), c.perSecond);
+    }
+
+    uint32_t last = 10'000;
+    EXPECT_FALSE(TrafficFlushDue(10'600, last)) << "600 s is not more than 600 s";
+    EXPECT_TRUE(TrafficFlushDue(10'601, last));
+    EXPECT_EQ(last, 10'601u);
+    EXPECT_FALSE(TrafficFlushDue(5'000, last)) << "the clock went back";
+    EXPECT_EQ(last, 5'000u);
+    EXPECT_FALSE(TrafficFlushDue(5'600, last));
+    EXPECT_TRUE(TrafficFlushDue(5'601, last)) << "ten minutes from the new time";
+}
+
 } // namespace

@@ -1,0 +1,376 @@
+// The traffic analyzer's frame, document and cycle wait: the rig, the window's panes, and the
+// measurement engine started, reloaded, paused and resumed on the rig.
+#include "logs/TrafficView.h"
+
+#include "logs/hist_view.h"
+#include "logs/traffic_chart_view.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "engine/scan_api.h"
+#include "mfc/doc_template.h"
+#include "radio/RadioFrame.h"
+#include "radio/engine_view.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "shell/tab_view_container.h"
+#include "win/dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+IMPLEMENT_DYNCREATE(CTrafficDoc, CRosterDoc)
+IMPLEMENT_DYNCREATE(CTrafficFrame, CDeviceFrame)
+
+BEGIN_MESSAGE_MAP(CTrafficFrame, CDeviceFrame)
+ON_COMMAND(ID_RESUME_SCANNING, OnResumeScanning)
+ON_COMMAND(ID_PAUSE_SCANNING, OnPauseScanning)
+ON_COMMAND(ID_TRAFFIC_DIAGNOSTICS, OnDiagnostics)
+ON_COMMAND(ID_TRAFFIC_CLEAR_HISTORY, OnClearHistory)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CCycleWait, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSource = "TrafficFrame";
+constexpr UINT_PTR kStartTimer = 1;
+constexpr UINT kStartDelayMs = 1000;
+constexpr UINT kTabControl = 27193;
+constexpr int kScanListTab = 5;
+constexpr uint32_t kEmptyProgramStatus = 0xA500;
+constexpr uint32_t kToneReaderStatus = 0x9C00;
+constexpr BYTE kHoldingMode = 7;
+constexpr BYTE kScanningMode = 1;
+
+bool IsError(uint32_t status) {
+    return (status & 0x8000) != 0;
+}
+
+// What the engine sweeps while it measures: the 162 MHz weather band set-up the radio keeps.
+scan_vfo_record MeasurementSweep() {
+    scan_vfo_record record{};
+    auto* bytes = reinterpret_cast<uint8_t*>(&record);
+    const auto put32 = [bytes](int at, uint32_t value) { std::memcpy(bytes + at, &value, 4); };
+    const auto put16 = [bytes](int at, uint16_t value) { std::memcpy(bytes + at, &value, 2); };
+    put32(0, 162'975'000);
+    put32(4, 25'000);
+    put32(12, 162'000'000);
+    put32(16, 162'975'000);
+    put16(62, 1);
+    put16(64, 50);
+    put16(66, 50);
+    bytes[88] = 255;
+    bytes[89] = 0;
+    bytes[108] = 255;
+    return record;
+}
+
+std::unique_ptr<scan_engine> ReadEngine(Rig* rig) {
+    auto status = std::make_unique<scan_engine>();
+    if (!rig || rig->EngineStatus(status.get()) != 0) return nullptr;
+    return status;
+}
+
+void EmptyScanListMessage(CWnd* over) {
+    MessageBeep(MB_ICONINFORMATION);
+    CString text;
+    if (!text.LoadString(IDS_EMPTY_SCAN_LIST) || text.IsEmpty())
+        text = "The radio could not be started because the selected scan list is empty. Please select a "
+               "different scan list.";
+    MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace
+
+// ---- Document ----
+
+BOOL CTrafficDoc::SaveModified() {
+    const auto& views = GetViews();
+    if (!views.empty())
+        if (auto* frame = dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame()); frame && frame->m_pRig) {
+            frame->OnPauseScanning();
+            if (frame->m_pTrafficView) frame->m_pTrafficView->StopRecording();
+        }
+    return TRUE;
+}
+
+// ---- Frame ----
+
+CTrafficFrame::CTrafficFrame() = default;
+
+CTrafficDoc* CTrafficFrame::TrafficDocument() const {
+    return m_pTrafficView ? m_pTrafficView->TrafficDocument() : nullptr;
+}
+
+BOOL CTrafficFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+    Rig* rig = ChosenRigs()[0];
+    const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    if (!rig && app && !app->openingDocumentPath.empty()) {
+        const std::filesystem::path opening(app->openingDocumentPath);
+        std::string extension = opening.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
+        if (extension == ".QWS") rig = FindRigByName(opening.stem().string().c_str());
+    }
+    if (!rig) rig = SelectRig("Traffic Analyzer", 0, 0);
+    if (!rig) return FALSE;
+    if (!rig->radio || !(rig->radio->capabilities & RADIO_CAP_MEASUREMENT)) {
+        MessageBeep(MB_ICONINFORMATION);
+        scan_message(0, 10);
+        return FALSE;
+    }
+    m_pRig = rig;
+    rig->templateId = ID_TRAFFIC_ANALYZER_TOOL;
+
+    if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
+    if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CTrafficView), CSize(100, 100), context)) return FALSE;
+    m_pTrafficView = dynamic_cast<CTrafficView*>(m_splitter.GetPane(0, 0));
+    if (!m_pTrafficView || !CreateTabs(context)) return FALSE;
+
+    m_pTabs->SetActiveIndex(CScanApp::GetScanApp()->GetProfileIntA(kTrafficSection, "ActiveView", 0));
+    SetActiveView(m_pTrafficView, FALSE);
+    // The panel is wider than a small window: its scroll bar must not cover the last row.
+    m_splitter.SetRowInfo(0, std::max(int(m_pTrafficView->GetTotalSize().cy) + GetSystemMetrics(SM_CYHSCROLL), 20),
+                          20);
+    m_splitter.RecalcLayout();
+    SetTimer(kStartTimer, kStartDelayMs, nullptr);
+    return TRUE;
+}
+
+bool CTrafficFrame::CreateTabs(CCreateContext* context) {
+    m_pTabs = new CTabViewContainer;
+    const CRect none(0, 0, 0, 0);
+    if (!m_pTabs->Create(nullptr, "", WS_CHILD | WS_VISIBLE, none, &m_splitter, UINT(m_splitter.IdFromRowCol(1, 0)),
+                         context))
+        return false;
+    int tab = 0;
+    const auto add = [&](const CRuntimeClass* viewClass, const char* caption) -> CWnd* {
+        if (!viewClass || !m_pTabs->CreateView(viewClass, context, caption, -1)) return nullptr;
+        CWnd* view = m_pTabs->GetView(tab++);
+        if (view) view->SetDlgCtrlID(int(kTabControl));
+        return view;
+    };
+    m_pChartView = dynamic_cast<CTrafficChartView*>(add(RUNTIME_CLASS(CTrafficChartView), "Chart"));
+    m_pHistView = dynamic_cast<CHistView*>(add(RUNTIME_CLASS(CHistView), "History"));
+    m_pTotalsList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Summary"));
+    m_pPeakList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Peak Hour"));
+    m_pCurrentList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Current Hour"));
+    if (!m_pChartView || !m_pHistView || !m_pTotalsList || !m_pPeakList || !m_pCurrentList) return false;
+    m_pChartView->m_pFrame = this;
+    m_pHistView->m_profileName = "TrafficAnalyzer";
+    m_pHistView->m_columnFlags = kHistHideId | kHistHideEvents;
+    m_pTotalsList->m_listName = "TrafficTotal";
+    m_pPeakList->m_listName = "TrafficPeak";
+    m_pCurrentList->m_listName = "TrafficCurrent";
+    // The scan-list tab is another module's view, found by its name.
+    m_pScanListView = add(ClassByName(pane_class::kScanListRoster), "Scan List");
+    if (m_pScanListView && m_pTabs->GetView(kScanListTab) == m_pScanListView &&
+        CRadioFrame::s_paneOperations.scanListLearnRig)
+        CRadioFrame::s_paneOperations.scanListLearnRig(dynamic_cast<CView*>(m_pScanListView), m_pRig,
+                                                        m_pRig->radio);
+    return true;
+}
+
+void CTrafficFrame::OnTimer(UINT_PTR id) {
+    CDeviceFrame::OnTimer(id);
+    if (id != kStartTimer || !m_pRig || !m_pTrafficView || !m_pTrafficView->Settings()) return;
+    KillTimer(kStartTimer);
+    OnResumeScanning();
+}
+
+scan_program* CTrafficFrame::BuildProgram() {
+    CTrafficDoc* doc = TrafficDocument();
+    Roster* roster = doc ? doc->GetRoster() : nullptr;
+    scan_program* program = nullptr;
+    if (roster) {
+        roster->AssignTag(nullptr, nullptr);
+        program = roster->CompileMeas(uint32_t(m_hWnd), m_pRig->radio, m_pRig->toneReader, m_pRig->name, 0);
+    }
+    if (!program && roster && !roster->IsEmpty()) {
+        m_pRig->DetachWindow(this, 255);
+        return nullptr;
+    }
+    if (!program || program->channel_count == 0) {
+        EmptyScanListMessage(CWnd::GetActiveWindow());
+        m_pRig->DetachWindow(this, 255);
+        if (program) Roster::FreeProgram(program);
+        return nullptr;
+    }
+    program->engine_kind = ENGINE_KIND_MEAS;
+    program->program_tag = uint8_t(scan_timer_read());
+    return program;
+}
+
+void CTrafficFrame::ReportEngineError(uint32_t status) {
+    if (status == kEmptyProgramStatus) {
+        EmptyScanListMessage(CWnd::GetActiveWindow());
+        return;
+    }
+    CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open", kSource,
+                                         __LINE__, int(status), MB_ICONERROR);
+}
+
+void CTrafficFrame::OnResumeScanning() {
+    Rig* rig = m_pRig;
+    if (!rig || rig->AttachWindow(int(IDR_TRAFFIC_ANALYZER), this) != 0) return;
+    if (!rig->IsEngineOpen() && rig->device) rig->CloseDevice();
+    if (rig->IsOpen()) {
+        auto status = std::make_unique<::device>();
+        if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) rig->DeviceBreak();
+    }
+    scan_program* program = nullptr;
+    if (!rig->IsEngineOpen()) {
+        program = BuildProgram();
+        if (!program) return;
+        const uint32_t status = rig->CreateEngine(program, m_pTrafficView);
+        if (IsError(status)) {
+            ReportEngineError(status);
+            rig->DetachWindow(this, 255);
+            Roster::FreeProgram(program);
+            return;
+        }
+        m_rebuild = 0;
+        if (auto* diagnostics = dynamic_cast<CEngineView*>(m_pDiagnostics)) diagnostics->SetRig(rig);
+        m_startTime = scan_get_time(nullptr);
+    } else if (m_rebuild) {
+        if (!ReadEngine(rig)) {
+            SendMessage(WM_CLOSE);
+            return;
+        }
+        if (CTrafficDoc* doc = TrafficDocument(); doc && doc->GetRoster()) {
+            const std::vector<uint8_t> running = rig->CopyEngineProgram();
+            if (!running.empty())
+                doc->GetRoster()->UnloadMaps(reinterpret_cast<const scan_program*>(running.data()));
+        }
+        StopEngine();
+        program = BuildProgram();
+        if (!program) return;
+        rig->ReloadEngine(program);
+        m_rebuild = 0;
+        m_startTime = scan_get_time(nullptr);
+    }
+    const std::unique_ptr<scan_engine> engine = ReadEngine(rig);
+    rig->SetDeviceWindow(m_pTrafficView);
+    if (!program) {
+        if (engine && engine->mode == kHoldingMode) rig->EngineCommand(ECMD_RESUME);
+        else if (engine && engine->mode == kScanningMode) rig->EngineCommand(ECMD_UNPAUSE);
+        return;
+    }
+    for (CTrafficSummaryView* list : {m_pTotalsList, m_pPeakList, m_pCurrentList})
+        if (list && list->GetSafeHwnd()) list->GetListCtrl().DeleteAllItems();
+    if (m_pHistView && m_pHistView->GetSafeHwnd()) m_pHistView->DeleteAllItems();
+    if (program->channel_count != m_channelCount) {
+        m_channelCount = program->channel_count;
+        if (m_pChartView) m_pChartView->LayoutBars();
+    }
+    if (CTrafficDoc* doc = TrafficDocument(); doc && doc->IsModified())
+        doc->OnSaveDocument(doc->GetPathName().c_str());
+    scan_vfo_record sweep = MeasurementSweep();
+    rig->Spectrum(&sweep);
+    if (m_pTrafficView && m_pTrafficView->m_squelch.GetSafeHwnd() && rig->radio)
+        rig->SetSquelch(rig->radio->SquelchRadioToRaw(std::floor(m_pTrafficView->m_squelch.GetPosition() + 0.5)));
+    const TrafficSettings* settings = m_pTrafficView ? m_pTrafficView->Settings() : nullptr;
+    rig->EngineCommand(ECMD_SET_MEAS_PER_SAMPLE, 0, 0, 0, settings ? settings->engineOption : 0);
+    rig->EngineCommand(ECMD_UNPAUSE);
+    Roster::FreeProgram(program);
+}
+
+void CTrafficFrame::OnPauseScanning() {
+    if (!m_pRig || !m_pRig->IsEngineOpenFor(this)) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    const std::unique_ptr<scan_engine> engine = ReadEngine(m_pRig);
+    if (engine && engine->mode == kHoldingMode) return;
+    m_pRig->EngineCommand(ECMD_PAUSE);
+    WaitForCycle();
+}
+
+void CTrafficFrame::WaitForCycle() {
+    CCycleWait wait;
+    wait.m_pRig = m_pRig;
+    wait.DoModal();
+}
+
+void CTrafficFrame::DestroyEngineAndWait() {
+    if (!m_pRig) return;
+    m_pRig->DestroyEngine();
+    WaitForCycle();
+}
+
+void CTrafficFrame::OnClose() {
+    if (!m_pRig) {
+        CDeviceFrame::OnClose();
+        return;
+    }
+    OnPauseScanning();
+    if (m_pTrafficView) m_pTrafficView->StopRecording();
+    if (m_pTabs) CScanApp::GetScanApp()->WriteProfileInt(kTrafficSection, "ActiveView", m_pTabs->GetActiveIndex());
+    CDeviceFrame::OnClose();
+}
+
+void CTrafficFrame::OnDestroy() {
+    if (m_pRig)
+        if (CTrafficDoc* doc = TrafficDocument(); doc && !doc->GetPathName().empty())
+            CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), kTrafficDocumentKey,
+                                                        doc->GetPathName().c_str());
+    DetachRigs();
+    CDeviceFrame::OnDestroy();
+}
+
+void CTrafficFrame::OnDiagnostics() {
+    if (m_pDiagnostics || !m_pTabs) return;
+    if (!m_pTabs->CreateView(RUNTIME_CLASS(CEngineView), nullptr, "Diagnostics", -1)) return;
+    m_pDiagnostics = m_pTabs->GetView(m_pTabs->GetViewCount() - 1);
+    if (auto* diagnostics = dynamic_cast<CEngineView*>(m_pDiagnostics)) diagnostics->SetRig(m_pRig);
+}
+
+void CTrafficFrame::OnClearHistory() {
+    if (m_pHistView && m_pHistView->GetSafeHwnd()) m_pHistView->DeleteAllItems();
+}
+
+// ---- Cycle wait ----
+
+CCycleWait::CCycleWait() : CDialog(IDD_CYCLE_WAIT, nullptr) {}
+
+BOOL CCycleWait::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (!m_pRig) {
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    SetDlgItemText(IDC_TA_RIG_NAME, m_pRig->name.c_str());
+    m_polls = 0;
+    SetTimer(1, 250, nullptr);
+    return TRUE;
+}
+
+bool CCycleWait::Tick() {
+    std::unique_ptr<scan_engine> engine = ReadEngine(m_pRig);
+    if (!engine) return ++m_polls > 10;
+    if (engine->hold == 255) ++m_polls;
+    engine = ReadEngine(m_pRig);
+    return engine && engine->hold == 255 && m_polls > 10;
+}
+
+void CCycleWait::OnTimer(UINT_PTR id) {
+    CDialog::OnTimer(id);
+    if (Tick()) EndDialog(IDOK);
+}
+
+CMultiDocTemplate* CreateTrafficAnalyzerTemplate() {
+    return new CMultiDocTemplate(IDR_TRAFFIC_ANALYZER, RUNTIME_CLASS(CTrafficDoc), RUNTIME_CLASS(CTrafficFrame),
+                                 RUNTIME_CLASS(CTrafficView));
+}

@@ -1,0 +1,247 @@
+// The traffic analyzer: how busy each channel of a scan list is, hour by hour. CTrafficFrame
+// binds the window to a rig and runs a measurement engine on it; CTrafficView, the panel above,
+// receives the engine's history records and folds them into the statistics (traffic_stats.h),
+// the call log and the two dBASE tables (traffic_dbf.h); the tabs below show the chart and the
+// summary lists (traffic_chart_view.h), the history list and the scan list.
+#pragma once
+
+#include "dravik/ui/object_doc.h"
+#include "dravik/ui/window_bases.h"
+#include "instruments/instrument_ctrl.h"
+#include "logs/traffic_dbf.h"
+#include "logs/traffic_stats.h"
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "mfc/doc_template.h"
+#include "mfc/splitter.h"
+#include "radio/device_frame.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CHistLog;
+class CHistView;
+class CTabViewContainer;
+class CTrafficChartView;
+class CTrafficSummaryView;
+class CTrafficView;
+class Rig;
+class Roster;
+struct DialogTemplate;
+
+// The window kind (template, menu and strings), the panel's form and the cycle wait dialog.
+inline constexpr UINT IDR_TRAFFIC_ANALYZER = 27303;
+inline constexpr UINT IDD_TRAFFIC_PANEL = 27396;
+inline constexpr UINT IDD_CYCLE_WAIT = 27463;
+inline constexpr UINT ID_TRAFFIC_ANALYZER_TOOL = 27010;
+inline constexpr UINT ID_TRAFFIC_DIAGNOSTICS = 1638;
+inline constexpr UINT ID_TRAFFIC_CLEAR_HISTORY = 27212;
+inline constexpr UINT ID_TRAFFIC_CLEAR_SCAN_LIST = 27185;
+inline constexpr UINT IDI_TRAFFIC_LIST = 27330;
+// The message shown when the scan list has nothing to scan.
+inline constexpr UINT IDS_EMPTY_SCAN_LIST = 42240;
+
+enum TrafficControlId : UINT {
+    IDC_TA_RIG_NAME = 27587,
+    IDC_TA_STATE = 27771,
+    IDC_TA_SUMMARY_LAMP = 27985,
+    IDC_TA_DETAIL_LAMP = 27986,
+    IDC_TA_LOGGING_LAMP = 27988,
+    IDC_TA_TOTALS_LAMP = 27832,
+    IDC_TA_PEAK_LAMP = 27846,
+    IDC_TA_CURRENT_LAMP = 27847,
+    IDC_TA_CYCLE_CLOCK = 27859,
+    IDC_TA_CHANNELS_PER_SECOND = 27862,
+    IDC_TA_CYCLE_SECONDS = 27861,
+    IDC_TA_CHANNELS = 27857,
+    IDC_TA_CYCLES = 27858,
+    IDC_TA_HOURS = 27860,
+    IDC_TA_FREQUENCY = 27914,
+    IDC_TA_SIGNAL = 27533,
+    IDC_TA_AIR_TIME = 27538,
+    IDC_TA_OCCUPANCY = 28029,
+    IDC_TA_CALLS = 27855,
+    IDC_TA_YEAR = 27916,
+    IDC_TA_MONTH = 27614,
+    IDC_TA_DAY = 27613,
+    IDC_TA_HOUR = 27596,
+    IDC_TA_DISK = 28015,
+    IDC_TA_CHART_MODE = 28014,
+    IDC_TA_SQUELCH = 27541,
+    IDC_TA_SQUELCH_CAPTION = 27925,
+    IDC_TA_RESUME = 27420,
+    IDC_TA_PAUSE = 27421,
+    IDC_TA_RESET = 27029,
+    IDC_TA_LOG_SETTINGS = 27987,
+    IDC_TA_DETAIL_FILE = 27419,
+    IDC_TA_SUMMARY_FILE = 27462,
+};
+
+// The rig's profile key of the analyzer's document, and the analyzer's own section.
+inline constexpr const char* kTrafficDocumentKey = "TrafficAnalyzerFile";
+inline constexpr const char* kTrafficSection = "TrafficAnalyzer";
+
+// Every channel a scan list's enabled entries reach, in list order: a group's banks' channels,
+// a bank's channels, a single channel (or range) entry itself. `withFrequency` skips channels
+// tuned to 0 Hz. A channel reached twice is visited twice.
+void ForEachTrafficChannel(Roster* roster, bool withFrequency, const std::function<void(Object*)>& visit);
+// The frequency of a channel or range entry; 0 for other objects.
+uint32_t TrafficFrequencyOf(const Object* channel);
+// The channel's statistics blob (made when missing); null when the object can hold none.
+Blob* TrafficStatsBlob(Object* channel);
+
+class CTrafficDoc : public CRosterDoc {
+    DECLARE_DYNCREATE(CTrafficDoc)
+public:
+    // Closing never asks: the analyzer pauses and saves its statistics itself.
+    BOOL SaveModified() override;
+};
+
+class CTrafficFrame : public CDeviceFrame {
+    DECLARE_DYNCREATE(CTrafficFrame)
+public:
+    CTrafficFrame();
+
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void OnResumeScanning();
+    void OnPauseScanning();
+    // Destroys the rig's engine and waits for it to come to rest.
+    void DestroyEngineAndWait();
+    // Runs the cycle wait dialog for the rig.
+    void WaitForCycle();
+    CTrafficDoc* TrafficDocument() const;
+
+    CHistView* m_pHistView = nullptr;
+    CSplitterWnd m_splitter;
+    CWnd* m_pDiagnostics = nullptr;
+    CWnd* m_pScanListView = nullptr;
+    CTrafficView* m_pTrafficView = nullptr;
+    CTrafficChartView* m_pChartView = nullptr;
+    CTrafficSummaryView* m_pTotalsList = nullptr;
+    CTrafficSummaryView* m_pPeakList = nullptr;
+    CTrafficSummaryView* m_pCurrentList = nullptr;
+    CTabViewContainer* m_pTabs = nullptr;
+    uint32_t m_startTime = 0;
+    uint32_t m_channelCount = 0;
+    BYTE m_rebuild = 0; // set when the scan list was replaced
+
+protected:
+    void OnTimer(UINT_PTR id);
+    void OnClose();
+    void OnDestroy();
+    void OnDiagnostics();
+    void OnClearHistory();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The program of the scan list for the measurement engine; null (after detaching) when
+    // there is none or it has no channel.
+    scan_program* BuildProgram();
+    bool CreateTabs(CCreateContext* context);
+    void ReportEngineError(uint32_t status);
+};
+
+class CCycleWait : public CDialog {
+public:
+    CCycleWait();
+    BOOL OnInitDialog() override;
+
+    // One timer tick: true when the wait is over.
+    bool Tick();
+
+    Rig* m_pRig = nullptr;
+    int m_polls = 0;
+
+protected:
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CTrafficView : public CEnhancedFormView {
+    DECLARE_DYNCREATE(CTrafficView)
+public:
+    CTrafficView();
+    ~CTrafficView() override;
+
+    BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                CCreateContext* context = nullptr) override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnInitialUpdate() override;
+    BOOL OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) override;
+    // The tip of a control, as OnToolTipNotify shows it.
+    std::string ToolTipText(UINT id) const;
+
+    LRESULT UpdateStatistics(WPARAM wParam, LPARAM lParam);
+    // Folds one history record in (steps 2 to 20 of the drain).
+    void CountRecord(const scan_history_record& record);
+    void ResetAll();
+    void ShowChannelStatistics(Object* channel, const TrafficChannelStats* stats);
+    void RefreshSummaryLists();
+    void StopRecording();
+    void OpenDetailDatabase();
+    void OpenSummaryDatabase();
+    void CloseDetailDatabase() { m_detail.Close(); }
+    void CloseSummaryDatabase() { m_summary.Close(); }
+    void WriteDetailRecord(Object* channel, const scan_history_record& record);
+    void WriteSummaryRecord(Object* channel, const TrafficChannelStats& stats);
+    void OnSelectDetailFile();
+    void OnSelectSummaryFile();
+    // One status refresh (the view's 500 ms timer).
+    void RefreshStatus();
+
+    CTrafficFrame* Frame() const;
+    Rig* TheRig() const;
+    CTrafficDoc* TrafficDocument() const;
+    Roster* TheRoster() const;
+    // The settings block, read once the view is set up; null until then.
+    TrafficSettings* Settings() { return m_pSettings ? &m_settings : nullptr; }
+    // Stores the settings in their blob.
+    void SaveSettings();
+    TrafficSignalScale SignalScale() const;
+    void SetChartMode(uint8_t mode);
+
+    Blob* m_pSettings = nullptr;
+    TrafficSettings m_settings;
+    std::unique_ptr<CHistLog> m_pLog;
+    TrafficDbfFile m_detail{TrafficTableKind::Detail};
+    TrafficDbfFile m_summary{TrafficTableKind::Summary};
+    Object* m_pShownChannel = nullptr;
+    uint32_t m_lastCycles = 0;
+    uint32_t m_lastFlush = 0;
+    BYTE m_listsFilled = 0;
+    // How a file is chosen (commands 27419 and 27462); tests answer it. Empty on Cancel.
+    static std::function<std::string(const std::string& title, const std::string& current)> s_chooseFile;
+
+    CiLabelX m_rigName;
+    CiLedRectangleX m_state, m_summaryLamp, m_detailLamp, m_loggingLamp, m_totalsLamp, m_peakLamp, m_currentLamp;
+    CiSevenSegmentClockX m_cycleClock;
+    CiSevenSegmentAnalogX m_channelsPerSecond, m_cycleSeconds, m_frequency, m_signal, m_airTime, m_occupancy;
+    CiSevenSegmentIntegerX m_channels, m_cycles, m_hours, m_calls, m_year, m_month, m_day, m_hour;
+    CiLedBarX m_disk;
+    CComboBox m_chartMode;
+    CiKnobX m_squelch;
+
+protected:
+    void OnTimer(UINT_PTR id);
+    void OnPauseButton();
+    void OnResumeButton();
+    void OnLogSettings();
+    void OnChartModeChange();
+    void OnSquelchChanging();
+    void OnSquelchRelease(short button, short shift, long x, long y);
+    void OnSquelchDefault();
+    DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
+
+private:
+    void ApplySquelch(bool store);
+    void SelectFile(bool detail);
+    void SetLamp(CiLedRectangleX& lamp, bool on);
+};
+
+DialogTemplate TrafficPanelTemplate();
+DialogTemplate CycleWaitTemplate();
+CMultiDocTemplate* CreateTrafficAnalyzerTemplate();
+// The window's resources: its menu, strings, form and dialog.
+void AddTrafficAnalyzerResources();
