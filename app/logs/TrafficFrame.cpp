@@ -100,7 +100,8 @@ void EmptyScanListMessage(CWnd* over) {
 BOOL CTrafficDoc::SaveModified() {
     const auto& views = GetViews();
     if (!views.empty())
-        if (auto* frame = dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame()); frame && frame->m_pRig) {
+        if (auto* frame = dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
+            frame && frame->m_pRig) {
             frame->OnPauseScanning();
             if (frame->m_pTrafficView) frame->m_pTrafficView->StopRecording();
         }
@@ -142,8 +143,8 @@ BOOL CTrafficFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     m_pTabs->SetActiveIndex(CScanApp::GetScanApp()->GetProfileIntA(kTrafficSection, "ActiveView", 0));
     SetActiveView(m_pTrafficView, FALSE);
     // The panel is wider than a small window: its scroll bar must not cover the last row.
-    m_splitter.SetRowInfo(0, std::max(int(m_pTrafficView->GetTotalSize().cy) + GetSystemMetrics(SM_CYHSCROLL), 20),
-                          20);
+    m_splitter.SetRowInfo(
+        0, std::max(int(m_pTrafficView->GetTotalSize().cy) + GetSystemMetrics(SM_CYHSCROLL), 20), 20);
     m_splitter.RecalcLayout();
     SetTimer(kStartTimer, kStartDelayMs, nullptr);
     return TRUE;
@@ -152,8 +153,8 @@ BOOL CTrafficFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
 bool CTrafficFrame::CreateTabs(CCreateContext* context) {
     m_pTabs = new CTabViewContainer;
     const CRect none(0, 0, 0, 0);
-    if (!m_pTabs->Create(nullptr, "", WS_CHILD | WS_VISIBLE, none, &m_splitter, UINT(m_splitter.IdFromRowCol(1, 0)),
-                         context))
+    if (!m_pTabs->Create(nullptr, "", WS_CHILD | WS_VISIBLE, none, &m_splitter,
+                         UINT(m_splitter.IdFromRowCol(1, 0)), context))
         return false;
     int tab = 0;
     const auto add = [&](const CRuntimeClass* viewClass, const char* caption) -> CWnd* {
@@ -166,7 +167,8 @@ bool CTrafficFrame::CreateTabs(CCreateContext* context) {
     m_pHistView = dynamic_cast<CHistView*>(add(RUNTIME_CLASS(CHistView), "History"));
     m_pTotalsList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Summary"));
     m_pPeakList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Peak Hour"));
-    m_pCurrentList = dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Current Hour"));
+    m_pCurrentList =
+        dynamic_cast<CTrafficSummaryView*>(add(RUNTIME_CLASS(CTrafficSummaryView), "Current Hour"));
     if (!m_pChartView || !m_pHistView || !m_pTotalsList || !m_pPeakList || !m_pCurrentList) return false;
     m_pChartView->m_pFrame = this;
     m_pHistView->m_profileName = "TrafficAnalyzer";
@@ -179,7 +181,7 @@ bool CTrafficFrame::CreateTabs(CCreateContext* context) {
     if (m_pScanListView && m_pTabs->GetView(kScanListTab) == m_pScanListView &&
         CRadioFrame::s_paneOperations.scanListLearnRig)
         CRadioFrame::s_paneOperations.scanListLearnRig(dynamic_cast<CView*>(m_pScanListView), m_pRig,
-                                                        m_pRig->radio);
+                                                       m_pRig->radio);
     return true;
 }
 
@@ -218,8 +220,8 @@ void CTrafficFrame::ReportEngineError(uint32_t status) {
         EmptyScanListMessage(CWnd::GetActiveWindow());
         return;
     }
-    CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open", kSource,
-                                         __LINE__, int(status), MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open",
+                                         kSource, __LINE__, int(status), MB_ICONERROR);
 }
 
 void CTrafficFrame::OnResumeScanning() {
@@ -264,8 +266,10 @@ void CTrafficFrame::OnResumeScanning() {
     const std::unique_ptr<scan_engine> engine = ReadEngine(rig);
     rig->SetDeviceWindow(m_pTrafficView);
     if (!program) {
-        if (engine && engine->mode == kHoldingMode) rig->EngineCommand(ECMD_RESUME);
-        else if (engine && engine->mode == kScanningMode) rig->EngineCommand(ECMD_UNPAUSE);
+        if (engine && engine->mode == kHoldingMode)
+            rig->EngineCommand(ECMD_RESUME);
+        else if (engine && engine->mode == kScanningMode)
+            rig->EngineCommand(ECMD_UNPAUSE);
         return;
     }
     for (CTrafficSummaryView* list : {m_pTotalsList, m_pPeakList, m_pCurrentList})
@@ -280,7 +284,8 @@ void CTrafficFrame::OnResumeScanning() {
     scan_vfo_record sweep = MeasurementSweep();
     rig->Spectrum(&sweep);
     if (m_pTrafficView && m_pTrafficView->m_squelch.GetSafeHwnd() && rig->radio)
-        rig->SetSquelch(rig->radio->SquelchRadioToRaw(std::floor(m_pTrafficView->m_squelch.GetPosition() + 0.5)));
+        rig->SetSquelch(
+            rig->radio->SquelchRadioToRaw(std::floor(m_pTrafficView->m_squelch.GetPosition() + 0.5)));
     const TrafficSettings* settings = m_pTrafficView ? m_pTrafficView->Settings() : nullptr;
     rig->EngineCommand(ECMD_SET_MEAS_PER_SAMPLE, 0, 0, 0, settings ? settings->engineOption : 0);
     rig->EngineCommand(ECMD_UNPAUSE);
@@ -317,7 +322,8 @@ void CTrafficFrame::OnClose() {
     }
     OnPauseScanning();
     if (m_pTrafficView) m_pTrafficView->StopRecording();
-    if (m_pTabs) CScanApp::GetScanApp()->WriteProfileInt(kTrafficSection, "ActiveView", m_pTabs->GetActiveIndex());
+    if (m_pTabs)
+        CScanApp::GetScanApp()->WriteProfileInt(kTrafficSection, "ActiveView", m_pTabs->GetActiveIndex());
     CDeviceFrame::OnClose();
 }
 
@@ -371,6 +377,6 @@ void CCycleWait::OnTimer(UINT_PTR id) {
 }
 
 CMultiDocTemplate* CreateTrafficAnalyzerTemplate() {
-    return new CMultiDocTemplate(IDR_TRAFFIC_ANALYZER, RUNTIME_CLASS(CTrafficDoc), RUNTIME_CLASS(CTrafficFrame),
-                                 RUNTIME_CLASS(CTrafficView));
+    return new CMultiDocTemplate(IDR_TRAFFIC_ANALYZER, RUNTIME_CLASS(CTrafficDoc),
+                                 RUNTIME_CLASS(CTrafficFrame), RUNTIME_CLASS(CTrafficView));
 }

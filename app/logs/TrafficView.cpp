@@ -120,8 +120,8 @@ CTrafficView::CTrafficView() : CEnhancedFormView(IDD_TRAFFIC_PANEL) {
 
 CTrafficView::~CTrafficView() = default;
 
-BOOL CTrafficView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                          CCreateContext* context) {
+BOOL CTrafficView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                          UINT id, CCreateContext* context) {
     if (!CEnhancedFormView::Create(className, windowName, style, rect, parent, id, context)) return FALSE;
     CDataExchange dx(this, FALSE);
     DoDataExchange(&dx);
@@ -226,7 +226,9 @@ void CTrafficView::OnInitialUpdate() {
         doc->SetModifiedFlag();
     }
     // After the path: naming the file titles the document after it.
-    doc->SetTitle(("Traffic Analyzer - " + rig->name + (rig->calibrated ? " [Calibrated]" : " [Uncalibrated]")).c_str());
+    doc->SetTitle(
+        ("Traffic Analyzer - " + rig->name + (rig->calibrated ? " [Calibrated]" : " [Uncalibrated]"))
+            .c_str());
     Roster* roster = TheRoster();
     if (!roster) return;
     m_pSettings = scan_fetch_blob(roster, traffic_state_layout::kKind, 0, traffic_state_layout::kSize);
@@ -300,7 +302,8 @@ void CTrafficView::CountRecord(const scan_history_record& record) {
     const FullScaleRaise raise = RaiseFullScales(m_settings, stats.totals);
     WriteTrafficStats(*blob, stats);
     CTrafficChartView* chart = frame->m_pChartView;
-    if (chart && chart->GetSafeHwnd() && ChartModeRepaintsFor(m_settings.chartMode, raise)) chart->Invalidate(TRUE);
+    if (chart && chart->GetSafeHwnd() && ChartModeRepaintsFor(m_settings.chartMode, raise))
+        chart->Invalidate(TRUE);
 
     if (record.air_ms == 0 && record.obs_count == 0) return;
     if (frame->m_pTotalsList) frame->m_pTotalsList->UpdateRow(rig, channel, stats.totals);
@@ -344,8 +347,8 @@ void CTrafficView::WriteDetailRecord(Object* channel, const scan_history_record&
 void CTrafficView::WriteSummaryRecord(Object* channel, const TrafficChannelStats& stats) {
     Rig* rig = TheRig();
     if (!channel || !rig) return;
-    m_summary.WriteSummary(m_settings.summaryPath, rig->name, channel->m_name, TrafficFrequencyOf(channel), stats,
-                           SignalScale());
+    m_summary.WriteSummary(m_settings.summaryPath, rig->name, channel->m_name, TrafficFrequencyOf(channel),
+                           stats, SignalScale());
 }
 
 void CTrafficView::OnSelectDetailFile() {
@@ -358,7 +361,8 @@ void CTrafficView::OnSelectSummaryFile() {
 
 void CTrafficView::SelectFile(bool detail) {
     if (!Settings()) return;
-    const std::string title = detail ? "Select Traffic Detail Database File" : "Select Traffic Summary Database File";
+    const std::string title =
+        detail ? "Select Traffic Detail Database File" : "Select Traffic Summary Database File";
     const auto choose = s_chooseFile ? s_chooseFile : ChooseWithDialog;
     for (;;) {
         const std::string path = choose(title, detail ? m_settings.detailPath : m_settings.summaryPath);
@@ -396,11 +400,12 @@ void CTrafficView::StopRecording() {
 
 void CTrafficView::ResetAll() {
     MessageBeep(MB_ICONINFORMATION);
-    if (MessageBoxA(m_hWnd,
-                    "Warning, this function will erase all recorded data files. Use this function to start the "
-                    "Traffic Analyzer from a zero baseline. The summary, detail and log files will be erase. "
-                    "Press OK to proceed, CANCEL to abort.",
-                    "Reset all Data?", MB_OKCANCEL | MB_ICONERROR) != IDOK)
+    if (MessageBoxA(
+            m_hWnd,
+            "Warning, this function will erase all recorded data files. Use this function to start the "
+            "Traffic Analyzer from a zero baseline. The summary, detail and log files will be erase. "
+            "Press OK to proceed, CANCEL to abort.",
+            "Reset all Data?", MB_OKCANCEL | MB_ICONERROR) != IDOK)
         return;
     CTrafficFrame* frame = Frame();
     if (!frame || !Settings()) return;
@@ -564,7 +569,8 @@ void CTrafficView::OnLogSettings() {
 }
 
 void CTrafficView::OnChartModeChange() {
-    if (m_chartMode.GetSafeHwnd() && m_chartMode.GetCurSel() >= 0) SetChartMode(uint8_t(m_chartMode.GetCurSel()));
+    if (m_chartMode.GetSafeHwnd() && m_chartMode.GetCurSel() >= 0)
+        SetChartMode(uint8_t(m_chartMode.GetCurSel()));
 }
 
 void CTrafficView::ApplySquelch(bool store) {
@@ -586,7 +592,8 @@ void CTrafficView::OnSquelchRelease(short, short, long, long) {
 
 void CTrafficView::OnSquelchDefault() {
     Rig* rig = TheRig();
-    if (rig && rig->radio && m_squelch.GetSafeHwnd()) m_squelch.SetPositionNoEvent(rig->radio->squelchDefault);
+    if (rig && rig->radio && m_squelch.GetSafeHwnd())
+        m_squelch.SetPositionNoEvent(rig->radio->squelchDefault);
     ApplySquelch(true);
 }
 
@@ -653,8 +660,8 @@ std::string CTrafficView::ToolTipText(UINT id) const {
 BOOL CTrafficView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
     auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
     if (!header || header->code != TTN_NEEDTEXTA) return FALSE;
-    const UINT control = (info->uFlags & TTF_IDISHWND) ? UINT(::GetDlgCtrlID(HWND(header->idFrom)))
-                                                       : UINT(header->idFrom);
+    const UINT control =
+        (info->uFlags & TTF_IDISHWND) ? UINT(::GetDlgCtrlID(HWND(header->idFrom))) : UINT(header->idFrom);
     static std::string tip;
     tip = ToolTipText(control);
     info->lpszText = tip.data();

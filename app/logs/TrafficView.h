@@ -214,7 +214,8 @@ public:
     static std::function<std::string(const std::string& title, const std::string& current)> s_chooseFile;
 
     CiLabelX m_rigName;
-    CiLedRectangleX m_state, m_summaryLamp, m_detailLamp, m_loggingLamp, m_totalsLamp, m_peakLamp, m_currentLamp;
+    CiLedRectangleX m_state, m_summaryLamp, m_detailLamp, m_loggingLamp, m_totalsLamp, m_peakLamp,
+        m_currentLamp;
     CiSevenSegmentClockX m_cycleClock;
     CiSevenSegmentAnalogX m_channelsPerSecond, m_cycleSeconds, m_frequency, m_signal, m_airTime, m_occupancy;
     CiSevenSegmentIntegerX m_channels, m_cycles, m_hours, m_calls, m_year, m_month, m_day, m_hour;

@@ -14,7 +14,8 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 }
 
 // A caption above an instrument of the same width.
-void AddCaptioned(DialogTemplate& form, const char* caption, const char* windowClass, UINT id, int x, int y, int cx) {
+void AddCaptioned(DialogTemplate& form, const char* caption, const char* windowClass, UINT id, int x, int y,
+                  int cx) {
     form.Add(dlg::LText(caption, IDC_STATIC, x, y, cx, 8)).Add(Instrument(windowClass, id, x, y + 9, cx, 14));
 }
 
@@ -51,12 +52,12 @@ DialogTemplate TrafficPanelTemplate() {
     AddCaptioned(form, "Air Time", "TiSevenSegmentAnalog", IDC_TA_AIR_TIME, 406, 30, 44);
     AddCaptioned(form, "Erlangs", "TiSevenSegmentAnalog", IDC_TA_OCCUPANCY, 454, 30, 36);
     AddCaptioned(form, "Calls", "TiSevenSegmentInteger", IDC_TA_CALLS, 494, 30, 36);
-    AddCaptioned(form, "YY", "TiSevenSegmentInteger", IDC_TA_YEAR, 300, 56, 20);
-    AddCaptioned(form, "MM", "TiSevenSegmentInteger", IDC_TA_MONTH, 324, 56, 20);
-    AddCaptioned(form, "DD", "TiSevenSegmentInteger", IDC_TA_DAY, 348, 56, 20);
-    AddCaptioned(form, "HH", "TiSevenSegmentInteger", IDC_TA_HOUR, 372, 56, 20);
-    form.Add(dlg::LText("Chart Mode", IDC_STATIC, 400, 56, 130, 8))
-        .Add(dlg::ComboBox(IDC_TA_CHART_MODE, 400, 65, 130, 120, CBS_DROPDOWNLIST | WS_VSCROLL));
+    AddCaptioned(form, "YY", "TiSevenSegmentInteger", IDC_TA_YEAR, 190, 56, 20);
+    AddCaptioned(form, "MM", "TiSevenSegmentInteger", IDC_TA_MONTH, 214, 56, 20);
+    AddCaptioned(form, "DD", "TiSevenSegmentInteger", IDC_TA_DAY, 238, 56, 20);
+    AddCaptioned(form, "HH", "TiSevenSegmentInteger", IDC_TA_HOUR, 262, 56, 20);
+    form.Add(dlg::LText("Chart Mode", IDC_STATIC, 300, 56, 230, 8))
+        .Add(dlg::ComboBox(IDC_TA_CHART_MODE, 300, 65, 230, 120, CBS_DROPDOWNLIST | WS_VSCROLL));
     // The squelch.
     form.Add(dlg::CText("Squelch", IDC_TA_SQUELCH_CAPTION, 540, 4, 52, 8))
         .Add(Instrument("TiKnob", IDC_TA_SQUELCH, 540, 13, 52, 52));
@@ -75,8 +76,9 @@ void AddTrafficAnalyzerResources() {
     CResourceModule& m = VeltrimResources();
     m.AddDialog(IDD_TRAFFIC_PANEL, TrafficPanelTemplate());
     m.AddDialog(IDD_CYCLE_WAIT, CycleWaitTemplate());
-    m.AddString(IDR_TRAFFIC_ANALYZER, "Traffic Analyzer\nTraffic\nTraffic Analyzer\n"
-                                      "Traffic Analyzer Files (*.qwm)\n.qwm\nTraffic Analyzer\nTraffic Analyzer");
+    m.AddString(IDR_TRAFFIC_ANALYZER,
+                "Traffic Analyzer\nTraffic\nTraffic Analyzer\n"
+                "Traffic Analyzer Files (*.qwm)\n.qwm\nTraffic Analyzer\nTraffic Analyzer");
     using menu::Item;
     using menu::Popup;
     MenuResource analyzer;

@@ -61,7 +61,8 @@ void CTrafficChartView::LayoutBars() {
     if (GetStyle() & WS_VSCROLL) client.right += GetSystemMetrics(SM_CXVSCROLL);
     if (GetStyle() & WS_HSCROLL) client.bottom += GetSystemMetrics(SM_CYHSCROLL);
     Layout(m_pFrame->m_channelCount, client.Width(), client.Height(), GetSystemMetrics(SM_CYHSCROLL));
-    if (m_totalWidth >= 1 && m_scrollHeight >= 1) SetScrollSizes(MM_TEXT, CSize(m_totalWidth, m_scrollHeight));
+    if (m_totalWidth >= 1 && m_scrollHeight >= 1)
+        SetScrollSizes(MM_TEXT, CSize(m_totalWidth, m_scrollHeight));
     firstSentinel = secondSentinel = -999;
     layoutSuppressed = 0;
     Invalidate(TRUE);
@@ -102,7 +103,8 @@ void CTrafficChartView::OnDraw(CDC* dc) {
     const int m = kMargin;
     const int bottom = m + m_plotHeight + 2 * kFramePen - 1;
     const int right = m + chartWidth + 2 * kFramePen - 1;
-    const POINT outline[] = {{m + 1, m + 1}, {m + 1, bottom}, {right, bottom}, {right, m + 1}, {m + 1, m + 1}};
+    const POINT outline[] = {
+        {m + 1, m + 1}, {m + 1, bottom}, {right, bottom}, {right, m + 1}, {m + 1, m + 1}};
     dc->Polyline(outline, 5);
 
     CBrush hatch;
@@ -178,8 +180,8 @@ struct SummaryColumn {
 };
 
 constexpr SummaryColumn kSummaryColumns[CTrafficSummaryView::kColumns] = {
-    {"Frequency", LVCFMT_RIGHT, 100}, {"Name", LVCFMT_LEFT, 150},    {"Air Time", LVCFMT_RIGHT, 75},
-    {"Call Count", LVCFMT_RIGHT, 75}, {"Avg Sig", LVCFMT_RIGHT, 75}, {"Min Sig", LVCFMT_RIGHT, 75},
+    {"Frequency", LVCFMT_RIGHT, 100}, {"Name", LVCFMT_LEFT, 150},           {"Air Time", LVCFMT_RIGHT, 75},
+    {"Call Count", LVCFMT_RIGHT, 75}, {"Avg Sig", LVCFMT_RIGHT, 75},        {"Min Sig", LVCFMT_RIGHT, 75},
     {"Max Sig", LVCFMT_RIGHT, 75},    {"Hour Started", LVCFMT_CENTER, 150},
 };
 
@@ -222,7 +224,8 @@ void CTrafficSummaryView::OnInitialUpdate() {
 void CTrafficSummaryView::OnDestroy() {
     CScanApp* app = CScanApp::GetScanApp();
     for (int column = 0; column < m_columnCount; ++column)
-        app->WriteProfileInt("Settings", ColumnKey(m_listName, column).c_str(), GetListCtrl().GetColumnWidth(column));
+        app->WriteProfileInt("Settings", ColumnKey(m_listName, column).c_str(),
+                             GetListCtrl().GetColumnWidth(column));
     CGenericListView::OnDestroy();
 }
 
@@ -242,8 +245,9 @@ void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, const TrafficPeri
     UpdateRow(rig, channel, p.start, p.calls, p.airTime, p.signalSum, p.observations, p.lowest, p.highest);
 }
 
-void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, uint32_t start, uint32_t calls, uint32_t airTime,
-                                    uint32_t signalSum, uint32_t observations, uint32_t lowest, uint32_t highest) {
+void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, uint32_t start, uint32_t calls,
+                                    uint32_t airTime, uint32_t signalSum, uint32_t observations,
+                                    uint32_t lowest, uint32_t highest) {
     if (!channel || !GetSafeHwnd()) return;
     CListCtrl& list = GetListCtrl();
     const std::string frequency = Trim(format_freq_vhf(TrafficFrequencyOf(channel)));
@@ -253,7 +257,9 @@ void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, uint32_t start, u
         list.SetItemData(row, channel->m_id);
     }
     char text[64];
-    const auto set = [&](int column, const std::string& value) { list.SetItemText(row, column, value.c_str()); };
+    const auto set = [&](int column, const std::string& value) {
+        list.SetItemText(row, column, value.c_str());
+    };
     set(0, frequency);
     set(1, Trim(channel->m_name));
     std::snprintf(text, sizeof text, "%.1f", airTime / 1000.0);

@@ -61,8 +61,8 @@ public:
 
     void OnInitialUpdate() override;
     // Adds or updates the channel's row from one period's figures.
-    void UpdateRow(Rig* rig, Object* channel, uint32_t start, uint32_t calls, uint32_t airTime, uint32_t signalSum,
-                   uint32_t observations, uint32_t lowest, uint32_t highest);
+    void UpdateRow(Rig* rig, Object* channel, uint32_t start, uint32_t calls, uint32_t airTime,
+                   uint32_t signalSum, uint32_t observations, uint32_t lowest, uint32_t highest);
     void UpdateRow(Rig* rig, Object* channel, const TrafficPeriod& period);
     // The row whose item data is the channel's id, or -1.
     int RowOf(const Object* channel) const;

@@ -42,9 +42,9 @@ TEST(TrafficChartLayoutTest, BarsAreClampedToTheirFullScale) {
         int top;
     } cases[] = {
         {0, 1000, bottom},
-        {1000, 1000, chart.m_plotTop},       // occupancy 1.0 fills the plot
+        {1000, 1000, chart.m_plotTop},           // occupancy 1.0 fills the plot
         {7'200'000, 3'600'000, chart.m_plotTop}, // above the full scale
-        {5, 0, bottom},                      // no call yet: full scale 0
+        {5, 0, bottom},                          // no call yet: full scale 0
         {500, 1000, bottom - chart.m_plotHeight / 2},
     };
     for (const Case& c : cases) {

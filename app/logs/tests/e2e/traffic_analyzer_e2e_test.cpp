@@ -1,0 +1,171 @@
+// The traffic analyzer on the sample configuration's simulated receiver: opened by the Tools
+// command on the rig's ".qwm" scan list, scanning with a measurement engine, its records in the
+// lists and the chart, pause and resume, the refusals, and its forms and chart picture.
+#include "radio/tests/e2e/radio_window_fixture.h"
+
+#include "logs/TrafficView.h"
+#include "logs/hist_view.h"
+#include "logs/traffic_chart_view.h"
+
+#include "dravik/log_objects.h"
+#include "shell/app_classes.h"
+#include "shell/resource.h"
+#include "shell/tab_view_container.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+#include <filesystem>
+
+namespace {
+
+class TrafficAnalyzerTest : public RadioWindowTest {
+protected:
+    void TearDown() override {
+        for (CFrameWnd* frame : analyzers)
+            if (frame->GetSafeHwnd()) frame->DestroyWindow();
+        analyzers.clear();
+        ProcessPendingEvents();
+        RadioWindowTest::TearDown();
+    }
+
+    // The rig's easy-search list as the analyzer's own ".qwm" list.
+    std::string TrafficList(Rig* rig) {
+        const std::string list = app.MakeDocPath(SafeFileName(rig->name) + ".qwm");
+        std::filesystem::copy_file(ScanList(rig), list, std::filesystem::copy_options::overwrite_existing);
+        app.WriteProfileStringA(rig->profileSection.c_str(), kTrafficDocumentKey, list.c_str());
+        return list;
+    }
+
+    CTrafficFrame* OpenFromTools() {
+        WhenShown<CGlobalRigSelect>(
+            [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+        app.GetMainWnd()->SendMessage(WM_COMMAND, ID_TRAFFIC_ANALYZER);
+        auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+        auto* frame = main ? dynamic_cast<CTrafficFrame*>(main->MDIGetActive()) : nullptr;
+        if (frame) analyzers.push_back(frame);
+        return frame;
+    }
+
+    CTrafficFrame* OpenOn(Rig* rig, const char* path) {
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_TRAFFIC_ANALYZER);
+        EXPECT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path) : nullptr;
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        auto* frame = dynamic_cast<CTrafficFrame*>(doc->GetViews().front()->GetParentFrame());
+        if (frame) analyzers.push_back(frame);
+        return frame;
+    }
+
+    static bool Scanning(CTrafficFrame* frame) {
+        return frame->m_pRig->IsEngineOpenFor(frame) && frame->m_channelCount > 0;
+    }
+
+    std::vector<CFrameWnd*> analyzers;
+};
+
+TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHistory) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr) << "no traffic analyzer opened";
+    ASSERT_EQ(frame->m_pRig, vhf);
+    EXPECT_EQ(frame->TrafficDocument()->GetTitle(), std::string("Traffic Analyzer - SIMVHF-1 [Uncalibrated]"));
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000)) << "the engine never started";
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+    EXPECT_EQ(Status(vhf).kind, ENGINE_KIND_MEAS);
+    EXPECT_EQ(frame->m_channelCount, 8u);
+    std::vector<std::string> captions;
+    for (int tab = 0; tab < frame->m_pTabs->GetViewCount(); ++tab)
+        captions.push_back(frame->m_pTabs->GetCaption(tab).c_str());
+    std::vector<std::string> expected{"Chart", "History", "Summary", "Peak Hour", "Current Hour"};
+    // The scan-list tab is the scan-list module's, which only the program links.
+    if (ClassByName(pane_class::kScanListRoster)) expected.push_back("Scan List");
+    EXPECT_EQ(captions, expected);
+
+    // The simulated receiver's busy channels reach every list.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return frame->m_pTotalsList->GetListCtrl().GetItemCount() >= 3 &&
+                   frame->m_pHistView->GetListCtrl().GetItemCount() >= 3;
+        },
+        20000))
+        << "no records counted";
+    CTrafficSummaryView* totals = frame->m_pTotalsList;
+    int counted = 0;
+    for (int row = 0; row < totals->GetListCtrl().GetItemCount(); ++row)
+        if (std::stoi(totals->CellText(row, 3)) > 0) {
+            ++counted;
+            EXPECT_FALSE(totals->CellText(row, 7).empty());
+        }
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(frame->m_pPeakList->GetListCtrl().GetItemCount(), totals->GetListCtrl().GetItemCount());
+
+    frame->m_pTabs->SetActiveIndex(0);
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pChartView->m_barChannels.size() == 8; }, 5000))
+        << "the chart drew no bars";
+
+    // Pause holds the engine once its cycle is done; resume lets it run on.
+    frame->OnPauseScanning();
+    EXPECT_EQ(Status(vhf).hold, 255);
+    frame->OnResumeScanning();
+    EXPECT_EQ(Status(vhf).hold, 0);
+}
+
+TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
+    std::filesystem::remove(app.MakeDocPath("SIMHF-2.qwm"));
+    app.WriteProfileStringA(hf->profileSection.c_str(), kTrafficDocumentKey, "");
+    CTrafficFrame* frame = OpenOn(hf, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 5000));
+    EXPECT_EQ(dialogs.Boxes().front().caption, "Empty Scan List");
+    EXPECT_FALSE(hf->IsEngineOpen());
+    EXPECT_TRUE(frame->GetSafeHwnd());
+    EXPECT_EQ(frame->TrafficDocument()->GetPathName(), app.MakeDocPath("SIMHF-2.qwm"));
+    EXPECT_EQ(frame->TrafficDocument()->GetTitle(), std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
+}
+
+TEST_F(TrafficAnalyzerTest, ARadioWithoutMeasurementIsRefused) {
+    const DWORD capabilities = hf->radio->capabilities;
+    hf->radio->capabilities &= ~RADIO_CAP_MEASUREMENT;
+    CTrafficFrame* frame = OpenOn(hf, nullptr);
+    hf->radio->capabilities = capabilities;
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_FALSE(hf->IsEngineOpen());
+}
+
+TEST_F(TrafficAnalyzerTest, FormsLintAndTheChartPicture) {
+    for (const DialogTemplate& form : {TrafficPanelTemplate(), CycleWaitTemplate()})
+        for (const std::string& problem : LintDialogTemplate(form))
+            ADD_FAILURE() << problem;
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, app.MakeDocPath("SIMVHF-1.qwm").c_str());
+    ASSERT_NE(frame, nullptr);
+    for (const std::string& problem : LintDialogWindow(*frame->m_pTrafficView))
+        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+    frame->OnPauseScanning();
+    vhf->SetDeviceWindow(nullptr);
+    ProcessPendingEvents();
+
+    // Known figures: channel i's peak hour is i tenths busy, so the bars climb.
+    CTrafficView* panel = frame->m_pTrafficView;
+    int index = 0;
+    ForEachTrafficChannel(panel->TheRoster(), true, [&](Object* channel) {
+        TrafficChannelStats stats;
+        stats.peak = {1773151200, uint32_t(index), uint32_t(index) * 360'000, 3'600'000, 240, 0, 0, 0, 0};
+        WriteTrafficStats(*TrafficStatsBlob(channel), stats);
+        ++index;
+    });
+    panel->SetChartMode(0);
+    frame->m_pTabs->SetActiveIndex(0);
+    frame->MoveWindow(0, 0, 900, 520);
+    ProcessPendingEvents();
+    frame->m_pChartView->LayoutBars();
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->m_pChartView->m_barChannels.size(), 8u);
+    ExpectScreenshot(frame->m_pChartView->GetWidget(), "traffic_chart");
+}
+
+} // namespace
