@@ -23,7 +23,7 @@ namespace {
 // lands: the check then wants it in the program.
 constexpr const char* kClassesNotBuiltYet[] = {
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
-    "CEnhancedLogView", "CPCRScope", "CTDAView"};
+    "CEnhancedLogView", "CPCRScope"};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {

@@ -81,14 +81,22 @@ struct Key {
 };
 // The scanner's keys in the order the panel shows them.
 constexpr Key kKeys[] = {
-    {IDC_DMA_SCAN, "Scan"},           {IDC_DMA_HOLD, "Hold"},
-    {IDC_DMA_STEP_DOWN, "<"},         {IDC_DMA_STEP_UP, ">"},
-    {IDC_DMA_HOLD_OBJECT, "Hold Obj"}, {IDC_DMA_LOCKOUT, "L/O"},
-    {IDC_DMA_SERVICE_SEARCH, "Srvc"}, {IDC_DMA_CLOSE_CALL, "CC"},
-    {IDC_DMA_WEATHER, "WX"},          {IDC_DMA_MENU_SEQ_2, "Search"},
-    {IDC_DMA_KEY_SEQ_9, "Tone Out"},  {IDC_DMA_KEY_SEQ_27, "CC Hits"},
-    {IDC_DMA_SELECT_SCAN_LIST, "List"}, {IDC_DMA_MINI_STATUS, "Mini"},
-    {IDC_DMA_BUTTON_28894, ""},       {IDC_DMA_BUTTON_28895, ""},
+    {IDC_DMA_SCAN, "Scan"},
+    {IDC_DMA_HOLD, "Hold"},
+    {IDC_DMA_STEP_DOWN, "<"},
+    {IDC_DMA_STEP_UP, ">"},
+    {IDC_DMA_HOLD_OBJECT, "Hold Obj"},
+    {IDC_DMA_LOCKOUT, "L/O"},
+    {IDC_DMA_SERVICE_SEARCH, "Srvc"},
+    {IDC_DMA_CLOSE_CALL, "CC"},
+    {IDC_DMA_WEATHER, "WX"},
+    {IDC_DMA_MENU_SEQ_2, "Search"},
+    {IDC_DMA_KEY_SEQ_9, "Tone Out"},
+    {IDC_DMA_KEY_SEQ_27, "CC Hits"},
+    {IDC_DMA_SELECT_SCAN_LIST, "List"},
+    {IDC_DMA_MINI_STATUS, "Mini"},
+    {IDC_DMA_BUTTON_28894, ""},
+    {IDC_DMA_BUTTON_28895, ""},
 };
 
 struct Led {
@@ -96,13 +104,13 @@ struct Led {
     const char* caption;
 };
 constexpr Led kLeds[] = {
-    {IDC_DMA_TYPE1_LED, "TYPE I"},     {IDC_DMA_TYPE2_LED, "TYPE II"},   {IDC_DMA_LTR_LED, "LTR"},
-    {IDC_DMA_EDACS_LED, "EDACS"},      {IDC_DMA_CTCSS_LED, "CTCSS"},     {IDC_DMA_DCS_LED, "DCS"},
-    {IDC_DMA_SCAN_MODE_LED, "Trunk"},  {IDC_DMA_MODULATION_LED, "---"},  {IDC_DMA_CLOSE_CALL_LED, "Close Call"},
-    {IDC_DMA_ATTENUATOR_LED, "ATT"},   {IDC_DMA_PAUSED_LED, "PAUSE"},    {IDC_DMA_ID_FLAG0_LED, "I-CALL"},
-    {IDC_DMA_FLAG28_LED, "P25"},       {IDC_DMA_FLAG25_LED, "PRI"},      {IDC_DMA_FLAG30_LED, "HOLD"},
-    {IDC_DMA_FLAG31_LED, "ID HOLD"},   {IDC_DMA_FLAG21_LED, "MUTE"},     {IDC_DMA_FLAG22_LED, "GPS"},
-    {IDC_DMA_FLAG17_LED, "WIDE"},      {IDC_DMA_LED_29331, "DMA"},       {IDC_DMA_BATTERY_LED, "BATT"},
+    {IDC_DMA_TYPE1_LED, "TYPE I"},    {IDC_DMA_TYPE2_LED, "TYPE II"},  {IDC_DMA_LTR_LED, "LTR"},
+    {IDC_DMA_EDACS_LED, "EDACS"},     {IDC_DMA_CTCSS_LED, "CTCSS"},    {IDC_DMA_DCS_LED, "DCS"},
+    {IDC_DMA_SCAN_MODE_LED, "Trunk"}, {IDC_DMA_MODULATION_LED, "---"}, {IDC_DMA_CLOSE_CALL_LED, "Close Call"},
+    {IDC_DMA_ATTENUATOR_LED, "ATT"},  {IDC_DMA_PAUSED_LED, "PAUSE"},   {IDC_DMA_ID_FLAG0_LED, "I-CALL"},
+    {IDC_DMA_FLAG28_LED, "P25"},      {IDC_DMA_FLAG25_LED, "PRI"},     {IDC_DMA_FLAG30_LED, "HOLD"},
+    {IDC_DMA_FLAG31_LED, "ID HOLD"},  {IDC_DMA_FLAG21_LED, "MUTE"},    {IDC_DMA_FLAG22_LED, "GPS"},
+    {IDC_DMA_FLAG17_LED, "WIDE"},     {IDC_DMA_LED_29331, "DMA"},      {IDC_DMA_BATTERY_LED, "BATT"},
 };
 
 constexpr int kLeft = 7;
@@ -138,16 +146,17 @@ DialogTemplate PanelForm(bool handheld) {
     const int keysTop = 166;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         const int column = int(i % 8), row = int(i / 8);
-        form.Add(dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 60 * column, keysTop + 26 * row, 56, 24));
+        form.Add(
+            dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 60 * column, keysTop + 26 * row, 56, 24));
     }
     return form;
 }
 
 DialogTemplate ServiceSelectForm() {
     DialogTemplate dialog{"Service Search", 0, 0, 186, 204};
-    const char* const captions[] = {"Police",   "Fire/EMS",  "HAM Radio", "Marine",     "Railroad",
-                                    "Civil Air", "Military Air", "CB Radio", "FRS/GMRS/MURS", "Racing",
-                                    "FM Broadcast", "Special", "Military", "News", "Weather"};
+    const char* const captions[] = {"Police",       "Fire/EMS",     "HAM Radio", "Marine",        "Railroad",
+                                    "Civil Air",    "Military Air", "CB Radio",  "FRS/GMRS/MURS", "Racing",
+                                    "FM Broadcast", "Special",      "Military",  "News",          "Weather"};
     for (int i = 0; i < 15; ++i) {
         // Buttons 111..115 are hidden: the model shows the ones it has.
         DialogControlTemplate button =

@@ -52,8 +52,9 @@ constexpr uint8_t kBlockMask[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6, 4, 0,
 constexpr uint8_t kFleetDiv[16] = {0, 128, 16, 8, 1, 64, 32, 32, 16, 8, 4, 2, 1, 1, 1, 0};
 constexpr uint8_t kSubDiv[16] = {0, 4, 8, 8, 16, 4, 8, 4, 4, 4, 8, 16, 16, 16, 16, 0};
 
-constexpr const char* kDigitalModes[16] = {nullptr, "M82S", "M82P", "M92",  "MV2",   "MU2",   "MP25",  "M81S",
-                                           "M81P",  "EDN",  "EDW",  "LTR",  nullptr, nullptr, nullptr, nullptr};
+constexpr const char* kDigitalModes[16] = {nullptr, "M82S",  "M82P",  "M92",  "MV2", "MU2",
+                                           "MP25",  "M81S",  "M81P",  "EDN",  "EDW", "LTR",
+                                           nullptr, nullptr, nullptr, nullptr};
 
 constexpr uint32_t kTypeFreq = 53530043, kTypeTalk = 53530044;
 static_assert(kTypeFreq == OBJECT_TYPE_FREQ && kTypeTalk == OBJECT_TYPE_TALK);
@@ -100,7 +101,8 @@ DmaIdText FormatDmaTalkgroupId(const scan_id_record& id) {
     case 6:
     case 8:
         if (format_edacs_style(255) == 2)
-            std::snprintf(text, sizeof text, "%d-%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF), int(v & 7));
+            std::snprintf(text, sizeof text, "%d-%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
+                          int(v & 7));
         else
             std::snprintf(text, sizeof text, "%u", v);
         format = 6;
@@ -130,8 +132,8 @@ const char* DmaModulationName(uint32_t scannerFlags, BYTE modulation) {
 void CTrunkTrackerDMAView::ShowTalkgroupId(const scan_id_record& id) {
     const DmaIdText shown = FormatDmaTalkgroupId(id);
     SetCaption(m_idDisplay, shown.text);
-    CiLedRectangleX* byFormat[7] = {nullptr,   &m_motorolaType1Led, &m_motorolaType2Led, &m_ltrLed,
-                                    &m_ctcssLed, &m_dcsLed,         &m_edacsLed};
+    CiLedRectangleX* byFormat[7] = {nullptr,     &m_motorolaType1Led, &m_motorolaType2Led, &m_ltrLed,
+                                    &m_ctcssLed, &m_dcsLed,           &m_edacsLed};
     for (int i = 1; i <= 6; ++i)
         SetLed(*byFormat[i], i == shown.format);
 }
@@ -195,8 +197,9 @@ void CTrunkTrackerDMAView::UpdateStatusDisplay(scan_engine* engineStatus, device
     }
 
     SetLed(m_attenuatorLed, status.current_vfo.attenuation != 0);
-    const std::pair<CiLedRectangleX*, int> flagLeds[] = {{&m_flag30Led, 30}, {&m_flag25Led, 25}, {&m_flag21Led, 21},
-                                                         {&m_flag22Led, 22}, {&m_flag31Led, 31}, {&m_flag17Led, 17}};
+    const std::pair<CiLedRectangleX*, int> flagLeds[] = {{&m_flag30Led, 30}, {&m_flag25Led, 25},
+                                                         {&m_flag21Led, 21}, {&m_flag22Led, 22},
+                                                         {&m_flag31Led, 31}, {&m_flag17Led, 17}};
     for (const auto& [led, bit] : flagLeds)
         SetLed(*led, (flags >> bit) & 1);
 
@@ -271,7 +274,7 @@ void CTrunkTrackerDMAView::MirrorMiniStatus(bool lines, bool leds) {
     }
     if (leds) {
         const std::pair<CiLedRectangleX*, CiLedRectangleX*> mirrored[] = {{&bar.m_searching, &m_scanModeLed},
-                                                                           {&bar.m_idHold, &m_flag31Led}};
+                                                                          {&bar.m_idHold, &m_flag31Led}};
         for (const auto& [theirs, ours] : mirrored)
             if (theirs->m_hWnd && ours->m_hWnd) theirs->SetActive(ours->GetActive());
     }
@@ -302,7 +305,8 @@ void CTrunkTrackerDMAView::UpdateButtons(scan_vfo_record* record, const char* te
 void CTrunkTrackerDMAView::UpdateAudioState() {
     if (m_audioLog && m_playback != m_shownPlayback) {
         const COLORREF colour = ScanColor(m_playback ? scan_color::kCyanBackground : scan_color::kDigits);
-        for (CiLabelX* label : {&m_idDisplay, &m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine}) {
+        for (CiLabelX* label :
+             {&m_idDisplay, &m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine}) {
             if (!label->m_hWnd) continue;
             label->SetCaption("");
             label->SetFontColor(colour);
@@ -327,7 +331,8 @@ void CTrunkTrackerDMAView::ShowChannelInfo(CAudioLog* recorder, const dal* info,
         std::memcpy(&id, bytes + 16, sizeof id);
         ShowTalkgroupId(id);
     } else {
-        for (CiLabelX* label : {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine, &m_idDisplay})
+        for (CiLabelX* label :
+             {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine, &m_idDisplay})
             SetCaption(*label, "");
         if (m_signalBar.m_hWnd) m_signalBar.SetValue(0);
     }
@@ -518,8 +523,7 @@ void CTrunkTrackerDMAView::LogStatusToRecorder(dal* record, BYTE trigger, BYTE, 
     }
     std::memcpy(segment.bytes + 28, &recorder->m_dalValue, 2);
     describe();
-    const uint32_t mean =
-        engineStatus->signal_obs ? engineStatus->signal_sum / engineStatus->signal_obs : 0;
+    const uint32_t mean = engineStatus->signal_obs ? engineStatus->signal_sum / engineStatus->signal_obs : 0;
     segment.bytes[31] = uint8_t(mean > 255 ? 255 : mean);
     std::memcpy(segment.bytes + 36, &engineStatus->acquire_time, 4);
     std::memcpy(segment.bytes + 40, &engineStatus->hit_start_precise, 8);

@@ -166,7 +166,8 @@ CScanListDMAView* CTrunkTrackerDMAView::DmaScanList() const {
     return radioFrame ? dynamic_cast<CScanListDMAView*>(radioFrame->m_pScanListPane) : nullptr;
 }
 
-DRMBase* CTrunkTrackerDMAView::FindCurrentProfileObject(std::string system, std::string site, std::string group) {
+DRMBase* CTrunkTrackerDMAView::FindCurrentProfileObject(std::string system, std::string site,
+                                                        std::string group) {
     CScanListDMAView* list = DmaScanList();
     return list ? list->FindProfileObject(group, site, system) : nullptr;
 }
@@ -186,9 +187,10 @@ void CTrunkTrackerDMAView::OnInitialUpdate() {
         led.SetColorProperty(led_rectangle::kInactiveColor, kSilver);
     };
     for (CiLedRectangleX* led :
-         {&m_led29331, &m_edacsLed, &m_ltrLed, &m_dcsLed, &m_ctcssLed, &m_motorolaType1Led, &m_motorolaType2Led,
-          &m_scanModeLed, &m_flag28Led, &m_idFlag0Led, &m_pausedLed, &m_batteryLed, &m_attenuatorLed,
-          &m_closeCallLed, &m_flag25Led, &m_modulationLed, &m_flag21Led, &m_flag22Led, &m_flag30Led, &m_flag31Led,
+         {&m_led29331,         &m_edacsLed,         &m_ltrLed,        &m_dcsLed,       &m_ctcssLed,
+          &m_motorolaType1Led, &m_motorolaType2Led, &m_scanModeLed,   &m_flag28Led,    &m_idFlag0Led,
+          &m_pausedLed,        &m_batteryLed,       &m_attenuatorLed, &m_closeCallLed, &m_flag25Led,
+          &m_modulationLed,    &m_flag21Led,        &m_flag22Led,     &m_flag30Led,    &m_flag31Led,
           &m_flag17Led})
         colour(*led);
     for (std::size_t i = 0; i < 6; ++i)
@@ -197,11 +199,11 @@ void CTrunkTrackerDMAView::OnInitialUpdate() {
     SetLed(m_batteryLed, true);
 
     const std::pair<CXTPButton*, UINT> icons[] = {
-        {&m_holdObjectButton, 27553}, {&m_stepUpButton, 28543},         {&m_stepDownButton, 28544},
-        {&m_keySeq9Button, 28470},    {&m_button28894, 27767},          {&m_button28895, 28895},
-        {&m_closeCallButton, 29329},  {&m_keySeq27Button, 29330},       {&m_weatherButton, 27450},
-        {&m_miniStatusButton, 27169}, {&m_holdButton, 27421},           {&m_serviceSearchButton, 28499},
-        {&m_lockoutButton, 28498},    {&m_scanButton, 27350},           {&m_menuSeq2Button, 28053},
+        {&m_holdObjectButton, 27553},    {&m_stepUpButton, 28543},   {&m_stepDownButton, 28544},
+        {&m_keySeq9Button, 28470},       {&m_button28894, 27767},    {&m_button28895, 28895},
+        {&m_closeCallButton, 29329},     {&m_keySeq27Button, 29330}, {&m_weatherButton, 27450},
+        {&m_miniStatusButton, 27169},    {&m_holdButton, 27421},     {&m_serviceSearchButton, 28499},
+        {&m_lockoutButton, 28498},       {&m_scanButton, 27350},     {&m_menuSeq2Button, 28053},
         {&m_selectScanListButton, 27767}};
     for (const auto& [button, icon] : icons) {
         if (!button->m_hWnd) continue;

@@ -2,6 +2,7 @@
 #include "trunking/trunking_module.h"
 
 #include "trunking/bearcat_views.h"
+#include "trunking/tda_view.h"
 #include "trunking/trunk_tracker_dma_view.h"
 #include "trunking/trunk_tracker_view.h"
 
@@ -15,6 +16,8 @@ void InstallTrunkingWindows() {
     AddTrunkTrackerForms(m);
     AddBearcatForms(m);
     AddTrunkTrackerDmaForms(m);
+    AddTrunkAnalyzerForms(m);
+    InstallTrunkAnalyzerHooks();
     // The radio window's chooser names these for the trunk-tracking scanners.
     NameCreatableClasses({RUNTIME_CLASS(CTrunkTrackerView), RUNTIME_CLASS(CBC780View),
                           RUNTIME_CLASS(CBC895View), RUNTIME_CLASS(CBC2052View), RUNTIME_CLASS(CBCT8View)});

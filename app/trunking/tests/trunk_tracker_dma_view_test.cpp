@@ -65,10 +65,9 @@ public:
 };
 
 TEST_F(DmaViewTest, ChooserGivesEachModelItsViewAndTheFormsPassTheLint) {
-    const std::pair<int, const char*> models[] = {{94, "CBC246TView"},     {101, "CBCD396TView"},
-                                                  {104, "CBCD996TView"},   {106, "CBCD996TView"},
-                                                  {107, "CBCR330View"},    {128, "CBCD996XTView"},
-                                                  {138, "CBCD996XTView"},  {129, "CBCD396XTView"}};
+    const std::pair<int, const char*> models[] = {
+        {94, "CBC246TView"},  {101, "CBCD396TView"},  {104, "CBCD996TView"},  {106, "CBCD996TView"},
+        {107, "CBCR330View"}, {128, "CBCD996XTView"}, {138, "CBCD996XTView"}, {129, "CBCD396XTView"}};
     for (const auto& [type, name] : models) {
         Rig model("SIM", 1, Radio::CreateRadio(type));
         const CRuntimeClass* chosen = SelectRadioViewClass(&model);
@@ -87,9 +86,10 @@ TEST_F(DmaViewTest, ChooserGivesEachModelItsViewAndTheFormsPassTheLint) {
 
 TEST_F(DmaViewTest, KeysBecomePassThroughKeyCodes) {
     ASSERT_TRUE(Open<CBCD996TView>());
-    const std::pair<UINT, int> keys[] = {{IDC_DMA_SCAN, 0},      {IDC_DMA_WEATHER, 1},    {IDC_DMA_MENU_SEQ_2, 2},
-                                         {IDC_DMA_HOLD, 3},      {IDC_DMA_KEY_SEQ_9, 9},  {IDC_DMA_STEP_UP, 11},
-                                         {IDC_DMA_STEP_DOWN, 12}, {IDC_DMA_CLOSE_CALL, 26}, {IDC_DMA_KEY_SEQ_27, 27}};
+    const std::pair<UINT, int> keys[] = {
+        {IDC_DMA_SCAN, 0},       {IDC_DMA_WEATHER, 1},     {IDC_DMA_MENU_SEQ_2, 2},
+        {IDC_DMA_HOLD, 3},       {IDC_DMA_KEY_SEQ_9, 9},   {IDC_DMA_STEP_UP, 11},
+        {IDC_DMA_STEP_DOWN, 12}, {IDC_DMA_CLOSE_CALL, 26}, {IDC_DMA_KEY_SEQ_27, 27}};
     for (const auto& [id, code] : keys) {
         SentCommands().clear();
         Command(id);
@@ -169,8 +169,8 @@ TEST_F(DmaViewTest, StatusDisplayShowsNamesModeAndIndicators) {
         BYTE squelch;
         const char* shown;
     };
-    const Case cases[] = {{12, MOD_FM_N, 1, "NFM"}, {0, MOD_AM, 1, "AM"},   {15, MOD_RTTY, 1, "FMB"},
-                          {0, MOD_FM_W, 1, "WFM"},  {0, 40, 1, "FM"},       {6, MOD_AM, 0, "---"}};
+    const Case cases[] = {{12, MOD_FM_N, 1, "NFM"}, {0, MOD_AM, 1, "AM"}, {15, MOD_RTTY, 1, "FMB"},
+                          {0, MOD_FM_W, 1, "WFM"},  {0, 40, 1, "FM"},     {6, MOD_AM, 0, "---"}};
     for (const Case& c : cases) {
         status.status_flags = c.flags | (1u << 27) | (1u << 26);
         status.current_vfo.modulation = c.modulation;
@@ -247,8 +247,8 @@ TEST_F(DmaViewTest, ServiceSearchOffersTheModelsCategories) {
         int type;
         std::vector<UINT> extra;
     };
-    const Case cases[] = {{94, {}}, {101, {111, 112}}, {104, {111, 112, 115}}, {107, {111, 112, 113}},
-                          {129, {111, 112, 115}}};
+    const Case cases[] = {
+        {94, {}}, {101, {111, 112}}, {104, {111, 112, 115}}, {107, {111, 112, 113}}, {129, {111, 112, 115}}};
     for (const Case& c : cases) {
         rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(c.type));
         ASSERT_TRUE(Open<CTrunkTrackerDMAView>());
@@ -256,7 +256,8 @@ TEST_F(DmaViewTest, ServiceSearchOffersTheModelsCategories) {
         std::vector<UINT> shown;
         WhenShown<CDMAServiceSelect>([&shown](CDMAServiceSelect& dialog) {
             for (UINT id = 101; id <= 115; ++id)
-                if (CWnd* button = dialog.GetDlgItem(int(id)); button && button->IsWindowVisible() && id > 110)
+                if (CWnd* button = dialog.GetDlgItem(int(id));
+                    button && button->IsWindowVisible() && id > 110)
                     shown.push_back(id);
             dialog.m_category = 11;
             dialog.UpdateData(FALSE);
@@ -271,7 +272,8 @@ TEST_F(DmaViewTest, ServiceSearchOffersTheModelsCategories) {
     }
     // Cancel sends nothing.
     SentCommands().clear();
-    WhenShown<CDMAServiceSelect>([](CDMAServiceSelect& dialog) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    WhenShown<CDMAServiceSelect>(
+        [](CDMAServiceSelect& dialog) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); });
     Command(IDC_DMA_SERVICE_SEARCH);
     EXPECT_TRUE(SentCommands().empty());
 }
