@@ -38,8 +38,9 @@ protected:
     }
 
     CTrafficFrame* OpenFromTools() {
-        WhenShown<CGlobalRigSelect>(
-            [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+        WhenShown<CGlobalRigSelect>([](CGlobalRigSelect& dialog) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
         app.GetMainWnd()->SendMessage(WM_COMMAND, ID_TRAFFIC_ANALYZER);
         auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
         auto* frame = main ? dynamic_cast<CTrafficFrame*>(main->MDIGetActive()) : nullptr;
@@ -71,7 +72,8 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
     CTrafficFrame* frame = OpenFromTools();
     ASSERT_NE(frame, nullptr) << "no traffic analyzer opened";
     ASSERT_EQ(frame->m_pRig, vhf);
-    EXPECT_EQ(frame->TrafficDocument()->GetTitle(), std::string("Traffic Analyzer - SIMVHF-1 [Uncalibrated]"));
+    EXPECT_EQ(frame->TrafficDocument()->GetTitle(),
+              std::string("Traffic Analyzer - SIMVHF-1 [Uncalibrated]"));
     ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000)) << "the engine never started";
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_EQ(Status(vhf).kind, ENGINE_KIND_MEAS);
@@ -111,6 +113,97 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
     EXPECT_EQ(Status(vhf).hold, 255);
     frame->OnResumeScanning();
     EXPECT_EQ(Status(vhf).hold, 0);
+}
+
+TEST_F(TrafficAnalyzerTest, TheCycleWaitEndsOnTheEleventhHeldTick) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, app.MakeDocPath("SIMVHF-1.qwm").c_str());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+    frame->OnPauseScanning();
+    ASSERT_EQ(Status(vhf).hold, 255);
+    CCycleWait wait;
+    wait.m_pRig = vhf;
+    int ticks = 1;
+    while (!wait.Tick() && ticks < 100)
+        ++ticks;
+    EXPECT_EQ(ticks, 11);
+}
+
+TEST_F(TrafficAnalyzerTest, ChosenFilesKeepToEightDotThreeAndRecordTheHits) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, app.MakeDocPath("SIMVHF-1.qwm").c_str());
+    ASSERT_NE(frame, nullptr);
+    CTrafficView* panel = frame->m_pTrafficView;
+    const std::string detail = app.MakeDocPath("TRAFFIC.DBF");
+    std::filesystem::remove(detail);
+    std::vector<std::string> answers{app.MakeDocPath("TRAFFICDETAIL.DBF"), detail};
+    std::vector<std::string> titles;
+    CTrafficView::s_chooseFile = [&](const std::string& title, const std::string&) {
+        titles.push_back(title);
+        std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    panel->OnSelectDetailFile();
+    CTrafficView::s_chooseFile = {};
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Invalid File Name");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select Traffic Detail Database File",
+                                                "Select Traffic Detail Database File"}));
+    EXPECT_EQ(panel->Settings()->detailPath, detail);
+    EXPECT_TRUE(panel->m_detail.IsOpen());
+    EXPECT_EQ(panel->ToolTipText(IDC_TA_DETAIL_LAMP), detail);
+    EXPECT_EQ(panel->ToolTipText(IDC_TA_SUMMARY_LAMP), "Summary data recording is off.");
+
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pHistView->GetListCtrl().GetItemCount() >= 2; }, 20000));
+    panel->CloseDetailDatabase();
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(detail, true)) << table.LastError();
+    EXPECT_EQ(table.FieldCount(), kTrafficDetailFields);
+    EXPECT_GE(table.RecordCount(), 1);
+    EXPECT_EQ(table.GetFieldValue(0, "RADIO"), "SIMVHF-1");
+}
+
+TEST_F(TrafficAnalyzerTest, ResetAllAnsweredCancelChangesNothingAndOkDeletesOnlyTheAnalyzersTables) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, app.MakeDocPath("SIMVHF-1.qwm").c_str());
+    ASSERT_NE(frame, nullptr);
+    CTrafficView* panel = frame->m_pTrafficView;
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return panel->Settings()->mostCalls > 0; }, 20000));
+    vhf->SetDeviceWindow(nullptr); // no more records while the test looks
+    ProcessPendingEvents();
+
+    // The detail path names someone else's table; the summary path the analyzer's own.
+    const std::string foreign = app.MakeDocPath("FOREIGN.DBF"), summary = app.MakeDocPath("SUMMARY.DBF");
+    ASSERT_EQ(app.CreateDBaseFile(foreign.c_str(), TrafficSummaryDbf, kTrafficSummaryFields, 31), 0);
+    ASSERT_EQ(app.CreateDBaseFile(summary.c_str(), TrafficSummaryDbf, kTrafficSummaryFields, 31), 0);
+    panel->Settings()->detailPath = foreign;
+    panel->Settings()->summaryPath = summary;
+    const uint32_t calls = panel->Settings()->mostCalls;
+
+    dialogs.ScriptAnswer(IDCANCEL);
+    panel->ResetAll();
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Reset all Data?");
+    EXPECT_EQ(panel->Settings()->mostCalls, calls);
+    EXPECT_TRUE(vhf->IsEngineOpenFor(frame));
+    EXPECT_TRUE(std::filesystem::exists(summary));
+
+    dialogs.ScriptAnswer(IDOK);
+    panel->ResetAll();
+    EXPECT_EQ(panel->Settings()->mostCalls, 0u);
+    EXPECT_EQ(panel->Settings()->mostAirTime, 0u);
+    uint32_t totalCalls = 0;
+    ForEachTrafficChannel(panel->TheRoster(), false, [&](Object* channel) {
+        totalCalls += ReadTrafficStats(*TrafficStatsBlob(channel)).totals.calls;
+    });
+    EXPECT_EQ(totalCalls, 0u);
+    EXPECT_TRUE(std::filesystem::exists(foreign)) << "not the analyzer's detail table";
+    EXPECT_FALSE(std::filesystem::exists(summary));
+    EXPECT_TRUE(vhf->IsEngineOpenFor(frame)) << "scanning starts again";
 }
 
 TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
