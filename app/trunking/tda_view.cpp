@@ -65,8 +65,8 @@ constexpr Segment k800[] = {{0, 720, 851012500, 25000},
                             {815, 17, 867000000, 25000},
                             {961, 62, 867425000, 25000},
                             {958, 1, 868975000, 25000}};
-constexpr Segment k800Split[] = {{0, 600, 851000000, 25000},   {600, 120, 866012500, 25000},
-                                 {720, 40, 866000000, 25000},  {815, 17, 867000000, 25000},
+constexpr Segment k800Split[] = {{0, 600, 851000000, 25000},  {600, 120, 866012500, 25000},
+                                 {720, 40, 866000000, 25000}, {815, 17, 867000000, 25000},
                                  {961, 62, 867425000, 25000}, {958, 1, 868975000, 25000}};
 constexpr Segment k900[] = {{0, 478, 935012500, 12500}};
 constexpr const char* kPlanNames[] = {"800", "800", "EDACS", "900", "800 Split", "400", "150"};
@@ -131,8 +131,8 @@ int TypeTwoPlanKind(uint32_t hz, uint32_t& flags) {
 CTDAView::CTDAView() : CFormView(IDD_TDA_VIEW) {}
 CTDAView::~CTDAView() = default;
 
-BOOL CTDAView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                      CCreateContext* context) {
+BOOL CTDAView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                      UINT id, CCreateContext* context) {
     if (!CFormView::Create(className, windowName, style, rect, parent, id, context)) return FALSE;
     if (auto* radioFrame = dynamic_cast<CRadioFrame*>(GetParentFrame())) {
         rig = radioFrame->m_pRig;
@@ -143,18 +143,27 @@ BOOL CTDAView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RE
 
 void CTDAView::DoDataExchange(CDataExchange* dx) {
     CFormView::DoDataExchange(dx);
-    const std::pair<UINT, CWnd*> controls[] = {
-        {IDC_TDA_LOG_SETTINGS, &m_logSettings},     {IDC_TDA_TRUNK_SETTINGS, &m_trunkSettings},
-        {IDC_TDA_BUTTON_27800, &m_button27800},     {IDC_TDA_PLAN_NAME, &m_planName},
-        {IDC_TDA_MESSAGES, &m_messages},            {IDC_TDA_IDS, &m_ids},
-        {IDC_TDA_POWER, &m_power},                  {IDC_TDA_LOAD_GAUGE, &m_loadGauge},
-        {IDC_TDA_SEGMENT_SPIN, &m_segmentSpin},     {IDC_TDA_SYSTEM_SWITCH, &m_systemSwitch},
-        {IDC_TDA_ACTIVITY_LED, &m_activityLed},     {IDC_TDA_LOGGING_LED, &m_loggingLed},
-        {IDC_TDA_ANALYSING_LED, &m_analysingLed},   {IDC_TDA_BASE_FREQUENCY, &m_baseFrequency},
-        {IDC_TDA_SEGMENT, &m_segment},              {IDC_TDA_STEP, &m_step},
-        {IDC_TDA_FIRST_CHANNEL, &m_firstChannel},   {IDC_TDA_COUNTER_SUM, &m_counterSum},
-        {IDC_TDA_INTERVAL_MESSAGES, &m_intervalMessages}, {IDC_TDA_TOTAL_MESSAGES, &m_totalMessages},
-        {IDC_TDA_SYSTEM_ID, &m_systemId}};
+    const std::pair<UINT, CWnd*> controls[] = {{IDC_TDA_LOG_SETTINGS, &m_logSettings},
+                                               {IDC_TDA_TRUNK_SETTINGS, &m_trunkSettings},
+                                               {IDC_TDA_BUTTON_27800, &m_button27800},
+                                               {IDC_TDA_PLAN_NAME, &m_planName},
+                                               {IDC_TDA_MESSAGES, &m_messages},
+                                               {IDC_TDA_IDS, &m_ids},
+                                               {IDC_TDA_POWER, &m_power},
+                                               {IDC_TDA_LOAD_GAUGE, &m_loadGauge},
+                                               {IDC_TDA_SEGMENT_SPIN, &m_segmentSpin},
+                                               {IDC_TDA_SYSTEM_SWITCH, &m_systemSwitch},
+                                               {IDC_TDA_ACTIVITY_LED, &m_activityLed},
+                                               {IDC_TDA_LOGGING_LED, &m_loggingLed},
+                                               {IDC_TDA_ANALYSING_LED, &m_analysingLed},
+                                               {IDC_TDA_BASE_FREQUENCY, &m_baseFrequency},
+                                               {IDC_TDA_SEGMENT, &m_segment},
+                                               {IDC_TDA_STEP, &m_step},
+                                               {IDC_TDA_FIRST_CHANNEL, &m_firstChannel},
+                                               {IDC_TDA_COUNTER_SUM, &m_counterSum},
+                                               {IDC_TDA_INTERVAL_MESSAGES, &m_intervalMessages},
+                                               {IDC_TDA_TOTAL_MESSAGES, &m_totalMessages},
+                                               {IDC_TDA_SYSTEM_ID, &m_systemId}};
     for (const auto& [id, control] : controls)
         if (!control->m_hWnd && GetDlgItem(int(id))) DDX_Control(dx, int(id), *control);
 }
@@ -198,9 +207,9 @@ void CTDAView::OnInitialUpdate() {
         m_planName.SetFontColor(digits);
         m_planName.SetColorProperty(label::kBackgroundColor, background);
     }
-    for (CInstrumentCtrl* display : std::initializer_list<CInstrumentCtrl*>{
-             &m_systemId, &m_segment, &m_step, &m_firstChannel, &m_counterSum, &m_intervalMessages,
-             &m_totalMessages}) {
+    for (CInstrumentCtrl* display :
+         std::initializer_list<CInstrumentCtrl*>{&m_systemId, &m_segment, &m_step, &m_firstChannel,
+                                                 &m_counterSum, &m_intervalMessages, &m_totalMessages}) {
         if (!display->m_hWnd) continue;
         display->SetColorProperty(seven_segment_integer::kSegmentColor, digits);
         display->SetColorProperty(seven_segment_integer::kBackgroundColor, background);
@@ -251,9 +260,12 @@ BOOL CTDAView::PreTranslateMessage(MSG* msg) {
 
 void CTDAView::LoadSettings() {
     CScanApp* app = CScanApp::GetScanApp();
-    const auto get = [app](const char* key, int fallback) { return app->GetProfileIntA(kSection, key, fallback); };
+    const auto get = [app](const char* key, int fallback) {
+        return app->GetProfileIntA(kSection, key, fallback);
+    };
     if (m_power.m_hWnd) m_power.SetActiveNoEvent(get("PowerSwitch", 0) != 0);
-    if (m_systemSwitch.m_hWnd) m_systemSwitch.SetPositionNoEvent(std::clamp(int(get("SystemSwitch", 0)), 0, 2));
+    if (m_systemSwitch.m_hWnd)
+        m_systemSwitch.SetPositionNoEvent(std::clamp(int(get("SystemSwitch", 0)), 0, 2));
     bank.m_bankFlags = uint32_t(get("Flags", 0));
     bank.m_baseFrequency = uint32_t(get("BaseFreq", 406000000));
     bank.m_bandPlanStep = uint32_t(get("StepSize", 25000));
@@ -418,8 +430,7 @@ void CTDAView::ResetAnalysis() {
     load_tick = 0;
     messages_total = messages_interval = counter_sum = 0;
     tick_count = 0;
-    previous_address = previous_command = 0;
-    previous_group = 0;
+    previous_osw = {};
     if (m_messages.m_hWnd) m_messages.DeleteAllItems();
     if (m_ids.m_hWnd) m_ids.DeleteAllItems();
     if (m_activityLed.m_hWnd) m_activityLed.SetActive(FALSE);
@@ -500,11 +511,16 @@ void CTDAView::OnTrunkData(const scan_event_record& record) {
     case 1:
     case 2:
         ++messages_interval;
+        FormatRecord(uint16_t(word1), uint16_t(word2));
         break;
     case 6:
         // Only words marked 1-0 in their two top bits are control words.
-        for (uint32_t word : {word1, word2})
-            if ((word & 0xC0000000u) == 0x80000000u) ++messages_interval;
+        for (int index = 0; index < 2; ++index) {
+            const uint32_t word = index == 0 ? word1 : word2;
+            if ((word & 0xC0000000u) != 0x80000000u) continue;
+            ++messages_interval;
+            FormatEdacsWord(word, index);
+        }
         break;
     default:
         break;
@@ -687,7 +703,8 @@ BOOL CTDAView::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 // ---- Installation ----
 
 void InstallTrunkAnalyzerHooks() {
-    CRadioFrame::s_paneOperations.trunkSetChannelState = [](CWnd* pane, Rig* rig, const scan_vfo_record* record) {
+    CRadioFrame::s_paneOperations.trunkSetChannelState = [](CWnd* pane, Rig* rig,
+                                                            const scan_vfo_record* record) {
         if (auto* analyzer = dynamic_cast<CTDAView*>(pane)) analyzer->SetChannelState(rig, record);
     };
     CRadioView::s_panes.trunkData = [](CWnd* pane, const scan_event_record& record) {

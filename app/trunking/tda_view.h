@@ -72,6 +72,24 @@ const char* BandPlanName(int kind);
 // The plan kind a Type II channel at `hz` takes by the frequency, with the band bits it sets.
 int TypeTwoPlanKind(uint32_t hz, uint32_t& flags);
 
+// A Motorola outbound word's command: a channel number, a site number or a command.
+enum class MotorolaWordClass { Channel, Site, Command };
+MotorolaWordClass ClassifyMotorolaCommand(unsigned cmd);
+// The ID record of a talk group or unit address; Type I takes block, fleet and subfleet from the
+// fleet map (low 4 bits of each block's size code).
+struct IdRecord;
+IdRecord MotorolaId(uint16_t address, bool group, BYTE systemType, const uint8_t fleetMap[8]);
+// The previous word, which a dual-word message continues.
+struct MotorolaWord {
+    uint16_t address = 0;
+    uint16_t command = 0;
+    uint8_t group = 0;
+};
+// The decoded text of a log line: a Motorola word on the control channel at `hz` (advancing
+// `previous`), and an EDACS word.
+std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t commandWord, uint32_t hz);
+std::string EdacsLogText(uint32_t word);
+
 class CTDAView : public CFormView {
     DECLARE_DYNCREATE(CTDAView)
 public:
@@ -97,11 +115,14 @@ public:
     void UpdateChannelLoad();
     void AddMessageRow(const std::string& type, const std::string& cmd, const std::string& grp,
                        const std::string& id, const std::string& info, const std::string& sort);
-    void AddIdRow(const std::string& id, const std::string& grp, const std::string& type, const std::string& date,
-                  const std::string& time, const std::string& sort);
+    void AddIdRow(const std::string& id, const std::string& grp, const std::string& type,
+                  const std::string& date, const std::string& time, const std::string& sort);
     void LoadSettings();
     void SaveSettings();
     std::string ToolTipText(UINT id) const;
+    // The rows one control word adds to the lists.
+    void FormatRecord(uint16_t address, uint16_t commandWord);
+    void FormatEdacsWord(uint32_t word, int index);
 
     // ---- Members ----
     Bank bank;
@@ -121,8 +142,7 @@ public:
     uint32_t messages_interval = 0;
     uint32_t counter_sum = 0;
     BYTE tick_count = 0;
-    uint16_t previous_address = 0, previous_command = 0;
-    BYTE previous_group = 0;
+    MotorolaWord previous_osw;
     // The log's four format choices (ASCII, comma delimited, binary, database).
     std::array<bool, 4> log_formats{};
     CToolTipCtrl tooltip;
@@ -136,7 +156,8 @@ public:
     CiSwitchSliderX m_systemSwitch;
     CiLedRectangleX m_activityLed, m_loggingLed, m_analysingLed;
     CiSevenSegmentAnalogX m_baseFrequency;
-    CiSevenSegmentIntegerX m_segment, m_step, m_firstChannel, m_counterSum, m_intervalMessages, m_totalMessages;
+    CiSevenSegmentIntegerX m_segment, m_step, m_firstChannel, m_counterSum, m_intervalMessages,
+        m_totalMessages;
     CiSevenSegmentHexadecimalX m_systemId;
 
     // ---- Handlers ----

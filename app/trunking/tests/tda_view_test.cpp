@@ -5,6 +5,7 @@
 
 #include "trunking/tda_view.h"
 
+#include "dravik/id_record.h"
 #include "dravik/scan_app.h"
 #include "mfc/resources.h"
 #include "testing/temporary_home.h"
@@ -78,9 +79,18 @@ TEST_F(TdaViewTest, ChannelsMapThroughTheBandPlans) {
         unsigned channel;
         uint32_t hz; // 0: no frequency
     };
-    const Case cases[] = {{0, 0, 851012500},   {0, 719, 868987500}, {0, 720, 866000000}, {0, 958, 868975000},
-                          {0, 961, 867425000}, {0, 800, 0},         {4, 600, 866012500}, {4, 599, 865975000},
-                          {3, 477, 940975000}, {3, 478, 0},         {5, 380, 406000000}, {5, 759, 415475000},
+    const Case cases[] = {{0, 0, 851012500},
+                          {0, 719, 868987500},
+                          {0, 720, 866000000},
+                          {0, 958, 868975000},
+                          {0, 961, 867425000},
+                          {0, 800, 0},
+                          {4, 600, 866012500},
+                          {4, 599, 865975000},
+                          {3, 477, 940975000},
+                          {3, 478, 0},
+                          {5, 380, 406000000},
+                          {5, 759, 415475000},
                           {2, 0, 0}};
     for (const Case& c : cases) {
         const BandPlan plan = MakeBandPlan(c.kind, 406000000, 25000, 380);
@@ -96,10 +106,10 @@ TEST_F(TdaViewTest, AChannelPicksItsPlanByTypeAndFrequency) {
         uint32_t flags;
         const char* plan;
     };
-    const Case cases[] = {{224999999, 2, 0, "150"},         {225000000, 2, 0, "400"},
-                          {851012499, 2, 0, "400"},         {851012500, 2, 0, "800"},
+    const Case cases[] = {{224999999, 2, 0, "150"},          {225000000, 2, 0, "400"},
+                          {851012499, 2, 0, "400"},          {851012500, 2, 0, "800"},
                           {851012500, 2, 0x80, "800 Split"}, {935012500, 2, 0, "900"},
-                          {854000000, 1, 0, "800"},         {851000000, 6, 0, "EDACS"}};
+                          {854000000, 1, 0, "800"},          {851000000, 6, 0, "EDACS"}};
     for (const Case& c : cases) {
         view->bank.m_bankFlags = c.flags;
         view->channel.frequency = 1; // a new channel
@@ -259,6 +269,140 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
     const CSize size = AfxDialogTemplateSize(*form, view);
     view->GetWidget()->resize(size.cx + 24, size.cy + 24);
     ExpectScreenshot(view->GetWidget(), "tda_view");
+}
+
+// ---- Decoding ----
+
+TEST_F(TdaViewTest, MotorolaWordsBecomeRows) {
+    view->bank.m_trunkType = 2;
+    view->plan_kind = 3; // 900: channels 0..477
+    view->SetBandPlan(3);
+    struct Case {
+        const char* name;
+        uint16_t address, command;
+        std::vector<std::string> types; // message rows after the word, in list order
+        std::size_t ids;
+    };
+    const Case cases[] = {
+        {"a talk group on channel 5", 0x1234, 5, {"Channel", "Talk Group"}, 1},
+        {"an I-Call below 0x1000", 0x0123, 0x400 | 6, {"Channel", "I-Call"}, 1},
+        {"g = 1 at 0x1000 and above: the channel only", 0x1000, 0x400 | 7, {"Channel"}, 0},
+        {"958 is a command", 0x1234, 958, {}, 0},
+        {"a channel outside the plan", 0x1234, 700, {"Channel"}, 0},
+        {"779 without 776", 0x2ABC, 779, {}, 0},
+        {"a status word of another block", 0x0000, 960, {}, 0},
+        {"a site number", 0x0000, 870, {"Site Number"}, 0},
+    };
+    for (const Case& c : cases) {
+        view->ResetAnalysis();
+        view->FormatRecord(c.address, c.command);
+        EXPECT_EQ(Column(view->m_messages, 0), c.types) << c.name;
+        EXPECT_EQ(std::size_t(view->m_ids.GetItemCount()), c.ids) << c.name;
+    }
+    view->ResetAnalysis();
+    view->FormatRecord(0x1234, 700);
+    EXPECT_EQ(Column(view->m_messages, 4), std::vector<std::string>{"unknown format"});
+    view->FormatRecord(0x1234, 5);
+    EXPECT_EQ(Column(view->m_messages, 4).back(), " 4660"); // the talk group row sorts last
+
+    // A dual word: the system ID, and a 400 MHz band learns its base from the control channel.
+    view->ResetAnalysis();
+    view->plan_kind = 5;
+    view->SetBandPlan(5);
+    view->channel.frequency = 407000000;
+    view->FormatRecord(0x4A2F, 776);
+    view->FormatRecord(0x2800 | 420, 779);
+    EXPECT_EQ(Column(view->m_messages, 4), std::vector<std::string>{" 4A2F (2800+01A4)"});
+    EXPECT_EQ(view->m_systemId.GetValue(), 0x4A2F);
+    EXPECT_EQ(view->plan.Frequency(420).value_or(0), 407000000u);
+    EXPECT_EQ(view->plan.Frequency(380).value_or(0), 406000000u);
+
+    // The status word moves the system switch and the type.
+    view->m_systemSwitch.SetPositionNoEvent(1);
+    view->FormatRecord(0x2000 | (3 << 5), 960);
+    EXPECT_EQ(view->m_systemSwitch.GetPosition(), 0);
+    EXPECT_EQ(view->bank.m_trunkType, 1);
+    view->FormatRecord(0x3000, 960);
+    EXPECT_EQ(view->m_systemSwitch.GetPosition(), 1);
+    EXPECT_EQ(view->bank.m_trunkType, 2);
+}
+
+TEST_F(TdaViewTest, TypeOneIdsFollowTheFleetMapDownward) {
+    uint8_t map[8] = {0, 4, 15, 15, 0, 0, 0, 0};
+    const uint16_t address = (3u << 13) | (5u << 9) | (2u << 0);
+    IdRecord id = MotorolaId(address, false, 1, map);
+    EXPECT_EQ(id.size_code, 4);
+    EXPECT_EQ(id.block, 1);
+    EXPECT_EQ(id.value, uint32_t(address | TypeISizeCode(4).userMask));
+    uint8_t allContinued[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+    id = MotorolaId(address, true, 1, allContinued);
+    EXPECT_EQ(id.size_code, 0);
+    EXPECT_EQ(id.value, address);
+    EXPECT_EQ(id.flags, 1);
+    id = MotorolaId(address, false, 2, map);
+    EXPECT_EQ(id.value, address);
+    EXPECT_EQ(id.size_code, 0);
+}
+
+TEST_F(TdaViewTest, MotorolaLogTexts) {
+    struct Case {
+        uint32_t hz;
+        uint16_t address, command;
+        const char* text;
+    };
+    const Case cases[] = {
+        {900000000, 0x1234, 379, "   Input freq: 1234 0 17B 4737500 or 9475000\n"},
+        {900000000, 0x1234, 380, " Unknown freq: 1234 0 17C 4750000 or 9500000\n"},
+        {935012500, 0x1234, 0x400 | 478, "    Frequency: 940987500 - 1234 1 1DE\n"},
+        {935012500, 0x1234, 479, "    Frequency: 862987500 - 1234 0 1DF\n"},
+        {851012500, 0x1234, 961, "    Frequency: 867425000 - 1234 0 3C1\n"},
+        {851012500, 0x0000, 958, "  Unknown cmd: 0000 0 3BE\n"},
+        {851012500, 0x2ABC, 779, "  Unknown cmd: 2ABC 0 30B\n"},
+        {851012500, 0x0000, 870, "      Site ID: 0006\n"},
+    };
+    for (const Case& c : cases) {
+        MotorolaWord previous;
+        EXPECT_EQ(MotorolaLogText(previous, c.address, c.command, c.hz), c.text);
+        EXPECT_EQ(previous.command, c.command & 0x3FF);
+    }
+    MotorolaWord previous;
+    EXPECT_EQ(MotorolaLogText(previous, 0x4A2F, 776, 851012500), "     Dual OSW: 4A2F 0\n");
+    EXPECT_EQ(MotorolaLogText(previous, 0x2BA4, 779, 851012500),
+              "    System ID: 4A2F   Zone Info: 2BA4=(2800+03A4) 0 30B\n");
+    MotorolaLogText(previous, (26u << 9) | (12u << 5) | 15u, 776, 851012500);
+    EXPECT_EQ(MotorolaLogText(previous, (13u << 8) | 45u, 802, 851012500), "    Date/Time: 15/12/26 13:45\n");
+}
+
+TEST_F(TdaViewTest, EdacsWordsBecomeRowsAndLogTexts) {
+    view->channel.frequency = 851012500;
+    view->channel.id.system = 6;
+    const auto update = [](unsigned lcn, bool unit, unsigned id) {
+        return 0x80000000u | (7u << 25) | (3u << 22) | (lcn << 15) | (unit ? 1u << 14 : 0u) | id;
+    };
+    view->FormatEdacsWord(update(1, true, 0x123), 0);
+    EXPECT_EQ(Column(view->m_messages, 0), std::vector<std::string>{"Channel"});
+    EXPECT_EQ(Column(view->m_messages, 5), std::vector<std::string>{"20"});
+    view->FormatEdacsWord(update(31, false, 0x1ABC), 1);
+    EXPECT_EQ(Column(view->m_messages, 0), (std::vector<std::string>{"Channel", "Talk Group", "Channel"}));
+    EXPECT_EQ(Column(view->m_messages, 5), (std::vector<std::string>{"20", "40", "50"}));
+    view->FormatEdacsWord(update(1, true, 0x456), 0); // the same LCN again replaces its row
+    EXPECT_EQ(view->m_messages.GetItemCount(), 3);
+    EXPECT_EQ(Column(view->m_messages, 3)[0], "0456");
+    // A site ID names the control channel's frequency; reserved words add nothing.
+    const uint32_t site = 0x80000000u | (7u << 25) | (7u << 22) | (9u << 17) | (4u << 12) | 3u;
+    view->FormatEdacsWord(site, 0);
+    EXPECT_EQ(view->m_messages.GetItemCount(), 4);
+    const uint32_t reserved = 0x80000000u | (7u << 25) | (7u << 22) | (12u << 17);
+    view->FormatEdacsWord(reserved, 0);
+    EXPECT_EQ(view->m_messages.GetItemCount(), 4);
+
+    EXPECT_EQ(EdacsLogText(reserved), "8FD80000 Reserved message.\n");
+    EXPECT_EQ(EdacsLogText(site), "8FD24003 Site ID R=0 Pri=0 Delay=1 CH=4 SITE=3.\n");
+    EXPECT_EQ(EdacsLogText(update(1, true, 0x123)),
+              "8EC0C123 Channel update msg tnk analog voice Ch=1 Type=unit normal 291\n");
+    EXPECT_EQ(EdacsLogText(0x80000000u | (2u << 25)), "84000000 Normal voice group channel assignment.\n");
+    EXPECT_EQ(EdacsLogText(0x80000000u | (1u << 17) | (3u << 12) | 0xABC),
+              "80023ABC Channel assignment Type=0 Unit=0 unit Chan=3 ID=2748.\n");
 }
 
 } // namespace
