@@ -279,8 +279,8 @@ void CTrafficFrame::OnResumeScanning() {
         m_channelCount = program->channel_count;
         if (m_pChartView) m_pChartView->LayoutBars();
     }
-    if (CTrafficDoc* doc = TrafficDocument(); doc && doc->IsModified())
-        doc->OnSaveDocument(doc->GetPathName().c_str());
+    if (CTrafficDoc* doc = TrafficDocument(); doc && doc->IsModified() && m_pTrafficView)
+        m_pTrafficView->SaveStatistics();
     scan_vfo_record sweep = MeasurementSweep();
     rig->Spectrum(&sweep);
     if (m_pTrafficView && m_pTrafficView->m_squelch.GetSafeHwnd() && rig->radio)

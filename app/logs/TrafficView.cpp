@@ -386,11 +386,22 @@ void CTrafficView::SelectFile(bool detail) {
     }
 }
 
+void CTrafficView::SaveStatistics() {
+    CTrafficDoc* doc = TrafficDocument();
+    if (!doc || doc->GetPathName().empty()) return;
+    SaveSettings();
+    doc->OnSaveDocument(doc->GetPathName().c_str());
+    // The channels (and their statistics) live in the files the scan list's entries name.
+    if (Roster* roster = TheRoster())
+        for (Object* entry : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255 && slot->m_file) {
+                slot->m_file->SetModified();
+                slot->m_file->Save();
+            }
+}
+
 void CTrafficView::StopRecording() {
-    if (CTrafficDoc* doc = TrafficDocument(); doc && !doc->GetPathName().empty()) {
-        SaveSettings();
-        doc->OnSaveDocument(doc->GetPathName().c_str());
-    }
+    SaveStatistics();
     if (m_pLog) m_pLog->Stop();
     CloseDetailDatabase();
     CloseSummaryDatabase();
@@ -497,10 +508,7 @@ void CTrafficView::RefreshStatus() {
     if (TrafficFlushDue(now, m_lastFlush)) {
         CloseDetailDatabase();
         CloseSummaryDatabase();
-        if (CTrafficDoc* doc = TrafficDocument(); doc && !doc->GetPathName().empty()) {
-            SaveSettings();
-            doc->OnSaveDocument(doc->GetPathName().c_str());
-        }
+        SaveStatistics();
     }
 
     const TrafficStateLamp lamp = StateLampOf(engine->hold, engine->mode);

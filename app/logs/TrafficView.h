@@ -198,6 +198,8 @@ public:
     TrafficSettings* Settings() { return m_pSettings ? &m_settings : nullptr; }
     // Stores the settings in their blob.
     void SaveSettings();
+    // Saves the scan list, and the entries' files that hold the channels' statistics.
+    void SaveStatistics();
     TrafficSignalScale SignalScale() const;
     void SetChartMode(uint8_t mode);
 

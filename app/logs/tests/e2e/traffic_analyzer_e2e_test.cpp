@@ -206,6 +206,27 @@ TEST_F(TrafficAnalyzerTest, ResetAllAnsweredCancelChangesNothingAndOkDeletesOnly
     EXPECT_TRUE(vhf->IsEngineOpenFor(frame)) << "scanning starts again";
 }
 
+TEST_F(TrafficAnalyzerTest, TheStatisticsSurviveClosingAndOpeningAgain) {
+    const std::string list = TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, list.c_str());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pTrafficView->Settings()->mostCalls > 0; }, 20000));
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    analyzers.clear();
+    ASSERT_FALSE(vhf->IsEngineOpen());
+
+    frame = OpenOn(vhf, list.c_str());
+    ASSERT_NE(frame, nullptr);
+    CTrafficView* panel = frame->m_pTrafficView;
+    EXPECT_GT(panel->Settings()->mostCalls, 0u);
+    uint32_t calls = 0;
+    ForEachTrafficChannel(panel->TheRoster(), true, [&](Object* channel) {
+        calls += ReadTrafficStats(*TrafficStatsBlob(channel)).totals.calls;
+    });
+    EXPECT_GT(calls, 0u);
+}
+
 TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
     std::filesystem::remove(app.MakeDocPath("SIMHF-2.qwm"));
     app.WriteProfileStringA(hf->profileSection.c_str(), kTrafficDocumentKey, "");
