@@ -23,8 +23,6 @@ ON_NOTIFY_REFLECT(NM_RCLICK, OnContextMenu)
 ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
-ON_WM_KEYDOWN()
-ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnTreeKeyDown)
 ON_COMMAND(ID_DRM_NEW_SITE, OnNewSite)
 ON_COMMAND(ID_DRM_NEW_POOL, OnNewPool)
 ON_COMMAND(ID_DRM_NEW_FREQUENCY, OnNewFrequency)
@@ -43,7 +41,6 @@ namespace {
 
 // has buttons, has lines, lines at root, show selection always
 constexpr DWORD kTreeStyles = 0x27;
-constexpr UINT kKeyF2 = 0x71;
 
 // The models that keep more than one site in a trunked system.
 bool MultiSiteModel(int radioType) {
@@ -90,19 +87,6 @@ NameTexts NameTextsFor(const Object* object, const Object* parent) {
         return {"New TGID Name", "Each TGID in a system must have a unique name."};
     }
 }
-
-constexpr const char* kNavigationHelp =
-    "The following keys can be used to navigate the profile tree view:\n\n"
-    "Insert\t\tInsert a new item\n"
-    "Delete\t\tDelete selected item\n"
-    "Home\t\tNavigate to the top of the tree\n"
-    "End\t\tNavigate to the bottom of the tree\n"
-    "PgUp\t\tNavigate to the previous system\n"
-    "PgDn\t\tNavigate to the next system\n"
-    "Up\t\tNavigate up one line\n"
-    "Down\t\tNavigate down one line\n"
-    "Left\t\tNavigate to the next higher item\n"
-    "Right\t\tNavigate to the next lower item\n";
 
 } // namespace
 
@@ -409,89 +393,37 @@ void CDRMTreeView::DeleteObject(Object* object) {
 
 // ---- Keys ----
 
-// The tree control tells its keys as notifications (in the list view's key record); they are
-// the view's keys.
-void CDRMTreeView::OnTreeKeyDown(NMHDR* header, LRESULT* result) {
-    *result = 0;
-    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
-    switch (key->wVKey) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_HOME:
-    case VK_END:
-    case VK_INSERT:
-    case VK_DELETE:
-    case kKeyF2:
-        OnKeyDown(key->wVKey, 1, 0);
+BOOL CDRMTreeView::IsSectionObject(const Object* object) const {
+    return CObjectTreeView::IsSectionObject(object) || (object && object->Type() == OBJECT_TYPE_DRM_BLOB);
+}
+
+// Insert adds the kind of object the selection holds.
+void CDRMTreeView::OnInsertKey() {
+    Object* object = m_currentObject;
+    if (!object) return;
+    switch (object->Type()) {
+    case OBJECT_TYPE_ROOT:
+        OnNewSystem();
+        break;
+    case OBJECT_TYPE_SYSTEM:
+        if (static_cast<System*>(object)->m_systemKind != 0)
+            OnNewPool();
+        else
+            OnNewSite();
+        break;
+    case OBJECT_TYPE_SITE:
+        OnNewFrequency();
+        break;
+    case OBJECT_TYPE_POOL:
+        OnNewTalkGroup();
         break;
     default:
         break;
     }
 }
 
-void CDRMTreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    CTreeCtrl& tree = GetTreeCtrl();
-    switch (key) {
-    case VK_PRIOR:
-    case VK_NEXT: {
-        HTREEITEM item = tree.GetSelectedItem();
-        if (!item || item == m_rootItem) return;
-        for (;;) {
-            Object* object = ItemObject(item);
-            if (!object) return;
-            const uint32_t type = object->Type();
-            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_DRM_BLOB)
-                break;
-            item = tree.GetParentItem(item);
-            if (!item) return;
-        }
-        HTREEITEM sibling = key == VK_PRIOR ? tree.GetPrevSiblingItem(item) : tree.GetNextSiblingItem(item);
-        if (sibling) tree.SelectItem(sibling);
-        return;
-    }
-    case VK_HOME:
-        if (HTREEITEM first = tree.GetChildItem(m_rootItem)) tree.SelectItem(first);
-        return;
-    case VK_END: {
-        HTREEITEM last = nullptr;
-        for (HTREEITEM child = tree.GetChildItem(m_rootItem); child; child = tree.GetNextSiblingItem(child))
-            last = child;
-        if (last) tree.SelectItem(last);
-        return;
-    }
-    case VK_INSERT: {
-        Object* object = m_currentObject;
-        if (!object) return;
-        switch (object->Type()) {
-        case OBJECT_TYPE_ROOT:
-            OnNewSystem();
-            break;
-        case OBJECT_TYPE_SYSTEM:
-            if (static_cast<System*>(object)->m_systemKind != 0)
-                OnNewPool();
-            else
-                OnNewSite();
-            break;
-        case OBJECT_TYPE_SITE:
-            OnNewFrequency();
-            break;
-        case OBJECT_TYPE_POOL:
-            OnNewTalkGroup();
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    case VK_DELETE:
-        if (m_currentObject) DeleteObject(m_currentObject);
-        return;
-    case kKeyF2:
-        MessageBox(kNavigationHelp, "Navigation Keys Help", MB_OK);
-        return;
-    default:
-        CObjectTreeView::OnKeyDown(key, repeat, flags);
-    }
+void CDRMTreeView::OnDeleteKey() {
+    if (m_currentObject) DeleteObject(m_currentObject);
 }
 
 // ---- Moving by dragging inside the tree ----

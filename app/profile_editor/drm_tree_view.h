@@ -66,9 +66,12 @@ protected:
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
-    void OnKeyDown(UINT key, UINT repeat, UINT flags);
-    void OnTreeKeyDown(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
+
+    BOOL HasNavigationKeys() const override { return TRUE; }
+    BOOL IsSectionObject(const Object* object) const override;
+    void OnInsertKey() override;
+    void OnDeleteKey() override;
 
 private:
     // Adds `made` under `parent` once it is named; deleted again when the naming is cancelled.

@@ -22,6 +22,8 @@ ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
 ON_MESSAGE(WM_OBJECT_DRAGOVER, OnObjectDragOver)
 ON_MESSAGE(WM_OBJECT_DROP, OnObjectDrop)
 ON_MESSAGE(WM_OBJECT_DRAGHITTEST, OnObjectDragHitTest)
+ON_WM_KEYDOWN()
+ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnTreeKeyDown)
 END_MESSAGE_MAP()
 
 namespace {
@@ -31,6 +33,20 @@ constexpr const char* kShowEmptyItems = "ShowEmptyItems";
 constexpr const char* kShowActiveAssistance = "ShowActiveAssistance";
 // has buttons, has lines, lines at root, show selection always
 constexpr DWORD kTreeStyles = 0x27;
+constexpr UINT kKeyF2 = 0x71;
+
+constexpr const char* kNavigationHelp =
+    "The following keys can be used to navigate the profile tree view:\n\n"
+    "Insert\t\tInsert a new item\n"
+    "Delete\t\tDelete selected item\n"
+    "Home\t\tNavigate to the top of the tree\n"
+    "End\t\tNavigate to the bottom of the tree\n"
+    "PgUp\t\tNavigate to the previous system\n"
+    "PgDn\t\tNavigate to the next system\n"
+    "Up\t\tNavigate up one line\n"
+    "Down\t\tNavigate down one line\n"
+    "Left\t\tNavigate to the next higher item\n"
+    "Right\t\tNavigate to the next lower item\n";
 
 } // namespace
 
@@ -303,4 +319,80 @@ LRESULT CObjectTreeView::OnObjectDrop(WPARAM wParam, LPARAM lParam) {
     const int answer = DropObject(target, dropped);
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     return answer;
+}
+
+// ---- Navigation keys ----
+
+const char* CObjectTreeView::NavigationHelp() {
+    return kNavigationHelp;
+}
+
+BOOL CObjectTreeView::IsSectionObject(const Object* object) const {
+    const uint32_t type = object ? object->Type() : 0;
+    return type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT;
+}
+
+// The tree control tells its keys as notifications (in the list view's key record); the
+// navigation keys are the view's keys.
+void CObjectTreeView::OnTreeKeyDown(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    if (!HasNavigationKeys()) return;
+    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
+    switch (key->wVKey) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_INSERT:
+    case VK_DELETE:
+    case kKeyF2:
+        OnKeyDown(key->wVKey, 1, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CObjectTreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (!HasNavigationKeys()) {
+        CXTPTreeView::OnKeyDown(key, repeat, flags);
+        return;
+    }
+    CTreeCtrl& tree = GetTreeCtrl();
+    switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // From the selection up to its section, then to the section before or after it.
+        HTREEITEM item = tree.GetSelectedItem();
+        if (!item || item == m_rootItem) return;
+        while (!IsSectionObject(ItemObject(item))) {
+            item = tree.GetParentItem(item);
+            if (!item) return;
+        }
+        HTREEITEM sibling = key == VK_PRIOR ? tree.GetPrevSiblingItem(item) : tree.GetNextSiblingItem(item);
+        if (sibling) tree.SelectItem(sibling);
+        return;
+    }
+    case VK_HOME:
+        if (HTREEITEM first = tree.GetChildItem(m_rootItem)) tree.SelectItem(first);
+        return;
+    case VK_END: {
+        HTREEITEM last = nullptr;
+        for (HTREEITEM child = tree.GetChildItem(m_rootItem); child; child = tree.GetNextSiblingItem(child))
+            last = child;
+        if (last) tree.SelectItem(last);
+        return;
+    }
+    case VK_INSERT:
+        OnInsertKey();
+        return;
+    case VK_DELETE:
+        OnDeleteKey();
+        return;
+    case kKeyF2:
+        MessageBox(kNavigationHelp, "Navigation Keys Help", MB_OK);
+        return;
+    default:
+        CXTPTreeView::OnKeyDown(key, repeat, flags);
+    }
 }

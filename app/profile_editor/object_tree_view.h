@@ -93,6 +93,9 @@ public:
     // The tip for the client point (the active assistance).
     void ShowObjectTip(CPoint point);
 
+    // The text of the F2 box of a tree with navigation keys.
+    static const char* NavigationHelp();
+
     // The object an item of this tree holds; null for an entry without one.
     Object* ItemObject(HTREEITEM item) const;
     // The item under a screen point; null when none.
@@ -122,7 +125,18 @@ protected:
     LRESULT OnObjectDragOver(WPARAM wParam, LPARAM lParam);
     LRESULT OnObjectDragHitTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnObjectDrop(WPARAM wParam, LPARAM lParam);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnTreeKeyDown(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
+
+    // The navigation keys (PgUp/PgDn to the previous or next section, Home, End, Insert,
+    // Delete, F2 for help) are a profile or group tree's; the Files pane has none.
+    virtual BOOL HasNavigationKeys() const { return FALSE; }
+    // Whether PgUp/PgDn stop at this object's item: systems and location alerts, and the
+    // settings nodes of the tree's kind.
+    virtual BOOL IsSectionObject(const Object* object) const;
+    virtual void OnInsertKey() {}
+    virtual void OnDeleteKey() {}
 
     // Sets picture and selected picture of the object's item alike.
     void SetItemPicture(Object* object, int picture);

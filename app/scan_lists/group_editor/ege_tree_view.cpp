@@ -21,28 +21,11 @@ ON_NOTIFY_REFLECT(TVN_SELCHANGING, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
 ON_NOTIFY_REFLECT(NM_RCLICK, OnContextMenu)
 ON_WM_LBUTTONDOWN()
-ON_WM_KEYDOWN()
-ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnTreeKeyDown)
 ON_COMMAND(ID_GROUP_DELETE, OnDeleteCurrent)
 ON_COMMAND(ID_GROUP_RESET_STATISTICS, OnResetStatistics)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr UINT kKeyF2 = 0x71;
-
-constexpr const char* kNavigationHelp =
-    "The following keys can be used to navigate the profile tree view:\n\n"
-    "Insert\t\tInsert a new item\n"
-    "Delete\t\tDelete selected item\n"
-    "Home\t\tNavigate to the top of the tree\n"
-    "End\t\tNavigate to the bottom of the tree\n"
-    "PgUp\t\tNavigate to the previous system\n"
-    "PgDn\t\tNavigate to the next system\n"
-    "Up\t\tNavigate up one line\n"
-    "Down\t\tNavigate down one line\n"
-    "Left\t\tNavigate to the next higher item\n"
-    "Right\t\tNavigate to the next lower item\n";
 
 // The radio types whose trunked systems keep more than one site.
 bool MultiSiteModel(int radioType) {
@@ -92,10 +75,6 @@ CEGETreeView::CEGETreeView() = default;
 // The document alone owns the group.
 CEGETreeView::~CEGETreeView() {
     m_rootObject = nullptr;
-}
-
-const char* CEGETreeView::NavigationHelp() {
-    return kNavigationHelp;
 }
 
 void CEGETreeView::MarkModified() {
@@ -244,65 +223,14 @@ void CEGETreeView::OnLButtonDown(UINT flags, CPoint point) {
         MarkModified();
 }
 
-// The tree control tells its keys as notifications; they are the view's keys.
-void CEGETreeView::OnTreeKeyDown(NMHDR* header, LRESULT* result) {
-    *result = 0;
-    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
-    switch (key->wVKey) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_HOME:
-    case VK_END:
-    case VK_INSERT:
-    case VK_DELETE:
-    case kKeyF2:
-        OnKeyDown(key->wVKey, 1, 0);
-        break;
-    default:
-        break;
-    }
+// ---- Keys ----
+
+BOOL CEGETreeView::IsSectionObject(const Object* object) const {
+    return CObjectTreeView::IsSectionObject(object) || (object && object->Type() == OBJECT_TYPE_BLOB);
 }
 
-void CEGETreeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    CTreeCtrl& tree = GetTreeCtrl();
-    switch (key) {
-    case VK_PRIOR:
-    case VK_NEXT: {
-        HTREEITEM item = tree.GetSelectedItem();
-        if (!item || item == m_rootItem) return;
-        for (;;) {
-            Object* object = ItemObject(item);
-            const uint32_t type = object ? object->Type() : 0;
-            if (type == OBJECT_TYPE_SYSTEM || type == OBJECT_TYPE_LOC_ALERT || type == OBJECT_TYPE_BLOB)
-                break;
-            item = tree.GetParentItem(item);
-            if (!item) return;
-        }
-        HTREEITEM sibling = key == VK_PRIOR ? tree.GetPrevSiblingItem(item) : tree.GetNextSiblingItem(item);
-        if (sibling) tree.SelectItem(sibling);
-        return;
-    }
-    case VK_HOME:
-        if (HTREEITEM first = tree.GetChildItem(m_rootItem)) tree.SelectItem(first);
-        return;
-    case VK_END: {
-        HTREEITEM last = nullptr;
-        for (HTREEITEM child = tree.GetChildItem(m_rootItem); child; child = tree.GetNextSiblingItem(child))
-            last = child;
-        if (last) tree.SelectItem(last);
-        return;
-    }
-    case VK_INSERT:
-        return;
-    case VK_DELETE:
-        if (m_currentObject) DeleteItem(m_currentObject);
-        return;
-    case kKeyF2:
-        MessageBox(kNavigationHelp, "Navigation Keys Help", MB_OK);
-        return;
-    default:
-        CObjectTreeView::OnKeyDown(key, repeat, flags);
-    }
+void CEGETreeView::OnDeleteKey() {
+    if (m_currentObject) DeleteItem(m_currentObject);
 }
 
 // ---- Deleting ----

@@ -81,8 +81,6 @@ public:
 
     // The popup of menu 29298 an object's context menu shows; -1 for none (a beep).
     int ContextPopupPosition(Object* object) const;
-    // The text of the F2 box.
-    static const char* NavigationHelp();
     // The object of the caret item; null when none.
     Object* CaretObject() const;
     void SelectObjectItem(Object* object);
@@ -101,9 +99,11 @@ protected:
     void OnSelChanged(NMHDR* header, LRESULT* result);
     void OnContextMenu(NMHDR* header, LRESULT* result);
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnKeyDown(UINT key, UINT repeat, UINT flags);
-    void OnTreeKeyDown(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
+
+    BOOL HasNavigationKeys() const override { return TRUE; }
+    BOOL IsSectionObject(const Object* object) const override;
+    void OnDeleteKey() override;
 
 private:
     enum class Place { Before, After };
