@@ -3,24 +3,18 @@
 #include "profile_editor/drm_frame.h"
 #include "profile_editor/drm_tree_view.h"
 
-#include "dravik/band_select.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
-#include "dravik/log_objects.h"
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/print_info.h"
 
-IMPLEMENT_DYNCREATE(CDRMObjectView, CView)
+IMPLEMENT_DYNCREATE(CDRMObjectView, CObjectGridView)
 IMPLEMENT_DYNAMIC(CLockListGrid, CGrid)
 IMPLEMENT_DYNCREATE(CLockListView, CView)
 
-BEGIN_MESSAGE_MAP(CDRMObjectView, CView)
+BEGIN_MESSAGE_MAP(CDRMObjectView, CObjectGridView)
 ON_WM_CREATE()
-ON_WM_SIZE()
 ON_COMMAND(ID_FILL_FROM_BAND_TABLE, OnFillFromBandTable)
-ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(ID_OBJECT_VIEW_LOCK_MAP, OnLockMap)
 END_MESSAGE_MAP()
 
@@ -33,18 +27,6 @@ namespace {
 
 constexpr short kReadOnlyAlignment = 6;
 
-CRect CreationRect(LPCREATESTRUCT cs) {
-    return CRect(cs ? cs->x : 0, cs ? cs->y : 0, cs ? cs->x + cs->cx : 50, cs ? cs->y + cs->cy : 50);
-}
-
-// The band parameter block of the kinds that carry one; null for the others.
-scan_vfo_record* BandParameters(Object* object) {
-    if (auto* chan = dynamic_cast<Chan*>(object)) return &chan->parm;
-    if (auto* range = dynamic_cast<Range*>(object)) return &range->parm;
-    if (auto* log = dynamic_cast<Log*>(object)) return &log->m_channel;
-    return nullptr;
-}
-
 } // namespace
 
 // ---- Object grid view ----
@@ -53,68 +35,20 @@ CDRMObjectView::CDRMObjectView() = default;
 CDRMObjectView::~CDRMObjectView() = default;
 
 int CDRMObjectView::OnCreate(LPCREATESTRUCT cs) {
-    if (CView::OnCreate(cs) == -1) return -1;
-    m_grid.SetDocument(GetDocument());
-    if (!m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, CreationRect(cs), this, OBJECT_GRID_ID)) return -1;
+    if (CObjectGridView::OnCreate(cs) == -1) return -1;
     m_frame = dynamic_cast<CDRMFrame*>(GetParentFrame());
     return 0;
 }
 
-void CDRMObjectView::OnSize(UINT type, int cx, int cy) {
-    CView::OnSize(type, cx, cy);
-    if (m_grid.m_hWnd) m_grid.MoveWindow(0, 0, cx, cy, TRUE);
-}
-
 void CDRMObjectView::OnInitialUpdate() {
-    CView::OnInitialUpdate();
+    CObjectGridView::OnInitialUpdate();
     Object* shown = m_frame ? m_frame->m_shownObject : nullptr;
     const Radio* radio = m_frame && m_frame->m_treeView ? m_frame->m_treeView->m_radio.get() : nullptr;
     m_grid.AttachObject(shown, radio, dynamic_cast<CObjectDoc*>(GetDocument()));
 }
 
-void CDRMObjectView::OnDraw(CDC* dc) {
-    if (m_printing) m_grid.PrintPage(dc, m_printPage);
-}
-
-int CDRMObjectView::SelectBand(scan_vfo_record& record) {
-    CBandSelect bands(nullptr);
-    return bands.SelectBand(record);
-}
-
 void CDRMObjectView::OnFillFromBandTable() {
-    Object* object = m_frame ? m_frame->m_shownObject : nullptr;
-    scan_vfo_record* parameters = BandParameters(object);
-    if (!parameters || SelectBand(*parameters) != 1) return;
-    if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
-    CBandSelect bands(nullptr);
-    band found{};
-    if (bands.LocateBand(*parameters, found)) object->m_name = CBandSelect::BandName(found.name);
-    object->m_info = "Created from Orvane band table.";
-    Invalidate(TRUE);
-}
-
-BOOL CDRMObjectView::OnPreparePrinting(CPrintInfo* info) {
-    return DoPreparePrinting(info);
-}
-
-void CDRMObjectView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
-    const int pages =
-        m_grid.PrintInit(dc, nullptr, 0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
-    if (info) info->SetMaxPage(UINT(pages > 0 ? pages : 1));
-    m_printing = TRUE;
-}
-
-void CDRMObjectView::OnPrint(CDC* dc, CPrintInfo* info) {
-    if (info) {
-        m_printRect = info->m_rectDraw;
-        m_printPage = int(info->m_nCurPage);
-    }
-    CView::OnPrint(dc, info);
-}
-
-void CDRMObjectView::OnEndPrinting(CDC* dc, CPrintInfo* info) {
-    m_printing = FALSE;
-    CView::OnEndPrinting(dc, info);
+    if (FillFromBandTable(m_frame ? m_frame->m_shownObject : nullptr) == 1) Invalidate(TRUE);
 }
 
 // ---- Lock-out list ----
@@ -172,7 +106,7 @@ int CLockListView::OnCreate(LPCREATESTRUCT cs) {
     m_grid.SetDocument(GetDocument());
     auto* frame = dynamic_cast<CDRMFrame*>(GetParentFrame());
     m_grid.m_pool = frame ? dynamic_cast<Pool*>(frame->m_shownObject) : nullptr;
-    m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, CreationRect(cs), this, OBJECT_GRID_ID);
+    m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, CObjectGridView::CreationRect(cs), this, OBJECT_GRID_ID);
     return 0;
 }
 

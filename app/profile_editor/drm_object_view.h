@@ -4,46 +4,33 @@
 #pragma once
 
 #include "grid/grid.h"
-#include "grid/object_grid.h"
+#include "grid/object_grid_view.h"
 #include "mfc/view.h"
-
-#include "engine/scan_records.h"
 
 class CDRMFrame;
 class Pool;
 
-inline constexpr UINT OBJECT_GRID_ID = 1234;
 inline constexpr UINT ID_FILL_FROM_BAND_TABLE = 27324;
 inline constexpr UINT ID_OBJECT_VIEW_LOCK_MAP = 27186;
 
-class CDRMObjectView : public CView {
+class CDRMObjectView : public CObjectGridView {
     DECLARE_DYNCREATE(CDRMObjectView)
 public:
     CDRMObjectView();
     ~CDRMObjectView() override;
 
     void OnInitialUpdate() override;
-    void OnDraw(CDC* dc) override;
-    BOOL OnPreparePrinting(CPrintInfo* info) override;
-    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
-    void OnPrint(CDC* dc, CPrintInfo* info) override;
-    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    CObjectGrid& ObjectGrid() override { return m_grid; }
 
     void OnFillFromBandTable();
-    // The band dialog; 1 when the operator chose a band (tests answer it).
-    virtual int SelectBand(scan_vfo_record& record);
 
     CObjectGrid& Grid() { return m_grid; }
 
     CObjectGrid m_grid;
     CDRMFrame* m_frame = nullptr;
-    RECT m_printRect{};
-    BOOL m_printing = FALSE;
-    int m_printPage = 0;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
-    void OnSize(UINT type, int cx, int cy);
     void OnLockMap() {}
     DECLARE_MESSAGE_MAP()
 };

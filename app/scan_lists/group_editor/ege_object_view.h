@@ -5,17 +5,14 @@
 #pragma once
 
 #include "dravik/ui/import_column_map.h"
-#include "grid/object_grid.h"
-#include "mfc/view.h"
-
-#include "engine/scan_records.h"
+#include "grid/object_grid_view.h"
 
 #include <string>
 #include <vector>
 
 class CEGEFrame;
 
-inline constexpr UINT IDC_GROUP_OBJECT_GRID = 1234;
+inline constexpr UINT IDC_GROUP_OBJECT_GRID = OBJECT_GRID_ID;
 inline constexpr UINT ID_GROUP_FILL_FROM_BAND_TABLE = 27324;
 
 // A text table from the clipboard: cells split at tabs, lines ended by CR LF; what follows the
@@ -46,35 +43,25 @@ public:
     bool PasteCell(int col, long row, const CString& text) { return WriteCell(col, row, text); }
 };
 
-class CEGEObjectView : public CView {
+class CEGEObjectView : public CObjectGridView {
     DECLARE_DYNCREATE(CEGEObjectView)
 public:
     CEGEObjectView();
     ~CEGEObjectView() override;
 
     void OnInitialUpdate() override;
-    void OnDraw(CDC* dc) override;
-    BOOL OnPreparePrinting(CPrintInfo* info) override;
-    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
-    void OnPrint(CDC* dc, CPrintInfo* info) override;
-    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    CObjectGrid& ObjectGrid() override { return m_grid; }
 
     void OnEditPaste();
     void OnFillFromBandTable();
-    // The band dialog; 1 when the operator chose a band.
-    virtual int SelectBand(scan_vfo_record& record);
     // The column mapping dialog; IDOK when the operator confirmed it.
     virtual INT_PTR AskColumnMap(CImportColumnMap& dialog);
 
     CEGEObjectGrid m_grid;
     CEGEFrame* m_frame = nullptr;
-    RECT m_printRect{};
-    BOOL m_printing = FALSE;
-    int m_printPage = 0;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
-    void OnSize(UINT type, int cx, int cy);
     void OnEditCopy();
     void OnEditCut();
     void OnEditClearSelected();
