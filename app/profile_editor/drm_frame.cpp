@@ -22,7 +22,7 @@
 #include "transfer/Load.h"
 
 IMPLEMENT_DYNCREATE(CDRMPlaceholderView, CView)
-IMPLEMENT_DYNCREATE(CDRMFrame, CGenericFrame)
+IMPLEMENT_DYNCREATE(CDRMFrame, CObjectEditorFrame)
 IMPLEMENT_DYNCREATE(CDRMProfileDoc, CDRMDoc)
 
 // ---- Document ----
@@ -65,7 +65,7 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     return TRUE;
 }
 
-BEGIN_MESSAGE_MAP(CDRMFrame, CGenericFrame)
+BEGIN_MESSAGE_MAP(CDRMFrame, CObjectEditorFrame)
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_COMMAND(ID_TRANSFER_RADIO_TO_PC, OnTransferRadioToPC)
@@ -91,8 +91,6 @@ constexpr const char* kViewerSection = "DRMViewer";
 constexpr const char* kSplitterPosition = "SplitterPosition";
 constexpr const char* kDockState = "DRMViewerDockState";
 constexpr DWORD kTabContainerStyle = 0x50008243;
-constexpr UINT kBaseButtons[] = {ID_TRANSFER_RADIO_TO_PC, ID_TRANSFER_PC_TO_RADIO, ID_DRM_MERGE_GROUP,
-                                 ID_DRM_EXPORT_GROUP};
 // The models that keep location alerts.
 bool AlertModel(int radioType) {
     return radioType == 104 || radioType == 106 || radioType == 128 || radioType == 138;
@@ -149,9 +147,6 @@ const scan_vfo_record* ChannelParm(const Object* object) {
     return nullptr;
 }
 
-// The hide flag of a tool bar button the shown object does not offer.
-constexpr DWORD kHideNotOffered = 1;
-
 constexpr uint16_t kTrunkFrequencyFlag = 0x80;
 constexpr uint32_t kTrunkFrequencyMark = 0x10000;
 
@@ -173,18 +168,9 @@ int CDRMFrame::RadioType() const {
 
 BOOL CDRMFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     (void)cs;
-    if (InitCommandBars()) {
-        m_toolBar = GetCommandBars()->Add(kToolBarTitle, BarPosition::Top);
-        if (m_toolBar && m_toolBar->LoadToolBar(IDR_DMA_PROFILE)) {
-            m_toolBar->SetTitle(kToolBarTitle);
-            m_toolBar->EnableCustomizeEntry(FALSE);
-        }
-    }
-    for (UINT id : kBaseButtons)
-        m_buttonIds[m_buttonCount++] = id;
-    m_baseButtonCount = m_buttonCount;
-    LoadCommandBars(kToolBarTitle);
-    SetButtons(m_buttonIds, m_buttonCount);
+    CreateToolBar(
+        kToolBarTitle, kToolBarTitle, IDR_DMA_PROFILE,
+        {ID_TRANSFER_RADIO_TO_PC, ID_TRANSFER_PC_TO_RADIO, ID_DRM_MERGE_GROUP, ID_DRM_EXPORT_GROUP});
 
     if (!m_splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
     if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CDRMTreeView), CSize(100, 100), context)) return FALSE;
@@ -228,33 +214,8 @@ void CDRMFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDRMFrame::OnDestroy() {
-    if (m_splitter.m_hWnd) {
-        int width = 0, minimum = 0;
-        m_splitter.GetColumnInfo(0, width, minimum);
-        CScanApp::GetScanApp()->WriteProfileInt(kViewerSection, kSplitterPosition, width);
-    }
-    SaveCommandBars(kDockState);
-    if (m_filesView) {
-        m_filesView->m_frameReady = 0;
-        if (m_filesView->m_rootObject) {
-            delete m_filesView->m_rootObject;
-            m_filesView->m_rootObject = nullptr;
-        }
-    }
+    SaveLayout(m_splitter, kViewerSection, kSplitterPosition, kDockState);
     CGenericFrame::OnDestroy();
-}
-
-void CDRMFrame::SetButtons(const UINT* ids, int count) {
-    if (!m_toolBar) return;
-    // The bar holds every button in the one order the lists keep; those not listed are hidden.
-    for (int i = 0; i < m_toolBar->GetControlCount(); ++i) {
-        CXTPControl* control = m_toolBar->GetControl(i);
-        bool listed = false;
-        for (int n = 0; n < count; ++n)
-            listed = listed || ids[n] == control->GetID();
-        control->SetHideFlag(kHideNotOffered, listed ? FALSE : TRUE);
-    }
-    m_toolBar->Refresh();
 }
 
 // ---- Showing an object ----
@@ -330,16 +291,7 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
 void CDRMFrame::ShowObject(Object* object, UINT command) {
     if (object && object == m_shownObject) return;
     if (!m_shownObject && object && object->Type() == OBJECT_TYPE_ROOT && command == 0) return;
-    for (int i = 0; i < m_tabs.GetViewCount();) {
-        CWnd* view = m_tabs.GetView(i);
-        if (view != m_systemsView && view != m_databaseView && view != m_quickKeysView &&
-            view != m_filesView) {
-            m_tabs.RemoveViewAt(i, TRUE);
-            m_objectTabIndex = -1;
-        } else {
-            ++i;
-        }
-    }
+    CloseObjectTabs({m_systemsView, m_databaseView, m_quickKeysView, m_filesView});
     m_objectView = nullptr;
     m_buttonCount = m_baseButtonCount;
     CDRMDoc* document = ProfileDocument();
@@ -363,8 +315,7 @@ void CDRMFrame::ShowObject(Object* object, UINT command) {
             document->m_currentObject = object;
             document->m_flags = 0;
         }
-        for (UINT id : choice.buttons)
-            if (m_buttonCount < 32) m_buttonIds[m_buttonCount++] = id;
+        AddButtons(choice.buttons);
         if (object->Type() == OBJECT_TYPE_ROOT) {
             clearCurrent(false);
             CWnd* fixed = command == ID_DRM_SYSTEM_BUILDER ? static_cast<CWnd*>(m_databaseView)
@@ -379,17 +330,8 @@ void CDRMFrame::ShowObject(Object* object, UINT command) {
         clearCurrent(true);
     }
 
-    CCreateContext context;
-    context.m_pNewViewClass = choice.viewClass;
-    context.m_pCurrentDoc = document;
-    context.m_pCurrentFrame = this;
-    if (!m_tabs.CreateView(choice.viewClass, &context, choice.caption.c_str(), -1)) return;
-    m_objectTabIndex = m_tabs.GetViewCount() - 1;
-    m_objectView = m_tabs.GetView(m_objectTabIndex);
+    m_objectView = OpenObjectTab(choice.viewClass, document, choice.caption.c_str());
     if (!m_objectView) return;
-    if (auto* view = dynamic_cast<CView*>(m_objectView)) view->SendMessage(WM_INITIALUPDATE, 0, 0);
-    SetButtons(m_buttonIds, m_buttonCount);
-    m_tabs.SetActiveView(m_objectView);
     if (m_objectView->IsKindOf(RUNTIME_CLASS(CDRMPlaceholderView))) m_objectView->EnableWindow(FALSE);
     if (m_treeView) m_treeView->SetFocus();
 }

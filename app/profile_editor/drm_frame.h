@@ -7,12 +7,11 @@
 // the object shown.
 #pragma once
 
+#include "profile_editor/object_editor_frame.h"
+
 #include "dravik/ui/object_doc.h"
-#include "dravik/ui/window_bases.h"
 #include "mfc/splitter.h"
 #include "mfc/view.h"
-#include "shell/tab_view_container.h"
-#include "toolkit/frame_base.h"
 
 #include <string>
 
@@ -87,13 +86,7 @@ protected:
     void OnDraw(CDC*) override {}
 };
 
-// The frame's tab container lives inside the frame, so its window going must not free it.
-class CProfileTabs : public CTabViewContainer {
-protected:
-    void PostNcDestroy() override {}
-};
-
-class CDRMFrame : public CXTPFrameWndBase<CGenericFrame> {
+class CDRMFrame : public CObjectEditorFrame {
     DECLARE_DYNCREATE(CDRMFrame)
 public:
     CDRMFrame();
@@ -111,8 +104,6 @@ public:
         bool clearsCurrent = false; // a settings node without a view of its own
     };
     static ObjectChoice ChooseView(Object* object, int radioType);
-    // The tool bar shows these buttons, in this order.
-    void SetButtons(const UINT* ids, int count);
 
     // Merges the group file at `path` into the profile; non-zero when it added a system.
     int MergeGroupFile(const std::string& path);
@@ -132,18 +123,10 @@ public:
 
     CDRMSystemManager* m_systemsView = nullptr;
     CDRMQuickKeyManager* m_quickKeysView = nullptr;
-    CView* m_databaseView = nullptr;
-    CFileTreeView* m_filesView = nullptr;
-    CProfileTabs m_tabs;
     CDRMTreeView* m_treeView = nullptr;
     CWnd* m_objectView = nullptr;
-    CXTPToolBar* m_toolBar = nullptr;
     CSplitterWnd m_splitter;
     Object* m_shownObject = nullptr;
-    UINT m_buttonIds[32] = {};
-    int m_buttonCount = 0;
-    int m_baseButtonCount = 0;
-    int m_objectTabIndex = -1;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;

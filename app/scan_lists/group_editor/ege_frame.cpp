@@ -27,9 +27,9 @@
 
 #include <memory>
 
-IMPLEMENT_DYNCREATE(CEGEFrame, CGenericFrame)
+IMPLEMENT_DYNCREATE(CEGEFrame, CObjectEditorFrame)
 
-BEGIN_MESSAGE_MAP(CEGEFrame, CGenericFrame)
+BEGIN_MESSAGE_MAP(CEGEFrame, CObjectEditorFrame)
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_COMMAND(ID_GROUP_RADIO_TO_PC, OnTransferRadioToPC)
@@ -73,11 +73,8 @@ constexpr const char* kSplitterPosition = "SplitterPosition";
 constexpr const char* kSavedTab = "SavedTab";
 constexpr const char* kDockState = "EGEViewerDockState";
 constexpr DWORD kTabContainerStyle = 0x50008243;
-constexpr UINT kBaseButtons[] = {ID_GROUP_RADIO_TO_PC, ID_GROUP_PC_TO_RADIO, ID_GROUP_DELETE};
 // The group's own fixed-architecture flag in its flags word.
 constexpr uint32_t kGroupFixedFlag = 0x1;
-// The hide flag of a tool bar button the shown object does not offer.
-constexpr DWORD kHideNotOffered = 1;
 
 // The kinds whose grid the object tab shows.
 bool HasGrid(uint32_t type) {
@@ -112,18 +109,8 @@ CEGEFrame::~CEGEFrame() = default;
 
 BOOL CEGEFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     (void)cs;
-    if (InitCommandBars()) {
-        m_toolBar = GetCommandBars()->Add(kToolBarName, BarPosition::Top);
-        if (m_toolBar && m_toolBar->LoadToolBar(IDR_GROUP_EDITOR)) {
-            m_toolBar->SetTitle(kToolBarTitle);
-            m_toolBar->EnableCustomizeEntry(FALSE);
-        }
-    }
-    for (UINT id : kBaseButtons)
-        m_buttonIds[m_buttonCount++] = id;
-    m_baseButtonCount = m_buttonCount;
-    SetButtons();
-    LoadCommandBars(kToolBarName);
+    CreateToolBar(kToolBarName, kToolBarTitle, IDR_GROUP_EDITOR,
+                  {ID_GROUP_RADIO_TO_PC, ID_GROUP_PC_TO_RADIO, ID_GROUP_DELETE});
 
     if (!m_outerSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
     if (!m_innerSplitter.CreateStatic(&m_outerSplitter, 2, 1, WS_CHILD | WS_VISIBLE,
@@ -185,36 +172,10 @@ void CEGEFrame::KeepBankTab() {
 }
 
 void CEGEFrame::OnDestroy() {
-    CScanApp* app = CScanApp::GetScanApp();
-    if (m_outerSplitter.m_hWnd) {
-        int width = 0, minimum = 0;
-        m_outerSplitter.GetColumnInfo(0, width, minimum);
-        app->WriteProfileInt(kViewerSection, kSplitterPosition, width);
-    }
+    SaveLayout(m_outerSplitter, kViewerSection, kSplitterPosition, kDockState);
     KeepBankTab();
-    app->WriteProfileInt(kViewerSection, kSavedTab, m_savedTab);
-    SaveCommandBars(kDockState);
-    if (m_filesView) {
-        m_filesView->m_frameReady = 0;
-        if (m_filesView->m_rootObject) {
-            delete m_filesView->m_rootObject;
-            m_filesView->m_rootObject = nullptr;
-        }
-    }
+    CScanApp::GetScanApp()->WriteProfileInt(kViewerSection, kSavedTab, m_savedTab);
     CGenericFrame::OnDestroy();
-}
-
-void CEGEFrame::SetButtons() {
-    if (!m_toolBar) return;
-    // The bar holds every button in one order; those not listed are hidden.
-    for (int i = 0; i < m_toolBar->GetControlCount(); ++i) {
-        CXTPControl* control = m_toolBar->GetControl(i);
-        bool listed = false;
-        for (int n = 0; n < m_buttonCount; ++n)
-            listed = listed || m_buttonIds[n] == control->GetID();
-        control->SetHideFlag(kHideNotOffered, listed ? FALSE : TRUE);
-    }
-    m_toolBar->Refresh();
 }
 
 // The grid's commands reach the object tab whichever pane has the focus.
@@ -261,11 +222,7 @@ void CEGEFrame::ShowObject(Object* object, int force) {
     // The tree's first selection of the group opens no tab; its forced show does.
     if (!shownOnce_ && object && object == m_group && !force) return;
     KeepBankTab();
-    for (int i = m_tabs.GetViewCount() - 1; i >= 0; --i) {
-        CWnd* view = m_tabs.GetView(i);
-        if (view != m_databaseView && view != m_filesView) m_tabs.RemoveViewAt(i, TRUE);
-    }
-    m_objectTabIndex = -1;
+    CloseObjectTabs({m_databaseView, m_filesView});
     m_objectView = nullptr;
     m_buttonCount = m_baseButtonCount;
     if (!object) {
@@ -279,25 +236,14 @@ void CEGEFrame::ShowObject(Object* object, int force) {
     if (m_document) m_document->m_currentObject = object;
     const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
     if (!radio || !(radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION))
-        for (UINT id : ButtonsFor(object->Type()))
-            if (m_buttonCount < 32) m_buttonIds[m_buttonCount++] = id;
+        AddButtons(ButtonsFor(object->Type()));
     std::string caption = object->m_name;
     if (caption.empty()) caption = "Empty " + object->descr();
     if (!HasGrid(object->Type())) return;
 
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CEGEObjectView);
-    context.m_pCurrentDoc = m_document;
-    context.m_pCurrentFrame = this;
-    if (!m_tabs.CreateView(RUNTIME_CLASS(CEGEObjectView), &context, caption.c_str(), -1)) return;
-    m_objectTabIndex = m_tabs.GetViewCount() - 1;
-    m_objectView = dynamic_cast<CEGEObjectView*>(m_tabs.GetView(m_objectTabIndex));
-    if (m_objectView) {
-        m_objectView->SendMessage(WM_INITIALUPDATE, 0, 0);
-        SetButtons();
-        m_tabs.SetActiveView(m_objectView);
-        if (object->Type() == OBJECT_TYPE_BANK) m_objectView->m_grid.SetCurrentTab(m_savedTab);
-    }
+    m_objectView = dynamic_cast<CEGEObjectView*>(
+        OpenObjectTab(RUNTIME_CLASS(CEGEObjectView), m_document, caption.c_str()));
+    if (m_objectView && object->Type() == OBJECT_TYPE_BANK) m_objectView->m_grid.SetCurrentTab(m_savedTab);
     if (m_treeView) m_treeView->SetFocus();
 }
 

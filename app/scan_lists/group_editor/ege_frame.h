@@ -6,9 +6,7 @@
 // radio type.
 #pragma once
 
-#include "dravik/ui/window_bases.h"
-#include "shell/tab_view_container.h"
-#include "toolkit/frame_base.h"
+#include "profile_editor/object_editor_frame.h"
 #include "toolkit/splitter_wnd.h"
 
 class CEGEObjectView;
@@ -48,13 +46,7 @@ inline constexpr UINT ID_GROUP_REMOVE_EMPTY_USERS = 28739;
 // The hint the grid sends when an object's name changed.
 inline constexpr LPARAM kGroupNameChangedHint = 1100;
 
-// The frame's tab container lives inside the frame, so its window going must not free it.
-class CGroupEditorTabs : public CTabViewContainer {
-protected:
-    void PostNcDestroy() override {}
-};
-
-class CEGEFrame : public CXTPFrameWndBase<CGenericFrame> {
+class CEGEFrame : public CObjectEditorFrame {
     DECLARE_DYNCREATE(CEGEFrame)
 public:
     CEGEFrame();
@@ -68,24 +60,16 @@ public:
     // The buttons an object of `type` adds after the base three.
     static std::vector<UINT> ButtonsFor(uint32_t type);
 
-    CView* m_databaseView = nullptr;
-    CGroupEditorTabs m_tabs;
     CEGETreeView* m_treeView = nullptr;
-    CFileTreeView* m_filesView = nullptr;
     CEGEObjectView* m_objectView = nullptr;
     CEGESettingsView* m_settingsView = nullptr;
-    CXTPToolBar* m_toolBar = nullptr;
     CXTPSplitterWnd m_outerSplitter;
     CXTPSplitterWnd m_innerSplitter;
     CGroupDoc* m_document = nullptr;
     Object* m_currentObject = nullptr;
     Group* m_group = nullptr;
     int m_hfInMHz = 1;
-    UINT m_buttonIds[32] = {};
-    int m_buttonCount = 0;
-    int m_baseButtonCount = 0;
     int m_savedTab = 0;
-    int m_objectTabIndex = -1;
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
 
@@ -119,7 +103,6 @@ protected:
 private:
     // The document and group, taken from the tree on first use.
     void TakeDocument();
-    void SetButtons();
     // The grid's sheet tab while a bank is shown, kept for the next bank.
     void KeepBankTab();
     bool shownOnce_ = false;
