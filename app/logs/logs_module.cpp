@@ -1,7 +1,9 @@
 #include "logs/logs_module.h"
 
+#include "logs/SuperTactical.h"
 #include "logs/TrafficView.h"
 #include "logs/dbase_window.h"
+#include "logs/enhancedlogview.h"
 #include "logs/hist_log.h"
 #include "logs/hist_view.h"
 #include "logs/kml_convert.h"
@@ -97,4 +99,26 @@ void InstallLogsWindows() {
     CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
     CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;
     CRadioFrame::s_commandHooks.logSettings = &OpenLogSettings;
+
+    // The scanning journal: its own window, and the radio window's History tab.
+    AddJournalResources(m);
+    RegisterDocTemplateClass(IDR_JOURNAL_WINDOW, &CreateJournalTemplate);
+    NameCreatableClasses({RUNTIME_CLASS(CEnhancedLogView), RUNTIME_CLASS(CJournalFrame)});
+    CRadioFrame::s_paneOperations.historyLearnRig = &JournalLearnRig;
+    CRadioView::s_panes.historyAddLog = [](CView* history, Log* log, Rig* rig) {
+        if (auto* view = dynamic_cast<CEnhancedLogView*>(history))
+            view->AddLog(log, rig ? rig->radio : nullptr);
+    };
+    CRadioFrame::s_commandHooks.clearHistory = [](CView* history) {
+        if (auto* view = dynamic_cast<CEnhancedLogView*>(history)) view->ClearJournal();
+    };
+
+    // The main frame's super tactical pane.
+    AddSuperTacticalResources(m);
+    NameCreatableClasses({RUNTIME_CLASS(CSuperTactical)});
+    RegisterPaneContent(ID_PANE_SUPER_TACTICAL, {[]() -> CWnd* { return new CSuperTactical; },
+                                                 [](CWnd* content) {
+                                                     auto* view = dynamic_cast<CSuperTactical*>(content);
+                                                     return view ? view->GetPaneSize() : CSize(300, 120);
+                                                 }});
 }

@@ -380,7 +380,7 @@ LRESULT CMainFrame::OnDockingPaneNotify(WPARAM code, LPARAM data) {
         else if (pane == gpsPane && gpsBar)
             FixPaneSize(pane, gpsBar);
         else if (pane == superTacticalPane && superTacticalView)
-            FixPaneSize(pane, nullptr);
+            FixPaneSize(pane, superTacticalView);
         return 0;
     }
     return 0;
@@ -413,4 +413,12 @@ LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM) {
 }
 
 // ---- The super tactical display (radio views call it on every status refresh) ----
-void CMainFrame::UpdateSuperTactical(Rig*, BYTE, device*, DWORD, DWORD) {}
+void CMainFrame::UpdateSuperTactical(Rig* rig, BYTE scanMode, device* deviceStatus, DWORD a, DWORD b) {
+    auto* display = dynamic_cast<CSuperTacticalUpdates*>(superTacticalView);
+    if (!display || !superTacticalView->m_hWnd) return;
+    try {
+        display->QueueUpdate(rig, scanMode, deviceStatus, a, b);
+    } catch (...) {
+        // A report the display cannot take is lost; the radio window goes on.
+    }
+}

@@ -88,6 +88,13 @@ struct PaneContentClass {
 void RegisterPaneContent(UINT paneId, PaneContentClass content);
 const PaneContentClass* FindPaneContent(UINT paneId);
 
+// The super tactical pane's content takes the radio windows' scan-mode reports through this.
+class CSuperTacticalUpdates {
+public:
+    virtual ~CSuperTacticalUpdates() = default;
+    virtual void QueueUpdate(Rig* rig, BYTE kind, const device* status, DWORD value1, DWORD value2) = 0;
+};
+
 // A floating frame of the program: commands typed while the focus is inside one are offered
 // to it before the main frame's own routing.
 class CDockingFrameWnd : public CFrameWnd {

@@ -23,13 +23,12 @@ namespace {
 // lands: the check then wants it in the program.
 constexpr const char* kClassesNotBuiltYet[] = {
     // The radio frame's panes: scan lists, history and logging, band scope, trunking.
-    "CEnhancedLogView", "CPCRScope"};
+    "CPCRScope"};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {
     1645,  // scanner manager
     1646,  // programming manager
-    28866, // tactical files
     27305, // signal data recorder
     27298, // Excel export
     27300, // Lotus export

@@ -390,6 +390,13 @@ void CXTPReportControl::ResetContent() {
     records_.RemoveAll();
 }
 
+void CXTPReportControl::RemoveRecordAt(int index) {
+    // The rows point at records: none may outlive the one going.
+    rows_.rows_.clear();
+    if (View() && model_) model_->Rebuild();
+    records_.RemoveAt(index);
+}
+
 void CXTPReportControl::Populate() {
     const int top = GetTopRowIndex();
     const QString filter = ToQString(filter_);

@@ -116,6 +116,9 @@ public:
     CXTPReportRecords* GetRecords() { return &records_; }
     // Drops every record and row.
     void ResetContent();
+    // Frees the record at `index` (a list that keeps its newest records); no row is shown
+    // until the next Populate.
+    void RemoveRecordAt(int index);
     // Builds the shown rows again: visibility, filter, group and sort order. The top row stays.
     virtual void Populate();
     CXTPReportRows* GetRows() { return &rows_; }

@@ -68,6 +68,10 @@ CXTPReportRecord* CXTPReportRecords::Add(CXTPReportRecord* record) {
     return record;
 }
 
+void CXTPReportRecords::RemoveAt(int index) {
+    if (index >= 0 && index < int(records_.size())) records_.erase(records_.begin() + index);
+}
+
 CXTPReportRecord* CXTPReportRecords::GetAt(int index) const {
     return index >= 0 && index < int(records_.size()) ? records_[size_t(index)].get() : nullptr;
 }

@@ -1,7 +1,7 @@
 // The report control's data: columns, records and their items. A record holds one item per
 // column's item index (the column names which item it shows), an optional preview item shown
 // under its row, and keeps the index it got when added to the control for as long as the
-// control lives; a record that must disappear is hidden, not removed. Items give their caption,
+// control lives; a record that must disappear for a while is hidden. Items give their caption,
 // group caption and order (Compare, CompareGroupCaption); derived items override them.
 #pragma once
 
@@ -133,6 +133,8 @@ public:
     int GetCount() const { return int(records_.size()); }
     CXTPReportRecord* GetAt(int index) const;
     void RemoveAll() { records_.clear(); }
+    // Frees the record at `index`; the later ones move up.
+    void RemoveAt(int index);
 
 private:
     std::vector<std::unique_ptr<CXTPReportRecord>> records_;

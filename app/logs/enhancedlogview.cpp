@@ -1,0 +1,599 @@
+#include "logs/enhancedlogview.h"
+
+#include "radio/RadioFrame.h"
+#include "shell/glyphs.h"
+#include "shell/rig.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/history_events.h"
+#include "dravik/id_record.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/position_time_format.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
+#include "win/dialogs.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+IMPLEMENT_DYNCREATE(CEnhancedLogView, CGenericReportView)
+IMPLEMENT_DYNCREATE(CJournalFrame, CMDIChildFrame)
+
+namespace {
+
+constexpr UINT kReportId = 100;
+constexpr const char* kSource = "enhancedlogview";
+constexpr const char* kDefaultSection = "JournalViewer";
+constexpr const char* kTrayFilter = "Journal(*.QWJ)\n*.qwj\n";
+
+// The report's columns: caption, item, width, alignment, auto size, sort key (-1 none).
+struct JournalColumn {
+    const char* caption;
+    int item;
+    int width;
+    int alignment;
+    bool autoSize;
+    int sortKey;
+};
+constexpr JournalColumn kColumns[] = {
+    {"Freq", 0, 115, DT_RIGHT, false, 1},   {"SYS", 2, 85, DT_CENTER, false, 2},
+    {"ID", 3, 85, DT_CENTER, false, 2},     {"Sig", 4, 60, DT_CENTER, false, -1},
+    {"Info", 5, 60, DT_LEFT, false, 3},     {"Date/Time", 6, 70, DT_CENTER, false, 0},
+    {"Air Time", 7, 60, DT_RIGHT, true, 4}, {"Events", 8, 60, DT_LEFT, true, -1},
+};
+constexpr int kItemFrequency = 0, kItemSystem = 2, kItemId = 3, kItemName = 5, kItemTime = 6,
+              kItemAirTime = 7;
+
+// The task items that pick a sort key, in key order.
+constexpr UINT kSortItems[] = {ID_JOURNAL_SORT_TIME, ID_JOURNAL_SORT_FREQUENCY, ID_JOURNAL_SORT_ID,
+                               ID_JOURNAL_SORT_NAME, ID_JOURNAL_SORT_AIR_TIME};
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string LocalTimeText(int64_t when) {
+    const std::tm* local = SafeLocalTime(std::time_t(when));
+    char text[40];
+    return local && std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", local) ? text : "";
+}
+
+std::string PositionText(int32_t latitude, int32_t longitude, int32_t altitude, uint16_t speed,
+                         uint16_t course) {
+    char tail[80];
+    std::snprintf(tail, sizeof tail, ", %.1f m, %.1f km/h, %.1f\xC2\xB0", altitude / 10.0, speed / 10.0,
+                  course / 10.0);
+    return Trimmed(format_latlong(latitude, 0, 12)) + ", " + Trimmed(format_latlong(longitude, 1, 13)) + tail;
+}
+
+int32_t SignalOf(const Radio* radio, uint32_t sum, uint32_t count) {
+    const uint32_t average = count ? sum / count : 0;
+    return radio ? radio->scan_raw_to_dbm(BYTE(std::min<uint32_t>(average, 255)), 0) : int32_t(average);
+}
+
+CXTPReportRecordItem* TextItem(const std::string& text) {
+    return new CGenericReportTextItem(text.c_str());
+}
+
+std::string IdText(const void* id) {
+    IdRecord record;
+    std::memcpy(&record, id, sizeof record);
+    return Trimmed(format_user_id(record, 0));
+}
+
+} // namespace
+
+const char* JournalSystemName(uint8_t kind) {
+    switch (kind) {
+    case 1:
+        return "MOT-1";
+    case 2:
+        return "MOT-2";
+    case 3:
+        return "LTR";
+    case 4:
+        return "PL";
+    case 5:
+        return "DPL";
+    case 6:
+        return "EDACS";
+    case 8:
+        return "EDACS-N";
+    case 9:
+        return "EDACS-S";
+    case 11:
+        return "PPT";
+    case 12:
+        return "P25";
+    default:
+        return "none";
+    }
+}
+
+std::string JournalAttachedLines(const Log& entry) {
+    std::string lines;
+    const auto add = [&lines](const std::string& line) {
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    };
+    for (const Object* object : entry.List(entry.ListFor(OBJECT_TYPE_NOTE))) {
+        if (const auto* digits = dynamic_cast<const Dtmf*>(object)) {
+            add("DTMF: " + digits->m_digits);
+        } else if (const auto* gps = dynamic_cast<const Gps*>(object)) {
+            add("GPS: " + PositionText(gps->m_latitude, gps->m_longitude, gps->m_altitude, gps->m_speed,
+                                       gps->m_course));
+        } else if (const auto* note = dynamic_cast<const Note*>(object)) {
+            char head[64] = "";
+            if (note->m_flags & NOTE_FLAG_EVENT)
+                std::snprintf(head, sizeof head, "#%u, ", note->m_eventNumber);
+            std::string line = std::string(note->m_flags & NOTE_FLAG_EVENT ? "EVENT: " : "NOTE: ") + head +
+                               note->m_name + ", " + LocalTimeText(note->m_time);
+            if (note->m_flags & NOTE_FLAG_POSITION)
+                line += ", " + PositionText(note->m_latitude, note->m_longitude, note->m_altitude,
+                                            note->m_speed, note->m_course);
+            add(line);
+        }
+    }
+    return lines;
+}
+
+// ---- Rows ----
+
+CELogReportItem::CELogReportItem(const Log& entry, const Radio* radio) {
+    AddItem(new CGenericReportFreqItem(entry.m_frequency));
+    AddItem(new CXTPReportRecordItem());
+    AddItem(TextItem(JournalSystemName(entry.m_trunkKind ? entry.m_trunkKind : entry.m_user.valid)));
+    const std::string id = IdText(&entry.m_user);
+    AddItem(TextItem(id.empty() ? "none" : id));
+    if (radio && (radio->capabilities & 0x200)) {
+        const uint32_t bars =
+            entry.m_sampleCount ? std::min<uint32_t>(entry.m_sampleSum / entry.m_sampleCount / 42, 5) : 0;
+        AddItem(new CGenericReportCountItem(bars))->SetIconIndex(int(33 + bars));
+    } else {
+        AddItem(new CGenericReportSignalItem(SignalOf(radio, entry.m_sampleSum, entry.m_sampleCount)));
+    }
+    AddItem(TextItem(entry.m_info.empty() ? entry.m_name : entry.m_name + ", " + entry.m_info));
+    AddItem(new CGenericReportDateTimeItem(int32_t(entry.m_startTime)));
+    AddItem(new CGenericReportAirTimeItem(entry.m_duration));
+    AddItem(TextItem(FormatEvents(entry.m_flags)));
+    const std::string lines = JournalAttachedLines(entry);
+    if (!lines.empty()) SetPreviewItem(new CXTPReportRecordItemPreview(lines.c_str()));
+    m_channel = entry.m_channel;
+    if (m_channel.frequency == 0) m_channel.frequency = entry.m_frequency;
+}
+
+CELogReportItem::CELogReportItem(const scan_history_record& record, Object* channel, Object* second,
+                                 const Radio* radio) {
+    AddItem(new CGenericReportFreqItem(record.frequency));
+    AddItem(new CXTPReportRecordItem());
+    AddItem(TextItem(JournalSystemName(record.id.system)));
+    AddItem(TextItem(IdText(&record.id)));
+    AddItem(new CGenericReportSignalItem(SignalOf(radio, record.obs_sum, record.obs_count)));
+    std::string name;
+    if (channel) {
+        name = channel->m_info.empty() ? channel->m_name : channel->m_name + ", " + channel->m_info;
+    } else {
+        char text[24];
+        std::snprintf(text, sizeof text, "%-16.16s", record.info_text);
+        name = text;
+    }
+    AddItem(TextItem(name));
+    AddItem(new CGenericReportDateTimeItem(int32_t(record.start_time)));
+    AddItem(new CGenericReportAirTimeItem(record.air_ms));
+    AddItem(TextItem(FormatEvents(record.flags)));
+    m_channel.frequency = record.frequency;
+    for (Object* object : {channel, second})
+        if (auto* chan = dynamic_cast<Chan*>(object)) {
+            m_channel = chan->parm;
+            break;
+        }
+}
+
+void CELogReportItem::GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                                     XTP_REPORTRECORDITEM_METRICS* metrics) {
+    CXTPReportRecord::GetItemMetrics(drawArgs, metrics);
+    // Rows alternate between two pale colours; the attached lines keep the report's own.
+    if (drawArgs && drawArgs->pRow && drawArgs->pColumn)
+        metrics->clrBackground =
+            drawArgs->pRow->GetIndex() % 2 ? RGB(0xF4, 0xF7, 0xFB) : RGB(0xFF, 0xFF, 0xFF);
+}
+
+// ---- The view ----
+
+BEGIN_MESSAGE_MAP(CEnhancedLogView, CGenericReportView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_NOTIFY(NM_REPORT_HEADERCLICK, kReportId, OnHeaderClick)
+ON_NOTIFY(NM_DBLCLK, kReportId, OnRowDoubleClick)
+ON_MESSAGE(WM_XTP_TASKPANEL_NOTIFY, OnTaskPanelNotify)
+END_MESSAGE_MAP()
+
+CEnhancedLogView::CEnhancedLogView() {
+    m_profileSection = kDefaultSection;
+}
+
+CEnhancedLogView::~CEnhancedLogView() = default;
+
+int CEnhancedLogView::OnCreate(LPCREATESTRUCT cs) {
+    if (CXTPReportView::OnCreate(cs) == -1) return -1;
+    if (!m_taskPanel.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, kTaskPanelWidth, 100), this, kTaskPanelId))
+        return -1;
+    m_taskPanel.SetMargins(6, 6, 6, 6, 6);
+    m_taskPanel.SetIconsFromResource(IDB_JOURNAL_TASK_ICONS, 16, RGB(255, 255, 255));
+    return 0;
+}
+
+void CEnhancedLogView::OnDestroy() {
+    CXTPReportColumns* columns = GetReportCtrl().GetColumns();
+    CScanApp* app = CScanApp::GetScanApp();
+    for (int i = 0; i < columns->GetCount(); ++i)
+        app->WriteProfileInt(m_profileSection.c_str(), ("ColumnWidth" + std::to_string(i)).c_str(),
+                             columns->GetAt(i)->GetWidth());
+    CGenericReportView::OnDestroy();
+}
+
+void CEnhancedLogView::OnSize(UINT type, int cx, int cy) {
+    CXTPReportView::OnSize(type, cx, cy);
+    const int panel = m_taskPanel.m_hWnd ? kTaskPanelWidth : 0;
+    if (m_taskPanel.m_hWnd) m_taskPanel.MoveWindow(0, 0, panel, cy);
+    if (GetReportCtrl().m_hWnd) GetReportCtrl().MoveWindow(panel, 0, std::max(cx - panel, 0), cy);
+}
+
+void CEnhancedLogView::OnInitialUpdate() {
+    CGenericReportView::OnInitialUpdate();
+    CScanApp* app = CScanApp::GetScanApp();
+    const char* section = m_profileSection.c_str();
+    Reverse = BYTE(app->GetProfileIntA(section, "Reverse", 255));
+    m_journalPath = std::string(app->GetProfileStringA(section, "LogFile", ""));
+
+    if (m_taskPanel.GetGroupCount() == 0) {
+        CXTPTaskPanelGroup* tasks = m_taskPanel.AddGroup(ID_JOURNAL_TASKS);
+        tasks->SetSpecialGroup();
+        tasks->SetExpanded(TRUE);
+        tasks->AddLinkItem(ID_JOURNAL_PRINT, 14);
+        tasks->AddLinkItem(ID_JOURNAL_PRINT_PREVIEW, 12);
+        tasks->AddLinkItem(ID_JOURNAL_CLEAR, 15);
+        tasks->AddLinkItem(ID_JOURNAL_SEARCH, 2);
+        CXTPTaskPanelGroup* options = m_taskPanel.AddGroup(ID_JOURNAL_OPTIONS);
+        options->SetSpecialGroup();
+        for (UINT id :
+             {ID_JOURNAL_SORT_TIME, ID_JOURNAL_SORT_FREQUENCY, ID_JOURNAL_SORT_ID, ID_JOURNAL_SORT_NAME,
+              ID_JOURNAL_SORT_AIR_TIME, ID_JOURNAL_GROUP, ID_JOURNAL_CHILD_RECORDS, ID_JOURNAL_REVERSE})
+            options->AddLinkItem(id, 0);
+    }
+
+    CXTPReportControl& report = GetReportCtrl();
+    if (report.GetColumns()->GetCount() == 0) {
+        m_images.Create(IDB_JOURNAL_ROW_ICONS, 16, 1, RGB(255, 255, 255));
+        report.SetImageList(&m_images);
+        report.SetPaintManager(new CGenericReportPaintManager);
+        for (size_t i = 0; i < std::size(kColumns); ++i) {
+            const JournalColumn& c = kColumns[i];
+            const int width =
+                app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), c.width);
+            CXTPReportColumn* column =
+                report.AddColumn(new CXTPReportColumn(c.item, c.caption, width, c.autoSize, -1, FALSE));
+            column->SetAlignment(c.alignment);
+        }
+        report.GetReportHeader()->AllowColumnSort(FALSE);
+        report.ShadeGroupHeadings(TRUE);
+        report.EnableToolTips(TRUE);
+        report.SetMultipleSelection(FALSE);
+        report.SetGridStyle(TRUE, xtpReportGridSolid);
+        report.SetGridStyle(FALSE, xtpReportGridSolid);
+        report.AllowEdit(FALSE);
+    }
+    report.EnablePreviewMode(ChildRecords);
+    report.GetReportHeader()->ShowItemsInGroups(Group);
+    SetSort(Sort);
+    report.ResetContent();
+    LoadJournal();
+}
+
+void CEnhancedLogView::RefreshRecords(int sortColumn, BOOL) {
+    SetSort(sortColumn);
+}
+
+void CEnhancedLogView::ShowTaskMarks() {
+    for (int key = 0; key < int(std::size(kSortItems)); ++key)
+        if (CXTPTaskPanelGroupItem* item = m_taskPanel.FindItem(kSortItems[key]))
+            item->SetIconIndex(key == Sort);
+    const std::pair<UINT, bool> options[] = {{ID_JOURNAL_GROUP, Group != 0},
+                                             {ID_JOURNAL_CHILD_RECORDS, ChildRecords != 0},
+                                             {ID_JOURNAL_REVERSE, Reverse != 0}};
+    for (const auto& [id, on] : options)
+        if (CXTPTaskPanelGroupItem* item = m_taskPanel.FindItem(id)) item->SetIconIndex(on);
+}
+
+void CEnhancedLogView::SetSort(int key) {
+    CXTPReportControl& report = GetReportCtrl();
+    CXTPReportColumns* columns = report.GetColumns();
+    if (key >= 0 && key <= 4) {
+        Sort = BYTE(key);
+        const BOOL ascending = Reverse == 0;
+        CXTPReportColumnOrder* sort = columns->GetSortOrder();
+        CXTPReportColumnOrder* groups = columns->GetGroupsOrder();
+        sort->Clear();
+        groups->Clear();
+        static constexpr int kSortItem[] = {kItemTime, kItemFrequency, kItemSystem, kItemName, kItemAirTime};
+        if (CXTPReportColumn* column = columns->Find(kSortItem[key])) sort->Add(column, ascending);
+        if (key == 2)
+            if (CXTPReportColumn* id = columns->Find(kItemId)) sort->Add(id, ascending);
+        if (Group)
+            if (CXTPReportColumn* column = columns->Find(key == 2 ? kItemId : kSortItem[key]))
+                groups->Add(column, ascending);
+        report.GetReportHeader()->ShowItemsInGroups(Group);
+        report.EnablePreviewMode(ChildRecords);
+    }
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt(m_profileSection.c_str(), "Sort", Sort);
+    app->WriteProfileInt(m_profileSection.c_str(), "Reverse", Reverse);
+    ShowTaskMarks();
+    report.Populate();
+}
+
+void CEnhancedLogView::AddRow(CXTPReportRecord* row, bool limit) {
+    CXTPReportControl& report = GetReportCtrl();
+    const int top = report.GetTopRowIndex();
+    report.AddRecord(row);
+    // Rows from history records count towards the limit as well: without it a radio that only
+    // logs through them would grow the report without end.
+    bool removed = false;
+    while (limit && report.GetRecords()->GetCount() > kMaxRows) {
+        report.RemoveRecordAt(0);
+        removed = true;
+    }
+    report.Populate();
+    if (removed) report.SetTopRow(top);
+}
+
+void CEnhancedLogView::AddHistoryRecord(const scan_history_record& record, Object* channel, Object* second,
+                                        const Radio* radio) {
+    AddRow(new CELogReportItem(record, channel, second, radio), true);
+    Log entry;
+    entry.m_frequency = record.frequency;
+    entry.m_radioType = radio ? radio->type : 0;
+    entry.m_duration = record.air_ms;
+    entry.m_durationExtra = 0;
+    entry.m_startTime = record.start_time;
+    entry.m_flags = record.flags;
+    const Object* named = channel ? channel : second;
+    if (named) {
+        entry.m_name = named->m_name;
+        entry.m_info = named->m_info;
+    } else {
+        char text[24];
+        std::snprintf(text, sizeof text, "%16.16s", record.info_text);
+        entry.m_name = text;
+    }
+    std::memcpy(&entry.m_user, &record.id, sizeof entry.m_user);
+    entry.m_sampleCount = uint16_t(record.obs_count);
+    entry.m_sampleSum = record.obs_sum;
+    entry.m_status[0] = record.min;
+    entry.m_status[1] = record.max;
+    OpenJournal(entry, radio);
+}
+
+void CEnhancedLogView::AddLog(Log* entry, const Radio* radio) {
+    if (!entry) return;
+    AddRow(new CELogReportItem(*entry, radio), true);
+    OpenJournal(*entry, radio);
+}
+
+std::string CEnhancedLogView::JournalPath(std::time_t when) const {
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::tm* local = SafeLocalTime(when);
+    std::tm day = local ? *local : std::tm{};
+    char name[512];
+    std::snprintf(name, sizeof name, "%s_%s_%04d%02d%02d.qwj", app->ApplicationLabel().c_str(),
+                  m_journalName.c_str(), day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    // The radio's name is part of the file name: a separator in it must not lead elsewhere.
+    return app->MakeDocPath(SafeFileName(name));
+}
+
+bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
+    const std::string path = JournalPath(std::time_t(entry.m_startTime));
+    m_journalPath = path;
+    // Only the tray is read: the entries already in the file are not needed to append one.
+    File file(path, FILE_MODE_LABEL, OBJECT_TYPE_TRAY);
+    const int status = file.Status();
+    if (status == FILE_NOT_FOUND || status == FILE_EMPTY) {
+        auto* tray = new Tray(kTrayFilter, "QWJ", "History Log");
+        tray->m_radioType = radio ? radio->type : entry.m_radioType;
+        file.SetObject(tray);
+        file.m_path = path.substr(0, 259);
+        CScanApp::GetScanApp()->WriteProfileStringA(m_profileSection.c_str(), "LogFile", path.c_str());
+    } else if (status != FILE_OK || !file.GetObject() || file.GetObject()->Type() != OBJECT_TYPE_TRAY) {
+        // Another kind of file under the day's name: it is left as it is.
+        file.abandon();
+        return false;
+    }
+    const int written = file.Append(entry);
+    file.abandon();
+    if (written != FILE_OK) {
+        const std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
+        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kSource, __LINE__, errno,
+                                             MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void CEnhancedLogView::LoadJournal() {
+    Tray* tray = nullptr;
+    std::unique_ptr<File> file;
+    if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
+        tray = document->GetTray();
+        if (!document->GetPathName().IsEmpty()) m_journalPath = std::string(document->GetPathName());
+    } else {
+        const std::time_t now = s_now ? s_now() : std::time(nullptr);
+        file = std::make_unique<File>(JournalPath(now), FILE_MODE_READ, OBJECT_TYPE_TRAY);
+        file->abandon();
+        tray = dynamic_cast<Tray*>(file->GetObject());
+    }
+    if (!tray || tray->Type() != OBJECT_TYPE_TRAY) return;
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(tray->m_radioType));
+    CXTPReportControl& report = GetReportCtrl();
+    for (Object* object : tray->List())
+        if (auto* entry = dynamic_cast<Log*>(object); entry && entry->Type() == OBJECT_TYPE_LOG) {
+            report.AddRecord(new CELogReportItem(*entry, radio.get()));
+            while (report.GetRecords()->GetCount() > kMaxRows)
+                report.RemoveRecordAt(0);
+        }
+    report.Populate();
+}
+
+void CEnhancedLogView::ClearJournal() {
+    GetReportCtrl().ResetContent();
+    GetReportCtrl().Populate();
+    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
+    if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
+        if (Object* root = document->GetRoot()) root->DestroyList();
+        document->SetModifiedFlag(TRUE);
+    }
+}
+
+std::string CEnhancedLogView::PrintHeader() const {
+    CScanApp* app = CScanApp::GetScanApp();
+    char header[1024];
+    std::snprintf(header, sizeof header, "%s Session Log Report for %s - Printed %s",
+                  app->ProductName().c_str(), app->RemoveDocPath(m_journalPath).c_str(),
+                  LocalTimeText(m_printTime).c_str());
+    return header;
+}
+
+void CEnhancedLogView::OnHeaderClick(NMHDR* note, LRESULT* result) {
+    *result = 0;
+    auto* click = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(note);
+    if (!click->pColumn) return;
+    const int position = click->pColumn->GetIndex();
+    if (position < 0 || position >= int(std::size(kColumns)) || kColumns[position].sortKey < 0) return;
+    const int key = kColumns[position].sortKey;
+    if (key == Sort) Reverse = Reverse ? 0 : 255;
+    SetSort(key);
+}
+
+void CEnhancedLogView::OnRowDoubleClick(NMHDR* note, LRESULT* result) {
+    *result = 0;
+    auto* click = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(note);
+    auto* row = click->pRow ? dynamic_cast<CELogReportItem*>(click->pRow->GetRecord()) : nullptr;
+    CFrameWnd* frame = GetParentFrame();
+    if (!row || !frame) return;
+    frame->SendMessage(WM_RADIO_TUNE, row->m_channel.frequency, reinterpret_cast<LPARAM>(&row->m_channel));
+}
+
+void CEnhancedLogView::ToggleSearchTool() {
+    if (m_searchTool) {
+        m_searchTool->DestroyWindow();
+        return;
+    }
+    auto* tool = new CGenericReportSearchTool(this);
+    if (!tool->Create(this)) {
+        delete tool;
+        return;
+    }
+    tool->ShowWindow(SW_SHOW);
+    tool->SetActiveWindow();
+}
+
+LRESULT CEnhancedLogView::OnTaskPanelNotify(WPARAM wParam, LPARAM lParam) {
+    if (wParam != XTP_TPN_CLICK || !lParam) return 0;
+    const UINT id = reinterpret_cast<CXTPTaskPanelGroupItem*>(lParam)->GetID();
+    switch (id) {
+    case ID_JOURNAL_PRINT:
+        Print();
+        break;
+    case ID_JOURNAL_PRINT_PREVIEW:
+        PrintPreview();
+        break;
+    case ID_JOURNAL_CLEAR:
+        MessageBeep(MB_ICONERROR);
+        if (MessageBoxA(m_hWnd, "Are you sure you want to clear all recorded journal entries for this file?",
+                        "Are You Sure?", MB_OKCANCEL | MB_ICONERROR) == IDOK)
+            ClearJournal();
+        break;
+    case ID_JOURNAL_SEARCH:
+        ToggleSearchTool();
+        break;
+    case ID_JOURNAL_GROUP:
+        SetGrouping(!Group);
+        break;
+    case ID_JOURNAL_CHILD_RECORDS:
+        SetChildRecords(!ChildRecords);
+        break;
+    case ID_JOURNAL_REVERSE:
+        Reverse = Reverse ? 0 : 255;
+        SetSort(Sort);
+        break;
+    default:
+        for (int key = 0; key < int(std::size(kSortItems)); ++key)
+            if (kSortItems[key] == id) SetSort(key);
+        break;
+    }
+    return 0;
+}
+
+// ---- Template, resources, the radio window's tab ----
+
+CMultiDocTemplate* CreateJournalTemplate() {
+    return new CMultiDocTemplate(IDR_JOURNAL_WINDOW, RUNTIME_CLASS(CJournalDoc), RUNTIME_CLASS(CJournalFrame),
+                                 RUNTIME_CLASS(CEnhancedLogView));
+}
+
+void AddJournalResources(CResourceModule& m) {
+    m.AddString(IDR_JOURNAL_WINDOW, "Journal\nJournal\nScanning Journal\nJournal(*.QWJ)\n.qwj");
+    const std::pair<UINT, const char*> texts[] = {{ID_JOURNAL_TASKS, "Journal Tasks"},
+                                                  {ID_JOURNAL_PRINT, "Print"},
+                                                  {ID_JOURNAL_PRINT_PREVIEW, "Print Preview"},
+                                                  {ID_JOURNAL_CLEAR, "Clear Journal"},
+                                                  {ID_JOURNAL_SEARCH, "Search Tool"},
+                                                  {ID_JOURNAL_OPTIONS, "View Options"},
+                                                  {ID_JOURNAL_SORT_TIME, "By Date/Time"},
+                                                  {ID_JOURNAL_SORT_FREQUENCY, "By Frequency"},
+                                                  {ID_JOURNAL_SORT_ID, "By System/ID"},
+                                                  {ID_JOURNAL_SORT_NAME, "By Name"},
+                                                  {ID_JOURNAL_SORT_AIR_TIME, "By Air Time"},
+                                                  {ID_JOURNAL_GROUP, "Group Rows"},
+                                                  {ID_JOURNAL_CHILD_RECORDS, "Show Attached Lines"},
+                                                  {ID_JOURNAL_REVERSE, "Reverse Order"}};
+    for (const auto& [id, text] : texts)
+        m.AddString(id, text);
+    // The panel's strip: 0 an option off, 1 on, then the task icons at their numbers.
+    struct Icon {
+        int index;
+        Glyph glyph;
+        QColor colour;
+    };
+    const Icon icons[] = {
+        {0, Glyph::Target, QColor(170, 170, 170)}, {1, Glyph::Target, QColor(30, 140, 60)},
+        {2, Glyph::Wand, QColor(40, 110, 200)},    {12, Glyph::Document, QColor(90, 90, 160)},
+        {14, Glyph::Document, QColor(40, 40, 40)}, {15, Glyph::Recorder, QColor(190, 40, 40)}};
+    QImage strip(16 * 16, 16, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    for (const Icon& icon : icons)
+        painter.drawImage(16 * icon.index, 0, GlyphImage(icon.glyph, icon.colour, 16, 16));
+    painter.end();
+    m.AddBitmap(IDB_JOURNAL_TASK_ICONS, strip);
+}
+
+void JournalLearnRig(CView* history, const std::string& name, const std::string& section) {
+    auto* view = dynamic_cast<CEnhancedLogView*>(history);
+    if (!view) return;
+    view->m_journalName = name;
+    view->m_profileSection = section;
+}

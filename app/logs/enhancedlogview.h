@@ -1,0 +1,127 @@
+// The scanning journal: a radio's logged transmissions as a report, one row per hit with its
+// DTMF digits, positions, events and notes as lines under it, kept in one journal file per
+// radio and day. The same view is the radio window's "History" tab (appending to the day's
+// file as hits are logged) and the view of the journal window (template 28866) that shows a
+// file the operator opened.
+#pragma once
+
+#include "shell/generic_report_view.h"
+
+#include "dravik/ui/window_bases.h"
+#include "engine/scan_records.h"
+#include "mfc/image_list.h"
+#include "toolkit/task_panel.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+class CMultiDocTemplate;
+class CResourceModule;
+class Log;
+class Object;
+class Radio;
+class Rig;
+
+inline constexpr UINT IDR_JOURNAL_WINDOW = 28866;
+inline constexpr UINT IDB_JOURNAL_TASK_ICONS = 28595;
+inline constexpr UINT IDB_JOURNAL_ROW_ICONS = 27412;
+
+// The task panel's groups and items.
+enum JournalTaskId : UINT {
+    ID_JOURNAL_TASKS = 28592,
+    ID_JOURNAL_PRINT = 28862,
+    ID_JOURNAL_PRINT_PREVIEW = 28863,
+    ID_JOURNAL_CLEAR = 28864,
+    ID_JOURNAL_SEARCH = 28579,
+    ID_JOURNAL_OPTIONS = 28578,
+    ID_JOURNAL_SORT_TIME = 28587,
+    ID_JOURNAL_SORT_FREQUENCY = 28589,
+    ID_JOURNAL_SORT_ID = 28590,
+    ID_JOURNAL_SORT_NAME = 28588,
+    ID_JOURNAL_SORT_AIR_TIME = 28860,
+    ID_JOURNAL_GROUP = 28580,
+    ID_JOURNAL_CHILD_RECORDS = 28859,
+    ID_JOURNAL_REVERSE = 29365,
+};
+
+// The name of a trunk system kind as the journal's "SYS" column shows it.
+const char* JournalSystemName(uint8_t kind);
+// The lines shown under a journal row: one per attached DTMF, GPS record and note.
+std::string JournalAttachedLines(const Log& entry);
+
+// One row: nine items (item 1 empty) and the channel block that tunes the radio to it.
+class CELogReportItem : public CXTPReportRecord {
+public:
+    // A row of a journal entry, its signal read with `radio`'s conversion.
+    CELogReportItem(const Log& entry, const Radio* radio);
+    // A row of a history record; `channel` or `second` may be the channel the hit was on.
+    CELogReportItem(const scan_history_record& record, Object* channel, Object* second, const Radio* radio);
+    void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                        XTP_REPORTRECORDITEM_METRICS* metrics) override;
+
+    scan_vfo_record m_channel{};
+};
+
+class CEnhancedLogView : public CGenericReportView {
+    DECLARE_DYNCREATE(CEnhancedLogView)
+public:
+    static constexpr int kMaxRows = 1000;
+    static constexpr int kTaskPanelWidth = 140;
+    static constexpr UINT kTaskPanelId = 101;
+
+    CEnhancedLogView();
+    ~CEnhancedLogView() override;
+
+    void OnInitialUpdate() override;
+    void RefreshRecords(int sortColumn, BOOL redraw) override;
+
+    // Key 0 date and time, 1 frequency, 2 system and ID, 3 name, 4 air time; above 4 keeps the
+    // order. The key and direction are stored either way.
+    virtual void SetSort(int key);
+    // Empties the report and deletes the journal file.
+    virtual void ClearJournal();
+    virtual void AddHistoryRecord(const scan_history_record& record, Object* channel, Object* second,
+                                  const Radio* radio);
+    // The operation the radio window calls as it logs a hit: a row and its entry in the file.
+    virtual void AddLog(Log* entry, const Radio* radio);
+    // Appends `entry` to the journal file of its day. False when nothing was written.
+    virtual bool OpenJournal(const Log& entry, const Radio* radio);
+    virtual void LoadJournal();
+    // The line printed over the report: product, journal file and when printing began.
+    std::string PrintHeader() const;
+
+    // The day file of `when` (local date) in the documents folder.
+    std::string JournalPath(std::time_t when) const;
+    // Clock of "today" for loading; tests set a fixed one.
+    static inline std::function<std::time_t()> s_now;
+
+    std::string m_journalName;
+    std::string m_journalPath;
+    CXTPTaskPanel m_taskPanel;
+    CImageList m_images;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
+    void OnSize(UINT type, int cx, int cy);
+    void OnHeaderClick(NMHDR* note, LRESULT* result);
+    void OnRowDoubleClick(NMHDR* note, LRESULT* result);
+    LRESULT OnTaskPanelNotify(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void AddRow(CXTPReportRecord* row, bool limit);
+    void ShowTaskMarks();
+    void ToggleSearchTool();
+};
+
+class CJournalFrame : public CMDIChildFrame {
+    DECLARE_DYNCREATE(CJournalFrame)
+};
+
+CMultiDocTemplate* CreateJournalTemplate();
+void AddJournalResources(CResourceModule& module);
+// The radio window's History tab: the rig's name and the tab's profile section.
+void JournalLearnRig(CView* history, const std::string& name, const std::string& section);

@@ -1,0 +1,410 @@
+// The scanning journal: rows from journal entries and history records, their order and groups,
+// the lines under them, the day files they are appended to, the 1000-row limit, clearing, and
+// tuning by double click.
+#include "logs/enhancedlogview.h"
+#include "logs/logs_module.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
+#include "testing/ui/screenshot.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "radio/RadioFrame.h"
+#include "win/dialogs.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+class TuneFrame : public HostFrame {
+public:
+    std::vector<std::pair<WPARAM, scan_vfo_record>> tuned;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_RADIO_TUNE) {
+            tuned.emplace_back(wParam, *reinterpret_cast<const scan_vfo_record*>(lParam));
+            return 0;
+        }
+        return HostFrame::DefWindowProc(message, wParam, lParam);
+    }
+};
+
+constexpr int64_t kDay = 1735787045; // 2025-01-02 03:04:05 UTC
+
+std::unique_ptr<Log> Entry(uint32_t hz, int64_t start, const char* name = "Tower", uint32_t airMs = 1000) {
+    auto log = std::make_unique<Log>();
+    log->m_frequency = hz;
+    log->m_startTime = start;
+    log->m_name = name;
+    log->m_duration = airMs;
+    log->m_sampleCount = 1;
+    log->m_sampleSum = 100;
+    return log;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class JournalViewTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        CEnhancedLogView::s_now = [] { return std::time_t(kDay); };
+        ASSERT_TRUE(frame.Open(900, 400));
+    }
+    void TearDown() override {
+        CEnhancedLogView::s_now = nullptr;
+        if (frame.m_hWnd) frame.DestroyWindow();
+        ProcessPendingEvents();
+    }
+    CEnhancedLogView* Open(const std::string& name = "SIMVHF-1") {
+        auto* view = new CEnhancedLogView;
+        JournalLearnRig(view, name, "SIMVHF-1_EnhancedLog");
+        if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &frame, 5000))
+            return nullptr;
+        view->OnInitialUpdate();
+        return view;
+    }
+    // The captions of a column down the shown rows; group headings as "[caption]".
+    static std::vector<std::string> Column(CEnhancedLogView* view, int item) {
+        std::vector<std::string> shown;
+        CXTPReportControl& report = view->GetReportCtrl();
+        for (int i = 0; i < report.GetRows()->GetCount(); ++i) {
+            CXTPReportRow* row = report.GetRows()->GetAt(i);
+            shown.push_back(row->IsGroupRow()
+                                ? "[" + std::string(row->GetGroupCaption()) + "]"
+                                : std::string(row->GetRecord()->GetItem(item)->GetCaption(nullptr)));
+        }
+        return shown;
+    }
+    static void ClickHeader(CEnhancedLogView* view, int column) {
+        emit view->GetReportCtrl().View()->header()->sectionClicked(column);
+    }
+    static void ClickTask(CEnhancedLogView* view, UINT id) {
+        view->SendMessage(WM_XTP_TASKPANEL_NOTIFY, XTP_TPN_CLICK, LPARAM(view->m_taskPanel.FindItem(id)));
+    }
+
+    TuneFrame frame;
+    std::unique_ptr<Radio> radio{Radio::CreateRadio(1)};
+};
+
+TEST_F(JournalViewTest, SortKeysOrderAndGroupTheRows) {
+    CScanApp::GetScanApp()->WriteProfileInt("SIMVHF-1_EnhancedLog", "Group", 0);
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Reverse, 255) << "descending on a fresh profile";
+    const struct {
+        uint32_t hz;
+        int64_t start;
+        const char* name;
+        uint32_t air;
+    } entries[] = {{146000000, kDay + 20, "Bravo", 3000},
+                   {145000000, kDay + 10, "Alpha", 5000},
+                   {147000000, kDay + 30, "Charlie", 1000}};
+    for (const auto& e : entries)
+        view->AddLog(Entry(e.hz, e.start, e.name, e.air).get(), radio.get());
+    struct Case {
+        int key;
+        int reverse;
+        int item;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {"145.0000", "146.0000", "147.0000"}},
+        {0, 255, 0, {"147.0000", "146.0000", "145.0000"}},
+        {1, 0, 0, {"145.0000", "146.0000", "147.0000"}},
+        {3, 255, 5, {"Charlie", "Bravo", "Alpha"}},
+        {4, 0, 7, {"1.0", "3.0", "5.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        view->Reverse = BYTE(c.reverse);
+        view->SetSort(c.key);
+        EXPECT_EQ(Column(view, c.item), c.shown);
+        EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("SIMVHF-1_EnhancedLog", "Sort", -1), c.key);
+    }
+    // A key above 4 keeps the order.
+    view->SetSort(9);
+    EXPECT_EQ(view->Sort, 4);
+
+    // Grouped by the sort column: a heading per frequency.
+    ClickTask(view, ID_JOURNAL_GROUP);
+    view->Reverse = 0;
+    view->SetSort(1);
+    EXPECT_EQ(Column(view, 0).size(), 6u);
+    EXPECT_EQ(Column(view, 0)[1], "145.0000");
+    EXPECT_EQ(view->m_taskPanel.FindItem(ID_JOURNAL_GROUP)->GetIconIndex(), 1);
+    EXPECT_EQ(view->m_taskPanel.FindItem(ID_JOURNAL_SORT_FREQUENCY)->GetIconIndex(), 1);
+    EXPECT_EQ(view->m_taskPanel.FindItem(ID_JOURNAL_SORT_TIME)->GetIconIndex(), 0);
+}
+
+TEST_F(JournalViewTest, HeaderClicksSortReverseOrDoNothing) {
+    CScanApp::GetScanApp()->WriteProfileInt("SIMVHF-1_EnhancedLog", "Group", 0);
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (uint32_t hz : {146000000u, 145000000u, 147000000u})
+        view->AddLog(Entry(hz, kDay).get(), radio.get());
+    view->Reverse = 0;
+    view->SetSort(0);
+    ClickHeader(view, 3); // "Sig": no sort key
+    EXPECT_EQ(view->Sort, 0);
+    ClickHeader(view, 7); // "Events"
+    EXPECT_EQ(view->Sort, 0);
+    ClickHeader(view, 0); // "Freq"
+    EXPECT_EQ(view->Sort, 1);
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"145.0000", "146.0000", "147.0000"}));
+    ClickHeader(view, 0);
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"147.0000", "146.0000", "145.0000"}));
+    ClickHeader(view, 2); // "ID" sorts by system and ID
+    EXPECT_EQ(view->Sort, 2);
+}
+
+TEST_F(JournalViewTest, RowsShowTheEntrysFieldsAndAttachedLines) {
+    EXPECT_STREQ(JournalSystemName(12), "P25");
+    EXPECT_STREQ(JournalSystemName(7), "none");
+    EXPECT_STREQ(JournalSystemName(10), "none");
+    EXPECT_STREQ(JournalSystemName(200), "none");
+
+    Log entry;
+    auto* digits = new Dtmf;
+    digits->m_digits = "123#";
+    entry.AddObject(digits);
+    auto* gps = new Gps;
+    gps->m_latitude = 0;
+    gps->m_longitude = 0;
+    gps->m_altitude = -125;
+    gps->m_speed = 505;
+    gps->m_course = 1800;
+    entry.AddObject(gps);
+    auto* event = new Note;
+    event->m_flags = NOTE_FLAG_EVENT;
+    event->m_eventNumber = 7;
+    event->m_name = "Convoy";
+    event->m_time = kDay;
+    entry.AddObject(event);
+    auto* note = new Note;
+    note->m_flags = NOTE_FLAG_POSITION;
+    note->m_name = "Rain";
+    note->m_time = kDay + 1;
+    note->m_latitude = -0x10000000; // 22.5 degrees south
+    entry.AddObject(note);
+    const std::string lines = JournalAttachedLines(entry);
+    const std::string expected[] = {
+        "DTMF: 123#", "GPS: N 00 00.000, E 000 00.000, -12.5 m, 50.5 km/h, 180.0\xC2\xB0",
+        "EVENT: #7, Convoy, 2025/01/02 03:04:05",
+        "NOTE: Rain, 2025/01/02 03:04:06, S 22 30.000, E 000 00.000, 0.0 m, 0.0 km/h, "
+        "0.0\xC2\xB0"};
+    std::string joined;
+    for (const std::string& line : expected)
+        joined += (joined.empty() ? "" : "\n") + line;
+    EXPECT_EQ(lines, joined);
+
+    entry.m_frequency = 155000000;
+    entry.m_trunkKind = 12;
+    entry.m_name = "Dispatch";
+    entry.m_info = "North";
+    entry.m_startTime = kDay;
+    entry.m_duration = 2500;
+    entry.m_flags = 0x4;
+    CELogReportItem row(entry, radio.get());
+    EXPECT_EQ(std::string(row.GetItem(2)->GetCaption(nullptr)), "P25");
+    EXPECT_EQ(std::string(row.GetItem(3)->GetCaption(nullptr)), "none") << "an empty ID";
+    EXPECT_EQ(std::string(row.GetItem(5)->GetCaption(nullptr)), "Dispatch, North");
+    EXPECT_EQ(std::string(row.GetItem(6)->GetCaption(nullptr)), "2025/01/02 03:04:05");
+    EXPECT_EQ(std::string(row.GetItem(7)->GetCaption(nullptr)), "2.5");
+    EXPECT_EQ(std::string(row.GetItem(8)->GetCaption(nullptr)), "TLK");
+    ASSERT_NE(row.GetItemPreview(), nullptr);
+    EXPECT_EQ(std::string(row.GetItemPreview()->GetPreviewText()), joined);
+    EXPECT_EQ(row.m_channel.frequency, 155000000u);
+
+    // A radio that counts bars: (sum / count) / 42, at most 5.
+    std::unique_ptr<Radio> bars(Radio::CreateRadio(1));
+    bars->capabilities |= 0x200;
+    entry.m_sampleCount = 2;
+    entry.m_sampleSum = 2 * 130;
+    CELogReportItem counted(entry, bars.get());
+    EXPECT_EQ(std::string(counted.GetItem(4)->GetCaption(nullptr)), "3");
+    EXPECT_EQ(counted.GetItem(4)->GetIconIndex(), 36);
+    entry.m_sampleSum = 2 * 255;
+    EXPECT_EQ(std::string(CELogReportItem(entry, bars.get()).GetItem(4)->GetCaption(nullptr)), "5");
+}
+
+TEST_F(JournalViewTest, EntriesEitherSideOfMidnightGoToTwoDayFiles) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const int64_t lastSecond = 1735862399; // 2025-01-02 23:59:59 UTC
+    view->AddLog(Entry(145000000, lastSecond).get(), radio.get());
+    view->AddLog(Entry(146000000, lastSecond + 2).get(), radio.get());
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 2);
+    const std::string first = view->JournalPath(lastSecond), second = view->JournalPath(lastSecond + 2);
+    EXPECT_NE(first.find("Veltrim_SIMVHF-1_20250102.qwj"), std::string::npos) << first;
+    EXPECT_NE(second.find("_20250103.qwj"), std::string::npos) << second;
+    EXPECT_EQ(view->m_journalPath, second);
+    for (const std::string& path : {first, second}) {
+        File file(path, FILE_MODE_READ);
+        ASSERT_EQ(file.Status(), FILE_OK) << path;
+        auto* tray = dynamic_cast<Tray*>(file.GetObject());
+        ASSERT_NE(tray, nullptr);
+        EXPECT_EQ(tray->m_radioType, radio->type);
+        EXPECT_EQ(tray->m_extension, "QWJ");
+        ASSERT_EQ(tray->List().size(), 1u);
+        EXPECT_EQ(tray->List()[0]->Type(), uint32_t(OBJECT_TYPE_LOG));
+    }
+    EXPECT_EQ(std::string(CScanApp::GetScanApp()->GetProfileStringA("SIMVHF-1_EnhancedLog", "LogFile", "")),
+              second);
+
+    // A new view loads today's file only.
+    CEnhancedLogView::s_now = [=] { return std::time_t(lastSecond + 2); };
+    CEnhancedLogView* reopened = Open();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Column(reopened, 0).back(), "146.0000");
+    EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 1);
+}
+
+TEST_F(JournalViewTest, TheRadiosNameCannotLeadTheFileElsewhere) {
+    CEnhancedLogView* view = Open("../up/and away");
+    ASSERT_NE(view, nullptr);
+    const std::string path = view->JournalPath(kDay);
+    const std::string documents = CScanApp::GetScanApp()->MakeDocPath("");
+    EXPECT_EQ(path.rfind(documents, 0), 0u) << path;
+    EXPECT_EQ(path.find('/', documents.size() + 1), std::string::npos) << path;
+}
+
+TEST_F(JournalViewTest, The1001stRowPushesOutTheOldestWhateverItsSource) {
+    // A day file of 1001 entries: loading keeps the newest 1000.
+    {
+        CEnhancedLogView* maker = Open();
+        ASSERT_NE(maker, nullptr);
+        Tray tray("Journal(*.QWJ)\n*.qwj\n", "QWJ", "History Log");
+        tray.m_radioType = radio->type;
+        for (int i = 0; i <= CEnhancedLogView::kMaxRows; ++i)
+            tray.AddObject(Entry(145000000 + 1000 * i, kDay).release());
+        ASSERT_EQ(WriteObjectFile(maker->JournalPath(kDay), tray), FILE_OK);
+    }
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CXTPReportRecords* records = view->GetReportCtrl().GetRecords();
+    ASSERT_EQ(records->GetCount(), 1000);
+    EXPECT_EQ(records->GetAt(0)->GetItem(0)->GetCaption(nullptr), "145.0010");
+    // A row from a history record pushes out the oldest as well.
+    scan_history_record record{};
+    record.start_time = uint32_t(kDay);
+    record.frequency = 150000000;
+    view->AddHistoryRecord(record, nullptr, nullptr, radio.get());
+    ASSERT_EQ(records->GetCount(), 1000);
+    EXPECT_EQ(records->GetAt(0)->GetItem(0)->GetCaption(nullptr), "145.0020");
+    view->AddLog(Entry(151000000, kDay).get(), radio.get());
+    ASSERT_EQ(records->GetCount(), 1000);
+    EXPECT_EQ(records->GetAt(0)->GetItem(0)->GetCaption(nullptr), "145.0030");
+    EXPECT_EQ(records->GetAt(999)->GetItem(0)->GetCaption(nullptr), "151.0000");
+    // The file keeps every entry.
+    File file(view->JournalPath(kDay), FILE_MODE_READ);
+    ASSERT_NE(file.GetObject(), nullptr);
+    EXPECT_EQ(file.GetObject()->List().size(), 1003u);
+}
+
+TEST_F(JournalViewTest, ClearingAsksFirstAndCancelKeepsEverything) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->AddLog(Entry(145000000, kDay).get(), radio.get());
+    const std::string path = view->m_journalPath;
+    ASSERT_TRUE(Exists(path));
+    DialogRecorder recorder;
+    recorder.ScriptAnswer(IDCANCEL);
+    ClickTask(view, ID_JOURNAL_CLEAR);
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 1);
+    EXPECT_TRUE(Exists(path));
+    recorder.ScriptAnswer(IDOK);
+    ClickTask(view, ID_JOURNAL_CLEAR);
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 0);
+    EXPECT_FALSE(Exists(path));
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Are You Sure?");
+    EXPECT_EQ(boxes[0].text, "Are you sure you want to clear all recorded journal entries for this file?");
+    EXPECT_EQ(boxes[0].type, UINT(MB_OKCANCEL | MB_ICONERROR));
+    EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONERROR, MB_ICONERROR}));
+}
+
+TEST_F(JournalViewTest, AFileOfAnotherKindIsNeitherWrittenNorShown) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string path = view->JournalPath(kDay);
+    Group group;
+    ASSERT_EQ(WriteObjectFile(path, group), FILE_OK);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_FALSE(view->OpenJournal(*Entry(145000000, kDay), radio.get()));
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    CEnhancedLogView* reopened = Open();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 0);
+}
+
+TEST_F(JournalViewTest, ADoubleClickTunesToTheRowsChannel) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    scan_history_record record{};
+    record.frequency = 162550000;
+    record.start_time = uint32_t(kDay);
+    view->AddHistoryRecord(record, nullptr, nullptr, radio.get());
+    Chan channel;
+    channel.parm.frequency = 155000000;
+    channel.parm.step = 12500;
+    channel.m_name = "Fire";
+    record.frequency = 155000000;
+    view->AddHistoryRecord(record, nullptr, &channel, radio.get());
+    view->Reverse = 0;
+    view->SetSort(1);
+    CXTPReportControl& report = view->GetReportCtrl();
+    for (int i = 0; i < report.GetRows()->GetCount(); ++i) {
+        CXTPReportRow* row = report.GetRows()->GetAt(i);
+        if (row->IsGroupRow()) continue;
+        XTP_NM_REPORTRECORDITEM note;
+        note.hdr.hwndFrom = report.m_hWnd;
+        note.hdr.idFrom = 100;
+        note.hdr.code = NM_DBLCLK;
+        note.pRow = row;
+        view->SendMessage(WM_NOTIFY, 100, LPARAM(&note));
+    }
+    ASSERT_EQ(frame.tuned.size(), 2u);
+    EXPECT_EQ(frame.tuned[0].first, 155000000u);
+    EXPECT_EQ(frame.tuned[0].second.step, 12500u) << "the channel's block";
+    EXPECT_EQ(frame.tuned[1].first, 162550000u);
+    EXPECT_EQ(frame.tuned[1].second.step, 0u) << "frequency only";
+}
+
+TEST_F(JournalViewTest, Screenshot) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    auto entry = Entry(155340000, kDay, "Dispatch", 4200);
+    auto* note = new Note;
+    note->m_flags = NOTE_FLAG_EVENT;
+    note->m_eventNumber = 3;
+    note->m_name = "Convoy";
+    note->m_time = kDay;
+    entry->AddObject(note);
+    view->AddLog(entry.get(), radio.get());
+    view->AddLog(Entry(146520000, kDay + 60, "Simplex", 1500).get(), radio.get());
+    ProcessPendingEvents();
+    ExpectScreenshot(frame.GetWidget(), "journal_view");
+}
+
+} // namespace
