@@ -7,6 +7,7 @@
 
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
 #include "dravik/object.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -54,6 +55,20 @@ QColor Colour(COLORREF c) {
 QString Face(const char* face) {
     static const QStringList families = QFontDatabase().families();
     return families.contains(face) ? QString(face) : QString("Sans Serif");
+}
+
+// Whether `object` is still part of the document: below its root, or, for a scan list, below
+// the object of one of its entries (those live in their own files, not under the list).
+bool StillShown(CObjectDoc* document, const Object* object) {
+    Object* root = document ? document->GetRoot() : nullptr;
+    if (!root) return false;
+    if (Object::ValidObject(root, object)) return true;
+    if (root->Type() != OBJECT_TYPE_ROSTER) return false;
+    for (Object* entry : root->List())
+        if (auto* slot = dynamic_cast<Slot*>(entry);
+            slot && slot->m_object && Object::ValidObject(slot->m_object, object))
+            return true;
+    return false;
 }
 
 bool Lockable(uint32_t type) {
@@ -426,8 +441,9 @@ CRadioFrame* CSuperTacticalGrid::GetRigFrame(Rig* rig) {
 }
 
 CObjectDoc* CSuperTacticalGrid::GetFrameDocument(CRadioFrame* frame) {
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    if (!view) view = frame ? frame->GetRadioView() : nullptr;
+    // The radio view holds the scan document; the active view may be one of the window's tabs.
+    CView* view = frame ? frame->GetRadioView() : nullptr;
+    if (!view) view = frame ? frame->GetActiveView() : nullptr;
     return view ? dynamic_cast<CObjectDoc*>(view->GetDocument()) : nullptr;
 }
 
@@ -442,7 +458,7 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
     Rig* rig = FindRig(item.radioName);
     CRadioFrame* frame = GetRigFrame(rig);
     CObjectDoc* document = GetFrameDocument(frame);
-    if (document && !Object::ValidObject(document->GetRoot(), object)) return -1;
+    if (document && !StillShown(document, object)) return -1;
     const bool wasBusy = m_owner->m_busy;
     m_owner->m_busy = true;
     int answer = 0;
@@ -641,7 +657,7 @@ int CSuperTacticalGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG
     if (const auto found = m_owner->m_model.m_objects->find(item.tag);
         found != m_owner->m_model.m_objects->end()) {
         CObjectDoc* document = GetFrameDocument(GetRigFrame(FindRig(item.radioName)));
-        if (document && !Object::ValidObject(document->GetRoot(), found->second)) {
+        if (document && !StillShown(document, found->second)) {
             ClearSelection();
             return 1;
         }
@@ -759,6 +775,8 @@ void CSuperTactical::DoDataExchange(CDataExchange* dx) {
 void CSuperTactical::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     if (m_grid.m_hWnd) return;
+    m_designedSize = GetTotalSize();
+    SetScrollSizes(MM_TEXT, CSize(1, 1));
     CRect place = m_placeholder.m_hWnd ? ChildRect(&m_placeholder) : CRect(0, 0, 100, 100);
     if (!m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, place, this, kGridId)) return;
     m_grid.m_owner = this;
@@ -769,6 +787,8 @@ void CSuperTactical::OnInitialUpdate() {
 
 void CSuperTactical::OnSize(UINT type, int cx, int cy) {
     CEnhancedFormView::OnSize(type, cx, cy);
+    // The grid fills the pane; the form never scrolls.
+    if (m_designedSize.cx > 0) SetScrollSizes(MM_TEXT, CSize(1, 1));
     if (m_rebuilding) return;
     m_model.m_resized = true;
     m_width = cx;
@@ -780,8 +800,7 @@ LRESULT CSuperTactical::OnNetChange(WPARAM wParam, LPARAM) {
 }
 
 CSize CSuperTactical::GetPaneSize() {
-    const DialogTemplate* form = AfxFindDialogTemplate(IDD_SUPER_TACTICAL);
-    return form ? CSize(form->cx * 3 / 2, form->cy * 3 / 2) : CSize(300, 120);
+    return m_designedSize.cx > 0 ? m_designedSize : GetTotalSize();
 }
 
 void CSuperTactical::QueueUpdate(Rig* rig, BYTE kind, const device* status, DWORD value1, DWORD value2) {
@@ -874,8 +893,9 @@ void CSuperTactical::LayoutItems() {
 // ---- Resources ----
 
 void AddSuperTacticalResources(CResourceModule& m) {
-    DialogTemplate form{"", 0, 0, 200, 80, WS_CHILD};
-    form.Add(dlg::LText("", IDC_ST_PLACEHOLDER, 0, 0, 200, 80));
+    // A column beside the MDI area, tall enough for a few radios' worth of cells.
+    DialogTemplate form{"", 0, 0, 200, 330, WS_CHILD};
+    form.Add(dlg::LText("", IDC_ST_PLACEHOLDER, 0, 0, 200, 330));
     m.AddDialog(IDD_SUPER_TACTICAL, form);
 
     using namespace menu;

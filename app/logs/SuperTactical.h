@@ -188,6 +188,8 @@ public:
     bool m_relayoutRequested = false;
     int m_width = 0;
     int m_height = 0;
+    // The form's size as designed, before the grid took over the scrolling.
+    CSize m_designedSize{0, 0};
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

@@ -316,7 +316,8 @@ void SuperTacticalModel::ApplyUpdates() {
             if (byTag != m_keyIndex.end()) take(byTag->second);
         }
         if (unchanged) continue;
-        if (!found) {
+        // A report without an alpha tag would match any unnamed cell of the radio.
+        if (!found && !update.alphaTag.empty()) {
             const auto byName = m_nameIndex.find(Trimmed(update.rigTitle + "::" + update.alphaTag));
             if (byName != m_nameIndex.end()) take(byName->second);
             if (unchanged) continue;

@@ -556,6 +556,7 @@ CMultiDocTemplate* CreateJournalTemplate() {
 
 void AddJournalResources(CResourceModule& m) {
     m.AddString(IDR_JOURNAL_WINDOW, "Journal\nJournal\nScanning Journal\nJournal(*.QWJ)\n.qwj");
+    m.AddIcon(IDR_JOURNAL_WINDOW, GlyphImage(Glyph::Document, QColor(30, 90, 200), 32, 32));
     const std::pair<UINT, const char*> texts[] = {{ID_JOURNAL_TASKS, "Journal Tasks"},
                                                   {ID_JOURNAL_PRINT, "Print"},
                                                   {ID_JOURNAL_PRINT_PREVIEW, "Print Preview"},

@@ -52,6 +52,8 @@ TEST_F(LogToolsTest, TheLampsShowTheHistoryLogsFiles) {
     EXPECT_EQ(std::string(file), app->RemoveDocPath(log->OutputPath(kLogText)));
     EXPECT_FALSE(std::string(file).empty());
     pane->GetParentFrame()->MoveWindow(0, 0, 900, 600, TRUE);
+    // The History tab comes before it in the same strip.
+    frame->GetTabContainer().SetActiveView(pane);
     ProcessPendingEvents();
     ExpectScreenshot(pane->GetWidget(), "radio_log_tools_pane");
     // A form named by day says so on its lamp.
