@@ -243,10 +243,11 @@ void CTrafficFrame::OnResumeScanning() {
             Roster::FreeProgram(program);
             return;
         }
-        m_rebuild = 0;
+        m_stallFlag = 0;
         if (auto* diagnostics = dynamic_cast<CEngineView*>(m_pDiagnostics)) diagnostics->SetRig(rig);
         m_startTime = scan_get_time(nullptr);
-    } else if (m_rebuild) {
+    } else if (m_stallFlag == 255) {
+        // The scan-list tab replaced the list: the engine takes a program built from it.
         if (!ReadEngine(rig)) {
             SendMessage(WM_CLOSE);
             return;
@@ -260,7 +261,7 @@ void CTrafficFrame::OnResumeScanning() {
         program = BuildProgram();
         if (!program) return;
         rig->ReloadEngine(program);
-        m_rebuild = 0;
+        m_stallFlag = 0;
         m_startTime = scan_get_time(nullptr);
     }
     const std::unique_ptr<scan_engine> engine = ReadEngine(rig);

@@ -124,7 +124,6 @@ public:
     CTabViewContainer* m_pTabs = nullptr;
     uint32_t m_startTime = 0;
     uint32_t m_channelCount = 0;
-    BYTE m_rebuild = 0; // set when the scan list was replaced
 
 protected:
     void OnTimer(UINT_PTR id);

@@ -113,6 +113,15 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
     EXPECT_EQ(Status(vhf).hold, 255);
     frame->OnResumeScanning();
     EXPECT_EQ(Status(vhf).hold, 0);
+
+    // A scan list replaced in its tab: the next resume reloads the engine with the new program.
+    frame->m_stallFlag = 255;
+    frame->m_startTime = 0;
+    frame->OnResumeScanning();
+    EXPECT_EQ(frame->m_stallFlag, 0);
+    EXPECT_NE(frame->m_startTime, 0u);
+    EXPECT_TRUE(vhf->IsEngineOpenFor(frame));
+    EXPECT_EQ(Status(vhf).kind, ENGINE_KIND_MEAS);
 }
 
 TEST_F(TrafficAnalyzerTest, TheCycleWaitEndsOnTheEleventhHeldTick) {
