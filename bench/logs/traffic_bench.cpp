@@ -42,8 +42,8 @@ void RecordsThroughStatisticsAndBothTables(benchmark::State& state) {
     CScanApp* app = CScanApp::GetScanApp();
     std::filesystem::create_directories(std::filesystem::path(app->MakeDocPath("x")).parent_path());
     std::string detailPath = app->MakeDocPath("TRAFFIC.DBF"), summaryPath = app->MakeDocPath("SUMMARY.DBF");
-    const TrafficSignalScale scale{[](uint32_t sum, uint32_t count) { return int(count ? sum / count : sum) - 127; },
-                                   -127, 128};
+    const TrafficSignalScale scale{
+        [](uint32_t sum, uint32_t count) { return int(count ? sum / count : sum) - 127; }, -127, 128};
     TrafficDbfFile detail(TrafficTableKind::Detail), summary(TrafficTableKind::Summary);
     // 10,000 earlier hours of records: 200 hours of the 50 channels.
     uint32_t start = kStart - 200 * 3600;
@@ -59,7 +59,8 @@ void RecordsThroughStatisticsAndBothTables(benchmark::State& state) {
         const scan_history_record record = Record(channel, start);
         detail.WriteDetail(detailPath, "BENCH", "Channel", record, scale);
         FoldTrafficRecord(stats[size_t(channel)], record);
-        summary.WriteSummary(summaryPath, "BENCH", "Channel", record.frequency, stats[size_t(channel)], scale);
+        summary.WriteSummary(summaryPath, "BENCH", "Channel", record.frequency, stats[size_t(channel)],
+                             scale);
         channel = (channel + 1) % kChannels;
         ++start;
     }
