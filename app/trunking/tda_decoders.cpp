@@ -26,7 +26,8 @@ std::string Format(const char* format, ...) {
 } // namespace
 
 MotorolaWordClass ClassifyMotorolaCommand(unsigned cmd) {
-    if (cmd < 760 || (cmd >= 815 && cmd <= 831) || (cmd >= 961 && cmd <= 1022)) return MotorolaWordClass::Channel;
+    if (cmd < 760 || (cmd >= 815 && cmd <= 831) || (cmd >= 961 && cmd <= 1022))
+        return MotorolaWordClass::Channel;
     if (cmd >= 864 && cmd <= 916) return MotorolaWordClass::Site;
     return MotorolaWordClass::Command;
 }
@@ -57,7 +58,8 @@ IdRecord MotorolaId(uint16_t address, bool group, BYTE systemType, const uint8_t
 void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
     const unsigned cmd = commandWord & 0x3FF;
     const unsigned g = (commandWord >> 10) & 1;
-    const std::string cmdText = Format("%03X", cmd), grpText = Format("%01X", g), idText = Format("%04X", address);
+    const std::string cmdText = Format("%03X", cmd), grpText = Format("%01X", g),
+                      idText = Format("%04X", address);
     const auto row = [&](const char* type, const std::string& info, const char* sort) {
         AddMessageRow(type, cmdText, grpText, idText, info, sort);
     };
@@ -95,7 +97,8 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
             done = true;
             if (cmd == 779) {
                 if (m_systemId.m_hWnd) m_systemId.SetValue(previous_osw.address);
-                row("System ID", Format(" %04X (%04X+%04X)", previous_osw.address, address & 0xFC00, address & 0x3FF),
+                row("System ID",
+                    Format(" %04X (%04X+%04X)", previous_osw.address, address & 0xFC00, address & 0x3FF),
                     "00");
                 // A user band learns its base from the control channel's own number.
                 if ((plan_kind == 5 || plan_kind == 6) && (address & 0xFC00) == 0x2800) {
@@ -113,8 +116,9 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
                 row("Affiliation", Format(" %u in %u", previous_osw.address, address), "43");
             } else if (cmd == 802) {
                 row("Date/Time",
-                    Format(" %02u/%02u/%02u %02u:%02u", (previous_osw.address >> 5) & 0xFu, previous_osw.address & 0x1Fu,
-                           unsigned(previous_osw.address >> 9), (address >> 8) & 0x1Fu, address & 0xFFu),
+                    Format(" %02u/%02u/%02u %02u:%02u", (previous_osw.address >> 5) & 0xFu,
+                           previous_osw.address & 0x1Fu, unsigned(previous_osw.address >> 9),
+                           (address >> 8) & 0x1Fu, address & 0xFFu),
                     "45");
             } else {
                 done = false;
@@ -158,7 +162,8 @@ void CTDAView::FormatEdacsWord(uint32_t w, int) {
         const unsigned individual = (w >> 14) & 1;
         const unsigned id = individual ? w & 0x7FF : w & 0x1FFF;
         const unsigned lcn = (w >> 15) & 0x1F;
-        const std::string cmd = Format("%u", lcn), grp = Format("%01X", individual), idText = Format("%04X", id);
+        const std::string cmd = Format("%u", lcn), grp = Format("%01X", individual),
+                          idText = Format("%04X", id);
         AddMessageRow("Channel", cmd, grp, idText, Format(" LCN %u", lcn), Format("%02u", lcn + 19));
         if (!individual) {
             IdRecord record{};
@@ -207,14 +212,14 @@ std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t c
         break;
     case MotorolaWordClass::Command:
         if (previous.command == 776 && cmd == 779)
-            text = Format("    System ID: %04X   Zone Info: %04X=(%04X+%04X) %X %03X\n", previous.address, address,
-                          address & 0xFC00, address & 0x3FF, g, cmd);
+            text = Format("    System ID: %04X   Zone Info: %04X=(%04X+%04X) %X %03X\n", previous.address,
+                          address, address & 0xFC00, address & 0x3FF, g, cmd);
         else if (previous.command == 776 && cmd == 784)
             text = Format("       Member: %04X - %04X\n", previous.address, address);
         else if (previous.command == 776 && cmd == 802)
             text = Format("    Date/Time: %02u/%02u/%02u %02u:%02u\n", previous.address & 0x1Fu,
-                          (previous.address >> 5) & 0xFu, unsigned(previous.address >> 9), (address >> 8) & 0x1Fu,
-                          address & 0xFFu);
+                          (previous.address >> 5) & 0xFu, unsigned(previous.address >> 9),
+                          (address >> 8) & 0x1Fu, address & 0xFFu);
         else if (cmd == 760)
             text = Format("    Idle word: %04X %X\n", address, g);
         else if (cmd == 776)
@@ -267,16 +272,16 @@ std::string EdacsLogText(uint32_t w) {
         static constexpr const char* kChannelKinds[] = {"msg tnk analog voice", "msg tnk digital voice",
                                                         "txm tnk analog voice", "txm tnk digital voice"};
         const bool unit = (w >> 14) & 1;
-        text += Format("Channel update %s Ch=%d Type=%s %s %d", kChannelKinds[(w >> 20) & 3], int((w >> 15) & 0x1F),
-                       unit ? "unit" : "group", (w >> 13) & 1 ? "EMERG" : "normal",
+        text += Format("Channel update %s Ch=%d Type=%s %s %d", kChannelKinds[(w >> 20) & 3],
+                       int((w >> 15) & 0x1F), unit ? "unit" : "group", (w >> 13) & 1 ? "EMERG" : "normal",
                        int(unit ? w & 0x7FF : w & 0x1FFF));
     } else if (subkind < 7) {
         text += kSubkinds[subkind];
     } else if (extended < 8) {
         text += kExtended[extended];
     } else if (extended <= 11) {
-        text += Format("Site ID R=%d Pri=%d Delay=%d CH=%d SITE=%d.", 0, int((w >> 9) & 7), int((w >> 17) & 3),
-                       int((w >> 12) & 0x1F), int(w & 0x1F));
+        text += Format("Site ID R=%d Pri=%d Delay=%d CH=%d SITE=%d.", 0, int((w >> 9) & 7),
+                       int((w >> 17) & 3), int((w >> 12) & 0x1F), int(w & 0x1F));
     } else if (extended == 15) {
         text += "System all call.";
     } else if (extended == 16) {

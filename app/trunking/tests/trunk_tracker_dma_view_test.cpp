@@ -250,6 +250,7 @@ TEST_F(DmaViewTest, ServiceSearchOffersTheModelsCategories) {
     const Case cases[] = {
         {94, {}}, {101, {111, 112}}, {104, {111, 112, 115}}, {107, {111, 112, 113}}, {129, {111, 112, 115}}};
     for (const Case& c : cases) {
+        CloseView(); // the open view holds the rig that is replaced
         rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(c.type));
         ASSERT_TRUE(Open<CTrunkTrackerDMAView>());
         SentCommands().clear();
