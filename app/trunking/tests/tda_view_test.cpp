@@ -8,6 +8,8 @@
 #include "dravik/id_record.h"
 #include "dravik/scan_app.h"
 #include "mfc/resources.h"
+#include "radio/RadioFrame.h"
+#include "radio/radioview.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "testing/ui/screenshot.h"
@@ -269,6 +271,28 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
     const CSize size = AfxDialogTemplateSize(*form, view);
     view->GetWidget()->resize(size.cx + 24, size.cy + 24);
     ExpectScreenshot(view->GetWidget(), "tda_view");
+}
+
+TEST_F(TdaViewTest, TheFrameAndViewReachThePaneThroughTheirSeams) {
+    // The program's install step puts the pane behind the frame's and the view's operations.
+    ASSERT_TRUE(CRadioFrame::s_paneOperations.trunkSetChannelState);
+    ASSERT_TRUE(CRadioView::s_panes.trunkData);
+    PowerOn();
+    const scan_vfo_record control = Channel(851012500, 2);
+    CRadioFrame::s_paneOperations.trunkSetChannelState(view, nullptr, &control);
+    EXPECT_EQ(view->channel.frequency, 851012500u);
+    EXPECT_EQ(view->state, TDA_WAITING);
+    view->state = TDA_ANALYSING;
+    CRadioView::s_panes.trunkData(view, Record(0x1234, 5, 3));
+    CRadioView::s_panes.trunkData(view, Record(0x4A2F, 811, 1));
+    EXPECT_EQ(view->messages_interval, 2u);
+    EXPECT_EQ(view->counter_sum, 4u);
+    EXPECT_EQ(Column(view->m_messages, 0),
+              (std::vector<std::string>{"Channel", "Talk Group", "Scan Marker"}));
+    EXPECT_EQ(view->m_systemId.GetValue(), 0x4A2F);
+    // Resume scanning: no channel, the analyzer stops.
+    CRadioFrame::s_paneOperations.trunkSetChannelState(view, nullptr, nullptr);
+    EXPECT_EQ(view->state, TDA_OFF);
 }
 
 // ---- Decoding ----

@@ -255,7 +255,9 @@ TEST_F(DmaViewTest, ServiceSearchOffersTheModelsCategories) {
         ASSERT_TRUE(Open<CTrunkTrackerDMAView>());
         SentCommands().clear();
         std::vector<UINT> shown;
-        WhenShown<CDMAServiceSelect>([&shown](CDMAServiceSelect& dialog) {
+        const int type = c.type;
+        WhenShown<CDMAServiceSelect>([&shown, type](CDMAServiceSelect& dialog) {
+            if (type == 104) ExpectScreenshot(dialog.GetWidget(), "dma_service_select");
             for (UINT id = 101; id <= 115; ++id)
                 if (CWnd* button = dialog.GetDlgItem(int(id));
                     button && button->IsWindowVisible() && id > 110)
