@@ -336,13 +336,14 @@ void CTrunkTrackerDMAView::OnToggleLockout() {
 }
 
 void CTrunkTrackerDMAView::OnQuickKeyClick(long row, long column) {
-    if (row < 0 || row >= 10 || column < 0) return;
-    const uint16_t mask = uint16_t(1u << (column % 10));
+    // A click outside the 10 x 10 keys names no key.
+    if (row < 0 || row >= 10 || column < 0 || column >= 10) return;
+    const uint16_t mask = uint16_t(1u << column);
     if (!(m_quickKeyPresent[std::size_t(row)] & mask) || !rig) return;
     engine_command_block block{};
     block.op = kDmaQuickKeyOp;
     block.arg = (m_quickKeyOn[std::size_t(row)] & mask) ? 0 : 1;
-    block.index = uint16_t(row * 10 + column % 10);
+    block.index = uint16_t(row * 10 + column);
     rig->EngineCommand(&block);
     RecorderReturn();
     MarkModified();

@@ -129,7 +129,9 @@ TEST_F(DmaViewTest, QuickKeyClicksToggleOnlyPresentKeys) {
         bool sent;
         int argument, index;
     };
-    const Case cases[] = {{0, 1, true, 0, 1}, {0, 2, true, 1, 2}, {0, 3, false, 0, 0}, {9, 0, true, 1, 90}};
+    const Case cases[] = {{0, 1, true, 0, 1},  {0, 2, true, 1, 2},   {0, 3, false, 0, 0},
+                          {9, 0, true, 1, 90}, {0, 11, false, 0, 0}, {10, 1, false, 0, 0},
+                          {-1, 1, false, 0, 0}};
     for (const Case& c : cases) {
         SentCommands().clear();
         Click(c.row, c.column);
