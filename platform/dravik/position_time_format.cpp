@@ -21,3 +21,9 @@ const std::tm* SafeLocalTime(std::time_t t) {
     if (t < 0 || !localtime_r(&t, &local)) return nullptr;
     return &local;
 }
+
+const std::tm* SafeGMTime(std::time_t t) {
+    thread_local std::tm utc;
+    if (t < 0 || !gmtime_r(&t, &utc)) return nullptr;
+    return &utc;
+}

@@ -14,3 +14,5 @@ std::string format_latlong(int32_t angle, int longitude, int width);
 // The local time of `t` (seconds since 1970), or null when it has none (negative, or beyond
 // what the C library converts). The result lives until the calling thread's next call.
 const std::tm* SafeLocalTime(std::time_t t);
+// The same in UTC.
+const std::tm* SafeGMTime(std::time_t t);
