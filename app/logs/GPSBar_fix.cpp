@@ -32,7 +32,9 @@ bool Dated(const gps_fix& fix) {
 
 GpsAngleParts GpsAngle(int32_t value, bool longitude) {
     GpsAngleParts parts;
-    if (value != 0) parts.hemisphere = std::string("\xC2\xB0") + (value < 0 ? (longitude ? "W" : "S") : (longitude ? "E" : "N"));
+    if (value != 0)
+        parts.hemisphere =
+            std::string("\xC2\xB0") + (value < 0 ? (longitude ? "W" : "S") : (longitude ? "E" : "N"));
     const int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
     parts.degrees = int(magnitude / kUnitsPerDegree);
     const int64_t rest = magnitude % kUnitsPerDegree;
@@ -89,8 +91,9 @@ void CGpsFixState::EstimateClockOffset() {
     double sample = double(now) - double(fixUtc);
     if (!dated) {
         // A fix and a PC clock either side of midnight: the small offset, not one near a day.
-        const double s = double(current.time_of_day / 3600000 * 3600 + current.time_of_day % 3600000 / 60000 * 60 +
-                                current.time_of_day % 60000 / 1000);
+        const double s =
+            double(current.time_of_day / 3600000 * 3600 + current.time_of_day % 3600000 / 60000 * 60 +
+                   current.time_of_day % 60000 / 1000);
         while (s - sample > 86400)
             sample += 86400;
         while (s - sample < 0)
@@ -132,15 +135,17 @@ void CGpsFixState::PublishFix() {
         const std::tm* local = SafeLocalTime(std::time_t(t));
         char when[64] = "";
         if (local)
-            std::snprintf(when, sizeof when, "%2d/%02d/%04d @ %02d:%02d:%02d", local->tm_mon + 1, local->tm_mday,
-                          local->tm_year + 1900, local->tm_hour, local->tm_min, local->tm_sec);
+            std::snprintf(when, sizeof when, "%2d/%02d/%04d @ %02d:%02d:%02d", local->tm_mon + 1,
+                          local->tm_mday, local->tm_year + 1900, local->tm_hour, local->tm_min,
+                          local->tm_sec);
         const char* zone = local ? tzname[local->tm_isdst > 0 ? 1 : 0] : "";
         char line[160];
         // The log never claims a change the system refused.
         if (set)
             std::snprintf(line, sizeof line, "CLOCK: PC clock set from GPS to %s %s.", when, zone);
         else
-            std::snprintf(line, sizeof line, "CLOCK: PC clock not set from GPS to %s %s: not permitted.", when, zone);
+            std::snprintf(line, sizeof line, "CLOCK: PC clock not set from GPS to %s %s: not permitted.",
+                          when, zone);
         if (eventLog) eventLog(line);
         if (set) offsetStarted = false;
     }
@@ -152,6 +157,6 @@ void CGpsFixState::UseGpsCourse(bool deviceOpen) {
 }
 
 bool SetSystemClock(std::time_t when) {
-    const struct timespec to {when, 0};
+    const struct timespec to { when, 0 };
     return ::clock_settime(CLOCK_REALTIME, &to) == 0;
 }

@@ -1,5 +1,6 @@
 #include "logs/logs_module.h"
 
+#include "logs/GPSBar.h"
 #include "logs/SuperTactical.h"
 #include "logs/TrafficView.h"
 #include "logs/dbase_window.h"
@@ -121,4 +122,13 @@ void InstallLogsWindows() {
                                                      auto* view = dynamic_cast<CSuperTactical*>(content);
                                                      return view ? view->GetPaneSize() : CSize(300, 120);
                                                  }});
+
+    // The main frame's GPS pane.
+    AddGpsBarResources(m);
+    NameCreatableClasses({RUNTIME_CLASS(CGPSBar)});
+    RegisterPaneContent(ID_PANE_GPS, {[]() -> CWnd* { return new CGPSBar; },
+                                      [](CWnd* content) {
+                                          auto* view = dynamic_cast<CGPSBar*>(content);
+                                          return view ? view->GetPaneSize() : CSize(300, 120);
+                                      }});
 }

@@ -23,7 +23,10 @@ TEST(GpsDisplay, AnglesSplitIntoHemisphereDegreesMinutesSeconds) {
         {11930464 * 38 + 198841 * 53 + 3314 * 7, false, "\xC2\xB0N", 38, 53, 7.0},
         {-(11930464 * 22 + 198841 * 30), false, "\xC2\xB0S", 22, 30, 0},
         {-(11930464 * 77 + 198841 * 2), true, "\xC2\xB0W", 77, 2, 0},
-        {11930464 * 151, true, "\xC2\xB0" "E", 151, 0, 0},
+        {11930464 * 151, true,
+         "\xC2\xB0"
+         "E",
+         151, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -163,7 +166,8 @@ TEST_F(GpsFixTest, TheClockIsSetOnlyFromAFreshFixAfterAnotherAndTheLogTellsTheTr
         EXPECT_EQ(set[0], std::time_t(engineNow));
         EXPECT_EQ(fresh.setClockRequest, 0);
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind(permitted ? "CLOCK: PC clock set from GPS to " : "CLOCK: PC clock not set", 0), 0u)
+        EXPECT_EQ(log[0].rfind(permitted ? "CLOCK: PC clock set from GPS to " : "CLOCK: PC clock not set", 0),
+                  0u)
             << log[0];
         EXPECT_EQ(fresh.offsetStarted, !permitted) << "the estimate starts again once the clock moved";
     }

@@ -1,0 +1,281 @@
+#include "logs/GPSBar.h"
+
+#include "shell/Veltrim.h"
+
+#include "dravik/history_events.h"
+#include "dravik/position_time_format.h"
+#include "dravik/scan_app.h"
+#include "engine/scan_api.h"
+#include "mfc/dc.h"
+#include "mfc/ddx.h"
+#include "mfc/dialog_template.h"
+#include "mfc/resources.h"
+#include "win/ini.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+IMPLEMENT_DYNCREATE(CGPSBar, CEnhancedFormView)
+
+BEGIN_MESSAGE_MAP(CGPSBar, CEnhancedFormView)
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_COMMAND(ID_GPS_SET_CLOCK, OnSetClock)
+ON_COMMAND(ID_GPS_DECLINATION_PAGE, OnDeclinationPage)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSettings = "Settings";
+constexpr BYTE kGpsReceiverType = 24;
+
+// A handle the engine gives a device; anything else it answers is an error status.
+bool DeviceHandle(uint32_t result) {
+    return result >= 1 && result <= 10;
+}
+
+} // namespace
+
+CGPSBar::CGPSBar() : CEnhancedFormView(IDD_GPS_BAR) {
+    SetGpsPresent(false);
+}
+
+CGPSBar::~CGPSBar() {
+    CloseDevices();
+}
+
+int CGPSBar::OnCreate(LPCREATESTRUCT cs) {
+    if (CEnhancedFormView::OnCreate(cs) == -1) return -1;
+    // The main frame makes the pane's content without a document.
+    PostMessage(WM_INITIALUPDATE);
+    return 0;
+}
+
+void CGPSBar::DoDataExchange(CDataExchange* dx) {
+    CEnhancedFormView::DoDataExchange(dx);
+    const auto bind = [&](UINT id, CWnd& control) {
+        if (!control.m_hWnd && GetDlgItem(int(id))) DDX_Control(dx, int(id), control);
+    };
+    bind(IDC_GPS_COMPASS, m_compass);
+    bind(IDC_GPS_SLIDING_COMPASS, m_slidingCompass);
+    bind(IDC_GPS_SENTENCES, m_sentences);
+    bind(IDC_GPS_HEADING_SOURCE, m_headingSource);
+    bind(IDC_GPS_UTC_CLOCK, m_utcClock);
+    bind(IDC_GPS_LOCAL_CLOCK, m_localClock);
+    bind(IDC_GPS_HDOP, m_hdop);
+    bind(IDC_GPS_SPEED, m_speed);
+    bind(IDC_GPS_ALTITUDE, m_altitude);
+    bind(IDC_GPS_LAT_SECONDS, m_latSeconds);
+    bind(IDC_GPS_LON_SECONDS, m_lonSeconds);
+    bind(IDC_GPS_SATELLITES, m_satellites);
+    bind(IDC_GPS_LAT_DEGREES, m_latDegrees);
+    bind(IDC_GPS_LAT_MINUTES, m_latMinutes);
+    bind(IDC_GPS_LON_DEGREES, m_lonDegrees);
+    bind(IDC_GPS_LON_MINUTES, m_lonMinutes);
+    bind(IDC_GPS_OFFSET, m_offset);
+}
+
+void CGPSBar::OnInitialUpdate() {
+    CEnhancedFormView::OnInitialUpdate();
+    m_declination = CScanApp::GetScanApp()->GetProfileIntA(kSettings, "CompassDeclination", 0) / 10.0;
+    SetTimer(kPollTimer, kPollMs, nullptr);
+}
+
+CSize CGPSBar::GetPaneSize() {
+    CRect client;
+    GetClientRect(&client);
+    SetScrollSizes(MM_TEXT, client.Size());
+    return client.Size();
+}
+
+void CGPSBar::Restart() {
+    KillTimer(kPollTimer);
+    CloseDevices();
+    ShowNoDevice();
+    m_initialised = false;
+    SetTimer(kPollTimer, kPollMs, nullptr);
+}
+
+void CGPSBar::CloseDevices() {
+    if (m_gpsHandle) scan_close_device(m_gpsHandle);
+    m_gpsHandle = 0;
+}
+
+void CGPSBar::OnTimer(UINT_PTR id) {
+    if (id != kPollTimer || !GetDlgItem(IDC_GPS_SPEED_UNIT)) return;
+    if (!m_initialised) {
+        KillTimer(kPollTimer);
+        CloseDevices();
+        SetGpsPresent(false);
+        const std::string file = CScanApp::GetScanApp()->ConfigurationFile();
+        if (GetPrivateProfileIntA("GPS", "Type", 0, file.c_str()) == kGpsReceiverType) {
+            SetGpsPresent(true);
+            m_initialised = true;
+        } else {
+            ShowNoDevice();
+            SetTimer(kPollTimer, kRetryMs, nullptr);
+            return;
+        }
+    }
+    if (GpsPresent() && !m_gpsHandle) {
+        KillTimer(kPollTimer);
+        const uint32_t result = m_openDevice ? m_openDevice("GPS") : scan_open_device("GPS", m_hWnd, 0);
+        // Any answer outside the handles' range is a failure, not only the classic few bits.
+        m_gpsHandle = DeviceHandle(result) ? uint16_t(result) : 0;
+    }
+    if (!m_gpsHandle) {
+        ShowNoDevice();
+        SetTimer(kPollTimer, kRetryMs, nullptr);
+        return;
+    }
+    ShowDevicePresent();
+    SetTimer(kPollTimer, kPollMs, nullptr);
+    auto record = std::make_unique<device>();
+    const uint32_t status =
+        m_deviceStatus ? m_deviceStatus(m_gpsHandle, record.get()) : scan_device_status(m_gpsHandle, record.get());
+    m_fix.TakeStatus(record.get(), (status & 0x8000) == 0);
+    m_fix.PublishFix();
+    m_fix.UseGpsCourse(m_gpsHandle != 0);
+    UpdateDisplay();
+}
+
+void CGPSBar::UpdateDisplay() {
+    const GpsSentenceLamp lamp = GpsSentences(m_fix.sentenceBits);
+    if (m_sentences.m_hWnd) {
+        m_sentences.SetActive(lamp.on);
+        m_sentences.SetActiveColor(lamp.colour);
+        m_sentences.SetLedCaption(lamp.caption.c_str());
+    }
+    m_fix.sentenceBits = 0;
+    const gps_fix& fix = m_fix.current;
+    const gps_fix& last = m_fix.previous;
+    const bool valid = fix.valid == 255;
+    const bool cleared = !valid && m_fix.stale;
+    const auto angle = [&](int32_t value, bool longitude, UINT hemisphere, CiSevenSegmentIntegerX& degrees,
+                           CiSevenSegmentIntegerX& minutes, CiSevenSegmentAnalogX& seconds) {
+        const GpsAngleParts parts = GpsAngle(value, longitude);
+        SetDlgItemText(int(hemisphere), parts.hemisphere.c_str());
+        if (degrees.m_hWnd) degrees.SetValue(parts.degrees);
+        if (minutes.m_hWnd) minutes.SetValue(parts.minutes);
+        if (seconds.m_hWnd) seconds.SetValue(parts.seconds);
+    };
+    if ((valid && fix.latitude != last.latitude) || cleared)
+        angle(valid ? fix.latitude : 0, false, IDC_GPS_LAT_HEMISPHERE, m_latDegrees, m_latMinutes, m_latSeconds);
+    if ((valid && fix.longitude != last.longitude) || cleared)
+        angle(valid ? fix.longitude : 0, true, IDC_GPS_LON_HEMISPHERE, m_lonDegrees, m_lonMinutes, m_lonSeconds);
+    if (((valid && fix.altitude != last.altitude) || cleared) && m_altitude.m_hWnd)
+        m_altitude.SetValue(valid ? fix.altitude / 10.0 : 0);
+    if (valid) {
+        if (fix.speed != last.speed && m_speed.m_hWnd) m_speed.SetValue(fix.speed / 10.0);
+        if (m_slidingCompass.m_hWnd) m_slidingCompass.SetHeading(m_fix.heading);
+        if (m_compass.m_hWnd) m_compass.SetHeading(m_fix.heading);
+        if (fix.speed >= CGpsFixState::kCourseSpeed && m_headingSource.m_hWnd) {
+            m_headingSource.SetLedCaption("GPS");
+            m_headingSource.SetCaptionColor(RGB(0, 0, 255));
+        }
+        if (fix.time_of_day != last.time_of_day) {
+            if (m_utcClock.m_hWnd) m_utcClock.SetSeconds(fix.time_of_day / 1000.0);
+            SetDlgItemText(IDC_GPS_UTC_LABEL, "UTC");
+        }
+        if (fix.hdop != last.hdop || fix.satellites != last.satellites) {
+            if (m_hdop.m_hWnd) m_hdop.SetValue(fix.hdop / 10.0);
+            if (m_satellites.m_hWnd) m_satellites.SetValue(fix.satellites);
+        }
+    } else if (cleared) {
+        if (m_speed.m_hWnd) m_speed.SetValue(0);
+        if (m_slidingCompass.m_hWnd) m_slidingCompass.SetHeading(0);
+        if (m_compass.m_hWnd) m_compass.SetHeading(0);
+        if (m_headingSource.m_hWnd) {
+            m_headingSource.SetLedCaption("NO DATA OR NO SAT");
+            m_headingSource.SetCaptionColor(RGB(255, 0, 0));
+        }
+        if (m_utcClock.m_hWnd) m_utcClock.SetSeconds(0);
+        SetDlgItemText(IDC_GPS_UTC_LABEL, "");
+        if (m_hdop.m_hWnd) m_hdop.SetValue(99999.9);
+        if (m_satellites.m_hWnd) m_satellites.SetValue(0);
+    }
+    const std::time_t now = m_now ? m_now() : std::time(nullptr);
+    if (const std::tm* local = SafeLocalTime(now)) {
+        if (m_localClock.m_hWnd) m_localClock.SetSeconds(local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec);
+        const bool daylight = local->tm_isdst > 0;
+        const char* name = tzname[daylight ? 1 : 0];
+        const std::string zone = std::string(name && *name ? std::string(1, name[0]) : "") + (daylight ? "DT" : "ST");
+        SetDlgItemText(IDC_GPS_ZONE, zone.c_str());
+    }
+    if (m_fix.offsetAverage != m_offsetShown) {
+        if (m_offset.m_hWnd) m_offset.SetValue(m_fix.ShownOffset());
+        m_offsetShown = m_fix.offsetAverage;
+    }
+    m_fix.EndTick();
+}
+
+void CGPSBar::ShowDevicePresent() {
+    SetDlgItemText(IDC_GPS_SPEED_UNIT, "kmh");
+    SetDlgItemText(IDC_GPS_ALTITUDE_UNIT, "m");
+    for (CWnd* display : std::initializer_list<CWnd*>{&m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude,
+                                                      &m_latSeconds, &m_lonSeconds, &m_satellites, &m_latDegrees,
+                                                      &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
+        if (display->m_hWnd) display->EnableWindow(TRUE);
+}
+
+void CGPSBar::ShowNoDevice() {
+    for (UINT id : {IDC_GPS_SPEED_UNIT, IDC_GPS_ALTITUDE_UNIT, IDC_GPS_UTC_LABEL, IDC_GPS_LON_HEMISPHERE,
+                    IDC_GPS_LAT_HEMISPHERE, IDC_GPS_ZONE})
+        SetDlgItemText(int(id), "");
+    for (CWnd* display : std::initializer_list<CWnd*>{&m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude,
+                                                      &m_latSeconds, &m_lonSeconds, &m_satellites, &m_latDegrees,
+                                                      &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
+        if (display->m_hWnd) display->EnableWindow(FALSE);
+    if (m_sentences.m_hWnd) m_sentences.SetActive(FALSE);
+}
+
+void CGPSBar::OnSetClock() {
+    m_fix.setClockRequest = 255;
+}
+
+void CGPSBar::OnDeclinationPage() {
+    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
+    if (app && app->openUrlHook) app->openUrlHook(s_declinationPage);
+}
+
+void AddGpsBarResources(CResourceModule& m) {
+    // Position on the left, motion and precision in the middle, clocks and heading on the right.
+    DialogTemplate form{"", 0, 0, 300, 96, WS_CHILD};
+    const auto seven = [&](UINT id, const char* kind, int x, int y, int w) {
+        form.Add(dlg::Control("", id, kind, 0, x, y, w, 12));
+    };
+    form.Add(dlg::LText("Lat", IDC_STATIC, 4, 6, 16, 8));
+    seven(IDC_GPS_LAT_DEGREES, "TiSevenSegmentInteger", 22, 4, 20);
+    seven(IDC_GPS_LAT_MINUTES, "TiSevenSegmentInteger", 44, 4, 20);
+    seven(IDC_GPS_LAT_SECONDS, "TiSevenSegmentAnalog", 66, 4, 28);
+    form.Add(dlg::LText("", IDC_GPS_LAT_HEMISPHERE, 96, 6, 12, 8));
+    form.Add(dlg::LText("Lon", IDC_STATIC, 4, 22, 16, 8));
+    seven(IDC_GPS_LON_DEGREES, "TiSevenSegmentInteger", 22, 20, 20);
+    seven(IDC_GPS_LON_MINUTES, "TiSevenSegmentInteger", 44, 20, 20);
+    seven(IDC_GPS_LON_SECONDS, "TiSevenSegmentAnalog", 66, 20, 28);
+    form.Add(dlg::LText("", IDC_GPS_LON_HEMISPHERE, 96, 22, 12, 8));
+    form.Add(dlg::LText("Alt", IDC_STATIC, 4, 38, 16, 8));
+    seven(IDC_GPS_ALTITUDE, "TiSevenSegmentAnalog", 22, 36, 40);
+    form.Add(dlg::LText("", IDC_GPS_ALTITUDE_UNIT, 64, 38, 14, 8));
+    form.Add(dlg::LText("Spd", IDC_STATIC, 4, 54, 16, 8));
+    seven(IDC_GPS_SPEED, "TiSevenSegmentAnalog", 22, 52, 40);
+    form.Add(dlg::LText("", IDC_GPS_SPEED_UNIT, 64, 54, 18, 8));
+    form.Add(dlg::LText("HDOP", IDC_STATIC, 112, 6, 22, 8));
+    seven(IDC_GPS_HDOP, "TiSevenSegmentAnalog", 136, 4, 36);
+    form.Add(dlg::LText("Sats", IDC_STATIC, 112, 22, 22, 8));
+    seven(IDC_GPS_SATELLITES, "TiSevenSegmentInteger", 136, 20, 20);
+    form.Add(dlg::LText("Offset", IDC_STATIC, 112, 38, 22, 8));
+    seven(IDC_GPS_OFFSET, "TiSevenSegmentInteger", 136, 36, 24);
+    form.Add(dlg::Control("0", IDC_GPS_SENTENCES, "TiLedRectangle", 0, 112, 52, 24, 12));
+    form.Add(dlg::Control("", IDC_GPS_HEADING_SOURCE, "TiLedRectangle", 0, 138, 52, 50, 12));
+    form.Add(dlg::LText("", IDC_GPS_UTC_LABEL, 196, 6, 18, 8));
+    seven(IDC_GPS_UTC_CLOCK, "TiSevenSegmentClock", 216, 4, 56);
+    form.Add(dlg::LText("", IDC_GPS_ZONE, 196, 22, 18, 8));
+    seven(IDC_GPS_LOCAL_CLOCK, "TiSevenSegmentClock", 216, 20, 56);
+    form.Add(dlg::Control("", IDC_GPS_SLIDING_COMPASS, "TiSlidingCompass", 0, 196, 38, 76, 16));
+    form.Add(dlg::Control("", IDC_GPS_COMPASS, "TiCompass", 0, 274, 4, 24, 24));
+    form.Add(dlg::PushButton("Set PC Clock", ID_GPS_SET_CLOCK, 4, 74, 60, 14));
+    form.Add(dlg::PushButton("Declination...", ID_GPS_DECLINATION_PAGE, 68, 74, 60, 14));
+    m.AddDialog(IDD_GPS_BAR, form);
+}

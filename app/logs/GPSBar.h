@@ -1,0 +1,96 @@
+// The GPS pane of the main frame: polls the GPS receiver the configuration file names once a
+// second, makes its fix the system's current fix, and shows position, motion, precision and
+// the UTC and local clocks. It alone sets the process-wide GPS-present flag the logs read.
+#pragma once
+
+#include "logs/GPSBar_fix.h"
+
+#include "shell/main_config.h"
+
+#include "dravik/ui/window_bases.h"
+#include "instruments/instrument_ctrl.h"
+#include "mfc/controls.h"
+
+#include <ctime>
+#include <functional>
+
+class CResourceModule;
+
+inline constexpr UINT IDD_GPS_BAR = 27403;
+inline constexpr UINT ID_GPS_SET_CLOCK = 27918;
+inline constexpr UINT ID_GPS_DECLINATION_PAGE = 29504;
+
+enum GpsBarControlId : UINT {
+    IDC_GPS_UTC_LABEL = 27888,
+    IDC_GPS_SPEED_UNIT = 27689,
+    IDC_GPS_ALTITUDE_UNIT = 27687,
+    IDC_GPS_LAT_HEMISPHERE = 27890,
+    IDC_GPS_LON_HEMISPHERE = 27892,
+    IDC_GPS_ZONE = 27889,
+    IDC_GPS_COMPASS = 29443,
+    IDC_GPS_SENTENCES = 27894,
+    IDC_GPS_HEADING_SOURCE = 29511,
+    IDC_GPS_SLIDING_COMPASS = 27827,
+    IDC_GPS_UTC_CLOCK = 27834,
+    IDC_GPS_LOCAL_CLOCK = 27833,
+    IDC_GPS_HDOP = 27844,
+    IDC_GPS_SPEED = 27842,
+    IDC_GPS_ALTITUDE = 27841,
+    IDC_GPS_LAT_SECONDS = 27837,
+    IDC_GPS_LON_SECONDS = 27840,
+    IDC_GPS_SATELLITES = 27845,
+    IDC_GPS_LAT_DEGREES = 27835,
+    IDC_GPS_LAT_MINUTES = 27836,
+    IDC_GPS_LON_DEGREES = 27838,
+    IDC_GPS_LON_MINUTES = 27839,
+    IDC_GPS_OFFSET = 27843,
+};
+
+class CGPSBar : public CEnhancedFormView, public CGpsDeviceRestart {
+    DECLARE_DYNCREATE(CGPSBar)
+public:
+    static constexpr UINT_PTR kPollTimer = 1;
+    static constexpr UINT kPollMs = 1000, kRetryMs = 60000;
+    // The page that works out the magnetic declination of a place.
+    static inline const char* s_declinationPage = "https://www.ngdc.noaa.gov/geomag/calculators/magcalc.shtml";
+
+    CGPSBar();
+    ~CGPSBar() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnInitialUpdate() override;
+    void Restart() override;
+    CSize GetPaneSize();
+
+    virtual void UpdateDisplay();
+    virtual void ShowDevicePresent();
+    virtual void ShowNoDevice();
+    virtual void CloseDevices();
+    void OnTimer(UINT_PTR id);
+
+    CGpsFixState m_fix;
+    uint16_t m_gpsHandle = 0;
+    bool m_initialised = false;
+    double m_offsetShown = 0;
+    double m_declination = 0;
+    // The device open and status calls (tests answer for the engine).
+    std::function<uint32_t(const char* section)> m_openDevice;
+    std::function<uint32_t(uint16_t handle, device* record)> m_deviceStatus;
+    // The PC's clock for the local-time display (tests fix it).
+    std::function<std::time_t()> m_now;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSetClock();
+    void OnDeclinationPage();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CiCompassX m_compass;
+    CiSlidingCompassX m_slidingCompass;
+    CiLedRectangleX m_sentences, m_headingSource;
+    CiSevenSegmentClockX m_utcClock, m_localClock;
+    CiSevenSegmentAnalogX m_hdop, m_speed, m_altitude, m_latSeconds, m_lonSeconds;
+    CiSevenSegmentIntegerX m_satellites, m_latDegrees, m_latMinutes, m_lonDegrees, m_lonMinutes, m_offset;
+};
+
+void AddGpsBarResources(CResourceModule& module);

@@ -1,0 +1,147 @@
+// The GPS pane: the configuration decides the GPS-present flag, an open failure of any kind
+// leaves the device closed, a fix from the receiver's status reaches the displays and the
+// engine, the restart after the configuration dialog reads the file again, and its form fits.
+#include "logs/GPSBar.h"
+#include "logs/logs_module.h"
+
+#include "mfc/tests/ui_environment.h"
+#include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
+
+#include "dravik/history_events.h"
+#include "dravik/scan_app.h"
+#include "mfc/resources.h"
+#include "win/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class GpsBarTest : public TemporaryHomeTest {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ASSERT_TRUE(frame.Open(660, 260));
+        bar = new CGPSBar;
+        ASSERT_TRUE(bar->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 220), &frame, 27403));
+        bar->OnInitialUpdate();
+        bar->m_openDevice = [this](const char*) {
+            ++opens;
+            return openAnswer;
+        };
+        bar->m_deviceStatus = [this](uint16_t, device* record) {
+            std::memcpy(record, status.get(), sizeof(device));
+            return 0u;
+        };
+        bar->m_fix.publish = [this](const gps_fix* fix) {
+            published.push_back(*fix);
+            return 0u;
+        };
+        bar->m_fix.longTimeNow = [this] { return stamp; };
+        // 2025-01-02 03:04:07 UTC on the PC: two seconds ahead of the fixes below.
+        bar->m_fix.pcTime = [] { return std::time_t(1735787047); };
+        bar->m_fix.engineTime = [] { return 1735787045u; };
+        bar->m_now = [] { return std::time_t(1735787047); };
+        std::memset(status.get(), 0, sizeof(device));
+    }
+    void TearDown() override {
+        bar->m_gpsHandle = 0;
+        if (frame.m_hWnd) frame.DestroyWindow();
+        ProcessPendingEvents();
+        SetGpsPresent(false);
+    }
+    void Configure(int type) {
+        const std::string file = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("GPS", "Type", std::to_string(type).c_str(), file.c_str());
+    }
+    void Receive(gps_fix fix, uint32_t sentences) {
+        auto* bytes = reinterpret_cast<uint8_t*>(status.get());
+        std::memcpy(bytes + 211, &fix, sizeof fix);
+        std::memcpy(bytes + 36, &sentences, sizeof sentences);
+        std::memcpy(bytes + 128, &stamp, sizeof stamp);
+    }
+    std::string Text(UINT id) {
+        CString text;
+        bar->GetDlgItemText(int(id), text);
+        return std::string(text);
+    }
+
+    HostFrame frame;
+    CGPSBar* bar = nullptr;
+    std::unique_ptr<device> status = std::make_unique<device>();
+    uint32_t openAnswer = 3;
+    int opens = 0;
+    uint64_t stamp = 5000000000ULL;
+    std::vector<gps_fix> published;
+};
+
+TEST_F(GpsBarTest, OnlyAGpsReceiverInTheConfigurationMakesItPresent) {
+    Configure(5);
+    bar->OnTimer(CGPSBar::kPollTimer);
+    EXPECT_FALSE(GpsPresent());
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(Text(IDC_GPS_SPEED_UNIT), "") << "the absent state";
+
+    // The restart after the configuration dialog reads the file again.
+    Configure(24);
+    static_cast<CGpsDeviceRestart*>(bar)->Restart();
+    bar->OnTimer(CGPSBar::kPollTimer);
+    EXPECT_TRUE(GpsPresent());
+    EXPECT_EQ(bar->m_gpsHandle, 3);
+    EXPECT_EQ(Text(IDC_GPS_SPEED_UNIT), "kmh");
+}
+
+TEST_F(GpsBarTest, AnyOpenFailureLeavesTheDeviceClosed) {
+    Configure(24);
+    for (uint32_t answer : {0x8000u, 0x1F40u, 0u, 11u}) {
+        SCOPED_TRACE(answer);
+        openAnswer = answer;
+        bar->Restart();
+        bar->OnTimer(CGPSBar::kPollTimer);
+        EXPECT_EQ(bar->m_gpsHandle, 0);
+    }
+}
+
+TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
+    Configure(24);
+    gps_fix fix{};
+    fix.valid = 255;
+    fix.latitude = -(11930464 * 33 + 198841 * 52);
+    fix.longitude = 11930464 * 151 + 198841 * 12;
+    fix.altitude = -25;
+    fix.speed = 600;
+    fix.course = 2700;
+    fix.hdop = 12;
+    fix.satellites = 7;
+    fix.time_of_day = (3 * 3600 + 4 * 60 + 5) * 1000;
+    fix.day = 2, fix.month = 1, fix.year = 25;
+    Receive(fix, 0x80000000u | 0x2 | 0x100);
+    bar->OnTimer(CGPSBar::kPollTimer);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(Text(IDC_GPS_LAT_HEMISPHERE), "\xC2\xB0S");
+    EXPECT_EQ(Text(IDC_GPS_LON_HEMISPHERE), "\xC2\xB0" "E");
+    EXPECT_EQ(Text(IDC_GPS_UTC_LABEL), "UTC");
+    EXPECT_EQ(Text(IDC_GPS_ZONE), "UST");
+    EXPECT_DOUBLE_EQ(bar->m_fix.heading, 270.0);
+    EXPECT_EQ(bar->m_fix.ShownOffset(), -2) << "GPS minus PC";
+    // The same fix at the next tick is not published again.
+    bar->OnTimer(CGPSBar::kPollTimer);
+    EXPECT_EQ(published.size(), 1u);
+    ProcessPendingEvents();
+    ExpectScreenshot(bar->GetWidget(), "gps_bar");
+}
+
+TEST_F(GpsBarTest, TheFormFitsItsControls) {
+    const DialogTemplate* form = AfxFindDialogTemplate(IDD_GPS_BAR);
+    ASSERT_NE(form, nullptr);
+    for (const std::string& problem : LintDialogTemplate(*form))
+        ADD_FAILURE() << problem;
+}
+
+} // namespace
