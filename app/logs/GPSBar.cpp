@@ -132,8 +132,8 @@ void CGPSBar::OnTimer(UINT_PTR id) {
     ShowDevicePresent();
     SetTimer(kPollTimer, kPollMs, nullptr);
     auto record = std::make_unique<device>();
-    const uint32_t status =
-        m_deviceStatus ? m_deviceStatus(m_gpsHandle, record.get()) : scan_device_status(m_gpsHandle, record.get());
+    const uint32_t status = m_deviceStatus ? m_deviceStatus(m_gpsHandle, record.get())
+                                           : scan_device_status(m_gpsHandle, record.get());
     m_fix.TakeStatus(record.get(), (status & 0x8000) == 0);
     m_fix.PublishFix();
     m_fix.UseGpsCourse(m_gpsHandle != 0);
@@ -161,9 +161,11 @@ void CGPSBar::UpdateDisplay() {
         if (seconds.m_hWnd) seconds.SetValue(parts.seconds);
     };
     if ((valid && fix.latitude != last.latitude) || cleared)
-        angle(valid ? fix.latitude : 0, false, IDC_GPS_LAT_HEMISPHERE, m_latDegrees, m_latMinutes, m_latSeconds);
+        angle(valid ? fix.latitude : 0, false, IDC_GPS_LAT_HEMISPHERE, m_latDegrees, m_latMinutes,
+              m_latSeconds);
     if ((valid && fix.longitude != last.longitude) || cleared)
-        angle(valid ? fix.longitude : 0, true, IDC_GPS_LON_HEMISPHERE, m_lonDegrees, m_lonMinutes, m_lonSeconds);
+        angle(valid ? fix.longitude : 0, true, IDC_GPS_LON_HEMISPHERE, m_lonDegrees, m_lonMinutes,
+              m_lonSeconds);
     if (((valid && fix.altitude != last.altitude) || cleared) && m_altitude.m_hWnd)
         m_altitude.SetValue(valid ? fix.altitude / 10.0 : 0);
     if (valid) {
@@ -197,10 +199,12 @@ void CGPSBar::UpdateDisplay() {
     }
     const std::time_t now = m_now ? m_now() : std::time(nullptr);
     if (const std::tm* local = SafeLocalTime(now)) {
-        if (m_localClock.m_hWnd) m_localClock.SetSeconds(local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec);
+        if (m_localClock.m_hWnd)
+            m_localClock.SetSeconds(local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec);
         const bool daylight = local->tm_isdst > 0;
         const char* name = tzname[daylight ? 1 : 0];
-        const std::string zone = std::string(name && *name ? std::string(1, name[0]) : "") + (daylight ? "DT" : "ST");
+        const std::string zone =
+            std::string(name && *name ? std::string(1, name[0]) : "") + (daylight ? "DT" : "ST");
         SetDlgItemText(IDC_GPS_ZONE, zone.c_str());
     }
     if (m_fix.offsetAverage != m_offsetShown) {
@@ -213,9 +217,9 @@ void CGPSBar::UpdateDisplay() {
 void CGPSBar::ShowDevicePresent() {
     SetDlgItemText(IDC_GPS_SPEED_UNIT, "kmh");
     SetDlgItemText(IDC_GPS_ALTITUDE_UNIT, "m");
-    for (CWnd* display : std::initializer_list<CWnd*>{&m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude,
-                                                      &m_latSeconds, &m_lonSeconds, &m_satellites, &m_latDegrees,
-                                                      &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
+    for (CWnd* display : std::initializer_list<CWnd*>{
+             &m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude, &m_latSeconds, &m_lonSeconds,
+             &m_satellites, &m_latDegrees, &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
         if (display->m_hWnd) display->EnableWindow(TRUE);
 }
 
@@ -223,9 +227,9 @@ void CGPSBar::ShowNoDevice() {
     for (UINT id : {IDC_GPS_SPEED_UNIT, IDC_GPS_ALTITUDE_UNIT, IDC_GPS_UTC_LABEL, IDC_GPS_LON_HEMISPHERE,
                     IDC_GPS_LAT_HEMISPHERE, IDC_GPS_ZONE})
         SetDlgItemText(int(id), "");
-    for (CWnd* display : std::initializer_list<CWnd*>{&m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude,
-                                                      &m_latSeconds, &m_lonSeconds, &m_satellites, &m_latDegrees,
-                                                      &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
+    for (CWnd* display : std::initializer_list<CWnd*>{
+             &m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude, &m_latSeconds, &m_lonSeconds,
+             &m_satellites, &m_latDegrees, &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
         if (display->m_hWnd) display->EnableWindow(FALSE);
     if (m_sentences.m_hWnd) m_sentences.SetActive(FALSE);
 }

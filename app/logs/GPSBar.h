@@ -52,7 +52,8 @@ public:
     static constexpr UINT_PTR kPollTimer = 1;
     static constexpr UINT kPollMs = 1000, kRetryMs = 60000;
     // The page that works out the magnetic declination of a place.
-    static inline const char* s_declinationPage = "https://www.ngdc.noaa.gov/geomag/calculators/magcalc.shtml";
+    static inline const char* s_declinationPage =
+        "https://www.ngdc.noaa.gov/geomag/calculators/magcalc.shtml";
 
     CGPSBar();
     ~CGPSBar() override;

@@ -125,7 +125,8 @@ TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
     bar->OnTimer(CGPSBar::kPollTimer);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(Text(IDC_GPS_LAT_HEMISPHERE), "\xC2\xB0S");
-    EXPECT_EQ(Text(IDC_GPS_LON_HEMISPHERE), "\xC2\xB0" "E");
+    EXPECT_EQ(Text(IDC_GPS_LON_HEMISPHERE), "\xC2\xB0"
+                                            "E");
     EXPECT_EQ(Text(IDC_GPS_UTC_LABEL), "UTC");
     EXPECT_EQ(Text(IDC_GPS_ZONE), "UST");
     EXPECT_DOUBLE_EQ(bar->m_fix.heading, 270.0);
