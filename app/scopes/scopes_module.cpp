@@ -7,6 +7,7 @@
 #include "scopes/IntCorFrame.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/RFBandScope.h"
+#include "scopes/SignalRecFrame.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/shell_module.h"
@@ -117,6 +118,28 @@ CMultiDocTemplate* CreateCorrelatorTemplate() {
                                  RUNTIME_CLASS(CIntCorFrame), RUNTIME_CLASS(CIntCorView));
 }
 
+// The recorder's menu: its Action popup names the radio window's list commands.
+void AddSignalRecorderMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource recorder;
+    recorder.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action", {Item("&Clear Scan List", 27185), Item("Clear &History List", 27212)}),
+        MainMenuPopup("&Tools"),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_SIGNAL_DATA_RECORDER, std::move(recorder));
+    m.AddAccelerators(IDR_SIGNAL_DATA_RECORDER,
+                      {{FVIRTKEY | FCONTROL | FSHIFT, 'D', WORD(ID_SIGNAL_REC_DIAGNOSTICS)}});
+}
+
+CMultiDocTemplate* CreateSignalRecorderTemplate() {
+    return new CMultiDocTemplate(IDR_SIGNAL_DATA_RECORDER, RUNTIME_CLASS(CRosterDoc),
+                                 RUNTIME_CLASS(CSignalRecFrame), RUNTIME_CLASS(CSignalRecView));
+}
+
 } // namespace
 
 void InstallScopesWindows() {
@@ -150,6 +173,14 @@ void InstallScopesWindows() {
         {RUNTIME_CLASS(CIntCorFrame), RUNTIME_CLASS(CIntCorBar), RUNTIME_CLASS(CIntCorView)});
     NameCreatableClasses(
         {RUNTIME_CLASS(CAirTimeFrame), RUNTIME_CLASS(CAirTimeBar), RUNTIME_CLASS(CAirTimeView)});
+    m.AddDialog(IDD_SIGNAL_REC_VIEW, SignalRecViewTemplate());
+    m.AddString(IDR_SIGNAL_DATA_RECORDER,
+                "Signal Data Recorder\nRecorder\nSignal Data Recorder\n"
+                "Signal Data Recorder Files (*.qwe)\n.qwe\nSignal Data Recorder\nSignal Data Recorder");
+    AddSignalRecorderMenu(m);
+    RegisterDocTemplateClass(IDR_SIGNAL_DATA_RECORDER, &CreateSignalRecorderTemplate);
+    NameCreatableClasses(
+        {RUNTIME_CLASS(CSignalRecFrame), RUNTIME_CLASS(CSignalRecView), RUNTIME_CLASS(CSignalChartView)});
     NameCreatableClasses({RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
                           RUNTIME_CLASS(CRFAnalyzerView), RUNTIME_CLASS(CRFBandScopeView)});
 }

@@ -29,7 +29,6 @@ constexpr const char* kClassesNotBuiltYet[] = {
 constexpr UINT kTemplatesNotBuiltYet[] = {
     1645,  // scanner manager
     1646,  // programming manager
-    27305, // signal data recorder
     27298, // Excel export
     27300, // Lotus export
     27291, // Paradox export

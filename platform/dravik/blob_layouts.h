@@ -131,10 +131,18 @@ static_assert(kChartMode.End() == kDetailPath.offset && kDetailPath.End() == kSu
 BLOB_LAYOUT_FITS(kSummaryPath);
 static_assert(kSize - kSummaryPath.End() == 2);
 } // namespace traffic_state_layout
-// A roster's option bytes (53420011, 14 bytes): their owner lays them out.
+// The signal data recorder's settings (53420011, 14 bytes); bytes 7-10 and 13 are not used.
 namespace roster_options_layout {
 inline constexpr uint32_t kKind = 53420011;
 inline constexpr uint32_t kSize = 14;
+inline constexpr BlobField kIntervalSeconds{0, 2}, kIntervalMinutes{2, 2}, kIntervalHours{4, 2},
+    kCyclesPerTrigger{6, 1}, kBeepOnTrigger{11, 1}, kTriggerMode{12, 1};
+BLOB_LAYOUT_FITS(kIntervalSeconds);
+BLOB_LAYOUT_FITS(kIntervalMinutes);
+BLOB_LAYOUT_FITS(kIntervalHours);
+BLOB_LAYOUT_FITS(kCyclesPerTrigger);
+BLOB_LAYOUT_FITS(kBeepOnTrigger);
+BLOB_LAYOUT_FITS(kTriggerMode);
 } // namespace roster_options_layout
 
 // Global scanner settings (53420016, 816 bytes).

@@ -1,0 +1,276 @@
+// The signal data recorder's frame: the panel above the tabs, the engine it starts, pauses and
+// triggers, the trigger timer and the recorder's log.
+#include "scopes/SignalRecFrame.h"
+
+#include "dravik/blob_layouts.h"
+#include "dravik/log_objects.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
+#include "logs/hist_view.h"
+#include "mfc/wnd_messages.h"
+#include "radio/engine_view.h"
+#include "scan_lists/scan_list_roster_view.h"
+#include "scopes/meas_engine.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "shell/tab_view_container.h"
+#include "win/dialogs.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+IMPLEMENT_DYNCREATE(CSignalRecFrame, CDeviceFrame)
+
+BEGIN_MESSAGE_MAP(CSignalRecFrame, CDeviceFrame)
+ON_COMMAND(ID_SIGNAL_REC_START, OnStart)
+ON_COMMAND(ID_SIGNAL_REC_PAUSE, OnPause)
+ON_COMMAND(ID_SIGNAL_REC_TRIGGER, OnTriggerNow)
+ON_COMMAND(ID_SIGNAL_REC_DIAGNOSTICS, OnDiagnostics)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kSource = "SignalRecFrame";
+constexpr int kEngineOpenLine = 413;
+constexpr UINT_PTR kTriggerTimer = 1;
+constexpr UINT kTriggerPeriodMs = 1000;
+constexpr int kRecorderRigOption = 1024;
+constexpr int kMinimumPanelHeight = 100;
+constexpr DWORD kHistoryColumns = kHistShowCycle | kHistHideId | kHistHideAirTime | kHistHideEvents;
+constexpr BYTE kCommandSetCycles = ECMD_SET_MEAS_PER_SAMPLE;
+
+Rig* ChooseRecorderRig(CCreateContext* context) {
+    if (Rig* rig = ChosenRigs()[0]) return rig;
+    const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+    std::string path = app ? app->openingDocumentPath : std::string();
+    if (path.empty() && context && context->m_pCurrentDoc) path = context->m_pCurrentDoc->GetPathName().c_str();
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.suffix().compare("QWS", Qt::CaseInsensitive) == 0)
+        if (Rig* rig = FindRigByName(file.completeBaseName().toStdString().c_str())) return rig;
+    return SelectRig("Signal Data Recorder", kRecorderRigOption, 0);
+}
+
+} // namespace
+
+// ---- Settings ----
+
+Blob* SignalRecSettings::Fetch(Object* roster) {
+    using namespace roster_options_layout;
+    if (!roster) return nullptr;
+    Blob* blob = scan_fetch_blob(roster, kKind, 0, 0);
+    const bool whole = blob && blob->Size() >= kSize;
+    blob = scan_fetch_blob(roster, kKind, 255, kSize);
+    // A block that was missing or cut short holds no settings of its own.
+    if (blob && !whole) {
+        std::fill(blob->m_data.begin(), blob->m_data.end(), 0);
+        SignalRecSettings().Write(*blob);
+    }
+    return blob;
+}
+
+SignalRecSettings SignalRecSettings::Read(const Blob& blob) {
+    using namespace roster_options_layout;
+    SignalRecSettings settings;
+    const auto take = [&](BlobField field, auto& value) {
+        if (const uint32_t stored = BlobNumber(blob, field)) value = decltype(value + 0)(stored);
+    };
+    take(kIntervalSeconds, settings.seconds);
+    take(kIntervalMinutes, settings.minutes);
+    take(kIntervalHours, settings.hours);
+    take(kCyclesPerTrigger, settings.cycles);
+    settings.beep = BYTE(BlobNumber(blob, kBeepOnTrigger));
+    settings.mode = BYTE(BlobNumber(blob, kTriggerMode));
+    return settings;
+}
+
+void SignalRecSettings::Write(Blob& blob) const {
+    using namespace roster_options_layout;
+    SetBlobNumber(blob, kIntervalSeconds, seconds);
+    SetBlobNumber(blob, kIntervalMinutes, minutes);
+    SetBlobNumber(blob, kIntervalHours, hours);
+    SetBlobNumber(blob, kCyclesPerTrigger, cycles);
+    SetBlobNumber(blob, kBeepOnTrigger, beep);
+    SetBlobNumber(blob, kTriggerMode, mode);
+}
+
+uint32_t SignalRecSettings::IntervalSeconds() const {
+    switch (mode) {
+    case kSeconds: return seconds;
+    case kMinutes: return uint32_t(minutes) * 60;
+    case kHours: return uint32_t(hours) * 3600;
+    default: return 0;
+    }
+}
+
+bool SignalRecTriggerDue(const SignalRecSettings& settings, uint32_t now, uint32_t lastTrigger) {
+    if (now < lastTrigger) return true;
+    if (settings.mode == SignalRecSettings::kContinuous) return true;
+    if (settings.mode == SignalRecSettings::kManual) return false;
+    return now - lastTrigger >= settings.IntervalSeconds();
+}
+
+// ---- Frame ----
+
+CSignalRecFrame::CSignalRecFrame() : m_log(IDD_LOG_SETTINGS, nullptr) {}
+
+CSignalRecFrame::~CSignalRecFrame() = default;
+
+CRosterDoc* CSignalRecFrame::RosterDocument() const {
+    return m_pPanel ? dynamic_cast<CRosterDoc*>(m_pPanel->GetDocument()) : nullptr;
+}
+
+bool CSignalRecFrame::OwnsEngine() const {
+    return m_pRig && m_pRig->IsEngineOpenFor(const_cast<CSignalRecFrame*>(this));
+}
+
+BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+    Rig* rig = ChooseRecorderRig(context);
+    if (!rig) return FALSE;
+    if (!rig->radio || !(rig->radio->capabilities & RADIO_CAP_MEASUREMENT)) {
+        MessageBeep(MB_ICONASTERISK);
+        scan_message(0, 10);
+        return FALSE;
+    }
+    m_pRig = rig;
+    rig->templateId = kSignalRecWindowKind;
+
+    if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
+    if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CSignalRecView), CSize(100, 100), context)) return FALSE;
+    m_pPanel = dynamic_cast<CSignalRecView*>(m_splitter.GetPane(0, 0));
+    if (!m_splitter.CreateView(1, 0, RUNTIME_CLASS(CTabViewContainer), CSize(100, 100), context)) return FALSE;
+    m_pTabs = dynamic_cast<CTabViewContainer*>(m_splitter.GetPane(1, 0));
+    if (!m_pPanel || !m_pTabs) return FALSE;
+
+    if (m_pTabs->CreateView(RUNTIME_CLASS(CSignalChartView), context, "Activity"))
+        m_pChart = dynamic_cast<CSignalChartView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
+    if (m_pChart) m_pChart->m_pFrame = this;
+    if (m_pTabs->CreateView(RUNTIME_CLASS(CHistView), context, "History"))
+        m_pHistory = dynamic_cast<CHistView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
+    if (m_pHistory) {
+        m_pHistory->SetDlgCtrlID(int(IDC_SR_HISTORY_LIST));
+        m_pHistory->m_profileName = kSignalRecSection;
+        m_pHistory->m_columnFlags = kHistoryColumns;
+    }
+    if (m_pTabs->CreateView(RUNTIME_CLASS(CScanListRosterView), context, "Scan List"))
+        m_pScanList = dynamic_cast<CScanListRosterView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
+    if (m_pScanList) {
+        m_pScanList->m_pRig = rig;
+        m_pScanList->m_pRadio = rig->radio;
+    } else {
+        MessageBeep(MB_ICONASTERISK);
+        MessageBoxA(m_hWnd, "Could not create scan list.", "Unable to Create Scan List", MB_OK | MB_ICONERROR);
+    }
+    SetActiveView(m_pPanel, FALSE);
+
+    const int active = CScanApp::GetScanApp()->GetProfileIntA(kSignalRecSection, "ActiveView", 0);
+    m_pTabs->SetActiveIndex(unsigned(active) < unsigned(m_pTabs->GetViewCount()) ? active : 0);
+    m_splitter.SetRowInfo(0, std::max(int(m_pPanel->GetTotalSize().cy), kMinimumPanelHeight), 20);
+    m_splitter.RecalcLayout();
+
+    m_log.Start(rig->name.c_str());
+    m_log.m_title = rig->name + " Signal Data Recorder Logging";
+    SetTimer(kTriggerTimer, kTriggerPeriodMs, nullptr);
+    if (rig->icon) SetIcon(rig->icon, TRUE);
+    return TRUE;
+}
+
+void CSignalRecFrame::OnStart() {
+    CRosterDoc* doc = RosterDocument();
+    Roster* roster = doc ? doc->GetRoster() : nullptr;
+    if (!m_pRig || !roster || !m_pPanel) return;
+    MeasEngineRun run;
+    run.rig = m_pRig;
+    run.frame = this;
+    run.tag = int(IDR_SIGNAL_DATA_RECORDER);
+    run.roster = roster;
+    run.notifyWindow = m_pPanel;
+    run.source = kSource;
+    run.line = kEngineOpenLine;
+    const MeasStartResult started = StartMeasEngine(run, m_reload != 0);
+    if (started.outcome == MeasStart::Refused) {
+        if (doc) doc->SetModifiedFlag(FALSE);
+        return;
+    }
+    m_reload = 0;
+    if (auto* engineView = dynamic_cast<CEngineView*>(m_pDiagnostics)) engineView->SetRig(m_pRig);
+
+    auto status = std::make_unique<scan_engine>();
+    m_pRig->EngineStatus(status.get());
+    m_pRig->SetDeviceWindow(m_pPanel);
+    if (started.outcome == MeasStart::Running) {
+        if (status->mode == 7) m_pRig->EngineCommand(ECMD_RESUME);
+        return;
+    }
+    m_channelCount = started.channelCount;
+    if (m_pChart && m_pChart->GetSafeHwnd()) {
+        m_pChart->OnChartResize();
+        m_pChart->Invalidate(TRUE);
+    }
+    if (doc->IsModified()) doc->OnSaveDocument(doc->GetPathName().c_str());
+    m_pPanel->ApplySquelch(false);
+    const SignalRecSettings settings = m_pPanel->Settings();
+    m_pRig->EngineCommand(kCommandSetCycles, 255, 0, 0, settings.cycles);
+    if (settings.mode == SignalRecSettings::kContinuous) m_pRig->EngineCommand(ECMD_UNPAUSE);
+}
+
+void CSignalRecFrame::OnPause() {
+    PauseMeasEngine(m_pRig, this);
+}
+
+void CSignalRecFrame::Trigger(uint32_t now) {
+    const SignalRecSettings settings = m_pPanel ? m_pPanel->Settings() : SignalRecSettings();
+    m_pRig->EngineCommand(settings.mode == SignalRecSettings::kContinuous ? ECMD_UNPAUSE
+                                                                          : ECMD_UNPAUSE_MEAS_STOP);
+    if (settings.beep) MessageBeep(MB_ICONASTERISK);
+    m_lastTrigger = now;
+    if (m_firstTrigger == 0) m_firstTrigger = now;
+}
+
+void CSignalRecFrame::OnTriggerNow() {
+    if (!OwnsEngine()) return;
+    Trigger(scan_get_time(nullptr));
+    if (m_pPanel && m_pPanel->m_manualLed.m_hWnd) m_pPanel->m_manualLed.SetActive(FALSE);
+}
+
+void CSignalRecFrame::OnTriggerTimer() {
+    m_log.OnTimer();
+    if (!OwnsEngine() || !m_pPanel) return;
+    const uint32_t now = scan_get_time(nullptr);
+    if (now < m_lastTrigger) m_lastTrigger = now; // the clock went back: trigger at once
+    else if (!SignalRecTriggerDue(m_pPanel->Settings(), now, m_lastTrigger)) return;
+    Trigger(now);
+}
+
+void CSignalRecFrame::OnTimer(UINT_PTR id) {
+    if (id == kTriggerTimer) OnTriggerTimer();
+}
+
+void CSignalRecFrame::OnDiagnostics() {
+    if (m_pDiagnostics || !m_pTabs) return;
+    CCreateContext context;
+    context.m_pCurrentDoc = RosterDocument();
+    context.m_pCurrentFrame = this;
+    if (!m_pTabs->CreateView(RUNTIME_CLASS(CEngineView), &context, "Diagnostics")) return;
+    m_pDiagnostics = dynamic_cast<CView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
+    if (auto* engineView = dynamic_cast<CEngineView*>(m_pDiagnostics)) engineView->SetRig(m_pRig);
+}
+
+void CSignalRecFrame::OnDestroy() {
+    CScanApp* app = CScanApp::GetScanApp();
+    if (m_pRig && m_pPanel) {
+        if (CRosterDoc* doc = RosterDocument())
+            app->WriteProfileStringA(m_pRig->profileSection.c_str(), kSignalRecFileKey,
+                                     doc->GetPathName().c_str());
+        m_pRig->DetachWindow(this, 255);
+        m_pRig = nullptr;
+    }
+    if (m_pTabs) app->WriteProfileInt(kSignalRecSection, "ActiveView", m_pTabs->GetActiveIndex());
+    m_log.Stop();
+    DetachRigs();
+}

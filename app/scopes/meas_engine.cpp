@@ -1,0 +1,127 @@
+#include "scopes/meas_engine.h"
+
+#include "dravik/log_objects.h"
+#include "dravik/scan_app.h"
+#include "radio/device_frame.h"
+#include "shell/rig.h"
+#include "win/dialogs.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kEmptyProgramStatus = 0xA500;
+constexpr uint32_t kToneDecoderStatus = 0x9C00;
+constexpr BYTE kPausedMode = 7;
+
+bool IsError(uint32_t status) {
+    return (status & 0x8000) != 0;
+}
+
+void EmptyScanListMessage(CWnd* frame) {
+    MessageBeep(MB_ICONASTERISK);
+    MessageBoxA(frame ? frame->GetSafeHwnd() : 0,
+                "The radio could not be started because the selected scan list is empty. Please select a "
+                "different scan list.",
+                "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+}
+
+struct ProgramDeleter {
+    void operator()(scan_program* program) const { Roster::FreeProgram(program); }
+};
+using ProgramPtr = std::unique_ptr<scan_program, ProgramDeleter>;
+
+// The measuring program of the roster's enabled entries, stamped with the tick the engine
+// tells programs apart by.
+ProgramPtr BuildProgram(const MeasEngineRun& run) {
+    run.roster->AssignTag(nullptr, nullptr);
+    ProgramPtr program(run.roster->CompileMeas(uint32_t(run.frame->GetSafeHwnd()), run.rig->radio,
+                                               run.rig->toneReader, run.rig->profileSection, 0));
+    if (program) {
+        program->engine_kind = ENGINE_KIND_MEAS;
+        program->program_tag = uint8_t(scan_timer_read());
+    }
+    return program;
+}
+
+} // namespace
+
+MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
+    MeasStartResult result;
+    Rig* rig = run.rig;
+    if (!rig || !run.frame || !run.roster) return result;
+    if (rig->AttachWindow(run.tag, run.frame) != 0) return result;
+    if (!rig->IsEngineOpen() && rig->device) rig->CloseDevice();
+    if (rig->IsOpen()) {
+        auto status = std::make_unique<::device>();
+        if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) rig->DeviceBreak();
+    }
+    const auto giveBack = [&] {
+        rig->DetachWindow(run.frame, 255);
+        return result;
+    };
+
+    if (!rig->IsEngineOpen()) {
+        ProgramPtr program = BuildProgram(run);
+        if (!program) {
+            // A list that holds nothing to scan says so; one that cannot be compiled just ends.
+            if (run.roster->IsEmpty()) EmptyScanListMessage(run.frame);
+            return giveBack();
+        }
+        if (program->channel_count == 0) {
+            EmptyScanListMessage(run.frame);
+            return giveBack();
+        }
+        const uint32_t status = rig->CreateEngine(program.get(), run.notifyWindow);
+        if (IsError(status)) {
+            if (status == kEmptyProgramStatus)
+                EmptyScanListMessage(run.frame);
+            else
+                CScanApp::GetScanApp()->ErrorMessage(status == kToneDecoderStatus ? "Decoder" : "Radio",
+                                                     "Engine Open", run.source, run.line, int(status),
+                                                     MB_ICONERROR);
+            return giveBack();
+        }
+        result.outcome = MeasStart::Created;
+        result.channelCount = program->channel_count;
+        return result;
+    }
+    if (!reload) {
+        result.outcome = MeasStart::Running;
+        return result;
+    }
+
+    auto engine = std::make_unique<scan_engine>();
+    if (rig->EngineStatus(engine.get()) != 0) {
+        run.frame->PostMessage(WM_CLOSE);
+        return result;
+    }
+    // The lock-outs the running pass made go back to the roster before it is compiled again.
+    const std::vector<uint8_t> running = rig->CopyEngineProgram();
+    if (running.size() >= sizeof(scan_program))
+        run.roster->UnloadMaps(reinterpret_cast<const scan_program*>(running.data()));
+    run.frame->StopEngine();
+    ProgramPtr program = BuildProgram(run);
+    if (!program || program->channel_count == 0) {
+        if (program || run.roster->IsEmpty()) EmptyScanListMessage(run.frame);
+        return result;
+    }
+    rig->ReloadEngine(program.get());
+    result.outcome = MeasStart::Reloaded;
+    result.channelCount = program->channel_count;
+    return result;
+}
+
+bool PauseMeasEngine(Rig* rig, CDeviceFrame* frame) {
+    if (!rig || !rig->IsEngineOpenFor(frame)) {
+        MessageBeep(MB_ICONASTERISK);
+        return false;
+    }
+    auto status = std::make_unique<scan_engine>();
+    rig->EngineStatus(status.get());
+    if (status->mode == kPausedMode) return true;
+    rig->EngineCommand(ECMD_SET_MODE, kPausedMode);
+    rig->EngineStatus(status.get());
+    return true;
+}
