@@ -49,7 +49,8 @@ Rig* ChooseRecorderRig(CCreateContext* context) {
     if (Rig* rig = ChosenRigs()[0]) return rig;
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     std::string path = app ? app->openingDocumentPath : std::string();
-    if (path.empty() && context && context->m_pCurrentDoc) path = context->m_pCurrentDoc->GetPathName().c_str();
+    if (path.empty() && context && context->m_pCurrentDoc)
+        path = context->m_pCurrentDoc->GetPathName().c_str();
     const QFileInfo file(QString::fromStdString(path));
     if (file.suffix().compare("QWS", Qt::CaseInsensitive) == 0)
         if (Rig* rig = FindRigByName(file.completeBaseName().toStdString().c_str())) return rig;
@@ -101,10 +102,14 @@ void SignalRecSettings::Write(Blob& blob) const {
 
 uint32_t SignalRecSettings::IntervalSeconds() const {
     switch (mode) {
-    case kSeconds: return seconds;
-    case kMinutes: return uint32_t(minutes) * 60;
-    case kHours: return uint32_t(hours) * 3600;
-    default: return 0;
+    case kSeconds:
+        return seconds;
+    case kMinutes:
+        return uint32_t(minutes) * 60;
+    case kHours:
+        return uint32_t(hours) * 3600;
+    default:
+        return 0;
     }
 }
 
@@ -143,7 +148,8 @@ BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
     if (!m_splitter.CreateView(0, 0, RUNTIME_CLASS(CSignalRecView), CSize(100, 100), context)) return FALSE;
     m_pPanel = dynamic_cast<CSignalRecView*>(m_splitter.GetPane(0, 0));
-    if (!m_splitter.CreateView(1, 0, RUNTIME_CLASS(CTabViewContainer), CSize(100, 100), context)) return FALSE;
+    if (!m_splitter.CreateView(1, 0, RUNTIME_CLASS(CTabViewContainer), CSize(100, 100), context))
+        return FALSE;
     m_pTabs = dynamic_cast<CTabViewContainer*>(m_splitter.GetPane(1, 0));
     if (!m_pPanel || !m_pTabs) return FALSE;
 
@@ -164,7 +170,8 @@ BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         m_pScanList->m_pRadio = rig->radio;
     } else {
         MessageBeep(MB_ICONASTERISK);
-        MessageBoxA(m_hWnd, "Could not create scan list.", "Unable to Create Scan List", MB_OK | MB_ICONERROR);
+        MessageBoxA(m_hWnd, "Could not create scan list.", "Unable to Create Scan List",
+                    MB_OK | MB_ICONERROR);
     }
     SetActiveView(m_pPanel, FALSE);
 
@@ -242,8 +249,10 @@ void CSignalRecFrame::OnTriggerTimer() {
     m_log.OnTimer();
     if (!OwnsEngine() || !m_pPanel) return;
     const uint32_t now = scan_get_time(nullptr);
-    if (now < m_lastTrigger) m_lastTrigger = now; // the clock went back: trigger at once
-    else if (!SignalRecTriggerDue(m_pPanel->Settings(), now, m_lastTrigger)) return;
+    if (now < m_lastTrigger)
+        m_lastTrigger = now; // the clock went back: trigger at once
+    else if (!SignalRecTriggerDue(m_pPanel->Settings(), now, m_lastTrigger))
+        return;
     Trigger(now);
 }
 

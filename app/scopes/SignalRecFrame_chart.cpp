@@ -22,6 +22,8 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kMinimumMargin = 20;
+// Room between the client's edges and the frame around the columns.
+constexpr int kInset = 4;
 constexpr COLORREF kFrameColor = RGB(192, 0, 0);
 constexpr COLORREF kColumnColor = RGB(0, 0, 255);
 constexpr const char* kCaption = "Channel Activity";
@@ -51,7 +53,9 @@ ProgramChannels ReadProgram(Rig* rig) {
 
 } // namespace
 
-CSignalChartView::CSignalChartView() = default;
+CSignalChartView::CSignalChartView() {
+    m_inset = kInset;
+}
 
 void CSignalChartView::OnChartResize() {
     Rig* rig = m_pFrame ? m_pFrame->m_pRig : nullptr;
@@ -65,8 +69,14 @@ void CSignalChartView::OnChartResize() {
     SetBandHeight(m_margin);
     m_columns = std::max(int(m_pFrame->m_channelCount), 1);
 
-    CRect client;
+    // The client area as it would be without scroll bars.
+    CRect client, window;
     GetClientRect(&client);
+    GetWindowRect(&window);
+    if (window.Height() - client.Height() >= GetSystemMetrics(SM_CYHSCROLL))
+        client.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (window.Width() - client.Width() >= GetSystemMetrics(SM_CXVSCROLL))
+        client.right += GetSystemMetrics(SM_CXVSCROLL);
     const BarRow row = LayoutBarRow(client.Width(), unsigned(m_columns), m_inset, m_border);
     m_columnWidth = row.barWidth;
     m_gap = row.barGap;
@@ -78,7 +88,8 @@ void CSignalChartView::OnChartResize() {
     topMargin = m_inset + m_border;
     m_areaHeight = chartHeight = std::max(height, 0);
     if (row.totalWidth > 0 && chartHeight > 0)
-        SetScrollSizes(MM_TEXT, CSize(row.totalWidth, client.Height() - (scrolls ? GetSystemMetrics(SM_CYHSCROLL) : 0)));
+        SetScrollSizes(
+            MM_TEXT, CSize(row.totalWidth, client.Height() - (scrolls ? GetSystemMetrics(SM_CYHSCROLL) : 0)));
     firstSentinel = secondSentinel = -999;
     m_laidOut = 255;
     layoutSuppressed = 0;
@@ -88,8 +99,8 @@ void CSignalChartView::OnChartResize() {
 void CSignalChartView::OnDraw(CDC* dc) {
     if (!m_laidOut || !m_pFrame || !m_pFrame->OwnsEngine() || !dc) return;
     const int bottom = topMargin + m_areaHeight;
-    const int left = chartLeft - m_gap / 2 - m_border;
-    const int right = chartLeft - m_gap / 2 + chartWidth + m_border;
+    const int left = m_inset + m_border / 2;
+    const int right = m_inset + chartWidth + 2 * m_border - m_border / 2 - 1;
     CPen framePen(PS_SOLID, m_border, kFrameColor);
     CPen* oldPen = dc->SelectObject(&framePen);
     const POINT corners[5] = {{left, topMargin - m_border},
@@ -113,7 +124,8 @@ void CSignalChartView::OnDraw(CDC* dc) {
         if (height > 0) dc->Rectangle(x, top, x + m_columnWidth, bottom);
         if (top > topMargin) dc->FillSolidRect(x, topMargin, m_columnWidth, top - topMargin, 0xFFFFFF);
         if (int(i) == m_selected && m_pFrame->m_pPanel && m_pFrame->m_pPanel->m_level.m_hWnd)
-            m_pFrame->m_pPanel->m_level.SetValue(m_pFrame->m_pRig->CalibratedSignal(channel->meas_last_avg, 1));
+            m_pFrame->m_pPanel->m_level.SetValue(
+                m_pFrame->m_pRig->CalibratedSignal(channel->meas_last_avg, 1));
     }
     dc->SelectObject(oldBrush);
     if (auto* pen = dynamic_cast<CPen*>(blackPen)) dc->SelectObject(pen);

@@ -10,8 +10,8 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 }
 
 // A caption over its display.
-void Labelled(DialogTemplate& form, const char* caption, const char* windowClass, UINT id, int x, int y, int cx,
-              int cy) {
+void Labelled(DialogTemplate& form, const char* caption, const char* windowClass, UINT id, int x, int y,
+              int cx, int cy) {
     form.Add(dlg::LText(caption, IDC_STATIC, x, y, cx, 8)).Add(Instrument(windowClass, id, x, y + 9, cx, cy));
 }
 
@@ -23,7 +23,7 @@ DialogTemplate SignalRecViewTemplate() {
         .Add(dlg::PushButton("Pause", ID_SIGNAL_REC_PAUSE, 46, 4, 38, 14))
         .Add(dlg::PushButton("Trigger", ID_SIGNAL_REC_TRIGGER, 88, 4, 38, 14))
         .Add(dlg::PushButton("Logging", IDC_SR_LOGGING, 4, 22, 38, 14))
-        .Add(dlg::CheckBox("Beep", IDC_SR_BEEP, 46, 22, 38, 14))
+        .Add(dlg::CheckBox("Beep", IDC_SR_BEEP, 46, 22, 50, 14))
         .Add(Instrument("TiLabel", IDC_SR_RIG_NAME, 4, 42, 122, 10))
         .Add(Instrument("TiLedRectangle", IDC_SR_STATE, 4, 58, 38, 12))
         .Add(Instrument("TiLedRectangle", IDC_SR_MANUAL_LED, 46, 58, 38, 12))

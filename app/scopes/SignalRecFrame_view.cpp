@@ -144,6 +144,8 @@ void CSignalRecView::OnInitialUpdate() {
         if (CWnd* button = GetDlgItem(int(id)))
             if (HICON image = AfxLoadIcon(icon)) button->SendMessage(BM_SETIMAGE, IMAGE_ICON, LPARAM(image));
     frame->ShowWindow(SW_SHOW);
+    if (m_manualLed.m_hWnd) m_manualLed.SetLedCaption("Manual");
+    if (m_loggingLed.m_hWnd) m_loggingLed.SetLedCaption("Log");
 
     if (m_squelch.m_hWnd) {
         const Radio* radio = rig->radio;
@@ -206,7 +208,7 @@ void CSignalRecView::ShowSettings(const SignalRecSettings& settings) {
 
 void CSignalRecView::IntervalChanged(UINT id) {
     SignalRecSettings settings = Settings();
-    uint16_t& interval = id == IDC_SR_SECONDS ? settings.seconds
+    uint16_t& interval = id == IDC_SR_SECONDS   ? settings.seconds
                          : id == IDC_SR_MINUTES ? settings.minutes
                                                 : settings.hours;
     const std::string text = WindowText(GetDlgItem(int(id)));
@@ -297,8 +299,7 @@ void CSignalRecView::OnSquelchReleased(short, short, long, long) {
 
 void CSignalRecView::OnSquelchReset() {
     Rig* rig = TheRig();
-    if (rig && rig->radio && m_squelch.m_hWnd)
-        m_squelch.SetPositionNoEvent(rig->radio->squelchDefault);
+    if (rig && rig->radio && m_squelch.m_hWnd) m_squelch.SetPositionNoEvent(rig->radio->squelchDefault);
 }
 
 // ---- The engine's messages ----
@@ -310,7 +311,8 @@ void CSignalRecView::TakeHistoryRecord(scan_history_record& record) {
     Roster* roster = doc ? doc->GetRoster() : nullptr;
     Rig* rig = TheRig();
     Object* channel = roster ? roster->TagToObject(uint32_t(record.tag)) : nullptr;
-    Object* user = channel ? scan_format_user_details(channel, roster, &record.id, nullptr, nullptr) : nullptr;
+    Object* user =
+        channel ? scan_format_user_details(channel, roster, &record.id, nullptr, nullptr) : nullptr;
     const std::string name = user ? user->m_name : channel ? channel->m_name : std::string();
     if (frame && frame->m_pHistory) frame->m_pHistory->AddEntry(record, channel, user, rig);
     if (frame) frame->m_log.LogEntry(std::string(), rig, record, name);
@@ -347,7 +349,8 @@ void CSignalRecView::ShowEngineState(bool fromTimer) {
         if (status->hold != 0) {
             m_state.SetActiveColor(kTriggerColor);
             m_state.SetLedCaption("TRIG");
-            if (Settings().mode == SignalRecSettings::kManual && m_manualLed.m_hWnd) m_manualLed.SetActive(TRUE);
+            if (Settings().mode == SignalRecSettings::kManual && m_manualLed.m_hWnd)
+                m_manualLed.SetActive(TRUE);
         } else if (status->mode == kPausedMode) {
             m_state.SetActiveColor(kHoldColor);
             m_state.SetLedCaption("HOLD");
@@ -366,7 +369,8 @@ void CSignalRecView::ShowEngineState(bool fromTimer) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        if (m_passTime.m_hWnd) m_passTime.SetSeconds(local.tm_hour * 3600.0 + local.tm_min * 60 + local.tm_sec);
+        if (m_passTime.m_hWnd)
+            m_passTime.SetSeconds(local.tm_hour * 3600.0 + local.tm_min * 60 + local.tm_sec);
         if (frame->m_pChart && frame->m_pChart->GetSafeHwnd()) frame->m_pChart->Invalidate(FALSE);
     }
     if (m_passes.m_hWnd) m_passes.SetValue(long(status->pass_count));
@@ -380,7 +384,8 @@ void CSignalRecView::ShowEngineState(bool fromTimer) {
         m_sinceTrigger.SetSeconds(double(scan_get_time(nullptr) - frame->m_firstTrigger));
     if (m_loggingLed.m_hWnd) {
         bool on = false;
-        for (const LogOutput& output : frame->m_log.m_outputs) on = on || output.on;
+        for (const LogOutput& output : frame->m_log.m_outputs)
+            on = on || output.on;
         m_loggingLed.SetActive(on);
     }
 }
