@@ -42,14 +42,7 @@ constexpr const char* kStudyPrefix = "Occupancy Study - ";
 CAirTimeFrame::CAirTimeFrame() = default;
 
 BOOL CAirTimeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
-    if (!CreatePanes(context, RUNTIME_CLASS(CAirTimeBar), RUNTIME_CLASS(CAirTimeView))) return FALSE;
-    m_pBar = dynamic_cast<CAirTimeBar*>(m_pPlotBar);
-    m_pView = dynamic_cast<CAirTimeView*>(m_pPlotView);
-    if (!m_pBar || !m_pView) return FALSE;
-    m_pBar->m_pFrame = this;
-    m_pBar->m_pView = m_pView;
-    m_pView->m_pBar = m_pBar;
-    return TRUE;
+    return CreateScopePanes<CAirTimeBar, CAirTimeView>(*this, context);
 }
 
 // ---- Control bar ----

@@ -130,6 +130,14 @@ int CAirTimeExport::ExportGroup() {
     if (!m_pView || !m_pView->m_pRig || !m_pBins) return 0;
     Radio* radio = m_pView->TheRadio();
     if (!radio) return 0;
+    // Without a name the files would be nameless hidden ones.
+    for (auto [id, name] : {std::pair<UINT, const CString*>{IDC_ATX_GROUP_FILE, &m_groupFile},
+                            {IDC_ATX_ROSTER_FILE, &m_rosterFile}}) {
+        if (!SafeFileName(name->c_str()).empty()) continue;
+        MessageBeep(MB_ICONASTERISK);
+        if (CWnd* edit = GetDlgItem(int(id))) edit->SetFocus();
+        return 0;
+    }
     CScanApp* app = CScanApp::GetScanApp();
     // Typed names stay in the documents folder.
     const std::string groupPath = app->MakeDocPath(SafeFileName(m_groupFile.c_str()) + ".qwg");
@@ -184,6 +192,12 @@ void CAirTimeBar::OnExport() {
     CAirTimeExport dialog(m_pView, m_pFrame, this);
     std::string title;
     if (CSweepDoc* doc = m_pView->SweepDocument(); doc && doc->GetRange()) title = doc->GetRange()->m_name;
+    // A study whose range was never edited has no name yet: it is the study of its edges.
+    if (Radio* radio = m_pView->TheRadio(); title.empty() && radio) {
+        const scan_vfo_record& record = m_pView->Record();
+        title = CAirTimeView::RangeTitle(radio->FormatFreq(record.low_limit, m_pView->m_hfInMHz),
+                                         radio->FormatFreq(record.high_limit, m_pView->m_hfInMHz));
+    }
     std::replace(title.begin(), title.end(), '.', '_');
     dialog.m_groupFile = title.c_str();
     dialog.m_rosterFile = title.c_str();

@@ -53,12 +53,7 @@ void CAirTimeView::OnInitialUpdate() {
     CSweepDoc* doc = SweepDocument();
     Radio* radio = TheRadio();
     if (!doc || !m_pRig || !radio) return;
-    doc->SetTitle(("Band Occupancy Scope - " + m_pRig->name +
-                   (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
-                      .c_str());
-    m_inLayout = 255;
-    if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOWNORMAL);
-    m_inLayout = 0;
+    ShowRigCaption("Band Occupancy Scope");
     CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), kOccupancyScopeFileKey,
                                                 doc->GetPathName().c_str());
     if (m_pBar) {

@@ -52,14 +52,7 @@ std::string TrimLeft(std::string text) {
 CIntCorFrame::CIntCorFrame() = default;
 
 BOOL CIntCorFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
-    if (!CreatePanes(context, RUNTIME_CLASS(CIntCorBar), RUNTIME_CLASS(CIntCorView))) return FALSE;
-    m_pBar = dynamic_cast<CIntCorBar*>(m_pPlotBar);
-    m_pView = dynamic_cast<CIntCorView*>(m_pPlotView);
-    if (!m_pBar || !m_pView) return FALSE;
-    m_pBar->m_pFrame = this;
-    m_pBar->m_pView = m_pView;
-    m_pView->m_pBar = m_pBar;
-    return TRUE;
+    return CreateScopePanes<CIntCorBar, CIntCorView>(*this, context);
 }
 
 // ---- Control bar ----
@@ -137,12 +130,7 @@ void CIntCorView::OnInitialUpdate() {
     CSweepDoc* doc = SweepDocument();
     Radio* radio = TheRadio();
     if (!doc || !m_pRig || !radio) return;
-    doc->SetTitle(("Interference Correlator - " + m_pRig->name +
-                   (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
-                      .c_str());
-    m_inLayout = 255;
-    if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOWNORMAL);
-    m_inLayout = 0;
+    ShowRigCaption("Interference Correlator");
     if (m_pBar) {
         m_pBar->FillAttenuators(*radio, m_record.attenuation, true);
         m_pBar->PrepareSquelchKnob(*radio);

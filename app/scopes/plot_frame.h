@@ -22,6 +22,19 @@ public:
 protected:
     // The bar of `barClass` in the upper pane and the plot of `viewClass` below, linked.
     BOOL CreatePanes(CCreateContext* context, const CRuntimeClass* barClass, const CRuntimeClass* viewClass);
+    // The same for a scope's own bar and plot classes: the bar learns the frame and the plot,
+    // the plot learns the bar, and the frame keeps both as their own kinds.
+    template <class Bar, class View, class Frame>
+    static BOOL CreateScopePanes(Frame& frame, CCreateContext* context) {
+        if (!frame.CreatePanes(context, RUNTIME_CLASS(Bar), RUNTIME_CLASS(View))) return FALSE;
+        frame.m_pBar = dynamic_cast<Bar*>(frame.m_pPlotBar);
+        frame.m_pView = dynamic_cast<View*>(frame.m_pPlotView);
+        if (!frame.m_pBar || !frame.m_pView) return FALSE;
+        frame.m_pBar->m_pFrame = &frame;
+        frame.m_pBar->m_pView = frame.m_pView;
+        frame.m_pView->m_pBar = frame.m_pBar;
+        return TRUE;
+    }
     // The error report's source and line when the device does not open, and the rig's profile
     // key of the window's document.
     virtual const char* SourceName() const = 0;

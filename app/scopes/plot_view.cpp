@@ -11,6 +11,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/gdi.h"
 #include "mfc/print_info.h"
+#include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/scope_rig.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 IMPLEMENT_DYNCREATE(CPlotView, CScrollView)
@@ -31,6 +33,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_SETCURSOR()
 ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnSpanData)
+ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipText)
 END_MESSAGE_MAP()
 
 namespace {
@@ -128,7 +131,44 @@ void CPlotView::OnInitialUpdate() {
     SetScrollSizes(MM_TEXT, kInitialScroll);
     m_toolTip.Create(this);
     m_toolTip.Activate(TRUE);
+    AddChildTools();
     m_inLayout = 0;
+}
+
+void CPlotView::ShowRigCaption(const std::string& windowName) {
+    CSweepDoc* doc = SweepDocument();
+    if (!doc || !m_pRig) return;
+    doc->SetTitle((windowName + " - " + m_pRig->name +
+                   (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
+                      .c_str());
+    m_inLayout = 255;
+    if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOWNORMAL);
+    m_inLayout = 0;
+}
+
+void CPlotView::AddChildTools() {
+    if (!m_toolTip.m_hWnd) return;
+    for (CWnd* child : GetChildren()) {
+        const int id = child->GetDlgCtrlID();
+        if (id == -1 || id == 0xFFFF || child == &m_toolTip) continue;
+        m_toolTip.AddTool(child, LPSTR_TEXTCALLBACK);
+        const DWORD kind = child->GetStyle() & 0x0F;
+        if (child->GetClassName().CompareNoCase("Button") == 0 &&
+            (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON))
+            if (HICON icon = AfxLoadIcon(UINT(id))) child->SendMessage(BM_SETIMAGE, IMAGE_ICON, LPARAM(icon));
+    }
+}
+
+BOOL CPlotView::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    if (result) *result = 0;
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    if (!header || header->code != TTN_NEEDTEXTA || !(info->uFlags & TTF_IDISHWND)) return FALSE;
+    info->szText[0] = '\0';
+    info->lpszText = nullptr;
+    const int id = ::GetDlgCtrlID(HWND(header->idFrom));
+    if (id <= 0) return TRUE;
+    std::snprintf(info->szText, sizeof info->szText, "%s", AfxLoadString(UINT(id)).c_str());
+    return TRUE;
 }
 
 BOOL CPlotView::PreTranslateMessage(MSG* msg) {

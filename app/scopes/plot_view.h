@@ -86,6 +86,12 @@ public:
     Radio* TheRadio() const;
     CSweepDoc* SweepDocument() const;
     bool Refused() const { return m_refused != 0; }
+    // Every child control with an id joins the tool tips, its tip the string of its id; a push
+    // button also shows the icon of its id.
+    void AddChildTools();
+    // The document's caption "<window> - <rig> [Calibrated]" (or "[Uncalibrated]"), and the
+    // frame shown without a layout of its own.
+    void ShowRigCaption(const std::string& windowName);
 
     CToolTipCtrl m_toolTip;
     Rig* m_pRig = nullptr;
@@ -138,6 +144,8 @@ protected:
     BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     BOOL OnEraseBkgnd(CDC* dc);
     LRESULT OnSpanData(WPARAM wParam, LPARAM lParam);
+    // A child control's tip: the string of its id.
+    BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -2,6 +2,7 @@
 
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/log.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
@@ -62,13 +63,9 @@ void Rig::LoadParm(const char* value, scan_vfo_record* record) {
     }
 }
 
+// The logs' rule: separators, characters a file name may not hold and a leading dot become "_".
 std::string SafeFileName(const std::string& name) {
-    std::string safe;
-    for (char c : name)
-        if (c != '/' && c != '\\') safe += c;
-    for (std::size_t at; (at = safe.find("..")) != std::string::npos;)
-        safe.erase(at, 2);
-    return safe;
+    return name.empty() ? std::string() : CLog::FileStem(name);
 }
 
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,

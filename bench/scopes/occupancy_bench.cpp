@@ -1,21 +1,8 @@
 // The occupancy scope's intake: span events counted into a 1,000-bin study, each repainting
 // only its own bar and the caption strip. Compare with the simulated receiver's rate of about
 // 30 steps a second.
+#include "scope_bench.h"
 #include "scopes/AirTimeFrame.h"
-#include "scopes/scopes_module.h"
-#include "shell/rig.h"
-#include "shell/shell_module.h"
-
-#include "dravik/radio.h"
-#include "mfc/win_app.h"
-#include "testing/temporary_home.h"
-#include "testing/ui/host_frame.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-
-#include <memory>
 
 namespace {
 
@@ -74,13 +61,5 @@ BENCHMARK(BM_SpanEventsOfA1000BinStudy)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    AfxInstallMessagePump();
-    InstallShellWindows();
-    InstallScopesWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScopeBenchmarks(argc, argv);
 }

@@ -2,23 +2,8 @@
 // its five traces, and what one tick of the 333 ms alert timer costs (the running tick, and
 // the fast mode's decay of stale bins over the whole range). Each figure is printed beside its
 // limit: the simulated receiver's rate of about 30 points a second, and the timer's period.
+#include "scope_bench.h"
 #include "scopes/RFBandScope.h"
-#include "scopes/scopes_module.h"
-#include "scopes/sweep_record.h"
-#include "shell/rig.h"
-#include "shell/shell_module.h"
-
-#include "dravik/group_objects.h"
-#include "dravik/radio.h"
-#include "mfc/win_app.h"
-#include "testing/temporary_home.h"
-#include "testing/ui/host_frame.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-
-#include <memory>
 
 namespace {
 
@@ -26,40 +11,13 @@ constexpr uint32_t kBins = 4000;
 constexpr double kSimulatedPointsPerSecond = 30;
 constexpr double kAlertTimerPeriodMs = 333;
 
-// The band scope's form on a host window, running over kBins bins from 145 MHz at 12.5 kHz.
-struct BandScope {
-    TemporaryVeltrimHome home;
-    HostFrame host;
-    std::unique_ptr<Rig> rig;
-    Range range;
-    CRFBandScopeView* view = nullptr;
-
-    BandScope() {
-        host.Open(1000, 600);
-        rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(1));
-        view = new CRFBandScopeView;
-        view->CFormView::Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 980, 580), &host,
-                                AFX_IDW_PANE_FIRST);
-        view->CEnhancedFormView::OnInitialUpdate(); // binds the controls
-        view->m_pRig = rig.get();
-        view->m_pRange = &range;
-        PlotWidget* plot = view->m_plot.GetPlot();
-        while (plot->ChannelCount() < 5)
-            plot->AddChannel();
-        sweep_field::Write<uint32_t>(range.parm, sweep_field::kStart, 145000000);
-        sweep_field::Write<uint32_t>(range.parm, sweep_field::kStep, 12500);
-        sweep_field::Write<uint32_t>(range.parm, sweep_field::kStop, 145000000 + kBins * 12500);
+// The band scope's form on a host window, running over kBins bins.
+struct BandScope : ScopeOnHost<CRFBandScopeView> {
+    BandScope() : ScopeOnHost(kBins, 5) {
         view->m_bins.Reset(kBins);
-        view->m_initialised = 255;
-        view->m_stopped = 0;
+        Sweep();
         view->ApplyDisplayMode();
-        view->ResetFrequencyAxis();
-        view->ResetLevelAxis();
-    }
-    ~BandScope() {
-        view->m_pRig = nullptr;
-        view->DestroyWindow();
-        host.DestroyWindow();
+        ResetAxes();
     }
 };
 
@@ -117,13 +75,5 @@ BENCHMARK(BM_StaleDecayOf4000Bins)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    AfxInstallMessagePump();
-    InstallShellWindows();
-    InstallScopesWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScopeBenchmarks(argc, argv);
 }

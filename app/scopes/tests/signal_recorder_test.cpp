@@ -58,7 +58,7 @@ TEST(SignalRecTriggerTest, EachModeTriggersOnItsOwnIntervalAndAClockSetBackAtOnc
         bool due;
     };
     const Case cases[] = {
-        {SignalRecSettings::kContinuous, 0, true},  {SignalRecSettings::kManual, 0, false},
+        {SignalRecSettings::kContinuous, 0, true},   {SignalRecSettings::kManual, 0, false},
         {SignalRecSettings::kManual, 100000, false}, {SignalRecSettings::kSeconds, 14, false},
         {SignalRecSettings::kSeconds, 15, true},     {SignalRecSettings::kMinutes, 59, false},
         {SignalRecSettings::kMinutes, 60, true},     {SignalRecSettings::kHours, 3599, false},

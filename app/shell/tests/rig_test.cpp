@@ -286,4 +286,18 @@ TEST_F(RigTest, TheToneReaderIsTheOneWhoseConnectionNamesThisRadio) {
     EXPECT_EQ(limited.toneReader, nullptr);
 }
 
+// Band and rig names become file names: separators and characters a file name may not hold
+// are replaced, never dropped, so that "VHF/UHF" and "VHFUHF" stay two files.
+TEST(SafeFileNameTest, SeparatorsAndForbiddenCharactersAreReplaced) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Occupancy Study - Air/Marine", "Occupancy Study - Air_Marine"},
+        {"..\\up", "_._up"},
+        {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+        {"SIMVHF-1", "SIMVHF-1"},
+        {"", ""},
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ(SafeFileName(name), safe) << name;
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // The interference correlator on the simulated receivers: opened from the tool-window command,
 // refused for a remote radio, counting busy steps only while the switch is on, per completed
 // sweep.
-#include "../../../radio/tests/e2e/radio_window_fixture.h"
+#include "plot_scope_fixture.h"
 
 #include "dravik/ui/object_doc.h"
 #include "scopes/IntCorFrame.h"
@@ -14,40 +14,11 @@
 
 namespace {
 
-class CorrelatorTest : public RadioWindowTest {
+class CorrelatorTest : public PlotScopeTest<CIntCorView, IDR_INTERFERENCE_CORRELATOR> {
 protected:
-    void TearDown() override {
-        for (CFrameWnd* frame : windows)
-            if (frame->GetSafeHwnd()) frame->DestroyWindow();
-        windows.clear();
-        ProcessPendingEvents();
-        RadioWindowTest::TearDown();
-    }
-
-    CIntCorView* OpenOn(Rig* rig) {
-        app.chosenRigs.fill(nullptr);
-        app.chosenRigs[0] = rig;
-        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_INTERFERENCE_CORRELATOR);
-        EXPECT_NE(docTemplate, nullptr);
-        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(nullptr) : nullptr;
-        if (!doc) return nullptr;
-        for (CView* view : doc->GetViews())
-            if (auto* correlator = dynamic_cast<CIntCorView*>(view)) {
-                windows.push_back(correlator->GetParentFrame());
-                return correlator;
-            }
-        return nullptr;
-    }
-
-    // The radio's own sweep stopped and `count` bins of 25 kHz from 145 MHz laid out anew.
+    // `count` bins of 25 kHz from 145 MHz.
     static void Quiet(CIntCorView* view, uint32_t count) {
-        if (auto* frame = dynamic_cast<CIntCorFrame*>(view->GetParentFrame())) frame->PauseScanning();
-        view->m_pRig->SetDeviceWindow(nullptr);
-        ProcessPendingEvents();
-        view->Record().low_limit = 145000000;
-        view->Record().high_limit = 145000000 + count * 25000;
-        view->Record().step = 25000;
-        view->LayoutPlot();
+        PlotScopeTest::Quiet(view, 145000000, 145000000 + count * 25000, 25000);
     }
 
     // One pass over the bins; `busy` says which steps opened the squelch.
@@ -60,8 +31,6 @@ protected:
             view->AddSample(event);
         }
     }
-
-    std::vector<CFrameWnd*> windows;
 };
 
 TEST_F(CorrelatorTest, TheToolCommandOpensItAndItSweeps) {

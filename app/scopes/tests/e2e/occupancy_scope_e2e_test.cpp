@@ -1,16 +1,18 @@
 // The band occupancy scope on the sample configuration's simulated receivers: opened from the
 // tool-window command, sweeping with the squelch counted, its bins and read-outs, and the
 // export of the quiet channels as a group and a roster.
-#include "../../../radio/tests/e2e/radio_window_fixture.h"
+#include "plot_scope_fixture.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/resources.h"
 #include "scopes/AirTimeFrame.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/sweep_record.h"
 #include "shell/resource.h"
+#include "shell/shell_module.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
@@ -19,42 +21,11 @@
 
 namespace {
 
-class OccupancyScopeTest : public RadioWindowTest {
+class OccupancyScopeTest : public PlotScopeTest<CAirTimeView, IDR_OCCUPANCY_SCOPE> {
 protected:
-    void TearDown() override {
-        for (CFrameWnd* frame : scopes)
-            if (frame->GetSafeHwnd()) frame->DestroyWindow();
-        scopes.clear();
-        ProcessPendingEvents();
-        RadioWindowTest::TearDown();
-    }
-
-    CAirTimeView* OpenOn(Rig* rig) {
-        app.chosenRigs.fill(nullptr);
-        app.chosenRigs[0] = rig;
-        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_OCCUPANCY_SCOPE);
-        EXPECT_NE(docTemplate, nullptr);
-        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(nullptr) : nullptr;
-        if (!doc || doc->GetViews().empty()) return nullptr;
-        for (CView* view : doc->GetViews())
-            if (auto* scope = dynamic_cast<CAirTimeView*>(view)) {
-                scopes.push_back(scope->GetParentFrame());
-                return scope;
-            }
-        return nullptr;
-    }
-
-    // Stops the radio's sweep and lays out `start`..`stop` in `step` anew, so that only the
-    // test's events count.
     static void Quiet(CAirTimeView* view, uint32_t start, uint32_t stop, uint32_t step) {
-        if (auto* frame = dynamic_cast<CAirTimeFrame*>(view->GetParentFrame())) frame->PauseScanning();
-        if (view->m_pRig) view->m_pRig->SetDeviceWindow(nullptr);
-        ProcessPendingEvents();
-        view->Record().low_limit = start;
-        view->Record().high_limit = stop;
-        view->Record().step = step;
+        PlotScopeTest::Quiet(view, start, stop, step);
         view->m_sweepCount = 0;
-        view->LayoutPlot();
     }
 
     static void Feed(CAirTimeView* view, std::initializer_list<std::pair<uint32_t, uint32_t>> events) {
@@ -66,8 +37,6 @@ protected:
             view->AddSample(event);
         }
     }
-
-    std::vector<CFrameWnd*> scopes;
 };
 
 TEST_F(OccupancyScopeTest, TheToolCommandOpensItSweepingWithTheSquelchCounted) {
@@ -77,7 +46,7 @@ TEST_F(OccupancyScopeTest, TheToolCommandOpensItSweepingWithTheSquelchCounted) {
     auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
     auto* frame = main ? dynamic_cast<CAirTimeFrame*>(main->MDIGetActive()) : nullptr;
     ASSERT_NE(frame, nullptr) << "no occupancy scope opened";
-    scopes.push_back(frame);
+    windows.push_back(frame);
     CAirTimeView* view = frame->m_pView;
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->m_pRig, vhf);
@@ -286,14 +255,52 @@ TEST_F(OccupancyExportTest, NoneOrTooManyQualifyingAndARefusedReplaceWriteNothin
 TEST_F(OccupancyExportTest, TheBarProposesTheStudyTitleWithItsDotsReplaced) {
     CAirTimeView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
+    Quiet(view, 145000000, 146000000, 25000);
     auto* doc = dynamic_cast<CSweepDoc*>(view->GetDocument());
-    doc->GetRange()->m_name = "Occupancy Study - 145.0 to 146.0";
-    WhenShown<CAirTimeExport>([](CAirTimeExport& dialog) {
-        EXPECT_EQ(dialog.m_groupFile, CString("Occupancy Study - 145_0 to 146_0"));
-        EXPECT_EQ(dialog.m_rosterFile, CString("Occupancy Study - 145_0 to 146_0"));
-        dialog.EndDialog(IDCANCEL);
-    });
-    view->m_pBar->SendMessage(WM_COMMAND, IDC_AT_EXPORT, 0);
+    // A named study, and a fresh one whose range was never edited: the title of its edges.
+    for (const char* name : {"Occupancy Study - 145.0 to 146.0", ""}) {
+        SCOPED_TRACE(name);
+        doc->GetRange()->m_name = name;
+        bool shown = false;
+        WhenShown<CAirTimeExport>([&](CAirTimeExport& dialog) {
+            shown = true;
+            EXPECT_EQ(dialog.m_groupFile, CString("Occupancy Study - 145_0 to 146_0"));
+            EXPECT_EQ(dialog.m_rosterFile, CString("Occupancy Study - 145_0 to 146_0"));
+            dialog.EndDialog(IDCANCEL);
+        });
+        view->m_pBar->SendMessage(WM_COMMAND, IDC_AT_EXPORT, 0);
+        EXPECT_TRUE(shown);
+    }
+}
+
+TEST_F(OccupancyExportTest, AnEmptyFileNameIsRefusedAndNothingIsWritten) {
+    CAirTimeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    for (const char* name : {".qwg", ".qwm"})
+        std::filesystem::remove(app.MakeDocPath(name));
+    auto dialog = Dialog(view, {{0, 5}}, 10);
+    dialog->m_groupFile = "";
+    dialog->UpdateData(FALSE);
+    dialogs.Clear();
+    EXPECT_EQ(dialog->ExportGroup(), 0);
+    EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(app.MakeDocPath(".qwg")));
+    EXPECT_FALSE(std::filesystem::exists(app.MakeDocPath(".qwm")));
+    dialog->DestroyWindow();
+}
+
+// The plot's child controls tip with the string of their id; one without a string stays quiet.
+TEST_F(OccupancyScopeTest, ThePlotsChildControlsTipWithTheStringOfTheirId) {
+    CAirTimeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    constexpr UINT kNamedId = 31990, kSilentId = 31991;
+    VeltrimResources().AddString(kNamedId, "Zoom into the band");
+    CButton named, silent;
+    ASSERT_TRUE(named.Create("Zoom", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 40, 14), view, kNamedId));
+    ASSERT_TRUE(silent.Create("Other", WS_CHILD | BS_PUSHBUTTON, CRect(0, 20, 40, 34), view, kSilentId));
+    view->AddChildTools();
+    EXPECT_EQ(view->m_toolTip.GetTipText(&named), CString("Zoom into the band"));
+    EXPECT_EQ(view->m_toolTip.GetTipText(&silent), CString(""));
 }
 
 TEST_F(OccupancyScopeTest, FormsLintAndTheStudyPicture) {

@@ -33,7 +33,8 @@ protected:
         recorder = nullptr;
         ProcessPendingEvents();
         std::error_code ignored;
-        for (const std::string& path : written) std::filesystem::remove(path, ignored);
+        for (const std::string& path : written)
+            std::filesystem::remove(path, ignored);
         RadioWindowTest::TearDown();
     }
 
@@ -72,8 +73,9 @@ protected:
 
     // The recorder as the Tools command opens it, with the radio choice answered.
     CSignalRecFrame* OpenFromTools() {
-        WhenShown<CGlobalRigSelect>(
-            [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+        WhenShown<CGlobalRigSelect>([](CGlobalRigSelect& dialog) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
         app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SIGNAL_DATA_RECORDER);
         ProcessPendingEvents();
         auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
@@ -121,8 +123,7 @@ TEST_F(SignalRecorderTest, TheToolCommandRunsATenChannelListIntoTheListTheLogAnd
     const std::string csv = log.OutputPath(kLogComma);
     written.push_back(csv);
 
-    ASSERT_TRUE(RunUntil([&] { return Listed(frame) >= 10; }, 20000))
-        << "no passes reached the history list";
+    ASSERT_TRUE(RunUntil([&] { return Listed(frame) >= 10; }, 20000)) << "no passes reached the history list";
     ASSERT_TRUE(RunUntil([&] { return frame->m_pPanel->m_passes.GetValue() >= 1; }, 5000));
     EXPECT_EQ(frame->m_pPanel->m_state.GetCaption(), CString("RUN"));
     EXPECT_EQ(frame->m_pPanel->m_channels.GetValue(), 10);
