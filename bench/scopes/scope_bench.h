@@ -25,8 +25,7 @@ inline constexpr uint32_t kBenchStepHz = 12500;
 
 // The form of `View` (the analyzer's or the band scope's) with `traces` plot traces over
 // `points` points; the bench then sets up its own bins and calls Sweep and ResetAxes.
-template <class View>
-struct ScopeOnHost {
+template <class View> struct ScopeOnHost {
     TemporaryVeltrimHome home;
     HostFrame host;
     std::unique_ptr<Rig> rig;

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-template <class View, UINT TemplateId>
-class PlotScopeTest : public RadioWindowTest {
+template <class View, UINT TemplateId> class PlotScopeTest : public RadioWindowTest {
 protected:
     void TearDown() override {
         for (CFrameWnd* frame : windows)

@@ -1,4 +1,4 @@
-#include "scopes/meas_engine.h"
+#include "radio/meas_engine.h"
 
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
@@ -14,17 +14,20 @@ namespace {
 constexpr uint32_t kEmptyProgramStatus = 0xA500;
 constexpr uint32_t kToneDecoderStatus = 0x9C00;
 constexpr BYTE kPausedMode = 7;
+constexpr UINT kEmptyScanListText = 42240;
 
 bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
+// The text of string 42240 when the program has it.
 void EmptyScanListMessage(CWnd* frame) {
     MessageBeep(MB_ICONASTERISK);
-    MessageBoxA(frame ? frame->GetSafeHwnd() : 0,
-                "The radio could not be started because the selected scan list is empty. Please select a "
-                "different scan list.",
-                "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+    CString text;
+    if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
+        text = "The radio could not be started because the selected scan list is empty. Please select a "
+               "different scan list.";
+    MessageBoxA(frame ? frame->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
 }
 
 struct ProgramDeleter {
