@@ -27,7 +27,8 @@ void EmptyScanListMessage(CWnd* frame) {
     if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
         text = "The radio could not be started because the selected scan list is empty. Please select a "
                "different scan list.";
-    MessageBoxA(frame ? frame->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(frame ? frame->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List",
+                MB_OK | MB_ICONINFORMATION);
 }
 
 struct ProgramDeleter {

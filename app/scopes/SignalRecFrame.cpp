@@ -215,6 +215,8 @@ void CSignalRecFrame::OnStart() {
         return;
     }
     m_channelCount = started.channelCount;
+    // A recorder holding for its trigger hears no mode change that would show the count.
+    if (m_pPanel->m_channels.m_hWnd) m_pPanel->m_channels.SetValue(long(m_channelCount));
     if (m_pChart && m_pChart->GetSafeHwnd()) {
         m_pChart->OnChartResize();
         m_pChart->Invalidate(TRUE);

@@ -135,10 +135,6 @@ void CSignalRecView::OnInitialUpdate() {
     if (!frame || !rig || !doc) return;
     CScanApp* app = CScanApp::GetScanApp();
 
-    char title[160];
-    std::snprintf(title, sizeof title, "Signal Data Recorder - %s [%s]", rig->name.c_str(),
-                  rig->calibrated ? "Calibrated" : "Uncalibrated");
-    doc->SetTitle(title);
     if (m_rigName.m_hWnd) m_rigName.SetWindowText(rig->name.c_str());
     for (auto [id, icon] : kButtonIcons)
         if (CWnd* button = GetDlgItem(int(id)))
@@ -170,6 +166,11 @@ void CSignalRecView::OnInitialUpdate() {
         doc->SetModifiedFlag();
         if (frame->m_pScanList && frame->m_pScanList->GetSafeHwnd()) frame->m_pScanList->ReloadView();
     }
+    // After the path, which would name the document after its file.
+    char title[160];
+    std::snprintf(title, sizeof title, "Signal Data Recorder - %s [%s]", rig->name.c_str(),
+                  rig->calibrated ? "Calibrated" : "Uncalibrated");
+    doc->SetTitle(title);
     m_pSettings = SignalRecSettings::Fetch(doc->GetRoster());
     ShowSettings(Settings());
 
