@@ -83,10 +83,17 @@ void CGPSBar::OnInitialUpdate() {
 }
 
 CSize CGPSBar::GetPaneSize() {
-    CRect client;
-    GetClientRect(&client);
-    SetScrollSizes(MM_TEXT, client.Size());
-    return client.Size();
+    // The form's designed size: the window the frame makes first is smaller than the form.
+    CSize size;
+    if (const DialogTemplate* form = AfxFindDialogTemplate(IDD_GPS_BAR)) {
+        size = AfxDialogTemplateSize(*form, this);
+    } else {
+        CRect client;
+        GetClientRect(&client);
+        size = client.Size();
+    }
+    SetScrollSizes(MM_TEXT, size);
+    return size;
 }
 
 void CGPSBar::Restart() {
