@@ -33,6 +33,9 @@ void CRFAnalyzerFrame::CreateAudioRack() {
     m_pAudioRack->CreateBar(this, CAudioRack::IDD,
                             WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS);
     m_pAudioRack->EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM | CBRS_FLOAT_MULTI);
+    // The bar names the radio it records where its form has the label for it.
+    if (CiLabelX& caption = m_pAudioRack->m_panel.m_radioName; caption.m_hWnd)
+        caption.SetCaption(rig->name.c_str());
     m_pAudioRack->DSPRole(1);
     m_pAudioRack->m_pRig = rig;
     rig->BindAudioLog(this, m_pAudioRack);

@@ -41,6 +41,14 @@ scan_vfo_record OffRecord() {
     return record;
 }
 
+uint32_t StepOf(const scan_vfo_record& record) {
+    return vfo_field::Read<uint32_t>(record, kStepAt);
+}
+
+uint16_t StepsOf(const scan_vfo_record& record) {
+    return vfo_field::Read<uint16_t>(record, kStepsAt);
+}
+
 BufferSpan Bars(int barCount) {
     const int half = barCount / 2;
     return {std::max(0, kCentreIndex - half), std::min(255, kCentreIndex + half)};

@@ -5,6 +5,7 @@
 
 #include "engine/scan_records.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pcr_scope {
@@ -18,6 +19,17 @@ uint16_t Steps(int position);
 // (width x 2 / steps), +12 width, +24 flag 0x40, +62 = 5, +66 steps. Off: all zero but 0x40.
 scan_vfo_record OnRecord(const scan_vfo_record& current, int width, int resolution);
 scan_vfo_record OffRecord();
+// What a record sent with the scope on carries: the step (Hz) and the number of steps.
+uint32_t StepOf(const scan_vfo_record& record);
+uint16_t StepsOf(const scan_vfo_record& record);
+
+// Where the device record carries the scope's 256 levels, the tuned frequency at 128.
+inline constexpr std::size_t kLevelsAt = 2760;
+inline constexpr std::size_t kLevelCount = 256;
+static_assert(kLevelsAt + kLevelCount <= sizeof(device));
+inline const uint8_t* Levels(const device& status) {
+    return reinterpret_cast<const uint8_t*>(&status) + kLevelsAt;
+}
 
 // The bytes of the scope buffer (the tuned frequency at 128) drawn as `barCount` bars.
 struct BufferSpan {

@@ -5,6 +5,7 @@
 #include "mfc/resources.h"
 #include "scopes/AirTimeFrame.h"
 #include "scopes/IntCorFrame.h"
+#include "scopes/PCRScope.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/RFBandScope.h"
 #include "scopes/SignalRecFrame.h"
@@ -181,6 +182,10 @@ void InstallScopesWindows() {
     RegisterDocTemplateClass(IDR_SIGNAL_DATA_RECORDER, &CreateSignalRecorderTemplate);
     NameCreatableClasses(
         {RUNTIME_CLASS(CSignalRecFrame), RUNTIME_CLASS(CSignalRecView), RUNTIME_CLASS(CSignalChartView)});
+    // The PCR receivers' band scope, a tab their radio windows make by class name.
+    m.AddDialog(IDD_PCR_SCOPE, PCRScopeFormTemplate());
+    AddPCRScopeTips(m);
+    NameCreatableClasses({RUNTIME_CLASS(CPCRScope)});
     NameCreatableClasses({RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
                           RUNTIME_CLASS(CRFAnalyzerView), RUNTIME_CLASS(CRFBandScopeView)});
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -21,9 +22,7 @@ namespace {
 // ---- Not built yet ----
 // Classes the tables name whose windows later subsystems build. Remove a name when its class
 // lands: the check then wants it in the program.
-constexpr const char* kClassesNotBuiltYet[] = {
-    // The radio frame's panes: scan lists, history and logging, band scope, trunking.
-    "CPCRScope"};
+constexpr std::array<const char*, 0> kClassesNotBuiltYet{};
 
 // Window kinds (document templates) whose makers later subsystems register.
 constexpr UINT kTemplatesNotBuiltYet[] = {
@@ -36,8 +35,8 @@ constexpr UINT kTemplatesNotBuiltYet[] = {
 };
 
 bool ClassNotBuiltYet(const std::string& name) {
-    return std::find(std::begin(kClassesNotBuiltYet), std::end(kClassesNotBuiltYet), name) !=
-           std::end(kClassesNotBuiltYet);
+    return std::find(kClassesNotBuiltYet.begin(), kClassesNotBuiltYet.end(), name) !=
+           kClassesNotBuiltYet.end();
 }
 
 bool TemplateNotBuiltYet(UINT id) {

@@ -17,6 +17,8 @@
 #include "core/streams.h"
 #include "core/timer_queue.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -163,6 +165,26 @@ driver_pools pools_of(uint8_t pools) {
     }
 }
 
+// Whole sweeps posted with WM_SCAN_DEVICE_DATA: the message carries the buffer's address in 32
+// bits, so the buffer lies below 4 GB. One mapping, made on first use and kept.
+constexpr std::size_t LEVEL_STORAGE = 65536;
+BYTE* level_storage = nullptr;
+
+BYTE* low_level_storage() {
+    if (level_storage != nullptr) return level_storage;
+    void* at = MAP_FAILED;
+#ifdef MAP_32BIT
+    at = mmap(nullptr, LEVEL_STORAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+#endif
+    if (at == MAP_FAILED) return nullptr;
+    if (std::uintptr_t(at) + LEVEL_STORAGE > 0xFFFFFFFFu) {
+        munmap(at, LEVEL_STORAGE);
+        return nullptr;
+    }
+    level_storage = static_cast<BYTE*>(at);
+    return level_storage;
+}
+
 } // namespace
 
 extern "C" {
@@ -239,6 +261,45 @@ uint32_t scan_test_driver_wave(uint16_t device_handle, const void* bytes, uint32
     const port_slot* port = device_port_slot(dev);
     if (port == nullptr || port->wave_callback == nullptr) return SCAN_E_EMPTY;
     port->wave_callback(port->wave_context, static_cast<const BYTE*>(bytes), count, 8000, 16, 1);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_span_block(uint16_t device_handle, uint32_t span, uint32_t first_position,
+                                     uint32_t position_step, const uint8_t* levels, uint32_t count,
+                                     uint32_t length) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    if (span >= SCAN_SPAN_BLOCKS || position_step == 0 || (count != 0 && levels == nullptr))
+        return SCAN_E_BAD_ARGUMENT;
+    const std::uint64_t needed = std::uint64_t(SPAN_BLOCK_HEADER_SIZE) + count;
+    if (length == 0) length = DWORD((needed + 255) / 256 * 256);
+    if (needed > length) return SCAN_E_BAD_ARGUMENT;
+    span_block* block = device_span_alloc(dev, span, length);
+    if (block == nullptr) return SCAN_E_FULL;
+    block->first_position = first_position;
+    block->position_step = position_step;
+    block->end_position = DWORD(first_position + std::uint64_t(position_step) * count);
+    block->expected_samples = count;
+    block->sweep_samples = count;
+    block->last_position = count ? block->end_position - position_step : 0;
+    block->sweep_counter = 1;
+    block->new_data_counter = 1;
+    if (count) std::memcpy(reinterpret_cast<BYTE*>(block) + SPAN_BLOCK_HEADER_SIZE, levels, count);
+    device_notify(dev, WM_SCAN_FILTER_STATS, dev->device_number, 0);
+    return SCAN_OK;
+}
+
+uint32_t scan_test_driver_levels(uint16_t device_handle, const uint8_t* levels, uint32_t count,
+                                 uint32_t posted) {
+    EngineMutexLock lock;
+    device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
+    if (dev == nullptr) return SCAN_E_BAD_HANDLE;
+    if (count > LEVEL_STORAGE || (count != 0 && levels == nullptr)) return SCAN_E_BAD_ARGUMENT;
+    BYTE* storage = low_level_storage();
+    if (storage == nullptr) return SCAN_E_FULL;
+    if (count) std::memcpy(storage, levels, count);
+    device_notify(dev, WM_SCAN_DEVICE_DATA, posted, DWORD(std::uintptr_t(storage)));
     return SCAN_OK;
 }
 

@@ -332,6 +332,46 @@ TEST_F(DevicesApi, TheWideBandStreamCarriesTheDriversSamples) {
     EXPECT_EQ(scan_wide_close(handle), uint32_t(SCAN_E_BAD_HANDLE));
 }
 
+// A sweeping receiver's two forms of a whole sweep: a span block the client copies, announced
+// by WM_SCAN_FILTER_STATS, and a level array posted with WM_SCAN_DEVICE_DATA with its count.
+TEST_F(DevicesApi, TheDriverFillsSpanBlocksAndPostsLevelArrays) {
+    const uint16_t handle = OpenDevice(Record());
+    const uint8_t levels[] = {10, 30, 30, 20};
+    ASSERT_EQ(scan_test_driver_span_block(handle, 0, 145000000, 12500, levels, 4, 0), 0u);
+    EXPECT_TRUE(sink_.WaitFor(WM_SCAN_FILTER_STATS, 1000));
+    EXPECT_EQ(span_get_block_size(handle, 0), 256u) << "header and levels in whole 256-byte units";
+    std::vector<uint8_t> copy(256);
+    reinterpret_cast<span_block*>(copy.data())->block_length = 256;
+    ASSERT_EQ(span_get_block(handle, reinterpret_cast<span_block*>(copy.data()), 0), 0u);
+    const auto* block = reinterpret_cast<const span_block*>(copy.data());
+    EXPECT_EQ(value_of(block->first_position), 145000000u);
+    EXPECT_EQ(value_of(block->position_step), 12500u);
+    EXPECT_EQ(value_of(block->expected_samples), 4u);
+    EXPECT_EQ(value_of(block->end_position), 145050000u);
+    EXPECT_TRUE(std::equal(levels, levels + 4, copy.begin() + SPAN_BLOCK_HEADER_SIZE));
+    EXPECT_EQ(span_get_block(handle, reinterpret_cast<span_block*>(copy.data()), 0), 1u) << "read once";
+    const struct {
+        uint32_t span, step, count, length, answer;
+    } refused[] = {{11, 12500, 4, 0, SCAN_E_BAD_ARGUMENT},
+                   {0, 0, 4, 0, SCAN_E_BAD_ARGUMENT},
+                   {0, 12500, 4, SPAN_BLOCK_HEADER_SIZE + 3, SCAN_E_BAD_ARGUMENT}};
+    for (const auto& r : refused)
+        EXPECT_EQ(scan_test_driver_span_block(handle, r.span, 145000000, r.step, levels, r.count, r.length),
+                  r.answer)
+            << r.span << " " << r.step << " " << r.length;
+    EXPECT_EQ(scan_test_driver_span_block(9, 0, 145000000, 12500, levels, 4, 0), uint32_t(SCAN_E_BAD_HANDLE));
+
+    // The posted count may say more than the copy holds: what the client trusts is its own.
+    ASSERT_EQ(scan_test_driver_levels(handle, levels, 4, 3), 0u);
+    const auto posted = sink_.WaitFor(WM_SCAN_DEVICE_DATA, 1000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->wParam, 3u);
+    ASSERT_NE(posted->lParam, 0);
+    EXPECT_TRUE(std::equal(levels, levels + 4, reinterpret_cast<const uint8_t*>(posted->lParam)));
+    EXPECT_EQ(scan_test_driver_levels(handle, levels, 65537, 1), uint32_t(SCAN_E_BAD_ARGUMENT));
+    EXPECT_EQ(scan_test_driver_levels(9, levels, 4, 4), uint32_t(SCAN_E_BAD_HANDLE));
+}
+
 TEST_F(DevicesApi, MessageBoxesComeFromTheTableAndHonourQuietMode) {
     DialogRecorder recorder;
     scan_set_product_info(0, 0, 0, 0, 0, 0, 0);

@@ -113,6 +113,20 @@ inline constexpr int kBarColor = 4;
 inline constexpr int kSetBar = 10; // (index, value)
 inline constexpr int kClear = 11;
 inline constexpr int kGetBar = 12; // (index)
+// Bars of a fixed width with a gap between them, centred between the margins and narrowed
+// while they do not fit; a width of 0 shares the whole width out among the bars.
+inline constexpr int kBarWidth = 5;
+inline constexpr int kBarGap = 6;
+// Peak hold: each bar's highest level, falling by the decay (levels per second) once the bar
+// is below it.
+inline constexpr int kPeakHold = 7;
+inline constexpr int kDecay = 8;
+inline constexpr int kPeakColor = 9;
+inline constexpr int kGetPeak = 13;       // (index)
+inline constexpr int kMarginLeft = 14;    // pixels left of the bar area
+inline constexpr int kMarginRight = 15;   // pixels right of it
+inline constexpr int kEventMouseMove = 1; // (button, shift, x, y)
+inline constexpr int kEventClick = 2;     // left button released over the control: (button, shift, x, y)
 } // namespace spectrum_display
 
 // Seven-segment displays: the analog one shows a real number, integer and hexadecimal ones a

@@ -4,6 +4,7 @@
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"
+#include "win/clock.h"
 
 #include <qwt/qwt_compass.h>
 #include <qwt/qwt_compass_rose.h>
@@ -451,32 +452,54 @@ protected:
 };
 
 // ---- Spectrum display ----
-enum SpectrumRole { SpectrumBars, SpectrumMinimum, SpectrumMaximum, SpectrumColor };
+enum SpectrumRole {
+    SpectrumBars,
+    SpectrumMinimum,
+    SpectrumMaximum,
+    SpectrumColor,
+    SpectrumBarWidth,
+    SpectrumBarGap,
+    SpectrumPeakHold,
+    SpectrumDecay,
+    SpectrumPeakColor
+};
 const PropertyRole kSpectrumProperties[] = {
     {spectrum_display::kBarCount, SpectrumBars, ValueType::Integer, 32LL},
     {spectrum_display::kMinimum, SpectrumMinimum, ValueType::Double, 0.0},
     {spectrum_display::kMaximum, SpectrumMaximum, ValueType::Double, 100.0},
     {spectrum_display::kBarColor, SpectrumColor, ValueType::Color, 0x00FF00LL},
+    {spectrum_display::kBarWidth, SpectrumBarWidth, ValueType::Integer, 0LL},
+    {spectrum_display::kBarGap, SpectrumBarGap, ValueType::Integer, 1LL},
+    {spectrum_display::kPeakHold, SpectrumPeakHold, ValueType::Bool, false},
+    {spectrum_display::kDecay, SpectrumDecay, ValueType::Double, 0.0},
+    {spectrum_display::kPeakColor, SpectrumPeakColor, ValueType::Color, 0x00FFFFLL},
 };
-enum SpectrumMethod { SetBar, ClearBars, GetBar };
+enum SpectrumMethod { SetBar, ClearBars, GetBar, GetPeak, MarginLeft, MarginRight };
 constexpr MethodRole kSpectrumMethods[] = {
-    {spectrum_display::kSetBar, SetBar},
-    {spectrum_display::kClear, ClearBars},
-    {spectrum_display::kGetBar, GetBar},
+    {spectrum_display::kSetBar, SetBar},         {spectrum_display::kClear, ClearBars},
+    {spectrum_display::kGetBar, GetBar},         {spectrum_display::kGetPeak, GetPeak},
+    {spectrum_display::kMarginLeft, MarginLeft}, {spectrum_display::kMarginRight, MarginRight},
 };
 const InstrumentKind kSpectrumDisplay{"TiSpectrumDisplay", kSpectrumProperties, kSpectrumMethods};
 
 class SpectrumDisplay final : public InstrumentWidget {
 public:
-    explicit SpectrumDisplay(QWidget* parent) : InstrumentWidget(parent, kSpectrumDisplay) { Reset(); }
+    explicit SpectrumDisplay(QWidget* parent) : InstrumentWidget(parent, kSpectrumDisplay) {
+        setMouseTracking(true);
+        Reset();
+    }
 
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == SpectrumBars) return std::clamp<long long>(ValueToInteger(value), 1, 4096);
+        if (role == SpectrumBarWidth || role == SpectrumBarGap)
+            return std::clamp<long long>(ValueToInteger(value), 0, 1000);
+        if (role == SpectrumDecay) return std::max(0.0, ValueToDouble(value));
         return value;
     }
     void RoleChanged(int role) override {
         if (role == SpectrumBars) Reset();
+        if (role == SpectrumPeakHold) ResetPeaks();
         update();
     }
     InstrumentValue CallMethod(int method, const InstrumentArgs& args) override {
@@ -485,14 +508,27 @@ protected:
             update();
             return true;
         }
+        if (method == MarginLeft) return (long long)Layout().left();
+        if (method == MarginRight) return (long long)(width() - std::lround(Layout().right()));
         if (args.empty()) return {};
         const long long index = ValueToInteger(args[0], -1);
         if (index < 0 || index >= (long long)bars_.size()) return {};
-        if (method == GetBar) return bars_[std::size_t(index)];
+        const std::size_t i = std::size_t(index);
+        if (method == GetBar) return bars_[i];
+        if (method == GetPeak) return peaks_[i];
         if (args.size() < 2 || !std::isfinite(ValueToDouble(args[1], std::nan("")))) return {};
-        bars_[std::size_t(index)] = ClampBetween(args[1], SpectrumMinimum, SpectrumMaximum);
+        bars_[i] = ClampBetween(args[1], SpectrumMinimum, SpectrumMaximum);
+        if (Bool(SpectrumPeakHold)) {
+            DecayPeaks();
+            peaks_[i] = std::max(peaks_[i], bars_[i]);
+        }
         update();
         return true;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { FireMouse(spectrum_display::kEventMouseMove, event); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
+            FireMouse(spectrum_display::kEventClick, event);
     }
     // The bars stand on a value scale (left) and a base line, under the caption when there is
     // one, so an empty or all-minimum display still reads as a chart of its range.
@@ -500,27 +536,30 @@ protected:
         const double low = Double(SpectrumMinimum), high = Double(SpectrumMaximum);
         const QFontMetrics metrics = painter.fontMetrics();
         const int line = metrics.height();
-        const QString caption = Caption();
-        const int top = caption.isEmpty() ? line / 2 : line + line / 2;
-        const int labelWidth = std::max(metrics.horizontalAdvance(QString::number(std::lround(low))),
-                                        metrics.horizontalAdvance(QString::number(std::lround(high))));
-        const QRectF plot(labelWidth + 6, top, std::max(1, width() - labelWidth - 7),
-                          std::max(1, height() - top - 1));
-        const QColor ink = palette().color(QPalette::WindowText);
+        const QRectF plot = Layout();
+        // The scale reads on whatever back colour the display was given.
+        const QColor ink = ReadableOn(palette().color(QPalette::WindowText), BackColor());
         painter.setPen(ink);
+        const QString caption = Caption();
         if (!caption.isEmpty()) painter.drawText(QRectF(0, 0, width(), line), Qt::AlignCenter, caption);
 
-        const double pitch = plot.width() / double(bars_.size());
+        const bool peaks = Bool(SpectrumPeakHold);
+        const Cells cells = BarCells(int(plot.width()));
         for (std::size_t i = 0; i < bars_.size(); ++i) {
+            const double x = plot.left() + cells.offset + double(i) * cells.pitch;
             const double h = Fraction(bars_[i], low, high) * plot.height();
-            painter.fillRect(QRectF(plot.left() + i * pitch, plot.bottom() - h, std::max(pitch - 1, 1.0), h),
-                             Color(SpectrumColor));
+            painter.fillRect(QRectF(x, plot.bottom() - h, cells.bar, h), Color(SpectrumColor));
+            if (peaks && peaks_[i] > bars_[i]) {
+                const double y = plot.bottom() - Fraction(peaks_[i], low, high) * plot.height();
+                painter.fillRect(QRectF(x, y, cells.bar, 2), Color(SpectrumPeakColor));
+            }
         }
 
         painter.setPen(ink);
         painter.drawLine(plot.bottomLeft(), plot.topLeft());
         painter.drawLine(plot.bottomLeft(), plot.bottomRight());
         if (!(high > low)) return;
+        const int labelWidth = int(plot.left()) - 6;
         const double step = ScaleStep(high - low, plot.height() / (2.0 * line));
         for (double value = std::ceil(low / step) * step; value <= high + step * 1e-9; value += step) {
             const double y = plot.bottom() - Fraction(value, low, high) * plot.height();
@@ -531,8 +570,54 @@ protected:
     }
 
 private:
-    void Reset() { bars_.assign(std::size_t(Integer(SpectrumBars)), Double(SpectrumMinimum)); }
-    std::vector<double> bars_;
+    // The bar area: right of the value labels, under the caption.
+    QRectF Layout() const {
+        const double low = Double(SpectrumMinimum), high = Double(SpectrumMaximum);
+        const QFontMetrics metrics = fontMetrics();
+        const int line = metrics.height();
+        const int top = Caption().isEmpty() ? line / 2 : line + line / 2;
+        const int labelWidth = std::max(metrics.horizontalAdvance(QString::number(std::lround(low))),
+                                        metrics.horizontalAdvance(QString::number(std::lround(high))));
+        return QRectF(labelWidth + 6, top, std::max(1, width() - labelWidth - 7),
+                      std::max(1, height() - top - 1));
+    }
+    struct Cells {
+        double offset, pitch, bar;
+    };
+    // Fixed-width bars narrow one pixel at a time until they fit and are centred; when even
+    // one-pixel cells do not fit, or no width is set, the bars share the width out.
+    Cells BarCells(int area) const {
+        const int count = int(bars_.size());
+        const int gap = int(Integer(SpectrumBarGap));
+        int cell = int(Integer(SpectrumBarWidth)) + gap;
+        if (Integer(SpectrumBarWidth) > 0) {
+            while (count * cell > area && cell > 1)
+                --cell;
+            if (count * cell <= area)
+                return {double((area - count * cell) / 2), double(cell), double(std::max(1, cell - gap))};
+        }
+        const double pitch = double(area) / double(count);
+        return {0.0, pitch, std::max(pitch - 1, 1.0)};
+    }
+    // Peaks fall at the decay rate over the time since they last fell, never below their bar.
+    void DecayPeaks() {
+        const DWORD now = GetTickCount();
+        const double fall = Double(SpectrumDecay) * double(DWORD(now - lastDecay_)) / 1000.0;
+        lastDecay_ = now;
+        if (fall <= 0) return;
+        for (std::size_t i = 0; i < peaks_.size(); ++i)
+            peaks_[i] = std::max(bars_[i], peaks_[i] - fall);
+    }
+    void ResetPeaks() {
+        peaks_ = bars_;
+        lastDecay_ = GetTickCount();
+    }
+    void Reset() {
+        bars_.assign(std::size_t(Integer(SpectrumBars)), Double(SpectrumMinimum));
+        ResetPeaks();
+    }
+    std::vector<double> bars_, peaks_;
+    DWORD lastDecay_ = 0;
 };
 
 } // namespace

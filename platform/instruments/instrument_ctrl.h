@@ -178,6 +178,20 @@ class CiSpectrumDisplayX : public CInstrumentCtrl {
         return ValueToDouble(InvokeMethod(spectrum_display::kGetBar, {(long long)index}));
     }
     void Clear() { InvokeMethod(spectrum_display::kClear); }
+    long GetBarCount() const { return GetLongProperty(spectrum_display::kBarCount); }
+    void SetBarWidth(long pixels) { SetLongProperty(spectrum_display::kBarWidth, pixels); }
+    long GetBarWidth() const { return GetLongProperty(spectrum_display::kBarWidth); }
+    void SetBarGap(long pixels) { SetLongProperty(spectrum_display::kBarGap, pixels); }
+    long GetBarGap() const { return GetLongProperty(spectrum_display::kBarGap); }
+    void SetPeakHold(bool on) { SetBoolProperty(spectrum_display::kPeakHold, on); }
+    bool GetPeakHold() const { return GetBoolProperty(spectrum_display::kPeakHold); }
+    void SetDecay(double levelsPerSecond) { SetDoubleProperty(spectrum_display::kDecay, levelsPerSecond); }
+    double GetDecay() const { return GetDoubleProperty(spectrum_display::kDecay); }
+    double GetPeak(long index) {
+        return ValueToDouble(InvokeMethod(spectrum_display::kGetPeak, {(long long)index}));
+    }
+    long GetMarginLeft() { return long(ValueToInteger(InvokeMethod(spectrum_display::kMarginLeft))); }
+    long GetMarginRight() { return long(ValueToInteger(InvokeMethod(spectrum_display::kMarginRight))); }
 };
 
 class CiSevenSegmentAnalogX : public CInstrumentCtrl {

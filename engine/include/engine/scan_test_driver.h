@@ -102,6 +102,24 @@ ENGINE_API uint32_t scan_test_driver_stream(uint16_t device_handle, const void* 
  * set; SCAN_E_BAD_HANDLE. */
 ENGINE_API uint32_t scan_test_driver_wave(uint16_t device_handle, const void* bytes, uint32_t count);
 
+/* The driver fills span block `span` (0..10) as one finished sweep: `count` levels from
+ * `first_position` in steps of `position_step`, the block `length` bytes long (header included;
+ * 0 for just long enough, in whole 256-byte units as the size export reports them), marks it
+ * new and posts WM_SCAN_FILTER_STATS. 0; SCAN_E_BAD_ARGUMENT for a span above 10, no step, or a
+ * length that cannot hold the levels; SCAN_E_FULL when no memory; SCAN_E_BAD_HANDLE. */
+ENGINE_API uint32_t scan_test_driver_span_block(uint16_t device_handle, uint32_t span,
+                                                uint32_t first_position, uint32_t position_step,
+                                                const uint8_t* levels, uint32_t count, uint32_t length);
+
+/* The driver posts WM_SCAN_DEVICE_DATA as a sweeping receiver does with a whole sweep: wParam
+ * says `posted` levels, lParam points to a copy of `count` of them in the driver's own storage
+ * (below 4 GB, as the message's 32-bit argument needs; kept until the next call). `posted`
+ * may differ from `count` so that a test can see a client trust the message or the buffer.
+ * 0; SCAN_E_BAD_ARGUMENT for more than 65536 levels; SCAN_E_FULL when no storage below 4 GB
+ * can be had; SCAN_E_BAD_HANDLE. */
+ENGINE_API uint32_t scan_test_driver_levels(uint16_t device_handle, const uint8_t* levels, uint32_t count,
+                                            uint32_t posted);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,8 @@
 // program (properties and the no-event setters) raise none.
 #include "instrument_test_support.h"
 
+#include "testing/virtual_clock_fixture.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -362,3 +364,53 @@ TEST_F(EventsTest, EventSinkMapHandlersGetTypedArguments) {
 }
 
 } // namespace
+
+// The bar display reports the pointer and a left click with the control's pixels, lays fixed
+// bars out centred between its margins (narrowing them to fit), and holds each bar's peak,
+// letting it fall at the decay rate.
+TEST_F(EventsTest, SpectrumDisplayReportsPointerAndClickAndHoldsDecayingPeaks) {
+    ScopedVirtualClock clock(1000);
+    auto control = Make("TiSpectrumDisplay", CRect(10, 10, 310, 110));
+    auto* bars = static_cast<CiSpectrumDisplayX*>(control.get());
+    QWidget* widget = bars->GetWidget();
+    SendMouse(widget, QEvent::MouseMove, QPoint(120, 40), Qt::NoButton);
+    SendMouse(widget, QEvent::MouseButtonPress, QPoint(121, 41));
+    SendMouse(widget, QEvent::MouseButtonRelease, QPoint(121, 41));
+    SendMouse(widget, QEvent::MouseButtonPress, QPoint(122, 42), Qt::RightButton);
+    SendMouse(widget, QEvent::MouseButtonRelease, QPoint(122, 42), Qt::RightButton);
+    EXPECT_EQ(form.Numbers(),
+              (std::vector<int>{spectrum_display::kEventMouseMove, spectrum_display::kEventClick}));
+    EXPECT_EQ(form.Integers(0), (std::vector<long long>{0, 0, 120, 40}));
+    EXPECT_EQ(form.Integers(1), (std::vector<long long>{1, 0, 121, 41}));
+
+    // The margins leave the labels' room on the left; the bar area is what remains.
+    const long left = bars->GetMarginLeft(), right = bars->GetMarginRight();
+    EXPECT_GT(left, 0);
+    EXPECT_GE(right, 0);
+    EXPECT_LT(left + right, 300);
+
+    bars->SetRange(0, 100);
+    bars->SetBarCount(4);
+    bars->SetPeakHold(true);
+    bars->SetDecay(10); // levels per second
+    bars->SetBar(1, 80);
+    clock.Advance(500);
+    bars->SetBar(1, 20);
+    EXPECT_DOUBLE_EQ(bars->GetBar(1), 20);
+    EXPECT_DOUBLE_EQ(bars->GetPeak(1), 75) << "half a second at 10 a second";
+    clock.Advance(10000);
+    bars->SetBar(1, 30);
+    EXPECT_DOUBLE_EQ(bars->GetPeak(1), 30) << "a peak falls no lower than its bar";
+    bars->SetBar(2, 200);
+    EXPECT_DOUBLE_EQ(bars->GetPeak(2), 100) << "clamped like the bar";
+    bars->Clear();
+    EXPECT_DOUBLE_EQ(bars->GetPeak(2), 0);
+    bars->SetPeakHold(false);
+    bars->SetBar(3, 50);
+    bars->SetBar(3, 10);
+    EXPECT_DOUBLE_EQ(bars->GetPeak(3), 0) << "no hold, no peak";
+    // Refused like every other value the property cannot take.
+    EXPECT_FALSE(bars->SetProperty(spectrum_display::kDecay, std::string("fast")));
+    bars->SetDecay(-5);
+    EXPECT_DOUBLE_EQ(bars->GetDecay(), 0);
+}

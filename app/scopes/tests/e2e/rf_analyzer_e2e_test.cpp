@@ -4,6 +4,7 @@
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
 #include "audio/audio_rack.h"
+#include "dravik/ui/band_list_dialog.h"
 #include "dravik/ui/object_doc.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/scopes_module.h"
@@ -154,6 +155,7 @@ TEST_F(RFAnalyzerTest, TheFrameRelaysPauseAndResumeOnceAndReleasesRecorderAndRig
     ASSERT_NE(frame->m_pAudioRack, nullptr);
     EXPECT_EQ(frame->m_pAudioRack->m_pRig, vhf);
     EXPECT_EQ(vhf->GetAudioLog(), frame->m_pAudioRack);
+    EXPECT_EQ(frame->m_pAudioRack->m_panel.m_radioName.GetCaption(), "SIMVHF-1");
     frame->DestroyWindow();
     analyzers.clear();
     ProcessPendingEvents();
@@ -304,6 +306,74 @@ TEST_F(RFAnalyzerTest, AWholeSweepFillsTheTracesUpToItsCountAndReportsTheFirstHi
     view->SendMessage(WM_COMMAND, ID_ERASE_DISPLAY, 0);
     view->PauseSweep();
     EXPECT_EQ(view->m_traces.maximum[2], 0);
+}
+
+TEST_F(RFAnalyzerTest, SelectBandSquelchPointerReadoutAndZoomToFit) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+
+    // Select Band sweeps the chosen band; a cancelled choice changes nothing.
+    WhenShown<CBandListDialog>([](CBandListDialog& dialog) {
+        auto* list = static_cast<CListBox*>(dialog.GetDlgItem(IDC_BAND_LIST));
+        ASSERT_NE(list, nullptr);
+        list->SetCurSel(list->FindString(-1, "2m Amateur"));
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    view->SendMessage(WM_COMMAND, ID_SELECT_BAND, 0);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 144000000u);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 147999999u);
+    EXPECT_TRUE(view->IsSweeping());
+    WhenShown<CBandListDialog>(
+        [](CBandListDialog& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    view->SendMessage(WM_COMMAND, ID_SELECT_BAND, 0);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 144000000u);
+
+    // The squelch goes to the record while stopped; while sweeping the analyzer leaves it.
+    Radio* radio = vhf->radio;
+    const int squelchTop = radio->receiverControls[CONTROL_SQUELCH].maximum;
+    const BYTE before = view->Record().squelch_level;
+    view->m_squelch.SetPositionNoEvent(squelchTop);
+    Fire(*view, IDC_RFA_SQUELCH, knob::kEventPositionChangeUser);
+    EXPECT_EQ(view->Record().squelch_level, before) << "sweeping";
+    SetRange(view, 145000000, 145100000);
+    view->m_squelch.SetPositionNoEvent(squelchTop);
+    Fire(*view, IDC_RFA_SQUELCH, knob::kEventPositionChangeUser);
+    EXPECT_EQ(view->Record().squelch_level, BYTE(radio->SquelchRadioToRaw(squelchTop)));
+
+    // The pointer read-out: the frequency and level under the pointer, from the axes (to a
+    // pixel's worth).
+    view->GetParentFrame()->MoveWindow(0, 0, 1000, 700);
+    ProcessPendingEvents();
+    plot->SetAxis(PlotWidget::FrequencyAxis, 145.0, 0.1);
+    plot->SetAxis(PlotWidget::LevelAxis, -120, 100);
+    EventArgs at{(long long)plot->PercentXToPixel(50), (long long)plot->PercentYToPixel(25)};
+    view->OnControlEvent(IDC_RFA_PLOT, plot::kEventMouseMove, at);
+    EXPECT_NEAR(view->m_cursorFrequency.GetValue(), 145.05, 0.1 / std::max(1, plot->width() / 2));
+    EXPECT_NEAR(view->m_cursorLevel.GetValue(), -95, 100.0 / std::max(1, plot->height() / 2));
+
+    // Zoom to Fit: the level axis spans the visible traces' lowest to highest level; one level
+    // all along still gets an axis one unit high.
+    view->m_stopped = 0;
+    std::vector<uint8_t> levels(view->m_count, 50);
+    levels[3] = 150;
+    view->SendMessage(WM_COMMAND, ID_ZOOM_NORMAL, 0);
+    view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(levels.size()), LPARAM(levels.data()));
+    view->SendMessage(WM_COMMAND, ID_ZOOM_TO_FIT, 0);
+    const int low = view->CalibratedLevel(50, 1), high = view->CalibratedLevel(150, 1);
+    EXPECT_DOUBLE_EQ(plot->AxisMinimum(PlotWidget::LevelAxis), low);
+    EXPECT_DOUBLE_EQ(plot->AxisSpan(PlotWidget::LevelAxis), high - low);
+    view->m_stopped = 255;
+    view->SendMessage(WM_COMMAND, ID_ERASE_DISPLAY, 0);
+    view->PauseSweep();
+    view->m_stopped = 0;
+    levels.assign(view->m_count, 50);
+    view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(levels.size()), LPARAM(levels.data()));
+    view->SendMessage(WM_COMMAND, ID_ZOOM_TO_FIT, 0);
+    EXPECT_DOUBLE_EQ(plot->AxisMinimum(PlotWidget::LevelAxis), low);
+    EXPECT_DOUBLE_EQ(plot->AxisSpan(PlotWidget::LevelAxis), 1);
+    view->m_stopped = 255;
 }
 
 TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {

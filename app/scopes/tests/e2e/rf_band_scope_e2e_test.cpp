@@ -6,6 +6,7 @@
 #include "audio/audio_rack.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
+#include "engine/alarms.h"
 #include "scopes/RFBandScope.h"
 #include "scopes/scopes_module.h"
 #include "scopes/sweep_record.h"
@@ -15,11 +16,32 @@
 #include "testing/ui/template_lint.h"
 #include "win/ini.h"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
+
+// The four lines of the alarm window of that caption; empty when none is shown.
+std::vector<std::string> AlarmLines(const std::string& caption) {
+    ProcessPendingEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(widget));
+        if (!dialog || !widget->isVisible()) continue;
+        CString text;
+        dialog->GetWindowText(text);
+        if (std::string(text) != caption) continue;
+        std::vector<std::string> lines;
+        for (int id = 10092; id <= 10095; ++id) {
+            dialog->GetDlgItemText(id, text);
+            lines.emplace_back(text);
+        }
+        return lines;
+    }
+    return {};
+}
 
 uint32_t Field32(const scan_vfo_record& record, std::size_t offset) {
     return sweep_field::Read<uint32_t>(record, offset);
@@ -271,8 +293,14 @@ TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromT
     point.signal_sum = 255;
     point.signal_min = 250;
     point.signal_max = 255;
+    view->m_alarmList.SetCurSel(1);
     view->OnSweepSample(point);
     EXPECT_FALSE(view->IsSweeping());
+    // The chosen alarm sounds (a beep that keeps on opens its window) with the scope's texts
+    // and the frequency.
+    const std::vector<std::string> lines = AlarmLines("Alarm Level 1 Activated!");
+    scan_alarm_register(0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"RF Band Scope", "Threshold Activity", "", "25.045000"}));
     EXPECT_TRUE(view->m_hold.IsOn());
     EXPECT_EQ(view->Record().frequency, 25050000u);
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
