@@ -321,7 +321,9 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
     const std::string end = ReplyEnd();
     const std::uint32_t frequency = vfo_.frequency;
     if (command == "MD") return ModeReply() + end;
-    if (command == "SI") return "SI " + model_ + end;
+    // The BC895XLT has no model query: its driver knows it by its radio type alone, and a model
+    // text would make it another model.
+    if (command == "SI") return kind_ == 0 ? "ERR" + end : "SI " + model_ + end;
     if (command == "SQ") return std::string(squelch_ ? "+" : "-") + end;
     if (command == "SG") {
         const unsigned level = squelch_ ? 100 : 0;

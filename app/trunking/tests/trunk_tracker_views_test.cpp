@@ -5,6 +5,7 @@
 #include "testing/by_value.h"
 
 #include "radio/opto_pcr_views.h"
+#include "shell/audio_rec.h"
 #include "trunking/bearcat_views.h"
 #include "trunking/trunk_tracker_view.h"
 
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,6 +503,112 @@ TEST_F(TrunkTrackerViewTest, Bct8HighwayPanelBeepsOnceAndFollowsTheScannerSilent
     EXPECT_EQ(Commands()[0], std::make_pair(36, 22));
     EXPECT_EQ(ByValue(SentCommands()[0].index), 3);
     ExpectPanelScreenshot("bct8_view", IDD_BCT8_VIEW);
+}
+
+// A recorder that notes the modes the panel asks for.
+class NotingRecorder : public CAudioRec {
+public:
+    NotingRecorder() : CAudioRec("SIM_AudioRecorder", "SIM") {}
+    int SetMode(int mode) override {
+        modes.push_back(mode);
+        m_mode = BYTE(mode);
+        return 0;
+    }
+    std::vector<int> modes;
+};
+
+std::string RecordText(const dal& record, int line) {
+    const char* field = reinterpret_cast<const char*>(record.bytes) + 53 + 50 * line;
+    return std::string(field, strnlen(field, 50));
+}
+
+TEST_F(TrunkTrackerViewTest, RecordedAlphaTagsComeBackOnPlayback) {
+    NotingRecorder recorder;
+    rig->audioLog = &recorder;
+    ASSERT_TRUE(Open<CTrunkTrackerView>());
+    ASSERT_EQ(Tt()->m_audioLog, &recorder);
+
+    // Live: the scanner's tags go with each record; an empty tag keeps the last one, a new first
+    // tag drops the other two, and manual tuning names itself.
+    scan_engine engine{};
+    engine.mode = 5;
+    auto status = Status(0);
+    struct Step {
+        const char* tags[3];
+        BYTE engineMode;
+        const char* kept[3];
+    };
+    const Step steps[] = {
+        {{"FIRE DISPATCH   ", "NORTH           ", "COUNTY          "},
+         5,
+         {"FIRE DISPATCH", "NORTH", "COUNTY"}},
+        {{"FIRE DISPATCH   ", "                ", "                "},
+         5,
+         {"FIRE DISPATCH", "NORTH", "COUNTY"}},
+        {{" EMS 2          ", "                ", "                "}, 5, {"EMS 2", "", ""}},
+        {{"                ", "TAC             ", "                "}, 7, {"Manually Tuned", "TAC", ""}},
+    };
+    std::vector<dal> records;
+    for (const Step& step : steps) {
+        std::memcpy(status->text_1, step.tags[0], 16);
+        std::memcpy(status->text_2, step.tags[1], 16);
+        std::memcpy(status->text_3, step.tags[2], 16);
+        engine.mode = step.engineMode;
+        dal record{};
+        Tt()->LogStatusToRecorder(&record, 8, 0, &engine, status.get());
+        for (int line = 0; line < 3; ++line)
+            EXPECT_EQ(RecordText(record, line), step.kept[line]) << step.tags[0] << " line " << line;
+        records.push_back(record);
+    }
+
+    // Playing back: the panel empties once, then shows the recording's time and texts.
+    recorder.m_mode = AUDIO_MODE_PLAY;
+    Tt()->UpdateStatusToggle(&recorder);
+    ASSERT_NE(Tt()->m_playback, 0);
+    for (UINT id : {IDC_TT_LINE1, IDC_TT_LINE2, IDC_TT_LINE3, IDC_TT_STATUS_LINE, IDC_TT_CHANNEL_TAG})
+        EXPECT_EQ(Caption(id), "") << id;
+    std::tm when{};
+    when.tm_year = 2026 - 1900, when.tm_mon = 2, when.tm_mday = 4, when.tm_hour = 13, when.tm_min = 5;
+    when.tm_sec = 9, when.tm_isdst = -1;
+    const DWORD time = DWORD(std::mktime(&when));
+    Tt()->ShowTimeStamp(&recorder, time, 1); // not the time stamp itself
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "");
+    Tt()->ShowTimeStamp(&recorder, time, 0);
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "03/04/26 13:05:09");
+
+    dal played = records.front();
+    const uint32_t channelId = 5;
+    std::memcpy(played.bytes + 4, &channelId, 4);
+    const scan_id_record id{0x1FF, 0, 0, 0, 0, 0, 5, 0};
+    std::memcpy(played.bytes + 16, &id, sizeof id);
+    recorder.m_segmentTag = 12;
+    Tt()->ShowChannelInfo(&recorder, &played, "");
+    EXPECT_EQ(Caption(IDC_TT_LINE1), "FIRE DISPATCH");
+    EXPECT_EQ(Caption(IDC_TT_LINE2), "NORTH");
+    EXPECT_EQ(Caption(IDC_TT_LINE3), "COUNTY");
+    EXPECT_EQ(Caption(IDC_TT_CHANNEL_TAG), "#12");
+    EXPECT_NEAR(IdValue(), 777, 1e-6);
+    // The status display of the live scanner leaves the played-back panel alone.
+    Tt()->UpdateStatusDisplay(&engine, status.get(), nullptr, nullptr);
+    EXPECT_EQ(Caption(IDC_TT_LINE1), "FIRE DISPATCH");
+    // A record without scanner data empties the panel.
+    std::memset(played.bytes + 4, 0, 4);
+    Tt()->ShowChannelInfo(&recorder, &played, "");
+    for (UINT id : {IDC_TT_LINE1, IDC_TT_LINE2, IDC_TT_LINE3, IDC_TT_STATUS_LINE})
+        EXPECT_EQ(Caption(id), "") << id;
+    EXPECT_NEAR(IdValue(), 0, 1e-6);
+
+    // A key pressed during playback returns the recorder to live.
+    recorder.modes.clear();
+    Command(IDC_TT_KEY_28462);
+    EXPECT_EQ(recorder.modes, std::vector<int>{AUDIO_MODE_RECORD});
+    // Back live, the time stamps of a recording are ignored.
+    Tt()->UpdateStatusToggle(&recorder);
+    EXPECT_EQ(Tt()->m_playback, 0);
+    Tt()->ShowTimeStamp(&recorder, time, 0);
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "");
+    CloseView();
+    rig->audioLog = nullptr;
 }
 
 TEST_F(TrunkTrackerViewTest, BankTipsNameTheGroupsBanks) {

@@ -1,7 +1,7 @@
-// The trunk-tracker panels in radio windows on emulated scanners (BC785D, BC895XLT, BC780XLT,
-// PRO-2052, BCT8): the program starts on a configuration whose port map names each emulator's
-// pseudo-terminal, a radio window opens on a scan list of the scanner's group, the model's panel
-// shows, and its keys reach the scanner as its commands.
+// The trunk-tracker panels in radio windows on emulated scanners (BC785D, BC895XLT, BC245XLT,
+// BC780XLT, PRO-2052, BCT8): the program starts on a configuration whose port map names each
+// emulator's pseudo-terminal, a radio window opens on a scan list of the scanner's group, the
+// model's panel shows, follows the scanner's state, and its keys reach the scanner.
 #include "../../../shell/tests/ui_environment.h"
 
 #include "trunking/trunk_tracker_view.h"
@@ -14,6 +14,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
+#include "radio/mini_status.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -35,19 +37,22 @@
 namespace {
 
 // The trunk trackers on the configuration: the rig's name, its radio type, the model text and
-// driver kind its emulator answers with, and the panel the radio window chooses for it.
+// driver kind its emulator answers with, the panel the radio window chooses for it, and the key
+// its scan button presses.
 struct Model {
     const char* rig;
     int type;
     const char* text;
     int kind;
     const char* view;
+    const char* scanKey;
 };
-const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView"},
-                         {"BC895-1", 17, "BC895XLT", 0, "CBC895View"},
-                         {"BC780-1", 35, "BC780XLT", 2, "CBC780View"},
-                         {"PRO2052-1", 43, "PRO2052", 3, "CBC2052View"},
-                         {"BCT8-1", 99, "BCT8", 10, "CBCT8View"}};
+const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView", "KEY01"},
+                         {"BC895-1", 17, "BC895XLT", 0, "CBC895View", "KEY00"},
+                         {"BC245-1", 35, "BC245XLT", 1, "CBC780View", "KEY00"},
+                         {"BC780-1", 45, "BC780XLT", 2, "CBC780View", "KEY00"},
+                         {"PRO2052-1", 43, "PRO-2052", 3, "CBC2052View", "KEY00"},
+                         {"BCT8-1", 99, "BCT8", 10, "CBCT8View", "KEY01"}};
 
 // The program on a configuration of the trunk trackers, each on its emulator's pseudo-terminal.
 class TrunkTrackerProgram : public ::testing::Environment {
@@ -278,17 +283,69 @@ protected:
     TrunkTrackerModelTest() : TrunkTrackerWindow(GetParam()) {}
 };
 
-TEST_P(TrunkTrackerModelTest, ThePanelOfTheModelOpensAndItsScanKeyReachesTheScanner) {
+TEST_P(TrunkTrackerModelTest, ThePanelFollowsTheScannerFromScanToAChannelAndATrunkedCall) {
     ASSERT_TRUE(Open());
     EXPECT_STREQ(frame->GetRadioView()->GetRuntimeClass()->m_lpszClassName, model.view);
+    auto* view = dynamic_cast<CTrunkTrackerView*>(frame->GetRadioView());
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
-    EXPECT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    // The panel's own key opens the mini status window, which then shows the panel's lines.
+    view->SendMessage(WM_COMMAND, IDC_TT_MINI_STATUS, 0);
+    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(Press(IDC_TT_KEY_28462, model.scanKey));
+
+    auto caption = [&](UINT id) {
+        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
+        return control ? std::string(control->GetCaption().c_str()) : std::string();
+    };
+    const UINT lines[] = {IDC_TT_LINE1, IDC_TT_LINE2, IDC_TT_LINE3, IDC_TT_STATUS_LINE};
+    auto mirrored = [&] {
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            if (mini->Bar().m_labels[i].m_hWnd &&
+                std::string(mini->Bar().m_labels[i].GetCaption().c_str()) != caption(lines[i]))
+                return false;
+        return true;
+    };
+    // Scanning: no channel shown.
+    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }))
+        << caption(IDC_TT_STATUS_LINE);
+    EXPECT_EQ(caption(IDC_TT_CHANNEL_TAG), "");
+
+    // A conventional call on memory 5 of bank A: the scanner's channel, the scan list's names.
+    scanner().Transmit(851012500, "", 1500);
+    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_CHANNEL_TAG) == "C005"; }, 8000))
+        << caption(IDC_TT_STATUS_LINE) << "|" << caption(IDC_TT_CHANNEL_TAG);
+    EXPECT_EQ(caption(IDC_TT_STATUS_LINE), "Scan Pause");
+    EXPECT_EQ(caption(IDC_TT_LINE1), "DISPATCH        ");
+    EXPECT_EQ(caption(IDC_TT_LINE3), "FIRE            ");
+    EXPECT_TRUE(mirrored());
+    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 8000));
+
+    // A trunked call: the scanner's trunk ID search, and no channel number while it lasts (the
+    // scanner follows a talk group, not a memory channel).
+    scanner().Transmit(851012500, "012345", 1500);
+    std::string tags;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (caption(IDC_TT_STATUS_LINE).rfind("Trunk ID Search", 0) != 0) return false;
+            tags += caption(IDC_TT_CHANNEL_TAG) + ";";
+            return tags.size() > 20;
+        },
+        8000))
+        << caption(IDC_TT_STATUS_LINE);
+    EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
+    EXPECT_TRUE(mirrored());
+    // The call ends, the scan goes on.
+    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 8000))
+        << caption(IDC_TT_STATUS_LINE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, TrunkTrackerModelTest,
-                         ::testing::ValuesIn(std::begin(kModels) + 1, std::end(kModels)),
+INSTANTIATE_TEST_SUITE_P(Models, TrunkTrackerModelTest, ::testing::ValuesIn(kModels),
                          [](const ::testing::TestParamInfo<Model>& info) {
-                             return std::string(info.param.text);
+                             std::string name = info.param.text;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
                          });
 
 } // namespace
