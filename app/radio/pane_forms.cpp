@@ -54,8 +54,10 @@ DialogTemplate ReceiverForm() {
 }
 
 // Trunking scanners add the ID, its hold and store buttons and the trunking views' buttons.
+// The browse-only form is the trunk trackers': it also shows the four text lines their panel
+// mirrors into it.
 DialogTemplate TrunkingForm(bool browseOnly) {
-    DialogTemplate form = CommonForm(108);
+    DialogTemplate form = CommonForm(browseOnly ? 152 : 108);
     form.Add(Instrument("TiLCDMatrix", IDC_MS_ID, 4, 79, 88, 12))
         .Add(Instrument("TiLedRectangle", IDC_MS_ID_HOLD, 95, 81, 34, 9, "ID HOLD"))
         .Add(dlg::PushButton("", 27032, 132, 79, 20, 14, BS_BITMAP))
@@ -65,6 +67,11 @@ DialogTemplate TrunkingForm(bool browseOnly) {
     for (int i = 0; i < 7; ++i)
         form.Add(dlg::PushButton("", viewButtons[i], 4 + 18 * i, 94, 16, 12, kIconButton));
     form.Add(dlg::PushButton("", IDC_MS_MONITOR, 132, 94, 20, 12, kIconButton));
+    if (browseOnly) {
+        const UINT lines[] = {28451, 28452, 28453, 28505};
+        for (int i = 0; i < 4; ++i)
+            form.Add(Instrument("TiLabel", lines[i], 4, 109 + 10 * i, 198, 9));
+    }
     return form;
 }
 

@@ -302,20 +302,32 @@ TEST_P(TrunkTrackerModelTest, ThePanelFollowsTheScannerFromScanToAChannelAndATru
     const UINT lines[] = {IDC_TT_LINE1, IDC_TT_LINE2, IDC_TT_LINE3, IDC_TT_STATUS_LINE};
     auto mirrored = [&] {
         for (std::size_t i = 0; i < std::size(lines); ++i)
-            if (mini->Bar().m_labels[i].m_hWnd &&
+            if (!mini->Bar().m_labels[i].m_hWnd ||
                 std::string(mini->Bar().m_labels[i].GetCaption().c_str()) != caption(lines[i]))
                 return false;
         return true;
     };
+    // The scanner has taken every key (a scan key arriving during a call would end it).
+    auto engine = std::make_unique<scan_engine>();
+    EXPECT_TRUE(
+        PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }));
     // Scanning: no channel shown.
     EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }))
         << caption(IDC_TT_STATUS_LINE);
     EXPECT_EQ(caption(IDC_TT_CHANNEL_TAG), "");
 
     // A conventional call on memory 5 of bank A: the scanner's channel, the scan list's names.
-    scanner().Transmit(851012500, "", 1500);
-    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_CHANNEL_TAG) == "C005"; }, 8000))
-        << caption(IDC_TT_STATUS_LINE) << "|" << caption(IDC_TT_CHANNEL_TAG);
+    scanner().Transmit(851012500, "", 3000);
+    std::string shown;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string now = caption(IDC_TT_STATUS_LINE) + "|" + caption(IDC_TT_CHANNEL_TAG) + ";";
+            if (shown.size() < now.size() || shown.compare(shown.size() - now.size(), now.size(), now) != 0)
+                shown += now;
+            return caption(IDC_TT_CHANNEL_TAG) == "C005";
+        },
+        8000))
+        << shown;
     EXPECT_EQ(caption(IDC_TT_STATUS_LINE), "Scan Pause");
     EXPECT_EQ(caption(IDC_TT_LINE1), "DISPATCH        ");
     EXPECT_EQ(caption(IDC_TT_LINE3), "FIRE            ");
