@@ -18,7 +18,7 @@
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
-#include "testing/temporary_home.h"
+#include "testing/sample_program_fixture.h"
 #include "testing/uniden_tt_emulator.h"
 #include "win/dialogs.h"
 
@@ -28,10 +28,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -58,73 +56,28 @@ const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView", "KEY
 class TrunkTrackerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
-        home = std::make_unique<TemporaryVeltrimHome>();
-        // The sample configuration with the scanners added after its two radios.
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
-        std::stringstream text;
-        text << sample.rdbuf();
-        std::string ini = text.str();
-        const auto replace = [&ini](const std::string& from, const std::string& to) {
-            const std::size_t at = ini.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            ini.replace(at, from.size(), to);
-        };
-        const std::size_t vhf = ini.find("[SIMVHF-1]");
-        const std::string sampleSection = ini.substr(vhf, ini.find("\n\n", vhf) - vhf);
-        std::string radios = "Radio#2=SIMHF-2\n", ports = "[Ports]\n", sections;
-        int number = 3;
+        std::vector<AddedRadio> radios;
+        int port = 7;
         for (const Model& model : kModels) {
             auto scanner = std::make_unique<UnidenTtEmulator>(model.text, model.kind);
             UnidenTtEmulator::Memory memory;
             memory.frequency = 851012500;
             scanner->SetMemory(5, memory);
-            const std::string port = "COM" + std::to_string(4 + number);
-            radios += "Radio#" + std::to_string(number) + "=" + model.rig + "\n";
-            ports += port + "=" + scanner->PortPath() + "\n";
-            std::string section = sampleSection;
-            const auto set = [&section](const std::string& key, const std::string& value) {
-                const std::size_t at = section.find("\n" + key + "=");
-                const std::size_t eol = section.find('\n', at + 1);
-                section.replace(at, eol - at, "\n" + key + "=" + value);
-            };
-            section.replace(0, std::string("[SIMVHF-1]").size(), std::string("[") + model.rig + "]");
-            set("Type", std::to_string(model.type));
-            set("Baud", "9600");
-            set("Dbits", "3");
-            set("PortName", port);
-            set("AudioInput", "-1");
-            sections += "\n" + section + "\n";
+            radios.push_back(
+                {model.rig, model.type, "COM" + std::to_string(port++), scanner->PortPath(), "9600"});
             scanners[model.rig] = std::move(scanner);
-            ++number;
         }
-        replace("RadiosInstalled=2", "RadiosInstalled=" + std::to_string(number - 1));
-        replace("Radio#2=SIMHF-2\n", radios);
-        replace("[Ports]\n", ports);
-        ini += sections;
-        std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
-        boxes = std::make_unique<DialogRecorder>();
-        app = std::make_unique<CVeltrimApp>();
-        static char name[] = "tovrin";
-        static char* argv[] = {name, nullptr};
-        app->SetArguments(1, argv);
-        started = app->InitInstance() != FALSE;
-        for (const DialogRecorder::Box& box : boxes->Boxes())
-            ADD_FAILURE() << "start-up said: " << box.text;
+        started = sample.Start(radios);
+        app = sample.app.get();
     }
     void TearDown() override {
-        if (app)
-            if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
-        ProcessPendingEvents();
-        if (app) app->ExitInstance();
-        app.reset();
+        sample.Stop();
+        app = nullptr;
         scanners.clear();
-        boxes.reset();
-        home.reset();
     }
-    static inline std::unique_ptr<TemporaryVeltrimHome> home;
-    static inline std::unique_ptr<DialogRecorder> boxes;
+    static inline SampleProgram sample;
     static inline std::map<std::string, std::unique_ptr<UnidenTtEmulator>> scanners;
-    static inline std::unique_ptr<CVeltrimApp> app;
+    static inline CVeltrimApp* app = nullptr;
     static inline bool started = false;
 };
 
