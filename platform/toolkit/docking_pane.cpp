@@ -279,13 +279,31 @@ void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) 
     pane->dock_->setHidden(pane->hidden_ != FALSE);
 }
 
+// The track sizes are the content's: the pane's caption and borders come on top of them, or
+// a content sized to its own extent would lose the caption's height and scroll.
 void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
-    if (!pane->dock_) return;
-    const CSize minimum = pane->minTrack_;
-    const CSize maximum = pane->maxTrack_;
-    pane->dock_->setMinimumSize(std::max(0L, long(minimum.cx)), std::max(0L, long(minimum.cy)));
-    pane->dock_->setMaximumSize(maximum.cx > 0 ? int(maximum.cx) : QWIDGETSIZE_MAX,
-                                maximum.cy > 0 ? int(maximum.cy) : QWIDGETSIZE_MAX);
+    QDockWidget* dock = pane->dock_;
+    if (!dock) return;
+    const QSize minimum(std::max(0, int(pane->minTrack_.cx)), std::max(0, int(pane->minTrack_.cy)));
+    const QSize maximum(pane->maxTrack_.cx > 0 ? int(pane->maxTrack_.cx) : QWIDGETSIZE_MAX,
+                        pane->maxTrack_.cy > 0 ? int(pane->maxTrack_.cy) : QWIDGETSIZE_MAX);
+    QWidget* content = dock->widget();
+    if (!content || !dock->layout()) {
+        dock->setMinimumSize(minimum);
+        dock->setMaximumSize(maximum);
+        return;
+    }
+    content->setMinimumSize(minimum);
+    content->setMaximumSize(maximum);
+    dock->setMinimumSize(0, 0);
+    dock->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    dock->layout()->invalidate();
+    const QSize decorated = dock->layout()->minimumSize();
+    const QSize extra(std::max(0, decorated.width() - minimum.width()),
+                      std::max(0, decorated.height() - minimum.height()));
+    dock->setMinimumSize(decorated);
+    dock->setMaximumSize(std::min(QWIDGETSIZE_MAX, maximum.width() + extra.width()),
+                         std::min(QWIDGETSIZE_MAX, maximum.height() + extra.height()));
 }
 
 void CDockingPaneManager::RecalcFrameLayout(CDockingPane*, BOOL) {

@@ -111,7 +111,14 @@ TEST_F(DockingPaneTest, ContentIsMadeOnceWhenAPaneIsFirstShown) {
     EXPECT_TRUE(Pane(kVolume)->Dock()->isAncestorOf(Pane(kVolume)->GetChild()->GetWidget()));
     // The docked action came after the content and its track size holds.
     EXPECT_EQ(frame->dockedSeen[kVolume], 1);
+    // The track size is the content's; the caption comes on top of it.
+    QWidget* content = Pane(kVolume)->GetChild()->GetWidget();
+    EXPECT_EQ(content->maximumSize(), QSize(250, 100));
+    EXPECT_EQ(content->minimumSize(), QSize(250, 100));
     EXPECT_EQ(Pane(kVolume)->Dock()->maximumWidth(), 250);
+    EXPECT_GT(Pane(kVolume)->Dock()->maximumHeight(), 100);
+    ProcessPendingEvents();
+    EXPECT_EQ(content->size(), QSize(250, 100));
 
     frame->paneManager.ShowPane(kGps);
     EXPECT_EQ(frame->created[kGps], 1);
