@@ -88,11 +88,21 @@ void CScrollView::SetScrollSizes(int, SIZE total, const SIZE& page, const SIZE& 
     UpdateBars();
 }
 
+// A bar takes room from the client only while it is needed, as the scroll sizes ask it of
+// the whole client: the viewport alone would still lack the room of a bar shown for an earlier,
+// larger size, and so keep that bar for good.
 int CScrollView::GetScrollLimit(int bar) const {
-    QWidget* client = GetClientWidget();
-    if (!client) return 0;
-    return bar == int(SB_HORZ) ? std::max(0, int(total_.cx) - client->width())
-                               : std::max(0, int(total_.cy) - client->height());
+    QAbstractScrollArea* area = ScrollArea();
+    if (!area) return 0;
+    const QSize whole = area->contentsRect().size();
+    const int barWidth = area->verticalScrollBar()->sizeHint().width();
+    const int barHeight = area->horizontalScrollBar()->sizeHint().height();
+    bool horizontal = total_.cx > whole.width(), vertical = total_.cy > whole.height();
+    if (horizontal && !vertical) vertical = total_.cy > whole.height() - barHeight;
+    if (vertical && !horizontal) horizontal = total_.cx > whole.width() - barWidth;
+    const int width = whole.width() - (vertical ? barWidth : 0);
+    const int height = whole.height() - (horizontal ? barHeight : 0);
+    return bar == int(SB_HORZ) ? std::max(0, int(total_.cx) - width) : std::max(0, int(total_.cy) - height);
 }
 
 void CScrollView::UpdateBars() {
