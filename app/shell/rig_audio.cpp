@@ -4,6 +4,7 @@
 #include "shell/rig.h"
 
 #include "dravik/mixer.h"
+#include "engine/scan_api.h"
 
 #include <cstdio>
 
@@ -38,6 +39,13 @@ void UnbindAudioLog(CAudioRec* recorder) {
     for (Rig* rig : RigList()) {
         if (rig->audioLog != recorder) continue;
         rig->audioLog = nullptr;
+        // The driver hands its audio to the recorder by address on the engine's thread: it lets
+        // go of it before the recorder goes, or it would write into a freed recorder.
+        if (recorder->m_driverFed) {
+            if (rig->device) scan_device_wave_interface(rig->device, nullptr, nullptr);
+            if (rig->toneDevice) scan_device_wave_interface(rig->toneDevice, nullptr, nullptr);
+            recorder->m_driverFed = 0;
+        }
         if (rig->AudioInput != 0) CMixer::SetSourceInUse(rig->AudioInput, 0);
         return;
     }
