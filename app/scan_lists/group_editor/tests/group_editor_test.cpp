@@ -105,6 +105,13 @@ TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
     Tree()->m_radio->capabilities |= RADIO_CAP_FIXED_ORGANIZATION;
     Select(fire);
     EXPECT_EQ(VisibleButtons(), kBase);
+
+    // The bar's saved state does not bring back the buttons of the object shown at closing.
+    Tree()->m_radio->capabilities &= ~RADIO_CAP_FIXED_ORGANIZATION;
+    Select(fire->Channels()[0]);
+    Close();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(VisibleButtons(), kBase);
 }
 
 TEST_F(GroupEditorTest, TheSplitterKeepsItsPlaceButNeverNarrowerThanTheForm) {
