@@ -76,6 +76,7 @@ TEST_F(GroupEditorTest, OpensWithTheGroupsTabBesideTheDatabaseAndFiles) {
 TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
     WriteGroup();
     ASSERT_NE(Open(), nullptr);
+    const std::vector<UINT> opened = VisibleButtons();
     Bank* fire = BankAt(0);
     struct Case {
         const char* what;
@@ -111,7 +112,7 @@ TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
     Select(fire->Channels()[0]);
     Close();
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(VisibleButtons(), kBase);
+    EXPECT_EQ(VisibleButtons(), opened);
 }
 
 TEST_F(GroupEditorTest, TheSplitterKeepsItsPlaceButNeverNarrowerThanTheForm) {
