@@ -46,7 +46,8 @@ struct FullPane {
         SetAudioBackEnd(std::move(cards));
         CMixer::BuildAudioDeviceList(1);
         for (int i = 0; i < kLoggers; ++i)
-            loggers.push_back(std::make_unique<CAudioLog>("B" + std::to_string(i), "Radio " + std::to_string(i)));
+            loggers.push_back(
+                std::make_unique<CAudioLog>("B" + std::to_string(i), "Radio " + std::to_string(i)));
         host.Open(900, 300);
         host.ShowWindow(SW_SHOW); // the strips follow their recorders while the pane shows
         view = new CMixerView;

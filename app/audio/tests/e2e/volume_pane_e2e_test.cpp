@@ -119,7 +119,8 @@ TEST_F(VolumePaneTest, EachRadioWindowsRecorderHasAStripThatMutesSolosAndGoesWit
     view->SendMessage(WM_COMMAND, MAKEWPARAM(Mute + vhfStrip, BN_CLICKED), 0);
     EXPECT_NE(vhfLog->m_mute, vhfMuted);
     EXPECT_EQ(hfLog->m_mute, hfMuted);
-    EXPECT_EQ(view->m_muteButtons[std::size_t(vhfStrip)].GetCheck(), vhfLog->m_mute ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(view->m_muteButtons[std::size_t(vhfStrip)].GetCheck(),
+              vhfLog->m_mute ? BST_CHECKED : BST_UNCHECKED);
     view->SendMessage(WM_COMMAND, MAKEWPARAM(Mute + vhfStrip, BN_CLICKED), 0);
     EXPECT_EQ(vhfLog->m_mute, vhfMuted);
 
