@@ -333,8 +333,8 @@ void CTrafficFrame::OnDestroy() {
         if (CTrafficDoc* doc = TrafficDocument(); doc && !doc->GetPathName().empty())
             CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), kTrafficDocumentKey,
                                                         doc->GetPathName().c_str());
+    // Detaching ends with the frame's own destroy handling.
     DetachRigs();
-    CDeviceFrame::OnDestroy();
 }
 
 void CTrafficFrame::OnDiagnostics() {
