@@ -84,7 +84,10 @@ void fake_port::SetLinesHeld(BYTE status) {
     lines_ = now;
     for (int line = 0; line < 4; ++line)
         if (changed & (PORT_LINE_CTS_ON << line)) ++line_changes_[line];
-    if (changed) lines_cv_.notify_all();
+    if (changed) {
+        line_reads_at_change_ = line_reads_;
+        lines_cv_.notify_all();
+    }
 }
 
 void fake_port::RefuseLineWait(bool refuse) {
@@ -139,7 +142,13 @@ void fake_port::InterruptLineWait() {
 
 BYTE fake_port::Lines() const {
     std::lock_guard hold(mutex_);
+    ++line_reads_;
     return lines_;
+}
+
+bool fake_port::LinesReadSinceChange() const {
+    std::lock_guard hold(mutex_);
+    return line_reads_ != line_reads_at_change_;
 }
 
 void fake_port::HoldTransmitEmpty(bool hold_empty) {

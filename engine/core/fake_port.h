@@ -46,6 +46,9 @@ public:
     // has CTS and DSR on, as a connected device would).
     void SetLines(BYTE status);
     BYTE Lines() const;
+    // The port has read the lines since they last changed: the port sees a line's level, not its
+    // edges, so a test that drops a line and raises it again waits for this in between.
+    bool LinesReadSinceChange() const;
     // The port reports line changes as a UART does, through a wait for the next change (the
     // engine's line watcher); refused, the wait fails as on a port whose driver lacks it and the
     // engine has to sample the lines.
@@ -109,6 +112,8 @@ private:
     DWORD line_changes_[4] = {}; // per line, in the order of the bits 0x10..0x80
     bool refuse_line_wait_ = false;
     int lines_at_next_wait_ = -1; // SetLinesAsTheNextWaitBegins, or -1
+    mutable DWORD line_reads_ = 0;
+    DWORD line_reads_at_change_ = 0;
     DWORD line_wait_interrupts_ = 0;
     std::condition_variable lines_cv_;
     bool hold_transmit_empty_ = false;

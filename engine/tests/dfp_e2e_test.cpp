@@ -23,6 +23,16 @@ protected:
               radio->SetWireBaud(2400);
               return radio;
           }) {}
+    // A write's commands from `from` on. The driver repeats START until a bearing answers it,
+    // so on a loaded machine the last write's repeat may come late and one START several times.
+    std::vector<std::string> WriteCommands(std::size_t from) {
+        std::vector<std::string> commands;
+        for (const std::string& command : CommandsFrom(from)) {
+            if (command == "START" && (commands.empty() || commands.back() == "START")) continue;
+            commands.push_back(command);
+        }
+        return commands;
+    }
 };
 
 TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
@@ -45,7 +55,7 @@ TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
     // The write returns before its last command is on the wire; wait for it (a loaded machine).
     ASSERT_TRUE(WaitUntil([&] { return radio_->Commands().size() >= from + 2; }, 3000));
     Settle();
-    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"STOP", "START"}));
+    EXPECT_EQ(WriteCommands(from), (std::vector<std::string>{"STOP", "START"}));
 
     scan_vfo_record gain = same;
     gain.model_byte_93 = 20;
@@ -53,7 +63,7 @@ TEST_F(DfpRadio, OpensWritesSettingsAndReportsBearings) {
     ASSERT_EQ(scan_device_vfo_write(handle, &gain), 0u);
     ASSERT_TRUE(WaitUntil([&] { return radio_->Commands().size() >= from + 3; }, 3000));
     Settle();
-    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"STOP", "GAIN=03", "START"}));
+    EXPECT_EQ(WriteCommands(from), (std::vector<std::string>{"STOP", "GAIN=03", "START"}));
 
     radio_->SetVector(4094, 2048);
     ASSERT_TRUE(WaitUntil(

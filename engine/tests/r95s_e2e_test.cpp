@@ -139,9 +139,10 @@ TEST_F(R95sRadio, TheSoftwareSweepTunesEachPointAndEnds) {
     scan_vfo_record sweep = Sweep(2);
     ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u);
+    // The events reach the window's queue after the wait ends; a loaded machine lets them lag.
+    const std::vector<scan_event_record> events = EventsUntil(handle, 3);
     Settle();
-    const std::vector<scan_event_record> events = DrainEvents(handle);
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size() + DrainEvents(handle).size(), 3u);
     EXPECT_EQ(value_of(events[1].signal_sum), 160u) << "two readings of 80";
     EXPECT_EQ(value_of(events[1].sample_count), 2);
     EXPECT_EQ(value_of(events[0].signal_sum), 0u);

@@ -46,8 +46,8 @@ protected:
         fake_.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_RING_ON);
         ASSERT_TRUE(WaitUntil([&] { return LastPulse(handle) != before; }, 3000));
         fake_.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
-        // The next pulse is an edge only once the port has looked at the line again; a heading
-        // sent behind the drop is read in the same pass or a later one.
+        // The port sees levels: the next pulse is an edge only once it has looked at the drop.
+        ASSERT_TRUE(WaitUntil([&] { return fake_.LinesReadSinceChange(); }, 3000));
         ++heading_;
         WriteBytes(fake_.PeerFd(), NmeaTalker::Sentence("HCHDM," + std::to_string(heading_) + ".0,M"), 1000);
         ASSERT_TRUE(WaitUntil(
