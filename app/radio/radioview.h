@@ -469,6 +469,11 @@ public:
     // LogHit's body for any scan-list object: a channel, a search range (not a Chan) or none,
     // and a user or talk group.
     void LogHitOn(scan_history_record* record, Object* channel, Object* user);
+    // A hit's attachments, shared with the views that log hits their own way: the current GPS
+    // fix when it is valid, then the pending DTMF text and notes, which the log takes over
+    // (each marks the record and the log as having attachments).
+    void AttachGpsFix(Log& log);
+    void AttachPendingObjects(Log& log, scan_history_record& record);
     void LogFound(scan_history_record* record, Object* found, Object* user);
     // One drained history record of `source` (the rig or the frame's second rig).
     void HandleHistoryRecord(Rig* source, scan_history_record& record);

@@ -77,6 +77,39 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
     return text == "," ? std::string() : text;
 }
 
+void CRadioView::AttachGpsFix(Log& log) {
+    gps_fix fix{};
+    const auto gps = s_panes.gpsFix ? s_panes.gpsFix : scan_gps_get_data;
+    if (gps(&fix) != SCAN_OK || !fix.valid) return;
+    auto* position = new Gps;
+    position->m_latitude = fix.latitude;
+    position->m_longitude = fix.longitude;
+    position->m_altitude = fix.altitude;
+    position->m_speed = fix.speed;
+    position->m_course = fix.course;
+    position->m_time = fix.fix_time;
+    log.AddObject(position, 1);
+}
+
+void CRadioView::AttachPendingObjects(Log& log, scan_history_record& record) {
+    if (!m_dtmfText.empty()) {
+        auto* digits = new Dtmf;
+        digits->m_time = record.start_time;
+        digits->m_frequency = record.frequency;
+        digits->m_digits = m_dtmfText;
+        log.AddObject(digits, 1);
+        record.flags |= kFlagAttachments;
+        log.m_flags |= kFlagAttachments;
+    }
+    m_dtmfText.clear();
+    for (Note* note : m_notes) {
+        log.AddObject(note, 1);
+        record.flags |= kFlagAttachments;
+        log.m_flags |= kFlagAttachments;
+    }
+    m_notes.clear();
+}
+
 void CRadioView::LogHit(scan_history_record* record, Chan* channel, User* user) {
     LogHitOn(record, channel, user);
 }
@@ -112,34 +145,8 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     log->m_status[0] = record->min;
     log->m_status[1] = record->max;
 
-    gps_fix fix{};
-    const auto gps = s_panes.gpsFix ? s_panes.gpsFix : scan_gps_get_data;
-    if (gps(&fix) == SCAN_OK && fix.valid) {
-        auto* position = new Gps;
-        position->m_latitude = fix.latitude;
-        position->m_longitude = fix.longitude;
-        position->m_altitude = fix.altitude;
-        position->m_speed = fix.speed;
-        position->m_course = fix.course;
-        position->m_time = fix.fix_time;
-        log->AddObject(position, 1);
-    }
-    if (!m_dtmfText.empty()) {
-        auto* digits = new Dtmf;
-        digits->m_time = record->start_time;
-        digits->m_frequency = record->frequency;
-        digits->m_digits = m_dtmfText;
-        log->AddObject(digits, 1);
-        record->flags |= kFlagAttachments;
-        log->m_flags |= kFlagAttachments;
-    }
-    m_dtmfText.clear();
-    for (Note* note : m_notes) {
-        log->AddObject(note, 1);
-        record->flags |= kFlagAttachments;
-        log->m_flags |= kFlagAttachments;
-    }
-    m_notes.clear();
+    AttachGpsFix(*log);
+    AttachPendingObjects(*log, *record);
 
     CView* history =
         frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->m_pHistoryPane : nullptr;

@@ -402,34 +402,9 @@ void CTrunkTrackerDMAView::LogHit(scan_history_record* record, Chan*, User*) {
         if (!name->empty()) comment += (comment.empty() ? "" : ", ") + *name;
     log->m_info = comment;
 
-    gps_fix fix{};
-    const auto gps = s_panes.gpsFix ? s_panes.gpsFix : scan_gps_get_data;
-    if (GpsPresent() && gps(&fix) == SCAN_OK && fix.valid) {
-        auto* position = new Gps;
-        position->m_latitude = fix.latitude;
-        position->m_longitude = fix.longitude;
-        position->m_altitude = fix.altitude;
-        position->m_speed = fix.speed;
-        position->m_course = fix.course;
-        position->m_time = fix.fix_time;
-        log->AddObject(position, 1);
-    }
-    if (!m_dtmfText.empty()) {
-        auto* digits = new Dtmf;
-        digits->m_time = record->start_time;
-        digits->m_frequency = record->frequency;
-        digits->m_digits = m_dtmfText;
-        log->AddObject(digits, 1);
-        record->flags |= kDmaHitAttachments;
-        log->m_flags |= kDmaHitAttachments;
-        m_dtmfText.clear();
-    }
-    for (Note* note : m_notes) {
-        log->AddObject(note, 1);
-        record->flags |= kDmaHitAttachments;
-        log->m_flags |= kDmaHitAttachments;
-    }
-    m_notes.clear();
+    // Unlike the base view, a fix is attached only while a GPS receiver is configured.
+    if (GpsPresent()) AttachGpsFix(*log);
+    AttachPendingObjects(*log, *record);
 
     Object* keeper = talk ? static_cast<Object*>(talk) : freq;
     if (keeper) {
