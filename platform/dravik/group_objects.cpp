@@ -55,6 +55,11 @@ void Bank::Exchange(FieldStream& s) {
         s.i16(m_bankDelay);
         s.u8(m_option5Flag);
     }
+    if (s.IsStoring() || s.Version() >= 3) {
+        s.array(m_morePlanBase);
+        s.array(m_morePlanStep);
+        s.array(m_morePlanOffset);
+    }
 }
 
 int Bank::ListFor(uint32_t childType) const {
@@ -69,6 +74,8 @@ void Chan::Exchange(FieldStream& s) {
     Object::Exchange(s);
     s.bytes(&parm, sizeof parm);
     s.array(m_markers);
+    // Channels saved before the call sign was kept read it as empty.
+    if (s.IsStoring() || s.Version() >= 2) s.text(m_callSign);
 }
 
 bool Chan::IsEmpty() const {
@@ -82,6 +89,7 @@ void Chan::SetParm(const scan_vfo_record* record) {
 void Chan::reset() {
     std::memset(&parm, 0, sizeof parm);
     std::memset(m_markers, 0, sizeof m_markers);
+    m_callSign.clear();
 }
 
 void Range::Exchange(FieldStream& s) {

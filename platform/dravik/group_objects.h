@@ -79,8 +79,8 @@ class Bank : public Object {
 public:
     Bank() : Object(OBJECT_TYPE_BANK) {}
     void Exchange(FieldStream& s) override;
-    // Version 2 added the bank delay and the option 5 flag.
-    uint16_t StreamVersion() const override { return 2; }
+    // Version 2 added the bank delay and the option 5 flag, version 3 band-plan entries 2 and 3.
+    uint16_t StreamVersion() const override { return 3; }
     int ListFor(uint32_t childType) const override;
     std::vector<Object*>& Channels() { return List(OBJECT_LIST_MAIN); }
     std::vector<Object*>& Users() { return List(OBJECT_LIST_SECOND); }
@@ -94,12 +94,18 @@ public:
     int32_t m_bandPlanOffset = 0;
     int16_t m_bankDelay = 0;   // 0 off; 1000, 2000, 4000 ms; -1, -2, -5, -10 as the scanner counts them
     uint8_t m_option5Flag = 0; // 0 or 255
+    // Band-plan entries 2 and 3, as a system or site has them (entry 1 is the three fields above).
+    uint32_t m_morePlanBase[2] = {};
+    uint32_t m_morePlanStep[2] = {};
+    int32_t m_morePlanOffset[2] = {};
 };
 
 class Chan : public Object {
 public:
     explicit Chan(uint32_t type = OBJECT_TYPE_CHAN);
     void Exchange(FieldStream& s) override;
+    // Version 2 added the call sign.
+    uint16_t StreamVersion() const override { return 2; }
     // Empty: no frequency and no children.
     bool IsEmpty() const override;
     void SetParm(const scan_vfo_record* record);
@@ -117,6 +123,8 @@ public:
 
     scan_vfo_record parm;
     uint32_t m_markers[10] = {};
+    // The licence's call sign of a channel made from a database frequency ("" for none).
+    std::string m_callSign;
 };
 
 class Range : public Object {

@@ -1,5 +1,7 @@
 #include "grid/grid.h"
 
+#include "grid/grid_find_dialog.h"
+
 #include "dravik/scan_app.h"
 #include "mfc/resources.h"
 #include "win/ini.h"
@@ -243,6 +245,16 @@ int CGrid::OnEditReplace(const char* text, const char* replacement, BOOL all) {
         if (WriteCell(col, row, cell)) ++changed;
     }
     return changed;
+}
+
+void CGrid::OnEditFind() {
+    CGridFindDialog dialog(*this, false, this);
+    dialog.DoModal();
+}
+
+void CGrid::OnEditReplace() {
+    CGridFindDialog dialog(*this, true, this);
+    dialog.DoModal();
 }
 
 void CGrid::OnEditSelectAll() {

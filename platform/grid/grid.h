@@ -58,6 +58,9 @@ public:
     // Replaces `text` by `replacement` in the current cell when it holds it (or in every cell
     // with `all`), through OnEditFinish; answers the cells changed.
     virtual int OnEditReplace(const char* text, const char* replacement, BOOL all);
+    // The "Find" and "Replace" boxes over this grid (CGridFindDialog), open until closed.
+    void OnEditFind();
+    void OnEditReplace();
     virtual void OnEditSelectAll();
     // Text colour 0-7 ("Black" to "Orange") of the selected cells.
     virtual void OnEditChangeColor(int color);
@@ -72,6 +75,10 @@ public:
 
     // The colours of OnEditChangeColor.
     static COLORREF TextColor(int index);
+
+    // The texts of the last find and replace, offered again the next time.
+    CString m_findText;
+    CString m_replaceText;
 
 protected:
     // Writes `text` into a cell as the operator's edit would (OnEditFinish may refuse).

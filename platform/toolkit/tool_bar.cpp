@@ -72,6 +72,14 @@ void CXTPControl::SetTooltip(LPCSTR tooltip) {
     if (action_) action_->setToolTip(FromLocal(tooltip));
 }
 
+CString CXTPControl::GetDescription() const {
+    return action_ ? CString(action_->statusTip().toLocal8Bit().toStdString()) : CString();
+}
+
+void CXTPControl::SetDescription(LPCSTR description) {
+    if (action_) action_->setStatusTip(FromLocal(description));
+}
+
 void CXTPControl::SetHideFlags(DWORD flags) {
     hideFlags_ = flags;
     if (action_) action_->setVisible(flags == 0);

@@ -51,6 +51,9 @@ public:
     void SetCaption(LPCSTR caption);
     CString GetTooltip() const;
     void SetTooltip(LPCSTR tooltip);
+    // The status-bar text while the pointer rests on the control.
+    CString GetDescription() const;
+    void SetDescription(LPCSTR description);
 
     DWORD GetHideFlags() const { return hideFlags_; }
     void SetHideFlags(DWORD flags);

@@ -5,9 +5,13 @@
 #include "mfc/wnd.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -31,4 +35,30 @@ template <class T> void WhenShown(std::function<void(T&)> act) {
         }
     };
     QTimer::singleShot(0, [poll] { (*poll)(500); });
+}
+
+// Runs `act` on the file chooser (CFileDialog's) once it shows, and closes it if `act` left it
+// open. A question the chooser asks on accepting (a folder that is not there, a file to
+// replace) is answered no, and the test fails instead of waiting.
+inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
+    auto* poll = new QTimer;
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, polls] {
+        QFileDialog* shown = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                shown = dialog;
+        if (!shown && ++*polls < 500) return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(200, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
+                box->reject();
+            }
+        });
+        if (shown) act(shown);
+        if (shown && shown->isVisible()) shown->reject();
+    });
+    poll->start(10);
 }

@@ -76,6 +76,34 @@ constexpr DWORD kTabContainerStyle = 0x50008243;
 // The group's own fixed-architecture flag in its flags word.
 constexpr uint32_t kGroupFixedFlag = 0x1;
 
+// The prompts and tips of the editor's commands. The profile window shares some of the ids with
+// texts of its own, so these stay the frame's rather than the program's strings.
+constexpr std::pair<UINT, const char*> kCommandTexts[] = {
+    {ID_GROUP_RADIO_TO_PC, "Read the radio's memory into the group\nTransfer Radio to PC"},
+    {ID_GROUP_PC_TO_RADIO, "Write the group into the radio's memory\nTransfer PC to Radio"},
+    {ID_GROUP_DELETE, "Delete the selected item\nDelete"},
+    {ID_GROUP_BANK_BEFORE, "Insert a bank before the selected bank\nInsert Bank Before"},
+    {ID_GROUP_BANK_AFTER, "Insert a bank after the selected bank\nInsert Bank After"},
+    {ID_GROUP_USER_BEFORE, "Insert a user ID before the selected one\nInsert User ID Before"},
+    {ID_GROUP_USER_AFTER, "Insert a user ID after the selected one\nInsert User ID After"},
+    {ID_GROUP_CHANNEL_BEFORE, "Insert a channel before the selected channel\nInsert Channel Before"},
+    {ID_GROUP_CHANNEL_AFTER, "Insert a channel after the selected channel\nInsert Channel After"},
+    {ID_GROUP_RANGE_BEFORE, "Insert a search range before the selected one\nInsert Range Before"},
+    {ID_GROUP_RANGE_AFTER, "Insert a search range after the selected one\nInsert Range After"},
+    {ID_GROUP_SORT_BY_FREQUENCY, "Sort the bank's channels by frequency\nSort by Frequency"},
+    {ID_GROUP_SORT_BY_NAME, "Sort the bank's channels by name\nSort by Name"},
+    {ID_GROUP_REMOVE_EMPTY_CHANNELS, "Remove the bank's empty channels\nRemove Empty Channels"},
+    {ID_GROUP_REMOVE_EMPTY_USERS, "Remove the bank's empty user IDs\nRemove Empty User IDs"},
+    {ID_GROUP_FIXED_ARCHITECTURE, "Keep the group's banks and channels as they are\nFixed Architecture"},
+    {ID_GROUP_GLOBAL_SETTINGS, "The radio's settings for this group\nRadio Settings"},
+};
+
+const char* CommandText(UINT id) {
+    for (const auto& [command, text] : kCommandTexts)
+        if (command == id) return text;
+    return nullptr;
+}
+
 // The kinds whose grid the object tab shows.
 bool HasGrid(uint32_t type) {
     switch (type) {
@@ -111,6 +139,17 @@ BOOL CEGEFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     (void)cs;
     CreateToolBar(kToolBarName, kToolBarTitle, IDR_GROUP_EDITOR,
                   {ID_GROUP_RADIO_TO_PC, ID_GROUP_PC_TO_RADIO, ID_GROUP_DELETE});
+    // The bar took the program's texts for its ids; the editor's own replace them.
+    for (int i = 0; m_toolBar && i < m_toolBar->GetControlCount(); ++i) {
+        CXTPControl* control = m_toolBar->GetControl(i);
+        const char* text = CommandText(control->GetID());
+        if (!text) continue;
+        const CString own = text;
+        const int newline = own.Find('\n');
+        control->SetDescription(own.Left(newline).c_str());
+        control->SetCaption(own.Mid(newline + 1).c_str());
+        control->SetTooltip(own.Mid(newline + 1).c_str());
+    }
 
     if (!m_outerSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
     if (!m_innerSplitter.CreateStatic(&m_outerSplitter, 2, 1, WS_CHILD | WS_VISIBLE,
@@ -178,6 +217,22 @@ void CEGEFrame::OnDestroy() {
     CGenericFrame::OnDestroy();
 }
 
+// Every pane shows the one group file: while a pane without it is active (the database browser,
+// the Files tab, or none once the object tab went), the window is still named after the file.
+CDocument* CEGEFrame::GetActiveDocument() {
+    CDocument* document = CGenericFrame::GetActiveDocument();
+    if (!document && m_treeView) document = m_treeView->GetDocument();
+    return document;
+}
+
+void CEGEFrame::GetMessageString(UINT id, CString& message) const {
+    const char* text = CommandText(id);
+    if (!text) return CGenericFrame::GetMessageString(id, message);
+    const CString own = text;
+    const int newline = own.Find('\n');
+    message = newline < 0 ? own : own.Left(newline);
+}
+
 // The grid's commands reach the object tab whichever pane has the focus.
 BOOL CEGEFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
     if (m_objectView && m_objectView->m_hWnd && m_objectView->OnCmdMsg(id, code, extra, info)) return TRUE;
@@ -224,6 +279,9 @@ void CEGEFrame::ShowObject(Object* object, int force) {
     KeepBankTab();
     CloseObjectTabs({m_databaseView, m_filesView});
     m_objectView = nullptr;
+    // A removed tab that was the active view leaves the frame without a document, and the
+    // caption would fall back to the template's name: the tree takes over.
+    if (!GetActiveView() && m_treeView) SetActiveView(m_treeView, FALSE);
     m_buttonCount = m_baseButtonCount;
     if (!object) {
         // Nothing is shown now: the next selection, whichever, shows its object.
@@ -395,27 +453,6 @@ void AddGroupEditorResources(CResourceModule& m) {
     using menu::Separator;
     m.AddString(IDR_GROUP_EDITOR, "Group\nGroup\nScan Group\nGroup files (*.qwg)\n.qwg");
     m.AddIcon(IDR_GROUP_EDITOR, GlyphImage(Glyph::Folder, QColor(30, 140, 70), 32, 32));
-    const std::pair<UINT, const char*> strings[] = {
-        {ID_GROUP_RADIO_TO_PC, "Read the radio's memory into the group\nTransfer Radio to PC"},
-        {ID_GROUP_PC_TO_RADIO, "Write the group into the radio's memory\nTransfer PC to Radio"},
-        {ID_GROUP_DELETE, "Delete the selected item\nDelete"},
-        {ID_GROUP_BANK_BEFORE, "Insert a bank before the selected bank\nInsert Bank Before"},
-        {ID_GROUP_BANK_AFTER, "Insert a bank after the selected bank\nInsert Bank After"},
-        {ID_GROUP_USER_BEFORE, "Insert a user ID before the selected one\nInsert User ID Before"},
-        {ID_GROUP_USER_AFTER, "Insert a user ID after the selected one\nInsert User ID After"},
-        {ID_GROUP_CHANNEL_BEFORE, "Insert a channel before the selected channel\nInsert Channel Before"},
-        {ID_GROUP_CHANNEL_AFTER, "Insert a channel after the selected channel\nInsert Channel After"},
-        {ID_GROUP_RANGE_BEFORE, "Insert a search range before the selected one\nInsert Range Before"},
-        {ID_GROUP_RANGE_AFTER, "Insert a search range after the selected one\nInsert Range After"},
-        {ID_GROUP_SORT_BY_FREQUENCY, "Sort the bank's channels by frequency\nSort by Frequency"},
-        {ID_GROUP_SORT_BY_NAME, "Sort the bank's channels by name\nSort by Name"},
-        {ID_GROUP_REMOVE_EMPTY_CHANNELS, "Remove the bank's empty channels\nRemove Empty Channels"},
-        {ID_GROUP_REMOVE_EMPTY_USERS, "Remove the bank's empty user IDs\nRemove Empty User IDs"},
-        {ID_GROUP_FIXED_ARCHITECTURE, "Keep the group's banks and channels as they are\nFixed Architecture"},
-        {ID_GROUP_GLOBAL_SETTINGS, "The radio's settings for this group\nRadio Settings"},
-    };
-    for (const auto& [id, text] : strings)
-        m.AddString(id, text);
     const QColor blue(40, 110, 200), orange(200, 90, 30), green(30, 140, 70), red(190, 40, 40);
     AddGlyphToolBar(m, IDR_GROUP_EDITOR,
                     {{ID_GROUP_RADIO_TO_PC, Glyph::Radio, blue},
@@ -448,7 +485,8 @@ void AddGroupEditorResources(CResourceModule& m) {
               {Item("&Copy selection\t^C", 57634), Item("Cu&t selection\t^X", 57635),
                Item("&Paste selection\t^V", 57637), Item("C&lear selection", 57632),
                Item("C&lear all", 57633), Separator(), Item("Select &all", 57642),
-               Item("&Deselect all", 27148), Separator(),
+               Item("&Deselect all", 27148), Separator(), Item("&Find", 27142), Item("&Replace", 57641),
+               Separator(),
                Popup("C&olour", {Item("Black", 27051), Item("Red", 27052), Item("Green", 27053),
                                  Item("Blue", 27054), Item("Cyan", 27055), Item("Yellow", 27056),
                                  Item("Magenta", 27057), Item("Orange", 27058)}),

@@ -72,6 +72,9 @@ public:
     int m_savedTab = 0;
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+    // The editor's own prompts first (the profile window gives some of its ids other texts).
+    void GetMessageString(UINT id, CString& message) const override;
+    CDocument* GetActiveDocument() override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;

@@ -74,13 +74,11 @@ void CEGEObjectView::OnEditClearSelected() {
 void CEGEObjectView::OnEditClearAll() {
     m_grid.OnEditClearAll();
 }
-// The grid finds the next cell with the current cell's text.
 void CEGEObjectView::OnEditFind() {
-    const CString text = m_grid.QuickGetText(m_grid.GetCurrentCol(), m_grid.GetCurrentRow());
-    if (!text.IsEmpty()) m_grid.OnEditFind(text);
+    m_grid.OnEditFind();
 }
 void CEGEObjectView::OnEditReplace() {
-    MessageBeep(MB_ICONINFORMATION);
+    m_grid.OnEditReplace();
 }
 void CEGEObjectView::OnEditSelectAll() {
     m_grid.OnEditSelectAll();

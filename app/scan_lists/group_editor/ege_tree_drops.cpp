@@ -52,6 +52,7 @@ void CopyChannel(Chan& to, const Chan& from) {
     to.m_info = from.m_info;
     to.parm = from.parm;
     std::copy(std::begin(from.m_markers), std::end(from.m_markers), std::begin(to.m_markers));
+    to.m_callSign = from.m_callSign;
     to.m_lockout = from.m_lockout;
     to.m_flags = from.m_flags;
     to.m_flags2 = from.m_flags2;
@@ -249,7 +250,7 @@ int CEGETreeView::DropFrequencyOnBank(Bank* bank, Freq* frequency, std::string c
         callSign = CallSignOf(frequency->m_info);
         channel->m_info = BeforeCallSign(frequency->m_info);
     }
-    (void)callSign; // channels keep no call sign of their own
+    channel->m_callSign = callSign;
     if (m_radio) m_radio->ChannelDefault(channel.get());
     const int modulation = ModulationOfMode(frequency->m_modulation, false);
     if (modulation >= 0) channel->parm.modulation = uint8_t(modulation);
@@ -363,6 +364,11 @@ int CEGETreeView::ImportSystemSettings(Bank* bank, System* system) {
         bank->m_baseFrequency = base[0];
         bank->m_bandPlanStep = step[0];
         bank->m_bandPlanOffset = offset[0];
+        for (int plan = 1; plan < layout::kPlans; ++plan) {
+            bank->m_morePlanBase[plan - 1] = base[plan];
+            bank->m_morePlanStep[plan - 1] = step[plan];
+            bank->m_morePlanOffset[plan - 1] = offset[plan];
+        }
         for (int plan = 0; plan < layout::kPlans && inRecord; ++plan) {
             SetBlobNumber(*record, layout::PlanField(layout::kPlanBase, plan, index), base[plan]);
             SetBlobNumber(*record, layout::PlanField(layout::kPlanStep, plan, index), step[plan]);
@@ -444,6 +450,12 @@ int CEGETreeView::DropBankOnBank(Bank* target, Bank* source) {
     target->m_baseFrequency = source->m_baseFrequency;
     target->m_bandPlanStep = source->m_bandPlanStep;
     target->m_bandPlanOffset = source->m_bandPlanOffset;
+    std::copy(std::begin(source->m_morePlanBase), std::end(source->m_morePlanBase),
+              std::begin(target->m_morePlanBase));
+    std::copy(std::begin(source->m_morePlanStep), std::end(source->m_morePlanStep),
+              std::begin(target->m_morePlanStep));
+    std::copy(std::begin(source->m_morePlanOffset), std::end(source->m_morePlanOffset),
+              std::begin(target->m_morePlanOffset));
     for (Object* entry : source->Channels())
         if (auto* channel = dynamic_cast<Chan*>(entry)) DropChannelOnBank(target, channel);
     for (Object* entry : source->Users())

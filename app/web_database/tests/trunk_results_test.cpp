@@ -666,32 +666,6 @@ TEST(TrunkSiteSelectionTest, TheChoiceStaysUnsetUntilTheUserPicks) {
     host.DestroyWindow();
 }
 
-// Runs `act` on the save-as dialog once it shows.
-void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
-    auto* poll = new QTimer;
-    auto polls = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, polls] {
-        QFileDialog* shown = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                shown = dialog;
-        if (!shown && ++*polls < 500) return;
-        poll->stop();
-        poll->deleteLater();
-        // A question the dialog asks on accepting (a folder that is not there, a file to
-        // replace) is answered no, and the test fails instead of waiting.
-        QTimer::singleShot(200, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
-                box->reject();
-            }
-        });
-        if (shown) act(shown);
-        if (shown && shown->isVisible()) shown->reject();
-    });
-    poll->start(10);
-}
-
 TEST_F(TrunkResultsTest, AnExportedSystemFileReadsBackAndAFailedWriteIsShown) {
     HTREEITEM system = OpenSystem();
     const std::string path = app.MakeDocPath("Statewide Radio System.qxs");

@@ -154,8 +154,8 @@ TEST_F(ObjectFileTest, ProfilesOfTheFirstVersionReadTheLaterFieldsAsZero) {
     in.abandon();
 }
 
-// Banks saved before the delay and option 5 were kept read them as 0; their other fields and
-// the channels after them as they were.
+// Banks saved before the delay, option 5 and band-plan entries 2 and 3 were kept read them as 0,
+// channels saved before the call sign read it empty; their other fields as they were.
 TEST_F(ObjectFileTest, GroupsOfTheFirstVersionReadTheBankDelayAsZero) {
     File in(kGoldens + "/group_v1.qwg", FILE_MODE_READ);
     ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
@@ -169,7 +169,11 @@ TEST_F(ObjectFileTest, GroupsOfTheFirstVersionReadTheBankDelayAsZero) {
         EXPECT_EQ(bank->m_bandPlanOffset, -380);
         EXPECT_EQ(bank->m_bankDelay, 0);
         EXPECT_EQ(bank->m_option5Flag, 0);
+        EXPECT_EQ(bank->m_morePlanBase[0] + bank->m_morePlanBase[1] + bank->m_morePlanStep[1], 0u);
+        EXPECT_EQ(bank->m_morePlanOffset[1], 0);
         EXPECT_EQ(bank->Channels().size(), 3u);
+        for (Object* channel : bank->Channels())
+            EXPECT_EQ(dynamic_cast<Chan*>(channel)->m_callSign, "");
         EXPECT_EQ(bank->Users().size(), 1u);
     }
     EXPECT_EQ(banks, 2);

@@ -40,6 +40,7 @@ inline Chan* NewChan(uint32_t seed, uint32_t type = OBJECT_TYPE_CHAN) {
     chan->parm.frequency = 150'000'000 + seed * 12'500;
     for (uint32_t i = 0; i < 10; ++i)
         chan->m_markers[i] = seed + i;
+    chan->m_callSign = "KA" + std::to_string(seed);
     return chan;
 }
 
@@ -81,6 +82,9 @@ inline std::unique_ptr<Group> Group(int banks = 2, int channelsPerBank = 3) {
         bank->m_bandPlanStep = 25'000;
         bank->m_bandPlanOffset = -380;
         bank->m_bankDelay = -5;
+        bank->m_morePlanBase[1] = 866'012'500;
+        bank->m_morePlanStep[1] = 12'500;
+        bank->m_morePlanOffset[1] = 600;
         bank->m_option5Flag = 255;
         group->AddObject(bank, 1);
         for (int c = 0; c < channelsPerBank; ++c)

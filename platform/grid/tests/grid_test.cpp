@@ -1,11 +1,16 @@
 // The program's grid: column widths kept under its identity (and a saved layout that no longer
 // fits), row selection by its number, hint strings from the resource chain, copy, cut and
-// paste (and foreign clipboard data refused), find and replace, colours and ResetRow.
+// paste (and foreign clipboard data refused), find and replace (and their boxes), colours and
+// ResetRow.
 #include "../../mfc/tests/ui_environment.h"
 
 #include "dravik/scan_app.h"
 #include "grid/grid.h"
+#include "grid/grid_find_dialog.h"
 #include "mfc/resources.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -178,6 +183,88 @@ TEST_F(CGridTest, FindReplaceColourClearAndReset) {
     grid->OnEditClearAll();
     EXPECT_EQ(grid->QuickGetText(1, 0), "");
     EXPECT_EQ(grid->QuickGetText(2, 0), "r0c2");
+}
+
+// The operator types into a field of the box and presses a button.
+void Type(CDialog& box, UINT id, const char* text) {
+    box.SetDlgItemText(int(id), text);
+}
+void Press(CDialog& box, UINT id) {
+    box.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(box.GetDlgItem(int(id))->m_hWnd));
+}
+CString Status(CDialog& box) {
+    CString text;
+    box.GetDlgItemText(int(IDC_GRID_FIND_STATUS), text);
+    return text;
+}
+
+TEST_F(CGridTest, TheFindBoxMovesToEachFindAndStaysOpen) {
+    grid->GotoCell(0, 0);
+    bool shown = false;
+    WhenShown<CGridFindDialog>([&](CGridFindDialog& box) {
+        shown = true;
+        for (const std::string& problem : LintDialogWindow(box))
+            ADD_FAILURE() << problem;
+        EXPECT_EQ(box.GetDlgItem(int(IDC_GRID_REPLACE_TEXT)), nullptr) << "finding only";
+        CString offered;
+        box.GetDlgItemText(int(IDC_GRID_FIND_TEXT), offered);
+        EXPECT_EQ(offered, "r0c0") << "the current cell's text is offered";
+        Type(box, IDC_GRID_FIND_TEXT, "R2C1");
+        Press(box, IDOK);
+        EXPECT_EQ(grid->GetCurrentCol(), 1);
+        EXPECT_EQ(grid->GetCurrentRow(), 2);
+        EXPECT_EQ(beeps, 0);
+        Type(box, IDC_GRID_FIND_TEXT, "absent");
+        Press(box, IDOK);
+        EXPECT_EQ(grid->GetCurrentRow(), 2) << "nothing found, nothing moves";
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(Status(box), "\"absent\" was not found.");
+        Type(box, IDC_GRID_FIND_TEXT, "");
+        Press(box, IDOK);
+        EXPECT_EQ(beeps, 2) << "an empty text";
+        EXPECT_TRUE(box.IsWindowVisible()) << "the box stays until closed";
+        Type(box, IDC_GRID_FIND_TEXT, "absent");
+        Press(box, IDOK);
+        box.EndDialog(IDCANCEL);
+    });
+    grid->OnEditFind();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(grid->m_findText, "absent") << "offered again next time";
+}
+
+TEST_F(CGridTest, TheReplaceBoxChangesTheCurrentCellOrAllThatMayChange) {
+    grid->GotoCell(1, 2);
+    bool shown = false;
+    WhenShown<CGridFindDialog>([&](CGridFindDialog& box) {
+        shown = true;
+        for (const std::string& problem : LintDialogWindow(box))
+            ADD_FAILURE() << problem;
+        Type(box, IDC_GRID_FIND_TEXT, "C1");
+        Type(box, IDC_GRID_REPLACE_TEXT, "-one");
+        ExpectScreenshot(box.GetWidget(), "grid_replace_box");
+        Press(box, IDC_GRID_REPLACE);
+        EXPECT_EQ(grid->QuickGetText(1, 2), "r2-one") << "the current cell, in its place";
+        EXPECT_EQ(grid->QuickGetText(1, 3), "r3c1") << "only the current cell";
+        EXPECT_EQ(grid->GetCurrentRow(), 3) << "then on to the next";
+        Press(box, IDC_GRID_REPLACE_ALL);
+        EXPECT_EQ(grid->QuickGetText(1, 0), "r0-one");
+        EXPECT_EQ(grid->QuickGetText(1, 3), "r3-one");
+        EXPECT_EQ(Status(box), "3 cells replaced.");
+        EXPECT_EQ(beeps, 0);
+        // Read-only cells keep their text, also under the current cell.
+        grid->GotoCell(2, 0);
+        Type(box, IDC_GRID_FIND_TEXT, "c2");
+        Press(box, IDC_GRID_REPLACE);
+        EXPECT_EQ(grid->QuickGetText(2, 0), "r0c2");
+        EXPECT_EQ(Status(box), "This cell cannot be changed.");
+        Press(box, IDC_GRID_REPLACE_ALL);
+        EXPECT_EQ(Status(box), "0 cells replaced.");
+        EXPECT_EQ(beeps, 2);
+        box.EndDialog(IDCANCEL);
+    });
+    grid->OnEditReplace();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(grid->m_replaceText, "-one");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "group_editor_fixture.h"
 
 #include "dravik/blob_layouts.h"
+#include "dravik/object_file.h"
 #include "dravik/profile_objects.h"
 #include "win/dialogs.h"
 
@@ -36,6 +37,9 @@ std::unique_ptr<System> MakeSystem(uint8_t kind, int sites) {
     for (int s = 0; s < sites; ++s) {
         auto* site = Make<Site>(system.get(), "Site " + std::to_string(s + 1));
         site->m_mbpBase[0] = 851000000;
+        site->m_mbpBase[2] = 866000000;
+        site->m_mbpSpacing[2] = 12500;
+        site->m_mbpOffset[2] = 600;
         Frequency(site, "Control " + std::to_string(s + 1), 851012500 + uint32_t(s) * 100000);
         Frequency(site, "Voice " + std::to_string(s + 1), 852012500 + uint32_t(s) * 100000);
     }
@@ -108,9 +112,31 @@ TEST_F(GroupDropsTest, ACallSignSiteLeavesTheBankCommentEmptyAndTheSourceUnchang
     EXPECT_EQ(BankAt(1)->m_info, "");
     ASSERT_EQ(BankAt(1)->Channels().size(), 1u);
     EXPECT_EQ(BankAt(1)->Channels()[0]->m_info, "repeater, Tower");
+    EXPECT_EQ(dynamic_cast<Chan*>(BankAt(1)->Channels()[0])->m_callSign, "WXY");
     // The dragged site and its frequency are as they were.
     EXPECT_EQ(site.m_info, "CALLSIGN: WXY 12");
     EXPECT_EQ(site.GetFirstFreq()->m_info, "repeater");
+
+    // A frequency's own marker wins over the site's, and its comment ends before it.
+    Freq* own = Frequency(&site, "Mobile", 460125000, "input CALLSIGN: kab123-x");
+    EXPECT_EQ(Drop(BankAt(0), own), kAllowed);
+    auto* made = dynamic_cast<Chan*>(Tree()->CaretObject());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_callSign, "KAB123");
+    EXPECT_EQ(made->m_info, "input ");
+    EXPECT_EQ(own->m_info, "input CALLSIGN: kab123-x");
+    // The call sign goes with the channel into the file.
+    ASSERT_TRUE(frame->m_document->OnSaveDocument(path.c_str()));
+    File read(path, FILE_MODE_READ, OBJECT_TYPE_GROUP);
+    read.abandon();
+    auto* saved = dynamic_cast<Group*>(read.GetObject());
+    ASSERT_NE(saved, nullptr);
+    std::vector<std::string> signs;
+    for (Object* bank : saved->Banks())
+        for (Object* channel : bank->List())
+            if (auto* chan = dynamic_cast<Chan*>(channel); chan && !chan->m_callSign.empty())
+                signs.push_back(chan->m_callSign);
+    EXPECT_EQ(signs, (std::vector<std::string>{"KAB123", "WXY"}));
 }
 
 TEST_F(GroupDropsTest, SystemKindsDecideWhichSitesABankTakes) {
@@ -142,11 +168,17 @@ TEST_F(GroupDropsTest, SystemKindsDecideWhichSitesABankTakes) {
         if (c.kind == 2 && c.sites == 1) {
             // The site's band plan goes into the bank and the record at the bank's index.
             EXPECT_EQ(bank->m_baseFrequency, 851000000u);
+            EXPECT_EQ(bank->m_morePlanBase[1], 866000000u) << "band-plan entry 3";
+            EXPECT_EQ(bank->m_morePlanStep[1], 12500u);
+            EXPECT_EQ(bank->m_morePlanOffset[1], 600);
             Blob* record = scan_fetch_blob(TheGroup(), trunk_settings_layout::kKind, 0, 0);
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(
                 BlobNumber(*record, trunk_settings_layout::PlanField(trunk_settings_layout::kPlanBase, 0, 1)),
                 851000000u);
+            EXPECT_EQ(
+                BlobNumber(*record, trunk_settings_layout::PlanField(trunk_settings_layout::kPlanBase, 2, 1)),
+                866000000u);
             EXPECT_EQ(bank->m_trunkType, 2);
         }
         Close();
@@ -172,11 +204,13 @@ TEST_F(GroupDropsTest, ABankOnABankBringsItsChannelsAndUserIds) {
     ASSERT_NE(Open(), nullptr);
     Bank source;
     source.m_name = "Mutual Aid";
+    source.m_morePlanBase[0] = 866000000;
     auto* channel = Make<Chan>(&source, "Aid 1");
     channel->parm.frequency = 154265000;
     Make<User>(&source, "Unit 7")->m_id.value = 7;
     EXPECT_EQ(Drop(BankAt(1), &source), kAllowed);
     EXPECT_EQ(BankAt(1)->m_name, "Mutual Aid");
+    EXPECT_EQ(BankAt(1)->m_morePlanBase[0], 866000000u) << "the whole band plan";
     EXPECT_EQ(Names(BankAt(1)->Channels()), (std::vector<std::string>{"Aid 1"}));
     EXPECT_EQ(Names(BankAt(1)->Users()), (std::vector<std::string>{"Unit 7"}));
     EXPECT_TRUE(Tree()->ShowsObject(BankAt(1)->Channels()[0]));

@@ -73,6 +73,25 @@ TEST_F(GroupEditorTest, OpensWithTheGroupsTabBesideTheDatabaseAndFiles) {
     EXPECT_EQ(std::string(frame->m_settingsView->m_radioName), Tree()->m_radio->modelName);
 }
 
+// The profile window gives the transfer ids texts about a profile; the editor keeps its own.
+TEST_F(GroupEditorTest, TheToolBarAndStatusTextsSpeakOfTheGroup) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    for (int i = 0; i < frame->m_toolBar->GetControlCount(); ++i) {
+        CXTPControl* control = frame->m_toolBar->GetControl(i);
+        SCOPED_TRACE(control->GetID());
+        CString prompt;
+        frame->GetMessageString(control->GetID(), prompt);
+        EXPECT_FALSE(prompt.IsEmpty());
+        EXPECT_EQ(control->GetDescription(), prompt);
+        EXPECT_EQ(prompt.Find("profile"), -1);
+        EXPECT_FALSE(control->GetTooltip().IsEmpty());
+    }
+    CString prompt;
+    frame->GetMessageString(27119, prompt);
+    EXPECT_EQ(prompt, "Read the radio's memory into the group");
+}
+
 TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
     WriteGroup();
     ASSERT_NE(Open(), nullptr);
@@ -485,5 +504,7 @@ TEST_F(GroupEditorTest, TransfersWithoutAnInstalledRadioOfTheTypeSaySo) {
         // The frame marks the file changed whatever the loader did.
         EXPECT_TRUE(frame->m_document->IsModified());
         EXPECT_EQ(TheGroup()->Banks().size(), 3u);
+        // The tab the transfer closed was the active view: the caption still names the file.
+        EXPECT_EQ(std::string(frame->GetWindowText()), "Test.qwg");
     }
 }

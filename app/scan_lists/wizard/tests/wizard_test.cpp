@@ -1,6 +1,7 @@
 // The setup wizard driven page by page as the operator drives it: what each step shows and
-// where Next and Back lead on both tracks, the file-name and scan-list checks, the range page,
-// the resume point, the template lint and pictures of the pages.
+// where Next and Back lead on both tracks, the file-name and scan-list checks, the browse and band
+// buttons, the range page, the DMA reading on an emulated scanner, the resume point, the template
+// lint and pictures of the pages.
 #include "../../../shell/tests/main_frame_fixture.h"
 
 #include "scan_lists/wizard/wizard.h"
@@ -9,6 +10,8 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/band_list_dialog.h"
+#include "engine/scan_api.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/controls.h"
 #include "mfc/resources.h"
@@ -16,7 +19,9 @@
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
+#include "testing/uniden_gss_emulator.h"
 #include "win/dialogs.h"
+#include "win/ini.h"
 
 #include <gtest/gtest.h>
 
@@ -752,6 +757,143 @@ TEST_F(WizardTest, TheGroupMadeAtStep1003LeavesAResumePoint) {
     EXPECT_EQ(app.GetProfileStringA(kWizardSection, "SaveRig", "?"), "Test VHF");
     EXPECT_EQ(app.GetProfileStringA(kWizardSection, "SaveFileName", "?"), Doc("first.qwg"));
     EXPECT_TRUE(frame->KillTimer(kTimerWizardResume)) << "timer 2 armed";
+}
+
+// The browse button of each file page: its chooser as the page sets it up, and the answer shown
+// as a bare name when it lies in the documents folder.
+TEST_F(WizardTest, TheBrowseButtonsChooseAFileAndShowItShortWhereTheyCan) {
+    Rig* dma = AddRig("Scanner", 104, 0);
+    const std::filesystem::path documents = std::filesystem::path(Doc("x")).parent_path();
+    const std::string elsewhere = (documents.parent_path() / "far.qwg").string();
+    WriteGroup(elsewhere, 1, true);
+    WriteGroup(Doc("near.qwg"), 1, true);
+    std::ofstream(Doc("mine.qxr")) << "";
+    struct Case {
+        const char* name;
+        int track;
+        std::string script;
+        int page;
+        const char* title;
+        bool save;
+        const char* filter;
+        std::string chosen; // "" cancels
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"new group", 0, "N0N", 2, "Select New Group", true, "Group files (*.qwg)", Doc("picked.qwg"),
+         "picked.qwg"},
+        {"existing group outside the folder", 0, "N40", 5, "Select Existing Group", false,
+         "Group files (*.qwg)", elsewhere, elsewhere},
+        {"existing group inside", 0, "N40", 5, "Select Existing Group", false, "Group files (*.qwg)",
+         Doc("near.qwg"), "near.qwg"},
+        {"cancelled keeps the name", 0, "N40", 5, "Select Existing Group", false, "Group files (*.qwg)", "",
+         "typed"},
+        {"existing DMA profile", 1, "NN0", 10, "Select Existing DMA Profile", false, "DMA Profiles (*.qxr)",
+         Doc("mine.qxr"), "mine.qxr"},
+        {"new DMA profile", 1, "NN1", 11, "Select New DMA Profile", true, "DMA Profiles (*.qxr)",
+         Doc("new.qxr"), "new.qxr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.track, c.track == 1 ? dma : nullptr);
+        Walk(c.script);
+        ASSERT_EQ(wizard->GetActiveIndex(), c.page);
+        auto* page = DYNAMIC_DOWNCAST(CWizardFilePage, Page());
+        ASSERT_NE(page, nullptr);
+        SetFileName(*page, "typed");
+        bool shown = false;
+        WhenFileDialogShown([&](QFileDialog* chooser) {
+            shown = true;
+            EXPECT_EQ(chooser->windowTitle().toStdString(), c.title);
+            EXPECT_EQ(chooser->acceptMode(), c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            EXPECT_EQ(chooser->nameFilters(), QStringList{c.filter});
+            EXPECT_EQ(std::filesystem::path(chooser->directory().absolutePath().toStdString()), documents);
+            if (c.chosen.empty()) return;
+            chooser->selectFile(QString::fromStdString(c.chosen));
+            chooser->accept();
+        });
+        CWnd* browse = page->GetDlgItem(int(IDC_WIZARD_BROWSE));
+        ASSERT_NE(browse, nullptr);
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_WIZARD_BROWSE, BN_CLICKED), LPARAM(browse->m_hWnd));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Text(IDC_WIZARD_FILE_NAME), c.shown);
+        wizard->DestroyWindow();
+    }
+}
+
+// The band button of the range page: the chosen band's edges and step fill the boxes; a
+// cancelled choice leaves them.
+TEST_F(WizardTest, TheBandButtonFillsTheRangeFromTheChosenBand) {
+    Start(0);
+    Walk("N43");
+    ASSERT_EQ(wizard->GetActiveIndex(), 3);
+    CWnd* band = Page()->GetDlgItem(int(IDC_WIZARD_BAND));
+    ASSERT_NE(band, nullptr);
+    const auto press = [&] {
+        Page()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_WIZARD_BAND, BN_CLICKED), LPARAM(band->m_hWnd));
+    };
+    WhenShown<CBandListDialog>([](CBandListDialog& dialog) {
+        auto* list = static_cast<CListBox*>(dialog.GetDlgItem(int(IDC_BAND_LIST)));
+        list->SetCurSel(list->FindString(-1, "2m Amateur"));
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    press();
+    EXPECT_EQ(wizard->m_page3.Start(), 144.0);
+    EXPECT_DOUBLE_EQ(wizard->m_page3.Stop(), 147.999999);
+    EXPECT_EQ(wizard->m_page3.Step(), 5.0);
+
+    wizard->m_page3.SetBoxes(150.0, 151.0, 12.5);
+    WhenShown<CBandListDialog>(
+        [](CBandListDialog& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    press();
+    EXPECT_EQ(wizard->m_page3.Start(), 150.0);
+    EXPECT_EQ(wizard->m_page3.Stop(), 151.0);
+    EXPECT_EQ(wizard->m_page3.Step(), 12.5);
+}
+
+// Rig step 1111 on the emulated DMA scanner: Next reads the scanner into the new profile, saves
+// it and makes it the rig's scan list.
+TEST_F(WizardTest, TheDmaBranchReadsTheScannerIntoANewProfileThatBecomesTheScanList) {
+    UnidenGssEmulator scanner(104);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+    const std::pair<const char*, const char*> settings[] = {
+        {"Type", "104"}, {"PortName", "COM7"}, {"Baud", "65535"}, {"Dbits", "3"}, {"Sbits", "1"}};
+    for (const auto& [key, value] : settings)
+        WritePrivateProfileStringA("Scanner", key, value, ini.c_str());
+    Rig* dma = AddRig("Scanner", 104, 0);
+    Start(1, dma);
+    Walk("NN1");
+    ASSERT_EQ(wizard->m_step, 1110);
+    SetFileName(wizard->m_page11, "scanner");
+    Walk("N");
+    ASSERT_EQ(wizard->m_step, 1111);
+    EXPECT_EQ(Caption(IDC_WIZARD_HEADING), "Ready to Transfer DMA Profile");
+    Walk("N");
+    EXPECT_EQ(wizard->GetActiveIndex(), 9);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().caption;
+
+    File made(Doc("scanner.qxr"), FILE_MODE_READ, OBJECT_TYPE_ROOT);
+    made.abandon();
+    Object* root = made.GetObject();
+    ASSERT_NE(root, nullptr);
+    size_t systems = 0;
+    for (Object* child : root->List())
+        systems += child->Type() == OBJECT_TYPE_SYSTEM;
+    EXPECT_EQ(systems, std::size(UnidenGssEmulator::kSystemIndices)) << "the scanner's systems";
+
+    EXPECT_EQ(std::string(wizard->m_scanListName), Doc("Scanner.qws"));
+    File list(Doc("Scanner.qws"), FILE_MODE_READ, OBJECT_TYPE_ROSTER);
+    list.abandon();
+    auto* roster = dynamic_cast<Roster*>(list.GetObject());
+    ASSERT_NE(roster, nullptr);
+    auto* first = dynamic_cast<Slot*>(roster->List().front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_path, Doc("scanner.qxr"));
+    EXPECT_EQ(first->m_typeCode, uint32_t(OBJECT_TYPE_ROOT));
+    wizard->DestroyWindow();
+    dma->CloseDevice();
+    scan_shutdown();
 }
 
 TEST_F(WizardTest, PagesPassTheLintAndLookAsExpected) {
