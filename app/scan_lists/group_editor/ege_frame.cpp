@@ -279,9 +279,6 @@ void CEGEFrame::ShowObject(Object* object, int force) {
     KeepBankTab();
     CloseObjectTabs({m_databaseView, m_filesView});
     m_objectView = nullptr;
-    // A removed tab that was the active view leaves the frame without a document, and the
-    // caption would fall back to the template's name: the tree takes over.
-    if (!GetActiveView() && m_treeView) SetActiveView(m_treeView, FALSE);
     m_buttonCount = m_baseButtonCount;
     if (!object) {
         // Nothing is shown now: the next selection, whichever, shows its object.

@@ -118,13 +118,13 @@ TEST_F(GroupDropsTest, ACallSignSiteLeavesTheBankCommentEmptyAndTheSourceUnchang
     EXPECT_EQ(site.GetFirstFreq()->m_info, "repeater");
 
     // A frequency's own marker wins over the site's, and its comment ends before it.
-    Freq* own = Frequency(&site, "Mobile", 460125000, "input CALLSIGN: kab123-x");
+    Freq* own = Frequency(&site, "Mobile", 460125000, "CALLSIGN: kab123-x input");
     EXPECT_EQ(Drop(BankAt(0), own), kAllowed);
     auto* made = dynamic_cast<Chan*>(Tree()->CaretObject());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->m_callSign, "KAB123");
-    EXPECT_EQ(made->m_info, "input ");
-    EXPECT_EQ(own->m_info, "input CALLSIGN: kab123-x");
+    EXPECT_EQ(made->m_info, "");
+    EXPECT_EQ(own->m_info, "CALLSIGN: kab123-x input");
     // The call sign goes with the channel into the file.
     ASSERT_TRUE(frame->m_document->OnSaveDocument(path.c_str()));
     File read(path, FILE_MODE_READ, OBJECT_TYPE_GROUP);

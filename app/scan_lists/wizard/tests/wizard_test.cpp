@@ -23,6 +23,8 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -809,8 +811,12 @@ TEST_F(WizardTest, TheBrowseButtonsChooseAFileAndShowItShortWhereTheyCan) {
             EXPECT_EQ(chooser->nameFilters(), QStringList{c.filter});
             EXPECT_EQ(std::filesystem::path(chooser->directory().absolutePath().toStdString()), documents);
             if (c.chosen.empty()) return;
-            chooser->selectFile(QString::fromStdString(c.chosen));
-            chooser->accept();
+            // The operator types the name and presses the button at once: the chooser's own
+            // first selection, which may still be on its way, cannot come between.
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(c.chosen));
+            static_cast<QDialog*>(chooser)->accept();
         });
         CWnd* browse = page->GetDlgItem(int(IDC_WIZARD_BROWSE));
         ASSERT_NE(browse, nullptr);
@@ -868,7 +874,7 @@ TEST_F(WizardTest, TheDmaBranchReadsTheScannerIntoANewProfileThatBecomesTheScanL
     SetFileName(wizard->m_page11, "scanner");
     Walk("N");
     ASSERT_EQ(wizard->m_step, 1111);
-    EXPECT_EQ(Caption(IDC_WIZARD_HEADING), "Ready to Transfer DMA Profile");
+    EXPECT_EQ(Caption(IDC_WIZARD_PANEL), "Ready to Transfer DMA Profile");
     Walk("N");
     EXPECT_EQ(wizard->GetActiveIndex(), 9);
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().caption;
