@@ -118,8 +118,8 @@ TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedA
         {"SIM@2", nullptr, "SIM2.qwa", "SIM2.qwa"},
         {"SIM", "Mine.qwa", "Mine.qwa", "Mine.qwa"},
         // A name that would climb out of the documents folder stays inside it.
-        {"../../evil@x", nullptr, "evilx.qwa", "evilx.qwa"},
-        {".@./evil", nullptr, "evil.qwa", "evil.qwa"},
+        {"../../evil@x", nullptr, "_._.._evilx.qwa", "_._.._evilx.qwa"},
+        {".@./evil", nullptr, "_._evil.qwa", "_._evil.qwa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rigName);

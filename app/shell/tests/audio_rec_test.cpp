@@ -279,7 +279,7 @@ TEST_F(AudioRecTest, TheDefaultRecordingFileIsSeededWithModeOne) {
         EXPECT_EQ(app->GetProfileIntA(c.section, "Mode", 0), 1);
     }
     EXPECT_EQ(CAudioRec::DefaultRecordingFile("../up/Radio_AudioRecorder"),
-              app->MakeDocPath("UPRADIO_AUDIO.QWQ"))
+              app->MakeDocPath("_._UP_RADIO_AUDIO.QWQ"))
         << "a rig's name does not leave the documents folder";
     app->WriteProfileStringA("Kept_AudioRecorder", "RecordingFile", "mine.qwq");
     app->WriteProfileInt("Kept_AudioRecorder", "Mode", 0);

@@ -17,11 +17,11 @@ bool Mentions(const std::vector<std::string>& faults, const std::string& text) {
 }
 
 TEST(ClassCheck, ATablesNameMustBeInTheProgramUnlessNotBuiltYet) {
-    AddClassNameTable("probe", {"CNoSuchViewAnywhere", "CEnhancedLogView", "CHelpView"});
+    AddClassNameTable("probe", {"CNoSuchViewAnywhere", "CHelpView"});
     const std::vector<std::string> faults = ClassCheckFaults();
     AddClassNameTable("probe", {});
     EXPECT_TRUE(Mentions(faults, "probe: CNoSuchViewAnywhere is not in the program"));
-    EXPECT_FALSE(Mentions(faults, "CEnhancedLogView")) << "not built yet";
+    EXPECT_FALSE(Mentions(faults, "template 1645")) << "the scanner manager is not built yet";
     EXPECT_FALSE(Mentions(faults, "CHelpView")) << "the shell has it";
     EXPECT_FALSE(Mentions(faults, "template 27040")) << "the Help window's template is the shell's";
 }
