@@ -59,6 +59,8 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
         EXPECT_EQ(value_of(recall.frequency), 162550000u);
         scan_vfo_record tune = Vfo(145500000, MOD_USB);
         ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
+        // The write returns before its commands are on the wire (a loaded machine shows it).
+        ASSERT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 145500000u; }, 3000));
         Settle();
         scan_vfo_record read = Vfo(0);
         ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
