@@ -357,15 +357,20 @@ void CAudioManifest::OnTimer(UINT_PTR) {
         OnSegmentUpdate(event.path, header, 2);
     }
     if (!IsBusy() && m_bChanged) {
+        // Watch again before searching: a file made while the search runs is then seen next
+        // time, where a watch begun after the search would miss it for good.
         m_hChange.reset();
+        WatchRecordings();
         Search();
         m_bChanged = 0;
     }
-    if (!m_hChange) {
-        m_hChange = std::make_unique<CDirectoryWatcher>(kWatchLimit);
-        const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
-        if (!m_hChange->AddDirectory(folder.c_str(), TRUE, kDirectoryWatchFilter, 0)) m_hChange.reset();
-    }
+    if (!m_hChange) WatchRecordings();
+}
+
+void CAudioManifest::WatchRecordings() {
+    m_hChange = std::make_unique<CDirectoryWatcher>(kWatchLimit);
+    const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
+    if (!m_hChange->AddDirectory(folder.c_str(), TRUE, kDirectoryWatchFilter, 0)) m_hChange.reset();
 }
 
 void CAudioManifest::Search() {

@@ -194,6 +194,8 @@ private:
     std::string ChooseScopeFile();
     // 1 when the watch saw a name change, 0 when nothing happened, -1 when it failed.
     int PollChange();
+    // Watches the recordings folder and its subfolders for files made, removed or renamed.
+    void WatchRecordings();
 };
 
 // The information text of a header: Text1, then ", " and Text2 and Text3 when they are not
