@@ -327,15 +327,21 @@ int CAudioManifest::IsBusy() {
     return (state == 0 || (state >= 3 && state <= 6)) ? 0 : 1;
 }
 
-// Drains the watch without waiting. A write into a file is not a change here: those arrive as
-// segment events.
+// Drains the watch without waiting. A write into a known file is not a change here: those
+// arrive as segment events. A recording the catalog does not hold yet may have been searched
+// while still empty, so its write counts.
 int CAudioManifest::PollChange() {
     if (!m_hChange->IsWatching()) return -1;
     int fired = 0;
     CString path;
     int action = 0;
-    while (m_hChange->Pop(path, action))
-        if (action != DIRECTORY_FILE_MODIFIED) fired = 1;
+    while (m_hChange->Pop(path, action)) {
+        const std::string name(path);
+        if (action != DIRECTORY_FILE_MODIFIED ||
+            (!m_trackIndex.count(Lower(name)) &&
+             QString::fromStdString(name).endsWith(QString::fromStdString(m_extension), Qt::CaseInsensitive)))
+            fired = 1;
+    }
     return fired;
 }
 
