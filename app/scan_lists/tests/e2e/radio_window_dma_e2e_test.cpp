@@ -5,6 +5,7 @@
 #include "../../../shell/tests/ui_environment.h"
 
 #include "scan_lists/scan_list_dma_view.h"
+#include "scan_lists/tests/dma_scan_list_files.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -95,18 +96,7 @@ protected:
             system->AddObject(group);
             profile.AddObject(system);
         }
-        Blob* names = scan_fetch_blob(&profile, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
-        std::memset(names->Data(), 0, names->Size());
-        EXPECT_EQ(WriteObjectFile(profilePath, profile), FILE_OK);
-        const std::string rosterPath = scanApp->MakeDocPath(std::string(kRigName) + ".qws");
-        Roster roster;
-        auto* entry = new Slot;
-        entry->m_typeCode = OBJECT_TYPE_ROOT;
-        entry->m_path = profilePath;
-        entry->m_enabled = 255;
-        roster.AddObject(entry);
-        EXPECT_EQ(WriteObjectFile(rosterPath, roster), FILE_OK);
-        return rosterPath;
+        return WriteProfileScanList(profile, profilePath, kRigName);
     }
     void Open() {
         const std::string path = WriteScanList();
