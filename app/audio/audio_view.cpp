@@ -5,6 +5,7 @@
 #include "audio/recorder_panel.h"
 
 #include "dravik/audio_device.h"
+#include "dravik/audio_file.h"
 #include "dravik/id_format.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
@@ -587,10 +588,8 @@ void CAudioView::UpdateInfo(const dal* record, const char* text) {
         SetLabel(m_frequencyText, CAudioRec::FrequencyText(hz, m_hfInMHz != 0));
         SetLabel(m_idText, id.text);
         if (const int lamp = IdKindLamp(*record); lamp >= 0) m_idKinds[lamp].SetActive(TRUE);
-        for (int i = 0; i < 3; ++i) {
-            const char* field = reinterpret_cast<const char*>(record->bytes + 53 + i * 50);
-            SetLabel(m_texts[i], std::string(field, strnlen(field, 50)));
-        }
+        for (int i = 0; i < 3; ++i)
+            SetLabel(m_texts[i], DalText(*record, i));
         SetLabel(m_panel.m_radioName, reinterpret_cast<const char*>(record->bytes + 33));
     } else {
         SetLabel(m_frequencyText, "0.0");

@@ -9,6 +9,7 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
+#include "dravik/audio_file.h"
 #include "dravik/history_events.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
@@ -319,16 +320,12 @@ void CTrunkTrackerDMAView::ShowChannelInfo(CAudioLog* recorder, const dal* info,
     CRadioView::ShowChannelInfo(recorder, info, text);
     if (!info || !m_displayLine1.m_hWnd || !Playback()) return;
     const uint8_t* bytes = info->bytes;
-    uint32_t channelId = 0;
-    std::memcpy(&channelId, bytes + 4, sizeof channelId);
-    if (channelId != 0) {
+    if (GetField(bytes, dal_field::Frequency) != 0) {
         CiLabelX* lines[3] = {&m_displayLine1, &m_displayLine2, &m_displayLine3};
-        for (int i = 0; i < 3; ++i) {
-            const char* field = reinterpret_cast<const char*>(bytes + 53 + 50 * i);
-            SetCaption(*lines[i], std::string(field, strnlen(field, 50)));
-        }
+        for (int i = 0; i < 3; ++i)
+            SetCaption(*lines[i], DalText(*info, i));
         scan_id_record id{};
-        std::memcpy(&id, bytes + 16, sizeof id);
+        std::memcpy(&id, bytes + dal_field::Id.offset, sizeof id);
         ShowTalkgroupId(id);
     } else {
         for (CiLabelX* label :

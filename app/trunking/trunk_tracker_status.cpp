@@ -7,6 +7,7 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
+#include "dravik/audio_file.h"
 #include "dravik/band_select.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
@@ -457,16 +458,12 @@ void CTrunkTrackerView::ShowChannelInfo(CAudioLog* recorder, const dal* info, co
     char tag[24];
     std::snprintf(tag, sizeof tag, "#%u", recorder ? unsigned(recorder->m_segmentTag) : 0u);
     SetCaption(m_channelTag, tag);
-    uint32_t channelId = 0;
-    std::memcpy(&channelId, bytes + 4, sizeof channelId);
-    if (channelId != 0) {
+    if (GetField(bytes, dal_field::Frequency) != 0) {
         CiLabelX* lines[3] = {&m_displayLine1, &m_displayLine2, &m_displayLine3};
-        for (int i = 0; i < 3; ++i) {
-            const char* field = reinterpret_cast<const char*>(bytes + 53 + 50 * i);
-            SetCaption(*lines[i], std::string(field, strnlen(field, 50)));
-        }
+        for (int i = 0; i < 3; ++i)
+            SetCaption(*lines[i], DalText(*info, i));
         scan_id_record id{};
-        std::memcpy(&id, bytes + 16, sizeof id);
+        std::memcpy(&id, bytes + dal_field::Id.offset, sizeof id);
         FormatTalkgroupId(id);
     } else {
         for (CiLabelX* label :

@@ -16,6 +16,7 @@
 #include <engine/scan_records.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,13 @@ inline constexpr RecordField TimeHigh{215, 4};
 static_assert(TimeHigh.offset + TimeHigh.width == DAL_BYTES);
 static_assert(Text1.offset == Radio.offset + Radio.width && Text3.offset + Text3.width == Check.offset);
 } // namespace dal_field
+
+// One of a dal's three text lines (0 to 2), up to its terminator.
+inline std::string DalText(const dal& record, int line) {
+    const RecordField field = line == 0 ? dal_field::Text1 : line == 1 ? dal_field::Text2 : dal_field::Text3;
+    const char* text = reinterpret_cast<const char*>(record.bytes + field.offset);
+    return std::string(text, strnlen(text, field.width));
+}
 
 namespace wlseg_field {
 inline constexpr RecordField SelfOffset{0, 4};

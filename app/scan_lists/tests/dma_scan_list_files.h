@@ -16,7 +16,8 @@
 
 // Writes `profile` (with empty quick-key names) to `profilePath` and "<rigName>.qws" with the
 // profile as its one enabled entry; answers the scan list's path.
-inline std::string WriteProfileScanList(Root& profile, const std::string& profilePath, const std::string& rigName) {
+inline std::string WriteProfileScanList(Root& profile, const std::string& profilePath,
+                                        const std::string& rigName) {
     Blob* names = scan_fetch_blob(&profile, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
     std::memset(names->Data(), 0, names->Size());
     EXPECT_EQ(WriteObjectFile(profilePath, profile), FILE_OK);
