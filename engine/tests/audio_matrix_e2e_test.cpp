@@ -59,10 +59,12 @@ TEST_F(AudioMatrix, AnUnconfirmedCommandRepeatsUntilTheWaitEnds) {
         EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_wait(handle); }, AfterCommands(2)),
                   std::uint32_t(SCAN_E_NOT_IDLE));
         EXPECT_EQ(value_of(Status(handle).other_settings_2750[10 + 6]), 0);
-        radio_->SetFault(RadioEmulator::Fault::none);
+        // The fault stays on past the stop: a repeat still on the line must not be answered
+        // with the confirmation the next command waits for.
         EXPECT_EQ(scan_device_stop(handle), 0u);
     }
     radio_->SetAnswerAddress(2);
+    radio_->SetFault(RadioEmulator::Fault::none);
     std::uint8_t command[3] = {1, 4, 6};
     ASSERT_EQ(scan_device_raw_command(handle, command), 0u);
     EXPECT_EQ(CallUntilTimeOut([&] { return scan_device_wait(handle); }, AfterCommands(2)),
