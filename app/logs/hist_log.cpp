@@ -186,32 +186,24 @@ BOOL CHistLog::CreateDatabase() {
 
 void CHistLog::LogEntry(const std::string& label, Rig* rig, scan_history_record& record,
                         const std::string& name) {
-    if (!m_started) return;
-    const uint32_t now = CurrentTime();
-    if (const std::tm* local = SafeLocalTime(std::time_t(now))) {
-        if (local->tm_yday != m_lastDay) Commit(0);
-        m_lastDay = local->tm_yday;
-    }
     const std::string cleanLabel = CleanLogText(label);
     const std::string cleanName = CleanLogText(name);
-    const bool wasUncommitted = m_uncommitted != 0;
-    if (m_textFile) {
-        WriteTextLine(cleanLabel, rig, record, cleanName);
-        m_uncommitted = 255;
-    }
-    if (m_csvFile) {
-        WriteCsvLine(cleanLabel, rig, record, cleanName);
-        m_uncommitted = 255;
-    }
-    if (m_binaryFile) {
-        WriteBinaryRecord(cleanLabel, rig, record, cleanName);
-        m_uncommitted = 255;
-    }
-    if (m_databaseOn) {
-        WriteDatabaseRecord(cleanLabel, rig, record, cleanName);
-        m_uncommitted = 255;
-    }
-    if (!wasUncommitted && m_uncommitted) m_firstUncommitted = now;
+    WriteEntry([&](LogForm form) {
+        switch (form) {
+        case kLogText:
+            WriteTextLine(cleanLabel, rig, record, cleanName);
+            break;
+        case kLogComma:
+            WriteCsvLine(cleanLabel, rig, record, cleanName);
+            break;
+        case kLogBinary:
+            WriteBinaryRecord(cleanLabel, rig, record, cleanName);
+            break;
+        default:
+            WriteDatabaseRecord(cleanLabel, rig, record, cleanName);
+            break;
+        }
+    });
 }
 
 void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {

@@ -173,7 +173,8 @@ bool CTDAView::PowerOn() const {
 }
 
 void CTDAView::SetLoggingLed() {
-    const bool any = std::any_of(log_formats.begin(), log_formats.end(), [](bool on) { return on; });
+    const bool any =
+        std::any_of(log.m_outputs.begin(), log.m_outputs.end(), [](const LogOutput& form) { return form.on; });
     if (m_loggingLed.m_hWnd) m_loggingLed.SetActive(any);
 }
 
@@ -244,6 +245,9 @@ void CTDAView::OnInitialUpdate() {
             l.list->InsertColumn(i, l.columns[std::size_t(i)].first, l.formats[std::size_t(i)],
                                  l.columns[std::size_t(i)].second);
     }
+    const std::string name = RigName();
+    log.Start(("TDA_" + name).c_str());
+    log.m_title = name + " Trunking Data Analyzer Recording";
     SetLoggingLed();
     LoadSettings();
     SetBandPlan(plan_kind);
@@ -443,6 +447,7 @@ void CTDAView::ResetAnalysis() {
 }
 
 void CTDAView::OnTimer(UINT_PTR id) {
+    log.OnTimer();
     CFormView::OnTimer(id);
     if (id != kTimer) return;
     switch (state) {
@@ -503,6 +508,8 @@ void CTDAView::OnTrunkData(const scan_event_record& record) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
     uint32_t word1 = 0, word2 = 0;
     uint16_t recordCounter = 0;
+    uint64_t stamp = 0;
+    std::memcpy(&stamp, bytes, 8);
     std::memcpy(&word1, bytes + 8, 4);
     std::memcpy(&word2, bytes + 12, 4);
     std::memcpy(&recordCounter, bytes + 16, 2);
@@ -512,6 +519,8 @@ void CTDAView::OnTrunkData(const scan_event_record& record) {
     case 2:
         ++messages_interval;
         FormatRecord(uint16_t(word1), uint16_t(word2));
+        log.LogMotorola(RigName(), LogTag(), uint16_t(word1), uint16_t(word2), recordCounter, stamp,
+                        channel.frequency);
         break;
     case 6:
         // Only words marked 1-0 in their two top bits are control words.
@@ -520,11 +529,22 @@ void CTDAView::OnTrunkData(const scan_event_record& record) {
             if ((word & 0xC0000000u) != 0x80000000u) continue;
             ++messages_interval;
             FormatEdacsWord(word, index);
+            log.LogEdacs(RigName(), LogTag(), word, recordCounter, stamp, BYTE(index), channel.frequency);
         }
         break;
     default:
         break;
     }
+}
+
+std::string CTDAView::RigName() const {
+    std::string name;
+    if (rig) rig->GetName(name);
+    return name;
+}
+
+std::string CTDAView::LogTag() {
+    return CScanApp::GetScanApp()->ApplicationLabel();
 }
 
 // ---- The lists ----
@@ -635,6 +655,7 @@ void CTDAView::OnTrunkSettings() {
 void CTDAView::OnLogSettings() {
     SetFocus();
     if (!PowerOn()) return;
+    log.Settings();
     SetLoggingLed();
 }
 
@@ -680,7 +701,7 @@ std::string CTDAView::ToolTipText(UINT id) const {
         static constexpr const char* kFormats[] = {"ASCII", "Comma Delimited", "Binary", "Database"};
         std::string chosen;
         for (std::size_t i = 0; i < 4; ++i)
-            if (log_formats[i]) chosen += (chosen.empty() ? "" : ", ") + std::string(kFormats[i]);
+            if (log.m_outputs[i].on) chosen += (chosen.empty() ? "" : ", ") + std::string(kFormats[i]);
         return "Logging: " + (chosen.empty() ? std::string("none") : chosen);
     }
     CString text;

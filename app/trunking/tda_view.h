@@ -13,6 +13,7 @@
 #include "dravik/group_objects.h"
 #include "engine/scan_records.h"
 #include "instruments/instrument_ctrl.h"
+#include "trunking/tda_log.h"
 
 #include <array>
 #include <cstdint>
@@ -79,17 +80,6 @@ MotorolaWordClass ClassifyMotorolaCommand(unsigned cmd);
 // fleet map (low 4 bits of each block's size code).
 struct IdRecord;
 IdRecord MotorolaId(uint16_t address, bool group, BYTE systemType, const uint8_t fleetMap[8]);
-// The previous word, which a dual-word message continues.
-struct MotorolaWord {
-    uint16_t address = 0;
-    uint16_t command = 0;
-    uint8_t group = 0;
-};
-// The decoded text of a log line: a Motorola word on the control channel at `hz` (advancing
-// `previous`), and an EDACS word.
-std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t commandWord, uint32_t hz);
-std::string EdacsLogText(uint32_t word);
-
 class CTDAView : public CFormView {
     DECLARE_DYNCREATE(CTDAView)
 public:
@@ -143,8 +133,8 @@ public:
     uint32_t counter_sum = 0;
     BYTE tick_count = 0;
     MotorolaWord previous_osw;
-    // The log's four format choices (ASCII, comma delimited, binary, database).
-    std::array<bool, 4> log_formats{};
+    // The recorder of every accepted word.
+    CTDALog log;
     CToolTipCtrl tooltip;
 
     CButton m_logSettings, m_trunkSettings, m_button27800;
@@ -173,6 +163,9 @@ public:
 
 protected:
     bool PowerOn() const;
+    // What each log entry carries before the word: the rig's name and the program's log text.
+    std::string RigName() const;
+    static std::string LogTag();
     BYTE SystemType() const { return bank.m_trunkType; }
     void SetLoggingLed();
     void BlankDisplays(bool blank, bool counters);

@@ -27,3 +27,15 @@ const std::tm* SafeGMTime(std::time_t t) {
     if (t < 0 || !gmtime_r(&t, &utc)) return nullptr;
     return &utc;
 }
+
+std::string scan_timestamp_to_string(uint64_t stamp) {
+    constexpr uint64_t k1601To1970 = 116444736000000000ull;
+    const std::tm* local =
+        stamp >= k1601To1970 ? SafeLocalTime(std::time_t((stamp - k1601To1970) / 10000000ull)) : nullptr;
+    if (!local) return "00/00/0000 00:00:00.000";
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%03u", local->tm_mon + 1, local->tm_mday,
+                  local->tm_year + 1900, local->tm_hour, local->tm_min, local->tm_sec,
+                  unsigned((stamp - k1601To1970) / 10000ull % 1000ull));
+    return text;
+}

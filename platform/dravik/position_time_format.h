@@ -16,3 +16,8 @@ std::string format_latlong(int32_t angle, int longitude, int width);
 const std::tm* SafeLocalTime(std::time_t t);
 // The same in UTC.
 const std::tm* SafeGMTime(std::time_t t);
+
+// An engine time stamp (100 ns units since 1601, as engine_precise_time gives it) as local
+// date and time to the millisecond: "01/02/2025 03:04:05.678"; "00/00/0000 00:00:00.000" for
+// one before 1970 or beyond what the C library converts.
+std::string scan_timestamp_to_string(uint64_t stamp);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,10 @@ TEST_F(TdaViewTest, StartingTypeTwoTakesTheBandFromTheFrequency) {
 }
 
 TEST_F(TdaViewTest, RecordsCountOnlyWhileAnalysingAndEdacsOnlyWithItsMarker) {
+    // The recorder's section is named for the rig; it takes what the pane accepts.
+    CScanApp::GetScanApp()->WriteProfileInt("TDA_", "LogComma", 1);
+    view->log.Start("TDA_");
+    view->channel.frequency = 851012500;
     const scan_event_record motorola = Record(0x1234, 0x0308, 5);
     view->state = TDA_WAITING;
     view->OnTrunkData(motorola);
@@ -180,6 +185,14 @@ TEST_F(TdaViewTest, RecordsCountOnlyWhileAnalysingAndEdacsOnlyWithItsMarker) {
     view->OnTrunkData(Record(0x80000001, 0x80000001, 1));
     EXPECT_EQ(view->messages_interval, 2u);
     EXPECT_EQ(view->counter_sum, 8u);
+
+    view->log.Stop();
+    std::ifstream file(CScanApp::GetScanApp()->MakeDocPath("TDA_ Log.csv"));
+    std::vector<std::string> heads;
+    for (std::string line; std::getline(file, line);)
+        heads.push_back(line.substr(0, line.find(',', line.find(',', 2) + 1))); // kind, frequency, word
+    EXPECT_EQ(heads, (std::vector<std::string>{"M,851012500,00/00/0000 00:00:00.000", "E,851012500,0000001",
+                                               "E,851012500,FFFFFFF"}));
 }
 
 TEST_F(TdaViewTest, LoadAtTheExpectedRateIsOneHundredPercent) {
@@ -249,9 +262,9 @@ TEST_F(TdaViewTest, SegmentSpinNeedsThePowerAndWraps) {
 
 TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: none");
-    view->log_formats = {false, false, true, false};
+    view->log.m_outputs[kLogBinary].on = 255;
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: Binary");
-    view->log_formats = {true, true, false, true};
+    for (LogForm form : {kLogText, kLogComma, kLogDatabase}) view->log.m_outputs[form].on = 255; view->log.m_outputs[kLogBinary].on = 0;
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: ASCII, Comma Delimited, Database");
     EXPECT_EQ(view->ToolTipText(1100), "Channel name.");
 
@@ -261,7 +274,7 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
         ADD_FAILURE() << problem;
 
     // The pane analysing a Type II system.
-    view->log_formats = {};
+    view->log.m_outputs = {};
     PowerOn();
     view->channel.frequency = 854000000;
     view->m_systemSwitch.SetPositionNoEvent(1);

@@ -210,6 +210,23 @@ void CLog::Commit(int mode) {
     }
 }
 
+void CLog::WriteEntry(const std::function<void(LogForm form)>& write) {
+    if (!m_started) return;
+    const uint32_t now = CurrentTime();
+    if (const std::tm* local = SafeLocalTime(std::time_t(now))) {
+        if (local->tm_yday != m_lastDay) Commit(0);
+        m_lastDay = local->tm_yday;
+    }
+    const bool wasUncommitted = m_uncommitted != 0;
+    for (int form = 0; form < kLogFormCount; ++form) {
+        const bool open = form == kLogDatabase ? m_databaseOn != 0 : Stream(form) != nullptr;
+        if (!open) continue;
+        write(LogForm(form));
+        m_uncommitted = 255;
+    }
+    if (!wasUncommitted && m_uncommitted) m_firstUncommitted = now;
+}
+
 BOOL CLog::DBaseOpen() {
     DBaseClose();
     m_databasePath = OutputPath(kLogDatabase);

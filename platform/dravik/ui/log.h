@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -108,6 +109,12 @@ public:
     int m_lastDay = -1;
 
 protected:
+    // What every log kind does with an entry: a new local day commits first (the forms named
+    // by day move to the new day's files), then `write` runs for each open form in the order
+    // text, comma-delimited, binary, database, and the first uncommitted entry's time is noted.
+    // Nothing while the log is not started.
+    void WriteEntry(const std::function<void(LogForm form)>& write);
+
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
