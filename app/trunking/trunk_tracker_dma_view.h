@@ -91,9 +91,9 @@ enum DmaKeyCode : BYTE {
 };
 inline constexpr BYTE kDmaQuickKeyOp = 42;
 
-// Hit flags this view sets: the hit is not the profile's object, and the log has attachments.
+// The hit flag this view sets: the hit is not the profile's object. (The attachments flag
+// comes with the radio views' shared attaching of a fix, digits and notes.)
 inline constexpr uint32_t kDmaHitNotInProfile = 0x200000;
-inline constexpr uint32_t kDmaHitAttachments = 0x400000;
 // Hits a profile frequency or talk group keeps.
 inline constexpr std::size_t kDmaKeptHits = 20;
 
