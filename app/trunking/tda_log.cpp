@@ -192,7 +192,8 @@ void CTDALog::WriteRow(const std::string& radio, const std::string& tag, uint64_
         {"SIGNALOBS", "0"},
         {"IDENT", ident},
     };
-    if (!StoreDatabaseRecord(nullptr, record, tag, own, kTdaFieldsWithGps)) DatabaseError("logging", __LINE__);
+    if (!StoreDatabaseRecord(nullptr, record, tag, own, kTdaFieldsWithGps))
+        DatabaseError("logging", __LINE__);
 }
 
 void CTDALog::WriteDatabaseRecord(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,

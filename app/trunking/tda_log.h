@@ -52,25 +52,27 @@ public:
     // One accepted word, written to every open form.
     void LogMotorola(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                      uint16_t recordCounter, uint64_t timeStamp, uint32_t hz);
-    void LogEdacs(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter, uint64_t timeStamp,
-                  BYTE index, uint32_t hz);
+    void LogEdacs(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
+                  uint64_t timeStamp, BYTE index, uint32_t hz);
 
     virtual void WriteMotorolaText(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                    uint16_t recordCounter, uint64_t timeStamp, uint32_t hz);
     virtual void WriteMotorolaCsv(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                   uint16_t recordCounter, uint64_t timeStamp, uint32_t hz);
-    virtual void WriteMotorolaBinary(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
-                                     uint16_t recordCounter, uint64_t timeStamp, uint32_t hz);
-    virtual void WriteDatabaseRecord(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
-                                     uint16_t recordCounter, uint64_t timeStamp, uint32_t hz);
+    virtual void WriteMotorolaBinary(std::string radio, std::string tag, uint16_t address,
+                                     uint16_t commandWord, uint16_t recordCounter, uint64_t timeStamp,
+                                     uint32_t hz);
+    virtual void WriteDatabaseRecord(std::string radio, std::string tag, uint16_t address,
+                                     uint16_t commandWord, uint16_t recordCounter, uint64_t timeStamp,
+                                     uint32_t hz);
     virtual void WriteEdacsText(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                                 uint64_t timeStamp, BYTE index, uint32_t hz);
     virtual void WriteEdacsCsv(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                                uint64_t timeStamp, BYTE index, uint32_t hz);
     virtual void WriteEdacsBinary(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                                   uint64_t timeStamp, BYTE index, uint32_t hz);
-    virtual void WriteDatabaseRecord(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
-                                     uint64_t timeStamp, BYTE index, uint32_t hz);
+    virtual void WriteDatabaseRecord(std::string radio, std::string tag, uint32_t word,
+                                     uint16_t recordCounter, uint64_t timeStamp, BYTE index, uint32_t hz);
     using CHistLog::WriteDatabaseRecord;
 
     // The last Motorola word written as a text line: a dual word continues it.
@@ -85,6 +87,6 @@ private:
     std::string CsvTail(const std::string& radio, const std::string& tag) const;
     void WriteBinary(uint8_t kind, uint8_t flags, uint32_t hz, uint32_t word, uint64_t timeStamp,
                      uint16_t recordCounter);
-    void WriteRow(const std::string& radio, const std::string& tag, uint64_t timeStamp, uint16_t recordCounter,
-                  uint32_t hz, const std::string& ident);
+    void WriteRow(const std::string& radio, const std::string& tag, uint64_t timeStamp,
+                  uint16_t recordCounter, uint32_t hz, const std::string& ident);
 };

@@ -173,8 +173,8 @@ bool CTDAView::PowerOn() const {
 }
 
 void CTDAView::SetLoggingLed() {
-    const bool any =
-        std::any_of(log.m_outputs.begin(), log.m_outputs.end(), [](const LogOutput& form) { return form.on; });
+    const bool any = std::any_of(log.m_outputs.begin(), log.m_outputs.end(),
+                                 [](const LogOutput& form) { return form.on; });
     if (m_loggingLed.m_hWnd) m_loggingLed.SetActive(any);
 }
 

@@ -90,7 +90,8 @@ TEST_F(TdaLogTest, EachWordBecomesTheExactTextAndCommaLines) {
     } cases[] = {
         {"Motorola", false, false, "RIG  X Veltrim    851.012500     Frequency: 851137500 - 1234 1 005\n",
          "M,851012500,01/02/2025 03:04:05.678,005,1,1234,7,\"RIG  X\",\"Veltrim\",\n"},
-        {"EDACS", true, false, "RIG  X Veltrim    851.012500 84000000 Normal voice group channel assignment.\n",
+        {"EDACS", true, false,
+         "RIG  X Veltrim    851.012500 84000000 Normal voice group channel assignment.\n",
          "E,851012500,4000000,01/02/2025 03:04:05.678,7,1,\"RIG  X\",\"Veltrim\",\n"},
         {"Motorola with GPS", false, true,
          "RIG  X Veltrim    851.012500     N 38 30.000    W 123 15.000 00123.4 0012.3 0270.5     Frequency: "
@@ -190,7 +191,8 @@ TEST_F(TdaLogTest, TheTableHoldsARowPerWord) {
             CTDALog log;
             log.Start("TDA_DB");
             ASSERT_TRUE(log.m_databaseOn);
-            log.LogMotorola("RIG", "A tag longer than twenty", 0x1234, 0x0400 | 0x308, 54321, kStamp, kControl);
+            log.LogMotorola("RIG", "A tag longer than twenty", 0x1234, 0x0400 | 0x308, 54321, kStamp,
+                            kControl);
             log.LogEdacs("RIG", "Veltrim", kEdacsWord, 7, kStamp, 1, kControl);
         }
         CDBaseTable table;
@@ -199,14 +201,22 @@ TEST_F(TdaLogTest, TheTableHoldsARowPerWord) {
         EXPECT_EQ(table.FieldDecimals(0), 0) << "RADIO is a character field";
         ASSERT_EQ(table.RecordCount(), 2);
         const std::pair<const char*, const char*> motorola[] = {
-            {"RADIO", "RIG"},     {"FREQUENCY", "851.012500"},
-            {"CYCLE", "54321"},   {"NAME", "A tag longer than tw"},
-            {"YEAR", "2025"},     {"JULIAN", "2"},
-            {"MONTH", "1"},       {"DAY", "2"},
-            {"HOUR", "3"},        {"MIN", "4"},
-            {"SEC", "5"},         {"SIGNALAVG", "0.0"},
-            {"SIGNALSUM", "0"},   {"SIGNALOBS", "0"},
-            {"SIGNALMIN", "0"},   {"SIGNALMAX", "0"},
+            {"RADIO", "RIG"},
+            {"FREQUENCY", "851.012500"},
+            {"CYCLE", "54321"},
+            {"NAME", "A tag longer than tw"},
+            {"YEAR", "2025"},
+            {"JULIAN", "2"},
+            {"MONTH", "1"},
+            {"DAY", "2"},
+            {"HOUR", "3"},
+            {"MIN", "4"},
+            {"SEC", "5"},
+            {"SIGNALAVG", "0.0"},
+            {"SIGNALSUM", "0"},
+            {"SIGNALOBS", "0"},
+            {"SIGNALMIN", "0"},
+            {"SIGNALMAX", "0"},
             {"IDENT", "M,308,1,1234"},
         };
         for (const auto& [field, value] : motorola)

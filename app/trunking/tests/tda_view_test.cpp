@@ -264,7 +264,9 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: none");
     view->log.m_outputs[kLogBinary].on = 255;
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: Binary");
-    for (LogForm form : {kLogText, kLogComma, kLogDatabase}) view->log.m_outputs[form].on = 255; view->log.m_outputs[kLogBinary].on = 0;
+    for (LogForm form : {kLogText, kLogComma, kLogDatabase})
+        view->log.m_outputs[form].on = 255;
+    view->log.m_outputs[kLogBinary].on = 0;
     EXPECT_EQ(view->ToolTipText(IDC_TDA_LOG_SETTINGS), "Logging: ASCII, Comma Delimited, Database");
     EXPECT_EQ(view->ToolTipText(1100), "Channel name.");
 
