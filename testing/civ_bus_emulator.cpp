@@ -496,6 +496,12 @@ std::string CivBusEmulator::CloneBlock(int block) const {
     return text;
 }
 
+int CivBusEmulator::UnsolicitedDueMs() {
+    for (const Station& station : stations_)
+        if (station.streaming) return 0;
+    return 5;
+}
+
 std::string CivBusEmulator::Unsolicited(std::uint64_t) {
     std::string out;
     if (chatter_ && NowMs() - last_chatter_ >= 20) {
@@ -503,8 +509,10 @@ std::string CivBusEmulator::Unsolicited(std::uint64_t) {
         // A transceive broadcast of a station the PC does not know.
         out += std::string("\xFE\xFE\x00\x99\x00", 5) + Frequency(162400000) + "\xFD";
     }
-    for (Station& station : stations_)
+    for (Station& station : stations_) {
         if (station.type == 116) out += R9500Scan(station);
+        if (station.type == 41) out += OptoStream(station);
+    }
     if (clone_out_next_ >= 0) {
         Station* r10 = Find(kCloneRadio);
         if (r10 == nullptr) {

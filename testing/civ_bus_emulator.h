@@ -91,6 +91,15 @@ public:
     void SetOptoFirmware(std::uint8_t address, std::uint8_t major, std::uint8_t minor);
     bool OptoSwitch(std::uint8_t address, std::uint8_t on_command);
     std::string OptoMemory(std::uint8_t address, int channel);
+    // An OptoCom's raw control-channel stream (bytes made by optoscan_stream_encoder.h). The
+    // board sends it instead of frames while DTR is set; a pseudo-terminal carries no DTR, so
+    // here the trunk-kind command (7F 1C) that the driver sends just before raising DTR starts
+    // it, and the next frame addressed to the board (the driver's 7F 05 after lowering DTR)
+    // ends it. It repeats at the line's speed (9600 baud unless SetWireBaud said otherwise);
+    // how often it went out whole.
+    void SetOptoStream(std::uint8_t address, std::vector<std::uint8_t> bytes);
+    int OptoStreamRepeats(std::uint8_t address);
+    bool OptoStreaming(std::uint8_t address);
 
     // The frames received, as hex text ("FEFE4AE00503FD"), echoes excluded.
     std::vector<std::string> Frames();
@@ -101,6 +110,7 @@ protected:
     // Every frame comes back as the bus echoes it: FE FE, the frame, FD.
     std::size_t EchoBytes(const std::string& command) const override { return command.size() + 3; }
     std::string Unsolicited(std::uint64_t quiet_ms) override;
+    int UnsolicitedDueMs() override;
 
 private:
     struct Station {
@@ -142,6 +152,10 @@ private:
         std::uint8_t firmware[2] = {21, 17};
         std::map<int, bool> opto_switches; // on command (0x03, 0x0A, 0x0C, 0x0F) -> on
         bool standalone = false;
+        std::string stream;
+        bool streaming = false;
+        std::size_t stream_at = 0;
+        int stream_repeats = 0;
     };
 
     Station* Find(std::uint8_t address);
@@ -157,6 +171,7 @@ private:
     std::string BoardReply(Station& station, const std::string& frame);
     std::string BoardPassReply(Station& station, std::uint8_t sub, const std::string& data);
     std::string OptoReply(Station& station, const std::string& frame);
+    std::string OptoStream(Station& station);
     // The code the board decodes now (kind 0: none).
     std::pair<int, std::uint32_t> BoardCode(const Station& station) const;
 

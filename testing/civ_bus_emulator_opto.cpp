@@ -5,6 +5,7 @@
 
 #include "engine/scan_records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -49,6 +50,8 @@ std::string Hex(const std::string& bytes) {
 } // namespace
 
 std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame) {
+    // Any frame for the board means the PC has it back on frames.
+    station.streaming = false;
     const std::uint8_t command = std::uint8_t(frame[2]);
     const std::string data = frame.substr(3);
     const std::string ok(1, kOk);
@@ -154,6 +157,10 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         station.contents.erase(std::uint8_t(data[1]));
         return Frame(station, ok);
     case 0x1C:
+        if (!optocom) return Frame(station, std::string(1, kRefused));
+        station.streaming = !station.stream.empty();
+        station.stream_at = 0;
+        return Frame(station, ok);
     case 0x1D:
     case 0xD3:
     case 0xD4:
@@ -164,6 +171,45 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
     default:
         return Frame(station, std::string(1, kRefused));
     }
+}
+
+void CivBusEmulator::SetOptoStream(std::uint8_t address, std::vector<std::uint8_t> bytes) {
+    auto hold = LockState();
+    if (Station* station = Find(address)) {
+        station->stream.assign(bytes.begin(), bytes.end());
+        station->stream_at = 0;
+    }
+}
+
+int CivBusEmulator::OptoStreamRepeats(std::uint8_t address) {
+    auto hold = LockState();
+    Station* station = Find(address);
+    return station ? station->stream_repeats : 0;
+}
+
+bool CivBusEmulator::OptoStreaming(std::uint8_t address) {
+    auto hold = LockState();
+    Station* station = Find(address);
+    return station && station->streaming;
+}
+
+std::string CivBusEmulator::OptoStream(Station& station) {
+    if (!station.streaming || station.stream.empty()) return {};
+    // A stream is paced by the line: one left at no speed would flood it.
+    if (WireBaudLocked() == 0) SetWireBaudLocked(9600);
+    // A few bytes at a time: the line spends their wire time before the next.
+    constexpr std::size_t kChunk = 16;
+    std::string out;
+    while (out.size() < kChunk) {
+        const std::size_t take = std::min(kChunk - out.size(), station.stream.size() - station.stream_at);
+        out += station.stream.substr(station.stream_at, take);
+        station.stream_at += take;
+        if (station.stream_at == station.stream.size()) {
+            station.stream_at = 0;
+            ++station.stream_repeats;
+        }
+    }
+    return out;
 }
 
 void CivBusEmulator::SetOptoFirmware(std::uint8_t address, std::uint8_t major, std::uint8_t minor) {

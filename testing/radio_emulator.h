@@ -121,6 +121,7 @@ protected:
     // SetWireBaud for Answer and Unsolicited, which run with the state lock held (a radio that
     // switches its own line speed).
     void SetWireBaudLocked(unsigned baud) { wire_baud_ = baud; }
+    unsigned WireBaudLocked() const { return wire_baud_; }
     // Holds the state lock, for a subclass's own getters (Answer and Unsolicited already run
     // under it).
     std::unique_lock<std::mutex> LockState() { return std::unique_lock(mutex_); }

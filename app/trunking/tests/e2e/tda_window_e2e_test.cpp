@@ -1,0 +1,188 @@
+// The trunking data analyzer in the radio window of an OptoCom (radio type 41) on its emulated
+// CI-V line: the program starts on the sample configuration with the board added, the window
+// shows the analyzer's tab, a pause on the control channel takes the analyzer to analysing,
+// and the board's Motorola and then EDACS control-channel streams fill its lists and its
+// comma-delimited recording.
+#include "../../../shell/tests/ui_environment.h"
+
+#include "trunking/tda_view.h"
+
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "dravik/radio.h"
+#include "dravik/scan_app.h"
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/civ_bus_emulator.h"
+#include "testing/optoscan_stream_encoder.h"
+#include "testing/sample_program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRigName = "OPTOCOM-1";
+constexpr int kType = 41;
+constexpr uint8_t kBoard = 0x80;
+constexpr uint32_t kControl = 851012500;
+
+class OptoComProgram : public ::testing::Environment {
+public:
+    void SetUp() override {
+        board = std::make_unique<CivBusEmulator>(kType);
+        board->SetWireBaud(9600);
+        started = program.Start({{kRigName, kType, "COM7", board->PortPath(), "9600"}});
+    }
+    void TearDown() override {
+        program.Stop();
+        board.reset();
+    }
+    static inline SampleProgram program;
+    static inline std::unique_ptr<CivBusEmulator> board;
+    static inline bool started = false;
+};
+
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new OptoComProgram);
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+std::vector<std::string> Column(CListCtrl& list, int column) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        out.push_back(list.GetItemText(i, column).c_str());
+    return out;
+}
+
+class TdaWindowE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(OptoComProgram::started);
+        rig = FindRigByName(kRigName);
+        ASSERT_NE(rig, nullptr);
+    }
+    void TearDown() override {
+        if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+        ProcessPendingEvents();
+        app().chosenRigs.fill(nullptr);
+    }
+    CVeltrimApp& app() { return *OptoComProgram::program.app; }
+    CivBusEmulator& board() { return *OptoComProgram::board; }
+
+    // A group of one bank holding the control channel, as the window's scan list.
+    std::string ScanList() {
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        const std::string groupPath = scanApp->MakeDocPath("OptoCom_Group.qwg");
+        std::unique_ptr<Group> group(rig->radio->ConstructEmptyGroup(1));
+        group->m_radioType = kType;
+        auto* bank = new Bank;
+        bank->m_bankNumber = 1;
+        bank->m_name = "Trunked";
+        group->AddObject(bank, 1);
+        auto* channel = new Chan;
+        channel->parm.channel_number = 1;
+        channel->parm.frequency = kControl;
+        channel->m_name = "Control";
+        bank->AddObject(channel, 1);
+        EXPECT_EQ(WriteObjectFile(groupPath, *group), FILE_OK);
+        Roster roster;
+        auto* slot = new Slot;
+        slot->m_path = groupPath;
+        slot->m_typeCode = OBJECT_TYPE_GROUP;
+        slot->m_enabled = 255;
+        roster.AddObject(slot);
+        const std::string path = scanApp->MakeDocPath("OptoCom.qws");
+        EXPECT_EQ(WriteObjectFile(path, roster), FILE_OK);
+        return path;
+    }
+
+    CTDAView* Open() {
+        const std::string path = ScanList();
+        app().chosenRigs.fill(nullptr);
+        app().chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app().DocTemplate(IDR_RADIO_CONTROL);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        return frame ? dynamic_cast<CTDAView*>(frame->m_pTrunkAnalyzer) : nullptr;
+    }
+
+    Rig* rig = nullptr;
+    CRadioFrame* frame = nullptr;
+};
+
+TEST_F(TdaWindowE2eTest, TheAnalyzerFillsFromTheBoardsMotorolaAndEdacsStreams) {
+    // The recorder writes its comma-delimited form.
+    CScanApp::GetScanApp()->WriteProfileInt((std::string("TDA_") + kRigName).c_str(), "LogComma", 1);
+    board().SetOptoStream(kBoard, Joined({optoscan_stream::MotorolaStream(0x1234, 5),
+                                          optoscan_stream::MotorolaStream(0x4A2F, 811)}));
+    CTDAView* tda = Open();
+    ASSERT_NE(tda, nullptr) << "the radio window of a local OptoCom shows the analyzer";
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; })) << [&] {
+        std::string frames;
+        for (const std::string& f : board().Frames()) frames += f + " ";
+        for (const auto& box : OptoComProgram::program.boxes->Boxes()) frames += "\nBOX " + box.text;
+        return frames;
+    }();
+
+    // Power on with Type II chosen, then the operator pauses on the control channel.
+    tda->m_systemSwitch.SetPositionNoEvent(1);
+    tda->m_power.SetActiveNoEvent(TRUE);
+    tda->OnPowerChanged();
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    ASSERT_TRUE(PumpUntil([&] { return tda->state == TDA_ANALYSING; })) << "state " << int(tda->state);
+    ASSERT_TRUE(PumpUntil([&] { return tda->m_messages.GetItemCount() >= 3; }))
+        << "streamed " << board().OptoStreamRepeats(kBoard) << " times";
+    EXPECT_EQ(Column(tda->m_messages, 0), (std::vector<std::string>{"Channel", "Talk Group", "Scan Marker"}));
+    EXPECT_EQ(tda->m_systemId.GetValue(), 0x4A2F);
+
+    // EDACS: the switch restarts the watch, and the board streams its EDACS channel.
+    const uint32_t update = (7u << 25) | (3u << 22) | (1u << 15) | (1u << 14) | 0x123;
+    board().SetOptoStream(kBoard, optoscan_stream::EdacsStream(update, update));
+    tda->m_systemSwitch.SetPositionNoEvent(2);
+    tda->OnSystemSwitchMoved();
+    EXPECT_EQ(tda->bank.m_trunkType, 6);
+    ASSERT_TRUE(PumpUntil([&] { return tda->m_messages.GetItemCount() >= 1; }))
+        << "streamed " << board().OptoStreamRepeats(kBoard) << " times";
+    EXPECT_EQ(Column(tda->m_messages, 0)[0], "Channel");
+
+    tda->log.Stop();
+    std::ifstream csv(CScanApp::GetScanApp()->MakeDocPath(std::string("TDA_") + kRigName + " Log.csv"));
+    bool motorola = false, edacs = false;
+    for (std::string line; std::getline(csv, line);) {
+        motorola = motorola || line.rfind("M,", 0) == 0;
+        edacs = edacs || line.rfind("E,", 0) == 0;
+    }
+    EXPECT_TRUE(motorola);
+    EXPECT_TRUE(edacs);
+}
+
+} // namespace
