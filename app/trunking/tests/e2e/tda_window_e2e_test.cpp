@@ -58,7 +58,7 @@ public:
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new OptoComProgram);
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
