@@ -148,8 +148,10 @@ TEST_F(TdaWindowE2eTest, TheAnalyzerFillsFromTheBoardsMotorolaAndEdacsStreams) {
     ASSERT_NE(tda, nullptr) << "the radio window of a local OptoCom shows the analyzer";
     ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; })) << [&] {
         std::string frames;
-        for (const std::string& f : board().Frames()) frames += f + " ";
-        for (const auto& box : OptoComProgram::program.boxes->Boxes()) frames += "\nBOX " + box.text;
+        for (const std::string& f : board().Frames())
+            frames += f + " ";
+        for (const auto& box : OptoComProgram::program.boxes->Boxes())
+            frames += "\nBOX " + box.text;
         return frames;
     }();
 
