@@ -145,7 +145,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         program = CompileProgram(roster);
         // The compiler answers no program for a list with nothing to scan, where the operator
         // is told that the list is empty; a list that cannot be compiled just ends here.
-        if (!program && roster.IsEmpty()) EmptyScanListMessage(&doc);
+        if (!program && (roster.IsEmpty() || roster.CompiledNothing())) EmptyScanListMessage(&doc);
         if (!program) return;
         if (program->channel_count == 0) {
             EmptyScanListMessage(&doc);

@@ -70,7 +70,7 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
         ProgramPtr program = BuildProgram(run);
         if (!program) {
             // A list that holds nothing to scan says so; one that cannot be compiled just ends.
-            if (run.roster->IsEmpty()) EmptyScanListMessage(run.frame);
+            if (run.roster->IsEmpty() || run.roster->CompiledNothing()) EmptyScanListMessage(run.frame);
             return giveBack();
         }
         if (program->channel_count == 0) {

@@ -182,6 +182,11 @@ public:
     // a reload after they were edited). Answers the number of channels touched.
     int LoadMaps(scan_program* program);
 
+    // Whether the last compile found no channel to scan: every entry loaded, all of them empty
+    // (a group of blank memories counts, though its objects are not empty).
+    bool CompiledNothing() const { return m_compiledNothing; }
+
     std::string m_compileError;
     std::vector<std::string> m_compileNotes;
+    bool m_compiledNothing = false;
 };

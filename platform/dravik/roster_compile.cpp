@@ -320,6 +320,7 @@ std::string EntryName(size_t position, const Slot& slot) {
 scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
     roster.m_compileError.clear();
     roster.m_compileNotes.clear();
+    roster.m_compiledNothing = false;
     ProgramBuilder builder(roster);
     builder.measuring = measuring;
     if (measuring) builder.engineKind = ENGINE_KIND_MEAS;
@@ -366,6 +367,7 @@ scan_program* CompileRoster(Roster& roster, int flags, bool measuring) {
         roster.m_compileError = "A DMA scanner profile cannot be measured.";
         return nullptr;
     }
+    roster.m_compiledNothing = builder.channels.empty() && builder.excess == 0;
     scan_program* program = builder.Build(&roster.m_compileError);
     if (!program && !roster.m_compileNotes.empty())
         for (const std::string& note : roster.m_compileNotes)

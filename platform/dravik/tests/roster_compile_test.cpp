@@ -387,6 +387,16 @@ TEST_F(RosterCompile, BadScanListsGiveNoProgramAndAReasonAndTheirFilesStayAsThey
         {"no entries", [](RosterCompile&) {}, "nothing to scan"},
         {"only disabled entries", [&](RosterCompile& t) { t.AddEntry("off.qwc", *chan, 0); },
          "nothing to scan"},
+        {"a group of blank memories",
+         [&](RosterCompile& t) {
+             Group blank;
+             auto* bank = new Bank;
+             bank->AddObject(NewChan(0));
+             bank->AddObject(NewChan(0));
+             blank.AddObject(bank);
+             t.AddEntry("blank.qwg", blank);
+         },
+         "nothing to scan"},
         {"a missing file",
          [&](RosterCompile& t) {
              Slot* slot = t.AddEntry("gone.qwc", *chan);
@@ -418,6 +428,8 @@ TEST_F(RosterCompile, BadScanListsGiveNoProgramAndAReasonAndTheirFilesStayAsThey
         }
         EXPECT_FALSE(Compile());
         EXPECT_NE(roster_.CompileError().find(c.reason), std::string::npos) << roster_.CompileError();
+        // What the windows tell the operator as an empty scan list.
+        EXPECT_EQ(roster_.CompiledNothing(), std::string(c.reason) == "nothing to scan");
         roster_.Unload();
         for (size_t i = 0; i < before.size(); ++i) {
             std::string bytes;

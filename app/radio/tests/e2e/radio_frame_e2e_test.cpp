@@ -214,20 +214,45 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
 }
 
 TEST_F(RadioWindowTest, AnEmptyScanListIsReportedAndStartsNoEngine) {
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Empty.qws");
+    // A list without entries, and one whose group holds only blank memories (what an upload
+    // from a radio with empty memories leaves).
+    const std::string blankGroup = CScanApp::GetScanApp()->MakeDocPath("Blank.qwg");
     {
-        CRosterDoc empty;
-        ASSERT_TRUE(empty.OnNewDocument());
-        ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
+        Group group;
+        auto* bank = new Bank;
+        bank->AddObject(new Chan);
+        bank->AddObject(new Chan);
+        group.AddObject(bank);
+        ASSERT_EQ(WriteObjectFile(blankGroup, group), FILE_OK);
     }
-    CRadioFrame* frame = Open(vhf, nullptr, path);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(dialogs.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs.Boxes()[0].caption, "Empty Scan List");
-    EXPECT_NE(dialogs.Boxes()[0].type & MB_ICONINFORMATION, 0u);
-    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
-    EXPECT_FALSE(vhf->IsEngineOpen());
-    EXPECT_FALSE(frame->RadioDocument()->IsModified());
+    for (const bool withBlankGroup : {false, true}) {
+        SCOPED_TRACE(withBlankGroup ? "blank group" : "no entries");
+        dialogs.Clear();
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath("Empty.qws");
+        {
+            CRosterDoc empty;
+            ASSERT_TRUE(empty.OnNewDocument());
+            if (withBlankGroup) {
+                auto* slot = dynamic_cast<Slot*>(empty.GetRoster()->List().front());
+                ASSERT_NE(slot, nullptr);
+                slot->m_enabled = 255;
+                slot->m_typeCode = OBJECT_TYPE_GROUP;
+                slot->m_path = blankGroup;
+            }
+            ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
+        }
+        CRadioFrame* frame = Open(vhf, nullptr, path);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs.Boxes()[0].caption, "Empty Scan List");
+        EXPECT_NE(dialogs.Boxes()[0].type & MB_ICONINFORMATION, 0u);
+        EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+        EXPECT_FALSE(vhf->IsEngineOpen());
+        EXPECT_FALSE(frame->RadioDocument()->IsModified());
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    std::remove(blankGroup.c_str());
 }
 
 TEST_F(RadioWindowTest, AnEngineThatCannotOpenIsReportedAndTheFrameKeepsTheRigWithoutOne) {

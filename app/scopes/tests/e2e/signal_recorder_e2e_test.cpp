@@ -228,6 +228,38 @@ TEST_F(SignalRecorderTest, AnEmptyListIsToldAndGivesTheRigBack) {
     EXPECT_EQ(settings.cycles, 1);
 }
 
+TEST_F(SignalRecorderTest, OnAFreshProfileTheListFilledOnItsTabStartsWithStart) {
+    app.WriteProfileStringA(vhf->profileSection.c_str(), kSignalRecFileKey, nullptr);
+    CSignalRecFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 5000));
+    EXPECT_EQ(dialogs.Boxes().front().caption, "Empty Scan List");
+    written.push_back(frame->RosterDocument()->GetPathName());
+
+    // A group of blank memories (as an upload from an empty radio leaves) is an empty list too.
+    const std::string blank = app.MakeDocPath(vhf->FileStem() + " recorder blank.qwg");
+    Group blankGroup;
+    auto* bank = new Bank;
+    bank->AddObject(new Chan);
+    blankGroup.AddObject(bank);
+    ASSERT_EQ(WriteObjectFile(blank, blankGroup), FILE_OK);
+    written.push_back(blank);
+    ASSERT_NE(frame->m_pScanList, nullptr);
+    ASSERT_TRUE(frame->m_pScanList->Grid().ReplaceEntry(0, blank));
+    frame->m_pPanel->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SIGNAL_REC_START, BN_CLICKED), 0);
+    ASSERT_TRUE(RunUntil([&] { return dialogs.Boxes().size() == 2; }, 5000)) << "Start said nothing";
+    EXPECT_EQ(dialogs.Boxes().back().caption, "Empty Scan List");
+    EXPECT_FALSE(vhf->IsEngineOpen());
+
+    const std::string group = app.MakeDocPath(vhf->FileStem() + " recorder test.qwg");
+    WriteRecorderFile(vhf, 3, SignalRecSettings::kContinuous);
+    ASSERT_TRUE(frame->m_pScanList->Grid().ReplaceEntry(0, group));
+    frame->m_pPanel->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SIGNAL_REC_START, BN_CLICKED), 0);
+    ASSERT_TRUE(RunUntil([&] { return frame->OwnsEngine(); }, 5000)) << "Start did not start the recorder";
+    EXPECT_EQ(frame->m_channelCount, 3);
+    EXPECT_EQ(dialogs.Boxes().size(), 2u);
+}
+
 TEST_F(SignalRecorderTest, PanelLintAndTheRecorderPicture) {
     for (const std::string& problem : LintDialogTemplate(SignalRecViewTemplate()))
         ADD_FAILURE() << problem;
