@@ -9,6 +9,7 @@
 
 #include "profile_editor/object_editor_frame.h"
 
+#include "dravik/blob_layouts.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/splitter.h"
 #include "mfc/view.h"
@@ -63,7 +64,6 @@ inline constexpr uint32_t kWeatherSettingsKind = 53420017;
 inline constexpr uint32_t kServiceSettingsKind = 53420018;
 inline constexpr uint32_t kSearchSettingsKind = 53420019;
 inline constexpr uint32_t kToneOutSettingsKind = 53420020;
-inline constexpr uint32_t kQuickKeyNamesKind = 53420022;
 // The pictures of a trunked system made by a merge and of the locked-out talk groups pool.
 inline constexpr uint32_t kMergedTrunkedPicture = 50;
 inline constexpr uint32_t kLockedOutPoolPicture = 24;

@@ -5,6 +5,7 @@
 
 #include "scan_lists/scan_list_view.h"
 
+#include "dravik/blob_layouts.h"
 #include "mfc/image_list.h"
 #include "toolkit/caption.h"
 #include "toolkit/tree_list.h"
@@ -42,7 +43,6 @@ inline constexpr int kDmaRangeSearchLineBase = -16;
 
 inline constexpr uint32_t kCustomSearchRangesKind = 53420019;
 inline constexpr uint32_t kCustomSearchRangesSize = 870;
-inline constexpr uint32_t kQuickKeyNamesKind = 53420022;
 inline constexpr uint32_t kQuickKeyNamesSize = 6760;
 inline constexpr int kQuickKeySets = 100;
 

@@ -243,5 +243,7 @@ inline constexpr BlobField kSetName{4, 65}, kReserved{6504, 256};
 static_assert(kSetName.At(kSets - 1, kStride).End() <= kReserved.offset);
 BLOB_LAYOUT_FITS(kReserved);
 } // namespace quick_key_names_layout
+// The name the profile and scan list views give the quick key set names node.
+inline constexpr uint32_t kQuickKeyNamesKind = quick_key_names_layout::kKind;
 
 #undef BLOB_LAYOUT_FITS
