@@ -1,6 +1,8 @@
 // Acting on a modal dialog from a test: the dialog's own loop runs, so the test's action is
-// queued to run once the dialog is up.
+// queued to run once the dialog is up and settled.
 #pragma once
+
+#include "testing/ui/settle.h"
 
 #include "mfc/wnd.h"
 
@@ -16,15 +18,19 @@
 #include <functional>
 #include <memory>
 
-// Runs `act` on the modal dialog of type T once it is up; a dialog that never comes ends the
-// run through the time-out (Escape to whatever is modal) instead of hanging the test.
+// Runs `act` on the modal dialog of type T once it is up and settled (see SettleWindow): the
+// dialog becomes the active modal widget on show, before its posted layout and polish are
+// delivered and before its lists have fitted their entries. A dialog that never comes ends
+// the run through the time-out (Escape to whatever is modal) instead of hanging the test.
 template <class T> void WhenShown(std::function<void(T&)> act) {
     auto poll = std::make_shared<std::function<void(int)>>();
     // The pending timer holds the poll, not the poll itself, so nothing is left behind.
     std::weak_ptr<std::function<void(int)>> weak = poll;
     *poll = [act, weak](int tries) {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr) {
+        auto* dialog = modal ? dynamic_cast<T*>(CWnd::FromWidget(modal)) : nullptr;
+        if (dialog && (!FittingPending(modal) || tries == 0)) {
+            SettleWindow(modal);
             act(*dialog);
             return;
         }

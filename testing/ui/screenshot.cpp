@@ -1,5 +1,7 @@
 #include "testing/ui/screenshot.h"
 
+#include "testing/ui/settle.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -54,8 +56,8 @@ bool Save(const QImage& image, const QString& path) {
 } // namespace
 
 QImage GrabScreenshot(QWidget* widget) {
-    widget->ensurePolished();
-    QCoreApplication::sendPostedEvents();
+    // What the test did last (a list's entries changed) may still be settling.
+    SettleWindow(widget);
     QCoreApplication::processEvents();
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
