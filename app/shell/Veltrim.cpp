@@ -11,6 +11,7 @@
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
+#include "mfc/gdi.h"
 #include "mfc/resources.h"
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
@@ -407,6 +408,8 @@ BOOL CVeltrimApp::InitInstance() {
     AfxInitRichEdit();
     AfxSetResourceModule(&VeltrimResources());
     InstallModules();
+    // A window that names no icon of its own (a child frame, a dialog) shows the program's.
+    if (HICON icon = AfxLoadIcon(mainResourceId)) QApplication::setWindowIcon(*IconFromHandle(icon));
     // The core library's audio settings, font chooser and busy note are its windows' to show.
     InstallAudioDialogs();
     InstallFontDialog();

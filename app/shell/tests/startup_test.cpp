@@ -24,6 +24,8 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -218,9 +220,14 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
         ADD_FAILURE() << "the sample configuration needs no prompt";
         return false;
     };
+    QApplication::setWindowIcon(QIcon());
     ASSERT_TRUE(app.InitInstance());
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
+    // Windows without an icon of their own (child frames, dialogs) show the program's.
+    const QImage programIcon = frame->GetWidget()->windowIcon().pixmap(32).toImage();
+    EXPECT_FALSE(programIcon.isNull());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(), programIcon);
     EXPECT_EQ(app.mainFrame, frame);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_NE(frame->GetCommandBars()->GetMenuBar(), nullptr);
