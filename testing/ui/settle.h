@@ -21,7 +21,8 @@ inline bool FittingPending(QWidget* window) {
         if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContents) continue;
         // The fitting timer runs on the list's popup container, a direct child of the box.
         for (QObject* child : combo->children())
-            if (child->inherits("QComboBoxPrivateContainer") && !dispatcher->registeredTimers(child).isEmpty())
+            if (child->inherits("QComboBoxPrivateContainer") &&
+                !dispatcher->registeredTimers(child).isEmpty())
                 return true;
     }
     return false;
