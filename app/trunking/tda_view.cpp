@@ -571,8 +571,14 @@ template <class Compare> int RowFor(CListCtrl& list, Compare compare, bool& inse
 
 void WriteRow(CListCtrl& list, int row, bool insert, const std::array<const std::string*, 6>& texts) {
     if (insert) list.InsertItem(row, texts[0]->c_str());
-    for (int column = 0; column < 6; ++column)
-        list.SetItemText(row, column, texts[std::size_t(column)]->c_str());
+    // The columns' widths are set for a small font: one too narrow for a text grows to show it.
+    constexpr int kCellMargins = 12;
+    for (int column = 0; column < 6; ++column) {
+        const char* text = texts[std::size_t(column)]->c_str();
+        list.SetItemText(row, column, text);
+        const int wanted = list.GetStringWidth(text) + kCellMargins;
+        if (wanted > list.GetColumnWidth(column)) list.SetColumnWidth(column, wanted);
+    }
 }
 
 int Order(const std::string& a, const std::string& b) {
@@ -744,32 +750,33 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 
 DialogTemplate AnalyzerForm() {
     DialogTemplate form{"", 0, 0, 420, 250, WS_CHILD};
-    // Power, system and the band plan on the left; counters and load on the right.
-    form.Add(dlg::LText("Power", IDC_STATIC, 7, 7, 30, 8))
+    // Power, system and the band plan on the left; counters and load on the right. The captions
+    // are a little taller than the dialog font needs: the pane's own font is larger.
+    form.Add(dlg::LText("Power", IDC_STATIC, 7, 7, 30, 10))
         .Add(Instrument("TiSwitchLed", IDC_TDA_POWER, 7, 17, 30, 16))
-        .Add(dlg::LText("System", IDC_STATIC, 42, 7, 40, 8))
+        .Add(dlg::LText("System", IDC_STATIC, 42, 7, 40, 10))
         .Add(Instrument("TiSwitchSlider", IDC_TDA_SYSTEM_SWITCH, 42, 17, 50, 34))
         .Add(Instrument("TiLabel", IDC_TDA_PLAN_NAME, 98, 7, 60, 12))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_TDA_BASE_FREQUENCY, 98, 22, 80, 16))
         .Add(dlg::Control("", IDC_TDA_SEGMENT_SPIN, "msctls_updown32", UDS_ARROWKEYS, 180, 22, 10, 16))
-        .Add(dlg::LText("Seg", IDC_STATIC, 194, 7, 20, 8))
+        .Add(dlg::LText("Seg", IDC_STATIC, 194, 7, 20, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_SEGMENT, 194, 22, 20, 16))
-        .Add(dlg::LText("Step", IDC_STATIC, 218, 7, 40, 8))
+        .Add(dlg::LText("Step", IDC_STATIC, 218, 7, 40, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_STEP, 218, 22, 44, 16))
-        .Add(dlg::LText("First", IDC_STATIC, 266, 7, 30, 8))
+        .Add(dlg::LText("First", IDC_STATIC, 266, 7, 30, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_FIRST_CHANNEL, 266, 22, 34, 16))
-        .Add(dlg::LText("Sys ID", IDC_STATIC, 304, 7, 34, 8))
+        .Add(dlg::LText("Sys ID", IDC_STATIC, 304, 7, 34, 10))
         .Add(Instrument("TiSevenSegmentHexadecimal", IDC_TDA_SYSTEM_ID, 304, 22, 40, 16))
         .Add(Instrument("TiLedRectangle", IDC_TDA_ANALYSING_LED, 350, 7, 62, 9, "ANALYSE"))
         .Add(Instrument("TiLedRectangle", IDC_TDA_ACTIVITY_LED, 350, 18, 62, 9, "DATA"))
         .Add(Instrument("TiLedRectangle", IDC_TDA_LOGGING_LED, 350, 29, 62, 9, "LOG"))
-        .Add(dlg::LText("Counter", IDC_STATIC, 98, 42, 40, 8))
+        .Add(dlg::LText("Counter", IDC_STATIC, 98, 42, 40, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_COUNTER_SUM, 98, 52, 50, 16))
-        .Add(dlg::LText("Msgs/s", IDC_STATIC, 152, 42, 40, 8))
+        .Add(dlg::LText("Msgs/s", IDC_STATIC, 152, 42, 40, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_INTERVAL_MESSAGES, 152, 52, 40, 16))
-        .Add(dlg::LText("Total", IDC_STATIC, 196, 42, 40, 8))
+        .Add(dlg::LText("Total", IDC_STATIC, 196, 42, 40, 10))
         .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_TOTAL_MESSAGES, 196, 52, 66, 16))
-        .Add(dlg::LText("Load", IDC_STATIC, 266, 42, 30, 8))
+        .Add(dlg::LText("Load", IDC_STATIC, 266, 42, 30, 10))
         .Add(Instrument("TiLinearGauge", IDC_TDA_LOAD_GAUGE, 266, 52, 78, 16))
         .Add(dlg::PushButton("Log", IDC_TDA_LOG_SETTINGS, 350, 42, 30, 26))
         .Add(dlg::PushButton("", IDC_TDA_TRUNK_SETTINGS, 382, 42, 30, 26))

@@ -201,6 +201,11 @@ BOOL CListCtrl::SetColumnWidth(int column, int width) {
     return TRUE;
 }
 
+int CListCtrl::GetStringWidth(LPCSTR text) const {
+    QTreeWidget* tree = Tree();
+    return tree && text ? tree->fontMetrics().horizontalAdvance(ToQString(text)) : 0;
+}
+
 int CListCtrl::GetColumnWidth(int column) const {
     QTreeWidget* tree = Tree();
     return tree && column >= 0 && column < tree->columnCount() ? tree->columnWidth(column) : 0;

@@ -44,6 +44,8 @@ public:
     int GetColumnCount() const;
     BOOL SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
+    // The width of `text` in the list's font, in pixels (without the cell's margins).
+    int GetStringWidth(LPCSTR text) const;
 
     // Answers the new item's index, -1 on failure.
     int InsertItem(int index, LPCSTR text, int image = -1);

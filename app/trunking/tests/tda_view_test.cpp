@@ -234,6 +234,14 @@ TEST_F(TdaViewTest, ListsStaySortedAndUnique) {
     EXPECT_EQ(Column(view->m_ids, 2), (std::vector<std::string>{"Unit", "Talk group again", "Talk group"}));
 }
 
+TEST_F(TdaViewTest, AColumnTooNarrowForItsTextGrowsAndOthersKeepTheirWidth) {
+    const std::string info = " 4A2F (2C00+0005) and a good deal more";
+    view->AddMessageRow("System ID", "30B", "0", "2C05", info, "00");
+    EXPECT_GE(view->m_messages.GetColumnWidth(4), view->m_messages.GetStringWidth(info.c_str()));
+    EXPECT_GE(view->m_messages.GetColumnWidth(3), view->m_messages.GetStringWidth("2C05"));
+    EXPECT_EQ(view->m_messages.GetColumnWidth(5), 35) << "a short text leaves the set width";
+}
+
 TEST_F(TdaViewTest, SegmentSpinNeedsThePowerAndWraps) {
     view->plan_kind = 4;
     view->SetBandPlan(4);
