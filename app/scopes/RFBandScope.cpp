@@ -9,6 +9,7 @@
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
 #include "mfc/wnd_messages.h"
+#include "scopes/scope_icons.h"
 #include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
@@ -85,6 +86,11 @@ constexpr uint16_t kFastPointFlag = 0x0008;
 // Annotations on the plot.
 enum { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
 
+constexpr ButtonIcon kButtonIcons[] = {
+    {ID_ANALYZER_START, IDI_SCOPE_START},    {ID_ANALYZER_PAUSE, IDI_SCOPE_PAUSE},
+    {ID_ANALYZER_ERASE, IDI_SCOPE_ERASE},    {ID_SELECT_BAND, IDI_SCOPE_SELECT_BAND},
+    {ID_ZOOM_NORMAL, IDI_SCOPE_ZOOM_NORMAL}, {ID_BAND_SCOPE_LOG_SETTINGS, IDI_SCOPE_LOG_SETTINGS}};
+
 } // namespace
 
 CRFBandScopeView::CRFBandScopeView() : CRFScopeView(IDD_RF_BAND_SCOPE, kBandScopeKind) {}
@@ -139,6 +145,7 @@ void CRFBandScopeView::OnInitialUpdate() {
         plot->SetAnnotationVisible(kThresholdLine, false);
         plot->SetAnnotationVisible(kTunedMarker, false);
     }
+    SetButtonIcons(*this, kButtonIcons, std::size(kButtonIcons));
 
     TakeRigAndRange();
     SetUpListsAndKnobs();

@@ -23,32 +23,32 @@ DialogTemplate RFBandScopeFormTemplate() {
         .Add(ScopeInstrument("TiSwitchLed", IDC_RFB_FAST_MODE, 80, 216, 9, 9))
         .Add(dlg::LText("Fast Mode", IDC_STATIC, 91, 217, 60, 8));
     form.Add(ScopeInstrument("TiSwitchQuad", IDC_RFA_PAN_ZOOM, 4, 232, 44, 44))
-        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 52, 232, 48, 12))
-        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 104, 232, 48, 12))
-        .Add(dlg::PushButton("Zoom Normal", ID_ZOOM_NORMAL, 52, 247, 48, 12))
+        .Add(dlg::PushButton("Erase", ID_ANALYZER_ERASE, 52, 232, 100, 12))
+        .Add(dlg::PushButton("Select Band", ID_SELECT_BAND, 52, 247, 100, 12))
+        .Add(dlg::PushButton("Zoom Normal", ID_ZOOM_NORMAL, 52, 262, 100, 12))
         .Add(dlg::LText("Reset", IDC_STATIC, 4, 282, 40, 8))
         .Add(dlg::PushButton("Max", ID_RESET_MAXIMUM, 52, 280, 48, 12))
         .Add(dlg::PushButton("Min", ID_RESET_MINIMUM, 104, 280, 48, 12))
-        .Add(dlg::LText("Threshold", IDC_STATIC, 404, 5, 40, 8))
-        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFB_THRESHOLD_VALUE, 404, 15, 38, 14))
-        .Add(ScopeInstrument("TiSlider", IDC_RFB_THRESHOLD, 446, 4, 74, 26));
-    form.Add(dlg::Control("Current Activity", IDC_RFA_PEAK_PANEL, "TiPanel", 0, 158, 4, 116, 9))
-        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 15, 76, 14))
-        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 15, 38, 14))
-        .Add(dlg::LText("Cursor", IDC_STATIC, 280, 5, 40, 8))
-        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 15, 76, 14))
-        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 15, 38, 14))
-        .Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 64, 362, 238));
+        .Add(dlg::LText("Threshold", IDC_STATIC, 404, 7, 40, 8))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFB_THRESHOLD_VALUE, 404, 18, 38, 14))
+        .Add(ScopeInstrument("TiSlider", IDC_RFB_THRESHOLD, 446, 5, 74, 26));
+    form.Add(dlg::Control("Current Activity", IDC_RFA_PEAK_PANEL, "TiPanel", 0, 158, 3, 116, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_FREQUENCY, 158, 18, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_PEAK_LEVEL, 236, 18, 38, 14))
+        .Add(dlg::LText("Cursor", IDC_STATIC, 280, 7, 40, 8))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_FREQUENCY, 280, 18, 76, 14))
+        .Add(ScopeInstrument("TiSevenSegmentAnalog", IDC_RFA_POINTER_LEVEL, 358, 18, 38, 14))
+        .Add(ScopeInstrument("TiPlot", IDC_RFA_PLOT, 158, 66, 362, 236));
     // The alerts: alarm level, hold delay and time-out, the alert state and the log's settings,
     // then the three options.
-    form.Add(dlg::LText("Alarm", IDC_RFB_ALARM_CAPTION, 158, 36, 24, 8))
-        .Add(dlg::ComboBox(IDC_RFB_ALARM, 184, 34, 56, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
-        .Add(dlg::LText("Delay", IDC_RFB_ALERT_DELAY_CAPTION, 244, 36, 22, 8))
-        .Add(dlg::ComboBox(IDC_RFB_ALERT_DELAY, 268, 34, 44, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
-        .Add(dlg::LText("Time-out", IDC_RFB_TIME_OUT_CAPTION, 316, 36, 32, 8))
-        .Add(dlg::ComboBox(IDC_RFB_TIME_OUT, 350, 34, 48, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
-        .Add(ScopeInstrument("TiLedRectangle", IDC_RFB_ALERT_STATE, 404, 34, 52, 12))
-        .Add(dlg::PushButton("Log Settings", ID_BAND_SCOPE_LOG_SETTINGS, 460, 34, 60, 12));
+    form.Add(dlg::LText("Alarm", IDC_RFB_ALARM_CAPTION, 158, 38, 24, 8))
+        .Add(dlg::ComboBox(IDC_RFB_ALARM, 184, 36, 56, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(dlg::LText("Delay", IDC_RFB_ALERT_DELAY_CAPTION, 244, 38, 22, 8))
+        .Add(dlg::ComboBox(IDC_RFB_ALERT_DELAY, 268, 36, 44, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(dlg::LText("Time-out", IDC_RFB_TIME_OUT_CAPTION, 316, 38, 32, 8))
+        .Add(dlg::ComboBox(IDC_RFB_TIME_OUT, 350, 36, 48, 80, CBS_DROPDOWNLIST | WS_VSCROLL))
+        .Add(ScopeInstrument("TiLedRectangle", IDC_RFB_ALERT_STATE, 404, 36, 52, 12))
+        .Add(dlg::PushButton("Log Settings", ID_BAND_SCOPE_LOG_SETTINGS, 460, 36, 60, 12));
     const struct {
         const char* caption;
         UINT id;
@@ -57,7 +57,7 @@ DialogTemplate RFBandScopeFormTemplate() {
                    {"Log Alerts", IDC_RFB_LOG_ALERTS, 236},
                    {"Record Audio", IDC_RFB_RECORD_AUDIO, 306}};
     for (const auto& option : options)
-        form.Add(ScopeInstrument("TiSwitchLed", option.id, option.x, 50, 9, 9))
-            .Add(dlg::LText(option.caption, IDC_STATIC, option.x + 11, 51, 56, 8));
+        form.Add(ScopeInstrument("TiSwitchLed", option.id, option.x, 52, 9, 9))
+            .Add(dlg::LText(option.caption, IDC_STATIC, option.x + 11, 53, 56, 8));
     return form;
 }

@@ -12,6 +12,7 @@
 #include "mfc/ddx.h"
 #include "mfc/resources.h"
 #include "scan_lists/scan_list_roster_view.h"
+#include "scopes/scope_icons.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
@@ -54,11 +55,11 @@ constexpr BYTE kPausedMode = 7;
 constexpr COLORREF kTriggerColor = 0x00FFFF, kHoldColor = 0x0000FF, kRunColor = 0x00FF00;
 constexpr int kModeCount = 5;
 constexpr unsigned kLongestInterval = 999;
-constexpr std::pair<UINT, UINT> kButtonIcons[] = {{ID_SIGNAL_REC_START, 27420},
-                                                  {ID_SIGNAL_REC_PAUSE, 27421},
-                                                  {ID_SIGNAL_REC_TRIGGER, 27872},
-                                                  {IDC_SR_LOGGING, 27021},
-                                                  {IDC_SR_BEEP, 28137}};
+constexpr ButtonIcon kButtonIcons[] = {{ID_SIGNAL_REC_START, IDI_SCOPE_START},
+                                       {ID_SIGNAL_REC_PAUSE, IDI_SCOPE_PAUSE},
+                                       {ID_SIGNAL_REC_TRIGGER, 27872},
+                                       {IDC_SR_LOGGING, IDI_SCOPE_LOG_SETTINGS},
+                                       {IDC_SR_BEEP, 28137}};
 
 std::string WindowText(CWnd* window) {
     CString text;
@@ -136,9 +137,7 @@ void CSignalRecView::OnInitialUpdate() {
     CScanApp* app = CScanApp::GetScanApp();
 
     if (m_rigName.m_hWnd) m_rigName.SetWindowText(rig->name.c_str());
-    for (auto [id, icon] : kButtonIcons)
-        if (CWnd* button = GetDlgItem(int(id)))
-            if (HICON image = AfxLoadIcon(icon)) button->SendMessage(BM_SETIMAGE, IMAGE_ICON, LPARAM(image));
+    SetButtonIcons(*this, kButtonIcons, std::size(kButtonIcons));
     frame->ShowWindow(SW_SHOW);
     if (m_manualLed.m_hWnd) m_manualLed.SetLedCaption("Manual");
     if (m_loggingLed.m_hWnd) m_loggingLed.SetLedCaption("Log");

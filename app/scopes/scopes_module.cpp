@@ -9,6 +9,7 @@
 #include "scopes/RFAnalyzer.h"
 #include "scopes/RFBandScope.h"
 #include "scopes/SignalRecFrame.h"
+#include "scopes/scope_icons.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/shell_module.h"
@@ -145,6 +146,7 @@ CMultiDocTemplate* CreateSignalRecorderTemplate() {
 
 void InstallScopesWindows() {
     CResourceModule& m = VeltrimResources();
+    AddScopeIcons(m);
     m.AddDialog(IDD_RF_ANALYZER, RFAnalyzerFormTemplate());
     m.AddString(IDR_SPECTRUM_ANALYZER,
                 "Spectrum Analyzer\nSpectrum\nSpectrum Analyzer\n"

@@ -50,8 +50,10 @@ QSize TextNeeds(QWidget* widget) {
         if (text.isEmpty()) return {};
         QStyleOptionButton option;
         option.initFrom(button);
-        const QSize contents(metrics.horizontalAdvance(text), metrics.height());
+        QSize contents(metrics.horizontalAdvance(text), metrics.height());
         if (qobject_cast<QPushButton*>(button)) {
+            // A picture beside the caption takes its width and a gap, as the button lays them out.
+            if (!button->icon().isNull()) contents.rwidth() += button->iconSize().width() + 4;
             // Without its text the style leaves out the 80-pixel minimum it gives dialog
             // buttons: what is measured is what the text needs.
             const QSize frame =

@@ -5,8 +5,13 @@
 
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
+#include "mfc/gdi.h"
 
 #include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 namespace {
 
@@ -100,6 +105,26 @@ TEST(TemplateLint, FindsAFormTooLargeForTheScreenAndAListNarrowerThanItsEntries)
     const auto filled = LintDialogWindow(host);
     ASSERT_EQ(filled.size(), 1u);
     EXPECT_NE(filled.front().find("control 1001 entries need"), std::string::npos) << filled.front();
+    host.DestroyWindow();
+}
+
+TEST(TemplateLint, APictureBesideAButtonsCaptionTakesItsRoom) {
+    DialogTemplate form{"Pictured", 0, 0, 160, 60};
+    form.Add(dlg::PushButton("Zoom Normal", 1001, 7, 7, 50, 14))
+        .Add(dlg::PushButton("Zoom Normal", 1002, 7, 25, 100, 14))
+        .Add(dlg::DefPushButton("OK", IDOK, 103, 42, 50, 14));
+    CDialog host;
+    ASSERT_TRUE(host.CreateIndirect(&form));
+    host.ShowWindow(SW_SHOWNA);
+    EXPECT_TRUE(LintDialogWindow(host).empty()) << LintDialogWindow(host).front();
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QIcon icon(QPixmap::fromImage(picture));
+    for (UINT id : {1001, 1002})
+        host.GetDlgItem(int(id))->SendMessage(BM_SETIMAGE, IMAGE_ICON, LPARAM(HandleFromIcon(&icon)));
+    const auto problems = LintDialogWindow(host);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().find("control 1001"), std::string::npos) << problems.front();
     host.DestroyWindow();
 }
 

@@ -17,6 +17,8 @@
 #include "win/ini.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <filesystem>
 #include <fstream>
@@ -383,8 +385,30 @@ TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
     app.WriteProfileInt("SIMVHF-1_RFBandScope", "AlertDelay", 5);
     CRFBandScopeView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
+    // The alert timer would show the radio's own frequency and level whenever it ticks.
+    view->KillTimer(1);
     for (const std::string& problem : LintDialogWindow(*view))
         ADD_FAILURE() << problem;
+    // The read-outs' panel paints its bold caption two pixels inside each edge.
+    if (CWnd* panel = view->GetDlgItem(IDC_RFA_PEAK_PANEL)) {
+        QFont bold("Arial");
+        bold.setBold(true);
+        EXPECT_GE(panel->GetWidget()->height(), QFontMetrics(bold).height() + 4);
+    }
+    // The command buttons show their pictures beside their captions; the trace resets have none.
+    struct Button {
+        UINT id;
+        bool icon;
+    } buttons[] = {{ID_ANALYZER_START, true}, {ID_ANALYZER_PAUSE, true},
+                   {ID_ANALYZER_ERASE, true}, {ID_SELECT_BAND, true},
+                   {ID_ZOOM_NORMAL, true},    {ID_RESET_MAXIMUM, false},
+                   {ID_RESET_MINIMUM, false}, {ID_BAND_SCOPE_LOG_SETTINGS, true}};
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.id);
+        CWnd* control = view->GetDlgItem(int(button.id));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->SendMessage(BM_GETIMAGE, IMAGE_ICON, 0) != 0, button.icon);
+    }
     // A known picture: paused over 24 bins, a sweep, and a weaker second one.
     view->PauseSweep();
     sweep_field::Write<uint32_t>(view->Record(), sweep_field::kStart, 145000000);
@@ -402,8 +426,11 @@ TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
     view->m_threshold.SetPositionNoEvent(-60);
     EventArgs moved;
     view->OnControlEvent(IDC_RFB_THRESHOLD, slider::kEventPositionChange, moved);
+    // A paused scope tells the radio's recorder so, and the frame shows its recorder bar.
+    view->ReportRecorderStatus();
     CFrameWnd* frame = view->GetParentFrame();
-    frame->MoveWindow(0, 0, 900, 560);
+    ASSERT_NE(dynamic_cast<CRFAnalyzerFrame*>(frame)->m_pAudioRack, nullptr);
+    frame->MoveWindow(0, 0, 900, 640);
     for (bool profile : {false, true}) {
         view->m_displayMode.SetActiveNoEvent(profile);
         view->ApplyColorScheme(0);
