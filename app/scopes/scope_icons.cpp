@@ -54,7 +54,8 @@ QImage SelectBandIcon() {
     }
     c.p.setPen(QPen(QColor(40, 90, 190), 1.3));
     c.p.setBrush(Qt::NoBrush);
-    c.p.drawPolyline(QPolygonF({QPointF(4.8, 1.5), QPointF(3.4, 1.5), QPointF(3.4, 14.5), QPointF(4.8, 14.5)}));
+    c.p.drawPolyline(
+        QPolygonF({QPointF(4.8, 1.5), QPointF(3.4, 1.5), QPointF(3.4, 14.5), QPointF(4.8, 14.5)}));
     c.p.drawPolyline(
         QPolygonF({QPointF(11.5, 1.5), QPointF(12.9, 1.5), QPointF(12.9, 14.5), QPointF(11.5, 14.5)}));
     return c.Done();
