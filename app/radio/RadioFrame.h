@@ -130,6 +130,10 @@ struct RadioPaneOperations {
     // The history logger (a CHistLog): started with the rig's name and titled "%s Scan
     // Logging", ticked by the frame timer, stopped on destroy.
     std::function<void(CRadioFrame& frame, HistoryLogStep step)> historyLog;
+    // The DMA scan-list view's item operation (object, op, value) on the window's scan-list
+    // pane: false when that pane is no DMA scan-list view; otherwise `answer` is 0 done, 1 the
+    // scanner is busy, -1 refused or failed.
+    std::function<bool(CView* scanList, Object* object, BYTE op, BYTE value, int* answer)> dmaItemOperation;
 };
 
 class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {

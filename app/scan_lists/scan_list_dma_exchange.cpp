@@ -77,47 +77,6 @@ template <typename Kind> Kind* OwnerAs(Object* object, uint32_t type) {
                                                                         : nullptr;
 }
 
-uint8_t* LockoutOf(DRMBase* object) {
-    switch (KindOf(object)) {
-    case 1:
-        return &static_cast<System*>(object)->m_lockedOut;
-    case 2:
-        return &static_cast<Site*>(object)->m_lockedOut;
-    case 3:
-        return &static_cast<Pool*>(object)->m_lockedOut;
-    case 4:
-        return &static_cast<Freq*>(object)->m_lockedOut;
-    case 5:
-        return &static_cast<Talk*>(object)->m_lockedOut;
-    default:
-        return nullptr;
-    }
-}
-
-uint8_t* AttenuatorOf(DRMBase* object) {
-    switch (KindOf(object)) {
-    case 1:
-        return &static_cast<System*>(object)->m_attenuation;
-    case 2:
-        return &static_cast<Site*>(object)->m_attenuation;
-    case 4:
-        return &static_cast<Freq*>(object)->m_attenuation;
-    default:
-        return nullptr;
-    }
-}
-
-uint8_t* RecordOf(DRMBase* object) {
-    switch (KindOf(object)) {
-    case 4:
-        return &static_cast<Freq*>(object)->m_optionFlag;
-    case 5:
-        return &static_cast<Talk*>(object)->m_optionFlag;
-    default:
-        return nullptr;
-    }
-}
-
 // The first child of `owner` of `type` named `name` exactly.
 template <typename Kind> Kind* ChildNamed(Object* owner, uint32_t type, const std::string& name) {
     if (!owner) return nullptr;

@@ -17,6 +17,7 @@
 #include "shell/glyphs.h"
 #include "shell/shell_module.h"
 
+#include "dravik/profile_objects.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 
@@ -118,6 +119,14 @@ void InstallScanListsWindows() {
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
     CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;
+    CRadioFrame::s_paneOperations.dmaItemOperation = [](CView* pane, Object* object, BYTE op, BYTE value,
+                                                        int* answer) {
+        auto* view = dynamic_cast<CScanListDMAView*>(pane);
+        if (!view) return false;
+        const int result = view->ApplyRemoteSetting(dynamic_cast<DRMBase*>(object), op, value);
+        if (answer) *answer = result;
+        return true;
+    };
     CRadioFrame::s_commandHooks.scanListEdit = &EditCommand;
     CRadioFrame::s_commandHooks.scanListUpdateEntry = &UpdateEntry;
     CRadioFrame::s_commandHooks.scanListOpenFile = &OpenFile;

@@ -207,3 +207,11 @@ std::string format_user_id(const IdRecord& id, int) {
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
     return (id.flags & ID_FLAG_INDIVIDUAL) ? "i" + text : text;
 }
+
+int scan_compare_id(const IdRecord& a, const IdRecord& b) {
+    const auto order = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+    if (int c = order(a.valid, b.valid)) return c;
+    if (int c = order(a.value, b.value)) return c;
+    if (int c = order(a.flags & ID_FLAG_INDIVIDUAL, b.flags & ID_FLAG_INDIVIDUAL)) return c;
+    return order(a.extra, b.extra);
+}

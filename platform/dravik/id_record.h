@@ -69,3 +69,7 @@ std::string format_user(const IdRecord& id);
 // The ID as labels show it: no leading or trailing blanks, "i" before an individual ID.
 // `flags` is reserved (0).
 std::string format_user_id(const IdRecord& id, int flags);
+// Orders two IDs as the windows match them: by system kind, number, the individual flag and
+// the extra byte (LTR home channel, "PPT" suffix); 0 when they name the same ID. The block,
+// fleet, subfleet and size code only say how the number shows, and do not count.
+int scan_compare_id(const IdRecord& a, const IdRecord& b);

@@ -263,3 +263,54 @@ void Talk::Exchange(FieldStream& s) {
     s.i16(m_offsetValue);
     s.u32(m_linkIndex);
 }
+
+namespace {
+
+// The byte `field` of `object` when it is of `Kind`; null otherwise.
+template <class Kind> uint8_t* FieldOf(Object* object, uint8_t Kind::*field) {
+    auto* kind = dynamic_cast<Kind*>(object);
+    return kind ? &(kind->*field) : nullptr;
+}
+
+} // namespace
+
+uint8_t* LockoutOf(Object* object) {
+    switch (object ? object->Type() : 0) {
+    case OBJECT_TYPE_SYSTEM:
+        return FieldOf(object, &System::m_lockedOut);
+    case OBJECT_TYPE_SITE:
+        return FieldOf(object, &Site::m_lockedOut);
+    case OBJECT_TYPE_POOL:
+        return FieldOf(object, &Pool::m_lockedOut);
+    case OBJECT_TYPE_FREQ:
+        return FieldOf(object, &Freq::m_lockedOut);
+    case OBJECT_TYPE_TALK:
+        return FieldOf(object, &Talk::m_lockedOut);
+    default:
+        return nullptr;
+    }
+}
+
+uint8_t* AttenuatorOf(Object* object) {
+    switch (object ? object->Type() : 0) {
+    case OBJECT_TYPE_SYSTEM:
+        return FieldOf(object, &System::m_attenuation);
+    case OBJECT_TYPE_SITE:
+        return FieldOf(object, &Site::m_attenuation);
+    case OBJECT_TYPE_FREQ:
+        return FieldOf(object, &Freq::m_attenuation);
+    default:
+        return nullptr;
+    }
+}
+
+uint8_t* RecordOf(Object* object) {
+    switch (object ? object->Type() : 0) {
+    case OBJECT_TYPE_FREQ:
+        return FieldOf(object, &Freq::m_optionFlag);
+    case OBJECT_TYPE_TALK:
+        return FieldOf(object, &Talk::m_optionFlag);
+    default:
+        return nullptr;
+    }
+}

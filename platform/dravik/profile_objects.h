@@ -263,3 +263,11 @@ public:
     int16_t m_offsetValue = 0;
     uint32_t m_linkIndex = 0;
 };
+
+// The states a profile object shares with the scanner, where its kind keeps them (null for the
+// other kinds): the lock-out byte (systems, sites, pools, frequencies, talk groups), switch A,
+// the attenuator (systems, sites, frequencies), and switch B, the option flag (frequencies,
+// talk groups). 0 is off; the scanner's views and the display windows read the same bytes.
+uint8_t* LockoutOf(Object* object);
+uint8_t* AttenuatorOf(Object* object);
+uint8_t* RecordOf(Object* object);

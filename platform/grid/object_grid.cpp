@@ -236,6 +236,13 @@ std::vector<DWORD> CObjectGrid::FieldsFor(uint32_t type) const {
     }
 }
 
+int CObjectGrid::LoadObjectItself(Object* object, const Radio* radio, CObjectDoc* document) {
+    itself_ = true;
+    const int answer = LoadObject(object, radio, document);
+    itself_ = false;
+    return answer;
+}
+
 int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* document) {
     if (!object) return UG_ERROR;
     EndEdit(true);
@@ -253,7 +260,7 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         else
             it->second.push_back(item);
     };
-    if (IsContainer(object->Type())) {
+    if (IsContainer(object->Type()) && !itself_) {
         for (int list = 0; list < 2; ++list)
             for (Object* child : object->List(list))
                 if (IsShownChild(child)) add(child);

@@ -27,6 +27,8 @@ public:
     // Shows `object` for `radio` (kept by the caller; null: the fields every radio has),
     // edited within `document`. Answers UG_ERROR without an object.
     virtual int LoadObject(Object* object, const Radio* radio, CObjectDoc* document);
+    // The same, a container too in one row of its own rather than its children's rows.
+    int LoadObjectItself(Object* object, const Radio* radio, CObjectDoc* document);
     int AttachObject(Object* object, const Radio* radio, CObjectDoc* document) {
         return LoadObject(object, radio, document);
     }
@@ -73,4 +75,7 @@ protected:
     const Radio* m_radio = nullptr;
     CObjectDoc* m_document = nullptr;
     std::vector<uint32_t> m_sheetTypes; // the kind each sheet shows
+
+private:
+    bool itself_ = false;
 };

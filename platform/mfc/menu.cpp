@@ -10,6 +10,13 @@ using mfc_internal::ToQString;
 
 namespace {
 
+// The menu's left edge, right edge or middle at x, as TrackPopupMenu's flags ask; its top at y.
+QPoint PopupPosition(UINT flags, int x, int y, const QSize& size) {
+    if (flags & TPM_RIGHTALIGN) return QPoint(x - size.width(), y);
+    if (flags & TPM_CENTERALIGN) return QPoint(x - size.width() / 2, y);
+    return QPoint(x, y);
+}
+
 const char* const kCommandProperty = "veltrimCommand";
 
 } // namespace
@@ -249,7 +256,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
             }));
         }
     }
-    QAction* chosen = menu_->exec(QPoint(x, y));
+    QAction* chosen = menu_->exec(PopupPosition(flags, x, y, menu_->sizeHint()));
     for (const auto& connection : connections)
         QObject::disconnect(connection);
     const UINT id = CommandOf(chosen);

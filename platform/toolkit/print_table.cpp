@@ -28,14 +28,15 @@ int LineHeight(QPainter* painter) {
 
 } // namespace
 
-int PrintedRowsPerPage(CDC* dc) {
+int PrintedRowsPerPage(CDC* dc, const PrintedTable& table) {
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
     if (!painter || !painter->device()) return 1;
-    return std::max(1, painter->device()->height() / LineHeight(painter) - 1);
+    const int extra = (table.title.isEmpty() ? 0 : 1) + (table.pageNumbers ? 1 : 0);
+    return std::max(1, painter->device()->height() / LineHeight(painter) - 1 - extra);
 }
 
 bool PrintedPageExists(CDC* dc, int page, const PrintedTable& table) {
-    return page == 1 || size_t(page - 1) * size_t(PrintedRowsPerPage(dc)) < table.rows.size();
+    return page == 1 || size_t(page - 1) * size_t(PrintedRowsPerPage(dc, table)) < table.rows.size();
 }
 
 void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
@@ -52,13 +53,27 @@ void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
         }
     };
     const QFont normal = PrinterFont(painter);
+    const int pageWidth = painter->device() ? painter->device()->width() : 0;
+    int top = 0;
+    if (!table.title.isEmpty()) {
+        painter->setFont(normal);
+        painter->setPen(Qt::black);
+        painter->fillRect(QRect(0, 0, pageWidth, line), Qt::white);
+        painter->drawText(QRect(0, 0, pageWidth, line), Qt::AlignCenter, table.title);
+        top = line;
+    }
     QFont bold = normal;
     bold.setBold(true);
     painter->setFont(bold);
-    drawLine(table.headings, 0);
+    drawLine(table.headings, top);
     painter->setFont(normal);
-    const size_t perPage = size_t(PrintedRowsPerPage(dc));
+    const size_t perPage = size_t(PrintedRowsPerPage(dc, table));
     const size_t first = size_t(info->m_nCurPage - 1) * perPage;
     for (size_t i = first; i < std::min(table.rows.size(), first + perPage); ++i)
-        drawLine(table.rows[i], int(i - first + 1) * line);
+        drawLine(table.rows[i], top + int(i - first + 1) * line);
+    if (table.pageNumbers && painter->device()) {
+        const int bottom = painter->device()->height();
+        painter->drawText(QRect(0, bottom - line, pageWidth, line), Qt::AlignCenter,
+                          QString::number(info->m_nCurPage));
+    }
 }

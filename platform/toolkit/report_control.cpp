@@ -609,12 +609,18 @@ BOOL CXTPReportView::OnPreparePrinting(CPrintInfo* info) {
     return DoPreparePrinting(info);
 }
 
+PrintedTable CXTPReportView::PrintedRows() {
+    PrintedTable table = ReportTable(report_);
+    PreparePrintedTable(table);
+    return table;
+}
+
 void CXTPReportView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     CView::OnPrepareDC(dc, info);
     if (info && dc && dc->m_bPrinting)
-        info->m_bContinuePrinting = PrintedPageExists(dc, int(info->m_nCurPage), ReportTable(report_));
+        info->m_bContinuePrinting = PrintedPageExists(dc, int(info->m_nCurPage), PrintedRows());
 }
 
 void CXTPReportView::OnPrint(CDC* dc, CPrintInfo* info) {
-    PrintTablePage(dc, info, ReportTable(report_));
+    PrintTablePage(dc, info, PrintedRows());
 }

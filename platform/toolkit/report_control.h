@@ -10,6 +10,7 @@
 // (NM_REPORT_HEADERCLICK; pRow and pItem null).
 #pragma once
 
+#include "toolkit/print_table.h"
 #include "toolkit/report_record.h"
 
 #include "mfc/gdi.h"
@@ -195,7 +196,13 @@ public:
     CXTPReportView();
     CXTPReportControl& GetReportCtrl() { return report_; }
 
+    // What a printed page shows: the shown rows under the columns' headings, and what the
+    // view adds (PreparePrintedTable).
+    PrintedTable PrintedRows();
+
 protected:
+    // A view adds its title line and page numbers here.
+    virtual void PreparePrintedTable(PrintedTable& /*table*/) {}
     void OnDraw(CDC*) override {}
     BOOL OnPreparePrinting(CPrintInfo* info) override;
     void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;

@@ -215,3 +215,39 @@ TEST(TypeISizeCodes, OneTableServesTheDecodersAndTheTexts) {
     EXPECT_EQ(TypeISizeCode(13).blockMask, 4);
     EXPECT_EQ(TypeISizeCode(14).blockMask, 0);
 }
+
+TEST(ScanCompareId, TheSameIdMatchesHoweverItIsShown) {
+    const auto id = [](uint8_t kind, uint32_t value, uint16_t flags = 0, uint8_t extra = 0,
+                       uint8_t sizeCode = 0) {
+        IdRecord record{};
+        record.valid = kind;
+        record.value = value;
+        record.flags = flags;
+        record.extra = extra;
+        record.size_code = sizeCode;
+        record.block = uint8_t(value >> 13);
+        return record;
+    };
+    struct Case {
+        const char* what;
+        IdRecord a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"the same", id(12, 4711), id(12, 4711), 0},
+        {"another size code shows the same number", id(1, 2032, 0, 0, 4), id(1, 2032, 0, 0, 11), 0},
+        {"flag bits other than individual", id(12, 7, 0x8), id(12, 7), 0},
+        {"no ID on either side", IdRecord{}, IdRecord{}, 0},
+        {"a smaller number", id(12, 100), id(12, 200), -1},
+        {"another kind first", id(12, 100), id(6, 200), 1},
+        {"an individual ID", id(12, 100, ID_FLAG_INDIVIDUAL), id(12, 100), 1},
+        {"another home channel", id(3, 100, 0, 2), id(3, 100, 0, 5), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int forward = scan_compare_id(c.a, c.b);
+        EXPECT_EQ((forward > 0) - (forward < 0), c.sign);
+        const int backward = scan_compare_id(c.b, c.a);
+        EXPECT_EQ((backward > 0) - (backward < 0), -c.sign);
+    }
+}

@@ -8,8 +8,11 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
+#include "grid/object_edit.h"
 #include "grid/object_grid.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 
 #include <QApplication>
@@ -237,6 +240,35 @@ TEST_F(ObjectGridTest, ARowWhoseObjectIsGoneTakesNoEdit) {
     grid.EndEdit(true);
     grid.ResetRow(1);
     EXPECT_FALSE(doc.IsModified());
+}
+
+// The properties box edits the object itself: a bank in one row of its own, not its channels.
+TEST_F(ObjectGridTest, TheObjectEditorShowsTheObjectItselfAndWritesEdits) {
+    for (const std::string& problem : LintDialogTemplate(CObjectEdit::Template()))
+        ADD_FAILURE() << problem;
+    CObjectEdit editor(bank, radio.get(), &doc, &parent);
+    WhenShown<CObjectEdit>([this](CObjectEdit& shown) {
+        EXPECT_EQ(std::string(shown.GetWindowText()), "Bank Properties - Air");
+        CObjectGrid& edited = shown.m_grid;
+        ASSERT_EQ(edited.GetNumberRows(), 1);
+        EXPECT_EQ(edited.RowObject(0), bank);
+        int name = -1;
+        CUGCell cell;
+        for (int col = 0; edited.GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
+            if (cell.GetField() == FIELD_NAME) name = col;
+        ASSERT_GE(name, 0);
+        ExpectScreenshot(shown.GetWidget(), "object_edit");
+        ASSERT_EQ(edited.GotoCell(name, 0), UG_SUCCESS);
+        ASSERT_EQ(edited.StartEdit(), UG_SUCCESS);
+        auto* edit = qobject_cast<QLineEdit*>(edited.GetEditWidget());
+        ASSERT_NE(edit, nullptr);
+        edit->setText("Airband");
+        QTest::keyClick(edit, Qt::Key_Return);
+        shown.EndDialog(IDOK);
+    });
+    editor.DoModal();
+    EXPECT_EQ(bank->m_name, "Airband");
+    EXPECT_TRUE(doc.IsModified());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "mfc/resources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,32 @@ TEST(MenuResourceTest, AMenuIsBuiltFromItsResourceWithChecksGreyingAndSeparators
     EXPECT_EQ(text, "&Open Any File...\tCtrl+O");
     ASSERT_TRUE(file->AppendMenu(MF_STRING, 27500, "&Added"));
     EXPECT_EQ(CMenu::CommandOf(bar.FindCommand(27500)), 27500u);
+}
+
+// A context menu opens with its left edge at the point, or its right edge or middle there as
+// the flags ask, and its top at the point.
+TEST(MenuResourceTest, APopupLinesUpWithThePointAsItsFlagsAsk) {
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    ASSERT_TRUE(popup.AppendMenu(MF_STRING, 27500, "A rather long item text"));
+    const int width = popup.GetQMenu()->sizeHint().width();
+    struct Case {
+        UINT flags;
+        int left;
+    };
+    for (const Case& c : {Case{TPM_LEFTALIGN, 400}, Case{TPM_RIGHTALIGN | TPM_RIGHTBUTTON, 400 - width},
+                          Case{TPM_CENTERALIGN, 400 - width / 2}}) {
+        SCOPED_TRACE(c.flags);
+        QPoint shown(-1, -1);
+        QTimer::singleShot(0, [&] {
+            if (QWidget* open = QApplication::activePopupWidget()) {
+                shown = open->pos();
+                open->close();
+            }
+        });
+        popup.TrackPopupMenu(c.flags | TPM_RETURNCMD, 400, 300, nullptr);
+        EXPECT_EQ(shown, QPoint(c.left, 300));
+    }
 }
 
 TEST(DocStringTest, ATemplatesStringResourceNamesItsDocumentAndFileKind) {
