@@ -1,5 +1,7 @@
 #include "logs/SuperTactical.h"
 
+#include "logs/recent_intercepts.h"
+
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
 #include "shell/glyphs.h"
@@ -9,9 +11,12 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object.h"
+#include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "dravik/ui/scan_colors.h"
+#include "grid/object_edit.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
 #include "mfc/menu.h"
@@ -36,6 +41,13 @@ IMPLEMENT_DYNCREATE(CSuperTactical, CEnhancedFormView)
 namespace {
 
 constexpr COLORREF kButtonFace = RGB(240, 240, 240);
+
+// The DMA scan-list view's item operations and their values.
+constexpr BYTE kDmaLockout = 1, kDmaLock = 8, kDmaScan = 19;
+constexpr BYTE kDmaSwitchA = 14, kDmaSwitchAOff = 18, kDmaSwitchAOn = 17;
+constexpr BYTE kDmaSwitchB = 44, kDmaSwitchBOff = 30, kDmaSwitchBOn = 28;
+// The update hints of a lock, a switch A and a switch B change.
+constexpr UINT kHintLock = 1018, kHintSwitchA = 1008, kHintSwitchB = 1019;
 
 bool SameTitle(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -137,6 +149,11 @@ const char* SuperTacticalSystemName(uint8_t type) {
 
 CSuperTactCell::CSuperTactCell() = default;
 
+int CSuperTactCell::ColourMode() {
+    const CScanColors* colours = CScanColors::Get();
+    return colours ? colours->displayScheme : 0;
+}
+
 void CSuperTactCell::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int, int current) {
     QPainter* p = dc ? dc->GetPainter() : nullptr;
     auto* grid = dynamic_cast<CSuperTacticalGrid*>(m_ctrl);
@@ -147,7 +164,7 @@ void CSuperTactCell::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cel
     if (bits & ST_CELL_CLOCK)
         text =
             (s_now ? s_now() : QDateTime::currentDateTime()).toString("yyyy/MM/dd   HH:mm:ss").toStdString();
-    const int mode = s_colourMode;
+    const int mode = ColourMode();
     SuperTacticalColours row10 = SuperTacticalPalette(mode, 10);
     SuperTacticalColours colours = SuperTacticalPalette(mode, int(cell->GetTextColor() & 0xFF));
     COLORREF fore = colours.text, back = colours.back;
@@ -291,6 +308,10 @@ ON_COMMAND(ID_ST_LOCK_OUT, OnSetLockout)
 ON_COMMAND(ID_ST_LOCK_OUT_2, OnSetLockout)
 ON_COMMAND(ID_ST_LOCK_OUT_3, OnSetLockout)
 ON_COMMAND(ID_ST_RELEASE_ALL, OnReleaseAll)
+ON_COMMAND(ID_ST_PROPERTIES, OnEditProperties)
+ON_COMMAND(ID_ST_RECENT, OnRecentIntercepts)
+ON_COMMAND(ID_ST_OPTION2, OnToggleOption2)
+ON_COMMAND(ID_ST_OPTION1, OnToggleOption1)
 ON_COMMAND_RANGE(ID_ST_COLOUR_FIRST, ID_ST_COLOUR_FIRST + 7, OnChangeColor)
 END_MESSAGE_MAP()
 
@@ -463,6 +484,7 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
     m_owner->m_busy = true;
     int answer = 0;
     uint8_t op = 0;
+    Object* target = nullptr;
     switch (item.type) {
     case OBJECT_TYPE_BANK:
     case OBJECT_TYPE_SITE:
@@ -487,17 +509,20 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
         break;
     case OBJECT_TYPE_FREQ:
     case OBJECT_TYPE_TALK:
-        if (object->m_lockout == state) {
+        // A DMA scanner's objects change through its scan-list view, which sends the scanner
+        // its command; one already in the state asked for sends nothing.
+        if (const uint8_t* lockout = LockoutOf(object); !lockout || *lockout == state) {
             m_owner->m_busy = wasBusy;
             return 0;
         }
-        // A DMA scanner's objects change through its scan-list view, which this display does
-        // not drive: their state is left as it is.
+        target = object;
         break;
     default:
         break;
     }
-    if (rig && op) {
+    if (rig && DmaScanner(rig) && target) {
+        answer = DmaItemOperation(frame, target, kDmaLockout, state ? kDmaLock : kDmaScan, LockoutOf(target));
+    } else if (rig && op) {
         engine_command_block command{};
         command.op = op;
         command.id = int32_t(item.tag);
@@ -508,7 +533,7 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
         answer = status == 0 ? 0 : status == 0x8700 ? 1 : -1;
     }
     if (document) {
-        document->ShareUpdate(object, nullptr, 1018);
+        document->ShareUpdate(object, nullptr, kHintLock);
         document->SetModifiedFlag(TRUE);
     }
     m_owner->m_busy = wasBusy;
@@ -723,6 +748,115 @@ void CSuperTacticalGrid::OnReleaseAll() {
     }
     ClearSelection();
     RedrawAll();
+}
+
+bool CSuperTacticalGrid::DmaScanner(Rig* rig) const {
+    return rig && rig->radio && (rig->radio->flags & RADIO_FLAG_DMA_PROFILES);
+}
+
+int CSuperTacticalGrid::DmaItemOperation(CRadioFrame* frame, Object* object, BYTE op, BYTE value,
+                                         uint8_t* changed) {
+    const uint8_t before = changed ? *changed : 0;
+    int answer = 0;
+    const auto& operation = CRadioFrame::s_paneOperations.dmaItemOperation;
+    const bool shown =
+        m_dmaOperation ? m_dmaOperation(frame, object, op, value, &answer)
+                       : frame && operation && operation(frame->m_pScanListPane, object, op, value, &answer);
+    if (!shown) return 0;
+    // The scanner's view sets the byte before the scanner answers: a change the scanner did not
+    // take is undone, so the cell shows the scanner's state and a try after a busy answer
+    // sends the command again instead of finding the byte already set.
+    if (answer != 0 && changed) *changed = before;
+    return answer;
+}
+
+STITEM* CSuperTacticalGrid::SelectedItem() {
+    if (!m_owner || !m_owner->m_model.m_items || !m_selectedObject || m_selectedIndex < 0 ||
+        m_selectedIndex >= int(m_owner->m_model.m_items->size()))
+        return nullptr;
+    STITEM& item = (*m_owner->m_model.m_items)[size_t(m_selectedIndex)];
+    CObjectDoc* document = GetFrameDocument(GetRigFrame(FindRig(item.radioName)));
+    return !document || StillShown(document, m_selectedObject) ? &item : nullptr;
+}
+
+void CSuperTacticalGrid::OnEditProperties() {
+    STITEM* item = SelectedItem();
+    CRadioFrame* frame = SelectedFrame();
+    CObjectDoc* document = GetFrameDocument(frame);
+    if (item && frame && document) {
+        const bool wasBusy = m_owner->m_busy;
+        m_owner->m_busy = true;
+        Rig* rig = FindRig(item->radioName);
+        const Radio* radio = rig ? rig->radio : nullptr;
+        if (m_editObject) {
+            m_editObject(m_selectedObject, radio, document);
+        } else {
+            CObjectEdit editor(m_selectedObject, radio, document, this);
+            editor.DoModal();
+        }
+        Invalidate();
+        // The engine scans a program made from the document: an edited one is made again.
+        if (document->IsModified() && !frame->m_closing) {
+            frame->m_stallFlag = 255;
+            frame->OnResumeScanning();
+        }
+        m_owner->m_busy = wasBusy;
+    }
+    ClearSelection();
+}
+
+void CSuperTacticalGrid::OnRecentIntercepts() {
+    STITEM* item = SelectedItem();
+    if (item && SelectedFrame() && CRecentIntercepts::KeepsHits(m_selectedObject)) {
+        const bool wasBusy = m_owner->m_busy;
+        m_owner->m_busy = true;
+        Rig* rig = FindRig(item->radioName);
+        const Radio* radio = rig ? rig->radio : nullptr;
+        if (m_showIntercepts) {
+            m_showIntercepts(m_selectedObject, radio);
+        } else {
+            CRecentIntercepts box(m_selectedObject, radio, this);
+            box.DoModal();
+        }
+        m_owner->m_busy = wasBusy;
+    }
+    Invalidate();
+    ClearSelection();
+}
+
+void CSuperTacticalGrid::OnToggleOption1() {
+    ToggleOption(true);
+}
+
+void CSuperTacticalGrid::OnToggleOption2() {
+    ToggleOption(false);
+}
+
+void CSuperTacticalGrid::ToggleOption(bool first) {
+    STITEM* item = SelectedItem();
+    const bool kind = item && (first ? item->type == OBJECT_TYPE_SITE || item->type == OBJECT_TYPE_FREQ
+                                     : item->type == OBJECT_TYPE_FREQ || item->type == OBJECT_TYPE_TALK);
+    CRadioFrame* frame = SelectedFrame();
+    if (kind && DmaScanner(FindRig(item->radioName))) {
+        const bool wasBusy = m_owner->m_busy;
+        m_owner->m_busy = true;
+        Object* object = m_selectedObject;
+        const BYTE value = first ? (item->option1 ? kDmaSwitchAOff : kDmaSwitchAOn)
+                                 : (item->option2 ? kDmaSwitchBOff : kDmaSwitchBOn);
+        DmaItemOperation(frame, object, first ? kDmaSwitchA : kDmaSwitchB, value,
+                         first ? AttenuatorOf(object) : RecordOf(object));
+        if (CObjectDoc* document = GetFrameDocument(frame)) {
+            document->ShareUpdate(object, nullptr, first ? kHintSwitchA : kHintSwitchB);
+            document->SetModifiedFlag(TRUE);
+        }
+        // The cell shows the switch as the scanner's view left it, without waiting for a rebuild.
+        item->option1 = first ? SuperTacticalState(AttenuatorOf(object)) : item->option1;
+        item->option2 = first ? item->option2 : SuperTacticalState(RecordOf(object));
+        FormatCell(item->row, item->col, *item);
+        RedrawCell(item->col, item->row);
+        m_owner->m_busy = wasBusy;
+    }
+    ClearSelection();
 }
 
 void CSuperTacticalGrid::OnChangeColor(UINT id) {

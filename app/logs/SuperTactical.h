@@ -25,6 +25,7 @@ class CObjectDoc;
 class CRadioFrame;
 class CResourceModule;
 class CSuperTactical;
+class Radio;
 class Rig;
 
 inline constexpr UINT IDD_SUPER_TACTICAL = 30174;
@@ -89,8 +90,9 @@ public:
 
     // The square button at every cell's right end: the row height after a layout.
     static inline int s_buttonWidth = 16;
-    // The application's colour mode: 1 the red palette, 2 the green one, else the standard.
-    static inline int s_colourMode = 0;
+    // The application's colour mode (the display scheme of the colour table): 1 the red
+    // palette, 2 the green one, else the standard.
+    static int ColourMode();
     // The clock cell's time (tests fix it).
     static inline std::function<QDateTime()> s_now;
 
@@ -132,6 +134,12 @@ public:
     static inline UINT s_retryMs = 1635;
     // How a lock command reaches the radio's engine (tests answer for it).
     std::function<uint32_t(Rig* rig, engine_command_block* command)> m_engineCommand;
+    // How a DMA object's state reaches the radio window's DMA scan-list view: false when the
+    // window shows none (tests answer for it).
+    std::function<bool(CRadioFrame* frame, Object* object, BYTE op, BYTE value, int* answer)> m_dmaOperation;
+    // The modal boxes of the properties and recent intercepts commands (tests answer for them).
+    std::function<void(Object* object, const Radio* radio, CObjectDoc* document)> m_editObject;
+    std::function<void(Object* object, const Radio* radio)> m_showIntercepts;
 
     int m_cellType = -1;
     CSuperTactCell m_cell;
@@ -149,12 +157,24 @@ protected:
     void OnSetScan();
     void OnSetLockout();
     void OnReleaseAll();
+    void OnEditProperties();
+    void OnRecentIntercepts();
+    void OnToggleOption1();
+    void OnToggleOption2();
     void OnChangeColor(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:
     CRadioFrame* SelectedFrame();
+    // The selected item and its object while the object is still shown; null otherwise.
+    STITEM* SelectedItem();
     void ClearSelection();
+    bool DmaScanner(Rig* rig) const;
+    // The DMA scan-list view's operation on `object`, which sets the object's byte `changed`:
+    // its answer (0 done, 1 busy, -1 failed), 0 when the window shows no such view.
+    int DmaItemOperation(CRadioFrame* frame, Object* object, BYTE op, BYTE value, uint8_t* changed);
+    // Switches option 1 (site, DMA frequency) or option 2 (DMA frequency, talk group).
+    void ToggleOption(bool first);
 };
 
 // The interface through which the main frame reaches the display.

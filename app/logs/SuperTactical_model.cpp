@@ -181,7 +181,7 @@ private:
         STITEM& item = Add(site, OBJECT_TYPE_SITE, true);
         item.ownId = site.m_id;
         item.systemType = system.m_systemKind;
-        item.option1 = SuperTacticalSwitchA(site);
+        item.option1 = SuperTacticalState(AttenuatorOf(&site));
         const uint8_t colour = SuperTacticalColour(site);
         for (Freq* frequency = site.GetFirstFreq(); frequency; frequency = site.GetNextFreq()) {
             if (frequency->IsEmpty()) continue;
@@ -189,9 +189,9 @@ private:
             entry.frequency = frequency->m_frequency;
             entry.ownId = frequency->m_id;
             entry.parentId = site.m_id;
-            entry.lockedOut = frequency->m_lockout;
-            entry.option1 = SuperTacticalSwitchA(*frequency);
-            entry.option2 = SuperTacticalSwitchB(*frequency);
+            entry.lockedOut = SuperTacticalState(LockoutOf(frequency));
+            entry.option1 = SuperTacticalState(AttenuatorOf(frequency));
+            entry.option2 = SuperTacticalState(RecordOf(frequency));
             entry.systemType = system.m_systemKind;
             entry.color = colour;
         }
@@ -208,8 +208,8 @@ private:
             entry.id = talk->m_id;
             entry.ownId = talk->m_id.value;
             entry.parentId = pool.m_id;
-            entry.lockedOut = talk->m_lockout;
-            entry.option2 = SuperTacticalSwitchB(*talk);
+            entry.lockedOut = SuperTacticalState(LockoutOf(talk));
+            entry.option2 = SuperTacticalState(RecordOf(talk));
             entry.systemType = system.m_systemKind;
             entry.color = colour;
         }
@@ -221,6 +221,10 @@ private:
 };
 
 } // namespace
+
+uint8_t SuperTacticalState(const uint8_t* state) {
+    return state && *state ? 255 : 0;
+}
 
 uint8_t SuperTacticalSwitchA(const Object& object) {
     return (object.m_flags2 & 0x1) ? 255 : 0;
@@ -246,7 +250,7 @@ int SuperTacticalModel::CompareItems(const STITEM& a, const STITEM& b) {
     if (a.tag != b.tag || a.type != b.type || a.ownId != b.ownId ||
         strcasecmp(a.radioName.c_str(), b.radioName.c_str()) != 0)
         return -1;
-    const bool changed = std::memcmp(&a.id, &b.id, sizeof a.id) != 0 || a.frequency != b.frequency ||
+    const bool changed = scan_compare_id(a.id, b.id) != 0 || a.frequency != b.frequency ||
                          a.rangeLow != b.rangeLow || a.rangeHigh != b.rangeHigh ||
                          a.lockedOut != b.lockedOut || a.permLockedOut != b.permLockedOut ||
                          a.option1 != b.option1 || a.color != b.color || a.option2 != b.option2 ||

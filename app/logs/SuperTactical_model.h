@@ -73,10 +73,15 @@ struct SuperTacticalSource {
 };
 
 // The display's switches and colour as the data model keeps them in an object's second flag
-// word: switch A bit 0, switch B bit 1, the colour index in bits 4 to 6.
+// word: switch A bit 0, switch B bit 1, the colour index in bits 4 to 6. A DMA profile's
+// objects keep their lock-out and switches where the scanner's view does (LockoutOf,
+// AttenuatorOf, RecordOf); only their colour is here.
 uint8_t SuperTacticalSwitchA(const Object& object);
 uint8_t SuperTacticalSwitchB(const Object& object);
 uint8_t SuperTacticalColour(const Object& object);
+// A profile object's state byte (LockoutOf and the rest) as an item shows it: 255 on, 0 off
+// (and off where the kind keeps no such byte).
+uint8_t SuperTacticalState(const uint8_t* state);
 // A channel locked out for good rather than for this scan.
 inline constexpr uint32_t kChannelPermanentLockOut = 0x400;
 

@@ -2,6 +2,7 @@
 // comparison and in-place refresh, the index keys, the layout search, and the items built from
 // radio memories, scan lists and DMA profiles.
 #include "logs/SuperTactical_model.h"
+#include "logs/tests/dma_profile_sample.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -289,32 +290,17 @@ TEST(SuperTacticalItems, ItemsFollowTheRadiosDocuments) {
     rangeSlot->m_object = &range;
     list.AddObject(rangeSlot);
     list.AddObject(new Slot); // no object: skipped
-    Root profile;
-    auto* conventional = new System;
-    conventional->m_systemKind = 0;
-    auto* site = new Site;
-    site->m_id = 300;
-    site->m_name = "County";
-    auto* frequency = new Freq;
-    frequency->m_id = 301;
-    frequency->m_name = "Ops";
-    frequency->m_frequency = 453000000;
-    site->AddObject(frequency);
-    conventional->AddObject(site);
-    profile.AddObject(conventional);
-    auto* trunked = new System;
-    trunked->m_systemKind = 12;
-    auto* pool = new Pool;
-    pool->m_id = 400;
-    pool->m_name = "Police";
-    auto* talk = new Talk;
-    talk->Object::m_id = 401;
-    talk->m_id.value = 5005;
-    talk->m_name = "Patrol";
-    pool->AddObject(talk);
-    trunked->AddObject(pool);
-    trunked->AddObject(new Site); // a trunked system is shown by pool only
-    profile.AddObject(trunked);
+    DmaProfileSample dma;
+    Root& profile = dma.profile;
+    Site* site = dma.site;
+    Freq* frequency = dma.frequency;
+    Talk* talk = dma.talk;
+    // The profile's states where the scanner's view keeps them.
+    site->m_attenuation = 255;
+    frequency->m_lockedOut = 255;
+    frequency->m_optionFlag = 255;
+    talk->m_lockedOut = 255;
+    talk->m_optionFlag = 255;
     auto* profileSlot = new Slot;
     profileSlot->m_object = &profile;
     list.AddObject(profileSlot);
@@ -365,6 +351,16 @@ TEST(SuperTacticalItems, ItemsFollowTheRadiosDocuments) {
     EXPECT_EQ(items[10].ownId, 5005u);
     EXPECT_EQ(items[10].parentId, 400u);
     EXPECT_EQ(items[10].systemType, 12);
+    struct States {
+        size_t index;
+        uint8_t lockedOut, option1, option2;
+    };
+    for (const States& s : {States{7, 0, 255, 0}, States{8, 255, 0, 255}, States{10, 255, 0, 255}}) {
+        SCOPED_TRACE(items[s.index].label);
+        EXPECT_EQ(items[s.index].lockedOut, s.lockedOut);
+        EXPECT_EQ(items[s.index].option1, s.option1);
+        EXPECT_EQ(items[s.index].option2, s.option2);
+    }
     EXPECT_EQ(objects.at(101), channel);
     EXPECT_EQ(objects.at(200), &range);
     EXPECT_EQ(objects.count(0), 0u) << "the radio roots are not entered";

@@ -3,13 +3,19 @@
 // the bank cascade, the context menu's marks and removals, tooltips, and the blinking cell.
 #include "logs/SuperTactical.h"
 #include "logs/logs_module.h"
+#include "logs/recent_intercepts.h"
+#include "logs/tests/dma_profile_sample.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 
 #include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/menu.h"
@@ -66,11 +72,11 @@ protected:
         if (frame.m_hWnd) frame.DestroyWindow();
         ProcessPendingEvents();
     }
-    void Rebuild() {
+    void Rebuild() { BuildFrom({{"SIMVHF-1", &memory, "Sim VHF"}}); }
+    void BuildFrom(const std::vector<SuperTacticalSource>& sources) {
         view->m_model.m_items = std::make_unique<STITEMArray>();
         view->m_model.m_objects = std::make_unique<STObjectTable>();
-        SuperTacticalModel::BuildItems({{"SIMVHF-1", &memory, "Sim VHF"}}, *view->m_model.m_items,
-                                       *view->m_model.m_objects);
+        SuperTacticalModel::BuildItems(sources, *view->m_model.m_items, *view->m_model.m_objects);
         view->m_width = 600, view->m_height = 200;
         view->m_model.ClearIndexes();
         view->LayoutItems();
@@ -317,6 +323,186 @@ TEST_F(SuperTacticalViewTest, ScreenshotWithABlinkingActiveCell) {
 TEST_F(SuperTacticalViewTest, ANetworkChangeIsAnsweredAndChangesNothing) {
     EXPECT_EQ(view->SendMessage(WM_ST_NET_CHANGE, 63, 0), 1);
     EXPECT_EQ(view->SendMessage(WM_ST_NET_CHANGE, 64, 0), 0);
+}
+
+// A DMA scanner's profile in a scan list: a conventional system's site with a frequency, and a
+// trunked system's pool with a talk group. Their states live where the scanner's view keeps them.
+class SuperTacticalDmaTest : public SuperTacticalViewTest {
+protected:
+    void SetUp() override {
+        SuperTacticalViewTest::SetUp();
+        dmaRig.radio->flags |= RADIO_FLAG_DMA_PROFILES;
+        site = dma.site;
+        frequency = dma.frequency;
+        talk = dma.talk;
+        auto* slot = new Slot;
+        slot->m_object = &profile;
+        list.AddObject(slot);
+        view->m_grid.m_dmaOperation = [this](CRadioFrame*, Object* object, BYTE op, BYTE value, int* answer) {
+            operations.push_back({object, op, value});
+            if (!dmaView) return false;
+            // As the scanner's view does: the byte first, then the scanner's answer.
+            uint8_t* state = op == 1 ? LockoutOf(object) : op == 14 ? AttenuatorOf(object) : RecordOf(object);
+            const BYTE off = op == 1 ? 19 : op == 14 ? 18 : 30;
+            if (state) *state = value == off ? 0 : 255;
+            *answer = dmaAnswer;
+            return true;
+        };
+        Build();
+    }
+    void TearDown() override {
+        for (Object* entry : list.List())
+            static_cast<Slot*>(entry)->m_object = nullptr;
+        SuperTacticalViewTest::TearDown();
+    }
+    void Build() { BuildFrom({{"SIMVHF-1", &memory, "Sim VHF"}, {"DMA-1", &list, "DMA"}}); }
+    void Select(const std::string& label) {
+        view->m_grid.m_selectedIndex = IndexOf(label);
+        view->m_grid.m_selectedObject = view->m_model.m_objects->at(ItemOf(label).tag);
+    }
+    void Command(UINT id) { view->m_grid.SendMessage(WM_COMMAND, id, 0); }
+
+    struct Operation {
+        Object* object;
+        BYTE op, value;
+    };
+    Rig dmaRig{"DMA-1", 2, Radio::CreateRadio(1)};
+    Roster list;
+    DmaProfileSample dma;
+    Root& profile = dma.profile;
+    Site* site = nullptr;
+    Freq* frequency = nullptr;
+    Talk* talk = nullptr;
+    std::vector<Operation> operations;
+    bool dmaView = true;
+    int dmaAnswer = 0;
+};
+
+TEST_F(SuperTacticalDmaTest, ADmaObjectLocksThroughTheScannersView) {
+    const int ops = IndexOf("Ops");
+    EXPECT_EQ(view->m_grid.SetItemLock(255, ops), 0);
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(operations[0].object, frequency);
+    EXPECT_EQ(operations[0].op, 1);
+    EXPECT_EQ(operations[0].value, 8) << "lock out";
+    EXPECT_EQ(frequency->m_lockedOut, 255);
+    EXPECT_TRUE(sent.empty()) << "no engine command of its own";
+
+    EXPECT_EQ(view->m_grid.SetItemLock(255, ops), 0);
+    EXPECT_EQ(operations.size(), 1u) << "already locked out: nothing is sent";
+
+    // A busy scanner keeps the object as it was, so the next try sends the command again.
+    talk->m_lockedOut = 255;
+    dmaAnswer = 1;
+    EXPECT_EQ(view->m_grid.SetItemLock(0, IndexOf("Patrol")), 1) << "the scanner is busy";
+    EXPECT_EQ(operations.back().value, 19) << "scan";
+    EXPECT_EQ(talk->m_lockedOut, 255);
+    dmaAnswer = 0;
+    EXPECT_EQ(view->m_grid.SetItemLock(0, IndexOf("Patrol")), 0);
+    EXPECT_EQ(operations.size(), 3u);
+    EXPECT_EQ(talk->m_lockedOut, 0);
+
+    // A window without the scanner's view: nothing changes and the lock counts as done.
+    dmaView = false;
+    EXPECT_EQ(view->m_grid.SetItemLock(0, ops), 0);
+    EXPECT_EQ(frequency->m_lockedOut, 255);
+
+    // The next rebuild shows what the scanner's view keeps.
+    Build();
+    EXPECT_EQ(ItemOf("Ops").lockedOut, 255);
+    EXPECT_EQ(Bits("Ops") & ST_CELL_LOCKED_OUT, ST_CELL_LOCKED_OUT);
+}
+
+TEST_F(SuperTacticalDmaTest, SitesAndPoolsLockTheirOwnObjects) {
+    EXPECT_EQ(view->m_grid.SetItemLock(255, IndexOf("County")), 0);
+    EXPECT_EQ(view->m_grid.SetItemLock(255, IndexOf("Police")), 0);
+    ASSERT_EQ(operations.size(), 2u);
+    EXPECT_EQ(operations[0].object, frequency);
+    EXPECT_EQ(operations[1].object, talk);
+    EXPECT_EQ(talk->m_lockedOut, 255);
+}
+
+TEST_F(SuperTacticalDmaTest, TheOptionsFlipThroughTheScannersView) {
+    struct Case {
+        const char* label;
+        UINT command;
+        BYTE op, value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Ops", ID_ST_OPTION1, 14, 17, "switch A on"},         {"Ops", ID_ST_OPTION1, 14, 18, "switch A off"},
+        {"County", ID_ST_OPTION1, 14, 17, "a site's A"},       {"Ops", ID_ST_OPTION2, 44, 28, "switch B on"},
+        {"Patrol", ID_ST_OPTION2, 44, 28, "a talk group's B"}, {"Patrol", ID_ST_OPTION2, 44, 30, "off again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        operations.clear();
+        Select(c.label);
+        Command(c.command);
+        ASSERT_EQ(operations.size(), 1u);
+        EXPECT_EQ(operations[0].op, c.op);
+        EXPECT_EQ(operations[0].value, c.value);
+        EXPECT_EQ(view->m_grid.m_selectedIndex, -1);
+    }
+    EXPECT_EQ(ItemOf("Ops").option1, 0);
+    EXPECT_EQ(ItemOf("County").option1, 255);
+    EXPECT_EQ(Bits("County") & ST_CELL_OPTION1, ST_CELL_OPTION1) << "the mark shows at once";
+    EXPECT_EQ(ItemOf("Ops").option2, 255);
+    EXPECT_EQ(frequency->m_optionFlag, 255);
+
+    // Kinds without the switch, and radios that are no DMA scanner, send nothing.
+    operations.clear();
+    Select("Patrol");
+    Command(ID_ST_OPTION1);
+    Select("County");
+    Command(ID_ST_OPTION2);
+    dmaRig.radio->flags &= ~RADIO_FLAG_DMA_PROFILES;
+    Select("Ops");
+    Command(ID_ST_OPTION2);
+    EXPECT_TRUE(operations.empty());
+}
+
+TEST_F(SuperTacticalDmaTest, RecentInterceptsNeedTheRadioWindowAndAKindThatKeepsHits) {
+    int shown = 0;
+    view->m_grid.m_showIntercepts = [&](Object*, const Radio*) { ++shown; };
+    Select("Ops");
+    Command(ID_ST_RECENT);
+    EXPECT_EQ(shown, 0) << "no radio window is open";
+    EXPECT_EQ(view->m_grid.m_selectedIndex, -1);
+    EXPECT_FALSE(view->m_busy);
+    EXPECT_TRUE(CRecentIntercepts::KeepsHits(frequency));
+    EXPECT_TRUE(CRecentIntercepts::KeepsHits(talk));
+    EXPECT_TRUE(CRecentIntercepts::KeepsHits(channels[0]));
+    EXPECT_FALSE(CRecentIntercepts::KeepsHits(site));
+    EXPECT_FALSE(CRecentIntercepts::KeepsHits(bank));
+}
+
+TEST_F(SuperTacticalViewTest, RecentInterceptsListTheKeptHitsNewestFirst) {
+    for (const std::string& problem : LintDialogTemplate(CRecentIntercepts::Template()))
+        ADD_FAILURE() << problem;
+    for (int i = 0; i < 3; ++i) {
+        auto* log = new Log;
+        log->m_frequency = 154000000;
+        log->m_startTime = 1735787045 + 60 * i;
+        log->m_duration = 1500 + 1000 * i;
+        log->m_name = "Dispatch";
+        channels[0]->AddObject(log, 0);
+    }
+    CRecentIntercepts box(channels[0], rig.radio, &frame);
+    WhenShown<CRecentIntercepts>([](CRecentIntercepts& shown) {
+        CXTPReportRows* rows = shown.m_report.GetRows();
+        EXPECT_EQ(std::string(shown.GetWindowText()), "Recent Intercepts - Dispatch");
+        ASSERT_EQ(rows->GetCount(), 3);
+        CXTPReportColumn* airTime = shown.m_report.GetColumns()->Find(7);
+        const auto caption = [&](int row) {
+            return std::string(rows->GetAt(row)->GetRecord()->GetItem(airTime)->GetCaption(airTime));
+        };
+        EXPECT_EQ(caption(0), "3.5") << "the newest first";
+        EXPECT_EQ(caption(2), "1.5");
+        ExpectScreenshot(shown.GetWidget(), "recent_intercepts");
+        shown.EndDialog(IDOK);
+    });
+    box.DoModal();
 }
 
 } // namespace

@@ -36,4 +36,56 @@ TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
     EXPECT_GE((*display->m_model.m_items)[1].activeIndex, 2);
 }
 
+// An object edited from the pane's menu reaches the engine: the radio window makes its program
+// again from the edited document.
+TEST_F(RadioWindowTest, PropertiesEditedFromThePaneRestartTheRadiosProgram) {
+    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    if (!main->superTacticalView) main->SendMessage(WM_COMMAND, ID_SUPER_TACTICAL, 0);
+    ProcessPendingEvents();
+    auto* display = dynamic_cast<CSuperTactical*>(main->superTacticalView);
+    ASSERT_NE(display, nullptr);
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    display->RebuildItems();
+    ASSERT_TRUE(display->m_model.m_items);
+    ASSERT_TRUE(vhf->IsEngineOpen());
+    CSuperTacticalGrid& grid = display->m_grid;
+    int index = -1;
+    const STITEMArray& items = *display->m_model.m_items;
+    for (size_t i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].type == OBJECT_TYPE_CHAN) index = int(i);
+    ASSERT_GE(index, 0) << "the scan list shows a channel";
+    Object* channel = display->m_model.m_objects->at(items[size_t(index)].tag);
+
+    std::string edited;
+    grid.m_editObject = [&](Object* object, const Radio* radio, CObjectDoc* document) {
+        EXPECT_EQ(radio, vhf->radio);
+        EXPECT_TRUE(display->m_busy) << "the timers wait while the box is up";
+        object->m_name = "Edited";
+        document->SetModifiedFlag(TRUE);
+        edited = object->m_name;
+    };
+    CObjectDoc* document = grid.GetFrameDocument(frame);
+    ASSERT_NE(document, nullptr);
+    grid.m_selectedIndex = index;
+    grid.m_selectedObject = channel;
+    grid.SendMessage(WM_COMMAND, ID_ST_PROPERTIES, 0);
+    EXPECT_EQ(edited, "Edited");
+    EXPECT_EQ(grid.m_selectedIndex, -1);
+    EXPECT_FALSE(display->m_busy);
+    EXPECT_EQ(frame->m_stallFlag, 0) << "the program was made again";
+    EXPECT_FALSE(document->IsModified()) << "and the edited document kept";
+    EXPECT_TRUE(vhf->IsEngineOpen());
+
+    // Nothing edited: the radio scans on as it was.
+    grid.m_editObject = [](Object*, const Radio*, CObjectDoc*) {};
+    grid.m_selectedIndex = index;
+    grid.m_selectedObject = channel;
+    frame->m_stallFlag = 7;
+    grid.SendMessage(WM_COMMAND, ID_ST_PROPERTIES, 0);
+    EXPECT_EQ(frame->m_stallFlag, 7);
+    frame->m_stallFlag = 0;
+}
+
 } // namespace
