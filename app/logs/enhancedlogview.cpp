@@ -1,6 +1,7 @@
 #include "logs/enhancedlogview.h"
 
 #include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
 #include "shell/glyphs.h"
 #include "shell/rig.h"
 
@@ -17,6 +18,7 @@
 #include "mfc/resources.h"
 #include "win/dialogs.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -205,10 +207,44 @@ CELogReportItem::CELogReportItem(const scan_history_record& record, Object* chan
 void CELogReportItem::GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
                                      XTP_REPORTRECORDITEM_METRICS* metrics) {
     CXTPReportRecord::GetItemMetrics(drawArgs, metrics);
-    // Rows alternate between two pale colours; the attached lines keep the report's own.
-    if (drawArgs && drawArgs->pRow && drawArgs->pColumn)
-        metrics->clrBackground =
-            drawArgs->pRow->GetIndex() % 2 ? RGB(0xF4, 0xF7, 0xFB) : RGB(0xFF, 0xFF, 0xFF);
+    if (!drawArgs || !drawArgs->pRow) return;
+    // The program's report colours: the attached lines on their own background, the rows
+    // alternating between two.
+    const auto* app = dynamic_cast<const CVeltrimApp*>(AfxGetApp());
+    const int parity = drawArgs->pRow->GetIndex() % 2;
+    if (!drawArgs->pColumn)
+        metrics->clrBackground = app ? app->reportPreviewColor : kReportPreviewColor;
+    else
+        metrics->clrBackground = app ? app->reportRowColors[parity] : kReportRowColors[parity];
+}
+
+void SetUpJournalReport(CXTPReportControl& report, CImageList& images, const char* section) {
+    images.Create(IDB_JOURNAL_ROW_ICONS, 16, 1, RGB(255, 255, 255));
+    report.SetImageList(&images);
+    report.SetPaintManager(new CGenericReportPaintManager);
+    CScanApp* app = CScanApp::GetScanApp();
+    // A whole time stamp is wider than the column's 70 pixels: "Date/Time" is never narrower
+    // than one, so the time of a hit is not cut off.
+    const int timeStamp = QFontMetrics(report.GetPaintManager()->m_fontText.GetQFont())
+                              .horizontalAdvance("0000/00/00 00:00:00") +
+                          12;
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        const JournalColumn& c = kColumns[i];
+        int width = section
+                        ? app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), c.width)
+                        : c.width;
+        if (c.item == kItemTime) width = std::max(width, timeStamp);
+        CXTPReportColumn* column =
+            report.AddColumn(new CXTPReportColumn(c.item, c.caption, width, c.autoSize, -1, FALSE));
+        column->SetAlignment(c.alignment);
+    }
+    report.GetReportHeader()->AllowColumnSort(FALSE);
+    report.ShadeGroupHeadings(TRUE);
+    report.EnableToolTips(TRUE);
+    report.SetMultipleSelection(FALSE);
+    report.SetGridStyle(TRUE, xtpReportGridSolid);
+    report.SetGridStyle(FALSE, xtpReportGridSolid);
+    report.AllowEdit(FALSE);
 }
 
 // ---- The view ----
@@ -220,6 +256,8 @@ ON_WM_SIZE()
 ON_NOTIFY(NM_REPORT_HEADERCLICK, kReportId, OnHeaderClick)
 ON_NOTIFY(NM_DBLCLK, kReportId, OnRowDoubleClick)
 ON_MESSAGE(WM_XTP_TASKPANEL_NOTIFY, OnTaskPanelNotify)
+ON_COMMAND(ID_FILE_PRINT, Print)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, PrintPreview)
 END_MESSAGE_MAP()
 
 CEnhancedLogView::CEnhancedLogView() {
@@ -277,26 +315,7 @@ void CEnhancedLogView::OnInitialUpdate() {
     }
 
     CXTPReportControl& report = GetReportCtrl();
-    if (report.GetColumns()->GetCount() == 0) {
-        m_images.Create(IDB_JOURNAL_ROW_ICONS, 16, 1, RGB(255, 255, 255));
-        report.SetImageList(&m_images);
-        report.SetPaintManager(new CGenericReportPaintManager);
-        for (size_t i = 0; i < std::size(kColumns); ++i) {
-            const JournalColumn& c = kColumns[i];
-            const int width =
-                app->GetProfileIntA(section, ("ColumnWidth" + std::to_string(i)).c_str(), c.width);
-            CXTPReportColumn* column =
-                report.AddColumn(new CXTPReportColumn(c.item, c.caption, width, c.autoSize, -1, FALSE));
-            column->SetAlignment(c.alignment);
-        }
-        report.GetReportHeader()->AllowColumnSort(FALSE);
-        report.ShadeGroupHeadings(TRUE);
-        report.EnableToolTips(TRUE);
-        report.SetMultipleSelection(FALSE);
-        report.SetGridStyle(TRUE, xtpReportGridSolid);
-        report.SetGridStyle(FALSE, xtpReportGridSolid);
-        report.AllowEdit(FALSE);
-    }
+    if (report.GetColumns()->GetCount() == 0) SetUpJournalReport(report, m_images, section);
     report.EnablePreviewMode(ChildRecords);
     report.GetReportHeader()->ShowItemsInGroups(Group);
     SetSort(Sort);
@@ -474,6 +493,11 @@ std::string CEnhancedLogView::PrintHeader() const {
                   app->ProductName().c_str(), app->RemoveDocPath(m_journalPath).c_str(),
                   LocalTimeText(m_printTime).c_str());
     return header;
+}
+
+void CEnhancedLogView::PreparePrintedTable(PrintedTable& table) {
+    table.title = QString::fromStdString(PrintHeader());
+    table.pageNumbers = true;
 }
 
 void CEnhancedLogView::OnHeaderClick(NMHDR* note, LRESULT* result) {

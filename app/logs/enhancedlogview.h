@@ -64,6 +64,10 @@ public:
     scan_vfo_record m_channel{};
 };
 
+// The journal's columns, images, colours and options on `report`; the column widths come from
+// the profile section `section` when one is given.
+void SetUpJournalReport(CXTPReportControl& report, CImageList& images, const char* section);
+
 class CEnhancedLogView : public CGenericReportView {
     DECLARE_DYNCREATE(CEnhancedLogView)
 public:
@@ -103,6 +107,8 @@ public:
     CImageList m_images;
 
 protected:
+    // Each printed page: the header line over the report's own header, the page number below.
+    void PreparePrintedTable(PrintedTable& table) override;
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);

@@ -88,6 +88,10 @@ struct AppModule {
     void (*install)();
 };
 
+// The report lists' colours until the operator changes them.
+inline constexpr COLORREF kReportPreviewColor = RGB(0xFF, 0xFC, 0xE8);
+inline constexpr COLORREF kReportRowColors[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0xEE, 0xF3, 0xFA)};
+
 class CVeltrimApp : public CWinApp, public CScanApp, public CScanColors {
 public:
     CVeltrimApp();
@@ -240,6 +244,10 @@ public:
     uint64_t lastGpsFixTime = 0;
     float compassHeading = 360.0f;
     float compassDeclination = 14.8f;
+    // The report lists' colour scheme: the background of the lines attached under a row, and
+    // the two row colours that alternate, even rows first.
+    COLORREF reportPreviewColor = kReportPreviewColor;
+    COLORREF reportRowColors[2] = {kReportRowColors[0], kReportRowColors[1]};
     CMainFrame* mainFrame = nullptr;
     uint32_t mainResourceId = 27000;
     // The help pages, loaded at start-up and kept until the program ends.

@@ -213,10 +213,11 @@ QImage SplashImage() {
 // ---- The item pictures strip (the radio pick list, the object trees, the database tree) ----
 
 constexpr int kRigSelectIcon = 16;
-constexpr int kRigSelectIcons = 51;
+constexpr int kRigSelectIcons = 52;
 
 // The strip's images by index; the unused ones stay transparent. The radio pick list shows
-// 2, 3, 4, 7, 10, 11 and 12; the object trees and the database tree the others.
+// 2, 3, 4, 7, 10, 11 and 12; the journal's signal counts 33 to 38; the super tactical display
+// 4, 27 and 51; the object trees and the database tree the others.
 QImage RigSelectIcons() {
     QImage strip(kRigSelectIcon * kRigSelectIcons, kRigSelectIcon, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::white); // white is the strip's transparent colour
@@ -266,6 +267,30 @@ QImage RigSelectIcons() {
     };
     for (const Picture& picture : pictures)
         DrawGlyph(p, picture.glyph, picture.colour, box(picture.index));
+
+    // A signal of 0 to 5 bars: five rising bars, as many of them filled.
+    for (int bars = 0; bars <= 5; ++bars) {
+        const int left = (33 + bars) * kRigSelectIcon;
+        for (int bar = 0; bar < 5; ++bar) {
+            const int height = 3 + bar * 3;
+            const QRect rect(left + 1 + bar * 3, kRigSelectIcon - 1 - height, 2, height);
+            if (bar < bars)
+                p.fillRect(rect, QColor(40, 150, 60));
+            else
+                p.fillRect(rect, QColor(190, 190, 190));
+        }
+    }
+    // A switched-on option: a blue badge with a downward wedge.
+    const QRectF badge = box(51).adjusted(1, 1, -1, -1);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 190));
+    p.drawRoundedRect(badge, 3, 3);
+    p.setBrush(QColor(250, 250, 250));
+    const QPointF wedge[] = {{badge.left() + 3, badge.top() + 4},
+                             {badge.right() - 3, badge.top() + 4},
+                             {badge.center().x(), badge.bottom() - 3}};
+    p.drawPolygon(wedge, 3);
     return strip;
 }
 

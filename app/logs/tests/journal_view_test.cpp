@@ -14,10 +14,17 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "mfc/dc.h"
+#include "mfc/print_info.h"
 #include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
+#include "toolkit/print_table.h"
 #include "win/dialogs.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -403,8 +410,93 @@ TEST_F(JournalViewTest, Screenshot) {
     entry->AddObject(note);
     view->AddLog(entry.get(), radio.get());
     view->AddLog(Entry(146520000, kDay + 60, "Simplex", 1500).get(), radio.get());
+    // A scanner that reports its signal in bars shows them as a picture.
+    std::unique_ptr<Radio> bars{Radio::CreateRadio(1)};
+    bars->capabilities |= 0x200;
+    auto strong = Entry(453100000, kDay + 120, "Yard", 2000);
+    strong->m_sampleSum = 170;
+    view->AddLog(strong.get(), bars.get());
     ProcessPendingEvents();
     ExpectScreenshot(frame.GetWidget(), "journal_view");
+}
+
+// The whole time stamp fits "Date/Time", whatever narrower width the column had or kept.
+TEST_F(JournalViewTest, TheDateAndTimeAreNeverCutOff) {
+    CScanApp::GetScanApp()->WriteProfileInt("SIMVHF-1_EnhancedLog", "ColumnWidth5", 40);
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->AddLog(Entry(155340000, kDay).get(), radio.get());
+    CXTPReportControl& report = view->GetReportCtrl();
+    CXTPReportColumn* time = report.GetColumns()->Find(6);
+    ASSERT_NE(time, nullptr);
+    const QFontMetrics metrics(report.GetPaintManager()->m_fontText.GetQFont());
+    const CString caption = report.GetRows()->GetAt(0)->GetRecord()->GetItem(time)->GetCaption(time);
+    EXPECT_EQ(std::string(caption), "2025/01/02 03:04:05");
+    EXPECT_GT(time->GetWidth(), metrics.horizontalAdvance(QString(caption)));
+}
+
+// Rows alternate between the scheme's two colours; the attached lines have their own.
+TEST_F(JournalViewTest, RowsAndAttachedLinesTakeTheReportColours) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto entry = Entry(155340000 + 1000 * i, kDay + i);
+        auto* digits = new Dtmf;
+        digits->m_digits = "911";
+        entry->AddObject(digits);
+        view->AddLog(entry.get(), radio.get());
+    }
+    CXTPReportControl& report = view->GetReportCtrl();
+    CXTPReportColumn* name = report.GetColumns()->Find(5);
+    int rows = 0;
+    for (int i = 0; i < report.GetRows()->GetCount(); ++i) {
+        CXTPReportRow* row = report.GetRows()->GetAt(i);
+        if (row->IsGroupRow()) continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(report.CellMetrics(row, name, FALSE).clrBackground, kReportRowColors[row->GetIndex() % 2]);
+        EXPECT_EQ(report.CellMetrics(row, nullptr, TRUE).clrBackground, kReportPreviewColor);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
+// Every printed page has the header line over the report's own header and its number below.
+TEST_F(JournalViewTest, PrintedPagesCarryTheHeaderLineAndTheirNumber) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 120; ++i)
+        view->AddLog(Entry(155340000 + 1000 * i, kDay + i).get(), radio.get());
+    view->m_printTime = uint32_t(kDay + 3600);
+    const PrintedTable table = view->PrintedRows();
+    const std::string expected = CScanApp::GetScanApp()->ProductName() + " Session Log Report for " +
+                                 CScanApp::GetScanApp()->ApplicationLabel() +
+                                 "_SIMVHF-1_20250102.qwj - Printed 2025/01/02 04:04:05";
+    EXPECT_EQ(table.title.toStdString(), expected);
+    EXPECT_TRUE(table.pageNumbers);
+
+    // A page drawn: ink in the header line's middle, under it the headings, and the number
+    // centred at the foot.
+    QImage page(1200, 800, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    CDC dc(&painter);
+    dc.m_bPrinting = TRUE;
+    CPrintInfo info;
+    info.m_nCurPage = 2;
+    ASSERT_TRUE(PrintedPageExists(&dc, 2, table));
+    PrintTablePage(&dc, &info, table);
+    painter.end();
+    const auto inked = [&page](QRect area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255)) return true;
+        return false;
+    };
+    const int line = page.height() / (PrintedRowsPerPage(&dc, table) + 3);
+    EXPECT_TRUE(inked(QRect(500, 0, 200, line))) << "the header line";
+    EXPECT_FALSE(inked(QRect(0, 0, 150, line))) << "centred, not from the left";
+    EXPECT_TRUE(inked(QRect(580, page.height() - line, 40, line))) << "the page number";
+    EXPECT_FALSE(inked(QRect(0, page.height() - line, 500, line)));
 }
 
 } // namespace
