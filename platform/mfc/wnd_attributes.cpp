@@ -299,6 +299,9 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     QRect area;
     if (over && over->GetWidget()) {
         QWidget* o = over->GetWidget();
+        // A window owned by a control goes over the control's window, as a dialog's owner is
+        // its parent's top-level window: over a narrow pane it would hang off the screen.
+        if (widget->isWindow() && !o->isWindow()) o = o->window();
         area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();

@@ -12,10 +12,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRect>
 #include <QSlider>
+
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +275,23 @@ TEST_F(DialogTest, AButtonOfTheTemplateReachesTheDialogsMap) {
     static_cast<CButton*>(dialog.GetDlgItem(kSpecial))->Click();
     EXPECT_EQ(dialog.commands, std::vector<std::string>{"special"});
     dialog.DestroyWindow();
+}
+
+// A box owned by a control of a window opens over that window, not over the narrow control.
+TEST_F(DialogTest, ABoxOwnedByAControlIsCentredOverItsWindow) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "Host", "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 900, 700), nullptr, 0));
+    CWnd pane;
+    ASSERT_TRUE(pane.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 600), &window, 1));
+    SettingsDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&SettingsTemplate(), &pane));
+    dialog.CenterWindow();
+    const QRect box = dialog.GetWidget()->frameGeometry();
+    const QPoint middle = window.GetWidget()->geometry().center();
+    EXPECT_LE(std::abs(box.center().x() - middle.x()), 2) << "across";
+    EXPECT_LE(std::abs(box.center().y() - middle.y()), 2) << "down";
+    dialog.DestroyWindow();
+    window.DestroyWindow();
 }
 
 TEST_F(DialogTest, AMissingTemplateMakesNoDialog) {
