@@ -430,7 +430,8 @@ TEST_F(JournalViewTest, TheDateAndTimeAreNeverCutOff) {
     CXTPReportColumn* time = report.GetColumns()->Find(6);
     ASSERT_NE(time, nullptr);
     const QFontMetrics metrics(report.GetPaintManager()->m_fontText.GetQFont());
-    const CString caption = report.GetRows()->GetAt(0)->GetRecord()->GetItem(time)->GetCaption(time);
+    ASSERT_EQ(report.GetRecords()->GetCount(), 1);
+    const CString caption = report.GetRecords()->GetAt(0)->GetItem(time)->GetCaption(time);
     EXPECT_EQ(std::string(caption), "2025/01/02 03:04:05");
     EXPECT_GT(time->GetWidth(), metrics.horizontalAdvance(QString(caption)));
 }
