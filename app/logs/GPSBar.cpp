@@ -10,7 +10,10 @@
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
+#include "win/dialogs.h"
 #include "win/ini.h"
+
+#include <QApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +27,10 @@ ON_WM_TIMER()
 ON_COMMAND(ID_GPS_SET_CLOCK, OnSetClock)
 ON_COMMAND(ID_GPS_DECLINATION_PAGE, OnDeclinationPage)
 END_MESSAGE_MAP()
+
+BEGIN_EVENTSINK_MAP(CGPSBar, CEnhancedFormView)
+ON_EVENT(CGPSBar, IDC_GPS_DECLINATION, analog_output::kEventValueChange, OnDeclinationChanged, VTS_NONE)
+END_EVENTSINK_MAP()
 
 namespace {
 
@@ -39,6 +46,26 @@ bool DeviceHandle(uint32_t result) {
 
 CGPSBar::CGPSBar() : CEnhancedFormView(IDD_GPS_BAR) {
     SetGpsPresent(false);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->compassHeading = 360.0f; // none
+    m_fix.published = [](const gps_fix& fix, uint64_t stamp) {
+        if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) {
+            app->lastGpsFix = fix;
+            app->lastGpsFixTime = stamp;
+        }
+    };
+    m_fix.eventLog = [](const std::string& line) { CScanApp::GetScanApp()->EventLog(line.c_str()); };
+    m_fix.clockChanged = [] {
+        // Our own top-level windows; other programs learn of the change from the system.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (CWnd* wnd = CWnd::FromWidget(window); wnd && wnd->m_hWnd)
+                ::PostMessage(wnd->m_hWnd, WM_TIMECHANGE, 0, 0);
+        MessageBeep(MB_OK);
+    };
+    m_fix.clockRefused = [this](const std::string& reason) {
+        MessageBeep(MB_ICONWARNING);
+        const std::string text = "The PC clock was not set from GPS: " + reason + ".";
+        MessageBox(text.c_str(), "Set PC Clock", MB_OK | MB_ICONWARNING);
+    };
 }
 
 CGPSBar::~CGPSBar() {
@@ -58,6 +85,7 @@ void CGPSBar::DoDataExchange(CDataExchange* dx) {
         if (!control.m_hWnd && GetDlgItem(int(id))) DDX_Control(dx, int(id), control);
     };
     bind(IDC_GPS_COMPASS, m_compass);
+    bind(IDC_GPS_DECLINATION, m_declinationCtrl);
     bind(IDC_GPS_SLIDING_COMPASS, m_slidingCompass);
     bind(IDC_GPS_SENTENCES, m_sentences);
     bind(IDC_GPS_HEADING_SOURCE, m_headingSource);
@@ -78,8 +106,26 @@ void CGPSBar::DoDataExchange(CDataExchange* dx) {
 
 void CGPSBar::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
-    m_declination = CScanApp::GetScanApp()->GetProfileIntA(kSettings, "CompassDeclination", 0) / 10.0;
+    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
+    const int current = app ? int(app->compassDeclination * 10) : 0;
+    const double declination =
+        CScanApp::GetScanApp()->GetProfileIntA(kSettings, "CompassDeclination", current) / 10.0;
+    if (app) app->compassDeclination = float(declination);
+    if (m_declinationCtrl.m_hWnd) {
+        m_declinationCtrl.SetLongProperty(analog_output::kDecimals, 1);
+        m_declinationCtrl.SetDoubleProperty(analog_output::kMinimum, -180);
+        m_declinationCtrl.SetDoubleProperty(analog_output::kMaximum, 180);
+        m_declinationCtrl.SetValue(declination);
+    }
     SetTimer(kPollTimer, kPollMs, nullptr);
+}
+
+void CGPSBar::OnDeclinationChanged() {
+    // Stored and shown only: no heading of this pane depends on it.
+    const double declination = m_declinationCtrl.GetValue();
+    CScanApp::GetScanApp()->WriteProfileInt(kSettings, "CompassDeclination", int(declination * 10));
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->compassDeclination = float(declination);
+    m_declinationCtrl.SetValue(declination);
 }
 
 CSize CGPSBar::GetPaneSize() {
@@ -144,6 +190,8 @@ void CGPSBar::OnTimer(UINT_PTR id) {
     m_fix.TakeStatus(record.get(), (status & 0x8000) == 0);
     m_fix.PublishFix();
     m_fix.UseGpsCourse(m_gpsHandle != 0);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()); app && m_fix.courseValid)
+        app->compassHeading = float(m_fix.heading);
     UpdateDisplay();
 }
 
@@ -224,20 +272,24 @@ void CGPSBar::UpdateDisplay() {
 void CGPSBar::ShowDevicePresent() {
     SetDlgItemText(IDC_GPS_SPEED_UNIT, "kmh");
     SetDlgItemText(IDC_GPS_ALTITUDE_UNIT, "m");
-    for (CWnd* display : std::initializer_list<CWnd*>{
-             &m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude, &m_latSeconds, &m_lonSeconds,
-             &m_satellites, &m_latDegrees, &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
-        if (display->m_hWnd) display->EnableWindow(TRUE);
+    BlankDisplays(false);
+}
+
+void CGPSBar::BlankDisplays(bool blank) {
+    for (CiSevenSegmentClockX* clock : {&m_utcClock, &m_localClock})
+        if (clock->m_hWnd) clock->SetBlank(blank);
+    for (CiSevenSegmentAnalogX* number : {&m_hdop, &m_speed, &m_altitude, &m_latSeconds, &m_lonSeconds})
+        if (number->m_hWnd) number->SetBlank(blank);
+    for (CiSevenSegmentIntegerX* number :
+         {&m_satellites, &m_latDegrees, &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
+        if (number->m_hWnd) number->SetBlank(blank);
 }
 
 void CGPSBar::ShowNoDevice() {
     for (UINT id : {IDC_GPS_SPEED_UNIT, IDC_GPS_ALTITUDE_UNIT, IDC_GPS_UTC_LABEL, IDC_GPS_LON_HEMISPHERE,
                     IDC_GPS_LAT_HEMISPHERE, IDC_GPS_ZONE})
         SetDlgItemText(int(id), "");
-    for (CWnd* display : std::initializer_list<CWnd*>{
-             &m_utcClock, &m_localClock, &m_hdop, &m_speed, &m_altitude, &m_latSeconds, &m_lonSeconds,
-             &m_satellites, &m_latDegrees, &m_latMinutes, &m_lonDegrees, &m_lonMinutes, &m_offset})
-        if (display->m_hWnd) display->EnableWindow(FALSE);
+    BlankDisplays(true);
     if (m_sentences.m_hWnd) m_sentences.SetActive(FALSE);
 }
 
@@ -288,5 +340,7 @@ void AddGpsBarResources(CResourceModule& m) {
     form.Add(dlg::Control("", IDC_GPS_COMPASS, "TiCompass", 0, 274, 4, 24, 24));
     form.Add(dlg::PushButton("Set PC Clock", ID_GPS_SET_CLOCK, 4, 74, 60, 14));
     form.Add(dlg::PushButton("Declination...", ID_GPS_DECLINATION_PAGE, 68, 74, 60, 14));
+    form.Add(dlg::LText("Declination", IDC_STATIC, 136, 77, 40, 8));
+    form.Add(dlg::Control("", IDC_GPS_DECLINATION, "TiAnalogOutput", 0, 178, 75, 30, 12));
     m.AddDialog(IDD_GPS_BAR, form);
 }

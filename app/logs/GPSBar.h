@@ -16,6 +16,9 @@
 
 class CResourceModule;
 
+// Sent to the program's top-level windows after the PC clock was set.
+inline constexpr UINT WM_TIMECHANGE = 0x001E;
+
 inline constexpr UINT IDD_GPS_BAR = 27403;
 inline constexpr UINT ID_GPS_SET_CLOCK = 27918;
 inline constexpr UINT ID_GPS_DECLINATION_PAGE = 29504;
@@ -28,6 +31,7 @@ enum GpsBarControlId : UINT {
     IDC_GPS_LON_HEMISPHERE = 27892,
     IDC_GPS_ZONE = 27889,
     IDC_GPS_COMPASS = 29443,
+    IDC_GPS_DECLINATION = 29483,
     IDC_GPS_SENTENCES = 27894,
     IDC_GPS_HEADING_SOURCE = 29511,
     IDC_GPS_SLIDING_COMPASS = 27827,
@@ -67,12 +71,12 @@ public:
     virtual void ShowNoDevice();
     virtual void CloseDevices();
     void OnTimer(UINT_PTR id);
+    void OnDeclinationChanged();
 
     CGpsFixState m_fix;
     uint16_t m_gpsHandle = 0;
     bool m_initialised = false;
     double m_offsetShown = 0;
-    double m_declination = 0;
     // The device open and status calls (tests answer for the engine).
     std::function<uint32_t(const char* section)> m_openDevice;
     std::function<uint32_t(uint16_t handle, device* record)> m_deviceStatus;
@@ -84,9 +88,14 @@ protected:
     void OnSetClock();
     void OnDeclinationPage();
     DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
 
 private:
+    // Every segment of the clocks and numeric displays off (no receiver) or on again.
+    void BlankDisplays(bool blank);
+
     CiCompassX m_compass;
+    CiAnalogOutputX m_declinationCtrl;
     CiSlidingCompassX m_slidingCompass;
     CiLedRectangleX m_sentences, m_headingSource;
     CiSevenSegmentClockX m_utcClock, m_localClock;

@@ -113,6 +113,7 @@ void CGpsFixState::PublishFix() {
             publish(&current);
         else
             scan_gps_set_data(&current);
+        if (published) published(current, fixTimeStamp);
     }
     const uint64_t now = longTimeNow ? longTimeNow() : GetLongTimeNow();
     const uint64_t distance = now > fixTimeStamp ? now - fixTimeStamp : fixTimeStamp - now;
@@ -131,32 +132,36 @@ void CGpsFixState::PublishFix() {
             t = engineTime();
         else
             scan_get_time(&t);
-        const bool set = setPcClock ? setPcClock(std::time_t(t)) : SetSystemClock(std::time_t(t));
         const std::tm* local = SafeLocalTime(std::time_t(t));
-        char when[64] = "";
+        char when[96] = "";
         if (local)
-            std::snprintf(when, sizeof when, "%2d/%02d/%04d @ %02d:%02d:%02d", local->tm_mon + 1,
-                          local->tm_mday, local->tm_year + 1900, local->tm_hour, local->tm_min,
-                          local->tm_sec);
-        const char* zone = local ? tzname[local->tm_isdst > 0 ? 1 : 0] : "";
-        char line[160];
-        // The log never claims a change the system refused.
-        if (set)
-            std::snprintf(line, sizeof line, "CLOCK: PC clock set from GPS to %s %s.", when, zone);
+            std::snprintf(when, sizeof when, "%2d/%02d/%04d @ %02d:%02d:%02d %s", local->tm_mon + 1,
+                          local->tm_mday, local->tm_year + 1900, local->tm_hour, local->tm_min, local->tm_sec,
+                          tzname[local->tm_isdst > 0 ? 1 : 0]);
+        const std::weak_ptr<int> alive = alive_;
+        auto done = [this, alive, text = std::string(when)](const ClockSetResult& result) {
+            if (!alive.expired()) ClockSetAnswered(result, text);
+        };
+        if (setPcClock)
+            setPcClock(std::time_t(t), done);
         else
-            std::snprintf(line, sizeof line, "CLOCK: PC clock not set from GPS to %s %s: not permitted.",
-                          when, zone);
-        if (eventLog) eventLog(line);
-        if (set) offsetStarted = false;
+            SetSystemClock(std::time_t(t), done);
+    }
+}
+
+void CGpsFixState::ClockSetAnswered(const ClockSetResult& result, const std::string& when) {
+    // The log never claims a change the system refused.
+    if (result.set) {
+        if (eventLog) eventLog("CLOCK: PC clock set from GPS to " + when + ".");
+        if (clockChanged) clockChanged();
+        offsetStarted = false;
+    } else {
+        if (eventLog) eventLog("CLOCK: PC clock not set from GPS to " + when + ": " + result.reason + ".");
+        if (clockRefused) clockRefused(result.reason);
     }
 }
 
 void CGpsFixState::UseGpsCourse(bool deviceOpen) {
     courseValid = deviceOpen && current.valid == 255 && !stale && current.speed >= kCourseSpeed;
     if (courseValid) heading = current.course / 10.0;
-}
-
-bool SetSystemClock(std::time_t when) {
-    const struct timespec to { when, 0 };
-    return ::clock_settime(CLOCK_REALTIME, &to) == 0;
 }

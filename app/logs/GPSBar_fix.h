@@ -4,12 +4,15 @@
 // clock on request, and the texts and numbers the displays show.
 #pragma once
 
+#include "logs/system_clock.h"
+
 #include "engine/scan_records.h"
 #include "mfc/win_defs.h"
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 // A latitude or longitude as the pane's displays split it: hemisphere label (empty for 0), whole
@@ -67,13 +70,21 @@ public:
 
     // The outside world, replaceable in tests.
     std::function<uint32_t(const gps_fix*)> publish;
+    // Each fix published, with its time stamp (the application keeps the last one).
+    std::function<void(const gps_fix& fix, uint64_t stamp)> published;
     std::function<uint32_t()> engineTime;
     std::function<std::time_t()> pcTime;
     std::function<uint64_t()> longTimeNow;
-    // Sets the PC clock to `when` (seconds since 1970); false when the system refused.
-    std::function<bool(std::time_t when)> setPcClock;
+    // Sets the PC clock to `when` (seconds since 1970) and tells `done` the outcome, maybe later.
+    std::function<void(std::time_t when, ClockSetDone done)> setPcClock;
     std::function<void(const std::string& line)> eventLog;
-};
+    // After the clock was set: the windows are told and the default beep sounds.
+    std::function<void()> clockChanged;
+    // The clock was not set: the operator is told why.
+    std::function<void(const std::string& reason)> clockRefused;
 
-// Sets the system clock (needs the privilege to; false when refused).
-bool SetSystemClock(std::time_t when);
+private:
+    void ClockSetAnswered(const ClockSetResult& result, const std::string& when);
+    // An answer that comes after the pane has gone finds this expired.
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
+};

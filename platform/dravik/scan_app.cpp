@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <syslog.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -549,6 +550,16 @@ void CScanApp::Trace(const char* source, int line) {
 std::vector<TracePoint> CScanApp::TracePoints() const {
     std::lock_guard<std::mutex> lock(traceMutex_);
     return {trace_.begin(), trace_.end()};
+}
+
+void CScanApp::EventLog(const char* text) {
+    const std::string line = text ? text : "";
+    if (s_eventLog) {
+        s_eventLog(line);
+        return;
+    }
+    // The text is data, never the format.
+    syslog(LOG_USER | LOG_NOTICE, "%s: %s", ApplicationLabel().c_str(), line.c_str());
 }
 
 void CScanApp::ClearTrace() {

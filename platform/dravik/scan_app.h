@@ -191,6 +191,12 @@ public:
     std::vector<TracePoint> TracePoints() const;
     void ClearTrace();
 
+    // The system's event log: a line about something the program did to the computer (the PC
+    // clock set from GPS) that its administrator may look for later. It goes to the system log
+    // under the application label, or to the hook a program or test installs instead.
+    void EventLog(const char* text);
+    static inline std::function<void(const std::string& line)> s_eventLog;
+
     // The master menu, which the document templates' menus are merged from.
     void SetMasterMenu(UINT id) { masterMenuId_ = id; }
     UINT MasterMenu() const { return masterMenuId_; }

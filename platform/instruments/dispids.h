@@ -156,6 +156,7 @@ namespace seven_segment_clock {
 inline constexpr int kSeconds = 1; // of the day; SMPTE adds frames
 inline constexpr int kFramesPerSecond = 2;
 inline constexpr int kSegmentColor = 8;
+inline constexpr int kBlank = 12; // every segment off
 inline constexpr int kBackgroundColor = 13;
 inline constexpr int kSmpteSegmentColor = 10;
 inline constexpr int kSmpteBackgroundColor = 15;

@@ -199,12 +199,14 @@ class CiSevenSegmentAnalogX : public CInstrumentCtrl {
     double GetValue() const { return GetDoubleProperty(seven_segment_analog::kValue); }
     void SetValue(double value) { SetDoubleProperty(seven_segment_analog::kValue, value); }
     void SetPrecision(long decimals) { SetLongProperty(seven_segment_analog::kDecimals, decimals); }
+    void SetBlank(BOOL blank) { SetBoolProperty(seven_segment_analog::kBlank, blank); }
 };
 
 class CiSevenSegmentIntegerX : public CInstrumentCtrl {
     VELTRIM_INSTRUMENT_WRAPPER_BODY(CiSevenSegmentIntegerX, "TiSevenSegmentInteger")
     long GetValue() const { return GetLongProperty(seven_segment_integer::kValue); }
     void SetValue(long value) { SetLongProperty(seven_segment_integer::kValue, value); }
+    void SetBlank(BOOL blank) { SetBoolProperty(seven_segment_integer::kBlank, blank); }
 };
 
 class CiSevenSegmentHexadecimalX : public CInstrumentCtrl {
@@ -217,6 +219,7 @@ class CiSevenSegmentClockX : public CInstrumentCtrl {
     VELTRIM_INSTRUMENT_WRAPPER_BODY(CiSevenSegmentClockX, "TiSevenSegmentClock")
     double GetSeconds() const { return GetDoubleProperty(seven_segment_clock::kSeconds); }
     void SetSeconds(double seconds) { SetDoubleProperty(seven_segment_clock::kSeconds, seconds); }
+    void SetBlank(BOOL blank) { SetBoolProperty(seven_segment_clock::kBlank, blank); }
     void SetTime(long hours, long minutes, long seconds) {
         InvokeMethod(seven_segment_clock::kSetTime,
                      {(long long)hours, (long long)minutes, (long long)seconds});

@@ -134,14 +134,16 @@ private:
 };
 
 // ---- Clocks ----
-enum ClockRole { ClockSeconds, ClockFrames, ClockColor, ClockBackground };
+enum ClockRole { ClockSeconds, ClockFrames, ClockColor, ClockBackground, ClockBlank };
 const PropertyRole kClockProperties[] = {
     {seven_segment_clock::kSeconds, ClockSeconds, ValueType::Double, 0.0},
+    {seven_segment_clock::kBlank, ClockBlank, ValueType::Bool, false},
     {seven_segment_clock::kSegmentColor, ClockColor, ValueType::Color, 0x00FF00LL},
     {seven_segment_clock::kBackgroundColor, ClockBackground, ValueType::Color, 0x000000LL},
 };
 const PropertyRole kSmpteProperties[] = {
     {seven_segment_clock::kSeconds, ClockSeconds, ValueType::Double, 0.0},
+    {seven_segment_clock::kBlank, ClockBlank, ValueType::Bool, false},
     {seven_segment_clock::kFramesPerSecond, ClockFrames, ValueType::Integer, 30LL},
     {seven_segment_clock::kSmpteSegmentColor, ClockColor, ValueType::Color, 0x00FF00LL},
     {seven_segment_clock::kSmpteBackgroundColor, ClockBackground, ValueType::Color, 0x000000LL},
@@ -184,6 +186,7 @@ protected:
         if (smpte_)
             text +=
                 QString(":%1").arg(int((seconds - whole) * double(Integer(ClockFrames))), 2, 10, QChar('0'));
+        if (Bool(ClockBlank)) text.replace(QRegExp("[^:]"), " ");
         DrawSegments(painter, rect().adjusted(2, 2, -2, -2), text, Color(ClockColor));
     }
 

@@ -12,7 +12,10 @@
 
 #include "dravik/history_events.h"
 #include "dravik/scan_app.h"
+#include "instruments/dispids.h"
+#include "instruments/instrument_ctrl.h"
 #include "mfc/resources.h"
+#include "win/dialogs.h"
 #include "win/ini.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,18 @@
 #include <memory>
 
 namespace {
+
+// The top-level window that hears of a change of the PC clock.
+class ClockFrame : public HostFrame {
+public:
+    int timeChanges = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TIMECHANGE) ++timeChanges;
+        return HostFrame::WindowProc(message, wParam, lParam);
+    }
+};
 
 class GpsBarTest : public TemporaryHomeTest {
 protected:
@@ -49,8 +64,10 @@ protected:
         bar->m_fix.engineTime = [] { return 1735787045u; };
         bar->m_now = [] { return std::time_t(1735787047); };
         std::memset(status.get(), 0, sizeof(device));
+        CScanApp::s_eventLog = [this](const std::string& line) { eventLog.push_back(line); };
     }
     void TearDown() override {
+        CScanApp::s_eventLog = nullptr;
         bar->m_gpsHandle = 0;
         if (frame.m_hWnd) frame.DestroyWindow();
         ProcessPendingEvents();
@@ -72,14 +89,32 @@ protected:
         return std::string(text);
     }
 
-    HostFrame frame;
+    ClockFrame frame;
     CGPSBar* bar = nullptr;
     std::unique_ptr<device> status = std::make_unique<device>();
     uint32_t openAnswer = 3;
     int opens = 0;
     uint64_t stamp = 5000000000ULL;
     std::vector<gps_fix> published;
+    std::vector<std::string> eventLog;
 };
+
+gps_fix ValidFix(uint32_t timeOfDayMs) {
+    gps_fix fix{};
+    fix.valid = 255;
+    fix.latitude = 11930464 * 38;
+    fix.time_of_day = timeOfDayMs;
+    return fix;
+}
+
+bool Blank(CGPSBar& bar, UINT id) {
+    auto* display = dynamic_cast<CInstrumentCtrl*>(bar.GetDlgItem(int(id)));
+    if (!display) return false;
+    const int property = id == IDC_GPS_UTC_CLOCK || id == IDC_GPS_LOCAL_CLOCK ? seven_segment_clock::kBlank
+                         : id == IDC_GPS_SATELLITES || id == IDC_GPS_OFFSET   ? seven_segment_integer::kBlank
+                                                                              : seven_segment_analog::kBlank;
+    return display->GetBoolProperty(property) != FALSE;
+}
 
 TEST_F(GpsBarTest, OnlyAGpsReceiverInTheConfigurationMakesItPresent) {
     Configure(5);
@@ -95,6 +130,71 @@ TEST_F(GpsBarTest, OnlyAGpsReceiverInTheConfigurationMakesItPresent) {
     EXPECT_TRUE(GpsPresent());
     EXPECT_EQ(bar->m_gpsHandle, 3);
     EXPECT_EQ(Text(IDC_GPS_SPEED_UNIT), "kmh");
+}
+
+TEST_F(GpsBarTest, TheDisplaysGoBlankWithoutAReceiverAndLightWithOne) {
+    const UINT displays[] = {IDC_GPS_UTC_CLOCK, IDC_GPS_LOCAL_CLOCK, IDC_GPS_HDOP,
+                             IDC_GPS_SPEED,     IDC_GPS_SATELLITES,  IDC_GPS_OFFSET};
+    Configure(24);
+    openAnswer = 0x8000;
+    bar->OnTimer(CGPSBar::kPollTimer);
+    for (UINT id : displays)
+        EXPECT_TRUE(Blank(*bar, id)) << id;
+    ProcessPendingEvents();
+    ExpectScreenshot(bar->GetWidget(), "gps_bar_no_device");
+
+    openAnswer = 3;
+    bar->OnTimer(CGPSBar::kPollTimer);
+    for (UINT id : displays)
+        EXPECT_FALSE(Blank(*bar, id)) << id;
+}
+
+TEST_F(GpsBarTest, ANegativeDeclinationIsStoredInTenthsAndReadBack) {
+    auto* control = dynamic_cast<CiAnalogOutputX*>(bar->GetDlgItem(IDC_GPS_DECLINATION));
+    ASSERT_NE(control, nullptr);
+    control->SetValue(-12.3);
+    EventArgs args;
+    bar->OnControlEvent(IDC_GPS_DECLINATION, analog_output::kEventValueChange, args);
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("Settings", "CompassDeclination", 0), -123);
+
+    // A pane made afresh (the next start) shows the stored value.
+    auto* again = new CGPSBar;
+    ASSERT_TRUE(again->Create(nullptr, "", WS_CHILD, CRect(0, 0, 640, 220), &frame, 27404));
+    again->OnInitialUpdate();
+    auto* shown = dynamic_cast<CiAnalogOutputX*>(again->GetDlgItem(IDC_GPS_DECLINATION));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_DOUBLE_EQ(shown->GetValue(), -12.3);
+}
+
+TEST_F(GpsBarTest, SettingTheClockTellsTheWindowsOrTheOperator) {
+    Configure(24);
+    for (bool permitted : {true, false}) {
+        SCOPED_TRACE(permitted);
+        DialogRecorder recorder;
+        eventLog.clear();
+        frame.timeChanges = 0;
+        bar->m_fix.setPcClock = [&](std::time_t, ClockSetDone done) {
+            done(permitted ? ClockSetResult{true, {}} : ClockSetResult{false, "Access denied"});
+        };
+        bar->SendMessage(WM_COMMAND, ID_GPS_SET_CLOCK, 0);
+        Receive(ValidFix(permitted ? 10000 : 30000), 0x80000000u);
+        bar->OnTimer(CGPSBar::kPollTimer);
+        Receive(ValidFix(permitted ? 11000 : 31000), 0x80000000u);
+        bar->OnTimer(CGPSBar::kPollTimer);
+        ProcessPendingEvents();
+        ASSERT_EQ(eventLog.size(), 1u);
+        if (permitted) {
+            EXPECT_EQ(eventLog[0], "CLOCK: PC clock set from GPS to  1/02/2025 @ 03:04:05 UTC.");
+            EXPECT_EQ(frame.timeChanges, 1);
+            EXPECT_EQ(recorder.MessageBeeps(), std::vector<UINT>{MB_OK});
+            EXPECT_TRUE(recorder.Boxes().empty());
+        } else {
+            EXPECT_EQ(eventLog[0].rfind("CLOCK: PC clock not set from GPS", 0), 0u) << eventLog[0];
+            EXPECT_EQ(frame.timeChanges, 0);
+            ASSERT_EQ(recorder.Boxes().size(), 1u);
+            EXPECT_NE(recorder.Boxes()[0].text.find("Access denied"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(GpsBarTest, AnyOpenFailureLeavesTheDeviceClosed) {

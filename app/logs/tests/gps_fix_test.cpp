@@ -140,18 +140,37 @@ TEST_F(GpsFixTest, ARepeatedFixIsNotPublishedAgainAndAStaleOneIsCleared) {
 }
 
 TEST_F(GpsFixTest, TheClockIsSetOnlyFromAFreshFixAfterAnotherAndTheLogTellsTheTruth) {
-    for (bool permitted : {true, false}) {
-        SCOPED_TRACE(permitted);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    engineNow = 1735862398; // 2025-01-02 23:59:58 UTC
+    struct Case {
+        const char* name;
+        ClockSetResult answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"set", {true, {}}, "CLOCK: PC clock set from GPS to  1/02/2025 @ 23:59:58 UTC."},
+        {"refused",
+         {false, "Interactive authentication required"},
+         "CLOCK: PC clock not set from GPS to  1/02/2025 @ 23:59:58 UTC: Interactive authentication "
+         "required."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CGpsFixState fresh;
         std::vector<std::time_t> set;
+        std::vector<std::string> refusals;
+        int changes = 0;
         fresh.publish = [](const gps_fix*) { return 0u; };
         fresh.engineTime = [this] { return engineNow; };
         fresh.pcTime = [this] { return std::time_t(pcNow); };
         fresh.longTimeNow = [this] { return longNow; };
         fresh.eventLog = [this](const std::string& line) { log.push_back(line); };
-        fresh.setPcClock = [&](std::time_t when) {
+        fresh.clockChanged = [&] { ++changes; };
+        fresh.clockRefused = [&](const std::string& reason) { refusals.push_back(reason); };
+        fresh.setPcClock = [&](std::time_t when, ClockSetDone done) {
             set.push_back(when);
-            return permitted;
+            done(c.answer);
         };
         log.clear();
         fresh.setClockRequest = 255;
@@ -165,12 +184,35 @@ TEST_F(GpsFixTest, TheClockIsSetOnlyFromAFreshFixAfterAnotherAndTheLogTellsTheTr
         ASSERT_EQ(set.size(), 1u);
         EXPECT_EQ(set[0], std::time_t(engineNow));
         EXPECT_EQ(fresh.setClockRequest, 0);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind(permitted ? "CLOCK: PC clock set from GPS to " : "CLOCK: PC clock not set", 0),
-                  0u)
-            << log[0];
-        EXPECT_EQ(fresh.offsetStarted, !permitted) << "the estimate starts again once the clock moved";
+        EXPECT_EQ(log, std::vector<std::string>{c.line});
+        EXPECT_EQ(changes, c.answer.set ? 1 : 0) << "windows told and beep only when the clock moved";
+        EXPECT_EQ(refusals.size(), c.answer.set ? 0u : 1u) << "the operator hears of a refusal";
+        EXPECT_EQ(fresh.offsetStarted, !c.answer.set) << "the estimate starts again once the clock moved";
     }
+}
+
+TEST_F(GpsFixTest, AnAnswerAfterThePaneHasGoneIsDropped) {
+    ClockSetDone later;
+    {
+        CGpsFixState fresh;
+        fresh.publish = [](const gps_fix*) { return 0u; };
+        fresh.engineTime = [this] { return engineNow; };
+        fresh.pcTime = [this] { return std::time_t(pcNow); };
+        fresh.longTimeNow = [this] { return longNow; };
+        fresh.eventLog = [this](const std::string& line) { log.push_back(line); };
+        fresh.setPcClock = [&](std::time_t, ClockSetDone done) { later = std::move(done); };
+        fresh.setClockRequest = 255;
+        fresh.current = Fix(1000);
+        fresh.fixTimeStamp = longNow;
+        fresh.PublishFix();
+        fresh.EndTick();
+        fresh.current = Fix(2000);
+        fresh.PublishFix();
+    }
+    ASSERT_TRUE(later);
+    log.clear();
+    later({true, {}});
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(GpsFixTest, TheHeadingFollowsTheCourseOnlyWhileMoving) {
