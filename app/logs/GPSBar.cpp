@@ -62,7 +62,6 @@ CGPSBar::CGPSBar() : CEnhancedFormView(IDD_GPS_BAR) {
         MessageBeep(MB_OK);
     };
     m_fix.clockRefused = [this](const std::string& reason) {
-        MessageBeep(MB_ICONWARNING);
         const std::string text = "The PC clock was not set from GPS: " + reason + ".";
         MessageBox(text.c_str(), "Set PC Clock", MB_OK | MB_ICONWARNING);
     };

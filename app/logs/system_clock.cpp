@@ -19,9 +19,7 @@ constexpr const char* kTimePath = "/org/freedesktop/timedate1";
 constexpr int kAuthorisationWaitMs = 120000;
 
 ClockSetResult SetClockDirectly(std::time_t when) {
-    const struct timespec to {
-        when, 0
-    };
+    const struct timespec to { when, 0 };
     if (::clock_settime(CLOCK_REALTIME, &to) == 0) return {true, {}};
     const int error = errno;
     if (error == EPERM)
@@ -50,17 +48,18 @@ void SetSystemClock(std::time_t when, ClockSetDone done) {
     call << qlonglong(when) * 1000000 << false << true;
     call.setInteractiveAuthorizationAllowed(true);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAuthorisationWaitMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, when, done](QDBusPendingCallWatcher*) {
-        watcher->deleteLater();
-        const QDBusPendingReply<> reply = *watcher;
-        if (!reply.isError()) {
-            done({true, {}});
-        } else if (ServiceMissing(reply.error())) {
-            done(SetClockDirectly(when));
-        } else {
-            // Refused by polkit, or automatic time synchronisation is on: the service says why.
-            const QString message = reply.error().message();
-            done({false, message.isEmpty() ? reply.error().name().toStdString() : message.toStdString()});
-        }
-    });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, [watcher, when, done](QDBusPendingCallWatcher*) {
+            watcher->deleteLater();
+            const QDBusPendingReply<> reply = *watcher;
+            if (!reply.isError()) {
+                done({true, {}});
+            } else if (ServiceMissing(reply.error())) {
+                done(SetClockDirectly(when));
+            } else {
+                // Refused by polkit, or automatic time synchronisation is on: the service says why.
+                const QString message = reply.error().message();
+                done({false, message.isEmpty() ? reply.error().name().toStdString() : message.toStdString()});
+            }
+        });
 }

@@ -55,7 +55,9 @@ TEST(GpsDisplay, TheSentenceLampCountsKinds) {
         SCOPED_TRACE(c.bits);
         const GpsSentenceLamp lamp = GpsSentences(c.bits);
         EXPECT_EQ(lamp.on, c.on);
-        if (c.on) EXPECT_EQ(lamp.colour, c.colour);
+        if (c.on) {
+            EXPECT_EQ(lamp.colour, c.colour);
+        }
         EXPECT_EQ(lamp.caption, c.caption);
     }
 }

@@ -29,7 +29,8 @@ protected:
         talker.SetWireBaud(4800);
         // COM7 is port number 56.
         std::ofstream(CScanApp::GetScanApp()->ConfigurationFile())
-            << "[Ports]\nCOM7=" << talker.PortPath() << "\n[GPS]\nType=24\nPort=56\nPortName=COM7\nBaud=4800\n";
+            << "[Ports]\nCOM7=" << talker.PortPath()
+            << "\n[GPS]\nType=24\nPort=56\nPortName=COM7\nBaud=4800\n";
         ASSERT_TRUE(frame.Open(700, 260));
     }
     void TearDown() override {
