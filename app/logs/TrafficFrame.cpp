@@ -264,6 +264,11 @@ void CTrafficFrame::OnResumeScanning() {
         m_stallFlag = 0;
         m_startTime = scan_get_time(nullptr);
     }
+    if (program && rig->RejectsScanMode(program->program_tag)) {
+        rig->DetachWindow(this, 255);
+        Roster::FreeProgram(program);
+        return;
+    }
     const std::unique_ptr<scan_engine> engine = ReadEngine(rig);
     rig->SetDeviceWindow(m_pTrafficView);
     if (!program) {

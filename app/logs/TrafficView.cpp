@@ -16,6 +16,7 @@
 #include "engine/scan_api.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
+#include "radio/RadioFrame.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
@@ -159,6 +160,8 @@ void CTrafficView::DoDataExchange(CDataExchange* dx) {
     bind(IDC_TA_DISK, m_disk);
     bind(IDC_TA_CHART_MODE, m_chartMode);
     bind(IDC_TA_SQUELCH, m_squelch);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        bind(kTrafficButtons[i].control, m_buttons[i]);
 }
 
 CTrafficFrame* CTrafficView::Frame() const {
@@ -204,6 +207,8 @@ void CTrafficView::OnInitialUpdate() {
     if (!rig || !doc) return;
     CScanApp* app = CScanApp::GetScanApp();
     if (m_rigName.GetSafeHwnd()) m_rigName.SetWindowText(rig->name.c_str());
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].GetSafeHwnd()) m_buttons[i].SetIcon(CSize(32, 32), kTrafficButtons[i].icon);
     if (CWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOW);
 
     if (m_squelch.GetSafeHwnd() && rig->radio) {
@@ -219,7 +224,14 @@ void CTrafficView::OnInitialUpdate() {
         }
     }
 
-    if (!TheRoster()) doc->OnNewDocument();
+    if (!TheRoster()) {
+        doc->OnNewDocument();
+        // The scan-list tab showed the list before it existed: it shows the first entry now,
+        // which the operator fills.
+        CTrafficFrame* frame = Frame();
+        if (frame && frame->m_pScanListView && CRadioFrame::s_paneOperations.scanListRefresh)
+            CRadioFrame::s_paneOperations.scanListRefresh(dynamic_cast<CView*>(frame->m_pScanListView));
+    }
     if (doc->GetPathName().empty()) {
         // The rig's name names the file; a separator in it never reaches another folder.
         doc->SetPathName(app->MakeDocPath(SafeFileName(rig->name) + ".qwm").c_str(), FALSE);

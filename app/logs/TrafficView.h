@@ -15,8 +15,11 @@
 #include "mfc/doc_template.h"
 #include "mfc/splitter.h"
 #include "radio/device_frame.h"
+#include "toolkit/button.h"
 
+#include <array>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -77,6 +80,15 @@ enum TrafficControlId : UINT {
     IDC_TA_DETAIL_FILE = 27419,
     IDC_TA_SUMMARY_FILE = 27462,
 };
+
+// The panel's push buttons and the 32-pixel icon each shows.
+struct TrafficButton {
+    UINT control;
+    UINT icon;
+};
+inline constexpr TrafficButton kTrafficButtons[] = {
+    {IDC_TA_RESUME, 27420},       {IDC_TA_PAUSE, 27421},       {IDC_TA_RESET, 27029},
+    {IDC_TA_LOG_SETTINGS, 27021}, {IDC_TA_DETAIL_FILE, 27419}, {IDC_TA_SUMMARY_FILE, 27462}};
 
 // The rig's profile key of the analyzer's document, and the analyzer's own section.
 inline constexpr const char* kTrafficDocumentKey = "TrafficAnalyzerFile";
@@ -223,6 +235,7 @@ public:
     CiLedBarX m_disk;
     CComboBox m_chartMode;
     CiKnobX m_squelch;
+    std::array<CXTPButton, std::size(kTrafficButtons)> m_buttons;
 
 protected:
     void OnTimer(UINT_PTR id);
@@ -245,5 +258,5 @@ private:
 DialogTemplate TrafficPanelTemplate();
 DialogTemplate CycleWaitTemplate();
 CMultiDocTemplate* CreateTrafficAnalyzerTemplate();
-// The window's resources: its menu, strings, form and dialog.
+// The window's resources: its menu, strings, form, dialog and the panel's button icons.
 void AddTrafficAnalyzerResources();

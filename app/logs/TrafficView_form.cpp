@@ -5,7 +5,12 @@
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
+#include "shell/glyphs.h"
 #include "shell/shell_module.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 
@@ -19,48 +24,129 @@ void AddCaptioned(DialogTemplate& form, const char* caption, const char* windowC
     form.Add(dlg::LText(caption, IDC_STATIC, x, y, cx, 8)).Add(Instrument(windowClass, id, x, y + 9, cx, 14));
 }
 
+enum class PanelIcon { Resume, Pause, Reset, CallLog, DetailTable, SummaryTable };
+
+// A database table: a drum of records; the summary's carries a bar chart, the detail's rows.
+void DrawTable(QPainter& p, const QColor& colour, bool summary) {
+    const QRectF drum(5, 5, 22, 22);
+    p.setPen(QPen(colour.darker(160), 1.5));
+    p.setBrush(colour.lighter(150));
+    QPainterPath body;
+    body.moveTo(drum.left(), drum.top() + 3);
+    body.lineTo(drum.left(), drum.bottom() - 3);
+    body.arcTo(QRectF(drum.left(), drum.bottom() - 6, drum.width(), 6), 180, 180);
+    body.lineTo(drum.right(), drum.top() + 3);
+    p.drawPath(body);
+    p.setBrush(colour.lighter(175));
+    p.drawEllipse(QRectF(drum.left(), drum.top(), drum.width(), 6));
+    p.setPen(QPen(colour.darker(130), 1.5));
+    if (summary) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour.darker(140));
+        const qreal heights[] = {6, 11, 8, 13};
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(9 + 4 * i, 24 - heights[i], 3, heights[i]));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(9, 13 + 4.5 * i), QPointF(23, 13 + 4.5 * i));
+    }
+}
+
+QImage PanelIconImage(PanelIcon kind) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case PanelIcon::Resume:
+        p.setPen(QPen(QColor(20, 110, 40), 1.5));
+        p.setBrush(QColor(40, 170, 70));
+        p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(26, 16), QPointF(9, 27)}));
+        break;
+    case PanelIcon::Pause:
+        p.setPen(QPen(QColor(150, 80, 20), 1.5));
+        p.setBrush(QColor(230, 140, 40));
+        p.drawRect(QRectF(8, 6, 6, 20));
+        p.drawRect(QRectF(18, 6, 6, 20));
+        break;
+    case PanelIcon::Reset: {
+        // An arrow running round to its start: everything begins again.
+        const QColor red(190, 40, 40);
+        p.setPen(QPen(red, 3.5, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6, 6, 20, 20), 100 * 16, 290 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawPolygon(QPolygonF({QPointF(11, 1), QPointF(19, 7), QPointF(11, 12)}));
+        break;
+    }
+    case PanelIcon::CallLog:
+        DrawGlyph(p, Glyph::Document, QColor(70, 90, 110), QRectF(1, 1, 30, 30));
+        break;
+    case PanelIcon::DetailTable:
+        DrawTable(p, QColor(40, 110, 200), false);
+        break;
+    case PanelIcon::SummaryTable:
+        DrawTable(p, QColor(40, 150, 90), true);
+        break;
+    }
+    return image;
+}
+
+// The pictures of the panel's buttons, in the order of kTrafficButtons. An icon that another
+// window of the program draws under the same number keeps that window's picture.
+void AddPanelIcons(CResourceModule& m) {
+    constexpr PanelIcon kinds[] = {PanelIcon::Resume,  PanelIcon::Pause,       PanelIcon::Reset,
+                                   PanelIcon::CallLog, PanelIcon::DetailTable, PanelIcon::SummaryTable};
+    static_assert(std::size(kinds) == std::size(kTrafficButtons));
+    for (std::size_t i = 0; i < std::size(kinds); ++i)
+        if (!m.FindIcon(kTrafficButtons[i].icon))
+            m.AddIcon(kTrafficButtons[i].icon, PanelIconImage(kinds[i]));
+}
+
 } // namespace
 
 DialogTemplate TrafficPanelTemplate() {
-    DialogTemplate form{"", 0, 0, 596, 80, WS_CHILD};
-    // The analyzer: rig, state and recording lamps, buttons and chart mode.
-    form.Add(Instrument("TiLabel", IDC_TA_RIG_NAME, 4, 4, 176, 12))
-        .Add(Instrument("TiLedRectangle", IDC_TA_STATE, 4, 20, 50, 14))
-        .Add(Instrument("TiLedRectangle", IDC_TA_DETAIL_LAMP, 58, 20, 38, 14))
-        .Add(Instrument("TiLedRectangle", IDC_TA_SUMMARY_LAMP, 100, 20, 38, 14))
-        .Add(Instrument("TiLedRectangle", IDC_TA_LOGGING_LAMP, 142, 20, 38, 14))
-        .Add(dlg::PushButton("Resume", IDC_TA_RESUME, 4, 40, 40, 14))
-        .Add(dlg::PushButton("Pause", IDC_TA_PAUSE, 48, 40, 40, 14))
-        .Add(dlg::PushButton("Reset", IDC_TA_RESET, 92, 40, 40, 14))
-        .Add(dlg::PushButton("Logging", IDC_TA_LOG_SETTINGS, 136, 40, 44, 14))
-        .Add(dlg::PushButton("Detail File", IDC_TA_DETAIL_FILE, 4, 58, 56, 14))
-        .Add(dlg::PushButton("Summary File", IDC_TA_SUMMARY_FILE, 64, 58, 60, 14));
+    // Narrow enough for the window's first size: the squelch knob at the right stays in view.
+    DialogTemplate form{"", 0, 0, 554, 80, WS_CHILD};
+    // The analyzer: rig, state and recording lamps, and the buttons (their icons say what
+    // they do, their tips say it in words).
+    form.Add(Instrument("TiLabel", IDC_TA_RIG_NAME, 4, 4, 144, 12))
+        .Add(Instrument("TiLedRectangle", IDC_TA_STATE, 4, 20, 40, 14))
+        .Add(Instrument("TiLedRectangle", IDC_TA_DETAIL_LAMP, 48, 20, 28, 14))
+        .Add(Instrument("TiLedRectangle", IDC_TA_SUMMARY_LAMP, 80, 20, 36, 14))
+        .Add(Instrument("TiLedRectangle", IDC_TA_LOGGING_LAMP, 120, 20, 28, 14));
+    constexpr int kButtonSize = 23;
+    for (std::size_t i = 0; i < std::size(kTrafficButtons); ++i)
+        form.Add(dlg::PushButton("", kTrafficButtons[i].control, 4 + int(i) * (kButtonSize + 1), 40,
+                                 kButtonSize, kButtonSize));
     // The engine's pace and the disk.
-    AddCaptioned(form, "Last Cycle", "TiSevenSegmentClock", IDC_TA_CYCLE_CLOCK, 190, 4, 62);
-    AddCaptioned(form, "Chan/s", "TiSevenSegmentAnalog", IDC_TA_CHANNELS_PER_SECOND, 256, 4, 40);
-    AddCaptioned(form, "Cycle s", "TiSevenSegmentAnalog", IDC_TA_CYCLE_SECONDS, 300, 4, 40);
-    AddCaptioned(form, "Channels", "TiSevenSegmentInteger", IDC_TA_CHANNELS, 344, 4, 40);
-    AddCaptioned(form, "Cycles", "TiSevenSegmentInteger", IDC_TA_CYCLES, 388, 4, 40);
-    AddCaptioned(form, "Hours", "TiSevenSegmentInteger", IDC_TA_HOURS, 432, 4, 30);
-    AddCaptioned(form, "Disk", "TiLedBar", IDC_TA_DISK, 466, 4, 64);
+    constexpr int x = 156;
+    AddCaptioned(form, "Last Cycle", "TiSevenSegmentClock", IDC_TA_CYCLE_CLOCK, x, 4, 62);
+    AddCaptioned(form, "Chan/s", "TiSevenSegmentAnalog", IDC_TA_CHANNELS_PER_SECOND, x + 66, 4, 40);
+    AddCaptioned(form, "Cycle s", "TiSevenSegmentAnalog", IDC_TA_CYCLE_SECONDS, x + 110, 4, 40);
+    AddCaptioned(form, "Channels", "TiSevenSegmentInteger", IDC_TA_CHANNELS, x + 154, 4, 40);
+    AddCaptioned(form, "Cycles", "TiSevenSegmentInteger", IDC_TA_CYCLES, x + 198, 4, 40);
+    AddCaptioned(form, "Hours", "TiSevenSegmentInteger", IDC_TA_HOURS, x + 242, 4, 30);
+    AddCaptioned(form, "Disk", "TiLedBar", IDC_TA_DISK, x + 276, 4, 64);
     // The channel under the chart's pointer.
-    form.Add(Instrument("TiLedRectangle", IDC_TA_TOTALS_LAMP, 190, 39, 32, 14))
-        .Add(Instrument("TiLedRectangle", IDC_TA_PEAK_LAMP, 226, 39, 32, 14))
-        .Add(Instrument("TiLedRectangle", IDC_TA_CURRENT_LAMP, 262, 39, 32, 14));
-    AddCaptioned(form, "Frequency", "TiSevenSegmentAnalog", IDC_TA_FREQUENCY, 300, 30, 62);
-    AddCaptioned(form, "Signal", "TiSevenSegmentAnalog", IDC_TA_SIGNAL, 366, 30, 36);
-    AddCaptioned(form, "Air Time", "TiSevenSegmentAnalog", IDC_TA_AIR_TIME, 406, 30, 44);
-    AddCaptioned(form, "Erlangs", "TiSevenSegmentAnalog", IDC_TA_OCCUPANCY, 454, 30, 36);
-    AddCaptioned(form, "Calls", "TiSevenSegmentInteger", IDC_TA_CALLS, 494, 30, 36);
-    AddCaptioned(form, "YY", "TiSevenSegmentInteger", IDC_TA_YEAR, 190, 56, 20);
-    AddCaptioned(form, "MM", "TiSevenSegmentInteger", IDC_TA_MONTH, 214, 56, 20);
-    AddCaptioned(form, "DD", "TiSevenSegmentInteger", IDC_TA_DAY, 238, 56, 20);
-    AddCaptioned(form, "HH", "TiSevenSegmentInteger", IDC_TA_HOUR, 262, 56, 20);
-    form.Add(dlg::LText("Chart Mode", IDC_STATIC, 300, 56, 230, 8))
-        .Add(dlg::ComboBox(IDC_TA_CHART_MODE, 300, 65, 230, 120, CBS_DROPDOWNLIST | WS_VSCROLL));
+    form.Add(Instrument("TiLedRectangle", IDC_TA_TOTALS_LAMP, x, 39, 32, 14))
+        .Add(Instrument("TiLedRectangle", IDC_TA_PEAK_LAMP, x + 36, 39, 32, 14))
+        .Add(Instrument("TiLedRectangle", IDC_TA_CURRENT_LAMP, x + 72, 39, 32, 14));
+    AddCaptioned(form, "Frequency", "TiSevenSegmentAnalog", IDC_TA_FREQUENCY, x + 110, 30, 62);
+    AddCaptioned(form, "Signal", "TiSevenSegmentAnalog", IDC_TA_SIGNAL, x + 176, 30, 36);
+    AddCaptioned(form, "Air Time", "TiSevenSegmentAnalog", IDC_TA_AIR_TIME, x + 216, 30, 44);
+    AddCaptioned(form, "Erlangs", "TiSevenSegmentAnalog", IDC_TA_OCCUPANCY, x + 264, 30, 36);
+    AddCaptioned(form, "Calls", "TiSevenSegmentInteger", IDC_TA_CALLS, x + 304, 30, 36);
+    AddCaptioned(form, "YY", "TiSevenSegmentInteger", IDC_TA_YEAR, x, 56, 20);
+    AddCaptioned(form, "MM", "TiSevenSegmentInteger", IDC_TA_MONTH, x + 24, 56, 20);
+    AddCaptioned(form, "DD", "TiSevenSegmentInteger", IDC_TA_DAY, x + 48, 56, 20);
+    AddCaptioned(form, "HH", "TiSevenSegmentInteger", IDC_TA_HOUR, x + 72, 56, 20);
+    form.Add(dlg::LText("Chart Mode", IDC_STATIC, x + 110, 56, 230, 8))
+        .Add(dlg::ComboBox(IDC_TA_CHART_MODE, x + 110, 65, 230, 120, CBS_DROPDOWNLIST | WS_VSCROLL));
     // The squelch.
-    form.Add(dlg::CText("Squelch", IDC_TA_SQUELCH_CAPTION, 540, 4, 52, 8))
-        .Add(Instrument("TiKnob", IDC_TA_SQUELCH, 540, 13, 52, 52));
+    form.Add(dlg::CText("Squelch", IDC_TA_SQUELCH_CAPTION, 502, 4, 48, 8))
+        .Add(Instrument("TiKnob", IDC_TA_SQUELCH, 502, 14, 48, 48));
     return form;
 }
 
@@ -76,6 +162,7 @@ void AddTrafficAnalyzerResources() {
     CResourceModule& m = VeltrimResources();
     m.AddDialog(IDD_TRAFFIC_PANEL, TrafficPanelTemplate());
     m.AddDialog(IDD_CYCLE_WAIT, CycleWaitTemplate());
+    AddPanelIcons(m);
     m.AddString(IDR_TRAFFIC_ANALYZER,
                 "Traffic Analyzer\nTraffic\nTraffic Analyzer\n"
                 "Traffic Analyzer Files (*.qwm)\n.qwm\nTraffic Analyzer\nTraffic Analyzer");

@@ -548,6 +548,16 @@ void CVeltrimApp::OnFileOpen() {
     CWinApp::OnFileOpen();
 }
 
+void CVeltrimApp::OnFileOpen(CDocTemplate* docTemplate) {
+    chosenRigs.fill(nullptr);
+    if (!docTemplate) return;
+    CString path;
+    if (!DoPromptFileName(path, "Open", 0, TRUE, docTemplate)) return;
+    openingDocumentPath = path.c_str();
+    docTemplate->OpenDocumentFile(path);
+    openingDocumentPath.clear();
+}
+
 void CVeltrimApp::OnSharedRadioFilesDirectory() {
     TraceStep(__LINE__);
 }

@@ -104,6 +104,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void OnFileOpen() override;
+    // The open dialog for the files of one kind; the chosen file opens with that kind's
+    // template, its path known to the window being made as on every other open route.
+    void OnFileOpen(CDocTemplate* docTemplate);
 
     // The core library's second set of profile accessors is answered from the application
     // profile, so the windows' settings live with the program's own.

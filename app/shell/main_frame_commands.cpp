@@ -204,12 +204,7 @@ void CMainFrame::OnOpenFileKind(UINT id) {
     const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),
                                     [id](const FileKindCommand& k) { return k.command == id; });
     if (kind == std::end(kFileKindCommands) || !kind->templateId) return;
-    CMultiDocTemplate* docTemplate = app->DocTemplate(kind->templateId);
-    if (!docTemplate) return;
-    CString path;
-    if (!app->DoPromptFileName(path, "Open", 0, TRUE, docTemplate)) return;
-    app->chosenRigs.fill(nullptr);
-    docTemplate->OpenDocumentFile(path);
+    if (CMultiDocTemplate* docTemplate = app->DocTemplate(kind->templateId)) app->OnFileOpen(docTemplate);
 }
 
 void CMainFrame::OnRunWizard() {

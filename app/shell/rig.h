@@ -68,6 +68,9 @@ public:
     // handle to it); empty when the engine has none.
     std::vector<uint8_t> CopyEngineProgram() const;
     uint32_t ReloadEngine(const scan_program* program);
+    // Non-zero when the rig cannot scan a program stamped with `mode` (a program's tick byte).
+    // Every rig of this version takes every program.
+    BYTE RejectsScanMode(BYTE /*mode*/) const { return 0; }
     void DestroyEngine();
     uint32_t GetDtmf(scan_dtmf_record* buffer);
     uint32_t GetHistory(scan_history_record* buffer);
