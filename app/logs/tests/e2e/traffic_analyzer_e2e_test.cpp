@@ -1,13 +1,18 @@
 // The traffic analyzer on the sample configuration's simulated receiver: opened by the Tools
 // command on the rig's ".qwm" scan list, scanning with a measurement engine, its records in the
-// lists and the chart, pause and resume, the refusals, and its forms and chart picture.
+// lists and the chart, pause and resume, the refusals, its forms and pictures, the scan-list
+// tab (the scan-list module installed as in the program) and the File menu's open route.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
 #include "logs/TrafficView.h"
 #include "logs/hist_view.h"
 #include "logs/traffic_chart_view.h"
 
+#include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+#include "scan_lists/scan_list_roster_view.h"
+#include "scan_lists/scan_lists_module.h"
 #include "shell/app_classes.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
@@ -21,6 +26,11 @@ namespace {
 
 class TrafficAnalyzerTest : public RadioWindowTest {
 protected:
+    void SetUp() override {
+        RadioWindowTest::SetUp();
+        // Its hooks are cleared after every test.
+        InstallScanListsWindows();
+    }
     void TearDown() override {
         for (CFrameWnd* frame : analyzers)
             if (frame->GetSafeHwnd()) frame->DestroyWindow();
@@ -289,6 +299,78 @@ TEST_F(TrafficAnalyzerTest, FormsLintAndTheChartPicture) {
     ProcessPendingEvents();
     EXPECT_EQ(frame->m_pChartView->m_barChannels.size(), 8u);
     ExpectScreenshot(frame->m_pChartView->GetWidget(), "traffic_chart");
+
+    // The panel with its icon buttons and the squelch knob whole, the live figures held still.
+    panel->KillTimer(1);
+    panel->m_state.SetActiveColor(RGB(255, 255, 0));
+    panel->m_state.SetLedCaption("Paused");
+    panel->m_state.SetActive(TRUE);
+    panel->m_cycleClock.SetTime(12, 0, 0);
+    panel->m_channelsPerSecond.SetValue(25);
+    panel->m_cycleSeconds.SetValue(0.32);
+    panel->m_channels.SetValue(8);
+    panel->m_cycles.SetValue(3);
+    panel->m_hours.SetValue(0);
+    panel->m_disk.SetValue(40);
+    ProcessPendingEvents();
+    ExpectScreenshot(panel->GetWidget(), "traffic_panel");
+}
+
+TEST_F(TrafficAnalyzerTest, AFreshListShowsItsFirstEntryWhichTheOperatorFillsAndScans) {
+    // The rig's list as a fresh profile names it, not made yet.
+    const std::string list = app.MakeDocPath("SIMVHF-1.qwm");
+    std::filesystem::remove(list);
+    app.WriteProfileStringA(vhf->profileSection.c_str(), kTrafficDocumentKey, list.c_str());
+    // As the operator opens it: the window's list is made as the panel starts.
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->m_pRig, vhf);
+    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 5000));
+    EXPECT_EQ(dialogs.Boxes().front().caption, "Empty Scan List");
+    auto* tab = dynamic_cast<CScanListRosterView*>(frame->m_pScanListView);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->Grid().GetNumberRows(), 1) << "no entry to fill";
+
+    // The operator puts a group of three channels in the entry and resumes.
+    const std::string group = app.MakeDocPath("first.qwg");
+    Group channels;
+    auto* bank = new Bank;
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto* channel = new Chan;
+        channel->parm.frequency = 154'000'000 + i * 25'000;
+        bank->AddObject(channel);
+    }
+    channels.AddObject(bank);
+    ASSERT_EQ(WriteObjectFile(group, channels), FILE_OK);
+    ASSERT_TRUE(tab->Grid().ReplaceEntry(0, group));
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000)) << "the filled list never scanned";
+    EXPECT_EQ(frame->m_channelCount, 3u);
+}
+
+// The File menu's "Traffic Analyzer Files" on a rig's scan list (RIG.qws): the window takes the
+// rig the file is named after and asks for none.
+TEST_F(TrafficAnalyzerTest, OpeningARigsScanListFromTheFileMenuTakesThatRig) {
+    const std::string list = app.MakeDocPath("opened/SIMVHF-1.qws");
+    std::filesystem::create_directories(std::filesystem::path(list).parent_path());
+    std::filesystem::copy_file(ScanList(vhf), list, std::filesystem::copy_options::overwrite_existing);
+    bool asked = false;
+    WhenShown<CGlobalRigSelect>([&](CGlobalRigSelect& dialog) {
+        asked = true;
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    WhenFileDialogShown([&](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(list));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_OPEN_TRAFFIC_ANALYZER_FILES);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    auto* frame = main ? dynamic_cast<CTrafficFrame*>(main->MDIGetActive()) : nullptr;
+    if (frame) analyzers.push_back(frame);
+    ASSERT_NE(frame, nullptr) << "no traffic analyzer opened";
+    EXPECT_FALSE(asked) << "the rig was asked for";
+    EXPECT_EQ(frame->m_pRig, vhf);
+    EXPECT_EQ(frame->TrafficDocument()->GetPathName(), list);
 }
 
 } // namespace
