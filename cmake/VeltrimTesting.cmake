@@ -14,6 +14,45 @@ function(veltrim_test_in_scope prefix result)
   endif()
 endfunction()
 
+# A test's own code runs for moments against optimised libraries, and optimising it cost a third
+# of its compile: tests are compiled as written (and so without the fortified calls) in every
+# preset, while the code under test keeps the preset's flags. With precompiled headers, every test
+# shares one precompiled gtest (and a test that uses widgets, one with Qt as well): parsing those
+# headers is most of a test's compile, and a precompiled header per folder cost more to build than
+# it saved. Each is made by a target of its own compiled as a test is (veltrim_test_headers), and
+# the tests are then compiled as position-independent code, as Qt asks of its users.
+#   veltrim_compile_as_test_code(target PCH plain|qt)
+function(veltrim_compile_as_test_code target)
+  cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
+  if(VELTRIM_PRECOMPILED_HEADERS AND ARG_PCH)
+    target_compile_options(${target} PRIVATE -fPIC)
+    # The header's target is defined in testing/, after the first tests that use it.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                              CALL target_precompile_headers [[${target}]] REUSE_FROM veltrim_test_headers_${ARG_PCH})")
+  endif()
+endfunction()
+
+# veltrim_test_headers(plain|qt): the target veltrim_test_headers_<kind>, which makes the tests'
+# precompiled gtest (qt: with Qt Widgets) when they have one.
+function(veltrim_test_headers kind)
+  if(NOT VELTRIM_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(target veltrim_test_headers_${kind})
+  set(source ${CMAKE_BINARY_DIR}/${target}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The tests' precompiled headers (cmake/VeltrimTesting.cmake).\n")
+  add_library(${target} OBJECT ${source})
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  veltrim_compile_as_test_code(${target})
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory> <functional>)
+  if(kind STREQUAL "qt")
+    target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_precompile_headers(${target} PRIVATE <QtWidgets/QWidget> <QtWidgets/QApplication> <QtCore/QString>)
+  endif()
+endfunction()
+
 # veltrim_add_tests(PREFIX name DIR folder LABELS l1 l2 LIBS lib1 lib2)
 # Every *_test.cpp in DIR becomes its own test executable (PREFIX_<file>), linked with
 # LIBS and the shared test support, and registered with CTest as one test under LABELS.
@@ -27,31 +66,20 @@ function(veltrim_add_tests)
     return()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
-  set(pch_owner "")
   foreach(source ${test_sources})
     get_filename_component(stem ${source} NAME_WE)
     set(target ${ARG_PREFIX}_${stem})
     add_executable(${target} ${source})
     add_dependencies(veltrim_tests ${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
-    # A test's own code runs for moments against optimised libraries, and optimising it cost a
-    # third of its compile; it is compiled as written (and so without the fortified calls).
-    target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
     # Where the test keeps its golden images, and where it may write what it produced.
     target_compile_definitions(${target} PRIVATE
       VELTRIM_TEST_SOURCE_DIR="${ARG_DIR}" VELTRIM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/Testing")
-    # The folder's tests share one precompiled gtest (and, for widget tests, Qt): they are
-    # built with the same flags, and parsing those headers is most of each test's compile.
-    if(VELTRIM_PRECOMPILED_HEADERS)
-      if(pch_owner)
-        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-      else()
-        set(pch_owner ${target})
-        target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory> <functional>)
-        if("ui" IN_LIST ARG_LABELS)
-          target_precompile_headers(${target} PRIVATE <QtWidgets/QWidget> <QtWidgets/QApplication> <QtCore/QString>)
-        endif()
-      endif()
+    # A test that uses widgets takes the precompiled header with Qt.
+    if(VELTRIM_WITH_DESKTOP AND ("ui" IN_LIST ARG_LABELS OR ARG_PREFIX MATCHES "^app_"))
+      veltrim_compile_as_test_code(${target} PCH qt)
+    else()
+      veltrim_compile_as_test_code(${target} PCH plain)
     endif()
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES
