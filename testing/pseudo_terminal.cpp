@@ -190,6 +190,7 @@ PseudoTerminalPair* PseudoTerminalPair::DrainingSlave(dev_t device) {
 }
 
 void PseudoTerminalPair::StartLeaving(int fd, std::size_t bytes) {
+    bytes_written_ += bytes;
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) return;
     const unsigned baud = baud_of_speed(::cfgetospeed(&settings));

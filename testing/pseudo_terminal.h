@@ -57,6 +57,8 @@ public:
     void DrainAtLineSpeed();
     // The bytes written to the slave that are still on their way (what TIOCOUTQ reports).
     int BytesLeaving() const;
+    // Every byte the code under test has written to the slave so far.
+    std::uint64_t BytesWritten() const { return bytes_written_.load(); }
     // For the slave's write and line ioctls, with the registry lock held: the pair whose slave
     // is the terminal `device` and drains at line speed, or null; and `bytes` written to its
     // slave on `fd`.
@@ -74,6 +76,7 @@ private:
     mutable std::mutex line_mutex_;
     std::chrono::steady_clock::time_point line_free_at_{};
     std::chrono::nanoseconds byte_time_{};
+    std::atomic<std::uint64_t> bytes_written_{0};
 };
 
 // Puts an open terminal descriptor in the raw mode described above. False on failure.

@@ -36,6 +36,9 @@ void RadioEmulator::Stop() {
 
 void RadioEmulator::SetFault(Fault fault) {
     std::lock_guard hold(mutex_);
+    if (fault == fault_) return;
+    previous_fault_ = fault_;
+    previous_fault_until_ = pty_.BytesWritten();
     fault_ = fault;
 }
 
@@ -149,9 +152,9 @@ std::uint8_t RadioEmulator::LevelAt(std::uint32_t frequency) const {
     return found == signals_.end() ? 0 : found->second;
 }
 
-std::string RadioEmulator::Disturb(const std::string& answer) const {
+std::string RadioEmulator::Disturb(const std::string& answer, Fault fault) const {
     if (answer.empty()) return answer;
-    switch (fault_) {
+    switch (fault) {
     case Fault::none:
         return answer;
     case Fault::silence:
@@ -203,6 +206,10 @@ void RadioEmulator::Run() {
         const ssize_t got = ready > 0 && (waiting.revents & POLLIN) ? ::read(fd, buffer, sizeof buffer) : 0;
         if (got > 0) {
             input.append(buffer, std::size_t(got));
+            {
+                std::lock_guard hold(mutex_);
+                bytes_read_ += std::uint64_t(got);
+            }
             // The bytes to the radio take their time on the wire too: the radio has the last
             // of them only once every byte before it has come in.
             unsigned rx_baud = 0;
@@ -226,13 +233,16 @@ void RadioEmulator::Run() {
             while (TakeCommand(input, &command)) {
                 commands_.push_back(command);
                 last_command = NowMs();
-                std::string answer = Disturb(Answer(command));
+                // Where the command's last byte stands among all written decides its fault.
+                const std::uint64_t command_end = bytes_read_ - input.size();
+                const Fault fault = command_end <= previous_fault_until_ ? previous_fault_ : fault_;
+                std::string answer = Disturb(Answer(command), fault);
                 const std::size_t echo =
-                    fault_ == Fault::none ? std::min(EchoBytes(command), answer.size()) : 0;
+                    fault == Fault::none ? std::min(EchoBytes(command), answer.size()) : 0;
                 if (echo != 0) out.emplace_back(answer.substr(0, echo), true);
                 out.emplace_back(answer.substr(echo), false);
             }
-            out.emplace_back(Disturb(Unsolicited(NowMs() - last_command)), false);
+            out.emplace_back(Disturb(Unsolicited(NowMs() - last_command), fault_), false);
             baud = wire_baud_;
             changed_.notify_all();
         }

@@ -51,6 +51,8 @@ public:
     // The serial device the code under test opens.
     const std::string& PortPath() const { return pty_.SlavePath(); }
 
+    // A command already written when the fault changes is answered under the fault it was sent
+    // in, however late the emulator takes it: a stale answer must not meet the next command.
     void SetFault(Fault fault);
     // Spends the time of a wire of `baud` (10 bits a byte) in both directions: a command is
     // taken only once all its bytes would have come in, and each answer is held back for its
@@ -134,7 +136,7 @@ protected:
 
 private:
     void Run();
-    std::string Disturb(const std::string& answer) const;
+    std::string Disturb(const std::string& answer, Fault fault) const;
 
     PseudoTerminalPair pty_;
     std::mutex mutex_;
@@ -143,6 +145,10 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::uint32_t> tunes_;
     Fault fault_ = Fault::none;
+    // The fault before the last change, for the commands whose bytes were written before it.
+    Fault previous_fault_ = Fault::none;
+    std::uint64_t previous_fault_until_ = 0; // in bytes written to the slave
+    std::uint64_t bytes_read_ = 0;           // bytes the emulator has read off the line
     unsigned wire_baud_ = 0;
     bool vanish_ = false;
     bool vanished_ = false;

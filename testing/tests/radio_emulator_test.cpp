@@ -76,6 +76,22 @@ TEST(RadioEmulator, AnswersEachFramedCommandAndAppliesItsFaults) {
     EXPECT_TRUE(WaitForHangUp(port.Fd(), 2000)) << "the port sees the cable pulled";
 }
 
+TEST(RadioEmulator, ACommandWrittenBeforeAFaultChangeIsAnsweredUnderTheFaultItWasSentIn) {
+    EchoRadio radio;
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+    // At 300 baud the radio takes the command a sixth of a second after it was written: the
+    // fault is cleared in between, as a test does once the code under test has given up.
+    radio.SetWireBaud(300);
+    radio.SetFault(RadioEmulator::Fault::silence);
+    ASSERT_TRUE(WriteBytes(port.Fd(), "LATE\r"));
+    radio.SetFault(RadioEmulator::Fault::none);
+    ASSERT_TRUE(radio.WaitForCommands(1, 2000));
+    EXPECT_EQ(ReadBytes(port.Fd(), 1, 300), "") << "a stale answer would meet the next command";
+    ASSERT_TRUE(WriteBytes(port.Fd(), "NEXT\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 7, 2000), "[NEXT]>");
+}
+
 TEST(RadioEmulator, FramesCarriageReturnLinesByDefaultAndWaitsForACommandSeenSoOften) {
     QuietRadio radio;
     PortEnd port(radio.PortPath());

@@ -19,7 +19,9 @@ TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
     ASSERT_NE(display, nullptr) << "the pane's content";
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(display->RebuildItems(), 1);
+    // The pane's own timer may have taken the new radio in already while the window opened.
+    display->RebuildItems();
+    ASSERT_NE(display->m_model.m_items, nullptr);
     const STITEMArray& items = *display->m_model.m_items;
     ASSERT_GT(items.size(), 2u);
     EXPECT_EQ(items[1].type, ST_TYPE_RADIO);
