@@ -2,7 +2,9 @@
 
 #include "dravik/field_stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 Blob::Blob(uint32_t kind, uint32_t size, uint8_t fill, uint32_t type)
     : Object(type), m_kind(kind), m_data(size, fill) {}
@@ -74,8 +76,16 @@ void Chan::Exchange(FieldStream& s) {
     Object::Exchange(s);
     s.bytes(&parm, sizeof parm);
     s.array(m_markers);
-    // Channels saved before the call sign was kept read it as empty.
+    // Channels saved before the call sign was kept read it as empty, and those saved before the
+    // frequency record's numbers were kept read them as 0.
     if (s.IsStoring() || s.Version() >= 2) s.text(m_callSign);
+    if (s.IsStoring() || s.Version() >= 3) {
+        s.u32(m_lcn);
+        s.u32(m_tfqValue6);
+        s.u32(m_linkIndex);
+        s.u16(m_hexCode);
+        s.u16(m_numberTag);
+    }
 }
 
 bool Chan::IsEmpty() const {
@@ -90,6 +100,28 @@ void Chan::reset() {
     std::memset(&parm, 0, sizeof parm);
     std::memset(m_markers, 0, sizeof m_markers);
     m_callSign.clear();
+    m_lcn = 0;
+    m_tfqValue6 = 0;
+    m_linkIndex = 0;
+    m_hexCode = 0;
+    m_numberTag = 0;
+}
+
+void Chan::Assign(const Chan& from) {
+    if (&from == this) return;
+    m_name = from.m_name;
+    m_info = from.m_info;
+    parm = from.parm;
+    std::copy(std::begin(from.m_markers), std::end(from.m_markers), std::begin(m_markers));
+    m_callSign = from.m_callSign;
+    m_lockout = from.m_lockout;
+    m_flags = from.m_flags;
+    m_flags2 = from.m_flags2;
+    m_lcn = from.m_lcn;
+    m_tfqValue6 = from.m_tfqValue6;
+    m_linkIndex = from.m_linkIndex;
+    m_hexCode = from.m_hexCode;
+    m_numberTag = from.m_numberTag;
 }
 
 void Range::Exchange(FieldStream& s) {

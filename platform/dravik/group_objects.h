@@ -104,13 +104,16 @@ class Chan : public Object {
 public:
     explicit Chan(uint32_t type = OBJECT_TYPE_CHAN);
     void Exchange(FieldStream& s) override;
-    // Version 2 added the call sign.
-    uint16_t StreamVersion() const override { return 2; }
+    // Version 2 added the call sign, version 3 the numbers taken from a frequency record.
+    uint16_t StreamVersion() const override { return 3; }
     // Empty: no frequency and no children.
     bool IsEmpty() const override;
     void SetParm(const scan_vfo_record* record);
-    // Empties the tuning record and the markers.
+    // Empties the tuning record, the markers, the call sign and the frequency record's numbers.
     void reset();
+    // The data model's channel assignment: another channel's texts and settings, keeping this
+    // channel's place, tree item and statistics.
+    void Assign(const Chan& from);
     // Keeps the tone or ID a hit carried among the channel's own IDs: 1 when it was new and is
     // stored now, 0 when the channel knew it (its statistics count the hit), -1 when the hit
     // carried none.
@@ -125,6 +128,13 @@ public:
     uint32_t m_markers[10] = {};
     // The licence's call sign of a channel made from a database frequency ("" for none).
     std::string m_callSign;
+    // What a channel made from a frequency record (`Freq`) keeps of it besides its frequency,
+    // texts and tone: the logical channel number and the four numbers that follow it there.
+    uint32_t m_lcn = 0;
+    uint32_t m_tfqValue6 = 0;
+    uint32_t m_linkIndex = 0;
+    uint16_t m_hexCode = 0;
+    uint16_t m_numberTag = 0;
 };
 
 class Range : public Object {

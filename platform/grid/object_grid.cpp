@@ -114,6 +114,9 @@ void CopyContents(Object* target, const Object* source) {
     target->m_lockout = source->m_lockout;
     if (scan_vfo_record* parm = TuningOf(target))
         if (const scan_vfo_record* from = TuningOf(source)) *parm = *from;
+    // A channel takes the whole channel: its call sign and frequency-record numbers too.
+    if (auto* chan = dynamic_cast<Chan*>(target))
+        if (auto* from = dynamic_cast<const Chan*>(source)) chan->Assign(*from);
     if (auto* freq = dynamic_cast<Freq*>(target))
         if (auto* from = dynamic_cast<const Freq*>(source)) {
             freq->m_frequency = from->m_frequency;
@@ -360,11 +363,13 @@ bool CObjectGrid::Alive(const Object* object) const {
     return !root || Object::ValidObject(root, object);
 }
 
-void CObjectGrid::Changed(Object* object) {
+void CObjectGrid::Changed(Object* object, LPARAM hint) {
     RedrawObject(object);
     if (m_document) {
         m_document->SetModifiedFlag(TRUE);
-        m_document->UpdateAllViews(nullptr);
+        // The views of the file (its tree's label of the object among them) learn which
+        // object changed and, for an edit, the field type as the hint.
+        m_document->ShareUpdate(object, nullptr, hint);
     }
 }
 
@@ -434,7 +439,7 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
     default:
         return FALSE;
     }
-    Changed(object);
+    Changed(object, FieldType(field));
     return TRUE;
 }
 
@@ -444,7 +449,7 @@ int CObjectGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR pa
     Object* object = cell.GetObject();
     if (msg == GRID_NOTIFY_CHECK_CHANGED && cell.GetField() == FIELD_LOCKOUT) {
         object->m_lockout = param ? 255 : 0;
-        Changed(object);
+        Changed(object, FieldType(FIELD_LOCKOUT));
         return TRUE;
     }
     if (msg == GRID_NOTIFY_DROPLIST_SELECT && param) {

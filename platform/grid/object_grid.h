@@ -67,7 +67,9 @@ protected:
     // The fields shown for objects of `type`.
     std::vector<DWORD> FieldsFor(uint32_t type) const;
     void FillRow(int sheet, long row, Object* object);
-    void Changed(Object* object);
+    // Marks the document modified and tells its views, with `hint` (an edited field's type, or
+    // 0 for a whole object), that `object` changed.
+    void Changed(Object* object, LPARAM hint = 0);
     // Whether the object is still in the document (true without one).
     bool Alive(const Object* object) const;
 

@@ -47,17 +47,6 @@ std::string BeforeCallSign(const std::string& comment) {
     return at == std::string::npos ? comment : comment.substr(0, at);
 }
 
-void CopyChannel(Chan& to, const Chan& from) {
-    to.m_name = from.m_name;
-    to.m_info = from.m_info;
-    to.parm = from.parm;
-    std::copy(std::begin(from.m_markers), std::end(from.m_markers), std::begin(to.m_markers));
-    to.m_callSign = from.m_callSign;
-    to.m_lockout = from.m_lockout;
-    to.m_flags = from.m_flags;
-    to.m_flags2 = from.m_flags2;
-}
-
 Chan* ChannelFromLog(const Log& log) {
     auto* channel = new Chan;
     channel->parm = log.m_channel;
@@ -86,15 +75,22 @@ int ModulationOfMode(unsigned mode, bool zeroIsAm) {
     }
 }
 
-// What a frequency gives a channel besides its mode.
-void TakeFrequency(Chan& channel, const Freq& frequency) {
+// What a frequency gives a channel besides its mode: its texts, frequency, logical channel
+// number and ID block, and of the four numbers after the LCN as many as `numbers` says.
+void TakeFrequency(Chan& channel, const Freq& frequency, int numbers) {
     channel.m_name = frequency.m_name;
     channel.m_info = frequency.m_info;
     channel.parm.frequency = frequency.m_frequency;
     channel.parm.id.value = frequency.m_toneCode;
     channel.parm.id.id_flags = frequency.m_toneFlags;
     channel.parm.id.system = frequency.m_toneKind;
-    channel.parm.channel_tag = int32_t(frequency.m_lcn);
+    channel.m_lcn = frequency.m_lcn;
+    if (numbers >= 1) channel.m_tfqValue6 = frequency.m_tfqValue6;
+    if (numbers >= 4) {
+        channel.m_linkIndex = frequency.m_linkIndex;
+        channel.m_hexCode = frequency.m_hexCode;
+        channel.m_numberTag = frequency.m_numberTag;
+    }
 }
 
 // A zero frequency of a channel's tuning record is its alternate one.
@@ -233,7 +229,7 @@ void CEGETreeView::ShowEntry(Object* entry) {
 int CEGETreeView::DropChannelOnBank(Bank* bank, Chan* channel) {
     auto* entry = static_cast<Chan*>(ReceivingEntry(bank, OBJECT_LIST_MAIN));
     if (!entry) return kRefused;
-    CopyChannel(*entry, *channel);
+    entry->Assign(*channel);
     ShowEntry(entry);
     return kAllowed;
 }
@@ -245,7 +241,7 @@ int CEGETreeView::DropLogEntryOnBank(Bank* bank, Log* log) {
 
 int CEGETreeView::DropFrequencyOnBank(Bank* bank, Freq* frequency, std::string callSign) {
     std::unique_ptr<Chan> channel(new Chan);
-    TakeFrequency(*channel, *frequency);
+    TakeFrequency(*channel, *frequency, 1);
     if (frequency->m_info.find(kCallSignMarker) != std::string::npos) {
         callSign = CallSignOf(frequency->m_info);
         channel->m_info = BeforeCallSign(frequency->m_info);
@@ -508,7 +504,7 @@ int CEGETreeView::DropSiteOnGroup(Group* group, Object* dropped) {
 // ---- One channel or range over another ----
 
 int CEGETreeView::DropChannelOnChannel(Chan* target, Chan* source) {
-    CopyChannel(*target, *source);
+    target->Assign(*source);
     UpdateItem(target, 0);
     SelectObjectItem(target);
     return kAllowed;
@@ -523,7 +519,7 @@ int CEGETreeView::DropFrequencyOnChannel(Chan* channel, Freq* frequency) {
     channel->reset();
     channel->m_name.clear();
     channel->m_info.clear();
-    TakeFrequency(*channel, *frequency);
+    TakeFrequency(*channel, *frequency, 4);
     const int modulation = ModulationOfMode(frequency->m_modulation, true);
     if (modulation >= 0) channel->parm.modulation = uint8_t(modulation);
     UpdateItem(channel, 0);

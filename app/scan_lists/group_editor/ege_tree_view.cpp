@@ -139,7 +139,12 @@ void CEGETreeView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     (void)hintObject;
     Object* object = m_document ? m_document->HintObject() : nullptr;
     if (!object) return;
-    if (object == m_currentObject && ShowsObject(object)) UpdateItem(object, 0);
+    if (object == m_currentObject && ShowsObject(object))
+        UpdateItem(object, 0);
+    else if (ShowsObject(object))
+        // An object edited in the grid of its owner (a bank in the group's, a channel in its
+        // bank's) has a label of its own to follow.
+        UpdateItem(object, 1);
     if (hint == kGroupNameChangedHint && m_frame && object == m_frame->m_currentObject &&
         m_frame->m_objectTabIndex >= 0)
         m_frame->m_tabs.SetCaption(m_frame->m_objectTabIndex, object->m_name.c_str());

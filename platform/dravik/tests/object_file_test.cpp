@@ -180,6 +180,47 @@ TEST_F(ObjectFileTest, GroupsOfTheFirstVersionReadTheBankDelayAsZero) {
     in.abandon();
 }
 
+// Channels saved before the frequency record's numbers were kept read them as 0 and keep
+// their call signs; written again, the group carries the numbers.
+TEST_F(ObjectFileTest, ChannelsOfTheSecondVersionReadTheFrequencyNumbersAsZero) {
+    File in(kGoldens + "/group_v2.qwg", FILE_MODE_READ);
+    ASSERT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+    auto* group = dynamic_cast<Group*>(in.GetObject());
+    ASSERT_TRUE(group);
+    int channels = 0;
+    for (Object* bank : group->Banks())
+        for (Object* entry : bank->List()) {
+            auto* channel = dynamic_cast<Chan*>(entry);
+            ASSERT_TRUE(channel);
+            ++channels;
+            EXPECT_EQ(channel->m_callSign.rfind("KA", 0), 0u) << channel->m_callSign;
+            EXPECT_EQ(channel->m_lcn + channel->m_tfqValue6 + channel->m_linkIndex, 0u);
+            EXPECT_EQ(channel->m_hexCode + channel->m_numberTag, 0);
+            channel->m_lcn = 7;
+            channel->m_tfqValue6 = 8;
+            channel->m_linkIndex = 9;
+            channel->m_hexCode = 0xABC;
+            channel->m_numberTag = 999;
+        }
+    EXPECT_GT(channels, 0);
+    in.abandon();
+    const std::string path = Path("rewritten.qwg");
+    ASSERT_EQ(WriteObjectFile(path, *group), FILE_OK);
+    File again(path, FILE_MODE_READ);
+    auto* read = dynamic_cast<Group*>(again.GetObject());
+    ASSERT_TRUE(read);
+    for (Object* bank : read->Banks())
+        for (Object* entry : bank->List()) {
+            auto* channel = static_cast<Chan*>(entry);
+            EXPECT_EQ(channel->m_lcn, 7u);
+            EXPECT_EQ(channel->m_tfqValue6, 8u);
+            EXPECT_EQ(channel->m_linkIndex, 9u);
+            EXPECT_EQ(channel->m_hexCode, 0xABC);
+            EXPECT_EQ(channel->m_numberTag, 999);
+        }
+    again.abandon();
+}
+
 TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {
     struct Case {
         const char* path;

@@ -41,6 +41,11 @@ inline Chan* NewChan(uint32_t seed, uint32_t type = OBJECT_TYPE_CHAN) {
     for (uint32_t i = 0; i < 10; ++i)
         chan->m_markers[i] = seed + i;
     chan->m_callSign = "KA" + std::to_string(seed);
+    chan->m_lcn = seed + 1;
+    chan->m_tfqValue6 = seed + 2;
+    chan->m_linkIndex = seed + 3;
+    chan->m_hexCode = uint16_t(0x100 + seed);
+    chan->m_numberTag = uint16_t(seed + 5);
     return chan;
 }
 

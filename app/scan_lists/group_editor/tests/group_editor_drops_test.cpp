@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr int kAllowed = int(OBJECT_DROP_ALLOWED);
@@ -236,4 +238,82 @@ TEST_F(GroupDropsTest, ASystemOnTheGroupMakesABankUnlessTheGroupIsFixed) {
         EXPECT_EQ(Drop(BankAt(0)->Channels()[0], &site), kRefused);
         Close();
     }
+}
+
+// A frequency's LCN and the four numbers after it: a new channel in a bank takes the LCN and
+// the first of them, a channel it is dropped on takes all; a channel dropped on a bank carries
+// what it has, and the group file keeps them.
+TEST_F(GroupDropsTest, AFrequencysNumbersGoIntoTheChannelAndTheFile) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    Site site;
+    Freq* frequency = Frequency(&site, "LCN #5", 851012500);
+    frequency->m_lcn = 5;
+    frequency->m_tfqValue6 = 61;
+    frequency->m_linkIndex = 62;
+    frequency->m_hexCode = 0x3A7;
+    frequency->m_numberTag = 64;
+    frequency->m_toneCode = 1230;
+    frequency->m_toneKind = 4;
+    struct Expected {
+        uint32_t lcn, first, link;
+        uint16_t hex, tag;
+    };
+    struct Case {
+        const char* what;
+        std::function<Chan*()> drop;
+        Expected numbers;
+    };
+    const Case cases[] = {
+        {"on a bank: the LCN and the first number",
+         [&] {
+             EXPECT_EQ(Drop(BankAt(1), frequency), kAllowed);
+             return static_cast<Chan*>(BankAt(1)->Channels().back());
+         },
+         {5, 61, 0, 0, 0}},
+        {"on a channel: all four",
+         [&] {
+             auto* channel = static_cast<Chan*>(BankAt(0)->Channels()[1]);
+             EXPECT_EQ(Drop(channel, frequency), kAllowed);
+             return channel;
+         },
+         {5, 61, 62, 0x3A7, 64}},
+        {"a channel that has them dropped on a bank",
+         [&] {
+             EXPECT_EQ(Drop(BankAt(1), BankAt(0)->Channels()[1]), kAllowed);
+             return static_cast<Chan*>(BankAt(1)->Channels().back());
+         },
+         {5, 61, 62, 0x3A7, 64}},
+    };
+    std::vector<std::pair<Chan*, Expected>> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chan* channel = c.drop();
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->m_lcn, c.numbers.lcn);
+        EXPECT_EQ(channel->m_tfqValue6, c.numbers.first);
+        EXPECT_EQ(channel->m_linkIndex, c.numbers.link);
+        EXPECT_EQ(channel->m_hexCode, c.numbers.hex);
+        EXPECT_EQ(channel->m_numberTag, c.numbers.tag);
+        EXPECT_EQ(channel->parm.id.value, 1230u);
+        EXPECT_EQ(channel->parm.frequency, 851012500u);
+        made.emplace_back(channel, c.numbers);
+    }
+    // The channel's tag stays its own: the LCN has a field of its own.
+    EXPECT_NE(uint32_t(static_cast<Chan*>(BankAt(1)->Channels().back())->parm.channel_tag), 5u);
+
+    ASSERT_TRUE(frame->m_document->OnSaveDocument(path.c_str()));
+    File read(path, FILE_MODE_READ, OBJECT_TYPE_GROUP);
+    read.abandon();
+    auto* saved = dynamic_cast<Group*>(read.GetObject());
+    ASSERT_NE(saved, nullptr);
+    std::vector<uint32_t> lcns, links;
+    for (Object* bank : saved->Banks())
+        for (Object* entry : bank->List())
+            if (auto* chan = dynamic_cast<Chan*>(entry); chan && chan->m_lcn) {
+                lcns.push_back(chan->m_lcn * 100 + chan->m_tfqValue6);
+                links.push_back(chan->m_linkIndex + chan->m_hexCode + chan->m_numberTag);
+            }
+    EXPECT_EQ(lcns, (std::vector<uint32_t>{561, 561, 561}));
+    EXPECT_EQ(links, (std::vector<uint32_t>{62 + 0x3A7 + 64, 0, 62 + 0x3A7 + 64}));
 }

@@ -14,6 +14,7 @@
 
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
@@ -30,6 +31,18 @@
 
 // The simulated VHF/UHF receiver: 10 banks of 10 channels.
 inline constexpr int kSimulatedType = 1;
+
+// The application, able to describe one radio type as a radio of fixed organization: no model
+// of the tables fixes its banks and channels, so a test makes one of a model it names.
+class GroupEditorApp : public CVeltrimApp {
+public:
+    void AdjustRadioLayout(Radio* radio) override {
+        CVeltrimApp::AdjustRadioLayout(radio);
+        if (radio && radio->type == fixedOrganizationType)
+            radio->capabilities |= RADIO_CAP_FIXED_ORGANIZATION;
+    }
+    int fixedOrganizationType = -1;
+};
 
 class GroupEditorTest : public TemporaryHomeTest {
 protected:
@@ -119,7 +132,7 @@ protected:
         return names;
     }
 
-    CVeltrimApp app;
+    GroupEditorApp app;
     CMDIFrameWnd* main = nullptr;
     std::unique_ptr<CMultiDocTemplate> editor;
     CEGEFrame* frame = nullptr;

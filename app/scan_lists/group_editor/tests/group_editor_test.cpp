@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::vector<UINT> kBase = {27119, 27118, 28990};
@@ -55,6 +57,16 @@ public:
 private:
     int answer_;
 };
+
+// The operator picks radio type `type` in the radio-type dialog when it next opens.
+void ChooseRadioTypeWhenAsked(int type) {
+    WhenShown<CSelectRadioType>([type](CSelectRadioType& dialog) {
+        CListBox* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(IDC_RADIO_TYPE_LIST)));
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (int(list->GetItemData(i)) == type) list->SetCurSel(i);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+}
 
 } // namespace
 
@@ -236,14 +248,7 @@ TEST_F(GroupEditorTest, ChangingTheRadioTypeAsksAndClosesOrRefusesQuietly) {
     WriteGroup();
     ASSERT_NE(Open(), nullptr);
     DialogRecorder recorder;
-    auto choose = [](int type) {
-        WhenShown<CSelectRadioType>([type](CSelectRadioType& dialog) {
-            CListBox* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(IDC_RADIO_TYPE_LIST)));
-            for (int i = 0; list && i < list->GetCount(); ++i)
-                if (int(list->GetItemData(i)) == type) list->SetCurSel(i);
-            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-    };
+    auto choose = ChooseRadioTypeWhenAsked;
     // The same type, and a DMA scanner, change nothing and ask nothing.
     choose(kSimulatedType);
     Command(27181);
@@ -274,6 +279,118 @@ TEST_F(GroupEditorTest, ChangingTheRadioTypeAsksAndClosesOrRefusesQuietly) {
     auto* group = dynamic_cast<Group*>(saved.GetObject());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->m_radioType, 18);
+}
+
+// The simulated receiver made a radio of fixed organization: a change to it warns of data loss
+// and shapes the group to its ten banks of ten channels before the window closes; opened again,
+// the group keeps that organization whatever the operator does.
+TEST_F(GroupEditorTest, ChangingToARadioOfFixedOrganizationWarnsAndShapesTheGroup) {
+    app.fixedOrganizationType = kSimulatedType;
+    constexpr int kFlexibleType = 18;
+    WriteGroup(kFlexibleType);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(frame->IsFixedArchitecture());
+    DialogRecorder recorder;
+    // Cancel at the warning keeps the type and the organization.
+    ChooseRadioTypeWhenAsked(kSimulatedType);
+    recorder.ScriptAnswer(IDOK);
+    recorder.ScriptAnswer(IDCANCEL);
+    Command(27181);
+    ASSERT_EQ(recorder.Boxes().size(), 2u);
+    EXPECT_EQ(recorder.Boxes()[1].caption, "Warning: Possible Data Loss");
+    EXPECT_EQ(recorder.Boxes()[1].type, UINT(MB_ICONERROR | MB_OKCANCEL));
+    EXPECT_EQ(
+        recorder.Boxes()[1].text.rfind("The Simulated VHF/UHF Receiver radio requires a fixed channel", 0),
+        0u);
+    EXPECT_EQ(TheGroup()->m_radioType, kFlexibleType);
+    EXPECT_EQ(TheGroup()->Banks().size(), 3u);
+    EXPECT_EQ(BankAt(0)->Channels().size(), 3u);
+    EXPECT_FALSE(frame->m_document->IsModified());
+
+    // OK to both: the group takes the radio's organization and the closing saves it.
+    ChooseRadioTypeWhenAsked(kSimulatedType);
+    recorder.ScriptAnswer(IDOK);
+    recorder.ScriptAnswer(IDOK);
+    recorder.ScriptAnswer(IDYES);
+    Command(27181);
+    frame = nullptr;
+    ProcessPendingEvents();
+    {
+        File saved(path, 0);
+        saved.abandon();
+        auto* group = dynamic_cast<Group*>(saved.GetObject());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->m_radioType, kSimulatedType);
+        std::vector<size_t> channels;
+        for (Object* bank : group->Banks())
+            if (bank->Type() == OBJECT_TYPE_BANK) channels.push_back(bank->List().size());
+        EXPECT_EQ(channels, std::vector<size_t>(10, 10));
+        ASSERT_FALSE(group->Banks().empty());
+        EXPECT_EQ(group->Banks()[0]->m_name, "Fire");
+        EXPECT_EQ(group->Banks()[0]->List().at(0)->m_name, "Dispatch");
+    }
+
+    // Opened again the group is of fixed architecture: the flag command is checked and disabled,
+    // the structure commands are off and no kind's buttons are offered.
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(frame->IsFixedArchitecture());
+    EXPECT_EQ(std::string(frame->m_settingsView->m_architecture), "Fixed Architecture");
+    EXPECT_FALSE(Query(frame, 27161).enabled);
+    EXPECT_EQ(Query(frame, 27161).checked, 1);
+    for (UINT id : {27153u, 27154u, 28731u, 28732u, 27138u, 27137u, 28733u, 28734u, 28738u, 28739u})
+        EXPECT_FALSE(Query(frame, id).enabled) << id;
+    Select(BankAt(0));
+    EXPECT_EQ(VisibleButtons(), kBase);
+    // Deleting a channel leaves the bank its ten channels: the tree normalizes before it rebuilds.
+    Select(BankAt(0)->Channels()[0]);
+    recorder.ScriptAnswer(IDOK);
+    Command(28990);
+    EXPECT_EQ(BankAt(0)->Channels().size(), 10u);
+    EXPECT_EQ(BankAt(0)->Channels()[0]->m_name, "Tac 2");
+    EXPECT_EQ(std::count_if(TheGroup()->Banks().begin(), TheGroup()->Banks().end(),
+                            [](const Object* o) { return o->Type() == OBJECT_TYPE_BANK; }),
+              10);
+}
+
+// The operator types `text` into the grid's cell of `object`'s field of `fieldType`; false
+// when the grid shows no such cell.
+bool EditInGrid(CObjectGrid& grid, Object* object, int fieldType, const char* text) {
+    const long row = grid.SelectObject(0, object);
+    CUGCell cell;
+    for (int col = 0; row >= 0 && col < grid.GetNumberCols(); ++col)
+        if (grid.GetCell(col, row, &cell) == UG_SUCCESS && cell.GetObject() == object &&
+            cell.GetFieldType() == fieldType) {
+            CString typed = text;
+            return grid.OnEditFinish(col, row, nullptr, typed, FALSE) != FALSE;
+        }
+    return false;
+}
+
+// An edit in the grid reaches the tree: a bank renamed in the group's grid and a channel
+// retuned in its bank's grid are labelled anew, and an object renamed in its own grid gives
+// its tab the new name.
+TEST_F(GroupEditorTest, TheTreesLabelsFollowAnEditInTheGrid) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    auto label = [&](Object* object) {
+        return std::string(tree.GetItemText(static_cast<HTREEITEM>(object->m_treeItem)));
+    };
+    Bank* unnamed = BankAt(1);
+    EXPECT_EQ(label(unnamed).find("Police"), std::string::npos);
+    ASSERT_TRUE(EditInGrid(frame->m_objectView->m_grid, unnamed, GRID_FIELD_CHANNEL_TEXT, "Police"));
+    EXPECT_EQ(label(unnamed), "Police (Conventional)");
+    EXPECT_TRUE(frame->m_document->IsModified());
+
+    Select(BankAt(0));
+    Object* dispatch = BankAt(0)->Channels()[0];
+    ASSERT_TRUE(EditInGrid(frame->m_objectView->m_grid, dispatch, GRID_FIELD_VHF_FREQUENCY, "155.475"));
+    EXPECT_EQ(label(dispatch), "155.4750 MHz, Dispatch");
+
+    Select(dispatch);
+    ASSERT_TRUE(EditInGrid(frame->m_objectView->m_grid, dispatch, GRID_FIELD_CHANNEL_TEXT, "Main"));
+    EXPECT_EQ(label(dispatch), "155.4750 MHz, Main");
+    EXPECT_EQ(std::string(frame->m_tabs.GetCaption(frame->m_objectTabIndex)), "Main");
 }
 
 TEST_F(GroupEditorTest, InsertsPlaceTheNewObjectByTheCaretsKind) {
@@ -473,12 +590,7 @@ TEST_F(GroupEditorTest, NewGroupAndTheGroupOpenCommandOpenTheEditor) {
     CMultiDocTemplate* registered = app.DocTemplate(IDR_GROUP_EDITOR);
     ASSERT_NE(registered, nullptr);
     DialogRecorder recorder;
-    WhenShown<CSelectRadioType>([](CSelectRadioType& dialog) {
-        CListBox* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(IDC_RADIO_TYPE_LIST)));
-        for (int i = 0; list && i < list->GetCount(); ++i)
-            if (int(list->GetItemData(i)) == kSimulatedType) list->SetCurSel(i);
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    ChooseRadioTypeWhenAsked(kSimulatedType);
     app.OnCmdMsg(ID_NEW_GROUP, CN_COMMAND, nullptr, nullptr);
     ProcessPendingEvents();
     EXPECT_TRUE(recorder.Boxes().empty()); // no "not available" any more
