@@ -199,15 +199,17 @@ int CGrid::OnEditPaste() {
     return written;
 }
 
+// A cleared cell goes through OnEditFinish like a typed one, so a grid over data clears the
+// data too (and keeps a cell whose field cannot be empty).
 void CGrid::OnEditClearSelected() {
     for (auto [col, row] : SelectedCells())
-        if (!GetReadOnly(col, row)) QuickSetText(col, row, "");
+        WriteCell(col, row, "");
 }
 
 void CGrid::OnEditClearAll() {
     for (long row = 0; row < GetNumberRows(); ++row)
         for (int col = 0; col < GetNumberCols(); ++col)
-            if (!GetReadOnly(col, row)) QuickSetText(col, row, "");
+            WriteCell(col, row, "");
 }
 
 int CGrid::OnEditFind(const char* text) {

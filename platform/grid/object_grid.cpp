@@ -392,9 +392,10 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
     case FIELD_UPPER_LIMIT: {
         DWORD hz = 0;
         const int unit = field == FIELD_FREQUENCY_HF ? 'K' : kFrequencyUnitAuto;
-        // A value the model refuses never reaches the object.
-        if (convert_frequency(Trimmed(text).c_str(), &hz, unit) != 0 ||
-            (m_radio && m_radio->NormalizeFreq(hz))) {
+        // A value the model refuses never reaches the object; a cleared cell is no frequency.
+        const bool cleared = Trimmed(text).empty();
+        if (!cleared && (convert_frequency(Trimmed(text).c_str(), &hz, unit) != 0 ||
+                         (m_radio && m_radio->NormalizeFreq(hz)))) {
             MessageBeep(0);
             return FALSE;
         }

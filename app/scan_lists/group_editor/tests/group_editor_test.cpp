@@ -352,18 +352,22 @@ TEST_F(GroupEditorTest, ChangingToARadioOfFixedOrganizationWarnsAndShapesTheGrou
               10);
 }
 
-// The operator types `text` into the grid's cell of `object`'s field of `fieldType`; false
-// when the grid shows no such cell.
-bool EditInGrid(CObjectGrid& grid, Object* object, int fieldType, const char* text) {
+// The grid's cell of `object`'s field of `fieldType` as (column, row); column -1 when none.
+std::pair<int, long> CellOf(CObjectGrid& grid, Object* object, int fieldType) {
     const long row = grid.SelectObject(0, object);
     CUGCell cell;
     for (int col = 0; row >= 0 && col < grid.GetNumberCols(); ++col)
         if (grid.GetCell(col, row, &cell) == UG_SUCCESS && cell.GetObject() == object &&
-            cell.GetFieldType() == fieldType) {
-            CString typed = text;
-            return grid.OnEditFinish(col, row, nullptr, typed, FALSE) != FALSE;
-        }
-    return false;
+            cell.GetFieldType() == fieldType)
+            return {col, row};
+    return {-1, row};
+}
+
+// The operator types `text` into that cell; false when the grid shows no such cell.
+bool EditInGrid(CObjectGrid& grid, Object* object, int fieldType, const char* text) {
+    const auto [col, row] = CellOf(grid, object, fieldType);
+    CString typed = text;
+    return col >= 0 && grid.OnEditFinish(col, row, nullptr, typed, FALSE) != FALSE;
 }
 
 // An edit in the grid reaches the tree: a bank renamed in the group's grid and a channel
@@ -381,6 +385,12 @@ TEST_F(GroupEditorTest, TheTreesLabelsFollowAnEditInTheGrid) {
     ASSERT_TRUE(EditInGrid(frame->m_objectView->m_grid, unnamed, GRID_FIELD_CHANNEL_TEXT, "Police"));
     EXPECT_EQ(label(unnamed), "Police (Conventional)");
     EXPECT_TRUE(frame->m_document->IsModified());
+    // Clearing the cell clears the bank's name, not only the text shown.
+    const auto [col, row] = CellOf(frame->m_objectView->m_grid, unnamed, GRID_FIELD_CHANNEL_TEXT);
+    frame->m_objectView->m_grid.GotoCell(col, row);
+    frame->m_objectView->SendMessage(WM_COMMAND, 57632, 0);
+    EXPECT_EQ(unnamed->m_name, "");
+    EXPECT_EQ(label(unnamed).find("Police"), std::string::npos);
 
     Select(BankAt(0));
     Object* dispatch = BankAt(0)->Channels()[0];
