@@ -339,7 +339,7 @@ TEST_F(FileTreeViewTest, ThePaneAsTheOperatorSeesIt) {
     WriteSystem("fire.qxs", "Fire", "");
     WriteBytes("broken.qxs", "junk");
     Open();
-    EXPECT_EQ(pane_->m_images.GetImageCount(), 51) << "the item pictures strip";
+    EXPECT_EQ(pane_->m_images.GetImageCount(), 52) << "the item pictures strip, 0 to 51";
     pane_->GetTreeCtrl().SelectItem(nullptr);
     ProcessPendingEvents();
     ExpectScreenshot(host_->Frame().GetWidget(), "files_pane");
