@@ -401,10 +401,12 @@ protected:
         const std::uint16_t handle = std::uint16_t(value_of(status.main_device));
 
         radio_->SetFault(RadioEmulator::Fault::silence);
-        // A reply already on its way when the radio fell silent could answer the call: once the
-        // radio has heard a command it leaves unanswered, every earlier reply has been taken.
+        // A reply to a command already written when the radio fell silent could answer the
+        // call (the radio still answers that one). The scan writes a command only once the one
+        // before it is answered or given up: by the second command heard, every earlier reply
+        // has been taken.
         const std::size_t silent_from = radio_->Commands().size();
-        WaitUntil([&] { return radio_->Commands().size() > silent_from; }, 3000);
+        WaitUntil([&] { return radio_->Commands().size() > silent_from + 1; }, 6000);
         const std::size_t mark = radio_->Commands().size();
         SetPumpHook([&] {
             const std::vector<std::string> commands = radio_->Commands();

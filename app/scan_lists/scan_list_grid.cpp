@@ -225,6 +225,10 @@ BOOL CScanListGrid::ReplaceEntry(long row, const std::string& path) {
         frame->OnResumeScanning();
         frame->m_busy = 0;
         frame->m_stallTick = GetTickCount();
+    } else if (auto* tool = dynamic_cast<CDeviceFrame*>(GetParentFrame()); tool && replaced) {
+        // A tool window scanning the list (the traffic analyzer) builds its program again.
+        tool->m_stallFlag = 255;
+        tool->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
     }
     return replaced;
 }

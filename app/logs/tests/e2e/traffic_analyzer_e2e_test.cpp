@@ -342,10 +342,19 @@ TEST_F(TrafficAnalyzerTest, AFreshListShowsItsFirstEntryWhichTheOperatorFillsAnd
     }
     channels.AddObject(bank);
     ASSERT_EQ(WriteObjectFile(group, channels), FILE_OK);
+    // Replacing the entry resumes the window on the list as it is now.
     ASSERT_TRUE(tab->Grid().ReplaceEntry(0, group));
-    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
     ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000)) << "the filled list never scanned";
     EXPECT_EQ(frame->m_channelCount, 3u);
+
+    // Another file in the entry while it scans: the running program is built again.
+    const std::string wider = app.MakeDocPath("wider.qwg");
+    bank->AddObject(new Chan);
+    static_cast<Chan*>(bank->List().back())->parm.frequency = 155'000'000;
+    ASSERT_EQ(WriteObjectFile(wider, channels), FILE_OK);
+    ASSERT_TRUE(tab->Grid().ReplaceEntry(0, wider));
+    ASSERT_TRUE(RunUntil([&] { return frame->m_channelCount == 4u && Scanning(frame); }, 10000))
+        << "the running analyzer kept its old program";
 }
 
 // The File menu's "Traffic Analyzer Files" on a rig's scan list (RIG.qws): the window takes the
