@@ -13,6 +13,7 @@
 #include "mfc/doc_template.h"
 #include "radio/RadioFrame.h"
 #include "radio/engine_view.h"
+#include "radio/meas_engine.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/rig.h"
@@ -82,15 +83,6 @@ std::unique_ptr<scan_engine> ReadEngine(Rig* rig) {
     auto status = std::make_unique<scan_engine>();
     if (!rig || rig->EngineStatus(status.get()) != 0) return nullptr;
     return status;
-}
-
-void EmptyScanListMessage(CWnd* over) {
-    MessageBeep(MB_ICONINFORMATION);
-    CString text;
-    if (!text.LoadString(IDS_EMPTY_SCAN_LIST) || text.IsEmpty())
-        text = "The radio could not be started because the selected scan list is empty. Please select a "
-               "different scan list.";
-    MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -200,12 +192,12 @@ scan_program* CTrafficFrame::BuildProgram() {
         roster->AssignTag(nullptr, nullptr);
         program = roster->CompileMeas(uint32_t(m_hWnd), m_pRig->radio, m_pRig->toneReader, m_pRig->name, 0);
     }
-    if (!program && roster && !roster->IsEmpty()) {
+    if (!program && roster && !roster->NothingToScan()) {
         m_pRig->DetachWindow(this, 255);
         return nullptr;
     }
     if (!program || program->channel_count == 0) {
-        EmptyScanListMessage(CWnd::GetActiveWindow());
+        TellEmptyScanList(CWnd::GetActiveWindow());
         m_pRig->DetachWindow(this, 255);
         if (program) Roster::FreeProgram(program);
         return nullptr;
@@ -217,7 +209,7 @@ scan_program* CTrafficFrame::BuildProgram() {
 
 void CTrafficFrame::ReportEngineError(uint32_t status) {
     if (status == kEmptyProgramStatus) {
-        EmptyScanListMessage(CWnd::GetActiveWindow());
+        TellEmptyScanList(CWnd::GetActiveWindow());
         return;
     }
     CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open",

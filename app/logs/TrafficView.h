@@ -43,7 +43,6 @@ inline constexpr UINT ID_TRAFFIC_CLEAR_HISTORY = 27212;
 inline constexpr UINT ID_TRAFFIC_CLEAR_SCAN_LIST = 27185;
 inline constexpr UINT IDI_TRAFFIC_LIST = 27330;
 // The message shown when the scan list has nothing to scan.
-inline constexpr UINT IDS_EMPTY_SCAN_LIST = 42240;
 
 enum TrafficControlId : UINT {
     IDC_TA_RIG_NAME = 27587,

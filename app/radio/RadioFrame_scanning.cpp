@@ -6,6 +6,7 @@
 
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
+#include "radio/meas_engine.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "shell/Veltrim.h"
@@ -85,11 +86,7 @@ scan_program* CRadioFrame::CompileProgram(Roster& roster) {
 }
 
 void CRadioFrame::EmptyScanListMessage(CRosterDoc* doc) {
-    MessageBeep(MB_ICONASTERISK);
-    MessageBoxA(m_hWnd,
-                "The radio could not be started because the selected scan list is empty. Please select a "
-                "different scan list.",
-                "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+    TellEmptyScanList(this);
     if (doc) doc->SetModifiedFlag(FALSE);
 }
 
@@ -145,7 +142,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         program = CompileProgram(roster);
         // The compiler answers no program for a list with nothing to scan, where the operator
         // is told that the list is empty; a list that cannot be compiled just ends here.
-        if (!program && (roster.IsEmpty() || roster.CompiledNothing())) EmptyScanListMessage(&doc);
+        if (!program && roster.NothingToScan()) EmptyScanListMessage(&doc);
         if (!program) return;
         if (program->channel_count == 0) {
             EmptyScanListMessage(&doc);

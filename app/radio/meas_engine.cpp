@@ -20,17 +20,6 @@ bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
-// The text of string 42240 when the program has it.
-void EmptyScanListMessage(CWnd* frame) {
-    MessageBeep(MB_ICONASTERISK);
-    CString text;
-    if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
-        text = "The radio could not be started because the selected scan list is empty. Please select a "
-               "different scan list.";
-    MessageBoxA(frame ? frame->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List",
-                MB_OK | MB_ICONINFORMATION);
-}
-
 struct ProgramDeleter {
     void operator()(scan_program* program) const { Roster::FreeProgram(program); }
 };
@@ -51,6 +40,15 @@ ProgramPtr BuildProgram(const MeasEngineRun& run) {
 
 } // namespace
 
+void TellEmptyScanList(CWnd* over) {
+    MessageBeep(MB_ICONASTERISK);
+    CString text;
+    if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
+        text = "The radio could not be started because the selected scan list is empty. Please select a "
+               "different scan list.";
+    MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
+}
+
 MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     MeasStartResult result;
     Rig* rig = run.rig;
@@ -70,17 +68,17 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
         ProgramPtr program = BuildProgram(run);
         if (!program) {
             // A list that holds nothing to scan says so; one that cannot be compiled just ends.
-            if (run.roster->IsEmpty() || run.roster->CompiledNothing()) EmptyScanListMessage(run.frame);
+            if (run.roster->NothingToScan()) TellEmptyScanList(run.frame);
             return giveBack();
         }
         if (program->channel_count == 0) {
-            EmptyScanListMessage(run.frame);
+            TellEmptyScanList(run.frame);
             return giveBack();
         }
         const uint32_t status = rig->CreateEngine(program.get(), run.notifyWindow);
         if (IsError(status)) {
             if (status == kEmptyProgramStatus)
-                EmptyScanListMessage(run.frame);
+                TellEmptyScanList(run.frame);
             else
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneDecoderStatus ? "Decoder" : "Radio",
                                                      "Engine Open", run.source, run.line, int(status),
@@ -108,7 +106,7 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     run.frame->StopEngine();
     ProgramPtr program = BuildProgram(run);
     if (!program || program->channel_count == 0) {
-        if (program || run.roster->IsEmpty()) EmptyScanListMessage(run.frame);
+        if (program || run.roster->NothingToScan()) TellEmptyScanList(run.frame);
         return result;
     }
     rig->ReloadEngine(program.get());

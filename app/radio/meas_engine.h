@@ -38,6 +38,9 @@ struct MeasStartResult {
 // refusal after the rig took the window gives the rig back. An engine whose status cannot be
 // read while reloading closes the frame.
 MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload);
+// "Empty Scan List", over `over`: the information beep and box, in the text of string 42240
+// when the program has it.
+void TellEmptyScanList(CWnd* over);
 // Pauses the frame's engine (scan mode 7); false (and the information beep) when the frame
 // does not own the rig's engine.
 bool PauseMeasEngine(Rig* rig, CDeviceFrame* frame);
