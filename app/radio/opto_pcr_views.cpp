@@ -330,7 +330,8 @@ void CPCR1000View::DoDataExchange(CDataExchange* dx) {
                               {IDC_PCR_AUTO_NOTCH, &m_autoNotch}};
     for (const Button& b : buttons)
         BindOptional(dx, b.id, *b.button);
-    BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "2.8k,6k,15k,50k,230k");
+    // A position is the record's filter index as the drivers send it, not the filters' order.
+    BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "15k,50k,230k,2.8k,6k");
     BindSlider(dx, IDC_MV_MODE, m_modeSlider, m_modeCaptions.c_str());
     const UINT lampIds[] = {IDC_PCR_CENTRE_LOW, IDC_PCR_CENTRE, IDC_PCR_CENTRE_HIGH};
     for (std::size_t i = 0; i < m_centreLamps.size(); ++i)

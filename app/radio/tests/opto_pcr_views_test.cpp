@@ -12,7 +12,11 @@
 #include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace model_view;
@@ -304,6 +308,31 @@ TEST_F(OptoPcrViewsTest, PcrModesTakeTheirFiltersAndIFShift) {
     odd.modulation = MOD_AM_SYN; // no rule for this mode: the record stays
     pcr->UpdateButtons(&odd, "");
     EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 2);
+}
+
+// Each filter position is labelled with the filter the record's index at that position tunes
+// (the PCR receivers' description is the reference), whichever PCR the panel serves.
+TEST_F(OptoPcrViewsTest, PcrFilterPositionsNameTheFiltersTheirIndexSelects) {
+    auto* pcr = Open<CPCR1000View>();
+    ASSERT_TRUE(pcr);
+    const std::string captions =
+        pcr->m_filterSlider.GetTextProperty(switch_slider::kPositionCaptions).GetString();
+    std::vector<std::string> shown;
+    for (std::size_t from = 0; from <= captions.size();) {
+        const std::size_t comma = std::min(captions.find(',', from), captions.size());
+        shown.push_back(captions.substr(from, comma - from));
+        from = comma + 1;
+    }
+    ASSERT_EQ(shown.size(), 5u) << captions;
+    for (int type : {38, 102, 108}) {
+        std::unique_ptr<Radio> radio(Radio::CreateRadio(type));
+        ASSERT_TRUE(radio) << type;
+        for (BYTE index = 0; index < 5; ++index) {
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%gk", radio->FilterToIFBandwidth(index) / 1000.0);
+            EXPECT_EQ(shown[index], expected) << "radio type " << type << ", filter index " << int(index);
+        }
+    }
 }
 
 TEST_F(OptoPcrViewsTest, PcrDspLevelIsKeptUnderItsProfileKey) {
