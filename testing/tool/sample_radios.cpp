@@ -1,0 +1,95 @@
+// The emulated radios of the sample configuration that scripts/run starts: a PCR-1000, a
+// BCD996T DMA scanner and a BC785D trunk tracker, each on a pseudo-terminal. On a fresh profile
+// it makes the configuration from the sample with those radios added; it then maps their ports
+// to the emulators, prints "ready", and runs until its standard input closes (scripts/run hands
+// the other end to the program, so the radios live as long as the program), when it maps the
+// ports to nothing again.
+//
+//   build/release/bin/sample_radios build/release/share/veltrim/samples/Veltrim.ini
+#include "testing/pcr_emulator.h"
+#include "testing/sample_configuration.h"
+#include "testing/uniden_gss_emulator.h"
+#include "testing/uniden_tt_emulator.h"
+#include "win/user_folders.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopping = 0;
+
+void Stop(int) {
+    stopping = 1;
+}
+
+// A trunked call on the tracker's dispatch channel this often, so that its window has
+// something to follow.
+constexpr int kCallEveryMs = 20000;
+constexpr std::uint32_t kDispatch = 851012500;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: sample_radios SAMPLE_CONFIGURATION\n";
+        return 2;
+    }
+    const std::string folder = UserConfigFolder();
+    if (folder.empty()) {
+        std::cerr << "sample_radios: no configuration folder\n";
+        return 1;
+    }
+    const std::string configuration = folder + "/Veltrim.ini";
+
+    PcrEmulator pcr(9600);
+    pcr.SetSignal(154130000, 120);
+    pcr.SetSignal(155220000, 90);
+
+    UnidenGssEmulator dma(104);
+    dma.SetScanChannels({154000000, 154100000, 154200000});
+    dma.SetSignal(154100000, 150);
+
+    UnidenTtEmulator tracker("BC785D", 5);
+    UnidenTtEmulator::Memory memory;
+    memory.frequency = kDispatch;
+    memory.name = "DISPATCH";
+    tracker.SetMemory(5, memory);
+    memory.frequency = 154430000;
+    memory.name = "FIRE";
+    tracker.SetMemory(12, memory);
+
+    std::vector<AddedRadio> radios = SampleEmulatedRadios();
+    radios[0].devicePath = pcr.PortPath();
+    radios[1].devicePath = dma.PortPath();
+    radios[2].devicePath = tracker.PortPath();
+    if (CreateSampleConfiguration(configuration, argv[1], radios))
+        std::cerr << "sample_radios: made " << configuration << " with the emulated radios\n";
+    const std::vector<AddedRadio> connected = ConnectSampleRadios(configuration, radios);
+    for (const AddedRadio& radio : connected)
+        std::cerr << "sample_radios: " << radio.name << " on " << radio.port << " (" << radio.devicePath << ")\n";
+
+    std::signal(SIGTERM, Stop);
+    std::signal(SIGINT, Stop);
+    std::signal(SIGHUP, Stop);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::cout << "ready" << std::endl;
+
+    char buffer[256];
+    while (!stopping) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, kCallEveryMs);
+        if (ready == 0) {
+            tracker.Transmit(kDispatch, "012345", 3000);
+            continue;
+        }
+        if (ready < 0) continue; // a signal: the loop's test decides
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
+    }
+    DisconnectSampleRadios(configuration, connected);
+    return 0;
+}
