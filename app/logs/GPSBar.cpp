@@ -106,6 +106,7 @@ void CGPSBar::DoDataExchange(CDataExchange* dx) {
 void CGPSBar::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
+    if (app && m_compass.m_hWnd) m_compass.SetColorProperty(compass::kNeedleColor, app->controlColor);
     const int current = app ? int(app->compassDeclination * 10) : 0;
     const double declination =
         CScanApp::GetScanApp()->GetProfileIntA(kSettings, "CompassDeclination", current) / 10.0;

@@ -251,6 +251,9 @@ public:
     // the two row colours that alternate, even rows first.
     COLORREF reportPreviewColor = kReportPreviewColor;
     COLORREF reportRowColors[2] = {kReportRowColors[0], kReportRowColors[1]};
+    // The colour the instrument controls are given (the GPS pane's compass needle); black, and
+    // nothing changes it.
+    COLORREF controlColor = 0;
     CMainFrame* mainFrame = nullptr;
     uint32_t mainResourceId = 27000;
     // The help pages, loaded at start-up and kept until the program ends.

@@ -42,6 +42,11 @@ bool PrintedPageExists(CDC* dc, int page, const PrintedTable& table) {
 void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
     if (!painter || !info) return;
+    // Measured before any font of the page is set, as PrintedPageExists measured: the page's
+    // fonts are already at the printer's resolution, and scaled again their lines would be
+    // many times too high, so a page would hold a few rows and drop the rest.
+    const QFont found = painter->font();
+    const size_t perPage = size_t(PrintedRowsPerPage(dc, table));
     const double scale = Scale(painter);
     const int line = LineHeight(painter);
     auto drawLine = [&](const QStringList& cells, int y) {
@@ -67,7 +72,6 @@ void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
     painter->setFont(bold);
     drawLine(table.headings, top);
     painter->setFont(normal);
-    const size_t perPage = size_t(PrintedRowsPerPage(dc, table));
     const size_t first = size_t(info->m_nCurPage - 1) * perPage;
     for (size_t i = first; i < std::min(table.rows.size(), first + perPage); ++i)
         drawLine(table.rows[i], top + int(i - first + 1) * line);
@@ -76,4 +80,5 @@ void PrintTablePage(CDC* dc, CPrintInfo* info, const PrintedTable& table) {
         painter->drawText(QRect(0, bottom - line, pageWidth, line), Qt::AlignCenter,
                           QString::number(info->m_nCurPage));
     }
+    painter->setFont(found);
 }

@@ -15,6 +15,7 @@
 #include "instruments/dispids.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/resources.h"
+#include "shell/Veltrim.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -164,6 +165,19 @@ TEST_F(GpsBarTest, ANegativeDeclinationIsStoredInTenthsAndReadBack) {
     auto* shown = dynamic_cast<CiAnalogOutputX*>(again->GetDlgItem(IDC_GPS_DECLINATION));
     ASSERT_NE(shown, nullptr);
     EXPECT_DOUBLE_EQ(shown->GetValue(), -12.3);
+}
+
+// The compass needle takes the colour the program gives its instrument controls, not the
+// control's own.
+TEST_F(GpsBarTest, TheCompassTakesTheProgramsControlColour) {
+    CVeltrimApp app;
+    auto* again = new CGPSBar;
+    ASSERT_TRUE(again->Create(nullptr, "", WS_CHILD, CRect(0, 0, 640, 220), &frame, 27404));
+    again->OnInitialUpdate();
+    auto* compass = dynamic_cast<CiCompassX*>(again->GetDlgItem(IDC_GPS_COMPASS));
+    ASSERT_NE(compass, nullptr);
+    EXPECT_EQ(compass->GetColorProperty(compass::kNeedleColor), app.controlColor);
+    EXPECT_EQ(app.controlColor, COLORREF(0)) << "black";
 }
 
 TEST_F(GpsBarTest, SettingTheClockTellsTheWindowsOrTheOperator) {

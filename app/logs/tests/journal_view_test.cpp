@@ -7,6 +7,7 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/recording_printer.h"
 #include "testing/ui/screenshot.h"
 
 #include "dravik/group_objects.h"
@@ -498,6 +499,36 @@ TEST_F(JournalViewTest, PrintedPagesCarryTheHeaderLineAndTheirNumber) {
     EXPECT_FALSE(inked(QRect(0, 0, 150, line))) << "centred, not from the left";
     EXPECT_TRUE(inked(QRect(580, page.height() - line, 40, line))) << "the page number";
     EXPECT_FALSE(inked(QRect(0, page.height() - line, 500, line)));
+}
+
+// Printed as the print preview and the printer print it: on a printer's resolution every row
+// reaches a page, once, and the pages follow each other without a gap.
+TEST_F(JournalViewTest, EveryRowIsPrintedOnceAtThePrintersResolution) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 80; ++i)
+        view->AddLog(Entry(155340000 + 1000 * i, kDay + i).get(), radio.get());
+    const std::vector<std::string> frequencies = Column(view, 0);
+    ASSERT_EQ(frequencies.size(), 81u) << "a day's heading and the rows";
+
+    RecordingPrinter printer;
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    ASSERT_TRUE(view->PrintPages(&printer, &info));
+    const auto& pages = printer.Pages();
+    ASSERT_EQ(pages.size(), 2u) << "81 rows need a second page";
+    for (const std::string& frequency : frequencies) {
+        if (frequency.front() == '[') continue;
+        int printed = 0;
+        for (size_t page = 0; page < pages.size(); ++page)
+            printed += printer.PageHas(page, QString::fromStdString(frequency));
+        EXPECT_EQ(printed, 1) << frequency;
+    }
+    for (size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(printer.PageHas(page, QString::number(page + 1))) << "its number";
+        EXPECT_TRUE(printer.PageHas(page, "Freq")) << "the headings";
+    }
 }
 
 } // namespace
