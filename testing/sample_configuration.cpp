@@ -107,7 +107,8 @@ bool CreateSampleConfiguration(const std::string& configuration, const std::stri
     return written;
 }
 
-std::vector<AddedRadio> ConnectSampleRadios(const std::string& configuration, const std::vector<AddedRadio>& radios) {
+std::vector<AddedRadio> ConnectSampleRadios(const std::string& configuration,
+                                            const std::vector<AddedRadio>& radios) {
     std::vector<AddedRadio> connected;
     for (AddedRadio radio : radios) {
         if (ReadKey(configuration, radio.name, "Type") != std::to_string(radio.type)) continue;
@@ -115,7 +116,8 @@ std::vector<AddedRadio> ConnectSampleRadios(const std::string& configuration, co
         if (radio.port.empty()) continue;
         const std::string mapped = ReadKey(configuration, "Ports", radio.port.c_str());
         if (!mapped.empty() && mapped.rfind(kPseudoTerminals, 0) != 0) continue;
-        if (!WritePrivateProfileStringA("Ports", radio.port.c_str(), radio.devicePath.c_str(), configuration.c_str()))
+        if (!WritePrivateProfileStringA("Ports", radio.port.c_str(), radio.devicePath.c_str(),
+                                        configuration.c_str()))
             continue;
         connected.push_back(radio);
     }

@@ -5,7 +5,8 @@
 // configuration of it and keeps its port map pointing at the emulators while they run.
 //
 //   std::string missing;
-//   const std::string ini = SampleConfigurationText(sampleText, {{"BCD996T-1", 104, "COM7", pty, "65535"}}, &missing);
+//   const std::string ini = SampleConfigurationText(sampleText, {{"BCD996T-1", 104, "COM7", pty, "65535"}},
+//   &missing);
 #pragma once
 
 #include <string>
@@ -38,7 +39,8 @@ bool CreateSampleConfiguration(const std::string& configuration, const std::stri
 // the radio's device path, when that port is mapped to nothing yet or to a pseudo-terminal (an
 // emulator of an earlier run): a port the operator mapped to a serial device is left alone.
 // Answers the radios whose port now names their device.
-std::vector<AddedRadio> ConnectSampleRadios(const std::string& configuration, const std::vector<AddedRadio>& radios);
+std::vector<AddedRadio> ConnectSampleRadios(const std::string& configuration,
+                                            const std::vector<AddedRadio>& radios);
 
 // Maps the ports of `connected` to nothing again where they still name those devices, so that
 // no later start opens a pseudo-terminal that something else may have by then.

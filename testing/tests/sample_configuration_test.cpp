@@ -81,8 +81,8 @@ TEST_F(SampleConfigurationTest, PortsFollowTheEmulatorsOnlyWhereNothingElseWasCh
     radios[2].devicePath = "/dev/pts/42";
     struct Case {
         const char* what;
-        std::string mapped;   // [Ports] value before, "<absent>" for no key
-        std::string type;     // the section's Type, "" to leave the sample's
+        std::string mapped; // [Ports] value before, "<absent>" for no key
+        std::string type;   // the section's Type, "" to leave the sample's
         bool connected;
     };
     const Case cases[] = {
@@ -95,17 +95,19 @@ TEST_F(SampleConfigurationTest, PortsFollowTheEmulatorsOnlyWhereNothingElseWasCh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const AddedRadio& radio = radios[1];
-        WritePrivateProfileStringA("Ports", radio.port.c_str(), c.mapped == "<absent>" ? nullptr : c.mapped.c_str(),
-                                   ini_.c_str());
+        WritePrivateProfileStringA("Ports", radio.port.c_str(),
+                                   c.mapped == "<absent>" ? nullptr : c.mapped.c_str(), ini_.c_str());
         WritePrivateProfileStringA(radio.name.c_str(), "Type",
-                                   c.type.empty() ? std::to_string(radio.type).c_str() : c.type.c_str(), ini_.c_str());
+                                   c.type.empty() ? std::to_string(radio.type).c_str() : c.type.c_str(),
+                                   ini_.c_str());
         const std::vector<AddedRadio> connected = ConnectSampleRadios(ini_, {radio});
         EXPECT_EQ(connected.size(), c.connected ? 1u : 0u);
         EXPECT_EQ(Key(ini_, "Ports", radio.port.c_str()), c.connected ? radio.devicePath : c.mapped);
     }
 
     // A radio the operator moved to another port is connected on that port.
-    WritePrivateProfileStringA(radios[1].name.c_str(), "Type", std::to_string(radios[1].type).c_str(), ini_.c_str());
+    WritePrivateProfileStringA(radios[1].name.c_str(), "Type", std::to_string(radios[1].type).c_str(),
+                               ini_.c_str());
     WritePrivateProfileStringA("Ports", radios[1].port.c_str(), "", ini_.c_str());
     WritePrivateProfileStringA(radios[0].name.c_str(), "PortName", "COM9", ini_.c_str());
     // And one the operator removed is not.

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         std::cerr << "sample_radios: made " << configuration << " with the emulated radios\n";
     const std::vector<AddedRadio> connected = ConnectSampleRadios(configuration, radios);
     for (const AddedRadio& radio : connected)
-        std::cerr << "sample_radios: " << radio.name << " on " << radio.port << " (" << radio.devicePath << ")\n";
+        std::cerr << "sample_radios: " << radio.name << " on " << radio.port << " (" << radio.devicePath
+                  << ")\n";
 
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);

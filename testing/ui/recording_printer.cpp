@@ -111,7 +111,9 @@ public:
             return 0;
         }
     }
-    QPrinter::PrinterState printerState() const override { return active_ ? QPrinter::Active : QPrinter::Idle; }
+    QPrinter::PrinterState printerState() const override {
+        return active_ ? QPrinter::Active : QPrinter::Idle;
+    }
 
 private:
     int resolution_;
