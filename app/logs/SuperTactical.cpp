@@ -69,18 +69,10 @@ QString Face(const char* face) {
     return families.contains(face) ? QString(face) : QString("Sans Serif");
 }
 
-// Whether `object` is still part of the document: below its root, or, for a scan list, below
-// the object of one of its entries (those live in their own files, not under the list).
+// Whether `object` is still part of the document (a scan list's entries' objects count).
 bool StillShown(CObjectDoc* document, const Object* object) {
     Object* root = document ? document->GetRoot() : nullptr;
-    if (!root) return false;
-    if (Object::ValidObject(root, object)) return true;
-    if (root->Type() != OBJECT_TYPE_ROSTER) return false;
-    for (Object* entry : root->List())
-        if (auto* slot = dynamic_cast<Slot*>(entry);
-            slot && slot->m_object && Object::ValidObject(slot->m_object, object))
-            return true;
-    return false;
+    return root && ObjectOfDocument(root, object);
 }
 
 bool Lockable(uint32_t type) {

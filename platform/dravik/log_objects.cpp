@@ -170,3 +170,13 @@ Slot* Roster::TagToSlot(uint32_t tag) {
             return slot;
     return nullptr;
 }
+
+bool ObjectOfDocument(const Object* root, const Object* object) {
+    if (Object::ValidObject(root, object)) return true;
+    if (!root || !object || root->Type() != OBJECT_TYPE_ROSTER) return false;
+    for (const Object* entry : root->List())
+        if (auto* slot = dynamic_cast<const Slot*>(entry);
+            slot && slot->m_object && Object::ValidObject(slot->m_object, object))
+            return true;
+    return false;
+}

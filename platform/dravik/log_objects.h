@@ -193,3 +193,8 @@ public:
     std::vector<std::string> m_compileNotes;
     bool m_compiledNothing = false;
 };
+
+// Whether `object` is `root` or below it or, when `root` is a scan list, below the object of one
+// of its entries: an entry's object lives in its own file, not under the list, yet a window
+// showing the list shows and edits it.
+bool ObjectOfDocument(const Object* root, const Object* object);

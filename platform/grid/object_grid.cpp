@@ -2,6 +2,7 @@
 
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
@@ -360,7 +361,7 @@ bool CObjectGrid::Alive(const Object* object) const {
     // A row may outlive its object when the document changed behind the grid.
     if (!object) return false;
     Object* root = m_document ? m_document->GetRoot() : nullptr;
-    return !root || Object::ValidObject(root, object);
+    return !root || ObjectOfDocument(root, object);
 }
 
 void CObjectGrid::Changed(Object* object, LPARAM hint) {

@@ -5,6 +5,7 @@
 #include "../../mfc/tests/ui_environment.h"
 
 #include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
@@ -240,6 +241,29 @@ TEST_F(ObjectGridTest, ARowWhoseObjectIsGoneTakesNoEdit) {
     grid.EndEdit(true);
     grid.ResetRow(1);
     EXPECT_FALSE(doc.IsModified());
+}
+
+// A scan list's window shows the objects of its entries' files, which are not below the list:
+// a click in a channel's lock-out box and a typed name reach the channel, as in the group's
+// own window.
+TEST_F(ObjectGridTest, AScanListsEntryObjectsTakeEdits) {
+    CRosterDoc list;
+    ASSERT_TRUE(list.OnNewDocument());
+    auto* slot = static_cast<Slot*>(list.GetRoster()->List().at(0));
+    slot->m_object = doc.GetGroup(); // the group document keeps it
+    ASSERT_EQ(grid.LoadObject(bank, radio.get(), &list), UG_SUCCESS);
+    const int lockout = Column(FIELD_LOCKOUT);
+    ASSERT_GE(lockout, 0);
+    QTableView* view = grid.GetTableView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, lockout)).center());
+    EXPECT_EQ(tower->m_lockout, 255);
+    QLineEdit* edit = Edit(Column(FIELD_NAME), 0, "Approach");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(tower->m_name, "Approach");
+    EXPECT_TRUE(list.IsModified());
+    slot->m_object = nullptr;
 }
 
 // The properties box edits the object itself: a bank in one row of its own, not its channels.
