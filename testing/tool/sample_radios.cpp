@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -27,10 +28,12 @@ void Stop(int) {
     stopping = 1;
 }
 
-// A trunked call on the tracker's dispatch channel this often, so that its window has
-// something to follow.
-constexpr int kCallEveryMs = 20000;
+// A call on the tracker's dispatch channel this often, so that its window has something to
+// follow: conventional and trunked in turn, the trunked one from an EDACS talk group that the
+// window's ID display shows.
+constexpr int kCallEveryMs = 15000;
 constexpr std::uint32_t kDispatch = 851012500;
+constexpr const char* kCallIds[] = {"", "12-345"};
 
 } // namespace
 
@@ -46,9 +49,10 @@ int main(int argc, char** argv) {
     }
     const std::string configuration = folder + "/Veltrim.ini";
 
+    // Stations on two of the frequencies of the first scan list a PCR gets (the HF sample).
     PcrEmulator pcr(9600);
-    pcr.SetSignal(154130000, 120);
-    pcr.SetSignal(155220000, 90);
+    pcr.SetSignal(10000000, 120);
+    pcr.SetSignal(7200000, 90);
 
     UnidenGssEmulator dma(104);
     dma.SetScanChannels({154000000, 154100000, 154200000});
@@ -81,11 +85,12 @@ int main(int argc, char** argv) {
     std::cout << "ready" << std::endl;
 
     char buffer[256];
+    std::size_t calls = 0;
     while (!stopping) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&input, 1, kCallEveryMs);
         if (ready == 0) {
-            tracker.Transmit(kDispatch, "012345", 3000);
+            tracker.Transmit(kDispatch, kCallIds[calls++ % std::size(kCallIds)], 3000);
             continue;
         }
         if (ready < 0) continue; // a signal: the loop's test decides
