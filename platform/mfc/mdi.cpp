@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QShortcut>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -87,9 +88,37 @@ LRESULT CMDIClientWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         else
             area->activateNextSubWindow();
         return 0;
-    case WM_MDICASCADE:
-        area->cascadeSubWindows();
+    case WM_MDICASCADE: {
+        // Qt's own cascade sizes each window to its size hint, which a frame laid out by hand
+        // does not give: the windows shrank to their title bars. Each keeps its own size here.
+        std::vector<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))
+            if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+        if (windows.empty()) return FALSE;
+        // The active window comes last, in front, so that every title bar stays in sight.
+        QMdiSubWindow* active = area->activeSubWindow();
+        const auto activeAt = std::find(windows.begin(), windows.end(), active);
+        if (activeAt != windows.end()) std::rotate(activeAt, activeAt + 1, windows.end());
+        const QRect space = area->viewport()->rect();
+        const int step =
+            std::max(8, area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) + 4);
+        int offset = 0;
+        for (QMdiSubWindow* window : windows) {
+            if (window->isMaximized()) window->showNormal();
+            QSize size = window->size();
+            // A step that would push the window out of the area starts again at the corner.
+            if (offset > 0 && (offset + std::min(size.width(), space.width() / 2) > space.width() ||
+                               offset + std::min(size.height(), space.height() / 2) > space.height()))
+                offset = 0;
+            size = size.boundedTo(QSize(space.width() - offset, space.height() - offset))
+                       .expandedTo(window->minimumSizeHint().boundedTo(space.size()));
+            window->setGeometry(QRect(QPoint(offset, offset), size));
+            window->raise();
+            offset += step;
+        }
+        if (active) area->setActiveSubWindow(active);
         return TRUE;
+    }
     case WM_MDITILE: {
         std::vector<QMdiSubWindow*> windows;
         for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))

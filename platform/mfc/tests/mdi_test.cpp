@@ -204,6 +204,30 @@ TEST_F(MdiTest, CascadeStepsTheChildrenAndTileSharesTheAreaWithoutOverlap) {
     }
 }
 
+// Cascading keeps each window's own size (a maximised one its size before), steps them so that
+// every title bar shows, and leaves the active window in front.
+TEST_F(MdiTest, CascadeKeepsEachChildsSizeWithTheActiveOneInFront) {
+    const auto children = OpenChildren(3);
+    ASSERT_EQ(children.size(), 3u);
+    const QSize sizes[] = {{420, 260}, {380, 300}, {400, 240}};
+    for (std::size_t i = 0; i < children.size(); ++i)
+        children[i]->GetWidget()->setGeometry(QRect(QPoint(30 * int(i), 10), sizes[i]));
+    main->MDIActivate(children[0]);
+    main->MDIMaximize(children[0]);
+    ASSERT_TRUE(children[0]->IsZoomed());
+
+    main->MDICascade();
+    EXPECT_FALSE(children[0]->IsZoomed());
+    for (std::size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ(Place(children[i]).size(), sizes[i]) << i;
+    // The active child is placed last: below and right of the others.
+    EXPECT_EQ(Place(children[1]).topLeft(), QPoint(0, 0));
+    EXPECT_GT(Place(children[2]).top(), Place(children[1]).top());
+    EXPECT_GT(Place(children[0]).top(), Place(children[2]).top());
+    EXPECT_GT(Place(children[0]).left(), Place(children[2]).left());
+    EXPECT_EQ(main->MDIGetActive(), children[0]);
+}
+
 TEST_F(MdiTest, TheWindowCommandsArrangeTheChildren) {
     const auto children = OpenChildren(2);
     main->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
