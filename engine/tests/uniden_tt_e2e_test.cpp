@@ -99,13 +99,23 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     ASSERT_TRUE(WaitForCommand("KEY00"));
     EXPECT_TRUE(WaitForCommand("IDN"));
 
+    // Each hit is dated when it began, as the journal files and lists it by.
+    const auto startedWithin = [](const scan_history_record& hit, uint32_t from, uint32_t to) {
+        return value_of(hit.start_time) >= from && value_of(hit.start_time) <= to &&
+               value_of(hit.start_precise) != 0;
+    };
+    uint32_t before_hit = 0;
+    scan_get_time(&before_hit);
     radio_->Transmit(851012500, "012345", 800);
     scan_history_record hit;
     ASSERT_TRUE(NextHit(engine_handle, &hit));
+    uint32_t after_hit = 0;
+    scan_get_time(&after_hit);
     EXPECT_EQ(value_of(hit.frequency), 851012500u);
     EXPECT_EQ(value_of(hit.id.value), 12345u) << "the talk group the scanner reported";
     EXPECT_EQ(value_of(hit.tag), 77);
     EXPECT_GE(value_of(hit.air_ms), 500u);
+    EXPECT_TRUE(startedWithin(hit, before_hit, after_hit)) << value_of(hit.start_time);
 
     // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
     const uint32_t after_first_hit = scan_timer_read();
@@ -124,7 +134,9 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     }
     EXPECT_TRUE(on_hit);
     ASSERT_TRUE(NextHit(engine_handle, &hit));
+    scan_get_time(&after_hit);
     EXPECT_EQ(value_of(hit.frequency), 154445000u);
+    EXPECT_TRUE(startedWithin(hit, before_hit, after_hit)) << value_of(hit.start_time);
     EXPECT_EQ(value_of(hit.tag), 55) << "found in the program by frequency and memory";
     EXPECT_EQ(value_of(hit.flags) & 0x1, 0x1u) << "ended by the channel's hit timer";
     EXPECT_TRUE(WaitForCommand("KEY00", before_second)) << "the timer resumed the scanner's scan";

@@ -51,6 +51,17 @@ DWORD sentf(device* dev, const char* format, unsigned a, unsigned b = 0, unsigne
     return sent(dev, text);
 }
 
+// A hit begins now: its tick, and the time and precise time its history record is dated by
+// (nothing else dates a hit the scanner found by itself: left at 0, the hit read as 1970).
+void start_hit_clock(scan_engine* engine, DWORD now) {
+    engine->hit_start_tick = now;
+    std::uint64_t precise = 0;
+    engine_precise_time(&precise);
+    engine->hit_start_precise = precise;
+    engine->acquire_precise = precise;
+    engine->acquire_time = engine_time_seconds(nullptr);
+}
+
 bool mode_code_between(const device* dev, BYTE low, BYTE high) {
     const BYTE code = uniden_tt_mode_code(dev);
     return code >= low && code <= high;
@@ -1235,12 +1246,12 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
         if (!skip) {
             engine->air_time = elapsed;
             scan_history_post(engine, channel, slot_index);
-            engine->hit_start_tick = now;
+            start_hit_clock(engine, now);
             engine->hit_flags = 0;
             engine->air_time = 0;
         } else if (scanning) {
             // A hit out of a quiet scan starts its clock now, not at the end of the last hit.
-            engine->hit_start_tick = now;
+            start_hit_clock(engine, now);
             engine->air_time = 0;
         }
         if (m == SCAN_MODE_HIT || m == SCAN_MODE_FOLLOW) {
