@@ -239,7 +239,13 @@ public:
         : QStyledItemDelegate(parent), control_(control) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(control_->GetPaintManager()->GetRowHeight());
+        // A preview line holds the record's preview text whole, one row height per line.
+        int lines = 1;
+        const auto* model = dynamic_cast<const ReportModel*>(index.model());
+        const ReportModel::Line* line = model ? model->LineAt(index.row()) : nullptr;
+        if (line && line->preview)
+            lines += int(model->index(index.row(), 0).data(Qt::DisplayRole).toString().count('\n'));
+        size.setHeight(control_->GetPaintManager()->GetRowHeight() * lines);
         return size;
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -284,7 +290,8 @@ QWidget* CXTPReportControl::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget
     auto* view = new QTreeView(parentWidget);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
+    // Rows all alike, but a preview line is as high as the lines it holds.
+    view->setUniformRowHeights(!preview_);
     view->setAllColumnsShowFocus(true);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection
@@ -465,6 +472,7 @@ void CXTPReportControl::Populate() {
 
 void CXTPReportControl::EnablePreviewMode(BOOL enable) {
     preview_ = enable;
+    if (QTreeView* view = View()) view->setUniformRowHeights(!enable);
 }
 
 void CXTPReportControl::SetPaintManager(CXTPReportPaintManager* paintManager) {

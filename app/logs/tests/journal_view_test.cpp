@@ -421,6 +421,30 @@ TEST_F(JournalViewTest, Screenshot) {
     ExpectScreenshot(frame.GetWidget(), "journal_view");
 }
 
+// Every attached line can be read: a row's GPS line and note together make its preview line
+// twice as high as a row, not one line cut off.
+TEST_F(JournalViewTest, AllAttachedLinesShowUnderTheirRow) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    auto entry = Entry(155340000, kDay, "Dispatch", 4200);
+    auto* fix = new Gps;
+    fix->m_latitude = 11930464 * 48;
+    fix->m_time = kDay;
+    entry->AddObject(fix);
+    auto* note = new Note;
+    note->m_name = "Heard a test call";
+    note->m_time = kDay;
+    entry->AddObject(note);
+    view->AddLog(entry.get(), radio.get());
+    ProcessPendingEvents();
+    QTreeView* tree = view->GetReportCtrl().View();
+    QAbstractItemModel* model = tree->model();
+    ASSERT_EQ(model->rowCount(), 3) << "the day, the row, its lines";
+    const int row = tree->visualRect(model->index(1, 0)).height();
+    const int lines = tree->visualRect(model->index(2, 0)).height();
+    EXPECT_GE(lines, 2 * row - 4) << "row " << row << ", lines " << lines;
+}
+
 // The whole time stamp fits "Date/Time", whatever narrower width the column had or kept.
 TEST_F(JournalViewTest, TheDateAndTimeAreNeverCutOff) {
     CScanApp::GetScanApp()->WriteProfileInt("SIMVHF-1_EnhancedLog", "ColumnWidth5", 40);
