@@ -461,7 +461,8 @@ int CEGETreeView::DropBankOnBank(Bank* target, Bank* source) {
             for (Object* entry : target->List(list))
                 if (!entry->m_treeItem && (m_showEmptyItems || !entry->IsEmpty()))
                     entry->TreeInsert(Adapter(), target->m_treeItem, nullptr, m_showEmptyItems);
-        UpdateItem(target, 1);
+        // The entries inserted again show only their names until they are labelled.
+        UpdateItem(target, 0);
         GetTreeCtrl().Expand(static_cast<HTREEITEM>(target->m_treeItem), TVE_EXPAND);
     }
     SelectObjectItem(target);

@@ -129,7 +129,8 @@ void CEGETreeView::RebuildTree() {
     ForgetItems(m_group);
     m_rootObject = m_group;
     m_rootItem = static_cast<HTREEITEM>(m_group->TreeInsert(Adapter(), nullptr, nullptr, m_showEmptyItems));
-    UpdateItem(m_group, 1);
+    // Every item is labelled again: an inserted item shows only its name or kind ("Bank").
+    UpdateItem(m_group, 0);
     GetTreeCtrl().Expand(m_rootItem, TVE_EXPAND);
     EndWaitCursor();
 }

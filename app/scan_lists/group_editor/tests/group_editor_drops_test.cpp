@@ -217,6 +217,17 @@ TEST_F(GroupDropsTest, ABankOnABankBringsItsChannelsAndUserIds) {
     EXPECT_EQ(Names(BankAt(1)->Users()), (std::vector<std::string>{"Unit 7"}));
     EXPECT_TRUE(Tree()->ShowsObject(BankAt(1)->Channels()[0]));
     EXPECT_EQ(source.Channels().size(), 1u);
+
+    // On a bank with entries of its own: they come back into the tree with their full labels.
+    EXPECT_EQ(Drop(BankAt(0), &source), kAllowed);
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    auto label = [&](Object* object) {
+        return std::string(tree.GetItemText(static_cast<HTREEITEM>(object->m_treeItem)));
+    };
+    ASSERT_TRUE(Tree()->ShowsObject(BankAt(0)->Channels()[0]));
+    EXPECT_EQ(label(BankAt(0)), "Mutual Aid (Conventional)");
+    EXPECT_EQ(label(BankAt(0)->Channels()[0]), "154.4300 MHz, Dispatch");
+    EXPECT_EQ(label(BankAt(0)->Channels().back()), "154.2650 MHz, Aid 1");
 }
 
 TEST_F(GroupDropsTest, ASystemOnTheGroupMakesABankUnlessTheGroupIsFixed) {

@@ -352,6 +352,41 @@ TEST_F(GroupEditorTest, ChangingToARadioOfFixedOrganizationWarnsAndShapesTheGrou
               10);
 }
 
+// Every item of the tree carries its full label after each rebuild, not only the objects the
+// operator touched: the opening, an insert and a delete all rebuild the tree.
+TEST_F(GroupEditorTest, EveryItemIsLabelledAfterARebuild) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    auto label = [&](Object* object) {
+        return object->m_treeItem ? std::string(tree.GetItemText(static_cast<HTREEITEM>(object->m_treeItem)))
+                                  : std::string("(no item)");
+    };
+    auto expectLabels = [&](const char* after) {
+        SCOPED_TRACE(after);
+        Bank* fire = BankAt(0);
+        EXPECT_EQ(label(fire), "Fire (Conventional)");
+        EXPECT_EQ(label(fire->Channels()[0]), "154.4300 MHz, Dispatch");
+        EXPECT_EQ(label(fire->Channels()[2]), "153.8300 MHz, Tac 1");
+        const std::string chief = label(fire->Users()[0]);
+        EXPECT_TRUE(chief.size() >= 7 && chief.compare(chief.size() - 7, 7, ", Chief") == 0) << chief;
+        EXPECT_EQ(label(BankAt(1)), "Empty Bank");
+    };
+    expectLabels("opening");
+
+    Select(TheGroup());
+    Command(27154); // a bank after the others
+    ASSERT_EQ(TheGroup()->Banks().size(), 4u);
+    expectLabels("insert");
+
+    Select(BankAt(0)->Channels()[1]);
+    recorder.ScriptAnswer(IDOK);
+    Command(28990);
+    ASSERT_EQ(BankAt(0)->Channels().size(), 2u);
+    expectLabels("delete");
+}
+
 // The grid's cell of `object`'s field of `fieldType` as (column, row); column -1 when none.
 std::pair<int, long> CellOf(CObjectGrid& grid, Object* object, int fieldType) {
     const long row = grid.SelectObject(0, object);
