@@ -79,11 +79,14 @@ int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
     bare.erase(std::remove(bare.begin(), bare.end(), '@'), bare.end());
     const std::string stem = SafeFileName(bare);
     CScanApp* app = CScanApp::GetScanApp();
-    const std::string path = app->MakeDocPath(
-        app->GetProfileStringA(profileSection.c_str(), profileKey, (stem + extension).c_str()));
+    // A window whose new document was never saved stores an empty path; that names no document,
+    // and made absolute it would name the documents folder itself.
+    std::string stored = app->GetProfileStringA(profileSection.c_str(), profileKey, "");
+    if (stored.empty()) stored = stem + extension;
+    const std::string path = app->MakeDocPath(stored);
     templateId = id;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) {
         CDocument* doc = docTemplate->CreateNewDocument();
         if (!doc) return 0;
         // The document must outlive a view that comes and goes while its frame is made.

@@ -111,6 +111,7 @@ TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedA
         const char* profileValue; // null: none stored
         const char* existingFile; // in the documents folder; null: none
         const char* expectOpened; // null: a new, unnamed window
+        const char* existingFolder = nullptr;
     };
     const Case cases[] = {
         {"SIM", nullptr, nullptr, nullptr},
@@ -120,16 +121,24 @@ TEST_F(AppCommandsTest, AToolWindowOpensTheFileItsKindLastUsedOrANewWindowNamedA
         // A name that would climb out of the documents folder stays inside it.
         {"../../evil@x", nullptr, "_._.._evilx.qwa", "_._.._evilx.qwa"},
         {".@./evil", nullptr, "_._evil.qwa", "_._evil.qwa"},
+        // A window closed on a never-saved document stored an empty path: the rig's own file,
+        // or a new window, never the documents folder itself.
+        {"SIM", "", nullptr, nullptr},
+        {"SIM", "", "SIM.qwa", "SIM.qwa"},
+        // A stored path that names a folder is no document either.
+        {"SIM", "Spectra", nullptr, nullptr, "Spectra"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rigName);
+        SCOPED_TRACE(std::string(c.rigName) + " stored " + (c.profileValue ? c.profileValue : "(none)"));
         Open();
         Rig* rig = OneRig(c.rigName);
         ToolDoc::created = 0;
         ToolDoc::opened.clear();
+        std::filesystem::remove(DocPath("SIM.qwa"));
         if (c.profileValue)
             app.WriteProfileStringA(rig->profileSection.c_str(), "SpectrumAnalyzerFile", c.profileValue);
         if (c.existingFile) std::ofstream(DocPath(c.existingFile)) << "x";
+        if (c.existingFolder) std::filesystem::create_directories(DocPath(c.existingFolder));
         Command(ID_SPECTRUM_ANALYZER);
         EXPECT_EQ(ToolDoc::created, 1);
         EXPECT_EQ(rig->templateId, kSpectrumTemplate);
