@@ -264,9 +264,11 @@ void CTrafficFrame::OnResumeScanning() {
     const std::unique_ptr<scan_engine> engine = ReadEngine(rig);
     rig->SetDeviceWindow(m_pTrafficView);
     if (!program) {
+        // The measurement engine holds on selecting the pass's last channel and measures that
+        // one still: a held engine is resumed whatever mode it is in at the moment.
         if (engine && engine->mode == kHoldingMode)
             rig->EngineCommand(ECMD_RESUME);
-        else if (engine && engine->mode == kScanningMode)
+        else if (engine && (engine->mode == kScanningMode || engine->hold != 0))
             rig->EngineCommand(ECMD_UNPAUSE);
         return;
     }

@@ -326,8 +326,12 @@ WORD execute(scan_engine* engine, engine_command_block* block) {
         return SCAN_OK;
     case ECMD_UNPAUSE_MEAS_STOP:
         engine->meas_stop = SCAN_FLAG_ON;
-        [[fallthrough]];
+        unpause(engine);
+        return SCAN_OK;
     case ECMD_UNPAUSE:
+        // A resume also withdraws a pause asked for and not reached yet: the engine would
+        // otherwise stop again at the end of its next pass.
+        engine->meas_stop = 0;
         unpause(engine);
         return SCAN_OK;
     case ECMD_CLOSE_PERIOD:

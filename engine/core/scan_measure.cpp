@@ -95,6 +95,19 @@ void start_pass(scan_engine* engine, DWORD now) {
     engine->pass_start_precise = precise_now();
 }
 
+// Whether the pass can still select a channel after `index`; looked at on copies, as the
+// look-ahead does, so that nothing changes.
+bool later_channel_selectable(scan_engine* engine, device* dev, DWORD index, DWORD count) {
+    for (DWORD i = index + 1; i < count; ++i) {
+        const scan_channel* channel = program_channel(engine, i);
+        if (channel == nullptr || channel->active == 0 || channel->chan_type != CHANNEL_TYPE_SINGLE) continue;
+        scan_channel scratch = *channel;
+        scan_vfo_record ignored;
+        if (single_next(engine, dev, &ignored, &scratch) == 0) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int scan_meas_select(scan_engine* engine, device* dev, scan_vfo_record* out, BYTE advance, int slot_index) {
@@ -152,7 +165,9 @@ int scan_meas_select(scan_engine* engine, device* dev, scan_vfo_record* out, BYT
     if (advance) {
         engine->hit_flags = 0;
         engine->channel_index = WORD(index);
-        if (engine->meas_stop != 0 && index + 1 == count) {
+        // The pass's last channel is the last one it can select: with the program's last
+        // channel locked out or switched off a pause asked for would never come.
+        if (engine->meas_stop != 0 && !later_channel_selectable(engine, dev, index, count)) {
             engine->hold = SCAN_FLAG_ON;
             engine->meas_stop = 0;
         }

@@ -181,6 +181,16 @@ TEST_F(ScanCommandsTest, EachCommandChangesWhatItNames) {
              EXPECT_EQ(ScanValue(e.pass_start_time), ScanValue(e.period_start_time));
              EXPECT_NE(ScanValue(e.pass_start_precise), 0u);
          }},
+        {"unpause withdraws a measurement stop not reached yet", Command(ECMD_UNPAUSE),
+         [](scan_engine& e) {
+             e.kind = ENGINE_KIND_MEAS;
+             e.meas_stop = 255;
+         },
+         SCAN_OK,
+         [](scan_engine& e, device&) {
+             EXPECT_EQ(ScanValue(e.hold), 0);
+             EXPECT_EQ(ScanValue(e.meas_stop), 0);
+         }},
         {"unpause with measurement stop", Command(ECMD_UNPAUSE_MEAS_STOP),
          [](scan_engine& e) { e.hold = 255; }, SCAN_OK,
          [](scan_engine& e, device&) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -154,6 +155,42 @@ TEST_F(ScanMeasureTest, PauseRequestTakesEffectAtTheLastChannelOfThePass) {
     Select();
     EXPECT_EQ(ScanValue(engine_->hold), SCAN_FLAG_ON);
     EXPECT_EQ(ScanValue(engine_->meas_stop), 0);
+}
+
+// The program's last channel cannot be selected: the pause comes with the last channel the
+// pass can select, and a pass of one more (the resume that asks for one) still runs whole.
+TEST_F(ScanMeasureTest, PauseRequestTakesEffectAtTheLastSelectableChannelOfThePass) {
+    struct Case {
+        const char* what;
+        std::function<void(scan_channel*)> skip;
+    };
+    const Case cases[] = {
+        {"switched off", [](scan_channel* c) { c->active = 0; }},
+        {"locked out", [](scan_channel* c) { c->template_record.lockout_counter = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanProgramBuilder builder;
+        builder.AddSingle(121500000);
+        builder.AddSingle(124000000);
+        builder.AddSingle(125000000);
+        LoadMeas(builder);
+        c.skip(Channel(2));
+        engine_->meas_stop = SCAN_FLAG_ON;
+        EXPECT_EQ(Select(), 121500000u);
+        EXPECT_EQ(ScanValue(engine_->hold), 0);
+        EXPECT_EQ(Select(), 124000000u);
+        EXPECT_EQ(ScanValue(engine_->hold), SCAN_FLAG_ON);
+        EXPECT_EQ(ScanValue(engine_->meas_stop), 0);
+        EXPECT_EQ(ScanValue(Channel(2)->template_record.frequency), 125000000u) << "looked at on a copy";
+
+        engine_->hold = 0;
+        engine_->meas_stop = SCAN_FLAG_ON; // one pass more
+        EXPECT_EQ(Select(), 121500000u);
+        EXPECT_EQ(ScanValue(engine_->hold), 0);
+        EXPECT_EQ(Select(), 124000000u);
+        EXPECT_EQ(ScanValue(engine_->hold), SCAN_FLAG_ON);
+    }
 }
 
 TEST_F(ScanMeasureTest, NothingSelectableFailsOnTheLastChannelLookedAt) {

@@ -20,6 +20,10 @@
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <filesystem>
 
 namespace {
@@ -73,6 +77,8 @@ protected:
     static bool Scanning(CTrafficFrame* frame) {
         return frame->m_pRig->IsEngineOpenFor(frame) && frame->m_channelCount > 0;
     }
+    bool PauseEnds(CTrafficFrame* frame, int limitMs);
+    bool ScansPastTheLastChannel(CTrafficFrame* frame);
 
     std::vector<CFrameWnd*> analyzers;
 };
@@ -380,6 +386,74 @@ TEST_F(TrafficAnalyzerTest, OpeningARigsScanListFromTheFileMenuTakesThatRig) {
     EXPECT_FALSE(asked) << "the rig was asked for";
     EXPECT_EQ(frame->m_pRig, vhf);
     EXPECT_EQ(frame->TrafficDocument()->GetPathName(), list);
+}
+
+// The operator's pause, as the panel's button gives it; false when its wait did not end by
+// itself within `limitMs` (it is then closed, as the operator would give up on it).
+bool TrafficAnalyzerTest::PauseEnds(CTrafficFrame* frame, int limitMs) {
+    bool closedByHand = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByHand = true;
+            modal->close();
+        }
+    });
+    watchdog.start(limitMs);
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    return !closedByHand;
+}
+
+// The engine goes on past the program's last channel without holding again.
+bool TrafficAnalyzerTest::ScansPastTheLastChannel(CTrafficFrame* frame) {
+    const WORD last = WORD(frame->m_channelCount - 1);
+    bool reachedLast = false;
+    return RunUntil(
+        [&] {
+            const scan_engine status = Status(frame->m_pRig);
+            if (status.hold != 0) return false;
+            if (status.channel_index == last) reachedLast = true;
+            return reachedLast && status.channel_index < last;
+        },
+        10000);
+}
+
+TEST_F(TrafficAnalyzerTest, ResumeAfterAnyPauseKeepsTheAnalyzerScanning) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+
+    // Pause given twice: the second, on an engine already held, must not outlive the resume.
+    ASSERT_TRUE(PauseEnds(frame, 10000));
+    ASSERT_TRUE(PauseEnds(frame, 10000));
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(ScansPastTheLastChannel(frame)) << "the engine held again after one pass";
+
+    // The engine holds on selecting the pass's last channel and may still be measuring it
+    // (dwell, hit) when the operator resumes; the start mode, in which a held engine keeps
+    // still, stands for those here.
+    ASSERT_TRUE(PauseEnds(frame, 10000));
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, SCAN_MODE_START), 0u);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_EQ(Status(vhf).hold, 0) << "a held engine outside the scanning mode stayed held";
+}
+
+TEST_F(TrafficAnalyzerTest, APauseEndsWhenTheListsLastChannelIsLockedOut) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000));
+    engine_command_block lockout{};
+    lockout.op = ECMD_LOCKOUT;
+    lockout.index = WORD(frame->m_channelCount - 1);
+    ASSERT_EQ(vhf->EngineCommand(&lockout), 0u);
+    EXPECT_TRUE(PauseEnds(frame, 10000)) << "the wait for the end of the scan cycle never ended";
+    EXPECT_EQ(Status(vhf).hold, 255);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(RunUntil([&] { return Status(vhf).channel_index == 0 && Status(vhf).hold == 0; }, 10000))
+        << "the resumed walk did not start again at the first channel";
 }
 
 } // namespace
