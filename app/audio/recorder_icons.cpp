@@ -2,15 +2,17 @@
 
 #include "mfc/resources.h"
 #include "shell/glyphs.h"
+#include "shell/shared_pictures.h"
 
 #include <QPainter>
 #include <QPolygonF>
 
 namespace {
 
-enum class Transport { Rewind, Back, Pause, Forward, End, ToMain, Play, Stop };
+enum class Transport { Rewind, Back, Forward, End, ToMain };
 
-// Play (26007) and stop (26006) are the radio windows' own icons; these match them.
+// Play (26007) and stop (26006) are the radio windows' own icons; these match them and the
+// program's play, pause and stop.
 QImage TransportIcon(Transport kind, int size = 16) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -35,10 +37,6 @@ QImage TransportIcon(Transport kind, int size = 16) {
         left(2);
         left(8);
         break;
-    case Transport::Pause:
-        p.drawRect(QRectF(4, 3, 3, 10));
-        p.drawRect(QRectF(9, 3, 3, 10));
-        break;
     case Transport::Forward:
         right(2);
         right(8);
@@ -47,14 +45,6 @@ QImage TransportIcon(Transport kind, int size = 16) {
         right(1);
         right(6);
         p.drawRect(QRectF(12, 3, 2, 10));
-        break;
-    case Transport::Play:
-        p.setBrush(QColor(30, 150, 60));
-        p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)}));
-        break;
-    case Transport::Stop:
-        p.setBrush(QColor(200, 40, 40));
-        p.drawRect(QRectF(3, 3, 10, 10));
         break;
     case Transport::ToMain:
         p.setBrush(QColor(60, 140, 70));
@@ -89,16 +79,20 @@ QImage Recording(QImage image) {
 } // namespace
 
 void AddRecorderIcons(CResourceModule& module) {
-    const std::pair<unsigned, Transport> transport[] = {
-        {26018, Transport::Rewind},  {26003, Transport::Back}, {26005, Transport::Pause},
-        {26001, Transport::Forward}, {26002, Transport::End},  {26008, Transport::ToMain}};
+    const std::pair<unsigned, Transport> transport[] = {{26018, Transport::Rewind},
+                                                        {26003, Transport::Back},
+                                                        {26001, Transport::Forward},
+                                                        {26002, Transport::End},
+                                                        {26008, Transport::ToMain}};
     for (const auto& [id, kind] : transport)
         module.AddIcon(id, TransportIcon(kind));
-    // The audio player's own transport icons, at 32 pixels.
-    const std::pair<unsigned, Transport> player[] = {{28517, Transport::Rewind}, {28519, Transport::Back},
-                                                     {27421, Transport::Pause},  {28516, Transport::Forward},
-                                                     {28518, Transport::End},    {27420, Transport::Play},
-                                                     {28520, Transport::Stop}};
+    module.AddIcon(26005, PausePicture(16));
+    // The audio player's own transport icons, at 32 pixels; its play, pause and stop are the
+    // program's shared pictures.
+    const std::pair<unsigned, Transport> player[] = {{28517, Transport::Rewind},
+                                                     {28519, Transport::Back},
+                                                     {28516, Transport::Forward},
+                                                     {28518, Transport::End}};
     for (const auto& [id, kind] : player)
         module.AddIcon(id, TransportIcon(kind, 32));
     const QColor steel(70, 90, 110), sand(210, 170, 60);

@@ -24,8 +24,8 @@ void AddCaptioned(DialogTemplate& form, const char* caption, const char* windowC
     form.Add(dlg::LText(caption, IDC_STATIC, x, y, cx, 8)).Add(Instrument(windowClass, id, x, y + 9, cx, 14));
 }
 
-enum class PanelIcon { Resume, Pause, Reset, CallLog, DetailTable, SummaryTable };
-
+// The panel's file buttons show a database table; its resume, pause, reset and log-settings
+// buttons show the program's shared pictures.
 // A database table: a drum of records; the summary's carries a bar chart, the detail's rows.
 void DrawTable(QPainter& p, const QColor& colour, bool summary) {
     const QRectF drum(5, 5, 22, 22);
@@ -52,56 +52,18 @@ void DrawTable(QPainter& p, const QColor& colour, bool summary) {
     }
 }
 
-QImage PanelIconImage(PanelIcon kind) {
+QImage TableIcon(bool summary) {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    switch (kind) {
-    case PanelIcon::Resume:
-        p.setPen(QPen(QColor(20, 110, 40), 1.5));
-        p.setBrush(QColor(40, 170, 70));
-        p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(26, 16), QPointF(9, 27)}));
-        break;
-    case PanelIcon::Pause:
-        p.setPen(QPen(QColor(150, 80, 20), 1.5));
-        p.setBrush(QColor(230, 140, 40));
-        p.drawRect(QRectF(8, 6, 6, 20));
-        p.drawRect(QRectF(18, 6, 6, 20));
-        break;
-    case PanelIcon::Reset: {
-        // An arrow running round to its start: everything begins again.
-        const QColor red(190, 40, 40);
-        p.setPen(QPen(red, 3.5, Qt::SolidLine, Qt::FlatCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(6, 6, 20, 20), 100 * 16, 290 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(red);
-        p.drawPolygon(QPolygonF({QPointF(11, 1), QPointF(19, 7), QPointF(11, 12)}));
-        break;
-    }
-    case PanelIcon::CallLog:
-        DrawGlyph(p, Glyph::Document, QColor(70, 90, 110), QRectF(1, 1, 30, 30));
-        break;
-    case PanelIcon::DetailTable:
-        DrawTable(p, QColor(40, 110, 200), false);
-        break;
-    case PanelIcon::SummaryTable:
-        DrawTable(p, QColor(40, 150, 90), true);
-        break;
-    }
+    DrawTable(p, summary ? QColor(40, 150, 90) : QColor(40, 110, 200), summary);
     return image;
 }
 
-// The pictures of the panel's buttons, in the order of kTrafficButtons. An icon that another
-// window of the program draws under the same number keeps that window's picture.
 void AddPanelIcons(CResourceModule& m) {
-    constexpr PanelIcon kinds[] = {PanelIcon::Resume,  PanelIcon::Pause,       PanelIcon::Reset,
-                                   PanelIcon::CallLog, PanelIcon::DetailTable, PanelIcon::SummaryTable};
-    static_assert(std::size(kinds) == std::size(kTrafficButtons));
-    for (std::size_t i = 0; i < std::size(kinds); ++i)
-        if (!m.FindIcon(kTrafficButtons[i].icon))
-            m.AddIcon(kTrafficButtons[i].icon, PanelIconImage(kinds[i]));
+    m.AddIcon(IDC_TA_DETAIL_FILE, TableIcon(false));
+    m.AddIcon(IDC_TA_SUMMARY_FILE, TableIcon(true));
 }
 
 } // namespace

@@ -218,5 +218,4 @@ void AddLogToolsResources(CResourceModule& module) {
     module.AddIcon(IDC_LT_ADD_EVENT, GlyphImage(Glyph::Target, QColor(200, 110, 20), 32, 32));
     module.AddIcon(kIconAddAnnotation, GlyphImage(Glyph::Document, QColor(40, 140, 60), 32, 32));
     module.AddIcon(IDC_LT_LOG_NOW, GlyphImage(Glyph::Recorder, QColor(200, 40, 40), 32, 32));
-    module.AddIcon(IDC_LT_LOG_SETTINGS, GlyphImage(Glyph::Wand, QColor(90, 90, 90), 32, 32));
 }

@@ -35,58 +35,29 @@
 
 namespace {
 
-// ---- The radio window's tool pane: resume, apply lock-outs, pause, lock out ----
+// ---- The radio window's tool pane: its lock-out picture (the others are the program's) ----
 
-enum class ToolPaneGlyph { Resume, ApplyLockOuts, Pause, LockOut };
-
-QImage ToolPaneIcon(ToolPaneGlyph glyph) {
+QImage LockOutIcon() {
     constexpr int kSize = 32;
     QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto padlock = [&p](const QColor& colour, const QRectF& body) {
-        p.setPen(QPen(colour.darker(160), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(body.x() + body.width() * 0.2, body.y() - body.height() * 0.7, body.width() * 0.6,
-                         body.height() * 1.2),
-                  0, 180 * 16);
-        p.setPen(QPen(colour.darker(160), 1.5));
-        p.setBrush(colour);
-        p.drawRoundedRect(body, 2, 2);
-    };
-    switch (glyph) {
-    case ToolPaneGlyph::Resume: {
-        const QPointF play[] = {{8, 5}, {27, 16}, {8, 27}};
-        p.setPen(QPen(QColor(30, 120, 50), 1.5));
-        p.setBrush(QColor(60, 180, 80));
-        p.drawPolygon(play, 3);
-        break;
-    }
-    case ToolPaneGlyph::Pause:
-        p.setPen(QPen(QColor(30, 70, 140), 1.5));
-        p.setBrush(QColor(60, 120, 210));
-        p.drawRect(QRectF(7, 6, 7, 20));
-        p.drawRect(QRectF(18, 6, 7, 20));
-        break;
-    case ToolPaneGlyph::LockOut:
-        padlock(QColor(210, 60, 50), QRectF(6, 14, 20, 14));
-        break;
-    case ToolPaneGlyph::ApplyLockOuts:
-        p.setPen(QPen(QColor(90, 100, 110), 2));
-        for (int y : {6, 12, 18, 24})
-            p.drawLine(QPointF(2, y), QPointF(12, y));
-        padlock(QColor(210, 60, 50), QRectF(14, 16, 16, 12));
-        break;
-    }
+    const QColor colour(210, 60, 50);
+    const QRectF body(6, 14, 20, 14);
+    p.setPen(QPen(colour.darker(160), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(body.x() + body.width() * 0.2, body.y() - body.height() * 0.7, body.width() * 0.6,
+                     body.height() * 1.2),
+              0, 180 * 16);
+    p.setPen(QPen(colour.darker(160), 1.5));
+    p.setBrush(colour);
+    p.drawRoundedRect(body, 2, 2);
     return image;
 }
 
 void AddToolPaneResources(CResourceModule& m) {
-    m.AddIcon(IDI_TOOL_PANE_RESUME, ToolPaneIcon(ToolPaneGlyph::Resume));
-    m.AddIcon(IDI_TOOL_PANE_APPLY_LOCK_OUTS, ToolPaneIcon(ToolPaneGlyph::ApplyLockOuts));
-    m.AddIcon(IDI_TOOL_PANE_PAUSE, ToolPaneIcon(ToolPaneGlyph::Pause));
-    m.AddIcon(IDI_TOOL_PANE_LOCK_OUT, ToolPaneIcon(ToolPaneGlyph::LockOut));
+    m.AddIcon(IDI_TOOL_PANE_LOCK_OUT, LockOutIcon());
 }
 
 // ---- The radio window: its title, "Scan" bar and redial wait ----

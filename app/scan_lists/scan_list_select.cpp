@@ -1,6 +1,5 @@
 #include "scan_lists/scan_list_select.h"
 
-#include "shell/glyphs.h"
 #include "shell/shell_module.h"
 
 #include "dravik/log_objects.h"
@@ -165,14 +164,8 @@ void CIconChange::OnDeltaPos(NMHDR* header, LRESULT* result) {
 // ---- Resources ----
 
 void AddScanListSelectResources() {
+    // The scan-list pictures are the program's shared ones (other windows show some of them).
     CResourceModule& m = VeltrimResources();
-    const Glyph glyphs[] = {Glyph::Radio, Glyph::Satellite, Glyph::Globe, Glyph::Target, Glyph::Speaker};
-    const QColor colours[] = {QColor(30, 90, 200), QColor(0, 140, 70), QColor(200, 60, 40),
-                              QColor(150, 60, 170)};
-    for (UINT id = IDI_SCAN_LIST_FIRST; id <= IDI_SCAN_LIST_LAST; ++id) {
-        const UINT n = id - IDI_SCAN_LIST_FIRST;
-        m.AddIcon(id, GlyphImage(glyphs[n % 5], colours[n / 5], 32, 32));
-    }
     DialogTemplate select{"Select Scan List", 0, 0, 320, 180};
     select
         .Add(dlg::Control("", IDC_SCAN_LIST_FILES, "SysListView32",

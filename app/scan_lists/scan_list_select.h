@@ -6,14 +6,13 @@
 #include "mfc/dialog.h"
 #include "mfc/image_list.h"
 #include "mfc/list_ctrl.h"
+#include "shell/resource.h" // the scan-list pictures
 
 #include <string>
 
 inline constexpr UINT IDD_SCAN_LIST_SELECT = 27406;
 inline constexpr UINT IDC_SCAN_LIST_FILES = 27874;
 inline constexpr UINT ID_SCAN_LIST_CHANGE_ICON = 28106;
-inline constexpr UINT IDI_SCAN_LIST_FIRST = 27431;
-inline constexpr UINT IDI_SCAN_LIST_LAST = 27450;
 inline constexpr UINT IDD_ICON_CHANGE = 27466;
 inline constexpr UINT IDC_ICON_SHOWN = 28024;
 inline constexpr UINT IDC_ICON_SPIN = 28025;

@@ -2,7 +2,6 @@
 
 #include "mfc/resources.h"
 #include "mfc/wnd.h"
-#include "shell/glyphs.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -27,21 +26,6 @@ struct Canvas {
     }
 };
 
-// An eraser lying aslant on the line it wipes.
-QImage EraseIcon() {
-    Canvas c;
-    c.p.setPen(QPen(QColor(110, 110, 120), 1));
-    c.p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
-    c.p.translate(8.5, 7.5);
-    c.p.rotate(-35);
-    c.p.setPen(QPen(QColor(90, 40, 50), 0.8));
-    c.p.setBrush(QColor(215, 70, 90));
-    c.p.drawRoundedRect(QRectF(-6.5, -3, 6, 6), 1, 1);
-    c.p.setBrush(QColor(235, 235, 240));
-    c.p.drawRoundedRect(QRectF(-0.5, -3, 7, 6), 1, 1);
-    return c.Done();
-}
-
 // Signal bars with a bracketed band among them.
 QImage SelectBandIcon() {
     Canvas c;
@@ -64,18 +48,7 @@ QImage SelectBandIcon() {
 } // namespace
 
 void AddScopeIcons(CResourceModule& module) {
-    const struct {
-        UINT id;
-        QImage image;
-    } icons[] = {
-        {IDI_SCOPE_ERASE, EraseIcon()},
-        {IDI_SCOPE_SELECT_BAND, SelectBandIcon()},
-        // As the radio window's bar draws these two commands.
-        {IDI_SCOPE_ZOOM_NORMAL, GlyphImage(Glyph::Target, QColor(120, 80, 170), kIconSize, kIconSize)},
-        {IDI_SCOPE_LOG_SETTINGS, GlyphImage(Glyph::Document, QColor(70, 90, 110), kIconSize, kIconSize)},
-    };
-    for (const auto& icon : icons)
-        if (!AfxLoadIcon(icon.id)) module.AddIcon(icon.id, icon.image);
+    module.AddIcon(IDI_SCOPE_SELECT_BAND, SelectBandIcon());
 }
 
 void SetButtonIcons(CWnd& form, const ButtonIcon* icons, std::size_t count) {

@@ -2,24 +2,23 @@
 // icon on each button of a form that has one.
 #pragma once
 
-#include "mfc/win_defs.h"
+#include "shell/resource.h"
 
 #include <cstddef>
 
 class CResourceModule;
 class CWnd;
 
-// The scopes' button icons, by the id the windows load them with.
-inline constexpr UINT IDI_SCOPE_START = 27420;
-inline constexpr UINT IDI_SCOPE_PAUSE = 27421;
-inline constexpr UINT IDI_SCOPE_ERASE = 27423;
+// The scopes' button icons, by the id the windows load them with: all but the band picture
+// are the program's shared pictures.
+inline constexpr UINT IDI_SCOPE_START = IDI_RESUME;
+inline constexpr UINT IDI_SCOPE_PAUSE = IDI_PAUSE;
+inline constexpr UINT IDI_SCOPE_ERASE = IDI_ERASE;
 inline constexpr UINT IDI_SCOPE_SELECT_BAND = 27585;
-inline constexpr UINT IDI_SCOPE_ZOOM_NORMAL = 27029;
-inline constexpr UINT IDI_SCOPE_LOG_SETTINGS = 27021;
+inline constexpr UINT IDI_SCOPE_ZOOM_NORMAL = IDI_RESET;
+inline constexpr UINT IDI_SCOPE_LOG_SETTINGS = IDI_LOG_SETTINGS;
 
-// Adds the icons no module installed before has brought: the erase and band pictures are the
-// scopes' own; zoom normal and log settings share their ids with other windows' pictures,
-// which win where those windows are in the program. Start and pause are the audio module's.
+// Adds the scopes' own icons.
 void AddScopeIcons(CResourceModule& module);
 
 // A button of a form and the icon it shows.

@@ -275,8 +275,14 @@ void CVeltrimApp::SetModules(std::vector<AppModule> modules) {
 }
 
 void CVeltrimApp::InstallModules() {
-    for (const AppModule& module : modules_)
+    // The folders share the program's resources; each is named while it installs so that an id
+    // two of them fill with different pictures can be found (the class check reports it).
+    CResourceModule& resources = VeltrimResources();
+    for (const AppModule& module : modules_) {
+        resources.SetRegistrant(module.name);
         if (module.install) module.install();
+    }
+    resources.SetRegistrant({});
 }
 
 void CVeltrimApp::RegisterDocTemplates() {

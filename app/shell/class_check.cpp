@@ -103,6 +103,15 @@ std::vector<std::string> ClassCheckFaults() {
                 faults.push_back("dialog " + std::to_string(id) + ": registered by " + owner->second +
                                  " and by " + module->Name());
         }
+    // All folders add their pictures to the program's resources: of two different pictures under
+    // one id only the last is seen, so the other folder's windows show a stranger's picture.
+    for (const PictureClash& clash : AfxPictureClashes()) {
+        std::string by;
+        for (const std::string& name : clash.registrants)
+            by += (by.empty() ? "" : ", ") + name;
+        faults.push_back(std::string(clash.kind) + " " + std::to_string(clash.id) +
+                         ": different pictures registered by " + by);
+    }
     return faults;
 }
 

@@ -11,8 +11,22 @@ inline constexpr UINT IDB_SPLASH = 27001;
 // Icons.
 inline constexpr UINT IDI_RIG_FIRST = 27315; // five rig icons, 27315..27319
 inline constexpr UINT IDI_VOLUME_PANE = 27170;
-inline constexpr UINT IDI_SUPER_TACTICAL = 27445;
 inline constexpr UINT IDI_GPS_PANE = 27049;
+// Pictures that windows of several folders show (shared_pictures.cpp draws them).
+inline constexpr UINT IDI_RESUME = 27420;             // start, resume, play
+inline constexpr UINT IDI_PAUSE = 27421;              // pause, hold
+inline constexpr UINT IDI_ERASE = 27423;              // erase the display, clear the form
+inline constexpr UINT IDI_RESET = 27029;              // release the lock-outs, reset, zoom normal, mark all
+inline constexpr UINT IDI_STOP = 28520;               // stop
+inline constexpr UINT IDI_LOG_SETTINGS = 27021;       // the radio window's history log settings
+inline constexpr UINT IDI_LOG_SETTINGS_PANEL = 27750; // the same settings from a panel
+inline constexpr UINT IDI_RADIO_TO_PC = 27350;        // a transfer's direction; the scanner's scan key
+inline constexpr UINT IDI_PC_TO_RADIO = 27349;
+// The pictures an operator gives a scan list; 27445 is also the Super Tactical View's and
+// 27450 a trunk tracker's key.
+inline constexpr UINT IDI_SCAN_LIST_FIRST = 27431;
+inline constexpr UINT IDI_SCAN_LIST_LAST = 27450;
+inline constexpr UINT IDI_SUPER_TACTICAL = 27445;
 
 // ---- Commands ----
 // New documents.
@@ -142,7 +156,7 @@ inline constexpr UINT IDC_FREQ_FORMAT_KHZ = 27792;
 inline constexpr UINT IDC_FREQ_FORMAT_MHZ = 27793;
 
 // ---- The radio window's tool pane (app/radio/tool_view.cpp): 32 x 32 icons ----
-inline constexpr UINT IDI_TOOL_PANE_RESUME = 27420;
-inline constexpr UINT IDI_TOOL_PANE_APPLY_LOCK_OUTS = 27029;
-inline constexpr UINT IDI_TOOL_PANE_PAUSE = 27421;
+inline constexpr UINT IDI_TOOL_PANE_RESUME = IDI_RESUME;
+inline constexpr UINT IDI_TOOL_PANE_APPLY_LOCK_OUTS = IDI_RESET;
+inline constexpr UINT IDI_TOOL_PANE_PAUSE = IDI_PAUSE;
 inline constexpr UINT IDI_TOOL_PANE_LOCK_OUT = 27034;

@@ -3,6 +3,7 @@
 // dialogs. The pictures are drawn in code (shapes only: no fonts exist before the GUI application).
 #include "shell/glyphs.h"
 #include "shell/resource.h"
+#include "shell/shared_pictures.h"
 #include "shell/shell_module.h"
 #include "shell/skins.h"
 
@@ -438,13 +439,13 @@ void AddConfigurationResources(CResourceModule& m) {
     m.AddDialog(IDD_MAIN_CONFIG, MainConfigTemplate());
     m.AddDialog(IDD_FIRST_RUN_PROMPT, FirstRunPromptTemplate());
     m.AddDialog(IDD_FREQ_FORMAT, FreqFormatTemplate());
+    // The audio settings' button shows Engine's picture of the same number, as its launcher does.
     const std::pair<UINT, GlyphButton> icons[] = {
         {IDC_DEVICE_SETTINGS, {0, Glyph::Radio, QColor(40, 110, 200)}},
         {IDC_ALARM_SETTINGS, {0, Glyph::Target, QColor(200, 60, 50)}},
         {IDC_USER_DEFINED_FIELDS, {0, Glyph::Document, QColor(60, 150, 80)}},
         {IDC_MULTI_RADIO, {0, Glyph::Cascade, QColor(120, 80, 170)}},
         {IDC_SPECIAL_SETTINGS, {0, Glyph::Wand, QColor(90, 100, 110)}},
-        {IDC_GLOBAL_AUDIO_SETTINGS, {0, Glyph::Speaker, QColor(20, 140, 150)}},
         {IDC_DIAL_UP_SETTINGS, {0, Glyph::Globe, QColor(220, 140, 30)}},
     };
     for (const auto& [id, icon] : icons)
@@ -464,7 +465,6 @@ void AddShellResources(CResourceModule& m) {
     for (UINT i = 0; i < 5; ++i)
         m.AddIcon(IDI_RIG_FIRST + i, GlyphImage(Glyph::Radio, rigColours[i], 32, 32));
     m.AddIcon(IDI_VOLUME_PANE, GlyphImage(Glyph::Speaker, QColor(70, 90, 110), 16, 16));
-    m.AddIcon(IDI_SUPER_TACTICAL, GlyphImage(Glyph::Target, QColor(60, 170, 80), 16, 16));
     m.AddIcon(IDI_GPS_PANE, GlyphImage(Glyph::Satellite, QColor(70, 90, 110), 16, 16));
     m.AddBitmap(IDB_RIG_SELECT_ICONS, RigSelectIcons());
     for (UINT cursor : {kDragCursorAllowed, kDragCursorRefused, kDragCursorBuilt})
@@ -472,4 +472,5 @@ void AddShellResources(CResourceModule& m) {
     m.AddDialog(IDD_GLOBAL_RIG_SELECT, GlobalRigSelectTemplate());
     m.AddDialog(IDD_CALIBRATE, CalibrateTemplate());
     AddConfigurationResources(m);
+    AddSharedPictures(m);
 }

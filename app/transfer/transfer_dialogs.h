@@ -5,6 +5,7 @@
 
 #include "mfc/dialog.h"
 #include "mfc/dialog_template.h"
+#include "shell/resource.h" // the direction pictures
 
 #include <array>
 #include <string>
@@ -12,15 +13,13 @@
 struct TransferPosition;
 class CStatic;
 
-// Templates and icons.
+// Templates.
 inline constexpr UINT IDD_TRANSFER = 27739;
 inline constexpr UINT IDD_TRANSFER_MAP_UPLOAD = 27352;
 inline constexpr UINT IDD_TRANSFER_MAP_DOWNLOAD = 27351;
 inline constexpr UINT IDD_AOR_TRANSFER_OPTIONS = 27353;
 inline constexpr UINT IDD_BANK_SELECT = 28114;
 inline constexpr UINT IDD_TTIV_DOWNLOAD_OPTIONS = 29220;
-inline constexpr UINT IDI_RADIO_TO_PC = 27350;
-inline constexpr UINT IDI_PC_TO_RADIO = 27349;
 
 // Items of the progress dialog.
 enum : UINT {

@@ -12,38 +12,9 @@
 #include "mfc/resources.h"
 #include "shell/rig.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-
 namespace {
 
 constexpr UINT kTransferErrorString = 28176;
-
-// The direction icons: a radio and a PC with an arrow from one to the other.
-QImage DirectionIcon(bool toPc) {
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(QColor(90, 90, 90));
-    painter.drawRect(2, 10, 9, 18); // the radio
-    painter.drawLine(6, 10, 6, 2);  // its antenna
-    painter.setBrush(QColor(200, 200, 200));
-    painter.drawRect(20, 10, 10, 9); // the PC's screen
-    painter.drawRect(18, 22, 13, 5);
-    QPainterPath arrow;
-    const qreal from = toPc ? 12 : 19, to = toPc ? 19 : 12, dir = toPc ? 1 : -1;
-    arrow.moveTo(from, 16);
-    arrow.lineTo(to - 3 * dir, 16);
-    painter.setPen(QPen(QColor(0, 120, 0), 2));
-    painter.drawPath(arrow);
-    painter.setBrush(QColor(0, 120, 0));
-    painter.setPen(Qt::NoPen);
-    painter.drawPolygon(QPolygonF({QPointF(to, 16), QPointF(to - 4 * dir, 12), QPointF(to - 4 * dir, 20)}));
-    return image;
-}
 
 void FillTransferResources(CResourceModule& module) {
     module.AddDialog(IDD_TRANSFER, TransferTemplate());
@@ -52,8 +23,6 @@ void FillTransferResources(CResourceModule& module) {
     module.AddDialog(IDD_AOR_TRANSFER_OPTIONS, AORTransferOptionsTemplate());
     module.AddDialog(IDD_BANK_SELECT, BankSelectTemplate());
     module.AddDialog(IDD_TTIV_DOWNLOAD_OPTIONS, TTIVDownloadOptionsTemplate());
-    module.AddIcon(IDI_RADIO_TO_PC, DirectionIcon(true));
-    module.AddIcon(IDI_PC_TO_RADIO, DirectionIcon(false));
     module.AddString(kTransferErrorString, "The radio did not answer a command as expected.");
 }
 

@@ -791,7 +791,6 @@ DialogTemplate AnalyzerForm() {
 void AddTrunkAnalyzerForms(CResourceModule& module) {
     module.AddDialog(IDD_TDA_VIEW, AnalyzerForm());
     module.AddIcon(27359, GlyphImage(Glyph::Radio, QColor(40, 110, 200), 32, 32));
-    module.AddIcon(27750, GlyphImage(Glyph::Bars, QColor(70, 90, 110), 32, 32));
     const std::pair<UINT, const char*> tips[] = {
         {IDC_TDA_TRUNK_SETTINGS, "Trunking settings: band plan, system type and fleet map"},
         {IDC_TDA_POWER, "Analyzer on or off"},

@@ -5,6 +5,7 @@
 #include "trunking/trunk_tracker_view.h"
 
 #include "shell/glyphs.h"
+#include "shell/resource.h"
 
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,20 +28,18 @@ struct Key {
     const char* caption;
     const char* tip;
     UINT icon;
-    Glyph glyph;
+    // The key's own picture; none: its icon is one of the program's shared pictures.
+    std::optional<Glyph> glyph;
     QColor colour;
 };
 // The scanner's keys as the panel shows them.
 const Key kKeys[] = {
-    {IDC_TT_KEY_28462, "Scan", "Scan: resume the scanner's scan", 27350, Glyph::Spectrum,
-     QColor(60, 170, 80)},
+    {IDC_TT_KEY_28462, "Scan", "Scan: resume the scanner's scan", IDI_RADIO_TO_PC, {}, {}},
     {IDC_TT_KEY_28464, "Search", "Search the scanner's ranges", 28053, Glyph::Scope, QColor(40, 110, 200)},
-    {IDC_TT_HOLD_CURRENT, "Hold", "Hold on the current channel or bank", 27421, Glyph::Target,
-     QColor(220, 120, 40)},
+    {IDC_TT_HOLD_CURRENT, "Hold", "Hold on the current channel or bank", IDI_PAUSE, {}, {}},
     {IDC_TT_KEY_PASS4, "Manual", "Manual: stop on the scanner's channel", 27872, Glyph::Bars,
      QColor(150, 60, 170)},
-    {IDC_TT_KEY_28469, "Srvc", "Service search of the last category", 27450, Glyph::Radio,
-     QColor(20, 140, 150)},
+    {IDC_TT_KEY_28469, "Srvc", "Service search of the last category", IDI_SCAN_LIST_LAST, {}, {}},
     {IDC_TT_SERVICE_SEARCH, "Service", "Service search: choose a category", 28499, Glyph::Radio,
      QColor(40, 110, 200)},
     {IDC_TT_KEY_28468, "Trunk", "Trunk search on or off", 28501, Glyph::Satellite, QColor(200, 50, 50)},
@@ -49,12 +49,11 @@ const Key kKeys[] = {
      QColor(200, 50, 50)},
     {IDC_TT_ATTENUATOR, "Atten", "Attenuator of the current channel", 27531, Glyph::Speaker,
      QColor(70, 90, 110)},
-    {IDC_TT_KEY_28542, "Priority", "Priority key", 28520, Glyph::Wand, QColor(220, 160, 40)},
+    {IDC_TT_KEY_28542, "Priority", "Priority key", IDI_STOP, {}, {}},
     {IDC_TT_KEY_28543, "Menu", "Menu key", 28543, Glyph::Tabs, QColor(70, 90, 110)},
     {IDC_TT_KEY_28544, "Data 2", "Second data key", 28544, Glyph::Document, QColor(20, 140, 150)},
     {IDC_TT_SELECT_SCAN_LIST, "List", "Select a scan list", 27767, Glyph::Folder, QColor(220, 160, 40)},
-    {IDC_TT_MARK_ALL, "Mark", "Mark every channel for a re-check", 27029, Glyph::Target,
-     QColor(120, 80, 170)},
+    {IDC_TT_MARK_ALL, "Mark", "Mark every channel for a re-check", IDI_RESET, {}, {}},
     {IDC_TT_MINI_STATUS, "Mini", "Mini status window", 27169, Glyph::Cascade, QColor(40, 110, 200)},
     {IDC_TT_RECORDER, "Rec", "Audio recorder: record or play back", 27036, Glyph::Recorder,
      QColor(200, 50, 50)},
@@ -172,7 +171,7 @@ QImage KeyIcon(const Key& key) {
     p.setPen(QPen(key.colour.darker(150), 1.5));
     p.setBrush(key.colour.lighter(170));
     p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 5, 5);
-    DrawGlyph(p, key.glyph, key.colour, QRectF(6, 6, 20, 20));
+    DrawGlyph(p, *key.glyph, key.colour, QRectF(6, 6, 20, 20));
     return image;
 }
 
@@ -181,7 +180,7 @@ QImage KeyIcon(const Key& key) {
 void AddTrunkTrackerForms(CResourceModule& module) {
     module.AddDialog(IDD_TRUNK_TRACKER_VIEW, PanelForm(10, false));
     for (const Key& key : kKeys) {
-        module.AddIcon(key.icon, KeyIcon(key));
+        if (key.glyph) module.AddIcon(key.icon, KeyIcon(key));
         module.AddString(key.id, key.tip);
     }
 }

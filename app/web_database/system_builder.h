@@ -7,6 +7,7 @@
 #include "dravik/string_map.h"
 #include "dravik/ui/window_bases.h"
 #include "mfc/image_list.h"
+#include "shell/resource.h"
 #include "toolkit/object_drag.h"
 #include "toolkit/tree_list.h"
 #include "web_database/query_thread.h"
@@ -45,7 +46,7 @@ inline constexpr UINT IDC_SB_CLEAR = 29845;
 inline constexpr UINT IDC_SB_SEARCH = 27730;
 inline constexpr UINT IDC_SB_TREE = 29349;
 inline constexpr UINT ID_SB_DELETE_CACHED = 29844;
-inline constexpr UINT IDI_SB_CLEAR = 27423;
+inline constexpr UINT IDI_SB_CLEAR = IDI_ERASE; // the program's erase picture
 inline constexpr UINT IDI_SB_SUBSCRIPTION = 29817;
 // The tree's pop-up menu and its commands.
 inline constexpr UINT IDR_SB_TREE_MENU = 29834;

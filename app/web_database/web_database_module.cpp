@@ -51,7 +51,6 @@ void InstallWebDatabaseWindows() {
     m.AddDialog(IDD_RR_SEARCH, RRSearchForm());
     m.AddDialog(IDD_RR_TEXT_SEARCH, RRTextSearchForm());
     // The buttons' pictures: clear, search, subscription.
-    m.AddIcon(IDI_SB_CLEAR, GlyphImage(Glyph::Wand, QColor(200, 60, 50), 32, 32));
     m.AddIcon(IDC_SB_SEARCH, GlyphImage(Glyph::Target, QColor(40, 110, 200), 32, 32));
     m.AddIcon(IDI_SB_SUBSCRIPTION, GlyphImage(Glyph::Globe, QColor(40, 140, 90), 32, 32));
     m.AddMenu(IDR_SB_TREE_MENU, SystemBuilderTreeMenu());

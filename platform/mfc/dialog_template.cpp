@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -242,6 +243,26 @@ int Down(int units) {
 // A form's notes wrap at this width (dialog units) unless the template gives one.
 constexpr int kFormNoteWidth = 250;
 
+// A form's field label has no id of its own for code to reach, so it follows its field: hidden
+// and shown with it, and hidden when the field is destroyed (a control the device lacks), so
+// no caption stands beside an empty place.
+class LabelFollowsField : public QObject {
+public:
+    LabelFollowsField(QWidget* field, QWidget* label) : QObject(field), label_(label) {
+        field->installEventFilter(this);
+        label->setVisible(!(field->testAttribute(Qt::WA_WState_ExplicitShowHide) && field->isHidden()));
+        QObject::connect(field, &QObject::destroyed, label, [label] { label->hide(); });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (label_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            label_->setVisible(event->type() == QEvent::ShowToParent);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> label_;
+};
+
 // Places a form's items in a two-column grid: labels on the left, fields on the right, every
 // other item across both. A group box shares its cell with the grid of its contents, so its
 // controls stay the dialog's children, as in a template with coordinates.
@@ -282,6 +303,7 @@ QGridLayout* LayOut(const std::vector<DialogLayoutItem>& items, const std::vecto
             } else if (QWidget* field = widget(1)) {
                 grid->addWidget(field, row, 1);
             }
+            if (widget(0) && widget(1)) new LabelFollowsField(widget(1), widget(0));
             break;
         case DialogLayoutItem::kLine:
         case DialogLayoutItem::kButtons: {

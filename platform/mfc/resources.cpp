@@ -67,35 +67,51 @@ void CResourceModule::AddDialog(UINT id, DialogTemplate dialog) {
 }
 
 void CResourceModule::AddIcon(UINT id, const QIcon& icon) {
+    Record({"icon", id, {}, {}, {}, icon});
     iconImages_.erase(id);
     icons_[id] = std::make_unique<QIcon>(icon);
 }
 
 void CResourceModule::AddIcon(UINT id, const QString& path) {
-    AddIcon(id, QIcon(path));
+    Record({"icon", id, {}, {}, path, {}});
+    iconImages_.erase(id);
+    icons_[id] = std::make_unique<QIcon>(path);
 }
 
 void CResourceModule::AddIcon(UINT id, const QImage& image) {
+    Record({"icon", id, {}, image, {}, {}});
     icons_.erase(id);
     iconImages_[id] = image;
 }
 
 void CResourceModule::AddBitmap(UINT id, const QPixmap& bitmap) {
+    Record({"bitmap", id, {}, bitmap.toImage(), {}, {}});
     Bitmap& entry = bitmaps_[id];
     entry = Bitmap{};
     entry.pixmap = std::make_unique<QPixmap>(bitmap);
 }
 
 void CResourceModule::AddBitmap(UINT id, const QImage& image) {
+    Record({"bitmap", id, {}, image, {}, {}});
     Bitmap& entry = bitmaps_[id];
     entry = Bitmap{};
     entry.image = image;
 }
 
 void CResourceModule::AddBitmap(UINT id, const QString& path) {
+    Record({"bitmap", id, {}, {}, path, {}});
     Bitmap& entry = bitmaps_[id];
     entry = Bitmap{};
     entry.path = path;
+}
+
+void CResourceModule::SetRegistrant(std::string name) {
+    registrant_ = std::move(name);
+}
+
+void CResourceModule::Record(PictureRecord record) {
+    record.registrant = registrant_.empty() ? name_ : registrant_;
+    pictures_.push_back(std::move(record));
 }
 
 void CResourceModule::AddToolBar(UINT id, ToolBarResource toolBar) {
@@ -138,6 +154,7 @@ HICON CResourceModule::FindIcon(UINT id) const {
 }
 
 void CResourceModule::AddCursor(UINT id, const QImage& image, QPoint hotSpot) {
+    Record({"cursor", id, {}, image, {}, {}});
     Cursor& entry = cursors_[id];
     entry = Cursor{};
     entry.image = image;
@@ -260,6 +277,45 @@ CResourceModule* AfxFindStringModule(UINT id) {
 
 CResourceModule* AfxFindIconModule(UINT id) {
     return SearchChain([id](CResourceModule* m) { return m->FindIcon(id) ? m : nullptr; });
+}
+
+namespace {
+
+// A picture as drawn, so that an image, a file and an icon of the same pixels compare equal.
+QImage Drawn(const QImage& image, const QString& path, const QIcon& icon) {
+    QImage drawn = image;
+    if (drawn.isNull() && !path.isEmpty()) drawn = QImage(path);
+    if (drawn.isNull() && !icon.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QList<QSize> sizes = icon.availableSizes();
+        drawn = icon.pixmap(sizes.isEmpty() ? QSize(32, 32) : sizes.last()).toImage();
+    }
+    return drawn.isNull() ? drawn : drawn.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+std::vector<PictureClash> AfxPictureClashes() {
+    struct Seen {
+        const char* kind;
+        std::vector<std::string> registrants;
+        std::vector<QImage> pictures;
+    };
+    std::map<std::pair<std::string, UINT>, Seen> byId;
+    for (const CResourceModule* module : AfxResourceSearchOrder())
+        for (const CResourceModule::PictureRecord& record : module->pictures_) {
+            Seen& seen = byId[{record.kind, record.id}];
+            seen.kind = record.kind;
+            if (std::find(seen.registrants.begin(), seen.registrants.end(), record.registrant) ==
+                seen.registrants.end())
+                seen.registrants.push_back(record.registrant);
+            seen.pictures.push_back(Drawn(record.image, record.path, record.icon));
+        }
+    std::vector<PictureClash> clashes;
+    for (const auto& [key, seen] : byId)
+        if (std::any_of(seen.pictures.begin() + 1, seen.pictures.end(),
+                        [&seen](const QImage& picture) { return picture != seen.pictures.front(); }))
+            clashes.push_back(PictureClash{seen.kind, key.second, seen.registrants});
+    return clashes;
 }
 
 ResourceModuleRegistration::ResourceModuleRegistration(const char* name,

@@ -70,6 +70,17 @@ struct ToolBarResource {
     std::vector<UINT> buttons; // command ids; 0 is a separator
 };
 
+// An id that the chain holds with different pictures: a lookup finds only one of them, so the
+// windows of the others show a stranger's picture.
+struct PictureClash {
+    const char* kind; // "icon", "bitmap", "cursor"
+    UINT id;
+    std::vector<std::string> registrants; // who added it (see SetRegistrant), in chain order
+};
+// Every such id along the chain. Pictures are compared as drawn (an image, a file and an icon
+// of the same pixels are one picture), which for files and icons needs the GUI application.
+std::vector<PictureClash> AfxPictureClashes();
+
 class CResourceModule {
 public:
     explicit CResourceModule(std::string name);
@@ -97,6 +108,12 @@ public:
     // A cursor drawn in code (may be added during static initialisation: the cursor is made on
     // first use), with its hot spot.
     void AddCursor(UINT id, const QImage& image, QPoint hotSpot);
+
+    // Names who adds the pictures (icons, bitmaps, cursors) that follow, until named again; empty
+    // names the module itself. Parts of a program that share one resource module name
+    // themselves while they install, so that an id two of them fill with different pictures,
+    // of which only the last would be seen, can be told apart (AfxPictureClashes).
+    void SetRegistrant(std::string name);
 
     const std::string* FindString(UINT id) const;
     const MenuResource* FindMenu(UINT id) const;
@@ -133,6 +150,18 @@ private:
         mutable std::unique_ptr<QCursor> cursor;
     };
     std::map<UINT, Cursor> cursors_;
+    struct PictureRecord {
+        const char* kind;
+        UINT id;
+        std::string registrant;
+        QImage image;
+        QString path;
+        QIcon icon;
+    };
+    void Record(PictureRecord record);
+    friend std::vector<PictureClash> AfxPictureClashes();
+    std::string registrant_;
+    std::vector<PictureRecord> pictures_;
 };
 
 // ---- The chain ----

@@ -8,6 +8,7 @@
 #include "testing/ui/template_lint.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace {
 
@@ -116,6 +117,23 @@ TEST_F(TransferMapTest, OkStoresTheChoicesAndStraightNumberingHasNoRadioBank) {
     EXPECT_EQ(position_.appendMode, 255);
     EXPECT_EQ(position_.replaceMode, 0);
     EXPECT_EQ(InvalidDataBoxes(), 0);
+}
+
+// A radio numbered straight through has no radio start bank: its field goes with its label, and
+// only the group's "Start bank:" is left.
+TEST_F(TransferMapTest, TheRadioStartBankGoesWithItsLabelWhenNumberingIsStraight) {
+    for (const bool straight : {true, false}) {
+        SCOPED_TRACE(straight);
+        radio_->straightNumbering = straight;
+        Edit([&](CTransferMap& map) {
+            int labels = 0;
+            for (QLabel* label : map.GetWidget()->findChildren<QLabel*>())
+                labels += label->text() == "Start bank:" && label->isVisible();
+            EXPECT_EQ(labels, straight ? 1 : 2);
+            EXPECT_EQ(map.GetDlgItem(IDC_MAP_RADIO_BANK) != nullptr, !straight);
+            if (straight) ExpectScreenshot(map.GetWidget(), "transfer_map_straight");
+        });
+    }
 }
 
 TEST_F(TransferMapTest, UndoShowsTheSavedPositionAgain) {

@@ -179,4 +179,38 @@ TEST(DialogForm, AControlsTemplateWidthIsTheLeastItGets) {
     dialog.DestroyWindow();
 }
 
+// A field's label has no id for code to reach: it goes and comes back with its field, and a
+// field destroyed (a control the device lacks) leaves no caption beside an empty row.
+TEST(DialogForm, AFieldsLabelFollowsItsFieldHiddenShownOrDestroyed) {
+    constexpr UINT kShown = 3301, kHidden = 3302;
+    const DialogTemplate form =
+        dlg::Form("Banks", {
+                               dlg::Field("Group bank:", dlg::EditText(kShown)),
+                               dlg::Field("Radio bank:", dlg::Hidden(dlg::EditText(kHidden))),
+                               dlg::Buttons({dlg::DefPushButton("OK", IDOK)}),
+                           });
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&form));
+    dialog.ShowWindow(SW_SHOW);
+    const auto labelShown = [&dialog](const char* text) {
+        for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
+            if (label->text() == text) return label->isVisible();
+        ADD_FAILURE() << "no label " << text;
+        return false;
+    };
+    EXPECT_TRUE(labelShown("Group bank:"));
+    EXPECT_FALSE(labelShown("Radio bank:")) << "a field created hidden hides its label";
+
+    dialog.GetDlgItem(int(kHidden))->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(labelShown("Radio bank:"));
+    dialog.GetDlgItem(int(kShown))->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(labelShown("Group bank:"));
+    dialog.GetDlgItem(int(kShown))->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(labelShown("Group bank:"));
+    dialog.GetDlgItem(int(kHidden))->DestroyWindow();
+    EXPECT_FALSE(labelShown("Radio bank:"));
+    EXPECT_TRUE(labelShown("Group bank:"));
+    dialog.DestroyWindow();
+}
+
 } // namespace

@@ -89,6 +89,44 @@ TEST_F(ChainTest, AnIconFromTheChainDrawsItsImage) {
     EXPECT_EQ(image.pixelColor(8, 8), QColor(Qt::blue));
 }
 
+QImage Square(const QColor& colour) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Parts of a program that share one module name themselves while they add pictures: two
+// different pictures under one id are found, within a module or along the chain, and the same
+// picture added twice (as an image or as an icon of its pixels) is not.
+TEST(PictureClashTest, DifferentPicturesUnderOneIdAreFoundTheSamePictureTwiceIsNot) {
+    CResourceModule program("Tovrin");
+    AfxAddResourceModule(&program);
+    program.SetRegistrant("scopes");
+    program.AddIcon(41001, Square(Qt::red));
+    program.AddIcon(41002, Square(Qt::green));
+    program.AddBitmap(41003, Square(Qt::blue));
+    program.SetRegistrant("web_database");
+    program.AddIcon(41001, Square(Qt::magenta));
+    program.AddIcon(41002, QIcon(QPixmap::fromImage(Square(Qt::green))));
+    program.AddBitmap(41003, Square(Qt::blue));
+    program.SetRegistrant({});
+    program.AddIcon(41004, Square(Qt::white));
+    ResourceModuleRegistration engine("Engine",
+                                      [](CResourceModule& m) { m.AddIcon(41004, Square(Qt::black)); });
+
+    std::vector<std::string> found;
+    for (const PictureClash& clash : AfxPictureClashes()) {
+        if (clash.id < 41001 || clash.id > 41004) continue;
+        std::string line = std::string(clash.kind) + " " + std::to_string(clash.id) + ":";
+        for (const std::string& name : clash.registrants)
+            line += " " + name;
+        found.push_back(line);
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"icon 41001: scopes web_database", "icon 41004: Tovrin Engine"}));
+    AfxRemoveResourceModule(&program);
+}
+
 TEST(MenuResourceTest, AMenuIsBuiltFromItsResourceWithChecksGreyingAndSeparators) {
     ResourceModuleRegistration module("menus", [](CResourceModule& m) {
         m.AddMenu(27000,
