@@ -425,6 +425,19 @@ protected:
         radio_->SetFault(RadioEmulator::Fault::none);
         EXPECT_LT(seconds, within_seconds) << "ended by the driver, not by the wait's 10 s time-out";
 
+        // A receiver that keeps its squelch line while deaf to its control line (a hit on it is
+        // the scan's only reading) leaves a hit begun while it was silent open on a channel it
+        // never tuned. Once the scan has moved on from the channel it is on now, that hit is
+        // logged, and every channel after it is tuned by a radio that hears again.
+        ASSERT_EQ(scan_engine_status(std::uint16_t(engine), &status), 0u);
+        const std::uint32_t channel = value_of(status.channel_index);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return scan_engine_status(std::uint16_t(engine), &status) == 0 &&
+                       value_of(status.channel_index) != channel;
+            },
+            10000))
+            << "the scan moves on";
         // Hits logged from here on show the scan went on.
         scan_history_record stale;
         while (scan_get_history(std::uint16_t(engine), &stale) == 0) {
