@@ -181,9 +181,12 @@ WORD CMemoryLoader::WaitReply(DWORD timeout, CTransfer* dialog) {
             // them ends the wait.
             return TRANSFER_WAIT_ABANDONED;
         }
+        // A status read that the engine could not serve at once (its lock held past its own
+        // wait, as on a busy machine) answers SCAN_E_NOT_IDLE and copies nothing: that turn
+        // tells nothing, and the wait goes on under its time-out.
         const WORD status = m_link.deviceStatus(&m_device);
-        if (status != 0) return status;
-        if (reinterpret_cast<const BYTE*>(&m_device)[DEVICE_FIELD_DRIVER_STATE] == 0) return 0;
+        if (status != 0 && status != WORD(SCAN_E_NOT_IDLE)) return status;
+        if (status == 0 && reinterpret_cast<const BYTE*>(&m_device)[DEVICE_FIELD_DRIVER_STATE] == 0) return 0;
         const DWORD now = GetTickCount();
         if (TickBefore(now, start))
             start = now; // the tick went back: measure again from here

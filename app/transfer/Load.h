@@ -120,7 +120,8 @@ public:
     // 0 = a reply came; 1 = cancelled; -1 = failed (already reported).
     int SendPending(int line, CTransfer* dialog);
     int AppendAndSend(const char* text, int line, CTransfer* dialog);
-    // 0 finished, TRANSFER_REPLY_TIMEOUT, TRANSFER_WAIT_ABANDONED, or the status read's error.
+    // 0 finished, TRANSFER_REPLY_TIMEOUT, TRANSFER_WAIT_ABANDONED, or the status read's error
+    // (a busy engine's answer is none: the wait reads again).
     WORD WaitReply(DWORD timeout, CTransfer* dialog);
     // 0 = every line answered (or Ignore); 1 = cancelled or no CR in the rest. Throws
     // TransferAbort on Abort.

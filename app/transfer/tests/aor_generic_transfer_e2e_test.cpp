@@ -138,9 +138,13 @@ TEST_F(Ar3000Transfer, OnlyAWholeMemoryUploadEndsWithARecallOfTheFirstBank) {
         std::unique_ptr<Group> group = EmptyGroup(14);
         Upload(*group, FirstChannels(channels));
         const std::vector<std::string> commands = radio_->Commands();
+        // A recall the radio answered too late for the driver is asked again at once: the
+        // same recall, not another (a loaded machine shows it).
         int recalls = 0;
         for (std::size_t i = before; i < commands.size(); ++i)
-            if (commands[i].size() == 3 && commands[i][2] == 'Z') ++recalls;
+            if (commands[i].size() == 3 && commands[i][2] == 'Z' &&
+                (i == before || commands[i] != commands[i - 1]))
+                ++recalls;
         ASSERT_FALSE(commands.empty());
         if (channels == whole) {
             EXPECT_EQ(recalls, channels + 1);

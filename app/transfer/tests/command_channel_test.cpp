@@ -151,6 +151,31 @@ TEST_F(CommandChannelTest, SilenceTimesOutWithTheErrorBoxAfterTheReplyTimeout) {
     EXPECT_EQ(loader.SetReplyTimeout(30000), 5000u);
 }
 
+// The engine answers a status read it cannot serve at once (its lock held by the port thread
+// past its wait) as busy, with nothing copied: the wait reads again, and only its time-out
+// ends it.
+TEST_F(CommandChannelTest, ABusyEngineDelaysTheWaitButDoesNotEndIt) {
+    Answer delayed;
+    delayed.reply = "RF0145500000";
+    delayed.engineBusyReads = 5;
+    radio.script = {delayed};
+    EXPECT_EQ(loader.AppendAndSend("RF\r", 1, &dialog), 0);
+    EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_STREQ(reinterpret_cast<const char*>(&loader.DeviceCopy()) + DEVICE_FIELD_REPLY_TEXT,
+                 "RF0145500000")
+        << "the reply of the read once the engine served it";
+
+    Answer busy;
+    busy.engineBusyReads = 1000;
+    radio.script = {busy};
+    const DWORD before = clock.Tick();
+    EXPECT_EQ(loader.AppendAndSend("RF\r", 1, &dialog), -1);
+    EXPECT_GE(DWORD(clock.Tick() - before), 5000u);
+    EXPECT_LT(DWORD(clock.Tick() - before), 5500u);
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Data Transfer Error");
+}
+
 TEST_F(CommandChannelTest, AReplyOfNoFieldsCountsButAMissingReplyFailsAfterAPause) {
     Answer empty;
     empty.reply = "";

@@ -17,11 +17,12 @@
 class FakeTransferRadio {
 public:
     struct Answer {
-        std::string reply;   // the reply line without its CR
-        bool replied = true; // the driver took a reply line
-        int busyReads = 1;   // status reads before the driver is idle again
-        WORD refuse = 0;     // non-zero: the raw command is refused with this status
-        bool silent = false; // the driver never returns to idle (the wait times out)
+        std::string reply;       // the reply line without its CR
+        bool replied = true;     // the driver took a reply line
+        int busyReads = 1;       // status reads before the driver is idle again
+        WORD refuse = 0;         // non-zero: the raw command is refused with this status
+        bool silent = false;     // the driver never returns to idle (the wait times out)
+        int engineBusyReads = 0; // status reads first answered as a busy engine's, nothing copied
     };
 
     FakeTransferRadio(CMemoryLoader& loader, ScopedVirtualClock& clock) : clock_(clock) {
@@ -60,6 +61,7 @@ private:
         command_ = text;
         current_ = a;
         reads_ = 0;
+        engineBusyAnswered_ = 0;
         std::memset(&record_, 0, sizeof record_);
         reinterpret_cast<BYTE*>(&record_)[DEVICE_FIELD_DRIVER_STATE] = 200;
         std::strncpy(reinterpret_cast<char*>(&record_) + DEVICE_FIELD_COMMAND_TEXT, text,
@@ -70,6 +72,10 @@ private:
     WORD DeviceStatus(device* copy) {
         clock_.Advance(msPerRead);
         if (onStatusRead) onStatusRead();
+        if (engineBusyAnswered_ < current_.engineBusyReads) {
+            ++engineBusyAnswered_;
+            return WORD(SCAN_E_NOT_IDLE);
+        }
         if (!current_.silent && ++reads_ >= current_.busyReads) {
             BYTE* bytes = reinterpret_cast<BYTE*>(&record_);
             bytes[DEVICE_FIELD_DRIVER_STATE] = 0;
@@ -86,5 +92,6 @@ private:
     Answer current_;
     std::string command_;
     int reads_ = 0;
+    int engineBusyAnswered_ = 0;
     device record_{};
 };
