@@ -403,6 +403,15 @@ TEST_F(RadioWindowTest, Screenshot) {
         ASSERT_TRUE(empty.OnNewDocument());
         ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
     }
+    // Earlier windows on the rig saved their VFOs as they closed, and whether a scan's paused
+    // refresh had put the radio's frequency into the first one by then is a matter of timing:
+    // the picture starts from the window's own VFOs.
+    for (int i = 0; i < CRadioView::kVfoCount; ++i) {
+        const std::string key = "VFO" + std::to_string(i);
+        CScanApp::GetScanApp()->WriteProfileStringA(vhf->profileSection.c_str(), key.c_str(), nullptr);
+        CScanApp::GetScanApp()->WriteProfileStringA(vhf->profileSection.c_str(), (key + "Info").c_str(),
+                                                    nullptr);
+    }
     CRadioFrame* frame = Open(vhf, nullptr, path);
     ASSERT_NE(frame, nullptr);
     frame->MoveWindow(0, 0, 760, 560);
