@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,15 @@ protected:
 TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
+    // The driver probes with MD until the radio answers one in time (a loaded machine can make
+    // it ask again), then reads the VFO.
     const std::vector<std::string> opening = radio_->Commands();
     ASSERT_GE(opening.size(), 2u);
     EXPECT_EQ(opening[0], "MD");
-    EXPECT_EQ(opening[1], "VA");
+    const auto read =
+        std::find_if(opening.begin(), opening.end(), [](const std::string& c) { return c != "MD"; });
+    ASSERT_NE(read, opening.end());
+    EXPECT_EQ(*read, "VA");
 
     scan_vfo_record read;
     scan_vfo_record recall;
