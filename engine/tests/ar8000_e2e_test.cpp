@@ -29,10 +29,10 @@ TEST_F(Ar8000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     const std::vector<std::string> opening = radio_->Commands();
     ASSERT_GE(opening.size(), 2u);
     EXPECT_EQ(opening[0], "MD");
-    const auto read =
+    const auto vfoRead =
         std::find_if(opening.begin(), opening.end(), [](const std::string& c) { return c != "MD"; });
-    ASSERT_NE(read, opening.end());
-    EXPECT_EQ(*read, "VA");
+    ASSERT_NE(vfoRead, opening.end());
+    EXPECT_EQ(*vfoRead, "VA");
 
     scan_vfo_record read;
     scan_vfo_record recall;
