@@ -26,10 +26,10 @@ int main() {
             std::snprintf(when, sizeof when, "%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
             std::snprintf(date, sizeof date, "%02d%02d%02d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
             const double east = 1131.000 + (minute % 600) * 0.003;
-            std::snprintf(gga, sizeof gga, "GPGGA,%s.000,4807.038,N,0%08.3f,E,1,08,0.9,545.4,M,46.9,M,,", when,
-                          east);
-            std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,4807.038,N,0%08.3f,E,19.4,084.4,%s,003.1,W", when, east,
-                          date);
+            std::snprintf(gga, sizeof gga, "GPGGA,%s.000,4807.038,N,0%08.3f,E,1,08,0.9,545.4,M,46.9,M,,",
+                          when, east);
+            std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,4807.038,N,0%08.3f,E,19.4,084.4,%s,003.1,W", when,
+                          east, date);
             gps.SetBodies({gga, rmc});
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
