@@ -27,6 +27,9 @@ ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
 ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
 ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
 ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+ON_WM_INITMENUPOPUP()
+ON_COMMAND_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + AFX_MDICHILD_MENU_ENTRIES - 1,
+                 OnWindowListChoice)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
@@ -42,6 +45,17 @@ CMDIChildWnd* ChildOf(QMdiSubWindow* window) {
 QMdiSubWindow* SubWindowOf(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     return wnd ? qobject_cast<QMdiSubWindow*>(wnd->GetWidget()) : nullptr;
+}
+
+const char* const kWindowListProperty = "veltrimWindowList";
+
+// The Window menu is the pop-up that holds the frame's window commands.
+bool IsWindowMenu(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        const UINT id = CMenu::CommandOf(action);
+        if (!action->menu() && id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT) return true;
+    }
+    return false;
 }
 
 CString TitleOf(UINT resourceId) {
@@ -330,6 +344,58 @@ void CMDIFrameWnd::OnWindowNext() {
 
 void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* cmdUI) {
     cmdUI->Enable(MDIGetActive() != nullptr);
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+    if (!sysMenu && popup && popup->GetQMenu() && IsWindowMenu(popup->GetQMenu())) UpdateWindowList(popup);
+    CFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
+}
+
+void CMDIFrameWnd::UpdateWindowList(CMenu* popup) {
+    QMenu* menu = popup->GetQMenu();
+    for (QAction* action : menu->actions())
+        if (action->property(kWindowListProperty).toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    windowList_.clear();
+    std::vector<CMDIChildWnd*> children;
+    for (CMDIChildWnd* child : MDIGetChildren())
+        if (child->IsWindowVisible()) children.push_back(child);
+    if (children.empty()) return;
+    CMDIChildWnd* active = MDIGetActive();
+    // Past the last entry the active window takes the last place, so that it is always listed.
+    if (children.size() > AFX_MDICHILD_MENU_ENTRIES) {
+        const auto activeAt = std::find(children.begin(), children.end(), active);
+        if (activeAt - children.begin() >= std::ptrdiff_t(AFX_MDICHILD_MENU_ENTRIES))
+            children[AFX_MDICHILD_MENU_ENTRIES - 1] = active;
+        children.resize(AFX_MDICHILD_MENU_ENTRIES);
+    }
+    auto mark = [menu] { menu->actions().back()->setProperty(kWindowListProperty, true); };
+    popup->AppendMenu(MF_SEPARATOR);
+    mark();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // A title's own '&' is shown, not taken for the entry's mnemonic.
+        CString title = children[i]->GetWindowText();
+        title.Replace("&", "&&");
+        CString text;
+        text.Format("&%u %s", unsigned(i + 1), title.c_str());
+        popup->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED),
+                          AFX_IDM_FIRST_MDICHILD + UINT(i), text);
+        mark();
+        windowList_.push_back(children[i]->m_hWnd);
+    }
+}
+
+void CMDIFrameWnd::OnWindowListChoice(UINT id) {
+    const std::size_t index = id - AFX_IDM_FIRST_MDICHILD;
+    if (index >= windowList_.size()) return;
+    // The window may have closed since the menu was shown.
+    CWnd* child = CWnd::FromHandlePermanent(windowList_[index]);
+    if (!child) return;
+    // A minimised window chosen from the list comes back, as one clicked in the task bar does.
+    if (child->IsIconic()) MDIRestore(child);
+    MDIActivate(child);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // frame), then the main frame. While a child is active the main frame shows the menu of its
 // document template, when there is one. Cascade, tile, next and the tabbed arrangement are
 // messages to the MDI client (WM_MDICASCADE, WM_MDITILE, WM_MDINEXT) or the calls below.
+// The Window menu (the pop-up holding the ID_WINDOW_* commands) ends with a numbered list of
+// the open children, the active one checked, rebuilt each time the menu opens.
 #pragma once
 
 #include "mfc/frame.h"
@@ -59,6 +61,8 @@ protected:
     void OnWindowTileVert();
     void OnWindowNext();
     void OnUpdateMDIWindowCmd(CCmdUI* cmdUI);
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    void OnWindowListChoice(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -68,6 +72,11 @@ private:
     // Follows Qt's current child after one has gone.
     void RefreshActiveChild();
     void OnSubWindowActivated(QMdiSubWindow* window);
+    // Replaces the list of children at the end of the Window menu.
+    void UpdateWindowList(CMenu* popup);
+
+    // The children the Window menu's entries stand for, in the order of their commands.
+    std::vector<HWND> windowList_;
 
     CMDIClientWnd* m_pMDIClient = nullptr;
     HWND activeChild_ = 0;

@@ -505,6 +505,9 @@ inline constexpr UINT ID_WINDOW_ARRANGE = 0xE131;
 inline constexpr UINT ID_WINDOW_CASCADE = 0xE132;
 inline constexpr UINT ID_WINDOW_TILE_HORZ = 0xE133;
 inline constexpr UINT ID_WINDOW_TILE_VERT = 0xE134;
+// The Window menu's entries for the open MDI children: the first child's command and how many.
+inline constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
+inline constexpr UINT AFX_MDICHILD_MENU_ENTRIES = 9;
 inline constexpr UINT ID_EDIT_CLEAR = 0xE120;
 inline constexpr UINT ID_EDIT_COPY = 0xE122;
 inline constexpr UINT ID_EDIT_CUT = 0xE123;

@@ -1,5 +1,5 @@
 // MDI: children made by a document template, activation and the menu that follows it,
-// cascade, tile, next and the tabbed arrangement.
+// cascade, tile, next, the tabbed arrangement and the Window menu's list of windows.
 #include "testing/ui/mdi_frame_fixture.h"
 #include "ui_environment.h"
 
@@ -24,8 +24,9 @@
 namespace {
 
 constexpr UINT kMainId = 31000;
-constexpr UINT kRadioTemplate = 31297; // has its own menu
-constexpr UINT kPlainTemplate = 31298; // none: the main menu stays
+constexpr UINT kRadioTemplate = 31297;   // has its own menu
+constexpr UINT kPlainTemplate = 31298;   // none: the main menu stays
+constexpr UINT kStationTemplate = 31299; // a menu with a Window pop-up
 constexpr UINT kMainOnlyItem = 31500;
 constexpr UINT kRadioItem = 31501;
 constexpr UINT kCloseItem = 31502;
@@ -36,6 +37,10 @@ void FillResources(CResourceModule& module) {
     module.AddMenu(kMainId, MenuResource{{menu::Popup("&File", {menu::Item("&Main only", kMainOnlyItem)})}});
     module.AddMenu(kRadioTemplate, MenuResource{{menu::Popup("&Radio", {menu::Item("&Scan", kRadioItem),
                                                                         menu::Item("&Close", kCloseItem)})}});
+    module.AddString(kStationTemplate, "\nStation\nStation\n\n\n");
+    module.AddMenu(kStationTemplate,
+                   MenuResource{{menu::Popup("&Window", {menu::Item("&Cascade", ID_WINDOW_CASCADE),
+                                                         menu::Item("&Tile", ID_WINDOW_TILE_HORZ)})}});
     module.AddAccelerators(kMainId, {{FVIRTKEY | FCONTROL, 'S', kRadioItem}});
 }
 ResourceModuleRegistration resources("mdi test", &FillResources);
@@ -79,6 +84,9 @@ protected:
                                       RUNTIME_CLASS(PlainView));
         app->AddDocTemplate(radio);
         app->AddDocTemplate(plain);
+        station = new CMultiDocTemplate(kStationTemplate, RUNTIME_CLASS(PlainDoc),
+                                        RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(PlainView));
+        app->AddDocTemplate(station);
     }
     std::vector<CMDIChildWnd*> OpenChildren(int count) {
         for (int i = 0; i < count; ++i)
@@ -97,6 +105,7 @@ protected:
     CMDIFrameWnd*& main = frame;
     CMultiDocTemplate* radio = nullptr;
     CMultiDocTemplate* plain = nullptr;
+    CMultiDocTemplate* station = nullptr;
 };
 
 TEST_F(MdiTest, ATemplateMakesAnActiveChildWithItsViewAndDocument) {
@@ -275,6 +284,70 @@ TEST_F(MdiTest, AMenuCommandThatClosesItsWindowRunsAfterTheMenuHasClosed) {
     emit main->GetWidget()->findChild<QMenuBar*>()->triggered(close);
     EXPECT_EQ(main->MDIGetChildren().size(), 1u);
     ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().empty(); }));
+}
+
+class WindowListTest : public MdiTest {
+protected:
+    std::vector<CMDIChildWnd*> OpenStations(int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_NE(station->OpenDocumentFile(nullptr), nullptr);
+        return main->MDIGetChildren();
+    }
+    QMenu* WindowMenu() const { return main->GetWidget()->findChild<QMenuBar*>()->actions().at(0)->menu(); }
+    // Opens the Window menu and answers its items: "-" for a separator, a checked one marked "*".
+    QStringList OpenWindowMenu() const {
+        QMenu* menu = WindowMenu();
+        emit menu->aboutToShow();
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (action->isChecked() ? "*" : ""));
+        return items;
+    }
+    void Choose(const QString& text) {
+        for (QAction* action : WindowMenu()->actions())
+            if (action->text() == text) {
+                emit main->GetWidget()->findChild<QMenuBar*>()->triggered(action);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+};
+
+TEST_F(WindowListTest, TheWindowMenuListsTheChildrenAndActivatesTheOneChosen) {
+    const auto children = OpenStations(2);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(OpenWindowMenu(), (QStringList{"&Cascade", "&Tile", "-", "&1 Station1", "&2 Station2*"}));
+
+    Choose("&1 Station1");
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[0]; }));
+    // Opened again, the list is rebuilt, not added to; a title's '&' is shown as itself.
+    children[1]->SetWindowText("Scan & Search");
+    EXPECT_EQ(OpenWindowMenu(), (QStringList{"&Cascade", "&Tile", "-", "&1 Station1*", "&2 Scan && Search"}));
+
+    // A minimised window chosen from the list comes back.
+    children[1]->ShowWindow(SW_MINIMIZE);
+    Choose("&2 Scan && Search");
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[1]; }));
+    EXPECT_FALSE(children[1]->IsIconic());
+
+    children[0]->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 1u; }));
+    EXPECT_EQ(OpenWindowMenu(), (QStringList{"&Cascade", "&Tile", "-", "&1 Scan && Search*"}));
+}
+
+TEST_F(WindowListTest, PastNineWindowsTheActiveOneTakesTheLastPlace) {
+    const auto children = OpenStations(11);
+    ASSERT_EQ(children.size(), 11u);
+    QStringList items = OpenWindowMenu();
+    ASSERT_EQ(items.size(), 3 + 9);
+    EXPECT_EQ(items.at(3), "&1 Station1");
+    EXPECT_EQ(items.at(10), "&8 Station8");
+    EXPECT_EQ(items.at(11), "&9 Station11*");
+    main->MDIActivate(children[4]);
+    items = OpenWindowMenu();
+    EXPECT_EQ(items.at(7), "&5 Station5*");
+    EXPECT_EQ(items.at(11), "&9 Station9");
 }
 
 } // namespace
