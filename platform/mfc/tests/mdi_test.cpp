@@ -327,9 +327,10 @@ TEST_F(WindowListTest, TheWindowMenuListsTheChildrenAndActivatesTheOneChosen) {
 
     // A minimised window chosen from the list comes back.
     children[1]->ShowWindow(SW_MINIMIZE);
+    main->MDIActivate(children[0]);
+    ASSERT_EQ(main->MDIGetActive(), children[0]);
     Choose("&2 Scan && Search");
-    ASSERT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[1]; }));
-    EXPECT_FALSE(children[1]->IsIconic());
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[1] && !children[1]->IsIconic(); }));
 
     children[0]->SendMessage(WM_CLOSE);
     ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 1u; }));
