@@ -988,7 +988,12 @@ int CSuperTactical::RebuildItems() {
     auto items = std::make_unique<STITEMArray>();
     auto objects = std::make_unique<STObjectTable>();
     SuperTacticalModel::BuildItems(Sources(), *items, *objects);
-    if (m_model.CompareAndRefresh(*items) == 0) return 0;
+    if (m_model.CompareAndRefresh(*items) == 0) {
+        // Same cells, but a window opened again on its list (or a reloaded document) shows them
+        // from new objects: the old table's would be gone.
+        m_model.m_objects = std::move(objects);
+        return 0;
+    }
     m_model.m_items = std::move(items);
     m_model.m_objects = std::move(objects);
     m_model.ClearIndexes();

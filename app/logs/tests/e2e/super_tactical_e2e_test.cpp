@@ -38,6 +38,40 @@ TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
     EXPECT_GE((*display->m_model.m_items)[1].activeIndex, 2);
 }
 
+// A radio window closed and opened again on its list between two of the pane's rebuilds shows
+// the same cells from a new document: the pane must hand out the new document's objects.
+TEST_F(RadioWindowTest, AWindowOpenedAgainLeavesThePaneOnItsNewObjects) {
+    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    if (!main->superTacticalView) main->SendMessage(WM_COMMAND, ID_SUPER_TACTICAL, 0);
+    ProcessPendingEvents();
+    auto* display = dynamic_cast<CSuperTactical*>(main->superTacticalView);
+    ASSERT_NE(display, nullptr);
+    CRadioFrame* first = Open(vhf);
+    ASSERT_NE(first, nullptr);
+    display->RebuildItems();
+    // Busy, the pane's own timer leaves its items alone until the window is back.
+    display->m_busy = true;
+    first->DestroyWindow();
+    ProcessPendingEvents();
+    CRadioFrame* frame = Open(vhf);
+    display->m_busy = false;
+    ASSERT_NE(frame, nullptr);
+    display->RebuildItems();
+    CObjectDoc* document = display->m_grid.GetFrameDocument(frame);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(display->m_model.m_items && display->m_model.m_objects);
+    int channels = 0;
+    for (const STITEM& item : *display->m_model.m_items) {
+        if (item.type != OBJECT_TYPE_CHAN) continue;
+        ++channels;
+        const auto found = display->m_model.m_objects->find(item.tag);
+        ASSERT_NE(found, display->m_model.m_objects->end()) << item.label;
+        EXPECT_TRUE(ObjectOfDocument(document->GetRoot(), found->second)) << item.label;
+    }
+    EXPECT_GT(channels, 0);
+}
+
 // An object edited from the pane's menu reaches the engine: the radio window makes its program
 // again from the edited document.
 TEST_F(RadioWindowTest, PropertiesEditedFromThePaneRestartTheRadiosProgram) {

@@ -61,8 +61,9 @@ protected:
     }
     void TearDown() override {
         CRadioFrame::s_paneOperations = {};
-        for (CRadioFrame* frame : frames)
-            if (Alive(frame)) frame->DestroyWindow();
+        // By its own life token: a window opened after another closed may take its address.
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (*lives[i] && frames[i]->GetSafeHwnd()) frames[i]->DestroyWindow();
         frames.clear();
         lives.clear();
         ProcessPendingEvents();
@@ -97,7 +98,8 @@ protected:
     }
 
     bool Alive(CRadioFrame* frame) const {
-        for (std::size_t i = 0; i < frames.size(); ++i)
+        // The newest window at that address: an older one there is gone.
+        for (std::size_t i = frames.size(); i-- > 0;)
             if (frames[i] == frame) return *lives[i] && frame->GetSafeHwnd();
         return false;
     }
