@@ -53,12 +53,32 @@ function(veltrim_test_headers kind)
   endif()
 endfunction()
 
+# Test files per test program. Each test file is compiled with its folder's others, a few at a
+# time, into one program: the headers they share (gtest, Qt, the engine, the fixtures) are most
+# of a test's compile and are then parsed and instantiated once per batch. 1: a program per file.
+set(VELTRIM_TEST_BATCH 6 CACHE STRING "Test files compiled together into one test program")
+# The test folders (by prefix, as VELTRIM_TEST_SCOPE) whose files compile in batches; the others
+# keep a program per file.
+set(VELTRIM_TEST_BATCHED ".*" CACHE STRING "Regular expression of the test prefixes whose files compile in batches")
+set(veltrim_test_batch_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimTestBatch.cmake)
+
+# veltrim_test_target(test result): the target of the program that runs the CTest test named
+# test (empty when it is not built): a folder's test files share programs.
+function(veltrim_test_target test result)
+  get_property(target GLOBAL PROPERTY veltrim_test_target_${test})
+  set(${result} "${target}" PARENT_SCOPE)
+endfunction()
+
 # veltrim_add_tests(PREFIX name DIR folder LABELS l1 l2 LIBS lib1 lib2)
-# Every *_test.cpp in DIR becomes its own test executable (PREFIX_<file>), linked with
-# LIBS and the shared test support, and registered with CTest as one test under LABELS.
-# Each knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test output
-# folder (VELTRIM_TEST_OUTPUT_DIR).
-# (One CTest test per executable: gtest_discover_tests cannot carry more than one label.)
+# Every *_test.cpp in DIR becomes the CTest test PREFIX_<file> under LABELS. The files are
+# compiled in batches of VELTRIM_TEST_BATCH into programs linked with LIBS and the shared test
+# support; the test of one file runs that file's tests alone, in a process of its own
+# (--veltrim_test_file, testing/test_main.cpp). A file that sets up the whole program (a global
+# test environment, sanitizer options, its own main) has a program to itself, and two files that
+# share a test suite's name or register a runtime class of the same name go to different batches.
+# Each program knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test
+# output folder (VELTRIM_TEST_OUTPUT_DIR).
+# (One CTest test per file: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
   veltrim_test_in_scope(${ARG_PREFIX} in_scope)
@@ -66,10 +86,86 @@ function(veltrim_add_tests)
     return()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  # Batches: alphabetical, so a new file moves few others.
+  set(batches 0)
   foreach(source ${test_sources})
-    get_filename_component(stem ${source} NAME_WE)
-    set(target ${ARG_PREFIX}_${stem})
-    add_executable(${target} ${source})
+    file(READ ${source} text)
+    if(VELTRIM_TEST_BATCH LESS_EQUAL 1 OR NOT ARG_PREFIX MATCHES "${VELTRIM_TEST_BATCHED}" OR text MATCHES "AddGlobalTestEnvironment|_default_options|[ \n]main[ ]*\\(")
+      math(EXPR batches "${batches} + 1")
+      set(batch_${batches}_sources ${source})
+      set(batch_${batches}_keys "")
+      set(batch_${batches}_full TRUE)
+      continue()
+    endif()
+    string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|TYPED_TEST_SUITE)\\([ ]*[A-Za-z0-9_]+"
+           suites "${text}")
+    string(REGEX MATCHALL "IMPLEMENT_[A-Z]+\\([ ]*[A-Za-z0-9_]+" classes "${text}")
+    set(keys "")
+    foreach(key ${suites} ${classes})
+      string(REGEX REPLACE "^[A-Z_]+\\([ ]*" "" key "${key}")
+      list(APPEND keys ${key})
+    endforeach()
+    list(REMOVE_DUPLICATES keys)
+    set(chosen 0)
+    set(batch 0)
+    while(batch LESS batches)
+      math(EXPR batch "${batch} + 1")
+      if(batch_${batch}_full)
+        continue()
+      endif()
+      set(shared ${keys})
+      list(REMOVE_ITEM shared "" ${batch_${batch}_keys})
+      list(LENGTH keys all)
+      list(LENGTH shared unshared)
+      if(all EQUAL unshared)
+        set(chosen ${batch})
+        break()
+      endif()
+    endwhile()
+    if(chosen EQUAL 0)
+      math(EXPR batches "${batches} + 1")
+      set(chosen ${batches})
+      set(batch_${chosen}_sources "")
+      set(batch_${chosen}_keys "")
+      set(batch_${chosen}_full FALSE)
+    endif()
+    list(APPEND batch_${chosen}_sources ${source})
+    list(APPEND batch_${chosen}_keys ${keys})
+    list(LENGTH batch_${chosen}_sources count)
+    if(count GREATER_EQUAL VELTRIM_TEST_BATCH)
+      set(batch_${chosen}_full TRUE)
+    endif()
+  endforeach()
+  if(batches EQUAL 0)
+    return()
+  endif()
+
+  foreach(batch RANGE 1 ${batches})
+    set(sources ${batch_${batch}_sources})
+    list(GET sources 0 first)
+    get_filename_component(stem ${first} NAME_WE)
+    list(LENGTH sources count)
+    if(count EQUAL 1)
+      set(target ${ARG_PREFIX}_${stem})
+      add_executable(${target} ${first})
+    else()
+      # Named after its first file; its source is rewritten when one of its files changes (the
+      # headers they include come first in it).
+      set(target ${ARG_PREFIX}_${stem}_batch)
+      set(batch_source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+      set(relative "")
+      foreach(source ${sources})
+        file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+        list(APPEND relative ${path})
+      endforeach()
+      string(REPLACE ";" "," relative_arg "${relative}")
+      add_custom_command(OUTPUT ${batch_source}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${batch_source} -DROOT=${CMAKE_SOURCE_DIR} "-DSOURCES=${relative_arg}"
+                -P ${veltrim_test_batch_script}
+        DEPENDS ${sources} ${veltrim_test_batch_script}
+        COMMENT "Batching the tests of ${target}" VERBATIM)
+      add_executable(${target} ${batch_source})
+    endif()
     add_dependencies(veltrim_tests ${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
     # Where the test keeps its golden images, and where it may write what it produced.
@@ -81,9 +177,19 @@ function(veltrim_add_tests)
     else()
       veltrim_compile_as_test_code(${target} PCH plain)
     endif()
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES
-      LABELS "${ARG_LABELS}" TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    foreach(source ${sources})
+      get_filename_component(stem ${source} NAME_WE)
+      get_filename_component(name ${source} NAME)
+      set(test ${ARG_PREFIX}_${stem})
+      set_property(GLOBAL PROPERTY veltrim_test_target_${test} ${target})
+      if(count EQUAL 1)
+        add_test(NAME ${test} COMMAND ${target} --gtest_brief=1)
+      else()
+        add_test(NAME ${test} COMMAND ${target} --gtest_brief=1 --veltrim_test_file=${name})
+      endif()
+      set_tests_properties(${test} PROPERTIES
+        LABELS "${ARG_LABELS}" TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endforeach()
   endforeach()
 endfunction()

@@ -210,7 +210,7 @@ void DeviceSave(int /*position*/, const char* section, device* record, Device* d
             WriteInt(file, section, "PassThru", record->PassThru);
             WriteInt(file, section, "SwitchInput", record->SwitchInput);
         }
-        WriteInt(file, section, key.key, int(RecordField(record, key)));
+        WriteInt(file, section, key.key, int(GetRecordField(record, key)));
     }
     WriteInt(file, section, "Locale", record->Locale);
     WriteInt(file, section, "AudioInput", record->AudioInput);

@@ -24,7 +24,7 @@ constexpr std::uint8_t kRx340 = 60;
 constexpr std::uint8_t kAudioStream = 136;
 constexpr std::uint8_t kAr5001d = 133;
 
-device AudioRecord(std::uint16_t port) {
+device AudioSourceRecord(std::uint16_t port) {
     device record;
     std::memset(&record, 0, sizeof record);
     record.Type = kAudioStream;
@@ -44,7 +44,7 @@ protected:
         record.Address = 1;
         return record;
     }
-    device AudioRecord() const { return ::AudioRecord(source_.Port()); }
+    device AudioRecord() const { return AudioSourceRecord(source_.Port()); }
 
     struct Heard {
         std::mutex mutex;
@@ -132,7 +132,7 @@ TEST_F(AudioStreamBesideAnAr5001d, GetsWholeSamplesAcrossOddBlocksAndSendsTheKee
     std::vector<std::uint32_t> channels;
     const std::uint32_t engine = StartScanOfTenChannels(Record(), 90, &channels, 145000000);
     ASSERT_FALSE(scan_status_is_error(engine));
-    device audio_record = AudioRecord(source_.Port());
+    device audio_record = AudioSourceRecord(source_.Port());
     const std::uint32_t audio = scan_open_device_ex(&audio_record, sink_.Hwnd(), 0);
     Settle();
     ASSERT_FALSE(scan_status_is_error(audio)) << std::hex << audio;

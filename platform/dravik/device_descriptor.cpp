@@ -32,7 +32,7 @@ std::span<const ModelKey> ModelKeys() {
 }
 
 // The record is little-endian and packed: fields are copied byte for byte.
-DWORD RecordField(const device* record, const ModelKey& key) {
+DWORD GetRecordField(const device* record, const ModelKey& key) {
     DWORD value = 0;
     std::memcpy(&value, reinterpret_cast<const unsigned char*>(record) + key.offset, key.width);
     return value;

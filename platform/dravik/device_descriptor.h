@@ -63,7 +63,7 @@ struct ModelKey {
 };
 std::span<const ModelKey> ModelKeys();
 // The record field of a key, and storing a value into it (cut to the field's width).
-DWORD RecordField(const device* record, const ModelKey& key);
+DWORD GetRecordField(const device* record, const ModelKey& key);
 void SetRecordField(device* record, const ModelKey& key, DWORD value);
 
 // One row of the table.

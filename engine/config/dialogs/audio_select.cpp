@@ -2,8 +2,6 @@
 
 #include "config/dialogs/dialog_ids.h"
 
-// The mixer's headers first: the descriptor's RecordField function would hide the audio
-// file's RecordField type.
 #include "dravik/mixer.h"
 
 #include "dravik/device_descriptor.h"

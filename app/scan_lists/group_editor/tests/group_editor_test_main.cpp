@@ -7,10 +7,13 @@
 #include "transfer/transfer_module.h"
 #include "web_database/web_database_module.h"
 
+#include "testing/test_file.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (!SelectTestsOfFile(argc, argv)) return 1;
     InstallShellWindows();
     InstallRadioWindows();
     InstallTransferWindows();

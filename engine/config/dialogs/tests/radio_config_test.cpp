@@ -3,7 +3,6 @@
 // radio's window settings in the profile.
 #include "dialogs_test_support.h"
 
-// The mixer first: the descriptor's RecordField function would hide the audio file's type.
 #include "dravik/mixer.h"
 
 #include "dravik/device_descriptor.h"
