@@ -58,8 +58,10 @@ endfunction()
 # of a test's compile and are then parsed and instantiated once per batch. 1: a program per file.
 set(VELTRIM_TEST_BATCH 6 CACHE STRING "Test files compiled together into one test program")
 # The test folders (by prefix, as VELTRIM_TEST_SCOPE) whose files compile in batches; the others
-# keep a program per file.
-set(VELTRIM_TEST_BATCHED ".*" CACHE STRING "Regular expression of the test prefixes whose files compile in batches")
+# keep a program per file. app/radio's tests are not batched yet: its two view fixtures
+# (radio_view_fixture.h, radio_view_tuning_fixture.h) define the same class.
+set(VELTRIM_TEST_BATCHED "^(testing|platform|engine|halvex|app_(shell|transfer|logs|scan_lists|trunking|audio|scopes|profile_editor|web_database))"
+    CACHE STRING "Regular expression of the test prefixes whose files compile in batches")
 set(veltrim_test_batch_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimTestBatch.cmake)
 
 # veltrim_test_target(test result): the target of the program that runs the CTest test named
@@ -74,7 +76,8 @@ endfunction()
 # compiled in batches of VELTRIM_TEST_BATCH into programs linked with LIBS and the shared test
 # support; the test of one file runs that file's tests alone, in a process of its own
 # (--veltrim_test_file, testing/test_main.cpp). A file that sets up the whole program (a global
-# test environment, sanitizer options, its own main) has a program to itself, and two files that
+# test environment, sanitizer options, its own main) or defines a C function (an engine call's
+# stand-in: C names ignore the namespaces that keep batched files apart) has a program to itself, and two files that
 # share a test suite's name or register a runtime class of the same name go to different batches.
 # Each program knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test
 # output folder (VELTRIM_TEST_OUTPUT_DIR).
@@ -90,7 +93,7 @@ function(veltrim_add_tests)
   set(batches 0)
   foreach(source ${test_sources})
     file(READ ${source} text)
-    if(VELTRIM_TEST_BATCH LESS_EQUAL 1 OR NOT ARG_PREFIX MATCHES "${VELTRIM_TEST_BATCHED}" OR text MATCHES "AddGlobalTestEnvironment|_default_options|[ \n]main[ ]*\\(")
+    if(VELTRIM_TEST_BATCH LESS_EQUAL 1 OR NOT ARG_PREFIX MATCHES "${VELTRIM_TEST_BATCHED}" OR text MATCHES "AddGlobalTestEnvironment|_default_options|[ \n]main[ ]*\\(|extern \"C\"")
       math(EXPR batches "${batches} + 1")
       set(batch_${batches}_sources ${source})
       set(batch_${batches}_keys "")
