@@ -192,10 +192,11 @@ TEST(DialogForm, AFieldsLabelFollowsItsFieldHiddenShownOrDestroyed) {
     CDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(&form));
     dialog.ShowWindow(SW_SHOW);
+    // Whether the operator sees the caption: a label with that text that is shown (a hidden
+    // field's label may also be kept empty until its field shows).
     const auto labelShown = [&dialog](const char* text) {
         for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
-            if (label->text() == text) return label->isVisible();
-        ADD_FAILURE() << "no label " << text;
+            if (label->text() == text && label->isVisible()) return true;
         return false;
     };
     EXPECT_TRUE(labelShown("Group bank:"));
