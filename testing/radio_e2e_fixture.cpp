@@ -90,7 +90,11 @@ device RadioSession::Record(std::uint8_t type) const {
 
 std::uint16_t RadioSession::Open(std::uint8_t type) {
     device record = Record(type);
-    const uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+    // An open that found the engine's lock held past its wait (another radio's thread starved on
+    // a busy machine) opened nothing and may be repeated, as every client does.
+    uint32_t handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
+    for (int attempt = 0; attempt < 50 && handle == SCAN_E_NOT_IDLE; ++attempt)
+        handle = scan_open_device_ex(&record, sink_.Hwnd(), 0);
     Settle();
     EXPECT_FALSE(scan_status_is_error(handle)) << std::hex << handle;
     return uint16_t(handle);

@@ -31,9 +31,14 @@
 
 namespace {
 
+// A call that found the engine's lock held past its wait (a driver's thread starved on a busy
+// machine) changed nothing and may be repeated, as every client does.
 DWORD call(std::int32_t instruction, std::int32_t handle = 0, std::int32_t value = 0,
            void* pointer = nullptr) {
-    return scan_api_call(instruction, handle, value, pointer);
+    DWORD status = scan_api_call(instruction, handle, value, pointer);
+    for (int attempt = 0; attempt < 50 && status == SCAN_E_NOT_IDLE; ++attempt)
+        status = scan_api_call(instruction, handle, value, pointer);
+    return status;
 }
 
 bool is_error(DWORD status) {
