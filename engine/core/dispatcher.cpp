@@ -467,7 +467,7 @@ DWORD scan_api_dispatch(const api_instruction& instruction) {
         port_resolve_record_host(static_cast<device*>(instruction.pointer)) != SCAN_OK)
         return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
     EngineMutexLock lock;
-    if (!lock.owns_lock()) return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
+    if (!lock.owns_lock() && !lock.relock(ENGINE_API_LONGER_WAIT_MS)) return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
     return execute(instruction);
 }
 

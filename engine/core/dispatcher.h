@@ -20,9 +20,13 @@ struct api_instruction {
     void* pointer;
 };
 
-// The answer of a call that could not take engine_mutex within 100 ms: it did nothing and may
-// be repeated. Running it without the mutex would let it race the port thread.
+// The answer of a call that could not take engine_mutex: it did nothing and may be repeated.
+// Running it without the mutex would let it race the port thread.
 inline constexpr WORD SCAN_E_ENGINE_BUSY = SCAN_E_NOT_IDLE;
+// A call that misses the mutex in its first 100 ms waits this much longer before it answers
+// busy: a driver step starved of the processor on a loaded machine can hold it past 100 ms,
+// and callers that take a busy answer as a failure would give up on a healthy radio.
+inline constexpr DWORD ENGINE_API_LONGER_WAIT_MS = 1000;
 
 // scan_api_call (scan_api.h) is the same with the fields as arguments.
 DWORD scan_api_dispatch(const api_instruction& instruction);

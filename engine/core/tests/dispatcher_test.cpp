@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,14 +32,9 @@
 
 namespace {
 
-// A call that found the engine's lock held past its wait (a driver's thread starved on a busy
-// machine) changed nothing and may be repeated, as every client does.
 DWORD call(std::int32_t instruction, std::int32_t handle = 0, std::int32_t value = 0,
            void* pointer = nullptr) {
-    DWORD status = scan_api_call(instruction, handle, value, pointer);
-    for (int attempt = 0; attempt < 50 && status == SCAN_E_NOT_IDLE; ++attempt)
-        status = scan_api_call(instruction, handle, value, pointer);
-    return status;
+    return scan_api_call(instruction, handle, value, pointer);
 }
 
 bool is_error(DWORD status) {
@@ -479,6 +475,21 @@ TEST(DispatcherMutex, ACallThatCannotTakeTheMutexAnswersBusyAndDoesNothing) {
 
 // A raw open resolves its host name before it takes the mutex: a slow name server holds up
 // only the caller, and a name that does not resolve is answered while another holds the lock.
+// A driver step starved on a loaded machine may hold the mutex past 100 ms: a call waits on
+// for it rather than answer busy and have its caller give up on a healthy radio.
+TEST(DispatcherMutex, ACallWaitsForAHolderThatLetsGoSoonAfterTheFirst100Ms) {
+    dal original{};
+    original.bytes[0] = 3;
+    std::thread late([] {
+        MutexHolder holder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(call(API_DAL_SET, 0, 0, &original), 0u);
+    EXPECT_EQ(engine_dal().bytes[0], 3);
+    late.join();
+}
+
 TEST(DispatcherMutex, ARawOpenResolvesItsHostBeforeItTakesTheMutex) {
     device record;
     std::memset(&record, 0, sizeof record);
