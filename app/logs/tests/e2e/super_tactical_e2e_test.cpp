@@ -10,12 +10,18 @@
 
 namespace {
 
-TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
-    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
-    ASSERT_NE(main, nullptr);
+// Switches the pane on from the main frame, as "&Use Super Tactical Display" does; its content
+// or null.
+CSuperTactical* ShowSuperTactical(CWnd* mainWindow) {
+    auto* main = dynamic_cast<CMainFrame*>(mainWindow);
+    if (!main) return nullptr;
     if (!main->superTacticalView) main->SendMessage(WM_COMMAND, ID_SUPER_TACTICAL, 0);
     ProcessPendingEvents();
-    auto* display = dynamic_cast<CSuperTactical*>(main->superTacticalView);
+    return dynamic_cast<CSuperTactical*>(main->superTacticalView);
+}
+
+TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
     ASSERT_NE(display, nullptr) << "the pane's content";
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
@@ -41,11 +47,7 @@ TEST_F(RadioWindowTest, AScanningRadioWindowReachesTheSuperTacticalPane) {
 // A radio window closed and opened again on its list between two of the pane's rebuilds shows
 // the same cells from a new document: the pane must hand out the new document's objects.
 TEST_F(RadioWindowTest, AWindowOpenedAgainLeavesThePaneOnItsNewObjects) {
-    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
-    ASSERT_NE(main, nullptr);
-    if (!main->superTacticalView) main->SendMessage(WM_COMMAND, ID_SUPER_TACTICAL, 0);
-    ProcessPendingEvents();
-    auto* display = dynamic_cast<CSuperTactical*>(main->superTacticalView);
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
     ASSERT_NE(display, nullptr);
     CRadioFrame* first = Open(vhf);
     ASSERT_NE(first, nullptr);
@@ -75,11 +77,7 @@ TEST_F(RadioWindowTest, AWindowOpenedAgainLeavesThePaneOnItsNewObjects) {
 // An object edited from the pane's menu reaches the engine: the radio window makes its program
 // again from the edited document.
 TEST_F(RadioWindowTest, PropertiesEditedFromThePaneRestartTheRadiosProgram) {
-    auto* main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
-    ASSERT_NE(main, nullptr);
-    if (!main->superTacticalView) main->SendMessage(WM_COMMAND, ID_SUPER_TACTICAL, 0);
-    ProcessPendingEvents();
-    auto* display = dynamic_cast<CSuperTactical*>(main->superTacticalView);
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
     ASSERT_NE(display, nullptr);
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
