@@ -719,7 +719,7 @@ TEST_F(CivBusPortThreadTest, TwoRadiosOnOneSerialPortEachGetTheirReply) {
         .Reply(Wire("FE FE 60 E0 19 00 FD FE FE E0 60 19 00 4A FD"));
     ScriptedPeer peer(fake.PeerFd(), script);
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(civ_bus_attach(first, record_frame), SCAN_OK);
         ASSERT_EQ(civ_bus_attach(second, record_frame), SCAN_OK);
         ASSERT_EQ(Queue(first, "FE FE 54 E0 03 FD", 0x03), 0);
@@ -728,7 +728,7 @@ TEST_F(CivBusPortThreadTest, TwoRadiosOnOneSerialPortEachGetTheirReply) {
     }
     EXPECT_TRUE(peer.Passed(3000));
     ASSERT_TRUE(WaitUntil([&] { return handled_.size() == 4; }));
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(civ_bus_state(first), 0);
     EXPECT_EQ(civ_bus_state(second), 0);
     const std::vector<std::pair<const device*, std::string>> expected = {

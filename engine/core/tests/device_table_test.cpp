@@ -277,7 +277,7 @@ TEST_F(DeviceTable, PoolsFollowTheTypesBinding) {
         ASSERT_EQ(scan_test_driver_bind(kTestType, entry.pools), 0u);
         const WORD handle = Open(Record());
         ASSERT_EQ(handle, 1);
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device* dev = device_from_handle(handle);
         EXPECT_EQ(device_event_push(dev, &event), entry.event_push) << int(entry.pools);
         EXPECT_EQ(device_bearing_push(dev, &bearing), entry.bearing_push) << int(entry.pools);
@@ -287,7 +287,7 @@ TEST_F(DeviceTable, PoolsFollowTheTypesBinding) {
 
 TEST_F(DeviceTable, EventPoolHoldsFiveHundredRecords) {
     const WORD handle = Open(Record());
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = device_from_handle(handle);
     scan_event_record event{};
     for (int i = 0; i < 500; ++i) {
@@ -315,7 +315,7 @@ TEST_F(DeviceTable, PassThroughDevicesTakePseudoPortsFromTheTopDown) {
         const device status = Status(handle);
         EXPECT_EQ(value_of(status.Port), expected_port);
         EXPECT_EQ(value_of(status.host_device), host);
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(device_port_slot(device_from_handle(handle))->snapshot.port_flags & PORT_FLAG_PASS_THROUGH,
                   PORT_FLAG_PASS_THROUGH);
     }
@@ -365,7 +365,7 @@ TEST_F(DeviceTable, ClosingADeviceThatIsNotOpenDoesNothing) {
     Close(handle);
     Close(7);
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device_close(nullptr);
     }
     EXPECT_EQ(CallsOf(DRV_CLOSE).size(), 1u);
@@ -374,12 +374,12 @@ TEST_F(DeviceTable, ClosingADeviceThatIsNotOpenDoesNothing) {
 TEST_F(DeviceTable, ReopenConnectsAgainAndCallsTheDriversOpen) {
     const WORD handle = Open(Record());
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(device_reopen(device_from_handle(handle)), SCAN_OK);
     }
     EXPECT_EQ(CallsOf(DRV_OPEN).size(), 2u);
     device no_port = Record();
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(device_reopen(&no_port), SCAN_E_BAD_HANDLE);
 }
 
@@ -387,7 +387,7 @@ TEST_F(DeviceTable, DriversFindSiblingsAndTheirEnginesMainDevice) {
     ASSERT_EQ(Open(Record()), 1);
     ASSERT_EQ(Open(Record()), 2);
     ASSERT_EQ(Open(Record()), 3);
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* first = device_from_handle(1);
     EXPECT_EQ(device_find_nth_of_type(0, kTestType, nullptr), first);
     EXPECT_EQ(device_find_nth_of_type(0, kTestType, first), device_from_handle(2));

@@ -23,7 +23,7 @@ protected:
 
     void TearDown() override {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             device_close_all();
         }
         scan_test_driver_bind(0, 0);
@@ -38,24 +38,24 @@ protected:
     }
 
     static WORD Open(device& record) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return device_open(&record);
     }
     static WORD Open(device&& record) { return Open(record); }
 
     static void Close(WORD handle) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device_close(device_from_handle(handle));
     }
 
     static int OpenCount() {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return device_count();
     }
 
     // A copy of the open device's record, taken under the engine's lock.
     static device Status(WORD handle) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device copy;
         std::memset(&copy, 0, sizeof copy);
         if (const device* dev = device_open_from_handle(handle)) copy = *dev;

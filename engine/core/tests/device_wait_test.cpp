@@ -222,7 +222,7 @@ TEST_F(DeviceWaitTest, AnEventHandleThatIsGoneFallsBackToTheWindowLoop) {
     event_handle_release(stale);
     const WORD handle = OpenBusyDevice();
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device_from_handle(handle)->notify_event = stale;
     }
     Post(WM_SCAN_DEVICE_DONE, handle);
@@ -233,7 +233,7 @@ TEST_F(DeviceWaitTest, TheDialUpDialogRunsFirstAndItsCancelEndsTheWait) {
     ScopedVirtualClock clock;
     const WORD handle = OpenBusyDevice();
     auto make_dial_up = [handle](BYTE kind, DWORD flags) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device* dev = device_from_handle(handle);
         dev->ConnectType = kind;
         dev->Flags = flags;
@@ -269,7 +269,7 @@ TEST_F(DeviceWaitTest, ACommandSeenEndedLeavesNoDoneBehindForTheNextWait) {
     // The command ends while the wait handles another message: the wait sees state 0 in the
     // status copy before it takes the "done" from the queue.
     const HWND finisher = RegisterMessageTarget([this, handle](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device_from_handle(handle)->driver_state = 0;
         PostMessage(sink_.Hwnd(), WM_SCAN_DEVICE_DONE, handle, 0);
         return 0;
@@ -286,7 +286,7 @@ TEST_F(DeviceWaitTest, AModemThatGaveUpEndsTheQuietWaitAsAFailure) {
     ScopedVirtualClock clock;
     const WORD handle = OpenBusyDevice();
     auto set_modem = [handle](BYTE kind, BYTE failed) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device* dev = device_from_handle(handle);
         dev->ConnectType = kind;
         dev->Flags = DEVICE_FLAG_DIAL_DIALOG;
@@ -344,7 +344,7 @@ TEST_F(DeviceWaitTest, TheDialUpDialogFollowsTheModemDialogue) {
 
     const WORD handle = Open(Record());
     auto set_device = [handle](DWORD flags, BYTE failed, BYTE state) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device* dev = device_from_handle(handle);
         dev->Flags = flags;
         dev->driver_area[MODEM_AREA_FAILED] = failed;

@@ -507,7 +507,7 @@ TEST(DispatcherMutex, ARawOpenResolvesItsHostBeforeItTakesTheMutex) {
 
 TEST(DispatcherMutex, AThreadHoldingTheMutexCanCallIn) {
     // Drivers run on the port thread under the mutex and may call exports.
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     ASSERT_TRUE(lock.owns_lock());
     EXPECT_EQ(call(API_VERSION), 800u);
     EXPECT_EQ(call(API_CAPS), 68u);
@@ -540,7 +540,7 @@ TEST_F(LibraryShutdownTest, ShutdownClosesTheTraceAndStopsEveryEngineThread) {
     ASSERT_EQ(trace_control(255, home_.DataPath("Engine.dmp").c_str()), 1);
     {
         // Under the mutex, as the port thread starts its timer thread: one timer thread only.
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_TRUE(port_thread_start());
         ASSERT_NE(engine_timer_thread_start(), nullptr);
     }

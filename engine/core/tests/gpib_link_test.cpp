@@ -100,7 +100,7 @@ protected:
         for (auto& dev : devices_)
             Close(dev.get());
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             gpib_link_unload_server();
         }
         gpib_link_set_server_stand_in(nullptr);
@@ -120,7 +120,7 @@ protected:
     // Queues one command as a driver does: the whole line at once, its last byte ending the write.
     void SendCommand(device* dev, const std::string& text) {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             for (std::size_t i = 0; i < text.size(); ++i) {
                 const WORD kind = i + 1 == text.size() ? WORD(PORT_ITEM_KIND_END) << 8 : 0;
                 ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, WORD(kind | BYTE(text[i]))), 0);
@@ -146,7 +146,7 @@ protected:
         return driver_.block_seen;
     }
     bool Loaded() {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return gpib_link_server_loaded();
     }
 
@@ -361,7 +361,7 @@ TEST_F(GpibLinkHalvexTest, TheLibraryStopFreesTheServerAndALaterCloseDoesNotCall
     device* dev = NewGpibDevice(5);
     ASSERT_TRUE(OpenConnected(dev));
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         gpib_link_unload_server();
     }
     EXPECT_FALSE(InProcess());

@@ -166,7 +166,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             {
-                EngineMutexLock lock;
+                EngineMutexLock lock(INFINITE);
                 if (lock.owns_lock()) {
                     if (done()) return true;
                     if (Quiescent()) {
@@ -198,7 +198,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             {
-                EngineMutexLock lock;
+                EngineMutexLock lock(INFINITE);
                 if (lock.owns_lock() && done()) return true;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -34,7 +34,7 @@ TEST_F(PortLayerTest, SerialNamesAreCheckedAndNumberedByEight) {
     for (const Case& c : cases) {
         device* dev = NewSerialDevice(c.name);
         dev->ipv4_address = 0x01020304;
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(port_parse_name(dev), c.status) << c.name;
         if (c.status != SCAN_OK) continue;
         EXPECT_STREQ(dev->PortName, c.stored);
@@ -55,7 +55,7 @@ TEST_F(PortLayerTest, OtherConnectionKindsGetTheirPortNumbers) {
     device* pass_through = NewSerialDevice("COM4", 22, CONNECT_DIAL_UP);
     pass_through->PassThru = 0xFF;
 
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(port_parse_name(network), SCAN_OK);
     EXPECT_STREQ(network->PortName, "TCP");
     EXPECT_EQ(WORD(network->Port), 5000);
@@ -74,7 +74,7 @@ TEST_F(PortLayerTest, OtherConnectionKindsGetTheirPortNumbers) {
 TEST_F(PortLayerTest, ASecondDeviceOnAPortJoinsOnlyWhenBothShare) {
     device* first = NewSerialDevice("COM3");
     device* second = NewSerialDevice("COM3");
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     ASSERT_EQ(port_parse_name(first), SCAN_OK);
     ASSERT_EQ(port_parse_name(second), SCAN_OK);
 
@@ -106,7 +106,7 @@ TEST_F(PortLayerTest, GpibDevicesShareOnlyTheirOwnAddress) {
     device* same_address = NewDevice();
     same_address->ConnectType = CONNECT_IEEE_488;
     same_address->Port = 5;
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     for (device* dev : {serial, gpib, same_address})
         ASSERT_EQ(port_parse_name(dev), SCAN_OK);
     ASSERT_EQ(port_slot_share(serial), 0);
@@ -132,7 +132,7 @@ TEST_F(PortLayerTest, SlotsOfNetworkDevicesChooseTheirSocketByRadioType) {
     for (const Case& c : cases) {
         device* dev = NewNetworkDevice(htonl(INADDR_LOOPBACK), ++port, c.type);
         dev->Flags = c.flags;
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(port_parse_name(dev), SCAN_OK);
         ASSERT_EQ(port_slot_alloc(dev), 0);
         EXPECT_EQ(Slot(dev)->socket_type, c.socket_type) << int(c.type);
@@ -140,7 +140,7 @@ TEST_F(PortLayerTest, SlotsOfNetworkDevicesChooseTheirSocketByRadioType) {
         EXPECT_EQ(Slot(dev)->read_length, PORT_READ_BUFFER_SIZE);
     }
     device* serial = NewSerialDevice("COM2");
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     ASSERT_EQ(port_parse_name(serial), SCAN_OK);
     ASSERT_EQ(port_slot_alloc(serial), 0);
     EXPECT_EQ(Slot(serial)->read_length, PORT_READ_BUFFER_SIZE) << "what is there, in one read";
@@ -231,13 +231,13 @@ TEST_F(PortLayerTest, XonXoffAndLaterBaudChangesReachTheLine) {
 
     // A driver switching speed, keeping the parity (code 9 is none of the known ones).
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(port_configure_serial(Slot(dev), dev, 38400, 9, 0, 0), SCAN_OK);
     }
     ASSERT_EQ(tcgetattr(pty.SlaveFd(), &line), 0);
     EXPECT_EQ(cfgetospeed(&line), speed_t(B38400));
 
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(port_configure_serial(Slot(dev), dev, 12345, 0, 0, 0), 0x9907) << "no such line speed";
 }
 
@@ -272,7 +272,7 @@ TEST_F(PortLayerTest, ControlLineActionsSwitchAndToggle) {
     MapCom("COM4", fake.DevicePath());
     device* dev = NewSerialDevice("COM4", 17); // both lines start off
     ASSERT_EQ(Open(dev), SCAN_OK);
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     port_slot* slot = Slot(dev);
 
     port_set_control_line(slot, PORT_DTR_ON);
@@ -340,7 +340,7 @@ TEST_F(PortLayerTest, ARefusedDriverOpenLeavesThePortClosed) {
     EXPECT_EQ(Slot(dev)->handle, -1);
 
     driver_.open_status = SCAN_OK;
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(port_reopen(dev), SCAN_OK);
     EXPECT_TRUE(fake.IsOpen());
     EXPECT_EQ(driver_.opens, 2);

@@ -165,7 +165,7 @@ protected:
 
     // Device open's share of the work: name check, slot, port thread, connect.
     WORD Open(device* dev, bool share = false) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         if (const WORD status = port_parse_name(dev)) return status;
         if ((share ? port_slot_share(dev) : port_slot_alloc(dev)) != 0)
             return share ? SCAN_E_SHARE_FAILED : SCAN_E_NO_PORT_SLOT;
@@ -177,7 +177,7 @@ protected:
     }
     // Device close's share: the last user closes the port; the port thread ends with the last slot.
     void Close(device* dev) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         port_slot* slot = device_port_slot(dev);
         if (!slot) return;
         if (slot->user_count < 2) port_close(slot, dev);
@@ -191,7 +191,7 @@ protected:
     // Queues transmit items and wakes the port thread.
     void Send(device* dev, const std::vector<WORD>& items) {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             for (WORD item : items)
                 ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, item), 0);
         }
@@ -199,7 +199,7 @@ protected:
     }
     void SendText(device* dev, const std::string& text) {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             for (char c : text)
                 ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, WORD(BYTE(c))), 0);
         }
@@ -215,7 +215,7 @@ protected:
         } probe;
         timer_node* node;
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             node = engine_timer_schedule(0, &probe, [](timer_node*, void* user_data) {
                 auto* fired = static_cast<Probe*>(user_data);
                 fired->fired = true;
@@ -236,14 +236,14 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             {
-                EngineMutexLock lock;
+                EngineMutexLock lock(INFINITE);
                 if (lock.owns_lock() && ready()) return true;
             }
             if (std::chrono::steady_clock::now() >= deadline || !WaitForPass(timeout_ms)) return false;
         }
     }
     DWORD Flags(const device* dev) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return dev->Flags;
     }
 

@@ -63,7 +63,7 @@ TEST_F(PortThreadTest, BytesPassBothWaysOverAPseudoTerminal) {
     SendText(dev, "RF;\r");
     EXPECT_EQ(ReadBytes(pty.MasterFd(), 4, 3000), "RF;\r");
     ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.tx_total == 4; }));
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(Slot(dev)->snapshot.rx_total, 15u);
     EXPECT_EQ(Slot(dev)->snapshot.line_bits & PORT_LINE_CTS_ON, PORT_LINE_CTS_ON)
         << "a pseudo-terminal has no modem lines: CTS reads as on";
@@ -100,7 +100,7 @@ TEST_F(PortThreadTest, AReopenWhileTheThreadWaitsLeavesTheNewPortAlone) {
     ASSERT_EQ(Open(dev), SCAN_OK);
     for (int round = 0; round < 20; ++round) {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             ASSERT_EQ(port_reopen(dev), SCAN_OK);
         }
         ASSERT_TRUE(Settle());
@@ -117,7 +117,7 @@ TEST_F(PortThreadTest, WritesEndAtHundredBytesAtEndItemsAndAtMarkers) {
     ASSERT_EQ(Open(dev), SCAN_OK);
 
     {
-        EngineMutexLock lock; // queued whole before the thread looks
+        EngineMutexLock lock(INFINITE); // queued whole before the thread looks
         for (int i = 0; i < 150; ++i)
             ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, WORD('0' + i % 10)), 0);
         for (WORD item : {WORD('a'), WORD(0x0800 | 'b'), WORD('c'), WORD(0x0200), WORD('d'), WORD(0x0700),
@@ -210,7 +210,7 @@ TEST_F(PortThreadTest, RingReachesTheDriverAndLatchesItsLineBit) {
 
     fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_RING_ON);
     ASSERT_TRUE(driver_.WaitFor([&] { return driver_.rings == 1; }));
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(Slot(dev)->snapshot.line_bits, PORT_LINE_RING_CHANGED | 0x70);
 }
 
@@ -293,14 +293,14 @@ TEST_F(PortThreadTest, AWriteLeavesTheSquelchToTheDriverUntilTheLineChanges) {
     dev->squelch_line_mask = PORT_LINE_DCD_ON;
     ASSERT_EQ(Open(dev), SCAN_OK);
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         dev->squelch_open = 0xFF; // the radio's reply said open
     }
     Send(dev, {WORD('A'), WORD('B')});
     ASSERT_EQ(ReadBytes(fake.PeerFd(), 2, 3000), "AB");
     ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->transmitter_empty == 0xFF; }));
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(dev->squelch_open, 0xFF) << "the transmitter's emptying closed the squelch";
     }
     fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON | PORT_LINE_DCD_ON);
@@ -345,7 +345,7 @@ TEST_F(PortThreadTest, AFullReceiveRingDropsWhatFindsNoRoom) {
     ASSERT_TRUE(WriteBytes(fake.PeerFd(), std::string(250, 'x')));
     ASSERT_TRUE(WaitUntil([&] { return Slot(dev)->snapshot.rx_count == PORT_RING_SIZE; }));
     ASSERT_TRUE(Settle()); // and the thread is not stuck calling a callback that takes nothing
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(Slot(dev)->snapshot.rx_total, DWORD(PORT_RING_SIZE));
 }
 
@@ -361,7 +361,7 @@ TEST_F(TcpPortTest, BytesFlowAndAPeerCloseFailsThePortUntilReopened) {
     EXPECT_EQ(Slot(dev_)->handle, -1);
 
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(port_reopen(dev_), SCAN_OK);
     }
     EXPECT_FALSE(Flags(dev_) & DEVICE_FLAG_CONNECTION_LOST);
@@ -454,7 +454,7 @@ TEST_F(PortThreadTest, AConnectThatHangsIsGivenUpOnTheEngineTick) {
     device* dev = NewNetworkDevice(kLoopback, ntohs(address.sin_port));
     ASSERT_EQ(Open(dev), SCAN_OK) << "the caller does not wait for the connect";
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         if (!Slot(dev)->connecting) GTEST_SKIP() << "this system answered the connect at once";
         EXPECT_TRUE(dev->Flags & DEVICE_FLAG_PORT_OPEN);
     }
@@ -491,7 +491,7 @@ TEST_F(PortThreadTest, NetworkSocketsFindAVanishedPeerWithinTheirConnectionKinds
         int keepalive = 0, idle = 0, interval = 0, count = 0;
         unsigned user_timeout = 0;
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             const int fd = Slot(dev)->handle;
             socklen_t size = sizeof(int);
             ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &size), 0);
@@ -606,7 +606,7 @@ TEST_F(PortThreadTest, AThreadThatToldItselfToEndIsNotTakenForRunning) {
             if (opening != nullptr) opened = Open(opening);
         };
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             engine_timer_schedule(0, &turn, [](timer_node*, void* user_data) {
                 auto* t = static_cast<Turn*>(user_data);
                 t->work();
@@ -645,7 +645,7 @@ TEST_F(PortThreadTest, AFailingWaitDoesNotSpinAndTheTimersStillRun) {
     rlimit tight = saved;
     tight.rlim_cur = 1; // poll refuses a wait set larger than this
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
         engine_timer_schedule(
             50, &fired, [](timer_node*, void* user_data) { static_cast<Fired*>(user_data)->done.Set(); });

@@ -32,7 +32,7 @@ protected:
         for (DWORD i = 0; i < count; ++i)
             bytes[i] = sample_at(written_ + i);
         written_ += count;
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         device_stream_write(Dev(), count, bytes.data(), restart);
     }
 
@@ -41,7 +41,7 @@ protected:
         std::vector<BYTE> out(wanted);
         DWORD length = wanted;
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             EXPECT_EQ(wide_next(Dev(), out.data(), &length), SCAN_OK);
         }
         for (DWORD i = 0; i < length; ++i)
@@ -53,7 +53,7 @@ protected:
     }
 
     std::uint64_t Buffered() {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return wide_buffered_bytes(Dev());
     }
 
@@ -67,7 +67,7 @@ TEST_F(StreamTest, FullBuffersQueueInOrderSignalTheEventAndReturnWhenDrained) {
     Event filled(true, false);
     const DWORD event = event_handle_register(&filled);
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(wide_open(Dev(), 1000, 4), SCAN_OK);
         ASSERT_EQ(wide_event(Dev(), event), SCAN_OK);
     }
@@ -94,7 +94,7 @@ TEST_F(StreamTest, FullBuffersQueueInOrderSignalTheEventAndReturnWhenDrained) {
 
 TEST_F(StreamTest, ARestartDropsWhatTheFirstFreeBufferHeld) {
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(wide_open(Dev(), 1000, 2), SCAN_OK);
     }
     Write(300);
@@ -108,7 +108,7 @@ TEST_F(StreamTest, ARestartDropsWhatTheFirstFreeBufferHeld) {
 TEST_F(StreamTest, AClosedStreamServesNothing) {
     BYTE out[16];
     DWORD length = sizeof out;
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(wide_close(Dev()), SCAN_E_BAD_HANDLE);
         EXPECT_EQ(wide_event(Dev(), 5), SCAN_E_BAD_HANDLE);
@@ -125,7 +125,7 @@ TEST_F(StreamTest, AClosedStreamServesNothing) {
 
 TEST_F(StreamTest, TheDriverHearsTheStreamsStartReadsAndStop) {
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(wide_open(Dev(), 100, 2), SCAN_OK);
         ASSERT_EQ(wide_open(Dev(), 100, 2), SCAN_OK); // an open stream is closed first
         BYTE out[700];
@@ -144,7 +144,7 @@ TEST_F(StreamTest, TheDriverHearsTheStreamsStartReadsAndStop) {
 
 TEST_F(StreamTest, ClosingTheDeviceStopsTheStreamBeforeTheDriverCloses) {
     {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         ASSERT_EQ(wide_open(Dev(), 100, 2), SCAN_OK);
     }
     Close(handle_);
@@ -159,7 +159,7 @@ void wave_sink(void*, const BYTE*, DWORD, DWORD, DWORD, DWORD) {}
 
 TEST_F(StreamTest, TheWaveSinkIsHandedToTheDriverThroughThePortSlot) {
     int context = 0;
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     port_slot* port = device_port_slot(Dev());
     ASSERT_NE(port, nullptr);
     ASSERT_EQ(device_wave_interface(Dev(), &wave_sink, &context), SCAN_OK);

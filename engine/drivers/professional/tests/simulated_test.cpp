@@ -157,12 +157,12 @@ protected:
         dev_.Type = 1;
     }
     void Close() {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         simulated_driver_proc(DRV_CLOSE, &dev_, nullptr, nullptr);
     }
 
     WORD Call(int op, void* pointer = nullptr, void* engine = nullptr) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         return simulated_driver_proc(op, &dev_, engine, pointer);
     }
     WORD Set(int op, WORD value) { return Call(op, reinterpret_cast<void*>(std::uintptr_t(value))); }
@@ -171,7 +171,7 @@ protected:
     void Run(DWORD ms) {
         for (DWORD i = 0; i < ms; ++i) {
             clock_.Advance(1);
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             engine_timer_run_due();
         }
     }
@@ -433,13 +433,13 @@ protected:
         device record;
         std::memset(&record, 0, sizeof record);
         record.Type = 1;
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         const WORD handle = device_open(&record);
         ASSERT_GE(handle, 1);
         dev_ = device_from_handle(handle);
     }
     void TearDown() override {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         if (engine_handle_ != 0) engine_free(engine_handle_);
         device_close_all();
     }
@@ -456,7 +456,7 @@ protected:
         record.entry_count = 3;
         builder.SetIdList(channel, {ScanId(0x0101, 1)});
         const ScanProgramImage image = builder.Build();
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         engine_handle_ = engine_alloc(image.Pages());
         ASSERT_GE(engine_handle_, 1);
         scan_engine setup{};
@@ -474,12 +474,12 @@ protected:
     void Advance(DWORD ms) {
         for (DWORD i = 0; i < ms; ++i) {
             clock_.Advance(1);
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             engine_timer_run_due();
         }
     }
     WORD Hook(BYTE mode, bool second = false) {
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         engine_->mode = mode;
         return simulated_driver_proc((second ? DRV_SECOND_MODE_BASE : DRV_SCAN_MODE_BASE) + mode, dev_,
                                      engine_, &engine_->current);
@@ -700,13 +700,13 @@ protected:
         device record;
         std::memset(&record, 0, sizeof record);
         record.Type = 3;
-        EngineMutexLock lock;
+        EngineMutexLock lock(INFINITE);
         handle_ = device_open(&record);
         ASSERT_EQ(handle_, 1);
     }
     void TearDown() override {
         {
-            EngineMutexLock lock;
+            EngineMutexLock lock(INFINITE);
             simulated_wave_close(Dev());
             device_close_all();
         }
@@ -724,7 +724,7 @@ protected:
 
 TEST_F(SimulatedReplay, WrapsAtTheEndOfTheDataAndFlagsBlocksThatStartAtItsBeginning) {
     const std::string path = Write(WaveImage().Format(8000).Aux(98500000, 0, 0).Data(12000).Bytes());
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     SetPath(path);
     ASSERT_EQ(simulated_wave_open(Dev()), WAVE_OK);
     EXPECT_TRUE(simulated_wave_is_open(Dev()));
@@ -757,7 +757,7 @@ TEST_F(SimulatedReplay, WrapsAtTheEndOfTheDataAndFlagsBlocksThatStartAtItsBeginn
 }
 
 TEST_F(SimulatedReplay, AnEmptyDataChunkEndsARequestAndARefusedFileLeavesNothingOpen) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     SetPath(Write(WaveImage().Format(8000).Data(0).Bytes(), "empty.wav"));
     ASSERT_EQ(simulated_wave_open(Dev()), WAVE_OK);
     EXPECT_EQ(simulated_wave_read(Dev(), 5000), 0);
