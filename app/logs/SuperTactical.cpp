@@ -80,6 +80,12 @@ bool Lockable(uint32_t type) {
            type == OBJECT_TYPE_FREQ || type == OBJECT_TYPE_TALK;
 }
 
+// The byte that holds the lock-out of a lockable item's object; null for other kinds.
+uint8_t* LockByteOf(uint32_t type, Object* object) {
+    if (!object || !Lockable(type)) return nullptr;
+    return type == OBJECT_TYPE_FREQ || type == OBJECT_TYPE_TALK ? LockoutOf(object) : &object->m_lockout;
+}
+
 constexpr SuperTacticalColours kStandard[] = {
     {RGB(0, 0, 0), RGB(213, 213, 213), RGB(224, 224, 224), RGB(0, 0, 0)},
     {RGB(0, 0, 0), RGB(255, 217, 221), RGB(255, 255, 255), RGB(224, 0, 90)},
@@ -780,6 +786,8 @@ void CSuperTacticalGrid::OnEditProperties() {
         m_owner->m_busy = true;
         Rig* rig = FindRig(item->radioName);
         const Radio* radio = rig ? rig->radio : nullptr;
+        uint8_t* lock = LockByteOf(item->type, m_selectedObject);
+        const int lockBefore = lock ? *lock : -1;
         if (m_editObject) {
             m_editObject(m_selectedObject, radio, document);
         } else {
@@ -787,6 +795,14 @@ void CSuperTacticalGrid::OnEditProperties() {
             editor.DoModal();
         }
         Invalidate();
+        // The box changes the object only, while the radio scans by the lock-outs its engine
+        // holds, and the restart below takes those back into the document first: a lock-out
+        // changed in the box would be undone. It goes to the radio as the menu's lock-out does.
+        if (lock && *lock != lockBefore) {
+            const BYTE wanted = *lock ? 255 : 0;
+            *lock = uint8_t(lockBefore);
+            SetItemLock(wanted, m_selectedIndex);
+        }
         // The engine scans a program made from the document: an edited one is made again.
         if (document->IsModified() && !frame->m_closing) {
             frame->m_stallFlag = 255;

@@ -343,6 +343,29 @@ BOOL CScanListDMAView::UpdateEntry(const scan_vfo_record*, CString, BYTE) {
     return FALSE;
 }
 
+void CScanListDMAView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+    // An object another window changed (renamed, locked out) is shown as it is now.
+    auto* document = dynamic_cast<CObjectDoc*>(GetDocument());
+    if (document && document->HintObject()) RefreshObject(document->HintObject());
+    CScanListView::OnUpdate(sender, hint, hintObject);
+}
+
+void CScanListDMAView::RefreshObject(Object* object) {
+    auto* shown = dynamic_cast<DRMBase*>(object);
+    const HTREEITEM item = shown ? ItemOf(shown) : nullptr;
+    if (!item || shown == Profile()) return;
+    m_systemsTree.SetItemText(item, ItemText(shown).c_str());
+    UpdateObjectItem(shown);
+}
+
+std::string CScanListDMAView::ItemText(const DRMBase* object) {
+    if (const auto* freq = dynamic_cast<const Freq*>(object))
+        return TrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name);
+    if (const auto* talk = dynamic_cast<const Talk*>(object))
+        return TrimLeft(format_user(talk->m_id) + " - " + talk->m_name);
+    return object->m_name;
+}
+
 HTREEITEM CScanListDMAView::ItemOf(const DRMBase* object) const {
     const auto found = m_items.find(object);
     return found == m_items.end() ? nullptr : found->second;
@@ -404,14 +427,12 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
         for (Site* site = system->GetFirstSite(); site; site = system->GetNextSite()) {
             const HTREEITEM siteItem = AddObjectItem(site->m_name, kImageSite, site, item);
             for (Freq* freq = site->GetFirstFreq(); freq; freq = site->GetNextFreq())
-                AddObjectItem(TrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name),
-                              kImageFrequency, freq, siteItem);
+                AddObjectItem(ItemText(freq), kImageFrequency, freq, siteItem);
         }
         for (Pool* pool = system->GetFirstPool(); pool; pool = system->GetNextPool()) {
             const HTREEITEM poolItem = AddObjectItem(pool->m_name, kImagePool, pool, item);
             for (Talk* talk = pool->GetFirstTalk(); talk; talk = pool->GetNextTalk())
-                AddObjectItem(TrimLeft(format_user(talk->m_id) + " - " + talk->m_name), kImageTalkGroup, talk,
-                              poolItem);
+                AddObjectItem(ItemText(talk), kImageTalkGroup, talk, poolItem);
         }
     }
     UpdateAllSystems(profile);

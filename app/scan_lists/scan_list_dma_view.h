@@ -129,6 +129,9 @@ public:
     BOOL SelectFile(const char* path) override;
     // Channels are never stored into a profile from here.
     BOOL UpdateEntry(const scan_vfo_record* record, CString tag, BYTE storeAsNew) override;
+    // Shows an object another window changed (its hint object) as it is now.
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    void RefreshObject(Object* object) override;
 
     virtual void FillView(Root* profile, const std::string& path);
     virtual void LayoutControls();
@@ -162,6 +165,8 @@ public:
 
     // The tree item that shows `object` (null when it is not shown).
     HTREEITEM ItemOf(const DRMBase* object) const;
+    // The text of an object's item in the systems tree.
+    static std::string ItemText(const DRMBase* object);
     Slot* FirstEntry() const;
     Root* Profile() const;
     // The radio window (or other device frame) this list is a pane of; null otherwise.

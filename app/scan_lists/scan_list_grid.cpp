@@ -133,6 +133,15 @@ void CScanListGrid::Fill() {
     PostSetup();
 }
 
+void CScanListGrid::ShowEntriesOf(const Object* object) {
+    if (!object) return;
+    for (long row = 0; row < GetNumberRows(); ++row)
+        if (Slot* entry = EntryAt(row); entry && entry->m_object == object) {
+            ShowRow(row, *entry);
+            RedrawRow(row);
+        }
+}
+
 void CScanListGrid::ShowRow(long row, const Slot& entry) {
     Object* object = entry.m_object;
     const COLORREF menu = GetSysColor(COLOR_3DFACE);

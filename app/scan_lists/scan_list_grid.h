@@ -9,6 +9,7 @@
 
 class CRosterDoc;
 class CRadioFrame;
+class Object;
 class Slot;
 
 // Grid columns, left to right.
@@ -37,6 +38,8 @@ public:
     CRosterDoc* RosterDocument() const;
     // The entry shown at `row` (null past the list).
     Slot* EntryAt(long row) const;
+    // Shows again the rows of the entries whose file holds `object` (changed elsewhere).
+    void ShowEntriesOf(const Object* object);
 
     // Replaces the entry's file by `path` ("" empties it) while the radio window is paused.
     // FALSE when the new file cannot be read: the entry then keeps the file it had.

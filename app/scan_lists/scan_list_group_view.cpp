@@ -151,6 +151,9 @@ void CScanListGroupView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObjec
     auto* document = dynamic_cast<CObjectDoc*>(GetDocument());
     if (hint == kHintSlotFile && document && m_pGroupGrid)
         if (auto* entry = dynamic_cast<Slot*>(document->HintObject())) SetSheetHeading(entry->m_path);
+    // An object another window changed (renamed, locked out, retuned) is shown as it is now;
+    // the grid keeps what it showed when it was filled.
+    if (document && document->HintObject()) RefreshObject(document->HintObject());
     CView::OnUpdate(sender, hint, hintObject);
 }
 

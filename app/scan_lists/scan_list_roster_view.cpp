@@ -53,6 +53,12 @@ void CScanListRosterView::ReloadView() {
     OnInitialUpdate();
 }
 
+void CScanListRosterView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+    auto* document = dynamic_cast<CObjectDoc*>(GetDocument());
+    if (document && document->HintObject() && m_grid.m_hWnd) m_grid.ShowEntriesOf(document->HintObject());
+    CScanListView::OnUpdate(sender, hint, hintObject);
+}
+
 void OpenRosterFile(CRosterDoc& document, const CString& path) {
     document.ShareClose(nullptr);
     // The current roster is written with its entries before they are let go: releasing first

@@ -26,6 +26,8 @@ public:
     void OnDraw(CDC* dc) override;
     void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
     void ReloadView() override;
+    // An entry's object another window changed (renamed) is shown as it is now.
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     // Keeps the current roster on disk, then shows the roster at `path`.
     void OpenFile(CString path) override;
     // Lets the operator choose another roster; TRUE when one was opened.

@@ -69,6 +69,19 @@ std::string FrequencyText(DWORD hz, bool hf) {
     return Trimmed(hf ? format_freq_hf(hz) : format_freq_vhf(hz));
 }
 
+// A lock-out as the check shows it. A scanner profile's objects keep theirs in the byte the
+// scanner's exchange, the program and the other windows read (any non-zero value locks);
+// the others in their lock state, where only 255 is a lock-out (other values are passing).
+bool LockedOut(const Object* object) {
+    if (const uint8_t* profileLock = LockoutOf(const_cast<Object*>(object))) return *profileLock != 0;
+    return object->m_lockout == 255;
+}
+
+void SetLockedOut(Object* object, bool locked) {
+    uint8_t* profileLock = LockoutOf(object);
+    (profileLock ? *profileLock : object->m_lockout) = locked ? 255 : 0;
+}
+
 int FieldType(DWORD field) {
     switch (field) {
     case FIELD_NAME:
@@ -206,7 +219,7 @@ CString CObjectGrid::FieldText(const Object* object, DWORD field) const {
     case FIELD_PRIORITY:
         return parm ? std::to_string(parm->priority) : "";
     case FIELD_LOCKOUT:
-        return object->m_lockout == 255 ? "1" : "0";
+        return LockedOut(object) ? "1" : "0";
     case FIELD_TRUNK_TYPE:
         if (auto* bank = dynamic_cast<const Bank*>(object)) return std::to_string(bank->m_trunkType);
         return "";
@@ -327,7 +340,7 @@ void CObjectGrid::FillRow(int sheet, long row, Object* object) {
         cell.SetReadOnly(!Editable(field) || (!ownText && FieldText(object, field).empty()));
         if (field == FIELD_LOCKOUT) {
             cell.SetCellType(GRID_CELL_CHECKBOX);
-            cell.SetNumber(object->m_lockout == 255 ? 1 : 0);
+            cell.SetNumber(LockedOut(object) ? 1 : 0);
         } else {
             if (field == FIELD_MODULATION) {
                 cell.SetCellType(GRID_CELL_DROPLIST);
@@ -450,7 +463,7 @@ int CObjectGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR pa
     if (GetCell(col, row, &cell) != UG_SUCCESS || !Alive(cell.GetObject())) return FALSE;
     Object* object = cell.GetObject();
     if (msg == GRID_NOTIFY_CHECK_CHANGED && cell.GetField() == FIELD_LOCKOUT) {
-        object->m_lockout = param ? 255 : 0;
+        SetLockedOut(object, param != 0);
         Changed(object, FieldType(FIELD_LOCKOUT));
         return TRUE;
     }

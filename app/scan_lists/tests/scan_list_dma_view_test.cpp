@@ -59,6 +59,33 @@ TEST_F(ScanListDmaViewTest, TheSystemsTreeShowsEachSystemWithItsStatusLinesAndCo
     EXPECT_EQ(std::string(caption), "DMA Profile: County.qxr [" + radio->modelName + "]");
 }
 
+// Another window's change of a profile object (renamed in the Properties box, locked out from
+// the super tactical display) shows in the tree at once, colours of the objects below included.
+TEST_F(ScanListDmaViewTest, AnotherWindowsChangeOfAnObjectShowsAtOnce) {
+    OpenProfile();
+    CXTPTreeCtrl& tree = view->m_systemsTree;
+    const HTREEITEM trunked = Child(tree, tree.GetRootItem(), "Zeta County");
+    const HTREEITEM poolItem = Child(tree, trunked, "Police");
+    ASSERT_NE(poolItem, nullptr);
+    const HTREEITEM talkItem = tree.GetChildItem(poolItem);
+    auto* pool = dynamic_cast<Pool*>(reinterpret_cast<DRMBase*>(tree.GetItemData(poolItem)));
+    auto* talk = dynamic_cast<Talk*>(reinterpret_cast<DRMBase*>(tree.GetItemData(talkItem)));
+    ASSERT_TRUE(pool && talk);
+
+    talk->m_name = "Patrol";
+    document->ShareUpdate(talk, nullptr, 0);
+    const std::string label(tree.GetItemText(talkItem));
+    EXPECT_NE(label.find(" - Patrol"), std::string::npos) << label;
+
+    talk->m_lockedOut = 0;
+    document->ShareUpdate(talk, nullptr, 1018);
+    EXPECT_EQ(tree.GetItemColor(talkItem), COLORREF(0)) << "a talk group scanning again";
+    pool->m_lockedOut = 255;
+    document->ShareUpdate(pool, nullptr, 1018);
+    EXPECT_EQ(tree.GetItemColor(poolItem), COLORREF(255)) << "a pool locked out";
+    EXPECT_EQ(tree.GetItemColor(talkItem), COLORREF(192)) << "its talk group below it";
+}
+
 TEST_F(ScanListDmaViewTest, TheTreesAndLegendAsTheOperatorSeesThem) {
     OpenProfile();
     view->GetParentFrame()->MoveWindow(0, 0, 960, 420, TRUE);

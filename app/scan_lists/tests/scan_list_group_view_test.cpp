@@ -195,4 +195,58 @@ TEST_F(ScanListGroupViewTest, TheFileHintChangesOnlyTheCurrentSheetsHeading) {
     EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: FIRST.QWG" + model);
 }
 
+// Another window's edit of a channel (the Properties box's own grid on the same document, the
+// super tactical display's lock-out) shows in the tab at once, without a refresh.
+TEST_F(ScanListGroupViewTest, AnotherWindowsEditOfAChannelShowsAtOnce) {
+    ASSERT_TRUE(view->SelectFile(WriteGroup("edited.qwg", radio->type).c_str()));
+    CObjectGrid* grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    auto* group = dynamic_cast<Group*>(First()->m_object);
+    ASSERT_NE(group, nullptr);
+    Object* channel = group->List().at(1)->List().at(0);
+    const int sheet = grid->GetSheetNumber();
+    const long row = grid->ObjectRow(sheet, channel) - 1;
+    ASSERT_GE(row, 0) << "the tab shows the channel";
+    const auto shown = [&](DWORD field) {
+        CUGCell cell;
+        for (int col = 0; grid->GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
+            if (cell.GetField() == field) {
+                grid->GetCell(col, row, &cell);
+                return field == FIELD_LOCKOUT ? std::to_string(int(cell.GetNumber()))
+                                              : std::string(cell.GetText());
+            }
+        return std::string("no such column");
+    };
+    ASSERT_EQ(shown(FIELD_NAME), "Used");
+    ASSERT_EQ(shown(FIELD_LOCKOUT), "0");
+
+    // The Properties box: a grid of its own on the channel alone, in the same document.
+    CWnd box;
+    ASSERT_TRUE(box.CreateEx(0, "Host", "", WS_POPUP, CRect(0, 0, 600, 100), nullptr, 0));
+    CObjectGrid properties;
+    ASSERT_TRUE(properties.CreateGrid(WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 100), &box, 1201));
+    ASSERT_EQ(properties.LoadObjectItself(channel, radio.get(), document), UG_SUCCESS);
+    CUGCell cell;
+    int nameColumn = -1, lockColumn = -1;
+    for (int col = 0; properties.GetCell(col, -1, &cell) == UG_SUCCESS; ++col) {
+        if (cell.GetField() == FIELD_NAME) nameColumn = col;
+        if (cell.GetField() == FIELD_LOCKOUT) lockColumn = col;
+    }
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_GE(lockColumn, 0);
+    CString name = "Tower";
+    ASSERT_TRUE(properties.OnEditFinish(nameColumn, 0, nullptr, name, FALSE));
+    EXPECT_EQ(shown(FIELD_NAME), "Tower");
+    properties.OnCellTypeNotify(0, lockColumn, 0, GRID_NOTIFY_CHECK_CHANGED, 1);
+    EXPECT_EQ(shown(FIELD_LOCKOUT), "1");
+
+    // The super tactical display changes the object itself and tells the document's views.
+    channel->m_lockout = 0;
+    document->ShareUpdate(channel, nullptr, 1018);
+    EXPECT_EQ(shown(FIELD_LOCKOUT), "0");
+
+    properties.DestroyWindow();
+    box.DestroyWindow();
+}
+
 } // namespace

@@ -194,6 +194,29 @@ TEST_F(ScanListRosterViewTest, TheGridShowsOneRowPerEntry) {
     }
 }
 
+// An entry's object renamed in another window (the Properties box, the super tactical display)
+// shows with its new title at once; a change of an object inside an entry's file leaves the
+// rows as they are.
+TEST_F(ScanListRosterViewTest, AnEntrysObjectChangedElsewhereShowsAtOnce) {
+    CScanListRosterView* view = Open(rosterPath);
+    ASSERT_NE(view, nullptr);
+    auto* range = dynamic_cast<Slot*>(document->GetRoster()->List().at(1))->m_object;
+    ASSERT_NE(range, nullptr);
+    range->m_name = "Airport";
+    range->m_info = "Tower and ground";
+    document->ShareUpdate(range, nullptr, 0);
+    EXPECT_EQ(Text(view, kColumnTitle, 1), "Airport");
+    EXPECT_EQ(Text(view, kColumnInfo, 1), "Tower and ground");
+    EXPECT_EQ(Text(view, kColumnTitle, 0), "Marine");
+
+    Object* group = dynamic_cast<Slot*>(document->GetRoster()->List().at(0))->m_object;
+    ASSERT_TRUE(group && !group->List().empty() && !group->List().front()->List().empty());
+    Object* channel = group->List().front()->List().front();
+    channel->m_name = "Pilot";
+    document->ShareUpdate(channel, nullptr, 0);
+    EXPECT_EQ(Text(view, kColumnTitle, 0), "Marine");
+}
+
 TEST_F(ScanListRosterViewTest, NotificationsStoreLogAudioTitleAndInfo) {
     CScanListRosterView* view = Open(rosterPath);
     ASSERT_NE(view, nullptr);

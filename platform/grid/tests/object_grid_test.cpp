@@ -7,6 +7,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "grid/object_edit.h"
@@ -267,6 +268,40 @@ TEST_F(ObjectGridTest, AScanListsEntryObjectsTakeEdits) {
 }
 
 // The properties box edits the object itself: a bank in one row of its own, not its channels.
+// The lock-out check shows and sets the byte each kind is scanned by: a scanner profile's
+// frequency and talk group their profile lock-out (which the scanner, the program and the
+// other windows read), a channel its lock state, where a passing state is no lock-out.
+TEST_F(ObjectGridTest, TheLockOutCheckTakesTheByteEachKindIsScannedBy) {
+    Freq freq;
+    freq.m_frequency = 453000000;
+    Talk talk;
+    struct Case {
+        const char* what;
+        Object* object;
+        uint8_t* scannedBy;
+        uint8_t start;
+        long shown;
+    };
+    const Case cases[] = {{"a profile frequency locked out", &freq, &freq.m_lockedOut, 255, 1},
+                          {"a talk group scanning", &talk, &talk.m_lockedOut, 0, 0},
+                          {"a channel locked out", tower, &tower->m_lockout, 255, 1},
+                          {"a channel in a passing state", tower, &tower->m_lockout, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *c.scannedBy = c.start;
+        c.object->m_lockout = c.object == tower ? c.start : 0;
+        ASSERT_EQ(grid.LoadObjectItself(c.object, nullptr, c.object == tower ? &doc : nullptr), UG_SUCCESS);
+        const int col = Column(FIELD_LOCKOUT);
+        ASSERT_GE(col, 0);
+        CUGCell cell;
+        grid.GetCell(col, 0, &cell);
+        EXPECT_EQ(long(cell.GetNumber()), c.shown);
+        grid.OnCellTypeNotify(0, col, 0, GRID_NOTIFY_CHECK_CHANGED, c.shown ? 0 : 1);
+        EXPECT_EQ(*c.scannedBy, c.shown ? 0 : 255);
+        if (c.object != tower) EXPECT_EQ(c.object->m_lockout, 0) << "the profile's byte alone";
+    }
+}
+
 TEST_F(ObjectGridTest, TheObjectEditorShowsTheObjectItselfAndWritesEdits) {
     for (const std::string& problem : LintDialogTemplate(CObjectEdit::Template()))
         ADD_FAILURE() << problem;

@@ -122,4 +122,42 @@ TEST_F(RadioWindowTest, PropertiesEditedFromThePaneRestartTheRadiosProgram) {
     frame->m_stallFlag = 0;
 }
 
+// A lock-out changed in the Properties box is the operator's: the restart that follows takes
+// the engine's lock-outs back into the document first, so the change has to reach the engine
+// before it, and it then holds through every later restart too.
+TEST_F(RadioWindowTest, ALockOutChangedInPropertiesOutlastsTheRestarts) {
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
+    ASSERT_NE(display, nullptr);
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    display->RebuildItems();
+    ASSERT_TRUE(display->m_model.m_items && vhf->IsEngineOpen());
+    CSuperTacticalGrid& grid = display->m_grid;
+    const STITEMArray& items = *display->m_model.m_items;
+    int index = -1;
+    for (size_t i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].type == OBJECT_TYPE_CHAN && items[i].frequency != 0) index = int(i);
+    ASSERT_GE(index, 0) << "the scan list shows a channel";
+    Object* channel = display->m_model.m_objects->at(items[size_t(index)].tag);
+
+    for (const BYTE ticked : {BYTE(255), BYTE(0)}) {
+        SCOPED_TRACE(ticked ? "locked out" : "scanning again");
+        grid.m_editObject = [&](Object* object, const Radio*, CObjectDoc* document) {
+            object->m_lockout = ticked; // as the box's lock-out check does
+            document->SetModifiedFlag(TRUE);
+        };
+        grid.m_selectedIndex = index;
+        grid.m_selectedObject = channel;
+        grid.SendMessage(WM_COMMAND, ID_ST_PROPERTIES, 0);
+        EXPECT_EQ(frame->m_stallFlag, 0) << "the program was made again";
+        EXPECT_EQ(channel->m_lockout, ticked) << "the restart took the engine's old lock-out back";
+
+        // A later restart (the watchdog's, another window's edit) keeps it as well: the engine
+        // holds it now.
+        frame->m_stallFlag = 255;
+        frame->OnResumeScanning();
+        EXPECT_EQ(channel->m_lockout, ticked) << "the engine never learnt of the change";
+    }
+}
+
 } // namespace
