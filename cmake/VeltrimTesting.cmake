@@ -57,11 +57,6 @@ endfunction()
 # time, into one program: the headers they share (gtest, Qt, the engine, the fixtures) are most
 # of a test's compile and are then parsed and instantiated once per batch. 1: a program per file.
 set(VELTRIM_TEST_BATCH 6 CACHE STRING "Test files compiled together into one test program")
-# The test folders (by prefix, as VELTRIM_TEST_SCOPE) whose files compile in batches; the others
-# keep a program per file. app/radio's tests are not batched yet: its two view fixtures
-# (radio_view_fixture.h, radio_view_tuning_fixture.h) define the same class.
-set(VELTRIM_TEST_BATCHED "^(testing|platform|engine|halvex|app_(shell|transfer|logs|scan_lists|trunking|audio|scopes|profile_editor|web_database))"
-    CACHE STRING "Regular expression of the test prefixes whose files compile in batches")
 set(veltrim_test_batch_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimTestBatch.cmake)
 
 # veltrim_test_target(test result): the target of the program that runs the CTest test named
@@ -79,6 +74,9 @@ endfunction()
 # test environment, sanitizer options, its own main) or defines a C function (an engine call's
 # stand-in: C names ignore the namespaces that keep batched files apart) has a program to itself, and two files that
 # share a test suite's name or register a runtime class of the same name go to different batches.
+# Only the test files are read, not their headers, and what a header sets up reaches every file
+# of its batch: a fixture header's global environment starts nothing until a test needs it, and
+# the resources that a folder's tests register have ids of their own.
 # Each program knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test
 # output folder (VELTRIM_TEST_OUTPUT_DIR).
 # (One CTest test per file: gtest_discover_tests cannot carry more than one label.)
@@ -93,7 +91,7 @@ function(veltrim_add_tests)
   set(batches 0)
   foreach(source ${test_sources})
     file(READ ${source} text)
-    if(VELTRIM_TEST_BATCH LESS_EQUAL 1 OR NOT ARG_PREFIX MATCHES "${VELTRIM_TEST_BATCHED}" OR text MATCHES "AddGlobalTestEnvironment|_default_options|[ \n]main[ ]*\\(|extern \"C\"")
+    if(VELTRIM_TEST_BATCH LESS_EQUAL 1 OR text MATCHES "AddGlobalTestEnvironment|_default_options|[ \n]main[ ]*\\(|extern \"C\"")
       math(EXPR batches "${batches} + 1")
       set(batch_${batches}_sources ${source})
       set(batch_${batches}_keys "")

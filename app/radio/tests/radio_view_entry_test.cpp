@@ -11,12 +11,12 @@
 namespace {
 
 using radio_view_test::ItemText;
-using radio_view_test::RadioViewFixture;
+using radio_view_test::RadioViewTuningFixture;
 
 constexpr FrequencyBand kTwoBands[] = {{25000000, 30000000, 5000}, {40000000, 50000000, 12500}};
 constexpr DWORD kSteps[] = {5000, 12500, 25000};
 
-class RadioViewEntryTest : public RadioViewFixture {
+class RadioViewEntryTest : public RadioViewTuningFixture {
 protected:
     void Type(const char* text, UINT button) {
         view->m_frequencyEntry.SetWindowText(text);

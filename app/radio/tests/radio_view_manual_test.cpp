@@ -13,9 +13,9 @@
 namespace {
 
 using radio_view_test::kKnobForm;
-using radio_view_test::RadioViewFixture;
+using radio_view_test::RadioViewTuningFixture;
 
-class RadioViewManualTest : public RadioViewFixture {};
+class RadioViewManualTest : public RadioViewTuningFixture {};
 
 TEST_F(RadioViewManualTest, ManualModeTakesTheRadiosTuningIntoVfoZeroKeepingItsStep) {
     MakeRig(RADIO_CAP_VHF_UHF);
@@ -117,7 +117,7 @@ TEST_F(RadioViewManualTest, TheFirstDifferingFieldNamesTheComparison) {
 
 // ---- Receiver controls ----
 
-class RadioViewControlsTest : public RadioViewFixture {
+class RadioViewControlsTest : public RadioViewTuningFixture {
 protected:
     Radio& MakeControlRig() {
         Radio& radio = MakeRig(RADIO_CAP_VHF_UHF);

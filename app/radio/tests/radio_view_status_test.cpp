@@ -217,8 +217,9 @@ TEST_F(RadioViewStatus, CaptionEditingKeepsTheCaptionUntilEscape) {
     EXPECT_EQ(std::string(view->m_vfo[0].info_text, 16), "A label longer t");
 }
 
-// A model form whose VFO memories are check buttons.
-constexpr UINT kCheckButtonForm = 29991;
+// A model form whose VFO memories are check buttons (an id of its own: the tuning fixture's knob
+// form may share the test program).
+constexpr UINT kCheckButtonForm = 29992;
 void FillCheckButtonForm(CResourceModule& m) {
     DialogTemplate form{"", 0, 0, 200, 80, WS_CHILD};
     form.Add(dlg::Control("", IDC_RV_TUNING_KNOB, "TiKnob", 0, 5, 5, 40, 40))

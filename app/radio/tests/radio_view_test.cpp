@@ -46,7 +46,7 @@ void FillTestForms(CResourceModule& m) {
 }
 ResourceModuleRegistration testForms("RadioViewTest", &FillTestForms);
 
-class RadioViewTest : public radio_view_test::RadioViewFixture {
+class RadioViewTest : public radio_view_test::RadioViewTuningFixture {
 protected:
     // A rig on the section "SIM" whose radio has the capability word given.
     void MakeRig(int type, DWORD capabilities) {

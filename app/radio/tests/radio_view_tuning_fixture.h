@@ -52,7 +52,7 @@ inline std::string ItemText(const CWnd& window, UINT id) {
     return text.c_str();
 }
 
-class RadioViewFixture : public TemporaryHomeTest {
+class RadioViewTuningFixture : public TemporaryHomeTest {
 protected:
     void SetUp() override { ASSERT_TRUE(host.Open(900, 420)); }
     void TearDown() override {

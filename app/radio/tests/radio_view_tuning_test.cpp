@@ -11,12 +11,12 @@
 
 namespace {
 
-using radio_view_test::RadioViewFixture;
+using radio_view_test::RadioViewTuningFixture;
 
 constexpr FrequencyBand kTwoBands[] = {{25000000, 30000000, 5000}, {40000000, 50000000, 12500}};
 constexpr FrequencyBand kLowVhf[] = {{25000000, 60000000, 5000}};
 
-class RadioViewTuningTest : public RadioViewFixture {};
+class RadioViewTuningTest : public RadioViewTuningFixture {};
 
 TEST_F(RadioViewTuningTest, OutOfCoverageFrequenciesLandInTheBandsInTheDirectionOfTravel) {
     struct Case {

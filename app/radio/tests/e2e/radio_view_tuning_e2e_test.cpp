@@ -17,10 +17,10 @@ namespace {
 
 constexpr int kRadioTimeoutMs = 20000;
 
-class RadioViewOnSimulatedReceiver : public radio_view_test::RadioViewFixture {
+class RadioViewOnSimulatedReceiver : public radio_view_test::RadioViewTuningFixture {
 protected:
     void SetUp() override {
-        RadioViewFixture::SetUp();
+        RadioViewTuningFixture::SetUp();
         AfxSetResourceModule(&VeltrimResources());
         ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
         rig = new Rig("SIMVHF-1", 1, Radio::CreateRadio(1));
@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         CloseView();
         if (rig) rig->CloseDevice();
-        RadioViewFixture::TearDown();
+        RadioViewTuningFixture::TearDown();
         rig = nullptr;
         scan_shutdown();
     }

@@ -24,18 +24,24 @@
 #include <string>
 #include <vector>
 
-// The program, started after the widget environment and ended before it.
+// The program, started by the first test that uses it and ended before the widget environment.
+// A test program may hold other files whose tests bring their own application, and each file's
+// tests run in a process of their own: the program starts only where its tests run.
 class RadioProgramEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        home = std::make_unique<TemporaryVeltrimHome>();
-        app = std::make_unique<CVeltrimApp>();
-        static char name[] = "tovrin";
-        static char* argv[] = {name, nullptr};
-        app->SetArguments(1, argv);
-        started = app->InitInstance() != FALSE;
+    static CVeltrimApp& Program() {
+        if (!app) {
+            home = std::make_unique<TemporaryVeltrimHome>();
+            app = std::make_unique<CVeltrimApp>();
+            static char name[] = "tovrin";
+            static char* argv[] = {name, nullptr};
+            app->SetArguments(1, argv);
+            started = app->InitInstance() != FALSE;
+        }
+        return *app;
     }
     void TearDown() override {
+        if (!app) return;
         if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
         ProcessPendingEvents();
         app->ExitInstance();
@@ -126,7 +132,7 @@ protected:
         return copy;
     }
 
-    CVeltrimApp& app = *RadioProgramEnvironment::app;
+    CVeltrimApp& app = RadioProgramEnvironment::Program();
     DialogRecorder dialogs;
     Rig* vhf = nullptr;
     Rig* hf = nullptr;
