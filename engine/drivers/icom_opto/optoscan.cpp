@@ -1017,7 +1017,14 @@ WORD optoscan_open(device* dev) {
 void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     if (length < 4 || frame[length - 1] != CIV_END) return;
     if (frame[0] == dev->Address && length >= 5 && frame[2] == kCommand && frame[3] == 0x0E) {
-        optoscan(dev).preload_echo = 0xFF;
+        // Only the echo of the preload now armed lets the next toggle switch to it. On a slow
+        // line an earlier preload's echo comes in after the next preload went out: the board
+        // then still holds the earlier channel, and a toggle would switch to that one.
+        DWORD hz = 0;
+        DWORD armed;
+        std::memcpy(&armed, dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT, sizeof armed);
+        if (length >= 10 && civ_decode_frequency(frame + 4, 5, &hz) == 0 && hz == optoscan_raster(armed))
+            optoscan(dev).preload_echo = 0xFF;
         return;
     }
     if (frame[0] != CIV_CONTROLLER_ADDRESS) return;

@@ -140,8 +140,15 @@ TEST(OptoscanAnswers, FrequencyModeVersionAndPreloadEcho) {
     EXPECT_EQ(optoscan(dev.get()).firmware_major, 18);
     EXPECT_EQ(optoscan(dev.get()).firmware_minor, 2);
 
-    // The bus hands back the PC's own preload frame (to the board).
-    const Bytes echo = {0x80, 0xE0, 0x7F, 0x0E, 0x00, 0x50, 0x14, 0x01, 0x00, 0x05, 0xFD};
+    // The bus hands back the PC's own preload frame (to the board): only the echo of the
+    // preload now armed (460.075 MHz) lets a toggle switch to it. The echo of the one before,
+    // late on a slow line, comes while the board still holds that earlier channel.
+    const DWORD armed = 460075000;
+    std::memcpy(dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT, &armed, sizeof armed);
+    const Bytes earlier = {0x80, 0xE0, 0x7F, 0x0E, 0x00, 0x50, 0x05, 0x60, 0x04, 0x05, 0xFD};
+    optoscan_frame_handler(dev.get(), earlier.data(), int(earlier.size()));
+    EXPECT_EQ(optoscan(dev.get()).preload_echo, 0) << "the echo of the preload before";
+    const Bytes echo = {0x80, 0xE0, 0x7F, 0x0E, 0x00, 0x50, 0x07, 0x60, 0x04, 0x05, 0xFD};
     optoscan_frame_handler(dev.get(), echo.data(), int(echo.size()));
     EXPECT_EQ(optoscan(dev.get()).preload_echo, 0xFF);
 }
