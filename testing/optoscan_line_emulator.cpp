@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,12 @@ std::uint32_t ReadBcd5(const std::string& frame, std::size_t at) {
         hz = hz * 100 + (b >> 4) * 10 + (b & 0x0F);
     }
     return hz;
+}
+
+// The port may close its end while the board still talks: that write fails instead of
+// raising SIGPIPE, which would end the whole test program.
+bool SendBytes(int fd, const void* data, std::size_t size) {
+    return ::send(fd, data, size, MSG_NOSIGNAL) >= 0;
 }
 
 } // namespace
@@ -277,7 +284,7 @@ void OptoScanLineEmulator::Run() {
             input.clear();
             const auto now = std::chrono::steady_clock::now();
             if (words.empty() || now < stream_due) continue;
-            if (::write(fd, words.data(), words.size()) < 0) break;
+            if (!SendBytes(fd, words.data(), words.size())) continue;
             stream_due = now + WireTime(words.size());
             std::lock_guard hold(mutex_);
             ++stream_repeats_;
@@ -286,7 +293,7 @@ void OptoScanLineEmulator::Run() {
         const std::string id_frame = TalkGroupFrame();
         if (!id_frame.empty()) {
             std::this_thread::sleep_for(WireTime(id_frame.size()));
-            if (::write(fd, id_frame.data(), id_frame.size()) < 0) break;
+            if (!SendBytes(fd, id_frame.data(), id_frame.size())) continue;
         }
         if (got <= 0) continue;
         input.append(buffer, std::size_t(got));
@@ -297,7 +304,7 @@ void OptoScanLineEmulator::Run() {
         rx_done += WireTime(std::size_t(got));
         std::this_thread::sleep_until(rx_done);
         const std::string modem_answer = ModemTake(input);
-        if (!modem_answer.empty() && ::write(fd, modem_answer.data(), modem_answer.size()) < 0) break;
+        if (!modem_answer.empty() && !SendBytes(fd, modem_answer.data(), modem_answer.size())) continue;
         for (;;) {
             const std::size_t start = input.find("\xFE\xFE");
             const std::size_t end = input.find('\xFD', start == std::string::npos ? 0 : start);
@@ -311,10 +318,10 @@ void OptoScanLineEmulator::Run() {
             // time on the wire.
             const std::string out = Answer(frame);
             const std::size_t echo = std::min(frame.size() + 3, out.size());
-            if (::write(fd, out.data(), echo) < 0) break;
+            if (!SendBytes(fd, out.data(), echo)) break;
             if (out.size() == echo) continue;
             std::this_thread::sleep_for(WireTime(out.size() - echo));
-            if (::write(fd, out.data() + echo, out.size() - echo) < 0) break;
+            if (!SendBytes(fd, out.data() + echo, out.size() - echo)) break;
         }
     }
 }
