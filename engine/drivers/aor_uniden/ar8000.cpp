@@ -368,9 +368,14 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
             }
             const bool overdue = now - last_poll > poll_interval;
             if (area(dev, AR8000_AREA_AWAITING_REPLY) != 0) {
-                if (overdue) {
+                // A re-prompt flushes until the line has been quiet for the re-prompt delay.
+                // Another one meanwhile would be answered within that time and keep the line
+                // busy for ever: the scan would never sample again.
+                if (overdue && area(dev, AR8000_AREA_FLUSH_MODE) == 0) {
                     reprompt(dev);
                     aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
+                    // A radio that answers nothing ends the flush too.
+                    arm_step(dev, reprompt_delay);
                 }
             } else if (mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                        (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) || overdue) {
@@ -830,6 +835,8 @@ void ar8000_parse_line(device* dev) {
 
 void ar8000_step(timer_node*, void* user_data) {
     device* dev = static_cast<device*>(user_data);
+    // The line has been quiet since the flush began: nothing more is coming for what was asked.
+    if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
     area(dev, AR8000_AREA_FLUSH_MODE) = 0;
     driver_step_run(dev, ar8000_step, run_state);
 }

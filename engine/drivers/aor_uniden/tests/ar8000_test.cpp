@@ -472,4 +472,36 @@ TEST_F(Ar8000Device, ALevelReplyToAPollBeforeTheTuneIsNotTheNewChannels) {
     EXPECT_EQ(value_of(dev_.squelch_sample_counter), 0);
 }
 
+// A level reply late on a loaded machine: the scan re-prompts with a bare CR, which the radio
+// answers with an empty line, and flushes until the line is quiet. Re-prompts meanwhile would
+// keep it busy for ever; instead the scan asks for the level again once the flush is over.
+TEST_F(Ar8000Device, AScanAsksForTheLevelAgainOnceTheFlushAfterALateReplyIsOver) {
+    Open();
+    scan_engine engine;
+    std::memset(&engine, 0, sizeof engine);
+    engine.mode = SCAN_MODE_DWELL;
+    dev_.Option1 = 1;
+    scan_vfo_record channel = Vfo(155500000, MOD_AM, 0);
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &channel, &engine), 0);
+    Sent();
+    Reply("\r"); // the tune's
+    EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), 1);
+    EXPECT_EQ(Sent(), "LM\r");
+
+    // The reply does not come; the engine calls the dwell hook every 20 ms and the radio
+    // answers every bare CR with an empty line at once.
+    std::string asked;
+    for (int call = 0; call < 100 && asked.find("LM\r") == std::string::npos; ++call) {
+        Run(20);
+        Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine);
+        const std::string sent = Sent();
+        asked += sent;
+        for (char c : sent)
+            if (c == '\r') Reply("\r\n");
+    }
+    EXPECT_EQ(asked.substr(0, 1), "\r") << "a re-prompt first";
+    EXPECT_NE(asked.find("LM\r"), std::string::npos)
+        << "the level is asked for again; only re-prompts went: " << asked.size();
+}
+
 } // namespace
