@@ -118,7 +118,7 @@ public:
 
     ~ModemBench() {
         {
-            EngineMutexLock lock(5000);
+            EngineMutexLock lock(INFINITE);
             device* d = dev_.get();
             if (driver_entry_proc entry = port_driver_entry(d)) entry(DRV_CLOSE, d, nullptr, nullptr);
             if (port_slot* slot = device_port_slot(d)) {
@@ -142,7 +142,7 @@ public:
         port_set_driver_resolver(resolve_entry);
         modem_link_install();
 
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         device* d = dev_.get();
         if (WORD status = port_parse_name(d)) return ::testing::AssertionFailure() << "port name " << status;
         if (port_slot_alloc(d) != 0) return ::testing::AssertionFailure() << "no port slot";
@@ -179,7 +179,7 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         const port_slot* slot = device_port_slot(dev_.get());
         ADD_FAILURE() << "the engine did not settle in real time: state " << int(dev_->driver_state)
                       << ", sent " << DWORD(slot->snapshot.tx_total) << " of which the modem read "
@@ -214,7 +214,7 @@ public:
 
     // An op through the device's entry, as the dispatcher or the scan core sends it.
     WORD Op(int op, void* engine = nullptr, void* pointer = nullptr) {
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         driver_entry_proc entry = port_driver_entry(dev_.get());
         return entry ? entry(op, dev_.get(), engine, pointer) : WORD(0xFFFF);
     }
@@ -364,7 +364,7 @@ TEST(ModemDialogue, RunsTheHayesDialogueToItsEnd) {
             EXPECT_LE(gap, c.max_gap);
         }
 
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         device& d = bench.Dev();
         EXPECT_EQ(d.driver_state, MODEM_STATE_IDLE);
         if (c.connects) {
@@ -394,7 +394,7 @@ TEST(ModemDialogue, AModemThatNeverAnswersOkIsResetAgainAndAgain) {
     ASSERT_GE(lines.size(), 6u);
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], i % 2 == 0 ? "+++ATHE0" : "AT&F0E0") << "line " << i;
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     EXPECT_FALSE(bench.GaveUp());
     EXPECT_TRUE(bench.Dev().Flags & DEVICE_FLAG_DIAL_DIALOG);
 }
@@ -423,7 +423,7 @@ TEST(ModemDialogue, BreakWhileWaitingForConnectCountsAnAttempt) {
     const DWORD break_tick = bench.Tick();
     ASSERT_TRUE(bench.RunUntil([&] { return bench.GaveUp(); }, 60000));
     EXPECT_LE(bench.Tick() - break_tick, 1000u);
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(modem_attempt_count(&bench.Dev()), 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_DEVICE_DONE), 1u);
 }
@@ -434,7 +434,7 @@ TEST(ModemDialogue, BreakOutsideTheWaitsChangesNothing) {
     ASSERT_TRUE(bench.RunUntil([&] { return bench.InState(MODEM_STATE_INIT_DONE); }, 60000));
     EXPECT_EQ(bench.Op(DRV_BREAK), SCAN_OK);
     {
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(modem_counter(&bench.Dev()), 0);
     }
     ASSERT_TRUE(bench.RunUntil([&] { return bench.Connected(); }, 60000));
@@ -452,7 +452,7 @@ TEST(ModemDialogue, StopEndsTheDialogueAndOtherOpsAreAnsweredByTheWrapper) {
     EXPECT_EQ(bench.Op(DRV_STOP), SCAN_OK);
     bench.RunFor(300000);
     EXPECT_EQ(bench.Modem().Texts().size(), lines) << "the dialogue went on after DRV_STOP";
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     device& d = bench.Dev();
     EXPECT_EQ(d.driver_state, MODEM_STATE_IDLE);
     EXPECT_EQ(DWORD(d.timer_node), 0u);
@@ -473,7 +473,7 @@ TEST(ModemLinkUp, ForwardsOpsAndDataAndReportsAnIdleLine) {
     bench.Modem().SendData("FA;\r");
     ASSERT_TRUE(bench.RunUntil([&] { return radio_log.received == "FA;\r"; }, 1000));
     {
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(radio_log.ops, (std::vector<int>{DRV_OPEN, DRV_VFO_READ}));
     }
 
@@ -489,7 +489,7 @@ TEST(ModemLinkUp, ForwardsOpsAndDataAndReportsAnIdleLine) {
     bench.Op(DRV_SCAN_MODE_BASE + 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 1u);
 
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(radio_log.ops.size(), 5u) << "every op still reaches the radio";
 }
 
@@ -517,7 +517,7 @@ TEST(ModemLinkUp, ACarrierDropIsReportedOnce) {
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 1u);
     bench.Op(DRV_SCAN_MODE_BASE + 1);
     EXPECT_EQ(bench.Posted(WM_SCAN_LINK_LOST), 1u);
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(radio_log.ops.size(), 4u) << "the ops still went to the radio";
 }
 
@@ -526,7 +526,7 @@ TEST(ModemLinkUp, ReopenRedialsAndCloseReachesTheRadio) {
     ASSERT_TRUE(bench.Open());
     ASSERT_TRUE(bench.RunUntil([&] { return bench.Connected(); }, 60000));
     {
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         EXPECT_EQ(port_reopen(&bench.Dev()), SCAN_OK);
         EXPECT_FALSE(bench.Dev().Flags & DEVICE_FLAG_LINK_UP);
         EXPECT_EQ(modem_link_radio_entry(&bench.Dev()), radio_driver) << "the radio's entry is kept";
@@ -535,7 +535,7 @@ TEST(ModemLinkUp, ReopenRedialsAndCloseReachesTheRadio) {
     EXPECT_EQ(bench.Modem().Texts(), Concat(kInitLines, kInitLines));
 
     EXPECT_EQ(bench.Op(DRV_CLOSE), SCAN_OK);
-    EngineMutexLock lock(5000);
+    EngineMutexLock lock(INFINITE);
     EXPECT_EQ(radio_log.ops, (std::vector<int>{DRV_OPEN, DRV_OPEN, DRV_CLOSE}));
     EXPECT_EQ(modem_link_entry(&bench.Dev()), nullptr);
     EXPECT_FALSE(bench.Dev().Flags & DEVICE_FLAG_LINK_UP);
@@ -615,7 +615,7 @@ protected:
         return text;
     }
 
-    EngineMutexLock lock_{5000};
+    EngineMutexLock lock_{INFINITE};
     std::unique_ptr<device> dev_ = std::make_unique<device>();
 };
 
@@ -771,7 +771,7 @@ TEST(ModemLinkCard, IsDialledButNeverInTheRecordOrAStatusCopy) {
     EXPECT_FALSE(leaked) << "a status copy held the card";
     EXPECT_EQ(bench.Modem().Texts()[3], "ATDT9,5554321987#") << "the modem dialled the card";
     {
-        EngineMutexLock lock(5000);
+        EngineMutexLock lock(INFINITE);
         EXPECT_FALSE(holds_card(ring_text(device_port_slot(&bench.Dev())->snapshot)))
             << "the sent dial line was scrubbed from the live ring";
     }
