@@ -186,7 +186,13 @@ std::string UnidenGssEmulator::Reception() {
     const auto trunked = talk_groups_.find(vfo_.frequency);
     if (trunked != talk_groups_.end())
         return "GLG," + trunked->second.first + ",NFM,0,,Metro,Fire Ops,Dispatch,1,0,,,";
-    std::string text = "GLG," + Hundreds(vfo_.frequency) + ",FM,0,0,Dispatch,County Fire,Conventional,1,0,,,";
+    // The names of the channel the scanner holds on the frequency (system, group, channel, as
+    // the scanner shows them); a frequency of no channel of its memory keeps the old texts.
+    std::string system, group, channel;
+    const std::string names = memory_.NamesAt(vfo_.frequency, &system, &group, &channel)
+                                  ? system + "," + group + "," + channel
+                                  : "Dispatch,County Fire,Conventional";
+    std::string text = "GLG," + Hundreds(vfo_.frequency) + ",FM,0,0," + names + ",1,0,,,";
     if (type_ == 128 || type_ == 129) text += ",NONE,NONE,NONE";
     return text;
 }

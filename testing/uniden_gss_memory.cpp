@@ -126,6 +126,28 @@ int ReplyCount(const std::string& code, int type) {
 
 } // namespace
 
+bool GssProgramMemory::NamesAt(std::uint32_t frequency, std::string* system, std::string* group,
+                               std::string* channel) const {
+    const auto field = [](const Item& item, int at) {
+        const auto found = item.fields.find(at);
+        return found == item.fields.end() ? std::string() : found->second;
+    };
+    for (const auto& [index, item] : objects_) {
+        // A channel's set line keeps its name in reply field 1 and its frequency, in 100 Hz, in 2.
+        if (item.kind != kChannel || item.trunk_frequencies ||
+            std::strtoul(field(item, 2).c_str(), nullptr, 10) != frequency / 100)
+            continue;
+        const auto owner = objects_.find(item.owner);
+        if (owner == objects_.end()) continue;
+        const auto top = objects_.find(owner->second.owner);
+        *channel = field(item, 1);
+        *group = field(owner->second, 2);
+        *system = top == objects_.end() ? std::string() : field(top->second, 2);
+        return true;
+    }
+    return false;
+}
+
 std::string GssProgramMemory::Query(const std::string& code, Item& item, int index) const {
     const int count = ReplyCount(code, type_);
     std::map<int, std::string>& source = code == "TRN"   ? item.trunk

@@ -13,6 +13,7 @@
 //   memory.Dump();                          // the whole memory as text, indexes left out
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     // holding the same programming give the same text.
     std::string Dump() const;
     bool Holds(int index) const { return objects_.count(index) != 0; }
+    // The names a reception on `frequency` shows: the system, group and channel names of the
+    // first conventional channel on it; false when no channel is on it.
+    bool NamesAt(std::uint32_t frequency, std::string* system, std::string* group,
+                 std::string* channel) const;
 
 private:
     enum Kind : char { kSystem = 'Y', kSite = 'S', kGroup = 'G', kPool = 'P', kChannel = 'C', kTalk = 'T' };

@@ -294,6 +294,34 @@ TEST_F(GssScanner, AScannerWithoutSystemsSkipsTheSystemReads) {
 
 // A trunked call is followed as a voice hit and logged with its talk group; the scanner's GPS
 // sentences reach the device's position block.
+// A conventional call shows the names of the channel the scanner holds on its frequency: the
+// channel's as the alpha tag (which the program's displays find it by), its group's and its
+// system's beside it.
+TEST_F(GssScanner, AConventionalCallShowsTheNamesOfItsChannel) {
+    const uint32_t busy = 154100000;
+    const auto index = [](const std::string& reply) { return reply.substr(reply.find(',') + 1); };
+    const std::string system = index(radio_->Program("CSY,CNV,0"));
+    radio_->Program("SIN," + system + ",County Fire,1,2,0,1");
+    const std::string group = index(radio_->Program("AGC," + system));
+    radio_->Program("GIN," + group + ",Fire Dispatch,1,0");
+    const std::string channel = index(radio_->Program("ACC," + group));
+    radio_->Program("CIN," + channel + ",Fireground,1541000,NFM,0,0,0,0,0,0,0,0,0");
+    radio_->SetScanChannels({154000000, busy});
+    radio_->SetSignal(busy, 150);
+    const uint32_t engine = CreatePassThroughEngine();
+    ASSERT_FALSE(scan_status_is_error(engine));
+    scan_engine status;
+    ASSERT_EQ(scan_engine_status(uint16_t(engine), &status), 0u);
+    const uint16_t device_handle = value_of(status.main_handle);
+    const auto text = [](const char* field) { return std::string(field, strnlen(field, 16)); };
+    EXPECT_TRUE(
+        WaitUntil([&] { return text(Status(device_handle).text_1).rfind("Fireground", 0) == 0; }, 10000));
+    const device shown = Status(device_handle);
+    EXPECT_EQ(text(shown.text_2).rfind("Fire Dispatch", 0), 0u) << text(shown.text_2);
+    EXPECT_EQ(text(shown.text_3).rfind("County Fire", 0), 0u) << text(shown.text_3);
+    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
+}
+
 TEST_F(GssScanner, ATrunkedCallIsLoggedWithItsTalkGroupAndGpsIsRelayed) {
     const uint32_t voice = 851012500;
     radio_->SetScanChannels({154000000, voice});

@@ -35,6 +35,47 @@ constexpr int kCallEveryMs = 15000;
 constexpr std::uint32_t kDispatch = 851012500;
 constexpr const char* kCallIds[] = {"", "12-345"};
 
+// The DMA scanner's memory: conventional systems whose groups hold the channels it scans, so
+// that a profile read from it (the setup wizard's transfer) has sites and frequencies to show.
+// One channel has its attenuator on and one records, the two switches the displays mark.
+void ProgramSampleScanner(UnidenGssEmulator& scanner) {
+    struct Channel {
+        const char* name;
+        const char* hundredsOfHz;
+        const char* attenuator;
+        const char* record;
+    };
+    struct System {
+        const char* name;
+        const char* quickKey;
+        const char* group;
+        std::vector<Channel> channels;
+    };
+    const System systems[] = {
+        {"County Fire",
+         "1",
+         "Fire Dispatch",
+         {{"Dispatch", "1540000", "0", "0"},
+          {"Fireground", "1541000", "1", "0"},
+          {"Tac 2", "1542000", "0", "1"}}},
+        {"City Police", "2", "Patrol", {{"North", "4600250", "0", "0"}, {"South", "4600500", "0", "0"}}},
+        {"Airport", "3", "Tower", {{"Tower", "1187000", "0", "0"}, {"Ground", "1219000", "0", "0"}}},
+    };
+    const auto index = [](const std::string& reply) { return reply.substr(reply.find(',') + 1); };
+    scanner.ClearSystems();
+    for (const System& system : systems) {
+        const std::string s = index(scanner.Program("CSY,CNV,0"));
+        scanner.Program("SIN," + s + "," + system.name + "," + system.quickKey + ",2,0,1");
+        const std::string group = index(scanner.Program("AGC," + s));
+        scanner.Program("GIN," + group + "," + system.group + ",1,0");
+        for (const Channel& channel : system.channels) {
+            const std::string c = index(scanner.Program("ACC," + group));
+            scanner.Program("CIN," + c + "," + channel.name + "," + channel.hundredsOfHz + ",NFM,0,0,0,0," +
+                            channel.attenuator + ",0,0," + channel.record + ",0");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +96,9 @@ int main(int argc, char** argv) {
     pcr.SetSignal(7200000, 90);
 
     UnidenGssEmulator dma(104);
+    ProgramSampleScanner(dma);
     dma.SetScanChannels({154000000, 154100000, 154200000});
-    dma.SetSignal(154100000, 150);
+    dma.SetSignal(154000000, 150);
 
     UnidenTtEmulator tracker("BC785D", 5);
     UnidenTtEmulator::Memory memory;
