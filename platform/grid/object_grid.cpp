@@ -113,10 +113,23 @@ bool Editable(DWORD field) {
     }
 }
 
-std::string ModulationChoices() {
-    std::string choices;
+// The names of an object's Mode column, by the value it keeps. A scanner profile's frequency
+// keeps the scanner's own mode (its place in the scanner's list, as the memory transfer reads
+// and writes it); the others the program's modulation code.
+constexpr const char* kScannerModes[] = {"Auto", "AM", "FM", "NFM", "WFM", "FMB"};
+
+std::vector<std::string> ModeNames(const Object* object) {
+    if (dynamic_cast<const Freq*>(object)) return {std::begin(kScannerModes), std::end(kScannerModes)};
+    std::vector<std::string> names;
     for (int code = 0; code < 16; ++code)
-        choices += std::string(ModulationName(code)) + "\n";
+        names.emplace_back(ModulationName(code));
+    return names;
+}
+
+std::string ModulationChoices(const Object* object) {
+    std::string choices;
+    for (const std::string& name : ModeNames(object))
+        choices += name + "\n";
     return choices;
 }
 
@@ -208,7 +221,10 @@ CString CObjectGrid::FieldText(const Object* object, DWORD field) const {
     case FIELD_UPPER_LIMIT:
         return parm ? FrequencyText(parm->high_limit, false) : "";
     case FIELD_MODULATION:
-        if (const uint8_t* mode = ModulationOf(mutableObject)) return ModulationName(*mode);
+        if (const uint8_t* mode = ModulationOf(mutableObject)) {
+            const std::vector<std::string> names = ModeNames(object);
+            return names[*mode % names.size()];
+        }
         return "";
     case FIELD_STEP:
         return parm ? format_bandwidth(parm->step) : "";
@@ -344,7 +360,7 @@ void CObjectGrid::FillRow(int sheet, long row, Object* object) {
         } else {
             if (field == FIELD_MODULATION) {
                 cell.SetCellType(GRID_CELL_DROPLIST);
-                cell.SetLabelText(ModulationChoices().c_str());
+                cell.SetLabelText(ModulationChoices(object).c_str());
             }
             cell.SetText(FieldText(object, field).c_str());
         }
@@ -439,11 +455,12 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
     }
     case FIELD_MODULATION: {
         uint8_t* mode = ModulationOf(object);
-        int code = 0;
-        while (code < 16 && text != ModulationName(code))
-            ++code;
-        if (!mode || code == 16 ||
-            (m_radio && m_radio->supportedModes && !(m_radio->supportedModes & (1u << code)))) {
+        const std::vector<std::string> names = ModeNames(object);
+        const int code = int(std::find(names.begin(), names.end(), std::string(text)) - names.begin());
+        const bool scannerMode = dynamic_cast<Freq*>(object) != nullptr;
+        if (!mode || code == int(names.size()) ||
+            (!scannerMode && m_radio && m_radio->supportedModes &&
+             !(m_radio->supportedModes & (1u << code)))) {
             MessageBeep(0);
             return FALSE;
         }

@@ -302,6 +302,36 @@ TEST_F(ObjectGridTest, TheLockOutCheckTakesTheByteEachKindIsScannedBy) {
     }
 }
 
+// A scanner profile's frequency keeps the scanner's own mode, which its Mode column shows and
+// offers; a channel keeps the program's modulation code.
+TEST_F(ObjectGridTest, TheModeColumnOffersTheModesTheObjectKeeps) {
+    Freq freq;
+    freq.m_frequency = 154000000;
+    freq.m_modulation = 3; // the scanner's NFM
+    ASSERT_EQ(grid.LoadObjectItself(&freq, radio.get(), nullptr), UG_SUCCESS);
+    const int col = Column(FIELD_MODULATION);
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(std::string(grid.QuickGetText(col, 0)), "NFM");
+    CUGCell cell;
+    grid.GetCell(col, 0, &cell);
+    EXPECT_EQ(std::string(cell.GetLabelText()), "Auto\nAM\nFM\nNFM\nWFM\nFMB\n");
+    struct Case {
+        const char* chosen;
+        bool taken;
+        uint8_t kept;
+    };
+    for (const Case& c : {Case{"FMB", true, 5}, Case{"USB", false, 5}, Case{"Auto", true, 0}}) {
+        SCOPED_TRACE(c.chosen);
+        CString text = c.chosen;
+        EXPECT_EQ(grid.OnEditFinish(col, 0, nullptr, text, FALSE), c.taken ? TRUE : FALSE);
+        EXPECT_EQ(freq.m_modulation, c.kept);
+    }
+
+    ASSERT_EQ(grid.LoadObjectItself(tower, radio.get(), &doc), UG_SUCCESS);
+    EXPECT_EQ(std::string(grid.QuickGetText(Column(FIELD_MODULATION), 0)),
+              ModulationName(tower->parm.modulation));
+}
+
 TEST_F(ObjectGridTest, TheObjectEditorShowsTheObjectItselfAndWritesEdits) {
     for (const std::string& problem : LintDialogTemplate(CObjectEdit::Template()))
         ADD_FAILURE() << problem;
