@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // Runs `act` on the modal dialog of type T once it is up and settled (see SettleWindow): the
 // dialog becomes the active modal widget on show, before its posted layout and polish are
@@ -43,7 +45,8 @@ template <class T> void WhenShown(std::function<void(T&)> act) {
     QTimer::singleShot(0, [poll] { (*poll)(500); });
 }
 
-// Runs `act` on the file chooser (CFileDialog's) once it shows, and closes it if `act` left it
+// Runs `act` on the file chooser (CFileDialog's) once it shows and has been activated, as the
+// operator meets it (its file name box has the focus then), and closes it if `act` left it
 // open. A question the chooser asks on accepting (a folder that is not there, a file to
 // replace) is answered no, and the test fails instead of waiting.
 inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
@@ -54,7 +57,7 @@ inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
                 shown = dialog;
-        if (!shown && ++*polls < 500) return;
+        if ((!shown || !shown->isActiveWindow()) && ++*polls < 500) return;
         poll->stop();
         poll->deleteLater();
         QTimer::singleShot(200, [] {
@@ -67,4 +70,13 @@ inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
         if (shown && shown->isVisible()) shown->reject();
     });
     poll->start(10);
+}
+
+// Types `name` into the chooser's file name box, as the operator does. QFileDialog::selectFile
+// leaves a box that has the focus alone, and the box takes the focus once the chooser is
+// activated: a file chosen that way was lost whenever the activation came first.
+inline void TypeFileName(QFileDialog* chooser, const std::string& name) {
+    auto* box = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr) << "the chooser has no file name box";
+    box->setText(QString::fromStdString(name));
 }

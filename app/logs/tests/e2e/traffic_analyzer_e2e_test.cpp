@@ -375,7 +375,7 @@ TEST_F(TrafficAnalyzerTest, OpeningARigsScanListFromTheFileMenuTakesThatRig) {
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     WhenFileDialogShown([&](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(list));
+        TypeFileName(dialog, list);
         static_cast<QDialog*>(dialog)->accept();
     });
     app.GetMainWnd()->SendMessage(WM_COMMAND, ID_OPEN_TRAFFIC_ANALYZER_FILES);

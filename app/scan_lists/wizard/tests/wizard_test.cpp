@@ -23,8 +23,6 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 
-#include <QLineEdit>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -813,9 +811,7 @@ TEST_F(WizardTest, TheBrowseButtonsChooseAFileAndShowItShortWhereTheyCan) {
             if (c.chosen.empty()) return;
             // The operator types the name and presses the button at once: the chooser's own
             // first selection, which may still be on its way, cannot come between.
-            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            name->setText(QString::fromStdString(c.chosen));
+            TypeFileName(chooser, c.chosen);
             static_cast<QDialog*>(chooser)->accept();
         });
         CWnd* browse = page->GetDlgItem(int(IDC_WIZARD_BROWSE));
