@@ -7,11 +7,11 @@
 #include "mfc/dialog.h"
 #include "mfc/file_dialog.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,12 +48,6 @@ protected:
             if (shown && shown->isVisible()) shown->reject();
         });
         poll->start(10);
-    }
-    // What the operator types into the file name box (selectFile leaves a focused box alone).
-    static void Type(QFileDialog* dialog, const QString& text) {
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(name);
-        name->setText(text);
     }
     QString folder_;
 };
@@ -104,7 +98,7 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     save.m_ofn.lpstrInitialDir = "";
     WhenShown([&](QFileDialog* dialog) {
         dialog->setDirectory(folder_);
-        Type(dialog, "new list");
+        TypeFileName(dialog, "new list");
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_EQ(save.DoModal(), IDOK);
@@ -118,7 +112,7 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     open.m_ofn.lpstrInitialDir = strdup(folder_.toLocal8Bit().constData());
     WhenShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        Type(dialog, "\"a.lst\" \"b.lst\""); // both names
+        TypeFileName(dialog, "\"a.lst\" \"b.lst\""); // both names
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_EQ(open.DoModal(), IDOK);

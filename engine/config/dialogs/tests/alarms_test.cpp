@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,9 +320,7 @@ TEST_F(AlarmsTest, TheFileButtonChoosesAWaveFileOrAProgramFromTheDocumentsFolder
                 EXPECT_EQ(chooser->nameFilters(), c.filters);
                 EXPECT_EQ(QDir(chooser->directory()).absolutePath(),
                           QDir(QString::fromStdString(home_.Root() + "/data")).absolutePath());
-                // Typed as the operator does: selectFile leaves a focused name box alone.
-                auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
-                if (name) name->setText(QString::fromStdString(c.chosen));
+                TypeFileName(chooser, c.chosen);
                 static_cast<QDialog*>(chooser)->accept();
                 EXPECT_FALSE(chooser->isVisible());
                 if (chooser->isVisible()) chooser->reject(); // never leave it waiting
