@@ -497,9 +497,14 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
         }
         break;
     case OBJECT_TYPE_CHAN:
-    case OBJECT_TYPE_RANGE:
         object->m_lockout = state;
         op = state ? ECMD_LOCKOUT : ECMD_UNLOCK;
+        break;
+    case OBJECT_TYPE_RANGE:
+        // The engine's lock-out of a range marks one frequency of it (the item has none); the
+        // whole range is switched off and on, as the radio window's stored lock-outs do it.
+        object->m_lockout = state;
+        op = state ? ECMD_FLAG_CLEAR : ECMD_FLAG_SET;
         break;
     case OBJECT_TYPE_USER:
         object->m_lockout = state ? 255 : 0;

@@ -8,6 +8,10 @@
 
 #include "shell/resource.h"
 
+#include "dravik/group_objects.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
+
 namespace {
 
 // Switches the pane on from the main frame, as "&Use Super Tactical Display" does; its content
@@ -157,6 +161,53 @@ TEST_F(RadioWindowTest, ALockOutChangedInPropertiesOutlastsTheRestarts) {
         frame->m_stallFlag = 255;
         frame->OnResumeScanning();
         EXPECT_EQ(channel->m_lockout, ticked) << "the engine never learnt of the change";
+    }
+}
+
+// A scan list of one search range.
+std::string OneRangeScanList() {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    Range range;
+    range.parm.low_limit = 146000000;
+    range.parm.high_limit = 146250000;
+    range.parm.step = 12500;
+    range.parm.frequency = range.parm.low_limit;
+    range.parm.modulation = MOD_FM;
+    range.m_name = "Two metres";
+    Roster roster;
+    auto* slot = new Slot;
+    slot->m_enabled = 255;
+    slot->m_typeCode = OBJECT_TYPE_RANGE;
+    slot->m_path = scanApp->MakeDocPath("TwoMetres.qwr");
+    roster.AddObject(slot, 1);
+    EXPECT_EQ(WriteObjectFile(slot->m_path, range), 0);
+    roster.Unload();
+    const std::string path = scanApp->MakeDocPath("TwoMetres.qws");
+    EXPECT_EQ(WriteObjectFile(path, roster), 0);
+    return path;
+}
+
+// A range locked out from the pane is locked in the engine too: it stays locked through the
+// restart that takes the engine's lock-outs back into the document, and scans again likewise.
+TEST_F(RadioWindowTest, ARangeLockedFromThePaneStaysLockedThroughARestart) {
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
+    ASSERT_NE(display, nullptr);
+    CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList());
+    ASSERT_NE(frame, nullptr);
+    display->RebuildItems();
+    ASSERT_TRUE(display->m_model.m_items && vhf->IsEngineOpen());
+    const STITEMArray& items = *display->m_model.m_items;
+    int index = -1;
+    for (size_t i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].type == OBJECT_TYPE_RANGE) index = int(i);
+    ASSERT_GE(index, 0) << "the pane shows the range";
+    Object* range = display->m_model.m_objects->at(items[size_t(index)].tag);
+    for (const BYTE state : {BYTE(255), BYTE(0)}) {
+        SCOPED_TRACE(state ? "locked out" : "scanning again");
+        EXPECT_EQ(display->m_grid.SetItemLock(state, index), 0);
+        frame->m_stallFlag = 255;
+        frame->OnResumeScanning();
+        EXPECT_EQ(range->m_lockout, state) << "the engine never locked the range";
     }
 }
 
