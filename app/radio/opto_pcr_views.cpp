@@ -447,6 +447,17 @@ int CPCR1000View::CompareSettings(const scan_vfo_record* a, const scan_vfo_recor
     return CRadioView::CompareSettings(a, b);
 }
 
+// The receiver is sent the filter index alone; the bandwidth word beside it (what the panel's
+// bandwidth label shows) is kept to the filter that index selects before each write, whatever
+// set the index: the filter switch, a mode rule or a record taken from the radio.
+void CPCR1000View::PollActiveVfo() {
+    if (rig && rig->radio) {
+        scan_vfo_record& record = ActiveRecord(*this);
+        SetField<uint32_t>(record, kIFBandwidth, rig->radio->FilterToIFBandwidth(Reduce(record.bandwidth, 5)));
+    }
+    CRadioView::PollActiveVfo();
+}
+
 void CPCR1000View::ShowTone(uint32_t tenths) {
     m_toneDisplay.SetValue(tenths / 10.0);
 }

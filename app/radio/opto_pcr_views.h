@@ -107,6 +107,7 @@ public:
     void UpdateAudioState() override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
     int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b) override;
+    void PollActiveVfo() override;
 
     CiKnobX m_dspKnob;
     CiLabelX m_decoderText;

@@ -335,6 +335,44 @@ TEST_F(OptoPcrViewsTest, PcrFilterPositionsNameTheFiltersTheirIndexSelects) {
     }
 }
 
+// The receiver is sent the filter index only; the bandwidth word the label shows must name the
+// same filter once the poll has prepared the record for writing, however the index was set.
+TEST_F(OptoPcrViewsTest, PcrBandwidthFollowsTheFilterTheRadioIsSent) {
+    rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(38));
+    auto* pcr = Open<CPCR1000View>();
+    ASSERT_TRUE(pcr);
+    // A record as the radio's image gives it before anything was written: no bandwidth at all.
+    ActiveRecord() = Settled();
+    ActiveRecord().frequency = 7100000;
+    view->PollActiveVfo();
+    EXPECT_EQ(Field<uint32_t>(ActiveRecord(), kIFBandwidth), 15000u) << "filter 0 on a fresh record";
+
+    struct Case {
+        const char* what;
+        UINT control;
+        long position;
+        BYTE wantFilter;
+        uint32_t wantHz;
+    };
+    const Case cases[] = {
+        {"the 6k filter", IDC_MV_FILTER, 4, 4, 6000},
+        {"the 50k filter", IDC_MV_FILTER, 1, 1, 50000},
+        {"USB moves the filter to 2.8k", IDC_MV_MODE, 4, 3, 2800},
+        {"the 6k filter in USB", IDC_MV_FILTER, 4, 4, 6000},
+        {"FM-W moves it to 230k", IDC_MV_MODE, 1, 2, 230000},
+    };
+    for (const Case& c : cases) {
+        MoveSlider(c.control, c.position);
+        view->PollActiveVfo();
+        EXPECT_EQ(ByValue(ActiveRecord().bandwidth), c.wantFilter) << c.what;
+        EXPECT_EQ(Field<uint32_t>(ActiveRecord(), kIFBandwidth), c.wantHz) << c.what;
+    }
+    // An index beyond the switch is sent reduced, and named so.
+    ActiveRecord().bandwidth = 7;
+    view->PollActiveVfo();
+    EXPECT_EQ(Field<uint32_t>(ActiveRecord(), kIFBandwidth), 230000u);
+}
+
 TEST_F(OptoPcrViewsTest, PcrDspLevelIsKeptUnderItsProfileKey) {
     auto* pcr = Open<CPCR1000View>();
     ASSERT_TRUE(pcr);
