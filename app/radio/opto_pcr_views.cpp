@@ -453,7 +453,8 @@ int CPCR1000View::CompareSettings(const scan_vfo_record* a, const scan_vfo_recor
 void CPCR1000View::PollActiveVfo() {
     if (rig && rig->radio) {
         scan_vfo_record& record = ActiveRecord(*this);
-        SetField<uint32_t>(record, kIFBandwidth, rig->radio->FilterToIFBandwidth(Reduce(record.bandwidth, 5)));
+        SetField<uint32_t>(record, kIFBandwidth,
+                           rig->radio->FilterToIFBandwidth(Reduce(record.bandwidth, 5)));
     }
     CRadioView::PollActiveVfo();
 }

@@ -61,10 +61,10 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(Instrument("TiAngularGauge", IDC_RV_SIGNAL_METER, 370, 7, 55, 48))
         .Add(Instrument("TiSevenSegmentAnalog", IDC_RV_SIGNAL_DISPLAY, 370, 58, 55, 14))
         .Add(Instrument("TiLedBar", IDC_RV_SIGNAL_BAR, 165, 70, 85, 8));
-    // The VFO buttons.
+    // The VFO buttons: two-state, showing the held VFO; the view flips them itself.
     for (int i = 0; i < 5; ++i)
-        form.Add(
-            dlg::PushButton("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 7 + 31 * i, 64, 29, 14));
+        form.Add(dlg::Control("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), "Button",
+                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 7 + 31 * i, 64, 29, 14));
     // Tuning aids.
     form.Add(dlg::PushButton("Band Step", IDC_RV_SNAP_BAND_STEP, 165, 82, 42, 12))
         .Add(dlg::PushButton("Tune Step", IDC_RV_SNAP_TUNING_STEP, 209, 82, 42, 12))

@@ -65,6 +65,22 @@ private:
     bool autoToggle_;
 };
 
+// A check box drawn as a push button (BS_PUSHLIKE): pressed while checked.
+class ManualPushLikeBox : public QPushButton {
+public:
+    ManualPushLikeBox(QWidget* parent, bool autoToggle) : QPushButton(parent), autoToggle_(autoToggle) {
+        setCheckable(true);
+    }
+
+protected:
+    void nextCheckState() override {
+        if (autoToggle_) QPushButton::nextCheckState();
+    }
+
+private:
+    bool autoToggle_;
+};
+
 class ManualRadioButton : public QRadioButton {
 public:
     ManualRadioButton(QWidget* parent, bool autoToggle) : QRadioButton(parent), autoToggle_(autoToggle) {
@@ -155,6 +171,8 @@ QWidget* CButton::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
+        if ((cs.style & BS_PUSHLIKE) && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
+            return new ManualPushLikeBox(parentWidget, type == BS_AUTOCHECKBOX);
         auto* box = new ManualCheckBox(parentWidget, type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE);
         box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         return box;

@@ -217,24 +217,9 @@ TEST_F(RadioViewStatus, CaptionEditingKeepsTheCaptionUntilEscape) {
     EXPECT_EQ(std::string(view->m_vfo[0].info_text, 16), "A label longer t");
 }
 
-// A model form whose VFO memories are check buttons (an id of its own: the tuning fixture's knob
-// form may share the test program).
-constexpr UINT kCheckButtonForm = 29992;
-void FillCheckButtonForm(CResourceModule& m) {
-    DialogTemplate form{"", 0, 0, 200, 80, WS_CHILD};
-    form.Add(dlg::Control("", IDC_RV_TUNING_KNOB, "TiKnob", 0, 5, 5, 40, 40))
-        .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 50, 5, 60, 12))
-        .Add(dlg::Control("", IDC_RV_MAIN_DISPLAY, "TiSevenSegmentAnalog", 0, 50, 20, 80, 20));
-    for (int i = 0; i < 5; ++i)
-        form.Add(
-            dlg::CheckBox("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), 5 + 35 * i, 50, 30, 14));
-    m.AddDialog(kCheckButtonForm, form);
-}
-ResourceModuleRegistration checkButtonForm("RadioViewStatusTest", &FillCheckButtonForm);
-
 class HoldingView : public CRadioView {
 public:
-    HoldingView() : CRadioView(kCheckButtonForm) {}
+    HoldingView() : CRadioView(IDD_RADIO_VIEW) {}
     void SetVfoHold(int vfo, BYTE hold) override {
         holds.push_back(std::to_string(vfo) + (hold ? "+" : "-"));
     }
@@ -250,8 +235,10 @@ TEST_F(RadioViewStatus, VfoButtonsToggleOneAtATimeAlsoFromCtrlF1ToF5) {
         });
         EXPECT_TRUE(found) << "Ctrl+F" << i + 1;
     }
+    // The operator's clicks on the panel's own form: the buttons keep the state the handler gives
+    // them, so a hold engages and a second click releases it.
     auto* model = new HoldingView;
-    ASSERT_TRUE(model->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, 2));
+    ASSERT_TRUE(model->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &host, 2));
     model->rig = rig;
     model->OnInitialUpdate();
     const auto checks = [&] {
@@ -260,12 +247,14 @@ TEST_F(RadioViewStatus, VfoButtonsToggleOneAtATimeAlsoFromCtrlF1ToF5) {
             shown += button.GetCheck() ? '1' : '0';
         return shown;
     };
-    const std::pair<UINT, const char*> presses[] = {{3, "00100"}, {5, "00001"}, {5, "00000"}};
+    const std::pair<int, const char*> presses[] = {{3, "00100"}, {5, "00001"}, {5, "00000"}};
     for (const auto& [number, shown] : presses) {
-        model->SendMessage(WM_COMMAND, IDC_RV_VFO1 + number - 1, 0);
+        ClickAt(model->GetDlgItem(IDC_RV_VFO1 + number - 1)->GetWidget(), QPoint(6, 6));
         EXPECT_EQ(checks(), shown) << number;
     }
-    EXPECT_EQ(model->holds, (std::vector<std::string>{"3+", "5+", "5-"}));
+    model->SendMessage(WM_COMMAND, IDC_RV_VFO1 + 1, 0); // Ctrl+F2
+    EXPECT_EQ(checks(), "01000");
+    EXPECT_EQ(model->holds, (std::vector<std::string>{"3+", "5+", "5-", "2+"}));
     model->DestroyWindow();
 }
 

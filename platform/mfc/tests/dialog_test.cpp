@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRect>
 #include <QSlider>
 
@@ -106,6 +107,27 @@ class DialogTest : public ::testing::Test {
 protected:
     DialogRecorder recorder;
 };
+
+// A push-like check box looks like a push button and keeps its two states; only the automatic
+// kind changes its own state when clicked, the other is set by its handler.
+TEST_F(DialogTest, PushLikeCheckBoxesAreTwoStatePushButtons) {
+    constexpr UINT kManual = 101, kAutomatic = 102;
+    DialogTemplate form{"Buttons", 0, 0, 120, 40};
+    form.Add(dlg::Control("Hold", kManual, "Button", BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 5, 5, 40, 14))
+        .Add(dlg::CheckBox("Mute", kAutomatic, 50, 5, 40, 14, BS_PUSHLIKE));
+    CDialog dialog(&form);
+    ASSERT_TRUE(dialog.CreateIndirect(&form));
+    for (UINT id : {kManual, kAutomatic})
+        EXPECT_NE(qobject_cast<QPushButton*>(dialog.GetDlgItem(int(id))->GetWidget()), nullptr) << id;
+    auto* manual = static_cast<CButton*>(dialog.GetDlgItem(int(kManual)));
+    manual->Click();
+    EXPECT_EQ(manual->GetCheck(), BST_UNCHECKED);
+    manual->SetCheck(BST_CHECKED);
+    EXPECT_EQ(manual->GetCheck(), BST_CHECKED);
+    static_cast<CButton*>(dialog.GetDlgItem(int(kAutomatic)))->Click();
+    EXPECT_EQ(dialog.IsDlgButtonChecked(kAutomatic), BST_CHECKED);
+    dialog.DestroyWindow();
+}
 
 TEST_F(DialogTest, DataExchangeFillsTheControlsAndReadsThemBackSkippingAnAbsentControl) {
     SettingsDialog dialog;
