@@ -187,10 +187,13 @@ BYTE* low_level_storage() {
 
 } // namespace
 
+// The seams serve tests only: each waits for the engine's lock as long as the port thread
+// holds it. A busy answer after the usual 100 ms read, to a test on a loaded machine, as a
+// driver that was never called or an event that was never queued.
 extern "C" {
 
 uint32_t scan_test_driver_bind(uint8_t type, uint8_t pools) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     if (!lock.owns_lock()) return SCAN_E_NOT_IDLE;
     reset_script();
     if (type == 0) {
@@ -204,7 +207,7 @@ uint32_t scan_test_driver_bind(uint8_t type, uint8_t pools) {
 }
 
 uint32_t scan_test_driver_script(int32_t op, uint16_t answer, uint32_t busy_ms) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     if (!lock.owns_lock()) return SCAN_E_NOT_IDLE;
     if (op < 0 || op >= SCRIPT_OPS) return SCAN_E_BAD_ARGUMENT;
     script[op] = {answer, busy_ms};
@@ -212,7 +215,7 @@ uint32_t scan_test_driver_script(int32_t op, uint16_t answer, uint32_t busy_ms) 
 }
 
 uint32_t scan_test_driver_calls(scan_test_driver_call* out, uint32_t max) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     if (!lock.owns_lock()) return 0;
     const DWORD kept = calls_received < CALL_LOG_SIZE ? calls_received : CALL_LOG_SIZE;
     for (DWORD i = 0; out != nullptr && i < kept && i < max; ++i)
@@ -221,7 +224,7 @@ uint32_t scan_test_driver_calls(scan_test_driver_call* out, uint32_t max) {
 }
 
 uint32_t scan_test_driver_finish(uint16_t device_handle) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     finish_command(dev);
@@ -229,7 +232,7 @@ uint32_t scan_test_driver_finish(uint16_t device_handle) {
 }
 
 uint32_t scan_test_driver_event(uint16_t device_handle, const scan_event_record* event) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr || event == nullptr) return SCAN_E_BAD_HANDLE;
     if (device_event_push(dev, event) != 0) return SCAN_E_FULL;
@@ -238,7 +241,7 @@ uint32_t scan_test_driver_event(uint16_t device_handle, const scan_event_record*
 }
 
 uint32_t scan_test_driver_bearing(uint16_t device_handle, const scan_bearing_record* bearing) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr || bearing == nullptr) return SCAN_E_BAD_HANDLE;
     if (device_bearing_push(dev, bearing) != 0) return SCAN_E_FULL;
@@ -247,7 +250,7 @@ uint32_t scan_test_driver_bearing(uint16_t device_handle, const scan_bearing_rec
 }
 
 uint32_t scan_test_driver_stream(uint16_t device_handle, const void* bytes, uint32_t count, uint8_t restart) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     device_stream_write(dev, count, bytes, restart);
@@ -255,7 +258,7 @@ uint32_t scan_test_driver_stream(uint16_t device_handle, const void* bytes, uint
 }
 
 uint32_t scan_test_driver_wave(uint16_t device_handle, const void* bytes, uint32_t count) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     const port_slot* port = device_port_slot(dev);
@@ -267,7 +270,7 @@ uint32_t scan_test_driver_wave(uint16_t device_handle, const void* bytes, uint32
 uint32_t scan_test_driver_span_block(uint16_t device_handle, uint32_t span, uint32_t first_position,
                                      uint32_t position_step, const uint8_t* levels, uint32_t count,
                                      uint32_t length) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     if (span >= SCAN_SPAN_BLOCKS || position_step == 0 || (count != 0 && levels == nullptr))
@@ -292,7 +295,7 @@ uint32_t scan_test_driver_span_block(uint16_t device_handle, uint32_t span, uint
 
 uint32_t scan_test_driver_levels(uint16_t device_handle, const uint8_t* levels, uint32_t count,
                                  uint32_t posted) {
-    EngineMutexLock lock;
+    EngineMutexLock lock(INFINITE);
     device* dev = lock.owns_lock() ? device_open_from_handle(device_handle) : nullptr;
     if (dev == nullptr) return SCAN_E_BAD_HANDLE;
     if (count > LEVEL_STORAGE || (count != 0 && levels == nullptr)) return SCAN_E_BAD_ARGUMENT;

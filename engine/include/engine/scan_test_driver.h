@@ -30,7 +30,8 @@
  *   scan_device_wait(handle);
  *   scan_device_status(handle, &status);          // status.line_buffers holds the reply
  *
- * Every function takes the engine's lock; none may be called from a driver callback.
+ * Every function waits for the engine's lock, however long the port thread holds it; none may be
+ * called from a driver callback.
  */
 #ifndef ENGINE_SCAN_TEST_DRIVER_H
 #define ENGINE_SCAN_TEST_DRIVER_H
