@@ -9,6 +9,7 @@
 
 #include "core/gpib_link.h"
 #include "gpib/simulated_bus.h"
+#include "testing/checkout_paths.h"
 #include "testing/message_sink.h"
 #include "testing/temporary_home.h"
 #include "testing/wj_emulator.h"
@@ -97,8 +98,8 @@ void BM_Wj87xxVfoWriteGpib(benchmark::State& state) {
     TemporaryVeltrimHome home;
     MessageSink sink;
     setenv("VELTRIM_GPIB_BACKEND", "sim", 1);
-#ifdef HALVEX_LIBRARY_PATH
-    gpib_link_set_server_path(HALVEX_LIBRARY_PATH);
+#ifdef HALVEX_LIBRARY_IN_BUILD
+    gpib_link_set_server_path(BuildPath(HALVEX_LIBRARY_IN_BUILD).c_str());
 #endif
     gpib::SimulatedBus& bus = gpib::SimulatedBus::Instance();
     bus.Reset();

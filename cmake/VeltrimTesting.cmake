@@ -77,8 +77,9 @@ endfunction()
 # Only the test files are read, not their headers, and what a header sets up reaches every file
 # of its batch: a fixture header's global environment starts nothing until a test needs it, and
 # the resources that a folder's tests register have ids of their own.
-# Each program knows its source folder (VELTRIM_TEST_SOURCE_DIR: goldens) and the build's test
-# output folder (VELTRIM_TEST_OUTPUT_DIR).
+# Each program knows its files' folder relative to the checkout (VELTRIM_TEST_FOLDER: goldens),
+# which testing/checkout_paths.h resolves when the test runs; no absolute path is compiled in, so
+# the compiler cache serves the tests of one clone to another at any path.
 # (One CTest test per file: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
@@ -87,6 +88,8 @@ function(veltrim_add_tests)
     return()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  # The folder of every file, so of every batch.
+  file(RELATIVE_PATH test_folder ${CMAKE_SOURCE_DIR} ${ARG_DIR})
   # Batches: alphabetical, so a new file moves few others.
   set(batches 0)
   foreach(source ${test_sources})
@@ -169,9 +172,8 @@ function(veltrim_add_tests)
     endif()
     add_dependencies(veltrim_tests ${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} veltrim_testing)
-    # Where the test keeps its golden images, and where it may write what it produced.
-    target_compile_definitions(${target} PRIVATE
-      VELTRIM_TEST_SOURCE_DIR="${ARG_DIR}" VELTRIM_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/Testing")
+    # Where the test keeps its golden images.
+    target_compile_definitions(${target} PRIVATE VELTRIM_TEST_FOLDER="${test_folder}")
     # A test that uses widgets takes the precompiled header with Qt.
     if(VELTRIM_WITH_DESKTOP AND ("ui" IN_LIST ARG_LABELS OR ARG_PREFIX MATCHES "^app_"))
       veltrim_compile_as_test_code(${target} PCH qt)
@@ -193,4 +195,22 @@ function(veltrim_add_tests)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endforeach()
   endforeach()
+endfunction()
+
+# veltrim_test_uses_built_file(test MACRO target): the program that runs the CTest test named
+# test (veltrim_test_target), or the program named test (a benchmark), gets MACRO, naming
+# target's file relative to the build folder (BuildPath() of testing/checkout_paths.h makes it
+# absolute when the program runs), and is built after it; nothing when it is not built. A
+# relative path keeps the compile command the same in every clone.
+function(veltrim_test_uses_built_file test macro target)
+  veltrim_test_target(${test} program)
+  if(NOT program AND TARGET ${test})
+    set(program ${test})
+  endif()
+  if(NOT program)
+    return()
+  endif()
+  target_compile_definitions(${program} PRIVATE
+    ${macro}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${CMAKE_BINARY_DIR}>")
+  add_dependencies(${program} ${target})
 endfunction()

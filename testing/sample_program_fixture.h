@@ -9,6 +9,7 @@
 #pragma once
 
 #include "shell/Veltrim.h"
+#include "testing/checkout_paths.h"
 #include "testing/sample_configuration.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
@@ -26,7 +27,7 @@
 // The sample "Veltrim.ini" with `radios` added after its two radios; empty when the sample is
 // not what this expects (the failure says which part is missing).
 inline std::string SampleConfigurationWith(const std::vector<AddedRadio>& radios) {
-    std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
+    std::ifstream sample(SamplesFolder() + "/Veltrim.ini");
     std::stringstream text;
     text << sample.rdbuf();
     std::string missing;

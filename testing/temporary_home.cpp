@@ -1,5 +1,7 @@
 #include "testing/temporary_home.h"
 
+#include "testing/checkout_paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +53,7 @@ std::string TemporaryVeltrimHome::PathInside(const std::string& relative) const 
 }
 
 std::string SampleConfigurationText() {
-    std::ifstream in(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini", std::ios::binary);
+    std::ifstream in(SamplesFolder() + "/Veltrim.ini", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -26,9 +26,7 @@
 #include "win/user_folders.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -46,11 +44,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
-
-#ifndef VELTRIM_BUILD_DATA_FOLDER
-#define VELTRIM_BUILD_DATA_FOLDER "."
-#endif
 
 BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
 ON_COMMAND(ID_NEW_GROUP, OnNewGroup)
@@ -168,13 +163,14 @@ CVeltrimApp::~CVeltrimApp() = default;
 std::string CVeltrimApp::ProgramFolder() const {
     if (!programFolder_.empty()) return programFolder_;
     // Installed: <prefix>/bin/tovrin beside <prefix>/share/veltrim; the build tree is laid out
-    // the same way. Never the source tree: what the program shows (the samples, the manual)
-    // is what it ships.
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + "/../share/veltrim";
-        if (QDir(installed).exists()) return QDir(installed).canonicalPath().toStdString();
-    }
-    return VELTRIM_BUILD_DATA_FOLDER;
+    // the same way (its test programs beside tovrin). Never the source tree: what the program
+    // shows (the samples, the manual) is what it ships. Found from the running program, so no
+    // build's path is compiled in.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = (program.parent_path() / "../share/veltrim").lexically_normal();
+    const std::filesystem::path found = std::filesystem::canonical(folder, error);
+    return (error ? folder : found).string();
 }
 
 int CVeltrimApp::ReadProfileInt(const char* section, const char* key, int defaultValue) {

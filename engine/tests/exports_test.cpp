@@ -1,6 +1,7 @@
 // The engine as a client sees it: libengine.so through its public C header only.
 #include "engine/scan_api.h"
 
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -202,8 +203,8 @@ TEST(Exports, StatusDeltaOfOneChangedSignal) {
 // The dynamic symbols of libengine.so: the C exports, and nothing of the engine's insides.
 // The tests run on engine_test_seams; the shipped library is the one checked.
 std::string library_path() {
-#ifdef SHIPPED_ENGINE_LIBRARY
-    return SHIPPED_ENGINE_LIBRARY;
+#ifdef SHIPPED_ENGINE_LIBRARY_IN_BUILD
+    return BuildPath(SHIPPED_ENGINE_LIBRARY_IN_BUILD);
 #else
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&scan_api_call), &info) == 0 || info.dli_fname == nullptr) return {};

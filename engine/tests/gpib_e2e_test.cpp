@@ -6,6 +6,7 @@
 #include "engine/scan_records.h"
 #include "engine/scan_test_driver.h"
 #include "gpib/simulated_bus.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ constexpr uint16_t kAddress = 5;
 constexpr uint32_t kReplyWaitMs = 500;
 
 bool HalvexInProcess() {
-    void* library = dlopen(HALVEX_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    void* library = dlopen(BuildPath(HALVEX_LIBRARY_IN_BUILD).c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (library) dlclose(library);
     return library != nullptr;
 }

@@ -4,6 +4,7 @@
 // the wide-band stream. Real time, with every wait bounded and ending on the awaited message.
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
+#include "testing/checkout_paths.h"
 #include "testing/message_sink.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -30,7 +31,7 @@ bool is_error(uint32_t status) {
 }
 
 std::string SamplesPath(const std::string& name) {
-    return std::string(VELTRIM_SAMPLES_DIR) + "/" + name;
+    return SamplesFolder() + "/" + name;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

@@ -2,6 +2,7 @@
 // of each pipe and the simulated bus.
 #include "gpib/gpib.h"
 #include "gpib/simulated_bus.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 #include "testing/unique_fd.h"
 #include "testing/virtual_clock_fixture.h"
@@ -101,7 +102,7 @@ protected:
     }
 
     void Load() {
-        library_ = LoadLibraryAbsolute(HALVEX_LIBRARY_PATH);
+        library_ = LoadLibraryAbsolute(BuildPath(HALVEX_LIBRARY_IN_BUILD).c_str());
         ASSERT_NE(library_, nullptr) << DynamicLibraryError();
         control_ = reinterpret_cast<ServerControl>(GetProcAddress(library_, "HalvexServerControl"));
         ASSERT_NE(control_, nullptr);

@@ -1,3 +1,4 @@
+#include "testing/checkout_paths.h"
 #include "testing/sample_configuration.h"
 #include "testing/temporary_home.h"
 #include "win/ini.h"
@@ -24,7 +25,7 @@ std::string Text(const std::string& path) {
     return text.str();
 }
 
-const std::string kSample = std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini";
+const std::string kSample = SamplesFolder() + "/Veltrim.ini";
 
 class SampleConfigurationTest : public ::testing::Test {
 protected:

@@ -11,6 +11,8 @@
 // and the test fails. UPDATE_GOLDENS=1 writes the goldens instead.
 #pragma once
 
+#include "testing/checkout_paths.h"
+
 #include <string>
 
 class QImage;
@@ -23,9 +25,9 @@ QImage GrabScreenshot(QWidget* widget);
 void CompareScreenshot(QWidget* widget, const std::string& name, const std::string& goldens,
                        const std::string& output);
 
-#if defined(VELTRIM_TEST_SOURCE_DIR) && defined(VELTRIM_TEST_OUTPUT_DIR)
+#if defined(VELTRIM_TEST_FOLDER)
 inline void ExpectScreenshot(QWidget* widget, const std::string& name) {
-    CompareScreenshot(widget, name, VELTRIM_TEST_SOURCE_DIR "/goldens",
-                      VELTRIM_TEST_OUTPUT_DIR "/screenshots");
+    CompareScreenshot(widget, name, CheckoutPath(VELTRIM_TEST_FOLDER "/goldens"),
+                      TestOutputFolder() + "/screenshots");
 }
 #endif

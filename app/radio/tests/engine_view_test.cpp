@@ -9,6 +9,7 @@
 
 #include "dravik/radio.h"
 #include "mfc/dc.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 
@@ -82,7 +83,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(EngineViewLines, AKnownEngineAndDeviceGiveTheGoldenDump) {
     const std::string actual = Joined(Records().Lines());
-    const std::string path = std::string(VELTRIM_TEST_SOURCE_DIR) + "/goldens/engine_view.txt";
+    const std::string path = CheckoutPath(VELTRIM_TEST_FOLDER "/goldens/engine_view.txt");
     if (std::getenv("UPDATE_GOLDENS")) std::ofstream(path, std::ios::binary) << actual;
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "no golden text; run with UPDATE_GOLDENS=1";

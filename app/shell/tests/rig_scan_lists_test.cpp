@@ -8,6 +8,7 @@
 #include "dravik/object_file.h"
 #include "dravik/scan_app.h"
 #include "shell/rig.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace {
 class SamplesApp : public CScanApp {
 public:
     std::string ProgramFolder() const override { return folder; }
-    std::string folder = std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string();
+    std::string folder = CheckoutFolder();
 };
 
 struct RangeRow {

@@ -18,6 +18,7 @@
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
 #include "shell/rig.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -251,8 +252,7 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     ExpectScreenshot(frame->GetWidget(), "main_window");
     if (qEnvironmentVariableIntValue("UPDATE_GOLDENS")) {
         // The README's picture lives in the source tree, beside the samples.
-        const std::string folder =
-            std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string() + "/docs/screenshots";
+        const std::string folder = CheckoutPath("docs/screenshots");
         std::filesystem::create_directories(folder);
         GrabScreenshot(frame->GetWidget()).save(QString::fromStdString(folder + "/main-window.png"));
     }
@@ -516,7 +516,7 @@ TEST_F(StartupTest, AMissingManualIsNamedInsteadOfBlamingTheViewer) {
 TEST_F(StartupTest, TheManualIsLookedForInTheProgramFolderNeverTheSourceTree) {
     const std::string folder = app.ProgramFolder();
     EXPECT_TRUE(QString::fromStdString(folder).endsWith("/share/veltrim")) << folder;
-    const std::string source = std::filesystem::path(VELTRIM_SAMPLES_DIR).parent_path().string();
+    const std::string source = CheckoutFolder();
     EXPECT_NE(folder, source) << "the build's data folder, as the install's";
     EXPECT_TRUE(std::filesystem::exists(folder + "/samples/Veltrim.ini"))
         << "it holds what the program ships";

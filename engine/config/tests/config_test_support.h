@@ -5,6 +5,7 @@
 #include "dravik/problem_report.h"
 #include "dravik/scan_app.h"
 #include "testing/by_value.h"
+#include "testing/checkout_paths.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,3 @@ protected:
 private:
     ProblemReportHook previous_hook_;
 };
-
-// The repository's samples folder.
-inline std::string SamplesFolder() {
-    return VELTRIM_SAMPLES_DIR;
-}

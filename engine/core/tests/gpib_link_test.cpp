@@ -7,6 +7,7 @@
 
 #include "gpib/gpib.h"
 #include "gpib/simulated_bus.h"
+#include "testing/checkout_paths.h"
 #include "testing/unique_fd.h"
 #include "win/local_pipe.h"
 
@@ -278,7 +279,7 @@ protected:
     void SetUp() override {
         GpibLinkTest::SetUp();
         gpib_link_set_server_stand_in(nullptr);
-        gpib_link_set_server_path(HALVEX_LIBRARY_PATH);
+        gpib_link_set_server_path(BuildPath(HALVEX_LIBRARY_IN_BUILD).c_str());
         bus_.Reset();
         bus_.Attach(5, instrument_5_);
         bus_.Attach(7, instrument_7_);
@@ -290,7 +291,7 @@ protected:
     }
 
     static bool InProcess() {
-        void* library = dlopen(HALVEX_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+        void* library = dlopen(BuildPath(HALVEX_LIBRARY_IN_BUILD).c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (library) dlclose(library);
         return library != nullptr;
     }

@@ -4,6 +4,7 @@
 #include "dravik/object_record.h"
 #include "dravik/profile_objects.h"
 #include "object_samples.h"
+#include "testing/checkout_paths.h"
 #include "win/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGoldens = DRAVIK_GOLDENS;
+// Compared with (and, with UPDATE_GOLDENS=1, regenerated as) the sample files.
+const std::string kGoldens = CheckoutPath(VELTRIM_TEST_FOLDER "/goldens");
 
 std::string Bytes(const Object& object) {
     std::string bytes;

@@ -7,6 +7,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/roster_compile.h"
 #include "dravik/scan_tags.h"
+#include "testing/checkout_paths.h"
 #include "win/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -660,7 +661,7 @@ TEST_F(RosterCompile, ARosterKeepsItsIconAndBlobsAndIsEmptyWithoutAnythingToScan
 }
 
 TEST(RosterFile, EntriesWrittenBeforeTheEnabledMarkScanTheFileTheyName) {
-    File in(std::string(DRAVIK_GOLDENS) + "/roster_v1.qws", FILE_MODE_READ);
+    File in(CheckoutPath(VELTRIM_TEST_FOLDER "/goldens/roster_v1.qws"), FILE_MODE_READ);
     ASSERT_EQ(in.Status(), FILE_OK);
     auto* roster = dynamic_cast<Roster*>(in.GetObject());
     ASSERT_TRUE(roster);

@@ -1,5 +1,7 @@
 #include "win/dynamic_library.h"
 
+#include "testing/checkout_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,8 +14,10 @@ std::string FolderOf(const std::string& path) {
 
 using AddFunction = int (*)(int, int);
 
+const std::string kModulePath = BuildPath(TEST_MODULE_IN_BUILD);
+
 TEST(DynamicLibraryTest, LoadsByAbsolutePathAndCallsASymbol) {
-    HMODULE module = LoadLibraryAbsolute(TEST_MODULE_PATH);
+    HMODULE module = LoadLibraryAbsolute(kModulePath.c_str());
     ASSERT_NE(module, nullptr) << DynamicLibraryError();
     auto add = reinterpret_cast<AddFunction>(GetProcAddress(module, "veltrim_test_module_add"));
     ASSERT_NE(add, nullptr) << DynamicLibraryError();
@@ -24,13 +28,13 @@ TEST(DynamicLibraryTest, LoadsByAbsolutePathAndCallsASymbol) {
 
     char folder[4096];
     ASSERT_TRUE(ModuleFolderOf(reinterpret_cast<const void*>(add), folder, sizeof folder));
-    EXPECT_EQ(std::string(folder), FolderOf(TEST_MODULE_PATH));
-    const DWORD exact = DWORD(FolderOf(TEST_MODULE_PATH).size() + 1);
+    EXPECT_EQ(std::string(folder), FolderOf(kModulePath));
+    const DWORD exact = DWORD(FolderOf(kModulePath).size() + 1);
     EXPECT_TRUE(ModuleFolderOf(reinterpret_cast<const void*>(add), folder, exact));
     EXPECT_FALSE(ModuleFolderOf(reinterpret_cast<const void*>(add), folder, exact - 1)) << "no room";
 
     // Loading again gives the same module; each load is released by its own FreeLibrary.
-    HMODULE again = LoadLibraryAbsolute(TEST_MODULE_PATH);
+    HMODULE again = LoadLibraryAbsolute(kModulePath.c_str());
     EXPECT_EQ(again, module);
     EXPECT_TRUE(FreeLibrary(again));
     EXPECT_TRUE(FreeLibrary(module));
@@ -41,7 +45,7 @@ TEST(DynamicLibraryTest, ExecutableFolderIsAbsolute) {
     char folder[4096];
     static int inExecutable;
     ASSERT_TRUE(ModuleFolderOf(&inExecutable, folder, sizeof folder));
-    EXPECT_EQ(std::string(folder), TEST_EXECUTABLE_FOLDER);
+    EXPECT_EQ(std::string(folder), BuildPath(TEST_EXECUTABLE_FOLDER_IN_BUILD));
 }
 
 TEST(DynamicLibraryTest, RefusesRelativePathsAndReportsMissingFiles) {

@@ -14,6 +14,7 @@
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "shell/tab_view_container.h"
+#include "testing/checkout_paths.h"
 #include "testing/pcr_emulator.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/screenshot.h"
@@ -45,7 +46,7 @@ public:
     void SetUp() override {
         home = std::make_unique<TemporaryVeltrimHome>();
         radio = std::make_unique<PcrEmulator>(9600);
-        std::ifstream sample(std::string(VELTRIM_SAMPLES_DIR) + "/Veltrim.ini");
+        std::ifstream sample(SamplesFolder() + "/Veltrim.ini");
         std::stringstream text;
         text << sample.rdbuf();
         std::string ini = text.str();
