@@ -133,6 +133,9 @@ void CRadioView::SetVfoHold(int number, BYTE hold) {
         if (frame && frame->m_viewType != 1 && number == m_activeVfo && m_vfoHold[number] == 0xFF)
             frame->OnResumeScanning();
         m_activeVfo = 0;
+        // The panel's controls showed the held VFO; they show VFO 0 again, which the poll now
+        // writes to the radio.
+        UpdateButtons(&m_vfo[0], m_vfoText[0].c_str());
         return;
     }
     if (m_activeVfo == 0) m_vfoHold[number] = BYTE(~m_vfoMode);

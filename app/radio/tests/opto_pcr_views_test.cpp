@@ -373,6 +373,28 @@ TEST_F(OptoPcrViewsTest, PcrBandwidthFollowsTheFilterTheRadioIsSent) {
     EXPECT_EQ(Field<uint32_t>(ActiveRecord(), kIFBandwidth), 230000u);
 }
 
+// Releasing a held VFO puts VFO 0 back on the radio: the panel shows VFO 0's settings again,
+// not the released VFO's.
+TEST_F(OptoPcrViewsTest, ReleasingAHeldVfoShowsVfoZeroAgain) {
+    rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(38));
+    auto* pcr = Open<CPCR1000View>();
+    ASSERT_TRUE(pcr);
+    view->m_vfo[0] = Settled();
+    view->m_vfo[0].frequency = 7100000;
+    view->m_vfo[0].bandwidth = 0;
+    view->m_vfo[1] = Settled();
+    view->m_vfo[1].frequency = 10000000;
+    view->m_vfo[1].modulation = MOD_AM;
+    view->m_vfo[1].bandwidth = 4;
+    view->SetVfoHold(1, 1);
+    EXPECT_EQ(SliderPosition(IDC_MV_MODE), 2);
+    EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 4);
+    view->SetVfoHold(1, 0);
+    EXPECT_EQ(view->m_activeVfo, 0);
+    EXPECT_EQ(SliderPosition(IDC_MV_MODE), 0);
+    EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 0);
+}
+
 TEST_F(OptoPcrViewsTest, PcrDspLevelIsKeptUnderItsProfileKey) {
     auto* pcr = Open<CPCR1000View>();
     ASSERT_TRUE(pcr);
