@@ -90,7 +90,12 @@ WORD lock_out_range(scan_engine* engine, scan_channel* channel, DWORD index,
 }
 
 WORD lock_out_single(scan_engine* engine, scan_channel* channel, const engine_command_block& block) {
-    if (block.op == ECMD_UNLOCK && engine->kind != ENGINE_KIND_SLAVE) channel->active = SCAN_FLAG_ON;
+    if (block.op == ECMD_UNLOCK && engine->kind != ENGINE_KIND_SLAVE) {
+        // A channel compiled locked out comes with its locked byte set rather than switched
+        // off: releasing it clears both, or it would stay skipped and locked in its file.
+        channel->active = SCAN_FLAG_ON;
+        channel->template_record.lockout_counter = 0;
+    }
     if (block.op != ECMD_LOCKOUT) return SCAN_OK;
     channel->active = 0;
     return current_tag(engine) == block.id ? lock_out_current(engine) : WORD(SCAN_OK);

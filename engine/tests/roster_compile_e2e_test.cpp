@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -170,6 +171,59 @@ TEST_F(RosterCompileEndToEnd, TheEngineScansTheListSkipsItsLockOutsAndHandsThemB
     ASSERT_NE(stored, nullptr);
     ASSERT_EQ(stored->Size(), 9u);
     EXPECT_EQ(stored->Data()[8], 0x06) << "steps 1 and 2 locked";
+
+    EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
+}
+
+TEST_F(RosterCompileEndToEnd, AChannelCompiledLockedOutScansOnceReleased) {
+    // A channel file compiled with its lock-out: the engine skips it until it is released, and
+    // the released channel's lock-out does not come back with the engine's program.
+    std::unique_ptr<Chan> open(NewChan(162400000, MOD_FM));
+    AddEntry("weather.qwc", *open);
+    std::unique_ptr<Chan> locked(NewChan(100100000, MOD_FM_W, 255));
+    AddEntry("broadcast.qwc", *locked);
+
+    ASSERT_EQ(roster_.Load(0), 0);
+    roster_.AssignTag(nullptr, nullptr);
+    scan_program* program = roster_.Compile(sink_.Hwnd(), nullptr, nullptr, "SIMVHF-1", 0);
+    ASSERT_NE(program, nullptr) << roster_.CompileError();
+    auto& slots = roster_.List();
+    auto* open_loaded = static_cast<Chan*>(static_cast<Slot*>(slots[0])->m_object);
+    auto* locked_loaded = static_cast<Chan*>(static_cast<Slot*>(slots[1])->m_object);
+
+    const uint32_t engine = scan_create_single_engine("SIMVHF-1", program, sink_.Hwnd(), 0);
+    Roster::FreeProgram(program);
+    ASSERT_FALSE(is_error(engine)) << std::hex << engine;
+
+    // Hits on each channel until `enough` says stop.
+    std::map<Object*, int> hits;
+    auto listen = [&](const std::function<bool()>& enough) {
+        while (!enough()) {
+            ASSERT_TRUE(sink_.WaitFor(WM_SCAN_HISTORY, kWaitMs)) << "hits so far: " << hits.size();
+            scan_history_record record;
+            while (scan_get_history(uint16_t(engine), &record) == 0)
+                if (value_of(record.frequency) != 0)
+                    ++hits[roster_.TagToObject(uint32_t(value_of(record.tag)))];
+        }
+    };
+    listen([&] { return hits[open_loaded] >= 3; });
+    EXPECT_EQ(hits[locked_loaded], 0) << "the locked channel is skipped";
+
+    engine_command_block release{};
+    release.op = ECMD_UNLOCK;
+    release.id = int32_t(locked_loaded->m_id);
+    release.value = 100100000;
+    release.index = 0xFFFF;
+    ASSERT_EQ(scan_engine_command(uint16_t(engine), &release), 0u);
+    listen([&] { return hits[locked_loaded] >= 1 || hits[open_loaded] >= 20; });
+    EXPECT_GE(hits[locked_loaded], 1) << "the released channel scans again";
+
+    uint32_t needed = 0;
+    scan_copy_engine_program(uint16_t(engine), nullptr, 0, &needed);
+    std::vector<uint8_t> copy(needed);
+    ASSERT_EQ(scan_copy_engine_program(uint16_t(engine), copy.data(), needed, &needed), 0u);
+    roster_.UnloadMaps(reinterpret_cast<const scan_program*>(copy.data()));
+    EXPECT_EQ(locked_loaded->m_lockout, 0) << "the release holds in the channel's file";
 
     EXPECT_EQ(scan_destroy_engine(uint16_t(engine)), 0u);
 }
