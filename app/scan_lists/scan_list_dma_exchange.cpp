@@ -98,7 +98,7 @@ DRMBase* ItemIn(System* system, const std::string& groupName, const std::string&
 }
 
 Blob* SearchRanges(Root* root) {
-    Blob* blob = root ? scan_fetch_blob(root, kCustomSearchRangesKind, 0, kCustomSearchRangesSize) : nullptr;
+    Blob* blob = root ? root->FindBlob(kCustomSearchRangesKind, kCustomSearchRangesSize) : nullptr;
     return blob && !blob->IsEmpty() && blob->Size() >= 10 * kRangeRecord ? blob : nullptr;
 }
 

@@ -110,7 +110,7 @@ const uint8_t* RangeRecord(Blob* blob, int n) {
 }
 
 Blob* RangesOf(Root* root) {
-    Blob* blob = root ? scan_fetch_blob(root, kCustomSearchRangesKind, 0, kCustomSearchRangesSize) : nullptr;
+    Blob* blob = root ? root->FindBlob(kCustomSearchRangesKind, kCustomSearchRangesSize) : nullptr;
     return blob && !blob->IsEmpty() ? blob : nullptr;
 }
 
@@ -456,7 +456,7 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     }
     m_systemsTree.Expand(rootItem, TVE_EXPAND);
 
-    Blob* names = scan_fetch_blob(profile, kQuickKeyNamesKind, 0, kQuickKeyNamesSize);
+    Blob* names = profile->FindBlob(kQuickKeyNamesKind, kQuickKeyNamesSize);
     if (!names || names->IsEmpty()) return;
     names->m_name = "Quick Key Set Names";
     m_quickKeyTree.DeleteAllItems();
@@ -470,7 +470,8 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     for (int k = 0; k < kQuickKeySets; ++k) {
         uint8_t* field = names->Data() + kQuickKeyNameAt + size_t(k) * kQuickKeyNameSize;
         std::string name = FieldText(field, kQuickKeyNameSize);
-        if (name.empty()) {
+        // A node the transfer made is all 0xFF: no name yet.
+        if (name.empty() || field[0] == 0xFF) {
             name = "Untitled";
             std::memcpy(field, name.c_str(), name.size() + 1);
         }

@@ -66,6 +66,15 @@ DRMBlob* Root::FetchBlob(uint32_t subKind, uint8_t fill, uint32_t size) {
     return blob;
 }
 
+DRMBlob* Root::FindBlob(uint32_t subKind, uint32_t size) {
+    for (Object* child : List())
+        if (auto* blob = dynamic_cast<DRMBlob*>(child); blob && blob->m_kind == subKind) {
+            blob->Grow(size, 0xFF);
+            return blob;
+        }
+    return nullptr;
+}
+
 Object* ChildWalk::First(Object* owner, uint32_t type) {
     owner_ = owner;
     type_ = type;

@@ -51,6 +51,9 @@ public:
     // The settings node of `subKind`: made with `size` bytes of `fill` when missing, grown
     // with `fill` when shorter.
     DRMBlob* FetchBlob(uint32_t subKind, uint8_t fill, uint32_t size);
+    // The settings node of `subKind` grown to `size` (new bytes 0xFF), or null when the profile
+    // has none: for readers that must not add one.
+    DRMBlob* FindBlob(uint32_t subKind, uint32_t size);
 
     std::string m_model;
     std::string m_uploadNote;

@@ -18,7 +18,7 @@
 // profile as its one enabled entry; answers the scan list's path.
 inline std::string WriteProfileScanList(Root& profile, const std::string& profilePath,
                                         const std::string& rigName) {
-    Blob* names = scan_fetch_blob(&profile, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
+    Blob* names = profile.FetchBlob(kQuickKeyNamesKind, 0xFF, kQuickKeyNamesSize);
     std::memset(names->Data(), 0, names->Size());
     EXPECT_EQ(WriteObjectFile(profilePath, profile), FILE_OK);
     const std::string rosterPath = CScanApp::GetScanApp()->MakeDocPath(rigName + ".qws");

@@ -76,8 +76,7 @@ protected:
         return which == 0 ? line : tree.GetNextSiblingItem(line);
     }
     uint8_t* RangeRecord(int n) {
-        return scan_fetch_blob(Profile(), kCustomSearchRangesKind, 0, kCustomSearchRangesSize)->Data() +
-               (n % 10) * 61;
+        return Profile()->FindBlob(kCustomSearchRangesKind, kCustomSearchRangesSize)->Data() + (n % 10) * 61;
     }
     bool TimerRunning(UINT id) {
         const bool running = view->KillTimer(id);

@@ -132,11 +132,11 @@ inline Root* SampleProfile(bool withRanges) {
     conventional->AddObject(group);
     root->AddObject(conventional);
 
-    Blob* names = scan_fetch_blob(root, kQuickKeyNamesKind, 1, kQuickKeyNamesSize);
+    Blob* names = root->FetchBlob(kQuickKeyNamesKind, 0xFF, kQuickKeyNamesSize);
     std::memset(names->Data(), 0, names->Size());
     std::strcpy(reinterpret_cast<char*>(names->Data() + 4 + 65 * 3), "Fire");
     if (withRanges) {
-        Blob* ranges = scan_fetch_blob(root, kCustomSearchRangesKind, 1, kCustomSearchRangesSize);
+        Blob* ranges = root->FetchBlob(kCustomSearchRangesKind, 0xFF, kCustomSearchRangesSize);
         std::memset(ranges->Data(), 0, ranges->Size());
         uint8_t* ten = ranges->Data();                // range 10 is record 0
         std::memcpy(ten + 5, "Air Band Sixteen", 16); // fills its field: no NUL

@@ -142,10 +142,27 @@ TEST_F(ScanListDmaViewTest, QuickKeySetsListTheirSystemsAndNameEmptySetsUntitled
         }
     }
     // The empty name is stored as shown.
-    Blob* names = scan_fetch_blob(Profile(), kQuickKeyNamesKind, 0, kQuickKeyNamesSize);
+    Blob* names = Profile()->FindBlob(kQuickKeyNamesKind, kQuickKeyNamesSize);
     ASSERT_NE(names, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(names->Data() + 4), "Untitled");
     EXPECT_EQ(names->m_name, "Quick Key Set Names");
+}
+
+TEST_F(ScanListDmaViewTest, AProfileReadFromTheScannerShowsItsQuickKeySets) {
+    // The transfer from the scanner leaves the names node as it made it: all 0xFF.
+    OpenProfile();
+    std::unique_ptr<Root> read(SampleProfile(false));
+    Root* profile = read.get();
+    DRMBlob* names = profile->FetchBlob(kQuickKeyNamesKind, 0xFF, kQuickKeyNamesSize);
+    std::memset(names->Data(), 0xFF, names->Size());
+    view->FillView(profile, profilePath);
+    CXTPTreeCtrl& tree = view->m_quickKeyTree;
+    const std::vector<std::string> sets = Texts(tree, tree.GetRootItem());
+    ASSERT_EQ(sets.size(), 100u);
+    EXPECT_EQ(sets[0], "0 - Untitled");
+    EXPECT_EQ(sets[3], "3 - Untitled (1)");
+    EXPECT_EQ(Texts(tree, view->m_quickKeySetItems[3]), (std::vector<std::string>{"Zeta County"}));
+    EXPECT_STREQ(reinterpret_cast<const char*>(names->Data() + 4 + 65 * 3), "Untitled");
 }
 
 TEST_F(ScanListDmaViewTest, CancellingTheChoiceOnAListThatIsNoProfileLeavesAnEmptyEntry) {
