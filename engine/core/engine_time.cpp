@@ -45,7 +45,7 @@ int engine_precise_time(std::uint64_t* out) {
     {
         std::lock_guard lock(reference_mutex);
         reference = stored_reference;
-        age_ms = CurrentClockSource().MonotonicMilliseconds() - reference_set_ms;
+        age_ms = MonotonicMillisecondsNow() - reference_set_ms;
     }
     std::uint64_t answer = now;
     int corrected = 0;
@@ -92,7 +92,7 @@ WORD engine_gps_get_data(gps_fix* buffer) {
 void engine_gps_set_reference(const gps_reference& reference) {
     std::lock_guard lock(reference_mutex);
     stored_reference = reference;
-    reference_set_ms = CurrentClockSource().MonotonicMilliseconds();
+    reference_set_ms = MonotonicMillisecondsNow();
 }
 
 gps_reference engine_gps_get_reference() {

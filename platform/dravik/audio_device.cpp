@@ -129,7 +129,7 @@ struct NullAudioBackEnd::State {
 namespace {
 
 std::uint64_t NowMs() {
-    return CurrentClockSource().MonotonicMilliseconds();
+    return MonotonicMillisecondsNow();
 }
 
 struct NullStream : AudioStream {

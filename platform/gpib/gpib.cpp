@@ -145,7 +145,7 @@ private:
         std::thread::id running_thread;
     };
 
-    static std::uint64_t Now() { return CurrentClockSource().MonotonicMilliseconds(); }
+    static std::uint64_t Now() { return MonotonicMillisecondsNow(); }
 
     void Loop() {
         std::unique_lock lock(mutex_);

@@ -73,11 +73,10 @@ enum class WaitResult { Ready, TimedOut, Cancelled };
 // Waits with the bus lock held until ready(), the time-out (0: none) or the caller's cancel.
 template <class Ready>
 WaitResult WaitOnBus(std::unique_lock<std::mutex>& lock, unsigned timeoutMs, Ready ready) {
-    const std::uint64_t start = CurrentClockSource().MonotonicMilliseconds();
+    const std::uint64_t start = MonotonicMillisecondsNow();
     while (!ready()) {
         if (detail::CancelRequested()) return WaitResult::Cancelled;
-        if (timeoutMs != 0 && CurrentClockSource().MonotonicMilliseconds() - start >= timeoutMs)
-            return WaitResult::TimedOut;
+        if (timeoutMs != 0 && MonotonicMillisecondsNow() - start >= timeoutMs) return WaitResult::TimedOut;
         State().changed.wait_for(lock, kWaitSlice);
     }
     return WaitResult::Ready;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <shared_mutex>
 #include <time.h>
 
 namespace {
@@ -26,10 +27,14 @@ public:
 
 SystemClock system_clock;
 std::atomic<ClockSource*> current_source{&system_clock};
+// Held shared by every read of the source and alone by a swap: a thread that had fetched a
+// test's virtual clock went on reading it after the test had destroyed it.
+std::shared_mutex source_reads;
 
 } // namespace
 
 void SetClockSource(ClockSource* source) {
+    std::unique_lock swap(source_reads);
     current_source.store(source ? source : &system_clock);
 }
 
@@ -49,12 +54,18 @@ void NotifyClockChanged() {
     if (ClockChangedHook hook = clock_changed_hook.load()) hook();
 }
 
+std::uint64_t MonotonicMillisecondsNow() {
+    std::shared_lock read(source_reads);
+    return current_source.load()->MonotonicMilliseconds();
+}
+
 DWORD GetTickCount() {
-    return DWORD(CurrentClockSource().MonotonicMilliseconds());
+    return DWORD(MonotonicMillisecondsNow());
 }
 
 std::uint64_t GetLongTimeNow() {
-    return CurrentClockSource().RealTime100ns();
+    std::shared_lock read(source_reads);
+    return current_source.load()->RealTime100ns();
 }
 
 VirtualClock::VirtualClock(std::uint64_t startMilliseconds, std::uint64_t startRealTime100ns)

@@ -18,7 +18,8 @@ public:
     virtual std::uint64_t RealTime100ns() = 0;
 };
 
-// nullptr restores the system clock.
+// nullptr restores the system clock. Returns once every read of the source it replaces has
+// ended, so a test may destroy its clock while threads still read the time.
 void SetClockSource(ClockSource* source);
 
 // A clock source that jumps ahead (a test's skipping clock) calls NotifyClockChanged, so that
@@ -26,8 +27,12 @@ void SetClockSource(ClockSource* source);
 using ClockChangedHook = void (*)();
 void SetClockChangedHook(ClockChangedHook hook);
 void NotifyClockChanged();
+// The source itself, to compare or to keep: read the time through the functions below, which
+// a swap of the source waits for.
 ClockSource& CurrentClockSource();
 
+// Monotonic milliseconds of the current source.
+std::uint64_t MonotonicMillisecondsNow();
 // 32-bit millisecond tick; wraps after 49.7 days.
 DWORD GetTickCount();
 // 100 ns units since 1601 from the real-time clock.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace {
 
 TEST(TickComparison, OrdersAcrossTheWrap) {
@@ -40,6 +44,31 @@ TEST(SystemClockTest, LongTimeIsAfter2020) {
     SetClockSource(nullptr);
     // 2020-01-01 in 100 ns units since 1601.
     EXPECT_GT(GetLongTimeNow(), 132'223'104'000'000'000ull);
+}
+
+// A test's virtual clock is destroyed while another thread (the engine's port thread) reads the
+// time: the swap back waits for the reads of it in flight, so none reads a clock that is gone
+// (the sanitizers report it when it does).
+TEST(VirtualClockTest, ASwapWaitsForTheReadsOfTheClockItReplaces) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            GetTickCount();
+            GetLongTimeNow();
+            ++reads;
+        }
+    });
+    while (reads == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 2000; ++round) {
+        auto clock = std::make_unique<VirtualClock>(std::uint64_t(round) * 1000);
+        SetClockSource(clock.get());
+        SetClockSource(nullptr);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0u);
 }
 
 } // namespace
