@@ -9,16 +9,16 @@
 namespace {
 
 // The engine's modulation code of each MD digit, 0..5.
-constexpr std::uint8_t kModeOfDigit[] = {2 /* FM wide */, 0 /* FM */,  1 /* AM */,
-                                         3 /* USB */,     4 /* LSB */, 5 /* CW */};
+constexpr std::uint8_t kAr8000ModeOfDigit[] = {2 /* FM wide */, 0 /* FM */,  1 /* AM */,
+                                               3 /* USB */,     4 /* LSB */, 5 /* CW */};
 
 char DigitOfMode(std::uint8_t mode) {
     for (int d = 0; d < 6; ++d)
-        if (kModeOfDigit[d] == mode) return char('0' + d);
+        if (kAr8000ModeOfDigit[d] == mode) return char('0' + d);
     return '1';
 }
 
-bool Digit(char c) {
+bool Ar8000Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -73,9 +73,9 @@ std::string Ar8000Emulator::ReplyEnd() const {
 bool Ar8000Emulator::TakeCommand(std::string& input, std::string* command) {
     DropLeadingLineFeeds(input);
     if (input.empty()) return false;
-    if (Digit(input[0])) {
+    if (Ar8000Digit(input[0])) {
         if (input.size() < 3) return false;
-        if (Digit(input[1]) && Digit(input[2])) { // a memory read
+        if (Ar8000Digit(input[1]) && Ar8000Digit(input[2])) { // a memory read
             *command = input.substr(0, 3);
             input.erase(0, 3);
             return true;
@@ -87,11 +87,11 @@ bool Ar8000Emulator::TakeCommand(std::string& input, std::string* command) {
 bool Ar8000Emulator::ParseFrequencyCommand(const std::string& text, Channel* channel) const {
     if (text.size() < 12 || text.compare(0, 2, "RF") != 0) return false;
     for (std::size_t i = 2; i < 12; ++i)
-        if (!Digit(text[i])) return false;
+        if (!Ar8000Digit(text[i])) return false;
     channel->frequency = std::uint32_t(std::strtoul(text.substr(2, 10).c_str(), nullptr, 10));
     const std::size_t md = text.find(" MD");
     if (md != std::string::npos && md + 3 < text.size() && text[md + 3] >= '0' && text[md + 3] <= '5')
-        channel->mode = kModeOfDigit[text[md + 3] - '0'];
+        channel->mode = kAr8000ModeOfDigit[text[md + 3] - '0'];
     const std::size_t at = text.find(" AT");
     if (at != std::string::npos && at + 3 < text.size()) channel->attenuator = text[at + 3] == '1';
     return true;
@@ -285,7 +285,7 @@ std::string Ar8000Emulator::Answer(const std::string& command) {
         return text + end;
     }
     if (command == "EX") return {};
-    if (command.size() == 3 && Digit(command[0])) {
+    if (command.size() == 3 && Ar8000Digit(command[0])) {
         const int number = std::atoi(command.c_str());
         const auto found = memories_.find(number);
         if (found == memories_.end()) return "---" + end;
@@ -295,7 +295,7 @@ std::string Ar8000Emulator::Answer(const std::string& command) {
         return head + Status("RF", found->second) + end;
     }
     Channel channel = vfo_;
-    if (command.size() > 4 && Digit(command[0]) && Digit(command[1]) && command[2] == 'M') {
+    if (command.size() > 4 && Ar8000Digit(command[0]) && Ar8000Digit(command[1]) && command[2] == 'M') {
         if (ParseFrequencyCommand(command.substr(4), &channel))
             memories_[(command[0] - '0') * 10 + (command[1] - '0')] = channel;
         return end;

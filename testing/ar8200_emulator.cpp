@@ -7,17 +7,17 @@
 namespace {
 
 // The engine's modulation code of each MD digit 0..8.
-constexpr std::uint8_t kModeOfDigit[] = {2 /* FM wide */,    0 /* FM */,       1 /* AM */,
-                                         3 /* USB */,        4 /* LSB */,      5 /* CW */,
-                                         11 /* FM narrow */, 14 /* AM wide */, 12 /* AM narrow */};
+constexpr std::uint8_t kAr8200ModeOfDigit[] = {2 /* FM wide */,    0 /* FM */,       1 /* AM */,
+                                               3 /* USB */,        4 /* LSB */,      5 /* CW */,
+                                               11 /* FM narrow */, 14 /* AM wide */, 12 /* AM narrow */};
 
-char DigitOfMode(std::uint8_t mode) {
+char Ar8200DigitOfMode(std::uint8_t mode) {
     for (int d = 0; d < 9; ++d)
-        if (kModeOfDigit[d] == mode) return char('0' + d);
+        if (kAr8200ModeOfDigit[d] == mode) return char('0' + d);
     return '1';
 }
 
-bool Digit(char c) {
+bool Ar8200Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -27,10 +27,10 @@ std::uint32_t Number(const std::string& text, std::size_t from, std::size_t coun
 
 // A memory number of the commands: a bank character and two digits; -1 when malformed.
 int MemoryNumber(const std::string& text) {
-    if (text.size() < 3 || !Digit(text[1]) || !Digit(text[2])) return -1;
+    if (text.size() < 3 || !Ar8200Digit(text[1]) || !Ar8200Digit(text[2])) return -1;
     const char bank = text[0];
     int number = 0;
-    if (Digit(bank))
+    if (Ar8200Digit(bank))
         number = bank - '0';
     else if (bank >= 'A' && bank <= 'J')
         number = bank - 'A';
@@ -67,7 +67,7 @@ int SearchBankOf(char c) {
     return -1;
 }
 
-std::string Padded(std::string text, std::size_t width) {
+std::string Ar8200Padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;
 }
@@ -83,12 +83,12 @@ std::string After(const std::string& text, const char* name, std::size_t width =
 }
 
 // The radio's settings and their answer's width ("PI" answers d.d).
-struct SettingShape {
+struct Ar8200SettingShape {
     const char* name;
     const char* fallback;
 };
-constexpr SettingShape kRadioSettings[] = {{"PA", "00"}, {"PI", "0.0"}, {"TI", "00"},   {"DT", "0"},
-                                           {"LB", "00"}, {"VL", "0"},   {"VR", "0000"}, {"MC", "0"}};
+constexpr Ar8200SettingShape kRadioSettings[] = {{"PA", "00"}, {"PI", "0.0"}, {"TI", "00"},   {"DT", "0"},
+                                                 {"LB", "00"}, {"VL", "0"},   {"VR", "0000"}, {"MC", "0"}};
 // Level settings of a group: its prefix letter (X scan, S search, D VFO) and the name's second letter.
 constexpr const char* kLevels[] = {"A", "B", "D", "P", "M"};
 
@@ -229,9 +229,9 @@ bool Ar8200Emulator::AnswerTransfer(const std::string& command, std::string* rep
     if (name == "TB" && command.size() >= 3 && MemoryNumber(command.substr(2, 1) + "00") >= 0) {
         const int bank = MemoryNumber(command.substr(2, 1) + "00") / 100;
         if (command.size() > 3) bankNames_[bank] = command.substr(3, 8);
-        *reply =
-            (command.size() > 3 ? std::string() : "TB" + command.substr(2, 1) + Padded(bankNames_[bank], 8)) +
-            end;
+        *reply = (command.size() > 3 ? std::string()
+                                     : "TB" + command.substr(2, 1) + Ar8200Padded(bankNames_[bank], 8)) +
+                 end;
         return true;
     }
     if ((name == "SR" || name == "SE") && command.size() >= 3 && SearchBankOf(command[2]) >= 0) {
@@ -257,11 +257,11 @@ bool Ar8200Emulator::AnswerTransfer(const std::string& command, std::string* rep
             std::snprintf(text, sizeof text, "SR%c SL%010u SU%010u ST%06u%c AU%c MD%c AT%c TT%s", command[2],
                           bank.lower, bank.upper, bank.step, bank.stepPlus ? '+' : ' ',
                           bank.autoMode ? '1' : '0', bank.modeDigit, bank.attenuator ? '1' : '0',
-                          Padded(bank.text, 12).c_str());
+                          Ar8200Padded(bank.text, 12).c_str());
         *reply = text + end;
         return true;
     }
-    if ((name == "GM" || name == "GS") && command.size() == 3 && Digit(command[2])) {
+    if ((name == "GM" || name == "GS") && command.size() == 3 && Ar8200Digit(command[2])) {
         group_ = (name == "GM" ? 0 : 10) + (command[2] - '0');
         *reply = end;
         return true;
@@ -309,7 +309,7 @@ bool Ar8200Emulator::AnswerTransfer(const std::string& command, std::string* rep
     if (name == "OM") {
         if (command.size() == 2) {
             const std::string om = radioSettings_.count("OM") ? radioSettings_["OM"] : std::string("0");
-            *reply = (om == "2" ? "OM2 " + Padded(radioSettings_["message"], 48) : "OM" + om) + end;
+            *reply = (om == "2" ? "OM2 " + Ar8200Padded(radioSettings_["message"], 48) : "OM" + om) + end;
         } else {
             radioSettings_["OM"] = command.substr(2, 1);
             if (command.size() > 4) radioSettings_["message"] = command.substr(4);
@@ -317,7 +317,7 @@ bool Ar8200Emulator::AnswerTransfer(const std::string& command, std::string* rep
         }
         return true;
     }
-    for (const SettingShape& setting : kRadioSettings) {
+    for (const Ar8200SettingShape& setting : kRadioSettings) {
         if (name != setting.name) continue;
         if (command.size() == 2) {
             const auto found = radioSettings_.find(name);
@@ -339,7 +339,7 @@ std::string Ar8200Emulator::ReplyEnd() const {
 std::string Ar8200Emulator::Status(const Channel& channel, std::uint32_t step) const {
     char text[64];
     std::snprintf(text, sizeof text, "RF%010u ST%06u AU%c MD%c AT%c", channel.frequency, step,
-                  auto_mode_ ? '1' : '0', DigitOfMode(channel.mode), channel.attenuator ? '1' : '0');
+                  auto_mode_ ? '1' : '0', Ar8200DigitOfMode(channel.mode), channel.attenuator ? '1' : '0');
     return text;
 }
 
@@ -358,7 +358,7 @@ bool Ar8200Emulator::ApplySetting(const std::string& command) {
         return true;
     }
     if (name == "MD" && command.size() == 3 && command[2] >= '0' && command[2] <= '8') {
-        channel.mode = kModeOfDigit[command[2] - '0'];
+        channel.mode = kAr8200ModeOfDigit[command[2] - '0'];
         Tune(channel);
         return true;
     }
@@ -392,7 +392,7 @@ std::string Ar8200Emulator::MemoryRead(const std::string& number_text) {
     char status[64];
     std::snprintf(status, sizeof status, "RF%010u ST%06u%s AU%c MD%c AT%c", found->second.frequency,
                   extra.step, extra.stepPlus ? "+" : "", extra.autoMode ? '1' : '0',
-                  DigitOfMode(found->second.mode), found->second.attenuator ? '1' : '0');
+                  Ar8200DigitOfMode(found->second.mode), found->second.attenuator ? '1' : '0');
     return head + std::string(status) + text;
 }
 
@@ -404,7 +404,8 @@ std::string Ar8200Emulator::MemoryWrite(const std::string& fields) {
     Channel channel;
     channel.frequency = Number(rf, 0, 10);
     const std::string mode = Field(fields, "MD");
-    if (mode.size() == 1 && mode[0] >= '0' && mode[0] <= '8') channel.mode = kModeOfDigit[mode[0] - '0'];
+    if (mode.size() == 1 && mode[0] >= '0' && mode[0] <= '8')
+        channel.mode = kAr8200ModeOfDigit[mode[0] - '0'];
     channel.attenuator = Field(fields, "AT") == "1";
     MemoryExtra extra;
     std::string step = Field(fields, "ST");

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr char kOk = '\xFB';
+constexpr char kCivBusDc44xOk = '\xFB';
 constexpr char kDtmfDigits[] = "0123456789XXXXXXABCD*#";
 
-char Bcd(unsigned value) {
+char CivBusDc44xBcd(unsigned value) {
     return char(((value / 10 % 10) << 4) | (value % 10));
 }
 
@@ -31,7 +31,7 @@ std::pair<int, std::uint32_t> CivBusEmulator::BoardCode(const Station& station) 
 std::string CivBusEmulator::BoardReply(Station& station, const std::string& frame) {
     const std::uint8_t command = std::uint8_t(frame[2]);
     const std::string data = frame.substr(3);
-    const std::string ok(1, kOk);
+    const std::string ok(1, kCivBusDc44xOk);
     if (command == 0x06) {
         if (data.empty()) return Frame(station, std::string(1, '\xFA'));
         station.board_mode = std::uint8_t(data[0]);
@@ -69,7 +69,8 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
     }
     case 0x06:
         if (code.first != 4) return Frame(station, std::string("\x7F\x06\x00\x00", 4));
-        return Frame(station, std::string("\x7F\x06", 2) + Bcd(code.second / 100) + Bcd(code.second % 100));
+        return Frame(station, std::string("\x7F\x06", 2) + CivBusDc44xBcd(code.second / 100) +
+                                  CivBusDc44xBcd(code.second % 100));
     case 0x07:
         if (code.first != 5) return Frame(station, std::string("\x7F\x07\x00\x00", 4));
         return Frame(station, std::string("\x7F\x07", 2) + char(code.second >> 6) +
@@ -92,8 +93,9 @@ std::string CivBusEmulator::BoardReply(Station& station, const std::string& fram
                      char((code.second >> 4) & 0xF)};
         } else if (code.first == 3) {
             const unsigned group = code.second & 0xFF;
-            bytes = {Bcd(1), Bcd(1), Bcd((code.second >> 8) & 0x1F),
-                     char(((code.second & 0x2000) != 0 ? 0x10 : 0) | group / 100), Bcd(group % 100)};
+            bytes = {CivBusDc44xBcd(1), CivBusDc44xBcd(1), CivBusDc44xBcd((code.second >> 8) & 0x1F),
+                     char(((code.second & 0x2000) != 0 ? 0x10 : 0) | group / 100),
+                     CivBusDc44xBcd(group % 100)};
         } else {
             return Frame(station, std::string(1, '\xFA'));
         }

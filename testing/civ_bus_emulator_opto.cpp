@@ -10,23 +10,23 @@
 
 namespace {
 
-constexpr char kOk = '\xFB';
-constexpr char kRefused = '\xFA';
+constexpr char kCivBusOptoOk = '\xFB';
+constexpr char kCivBusOptoRefused = '\xFA';
 
-char Bcd(unsigned value) {
+char CivBusOptoBcd(unsigned value) {
     return char(((value / 10 % 10) << 4) | (value % 10));
 }
 
-std::string Frequency(std::uint32_t hz) {
+std::string CivBusOptoFrequency(std::uint32_t hz) {
     std::string out;
     for (int k = 0; k < 5; ++k) {
-        out += Bcd(hz % 100);
+        out += CivBusOptoBcd(hz % 100);
         hz /= 100;
     }
     return out;
 }
 
-bool ReadFrequency(const std::string& data, std::size_t at, std::uint32_t* hz) {
+bool CivBusOptoReadFrequency(const std::string& data, std::size_t at, std::uint32_t* hz) {
     if (data.size() < at + 5) return false;
     std::uint32_t value = 0;
     for (int k = 4; k >= 0; --k) {
@@ -37,7 +37,7 @@ bool ReadFrequency(const std::string& data, std::size_t at, std::uint32_t* hz) {
     return true;
 }
 
-std::string Hex(const std::string& bytes) {
+std::string CivBusOptoHex(const std::string& bytes) {
     std::string out;
     char two[3];
     for (char c : bytes) {
@@ -54,12 +54,12 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
     station.streaming = false;
     const std::uint8_t command = std::uint8_t(frame[2]);
     const std::string data = frame.substr(3);
-    const std::string ok(1, kOk);
+    const std::string ok(1, kCivBusOptoOk);
     Channel& vfo = *station.vfo;
     const std::uint8_t level = LevelAt(vfo.frequency);
     switch (command) {
     case 0x03:
-        return Frame(station, "\x03" + Frequency(vfo.frequency));
+        return Frame(station, "\x03" + CivBusOptoFrequency(vfo.frequency));
     case 0x04:
         return Frame(station, std::string("\x04", 1) + char(vfo.mode == MOD_AM     ? 0x02
                                                             : vfo.mode == MOD_FM_W ? 0x06
@@ -67,30 +67,30 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
     case 0x00:
     case 0x05: {
         std::uint32_t hz = 0;
-        if (!ReadFrequency(data, 0, &hz))
-            return command == 0x05 ? Frame(station, std::string(1, kRefused)) : "";
+        if (!CivBusOptoReadFrequency(data, 0, &hz))
+            return command == 0x05 ? Frame(station, std::string(1, kCivBusOptoRefused)) : "";
         SetFrequency(station, hz, true);
         return command == 0x05 ? Frame(station, ok) : std::string(); // 00 is answered by nothing
     }
     case 0x06:
-        if (data.empty()) return Frame(station, std::string(1, kRefused));
+        if (data.empty()) return Frame(station, std::string(1, kCivBusOptoRefused));
         vfo.mode = data[0] == '\x02' ? MOD_AM : data[0] == '\x06' ? MOD_FM_W : MOD_FM;
         return Frame(station, ok);
     case 0x15: {
-        if (data.empty()) return Frame(station, std::string(1, kRefused));
+        if (data.empty()) return Frame(station, std::string(1, kCivBusOptoRefused));
         if (data[0] == '\x01') return Frame(station, std::string("\x15\x01", 2) + char(level != 0 ? 1 : 0));
         // The board reports a strong signal as a low value.
         const unsigned top = station.type == 4 ? 127 : 137;
         unsigned value = top - level / 2u;
         if (value < 20) value = 20;
-        return Frame(station, std::string("\x15\x02", 2) + char(value / 100) + Bcd(value % 100));
+        return Frame(station, std::string("\x15\x02", 2) + char(value / 100) + CivBusOptoBcd(value % 100));
     }
     case 0x7F:
         break;
     default:
-        return Frame(station, std::string(1, kRefused));
+        return Frame(station, std::string(1, kCivBusOptoRefused));
     }
-    if (data.empty()) return Frame(station, std::string(1, kRefused));
+    if (data.empty()) return Frame(station, std::string(1, kCivBusOptoRefused));
     const std::uint8_t sub = std::uint8_t(data[0]);
     const bool optocom = station.type == 41;
     switch (sub) {
@@ -137,7 +137,7 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         if (data.size() > 1) station.standalone = data[1] != 0;
         return Frame(station, ok);
     case 0x19: {
-        if (!optocom || data.size() < 2) return Frame(station, std::string(1, kRefused));
+        if (!optocom || data.size() < 2) return Frame(station, std::string(1, kCivBusOptoRefused));
         const auto found = station.contents.find(std::uint8_t(data[1]));
         if (found == station.contents.end())
             return Frame(station,
@@ -149,27 +149,27 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
                                   (stored[7] == '\x01' ? '\x04' : '\x00') + stored[8]);
     }
     case 0x1A:
-        if (!optocom || data.size() < 10) return Frame(station, std::string(1, kRefused));
+        if (!optocom || data.size() < 10) return Frame(station, std::string(1, kCivBusOptoRefused));
         station.contents[std::uint8_t(data[1])] = data.substr(1);
         return Frame(station, ok);
     case 0x1B:
-        if (!optocom || data.size() < 2) return Frame(station, std::string(1, kRefused));
+        if (!optocom || data.size() < 2) return Frame(station, std::string(1, kCivBusOptoRefused));
         station.contents.erase(std::uint8_t(data[1]));
         return Frame(station, ok);
     case 0x1C:
-        if (!optocom) return Frame(station, std::string(1, kRefused));
+        if (!optocom) return Frame(station, std::string(1, kCivBusOptoRefused));
         station.streaming = !station.stream.empty();
         station.stream_at = 0;
         return Frame(station, ok);
     case 0x1D:
     case 0xD3:
     case 0xD4:
-        return optocom ? Frame(station, ok) : Frame(station, std::string(1, kRefused));
+        return optocom ? Frame(station, ok) : Frame(station, std::string(1, kCivBusOptoRefused));
     case 0x37:
-        if (!optocom || data.size() < 3) return Frame(station, std::string(1, kRefused));
+        if (!optocom || data.size() < 3) return Frame(station, std::string(1, kCivBusOptoRefused));
         return Frame(station, std::string("\x7F\x37\x11\x22\x33", 5));
     default:
-        return Frame(station, std::string(1, kRefused));
+        return Frame(station, std::string(1, kCivBusOptoRefused));
     }
 }
 
@@ -232,6 +232,6 @@ std::string CivBusEmulator::OptoMemory(std::uint8_t address, int channel) {
     auto hold = LockState();
     Station* station = Find(address);
     if (station == nullptr) return {};
-    const auto found = station->contents.find(int(Bcd(unsigned(channel % 100))) & 0xFF);
-    return found == station->contents.end() ? std::string() : Hex(found->second);
+    const auto found = station->contents.find(int(CivBusOptoBcd(unsigned(channel % 100))) & 0xFF);
+    return found == station->contents.end() ? std::string() : CivBusOptoHex(found->second);
 }

@@ -9,37 +9,37 @@
 
 namespace {
 
-constexpr char kOk = '\xFB';
-constexpr char kRefused = '\xFA';
+constexpr char kCivBusR9500Ok = '\xFB';
+constexpr char kCivBusR9500Refused = '\xFA';
 constexpr std::size_t kBlock = 52;
 constexpr std::uint64_t kScanPeriodMs = 100;
 
-std::uint8_t Bcd(unsigned value) {
+std::uint8_t CivBusR9500Bcd(unsigned value) {
     return std::uint8_t(((value / 10 % 10) << 4) | (value % 10));
 }
 
-unsigned FromBcd(char byte) {
+unsigned CivBusR9500FromBcd(char byte) {
     const auto b = std::uint8_t(byte);
     return unsigned(b >> 4) * 10 + (b & 0x0F);
 }
 
-std::string Frequency(std::uint32_t hz) {
+std::string CivBusR9500Frequency(std::uint32_t hz) {
     std::string out;
     for (int k = 0; k < 5; ++k) {
-        out += char(Bcd(hz % 100));
+        out += char(CivBusR9500Bcd(hz % 100));
         hz /= 100;
     }
     return out;
 }
 
-std::uint32_t ReadFrequency(const std::string& bytes, std::size_t at) {
+std::uint32_t CivBusR9500ReadFrequency(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (int k = 4; k >= 0; --k)
-        value = value * 100 + FromBcd(bytes[at + std::size_t(k)]);
+        value = value * 100 + CivBusR9500FromBcd(bytes[at + std::size_t(k)]);
     return value;
 }
 
-std::string Hex(const std::string& bytes) {
+std::string CivBusR9500Hex(const std::string& bytes) {
     std::string out;
     char two[3];
     for (char c : bytes) {
@@ -49,8 +49,8 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-int Number(const std::string& two) {
-    return int(FromBcd(two[0]) * 100 + FromBcd(two[1]));
+int CivBusR9500Number(const std::string& two) {
+    return int(CivBusR9500FromBcd(two[0]) * 100 + CivBusR9500FromBcd(two[1]));
 }
 
 } // namespace
@@ -59,10 +59,11 @@ bool CivBusEmulator::R9500Reply(Station& station, const std::string& frame, std:
     const std::uint8_t command = std::uint8_t(frame[2]);
     const std::string data = frame.substr(3);
     const int sub = data.empty() ? -1 : std::uint8_t(data[0]);
-    const std::string ok(1, kOk);
+    const std::string ok(1, kCivBusR9500Ok);
     switch (command) {
     case 0x02: // the band edges
-        *reply = Frame(station, "\x02" + Frequency(5000) + "\x2D" + Frequency(3335000000u));
+        *reply =
+            Frame(station, "\x02" + CivBusR9500Frequency(5000) + "\x2D" + CivBusR9500Frequency(3335000000u));
         return true;
     case 0x0E:
         if (sub == 0x02) {
@@ -74,9 +75,9 @@ bool CivBusEmulator::R9500Reply(Station& station, const std::string& frame, std:
         return true;
     case 0x08:
         if (data.size() != 2) return false;
-        station.selected = Number(data);
+        station.selected = CivBusR9500Number(data);
         if (const auto found = station.contents.find(station.selected); found != station.contents.end())
-            SetFrequency(station, ReadFrequency(found->second, 3), false);
+            SetFrequency(station, CivBusR9500ReadFrequency(found->second, 3), false);
         *reply = Frame(station, ok);
         return true;
     case 0x15:
@@ -106,7 +107,7 @@ bool CivBusEmulator::R9500Reply(Station& station, const std::string& frame, std:
         }
         return false;
     case 0x1B:
-        station.tone = Hex(data);
+        station.tone = CivBusR9500Hex(data);
         *reply = Frame(station, ok);
         return true;
     case 0x1D:
@@ -128,7 +129,7 @@ bool CivBusEmulator::R9500Reply(Station& station, const std::string& frame, std:
     // 1A: memory blocks, set-mode items (bank names among them) and settings.
     if (sub == 0x00) {
         if (data.size() == 3) {
-            const int number = Number(data.substr(1, 2));
+            const int number = CivBusR9500Number(data.substr(1, 2));
             const auto found = station.contents.find(number);
             if (found == station.contents.end()) {
                 *reply = Frame(station, std::string("\x1A\x00", 2) + data.substr(1, 2) + "\xFF");
@@ -138,16 +139,16 @@ bool CivBusEmulator::R9500Reply(Station& station, const std::string& frame, std:
             return true;
         }
         if (data.size() != 1 + kBlock) {
-            *reply = Frame(station, std::string(1, kRefused));
+            *reply = Frame(station, std::string(1, kCivBusR9500Refused));
             return true;
         }
         const std::string block = data.substr(1);
-        station.contents[Number(block.substr(0, 2))] = block;
+        station.contents[CivBusR9500Number(block.substr(0, 2))] = block;
         *reply = Frame(station, ok);
         return true;
     }
     if (sub == 0x05 && data.size() >= 3) {
-        const int item = int(FromBcd(data[2])) + (data[1] == 0x01 ? 100 : 0);
+        const int item = int(CivBusR9500FromBcd(data[2])) + (data[1] == 0x01 ? 100 : 0);
         if (data.size() == 3) { // a read
             const auto found = station.banks.find(item);
             std::string name = found == station.banks.end() ? std::string(8, ' ') : found->second;
@@ -174,8 +175,8 @@ std::string CivBusEmulator::R9500Scan(Station& station) {
     const auto low = station.contents.find(1200);
     const auto high = station.contents.find(1201);
     if (low == station.contents.end() || high == station.contents.end()) return {};
-    const std::uint32_t from = ReadFrequency(low->second, 3);
-    const std::uint32_t to = ReadFrequency(high->second, 3);
+    const std::uint32_t from = CivBusR9500ReadFrequency(low->second, 3);
+    const std::uint32_t to = CivBusR9500ReadFrequency(high->second, 3);
     for (std::size_t tried = 0; tried < station.scan_stops.size(); ++tried) {
         const std::uint32_t hz = station.scan_stops[station.scan_next++ % station.scan_stops.size()];
         if (hz < from || hz > to) continue;
@@ -184,7 +185,7 @@ std::string CivBusEmulator::R9500Scan(Station& station) {
         std::string frame = "\xFE\xFE";
         frame += '\x00';
         frame += char(station.address);
-        return frame + '\x00' + Frequency(hz) + "\xFD";
+        return frame + '\x00' + CivBusR9500Frequency(hz) + "\xFD";
     }
     return {};
 }
@@ -200,7 +201,7 @@ std::string CivBusEmulator::R9500Block(std::uint8_t address, int number) {
     Station* station = Find(address);
     if (station == nullptr) return {};
     const auto found = station->contents.find(number);
-    return found == station->contents.end() ? std::string() : Hex(found->second);
+    return found == station->contents.end() ? std::string() : CivBusR9500Hex(found->second);
 }
 
 bool CivBusEmulator::R9500Scanning(std::uint8_t address) {

@@ -11,11 +11,11 @@ struct ModeLetter {
     std::uint8_t mode;
 };
 // The engine's modulation codes: FM 0, AM 1, USB 3, LSB 4, CW 5, RTTY 6, FAX 7, SSB 10.
-constexpr ModeLetter kModes[] = {{'F', 0}, {'A', 1}, {'U', 3}, {'L', 4}, {'C', 5}, {'V', 6},
-                                 {'N', 6}, {'M', 6}, {'W', 6}, {'P', 7}, {'I', 10}};
+constexpr ModeLetter kCubicModes[] = {{'F', 0}, {'A', 1}, {'U', 3}, {'L', 4}, {'C', 5}, {'V', 6},
+                                      {'N', 6}, {'M', 6}, {'W', 6}, {'P', 7}, {'I', 10}};
 
 char LetterOf(std::uint8_t mode) {
-    for (const ModeLetter& m : kModes)
+    for (const ModeLetter& m : kCubicModes)
         if (m.mode == mode) return m.letter;
     return 'F';
 }
@@ -152,7 +152,7 @@ std::string CubicEmulator::Item(const std::string& item, std::string* replies) {
         tuned.frequency = std::uint32_t(std::strtoul(item.c_str() + 1, nullptr, 10)) * (Is54() ? 10 : 1);
         Tune(tuned);
     } else if (item[0] == 'M' && item.size() == 2) {
-        for (const ModeLetter& m : kModes)
+        for (const ModeLetter& m : kCubicModes)
             if (m.letter == item[1]) vfo_.mode = m.mode;
     } else if (item[0] == 'W' && Digits(item, 1, 4)) {
         bandwidth_hz_ = std::uint32_t(std::atoi(item.c_str() + 1)) * (Is54() ? 100 : 10);

@@ -13,7 +13,7 @@ constexpr BYTE kLinesIdle = 0x30; // CTS and DSR on
 constexpr BYTE kCarrierDetect = 0x80;
 constexpr std::uint32_t kConverterHz = 100000000;
 
-std::uint32_t FromBcd(const std::string& frame) {
+std::uint32_t Frg9600FromBcd(const std::string& frame) {
     std::uint32_t value = 0;
     for (std::size_t i = 1; i < 5; ++i) {
         const BYTE b = BYTE(frame[i]);
@@ -92,7 +92,7 @@ void Frg9600Emulator::Take(const std::string& frame) {
     commands_.push_back(hex);
     if (fault_ != RadioEmulator::Fault::none) return;
     if (BYTE(frame[0]) == 0x0A) {
-        std::uint32_t frequency = FromBcd(frame);
+        std::uint32_t frequency = Frg9600FromBcd(frame);
         if (converter_ && port_->Dtr() && frequency >= kConverterHz) frequency -= kConverterHz;
         frequency_ = frequency;
         tunes_.push_back(frequency);

@@ -7,15 +7,15 @@
 namespace {
 
 // The engine's modulation code per mode digit of the receiver.
-constexpr std::uint8_t kModeOfDigit[9] = {6, 5, 3, 4, 1, 0, 7, 8, 9};
+constexpr std::uint8_t kNrd535ModeOfDigit[9] = {6, 5, 3, 4, 1, 0, 7, 8, 9};
 
-char DigitOfMode(std::uint8_t mode) {
+char Nrd535DigitOfMode(std::uint8_t mode) {
     for (int digit = 0; digit < 9; ++digit)
-        if (kModeOfDigit[digit] == mode) return char('0' + digit);
+        if (kNrd535ModeOfDigit[digit] == mode) return char('0' + digit);
     return '2';
 }
 
-std::string Digits(unsigned value, int count) {
+std::string Nrd535Digits(unsigned value, int count) {
     char text[16];
     std::snprintf(text, sizeof text, "%0*u", count, value);
     return text;
@@ -42,21 +42,21 @@ bool Nrd535Emulator::Reporting() {
 }
 
 std::string Nrd535Emulator::Report(const Channel& channel) const {
-    return std::string(1, channel.attenuator ? '1' : '0') + filter_ + DigitOfMode(channel.mode) +
-           Digits(channel.frequency % 100000000u, 8) + char('0' + agc_);
+    return std::string(1, channel.attenuator ? '1' : '0') + filter_ + Nrd535DigitOfMode(channel.mode) +
+           Nrd535Digits(channel.frequency % 100000000u, 8) + char('0' + agc_);
 }
 
 bool Nrd535Emulator::SetReport(const std::string& fields, Channel* channel) const {
     if (fields.size() != 12 || !AllDigits(fields, 0, 12)) return false;
     channel->attenuator = fields[0] == '1';
-    channel->mode = kModeOfDigit[(fields[2] - '0') % 9];
+    channel->mode = kNrd535ModeOfDigit[(fields[2] - '0') % 9];
     channel->frequency = std::uint32_t(std::strtoul(fields.substr(3, 8).c_str(), nullptr, 10));
     return true;
 }
 
 std::string Nrd535Emulator::MemoryReply(char letter, int number) {
     const auto found = memories_.find(number);
-    const std::string head = letter + Digits(unsigned(number), 3);
+    const std::string head = letter + Nrd535Digits(unsigned(number), 3);
     if (found == memories_.end()) return head + "V\r";
     if (letter == 'C') return head + "\r";
     return head + Report(found->second) + "\r";
@@ -77,7 +77,7 @@ std::string Nrd535Emulator::Answer(const std::string& command) {
         if (value.size() == 1) filter_ = value[0];
         return {};
     case 'D':
-        if (value.size() == 1 && AllDigits(value, 0, 1)) vfo.mode = kModeOfDigit[(value[0] - '0') % 9];
+        if (value.size() == 1 && AllDigits(value, 0, 1)) vfo.mode = kNrd535ModeOfDigit[(value[0] - '0') % 9];
         Tune(vfo);
         return {};
     case 'F':
@@ -116,7 +116,7 @@ std::string Nrd535Emulator::Answer(const std::string& command) {
     case 'Q':
         return value.empty() ? std::string(LevelAt(vfo_.frequency) != 0 ? "Q0\r" : "Q1\r") : std::string();
     case 'M':
-        return value.empty() ? "M" + Digits(255u - LevelAt(vfo_.frequency), 3) + "\r" : std::string();
+        return value.empty() ? "M" + Nrd535Digits(255u - LevelAt(vfo_.frequency), 3) + "\r" : std::string();
     case 'N':
         return value.empty() ? "N0\r" : std::string();
     case 'P':
@@ -146,5 +146,5 @@ std::string Nrd535Emulator::Unsolicited(std::uint64_t) {
     const std::uint64_t now = NowMs();
     if (now - last_report_ms_ < 100) return {};
     last_report_ms_ = now;
-    return "I" + Report(vfo_) + "\rM" + Digits(255u - LevelAt(vfo_.frequency), 3) + "\r";
+    return "I" + Report(vfo_) + "\rM" + Nrd535Digits(255u - LevelAt(vfo_.frequency), 3) + "\r";
 }

@@ -36,7 +36,7 @@ std::size_t CommandLength(const std::string& input) {
     return 4;
 }
 
-std::string Hex(unsigned value) {
+std::string PcrHex(unsigned value) {
     char text[4];
     std::snprintf(text, sizeof text, "%02X", value & 0xFF);
     return text;
@@ -194,9 +194,9 @@ std::string PcrEmulator::Scope(const std::string& command) {
     if (command.compare(7, std::string::npos, "00000000000000") == 0) return kAccepted;
     std::string lines;
     for (unsigned first = 0; first < 256; first += 16) {
-        std::string line = "NE1" + Hex(first);
+        std::string line = "NE1" + PcrHex(first);
         for (unsigned i = 0; i < 16; ++i)
-            line += Hex(first + i);
+            line += PcrHex(first + i);
         lines += Line(line);
     }
     return lines;
@@ -211,7 +211,7 @@ std::string PcrEmulator::Query(const std::string& command) {
     case '0':
         return Line(name + (level != 0 ? "01" : "00"));
     case '1':
-        return Line(name + Hex(level));
+        return Line(name + PcrHex(level));
     case '2':
         return Line(name + "00");
     default:
@@ -231,7 +231,7 @@ std::string PcrEmulator::Answer(const std::string& command) {
         if (command == "H100") power_ = false;
         return kAccepted;
     }
-    if (command == "GD?") return Line("GD" + Hex(gd_value_));
+    if (command == "GD?") return Line("GD" + PcrHex(gd_value_));
     if (command == "GE?") return Line("GE02");
     if (command == "G2?") return Line("G200");
     if (command == "G103" || command == "G104" || command == "G105") {

@@ -9,11 +9,12 @@
 namespace {
 
 // "D" digits 1..8 and the modes they stand for; the digit sent for a mode is the first match.
-constexpr std::uint8_t kModes[] = {MOD_AM, MOD_FM, MOD_CW, MOD_CW, MOD_SSB, MOD_LSB, MOD_USB, MOD_AM_SYN};
+constexpr std::uint8_t kRx3x0Modes[] = {MOD_AM,  MOD_FM,  MOD_CW,  MOD_CW,
+                                        MOD_SSB, MOD_LSB, MOD_USB, MOD_AM_SYN};
 
 char DigitOf(std::uint8_t mode) {
     for (int i = 0; i < 8; ++i)
-        if (kModes[i] == mode) return char('1' + i);
+        if (kRx3x0Modes[i] == mode) return char('1' + i);
     return '2';
 }
 
@@ -102,7 +103,8 @@ std::string Rx3x0Emulator::Answer(const std::string& command) {
             break;
         }
         case 'D':
-            if (i < items.size() && items[i] >= '1' && items[i] <= '8') vfo_.mode = kModes[items[i] - '1'];
+            if (i < items.size() && items[i] >= '1' && items[i] <= '8')
+                vfo_.mode = kRx3x0Modes[items[i] - '1'];
             ++i;
             break;
         case 'K':

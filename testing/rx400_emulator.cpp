@@ -19,7 +19,7 @@ struct mode_letter {
 constexpr mode_letter mode_letters[] = {{'A', MOD_AM}, {'U', MOD_USB},  {'L', MOD_LSB},
                                         {'C', MOD_CW}, {'K', MOD_RTTY}, {'F', MOD_FM}};
 
-char LetterOf(std::uint8_t mode) {
+char Rx400LetterOf(std::uint8_t mode) {
     for (const mode_letter& m : mode_letters)
         if (m.mode == mode) return m.letter;
     return 'F';
@@ -81,7 +81,7 @@ std::string Rx400Emulator::Answer(const std::string& command) {
         std::snprintf(text, sizeof text, "F1%010u\r", unsigned(vfo_.frequency));
         return text;
     }
-    if (tag == "C7") return std::string("C7") + LetterOf(vfo_.mode) + "\r";
+    if (tag == "C7") return std::string("C7") + Rx400LetterOf(vfo_.mode) + "\r";
     if (tag == "A0") return std::string("A0") + (vfo_.attenuator ? "1" : "0") + "\r";
     if (tag == "S3") return "S3" + std::to_string(level) + "\r";
     if (tag == "S4") return "S4" + std::to_string(level >= squelch && level != 0 ? 0x80 : 0) + "\r";

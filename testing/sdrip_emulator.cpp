@@ -17,7 +17,7 @@ std::uint32_t U32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-std::string Message(int type, int code, const std::vector<std::uint8_t>& parameters) {
+std::string SdripMessage(int type, int code, const std::vector<std::uint8_t>& parameters) {
     const int length = int(parameters.size()) + 4;
     std::string bytes;
     bytes += char(length & 0xFF);
@@ -137,18 +137,18 @@ std::string SdripEmulator::Answer(const std::vector<std::uint8_t>& message) {
         case 0x0001: {
             std::vector<std::uint8_t> name(name_.begin(), name_.end());
             name.push_back(0);
-            return Message(0, code, name);
+            return SdripMessage(0, code, name);
         }
         case 0x0002:
-            return Message(0, code, {'1', '2', '3', 0});
+            return SdripMessage(0, code, {'1', '2', '3', 0});
         case 0x0003:
-            return Message(0, code, {0x05, 0x00});
+            return SdripMessage(0, code, {0x05, 0x00});
         case 0x0004:
-            return p.empty() ? std::string() : Message(0, code, {p[0], 0x10, 0x00});
+            return p.empty() ? std::string() : SdripMessage(0, code, {p[0], 0x10, 0x00});
         case 0x0005:
-            return Message(0, code, {std::uint8_t(run_state_ == 2 ? 12 : 11)});
+            return SdripMessage(0, code, {std::uint8_t(run_state_ == 2 ? 12 : 11)});
         case 0x00B0:
-            return Message(0, code, {0, 0x40, 0x42, 0x0F, 0x00});
+            return SdripMessage(0, code, {0, 0x40, 0x42, 0x0F, 0x00});
         default:
             return std::string("\x02\x00", 2); // not supported
         }

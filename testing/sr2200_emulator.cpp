@@ -33,7 +33,7 @@ constexpr ModeCharacter kArOneModes[] = {
     {'4', MOD_LSB}, {'5', MOD_FM_W}, {'6', MOD_FM_N},
 };
 
-unsigned long Number(const std::string& text, std::size_t from, std::size_t count) {
+unsigned long Sr2200Number(const std::string& text, std::size_t from, std::size_t count) {
     return std::strtoul(text.substr(from, count).c_str(), nullptr, 10);
 }
 
@@ -164,7 +164,7 @@ std::string Sr2200Emulator::Query(const std::string& name) const {
 
 void Sr2200Emulator::StoreMemory(const std::string& command) {
     if (!AllDigits(command, 2, 3)) return;
-    const int number = int(Number(command, 2, 3));
+    const int number = int(Sr2200Number(command, 2, 3));
     Channel channel;
     std::uint32_t step = 0;
     std::string text;
@@ -181,10 +181,10 @@ void Sr2200Emulator::StoreMemory(const std::string& command) {
         const std::string name = command.substr(at, 2);
         at += 2;
         if (name == "RF" && AllDigits(command, at, 10)) {
-            channel.frequency = std::uint32_t(Number(command, at, 10));
+            channel.frequency = std::uint32_t(Sr2200Number(command, at, 10));
             at += 10;
         } else if (name == "ST" && AllDigits(command, at, 6)) {
-            step = std::uint32_t(Number(command, at, 6));
+            step = std::uint32_t(Sr2200Number(command, at, 6));
             at += 6;
         } else if (name == "MD" && at < command.size()) {
             const int mode = ModeOfCharacter(command[at++]);
@@ -209,10 +209,10 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
     const char value = command.size() > 2 ? command[2] : 0;
     Channel channel = vfo_;
     if (name == "RF" && command.size() == 12 && AllDigits(command, 2, 10)) {
-        channel.frequency = std::uint32_t(Number(command, 2, 10));
+        channel.frequency = std::uint32_t(Sr2200Number(command, 2, 10));
         Tune(channel);
     } else if (name == "ST" && command.size() == 8 && AllDigits(command, 2, 6)) {
-        settings_.step = std::uint32_t(Number(command, 2, 6));
+        settings_.step = std::uint32_t(Sr2200Number(command, 2, 6));
     } else if (name == "MD" && ModeOfCharacter(value) >= 0) {
         channel.mode = std::uint8_t(ModeOfCharacter(value));
         vfo_ = channel;
@@ -224,9 +224,9 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
     } else if (name == "AC" && value >= '0' && value <= '3') {
         settings_.ac = std::uint8_t((value - '0' + 3) % 4);
     } else if (name == "AG" && AllDigits(command, 2, 3)) {
-        settings_.volume = int(Number(command, 2, 3));
+        settings_.volume = int(Sr2200Number(command, 2, 3));
     } else if ((name == "DB" || name == "RQ") && AllDigits(command, 2, 3)) {
-        settings_.squelch = int(Number(command, 2, 3));
+        settings_.squelch = int(Sr2200Number(command, 2, 3));
     } else if (name == "SQ" && (value == '0' || value == '1')) {
         settings_.level_squelch = value == '1';
     } else if (model_ == Model::arone && name == "BW" && value != 0) {
@@ -238,7 +238,7 @@ std::string Sr2200Emulator::Setting(const std::string& command) {
     } else if (model_ == Model::arone && name == "EN" && value != 0) {
         settings_.en = value;
     } else if (model_ == Model::arone && name == "BF" && command.size() == 7 && AllDigits(command, 3, 4)) {
-        settings_.bfo = int(Number(command, 3, 4)) * (value == '-' ? -1 : 1);
+        settings_.bfo = int(Sr2200Number(command, 3, 4)) * (value == '-' ? -1 : 1);
     } else if (name != "MG" && name != "LC" && name != "AU") {
         return "?";
     }
@@ -249,7 +249,7 @@ std::string Sr2200Emulator::Answer(const std::string& command) {
     const std::string end = ReplyEnd();
     if (command.empty()) return end;
     if (command[0] == '\x01') {
-        if (AllDigits(command, 1, 2)) address_ = int(Number(command, 1, 2));
+        if (AllDigits(command, 1, 2)) address_ = int(Sr2200Number(command, 1, 2));
         return Format("ID%02d", address_) + end;
     }
     if (command == "EX" || command == "QP") return {};
@@ -259,7 +259,7 @@ std::string Sr2200Emulator::Answer(const std::string& command) {
     }
     if (command.size() == 5 && command.compare(0, 2, "MR") == 0 && AllDigits(command, 2, 3)) {
         memory_mode_ = true;
-        memory_number_ = int(Number(command, 2, 3));
+        memory_number_ = int(Sr2200Number(command, 2, 3));
         if (recall_skips_empty_ && !memories_.empty() && memories_.count(memory_number_) == 0) {
             const auto next = memories_.upper_bound(memory_number_);
             memory_number_ = next != memories_.end() ? next->first : memories_.begin()->first;

@@ -7,15 +7,15 @@
 namespace {
 
 // The engine's modulation code per mode digit '1'..'4', and back.
-constexpr std::uint8_t kModes[4] = {1, 5, 3, 4}; // AM, CW, USB, LSB
+constexpr std::uint8_t kTci817xModes[4] = {1, 5, 3, 4}; // AM, CW, USB, LSB
 
 char ModeDigit(std::uint8_t mode) {
     for (int i = 0; i < 4; ++i)
-        if (kModes[i] == mode) return char('1' + i);
+        if (kTci817xModes[i] == mode) return char('1' + i);
     return '1';
 }
 
-std::string Hex(unsigned value) {
+std::string Tci817xHex(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", value & 0xFF);
     return text;
@@ -80,7 +80,7 @@ std::string Tci817xEmulator::Answer(const std::string& command) {
         return ack;
     case 'p':
         if (command.size() != 10) return Item("n");
-        if (command[1] >= '1' && command[1] <= '4') vfo.mode = kModes[command[1] - '1'];
+        if (command[1] >= '1' && command[1] <= '4') vfo.mode = kTci817xModes[command[1] - '1'];
         bandwidth_ = command[2];
         vfo.attenuator = std::strtoul(command.substr(6, 2).c_str(), nullptr, 16) != 0;
         threshold_ = int(std::strtoul(command.substr(8, 2).c_str(), nullptr, 16));
@@ -105,7 +105,7 @@ std::string Tci817xEmulator::Answer(const std::string& command) {
         const std::string what = command.substr(1);
         if (what == "r") {
             const unsigned level = LevelAt(vfo_.frequency) > 130 ? 130 : LevelAt(vfo_.frequency);
-            return Item("sr" + Hex(130 - level));
+            return Item("sr" + Tci817xHex(130 - level));
         }
         if (what == "f") {
             char text[16];
@@ -114,7 +114,7 @@ std::string Tci817xEmulator::Answer(const std::string& command) {
         }
         if (what == "p")
             return Item(std::string("sp") + ModeDigit(vfo_.mode) + bandwidth_ + "034" +
-                        Hex(vfo_.attenuator ? 10 : 0) + Hex(unsigned(threshold_)));
+                        Tci817xHex(vfo_.attenuator ? 10 : 0) + Tci817xHex(unsigned(threshold_)));
         if (what == "V") {
             char text[8];
             std::snprintf(text, sizeof text, "sV%03d", volume_);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Join(const std::vector<std::string>& fields) {
+std::string UnidenGssMemoryJoin(const std::vector<std::string>& fields) {
     std::string text;
     for (std::size_t i = 0; i < fields.size(); ++i)
         text += (i == 0 ? "" : ",") + fields[i];
@@ -206,7 +206,7 @@ std::string GssProgramMemory::Query(const std::string& code, Item& item, int ind
         put(5, forward);
         put(7, item.owner);
     }
-    return Join(reply);
+    return UnidenGssMemoryJoin(reply);
 }
 
 std::string GssProgramMemory::Set(const std::string& code, Item& item,
@@ -338,7 +338,7 @@ void GssProgramMemory::DumpItem(int index, int depth, std::string& out) const {
     line("mbp", item.motorola);
     line("abp", item.apco);
     if (!item.custom.empty())
-        out += std::string(std::size_t(depth) * 2, ' ') + "mcp " + Join(item.custom) + "\n";
+        out += std::string(std::size_t(depth) * 2, ' ') + "mcp " + UnidenGssMemoryJoin(item.custom) + "\n";
     if (item.kind == kSystem)
         out += std::string(std::size_t(depth) * 2, ' ') + "qgl " + item.quick_groups + "\n";
     for (int child : item.children)

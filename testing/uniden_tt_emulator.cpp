@@ -47,7 +47,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-std::string Format(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
+std::string UnidenTtFormat(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
     char text[96];
     std::snprintf(text, sizeof text, format, a, b, c);
     return text;
@@ -64,7 +64,7 @@ const char* TrunkText(int code) {
     return code >= 0 && code <= 9 ? texts[code] : "E2-800";
 }
 
-std::string Padded(const std::string& text) {
+std::string UnidenTtPadded(const std::string& text) {
     std::string out = text.substr(0, 16);
     out.resize(16, ' ');
     return out;
@@ -201,7 +201,7 @@ std::string UnidenTtEmulator::ModeReply() const {
     // A call that carries a talk-group ID is a trunked call: the scanner follows it in its
     // trunk ID search (all IDs), not on a memory channel.
     if (code == 0 && on_air_ && !on_air_->id_field.empty()) code = kTrunkIdSearch;
-    return Format("MD%02u", ModeValue(code));
+    return UnidenTtFormat("MD%02u", ModeValue(code));
 }
 
 std::string UnidenTtEmulator::ChannelReply(int number) const {
@@ -215,8 +215,8 @@ std::string UnidenTtEmulator::ChannelReply(int number) const {
         flags += memory.attenuator ? " AN" : " AF";
         flags += memory.ar ? " RN" : " RF";
     }
-    return Format("C%03u F%08u", unsigned(number % 1000), Units(memory.frequency)) + flags +
-           Format(tone, unsigned(memory.tone_index));
+    return UnidenTtFormat("C%03u F%08u", unsigned(number % 1000), Units(memory.frequency)) + flags +
+           UnidenTtFormat(tone, unsigned(memory.tone_index));
 }
 
 char UnidenTtEmulator::MenuChoice(const std::string& path) {
@@ -286,7 +286,7 @@ std::string UnidenTtEmulator::MenuRow(int row) const {
         text = std::string(1, found == menu_choices_.end() ? '1' : found->second) + " CHOICE";
         marks[0] = '*';
     }
-    return Padded(text) + "  " + marks;
+    return UnidenTtPadded(text) + "  " + marks;
 }
 
 std::string UnidenTtEmulator::AnswerKey(const std::string& key) {
@@ -327,9 +327,9 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
     if (command == "SQ") return std::string(squelch_ ? "+" : "-") + end;
     if (command == "SG") {
         const unsigned level = squelch_ ? 100 : 0;
-        return Format("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
+        return UnidenTtFormat("S%03u F%08u", 40 + level * 256 / 296, Units(frequency)) + end;
     }
-    if (command == "WI") return Format("WN000 F%08u", Units(frequency)) + end;
+    if (command == "WI") return UnidenTtFormat("WN000 F%08u", Units(frequency)) + end;
     // A Type II bank's band plan on the display (the BC780): its base in MHz, then, a KEY04
     // further each, its step in kHz and its offset, from the plan its "TR" line set.
     if (command == "LCD FRQ" && kind_ == 2) {
@@ -341,15 +341,15 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
         unsigned base = 0, step = 0, offset = 0;
         std::sscanf(banks_[(path[1] - '0' + 9) % 10].plan.c_str(), "%u %u %u", &base, &step, &offset);
         // Base in 100 Hz: MHz with four decimals; step in Hz: kHz with three.
-        if (path.size() == 4) return Format("FRQ [ %3u.%04u", base / 10000, base % 10000) + end;
-        if (path.size() == 5) return Format("FRQ [ %4u.%03u", step / 1000, step % 1000) + end;
-        return Format("FRQ [   %03u", offset) + end;
+        if (path.size() == 4) return UnidenTtFormat("FRQ [ %3u.%04u", base / 10000, base % 10000) + end;
+        if (path.size() == 5) return UnidenTtFormat("FRQ [ %4u.%03u", step / 1000, step % 1000) + end;
+        return UnidenTtFormat("FRQ [   %03u", offset) + end;
     }
     // The display lines a menu shows its current choice on, in the ninth character.
     if ((command == "LCD LINE1" || command == "LCD LINE2") && (kind_ == 2 || kind_ == 3)) {
         const auto found = menu_choices_.find(menu_path_);
         const char choice = !menu_open_ ? ' ' : found == menu_choices_.end() ? '1' : found->second;
-        return command.substr(4) + " [~" + choice + Padded(" CHOICE") + "]" + end;
+        return command.substr(4) + " [~" + choice + UnidenTtPadded(" CHOICE") + "]" + end;
     }
     if (kind_ <= 7 || kind_ == 10) {
         const std::string reply = AnswerMemory(command);
@@ -422,19 +422,20 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
     }
     if (StartsWith(c, "TA C ") && n >= 8) {
         Memory& named = memories_tt_[std::atoi(c.substr(5, 3).c_str())];
-        if (n == 8) return c + " " + Padded(named.name);
+        if (n == 8) return c + " " + UnidenTtPadded(named.name);
         named.name = Trimmed(c.substr(9));
         return "OK";
     }
     if (StartsWith(c, "TA S ") && n >= 6) {
         SearchRange& range = ranges_[c[5] - 'A'];
-        if (n == 6) return c + " " + Padded(range.name);
+        if (n == 6) return c + " " + UnidenTtPadded(range.name);
         range.name = Trimmed(c.substr(7));
         return "OK";
     }
     if ((StartsWith(c, "LL ") || StartsWith(c, "LU ")) && n == 4) {
         const SearchRange& range = ranges_[c[3] - 'A'];
-        return c.substr(0, 2) + Format("%08u ", Units(c[1] == 'L' ? range.lower : range.upper)) + c[3];
+        return c.substr(0, 2) + UnidenTtFormat("%08u ", Units(c[1] == 'L' ? range.lower : range.upper)) +
+               c[3];
     }
     if ((StartsWith(c, "LL") || StartsWith(c, "LU")) && n == 12 && c[10] == ' ') {
         SearchRange& range = ranges_[c[11] - 'A'];
@@ -444,19 +445,19 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
     }
     if (StartsWith(c, "TA B ") && n >= 6) {
         Bank& bank = BankOf(c[5]);
-        if (n == 6) return c + " " + Padded(bank.name);
+        if (n == 6) return c + " " + UnidenTtPadded(bank.name);
         bank.name = Trimmed(c.substr(7));
         return "OK";
     }
     if (StartsWith(c, "TA L ") && n >= 8) {
         std::string& tag = BankOf(c[5]).tags[(c[7] - 'A') % 10];
-        if (n == 8) return c + " " + Padded(tag);
+        if (n == 8) return c + " " + UnidenTtPadded(tag);
         tag = Trimmed(c.substr(9));
         return "OK";
     }
     if (StartsWith(c, "TA I ") && n >= 9) {
         Id& id = BankOf(c[5]).ids[c.substr(7, 2)];
-        if (n == 9) return c + " " + Padded(id.name);
+        if (n == 9) return c + " " + UnidenTtPadded(id.name);
         id.name = Trimmed(c.substr(10));
         return "OK";
     }
@@ -485,7 +486,7 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         return std::string("IC ") + char('A' + selected_bank_) + " " + c.substr(3, 2) + " " + text;
     }
     if ((c == "LL" || c == "LU") && (kind_ <= 1 || kind_ == 3))
-        return c + Format("%08u", Units(c[1] == 'L' ? limits_.lower : limits_.upper));
+        return c + UnidenTtFormat("%08u", Units(c[1] == 'L' ? limits_.lower : limits_.upper));
     if ((StartsWith(c, "LL") || StartsWith(c, "LU")) && n == 10 && (kind_ <= 1 || kind_ == 3)) {
         (c[1] == 'L' ? limits_.lower : limits_.upper) =
             std::uint32_t(std::strtoul(c.substr(2, 8).c_str(), nullptr, 10)) * 100;
@@ -531,7 +532,7 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         if (n == 5) {
             const auto found = fips_.find(slot);
             const std::string code = found == fips_.end() || found->second.empty() ? "------" : found->second;
-            return Format("FIPS %02u ", unsigned(slot)) + code;
+            return UnidenTtFormat("FIPS %02u ", unsigned(slot)) + code;
         }
         fips_[slot] = Trimmed(c.substr(6));
         return "OK";
@@ -553,7 +554,7 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
     if (StartsWith(c, "FB ") && n >= 6) {
         Bank& bank = BankOf(c[3]);
         const int block = (c[5] - '0') & 7;
-        if (n == 6) return c + Format(" %02u", unsigned(bank.fleet[block]));
+        if (n == 6) return c + UnidenTtFormat(" %02u", unsigned(bank.fleet[block]));
         bank.fleet[block] = std::atoi(c.c_str() + 7);
         return "OK";
     }
@@ -566,13 +567,13 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
     if ((StartsWith(c, "EAN ") || StartsWith(c, "EAF ")) && n == 5) return set(BankOf(c[4]).ea, c[2]);
     if (StartsWith(c, "PC ") && n >= 4) {
         Bank& bank = BankOf(c[3]);
-        if (n == 4) return std::string("PC ") + c[3] + Format("%03u", unsigned(bank.priority));
+        if (n == 4) return std::string("PC ") + c[3] + UnidenTtFormat("%03u", unsigned(bank.priority));
         bank.priority = std::atoi(c.c_str() + 4);
         return "OK";
     }
     if (StartsWith(c, "TC ") && n == 4) {
         const Bank& bank = BankOf(c[3]);
-        return bank.tc != 0 ? std::string("TCN ") + c[3] + Format(" P%u", unsigned(bank.tc))
+        return bank.tc != 0 ? std::string("TCN ") + c[3] + UnidenTtFormat(" P%u", unsigned(bank.tc))
                             : std::string("TCF ") + c[3];
     }
     if (StartsWith(c, "TCN ") && n >= 8) {
@@ -595,7 +596,8 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         if (query) return std::string("BA") + (*flag ? 'N' : 'F') + " " + rest;
         return set(*flag, c[2]);
     }
-    if (c == "CS") return Format("CS%03u", unsigned(memory.tone_index)) + (memory.tone_locked ? "L" : "");
+    if (c == "CS")
+        return UnidenTtFormat("CS%03u", unsigned(memory.tone_index)) + (memory.tone_locked ? "L" : "");
     if (StartsWith(c, "CS") && n >= 5) {
         memory.tone_index = std::atoi(c.substr(2, 3).c_str());
         memory.tone_locked = n > 5 && c[5] == 'L';
@@ -669,7 +671,7 @@ std::string UnidenTtEmulator::Unsolicited(std::uint64_t) {
         squelch_ = true;
         out += "+" + end;
         if (!on_air_->id_field.empty())
-            out += "ID S " + on_air_->id_field + Format(" %08u", Units(vfo_.frequency)) + end;
+            out += "ID S " + on_air_->id_field + UnidenTtFormat(" %08u", Units(vfo_.frequency)) + end;
         break;
     }
     return out;

@@ -10,11 +10,11 @@
 namespace {
 
 // The modulation of each "DET" digit 1..7.
-constexpr std::uint8_t kModeOfDigit[] = {0, MOD_AM, MOD_FM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB, MOD_AM_SYN};
+constexpr std::uint8_t kWjModeOfDigit[] = {0, MOD_AM, MOD_FM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB, MOD_AM_SYN};
 
-int DigitOfMode(std::uint8_t mode) {
+int WjDigitOfMode(std::uint8_t mode) {
     for (int d = 1; d < 8; ++d)
-        if (kModeOfDigit[d] == mode) return d;
+        if (kWjModeOfDigit[d] == mode) return d;
     return 2;
 }
 
@@ -47,13 +47,13 @@ int BandwidthNumber(std::uint32_t hz) {
     return 0;
 }
 
-std::string Mhz(std::uint32_t hz) {
+std::string WjMhz(std::uint32_t hz) {
     char text[24];
     std::snprintf(text, sizeof text, "%u.%06u", hz / 1000000u, hz % 1000000u);
     return text;
 }
 
-std::uint32_t HzOfMhz(const std::string& text) {
+std::uint32_t WjHzOfMhz(const std::string& text) {
     return std::uint32_t(std::strtod(text.c_str(), nullptr) * 1e6 + 0.5);
 }
 
@@ -160,9 +160,9 @@ bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
     char text[32];
     if (query) {
         if (name == "FRQ") {
-            *reply = "FRQ " + Mhz(vfo_.frequency);
+            *reply = "FRQ " + WjMhz(vfo_.frequency);
         } else if (name == "DET") {
-            *reply = "DET " + std::to_string(DigitOfMode(vfo_.mode));
+            *reply = "DET " + std::to_string(WjDigitOfMode(vfo_.mode));
         } else if (name == "AFC" || name == "AGC") {
             *reply = name + ((name == "AFC" ? afc_ : extra_.agc) != 0 ? "" : "/");
         } else if (name == "BW") {
@@ -191,7 +191,7 @@ bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
         } else if (name == "OPT") {
             *reply = "OPT 0,48"; // sideband modes and BFO fitted
         } else if (name == "STS") {
-            *reply = "FRQ " + Mhz(vfo_.frequency);
+            *reply = "FRQ " + WjMhz(vfo_.frequency);
         } else if (name == "RCL") {
             recall_choice_ = Int(argument);
             *reply = "RCL " + std::to_string(recall_choice_);
@@ -208,7 +208,7 @@ bool WjEmulator::Execute861x(const std::string& unit, std::string* reply) {
         }
     if (name == "FRQ") {
         Channel tuned = vfo_;
-        tuned.frequency = HzOfMhz(argument);
+        tuned.frequency = WjHzOfMhz(argument);
         Tune(tuned);
     } else if (name == "BW") {
         const int number = Int(argument);
@@ -310,13 +310,13 @@ bool WjEmulator::Query860x(const std::string& name, const std::string&, std::str
     } else if (name == "BWL") {
         reply->clear();
         for (int i = 0; i < kBandwidthCount860x; ++i)
-            *reply += (i != 0 ? "," : "") + Mhz(kBandwidths860x[i]);
+            *reply += (i != 0 ? "," : "") + WjMhz(kBandwidths860x[i]);
     } else if (name == "VBL") {
         *reply = "0.001,0.01";
     } else if (name == "BWS" || name == "BWA") {
         *reply = std::to_string(extra_.bandwidth_number);
     } else if (name == "BWC") {
-        *reply = Mhz(bandwidth);
+        *reply = WjMhz(bandwidth);
     } else if (name == "COR" || name == "SQL") {
         *reply = std::to_string(extra_.squelch);
     } else if (name == "VOL") {
@@ -417,8 +417,8 @@ std::string WjEmulator::Reading() {
 }
 
 std::string WjEmulator::Status() {
-    const std::string bandwidth = Is8611() ? Mhz(extra_.bandwidth) : std::to_string(extra_.bandwidth);
-    return "FRQ" + Mhz(vfo_.frequency) + ";DET" + std::to_string(DigitOfMode(vfo_.mode)) + ";BWC" +
+    const std::string bandwidth = Is8611() ? WjMhz(extra_.bandwidth) : std::to_string(extra_.bandwidth);
+    return "FRQ" + WjMhz(vfo_.frequency) + ";DET" + std::to_string(WjDigitOfMode(vfo_.mode)) + ";BWC" +
            bandwidth + ";SQL" + std::to_string(extra_.squelch) + ";RFP" + std::to_string(extra_.rfp) +
            ";AGC" + std::to_string(extra_.agc) + ";BFO" + std::to_string(extra_.bfo) + ";CTL" +
            std::to_string(control_);
@@ -438,11 +438,11 @@ bool WjEmulator::Query(const std::string& name, const std::string& argument, std
         *reply = asterisks_ ? "*****"
                             : std::to_string((Is8611() || Is860x() ? -140 : -135) + LevelAt(vfo_.frequency));
     } else if (name == "FRQ") {
-        *reply = Mhz(vfo_.frequency);
+        *reply = WjMhz(vfo_.frequency);
     } else if (name == "DET") {
-        *reply = std::to_string(DigitOfMode(vfo_.mode));
+        *reply = std::to_string(WjDigitOfMode(vfo_.mode));
     } else if (name == "BWC") {
-        *reply = Is8611() ? Mhz(extra_.bandwidth) : std::to_string(extra_.bandwidth);
+        *reply = Is8611() ? WjMhz(extra_.bandwidth) : std::to_string(extra_.bandwidth);
     } else if (name == "SQL") {
         *reply = std::to_string(extra_.squelch);
     } else if (name == "BFO") {
@@ -479,8 +479,8 @@ bool WjEmulator::Query(const std::string& name, const std::string& argument, std
         const Channel channel = found != memories_.end() ? found->second : Channel{};
         const Extra extra = memory_extras_.count(number) ? memory_extras_[number] : Extra{};
         const int agc = extra.agc;
-        *reply = std::to_string(number) + ",1," + Mhz(channel.frequency) + "," + std::to_string(agc) + "," +
-                 std::to_string(DigitOfMode(channel.mode)) + "," +
+        *reply = std::to_string(number) + ",1," + WjMhz(channel.frequency) + "," + std::to_string(agc) + "," +
+                 std::to_string(WjDigitOfMode(channel.mode)) + "," +
                  std::to_string(BandwidthNumber(extra.bandwidth)) + "," + std::to_string(extra.squelch) +
                  "," + std::to_string(extra.rfp) + "," + std::to_string(extra.bfo) + ",0";
     } else {
@@ -493,13 +493,13 @@ bool WjEmulator::Set(const std::string& name, const std::string& argument) {
     if (Is860x() && Set860x(name, argument)) return true;
     if (name == "FRQ") {
         Channel tuned = vfo_;
-        tuned.frequency = HzOfMhz(argument);
+        tuned.frequency = WjHzOfMhz(argument);
         Tune(tuned);
     } else if (name == "DET") {
         const int digit = Int(argument);
-        if (digit >= 1 && digit <= 7) vfo_.mode = kModeOfDigit[digit];
+        if (digit >= 1 && digit <= 7) vfo_.mode = kWjModeOfDigit[digit];
     } else if (name == "BWC") {
-        extra_.bandwidth = Is8611() ? HzOfMhz(argument) : std::uint32_t(Int(argument));
+        extra_.bandwidth = Is8611() ? WjHzOfMhz(argument) : std::uint32_t(Int(argument));
     } else if (name == "SQL") {
         extra_.squelch = Int(argument);
     } else if (name == "RFP") {

@@ -15,7 +15,7 @@
 
 namespace {
 
-engine_slot slots[SCAN_MAX_ENGINES];
+engine_slot engine_table_slots[SCAN_MAX_ENGINES];
 engine_step_proc step_override = nullptr;
 
 // The page count uses the low 24 bits only; in 64 bits, so that no page count overflows.
@@ -30,19 +30,19 @@ DWORD block_size_field(std::uint64_t bytes) {
 
 engine_slot* slot_of_handle(DWORD handle) {
     if (handle < 1 || handle > DWORD(SCAN_MAX_ENGINES)) return nullptr;
-    engine_slot* slot = &slots[handle - 1];
+    engine_slot* slot = &engine_table_slots[handle - 1];
     return slot->record != nullptr ? slot : nullptr;
 }
 
 engine_slot* slot_of_record(const void* engine) {
     if (engine == nullptr) return nullptr;
-    for (engine_slot& slot : slots)
+    for (engine_slot& slot : engine_table_slots)
         if (slot.record == engine) return &slot;
     return nullptr;
 }
 
 int number_of(const engine_slot* slot) {
-    return int(slot - slots);
+    return int(slot - engine_table_slots);
 }
 
 // A zeroed engine block; null when there is no memory for it.
@@ -117,7 +117,7 @@ WORD engine_alloc(DWORD pages) {
     const std::uint64_t bytes = block_bytes(pages);
     if (bytes < std::uint64_t(SCAN_ENGINE_RECORD_SIZE)) return ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
     engine_slot* slot = nullptr;
-    for (engine_slot& candidate : slots) {
+    for (engine_slot& candidate : engine_table_slots) {
         if (candidate.record == nullptr) {
             slot = &candidate;
             break;
@@ -248,7 +248,7 @@ void engine_arm_step_timer(scan_engine* engine) {
 
 void engine_device_input(const device* dev) {
     if (dev == nullptr) return;
-    for (engine_slot& slot : slots) {
+    for (engine_slot& slot : engine_table_slots) {
         scan_engine* engine = slot.record;
         if (engine == nullptr || slot.running != 255) continue;
         if (engine->mode != SCAN_MODE_SETTLE && engine->mode != SCAN_MODE_DWELL) continue;
@@ -286,12 +286,12 @@ int engine_slot_number(const scan_engine* engine) {
 
 const engine_slot* engine_slot_at(int slot_number) {
     if (slot_number < 0 || slot_number >= SCAN_MAX_ENGINES) return nullptr;
-    return &slots[slot_number];
+    return &engine_table_slots[slot_number];
 }
 
 int engine_count() {
     int count = 0;
-    for (const engine_slot& slot : slots)
+    for (const engine_slot& slot : engine_table_slots)
         count += slot.record != nullptr;
     return count;
 }

@@ -23,11 +23,11 @@ constexpr BYTE ENTRY_IN_USE = 0xFF;
 
 // The table is kept for the client's threads; creation and destruction take it only to read
 // or change entries, never while they wait for a device.
-std::mutex table_mutex;
+std::mutex exports_engines_table_mutex;
 created_engine_entry created_engines[SCAN_MAX_ENGINES];
 
 created_engine_entry* take_entry() {
-    std::lock_guard hold(table_mutex);
+    std::lock_guard hold(exports_engines_table_mutex);
     for (created_engine_entry& entry : created_engines) {
         if (entry.in_use == 0) {
             entry = created_engine_entry{0, 0, 0, ENTRY_IN_USE};
@@ -38,13 +38,13 @@ created_engine_entry* take_entry() {
 }
 
 void free_entry(created_engine_entry* entry) {
-    std::lock_guard hold(table_mutex);
+    std::lock_guard hold(exports_engines_table_mutex);
     *entry = created_engine_entry{};
 }
 
 bool is_created(uint16_t engine_handle) {
     if (engine_handle == 0) return false;
-    std::lock_guard hold(table_mutex);
+    std::lock_guard hold(exports_engines_table_mutex);
     for (const created_engine_entry& entry : created_engines)
         if (entry.in_use == ENTRY_IN_USE && entry.engine == engine_handle) return true;
     return false;
@@ -52,7 +52,7 @@ bool is_created(uint16_t engine_handle) {
 
 // Takes the created entry of an engine out of the table: the caller destroys what it notes.
 bool release_entry(uint16_t engine_handle, created_engine_entry* noted) {
-    std::lock_guard hold(table_mutex);
+    std::lock_guard hold(exports_engines_table_mutex);
     for (created_engine_entry& entry : created_engines) {
         if (entry.in_use == ENTRY_IN_USE && entry.engine == engine_handle) {
             *noted = entry;
@@ -132,7 +132,7 @@ DWORD create_single(device* radio, device* reader, const scan_program* program, 
     if (!scan_status_is_error(status))
         status = create_engine(*entry, *radio, reader, program, window, event, &engine_handle);
     if (!scan_status_is_error(status)) {
-        std::lock_guard hold(table_mutex);
+        std::lock_guard hold(exports_engines_table_mutex);
         entry->engine = engine_handle;
         return engine_handle;
     }
@@ -150,7 +150,7 @@ DWORD create_single(device* radio, device* reader, const scan_program* program, 
 
 const created_engine_entry* created_engine_find(WORD engine_handle) {
     if (engine_handle == 0) return nullptr;
-    std::lock_guard hold(table_mutex);
+    std::lock_guard hold(exports_engines_table_mutex);
     for (const created_engine_entry& entry : created_engines)
         if (entry.in_use == ENTRY_IN_USE && entry.engine == engine_handle) return &entry;
     return nullptr;
@@ -240,7 +240,7 @@ uint32_t scan_system_reset(void) {
     for (int i = 0; i < SCAN_MAX_ENGINES; ++i) {
         WORD engine_handle;
         {
-            std::lock_guard hold(table_mutex);
+            std::lock_guard hold(exports_engines_table_mutex);
             engine_handle = created_engines[i].in_use == ENTRY_IN_USE ? created_engines[i].engine : 0;
         }
         if (engine_handle != 0) scan_destroy_engine(engine_handle);

@@ -31,7 +31,7 @@ void stop_engine_threads() {
     engine_timer_thread_stop();
 }
 
-void release_at_exit() {
+void library_release_at_exit() {
     engine_release();
 }
 
@@ -66,7 +66,7 @@ void engine_library_start() {
     // Armed at the first call rather than at load: exit handlers run in reverse order, so the
     // release then runs before the engine's own objects (made at load) are torn down, and
     // stops its threads while what they use still exists.
-    std::call_once(release_armed, [] { std::atexit(release_at_exit); });
+    std::call_once(release_armed, [] { std::atexit(library_release_at_exit); });
 }
 
 void engine_shutdown() {

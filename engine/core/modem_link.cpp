@@ -58,17 +58,17 @@ void set_result_flags(device* dev, DWORD flags) {
     dev->link_control_1 = flags;
 }
 
-void schedule_step(device* dev, DWORD delay_ms) {
+void modem_link_schedule_step(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, modem_state_step);
 }
 
 void next_state(device* dev, BYTE state, DWORD delay_ms) {
     dev->driver_state = state;
-    schedule_step(dev, delay_ms);
+    modem_link_schedule_step(dev, delay_ms);
 }
 
 // The stored setting fields are fixed-size and need not end in a NUL.
-std::string_view field_text(const char* field, std::size_t size) {
+std::string_view modem_link_field_text(const char* field, std::size_t size) {
     return {field, strnlen(field, size)};
 }
 
@@ -85,7 +85,7 @@ bool has_echo_off(std::string_view text) {
 // Echo off keeps our own commands out of the result lines. "E0" goes into the setting when it
 // fits; a full field gets it when it is sent (modem_send_setting).
 void add_echo_off(char* field, std::size_t size) {
-    const std::string_view text = field_text(field, size);
+    const std::string_view text = modem_link_field_text(field, size);
     if (has_echo_off(text) || text.size() + 2 >= size) return;
     std::memcpy(field + text.size(), "E0", 3);
 }
@@ -96,7 +96,7 @@ void send_text(device* dev, std::string_view text) {
 }
 
 void send_setting(device* dev, const char* field, std::size_t size, bool echo_off) {
-    const std::string_view text = field_text(field, size);
+    const std::string_view text = modem_link_field_text(field, size);
     send_text(dev, text);
     if (echo_off && !has_echo_off(text)) send_text(dev, "E0");
 }
@@ -189,7 +189,7 @@ WORD open_step(device* dev) {
     modem_set_counter(dev, 0);
     if (dev->ModemConnectLimit == 0) dev->ModemConnectLimit = MODEM_DEFAULT_CONNECT_LIMIT;
 
-    schedule_step(dev, MODEM_OPEN_DELAY_MS);
+    modem_link_schedule_step(dev, MODEM_OPEN_DELAY_MS);
     port_thread_wake();
     return SCAN_OK;
 }
@@ -501,7 +501,7 @@ void modem_parse_result(device* dev) {
         dev->reply_flag = 0xFF;
         // Only the word: a modem that echoes despite E0 would put the number in the line.
         trace_write(kTraceTag, word.text.data(), dev->driver_state);
-        schedule_step(dev, MODEM_RESULT_DELAY_MS);
+        modem_link_schedule_step(dev, MODEM_RESULT_DELAY_MS);
         return;
     }
 }

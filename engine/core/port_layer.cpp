@@ -20,7 +20,7 @@
 
 namespace {
 
-port_slot slots[SCAN_MAX_PORTS];
+port_slot port_layer_slots[SCAN_MAX_PORTS];
 
 // The snapshot's callback fields show only whether a callback is installed.
 constexpr DWORD kCallbackInstalled = 1;
@@ -107,7 +107,7 @@ void bind_device(port_slot* slot, device* dev) {
 }
 
 port_slot* first_free_slot() {
-    for (port_slot& slot : slots)
+    for (port_slot& slot : port_layer_slots)
         if (slot.in_use == 0) return &slot;
     return nullptr;
 }
@@ -164,17 +164,17 @@ speed_t speed_of_baud(DWORD baud) {
 // ---- Slot table ---------------------------------------------------------------------------
 
 port_slot* port_slot_at(int index) {
-    return index >= 0 && index < SCAN_MAX_PORTS ? &slots[index] : nullptr;
+    return index >= 0 && index < SCAN_MAX_PORTS ? &port_layer_slots[index] : nullptr;
 }
 
 DWORD port_slot_handle(const port_slot* slot) {
     for (int index = 0; index < SCAN_MAX_PORTS; ++index)
-        if (slot == &slots[index]) return DWORD(index) + 1;
+        if (slot == &port_layer_slots[index]) return DWORD(index) + 1;
     return 0;
 }
 
 port_slot* port_slot_from_handle(DWORD handle) {
-    return handle >= 1 && handle <= SCAN_MAX_PORTS ? &slots[handle - 1] : nullptr;
+    return handle >= 1 && handle <= SCAN_MAX_PORTS ? &port_layer_slots[handle - 1] : nullptr;
 }
 
 port_slot* device_port_slot(const device* dev) {
@@ -214,7 +214,7 @@ void port_reset_rings(port_slot* slot) {
 }
 
 bool port_slots_in_use() {
-    for (const port_slot& slot : slots)
+    for (const port_slot& slot : port_layer_slots)
         if (slot.in_use) return true;
     return false;
 }
@@ -264,7 +264,7 @@ int port_slot_alloc(device* dev) {
     if (!slot) return -1;
     const slot_io_choice choice = choose_slot_io(dev);
     if (dev->Port != PORT_NUMBER_NONE) {
-        for (const port_slot& other : slots) {
+        for (const port_slot& other : port_layer_slots) {
             if (other.in_use && other.ipv4_address == dev->ipv4_address && other.port_number == dev->Port &&
                 other.socket_type == choice.socket_type)
                 return -1; // the port is taken
@@ -277,7 +277,7 @@ int port_slot_alloc(device* dev) {
 
 int port_slot_share(device* dev) {
     if (dev->ipv4_address == 0 && dev->Port == 0) return 0;
-    for (port_slot& slot : slots) {
+    for (port_slot& slot : port_layer_slots) {
         if (!slot.in_use) continue;
         // GPIB devices match like the others, by address: joining whatever slot comes first
         // would put an instrument's commands on another device's port.
@@ -314,7 +314,7 @@ void port_slot_release(device* dev) {
 
 int device_shared_port_users(const device* dev) {
     if (dev->ipv4_address == 0 && dev->host_name[0] == 0 && dev->Port == 0) return 0;
-    for (const port_slot& slot : slots)
+    for (const port_slot& slot : port_layer_slots)
         if (slot.in_use && slot.ipv4_address == dev->ipv4_address && slot.port_number == dev->Port)
             return slot.user_count;
     return 0;

@@ -254,7 +254,7 @@ WORD hold_id(scan_engine* engine, BYTE arg) {
     return SCAN_OK;
 }
 
-WORD execute(scan_engine* engine, engine_command_block* block) {
+WORD scan_commands_execute(scan_engine* engine, engine_command_block* block) {
     scan_engine* joined = nullptr;
     switch (block->op) {
     case ECMD_LOCKOUT: {
@@ -399,7 +399,7 @@ WORD engine_execute_command(scan_engine* engine, engine_command_block* block) {
             if (answer != DRV_NOT_HANDLED) return answer;
         }
     }
-    return execute(engine, block);
+    return scan_commands_execute(engine, block);
 }
 
 // ---- Deferred commands ------------------------------------------------------------------------

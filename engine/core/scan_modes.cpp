@@ -28,7 +28,7 @@ constexpr DWORD HIT_FLAG_OBSERVED = 0x400;
 constexpr WORD LEVEL_WINDOW_MAX_OBS = 9;
 constexpr WORD LEVEL_WINDOW_MIN_OBS = 3;
 
-scan_engine& engine_of(scan_step_args& args) {
+scan_engine& scan_modes_engine_of(scan_step_args& args) {
     return *args.engine;
 }
 
@@ -66,19 +66,20 @@ bool same_id(const scan_id_record& a, const scan_id_record& b) {
 
 // Mode 13 when the record wants the device to confirm its hits, else mode 5.
 void enter_hit_choice(scan_step_args& args) {
-    enter(args, (engine_of(args).current.flags & RECORD_FLAG_QUALIFY) ? SCAN_MODE_QUALIFY : SCAN_MODE_HIT);
+    enter(args, (scan_modes_engine_of(args).current.flags & RECORD_FLAG_QUALIFY) ? SCAN_MODE_QUALIFY
+                                                                                 : SCAN_MODE_HIT);
 }
 
 // Mode 5 for a type-5 channel or a MEAS engine, else mode 3.
 void enter_listen(scan_step_args& args) {
     const bool sample =
-        channel_type(args) == CHANNEL_TYPE_RANGE_ONE || engine_of(args).kind == ENGINE_KIND_MEAS;
+        channel_type(args) == CHANNEL_TYPE_RANGE_ONE || scan_modes_engine_of(args).kind == ENGINE_KIND_MEAS;
     enter(args, sample ? SCAN_MODE_HIT : SCAN_MODE_DWELL);
 }
 
 // Ends the hit when end_hit is set; true when it did.
 bool end_on_request(scan_step_args& args, bool history) {
-    if (engine_of(args).end_hit == 0) return false;
+    if (scan_modes_engine_of(args).end_hit == 0) return false;
     scan_end_hit(args, history);
     return true;
 }
@@ -107,7 +108,8 @@ void make_current(scan_engine& engine, const scan_vfo_record& record) {
 }
 
 void switch_channel_off_on_slave(scan_step_args& args) {
-    if (engine_of(args).kind == ENGINE_KIND_SLAVE && args.channel != nullptr) args.channel->active = 0;
+    if (scan_modes_engine_of(args).kind == ENGINE_KIND_SLAVE && args.channel != nullptr)
+        args.channel->active = 0;
 }
 
 // The channel's last yielded list byte (its yield token), or null.
@@ -119,7 +121,7 @@ BYTE* last_yield_token(scan_step_args& args) {
 // A SEARCH engine's hit on this entry or range closed: unmark it and hand the news on.
 // False when there was no open marker (nothing is reported then).
 bool search_close_hit(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (channel_type(args) == CHANNEL_TYPE_LIST) {
         BYTE* token = last_yield_token(args);
         if (token == nullptr || *token != TOKEN_SEARCH_HIT) return false;
@@ -136,7 +138,7 @@ bool search_close_hit(scan_step_args& args) {
 
 // A SEARCH engine's hit opened: mark it and hand it on; false when it was marked already.
 bool search_open_hit(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (args.channel == nullptr) return false;
     if (channel_type(args) == CHANNEL_TYPE_LIST) {
         BYTE* token = last_yield_token(args);
@@ -154,7 +156,7 @@ bool search_open_hit(scan_step_args& args) {
 
 // Mode 3's count of a temporary lock-out whose dwell passed quietly.
 void count_temporary_lockout(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     const BYTE count = BYTE(engine.current.lockout_counter + 1);
     engine.current.lockout_counter = count;
     const DWORD tag = DWORD(engine.current.channel_tag);
@@ -170,7 +172,7 @@ void count_temporary_lockout(scan_step_args& args) {
 
 // Mode 5 with a decoder: a new ID, a confirmation, or a lost tone. True when the handler is done.
 bool hit_check_id(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     device* second = args.second_device;
     scan_hook_second(args.engine, second, SCAN_MODE_HIT);
     scan_id_record id;
@@ -233,7 +235,7 @@ void follow_restart_hit(scan_engine& engine) {
 bool accept_id(scan_step_args& args, const scan_id_record& id) {
     scan_vfo_record match;
     if (!scan_id_match(args.engine, args.main_device, &match, args.channel, &id)) return false;
-    make_current(engine_of(args), match);
+    make_current(scan_modes_engine_of(args), match);
     enter(args, SCAN_MODE_HIT);
     return true;
 }
@@ -243,7 +245,7 @@ bool accept_id(scan_step_args& args, const scan_id_record& id) {
 // ---- Shared pieces ----------------------------------------------------------------------------
 
 bool scan_tune_devices(scan_step_args& args, int mode) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.radio_hold = scan_hook_main(args.engine, args.main_device, mode) != 0 ? SCAN_FLAG_ON : 0;
     const bool own_second = args.second_device != nullptr && args.second_device != args.main_device;
     engine.reader_hold =
@@ -253,7 +255,7 @@ bool scan_tune_devices(scan_step_args& args, int mode) {
 }
 
 bool scan_poll_holds(scan_step_args& args, int mode) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (engine.radio_hold != 0 && scan_hook_main(args.engine, args.main_device, mode) == 0)
         engine.radio_hold = 0;
     if (engine.reader_hold != 0) {
@@ -277,7 +279,7 @@ void scan_signal_refresh(scan_engine* engine) {
 void scan_end_hit(scan_step_args& args, bool history) {
     enter(args, SCAN_MODE_NEXT);
     if (history) post_history(args);
-    engine_of(args).mode_notice = SCAN_FLAG_ON;
+    scan_modes_engine_of(args).mode_notice = SCAN_FLAG_ON;
 }
 
 bool scan_is_tone_channel(const scan_step_args& args) {
@@ -295,12 +297,12 @@ bool scan_id_expected(const scan_step_args& args) {
 // ---- The handlers -----------------------------------------------------------------------------
 
 bool scan_mode_idle(scan_step_args& args) {
-    engine_of(args).next_delay = SCAN_DELAY_IDLE_MS;
+    scan_modes_engine_of(args).next_delay = SCAN_DELAY_IDLE_MS;
     return false;
 }
 
 bool scan_mode_next(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (engine.end_hit != 0) engine.id_hold = 0;
     engine.end_hit = 0;
     if (engine.hold != 0) {
@@ -370,7 +372,7 @@ DWORD polling_delay(const scan_engine& engine) {
 } // namespace
 
 bool scan_mode_settle(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = polling_delay(engine);
     if (scan_poll_holds(args, SCAN_MODE_SETTLE)) {
         if (engine.countdown == 0) enter(args, SCAN_MODE_NEXT); // the devices never settled
@@ -390,7 +392,7 @@ bool scan_mode_settle(scan_step_args& args) {
 }
 
 bool scan_mode_lookahead(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     scan_vfo_record next;
     const int found = engine.kind == ENGINE_KIND_MEAS
                           ? scan_meas_select(args.engine, args.main_device, &next, 0, args.slot_index)
@@ -402,7 +404,7 @@ bool scan_mode_lookahead(scan_step_args& args) {
 }
 
 bool scan_mode_dwell(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = polling_delay(engine);
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_DWELL) != 0) return false;
     if (args.main_device->squelch_sample_counter != 0) {
@@ -419,7 +421,7 @@ bool scan_mode_dwell(scan_step_args& args) {
 }
 
 bool scan_mode_confirm(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_CONFIRM) != 0) return false;
     const device& main = *args.main_device;
     if (2u * main.squelch_sample_counter < main.sample_counter) {
@@ -441,7 +443,7 @@ bool scan_mode_confirm(scan_step_args& args) {
 }
 
 bool scan_mode_hit(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = HIT_DELAY_MS;
     if (engine.kind == ENGINE_KIND_SEARCH) {
         // A SEARCH engine only reports the hit; its SLAVE holds it.
@@ -491,7 +493,7 @@ bool scan_mode_hit(scan_step_args& args) {
 }
 
 bool scan_mode_hang(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = HIT_DELAY_MS;
     if (end_on_request(args, true)) return false;
     if (scan_hit_check_limit(args.engine, args.channel, args.slot_index)) return false;
@@ -524,7 +526,7 @@ bool scan_mode_hang(scan_step_args& args) {
 }
 
 bool scan_mode_follow(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     if (end_on_request(args, true)) return false;
     if (engine.hold != 0) {
         engine.next_delay = SCAN_DELAY_NO_CHANNEL_MS;
@@ -580,7 +582,7 @@ bool scan_mode_follow(scan_step_args& args) {
 }
 
 bool scan_mode_start(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = SCAN_DELAY_IDLE_MS;
     if (engine.hold != 0) return false;
     if (engine.countdown == 0) {
@@ -594,7 +596,7 @@ bool scan_mode_start(scan_step_args& args) {
 }
 
 bool scan_mode_tone_wait(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = SLOW_DELAY_MS;
     if (end_on_request(args, false)) return false;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_TONE_WAIT) == 0 ||
@@ -630,7 +632,7 @@ bool scan_mode_tone_wait(scan_step_args& args) {
 }
 
 bool scan_mode_tone_recheck(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = SLOW_DELAY_MS;
     if (end_on_request(args, true)) return false;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_TONE_RECHECK) == 0) {
@@ -662,7 +664,7 @@ bool scan_mode_tone_recheck(scan_step_args& args) {
 }
 
 bool scan_mode_qualify(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = SLOW_DELAY_MS;
     if (end_on_request(args, false)) return false;
     if (engine.countdown != 0) {
@@ -679,7 +681,7 @@ bool scan_mode_qualify(scan_step_args& args) {
 }
 
 bool scan_mode_level_window(scan_step_args& args) {
-    scan_engine& engine = engine_of(args);
+    scan_engine& engine = scan_modes_engine_of(args);
     engine.next_delay = SCAN_DELAY_DEFAULT_MS;
     if (end_on_request(args, false)) return false;
     scan_hook_main(args.engine, args.main_device, SCAN_MODE_LEVEL_WINDOW);

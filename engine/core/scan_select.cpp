@@ -27,7 +27,7 @@ constexpr WORD TRUNK_CAPABLE_ANSWER = 0x4000;
 constexpr DWORD RANGE_MIN_STEPS = 10;
 constexpr DWORD RANGE_MAX_WRAPS = 10;
 constexpr DWORD GRANT_REPEAT_MS = 500;
-constexpr BYTE ID_SYSTEM_EDACS_WIDE = 6;
+constexpr BYTE SCAN_SELECT_ID_SYSTEM_EDACS_WIDE = 6;
 constexpr BYTE RADIO_TYPE_LOGICAL_GRANTS = 1;
 constexpr WORD ID_FLAG_LOCKED_OUT = 0x08;
 
@@ -361,7 +361,7 @@ bool map_bit_set(scan_engine* engine, const scan_channel* channel, DWORD map) {
     return at != nullptr && (*at & bit) != 0;
 }
 
-bool same_id(const scan_id_record& a, const scan_id_record& b) {
+bool scan_select_same_id(const scan_id_record& a, const scan_id_record& b) {
     return a.value == b.value && a.system == b.system;
 }
 
@@ -377,7 +377,7 @@ int held_id_accepts(const scan_id_record& held, const scan_id_record& id) {
     case 6:
     case 8:
     case 9:
-        return same_id(held, id) ? 1 : 0;
+        return scan_select_same_id(held, id) ? 1 : 0;
     default:
         return held.system == id.system ? 1 : 0;
     }
@@ -407,7 +407,7 @@ int list_entry_accepts(scan_engine* engine, device* dev, scan_vfo_record* out, s
     scan_vfo_record entry;
     while (token_walk(engine, dev, &entry, channel, walk::peek) == TOKEN_RESULT_RECORD) {
         if (entry.frequency != current.frequency || entry.modulation != current.modulation) continue;
-        if (entry.id.value != 0 && !same_id(entry.id, id)) continue;
+        if (entry.id.value != 0 && !scan_select_same_id(entry.id, id)) continue;
         std::memcpy(out, &entry, sizeof entry);
         // The peek cursor stands right behind the entry's yield token.
         channel->last_emit = channel->peek_cursor - 1;
@@ -417,7 +417,7 @@ int list_entry_accepts(scan_engine* engine, device* dev, scan_vfo_record* out, s
     return 0;
 }
 
-void make_current(scan_engine* engine, const scan_vfo_record& record) {
+void scan_select_make_current(scan_engine* engine, const scan_vfo_record& record) {
     std::memcpy(&engine->current, &record, sizeof record);
     scan_refresh_info_text(engine);
 }
@@ -682,7 +682,8 @@ BYTE scan_follow_grant(scan_engine* engine, device* dev, const scan_id_record* i
     if (channel == nullptr) return 0;
     scan_id_record id;
     std::memcpy(&id, id_in, sizeof id);
-    if (id.system == ID_SYSTEM_EDACS_WIDE || (dev != nullptr && dev->Type == RADIO_TYPE_LOGICAL_GRANTS)) {
+    if (id.system == SCAN_SELECT_ID_SYSTEM_EDACS_WIDE ||
+        (dev != nullptr && dev->Type == RADIO_TYPE_LOGICAL_GRANTS)) {
         // A logical channel number: the list entry whose channel number is one less.
         const DWORD now = engine_tick_now();
         if (engine->grant_end_tick != 0 && now - engine->grant_end_tick < GRANT_REPEAT_MS &&
@@ -698,13 +699,13 @@ BYTE scan_follow_grant(scan_engine* engine, device* dev, const scan_id_record* i
         if (entry.frequency == channel->cached.frequency && channel->cached_emit == channel->last_emit)
             return 0;
         std::memcpy(&entry.id, &id, sizeof id);
-        make_current(engine, entry);
+        scan_select_make_current(engine, entry);
         return SCAN_FLAG_ON;
     }
     if (channel_value == channel->cached.frequency) return 0;
     scan_vfo_record voice;
     std::memcpy(&voice, &channel->cached, sizeof voice);
     voice.frequency = channel_value;
-    make_current(engine, voice);
+    scan_select_make_current(engine, voice);
     return SCAN_FLAG_ON;
 }

@@ -17,14 +17,14 @@ constexpr DWORD TRUNK_STEP_MS = SCAN_DELAY_DEFAULT_MS;
 constexpr BYTE CALL_END_RETURN = 1;
 constexpr BYTE CALL_END_GRANT = 2;
 
-constexpr BYTE ID_SYSTEM_EDACS_WIDE = 6;
+constexpr BYTE SCAN_TRUNK_MODES_ID_SYSTEM_EDACS_WIDE = 6;
 constexpr BYTE ID_SYSTEM_EDACS_NARROW = 8;
 
-void enter(scan_step_args& args, int mode) {
+void scan_trunk_modes_enter(scan_step_args& args, int mode) {
     scan_step_complete(args.engine, args.channel, mode);
 }
 
-bool same_id(const scan_id_record& a, const scan_id_record& b) {
+bool scan_trunk_modes_same_id(const scan_id_record& a, const scan_id_record& b) {
     return a.value == b.value && a.system == b.system;
 }
 
@@ -43,7 +43,7 @@ bool id_hold_lasts(const scan_engine& engine) {
 }
 
 // Modes 20-22, 26-27 and 31-33 stop following when asked to, or when the decoder is gone.
-bool end_on_request(scan_step_args& args, bool post_history) {
+bool scan_trunk_modes_end_on_request(scan_step_args& args, bool post_history) {
     if (args.engine->end_hit == 0 && args.second_device != nullptr) return false;
     scan_end_hit(args, post_history);
     return true;
@@ -51,14 +51,14 @@ bool end_on_request(scan_step_args& args, bool post_history) {
 
 void drop_channel(scan_step_args& args) {
     if (args.channel != nullptr) token_cache_clear(args.channel);
-    enter(args, SCAN_MODE_NEXT);
+    scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
 }
 
 // Gives the channel up from the control channel: its cache and the ID follow go.
-void give_up(scan_step_args& args) {
+void scan_trunk_modes_give_up(scan_step_args& args) {
     if (args.channel != nullptr) token_cache_clear(args.channel);
     args.engine->stay = 0;
-    enter(args, SCAN_MODE_NEXT);
+    scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
 }
 
 // The control channel's record becomes current again, at the list position it came from.
@@ -70,7 +70,7 @@ void restore_control_channel(scan_step_args& args) {
 }
 
 void return_to_control_channel(scan_step_args& args) {
-    enter(args, SCAN_MODE_CC_RETURN);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_RETURN);
     scan_history_post(args.engine, args.channel, args.slot_index);
     restore_control_channel(args);
 }
@@ -97,7 +97,7 @@ void ask_second(scan_step_args& args, int mode) {
 // grant repeated for the same call is not followed again (scan_follow_grant).
 void remember_ended_call(scan_engine& engine) {
     const BYTE system = engine.current_id.system;
-    if (system == ID_SYSTEM_EDACS_WIDE || system == ID_SYSTEM_EDACS_NARROW) {
+    if (system == SCAN_TRUNK_MODES_ID_SYSTEM_EDACS_WIDE || system == ID_SYSTEM_EDACS_NARROW) {
         engine.grant_end_tick = engine_tick_now();
         engine.grant_end_channel = engine.followed_channel;
         engine.grant_end_id = engine.current_id.value;
@@ -119,23 +119,23 @@ bool scan_mode_cc_tune(scan_step_args& args) {
     engine.next_delay = TRUNK_STEP_MS;
     const scan_vfo_record& vfo = args.main_device->current_vfo;
     if (engine.current.frequency == vfo.frequency && engine.current.modulation == vfo.modulation) {
-        enter(args, SCAN_MODE_CC_ACQUIRE);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_ACQUIRE);
         return false;
     }
     scan_tune_devices(args, SCAN_MODE_CC_TUNE);
-    enter(args, SCAN_MODE_CC_SETTLE);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_SETTLE);
     return false;
 }
 
 bool scan_mode_cc_settle(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     if (scan_poll_holds(args, SCAN_MODE_CC_SETTLE)) {
-        if (args.engine->countdown == 0) enter(args, SCAN_MODE_NEXT);
+        if (args.engine->countdown == 0) scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
         return false;
     }
     const bool hold_here =
         args.channel != nullptr && (args.channel->chan_flags & CHANNEL_FLAG_HOLD_HERE) != 0;
-    enter(args, hold_here ? SCAN_MODE_FOLLOW : SCAN_MODE_CC_DWELL);
+    scan_trunk_modes_enter(args, hold_here ? SCAN_MODE_FOLLOW : SCAN_MODE_CC_DWELL);
     return false;
 }
 
@@ -143,7 +143,7 @@ bool scan_mode_cc_dwell(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_DWELL) != 0) return false;
     if (heard_signal(args))
-        enter(args, SCAN_MODE_CC_ACQUIRE);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_ACQUIRE);
     else
         drop_channel(args);
     return false;
@@ -151,11 +151,11 @@ bool scan_mode_cc_dwell(scan_step_args& args) {
 
 bool scan_mode_cc_acquire(scan_step_args& args) {
     args.engine->next_delay = TRUNK_FAST_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_ACQUIRE);
     ask_second(args, SCAN_MODE_CC_ACQUIRE);
     if (args.engine->control_lock != 0)
-        enter(args, SCAN_MODE_CC_WATCH);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_WATCH);
     else if (args.engine->countdown == 0)
         drop_channel(args);
     return false;
@@ -164,11 +164,11 @@ bool scan_mode_cc_acquire(scan_step_args& args) {
 bool scan_mode_cc_watch(scan_step_args& args) {
     scan_engine& engine = *args.engine;
     engine.next_delay = TRUNK_FAST_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_WATCH);
     ask_second(args, SCAN_MODE_CC_WATCH);
     if (!squelch_open(args.main_device) || engine.control_lock == 0) {
-        enter(args, SCAN_MODE_CC_LOST);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_LOST);
         return false;
     }
     scan_id_record id{};
@@ -179,19 +179,19 @@ bool scan_mode_cc_watch(scan_step_args& args) {
             follow_grant(args, id, channel_value)) {
             engine.followed_channel = channel_value;
             if (args.channel != nullptr) copy_id(args.channel->hit_id, id);
-            enter(args, SCAN_MODE_VOICE_TUNE);
+            scan_trunk_modes_enter(args, SCAN_MODE_VOICE_TUNE);
             return false;
         }
     }
-    if (engine.countdown == 0) enter(args, SCAN_MODE_NEXT);
+    if (engine.countdown == 0) scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
     return false;
 }
 
 bool scan_mode_cc_lost(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_LOST) != 0)
-        enter(args, SCAN_MODE_CC_ACQUIRE);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_ACQUIRE);
     else if (args.engine->countdown == 0)
         drop_channel(args);
     return false;
@@ -202,17 +202,17 @@ bool scan_mode_cc_lost(scan_step_args& args) {
 bool scan_mode_voice_tune(scan_step_args& args) {
     // Keeps the delay of the mode before it: the grant is followed at the pace it was seen.
     scan_poll_holds(args, SCAN_MODE_VOICE_TUNE);
-    enter(args, SCAN_MODE_VOICE_SETTLE);
+    scan_trunk_modes_enter(args, SCAN_MODE_VOICE_SETTLE);
     return false;
 }
 
 bool scan_mode_voice_settle(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     if (scan_poll_holds(args, SCAN_MODE_VOICE_SETTLE)) {
-        if (args.engine->countdown == 0) enter(args, SCAN_MODE_NEXT);
+        if (args.engine->countdown == 0) scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
         return false;
     }
-    enter(args, SCAN_MODE_VOICE_DWELL);
+    scan_trunk_modes_enter(args, SCAN_MODE_VOICE_DWELL);
     return false;
 }
 
@@ -220,27 +220,27 @@ bool scan_mode_voice_dwell(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_VOICE_DWELL) != 0) return false;
     if (heard_signal(args)) {
-        enter(args, SCAN_MODE_VOICE_HIT);
+        scan_trunk_modes_enter(args, SCAN_MODE_VOICE_HIT);
         args.engine->mode_notice = SCAN_FLAG_ON;
         return false;
     }
     // Nobody talks on the granted channel: back to the control channel.
     restore_control_channel(args);
-    enter(args, SCAN_MODE_CC_TUNE);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_TUNE);
     return false;
 }
 
 bool scan_mode_voice_hit(scan_step_args& args) {
     scan_engine& engine = *args.engine;
     engine.next_delay = TRUNK_STEP_MS;
-    if (end_on_request(args, true)) return false;
+    if (scan_trunk_modes_end_on_request(args, true)) return false;
     scan_hook_main(args.engine, args.main_device, SCAN_MODE_VOICE_HIT);
     ask_second(args, SCAN_MODE_VOICE_HIT);
     scan_hook_aux_all(args.engine, SCAN_MODE_VOICE_HIT);
     scan_signal_refresh(args.engine);
 
     if (!squelch_open(args.main_device)) {
-        enter(args, SCAN_MODE_VOICE_HANG);
+        scan_trunk_modes_enter(args, SCAN_MODE_VOICE_HANG);
         return false;
     }
     if (engine.call_end == CALL_END_RETURN) {
@@ -258,8 +258,8 @@ bool scan_mode_voice_hit(scan_step_args& args) {
     // as every other mode does.
     scan_id_record id{};
     DWORD channel_value = 0;
-    if (take_grant(args, id, channel_value) && !same_id(id, engine.current_id)) {
-        if (args.channel == nullptr || !same_id(id, args.channel->hit_id)) {
+    if (take_grant(args, id, channel_value) && !scan_trunk_modes_same_id(id, engine.current_id)) {
+        if (args.channel == nullptr || !scan_trunk_modes_same_id(id, args.channel->hit_id)) {
             engine.hit_flags |= HIT_FLAG_OTHER_ID;
             return_to_control_channel(args);
             return false;
@@ -268,7 +268,7 @@ bool scan_mode_voice_hit(scan_step_args& args) {
         copy_id(engine.current_id, id);
     }
     if (engine.countdown == 0 && args.channel != nullptr &&
-        !same_id(args.channel->hit_id, engine.current_id)) {
+        !scan_trunk_modes_same_id(args.channel->hit_id, engine.current_id)) {
         return_to_control_channel(args);
         engine.mode_notice = SCAN_FLAG_ON;
     }
@@ -278,9 +278,9 @@ bool scan_mode_voice_hit(scan_step_args& args) {
 bool scan_mode_voice_hang(scan_step_args& args) {
     scan_engine& engine = *args.engine;
     engine.next_delay = TRUNK_STEP_MS;
-    if (end_on_request(args, true)) return false;
+    if (scan_trunk_modes_end_on_request(args, true)) return false;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_VOICE_HANG) != 0) {
-        enter(args, SCAN_MODE_VOICE_HIT);
+        scan_trunk_modes_enter(args, SCAN_MODE_VOICE_HIT);
         return false;
     }
     if (engine.countdown != 0) return false;
@@ -297,7 +297,7 @@ bool scan_mode_voice_hang(scan_step_args& args) {
 bool scan_mode_cc_return(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     scan_tune_devices(args, SCAN_MODE_CC_RETURN);
-    enter(args, SCAN_MODE_CC_RETURN_SETTLE);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_RETURN_SETTLE);
     return false;
 }
 
@@ -306,11 +306,11 @@ bool scan_mode_cc_return_settle(scan_step_args& args) {
     if (scan_poll_holds(args, SCAN_MODE_CC_RETURN_SETTLE)) {
         if (args.engine->countdown == 0) {
             args.engine->stay = 0;
-            enter(args, SCAN_MODE_NEXT);
+            scan_trunk_modes_enter(args, SCAN_MODE_NEXT);
         }
         return false;
     }
-    enter(args, SCAN_MODE_CC_RETURN_DWELL);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_RETURN_DWELL);
     return false;
 }
 
@@ -318,64 +318,64 @@ bool scan_mode_cc_return_dwell(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
     if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_RETURN_DWELL) != 0) return false;
     if (heard_signal(args))
-        enter(args, SCAN_MODE_CC_RELOCK);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_RELOCK);
     else
-        give_up(args);
+        scan_trunk_modes_give_up(args);
     return false;
 }
 
 bool scan_mode_cc_relock(scan_step_args& args) {
     args.engine->next_delay = TRUNK_FAST_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_RELOCK);
     ask_second(args, SCAN_MODE_CC_RELOCK);
     if (args.engine->control_lock != 0)
-        enter(args, SCAN_MODE_CC_ID_HOLD);
+        scan_trunk_modes_enter(args, SCAN_MODE_CC_ID_HOLD);
     else if (args.engine->countdown == 0)
-        give_up(args);
+        scan_trunk_modes_give_up(args);
     return false;
 }
 
 bool scan_mode_cc_id_hold(scan_step_args& args) {
     scan_engine& engine = *args.engine;
     engine.next_delay = TRUNK_FAST_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     if (id_hold_lasts(engine)) {
         scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_ID_HOLD);
         ask_second(args, SCAN_MODE_CC_ID_HOLD);
         if (!squelch_open(args.main_device) || engine.control_lock == 0) {
-            enter(args, SCAN_MODE_CC_HANG);
+            scan_trunk_modes_enter(args, SCAN_MODE_CC_HANG);
             return false;
         }
         scan_id_record id{};
         DWORD channel_value = 0;
         // Only the held talk group is followed; a grant to any other ID is taken and dropped.
         if (take_grant(args, id, channel_value) && args.channel != nullptr &&
-            same_id(id, args.channel->hit_id) && follow_grant(args, id, channel_value)) {
+            scan_trunk_modes_same_id(id, args.channel->hit_id) && follow_grant(args, id, channel_value)) {
             engine.followed_channel = channel_value;
             copy_id(engine.current_id, id);
-            enter(args, SCAN_MODE_VOICE_TUNE);
+            scan_trunk_modes_enter(args, SCAN_MODE_VOICE_TUNE);
             return false;
         }
         if (engine.countdown != 0 || engine.id_hold != 0) return false;
     }
     engine.mode_notice = SCAN_FLAG_ON;
     engine.stay = 0;
-    enter(args, SCAN_MODE_CC_ACQUIRE);
+    scan_trunk_modes_enter(args, SCAN_MODE_CC_ACQUIRE);
     return false;
 }
 
 bool scan_mode_cc_hang(scan_step_args& args) {
     args.engine->next_delay = TRUNK_STEP_MS;
-    if (end_on_request(args, false)) return false;
+    if (scan_trunk_modes_end_on_request(args, false)) return false;
     if (id_hold_lasts(*args.engine)) {
         if (scan_hook_main(args.engine, args.main_device, SCAN_MODE_CC_HANG) != 0) {
-            enter(args, SCAN_MODE_CC_RELOCK);
+            scan_trunk_modes_enter(args, SCAN_MODE_CC_RELOCK);
             return false;
         }
         if (args.engine->countdown != 0) return false;
     }
-    give_up(args);
+    scan_trunk_modes_give_up(args);
     return false;
 }
 

@@ -57,13 +57,14 @@ stream_lists lists[SCAN_MAX_DEVICES];
 constexpr BYTE STREAM_ON = 0xFF;
 constexpr std::int32_t STREAM_NO_EVENT = -1;
 
-void* as_pointer(std::uintptr_t value) {
+void* streams_as_pointer(std::uintptr_t value) {
     return reinterpret_cast<void*>(value);
 }
 
 void send_control(device* dev, int control, DWORD engine_argument = 0) {
     if (driver_entry_proc entry = driver_entry_of(dev))
-        entry(DRV_CONTROL, dev, as_pointer(engine_argument), as_pointer(std::uintptr_t(control)));
+        entry(DRV_CONTROL, dev, streams_as_pointer(engine_argument),
+              streams_as_pointer(std::uintptr_t(control)));
 }
 
 // The open device's slot and its lists, or null.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <numbers>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@ std::vector<CAudioLog*> CAudioLog::al_list;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Playback keeps this many 100 ms buffers queued: enough to ride out a busy UI thread.
 constexpr std::size_t kQueuedBuffers = 4;
 // Format of the audio that the Ten-Tec style packets carry.
@@ -88,7 +88,7 @@ double LevelStep(std::int16_t* samples, std::size_t count, double target, double
 // Biquad coefficients (RBJ cookbook).
 void SetBiquad(double& b0, double& b1, double& b2, double& a1, double& a2, double frequency, double rate,
                bool highPass) {
-    const double w = 2 * kPi * frequency / rate;
+    const double w = 2 * std::numbers::pi * frequency / rate;
     const double alpha = std::sin(w) / (2 * 0.7071);
     const double cosw = std::cos(w);
     const double a0 = 1 + alpha;
@@ -938,7 +938,8 @@ void CAudioLog::ProcessOutput(const BYTE* data, DWORD length, const WAVEFORMATEX
         if (invert > 0.0) {
             // Mixing with the carrier turns the spectrum over; the low-pass keeps the lower side.
             x = m_invertLowPass.Run(2.0 * x * std::cos(m_invertPhase));
-            m_invertPhase = std::fmod(m_invertPhase + 2 * kPi * invert / rate, 2 * kPi);
+            m_invertPhase =
+                std::fmod(m_invertPhase + 2 * std::numbers::pi * invert / rate, 2 * std::numbers::pi);
         }
         sample = std::int16_t(std::clamp(x * m_volume, -32768.0, 32767.0));
     }

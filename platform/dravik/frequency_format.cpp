@@ -7,13 +7,13 @@
 
 namespace {
 
-std::string Printf(const char* format, unsigned a, unsigned b) {
+std::string FormatPair(const char* format, unsigned a, unsigned b) {
     char text[32];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }
 
-std::string Printf(const char* format, unsigned a) {
+std::string FormatPair(const char* format, unsigned a) {
     char text[32];
     std::snprintf(text, sizeof text, format, a);
     return text;
@@ -109,7 +109,7 @@ int convert_frequency(const char* text, DWORD* hz, int unit) {
 }
 
 std::string format_freq_vhf(DWORD hz) {
-    return Printf("%5u.%04u", hz / 1000000, (hz % 1000000) / 100);
+    return FormatPair("%5u.%04u", hz / 1000000, (hz % 1000000) / 100);
 }
 
 std::string format_frequency_vhf(DWORD hz) {
@@ -117,7 +117,7 @@ std::string format_frequency_vhf(DWORD hz) {
 }
 
 std::string format_freq_hf(DWORD hz) {
-    return Printf("%7u.%03u", hz / 1000, hz % 1000);
+    return FormatPair("%7u.%03u", hz / 1000, hz % 1000);
 }
 
 std::string format_frequency_hf(DWORD hz) {
@@ -125,7 +125,7 @@ std::string format_frequency_hf(DWORD hz) {
 }
 
 std::string format_freq_lhf(DWORD hz) {
-    return Printf("%4u.%06u", hz / 1000000, hz % 1000000);
+    return FormatPair("%4u.%06u", hz / 1000000, hz % 1000000);
 }
 
 std::string format_frequency_lhf(DWORD hz) {
@@ -133,25 +133,25 @@ std::string format_frequency_lhf(DWORD hz) {
 }
 
 std::string format_freq(DWORD hz) {
-    return Printf("%5u.%06u", hz / 1000000, hz % 1000000);
+    return FormatPair("%5u.%06u", hz / 1000000, hz % 1000000);
 }
 
 std::string format_frequency(DWORD hz) {
-    if (hz >= 1000000) return Printf("%5u.%04u MHz", hz / 1000000, (hz % 1000000) / 100);
-    if (hz >= 1000) return Printf("%3u.%03u kHz", hz / 1000, hz % 1000);
-    return Printf("%3u Hz", hz);
+    if (hz >= 1000000) return FormatPair("%5u.%04u MHz", hz / 1000000, (hz % 1000000) / 100);
+    if (hz >= 1000) return FormatPair("%3u.%03u kHz", hz / 1000, hz % 1000);
+    return FormatPair("%3u Hz", hz);
 }
 
 std::string format_bandwidth(DWORD b) {
     if (b == 0) return "";
-    if (b < 1000) return Printf("%u Hz", b);
+    if (b < 1000) return FormatPair("%u Hz", b);
     if (b < 1000000) {
-        if (b % 1000 == 0) return Printf("%u kHz", b / 1000);
-        if (b % 100 != 0) return Printf("%u.%02u kHz", b / 1000, (b % 1000) / 10);
-        return Printf("%u.%01u kHz", b / 1000, (b % 1000) / 100);
+        if (b % 1000 == 0) return FormatPair("%u kHz", b / 1000);
+        if (b % 100 != 0) return FormatPair("%u.%02u kHz", b / 1000, (b % 1000) / 10);
+        return FormatPair("%u.%01u kHz", b / 1000, (b % 1000) / 100);
     }
-    if (b % 1000000 == 0) return Printf("%u MHz", b / 1000000);
-    if (b % 100000 == 0) return Printf("%u.%01u MHz", b / 1000000, (b % 1000000) / 100000);
-    if (b % 10000 != 0) return Printf("%u.%03u MHz", b / 1000000, (b % 1000000) / 1000);
-    return Printf("%u.%02u MHz", b / 1000000, (b % 1000000) / 10000);
+    if (b % 1000000 == 0) return FormatPair("%u MHz", b / 1000000);
+    if (b % 100000 == 0) return FormatPair("%u.%01u MHz", b / 1000000, (b % 1000000) / 100000);
+    if (b % 10000 != 0) return FormatPair("%u.%03u MHz", b / 1000000, (b % 1000000) / 1000);
+    return FormatPair("%u.%02u MHz", b / 1000000, (b % 1000000) / 10000);
 }

@@ -18,7 +18,7 @@ int32_t AngleUnits(double degrees) {
     return int32_t(std::fmax(std::fmin(units, 2147483647.0), -2147483648.0));
 }
 
-std::string Trimmed(std::string text) {
+std::string WithoutLeadingSpaces(std::string text) {
     text.erase(0, text.find_first_not_of(' '));
     return text;
 }
@@ -26,11 +26,11 @@ std::string Trimmed(std::string text) {
 } // namespace
 
 std::string CLatLon::FormatLat() const {
-    return Trimmed(format_latlong(AngleUnits(latitude_), 0, 12));
+    return WithoutLeadingSpaces(format_latlong(AngleUnits(latitude_), 0, 12));
 }
 
 std::string CLatLon::FormatLon() const {
-    return Trimmed(format_latlong(AngleUnits(longitude_), 1, 13));
+    return WithoutLeadingSpaces(format_latlong(AngleUnits(longitude_), 1, 13));
 }
 
 int32_t CLatLon::ConvertLatScale(const char* text) {

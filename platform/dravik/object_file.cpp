@@ -97,7 +97,7 @@ bool ReadFirstRecord(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-bool WriteAll(int fd, const std::string& bytes, off_t at) {
+bool WriteAllAt(int fd, const std::string& bytes, off_t at) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + off_t(done));
@@ -320,7 +320,7 @@ int File::Append(const Object& entry) {
         }
         if (status == FILE_OK) {
             EncodeRecord(entry, &bytes);
-            if (!WriteAll(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
+            if (!WriteAllAt(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
                 ::fdatasync(m_lockFd) != 0)
                 status = FILE_WRITE_ERROR;
             else if (::fstat(m_lockFd, &info) == 0)

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) {
+uint32_t ReadLittle32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -58,9 +58,9 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
         result.status = RECORD_TRUNCATED;
         return result;
     }
-    const uint32_t type = Read32(data);
+    const uint32_t type = ReadLittle32(data);
     const uint16_t version = uint16_t(data[4] | data[5] << 8);
-    const uint32_t length = Read32(data + 6);
+    const uint32_t length = ReadLittle32(data + 6);
     if (length > size - kRecordHeaderSize) {
         result.status = RECORD_TRUNCATED;
         return result;
@@ -74,11 +74,11 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
             new UnknownObject(type, version, std::string(reinterpret_cast<const char*>(payload), length));
         return result;
     }
-    if (length < 4 || Read32(payload) > length - 4) {
+    if (length < 4 || ReadLittle32(payload) > length - 4) {
         result.status = length < 4 ? RECORD_TRUNCATED : RECORD_BAD_LENGTH;
         return result;
     }
-    const uint32_t fieldsLength = Read32(payload);
+    const uint32_t fieldsLength = ReadLittle32(payload);
     FieldStream stream(payload + 4, fieldsLength, version);
     object->Exchange(stream);
     if (stream.Failed()) {
@@ -92,7 +92,7 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
                 result.status = RECORD_TRUNCATED;
                 return result;
             }
-            const uint32_t count = Read32(payload + at);
+            const uint32_t count = ReadLittle32(payload + at);
             at += 4;
             // Every child takes at least a record header: a count the bytes cannot hold lies.
             if (count > (length - at) / kRecordHeaderSize) {

@@ -77,7 +77,7 @@ constexpr DWORD kSimulatedControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_SQ
                                      RADIO_CONTROL_GAIN;
 
 // clang-format off
-constexpr RadioModelInfo kModels[] = {
+constexpr RadioModelInfo kOtherModels[] = {
     {1, kVhfBands, kSimulatedModes, kVhfSteps, 100, kSimulatedControls, &kSimulatedProfile, &kSimulatedMemory},
     {2, kHfBands, kSimulatedModes, kHfSteps, 100, kSimulatedControls, &kSimulatedProfile, &kSimulatedMemory},
     {3, kVhfBands, kSimulatedModes, kVhfSteps, 100, kSimulatedControls, &kSimulatedProfile, &kSimulatedMemory},
@@ -320,7 +320,7 @@ constexpr RadioDescriptionRow kDescriptions[] = {
 } // namespace
 
 std::span<const RadioModelInfo> OtherRadioModels() {
-    return kModels;
+    return kOtherModels;
 }
 
 std::span<const RadioDescriptionRow> RadioDescriptionRows() {

@@ -44,7 +44,7 @@ constexpr BYTE kNoChoiceModes[] = {MOD_FM};
 
 constexpr BYTE kCubicModes[] = {MOD_FM, MOD_AM, MOD_USB, MOD_LSB, MOD_CW, MOD_RTTY, MOD_FAX, MOD_SSB};
 
-constexpr DWORD kHfSteps[] = {1, 10, 100, 1000, 5000, 9000, 10000};
+constexpr DWORD kProfessionalHfSteps[] = {1, 10, 100, 1000, 5000, 9000, 10000};
 constexpr DWORD kVuhfSteps[] = {100, 1000, 5000, 6250, 10000, 12500, 25000, 100000};
 
 constexpr DWORD kWjControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC | RADIO_CONTROL_SQUELCH |
@@ -87,37 +87,37 @@ constexpr DWORD kTci817xControls = RADIO_CONTROL_ATTENUATOR | RADIO_CONTROL_AGC 
                                    RADIO_CONTROL_SIGNAL_METER | RADIO_CONTROL_BFO;
 
 // clang-format off
-constexpr RadioModelInfo kModels[] = {
-    {53, kCubicLcrBands, kCubicModes, kHfSteps, 248, kCubicControls},   // Cubic LCR-2000
+constexpr RadioModelInfo kProfessionalModels[] = {
+    {53, kCubicLcrBands, kCubicModes, kProfessionalHfSteps, 248, kCubicControls},   // Cubic LCR-2000
     {54, kCubicLcr54Bands, kCubicModes, kVuhfSteps, 248, kCubicControls}, // Cubic LCR-2000 VHF/UHF
-    {55, kCubicCdrBands, kCubicModes, kHfSteps, 248, kCubicControls},   // Cubic CDR-3100
-    {59, kRx3x0Bands, kRx3x0Modes, kHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX331
-    {60, kRx3x0Bands, kRx3x0Modes, kHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX340
-    {67, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8711
+    {55, kCubicCdrBands, kCubicModes, kProfessionalHfSteps, 248, kCubicControls},   // Cubic CDR-3100
+    {59, kRx3x0Bands, kRx3x0Modes, kProfessionalHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX331
+    {60, kRx3x0Bands, kRx3x0Modes, kProfessionalHfSteps, 100, kRx3x0Controls},          // Ten-Tec RX340
+    {67, kWj87xxBands, kWj87xxModes, kProfessionalHfSteps, 100, kWjControls},     // WJ 8711
     {68, kWj8618Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls | RADIO_CONTROL_VOLUME | RADIO_CONTROL_MEMORIES}, // WJ-8618
-    {69, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ HF-1000
+    {69, kWj87xxBands, kWj87xxModes, kProfessionalHfSteps, 100, kWjControls},     // WJ HF-1000
     {76, k95sBands, k95sModes, kVuhfSteps, 100, k95sControls},        // 95S
-    {77, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8712
+    {77, kWj87xxBands, kWj87xxModes, kProfessionalHfSteps, 100, kWjControls},     // WJ 8712
     {79, kWj8611Bands, kWj8611Modes, kVuhfSteps, 100, kWj8611Controls}, // WJ 8611
-    {80, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8723
+    {80, kWj87xxBands, kWj87xxModes, kProfessionalHfSteps, 100, kWjControls},     // WJ 8723
     {81, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7391
     {84, kXsweeperBands, kNoChoiceModes, kVuhfSteps, 100, kXsweeperControls}, // X-Sweeper
     {85, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kWj860xControls},  // WJ-8604/8607/8609
     {86, kKz7393Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // KZ-7393
-    {87, kWj87xxBands, kWj87xxModes, kHfSteps, 100, kWjControls},     // WJ 8710
+    {87, kWj87xxBands, kWj87xxModes, kProfessionalHfSteps, 100, kWjControls},     // WJ 8710
     {88, kWj8654Bands, kWj860xModes, kVuhfSteps, 100, kKzControls},      // WJ-8654
     {93, kWj8615Bands, kWj861xModes, kVuhfSteps, 100, kWj861xControls},  // WJ-8615
     {114, kWj860xBands, kWj860xModes, kVuhfSteps, 100, kKzControls | RADIO_CONTROL_DIGITAL_AUDIO}, // KZ-7398
-    {117, kRx400Bands, kRx400Modes, kHfSteps, 100, kRx400Controls},         // Ten-Tec RX400
-    {120, kTci817xBands, kTci817xModes, kHfSteps, 0, kTci817xControls}, // TCI 8173
-    {125, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace SDR-IP
-    {126, kTci817xBands, kTci817xModes, kHfSteps, 0, kTci817xControls}, // TCI 8174
-    {137, kSdripBands, kNoChoiceModes, kHfSteps, 0, kSdripControls},        // RFSpace NetSDR
+    {117, kRx400Bands, kRx400Modes, kProfessionalHfSteps, 100, kRx400Controls},         // Ten-Tec RX400
+    {120, kTci817xBands, kTci817xModes, kProfessionalHfSteps, 0, kTci817xControls}, // TCI 8173
+    {125, kSdripBands, kNoChoiceModes, kProfessionalHfSteps, 0, kSdripControls},        // RFSpace SDR-IP
+    {126, kTci817xBands, kTci817xModes, kProfessionalHfSteps, 0, kTci817xControls}, // TCI 8174
+    {137, kSdripBands, kNoChoiceModes, kProfessionalHfSteps, 0, kSdripControls},        // RFSpace NetSDR
 };
 // clang-format on
 
 } // namespace
 
 std::span<const RadioModelInfo> ProfessionalRadioModels() {
-    return kModels;
+    return kProfessionalModels;
 }

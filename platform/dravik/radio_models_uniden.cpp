@@ -78,7 +78,7 @@ constexpr ReceiverProfile UnidenProfile(DWORD flags) {
 constexpr ReceiverProfile kTrunkTrackerProfile = UnidenProfile(RADIO_FLAG_BROWSE_ONLY_2);
 constexpr ReceiverProfile kDmaScannerProfile = UnidenProfile(RADIO_FLAG_DMA_PROFILES);
 
-constexpr BYTE kBoth = MEMORY_TRANSFER_UPLOAD | MEMORY_TRANSFER_DOWNLOAD;
+constexpr BYTE kUnidenBoth = MEMORY_TRANSFER_UPLOAD | MEMORY_TRANSFER_DOWNLOAD;
 // System kinds by bank trunk type: conventional, Motorola Type I and II; the BC785D family
 // adds LTR and the three EDACS kinds.
 constexpr DWORD kMotorolaKinds = 0x7;
@@ -94,7 +94,7 @@ constexpr MemoryLayout TrunkTrackerMemory(WORD banks, WORD channels, DWORD kinds
                         .bankLetters = "ABCDEFGHIJKLMNOPQRST",
                         .idSlotsPerBank = 100,
                         .searchRanges = 10,
-                        .transfer = kBoth,
+                        .transfer = kUnidenBoth,
                         .capabilities = capabilities,
                         .systemKinds = kinds};
 }
@@ -123,7 +123,7 @@ constexpr MemoryLayout kXt9000Memory = DmaMemory(9000);
 
 // Trunk Tracker memories are banks of the model's bank size.
 // clang-format off
-constexpr RadioModelInfo kModels[] = {
+constexpr RadioModelInfo kUnidenModels[] = {
     {17, kBc895Bands, kTrunkTrackerModes, kTrunkTrackerSteps, 300, kTrunkTrackerControls, &kTrunkTrackerProfile, &kBc895Memory},
     {35, kBc245Bands, kTrunkTrackerModes, kTrunkTrackerSteps, 300, kTrunkTrackerControls, &kTrunkTrackerProfile, &kBc895Memory},
     {43, kPro2052Bands, kTrunkTrackerModes, kTrunkTrackerSteps, 1000, kTrunkTrackerControls, &kTrunkTrackerProfile, &kPro2052Memory},
@@ -152,5 +152,5 @@ constexpr RadioModelInfo kModels[] = {
 } // namespace
 
 std::span<const RadioModelInfo> UnidenRadioModels() {
-    return kModels;
+    return kUnidenModels;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 const std::array<WORD, 50> kCtcssTones = {
     670,  693,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000, 1035, 1072, 1109, 1148,
@@ -13,7 +14,6 @@ const std::array<WORD, 50> kCtcssTones = {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDcsBaud = 134.4;
 constexpr double kLtrBaud = 300.0;
 constexpr int kPhases = 8;
@@ -56,7 +56,7 @@ DWORD LtrCheck(DWORD data) {
 }
 
 void LowPass(double coefficients[5], double rate) {
-    const double w = 2 * kPi * 300.0 / rate;
+    const double w = 2 * std::numbers::pi * 300.0 / rate;
     const double alpha = std::sin(w) / (2 * 0.7071);
     const double cosw = std::cos(w);
     const double a0 = 1 + alpha;
@@ -190,7 +190,7 @@ void CWaveToneDecoder::CtcssBlock() {
     double bestShare = 0;
     if (energy > n * 1e-7) {
         for (std::size_t t = 0; t < kCtcssTones.size(); ++t) {
-            const double coefficient = 2 * std::cos(2 * kPi * kCtcssTones[t] / 10.0 / rate);
+            const double coefficient = 2 * std::cos(2 * std::numbers::pi * kCtcssTones[t] / 10.0 / rate);
             double s1 = 0, s2 = 0;
             for (double x : block_) {
                 const double s = x + coefficient * s1 - s2;

@@ -7,7 +7,7 @@ IMPLEMENT_DYNAMIC(CObjectEdit, CDialog)
 
 namespace {
 
-DialogTemplate MakeTemplate() {
+DialogTemplate ObjectEditTemplate() {
     DialogTemplate dialog("Properties", 0, 0, 372, 80);
     dialog.Add(dlg::LText("", IDC_OBJECT_EDIT_GRID, 7, 7, 358, 46));
     dialog.Add(dlg::DefPushButton("Close", IDOK, 315, 59, 50, 14));
@@ -22,7 +22,7 @@ CObjectEdit::CObjectEdit(Object* object, const Radio* radio, CObjectDoc* documen
 CObjectEdit::~CObjectEdit() = default;
 
 const DialogTemplate& CObjectEdit::Template() {
-    static const DialogTemplate dialog = MakeTemplate();
+    static const DialogTemplate dialog = ObjectEditTemplate();
     return dialog;
 }
 

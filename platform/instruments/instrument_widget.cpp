@@ -18,14 +18,14 @@ namespace {
 const PropertyRole kBackColorRole{DISPID_BACKCOLOR, kRoleBackColor, ValueType::Color, {}};
 const PropertyRole kCaptionRole{DISPID_CAPTION, kRoleCaption, ValueType::Text, std::string()};
 
-bool Finite(const InstrumentValue& value) {
+bool FiniteValue(const InstrumentValue& value) {
     const double* real = std::get_if<double>(&value);
     return !real || std::isfinite(*real);
 }
 
 // The value in the property's own type; empty when it cannot be one.
 InstrumentValue Coerce(ValueType type, const InstrumentValue& value) {
-    if (!Finite(value) || std::holds_alternative<std::monostate>(value)) return {};
+    if (!FiniteValue(value) || std::holds_alternative<std::monostate>(value)) return {};
     const bool text = std::holds_alternative<std::string>(value);
     switch (type) {
     case ValueType::Bool:
@@ -152,13 +152,13 @@ bool InstrumentWidget::SetProperty(int dispid, const InstrumentValue& value) {
         if (std::holds_alternative<std::monostate>(coerced)) return false;
         return SetRole(property->role, std::move(coerced));
     }
-    if (!Finite(value)) return false;
+    if (!FiniteValue(value)) return false;
     stored_[dispid] = value;
     return true;
 }
 
 bool InstrumentWidget::SetRole(int role, InstrumentValue value) {
-    if (!Finite(value)) return false;
+    if (!FiniteValue(value)) return false;
     InstrumentValue constrained = Constrain(role, std::move(value));
     if (std::holds_alternative<std::monostate>(constrained)) return false;
     InstrumentValue* slot = role == kRoleBackColor                           ? &backColor_

@@ -87,7 +87,7 @@ QString NumberText(double value, int decimals, int digits, bool sign, bool zeros
 // ---- Numbers ----
 enum NumberRole { NumValue, NumDecimals, NumSign, NumZeros, NumDigits, NumBlank, NumColor, NumBackground };
 
-const PropertyRole kAnalogProperties[] = {
+const PropertyRole kSegmentAnalogProperties[] = {
     {seven_segment_analog::kDecimals, NumDecimals, ValueType::Integer, 2LL},
     {seven_segment_analog::kValue, NumValue, ValueType::Double, 0.0},
     {seven_segment_analog::kShowSign, NumSign, ValueType::Bool, false},
@@ -106,7 +106,7 @@ const PropertyRole kIntegerProperties[] = {
     {seven_segment_integer::kSegmentColor, NumColor, ValueType::Color, 0x00FF00LL},
     {seven_segment_integer::kBackgroundColor, NumBackground, ValueType::Color, 0x000000LL},
 };
-const InstrumentKind kSevenSegmentAnalog{"TiSevenSegmentAnalog", kAnalogProperties, {}};
+const InstrumentKind kSevenSegmentAnalog{"TiSevenSegmentAnalog", kSegmentAnalogProperties, {}};
 const InstrumentKind kSevenSegmentInteger{"TiSevenSegmentInteger", kIntegerProperties, {}};
 const InstrumentKind kSevenSegmentHexadecimal{"TiSevenSegmentHexadecimal", kIntegerProperties, {}};
 

@@ -74,8 +74,9 @@ const PropertyRole kSwitchSliderProperties[] = {
     {switch_slider::kTrackColor, SwTrack, ValueType::Color, 0x404040LL},
     {switch_slider::kPointerColor, SwPointer, ValueType::Color, 0xC0C0C0LL},
 };
-enum PositionMethod { SetPositionNoEvent };
-constexpr MethodRole kSwitchSliderMethods[] = {{switch_slider::kSetPositionNoEvent, SetPositionNoEvent}};
+enum PositionMethod { SetSwitchPositionNoEvent };
+constexpr MethodRole kSwitchSliderMethods[] = {
+    {switch_slider::kSetPositionNoEvent, SetSwitchPositionNoEvent}};
 const InstrumentKind kSwitchSlider{"TiSwitchSlider", kSwitchSliderProperties, kSwitchSliderMethods};
 
 class SwitchSlider final : public InstrumentWidget {
@@ -244,7 +245,7 @@ const PropertyRole kSliderProperties[] = {
     {slider::kMinimum, SlMinimum, ValueType::Double, 0.0},
     {slider::kShowFocus, SlShowFocus, ValueType::Bool, true},
 };
-constexpr MethodRole kSliderMethods[] = {{slider::kSetPositionNoEvent, SetPositionNoEvent}};
+constexpr MethodRole kSliderMethods[] = {{slider::kSetPositionNoEvent, SetSwitchPositionNoEvent}};
 const InstrumentKind kSlider{"TiSlider", kSliderProperties, kSliderMethods};
 
 class Slider final : public InstrumentWidget {

@@ -19,7 +19,7 @@ using namespace mfc_internal;
 
 namespace {
 
-constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kListImageRole = Qt::UserRole + 1;
 
 // A cell is aligned as its column's heading, which holds the column's format.
 void AlignCells(QTreeWidget* tree, int firstColumn, int lastColumn) {
@@ -221,7 +221,7 @@ int CListCtrl::InsertItem(int index, LPCSTR text, int image) {
     item->setText(0, ToQString(text));
     for (int c = 0; c < columns_; ++c)
         item->setTextAlignment(c, tree->headerItem()->textAlignment(c));
-    item->setData(0, kImageRole, image);
+    item->setData(0, kListImageRole, image);
     if (images_) item->setIcon(0, images_->Icon(image));
     if (extendedStyle_ & LVS_EX_CHECKBOXES) item->setCheckState(0, Qt::Unchecked);
     tree->insertTopLevelItem(index, item);
@@ -396,7 +396,7 @@ CImageList* CListCtrl::SetImageList(CImageList* images, int kind) {
         const QSignalBlocker blocker(tree);
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = tree->topLevelItem(i);
-            item->setIcon(0, images ? images->Icon(item->data(0, kImageRole).toInt()) : QIcon());
+            item->setIcon(0, images ? images->Icon(item->data(0, kListImageRole).toInt()) : QIcon());
         }
     }
     return previous;
@@ -405,14 +405,14 @@ CImageList* CListCtrl::SetImageList(CImageList* images, int kind) {
 int CListCtrl::GetItemImage(int item) const {
     QTreeWidget* tree = Tree();
     if (!tree || item < 0 || item >= tree->topLevelItemCount()) return -1;
-    return tree->topLevelItem(item)->data(0, kImageRole).toInt();
+    return tree->topLevelItem(item)->data(0, kListImageRole).toInt();
 }
 
 BOOL CListCtrl::SetItemImage(int item, int image) {
     QTreeWidget* tree = Tree();
     if (!tree || item < 0 || item >= tree->topLevelItemCount()) return FALSE;
     const QSignalBlocker blocker(tree);
-    tree->topLevelItem(item)->setData(0, kImageRole, image);
+    tree->topLevelItem(item)->setData(0, kListImageRole, image);
     tree->topLevelItem(item)->setIcon(0, images_ ? images_->Icon(image) : QIcon());
     return TRUE;
 }

@@ -58,7 +58,7 @@ bool IsWindowMenu(QMenu* menu) {
     return false;
 }
 
-CString TitleOf(UINT resourceId) {
+CString MdiTitleOf(UINT resourceId) {
     CString text;
     AfxLoadString(resourceId, text);
     const int end = text.Find('\n');
@@ -459,7 +459,7 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
 
 BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
     m_nIDHelp = resourceId;
-    m_strTitle = TitleOf(resourceId);
+    m_strTitle = MdiTitleOf(resourceId);
     if (!Create(nullptr, m_strTitle, style | WS_CHILD, rectDefault, parent, nullptr, 0, context))
         return FALSE;
     if (HICON icon = AfxLoadIcon(resourceId)) SetIcon(icon, TRUE);

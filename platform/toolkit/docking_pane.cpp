@@ -17,12 +17,12 @@
 
 namespace {
 
-QMainWindow* MainWindowOf(HWND site) {
+QMainWindow* SiteMainWindow(HWND site) {
     CWnd* frame = CWnd::FromHandlePermanent(site);
     return frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
 }
 
-Qt::DockWidgetArea AreaOf(DockDirection direction) {
+Qt::DockWidgetArea DockAreaOf(DockDirection direction) {
     switch (direction) {
     case DockDirection::Right:
         return Qt::RightDockWidgetArea;
@@ -112,7 +112,7 @@ void CDockingPane::Attach(CWnd* content) {
 }
 
 DockDirection CDockingPane::GetDirection() const {
-    QMainWindow* window = MainWindowOf(manager_->site_);
+    QMainWindow* window = SiteMainWindow(manager_->site_);
     return window && dock_ ? DirectionOf(window->dockWidgetArea(dock_)) : DockDirection::Left;
 }
 
@@ -164,14 +164,14 @@ CFrameWnd* CDockingPaneManager::GetSite() const {
 
 CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDirection direction,
                                               CDockingPane*) {
-    QMainWindow* window = MainWindowOf(site_);
+    QMainWindow* window = SiteMainWindow(site_);
     if (!window || FindPane(id)) return nullptr;
     std::unique_ptr<CDockingPane> pane(new CDockingPane(this, id));
     auto* dock = new QDockWidget(window);
     dock->setObjectName(QStringLiteral("pane-%1").arg(id));
     pane->dock_ = dock;
     new PaneWatcher(pane.get(), dock);
-    window->addDockWidget(AreaOf(direction), dock);
+    window->addDockWidget(DockAreaOf(direction), dock);
     const CRect size(rect);
     if (size.Width() > 0 && size.Height() > 0)
         window->resizeDocks({dock}, {Horizontal(direction) ? size.Width() : size.Height()},
@@ -232,7 +232,7 @@ QToolBar* CDockingPaneManager::GetHiddenStrip() const {
 }
 
 void CDockingPaneManager::RefreshHiddenStrip() {
-    QMainWindow* window = MainWindowOf(site_);
+    QMainWindow* window = SiteMainWindow(site_);
     if (!window) return;
     const bool anyHidden = std::any_of(panes_.begin(), panes_.end(),
                                        [](const auto& pane) { return pane->hidden_ && pane->dock_; });
@@ -272,10 +272,10 @@ void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
 }
 
 void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) {
-    QMainWindow* window = MainWindowOf(site_);
+    QMainWindow* window = SiteMainWindow(site_);
     if (!window || !pane || !pane->dock_) return;
     pane->dock_->setFloating(false);
-    window->addDockWidget(AreaOf(direction), pane->dock_);
+    window->addDockWidget(DockAreaOf(direction), pane->dock_);
     pane->dock_->setHidden(pane->hidden_ != FALSE);
 }
 
@@ -307,7 +307,7 @@ void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
 }
 
 void CDockingPaneManager::RecalcFrameLayout(CDockingPane*, BOOL) {
-    if (QMainWindow* window = MainWindowOf(site_)) {
+    if (QMainWindow* window = SiteMainWindow(site_)) {
         if (window->layout()) window->layout()->activate();
         window->updateGeometry();
     }
@@ -335,7 +335,7 @@ void CDockingPaneManager::GetLayout(CDockingPaneLayout* layout) const {
 }
 
 void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
-    QMainWindow* window = MainWindowOf(site_);
+    QMainWindow* window = SiteMainWindow(site_);
     if (!layout || !window) return;
     for (const QJsonValue& value : layout->state_.value("panes").toArray()) {
         const QJsonObject saved = value.toObject();
@@ -346,7 +346,7 @@ void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
             direction >= int(DockDirection::Left) && direction <= int(DockDirection::Bottom)
                 ? DockDirection(direction)
                 : DockDirection::Left;
-        window->addDockWidget(AreaOf(edge), pane->dock_);
+        window->addDockWidget(DockAreaOf(edge), pane->dock_);
         pane->dock_->setFloating(saved.value("floating").toBool(false));
         const int extent = saved.value(Horizontal(edge) ? "width" : "height").toInt(0);
         if (extent > 0)

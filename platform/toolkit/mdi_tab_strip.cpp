@@ -8,7 +8,7 @@
 
 namespace {
 
-QMdiArea* AreaOf(HWND frame) {
+QMdiArea* MdiAreaOf(HWND frame) {
     auto* wnd = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frame));
     return wnd && wnd->GetMDIClient() ? wnd->GetMDIClient()->Area() : nullptr;
 }
@@ -50,17 +50,17 @@ void CMDITabStrip::Detach() {
 }
 
 BOOL CMDITabStrip::IsAttached() const {
-    QMdiArea* area = AreaOf(frame_);
+    QMdiArea* area = MdiAreaOf(frame_);
     return attached_ && area && area->viewMode() == QMdiArea::TabbedView ? TRUE : FALSE;
 }
 
 void CMDITabStrip::SetBorderGap(int gap) {
     borderGap_ = gap < 0 ? 0 : gap;
-    if (QMdiArea* area = AreaOf(frame_); area && attached_) area->setDocumentMode(borderGap_ == 0);
+    if (QMdiArea* area = MdiAreaOf(frame_); area && attached_) area->setDocumentMode(borderGap_ == 0);
 }
 
 QTabBar* CMDITabStrip::TabBar() const {
-    QMdiArea* area = AreaOf(frame_);
+    QMdiArea* area = MdiAreaOf(frame_);
     if (!area || area->viewMode() != QMdiArea::TabbedView) return nullptr;
     return area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -83,7 +83,7 @@ CString CMDITabStrip::GetItemToolTip(int index) const {
 }
 
 CMDIChildWnd* CMDITabStrip::GetItemFrame(int index) const {
-    QMdiArea* area = AreaOf(frame_);
+    QMdiArea* area = MdiAreaOf(frame_);
     if (!area || !TabBar()) return nullptr;
     // QMdiArea keeps its tabs in the order of its sub-window list, moved tabs included.
     const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
@@ -93,14 +93,14 @@ CMDIChildWnd* CMDITabStrip::GetItemFrame(int index) const {
 
 int CMDITabStrip::GetCurSel() const {
     QTabBar* bar = TabBar();
-    QMdiArea* area = AreaOf(frame_);
+    QMdiArea* area = MdiAreaOf(frame_);
     if (!bar || !area || !area->activeSubWindow()) return -1;
     return bar->currentIndex();
 }
 
 void CMDITabStrip::RefreshToolTips() const {
     QTabBar* bar = TabBar();
-    QMdiArea* area = AreaOf(frame_);
+    QMdiArea* area = MdiAreaOf(frame_);
     if (!bar || !area) return;
     for (int i = 0; i < bar->count(); ++i)
         bar->setTabToolTip(i, toolTips_ ? bar->tabText(i) : QString());

@@ -34,7 +34,7 @@ private:
     CToolkitStatusBar* bar_;
 };
 
-QMainWindow* MainWindowOf(const CFrameWnd* frame) {
+QMainWindow* FrameMainWindow(const CFrameWnd* frame) {
     return frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
 }
 
@@ -45,13 +45,13 @@ CToolkitStatusBar::CToolkitStatusBar() = default;
 CToolkitStatusBar::~CToolkitStatusBar() = default;
 
 BOOL CToolkitStatusBar::Create(CFrameWnd* frame, DWORD style, UINT id) {
-    if (!MainWindowOf(frame) || m_hWnd) return FALSE;
+    if (!FrameMainWindow(frame) || m_hWnd) return FALSE;
     frame_ = frame;
     return CreateEx(0, "ToolkitStatusBar", nullptr, style | WS_CHILD, CRect(0, 0, 0, 0), frame, id);
 }
 
 QWidget* CToolkitStatusBar::CreateWidget(CREATESTRUCT&, QWidget*) {
-    QMainWindow* window = MainWindowOf(frame_);
+    QMainWindow* window = FrameMainWindow(frame_);
     if (!window) return nullptr;
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(true);

@@ -30,7 +30,7 @@ QString FromLocal(LPCSTR text) {
     return QString::fromLocal8Bit(text ? text : "");
 }
 
-Qt::ToolBarArea AreaOf(BarPosition position) {
+Qt::ToolBarArea ToolBarAreaOf(BarPosition position) {
     switch (position) {
     case BarPosition::Bottom:
         return Qt::BottomToolBarArea;
@@ -277,7 +277,7 @@ QWidget* CXTPToolBar::CreateWidget(CREATESTRUCT&, QWidget* parentWidget) {
     // Qt's own state saving knows bars by object name.
     bar->setObjectName(FromLocal(title_.c_str()));
     if (QMainWindow* window = MainWindowOf(frame_)) {
-        window->addToolBar(AreaOf(creatingPosition_), bar);
+        window->addToolBar(ToolBarAreaOf(creatingPosition_), bar);
     } else {
         const bool vertical =
             creatingPosition_ == BarPosition::Left || creatingPosition_ == BarPosition::Right;
@@ -450,7 +450,7 @@ void CXTPToolBar::SetPosition(BarPosition position) {
     QToolBar* bar = Bar();
     if (!window || !bar) return;
     const bool hidden = bar->isHidden();
-    window->addToolBar(AreaOf(position), bar);
+    window->addToolBar(ToolBarAreaOf(position), bar);
     bar->setHidden(hidden);
 }
 

@@ -8,14 +8,14 @@
 
 namespace {
 
-bool OwnedByUserOrRoot(const struct stat& status) {
+bool OwnerTrusted(const struct stat& status) {
     return status.st_uid == geteuid() || status.st_uid == 0;
 }
 
 // Why `path`, seen as `status`, could have been chosen by someone else; "" when it could not.
 std::string Untrusted(const std::string& what, const std::string& path, const struct stat& status) {
     const std::string named = what + " \"" + path + "\"";
-    if (!OwnedByUserOrRoot(status)) return named + " belongs to another user";
+    if (!OwnerTrusted(status)) return named + " belongs to another user";
     if (status.st_mode & (S_IWGRP | S_IWOTH)) return named + " can be changed by other users";
     return "";
 }
@@ -27,7 +27,7 @@ std::string ConfiguredProgramRefusal(const std::string& configurationFile, const
     if (!configurationFile.empty()) {
         if (lstat(configurationFile.c_str(), &status) == 0) {
             if (S_ISLNK(status.st_mode)) {
-                if (!OwnedByUserOrRoot(status))
+                if (!OwnerTrusted(status))
                     return "the link \"" + configurationFile +
                            "\" to the configuration file belongs to another user";
                 if (stat(configurationFile.c_str(), &status) != 0)

@@ -28,7 +28,7 @@ int NewSocket() {
     return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
-void CloseKeepingErrno(int fd) {
+void CloseSocketKeepingErrno(int fd) {
     const int saved = errno;
     if (fd >= 0) close(fd);
     errno = saved;
@@ -68,26 +68,26 @@ bool CreateLocalPipeServer(const std::string& name, LocalPipeServer* server) {
     const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0) return false;
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        CloseKeepingErrno(lockFd);
+        CloseSocketKeepingErrno(lockFd);
         errno = EADDRINUSE;
         return false;
     }
     // Holding the lock, any socket file under the name was left behind by a server that died.
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        CloseKeepingErrno(lockFd);
+        CloseSocketKeepingErrno(lockFd);
         return false;
     }
 
     const int listenFd = NewSocket();
     if (listenFd < 0) {
-        CloseKeepingErrno(lockFd);
+        CloseSocketKeepingErrno(lockFd);
         return false;
     }
     if (bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(listenFd, kBacklog) != 0) {
-        CloseKeepingErrno(listenFd);
+        CloseSocketKeepingErrno(listenFd);
         unlink(path.c_str());
-        CloseKeepingErrno(lockFd);
+        CloseSocketKeepingErrno(lockFd);
         return false;
     }
     server->listen_fd = listenFd;
@@ -146,7 +146,7 @@ int ConnectLocalPipe(const std::string& name) {
         result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
-        CloseKeepingErrno(fd);
+        CloseSocketKeepingErrno(fd);
         return -1;
     }
     return fd;

@@ -13,7 +13,7 @@
 
 namespace {
 
-RadioDatabaseServer& ServerOf(soap* context) {
+RadioDatabaseServer& OwningServer(soap* context) {
     return *static_cast<RadioDatabaseServer*>(context->user);
 }
 
@@ -88,7 +88,7 @@ std::string RadioDatabaseServer::Endpoint() const {
 }
 
 size_t RadioDatabaseServer::RecordingReceive(soap* context, char* buffer, size_t length) {
-    RadioDatabaseServer& server = ServerOf(context);
+    RadioDatabaseServer& server = OwningServer(context);
     const size_t received = server.receive_(context, buffer, length);
     server.currentBody_.append(buffer, received);
     return received;

@@ -23,7 +23,7 @@ using namespace config_dialogs;
 
 namespace {
 
-constexpr const char* kSection = "AudioSwitcher";
+constexpr const char* kAudioMatrixSection = "AudioSwitcher";
 constexpr const char* kSettings = "Settings";
 // Texts are held whole, as far as the engine's reader takes them.
 constexpr std::size_t kTextChars = 255;
@@ -119,7 +119,7 @@ BOOL CAudioMatrix::OnInitDialog() {
         m_typeList.SetItemData(index, DWORD_PTR(type));
     }
 
-    DeviceLoad(0, kSection, &m_device, m_iniFile);
+    DeviceLoad(0, kAudioMatrixSection, &m_device, m_iniFile);
     m_typeList.SetCurSel(-1);
     for (int i = 0; i < m_typeList.GetCount(); ++i)
         if (int(m_typeList.GetItemData(i)) == m_device.Type) m_typeList.SetCurSel(i);
@@ -127,19 +127,20 @@ BOOL CAudioMatrix::OnInitDialog() {
 
     for (unsigned i = 0; i < m_device.Option1; ++i) {
         unsigned channel = m_device.Option2 + i;
-        int out = AddRow(
-            m_outputMap, Format("Output %u", channel),
-            DWORD_PTR(config::ReadInt(m_iniFile, kSection, Format("OutputLine%u", channel).c_str(), 0)));
-        m_outputMap.SetItemText(
-            out, 1,
-            config::ReadText(m_iniFile, kSection, Format("OutputChannel%u", channel).c_str(), "", kTextChars)
-                .c_str());
-        m_outputMap.SetItemText(
-            out, 2,
-            config::ReadText(m_iniFile, kSection, Format("Workstation%u", channel).c_str(), "", kTextChars)
-                .c_str());
+        int out = AddRow(m_outputMap, Format("Output %u", channel),
+                         DWORD_PTR(config::ReadInt(m_iniFile, kAudioMatrixSection,
+                                                   Format("OutputLine%u", channel).c_str(), 0)));
+        m_outputMap.SetItemText(out, 1,
+                                config::ReadText(m_iniFile, kAudioMatrixSection,
+                                                 Format("OutputChannel%u", channel).c_str(), "", kTextChars)
+                                    .c_str());
+        m_outputMap.SetItemText(out, 2,
+                                config::ReadText(m_iniFile, kAudioMatrixSection,
+                                                 Format("Workstation%u", channel).c_str(), "", kTextChars)
+                                    .c_str());
 
-        int radio = config::ReadInt(m_iniFile, kSection, Format("InputChannel%u", channel).c_str(), 0);
+        int radio =
+            config::ReadInt(m_iniFile, kAudioMatrixSection, Format("InputChannel%u", channel).c_str(), 0);
         std::string name = radio ? RadioSection(m_iniFile, radio) : std::string();
         int in = AddRow(m_inputMap, Format("Input %u", channel), name.empty() ? 0 : DWORD_PTR(radio));
         if (name.empty()) continue;
@@ -249,13 +250,13 @@ void CAudioMatrix::OnOK() {
     ProfileWriteBatch batch(m_iniFile); // every radio's key: one replace of the file
     if (m_device.Type != 0) {
         Device descriptor(m_device.Type);
-        DeviceSave(0, kSection, &m_device, &descriptor, m_iniFile);
+        DeviceSave(0, kAudioMatrixSection, &m_device, &descriptor, m_iniFile);
     } else {
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, m_iniFile);
+        WritePrivateProfileStringA(kAudioMatrixSection, nullptr, nullptr, m_iniFile);
     }
-    config::WriteInt(m_iniFile, kSection, "InputChannels", m_device.Option1);
-    config::WriteInt(m_iniFile, kSection, "OutputChannels", m_device.Option1);
-    config::WriteInt(m_iniFile, kSection, "FirstChannel", m_device.Option2);
+    config::WriteInt(m_iniFile, kAudioMatrixSection, "InputChannels", m_device.Option1);
+    config::WriteInt(m_iniFile, kAudioMatrixSection, "OutputChannels", m_device.Option1);
+    config::WriteInt(m_iniFile, kAudioMatrixSection, "FirstChannel", m_device.Option2);
 
     for (int n = 1; n <= 32; ++n) {
         std::string radio = RadioSection(m_iniFile, n);
@@ -266,16 +267,17 @@ void CAudioMatrix::OnOK() {
         unsigned channel = m_device.Option2 + i;
         if (int(i) < m_inputMap.GetItemCount()) {
             int radio = int(m_inputMap.GetItemData(int(i)));
-            config::WriteInt(m_iniFile, kSection, Format("InputChannel%u", channel).c_str(), radio);
+            config::WriteInt(m_iniFile, kAudioMatrixSection, Format("InputChannel%u", channel).c_str(),
+                             radio);
             std::string section = radio ? RadioSection(m_iniFile, radio) : std::string();
             if (!section.empty()) config::WriteInt(m_iniFile, section.c_str(), "SwitchInput", int(channel));
         }
         if (int(i) < m_outputMap.GetItemCount()) {
-            config::WriteText(m_iniFile, kSection, Format("OutputChannel%u", channel).c_str(),
+            config::WriteText(m_iniFile, kAudioMatrixSection, Format("OutputChannel%u", channel).c_str(),
                               m_outputMap.GetItemText(int(i), 1));
-            config::WriteText(m_iniFile, kSection, Format("Workstation%u", channel).c_str(),
+            config::WriteText(m_iniFile, kAudioMatrixSection, Format("Workstation%u", channel).c_str(),
                               m_outputMap.GetItemText(int(i), 2));
-            config::WriteInt(m_iniFile, kSection, Format("OutputLine%u", channel).c_str(),
+            config::WriteInt(m_iniFile, kAudioMatrixSection, Format("OutputLine%u", channel).c_str(),
                              int(m_outputMap.GetItemData(int(i))));
         }
     }

@@ -27,7 +27,7 @@ CWnd* OwnerWindow(uint32_t owner) {
     return CWnd::GetActiveWindow();
 }
 
-int RunDialUp(uint32_t owner, uint16_t device) {
+int RunDeviceDialUp(uint32_t owner, uint16_t device) {
     if (!OnUiThread()) return IDOK; // nobody could answer a window on another thread
     CDialUpConnection dialog(device, OwnerWindow(owner));
     return dialog.DoModal() == IDCANCEL ? IDCANCEL : IDOK;
@@ -118,7 +118,7 @@ void CDialUpConnection::OnRecycle() {
 
 void InstallDeviceWaitDialogs() {
     DeviceWaitHooks hooks;
-    hooks.dial_up = &RunDialUp;
+    hooks.dial_up = &RunDeviceDialUp;
     hooks.diagnostics = &RunDiagnostics;
     hooks.wait_cursor = &ShowWaitCursor;
     SetDeviceWaitHooks(hooks);

@@ -26,7 +26,7 @@ struct BuiltIn {
 // This system keeps no telephony calling cards, so these three are all Default writes.
 constexpr BuiltIn kBuiltIns[] = {{"Direct Dial", ""}, {"Hotel 9", "9,"}, {"Hotel 8", "8,"}};
 
-std::string Read(const char* file, const char* name, int profile, const char* fallback) {
+std::string DialProfileRead(const char* file, const char* name, int profile, const char* fallback) {
     return config::ReadText(file, kDialUpSection, NumberedKey(name, profile).c_str(), fallback,
                             kProfileChars);
 }
@@ -36,7 +36,7 @@ std::string ReadCard(const char* file, int profile) {
                               kProfileChars);
 }
 
-bool Write(const char* file, const char* name, int profile, const std::string& value) {
+bool DialProfileWrite(const char* file, const char* name, int profile, const std::string& value) {
     return config::WriteText(file, kDialUpSection, NumberedKey(name, profile).c_str(), value);
 }
 
@@ -116,7 +116,7 @@ void CDialProfile::ReLoad() {
         return;
     }
     for (int profile = 0; profile < profiles; ++profile)
-        m_profileList.AddString(Read(m_iniFile, "CallingProfileName", profile, "None").c_str());
+        m_profileList.AddString(DialProfileRead(m_iniFile, "CallingProfileName", profile, "None").c_str());
     if (m_profile >= profiles || m_profile < 0) m_profile = 0;
     m_profileList.SetCurSel(m_profile);
     OnSelchangeLocationSelect();
@@ -125,11 +125,11 @@ void CDialProfile::ReLoad() {
 void CDialProfile::Default() {
     int profile = 0;
     for (const BuiltIn& builtIn : kBuiltIns) {
-        Write(m_iniFile, "CallingProfileName", profile, builtIn.name);
-        Write(m_iniFile, "CallingProfilePrefix", profile, builtIn.lineAccess);
-        Write(m_iniFile, "CallingProfileCarrier", profile, "");
+        DialProfileWrite(m_iniFile, "CallingProfileName", profile, builtIn.name);
+        DialProfileWrite(m_iniFile, "CallingProfilePrefix", profile, builtIn.lineAccess);
+        DialProfileWrite(m_iniFile, "CallingProfileCarrier", profile, "");
         WriteCard(m_iniFile, profile, "");
-        Write(m_iniFile, "CallingProfileRule", profile, "");
+        DialProfileWrite(m_iniFile, "CallingProfileRule", profile, "");
         m_profileList.AddString(builtIn.name);
         ++profile;
     }
@@ -139,10 +139,10 @@ void CDialProfile::Default() {
 void CDialProfile::OnSelchangeLocationSelect() {
     m_profile = m_profileList.GetCurSel();
     if (m_profile < 0) return;
-    m_profileName = Read(m_iniFile, "CallingProfileName", m_profile, "None");
-    m_rule = Read(m_iniFile, "CallingProfileRule", m_profile, "");
-    m_carrier = Read(m_iniFile, "CallingProfileCarrier", m_profile, "");
-    m_lineAccess = Read(m_iniFile, "CallingProfilePrefix", m_profile, "");
+    m_profileName = DialProfileRead(m_iniFile, "CallingProfileName", m_profile, "None");
+    m_rule = DialProfileRead(m_iniFile, "CallingProfileRule", m_profile, "");
+    m_carrier = DialProfileRead(m_iniFile, "CallingProfileCarrier", m_profile, "");
+    m_lineAccess = DialProfileRead(m_iniFile, "CallingProfilePrefix", m_profile, "");
     Forget(m_card);
     m_card = ReadCard(m_iniFile, m_profile);
     UpdateData(FALSE);
@@ -168,7 +168,8 @@ void CDialProfile::StoreField(UINT id, const char* key, std::string& value, bool
     m_profile = m_profileList.GetCurSel();
     if (m_profile < 0) return; // no profile selected: nothing is stored
     if (!TakeField(id, value)) return;
-    if (!(secret ? WriteCard(m_iniFile, m_profile, value) : Write(m_iniFile, key, m_profile, value)))
+    if (!(secret ? WriteCard(m_iniFile, m_profile, value)
+                 : DialProfileWrite(m_iniFile, key, m_profile, value)))
         TellSaveFailure(*this, m_iniFile, id);
 }
 
@@ -223,24 +224,24 @@ void CDialProfile::OnRemoveSite() {
         if (!CardUnreadable(m_iniFile, profile)) continue;
         MessageBeep(MB_ICONINFORMATION);
         const std::string text = "The calling card of \"" +
-                                 Read(m_iniFile, "CallingProfileName", profile, "None") +
+                                 DialProfileRead(m_iniFile, "CallingProfileName", profile, "None") +
                                  "\" was stored on another computer and cannot be moved here. "
                                  "Enter that card again, or remove the profile on that computer first.";
         MessageBox(text.c_str(), "Remove Profile", MB_OK | MB_ICONINFORMATION);
         return;
     }
     for (int profile = removed; profile + 1 < count; ++profile) {
-        Write(m_iniFile, "CallingProfileName", profile,
-              Read(m_iniFile, "CallingProfileName", profile + 1, "None"));
-        Write(m_iniFile, "CallingProfileRule", profile,
-              Read(m_iniFile, "CallingProfileRule", profile + 1, ""));
-        Write(m_iniFile, "CallingProfileCarrier", profile,
-              Read(m_iniFile, "CallingProfileCarrier", profile + 1, ""));
-        Write(m_iniFile, "CallingProfilePrefix", profile,
-              Read(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
+        DialProfileWrite(m_iniFile, "CallingProfileName", profile,
+                         DialProfileRead(m_iniFile, "CallingProfileName", profile + 1, "None"));
+        DialProfileWrite(m_iniFile, "CallingProfileRule", profile,
+                         DialProfileRead(m_iniFile, "CallingProfileRule", profile + 1, ""));
+        DialProfileWrite(m_iniFile, "CallingProfileCarrier", profile,
+                         DialProfileRead(m_iniFile, "CallingProfileCarrier", profile + 1, ""));
+        DialProfileWrite(m_iniFile, "CallingProfilePrefix", profile,
+                         DialProfileRead(m_iniFile, "CallingProfilePrefix", profile + 1, ""));
         std::string card = ReadCard(m_iniFile, profile + 1);
         if (card.empty())
-            Write(m_iniFile, "CallingProfileCard", profile, ""); // over whatever this number held
+            DialProfileWrite(m_iniFile, "CallingProfileCard", profile, ""); // over whatever this number held
         else
             WriteCard(m_iniFile, profile, card);
         Forget(card);

@@ -73,7 +73,7 @@ int LineOf(const char* list, const CString& text, int lines) {
     return 0;
 }
 
-CString Format(const char* format, unsigned value) {
+CString GlobalRadioGridFormat(const char* format, unsigned value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     return text;
@@ -214,8 +214,9 @@ void CGlobalRadioGrid::Load(long row, device* record, Device* descriptor) {
     SetupNetworkColumns(record, row);
 
     if (radio) {
-        CString audio = record->SwitchInput ? Format("Switcher Channel %u", record->SwitchInput)
-                                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
+        CString audio = record->SwitchInput
+                            ? GlobalRadioGridFormat("Switcher Channel %u", record->SwitchInput)
+                            : CString(CMixer::SummarizeInput(record->AudioInput, m_iniFile));
         CUGCell cell8 = plain(kAudio, audio, false);
         cell8.SetCellType(GRID_CELL_BROWSE);
         SetCell(kAudio, row, &cell8);
@@ -253,7 +254,7 @@ void CGlobalRadioGrid::SetupNetworkColumns(device* record, long row) {
             cell.SetReadOnly(readOnly);
         };
         const CString address = config::FieldText(record->host_name, sizeof record->host_name);
-        const CString ipPort = Format("%u", record->IPPort);
+        const CString ipPort = GlobalRadioGridFormat("%u", record->IPPort);
         switch (record->ConnectType) {
         case kLocal:
         case kDialUp:
@@ -279,7 +280,8 @@ void CGlobalRadioGrid::SetupNetworkColumns(device* record, long row) {
             break;
         case kGpib:
             reset(host, "Local", GRID_CELL_TEXT, 0, true);
-            reset(port, Format("%u", record->Port), GRID_CELL_DROPLIST, GRID_EXT_DROPLIST_EDITABLE, false);
+            reset(port, GlobalRadioGridFormat("%u", record->Port), GRID_CELL_DROPLIST,
+                  GRID_EXT_DROPLIST_EDITABLE, false);
             port.SetLabelText(m_gpibAddresses.c_str());
             break;
         }

@@ -25,14 +25,14 @@ enum : unsigned {
     kVersions = 1u << 7,
     kDialOut = 1u << 8,
     kSpecial = 1u << 9,
-    kDialUp = 1u << 10,
+    kDialUpFlag = 1u << 10,
     kPulseWidth = 1u << 11,
     kFrameRate = 1u << 12,
     kLogin = 1u << 13,
     kNoPort = 1u << 14,
     kStaticDescription = 1u << 15,
 };
-constexpr unsigned kRemote = kSpecial | kDialUp | kDialOut;
+constexpr unsigned kRemote = kSpecial | kDialUpFlag | kDialOut;
 
 struct ModelRow {
     std::vector<int> numbers;
@@ -128,12 +128,12 @@ const std::vector<ModelRow>& Rows() {
          nullptr,
          nullptr,
          kDipNote},
-        {{68, 93}, kSpecial | kDialUp},
+        {{68, 93}, kSpecial | kDialUpFlag},
         {{78}, kDecimalAddress | kBaud | kRemote, nullptr, nullptr, nullptr, kPowerOff},
-        {{84}, kBaud | kSpecial | kDialUp},
+        {{84}, kBaud | kSpecial | kDialUpFlag},
         {{98}, kHexAddress | kBaud | kRemote, nullptr, nullptr, nullptr, kPowerOff},
         {{102, 108},
-         kSpecial | kDialUp,
+         kSpecial | kDialUpFlag,
          "Automatically configure COM port",
          "Automatically configure AUDIO port"},
         {{121},
@@ -225,7 +225,7 @@ std::unique_ptr<DialogTemplate> BuildModelTemplate(UINT number, bool editablePor
     if (row->note) items.push_back(dlg::LText(row->note, IDC_STATIC));
     std::vector<DialogControlTemplate> buttons;
     if (c & kSpecial) buttons.push_back(dlg::PushButton("Special", IDC_SPECIAL));
-    if (c & kDialUp) buttons.push_back(dlg::PushButton("Dial Up", IDC_DIAL_UP));
+    if (c & kDialUpFlag) buttons.push_back(dlg::PushButton("Dial Up", IDC_DIAL_UP));
     buttons.push_back(dlg::DefPushButton("Ok", IDOK));
     buttons.push_back(dlg::PushButton("Cancel", IDCANCEL));
     items.push_back(dlg::Buttons(std::move(buttons)));

@@ -17,8 +17,8 @@ using namespace config_dialogs;
 
 namespace {
 
-constexpr const char* kSection = "MultiRadio";
-constexpr const char* kNone = "None";
+constexpr const char* kMultiConfigSection = "MultiRadio";
+constexpr const char* kMultiConfigNone = "None";
 constexpr int kMaxRadios = 32;
 
 // Selects the entry equal to `text` regardless of case; none equal leaves the selection.
@@ -32,7 +32,7 @@ void SelectText(CComboBox& list, const std::string& text) {
 
 bool ShowsNone(const CComboBox& list) {
     int selected = list.GetCurSel();
-    return selected >= 0 && list.GetLBText(selected) == kNone;
+    return selected >= 0 && list.GetLBText(selected) == kMultiConfigNone;
 }
 
 // Two radios or none: "None" on either side clears the pair. A box whose text was typed over
@@ -54,13 +54,14 @@ void WritePair(const char* file, const char* pair, const CComboBox& primary, con
     const std::string key(pair);
     int selected = primary.GetCurSel();
     if (selected < 0) {
-        config::WriteText(file, kSection, pair, "0");
+        config::WriteText(file, kMultiConfigSection, pair, "0");
     } else {
-        config::WriteText(file, kSection, (key + "1").c_str(), primary.GetLBText(selected));
-        config::WriteText(file, kSection, pair, "1");
+        config::WriteText(file, kMultiConfigSection, (key + "1").c_str(), primary.GetLBText(selected));
+        config::WriteText(file, kMultiConfigSection, pair, "1");
     }
     selected = secondary.GetCurSel();
-    if (selected >= 0) config::WriteText(file, kSection, (key + "2").c_str(), secondary.GetLBText(selected));
+    if (selected >= 0)
+        config::WriteText(file, kMultiConfigSection, (key + "2").c_str(), secondary.GetLBText(selected));
 }
 
 } // namespace
@@ -95,7 +96,7 @@ BOOL CMultiConfig::OnInitDialog() {
     }
     CComboBox* lists[] = {&m_pairA1, &m_pairA2, &m_pairB1, &m_pairB2};
     for (CComboBox* list : lists) {
-        list->AddString(kNone);
+        list->AddString(kMultiConfigNone);
         list->SetCurSel(0);
     }
     for (int n = 1; n <= m_radioCount; ++n) {
@@ -108,7 +109,7 @@ BOOL CMultiConfig::OnInitDialog() {
     }
     const char* keys[] = {"A1", "A2", "B1", "B2"};
     for (int i = 0; i < 4; ++i)
-        SelectText(*lists[i], config::ReadText(m_iniFile, kSection, keys[i], "", 255));
+        SelectText(*lists[i], config::ReadText(m_iniFile, kMultiConfigSection, keys[i], "", 255));
     return TRUE;
 }
 

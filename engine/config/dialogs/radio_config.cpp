@@ -28,24 +28,24 @@ using namespace config_dialogs;
 namespace {
 
 constexpr BYTE kNoConnection = 255;
-constexpr BYTE kGpsType = 24;
+constexpr BYTE kGpsDeviceType = 24;
 
-struct Column {
+struct RadioConfigColumn {
     const char* title;
     int width;
 };
-constexpr Column kColumns[] = {
+constexpr RadioConfigColumn kRadioConfigColumns[] = {
     {"Name", 80},       {"Location", 70}, {"Type", 55},         {"Port", 50},
     {"Connection", 75}, {"Audio", 125},   {"Description", 125}, {"Monitor", 125},
 };
 
-template <typename... Args> std::string Format(const char* format, Args... args) {
+template <typename... Args> std::string RadioConfigFormat(const char* format, Args... args) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
 }
 
-std::string ColumnKey(int column) {
+std::string RadioConfigColumnKey(int column) {
     return NumberedKey("RadioSummaryColumn", column);
 }
 
@@ -54,11 +54,11 @@ bool IsDualReceiver(BYTE type) {
     return type == 108 || type == 130;
 }
 
-std::string Tag(const device& record) {
+std::string RadioConfigTag(const device& record) {
     return config::FieldText(record.radio_name, sizeof record.radio_name);
 }
 
-void SetTag(device& record, const std::string& tag) {
+void RadioConfigSetTag(device& record, const std::string& tag) {
     config::CopyToField(record.radio_name, sizeof record.radio_name, tag, sizeof record.radio_name - 1);
 }
 
@@ -151,11 +151,12 @@ BOOL CRadioConfig::OnInitDialog() {
     }
     m_summary.SetExtendedStyle(m_summary.GetExtendedStyle() | LVS_EX_GRIDLINES);
     CScanApp* app = CScanApp::GetScanApp();
-    for (int n = 0; n < int(std::size(kColumns)); ++n) {
-        int width = app->GetProfileIntA("Settings", ColumnKey(n).c_str(), kColumns[n].width);
-        m_summary.InsertColumn(n, kColumns[n].title, LVCFMT_LEFT, width);
+    for (int n = 0; n < int(std::size(kRadioConfigColumns)); ++n) {
+        int width =
+            app->GetProfileIntA("Settings", RadioConfigColumnKey(n).c_str(), kRadioConfigColumns[n].width);
+        m_summary.InsertColumn(n, kRadioConfigColumns[n].title, LVCFMT_LEFT, width);
     }
-    SetWindowText(Format("%s Device Configuration", app->ProductName().c_str()).c_str());
+    SetWindowText(RadioConfigFormat("%s Device Configuration", app->ProductName().c_str()).c_str());
     ConfigLoad();
     ReTag();
     Summarize();
@@ -217,16 +218,18 @@ void CRadioConfig::ReTag() {
         device& radio = m_radios[n - 1];
         Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor)
-            SetTag(radio, NumberedKey("Radio-", n));
+            RadioConfigSetTag(radio, NumberedKey("Radio-", n));
         else if (IsDualReceiver(radio.Type))
-            SetTag(radio, Format("%s_%s-%d", descriptor->ShortName(), radio.Option3 % 2 ? "SUB" : "MAIN", n));
+            RadioConfigSetTag(radio, RadioConfigFormat("%s_%s-%d", descriptor->ShortName(),
+                                                       radio.Option3 % 2 ? "SUB" : "MAIN", n));
         else
-            SetTag(radio, Format("%s-%d", descriptor->ShortName(), n));
+            RadioConfigSetTag(radio, RadioConfigFormat("%s-%d", descriptor->ShortName(), n));
     }
     for (int n = 1; n <= m_decoderCount; ++n) {
         Device* descriptor = DescriptorOf(*this, m_decoders[n - 1].Type);
-        SetTag(m_decoders[n - 1],
-               descriptor ? Format("%s-%d", descriptor->ShortName(), n) : NumberedKey("UNKNOWN-", n));
+        RadioConfigSetTag(m_decoders[n - 1], descriptor
+                                                 ? RadioConfigFormat("%s-%d", descriptor->ShortName(), n)
+                                                 : NumberedKey("UNKNOWN-", n));
     }
 }
 
@@ -245,7 +248,7 @@ void CRadioConfig::Summarize() {
             location,   kind,  config::FieldText(record.PortName, sizeof record.PortName),
             connection, audio, description,
             monitor};
-        for (int column = 1; column < int(std::size(kColumns)); ++column)
+        for (int column = 1; column < int(std::size(kRadioConfigColumns)); ++column)
             m_summary.SetItemText(row, column, texts[column - 1].c_str());
     };
     for (int n = 0; n < m_radioCount; ++n) {
@@ -253,18 +256,20 @@ void CRadioConfig::Summarize() {
         std::string connection = radio.ConnectType == 1   ? "Dial Up"
                                  : radio.ConnectType == 5 ? "Net Dial Up"
                                                           : "";
-        if (!scout.empty() && Tag(radio) == scout) connection += connection.empty() ? "Scout" : ", Scout";
+        if (!scout.empty() && RadioConfigTag(radio) == scout)
+            connection += connection.empty() ? "Scout" : ", Scout";
         if (connection.empty()) connection = "Local";
-        add(Tag(radio), config::FieldText(radio.Location, sizeof radio.Location), "Radio", radio, connection,
-            CMixer::SummarizeInput(radio.AudioInput, m_iniFile), describe(radio),
+        add(RadioConfigTag(radio), config::FieldText(radio.Location, sizeof radio.Location), "Radio", radio,
+            connection, CMixer::SummarizeInput(radio.AudioInput, m_iniFile), describe(radio),
             CMixer::SummarizeMonitor(radio.AudioMonitor, m_iniFile));
     }
     for (int n = 0; n < m_decoderCount; ++n) {
         const BYTE to = m_connections[n];
-        add(Tag(m_decoders[n]), "", "Decoder", m_decoders[n], to < m_radioCount ? Tag(m_radios[to]) : "", "",
-            describe(m_decoders[n]), "");
+        add(RadioConfigTag(m_decoders[n]), "", "Decoder", m_decoders[n],
+            to < m_radioCount ? RadioConfigTag(m_radios[to]) : "", "", describe(m_decoders[n]), "");
     }
-    if (m_gps.Type == kGpsType) add(Tag(m_gps), "", "GPS", m_gps, "All", "", describe(m_gps), "");
+    if (m_gps.Type == kGpsDeviceType)
+        add(RadioConfigTag(m_gps), "", "GPS", m_gps, "All", "", describe(m_gps), "");
 
     char text[160];
     std::snprintf(
@@ -290,7 +295,7 @@ bool CRadioConfig::ConfigSave() {
         device& radio = m_radios[n - 1];
         Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor) continue;
-        const std::string tag = Tag(radio);
+        const std::string tag = RadioConfigTag(radio);
         config::WriteText(file, "Radios", NumberedKey("Radio#", n).c_str(), tag);
         ++cardRadios[uint32_t(radio.AudioInput) >> 24];
         DeviceSave(n - 1, tag.c_str(), &radio, descriptor, file);
@@ -318,7 +323,7 @@ bool CRadioConfig::ConfigSave() {
         device& decoder = m_decoders[n - 1];
         Device* descriptor = DescriptorOf(*this, decoder.Type);
         if (!descriptor) continue;
-        const std::string section = Format("%s-%d", descriptor->ShortName(), n);
+        const std::string section = RadioConfigFormat("%s-%d", descriptor->ShortName(), n);
         config::WriteText(file, "ToneReaders", NumberedKey("Reader#", n).c_str(), section);
         BYTE deviceClass = descriptor->DeviceClass();
         if (deviceClass == DEVICE_CLASS_AUXILIARY || deviceClass == DEVICE_CLASS_TONE_READER)
@@ -352,7 +357,7 @@ void CRadioConfig::OnOK() {
     if (!ConfigSave()) return;
     CScanApp* app = CScanApp::GetScanApp();
     for (int n = 0; n < m_summary.GetColumnCount(); ++n)
-        app->WriteProfileInt("Settings", ColumnKey(n).c_str(), m_summary.GetColumnWidth(n));
+        app->WriteProfileInt("Settings", RadioConfigColumnKey(n).c_str(), m_summary.GetColumnWidth(n));
     EndDialog(IDOK);
 }
 
@@ -375,7 +380,7 @@ struct Row {
 };
 
 // The first selected row; none sounds the information beep.
-Row SelectedRow(CRadioConfig& dialog) {
+Row RadioConfigSelectedRow(CRadioConfig& dialog) {
     int row = dialog.m_summary.GetNextItem(-1, LVNI_SELECTED);
     if (row < 0) {
         InformationBeep();
@@ -386,7 +391,7 @@ Row SelectedRow(CRadioConfig& dialog) {
     int decoder = row - dialog.m_radioCount;
     if (decoder < dialog.m_decoderCount) return {RowKind::kDecoder, decoder};
     // The row after the decoders is the GPS receiver's, whatever name it carries.
-    return dialog.m_gps.Type == kGpsType ? Row{RowKind::kGps, 0} : Row{};
+    return dialog.m_gps.Type == kGpsDeviceType ? Row{RowKind::kGps, 0} : Row{};
 }
 
 device* RecordOf(CRadioConfig& dialog, Row row) {
@@ -454,9 +459,9 @@ void CRadioConfig::OnNewRadio() {
     record.AudioInput = dual ? AUDIO_LINE_AUTOMATIC : AUDIO_LINE_NONE;
     record.AudioOutput = AUDIO_LINE_NONE;
     record.AudioMonitor = AUDIO_LINE_DEFAULT_OUTPUT;
-    const std::string title =
-        dual ? std::string("Audio Input Selection for Main Receiver")
-             : Format("Audio Input Selection for %s-%u", descriptor->ShortName(), unsigned(m_radioCount + 1));
+    const std::string title = dual ? std::string("Audio Input Selection for Main Receiver")
+                                   : RadioConfigFormat("Audio Input Selection for %s-%u",
+                                                       descriptor->ShortName(), unsigned(m_radioCount + 1));
     if (SelectAudio(this, m_iniFile, descriptor, title, record) &&
         (descriptor->Capabilities() & DEVICE_CAP_TAPE_OUT_NOTICE)) {
         MessageBeep(MB_ICONINFORMATION);
@@ -485,12 +490,12 @@ void CRadioConfig::OnNewReader() {
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 1, type, record)) return;
-    if (type == kGpsType && m_gps.Type != 0) return InformationBeep();
+    if (type == kGpsDeviceType && m_gps.Type != 0) return InformationBeep();
     if (!EditDevice(*this, *DescriptorOf(*this, type), record)) return;
-    if (type == kGpsType) {
+    if (type == kGpsDeviceType) {
         // Named as its section, so that the row reads as it will after the next opening.
         std::memcpy(&m_gps, &record, sizeof record);
-        SetTag(m_gps, "GPS");
+        RadioConfigSetTag(m_gps, "GPS");
         return Summarize();
     }
     CDecoderConnect connect(m_iniFile, this);
@@ -503,12 +508,12 @@ void CRadioConfig::OnNewReader() {
 }
 
 void CRadioConfig::OnDelete() {
-    Row row = SelectedRow(*this);
+    Row row = RadioConfigSelectedRow(*this);
     device* record = RecordOf(*this, row);
     if (!record) return;
-    const std::string question = Format(
+    const std::string question = RadioConfigFormat(
         "Please confirm that you wish to remove this device: %s. Press OK to delete or cancel to abort.",
-        Tag(*record).c_str());
+        RadioConfigTag(*record).c_str());
     if (MessageBox(question.c_str(), "Confirm Device Removal", MB_OKCANCEL | MB_ICONERROR) != IDOK) return;
     switch (row.kind) {
     case RowKind::kGps:
@@ -536,13 +541,13 @@ void CRadioConfig::OnDelete() {
 }
 
 void CRadioConfig::OnChange() {
-    device* record = RecordOf(*this, SelectedRow(*this));
+    device* record = RecordOf(*this, RadioConfigSelectedRow(*this));
     if (!record || !DescriptorOf(*this, record->Type)) return;
     if (EditDevice(*this, *DescriptorOf(*this, record->Type), *record)) Summarize();
 }
 
 void CRadioConfig::OnAudioSelect() {
-    Row row = SelectedRow(*this);
+    Row row = RadioConfigSelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
         if (row.kind != RowKind::kNone) InformationBeep();
         return;
@@ -550,7 +555,7 @@ void CRadioConfig::OnAudioSelect() {
     device& radio = m_radios[row.index];
     device chosen;
     std::memcpy(&chosen, &radio, sizeof chosen);
-    const std::string title = Format("Audio Settings for %s", Tag(radio).c_str());
+    const std::string title = RadioConfigFormat("Audio Settings for %s", RadioConfigTag(radio).c_str());
     do {
         if (!SelectAudio(this, m_iniFile, DescriptorOf(*this, radio.Type), title, chosen)) return;
     } while (AudioCheck(row.index, static_cast<unsigned long>(chosen.AudioInput)) != 0);
@@ -562,7 +567,7 @@ void CRadioConfig::OnAudioSelect() {
 }
 
 void CRadioConfig::OnRigReset() {
-    Row row = SelectedRow(*this);
+    Row row = RadioConfigSelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
         if (row.kind != RowKind::kNone) InformationBeep();
         return;
@@ -570,20 +575,20 @@ void CRadioConfig::OnRigReset() {
     const device& radio = m_radios[row.index];
     const std::string location = config::FieldText(radio.Location, sizeof radio.Location);
     const std::string question =
-        Format("Please confirm that you wish to reset settings for this device: %s (%s). "
-               "Press YES to reset or NO to abort.",
-               location.c_str(), Tag(radio).c_str());
+        RadioConfigFormat("Please confirm that you wish to reset settings for this device: %s (%s). "
+                          "Press YES to reset or NO to abort.",
+                          location.c_str(), RadioConfigTag(radio).c_str());
     if (MessageBox(question.c_str(), "Confirm Device Settings Reset", MB_YESNO | MB_ICONERROR) != IDYES)
         return;
-    config::ResetDeviceSettings(location, Tag(radio));
+    config::ResetDeviceSettings(location, RadioConfigTag(radio));
 }
 
 void CRadioConfig::OnScout() {
-    Row row = SelectedRow(*this);
+    Row row = RadioConfigSelectedRow(*this);
     if (row.kind != RowKind::kRadio) {
         if (row.kind != RowKind::kNone) InformationBeep();
         return;
     }
-    config::WriteText(m_iniFile, "Scout", "Radio", Tag(m_radios[row.index]));
+    config::WriteText(m_iniFile, "Scout", "Radio", RadioConfigTag(m_radios[row.index]));
     Summarize();
 }

@@ -57,7 +57,7 @@ void done(device* dev) {
 
 // The AR-3000A's tune hook waits for the radio's prompt, which went with the answers that never
 // came: the scan's next tune goes out without it, and its answer brings the prompt back.
-void give_up(device* dev) {
+void ar3000_give_up(device* dev) {
     dev->reply_flag = 255;
     device_command_failed(dev);
 }
@@ -111,7 +111,7 @@ int ar3000_send_string(device* dev, const char* text) {
     return 0;
 }
 
-int send_text(device* dev, const char* text, std::size_t length) {
+int ar3000_send_text(device* dev, const char* text, std::size_t length) {
     return length == 0 ? 0 : ar3000_send_string(dev, text);
 }
 
@@ -152,12 +152,13 @@ int ar3000a_send_frequency(device* dev, scan_vfo_record* record) {
 
 int send_bank_select(device* dev, DWORD memory_number) {
     char text[8];
-    return send_text(dev, text, ar3000_format_bank_select(dev->Type, memory_number, text, sizeof text));
+    return ar3000_send_text(dev, text,
+                            ar3000_format_bank_select(dev->Type, memory_number, text, sizeof text));
 }
 
 int ar3000_send_recall(device* dev, DWORD memory_number) {
     char text[8];
-    return send_text(dev, text, ar3000_format_recall(dev->Type, memory_number, text, sizeof text));
+    return ar3000_send_text(dev, text, ar3000_format_recall(dev->Type, memory_number, text, sizeof text));
 }
 
 int send_store(device* dev) {
@@ -302,7 +303,7 @@ void copy_request(device* dev, const void* pointer) {
     driver_copy_record(&dev->current_vfo, pointer);
 }
 
-WORD start_command(device* dev, BYTE state) {
+WORD ar3000_start_command(device* dev, BYTE state) {
     return driver_command_start(dev, state, ar3000_step);
 }
 
@@ -453,7 +454,7 @@ long run_state(device* dev, bool* again) {
         // No answer: the VFO is cleared, and the done message says the read failed, so that
         // nobody takes the silence for an empty channel.
         std::memset(&dev->current_vfo, 0, sizeof dev->current_vfo);
-        give_up(dev);
+        ar3000_give_up(dev);
         return -1;
     case AR3000_STATE_MEM_WRITE_STORE:
         clear_reply_bits(dev);
@@ -499,7 +500,7 @@ long run_state(device* dev, bool* again) {
             return -1;
         }
         if (tries >= 2) { // never confirmed
-            give_up(dev);
+            ar3000_give_up(dev);
             return -1;
         }
         state = AR3000_STATE_VFO_WRITE;
@@ -725,28 +726,28 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start_command(dev, AR3000_STATE_EPILOG);
+        return ar3000_start_command(dev, AR3000_STATE_EPILOG);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
         copy_request(dev, pointer);
         area(dev, AR3000_AREA_TRIES) = 0;
-        return start_command(dev, AR3000_STATE_MEM_READ);
+        return ar3000_start_command(dev, AR3000_STATE_MEM_READ);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         copy_request(dev, pointer);
         std::memcpy(&dev->saved_vfo, &dev->current_vfo, sizeof dev->saved_vfo);
         area(dev, AR3000_AREA_TRIES) = 0;
-        return start_command(dev, AR3000_STATE_MEM_WRITE);
+        return ar3000_start_command(dev, AR3000_STATE_MEM_WRITE);
     case DRV_VFO_READ:
         area(dev, AR3000_AREA_TRIES) = 0;
-        return start_command(dev, AR3000_STATE_VFO_READ);
+        return ar3000_start_command(dev, AR3000_STATE_VFO_READ);
     case DRV_VFO_WRITE:
         area(dev, AR3000_AREA_TRIES) = 0;
         copy_request(dev, pointer);
-        return start_command(dev, AR3000_STATE_VFO_WRITE);
+        return ar3000_start_command(dev, AR3000_STATE_VFO_WRITE);
     case DRV_SPECTRUM:
         copy_request(dev, pointer);
-        return start_command(dev, AR3000_STATE_SWEEP_TUNE);
+        return ar3000_start_command(dev, AR3000_STATE_SWEEP_TUNE);
     case DRV_OP_8:
     case DRV_RAW_COMMAND:
     case DRV_CHECK_CHANNEL:
@@ -755,7 +756,7 @@ WORD ar3000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         return ar3000_check_frequency(dev, engine, record);
     case DRV_MONITOR:
         copy_request(dev, pointer);
-        return start_command(dev, AR3000_STATE_MONITOR);
+        return ar3000_start_command(dev, AR3000_STATE_MONITOR);
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 109) || (state >= 200 && state <= 209)) dev->stop_request = 255;

@@ -856,14 +856,14 @@ constexpr ar5000_family ar5000_skeleton = {
 
 // One state of the open sequence: an optional check of the previous command's reply, the
 // command, the next state and its delay.
-struct open_step {
+struct ar5000_open_step {
     bool check;
     const char* command;
     BYTE next;
     WORD delay;
 };
 
-constexpr open_step open_sequence[] = {
+constexpr ar5000_open_step open_sequence[] = {
     /* 1 */ {false, "VE\r", 2, 500},
     /* 2 */ {true, "VL\r", 3, 500},
     /* 3 */ {true, "RQ114\r", 4, 500},
@@ -883,11 +883,11 @@ constexpr open_step open_sequence[] = {
     /* 17 */ {true, "DB000\r", 18, 500},
 };
 
-void run_state(device* dev, long* delay) {
+void ar5000_run_state(device* dev, long* delay) {
     ar5000_private& st = ar5000_state(dev);
     const BYTE state = dev->driver_state;
     if (state >= AR5000_STATE_OPEN && state < AR5000_STATE_OPEN_POLL) {
-        const open_step& step = open_sequence[state - AR5000_STATE_OPEN];
+        const ar5000_open_step& step = open_sequence[state - AR5000_STATE_OPEN];
         if (step.check && !ar5000_check(dev, delay)) return;
         if (state == AR5000_STATE_OPEN) {
             dev->sample_counter = 0;
@@ -928,16 +928,17 @@ const ar5000_family& ar5000_family_of_ar5000() {
     return ar5000_skeleton;
 }
 
-void ar5000_run_step(void* user_data, void (*run_state)(device* dev, long* delay), timer_callback step) {
+void ar5000_run_step(void* user_data, void (*ar5000_run_state)(device* dev, long* delay),
+                     timer_callback step) {
     device* dev = static_cast<device*>(user_data);
     dev->timer_node = 0;
     long delay = -1;
-    run_state(dev, &delay);
+    ar5000_run_state(dev, &delay);
     if (delay >= 0) device_step_arm(dev, DWORD(delay), step);
 }
 
 void ar5000_step(timer_node*, void* user_data) {
-    ar5000_run_step(user_data, run_state, ar5000_step);
+    ar5000_run_step(user_data, ar5000_run_state, ar5000_step);
 }
 
 WORD ar5000_check_frequency(device*, scan_engine*, scan_vfo_record* record) {

@@ -23,7 +23,7 @@ constexpr BYTE open_squelch = 142;
 constexpr BYTE open_volume = 64;
 constexpr BYTE default_squelch = 114; // a setter's "default" value
 constexpr DWORD reprompt_wait = 250;  // a hook's wait for a level reply before asking again
-constexpr DWORD sweep_min_sample_delay = 40;
+constexpr DWORD ar5000_skeleton_sweep_min_sample_delay = 40;
 constexpr DWORD round_trip_timeout = 5000;
 constexpr BYTE round_trip_queries = 10;
 
@@ -395,7 +395,8 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
             *delay = 500;
         return true;
     case AR5000_STATE_SWEEP_APPLY:
-        if (requested.hang < sweep_min_sample_delay) requested.hang = WORD(sweep_min_sample_delay);
+        if (requested.hang < ar5000_skeleton_sweep_min_sample_delay)
+            requested.hang = WORD(ar5000_skeleton_sweep_min_sample_delay);
         if (family.apply_vfo(dev, nullptr, &requested) == 0)
             ar5000_go(dev, AR5000_STATE_SWEEP_AGC, 1, delay);
         else
@@ -411,7 +412,8 @@ bool ar5000_run_shared_state(device* dev, const ar5000_family& family, long* del
         ar5000_go(dev, AR5000_STATE_SWEEP_TUNE, 100, delay);
         return true;
     case AR5000_STATE_SWEEP_NEXT:
-        if (cur.hang < sweep_min_sample_delay) cur.hang = WORD(sweep_min_sample_delay);
+        if (cur.hang < ar5000_skeleton_sweep_min_sample_delay)
+            cur.hang = WORD(ar5000_skeleton_sweep_min_sample_delay);
         sweep_next_state(dev, family, delay);
         return true;
     case AR5000_STATE_SWEEP_TUNE:
@@ -547,7 +549,7 @@ WORD ar5000_start(device* dev, const ar5000_family& family, BYTE state) {
 
 namespace {
 
-void copy_request(device* dev, const void* pointer) {
+void ar5000_skeleton_copy_request(device* dev, const void* pointer) {
     if (pointer != nullptr) std::memcpy(&dev->requested_vfo, pointer, sizeof dev->requested_vfo);
 }
 
@@ -589,25 +591,25 @@ WORD ar5000_common_op(device* dev, const ar5000_family& family, int op, scan_eng
         return ar5000_start(dev, family, AR5000_STATE_RELEASE);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, family.memory_read_state);
     case DRV_CHECK_FREQ:
         return family.check_frequency(dev, engine, static_cast<scan_vfo_record*>(pointer));
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, AR5000_STATE_MEM_WRITE);
     case DRV_VFO_READ:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, AR5000_STATE_VFO_READ);
     case DRV_VFO_WRITE:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, AR5000_STATE_VFO_WRITE);
     case DRV_SPECTRUM:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, AR5000_STATE_SWEEP_APPLY);
     case DRV_MONITOR:
-        copy_request(dev, pointer);
+        ar5000_skeleton_copy_request(dev, pointer);
         return ar5000_start(dev, family, AR5000_STATE_MONITOR);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:

@@ -19,7 +19,7 @@ namespace {
 
 // ---- Tables --------------------------------------------------------------------------------
 
-constexpr char bandwidth_digits[] = "567801234";
+constexpr char ar5001d_bandwidth_digits[] = "567801234";
 // Filter width (Hz) and bandwidth code of each bandwidth digit a reply carries.
 struct bandwidth_reading {
     DWORD width;
@@ -28,7 +28,7 @@ struct bandwidth_reading {
 constexpr bandwidth_reading bandwidth_readings[] = {
     {200, 4}, {500, 5}, {1000, 6}, {3000, 7}, {6000, 8}, {15000, 0}, {30000, 1}, {100000, 2}, {200000, 3},
 };
-constexpr char agc_letters[] = "0123";
+constexpr char ar5001d_agc_letters[] = "0123";
 
 constexpr WORD tone_table[54] = {
     0,    600,  670,  694,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,
@@ -84,7 +84,7 @@ constexpr WORD server_wants_password = 331;
 constexpr WORD server_logged_in = 230;
 constexpr WORD server_stream = 231;
 
-bool is_digit(char c) {
+bool ar5001d_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -96,7 +96,7 @@ bool is_2300(const device* dev) {
     return dev->Type == AR2300_TYPE;
 }
 
-scan_vfo_record& current(device* dev) {
+scan_vfo_record& ar5001d_current(device* dev) {
     return dev->current_vfo;
 }
 
@@ -117,7 +117,7 @@ void set_vsc(scan_vfo_record& vfo, bool on) {
     vfo.flags = WORD(on ? vfo.flags | vsc_flag : vfo.flags & ~vsc_flag);
 }
 
-using token_result = ar5000_token_result;
+using ar5001d_token_result = ar5000_token_result;
 
 void mark(device* dev, DWORD bits) {
     dev->link_control_1 |= bits;
@@ -125,33 +125,33 @@ void mark(device* dev, DWORD bits) {
 
 // ---- Reply tokens --------------------------------------------------------------------------
 
-token_result read_ag(device*, const char** cursor) {
+ar5001d_token_result read_ag(device*, const char** cursor) {
     DWORD value = 0;
     return ar5000_read_digits(cursor, 3, &value) ? AR5000_TOKEN_OK : AR5000_TOKEN_SKIP;
 }
 
-token_result read_an(device* dev, const char** cursor) {
+ar5001d_token_result read_an(device* dev, const char** cursor) {
     const char* p = *cursor;
     if (p[0] == 0 || p[1] == 0) return AR5000_TOKEN_SKIP;
-    current(dev).antenna = BYTE(p[0] - '0');
-    ar5000_set_vfo_byte(current(dev), AR5000_VFO_ANTENNA_2, BYTE(p[1] - '0'));
+    ar5001d_current(dev).antenna = BYTE(p[0] - '0');
+    ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_ANTENNA_2, BYTE(p[1] - '0'));
     *cursor = p + 2;
     mark(dev, 0x208);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_at(device* dev, const char** cursor) {
+ar5001d_token_result read_at(device* dev, const char** cursor) {
     const char* p = *cursor;
     if (p[0] == 0 || p[1] == 0) return AR5000_TOKEN_SKIP;
     const BYTE digit = BYTE(p[1] - '0');
-    ar5000_set_vfo_byte(current(dev), AR5000_VFO_ATTENUATOR_DIGIT, digit);
-    current(dev).attenuation = p[0] == '0' ? digit : 4;
+    ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_ATTENUATOR_DIGIT, digit);
+    ar5001d_current(dev).attenuation = p[0] == '0' ? digit : 4;
     *cursor = p + 2;
     mark(dev, 0x210);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_one_char(device* dev, const char** cursor, const char* allowed) {
+ar5001d_token_result read_one_char(device* dev, const char** cursor, const char* allowed) {
     const char c = **cursor;
     if (c == 0 || (allowed != nullptr && std::strchr(allowed, c) == nullptr)) return AR5000_TOKEN_SKIP;
     ++*cursor;
@@ -159,29 +159,29 @@ token_result read_one_char(device* dev, const char** cursor, const char* allowed
     return AR5000_TOKEN_OK;
 }
 
-token_result read_au(device* dev, const char** cursor) {
+ar5001d_token_result read_au(device* dev, const char** cursor) {
     return read_one_char(dev, cursor, "01");
 }
 
-token_result read_az(device* dev, const char** cursor) {
+ar5001d_token_result read_az(device* dev, const char** cursor) {
     return read_one_char(dev, cursor, nullptr);
 }
 
-token_result read_bandwidth_digit(device* dev, const char** cursor) {
+ar5001d_token_result read_bandwidth_digit(device* dev, const char** cursor) {
     const char c = **cursor;
     if (c < '0' || c > '8') return AR5000_TOKEN_SKIP;
     const bandwidth_reading& reading = bandwidth_readings[c - '0'];
-    ar5000_set_vfo_dword(current(dev), AR5000_VFO_FILTER_WIDTH, reading.width);
-    current(dev).bandwidth = reading.code;
+    ar5000_set_vfo_dword(ar5001d_current(dev), AR5000_VFO_FILTER_WIDTH, reading.width);
+    ar5001d_current(dev).bandwidth = reading.code;
     ++*cursor;
     mark(dev, 0x1000200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_if(device* dev, const char** cursor) {
+ar5001d_token_result read_if(device* dev, const char** cursor) {
     if (**cursor != '0') return AR5000_TOKEN_SKIP;
     const char* p = *cursor + 1;
-    const token_result result = read_bandwidth_digit(dev, &p);
+    const ar5001d_token_result result = read_bandwidth_digit(dev, &p);
     if (result == AR5000_TOKEN_OK) *cursor = p;
     return result;
 }
@@ -193,16 +193,16 @@ void set_current_id(device* dev, DWORD value, BYTE system) {
     dev->status_word = WORD(dev->status_word & ~status_word_tone_bit);
 }
 
-token_result read_cn(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_cn(device* dev, const char** cursor) {
     const char* p = *cursor;
-    if (!is_digit(p[0]) || !is_digit(p[1])) return AR5000_TOKEN_SKIP;
+    if (!ar5001d_is_digit(p[0]) || !ar5001d_is_digit(p[1])) return AR5000_TOKEN_SKIP;
     ar5000_state(dev).tone_index = BYTE((p[0] - '0') * 10 + (p[1] - '0'));
     p += 2;
     if (*p == ' ') ++p;
     mark(dev, 0x200);
     // The tone: hundreds (or a blank), tens, units, a point and tenths.
-    if ((p[0] == ' ' || is_digit(p[0])) && is_digit(p[1]) && is_digit(p[2]) && p[3] == '.' &&
-        is_digit(p[4])) {
+    if ((p[0] == ' ' || ar5001d_is_digit(p[0])) && ar5001d_is_digit(p[1]) && ar5001d_is_digit(p[2]) &&
+        p[3] == '.' && ar5001d_is_digit(p[4])) {
         const DWORD hundreds = p[0] == ' ' ? 0 : DWORD(p[0] - '0');
         const DWORD tone =
             hundreds * 1000 + DWORD(p[1] - '0') * 100 + DWORD(p[2] - '0') * 10 + DWORD(p[4] - '0');
@@ -216,49 +216,49 @@ token_result read_cn(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_cp(device* dev, const char** cursor) {
+ar5001d_token_result read_cp(device* dev, const char** cursor) {
     const char c = **cursor;
     if (c < '3' || c > '9') return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_byte(current(dev), AR5000_VFO_CW, BYTE(c - '3'));
+    ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_CW, BYTE(c - '3'));
     ++*cursor;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_cw(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_cw(device* dev, const char** cursor) {
     return ar5000_read_digit(dev, cursor, '7', AR5000_VFO_CW);
 }
 
-token_result read_en(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_en(device* dev, const char** cursor) {
     return ar5000_read_digit(dev, cursor, '4', AR5000_VFO_EN);
 }
 
-token_result read_hp(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_hp(device* dev, const char** cursor) {
     return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_HP);
 }
 
-token_result read_lp(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_lp(device* dev, const char** cursor) {
     return ar5000_read_digit(dev, cursor, '3', AR5000_VFO_LP);
 }
 
-token_result read_nb(device* dev, const char** cursor) {
+ar5001d_token_result read_nb(device* dev, const char** cursor) {
     return ar5000_read_digit(dev, cursor, '9', AR5000_VFO_NB);
 }
 
-token_result read_nr(device* dev, const char** cursor) {
+ar5001d_token_result read_nr(device* dev, const char** cursor) {
     const char c = **cursor;
-    if (!is_digit(c)) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_word(current(dev), AR5000_VFO_NR, WORD(c - '0'));
+    if (!ar5001d_is_digit(c)) return AR5000_TOKEN_SKIP;
+    ar5000_set_vfo_word(ar5001d_current(dev), AR5000_VFO_NR, WORD(c - '0'));
     ++*cursor;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_da(device* dev, const char** cursor) {
+ar5001d_token_result read_da(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
-    set_vsc(current(dev), (value & 0x80) != 0);
-    ar5000_set_vfo_byte(current(dev), AR5000_VFO_DA_LEVEL, BYTE((value >> 4) & 7));
+    set_vsc(ar5001d_current(dev), (value & 0x80) != 0);
+    ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_DA_LEVEL, BYTE((value >> 4) & 7));
     return AR5000_TOKEN_OK;
 }
 
@@ -268,7 +268,7 @@ bool read_octal(const char* p, DWORD* value) {
     return true;
 }
 
-token_result read_dcs(device* dev, const char** cursor) {
+ar5001d_token_result read_dcs(device* dev, const char** cursor) {
     const char* p = *cursor;
     DWORD first = 0;
     if (!read_octal(p, &first)) return AR5000_TOKEN_SKIP;
@@ -285,46 +285,46 @@ token_result read_dcs(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_fd(device* dev, const char**) {
+ar5001d_token_result read_fd(device* dev, const char**) {
     ar5000_private& st = ar5000_state(dev);
     st.band_scope_index = 0;
     st.band_scope_count = BYTE(AR5000_BAND_SCOPE_SIZE);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_fp(device* dev, const char** cursor) {
+ar5001d_token_result read_fp(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 10, &value, true)) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_word(current(dev), AR5000_VFO_FP, WORD(value / 1000));
+    ar5000_set_vfo_word(ar5001d_current(dev), AR5000_VFO_FP, WORD(value / 1000));
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_option_char(device* dev, const char** cursor, WORD bit, bool on_for_one) {
+ar5001d_token_result read_option_char(device* dev, const char** cursor, WORD bit, bool on_for_one) {
     const char c = **cursor;
     if (c == 0) return AR5000_TOKEN_SKIP;
-    set_option(current(dev), bit, on_for_one ? c == '1' : c != '0');
+    set_option(ar5001d_current(dev), bit, on_for_one ? c == '1' : c != '0');
     ++*cursor;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_hn(device* dev, const char** cursor) {
+ar5001d_token_result read_hn(device* dev, const char** cursor) {
     return read_option_char(dev, cursor, AR5001D_OPTION_HN, true);
 }
 
-token_result read_wr(device* dev, const char** cursor) {
+ar5001d_token_result read_wr(device* dev, const char** cursor) {
     return read_option_char(dev, cursor, AR5001D_OPTION_WR, false);
 }
 
-token_result read_is(device* dev, const char** cursor) {
+ar5001d_token_result read_is(device* dev, const char** cursor) {
     const char sign = **cursor;
     if (sign == 0) return AR5000_TOKEN_SKIP;
     const char* p = *cursor + 1;
     DWORD value = 0;
     if (!ar5000_read_digits(&p, 3, &value)) return AR5000_TOKEN_SKIP;
     const int shift = int(value) * 10 * (sign == '-' ? -1 : 1);
-    ar5000_set_vfo_word(current(dev), AR5000_VFO_FILTER, WORD(std::int16_t(shift)));
+    ar5000_set_vfo_word(ar5001d_current(dev), AR5000_VFO_FILTER, WORD(std::int16_t(shift)));
     *cursor = p;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
@@ -344,11 +344,11 @@ constexpr level_letter level_letters[] = {
 constexpr WORD squelch_options =
     AR5001D_OPTION_SQUELCH_V | AR5001D_OPTION_SQUELCH_A | AR5001D_OPTION_SQUELCH_E;
 
-token_result read_lm(device* dev, const char** cursor) {
+ar5001d_token_result read_lm(device* dev, const char** cursor) {
     const char* p = *cursor;
-    if (!is_digit(p[0])) return AR5000_TOKEN_SKIP;
+    if (!ar5001d_is_digit(p[0])) return AR5000_TOKEN_SKIP;
     DWORD number = 0;
-    if (!ar5000_read_digits(&p, 3, &number) || p[0] != '.' || !is_digit(p[1])) {
+    if (!ar5000_read_digits(&p, 3, &number) || p[0] != '.' || !ar5001d_is_digit(p[1])) {
         // Without the point the last signal byte stands.
         while (*p != 0 && *p != ' ')
             ++p;
@@ -357,7 +357,7 @@ token_result read_lm(device* dev, const char** cursor) {
     }
     dev->signal = BYTE(unsigned(2 * (140 - int(number))) & 0xFF);
     const char letter = p[2];
-    scan_vfo_record& vfo = current(dev);
+    scan_vfo_record& vfo = ar5001d_current(dev);
     set_option(vfo, squelch_options, false);
     dev->squelch_open = 0;
     p += 2;
@@ -377,50 +377,50 @@ token_result read_lm(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_ls(device* dev, const char** cursor) {
+ar5001d_token_result read_ls(device* dev, const char** cursor) {
     const char* p = *cursor;
     const int at = is_2300(dev) ? 0 : 2;
     for (int i = 0; i <= at; ++i)
         if (p[i] == 0) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_word(current(dev), AR5000_VFO_LS, WORD(BYTE(p[at] - '0')));
+    ar5000_set_vfo_word(ar5001d_current(dev), AR5000_VFO_LS, WORD(BYTE(p[at] - '0')));
     mark(dev, 0x200);
     return AR5000_TOKEN_END_LINE;
 }
 
-token_result read_md(device* dev, const char** cursor) {
+ar5001d_token_result read_md(device* dev, const char** cursor) {
     ar5001d_reply_mode mode{};
     if (!ar5001d_read_mode(*cursor, &mode)) return AR5000_TOKEN_SKIP;
-    current(dev).modulation = mode.modulation;
+    ar5001d_current(dev).modulation = mode.modulation;
     if (mode.filter_width != 0) {
-        ar5000_set_vfo_dword(current(dev), AR5000_VFO_FILTER_WIDTH, mode.filter_width);
-        current(dev).bandwidth = mode.bandwidth;
+        ar5000_set_vfo_dword(ar5001d_current(dev), AR5000_VFO_FILTER_WIDTH, mode.filter_width);
+        ar5001d_current(dev).bandwidth = mode.bandwidth;
     }
     *cursor += 2;
     mark(dev, 0x202);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_frequency(device* dev, const char** cursor) {
+ar5001d_token_result read_frequency(device* dev, const char** cursor) {
     DWORD frequency = 0;
     if (!ar5000_read_digits(cursor, 10, &frequency, true)) return AR5000_TOKEN_SKIP;
-    current(dev).frequency = frequency;
+    ar5001d_current(dev).frequency = frequency;
     mark(dev, 0x201);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_rg(device* dev, const char** cursor) {
+ar5001d_token_result read_rg(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
-    ar5000_set_vfo_byte(current(dev), AR5000_VFO_RG, BYTE(value));
+    ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_RG, BYTE(value));
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_sc(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_sc(device* dev, const char** cursor) {
     DWORD value = 0;
     if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
     dev->status_flags |= AR5000_STATUS_SC;
-    scan_vfo_record& vfo = current(dev);
+    scan_vfo_record& vfo = ar5001d_current(dev);
     set_option(vfo, AR5001D_OPTION_SCAN_GROUP, value != 0);
     if (value != 0) {
         const DWORD group = is_2300(dev) ? value * 10 : (value - 1) * 40 + 2000;
@@ -430,15 +430,15 @@ token_result read_sc(device* dev, const char** cursor) {
     return AR5000_TOKEN_OK;
 }
 
-token_result read_st(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_st(device* dev, const char** cursor) {
     DWORD step = 0;
     if (!ar5000_read_digits(cursor, 6, &step, true)) return AR5000_TOKEN_SKIP;
-    current(dev).step = step;
+    ar5001d_current(dev).step = step;
     mark(dev, 0x204);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_vfo(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_vfo(device* dev, const char** cursor) {
     const char* p = *cursor;
     // "VER": a version line, nothing to read from it.
     if (p[-1] == 'E' && p[0] == 'R') return AR5000_TOKEN_END_QUIET;
@@ -448,50 +448,50 @@ token_result read_vfo(device* dev, const char** cursor) {
     return read_frequency(dev, cursor);
 }
 
-token_result read_vl(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_vl(device* dev, const char** cursor) {
     if (is_2300(dev)) {
         const char c = **cursor;
         if (c < '0' || c > '7') return AR5000_TOKEN_SKIP;
-        ar5000_set_vfo_byte(current(dev), AR5000_VFO_DA_LEVEL, BYTE(c - '0'));
+        ar5000_set_vfo_byte(ar5001d_current(dev), AR5000_VFO_DA_LEVEL, BYTE(c - '0'));
         ++*cursor;
     } else {
         DWORD value = 0;
         if (!ar5000_read_digits(cursor, 3, &value)) return AR5000_TOKEN_SKIP;
-        current(dev).volume = BYTE(value);
+        ar5001d_current(dev).volume = BYTE(value);
     }
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_vq(device* dev, const char** cursor) {
+ar5001d_token_result read_vq(device* dev, const char** cursor) {
     const char c = **cursor;
     if (c == 0) return AR5000_TOKEN_SKIP;
-    set_vsc(current(dev), c == '1');
+    set_vsc(ar5001d_current(dev), c == '1');
     ++*cursor;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_vr(device* dev, const char**) {
+ar5001d_token_result read_vr(device* dev, const char**) {
     mark(dev, 0x200);
     return AR5000_TOKEN_END_LINE;
 }
 
-token_result read_wf(device* dev, const char** cursor) {
+ar5001d_token_result read_wf(device* dev, const char** cursor) {
     const char sign = **cursor;
     if (sign == 0) return AR5000_TOKEN_SKIP;
     const char* p = *cursor + 1;
     DWORD offset = 0;
     if (!ar5000_read_digits(&p, 10, &offset, true)) return AR5000_TOKEN_SKIP;
-    const DWORD frequency = current(dev).frequency;
-    ar5000_set_vfo_dword(current(dev), AR5000_VFO_OFFSET_FREQUENCY,
+    const DWORD frequency = ar5001d_current(dev).frequency;
+    ar5000_set_vfo_dword(ar5001d_current(dev), AR5000_VFO_OFFSET_FREQUENCY,
                          sign == '-' ? frequency - offset : frequency + offset);
     *cursor = p;
     mark(dev, 0x200);
     return AR5000_TOKEN_OK;
 }
 
-token_result read_mx(device* dev, const char** cursor) {
+ar5001d_token_result ar5001d_read_mx(device* dev, const char** cursor) {
     return ar5000_read_memory_channel(dev, cursor);
 }
 
@@ -504,21 +504,21 @@ constexpr ar5000_token tokens[] = {
     {"AZ", read_az},
     {"BW", read_bandwidth_digit},
     {"IF", read_if},
-    {"CN", read_cn},
+    {"CN", ar5001d_read_cn},
     {"CP", read_cp},
-    {"CW", read_cw},
+    {"CW", ar5001d_read_cw},
     {"DA", read_da},
     {"DC", read_dcs},
     {"DS", read_dcs},
-    {"EN", read_en},
+    {"EN", ar5001d_read_en},
     {"FD", read_fd},
     {"FP", read_fp},
     {"GA", ar5000_read_ga},
     {"HN", read_hn},
-    {"HP", read_hp},
+    {"HP", ar5001d_read_hp},
     {"IS", read_is},
     {"LM", read_lm},
-    {"LP", read_lp},
+    {"LP", ar5001d_read_lp},
     {"LS", read_ls},
     {"MD", read_md},
     {"MF", read_frequency},
@@ -528,18 +528,18 @@ constexpr ar5000_token tokens[] = {
     {"MT", ar5000_read_text},
     {"TM", ar5000_read_text},
     {"TT", ar5000_read_text},
-    {"MX", read_mx},
+    {"MX", ar5001d_read_mx},
     {"NB", read_nb},
     {"NR", read_nr},
     {"RG", read_rg},
-    {"SC", read_sc},
-    {"ST", read_st},
-    {"VA", read_vfo},
-    {"VB", read_vfo},
-    {"VC", read_vfo},
-    {"VD", read_vfo},
-    {"VE", read_vfo},
-    {"VL", read_vl},
+    {"SC", ar5001d_read_sc},
+    {"ST", ar5001d_read_st},
+    {"VA", ar5001d_read_vfo},
+    {"VB", ar5001d_read_vfo},
+    {"VC", ar5001d_read_vfo},
+    {"VD", ar5001d_read_vfo},
+    {"VE", ar5001d_read_vfo},
+    {"VL", ar5001d_read_vl},
     {"VQ", read_vq},
     {"VR", read_vr},
     {"WF", read_wf},
@@ -585,7 +585,7 @@ bool band_scope_poll(device* dev, scan_engine* engine) {
 // ---- Commands ------------------------------------------------------------------------------
 
 void send_scan_group(device* dev, const scan_vfo_record& record) {
-    scan_vfo_record& cur = current(dev);
+    scan_vfo_record& cur = ar5001d_current(dev);
     if ((options(record) & AR5001D_OPTION_SCAN_GROUP) == 0) {
         ar5000_puts(dev, "SC000\r");
         set_option(cur, AR5001D_OPTION_SCAN_GROUP, false);
@@ -624,7 +624,7 @@ void send_id(device* dev, const scan_vfo_record& record) {
 
 bool send_pending(device* dev, ar5000_pending which, ar5000_pending_place place) {
     ar5000_private& st = ar5000_state(dev);
-    scan_vfo_record& cur = current(dev);
+    scan_vfo_record& cur = ar5001d_current(dev);
     switch (which) {
     case AR5000_PENDING_SQUELCH:
         if (st.squelch_pending == 0) return false;
@@ -698,7 +698,7 @@ const char* ar5001d_mode_code(BYTE modulation, DWORD frequency) {
 }
 
 bool ar5001d_read_mode(const char* digits, ar5001d_reply_mode* out) {
-    if (digits == nullptr || !is_digit(digits[0]) || !is_digit(digits[1])) return false;
+    if (digits == nullptr || !ar5001d_is_digit(digits[0]) || !ar5001d_is_digit(digits[1])) return false;
     for (const mode_read& m : modes_read) {
         if (m.code[0] != digits[0] || m.code[1] != digits[1]) continue;
         *out = {m.modulation, m.filter_width, m.bandwidth};
@@ -708,7 +708,7 @@ bool ar5001d_read_mode(const char* digits, ar5001d_reply_mode* out) {
 }
 
 char ar5001d_bandwidth_digit(BYTE code) {
-    return bandwidth_digits[code % 9];
+    return ar5001d_bandwidth_digits[code % 9];
 }
 
 int ar5001d_tone_index(DWORD tone) {
@@ -747,7 +747,7 @@ WORD ar5001d_check_frequency(device*, scan_engine*, scan_vfo_record* record) {
 WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
     if (record == nullptr) return 0;
     ar5000_private& st = ar5000_state(dev);
-    scan_vfo_record& cur = current(dev);
+    scan_vfo_record& cur = ar5001d_current(dev);
     const bool type_2300 = is_2300(dev);
     const bool group_first = (dev->status_flags & AR5000_STATUS_SC) != 0;
     if (record->step == 0) record->step = 1;
@@ -858,7 +858,7 @@ WORD ar5001d_apply_vfo(device* dev, scan_engine*, scan_vfo_record* record) {
         send_scan_group(dev, *record);
         return 1;
     }
-    if (ar5000_apply_byte(dev, *record, AR5000_VFO_AGC, "AC%c\r", agc_letters[record->agc & 3]) ||
+    if (ar5000_apply_byte(dev, *record, AR5000_VFO_AGC, "AC%c\r", ar5001d_agc_letters[record->agc & 3]) ||
         ar5000_apply_byte(dev, *record, AR5000_VFO_RG, "RG%03u\r",
                           unsigned(ar5000_vfo_byte(*record, AR5000_VFO_RG))))
         return 1;
@@ -946,7 +946,8 @@ int ar5001d_poll_next(device* dev) {
 void ar5001d_parse_line(device* dev) {
     ar5000_begin_parse(dev, ar5001d_step);
     const char* line = aor_receive_line(dev);
-    if (dev->Option3 != 0 && is_digit(line[0]) && is_digit(line[1]) && is_digit(line[2])) {
+    if (dev->Option3 != 0 && ar5001d_is_digit(line[0]) && ar5001d_is_digit(line[1]) &&
+        ar5001d_is_digit(line[2])) {
         // A numeric line of the radio's network server.
         ar5000_private& st = ar5000_state(dev);
         st.server_reply_code = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
@@ -969,7 +970,7 @@ void ar5001d_receive(void* user_data, device* dev) {
 namespace {
 
 // One state of the open sequence, with the command of each type.
-struct open_step {
+struct ar5001d_open_step {
     bool check;
     const char* command_2300; // null: the state's own work
     const char* command_5001d;
@@ -979,7 +980,7 @@ struct open_step {
 
 constexpr const char* level_query_token = "\x01"; // the state sends the level query
 
-constexpr open_step open_sequence[] = {
+constexpr ar5001d_open_step ar5001d_open_sequence[] = {
     /* 1 */ {false, "ZP00\r", "RF\r", 2, 500},
     /* 2 */ {true, "AG\r", "VL\r", 3, 500},
     /* 3 */ {true, "LQ114\r", "DB114\r", 4, 500},
@@ -1032,12 +1033,12 @@ bool has_line_break(const char* text, std::size_t size) {
     return false;
 }
 
-void run_state(device* dev, long* delay) {
+void ar5001d_run_state(device* dev, long* delay) {
     ar5000_private& st = ar5000_state(dev);
     const BYTE state = dev->driver_state;
     const bool type_2300 = is_2300(dev);
     if (state >= AR5000_STATE_OPEN && state < AR5000_STATE_OPEN_POLL) {
-        const open_step& step = open_sequence[state - AR5000_STATE_OPEN];
+        const ar5001d_open_step& step = ar5001d_open_sequence[state - AR5000_STATE_OPEN];
         if (step.check && !ar5000_check(dev, delay)) return;
         if (state == AR5000_STATE_OPEN) {
             dev->sample_counter = 0;
@@ -1118,7 +1119,7 @@ void run_state(device* dev, long* delay) {
 } // namespace
 
 void ar5001d_step(timer_node*, void* user_data) {
-    ar5000_run_step(user_data, run_state, ar5001d_step);
+    ar5000_run_step(user_data, ar5001d_run_state, ar5001d_step);
 }
 
 WORD ar5001d_open(device* dev) {

@@ -44,33 +44,33 @@ constexpr aor_code ar8000_reply_modes[] = {
     {'0', MOD_FM_W}, {'1', MOD_FM}, {'2', MOD_AM}, {'3', MOD_USB}, {'4', MOD_LSB}, {'5', MOD_CW},
 };
 
-constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
+constexpr driver_model_defaults ar8000_defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
-constexpr WORD sweep_min_sample_delay = 40;
-constexpr DWORD poll_interval = 250;  // ms between level requests and before a re-prompt
-constexpr DWORD reprompt_delay = 500; // ms; also the quiet time flush mode waits for
-constexpr DWORD tune_step_hz = 50;    // the step field of the scan tune command
-constexpr DWORD sweep_step_hz = 100;  // the step a sweep point is tuned with
+constexpr WORD ar8000_sweep_min_sample_delay = 40;
+constexpr DWORD ar8000_poll_interval = 250; // ms between level requests and before a re-prompt
+constexpr DWORD reprompt_delay = 500;       // ms; also the quiet time flush mode waits for
+constexpr DWORD tune_step_hz = 50;          // the step field of the scan tune command
+constexpr DWORD sweep_step_hz = 100;        // the step a sweep point is tuned with
 
 // ---- Small accessors -----------------------------------------------------------------------
 
-BYTE& area(device* dev, std::size_t at) {
+BYTE& ar8000_area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
-void arm_step(device* dev, DWORD delay_ms) {
+void ar8000_arm_step(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, ar8000_step);
 }
 
-void done(device* dev) {
+void ar8000_done(device* dev) {
     device_command_done(dev); // AR8000_STATE_IDLE
 }
 
-void clear_reply_bits(device* dev) {
+void ar8000_clear_reply_bits(device* dev) {
     dev->link_control_1 = 0;
 }
 
-bool has_reply(const device* dev, DWORD bits) {
+bool ar8000_has_reply(const device* dev, DWORD bits) {
     return (dev->link_control_1 & bits) == bits;
 }
 
@@ -86,13 +86,13 @@ int ar8000_send_byte(device* dev, BYTE byte) {
     if (slot == nullptr || device_port_lost(dev)) return 1;
     const int refused = port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | byte));
     if (byte == '\r') {
-        if (area(dev, AR8000_AREA_LF_AFTER_CR) != 0)
+        if (ar8000_area(dev, AR8000_AREA_LF_AFTER_CR) != 0)
             port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | '\n'));
         // The pause item carries its milliseconds in the low byte.
         const WORD pause = WORD(256 + (dev->CmdDelay & 0xFF));
         port_tx_put(&slot->snapshot, port_item(pause));
-        area(dev, AR8000_AREA_AWAITING_REPLY) = 255;
-        if (area(dev, AR8000_AREA_REPLIES_OWED) < 255) ++area(dev, AR8000_AREA_REPLIES_OWED);
+        ar8000_area(dev, AR8000_AREA_AWAITING_REPLY) = 255;
+        if (ar8000_area(dev, AR8000_AREA_REPLIES_OWED) < 255) ++ar8000_area(dev, AR8000_AREA_REPLIES_OWED);
         dev->reply_flag = 0;
         aor_line_reset(dev);
         std::memset(aor_receive_line(dev), 0, AOR_RECEIVE_LINE_SIZE);
@@ -106,7 +106,7 @@ int ar8000_send_string(device* dev, const char* text) {
     return 0;
 }
 
-int send_text(device* dev, const char* text, std::size_t length) {
+int ar8000_send_text(device* dev, const char* text, std::size_t length) {
     return length == 0 ? 1 : ar8000_send_string(dev, text);
 }
 
@@ -115,17 +115,17 @@ int ar8000_send_frequency(device* dev, scan_vfo_record* record) {
     char text[48];
     const std::size_t length = ar8000_format_frequency(record, text, sizeof text);
     record->flags = WORD(record->flags & ~1u);
-    const int refused = send_text(dev, text, length);
+    const int refused = ar8000_send_text(dev, text, length);
     if (record != &dev->current_vfo) std::memcpy(&dev->current_vfo, record, sizeof dev->current_vfo);
     return refused;
 }
 
 void reprompt(device* dev) {
     // What went unanswered will not come.
-    area(dev, AR8000_AREA_REPLIES_OWED) = 0;
-    area(dev, AR8000_AREA_STALE_REPLIES) = 0;
+    ar8000_area(dev, AR8000_AREA_REPLIES_OWED) = 0;
+    ar8000_area(dev, AR8000_AREA_STALE_REPLIES) = 0;
     ar8000_send_byte(dev, '\r');
-    area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+    ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
 }
 
 // ---- Parsing helpers -----------------------------------------------------------------------
@@ -138,7 +138,7 @@ bool read_flag(const char** cursor, BYTE* value) {
     return true;
 }
 
-int hex_value(char c) {
+int ar8000_hex_value(char c) {
     if (aor_is_digit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
@@ -188,7 +188,7 @@ bool parse_token(device* dev, const char** cursor) {
     if (std::strcmp(name, "RF") == 0 || std::strcmp(name, "VA") == 0 || std::strcmp(name, "VB") == 0) {
         if ((ok = aor_read_fixed_digits(&p, 10, &value))) {
             vfo.frequency = value;
-            area(dev, AR8000_AREA_VFO_LETTER) = name[0] == 'V' ? BYTE(name[1]) : 0;
+            ar8000_area(dev, AR8000_AREA_VFO_LETTER) = name[0] == 'V' ? BYTE(name[1]) : 0;
             bits = 0x201;
         }
     } else if (std::strcmp(name, "MD") == 0) {
@@ -220,8 +220,8 @@ bool parse_token(device* dev, const char** cursor) {
         copy_text(dev, AR8000_AREA_MEMORY_TEXT, &p, 7);
         if ((ok = p != before)) bits = 0x220;
     } else if (std::strcmp(name, "LC") == 0 || std::strcmp(name, "LM") == 0) {
-        const int high = hex_value(p[0]);
-        const int low = high >= 0 ? hex_value(p[1]) : -1;
+        const int high = ar8000_hex_value(p[0]);
+        const int low = high >= 0 ? ar8000_hex_value(p[1]) : -1;
         if ((ok = low >= 0)) {
             const int level = high * 16 + low;
             dev->squelch_open = (level & 0x80) == 0 ? 255 : 0;
@@ -233,15 +233,15 @@ bool parse_token(device* dev, const char** cursor) {
         const int bank = bank_of_letter(*p);
         const char* digits = p + 1;
         if ((ok = bank >= 0 && aor_read_fixed_digits(&digits, 2, &value))) {
-            area(dev, AR8000_AREA_BANK) = BYTE(bank);
+            ar8000_area(dev, AR8000_AREA_BANK) = BYTE(bank);
             vfo.channel_number = WORD(value);
-            area(dev, AR8000_AREA_VFO_LETTER) = 0;
+            ar8000_area(dev, AR8000_AREA_VFO_LETTER) = 0;
             p = digits;
             bits = 0x280;
         }
     } else if (std::strcmp(name, "MP") == 0) {
         if ((ok = read_flag(&p, &flag))) {
-            area(dev, AR8000_AREA_MEMORY_PROTECT) = flag;
+            ar8000_area(dev, AR8000_AREA_MEMORY_PROTECT) = flag;
             bits = 0x300;
         }
     } else if (std::strcmp(name, "SL") == 0 || std::strcmp(name, "SU") == 0) {
@@ -267,7 +267,7 @@ bool parse_token(device* dev, const char** cursor) {
     } else if (std::strcmp(name, "SR") == 0) {
         const int bank = bank_of_letter(*p);
         if ((ok = bank >= 0)) {
-            area(dev, AR8000_AREA_BANK) = BYTE(bank);
+            ar8000_area(dev, AR8000_AREA_BANK) = BYTE(bank);
             ++p;
         }
     } else if (std::strcmp(name, "SN") == 0) {
@@ -294,7 +294,7 @@ bool parse_token(device* dev, const char** cursor) {
                 ++p;
             }
         }
-        if (ok) area(dev, AR8000_AREA_SETTING_VALUE) = setting;
+        if (ok) ar8000_area(dev, AR8000_AREA_SETTING_VALUE) = setting;
     }
     if (!ok) return false;
     dev->link_control_1 |= bits;
@@ -323,13 +323,13 @@ WORD ar8000_tune(device* dev, scan_engine* engine, scan_vfo_record* block) {
     std::memcpy(&current, &dev->current_vfo, sizeof current);
     // A level poll still unanswered is answered for the channel before: on a slow line its
     // reply comes after this tune has been sent, and must not count as this channel's.
-    area(dev, AR8000_AREA_STALE_REPLIES) = area(dev, AR8000_AREA_REPLIES_OWED);
+    ar8000_area(dev, AR8000_AREA_STALE_REPLIES) = ar8000_area(dev, AR8000_AREA_REPLIES_OWED);
     char text[48];
-    send_text(dev, text, ar8000_format_tune(*block, current, text, sizeof text));
-    area(dev, AR8000_AREA_LAST_LEVEL) = 0;
+    ar8000_send_text(dev, text, ar8000_format_tune(*block, current, text, sizeof text));
+    ar8000_area(dev, AR8000_AREA_LAST_LEVEL) = 0;
     dev->squelch_open = 0;
     dev->signal = 0;
-    clear_reply_bits(dev);
+    ar8000_clear_reply_bits(dev);
     dev->link_control_2 = 0;
     std::memcpy(&dev->current_vfo, block, sizeof dev->current_vfo);
     if (engine != nullptr) aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, engine->next_sample_tick);
@@ -356,7 +356,7 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
                 level = 0;
             else if (signal == 0)
                 level = 1;
-            area(dev, AR8000_AREA_LAST_LEVEL) = level;
+            ar8000_area(dev, AR8000_AREA_LAST_LEVEL) = level;
             fold_reading(dev, engine, level);
         }
         if (dev->driver_state == AR8000_STATE_IDLE) {
@@ -366,16 +366,16 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
                 last_poll = now;
                 aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
             }
-            const bool overdue = now - last_poll > poll_interval;
-            if (area(dev, AR8000_AREA_AWAITING_REPLY) != 0) {
+            const bool overdue = now - last_poll > ar8000_poll_interval;
+            if (ar8000_area(dev, AR8000_AREA_AWAITING_REPLY) != 0) {
                 // A re-prompt flushes until the line has been quiet for the re-prompt delay.
                 // Another one meanwhile would be answered within that time and keep the line
                 // busy for ever: the scan would never sample again.
-                if (overdue && area(dev, AR8000_AREA_FLUSH_MODE) == 0) {
+                if (overdue && ar8000_area(dev, AR8000_AREA_FLUSH_MODE) == 0) {
                     reprompt(dev);
                     aor_set_area_dword(dev, AR8000_AREA_LAST_POLL_TICK, now);
                     // A radio that answers nothing ends the flush too.
-                    arm_step(dev, reprompt_delay);
+                    ar8000_arm_step(dev, reprompt_delay);
                 }
             } else if (mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                        (engine != nullptr && engine->kind == ENGINE_KIND_MEAS) || overdue) {
@@ -387,12 +387,12 @@ WORD ar8000_sample(device* dev, scan_engine* engine) {
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (modem_line_on(dev)) {
             dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
-            if (area(dev, AR8000_AREA_LAST_LEVEL) == 0) area(dev, AR8000_AREA_LAST_LEVEL) = 1;
+            if (ar8000_area(dev, AR8000_AREA_LAST_LEVEL) == 0) ar8000_area(dev, AR8000_AREA_LAST_LEVEL) = 1;
         } else {
-            area(dev, AR8000_AREA_LAST_LEVEL) = 0;
+            ar8000_area(dev, AR8000_AREA_LAST_LEVEL) = 0;
         }
     }
-    return area(dev, AR8000_AREA_LAST_LEVEL);
+    return ar8000_area(dev, AR8000_AREA_LAST_LEVEL);
 }
 
 WORD ar8000_sample_more(device* dev, scan_engine* engine) {
@@ -415,28 +415,28 @@ WORD ar8000_sample_more(device* dev, scan_engine* engine) {
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void copy_request(device* dev, const void* pointer) {
+void ar8000_copy_request(device* dev, const void* pointer) {
     driver_copy_record(&dev->current_vfo, pointer);
 }
 
-WORD start_command(device* dev, BYTE state) {
+WORD ar8000_start_command(device* dev, BYTE state) {
     return driver_command_start(dev, state, ar8000_step);
 }
 
-WORD start_raw_command(device* dev, const char* text) {
+WORD ar8000_start_raw_command(device* dev, const char* text) {
     const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
-    area(dev, AR8000_AREA_XOFF) = 0;
+    ar8000_area(dev, AR8000_AREA_XOFF) = 0;
     dev->driver_state = AR8000_STATE_RAW_SEND;
-    arm_step(dev, 2);
+    ar8000_arm_step(dev, 2);
     return SCAN_OK;
 }
 
-bool next_sweep_point(device* dev) {
-    return aor_sweep_next_point(dev, &dev->current_vfo, sweep_min_sample_delay);
+bool ar8000_next_sweep_point(device* dev) {
+    return aor_sweep_next_point(dev, &dev->current_vfo, ar8000_sweep_min_sample_delay);
 }
 
-void begin_sweep_point(device* dev) {
+void ar8000_begin_sweep_point(device* dev) {
     dev->sample_counter = 0;
     std::memset(&dev->event_being_built, 0, sizeof dev->event_being_built);
     dev->event_being_built.frequency = dev->current_vfo.frequency;
@@ -448,7 +448,7 @@ void begin_sweep_point(device* dev) {
 }
 
 // A level reading of a sweep point; answers the next state and sets *delay.
-BYTE sweep_reading(device* dev, DWORD* delay) {
+BYTE ar8000_sweep_reading(device* dev, DWORD* delay) {
     dev->sample_counter = aor_counted_up(dev->sample_counter);
     if (dev->sample_counter < dev->ObsReqd) {
         *delay = dev->CmdDelay;
@@ -471,20 +471,20 @@ long reprompt_to(device* dev, BYTE previous) {
 
 // Runs the work of one state. Answers the delay before the step runs again, or -1 when it
 // does not. *again asks for the next state at once.
-long run_state(device* dev, bool* again) {
+long ar8000_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     switch (state) {
     case AR8000_STATE_OPEN:
         dev->sample_counter = 0;
-        area(dev, AR8000_AREA_LF_AFTER_CR) = 0;
-        area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+        ar8000_area(dev, AR8000_AREA_LF_AFTER_CR) = 0;
+        ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
         state = AR8000_STATE_OPEN_WAIT;
         return 100;
     case AR8000_STATE_OPEN_WAIT:
         state = AR8000_STATE_OPEN_PROBE;
         return 100;
     case AR8000_STATE_OPEN_PROBE:
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         if (through_host(dev)) {
             state = AR8000_STATE_OPEN_READ;
             return 10;
@@ -493,7 +493,7 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_OPEN_PROBE_CHECK;
         return 100;
     case AR8000_STATE_OPEN_PROBE_CHECK:
-        if (has_reply(dev, AR8000_REPLY_MODE)) {
+        if (ar8000_has_reply(dev, AR8000_REPLY_MODE)) {
             state = AR8000_STATE_OPEN_READ;
             return 10;
         }
@@ -503,8 +503,8 @@ long run_state(device* dev, bool* again) {
     case AR8000_STATE_OPEN_PROBE_COUNT: {
         const WORD count = aor_counted_up(dev->sample_counter);
         dev->sample_counter = count;
-        if (!has_reply(dev, AR8000_REPLY_MODE)) {
-            area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+        if (!ar8000_has_reply(dev, AR8000_REPLY_MODE)) {
+            ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
             state = AR8000_STATE_OPEN_WAIT;
             return 100;
         }
@@ -513,24 +513,24 @@ long run_state(device* dev, bool* again) {
             return 100;
         }
         // The radio answered only once an LF followed the CR.
-        area(dev, AR8000_AREA_LF_AFTER_CR) = 255;
+        ar8000_area(dev, AR8000_AREA_LF_AFTER_CR) = 255;
         state = AR8000_STATE_OPEN_READ;
         return 10;
     }
     case AR8000_STATE_OPEN_READ:
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         ar8000_send_string(dev, "VA\r");
         state = AR8000_STATE_OPEN_CHECK;
         return 500;
     case AR8000_STATE_OPEN_CHECK:
-        if (has_reply(dev, AR8000_REPLY_COMPLETE)) {
-            done(dev);
+        if (ar8000_has_reply(dev, AR8000_REPLY_COMPLETE)) {
+            ar8000_done(dev);
             return -1;
         }
         state = AR8000_STATE_OPEN_READ;
         return 100;
     case AR8000_STATE_EPILOG:
-        area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+        ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
         state = AR8000_STATE_EPILOG_SEND;
         return 500;
     case AR8000_STATE_EPILOG_SEND:
@@ -538,12 +538,13 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_EPILOG_DONE;
         return 100;
     case AR8000_STATE_EPILOG_DONE:
-        done(dev);
+        ar8000_done(dev);
         return -1;
     case AR8000_STATE_MEM_READ: {
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         char text[8];
-        send_text(dev, text, ar8000_format_memory_read(dev->current_vfo.channel_number, text, sizeof text));
+        ar8000_send_text(dev, text,
+                         ar8000_format_memory_read(dev->current_vfo.channel_number, text, sizeof text));
         dev->sample_counter = 0;
         state = AR8000_STATE_MEM_READ_CHECK;
         return 500;
@@ -552,39 +553,39 @@ long run_state(device* dev, bool* again) {
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         // Only a complete status (or the empty-channel line) ends the read: silence is never
         // taken for an empty memory.
-        if (has_reply(dev, AR8000_REPLY_COMPLETE)) {
-            done(dev);
+        if (ar8000_has_reply(dev, AR8000_REPLY_COMPLETE)) {
+            ar8000_done(dev);
             return -1;
         }
         return reprompt_to(dev, AR8000_STATE_MEM_READ);
     }
     case AR8000_STATE_MEM_WRITE: {
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         char text[64];
-        send_text(dev, text, ar8000_format_memory_write(&dev->current_vfo, text, sizeof text));
+        ar8000_send_text(dev, text, ar8000_format_memory_write(&dev->current_vfo, text, sizeof text));
         state = AR8000_STATE_MEM_WRITE_CHECK;
         return 500;
     }
     case AR8000_STATE_MEM_WRITE_CHECK:
         if (dev->reply_flag != 0) {
-            done(dev);
+            ar8000_done(dev);
             return -1;
         }
         return reprompt_to(dev, AR8000_STATE_MEM_WRITE);
     case AR8000_STATE_VFO_READ:
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         ar8000_send_string(dev, "RF\r");
         state = AR8000_STATE_VFO_READ_CHECK;
         return 500;
     case AR8000_STATE_VFO_READ_CHECK:
-        if (has_reply(dev, AR8000_REPLY_COMPLETE)) {
-            done(dev);
+        if (ar8000_has_reply(dev, AR8000_REPLY_COMPLETE)) {
+            ar8000_done(dev);
             return -1;
         }
         return reprompt_to(dev, AR8000_STATE_VFO_READ);
     case AR8000_STATE_VFO_WRITE:
         state = AR8000_STATE_VFO_WRITE_SEND;
-        return area(dev, AR8000_AREA_AWAITING_REPLY) != 0 ? 250 : 10;
+        return ar8000_area(dev, AR8000_AREA_AWAITING_REPLY) != 0 ? 250 : 10;
     case AR8000_STATE_VFO_WRITE_SEND:
         if (ar8000_send_frequency(dev, &dev->current_vfo) != 0) {
             // The port took not all of the command: the radio was not told.
@@ -600,18 +601,18 @@ long run_state(device* dev, bool* again) {
             device_command_failed(dev);
             return -1;
         }
-        done(dev);
+        ar8000_done(dev);
         return -1;
     case AR8000_STATE_SWEEP_NEXT:
-        if (!next_sweep_point(dev)) {
-            done(dev);
+        if (!ar8000_next_sweep_point(dev)) {
+            ar8000_done(dev);
             return -1;
         }
         state = AR8000_STATE_SWEEP_TUNE;
         *again = true;
         return 0;
     case AR8000_STATE_SWEEP_TUNE:
-        begin_sweep_point(dev);
+        ar8000_begin_sweep_point(dev);
         state = AR8000_STATE_SWEEP_PROMPT;
         return 500;
     case AR8000_STATE_SWEEP_PROMPT:
@@ -619,20 +620,20 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_SWEEP_POLL;
         return dev->MinLockup;
     case AR8000_STATE_SWEEP_POLL:
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         ar8000_send_string(dev, "LM\r");
         state = AR8000_STATE_SWEEP_READ;
         return 500;
     case AR8000_STATE_SWEEP_READ: {
-        if (!has_reply(dev, AR8000_REPLY_LEVEL)) return reprompt_to(dev, AR8000_STATE_SWEEP_POLL);
+        if (!ar8000_has_reply(dev, AR8000_REPLY_LEVEL)) return reprompt_to(dev, AR8000_STATE_SWEEP_POLL);
         DWORD delay = 0;
-        state = sweep_reading(dev, &delay);
+        state = ar8000_sweep_reading(dev, &delay);
         return long(delay);
     }
     case AR8000_STATE_MONITOR:
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            done(dev);
+            ar8000_done(dev);
             return -1;
         }
         ar8000_send_string(dev, "LM\r");
@@ -642,26 +643,26 @@ long run_state(device* dev, bool* again) {
         state = AR8000_STATE_MONITOR;
         return 301;
     case AR8000_STATE_RAW_SEND:
-        if (area(dev, AR8000_AREA_XOFF) != 0) return 500;
+        if (ar8000_area(dev, AR8000_AREA_XOFF) != 0) return 500;
         if (!aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); }))
             return 1;
         state = AR8000_STATE_RAW_CHECK;
         return 500;
     case AR8000_STATE_RAW_CHECK:
         if (dev->reply_flag != 0) {
-            done(dev);
+            ar8000_done(dev);
             return -1;
         }
         ar8000_send_byte(dev, '\r');
         dev->transmit_index = 0;
-        area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+        ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
         state = AR8000_STATE_RAW_WAIT;
         return 500;
     case AR8000_STATE_RAW_WAIT:
         state = AR8000_STATE_RAW_RETRY;
         return 250;
     case AR8000_STATE_RAW_RETRY:
-        clear_reply_bits(dev);
+        ar8000_clear_reply_bits(dev);
         state = AR8000_STATE_RAW_SEND;
         return 10;
     default:
@@ -759,7 +760,7 @@ WORD ar8000_control(device* dev, DWORD code) {
 }
 
 WORD ar8000_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, ar8000_defaults);
     if (through_host(dev)) dev->Option1 = 1; // no modem lines through a host
     dev->driver_bytes[0] = '\r';
     dev->driver_bytes[1] = '\r';
@@ -769,7 +770,7 @@ WORD ar8000_open(device* dev) {
     port_set_receive_callbacks(slot, ar8000_receive, nullptr, dev);
     aor_line_reset(dev);
     dev->driver_state = AR8000_STATE_OPEN;
-    arm_step(dev, 10);
+    ar8000_arm_step(dev, 10);
     return SCAN_OK;
 }
 
@@ -780,18 +781,18 @@ void ar8000_receive(void* user_data, device* dev) {
         // The LF of a CR LF: the line before stays readable.
         if (byte == '\n' && dev->receive_index == 0) continue;
         aor_line_store(dev, byte);
-        if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) {
+        if (ar8000_area(dev, AR8000_AREA_FLUSH_MODE) != 0) {
             // Wait for the line to be quiet before the next step.
-            arm_step(dev, reprompt_delay);
+            ar8000_arm_step(dev, reprompt_delay);
             continue;
         }
         switch (byte) {
         case 0x11:
-            area(dev, AR8000_AREA_XOFF) = 0;
+            ar8000_area(dev, AR8000_AREA_XOFF) = 0;
             aor_line_advance(dev);
             break;
         case 0x13:
-            area(dev, AR8000_AREA_XOFF) = 255;
+            ar8000_area(dev, AR8000_AREA_XOFF) = 255;
             aor_line_advance(dev);
             break;
         case '\n':
@@ -810,10 +811,10 @@ void ar8000_receive(void* user_data, device* dev) {
 }
 
 void ar8000_parse_line(device* dev) {
-    area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
-    if (area(dev, AR8000_AREA_REPLIES_OWED) != 0) --area(dev, AR8000_AREA_REPLIES_OWED);
-    const bool stale = area(dev, AR8000_AREA_STALE_REPLIES) != 0;
-    if (stale) --area(dev, AR8000_AREA_STALE_REPLIES);
+    ar8000_area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
+    if (ar8000_area(dev, AR8000_AREA_REPLIES_OWED) != 0) --ar8000_area(dev, AR8000_AREA_REPLIES_OWED);
+    const bool stale = ar8000_area(dev, AR8000_AREA_STALE_REPLIES) != 0;
+    if (stale) --ar8000_area(dev, AR8000_AREA_STALE_REPLIES);
     aor_reply_arrived(dev, ar8000_step);
     const DWORD now = engine_tick_now();
     const char* cursor = aor_receive_line(dev);
@@ -836,9 +837,9 @@ void ar8000_parse_line(device* dev) {
 void ar8000_step(timer_node*, void* user_data) {
     device* dev = static_cast<device*>(user_data);
     // The line has been quiet since the flush began: nothing more is coming for what was asked.
-    if (area(dev, AR8000_AREA_FLUSH_MODE) != 0) area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
-    area(dev, AR8000_AREA_FLUSH_MODE) = 0;
-    driver_step_run(dev, ar8000_step, run_state);
+    if (ar8000_area(dev, AR8000_AREA_FLUSH_MODE) != 0) ar8000_area(dev, AR8000_AREA_AWAITING_REPLY) = 0;
+    ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 0;
+    driver_step_run(dev, ar8000_step, ar8000_run_state);
 }
 
 WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -853,34 +854,34 @@ WORD ar8000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start_command(dev, AR8000_STATE_EPILOG);
+        return ar8000_start_command(dev, AR8000_STATE_EPILOG);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_MEM_READ);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_MEM_READ);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_MEM_WRITE);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_MEM_WRITE);
     case DRV_VFO_READ:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_VFO_READ);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_VFO_READ);
     case DRV_VFO_WRITE:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_VFO_WRITE);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_VFO_WRITE);
     case DRV_SPECTRUM:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_SWEEP_TUNE);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_SWEEP_TUNE);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar8000_check_frequency(dev, engine, record);
     case DRV_MONITOR:
-        copy_request(dev, pointer);
-        return start_command(dev, AR8000_STATE_MONITOR);
+        ar8000_copy_request(dev, pointer);
+        return ar8000_start_command(dev, AR8000_STATE_MONITOR);
     case DRV_RAW_COMMAND:
-        return start_raw_command(dev, static_cast<const char*>(pointer));
+        return ar8000_start_raw_command(dev, static_cast<const char*>(pointer));
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 109) || (state >= 150 && state <= 159)) dev->stop_request = 255;

@@ -44,12 +44,12 @@ constexpr aor_code ar8200_mode_digits[] = {
 };
 
 // The modulation of each MD digit the radio reports; any other digit is FM.
-constexpr aor_code reply_modes[] = {
+constexpr aor_code ar8200_reply_modes[] = {
     {'0', MOD_FM_W}, {'2', MOD_AM},   {'3', MOD_USB},  {'4', MOD_LSB},
     {'5', MOD_CW},   {'6', MOD_FM_N}, {'7', MOD_AM_W}, {'8', MOD_AM_N},
 };
 
-constexpr driver_model_defaults defaults = {9600, 3, 1, 1, 1, 0, 5, 1, 100, 1, 10000000};
+constexpr driver_model_defaults ar8200_defaults = {9600, 3, 1, 1, 1, 0, 5, 1, 100, 1, 10000000};
 constexpr BYTE default_option2 = 112;
 
 // The models that check frequencies, with the first they do not tune (the lowest is 100 kHz).
@@ -69,9 +69,9 @@ constexpr const char* open_setup[] = {"DA000\r", "DB000\r", "DP00\r", "MC0\r", "
 // The monitor's polls, one every other state from 150 on.
 constexpr const char* monitor_polls[] = {"LM\r", "RX\r", "AF\r", "NL\r"};
 
-constexpr DWORD reply_wait = 500;     // ms a command waits for its reply before a re-prompt
-constexpr DWORD poll_interval = 250;  // ms between the sample hooks' polls outside a dwell
-constexpr DWORD reply_timeout = 5000; // ms after which an awaited reply is given up
+constexpr DWORD reply_wait = 500;           // ms a command waits for its reply before a re-prompt
+constexpr DWORD ar8200_poll_interval = 250; // ms between the sample hooks' polls outside a dwell
+constexpr DWORD reply_timeout = 5000;       // ms after which an awaited reply is given up
 constexpr DWORD min_sample_delay = 25;
 constexpr BYTE polls_per_status = 8; // every eighth poll asks for the whole status
 // Status reports a VFO write compares with its request before it counts as failed.
@@ -84,12 +84,12 @@ static_assert(area_send_refused < AR8200_AREA_SIZE);
 
 // ---- Small accessors -----------------------------------------------------------------------
 
-BYTE& area(device* dev, std::size_t at) {
+BYTE& ar8200_area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
 bool awaiting_reply(device* dev) {
-    return area(dev, AR8200_AREA_AWAITING_REPLY) != 0;
+    return ar8200_area(dev, AR8200_AREA_AWAITING_REPLY) != 0;
 }
 
 DWORD activity_tick(const device* dev) {
@@ -110,7 +110,7 @@ bool has_reply_bits(const device* dev, DWORD bits) {
     return (dev->link_control_1 & bits) == bits;
 }
 
-void clear_reply_bits(device* dev) {
+void ar8200_clear_reply_bits(device* dev) {
     dev->link_control_1 = 0;
 }
 
@@ -118,7 +118,7 @@ bool replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
-void arm_step(device* dev, DWORD delay_ms) {
+void ar8200_arm_step(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, ar8200_step);
 }
 
@@ -133,12 +133,12 @@ int ar8200_send_byte(device* dev, BYTE byte) {
         refused = port_tx_put(&slot->snapshot, byte);
         if (refused == 0 && byte == '\r') refused = port_tx_put(&slot->snapshot, '\n');
     }
-    if (refused != 0) area(dev, area_send_refused) = 255;
+    if (refused != 0) ar8200_area(dev, area_send_refused) = 255;
     char* echo = aor_command_line(dev);
     WORD index = dev->transmit_index;
     if (index >= AOR_COMMAND_LINE_SIZE) index = 0;
     if (byte == '\r') {
-        area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
+        ar8200_area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
         dev->reply_flag = 0;
         echo[index] = 0;
         dev->transmit_index = 0;
@@ -163,7 +163,7 @@ int ar8200_send_string(device* dev, const char* text) {
 // A formatted field; a field that could not be formatted counts as refused.
 int send_field(device* dev, const char* text, std::size_t length) {
     if (length == 0) {
-        area(dev, area_send_refused) = 255;
+        ar8200_area(dev, area_send_refused) = 255;
         return 1;
     }
     return ar8200_send_string(dev, text, length);
@@ -196,20 +196,20 @@ int send_three_digits(device* dev, const char* name, unsigned value) {
     return send_command(dev, text, std::size_t(length));
 }
 
-long reprompt_to(device* dev, BYTE previous) {
+long ar8200_reprompt_to(device* dev, BYTE previous) {
     ar8200_send_byte(dev, '\r');
     dev->driver_state = previous;
     return long(reply_wait);
 }
 
-void done(device* dev) {
+void ar8200_done(device* dev) {
     device_command_done(dev); // AR8200_STATE_IDLE
 }
 
 // ---- Scan hooks ----------------------------------------------------------------------------
 
-void send_poll(device* dev) {
-    BYTE& counter = area(dev, AR8200_AREA_POLL_COUNTER);
+void ar8200_send_poll(device* dev) {
+    BYTE& counter = ar8200_area(dev, AR8200_AREA_POLL_COUNTER);
     if (++counter >= polls_per_status) {
         counter = 0;
         ar8200_send_string(dev, "RX\r");
@@ -228,32 +228,33 @@ void poll_and_time_out(device* dev, scan_engine* engine, bool just_completed = f
     const BYTE mode = engine != nullptr ? engine->mode : 0;
     const bool dwelling = mode == SCAN_MODE_DWELL || mode == SCAN_MODE_CONFIRM ||
                           (engine != nullptr && engine->kind == ENGINE_KIND_MEAS);
-    if (!awaiting_reply(dev) && !just_completed && (dwelling || since_activity(dev, now) > poll_interval)) {
-        send_poll(dev);
+    if (!awaiting_reply(dev) && !just_completed &&
+        (dwelling || since_activity(dev, now) > ar8200_poll_interval)) {
+        ar8200_send_poll(dev);
         set_activity_tick(dev, now);
     }
     if (since_activity(dev, now) > reply_timeout) {
-        area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
+        ar8200_area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
         trace_write("--", "TIMEOUT", dev->driver_state);
     }
 }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-WORD start_command(device* dev, BYTE state, const void* request) {
+WORD ar8200_start_command(device* dev, BYTE state, const void* request) {
     driver_copy_record(&dev->requested_vfo, request);
-    area(dev, AR8200_AREA_TRIES) = 0;
-    area(dev, area_send_refused) = 0;
+    ar8200_area(dev, AR8200_AREA_TRIES) = 0;
+    ar8200_area(dev, area_send_refused) = 0;
     return driver_command_start(dev, state, ar8200_step);
 }
 
-WORD start_raw_command(device* dev, const char* text) {
+WORD ar8200_start_raw_command(device* dev, const char* text) {
     if (text != nullptr && text[0] == 0) return SCAN_E_BAD_ARGUMENT; // nothing to send
     if (aor_raw_command_load(dev, text) != SCAN_OK) return SCAN_E_BAD_ARGUMENT;
     // The echo of the retry's CR ends at the text's end.
     dev->transmit_index = WORD(std::strlen(aor_command_line(dev)));
     dev->driver_state = AR8200_STATE_RAW_SEND;
-    arm_step(dev, 2);
+    ar8200_arm_step(dev, 2);
     return SCAN_OK;
 }
 
@@ -269,11 +270,11 @@ bool vfo_write_took(device* dev) {
 }
 
 // Moves a sweep point into the range; false when the sweep is over.
-bool next_sweep_point(device* dev) {
+bool ar8200_next_sweep_point(device* dev) {
     return aor_sweep_next_point(dev, &dev->requested_vfo, 0);
 }
 
-void begin_sweep_point(device* dev) {
+void ar8200_begin_sweep_point(device* dev) {
     dev->sample_counter = 0;
     scan_event_record& event = dev->event_being_built;
     std::memset(&event, 0, sizeof event);
@@ -307,7 +308,7 @@ long fail(device* dev) {
 }
 
 long finish(device* dev) {
-    done(dev);
+    ar8200_done(dev);
     return -1;
 }
 
@@ -319,7 +320,7 @@ void check_reply_timeout(device* dev) {
     ar8200_send_byte(dev, '\r');
     trace_write("--", "TIMEOUT", dev->driver_state);
     set_activity_tick(dev, now);
-    area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
+    ar8200_area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
 }
 
 long run_open(device* dev, BYTE& state) {
@@ -329,7 +330,7 @@ long run_open(device* dev, BYTE& state) {
         state = AR8200_STATE_OPEN_VF;
         return 100;
     case AR8200_STATE_OPEN_VF:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         ar8200_send_string(dev, "VF\r");
         state = AR8200_STATE_OPEN_VF_CHECK;
         return long(reply_wait);
@@ -339,7 +340,7 @@ long run_open(device* dev, BYTE& state) {
             state = AR8200_STATE_OPEN_VF;
             return 100;
         }
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         ar8200_send_string(dev, "RX\r");
         state = AR8200_STATE_OPEN_STATUS_CHECK;
         return long(reply_wait);
@@ -354,11 +355,11 @@ long run_open(device* dev, BYTE& state) {
         state = AR8200_STATE_OPEN_VF_CHECK;
         return 200;
     case AR8200_STATE_OPEN_DONE:
-        if (!replied(dev)) return reprompt_to(dev, BYTE(state - 1));
+        if (!replied(dev)) return ar8200_reprompt_to(dev, BYTE(state - 1));
         std::memcpy(&dev->saved_vfo, &dev->current_vfo, sizeof dev->saved_vfo);
         return finish(dev);
     default: // 5..11: one set-up command per reply
-        if (!replied(dev)) return reprompt_to(dev, BYTE(state - 1));
+        if (!replied(dev)) return ar8200_reprompt_to(dev, BYTE(state - 1));
         ar8200_send_string(dev, open_setup[state - AR8200_STATE_OPEN_LC]);
         state = BYTE(state + 1);
         return long(reply_wait);
@@ -386,7 +387,7 @@ long run_memory(device* dev, BYTE& state) {
     char text[80];
     switch (state) {
     case AR8200_STATE_MEM_READ:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         if (send_field(dev, text,
                        ar8200_format_memory_read(dev->requested_vfo.channel_number, text, sizeof text)) != 0)
             return fail(dev);
@@ -395,18 +396,18 @@ long run_memory(device* dev, BYTE& state) {
     case AR8200_STATE_MEM_READ_CHECK:
         // Only the channel's status (or the radio's empty-channel line) ends the read: silence
         // is never taken for an empty memory.
-        if (area(dev, AR8200_AREA_REJECTED) != 0) return fail(dev);
+        if (ar8200_area(dev, AR8200_AREA_REJECTED) != 0) return fail(dev);
         if (has_reply_bits(dev, AR8200_REPLY_COMPLETE)) return finish(dev);
-        return reprompt_to(dev, AR8200_STATE_MEM_READ);
+        return ar8200_reprompt_to(dev, AR8200_STATE_MEM_READ);
     case AR8200_STATE_MEM_WRITE:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         if (send_field(dev, text, ar8200_format_memory_write(dev->requested_vfo, text, sizeof text)) != 0)
             return fail(dev);
         state = AR8200_STATE_MEM_WRITE_CHECK;
         return long(reply_wait);
     default: // AR8200_STATE_MEM_WRITE_CHECK
-        if (!replied(dev)) return reprompt_to(dev, AR8200_STATE_MEM_WRITE);
-        if (area(dev, AR8200_AREA_REJECTED) != 0) return fail(dev); // the radio did not store it
+        if (!replied(dev)) return ar8200_reprompt_to(dev, AR8200_STATE_MEM_WRITE);
+        if (ar8200_area(dev, AR8200_AREA_REJECTED) != 0) return fail(dev); // the radio did not store it
         return finish(dev);
     }
 }
@@ -414,24 +415,24 @@ long run_memory(device* dev, BYTE& state) {
 long run_vfo(device* dev, BYTE& state) {
     switch (state) {
     case AR8200_STATE_VFO_READ:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         ar8200_send_string(dev, "RX\r");
         state = AR8200_STATE_VFO_READ_CHECK;
         return long(reply_wait);
     case AR8200_STATE_VFO_READ_CHECK:
         if (has_reply_bits(dev, AR8200_REPLY_COMPLETE)) return finish(dev);
-        return reprompt_to(dev, AR8200_STATE_VFO_READ);
+        return ar8200_reprompt_to(dev, AR8200_STATE_VFO_READ);
     case AR8200_STATE_VFO_WRITE:
-        area(dev, area_send_refused) = 0;
+        ar8200_area(dev, area_send_refused) = 0;
         if (ar8200_apply_change(dev, &dev->requested_vfo) == 0) {
             state = AR8200_STATE_VFO_WRITE_STATUS;
             return 10;
         }
-        if (area(dev, area_send_refused) != 0) return fail(dev); // the radio was not told
+        if (ar8200_area(dev, area_send_refused) != 0) return fail(dev); // the radio was not told
         check_reply_timeout(dev);
         return 50;
     case AR8200_STATE_VFO_WRITE_STATUS:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         ar8200_send_string(dev, "RX\r");
         state = AR8200_STATE_VFO_WRITE_CHECK;
         return long(reply_wait);
@@ -439,12 +440,12 @@ long run_vfo(device* dev, BYTE& state) {
         // Done only on the radio's own status, and only when it shows the request: a command
         // the radio never answered was recorded as sent, and the status puts that right.
         if (!has_reply_bits(dev, AR8200_REPLY_COMPLETE))
-            return reprompt_to(dev, AR8200_STATE_VFO_WRITE_STATUS);
+            return ar8200_reprompt_to(dev, AR8200_STATE_VFO_WRITE_STATUS);
         if (vfo_write_took(dev)) {
-            area(dev, AR8200_AREA_POLL_COUNTER) = 0;
+            ar8200_area(dev, AR8200_AREA_POLL_COUNTER) = 0;
             return finish(dev);
         }
-        BYTE& tries = area(dev, AR8200_AREA_TRIES);
+        BYTE& tries = ar8200_area(dev, AR8200_AREA_TRIES);
         if (++tries >= vfo_write_checks) return fail(dev);
         state = AR8200_STATE_VFO_WRITE;
         return 1;
@@ -455,25 +456,25 @@ long run_vfo(device* dev, BYTE& state) {
 long run_sweep(device* dev, BYTE& state, bool* again) {
     switch (state) {
     case AR8200_STATE_SWEEP_NEXT:
-        if (!next_sweep_point(dev)) return finish(dev);
+        if (!ar8200_next_sweep_point(dev)) return finish(dev);
         state = AR8200_STATE_SWEEP_TUNE;
         *again = true;
         return 0;
     case AR8200_STATE_SWEEP_TUNE:
-        begin_sweep_point(dev);
+        ar8200_begin_sweep_point(dev);
         state = AR8200_STATE_SWEEP_PROMPT;
         return long(reply_wait);
     case AR8200_STATE_SWEEP_PROMPT:
-        if (!replied(dev)) return reprompt_to(dev, AR8200_STATE_SWEEP_TUNE);
+        if (!replied(dev)) return ar8200_reprompt_to(dev, AR8200_STATE_SWEEP_TUNE);
         state = AR8200_STATE_SWEEP_POLL;
         return 60;
     case AR8200_STATE_SWEEP_POLL:
-        clear_reply_bits(dev);
+        ar8200_clear_reply_bits(dev);
         ar8200_send_string(dev, "LM\r");
         state = AR8200_STATE_SWEEP_READ;
         return long(reply_wait);
     case AR8200_STATE_SWEEP_READ:
-        if (!has_reply_bits(dev, AR8200_REPLY_LEVEL)) return reprompt_to(dev, AR8200_STATE_SWEEP_POLL);
+        if (!has_reply_bits(dev, AR8200_REPLY_LEVEL)) return ar8200_reprompt_to(dev, AR8200_STATE_SWEEP_POLL);
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         // The first readings settle the radio; the point counts those after them.
         if (dev->sample_counter < dev->ObsReqd || !aor_sweep_take_reading(dev, &dev->requested_vfo)) {
@@ -487,11 +488,11 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
         state = BYTE(state + 1);
         return long(reply_wait);
     case AR8200_STATE_SWEEP_SETUP_DONE:
-        if (!replied(dev)) return reprompt_to(dev, BYTE(state - 1));
+        if (!replied(dev)) return ar8200_reprompt_to(dev, BYTE(state - 1));
         state = AR8200_STATE_SWEEP_TUNE;
         return 1;
     default: // 111..116
-        if (!replied(dev)) return reprompt_to(dev, BYTE(state - 1));
+        if (!replied(dev)) return ar8200_reprompt_to(dev, BYTE(state - 1));
         send_sweep_setup(dev, state);
         state = BYTE(state + 1);
         return long(reply_wait);
@@ -526,7 +527,7 @@ long run_raw(device* dev, BYTE& state) {
         // The text goes out as it stands: no LF is added.
         for (std::size_t i = 0; i < AOR_COMMAND_LINE_SIZE && raw[i] != 0 && slot != nullptr; ++i)
             if (port_tx_put(&slot->snapshot, BYTE(raw[i])) != 0) break;
-        area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
+        ar8200_area(dev, AR8200_AREA_AWAITING_REPLY) = 255;
         dev->reply_flag = 0;
         state = AR8200_STATE_RAW_CHECK;
         return long(reply_wait);
@@ -544,7 +545,7 @@ long run_raw(device* dev, BYTE& state) {
 
 // Runs the work of one state. Answers the delay before the step runs again, or -1 when it
 // does not (done, failed, idle). *again asks for the next state at once.
-long run_state(device* dev, bool* again) {
+long ar8200_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     if (state >= AR8200_STATE_OPEN && state <= AR8200_STATE_OPEN_DONE) return run_open(dev, state);
     if (state == AR8200_STATE_EPILOG || state == AR8200_STATE_EPILOG_WAIT) return run_epilog(dev, state);
@@ -586,7 +587,7 @@ char ar8200_mode_digit(BYTE modulation) {
 }
 
 BYTE ar8200_reply_modulation(char digit) {
-    const int modulation = aor_value_of_letter(reply_modes, digit);
+    const int modulation = aor_value_of_letter(ar8200_reply_modes, digit);
     return modulation >= 0 ? BYTE(modulation) : BYTE(MOD_FM);
 }
 
@@ -599,7 +600,7 @@ DWORD ar8200_round_hz(DWORD hz, DWORD unit) {
 
 namespace {
 
-std::size_t checked(int length, std::size_t capacity) {
+std::size_t ar8200_checked(int length, std::size_t capacity) {
     return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
 }
 
@@ -610,7 +611,7 @@ constexpr DWORD highest_step = 999950;
 
 std::size_t ar8200_format_rf(DWORD hz, char* out, std::size_t capacity) {
     if (out == nullptr) return 0;
-    return checked(
+    return ar8200_checked(
         std::snprintf(out, capacity, "RF%010lu", static_cast<unsigned long>(ar8200_round_hz(hz, 50))),
         capacity);
 }
@@ -624,7 +625,7 @@ std::size_t ar8200_format_step(const scan_vfo_record& vfo, char* out, std::size_
     if (out == nullptr) return 0;
     const DWORD step = ar8200_step_sent(vfo);
     const bool flag = ar8200_vfo_flag(vfo, AR8200_VFO_STEP_FLAG) != 0;
-    return checked(
+    return ar8200_checked(
         std::snprintf(out, capacity, "ST%s%06lu", flag ? "+" : "", static_cast<unsigned long>(step)),
         capacity);
 }
@@ -642,7 +643,7 @@ std::size_t ar8200_format_number(DWORD number, char* out, std::size_t capacity) 
 std::size_t ar8200_format_memory_read(DWORD memory_number, char* out, std::size_t capacity) {
     char number[4];
     if (out == nullptr || ar8200_format_number(memory_number, number, sizeof number) == 0) return 0;
-    return checked(std::snprintf(out, capacity, "MA%s\r", number), capacity);
+    return ar8200_checked(std::snprintf(out, capacity, "MA%s\r", number), capacity);
 }
 
 std::size_t ar8200_format_memory_write(const scan_vfo_record& vfo, char* out, std::size_t capacity) {
@@ -656,10 +657,11 @@ std::size_t ar8200_format_memory_write(const scan_vfo_record& vfo, char* out, st
     // The info text need not be terminated within its 16 bytes.
     char text[AR8200_MEMORY_TEXT_LENGTH + 1] = {};
     std::memcpy(text, vfo.info_text, strnlen(vfo.info_text, AR8200_MEMORY_TEXT_LENGTH));
-    return checked(std::snprintf(out, capacity, "MX%s %s AU%c %s MD%c AT%c TM%-12.12s\r", number, rf,
-                                 ar8200_vfo_flag(vfo, AR8200_VFO_AUTO_FLAG) != 0 ? '1' : '0', step,
-                                 ar8200_mode_digit(vfo.modulation), vfo.attenuation != 0 ? '1' : '0', text),
-                   capacity);
+    return ar8200_checked(std::snprintf(out, capacity, "MX%s %s AU%c %s MD%c AT%c TM%-12.12s\r", number, rf,
+                                        ar8200_vfo_flag(vfo, AR8200_VFO_AUTO_FLAG) != 0 ? '1' : '0', step,
+                                        ar8200_mode_digit(vfo.modulation), vfo.attenuation != 0 ? '1' : '0',
+                                        text),
+                          capacity);
 }
 
 // ---- Entry and routines --------------------------------------------------------------------
@@ -681,7 +683,7 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
     const WORD ls = aor_vfo_word(*record, AR8200_VFO_LS_VALUE);
     const WORD sc = aor_vfo_word(*record, AR8200_VFO_SC_VALUE);
     const BYTE nl = ar8200_vfo_byte(record, AR8200_VFO_NL_FLAG);
-    const BYTE sc_si = area(dev, AR8200_AREA_SC_SI_STATE);
+    const BYTE sc_si = ar8200_area(dev, AR8200_AREA_SC_SI_STATE);
     char text[16];
     // Compared as sent: a step of 0 goes out as 100, which is what the radio then reports.
     if (ar8200_step_sent(*record) != ar8200_step_sent(current)) {
@@ -699,7 +701,7 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
     } else if (nl != ar8200_vfo_byte(&current, AR8200_VFO_NL_FLAG)) {
         send_flag_command(dev, "NL", nl != 0);
         ar8200_vfo_byte(&current, AR8200_VFO_NL_FLAG) = nl;
-    } else if ((area(dev, AR8200_AREA_LS_STATE) & 1) != 0 &&
+    } else if ((ar8200_area(dev, AR8200_AREA_LS_STATE) & 1) != 0 &&
                ls != aor_vfo_word(current, AR8200_VFO_LS_VALUE)) {
         send_three_digits(dev, "LS", ls & 0xFF);
         aor_set_vfo_word(&current, AR8200_VFO_LS_VALUE, ls);
@@ -707,11 +709,11 @@ WORD ar8200_apply_change(device* dev, scan_vfo_record* record) {
         const bool si_on = (sc_si & 2) != 0;
         if (sc != 0 && !si_on) {
             ar8200_send_string(dev, "SI1\r");
-            area(dev, AR8200_AREA_SC_SI_STATE) = BYTE(sc_si | 2);
+            ar8200_area(dev, AR8200_AREA_SC_SI_STATE) = BYTE(sc_si | 2);
             dev->status_flags |= AR8200_FLAG_SI_ON;
         } else if (sc == 0 && si_on) {
             ar8200_send_string(dev, "SI0\r");
-            area(dev, AR8200_AREA_SC_SI_STATE) = BYTE(sc_si & ~2);
+            ar8200_area(dev, AR8200_AREA_SC_SI_STATE) = BYTE(sc_si & ~2);
             dev->status_flags &= ~DWORD(AR8200_FLAG_SI_ON);
         } else {
             send_three_digits(dev, "SC", sc % 157u);
@@ -731,16 +733,16 @@ WORD ar8200_tune(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE 
     if (dev->driver_state != AR8200_STATE_IDLE) return 0xFFFF;
     const DWORD now = engine_tick_now();
     if (mode == SCAN_MODE_NEXT) set_activity_tick(dev, now);
-    if (mode == SCAN_MODE_SETTLE && awaiting_reply(dev) && since_activity(dev, now) > poll_interval) {
+    if (mode == SCAN_MODE_SETTLE && awaiting_reply(dev) && since_activity(dev, now) > ar8200_poll_interval) {
         ar8200_send_byte(dev, '\r');
         set_activity_tick(dev, now);
         return 0xFFFF;
     }
     if (awaiting_reply(dev) || ar8200_apply_change(dev, block) != 0) return 0xFFFF;
-    area(dev, AR8200_AREA_LAST_LEVEL) = 0;
+    ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = 0;
     dev->squelch_open = 0;
     dev->signal = 0;
-    clear_reply_bits(dev);
+    ar8200_clear_reply_bits(dev);
     dev->link_control_2 = 0;
     DWORD delay = DWORD(dev->MaxLockup) + dev->MinDwell;
     if (delay >= dev->round_trip) delay -= dev->round_trip;
@@ -758,15 +760,15 @@ WORD ar8200_sample(device* dev, scan_engine* engine) {
         completed = dev->sample_counter == dev->ObsReqd;
         if (dev->squelch_open != 0) {
             const BYTE level = dev->signal;
-            area(dev, AR8200_AREA_LAST_LEVEL) = level;
+            ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = level;
             if (engine != nullptr) aor_add_reading(engine, level);
             dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         } else {
-            area(dev, AR8200_AREA_LAST_LEVEL) = 0;
+            ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = 0;
         }
     }
     poll_and_time_out(dev, engine, completed);
-    return area(dev, AR8200_AREA_LAST_LEVEL);
+    return ar8200_area(dev, AR8200_AREA_LAST_LEVEL);
 }
 
 WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
@@ -775,19 +777,19 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
         BYTE level = dev->signal;
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (dev->squelch_open == 0) {
-            area(dev, AR8200_AREA_LAST_LEVEL) = 0;
+            ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = 0;
             aor_measure_closed(dev, engine);
             return 0;
         }
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         if (level == 0) level = 1;
-        area(dev, AR8200_AREA_LAST_LEVEL) = level;
+        ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = level;
         aor_measure_reading(engine, level);
         aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return level;
     }
     poll_and_time_out(dev, engine);
-    return area(dev, AR8200_AREA_LAST_LEVEL);
+    return ar8200_area(dev, AR8200_AREA_LAST_LEVEL);
 }
 
 WORD ar8200_sample_more(device* dev, scan_engine* engine) {
@@ -796,7 +798,7 @@ WORD ar8200_sample_more(device* dev, scan_engine* engine) {
 }
 
 WORD ar8200_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, ar8200_defaults);
     if (dev->Option2 == 0) dev->Option2 = default_option2;
     if (dev->PassThru != 0) dev->Option1 = 1;
     dev->driver_bytes[0] = '\r';
@@ -811,12 +813,12 @@ WORD ar8200_open(device* dev) {
     aor_line_reset(dev);
     dev->transmit_index = 0;
     dev->driver_state = AR8200_STATE_OPEN;
-    arm_step(dev, 10);
+    ar8200_arm_step(dev, 10);
     return SCAN_OK;
 }
 
 void ar8200_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), ar8200_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), ar8200_step, ar8200_run_state);
 }
 
 WORD ar8200_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -831,28 +833,28 @@ WORD ar8200_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start_command(dev, AR8200_STATE_EPILOG, nullptr);
+        return ar8200_start_command(dev, AR8200_STATE_EPILOG, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        return start_command(dev, AR8200_STATE_MEM_READ, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_MEM_READ, pointer);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        return start_command(dev, AR8200_STATE_MEM_WRITE, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_MEM_WRITE, pointer);
     case DRV_VFO_READ:
-        return start_command(dev, AR8200_STATE_VFO_READ, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_VFO_READ, pointer);
     case DRV_VFO_WRITE:
-        return start_command(dev, AR8200_STATE_VFO_WRITE, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_VFO_WRITE, pointer);
     case DRV_SPECTRUM:
-        return start_command(dev, AR8200_STATE_SWEEP_SETUP, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_SWEEP_SETUP, pointer);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
         return ar8200_check_frequency(dev, engine, record);
     case DRV_MONITOR:
-        return start_command(dev, AR8200_STATE_MONITOR, pointer);
+        return ar8200_start_command(dev, AR8200_STATE_MONITOR, pointer);
     case DRV_RAW_COMMAND:
-        return start_raw_command(dev, static_cast<const char*>(pointer));
+        return ar8200_start_raw_command(dev, static_cast<const char*>(pointer));
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 119) || (state >= 150 && state <= 169)) dev->stop_request = 255;

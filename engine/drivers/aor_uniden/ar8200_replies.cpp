@@ -17,33 +17,33 @@ namespace {
 // ---- Calibration tables --------------------------------------------------------------------
 
 // Points of a calibration curve (reading: dBm), every ten readings with the first and the last.
-struct level_point {
+struct ar8200_replies_level_point {
     unsigned reading;
     int dbm;
 };
 
-constexpr level_point fm_points[] = {{0, -120},  {10, -115}, {20, -113}, {30, -110}, {40, -108}, {50, -105},
-                                     {60, -101}, {70, -98},  {80, -94},  {90, -90},  {100, -86}, {110, -80},
-                                     {120, -73}, {130, -60}, {140, -35}, {150, 0}};
-constexpr level_point am_points[] = {{0, -115},  {10, -112}, {20, -110}, {30, -108}, {40, -105}, {50, -102},
-                                     {60, -99},  {70, -95},  {80, -91},  {90, -88},  {100, -84}, {110, -78},
-                                     {120, -70}, {130, -58}, {140, -30}, {150, 0}};
-constexpr level_point wfm_points[] = {{0, -105},  {10, -90},  {20, -85},  {30, -84},  {40, -81},  {50, -80},
-                                      {60, -78},  {70, -77},  {80, -76},  {90, -74},  {100, -73}, {110, -71},
-                                      {120, -70}, {130, -68}, {140, -65}, {150, -60}, {159, 0}};
-constexpr level_point ssb_points[] = {{0, -109},  {10, -106}, {20, -104}, {30, -101}, {40, -98},  {50, -96},
-                                      {60, -92},  {70, -90},  {80, -86},  {90, -83},  {100, -79}, {110, -73},
-                                      {120, -67}, {130, -60}, {140, -48}, {150, -25}, {159, 0}};
+constexpr ar8200_replies_level_point fm_points[] = {
+    {0, -120}, {10, -115}, {20, -113}, {30, -110}, {40, -108}, {50, -105}, {60, -101}, {70, -98},
+    {80, -94}, {90, -90},  {100, -86}, {110, -80}, {120, -73}, {130, -60}, {140, -35}, {150, 0}};
+constexpr ar8200_replies_level_point am_points[] = {
+    {0, -115}, {10, -112}, {20, -110}, {30, -108}, {40, -105}, {50, -102}, {60, -99},  {70, -95},
+    {80, -91}, {90, -88},  {100, -84}, {110, -78}, {120, -70}, {130, -58}, {140, -30}, {150, 0}};
+constexpr ar8200_replies_level_point wfm_points[] = {
+    {0, -105}, {10, -90},  {20, -85},  {30, -84},  {40, -81},  {50, -80},  {60, -78},  {70, -77}, {80, -76},
+    {90, -74}, {100, -73}, {110, -71}, {120, -70}, {130, -68}, {140, -65}, {150, -60}, {159, 0}};
+constexpr ar8200_replies_level_point ssb_points[] = {
+    {0, -109}, {10, -106}, {20, -104}, {30, -101}, {40, -98},  {50, -96},  {60, -92},  {70, -90}, {80, -86},
+    {90, -83}, {100, -79}, {110, -73}, {120, -67}, {130, -60}, {140, -48}, {150, -25}, {159, 0}};
 
 // Every reading's dBm, the readings between two points taken on the straight line between
 // them (to the nearest dB).
 template <std::size_t Size, std::size_t Points>
-constexpr std::array<std::int16_t, Size> interpolated(const level_point (&points)[Points]) {
+constexpr std::array<std::int16_t, Size> interpolated(const ar8200_replies_level_point (&points)[Points]) {
     static_assert(Points >= 2);
     std::array<std::int16_t, Size> table{};
     for (std::size_t i = 0; i + 1 < Points; ++i) {
-        const level_point from = points[i];
-        const level_point to = points[i + 1];
+        const ar8200_replies_level_point from = points[i];
+        const ar8200_replies_level_point to = points[i + 1];
         const int span = int(to.reading - from.reading);
         const int rise = to.dbm - from.dbm; // the curves never fall
         for (unsigned n = from.reading; n <= to.reading; ++n)
@@ -96,13 +96,13 @@ int signal_of_dbm(int dbm) {
 
 // ---- Reply tokens --------------------------------------------------------------------------
 
-BYTE& area(device* dev, std::size_t at) {
+BYTE& ar8200_replies_area(device* dev, std::size_t at) {
     return dev->driver_area[at];
 }
 
 // A bank letter: upper case from bank 0 (memory banks 'A'..'J', search banks 'A'..'T'), lower
 // case from `lower_base` on.
-bool read_bank(const char** p, int lower_base, BYTE* bank) {
+bool ar8200_replies_read_bank(const char** p, int lower_base, BYTE* bank) {
     const char c = **p;
     if (c >= 'A' && c < 'A' + lower_base)
         *bank = BYTE(c - 'A');
@@ -123,10 +123,10 @@ bool read_text(device* dev, const char** p, std::size_t count) {
     return true;
 }
 
-enum class token_result { malformed, next, end_of_line };
+enum class ar8200_replies_token_result { malformed, next, end_of_line };
 
 struct token;
-using token_reader = token_result (*)(device* dev, const char** p, const token& t);
+using token_reader = ar8200_replies_token_result (*)(device* dev, const char** p, const token& t);
 
 struct token {
     char name[3];
@@ -136,60 +136,61 @@ struct token {
     std::size_t field = 0; // a byte of scan_vfo_record
 };
 
-token_result ok_if(bool read) {
-    return read ? token_result::next : token_result::malformed;
+ar8200_replies_token_result ok_if(bool read) {
+    return read ? ar8200_replies_token_result::next : ar8200_replies_token_result::malformed;
 }
 
-token_result read_frequency(device* dev, const char** p, const token&) {
+ar8200_replies_token_result ar8200_replies_read_frequency(device* dev, const char** p, const token&) {
     DWORD hz = 0;
-    if (!aor_read_fixed_digits(p, 10, &hz)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 10, &hz)) return ar8200_replies_token_result::malformed;
     dev->current_vfo.frequency = hz;
-    area(dev, AR8200_AREA_LETTER) = 0;
-    return token_result::next;
+    ar8200_replies_area(dev, AR8200_AREA_LETTER) = 0;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_mode(device* dev, const char** p, const token&) {
-    if (!aor_is_digit(**p)) return token_result::malformed;
+ar8200_replies_token_result ar8200_replies_read_mode(device* dev, const char** p, const token&) {
+    if (!aor_is_digit(**p)) return ar8200_replies_token_result::malformed;
     dev->current_vfo.modulation = ar8200_reply_modulation(**p);
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_step(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_step(device* dev, const char** p, const token&) {
     DWORD step = 0;
-    if (!aor_read_fixed_digits(p, 6, &step)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 6, &step)) return ar8200_replies_token_result::malformed;
     dev->current_vfo.step = step;
     ar8200_vfo_byte(&dev->current_vfo, AR8200_VFO_STEP_FLAG) = **p == '+' ? 255 : 0;
     if (**p != 0) ++*p; // the flag character
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
 // '0' or '1' into the current VFO's byte at the token's field: 0 or the token's parameter.
-token_result read_vfo_flag(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result read_vfo_flag(device* dev, const char** p, const token& t) {
     const char c = **p;
-    if (c != '0' && c != '1') return token_result::malformed;
+    if (c != '0' && c != '1') return ar8200_replies_token_result::malformed;
     ar8200_vfo_byte(&dev->current_vfo, t.field) = c == '1' ? BYTE(t.parameter) : 0;
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_text_token(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result read_text_token(device* dev, const char** p, const token& t) {
     if (t.name[1] == 'B') { // TB: a bank letter first
         BYTE bank = 0;
         const char* at = *p;
-        if (!read_bank(&at, 10, &bank) || !read_text(dev, &at, std::size_t(t.parameter)))
-            return token_result::malformed;
-        area(dev, AR8200_AREA_BANK) = bank;
+        if (!ar8200_replies_read_bank(&at, 10, &bank) || !read_text(dev, &at, std::size_t(t.parameter)))
+            return ar8200_replies_token_result::malformed;
+        ar8200_replies_area(dev, AR8200_AREA_BANK) = bank;
         *p = at;
-        return token_result::next;
+        return ar8200_replies_token_result::next;
     }
     return ok_if(read_text(dev, p, std::size_t(t.parameter)));
 }
 
-token_result read_level(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result ar8200_replies_read_level(device* dev, const char** p, const token& t) {
     const char* at = *p;
     // "LC", one digit and the line's end: an answer to the level-check setting, not a reading.
-    if (t.name[1] == 'C' && aor_is_digit(at[0]) && BYTE(at[1]) < 0x20) return token_result::end_of_line;
+    if (t.name[1] == 'C' && aor_is_digit(at[0]) && BYTE(at[1]) < 0x20)
+        return ar8200_replies_token_result::end_of_line;
     int squelch = -1;
     if (*at == ' ') {
         squelch = 255;
@@ -199,7 +200,7 @@ token_result read_level(device* dev, const char** p, const token& t) {
         ++at;
     }
     DWORD reading = 0;
-    if (!aor_read_fixed_digits(&at, 3, &reading)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &reading)) return ar8200_replies_token_result::malformed;
     *p = at;
     if (squelch >= 0) {
         dev->squelch_open = BYTE(squelch);
@@ -207,95 +208,95 @@ token_result read_level(device* dev, const char** p, const token& t) {
     }
     const int signal = ar8200_signal_of_reading(dev->Type, dev->current_vfo.modulation, unsigned(reading));
     if (signal >= 0) dev->signal = BYTE(signal);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
 void set_flag_bits(device* dev, DWORD bits, bool on) {
     dev->status_flags = on ? (dev->status_flags | bits) : (dev->status_flags & ~bits);
 }
 
-token_result read_ls(device* dev, const char** p, const token&) {
+ar8200_replies_token_result ar8200_replies_read_ls(device* dev, const char** p, const token&) {
     const char* at = *p;
     if (*at == '+') ++at;
     DWORD value = 0;
-    if (!aor_read_fixed_digits(&at, 3, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &value)) return ar8200_replies_token_result::malformed;
     *p = at;
     aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_LS_VALUE, WORD(value));
-    BYTE& state = area(dev, AR8200_AREA_LS_STATE);
+    BYTE& state = ar8200_replies_area(dev, AR8200_AREA_LS_STATE);
     state = BYTE((state | 1) & ~2);
     if (value == 0) state |= 2;
     set_flag_bits(dev, AR8200_FLAG_LS_REPORTED, true);
     set_flag_bits(dev, AR8200_FLAG_LS_ZERO, value == 0);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_sc(device* dev, const char** p, const token&) {
+ar8200_replies_token_result ar8200_replies_read_sc(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!aor_read_fixed_digits(p, 3, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 3, &value)) return ar8200_replies_token_result::malformed;
     aor_set_vfo_word(&dev->current_vfo, AR8200_VFO_SC_VALUE, WORD(value + 1));
-    area(dev, AR8200_AREA_SC_SI_STATE) |= 1;
+    ar8200_replies_area(dev, AR8200_AREA_SC_SI_STATE) |= 1;
     set_flag_bits(dev, AR8200_FLAG_SC_REPORTED, true);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_si(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_si(device* dev, const char** p, const token&) {
     const char c = **p;
-    if (c == 0) return token_result::malformed;
+    if (c == 0) return ar8200_replies_token_result::malformed;
     ++*p;
-    BYTE& state = area(dev, AR8200_AREA_SC_SI_STATE);
+    BYTE& state = ar8200_replies_area(dev, AR8200_AREA_SC_SI_STATE);
     state = BYTE(c == '1' ? (state | 3) : ((state | 1) & ~2));
     set_flag_bits(dev, AR8200_FLAG_SC_REPORTED, true);
     set_flag_bits(dev, AR8200_FLAG_SI_ON, c == '1');
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
 // MX and PP: a bank letter and two digits.
-token_result read_memory(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result read_memory(device* dev, const char** p, const token& t) {
     const char* at = *p;
     BYTE bank = 0;
     DWORD channel = 0;
-    if (!read_bank(&at, 10, &bank) || !aor_read_fixed_digits(&at, 2, &channel))
-        return token_result::malformed;
+    if (!ar8200_replies_read_bank(&at, 10, &bank) || !aor_read_fixed_digits(&at, 2, &channel))
+        return ar8200_replies_token_result::malformed;
     *p = at;
-    area(dev, AR8200_AREA_BANK) = bank;
+    ar8200_replies_area(dev, AR8200_AREA_BANK) = bank;
     if (t.name[0] == 'M') {
         dev->current_vfo.channel_number = WORD(channel);
-        area(dev, AR8200_AREA_LETTER) = 0;
+        ar8200_replies_area(dev, AR8200_AREA_LETTER) = 0;
     } else {
         dev->current_vfo.channel_number = WORD(bank * 100u + channel);
     }
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_memory_digit(device* dev, const char** p, const token&) {
-    if (!aor_is_digit(**p)) return token_result::malformed;
+ar8200_replies_token_result read_memory_digit(device* dev, const char** p, const token&) {
+    if (!aor_is_digit(**p)) return ar8200_replies_token_result::malformed;
     dev->current_vfo.channel_number = WORD(**p - '0');
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_protect(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_protect(device* dev, const char** p, const token&) {
     const char c = **p;
-    if (c != '0' && c != '1') return token_result::malformed;
-    area(dev, AR8200_AREA_MEMORY_PROTECT) = c == '1' ? 255 : 0;
+    if (c != '0' && c != '1') return ar8200_replies_token_result::malformed;
+    ar8200_replies_area(dev, AR8200_AREA_MEMORY_PROTECT) = c == '1' ? 255 : 0;
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_search_limit(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result read_search_limit(device* dev, const char** p, const token& t) {
     DWORD hz = 0;
-    if (!aor_read_fixed_digits(p, 10, &hz)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 10, &hz)) return ar8200_replies_token_result::malformed;
     aor_set_area_dword(dev, t.name[1] == 'L' ? AR8200_AREA_SEARCH_LOWER : AR8200_AREA_SEARCH_UPPER, hz);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_search_bank(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_search_bank(device* dev, const char** p, const token&) {
     const char* at = *p;
     BYTE bank = 0;
-    if (!read_bank(&at, 20, &bank) || *at == 0) return token_result::malformed;
+    if (!ar8200_replies_read_bank(&at, 20, &bank) || *at == 0) return ar8200_replies_token_result::malformed;
     ++at;
-    area(dev, AR8200_AREA_LETTER) = 'L';
-    area(dev, AR8200_AREA_BANK) = bank;
+    ar8200_replies_area(dev, AR8200_AREA_LETTER) = 'L';
+    ar8200_replies_area(dev, AR8200_AREA_BANK) = bank;
     if (*at == '-') { // an empty search bank
         aor_set_area_dword(dev, AR8200_AREA_SEARCH_LOWER, 0);
         aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
@@ -304,98 +305,99 @@ token_result read_search_bank(device* dev, const char** p, const token&) {
         vfo.modulation = 0;
         vfo.attenuation = 0;
         ar8200_vfo_byte(&vfo, AR8200_VFO_STEP_FLAG) = 0;
-        area(dev, AR8200_AREA_TEXT) = 0;
+        ar8200_replies_area(dev, AR8200_AREA_TEXT) = 0;
         while (*at == '-')
             ++at;
     }
     *p = at;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_letter(device* dev, const char**, const token& t) {
-    area(dev, AR8200_AREA_LETTER) = BYTE(t.parameter);
-    return token_result::next;
+ar8200_replies_token_result read_letter(device* dev, const char**, const token& t) {
+    ar8200_replies_area(dev, AR8200_AREA_LETTER) = BYTE(t.parameter);
+    return ar8200_replies_token_result::next;
 }
 
 // DA/SA/XA, DB/SB/XB: a sign and three digits.
-token_result read_signed_setting(device* dev, const char** p, const token& t) {
+ar8200_replies_token_result read_signed_setting(device* dev, const char** p, const token& t) {
     const char* at = *p;
     const char sign = *at;
-    if (sign == 0) return token_result::malformed;
+    if (sign == 0) return ar8200_replies_token_result::malformed;
     ++at;
     DWORD value = 0;
-    if (!aor_read_fixed_digits(&at, 3, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(&at, 3, &value)) return ar8200_replies_token_result::malformed;
     *p = at;
-    area(dev, AR8200_AREA_SETTING_VALUE) = sign == '+' ? 1 : 0;
+    ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE) = sign == '+' ? 1 : 0;
     if (t.name[1] == 'A')
         dev->current_vfo.dwell = WORD(value); // samples per event
     else
         dev->current_vfo.lockup = WORD(value);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_sample_delay(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_sample_delay(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!aor_read_tenths(p, &value)) return token_result::malformed;
+    if (!aor_read_tenths(p, &value)) return ar8200_replies_token_result::malformed;
     dev->current_vfo.hang = WORD(value);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_second_setting(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_second_setting(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!aor_read_fixed_digits(p, 2, &value)) return token_result::malformed;
+    if (!aor_read_fixed_digits(p, 2, &value)) return ar8200_replies_token_result::malformed;
     aor_set_vfo_dword(&dev->current_vfo, AR8200_VFO_SECOND_SETTING, value);
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
 // AS and VT: '0'..'2' into the second setting value.
-token_result read_second_value(device* dev, const char** p, const token&) {
-    return ok_if(aor_read_digit_up_to(p, '2', &area(dev, AR8200_AREA_SECOND_SETTING_VALUE)));
+ar8200_replies_token_result read_second_value(device* dev, const char** p, const token&) {
+    return ok_if(aor_read_digit_up_to(p, '2', &ar8200_replies_area(dev, AR8200_AREA_SECOND_SETTING_VALUE)));
 }
 
 // BQ and ML: '1' or any other character, 255 or 0.
-token_result read_switch(device* dev, const char** p, const token&) {
-    if (**p == 0) return token_result::malformed;
-    area(dev, AR8200_AREA_SETTING_VALUE) = **p == '1' ? 255 : 0;
+ar8200_replies_token_result read_switch(device* dev, const char** p, const token&) {
+    if (**p == 0) return ar8200_replies_token_result::malformed;
+    ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE) = **p == '1' ? 255 : 0;
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
 // DT, MC, VL, OM: one digit up to the token's highest.
-token_result read_setting_digit(device* dev, const char** p, const token& t) {
-    return ok_if(aor_read_digit_up_to(p, char(t.parameter), &area(dev, AR8200_AREA_SETTING_VALUE)));
+ar8200_replies_token_result read_setting_digit(device* dev, const char** p, const token& t) {
+    return ok_if(
+        aor_read_digit_up_to(p, char(t.parameter), &ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE)));
 }
 
 // LB, PA, TI: two digits.
-token_result read_setting_number(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_setting_number(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!aor_read_fixed_digits(p, 2, &value)) return token_result::malformed;
-    area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
-    return token_result::next;
+    if (!aor_read_fixed_digits(p, 2, &value)) return ar8200_replies_token_result::malformed;
+    ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_setting_tenths(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_setting_tenths(device* dev, const char** p, const token&) {
     DWORD value = 0;
-    if (!aor_read_tenths(p, &value)) return token_result::malformed;
-    area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
-    return token_result::next;
+    if (!aor_read_tenths(p, &value)) return ar8200_replies_token_result::malformed;
+    ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE) = BYTE(value);
+    return ar8200_replies_token_result::next;
 }
 
-token_result read_xm(device* dev, const char** p, const token&) {
+ar8200_replies_token_result read_xm(device* dev, const char** p, const token&) {
     const char c = **p;
-    if (c != 'F' && !aor_is_digit(c)) return token_result::malformed;
-    area(dev, AR8200_AREA_SETTING_VALUE) = c == 'F' ? 0 : BYTE(c - '0' + 1);
+    if (c != 'F' && !aor_is_digit(c)) return ar8200_replies_token_result::malformed;
+    ar8200_replies_area(dev, AR8200_AREA_SETTING_VALUE) = c == 'F' ? 0 : BYTE(c - '0' + 1);
     ++*p;
-    return token_result::next;
+    return ar8200_replies_token_result::next;
 }
 
-token_result end_line(device*, const char**, const token&) {
-    return token_result::end_of_line;
+ar8200_replies_token_result end_line(device*, const char**, const token&) {
+    return ar8200_replies_token_result::end_of_line;
 }
 
-constexpr token tokens[] = {
-    {"RF", read_frequency, AR8200_REPLY_FREQUENCY, 0},
-    {"MD", read_mode, AR8200_REPLY_MODE, 0},
+constexpr token ar8200_replies_tokens[] = {
+    {"RF", ar8200_replies_read_frequency, AR8200_REPLY_FREQUENCY, 0},
+    {"MD", ar8200_replies_read_mode, AR8200_REPLY_MODE, 0},
     {"ST", read_step, AR8200_REPLY_STEP, 0},
     {"AU", read_vfo_flag, AR8200_REPLY_AUTO, 255, AR8200_VFO_AUTO_FLAG},
     {"AT", read_vfo_flag, AR8200_REPLY_ATTENUATOR, 1, offsetof(scan_vfo_record, attenuation)},
@@ -405,10 +407,10 @@ constexpr token tokens[] = {
     {"TT", read_text_token, AR8200_REPLY_TEXT, 12},
     {"TB", read_text_token, AR8200_REPLY_TEXT, 8},
     {"VR", read_text_token, AR8200_REPLY_TEXT, 4},
-    {"LM", read_level, AR8200_REPLY_LEVEL, 0},
-    {"LC", read_level, AR8200_REPLY_LEVEL, 0},
-    {"LS", read_ls, 0, 0},
-    {"SC", read_sc, 0, 0},
+    {"LM", ar8200_replies_read_level, AR8200_REPLY_LEVEL, 0},
+    {"LC", ar8200_replies_read_level, AR8200_REPLY_LEVEL, 0},
+    {"LS", ar8200_replies_read_ls, 0, 0},
+    {"SC", ar8200_replies_read_sc, 0, 0},
     {"SI", read_si, 0, 0},
     {"MX", read_memory, AR8200_REPLY_MEMORY, 0},
     {"PP", read_memory, 0, 0},
@@ -457,13 +459,13 @@ constexpr token tokens[] = {
 };
 
 const token* find_token(const char* at) {
-    for (const token& t : tokens)
+    for (const token& t : ar8200_replies_tokens)
         if (t.name[0] == at[0] && t.name[1] == at[1]) return &t;
     return nullptr;
 }
 
 // One token at *cursor (blanks skipped already).
-token_result parse_token(device* dev, const char** cursor) {
+ar8200_replies_token_result ar8200_replies_parse_token(device* dev, const char** cursor) {
     const char* at = *cursor;
     if (at[0] == '-' && at[1] == '-' && at[2] == '-' && (at[3] == 0 || at[3] == ' ')) {
         // an empty channel
@@ -475,20 +477,20 @@ token_result parse_token(device* dev, const char** cursor) {
         aor_set_area_dword(dev, AR8200_AREA_SEARCH_UPPER, 0);
         dev->link_control_1 |= AR8200_REPLY_COMPLETE;
         *cursor = at + 3;
-        return token_result::next;
+        return ar8200_replies_token_result::next;
     }
     if (at[0] == '?') {
-        area(dev, AR8200_AREA_REJECTED) = 255;
+        ar8200_replies_area(dev, AR8200_AREA_REJECTED) = 255;
         *cursor = at + 1;
-        return token_result::next;
+        return ar8200_replies_token_result::next;
     }
-    if (at[1] == 0) return token_result::malformed;
+    if (at[1] == 0) return ar8200_replies_token_result::malformed;
     const token* t = find_token(at);
-    if (t == nullptr) return token_result::malformed;
+    if (t == nullptr) return ar8200_replies_token_result::malformed;
     const char* p = at + 2;
-    const token_result result = t->read(dev, &p, *t);
-    if (result == token_result::malformed) return result;
-    if (result == token_result::next) dev->link_control_1 |= t->bits;
+    const ar8200_replies_token_result result = t->read(dev, &p, *t);
+    if (result == ar8200_replies_token_result::malformed) return result;
+    if (result == ar8200_replies_token_result::next) dev->link_control_1 |= t->bits;
     *cursor = p;
     return result;
 }
@@ -546,8 +548,8 @@ void ar8200_receive(void* user_data, device* dev) {
 }
 
 void ar8200_parse_line(device* dev) {
-    area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
-    area(dev, AR8200_AREA_REJECTED) = 0;
+    ar8200_replies_area(dev, AR8200_AREA_AWAITING_REPLY) = 0;
+    ar8200_replies_area(dev, AR8200_AREA_REJECTED) = 0;
     aor_reply_arrived(dev, ar8200_step);
     const DWORD now = engine_tick_now();
     aor_set_area_dword(dev, AR8200_AREA_ACTIVITY_TICK, now);
@@ -558,9 +560,9 @@ void ar8200_parse_line(device* dev) {
             dev->link_control_1 |= AR8200_REPLY_LINE_DONE;
             break;
         }
-        const token_result result = parse_token(dev, &cursor);
-        if (result == token_result::malformed) break;
-        if (result == token_result::end_of_line) {
+        const ar8200_replies_token_result result = ar8200_replies_parse_token(dev, &cursor);
+        if (result == ar8200_replies_token_result::malformed) break;
+        if (result == ar8200_replies_token_result::end_of_line) {
             dev->link_control_1 |= AR8200_REPLY_LINE_DONE;
             break;
         }

@@ -21,7 +21,7 @@ constexpr char arone_bandwidth_characters[] = "456780123";
 constexpr char arone_filter_characters[] = "F0123";
 constexpr char arone_en_characters[] = "501234";
 
-BYTE& area(device* dev, std::size_t at) {
+BYTE& arone_area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
 
@@ -168,8 +168,8 @@ void arone_init_vfos(device* dev) {
     scan_vfo_record& current = dev->current_vfo;
     std::memset(&current, 0xFF, sizeof current);
     current.flags = 0;
-    current.squelch_level = area(dev, SR2200_AREA_DEVICE_SQUELCH);
-    current.volume = area(dev, SR2200_AREA_DEVICE_VOLUME);
+    current.squelch_level = arone_area(dev, SR2200_AREA_DEVICE_SQUELCH);
+    current.volume = arone_area(dev, SR2200_AREA_DEVICE_VOLUME);
 }
 
 // The round trip is only traced: the AR-One keeps its configured command delay.
@@ -190,7 +190,7 @@ constexpr sr2200_query arone_status_queries[] = {
 // ---- Hook pieces ---------------------------------------------------------------------------
 
 BYTE open_signal(device* dev) {
-    return area(dev, SR2200_AREA_OPEN_SIGNAL);
+    return arone_area(dev, SR2200_AREA_OPEN_SIGNAL);
 }
 
 } // namespace
@@ -267,7 +267,7 @@ void arone_memory_write(device* dev, scan_vfo_record* record) {
 WORD arone_channel_hook(device* dev, scan_engine* engine, scan_vfo_record* block, BYTE) {
     if (!sr2200_channel_tuned(arone_model_table(), dev, block)) return 0xFFFF;
     sr2200_settle_for(dev, engine, open_signal(dev) != 0 ? dev->MinDwell : dev->CmdDelay);
-    area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
+    arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
     return 0;
 }
 
@@ -276,25 +276,25 @@ WORD arone_poll_hook(device* dev, scan_engine* engine) {
         if (dev->squelch_open != 0) {
             // An open channel never answers 0, which the scan core takes for a closed squelch:
             // the level comes from a later "LB" than the report, and is 0 until then.
-            area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal != 0 ? dev->signal : 1;
+            arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal != 0 ? dev->signal : 1;
             if (engine != nullptr) aor_add_reading(engine, dev->signal);
         } else {
-            area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
+            arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
         }
     }
     if (dev->driver_state != SR2200_STATE_IDLE) return open_signal(dev);
     const DWORD now = sr2200_poll_now(dev);
     const DWORD since = now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
     const BYTE mode = engine != nullptr ? engine->mode : BYTE(SCAN_MODE_HIT);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
+    if (arone_area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
         if (since <= 250) return open_signal(dev);
         sr2200_send(dev, "LM\r");
     } else if (mode <= SCAN_MODE_CONFIRM || mode == SCAN_MODE_LEVEL_WINDOW) {
         if (dev->sample_counter >= dev->ObsReqd) return open_signal(dev);
         sr2200_send(dev, "LM\r");
-    } else if (area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
+    } else if (arone_area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
         sr2200_send_volume(dev);
-    } else if (area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
+    } else if (arone_area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
         sr2200_send_squelch_level(dev);
     } else if (since >= 100) {
         sr2200_poll_rotation(arone_model_table(), dev);
@@ -307,14 +307,14 @@ WORD arone_poll_hook(device* dev, scan_engine* engine) {
 
 WORD arone_measure_hook(device* dev, scan_engine* engine) {
     if (sr2200_take_squelch_report(dev)) {
-        area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal;
+        arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = dev->signal;
         if (dev->squelch_open == 0) {
-            area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
+            arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = 0;
             aor_measure_closed(dev, engine);
             return 0;
         }
         // An open channel never reads 0: the scan core takes 0 for a closed squelch.
-        if (open_signal(dev) == 0) area(dev, SR2200_AREA_OPEN_SIGNAL) = 1;
+        if (open_signal(dev) == 0) arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = 1;
         const BYTE value = open_signal(dev);
         aor_measure_reading(engine, value);
         aor_widen(engine, engine->avg_signal);

@@ -27,14 +27,14 @@ constexpr WORD tone_wait_ms = 1000;
 
 // ---- Little-endian fields --------------------------------------------------------------------
 
-std::uint64_t read_le(const BYTE* frame, dflink_field field) {
+std::uint64_t dflink_read_le(const BYTE* frame, dflink_field field) {
     std::uint64_t value = 0;
     for (std::size_t i = field.width; i-- > 0;)
         value = (value << 8) | frame[field.offset + i];
     return value;
 }
 
-void write_le(BYTE* frame, dflink_field field, std::uint64_t value) {
+void dflink_write_le(BYTE* frame, dflink_field field, std::uint64_t value) {
     for (std::size_t i = 0; i < field.width; ++i, value >>= 8)
         frame[field.offset + i] = BYTE(value & 0xFF);
 }
@@ -53,7 +53,7 @@ void set_receive_count(device* dev, WORD count) {
     driver_area_set_word(dev, DFLINK_AREA_RECEIVE_COUNT, count);
 }
 
-void count_up(device* dev, std::size_t at) {
+void dflink_count_up(device* dev, std::size_t at) {
     driver_area_set_dword(dev, at, driver_area_dword(dev, at) + 1);
 }
 
@@ -97,7 +97,7 @@ void take_frame(device* dev) {
     if (!dflink_decode_result(frame, DFLINK_RESULT_FRAME_SIZE, &result)) return;
     dev->current_vfo.frequency = result.frequency_hz;
     dev->live_value_a = WORD(result.value & 0xFFFF);
-    count_up(dev, DFLINK_AREA_FRAMES_RECEIVED);
+    dflink_count_up(dev, DFLINK_AREA_FRAMES_RECEIVED);
     std::memcpy(&dev->driver_area[DFLINK_AREA_FRAME_COPY], frame, DFLINK_RESULT_FRAME_SIZE);
     const DWORD window = driver_area_dword(dev, DFLINK_AREA_WINDOW);
     // The direction-finding software's client listens for the engine's mode-change number.
@@ -121,21 +121,21 @@ void dflink_encode_tune(DWORD frequency_hz, BYTE frame_flags, BYTE (&out)[DFLINK
     std::memset(out, 0, sizeof out);
     std::memcpy(out + DFLINK_TUNE_HEADER.offset, DFLINK_HEADER, DFLINK_TUNE_HEADER.width);
     const double mhz = double(frequency_hz) / 1000000.0;
-    write_le(out, DFLINK_TUNE_FREQUENCY, std::bit_cast<std::uint64_t>(mhz));
-    write_le(out, DFLINK_TUNE_SECOND, std::bit_cast<std::uint64_t>(0.0));
+    dflink_write_le(out, DFLINK_TUNE_FREQUENCY, std::bit_cast<std::uint64_t>(mhz));
+    dflink_write_le(out, DFLINK_TUNE_SECOND, std::bit_cast<std::uint64_t>(0.0));
     const BYTE flags =
         (frame_flags & DFLINK_FRAME_FREQUENCY_CHANGED) != 0 ? DFLINK_TUNE_FLAG_FREQUENCY_CHANGED : 0;
-    write_le(out, DFLINK_TUNE_FLAGS, flags);
+    dflink_write_le(out, DFLINK_TUNE_FLAGS, flags);
 }
 
 bool dflink_decode_result(const BYTE* frame, std::size_t length, dflink_result* out) {
     if (frame == nullptr || out == nullptr || length < DFLINK_RESULT_FRAME_SIZE) return false;
     if (!has_header(frame, DFLINK_RESULT_HEADER)) return false;
-    const double mhz = std::bit_cast<double>(read_le(frame, DFLINK_RESULT_FREQUENCY));
+    const double mhz = std::bit_cast<double>(dflink_read_le(frame, DFLINK_RESULT_FREQUENCY));
     DWORD hz = 0;
     if (!dflink_hz_of_mhz(mhz, &hz)) return false;
     out->frequency_hz = hz;
-    out->value = DWORD(read_le(frame, DFLINK_RESULT_VALUE));
+    out->value = DWORD(dflink_read_le(frame, DFLINK_RESULT_VALUE));
     return true;
 }
 
@@ -217,7 +217,7 @@ int dflink_send_frame(device* dev) {
     for (BYTE byte : frame)
         port_tx_put(&ring, port_item((PORT_ITEM_KIND_DATA << 8) | byte));
     driver_area_byte(dev, DFLINK_AREA_FRAME_FLAGS) = 0;
-    count_up(dev, DFLINK_AREA_FRAMES_SENT);
+    dflink_count_up(dev, DFLINK_AREA_FRAMES_SENT);
     return 0;
 }
 

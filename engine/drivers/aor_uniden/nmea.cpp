@@ -10,7 +10,7 @@ namespace {
 constexpr std::int32_t UNITS_PER_DEGREE = 11930464;
 constexpr std::int32_t UNITS_PER_MINUTE = 198841;
 
-bool is_digit(char c) {
+bool nmea_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -47,7 +47,7 @@ int nmea_read_digits(const char** cursor, std::int32_t* out, int n) {
     std::int64_t value = 0;
     if (n >= 0) {
         for (int i = 0; i < n; ++i, ++p) {
-            if (!is_digit(*p) || value * 10 + (*p - '0') > INT32_MAX) {
+            if (!nmea_is_digit(*p) || value * 10 + (*p - '0') > INT32_MAX) {
                 *out = static_cast<std::int32_t>(value);
                 *cursor = p;
                 return -1;
@@ -65,7 +65,7 @@ int nmea_read_digits(const char** cursor, std::int32_t* out, int n) {
             continue;
         }
         // The sign may still change after the digits, so the bound is the wider one here.
-        if (!is_digit(*p) || value * 10 + (*p - '0') > magnitude_limit(true)) {
+        if (!nmea_is_digit(*p) || value * 10 + (*p - '0') > magnitude_limit(true)) {
             *cursor = p;
             return -1;
         }
@@ -94,7 +94,7 @@ int nmea_read_number(const char** cursor, std::int32_t* out, std::int32_t scale)
     // below within 64 bits.
     std::int64_t integer = 0;
     for (; *p != '.' && *p != '\r' && *p != ',' && *p != '*'; ++p) {
-        if (!is_digit(*p) || integer * 10 + (*p - '0') > magnitude_limit(true)) {
+        if (!nmea_is_digit(*p) || integer * 10 + (*p - '0') > magnitude_limit(true)) {
             *cursor = p;
             return -1;
         }
@@ -105,7 +105,7 @@ int nmea_read_number(const char** cursor, std::int32_t* out, std::int32_t scale)
         ++p;
         std::int32_t weight = scale;
         for (; *p != ',' && *p != '*'; ++p) {
-            if (!is_digit(*p)) {
+            if (!nmea_is_digit(*p)) {
                 *cursor = p;
                 return -1;
             }

@@ -17,10 +17,6 @@ namespace {
 
 // ---- Small accessors -----------------------------------------------------------------------
 
-BYTE& area(device* dev, std::size_t at) {
-    return sr2200_area(dev, at);
-}
-
 bool reply_ok(const device* dev) {
     return dev->reply_flag != 0 && (dev->link_control_1 & SR2200_TOKEN_UNKNOWN) == 0;
 }
@@ -86,7 +82,7 @@ int sr2200_putc(device* dev, char c) {
         port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | '\r'));
         port_tx_put(&slot->snapshot, port_item((PORT_ITEM_KIND_DATA << 8) | '\n'));
     }
-    area(dev, SR2200_AREA_AWAITING_REPLY) = 255;
+    sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) = 255;
     dev->reply_flag = 0;
     dev->link_control_1 &= ~DWORD(SR2200_TOKEN_UNKNOWN);
     if (echo) {
@@ -137,20 +133,20 @@ void send_bare_cr(device* dev) {
 void sr2200_send_squelch_level(device* dev) {
     const bool level = (dev->current_vfo.squelch_kind & SR2200_FLAG_LEVEL_SQUELCH) != 0;
     sr2200_send_value(dev, level ? "DB" : "RQ", dev->current_vfo.squelch_level);
-    area(dev, SR2200_AREA_SQUELCH_CHANGED) = 0;
+    sr2200_area(dev, SR2200_AREA_SQUELCH_CHANGED) = 0;
 }
 
 void sr2200_send_volume(device* dev) {
     sr2200_send_value(dev, "AG", dev->current_vfo.volume);
-    area(dev, SR2200_AREA_VOLUME_CHANGED) = 0;
+    sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) = 0;
 }
 
 // ---- Tuning --------------------------------------------------------------------------------
 
 bool sr2200_tune_vfo_letter(device* dev, scan_vfo_record*) {
-    if (area(dev, SR2200_AREA_VFO_LETTER) != 0) return false;
+    if (sr2200_area(dev, SR2200_AREA_VFO_LETTER) != 0) return false;
     sr2200_send(dev, "VJ\r");
-    area(dev, SR2200_AREA_VFO_LETTER) = 'J';
+    sr2200_area(dev, SR2200_AREA_VFO_LETTER) = 'J';
     return true;
 }
 
@@ -193,16 +189,16 @@ bool sr2200_tune_mg(device* dev, scan_vfo_record* record) {
 bool sr2200_tune_volume(device* dev, scan_vfo_record* record) {
     WORD flags = record->flags;
     if (flags & SR2200_TAKE_VOLUME) {
-        area(dev, SR2200_AREA_DEVICE_VOLUME) = record->volume;
+        sr2200_area(dev, SR2200_AREA_DEVICE_VOLUME) = record->volume;
         flags = WORD(flags & ~SR2200_TAKE_VOLUME);
         record->flags = flags;
     }
-    if ((flags & SR2200_USE_VOLUME) == 0) record->volume = area(dev, SR2200_AREA_DEVICE_VOLUME);
+    if ((flags & SR2200_USE_VOLUME) == 0) record->volume = sr2200_area(dev, SR2200_AREA_DEVICE_VOLUME);
     if (record->volume != dev->current_vfo.volume) {
         dev->current_vfo.volume = record->volume;
-        area(dev, SR2200_AREA_VOLUME_CHANGED) = 255;
+        sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) = 255;
     }
-    if (area(dev, SR2200_AREA_VOLUME_CHANGED) == 0) return false;
+    if (sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) == 0) return false;
     sr2200_send_volume(dev);
     return true;
 }
@@ -219,11 +215,12 @@ bool sr2200_tune_squelch_kind(device* dev, scan_vfo_record* record) {
 bool sr2200_tune_squelch_level(device* dev, scan_vfo_record* record) {
     WORD flags = record->flags;
     if (flags & SR2200_TAKE_SQUELCH) {
-        area(dev, SR2200_AREA_DEVICE_SQUELCH) = record->squelch_level;
+        sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH) = record->squelch_level;
         flags = WORD(flags & ~SR2200_TAKE_SQUELCH);
         record->flags = flags;
     }
-    if ((flags & SR2200_USE_SQUELCH) == 0) record->squelch_level = area(dev, SR2200_AREA_DEVICE_SQUELCH);
+    if ((flags & SR2200_USE_SQUELCH) == 0)
+        record->squelch_level = sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH);
     if (record->squelch_level == dev->current_vfo.squelch_level) return false;
     const bool level = (record->squelch_kind & SR2200_FLAG_LEVEL_SQUELCH) != 0;
     sr2200_send_value(dev, level ? "DB" : "RQ", record->squelch_level);
@@ -292,7 +289,8 @@ DWORD sr2200_poll_now(device* dev) {
 }
 
 bool sr2200_channel_tuned(const sr2200_model& model, device* dev, scan_vfo_record* block) {
-    if (dev->driver_state != SR2200_STATE_IDLE || area(dev, SR2200_AREA_AWAITING_REPLY) != 0) return false;
+    if (dev->driver_state != SR2200_STATE_IDLE || sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) != 0)
+        return false;
     if (sr2200_family_tune(model, dev, block) != 0) return false;
     dev->squelch_open = 0;
     dev->signal = 0;
@@ -309,7 +307,7 @@ void sr2200_settle_for(device* dev, scan_engine* engine, DWORD settle_ms) {
 void sr2200_measure_next_poll(device* dev) {
     if (dev->driver_state != SR2200_STATE_IDLE) return;
     const DWORD now = sr2200_poll_now(dev);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
+    if (sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
         if (now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK) <= 250) return;
         sr2200_send(dev, "LM\r");
     } else {
@@ -320,13 +318,13 @@ void sr2200_measure_next_poll(device* dev) {
 }
 
 void sr2200_measure_poll(device* dev) {
-    BYTE& phase = area(dev, SR2200_AREA_POLL_PHASE);
+    BYTE& phase = sr2200_area(dev, SR2200_AREA_POLL_PHASE);
     sr2200_send(dev, phase == 0 ? "LM\r" : "LB\r");
     phase = phase == 0 ? 1 : 0;
 }
 
 void sr2200_poll_rotation(const sr2200_model& model, device* dev) {
-    BYTE& phase = area(dev, SR2200_AREA_POLL_PHASE);
+    BYTE& phase = sr2200_area(dev, SR2200_AREA_POLL_PHASE);
     if (phase == 0)
         sr2200_send(dev, "LM\r");
     else if (phase == 1)
@@ -337,7 +335,7 @@ void sr2200_poll_rotation(const sr2200_model& model, device* dev) {
 }
 
 void sr2200_send_status_query(const sr2200_model& model, device* dev) {
-    BYTE& phase = area(dev, SR2200_AREA_QUERY_PHASE);
+    BYTE& phase = sr2200_area(dev, SR2200_AREA_QUERY_PHASE);
     if (phase >= model.status_query_count) phase = 0;
     const sr2200_query& query = model.status_queries[phase];
     const scan_vfo_record& vfo = dev->current_vfo;
@@ -364,17 +362,17 @@ void arm(const sr2200_model& model, device* dev, DWORD delay_ms) {
 }
 
 // A stop request ends the command as done.
-bool stop_requested(device* dev) {
+bool sr2200_stop_requested(device* dev) {
     if (!aor_take_stop_request(dev)) return false;
     device_command_done(dev);
     return true;
 }
 
 // The open's failure rules: a bare CR, then the previous state or the first.
-long open_failure(device* dev, sr2200_open_failure failure) {
+long open_failure(device* dev, sr2200_open_failure sr2200_failure) {
     send_bare_cr(dev);
     BYTE& state = dev->driver_state;
-    switch (failure) {
+    switch (sr2200_failure) {
     case sr2200_open_failure::back:
         dev->reply_flag = 255;
         state = BYTE(state - 1);
@@ -390,8 +388,8 @@ long open_failure(device* dev, sr2200_open_failure failure) {
     return 500;
 }
 
-bool open_check_passes(const device* dev, sr2200_open_check check) {
-    switch (check) {
+bool open_check_passes(const device* dev, sr2200_open_check sr2200_check) {
+    switch (sr2200_check) {
     case sr2200_open_check::none:
         return true;
     case sr2200_open_check::reply:
@@ -468,11 +466,11 @@ long run_open_step(const sr2200_model& model, device* dev) {
 void finish_read(device* dev) {
     if (!reply_ok(dev) || (dev->link_control_1 & SR2200_TOKENS_READ_STATUS) != SR2200_TOKENS_READ_STATUS) {
         std::memset(&dev->current_vfo, 0, sizeof dev->current_vfo);
-        area(dev, SR2200_AREA_VFO_LETTER) = 0;
+        sr2200_area(dev, SR2200_AREA_VFO_LETTER) = 0;
     }
     // The read is over, answered or not: a reply still awaited would hold the scan's channel
     // hook busy until the radio next spoke, and nothing would make it speak.
-    area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
+    sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
     device_command_done(dev);
 }
 
@@ -482,11 +480,11 @@ long sweep_point(const sr2200_model& model, device* dev) {
     const DWORD frequency = requested.frequency;
     if (model.settles_by_distance)
         aor_set_area_dword(dev, SR2200_AREA_TUNE_DISTANCE, distance(frequency, dev->current_vfo.frequency));
-    if (area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
+    if (sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
         sr2200_send_volume(dev);
         return 500;
     }
-    if (area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
+    if (sr2200_area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
         sr2200_send_squelch_level(dev);
         return 500;
     }
@@ -518,14 +516,14 @@ long sweep_sample(device* dev) {
 
 // The tune before a sweep or a monitor loop: `next` once the radio is in line.
 long tune_before(const sr2200_model& model, device* dev, BYTE next) {
-    if (stop_requested(dev)) return -1;
+    if (sr2200_stop_requested(dev)) return -1;
     if (sr2200_family_tune(model, dev, &dev->requested_vfo) == 0) dev->driver_state = next;
     return 500;
 }
 
 // After that tune: the loop's first state; the AR-One sets its step first.
 long tuned(const sr2200_model& model, device* dev, BYTE loop_state) {
-    if (stop_requested(dev)) return -1;
+    if (sr2200_stop_requested(dev)) return -1;
     if (!reply_ok(dev)) {
         send_bare_cr(dev);
         dev->driver_state = BYTE(dev->driver_state - 1);
@@ -544,7 +542,7 @@ long retry(device* dev) {
     return 500;
 }
 
-long run_state(const sr2200_model& model, device* dev, bool* again) {
+long sr2200_run_state(const sr2200_model& model, device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     if (state >= SR2200_STATE_OPEN && state <= model.open_step_count) return run_open_step(model, dev);
     const BYTE memory_read = model.memory_read_state;
@@ -585,7 +583,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         return -1;
     case SR2200_STATE_VFO_WRITE:
         state = SR2200_STATE_VFO_WRITE_TUNE;
-        return area(dev, SR2200_AREA_AWAITING_REPLY) != 0 ? 500 : 10;
+        return sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) != 0 ? 500 : 10;
     case SR2200_STATE_VFO_WRITE_TUNE:
         if (sr2200_family_tune(model, dev, &dev->requested_vfo) == 0) {
             // The write goes by what was sent, not by replies: a port lost on the way means
@@ -611,10 +609,10 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         *again = true;
         return 0;
     case SR2200_STATE_SWEEP_POINT:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         return sweep_point(model, dev);
     case SR2200_STATE_SWEEP_SETTLE: {
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         if (!reply_ok(dev)) return retry(dev);
         const scan_vfo_record& requested = dev->requested_vfo;
         const bool squelch_matters = requested.hit_limit != 0 || requested.sum_squelch != 0;
@@ -623,20 +621,20 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         return long(sr2200_settle_time(dev, aor_area_dword(dev, SR2200_AREA_TUNE_DISTANCE)));
     }
     case SR2200_STATE_SWEEP_SQUELCH:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         dev->link_control_1 = 0;
         sr2200_send(dev, "LM\r");
         state = SR2200_STATE_SWEEP_LEVEL;
         return 500;
     case SR2200_STATE_SWEEP_LEVEL:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         if (!reply_ok(dev)) return retry(dev);
         dev->link_control_1 = 0;
         sr2200_send(dev, "LB\r");
         state = SR2200_STATE_SWEEP_SAMPLE;
         return 500;
     case SR2200_STATE_SWEEP_SAMPLE:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         if (!reply_ok(dev)) return retry(dev);
         return sweep_sample(dev);
     case SR2200_STATE_SWEEP_TUNE:
@@ -644,7 +642,7 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
     case SR2200_STATE_SWEEP_TUNED:
         return tuned(model, dev, SR2200_STATE_SWEEP_POINT);
     case SR2200_STATE_MONITOR:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         sr2200_send(dev, "LM\r");
         state = SR2200_STATE_MONITOR + 1;
         return 500;
@@ -653,17 +651,17 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
         state = BYTE(state + 1);
         return 50;
     case SR2200_STATE_MONITOR_LEVEL:
-        if (stop_requested(dev)) return -1;
-        if (area(dev, SR2200_AREA_VOLUME_CHANGED) != 0)
+        if (sr2200_stop_requested(dev)) return -1;
+        if (sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) != 0)
             sr2200_send_volume(dev);
-        else if (area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0)
+        else if (sr2200_area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0)
             sr2200_send_squelch_level(dev);
         else
             sr2200_send(dev, "LB\r");
         state = SR2200_STATE_MONITOR_LEVEL + 1;
         return 500;
     case SR2200_STATE_MONITOR_QUERY:
-        if (stop_requested(dev)) return -1;
+        if (sr2200_stop_requested(dev)) return -1;
         sr2200_send_status_query(model, dev);
         state = SR2200_STATE_MONITOR_LOOP;
         return 500;
@@ -715,8 +713,9 @@ long run_state(const sr2200_model& model, device* dev, bool* again) {
 } // namespace
 
 void sr2200_family_step(const sr2200_model& model, device* dev) {
-    driver_step_run(dev, model.step,
-                    [&model](device* stepped, bool* again) { return run_state(model, stepped, again); });
+    driver_step_run(dev, model.step, [&model](device* stepped, bool* again) {
+        return sr2200_run_state(model, stepped, again);
+    });
 }
 
 // ---- Open and entry ------------------------------------------------------------------------
@@ -728,8 +727,8 @@ WORD sr2200_family_open(const sr2200_model& model, device* dev) {
     dev->driver_bytes[0] = '\n';
     dev->driver_bytes[1] = '\r';
     std::memset(dev->driver_area, 0, SR2200_AREA_SIZE);
-    area(dev, SR2200_AREA_DEVICE_VOLUME) = 15;
-    area(dev, SR2200_AREA_DEVICE_SQUELCH) = model.device_squelch;
+    sr2200_area(dev, SR2200_AREA_DEVICE_VOLUME) = 15;
+    sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH) = model.device_squelch;
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return SCAN_E_NO_PORT;
     port_set_receive_callbacks(slot, model.receive, nullptr, dev);
@@ -754,7 +753,7 @@ bool memory_number_fits(const void* pointer) {
     return static_cast<const scan_vfo_record*>(pointer)->channel_number <= SR2200_HIGHEST_MEMORY;
 }
 
-WORD start_raw_command(const sr2200_model& model, device* dev, const char* text) {
+WORD sr2200_start_raw_command(const sr2200_model& model, device* dev, const char* text) {
     const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
     dev->driver_state = SR2200_STATE_RAW_SEND;
@@ -805,7 +804,7 @@ WORD sr2200_family_entry(const sr2200_model& model, int op, device* dev, void* e
         driver_copy_record(&dev->requested_vfo, pointer);
         return start(model, dev, SR2200_STATE_MONITOR_TUNE);
     case DRV_RAW_COMMAND:
-        return start_raw_command(model, dev, static_cast<const char*>(pointer));
+        return sr2200_start_raw_command(model, dev, static_cast<const char*>(pointer));
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 109) || (state >= 150 && state <= 159)) dev->stop_request = 255;
@@ -818,19 +817,19 @@ WORD sr2200_family_entry(const sr2200_model& model, int op, device* dev, void* e
     case DRV_SET_VOLUME: {
         WORD value = value_of_pointer(pointer);
         if (value & 0x8000) value = 15;
-        area(dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
+        sr2200_area(dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
         dev->current_vfo.volume = BYTE(value);
-        area(dev, SR2200_AREA_VOLUME_CHANGED) = 255;
+        sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) = 255;
         return SCAN_OK;
     }
     case DRV_GET_SQUELCH:
-        return area(dev, SR2200_AREA_DEVICE_SQUELCH);
+        return sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH);
     case DRV_SET_SQUELCH: {
         WORD value = value_of_pointer(pointer);
         if (value & 0x8000) value = 64;
-        area(dev, SR2200_AREA_DEVICE_SQUELCH) = BYTE(value);
+        sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH) = BYTE(value);
         dev->current_vfo.squelch_level = BYTE(value);
-        area(dev, SR2200_AREA_SQUELCH_CHANGED) = 255;
+        sr2200_area(dev, SR2200_AREA_SQUELCH_CHANGED) = 255;
         return SCAN_OK;
     }
     case DRV_OP_8:
@@ -881,7 +880,7 @@ bool tune_step_rounded(device* dev, scan_vfo_record* record) {
     return true;
 }
 
-bool tune_mode(device* dev, scan_vfo_record* record) {
+bool sr2200_tune_mode(device* dev, scan_vfo_record* record) {
     if (record->modulation == dev->current_vfo.modulation) return false;
     sr2200_send_code(dev, "MD", sr2200_model_table().mode_characters[record->modulation & 0x0F]);
     dev->current_vfo.modulation = record->modulation;
@@ -892,7 +891,7 @@ constexpr sr2200_tune_rule sr2200_tune_rules[] = {
     sr2200_tune_vfo_letter,
     tune_step_rounded,
     sr2200_tune_frequency,
-    tune_mode,
+    sr2200_tune_mode,
     sr2200_tune_attenuation,
     sr2200_tune_am,
     sr2200_tune_ac,
@@ -902,41 +901,42 @@ constexpr sr2200_tune_rule sr2200_tune_rules[] = {
     sr2200_tune_squelch_level,
 };
 
-using when = sr2200_query_condition;
+using sr2200_when = sr2200_query_condition;
 constexpr sr2200_query sr2200_status_queries[] = {
-    {"RX\r", nullptr, when::always}, {"AC\r", nullptr, when::always},       {"RG\r", nullptr, when::always},
-    {"LM\r", nullptr, when::always}, {"DB\r", "RQ\r", when::level_squelch}, {"AG\r", nullptr, when::always},
-    {"MG\r", nullptr, when::always}, {"LM\r", nullptr, when::always},
+    {"RX\r", nullptr, sr2200_when::always},       {"AC\r", nullptr, sr2200_when::always},
+    {"RG\r", nullptr, sr2200_when::always},       {"LM\r", nullptr, sr2200_when::always},
+    {"DB\r", "RQ\r", sr2200_when::level_squelch}, {"AG\r", nullptr, sr2200_when::always},
+    {"MG\r", nullptr, sr2200_when::always},       {"LM\r", nullptr, sr2200_when::always},
 };
 
-using step_kind = sr2200_open_action;
-using check = sr2200_open_check;
-using failure = sr2200_open_failure;
+using sr2200_step_kind = sr2200_open_action;
+using sr2200_check = sr2200_open_check;
+using sr2200_failure = sr2200_open_failure;
 
 // States 1 to 22.
 constexpr sr2200_open_step sr2200_open_steps[] = {
-    {step_kind::address, nullptr, check::none, failure::back, 500},
-    {step_kind::send, "VJ\r", check::none, failure::back, 500},
-    {step_kind::send, "LC0\r", check::reply, failure::restart, 500},
-    {step_kind::send, "RX\r", check::reply, failure::restart, 500},
-    {step_kind::send, "AU0\r", check::status, failure::restart, 500},
-    {step_kind::send, "ST000100\r", check::reply, failure::back, 500},
-    {step_kind::send, "LA\r", check::reply, failure::back, 500},
-    {step_kind::send, "LD\r", check::reply, failure::back, 500},
-    {step_kind::send, "LV\r", check::reply, failure::back, 500},
-    {step_kind::send, "SO\r", check::reply, failure::back, 500},
-    {step_kind::send, "PO\r", check::reply, failure::back, 500},
-    {step_kind::send, "DD\r", check::reply, failure::back, 500},
-    {step_kind::send, "SP\r", check::reply, failure::back, 500},
-    {step_kind::send, "LM\r", check::reply, failure::back, 500},
-    {step_kind::send, "SF\r", check::reply, failure::back, 500},
-    {step_kind::init_vfos, nullptr, check::reply, failure::back, 1},
-    {step_kind::tune, nullptr, check::none, failure::back, 500},
-    {step_kind::probe, nullptr, check::none, failure::back, 500},
-    {step_kind::send, "SW\r", check::reply, failure::back, 500},
-    {step_kind::send, "LT\r", check::reply, failure::back, 500},
-    {step_kind::send, "LW\r", check::reply, failure::back, 500},
-    {step_kind::finish, nullptr, check::reply, failure::back, 0},
+    {sr2200_step_kind::address, nullptr, sr2200_check::none, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "VJ\r", sr2200_check::none, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LC0\r", sr2200_check::reply, sr2200_failure::restart, 500},
+    {sr2200_step_kind::send, "RX\r", sr2200_check::reply, sr2200_failure::restart, 500},
+    {sr2200_step_kind::send, "AU0\r", sr2200_check::status, sr2200_failure::restart, 500},
+    {sr2200_step_kind::send, "ST000100\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LA\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LD\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LV\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "SO\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "PO\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "DD\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "SP\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LM\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "SF\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::init_vfos, nullptr, sr2200_check::reply, sr2200_failure::back, 1},
+    {sr2200_step_kind::tune, nullptr, sr2200_check::none, sr2200_failure::back, 500},
+    {sr2200_step_kind::probe, nullptr, sr2200_check::none, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "SW\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LT\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::send, "LW\r", sr2200_check::reply, sr2200_failure::back, 500},
+    {sr2200_step_kind::finish, nullptr, sr2200_check::reply, sr2200_failure::back, 0},
 };
 
 // 9600 baud, 8 data bits, one stop bit; a command delay of 2 ms unless configured.
@@ -954,8 +954,8 @@ void sr2200_init_vfos(device* dev) {
     std::memset(&requested, 0, sizeof requested);
     requested.frequency = AOR_FALLBACK_FREQUENCY;
     requested.flags = 0x0F00;
-    requested.squelch_level = area(dev, SR2200_AREA_DEVICE_SQUELCH);
-    requested.volume = area(dev, SR2200_AREA_DEVICE_VOLUME);
+    requested.squelch_level = sr2200_area(dev, SR2200_AREA_DEVICE_SQUELCH);
+    requested.volume = sr2200_area(dev, SR2200_AREA_DEVICE_VOLUME);
 }
 
 void sr2200_finish_open(device* dev) {
@@ -1031,7 +1031,7 @@ WORD sr2200_poll_hook(device* dev, scan_engine* engine) {
     if (dev->driver_state != SR2200_STATE_IDLE) return dev->squelch_open;
     const DWORD now = sr2200_poll_now(dev);
     const DWORD since = now - aor_area_dword(dev, SR2200_AREA_LAST_POLL_TICK);
-    if (area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
+    if (sr2200_area(dev, SR2200_AREA_AWAITING_REPLY) != 0) {
         if (since > 250) {
             sr2200_send(dev, "LM\r");
             aor_set_area_dword(dev, SR2200_AREA_LAST_POLL_TICK, now);
@@ -1039,12 +1039,12 @@ WORD sr2200_poll_hook(device* dev, scan_engine* engine) {
         return dev->squelch_open;
     }
     const BYTE mode = engine != nullptr ? engine->mode : BYTE(SCAN_MODE_HIT);
-    if (area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
+    if (sr2200_area(dev, SR2200_AREA_SQUELCH_CHANGED) != 0) {
         sr2200_send_squelch_level(dev);
     } else if (mode <= SCAN_MODE_CONFIRM || mode == SCAN_MODE_LEVEL_WINDOW) {
         if (dev->sample_counter >= dev->ObsReqd) return dev->squelch_open;
         sr2200_send(dev, "LM\r");
-    } else if (area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
+    } else if (sr2200_area(dev, SR2200_AREA_VOLUME_CHANGED) != 0) {
         sr2200_send_volume(dev);
     } else if (since >= 100) {
         sr2200_poll_rotation(sr2200_model_table(), dev);

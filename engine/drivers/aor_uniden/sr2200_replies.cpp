@@ -12,7 +12,7 @@
 
 namespace {
 
-BYTE& area(device* dev, std::size_t at) {
+BYTE& sr2200_replies_area(device* dev, std::size_t at) {
     return sr2200_area(dev, at);
 }
 
@@ -30,11 +30,11 @@ struct token_context {
 
 // Reads one token's value at *cursor; false when it lacks the required form. *bits starts as
 // the token's bit with SR2200_TOKEN_ANY and may be changed.
-using token_reader = bool (*)(token_context& context, const char** cursor, DWORD* bits);
+using sr2200_replies_token_reader = bool (*)(token_context& context, const char** cursor, DWORD* bits);
 
 struct token_rule {
     const char* name;
-    token_reader read;
+    sr2200_replies_token_reader read;
     DWORD bit;
     bool level_token; // LW, SW, LT: only where the model has them
 };
@@ -78,12 +78,12 @@ bool read_dotted(const char** cursor, WORD* value) {
     return true;
 }
 
-scan_vfo_record& current(token_context& context) {
+scan_vfo_record& sr2200_replies_current(token_context& context) {
     return context.dev->current_vfo;
 }
 
 bool store_area(token_context& context, std::size_t at, DWORD value) {
-    area(context.dev, at) = BYTE(value);
+    sr2200_replies_area(context.dev, at) = BYTE(value);
     return true;
 }
 
@@ -92,16 +92,16 @@ bool read_ac(token_context& context, const char** cursor, DWORD*) {
     if (c == 0) return false;
     ++*cursor;
     constexpr BYTE codes[] = {3, 0, 1, 2};
-    if (c >= '0' && c <= '3') current(context).agc = codes[c - '0'];
+    if (c >= '0' && c <= '3') sr2200_replies_current(context).agc = codes[c - '0'];
     return true;
 }
 
-bool read_ag(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_ag(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     aor_skip_blanks(cursor);
     if (!read_digits(cursor, 3, '2', &value)) return false;
-    area(context.dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
-    current(context).volume = BYTE(value);
+    sr2200_replies_area(context.dev, SR2200_AREA_DEVICE_VOLUME) = BYTE(value);
+    sr2200_replies_current(context).volume = BYTE(value);
     return true;
 }
 
@@ -124,21 +124,21 @@ bool read_after_rf(token_context& context, const char** cursor, DWORD* bits, cha
 
 bool read_am(token_context& context, const char** cursor, DWORD* bits) {
     constexpr BYTE codes[] = {1, 2, 0};
-    BYTE code = current(context).antenna;
+    BYTE code = sr2200_replies_current(context).antenna;
     const bool ok = read_after_rf(context, cursor, bits, '2', codes, &code);
-    current(context).antenna = code;
+    sr2200_replies_current(context).antenna = code;
     return ok;
 }
 
-bool read_at(token_context& context, const char** cursor, DWORD* bits) {
+bool sr2200_replies_read_at(token_context& context, const char** cursor, DWORD* bits) {
     constexpr BYTE codes[] = {1, 2, 3, 0};
-    BYTE code = current(context).attenuation;
+    BYTE code = sr2200_replies_current(context).attenuation;
     const bool ok = read_after_rf(context, cursor, bits, '3', codes, &code);
-    current(context).attenuation = code;
+    sr2200_replies_current(context).attenuation = code;
     return ok;
 }
 
-bool read_au(token_context& context, const char** cursor, DWORD* bits) {
+bool sr2200_replies_read_au(token_context& context, const char** cursor, DWORD* bits) {
     BYTE digit = 0;
     if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
     *bits = context.model->au_bits | SR2200_TOKEN_ANY;
@@ -149,7 +149,7 @@ bool read_bf(token_context& context, const char** cursor, DWORD*) {
     long value = 0;
     aor_skip_blanks(cursor);
     if (!read_signed(cursor, 4, '3', &value)) return false;
-    aor_set_vfo_word(&current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
+    aor_set_vfo_word(&sr2200_replies_current(context), SR2200_VFO_BF, WORD(std::int16_t(value)));
     return true;
 }
 
@@ -161,14 +161,14 @@ bool read_bl(token_context& context, const char** cursor, DWORD*) {
 bool read_bw(token_context& context, const char** cursor, DWORD*) {
     BYTE digit = 0;
     if (!aor_read_digit_up_to(cursor, '8', &digit)) return false;
-    current(context).bandwidth = BYTE(digit <= 3 ? digit + 5 : digit - 4);
+    sr2200_replies_current(context).bandwidth = BYTE(digit <= 3 ? digit + 5 : digit - 4);
     return true;
 }
 
 bool read_squelch_level(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     if (!read_digits(cursor, 3, '2', &value)) return false;
-    current(context).squelch_level = BYTE(value);
+    sr2200_replies_current(context).squelch_level = BYTE(value);
     return true;
 }
 
@@ -177,7 +177,7 @@ bool read_db(token_context& context, const char** cursor, DWORD* bits) {
     return read_squelch_level(context, cursor, bits);
 }
 
-bool read_rq(token_context& context, const char** cursor, DWORD* bits) {
+bool sr2200_replies_read_rq(token_context& context, const char** cursor, DWORD* bits) {
     skip_one_space(cursor);
     return read_squelch_level(context, cursor, bits);
 }
@@ -197,12 +197,12 @@ bool read_sp(token_context& context, const char** cursor, DWORD*) {
     return read_dotted_into(context, cursor, SR2200_AREA_SP);
 }
 
-bool read_en(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_en(token_context& context, const char** cursor, DWORD*) {
     BYTE digit = 0;
     aor_skip_blanks(cursor);
     if (!aor_read_digit_up_to(cursor, '5', &digit)) return false;
     skip_optional_digit(cursor, '4');
-    aor_set_vfo_word(&current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
+    aor_set_vfo_word(&sr2200_replies_current(context), SR2200_VFO_EN, WORD(digit == 5 ? 0 : digit + 1));
     return true;
 }
 
@@ -211,9 +211,9 @@ bool read_ga(token_context& context, const char** cursor, DWORD*) {
     const char c = **cursor;
     if (c == 0) return false;
     ++*cursor;
-    WORD kind = current(context).squelch_kind;
+    WORD kind = sr2200_replies_current(context).squelch_kind;
     kind = WORD(c == '1' ? kind | SR2200_FLAG_GA : kind & ~SR2200_FLAG_GA);
-    current(context).squelch_kind = kind;
+    sr2200_replies_current(context).squelch_kind = kind;
     return true;
 }
 
@@ -229,17 +229,17 @@ bool read_filter(token_context& context, const char** cursor, bool high) {
         if (!aor_read_digit_up_to(cursor, '3', &digit)) return false;
         code = BYTE(digit + 1);
     }
-    const WORD both = aor_vfo_word(current(context), SR2200_VFO_HP_LP);
+    const WORD both = aor_vfo_word(sr2200_replies_current(context), SR2200_VFO_HP_LP);
     const WORD updated = high ? WORD((both & 0x00FF) | (code << 8)) : WORD((both & 0xFF00) | code);
-    aor_set_vfo_word(&current(context), SR2200_VFO_HP_LP, updated);
+    aor_set_vfo_word(&sr2200_replies_current(context), SR2200_VFO_HP_LP, updated);
     return true;
 }
 
-bool read_hp(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_hp(token_context& context, const char** cursor, DWORD*) {
     return read_filter(context, cursor, true);
 }
 
-bool read_lp(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_lp(token_context& context, const char** cursor, DWORD*) {
     return read_filter(context, cursor, false);
 }
 
@@ -275,7 +275,7 @@ bool read_ig(token_context&, const char** cursor, DWORD*) {
     return read_digits(cursor, 3, '2', &ignored);
 }
 
-bool read_rg(token_context&, const char** cursor, DWORD*) {
+bool sr2200_replies_read_rg(token_context&, const char** cursor, DWORD*) {
     DWORD ignored = 0;
     skip_one_space(cursor);
     return read_digits(cursor, 3, '2', &ignored);
@@ -321,7 +321,7 @@ bool read_lc(token_context&, const char** cursor, DWORD*) {
     return true;
 }
 
-bool read_lm(token_context&, const char** cursor, DWORD*) {
+bool sr2200_replies_read_lm(token_context&, const char** cursor, DWORD*) {
     DWORD ignored = 0;
     return read_digits(cursor, 3, '9', &ignored);
 }
@@ -336,9 +336,9 @@ bool read_squelch_report(token_context& context, const char** cursor, bool level
     BYTE digit = 0;
     if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
     context.dev->squelch_open = digit != 0 ? 255 : 0;
-    WORD kind = current(context).squelch_kind;
+    WORD kind = sr2200_replies_current(context).squelch_kind;
     kind = WORD(level ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
-    current(context).squelch_kind = kind;
+    sr2200_replies_current(context).squelch_kind = kind;
     return true;
 }
 
@@ -350,12 +350,12 @@ bool read_nsq(token_context& context, const char** cursor, DWORD*) {
     return read_squelch_report(context, cursor, false);
 }
 
-bool read_md(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_md(token_context& context, const char** cursor, DWORD*) {
     const int modulation =
         aor_value_of_letter(context.model->reply_modes, context.model->reply_mode_count, **cursor);
     if (modulation < 0) return false;
     ++*cursor;
-    current(context).modulation = BYTE(modulation);
+    sr2200_replies_current(context).modulation = BYTE(modulation);
     return true;
 }
 
@@ -363,7 +363,7 @@ bool read_mg(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     aor_skip_blanks(cursor);
     if (!read_digits(cursor, 3, '2', &value)) return false;
-    current(context).model_byte_93 = BYTE(value);
+    sr2200_replies_current(context).model_byte_93 = BYTE(value);
     return true;
 }
 
@@ -374,45 +374,45 @@ bool read_mp(token_context& context, const char** cursor, DWORD*) {
 }
 
 bool read_mr(token_context& context, const char**, DWORD* bits) {
-    area(context.dev, SR2200_AREA_VFO_LETTER) = 0;
+    sr2200_replies_area(context.dev, SR2200_AREA_VFO_LETTER) = 0;
     *bits = 0;
     return true;
 }
 
-bool read_mx(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_mx(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     if (!read_digits(cursor, 3, '9', &value)) return false;
-    current(context).channel_number = WORD(value);
+    sr2200_replies_current(context).channel_number = WORD(value);
     return true;
 }
 
-bool read_rf(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_rf(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     skip_one_space(cursor);
     if (!read_digits(cursor, 10, '9', &value)) return false;
     context.rf_seen = true;
-    current(context).frequency = value;
+    sr2200_replies_current(context).frequency = value;
     return true;
 }
 
 bool read_sq(token_context& context, const char** cursor, DWORD*) {
     BYTE digit = 0;
     if (!aor_read_digit_up_to(cursor, '1', &digit)) return false;
-    WORD kind = current(context).squelch_kind;
+    WORD kind = sr2200_replies_current(context).squelch_kind;
     kind = WORD(digit != 0 ? kind | SR2200_FLAG_LEVEL_SQUELCH : kind & ~SR2200_FLAG_LEVEL_SQUELCH);
-    current(context).squelch_kind = kind;
+    sr2200_replies_current(context).squelch_kind = kind;
     return true;
 }
 
-bool read_st(token_context& context, const char** cursor, DWORD*) {
+bool sr2200_replies_read_st(token_context& context, const char** cursor, DWORD*) {
     DWORD value = 0;
     if (!read_digits(cursor, 6, '9', &value)) return false;
-    current(context).step = value;
+    sr2200_replies_current(context).step = value;
     return true;
 }
 
 bool read_tm(token_context& context, const char** cursor, DWORD*) {
-    char* text = current(context).info_text;
+    char* text = sr2200_replies_current(context).info_text;
     std::size_t length = 0;
     while (length < 8 && (*cursor)[length] != 0) {
         text[length] = (*cursor)[length];
@@ -424,14 +424,14 @@ bool read_tm(token_context& context, const char** cursor, DWORD*) {
 }
 
 // VA .. VJ, optionally with the frequency.
-bool read_vfo(token_context& context, const char** cursor, char letter, DWORD* bits) {
+bool sr2200_replies_read_vfo(token_context& context, const char** cursor, char letter, DWORD* bits) {
     aor_skip_blanks(cursor);
-    area(context.dev, SR2200_AREA_VFO_LETTER) = BYTE(letter);
+    sr2200_replies_area(context.dev, SR2200_AREA_VFO_LETTER) = BYTE(letter);
     *bits = SR2200_TOKEN_ANY;
     if (!aor_is_digit(**cursor)) return true;
     DWORD value = 0;
     if (!read_digits(cursor, 10, '9', &value)) return false;
-    current(context).frequency = value;
+    sr2200_replies_current(context).frequency = value;
     *bits |= SR2200_TOKEN_FREQUENCY;
     return true;
 }
@@ -441,44 +441,44 @@ constexpr token_rule token_rules[] = {
     {"LSQ", read_lsq, SR2200_TOKEN_SQUELCH, false},
     {"NSQ", read_nsq, SR2200_TOKEN_SQUELCH, false},
     {"AC", read_ac, SR2200_TOKEN_AC, false},
-    {"AG", read_ag, SR2200_TOKEN_AG, false},
+    {"AG", sr2200_replies_read_ag, SR2200_TOKEN_AG, false},
     {"AM", read_am, SR2200_TOKEN_AM, false},
-    {"AT", read_at, SR2200_TOKEN_AT, false},
-    {"AU", read_au, 0, false},
+    {"AT", sr2200_replies_read_at, SR2200_TOKEN_AT, false},
+    {"AU", sr2200_replies_read_au, 0, false},
     {"BF", read_bf, SR2200_TOKEN_BF, false},
     {"BL", read_bl, 0, false},
     {"BW", read_bw, SR2200_TOKEN_BW, false},
     {"DB", read_db, SR2200_TOKEN_SQUELCH_LEVEL, false},
     {"DD", read_dd, 0, false},
-    {"EN", read_en, SR2200_TOKEN_EN, false},
+    {"EN", sr2200_replies_read_en, SR2200_TOKEN_EN, false},
     {"GA", read_ga, 0, false},
-    {"HP", read_hp, SR2200_TOKEN_HP, false},
+    {"HP", sr2200_replies_read_hp, SR2200_TOKEN_HP, false},
     {"ID", read_id, SR2200_TOKEN_ID, false},
     {"IG", read_ig, SR2200_TOKEN_IG, false},
     {"LA", read_la, 0, false},
     {"LB", read_lb, SR2200_TOKEN_LB, false},
     {"LC", read_lc, 0, false},
     {"LD", read_ld, 0, false},
-    {"LM", read_lm, 0, false},
-    {"LP", read_lp, SR2200_TOKEN_LP, false},
+    {"LM", sr2200_replies_read_lm, 0, false},
+    {"LP", sr2200_replies_read_lp, SR2200_TOKEN_LP, false},
     {"LT", read_lt, 0, true},
     {"LU", read_lu, 0, false},
     {"LV", read_lv, 0, false},
     {"LW", read_lw, 0, true},
-    {"MD", read_md, SR2200_TOKEN_MD, false},
+    {"MD", sr2200_replies_read_md, SR2200_TOKEN_MD, false},
     {"MG", read_mg, SR2200_TOKEN_MG, false},
     {"MP", read_mp, SR2200_TOKEN_MP, false},
     {"MR", read_mr, 0, false},
-    {"MX", read_mx, SR2200_TOKEN_MX, false},
+    {"MX", sr2200_replies_read_mx, SR2200_TOKEN_MX, false},
     {"PO", read_po, SR2200_TOKEN_SO_PO, false},
-    {"RF", read_rf, SR2200_TOKEN_FREQUENCY, false},
-    {"RG", read_rg, SR2200_TOKEN_RG, false},
-    {"RQ", read_rq, SR2200_TOKEN_SQUELCH_LEVEL, false},
+    {"RF", sr2200_replies_read_rf, SR2200_TOKEN_FREQUENCY, false},
+    {"RG", sr2200_replies_read_rg, SR2200_TOKEN_RG, false},
+    {"RQ", sr2200_replies_read_rq, SR2200_TOKEN_SQUELCH_LEVEL, false},
     {"SF", read_sf, 0, false},
     {"SO", read_so, SR2200_TOKEN_SO_PO, false},
     {"SP", read_sp, 0, false},
     {"SQ", read_sq, 0, false},
-    {"ST", read_st, SR2200_TOKEN_ST, false},
+    {"ST", sr2200_replies_read_st, SR2200_TOKEN_ST, false},
     {"SW", read_sw, 0, true},
     {"TM", read_tm, SR2200_TOKEN_TM, false},
 };
@@ -488,7 +488,7 @@ bool read_token(token_context& context, const char** cursor, DWORD* bits) {
     const char* at = *cursor;
     if (at[0] == 'V' && at[1] >= 'A' && at[1] <= 'J') {
         const char* p = at + 2;
-        if (!read_vfo(context, &p, at[1], bits)) return false;
+        if (!sr2200_replies_read_vfo(context, &p, at[1], bits)) return false;
         *cursor = p;
         return true;
     }
@@ -508,7 +508,7 @@ bool read_token(token_context& context, const char** cursor, DWORD* bits) {
 } // namespace
 
 void sr2200_family_parse(const sr2200_model& model, device* dev) {
-    area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
+    sr2200_replies_area(dev, SR2200_AREA_AWAITING_REPLY) = 0;
     aor_reply_arrived(dev, model.step);
 
     token_context context{dev, &model, false};

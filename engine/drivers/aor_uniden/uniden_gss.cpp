@@ -43,13 +43,13 @@ constexpr DWORD reply_wait_ms = 1500;
 constexpr DWORD network_reply_wait_ms = 15000;
 constexpr DWORD retry_ms = 500;
 constexpr DWORD raw_first_wait_ms = 30000;
-constexpr DWORD sweep_min_sample_delay = 40;
+constexpr DWORD uniden_gss_sweep_min_sample_delay = 40;
 constexpr BYTE default_volume = 11;
-constexpr BYTE default_squelch = 2;
+constexpr BYTE uniden_gss_default_squelch = 2;
 constexpr DWORD engine_step_ms = 50;
 constexpr BYTE unknown_model_tries = 3;
 
-constexpr driver_model_defaults defaults = {57600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
+constexpr driver_model_defaults uniden_gss_defaults = {57600, 3, 1, 40, 60, 0, 5, 50, 100, 2, 10000000};
 
 DWORD link_flags(const device* dev) {
     return dev->link_control_1;
@@ -59,11 +59,11 @@ void clear_flags(device* dev, DWORD bits) {
     dev->link_control_1 &= ~bits;
 }
 
-DWORD reply_wait(const device* dev) {
+DWORD uniden_gss_reply_wait(const device* dev) {
     return dev->ConnectType == 2 ? network_reply_wait_ms : reply_wait_ms;
 }
 
-void done(device* dev) {
+void uniden_gss_done(device* dev) {
     device_command_done(dev);
 }
 
@@ -140,7 +140,7 @@ void end_identification_wrong_model(device* dev) {
 // ---- Sweep -------------------------------------------------------------------------------------
 
 // State 100: the next point, or the end of the sweep (answers false).
-bool begin_sweep_point(device* dev) {
+bool uniden_gss_begin_sweep_point(device* dev) {
     if (dev->stop_request != 0) {
         dev->stop_request = 0;
         return false;
@@ -151,7 +151,7 @@ bool begin_sweep_point(device* dev) {
         vfo.frequency = vfo.low_limit;
         if (vfo.lockout_counter == 0) return false; // sweep repeat
     }
-    if (vfo.hang < sweep_min_sample_delay) vfo.hang = WORD(sweep_min_sample_delay);
+    if (vfo.hang < uniden_gss_sweep_min_sample_delay) vfo.hang = WORD(uniden_gss_sweep_min_sample_delay);
     dev->sample_counter = 0;
     clear_flags(dev, GSS_FLAG_RECEPTION | GSS_FLAG_NEW_SIGNAL);
     std::memset(&dev->event_being_built, 0, sizeof dev->event_being_built);
@@ -162,18 +162,18 @@ bool begin_sweep_point(device* dev) {
 }
 
 // State 101. Answers the delay, or -1 when the step is to run state 100 at once.
-long sweep_reading(device* dev) {
+long uniden_gss_sweep_reading(device* dev) {
     BYTE& state = dev->driver_state;
     const DWORD frequency = dev->event_being_built.frequency;
     if ((link_flags(dev) & GSS_FLAG_NEW_SIGNAL) == 0) {
         send_qsc_point(dev, frequency);
-        return long(reply_wait(dev));
+        return long(uniden_gss_reply_wait(dev));
     }
     clear_flags(dev, GSS_FLAG_NEW_SIGNAL);
     dev->sample_counter = counted(dev->sample_counter);
     if (dev->sample_counter < dev->ObsReqd) {
         send_qsc_point(dev, frequency);
-        return long(reply_wait(dev));
+        return long(uniden_gss_reply_wait(dev));
     }
     if (!aor_sweep_take_reading(dev)) {
         clear_flags(dev, GSS_FLAG_RECEPTION | GSS_FLAG_NEW_SIGNAL);
@@ -181,7 +181,7 @@ long sweep_reading(device* dev) {
         return dev->current_vfo.hang;
     }
     state = GSS_STATE_SWEEP_POINT;
-    if (uniden_gss_send_pending_level(dev)) return long(reply_wait(dev));
+    if (uniden_gss_send_pending_level(dev)) return long(uniden_gss_reply_wait(dev));
     return -1;
 }
 
@@ -189,9 +189,9 @@ long sweep_reading(device* dev) {
 
 // Runs one state; answers the delay to the next step, or -1 when the machine stops.
 // *again asks for the (new) state to run at once.
-long run_state(device* dev, bool* again) {
+long uniden_gss_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
-    const DWORD wait = reply_wait(dev);
+    const DWORD wait = uniden_gss_reply_wait(dev);
     const bool ok_seen = (link_flags(dev) & GSS_FLAG_OK) != 0;
     switch (state) {
     case 1:
@@ -245,7 +245,7 @@ long run_state(device* dev, bool* again) {
         return long(wait);
     }
     case GSS_STATE_IDENTIFY_DONE:
-        done(dev);
+        uniden_gss_done(dev);
         return -1;
 
     case 40:
@@ -317,7 +317,7 @@ long run_state(device* dev, bool* again) {
             device_command_failed(dev);
             return -1;
         }
-        done(dev);
+        uniden_gss_done(dev);
         return -1;
 
     case GSS_STATE_SWEEP:
@@ -330,8 +330,8 @@ long run_state(device* dev, bool* again) {
         state = GSS_STATE_SWEEP_POINT;
         return long(wait);
     case GSS_STATE_SWEEP_POINT:
-        if (!begin_sweep_point(dev)) {
-            done(dev);
+        if (!uniden_gss_begin_sweep_point(dev)) {
+            uniden_gss_done(dev);
             return -1;
         }
         state = GSS_STATE_SWEEP_READ;
@@ -341,7 +341,7 @@ long run_state(device* dev, bool* again) {
         // A scanner that stops answering must not hold the sweep against a break.
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            done(dev);
+            uniden_gss_done(dev);
             return -1;
         }
         if (state == GSS_STATE_SWEEP_AGAIN) {
@@ -349,7 +349,7 @@ long run_state(device* dev, bool* again) {
             state = GSS_STATE_SWEEP_READ;
             return long(wait);
         }
-        const long delay = sweep_reading(dev);
+        const long delay = uniden_gss_sweep_reading(dev);
         if (delay < 0) *again = true;
         return delay < 0 ? 0 : delay;
     }
@@ -363,7 +363,7 @@ long run_state(device* dev, bool* again) {
         if ((engine != nullptr && engine->deferred[0].op != 0) || dev->stop_request == 0)
             return long(uniden_gss_poll(dev));
         dev->stop_request = 0;
-        done(dev);
+        uniden_gss_done(dev);
         return -1;
     }
 
@@ -373,7 +373,7 @@ long run_state(device* dev, bool* again) {
     case 143:
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            done(dev);
+            uniden_gss_done(dev);
             return -1;
         }
         if (state == 140) {
@@ -419,7 +419,7 @@ long run_state(device* dev, bool* again) {
         }
         return long(wait);
     case 202:
-        done(dev);
+        uniden_gss_done(dev);
         return -1;
 
     default:
@@ -440,8 +440,8 @@ void copy_record(device* dev, const void* pointer) {
 
 // Setters carry the new level in the pointer position itself (a 16-bit value; negative asks
 // for the default), as every setter of the interface does.
-WORD set_level(device* dev, const void* pointer, std::size_t level_at, std::size_t pending_at,
-               BYTE fallback) {
+WORD uniden_gss_set_level(device* dev, const void* pointer, std::size_t level_at, std::size_t pending_at,
+                          BYTE fallback) {
     const auto value = std::int16_t(WORD(reinterpret_cast<std::uintptr_t>(pointer)));
     driver_area_byte(dev, level_at) = value < 0 ? fallback : BYTE(value);
     driver_area_byte(dev, pending_at) = 255;
@@ -537,7 +537,7 @@ DWORD air_time_so_far(const scan_engine* engine, DWORD now) {
     return engine->air_time + (now - seen);
 }
 
-bool same_id(const scan_id_record& a, const scan_id_record& b) {
+bool uniden_gss_same_id(const scan_id_record& a, const scan_id_record& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -685,11 +685,11 @@ WORD driver_op_none(...) {
 
 WORD uniden_gss_open(device* dev) {
     std::memset(dev->driver_area + GSS_AREA_REPLY_PENDING, 0, GSS_AREA_SIZE - GSS_AREA_REPLY_PENDING);
-    driver_area_byte(dev, GSS_AREA_SQUELCH) = default_squelch;
+    driver_area_byte(dev, GSS_AREA_SQUELCH) = uniden_gss_default_squelch;
     driver_area_byte(dev, GSS_AREA_VOLUME) = default_volume;
     const BYTE expected = uniden_gss_expected_model(dev->Type);
     // A type outside the family keeps its speed: only the family's own models default to it.
-    driver_model_defaults fill = defaults;
+    driver_model_defaults fill = uniden_gss_defaults;
     if (expected != 0)
         driver_area_byte(dev, GSS_AREA_EXPECTED_MODEL) = expected;
     else
@@ -775,7 +775,7 @@ void uniden_gss_step(timer_node*, void* user_data) {
     dev->timer_node = 0;
     for (int runs = 0; runs < 8; ++runs) {
         bool again = false;
-        const long delay = run_state(dev, &again);
+        const long delay = uniden_gss_run_state(dev, &again);
         if (again) continue;
         if (delay >= 0) uniden_gss_arm(dev, DWORD(delay));
         return;
@@ -867,10 +867,10 @@ WORD uniden_gss_engine_step(device* dev, scan_engine* engine, void* pointer) {
     if (new_mode == SCAN_MODE_HIT)
         new_hit = dev->current_vfo.frequency != engine->current.frequency;
     else
-        new_hit = !same_id(dev->current_id, engine->current_id);
+        new_hit = !uniden_gss_same_id(dev->current_id, engine->current_id);
     if (new_mode == SCAN_MODE_NEXT && mode != SCAN_MODE_NEXT) new_hit = true;
     if (mode == SCAN_MODE_HIT && new_mode == SCAN_MODE_HIT && !new_hit &&
-        !same_id(dev->current_id, engine->current_id)) {
+        !uniden_gss_same_id(dev->current_id, engine->current_id)) {
         std::memcpy(&engine->current_id, &dev->current_id, sizeof engine->current_id);
         engine->mode_notice = SCAN_FLAG_ON;
     }
@@ -1080,9 +1080,10 @@ WORD uniden_gss_driver_proc(int op, device* dev, void* engine_pointer, void* poi
     case DRV_GET_SQUELCH:
         return driver_area_byte(dev, GSS_AREA_SQUELCH);
     case DRV_SET_VOLUME:
-        return set_level(dev, pointer, GSS_AREA_VOLUME, GSS_AREA_VOLUME_PENDING, default_volume);
+        return uniden_gss_set_level(dev, pointer, GSS_AREA_VOLUME, GSS_AREA_VOLUME_PENDING, default_volume);
     case DRV_SET_SQUELCH:
-        return set_level(dev, pointer, GSS_AREA_SQUELCH, GSS_AREA_SQUELCH_PENDING, default_squelch);
+        return uniden_gss_set_level(dev, pointer, GSS_AREA_SQUELCH, GSS_AREA_SQUELCH_PENDING,
+                                    uniden_gss_default_squelch);
     case DRV_ENGINE_STEP:
         return uniden_gss_engine_step(dev, engine, pointer);
     case DRV_ENGINE_COMMAND:

@@ -193,7 +193,7 @@ bool entered(device* dev) {
     return driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) != 0;
 }
 
-DWORD finish(scan_engine* engine, device* dev) {
+DWORD uniden_gss_programmer_finish(scan_engine* engine, device* dev) {
     engine_command_block taken;
     engine_deferred_pop(engine, &taken);
     if (taken.op == 40) uniden_raw_text_drop(dev, DWORD(taken.value));
@@ -213,7 +213,7 @@ DWORD enter_programming(device* dev) {
 // Answers the delay, or 0 when the command is finished.
 DWORD leave_programming(scan_engine* engine, device* dev, BYTE& step, BYTE epg_step) {
     if (step == epg_step) {
-        if (uniden_gss_keep_programming(engine, dev)) return finish(engine, dev);
+        if (uniden_gss_keep_programming(engine, dev)) return uniden_gss_programmer_finish(engine, dev);
         uniden_gss_send(dev, "EPG\r");
         driver_area_byte(dev, GSS_AREA_PROGRAMMING_ENTERED) = 0;
         step = BYTE(epg_step + 1);
@@ -224,7 +224,7 @@ DWORD leave_programming(scan_engine* engine, device* dev, BYTE& step, BYTE epg_s
         step = BYTE(epg_step + 2);
         return 100;
     }
-    return finish(engine, dev);
+    return uniden_gss_programmer_finish(engine, dev);
 }
 
 // The finish answers 0 when nothing waits: the poll then carries on with its own slot.
@@ -274,7 +274,7 @@ DWORD quick_search_lockouts(scan_engine* engine, device* dev, const engine_comma
     BYTE& step = command_step(dev);
     WORD* first = uniden_gss_qsl_table(dev, 0);
     WORD* second = uniden_gss_qsl_table(dev, 1);
-    if (first == nullptr || second == nullptr) return finish(engine, dev);
+    if (first == nullptr || second == nullptr) return uniden_gss_programmer_finish(engine, dev);
     if (step == 0) {
         const unsigned position = block.index;
         if (position < 100) {
@@ -312,16 +312,16 @@ DWORD quick_search_lockouts(scan_engine* engine, device* dev, const engine_comma
     return leave_programming(engine, dev, step, 3);
 }
 
-DWORD raw_text(scan_engine* engine, device* dev, const engine_command_block& block) {
+DWORD uniden_gss_programmer_raw_text(scan_engine* engine, device* dev, const engine_command_block& block) {
     const char* text = uniden_raw_text(dev, DWORD(block.value));
-    if (text == nullptr) return finish(engine, dev);
+    if (text == nullptr) return uniden_gss_programmer_finish(engine, dev);
     const std::size_t length = std::strlen(text);
     std::size_t at = driver_area_word(dev, GSS_AREA_TEXT_OFFSET);
     if (command_step(dev) == 0) at = 0;
     command_step(dev) = 1;
     if (at >= length) {
         driver_area_set_word(dev, GSS_AREA_TEXT_OFFSET, 0);
-        return finish(engine, dev);
+        return uniden_gss_programmer_finish(engine, dev);
     }
     for (; at < length; ++at) {
         uniden_gss_putc(dev, text[at]);
@@ -335,7 +335,7 @@ DWORD raw_text(scan_engine* engine, device* dev, const engine_command_block& blo
 }
 
 DWORD resume(scan_engine* engine, device* dev) {
-    if (command_step(dev) != 0) return finish(engine, dev);
+    if (command_step(dev) != 0) return uniden_gss_programmer_finish(engine, dev);
     engine->previous_mode = engine->mode;
     engine->mode = BYTE(SCAN_MODE_NEXT);
     engine->next_delay = 0;
@@ -360,20 +360,21 @@ DWORD key_sequence(scan_engine* engine, device* dev, engine_command_block& block
     BYTE& step = command_step(dev);
     if (step == 0) {
         const int row = key_row(dev->Type, sub_op);
-        if (row < 0 || gss_key_sequence_table[row].text[0] == 0) return finish(engine, dev);
+        if (row < 0 || gss_key_sequence_table[row].text[0] == 0)
+            return uniden_gss_programmer_finish(engine, dev);
         driver_area_byte(dev, GSS_AREA_KEY_ROW) = BYTE(row);
         driver_area_set_word(dev, GSS_AREA_KEY_TEXT, 0);
         step = 1;
         return 1;
     }
     const BYTE row = driver_area_byte(dev, GSS_AREA_KEY_ROW);
-    if (row >= std::size(gss_key_sequence_table)) return finish(engine, dev);
+    if (row >= std::size(gss_key_sequence_table)) return uniden_gss_programmer_finish(engine, dev);
     const char* text = gss_key_sequence_table[row].text;
     const std::size_t length = std::strlen(text);
     std::size_t at = driver_area_word(dev, GSS_AREA_KEY_TEXT);
     switch (step) {
     case 1:
-        if (at >= length) return finish(engine, dev);
+        if (at >= length) return uniden_gss_programmer_finish(engine, dev);
         if (text[at] == '%') {
             driver_area_set_word(dev, GSS_AREA_KEY_REPEAT, WORD(at + 1));
             step = 3;
@@ -404,7 +405,7 @@ DWORD key_sequence(scan_engine* engine, device* dev, engine_command_block& block
         step = 3;
         return 25;
     default:
-        return finish(engine, dev);
+        return uniden_gss_programmer_finish(engine, dev);
     }
 }
 
@@ -497,15 +498,15 @@ DWORD uniden_gss_passthrough(scan_engine* engine, device* dev) {
     case 42:
         return quick_search_lockouts(engine, dev, block);
     case 40:
-        return raw_text(engine, dev, block);
+        return uniden_gss_programmer_raw_text(engine, dev, block);
     case ECMD_RESUME:
         return resume(engine, dev);
     case ECMD_DEVICE_PASSTHROUGH:
         return key_sequence(engine, dev, block, block.arg);
     case ECMD_SET_MODE:
         if (block.arg == 7) return key_sequence(engine, dev, block, 3);
-        return finish(engine, dev);
+        return uniden_gss_programmer_finish(engine, dev);
     default:
-        return finish(engine, dev);
+        return uniden_gss_programmer_finish(engine, dev);
     }
 }

@@ -85,7 +85,7 @@ constexpr DWORD sts_cleared_flags = GSS_STATUS_GLYPH_155 | GSS_STATUS_GLYPH_135 
 
 // ---- Small readers -----------------------------------------------------------------------------
 
-bool is_digit(char c) {
+bool uniden_gss_replies_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -137,7 +137,7 @@ std::int32_t int_field(const char* fields, int n) {
 DWORD digits_value(const char* text, int from, int to) {
     DWORD value = 0;
     for (int i = from; i < to; ++i)
-        if (is_digit(text[i])) value = value * 10 + DWORD(text[i] - '0');
+        if (uniden_gss_replies_is_digit(text[i])) value = value * 10 + DWORD(text[i] - '0');
     return value;
 }
 
@@ -188,7 +188,7 @@ void begin_sts(device* dev, bool keep_wide) {
 
 // The fifth line "Sd:" marks the scan lists of list d.
 void mark_scan_lists(device* dev, const char* text) {
-    if (text[0] != 'S' || !is_digit(text[1]) || text[2] != ':') return;
+    if (text[0] != 'S' || !uniden_gss_replies_is_digit(text[1]) || text[2] != ':') return;
     WORD* table = uniden_gss_qsl_table(dev, 0);
     if (table == nullptr) return;
     WORD& word = table[text[1] - '0'];
@@ -384,7 +384,7 @@ void parse_sin(device* dev, const char* fields) {
     if (p != nullptr) uniden_gss_read_text16(&p, entry->name);
     entry->name[16] = 0;
     p = nth_field(fields, 2);
-    entry->quick_key = p != nullptr && is_digit(*p) ? BYTE(reply_read_int(&p)) : 255;
+    entry->quick_key = p != nullptr && uniden_gss_replies_is_digit(*p) ? BYTE(reply_read_int(&p)) : 255;
     if (int_field(fields, 4) != 0) entry->flags |= GSS_SYSTEM_LOCKED;
     for (const sin_layout& layout : sin_layouts) {
         if (dev->Type != layout.types[0] && dev->Type != layout.types[1] && dev->Type != layout.types[2])
@@ -452,7 +452,7 @@ void parse_qsl(device* dev, const char* fields) {
 
 void parse_version(device* dev, const char* fields) {
     const char* p = fields;
-    while (*p != 0 && !is_digit(*p))
+    while (*p != 0 && !uniden_gss_replies_is_digit(*p))
         ++p;
     DWORD parts[3] = {};
     for (DWORD& part : parts) {
@@ -544,7 +544,7 @@ DWORD uniden_gss_read_uint(const char** cursor) {
     while (*p == ' ')
         ++p;
     DWORD value = 0;
-    for (; is_digit(*p); ++p)
+    for (; uniden_gss_replies_is_digit(*p); ++p)
         value = value > (0xFFFFFFFFu - 9) / 10 ? 0xFFFFFFFFu : value * 10 + DWORD(*p - '0');
     while (*p == ' ')
         ++p;
@@ -609,7 +609,7 @@ int uniden_gss_parse_id(device* dev, const char** cursor) {
             DWORD fraction = 0;
             int decimals = 0;
             for (int i = mark_at + 1; i < length && decimals < 4; ++i, ++decimals)
-                fraction = fraction * 10 + (is_digit(text[i]) ? DWORD(text[i] - '0') : 0);
+                fraction = fraction * 10 + (uniden_gss_replies_is_digit(text[i]) ? DWORD(text[i] - '0') : 0);
             for (; decimals < 4; ++decimals)
                 fraction *= 10;
             hz = digits_value(text, 0, mark_at) * 1000000 + fraction * 100;
@@ -648,7 +648,7 @@ int uniden_gss_parse_id(device* dev, const char** cursor) {
         id.system = 2;
         break;
     }
-    if (mark == 'i' && mark_at + 1 < length && is_digit(text[mark_at + 1])) {
+    if (mark == 'i' && mark_at + 1 < length && uniden_gss_replies_is_digit(text[mark_at + 1])) {
         id.value = digits_value(text, mark_at + 1, length);
         id.id_flags = WORD(id.id_flags | 0x5);
     } else if (length >= 5 && text[1] == '-' && text[4] == '-') {

@@ -117,13 +117,13 @@ constexpr sweep_step sweep_sizes[] = {
     {10000, "ST 10\r"}, {12500, "ST 12.5\r"}, {25000, "ST 25\r"},
 };
 
-constexpr driver_model_defaults defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 1, 10000000};
+constexpr driver_model_defaults uniden_tt_defaults = {9600, 3, 1, 40, 60, 0, 5, 50, 100, 1, 10000000};
 
 constexpr DWORD supported_systems = 0x7E; // trunking system kinds 1-6
 constexpr DWORD open_first_step_ms = 10;
 constexpr DWORD poll_interval_ms = 200;
 constexpr DWORD poll_reply_overdue_ms = 250;
-constexpr WORD sweep_min_sample_delay = 40;
+constexpr WORD uniden_tt_sweep_min_sample_delay = 40;
 constexpr DWORD raw_retry_ms = 10;
 constexpr DWORD memory_clear_settle_ms = 5000;
 constexpr DWORD key_wait_ms = 500;
@@ -132,11 +132,11 @@ bool kinds_2_4_to_7(BYTE kind) {
     return kind == UNIDEN_TT_KIND_BC780 || (kind >= UNIDEN_TT_KIND_BC250 && kind <= UNIDEN_TT_KIND_BC296);
 }
 
-std::size_t checked(int length, std::size_t capacity) {
+std::size_t uniden_tt_checked(int length, std::size_t capacity) {
     return length > 0 && std::size_t(length) < capacity ? std::size_t(length) : 0;
 }
 
-void arm(device* dev, DWORD delay_ms) {
+void uniden_tt_arm(device* dev, DWORD delay_ms) {
     device_step_arm(dev, delay_ms, uniden_tt_step);
 }
 
@@ -190,7 +190,7 @@ long end_on_break(device* dev) {
     return -1;
 }
 
-long done(device* dev) {
+long uniden_tt_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -204,9 +204,9 @@ long sweep_begin_point(device* dev) {
     if (current.frequency < request.low_limit) current.frequency = request.low_limit;
     if (current.frequency >= request.high_limit) {
         current.frequency = request.low_limit;
-        if (request.lockout_counter == 0) return done(dev); // no sweep repeat
+        if (request.lockout_counter == 0) return uniden_tt_done(dev); // no sweep repeat
     }
-    if (request.hang < sweep_min_sample_delay) request.hang = sweep_min_sample_delay;
+    if (request.hang < uniden_tt_sweep_min_sample_delay) request.hang = uniden_tt_sweep_min_sample_delay;
     dev->driver_state = UNIDEN_TT_STATE_SWEEP + 1;
     return 1;
 }
@@ -222,7 +222,7 @@ void sweep_tune_point(device* dev) {
 }
 
 // A signal reading of the sweep point; answers the delay and sets the next state.
-long sweep_reading(device* dev) {
+long uniden_tt_sweep_reading(device* dev) {
     scan_vfo_record& request = dev->requested_vfo;
     WORD observations = dev->sample_counter;
     aor_count_up(&observations);
@@ -293,7 +293,7 @@ long raw_check(device* dev) {
         dev->driver_state = UNIDEN_TT_STATE_RAW + 2;
         return memory_clear_settle_ms;
     }
-    return done(dev);
+    return uniden_tt_done(dev);
 }
 
 // ---- The pass-through start sequence -------------------------------------------------------
@@ -332,7 +332,7 @@ long pass_start(device* dev, BYTE state) {
 // ---- The state machine ---------------------------------------------------------------------
 
 // "Retry": without a reply to the last command, go back to the state that sent it.
-bool retry(device* dev, BYTE previous) {
+bool uniden_tt_retry(device* dev, BYTE previous) {
     if (dev->reply_flag != 0) return false;
     dev->reply_flag = 255;
     dev->driver_state = previous;
@@ -348,7 +348,7 @@ long command(device* dev, const char* text, BYTE next) {
 
 // Runs one state; answers the delay before the step runs again, -1 for none, or -2 to run the
 // (new) state at once.
-long run_state(device* dev) {
+long uniden_tt_run_state(device* dev) {
     constexpr long again = -2;
     BYTE& state = dev->driver_state;
     const DWORD d = uniden_tt_reply_timeout(dev);
@@ -372,21 +372,21 @@ long run_state(device* dev) {
     case 3:
         return command(dev, "MUA\r", 4);
     case 4:
-        if (retry(dev, 3)) return again;
+        if (uniden_tt_retry(dev, 3)) return again;
         return command(dev, "MD\r", 5);
     case 5:
-        if (retry(dev, 4)) return again;
+        if (uniden_tt_retry(dev, 4)) return again;
         return command(dev, "RIF\r", 6);
     case 6:
-        if (retry(dev, 5)) return again;
+        if (uniden_tt_retry(dev, 5)) return again;
         return command(dev, "QUF\r", 7);
     case 7:
-        if (retry(dev, 6)) return again;
+        if (uniden_tt_retry(dev, 6)) return again;
         return command(dev, dev->Type == UNIDEN_TT_TYPE_BC780 ? "LCD TRUNK\r" : "MD\r", 8);
     case 8:
     case UNIDEN_TT_STATE_VFO_READ:
     case 51: // the tone of a programmed memory went out
-        return done(dev);
+        return uniden_tt_done(dev);
 
     case 20:
         dev->link_control_1 = 0;
@@ -401,7 +401,7 @@ long run_state(device* dev) {
         dev->link_control_1 = 0;
         return command(dev, "RM\r", 22);
     case 22:
-        if (dev->reply_flag != 0) return done(dev);
+        if (dev->reply_flag != 0) return uniden_tt_done(dev);
         state = 21;
         return again;
 
@@ -474,16 +474,16 @@ long run_state(device* dev) {
         state = 81;
         return d;
     case 81:
-        if (retry(dev, 80)) return again;
+        if (uniden_tt_retry(dev, 80)) return again;
         return command(dev, "MUA\r", 82);
     case 82:
-        if (retry(dev, 81)) return again;
-        return done(dev);
+        if (uniden_tt_retry(dev, 81)) return again;
+        return uniden_tt_done(dev);
 
     case 90:
         return command(dev, "MA000\r", 91);
     case 91: {
-        if (retry(dev, 90)) return again;
+        if (uniden_tt_retry(dev, 90)) return again;
         char text[16];
         if (uniden_tt_format_step(dev->requested_vfo.step, text, sizeof text) != 0)
             return command(dev, text, 92);
@@ -491,7 +491,7 @@ long run_state(device* dev) {
         return 1;
     }
     case 92: {
-        if (retry(dev, 91)) return again;
+        if (uniden_tt_retry(dev, 91)) return again;
         const BYTE modulation = dev->requested_vfo.modulation;
         const char* text = modulation == MOD_AM     ? "RM AM\r"
                            : modulation == MOD_FM_W ? "RM WFM\r"
@@ -500,10 +500,10 @@ long run_state(device* dev) {
         return command(dev, text, 93);
     }
     case 93:
-        if (retry(dev, 92)) return again;
+        if (uniden_tt_retry(dev, 92)) return again;
         return command(dev, "MUN\r", 94);
     case 94:
-        if (retry(dev, 93)) return again;
+        if (uniden_tt_retry(dev, 93)) return again;
         vfo.frequency = dev->requested_vfo.frequency;
         state = UNIDEN_TT_STATE_SWEEP;
         return again;
@@ -531,7 +531,7 @@ long run_state(device* dev) {
             state = 104;
             return again;
         }
-        return sweep_reading(dev);
+        return uniden_tt_sweep_reading(dev);
 
     case UNIDEN_TT_STATE_PASS_KEY:
         uniden_tt_send_text(dev, key_resume(dev));
@@ -567,7 +567,7 @@ long run_state(device* dev) {
     case 201:
         return raw_check(dev);
     case 202:
-        return done(dev);
+        return uniden_tt_done(dev);
 
     default:
         if (state >= UNIDEN_TT_STATE_PASS_START && state <= UNIDEN_TT_STATE_PASS_START + 9)
@@ -577,15 +577,15 @@ long run_state(device* dev) {
     }
 }
 
-WORD start_command(device* dev, BYTE state) {
+WORD uniden_tt_start_command(device* dev, BYTE state) {
     return uniden_start_state(dev, state, uniden_tt_step);
 }
 
-void copy_record(scan_vfo_record* to, const void* from) {
+void uniden_tt_copy_record(scan_vfo_record* to, const void* from) {
     if (from != nullptr) std::memcpy(to, from, sizeof *to);
 }
 
-WORD start_raw_command(device* dev, scan_engine* engine, const char* text) {
+WORD uniden_tt_start_raw_command(device* dev, scan_engine* engine, const char* text) {
     if (text == nullptr) return SCAN_E_BAD_ARGUMENT;
     scan_engine* bound = uniden_tt_passthrough_engine(dev);
     if (uniden_raw_for_engine(bound, engine)) return uniden_tt_queue_raw_text(dev, bound, text);
@@ -597,7 +597,7 @@ WORD start_raw_command(device* dev, scan_engine* engine, const char* text) {
     dev->link_control_1 &= ~UNIDEN_TT_REPLY_ANY;
     std::memcpy(uniden_tt_sent_line(dev), copy, sizeof copy);
     dev->transmit_index = 0;
-    return start_command(dev, UNIDEN_TT_STATE_RAW);
+    return uniden_tt_start_command(dev, UNIDEN_TT_STATE_RAW);
 }
 
 WORD on_break(device* dev) {
@@ -713,7 +713,8 @@ std::size_t uniden_tt_format_tune(BYTE kind, DWORD hz, char* out, std::size_t ca
     const unsigned mhz = unsigned(hz / 1000000);
     const unsigned hundreds = unsigned((hz % 1000000) / 100);
     const bool suffix = kinds_2_4_to_7(kind);
-    if (!suffix) return checked(std::snprintf(out, capacity, "RF%04u%04u\r", mhz, hundreds), capacity);
+    if (!suffix)
+        return uniden_tt_checked(std::snprintf(out, capacity, "RF%04u%04u\r", mhz, hundreds), capacity);
     const bool kinds67 = kind == UNIDEN_TT_KIND_BC796 || kind == UNIDEN_TT_KIND_BC296;
     int text = -1;
     for (const step_suffix& step : step_suffixes)
@@ -729,14 +730,14 @@ std::size_t uniden_tt_format_tune(BYTE kind, DWORD hz, char* out, std::size_t ca
                 text = step.text;
             }
     }
-    return checked(std::snprintf(out, capacity, "RF%04u%04u %s\r", mhz, hundreds, uniden_tt_step_texts[text]),
-                   capacity);
+    return uniden_tt_checked(
+        std::snprintf(out, capacity, "RF%04u%04u %s\r", mhz, hundreds, uniden_tt_step_texts[text]), capacity);
 }
 
 std::size_t uniden_tt_format_frequency_command(DWORD hz, char* out, std::size_t capacity) {
     if (out == nullptr) return 0;
     const unsigned units = unsigned(uniden_tt_round_frequency(hz) / 100);
-    return checked(std::snprintf(out, capacity, "RF%08u\r", units % 100000000u), capacity);
+    return uniden_tt_checked(std::snprintf(out, capacity, "RF%08u\r", units % 100000000u), capacity);
 }
 
 std::size_t uniden_tt_format_tone(BYTE kind, DWORD id_value, char* out, std::size_t capacity) {
@@ -747,13 +748,13 @@ std::size_t uniden_tt_format_tone(BYTE kind, DWORD id_value, char* out, std::siz
     const int length = kinds_2_4_to_7(kind)
                            ? std::snprintf(out, capacity, "CS%03u\r", index)
                            : std::snprintf(out, capacity, "CS%u%u\r", (index / 10) % 10, index % 10);
-    return checked(length, capacity);
+    return uniden_tt_checked(length, capacity);
 }
 
 std::size_t uniden_tt_format_memory_program(DWORD channel, DWORD hz, char* out, std::size_t capacity) {
     if (out == nullptr) return 0;
     const unsigned units = unsigned(uniden_tt_round_frequency(hz) / 100);
-    return checked(
+    return uniden_tt_checked(
         std::snprintf(out, capacity, "PM%03u %08u\r", unsigned(channel % 1000), units % 100000000u),
         capacity);
 }
@@ -773,7 +774,7 @@ std::size_t uniden_tt_format_step(DWORD step, char* out, std::size_t capacity) {
                 break;
             }
     if (command == nullptr) return 0;
-    return checked(std::snprintf(out, capacity, "%s", command), capacity);
+    return uniden_tt_checked(std::snprintf(out, capacity, "%s", command), capacity);
 }
 
 // ---- Sending -------------------------------------------------------------------------------
@@ -825,7 +826,7 @@ WORD uniden_tt_open(device* dev) {
     BYTE kind = UNIDEN_TT_KIND_UNKNOWN;
     BYTE bank_size = 30;
     uniden_tt_kind_of_type(dev->Type, &kind, &bank_size);
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, uniden_tt_defaults);
     dev->driver_bytes[0] = '\n';
     dev->driver_bytes[1] = '\r';
     port_slot* slot = device_port_slot(dev);
@@ -844,7 +845,7 @@ WORD uniden_tt_open(device* dev) {
     dev->driver_state = UNIDEN_TT_STATE_HANDSHAKE;
     dev->sample_counter = 0;
     device_step_cancel(dev);
-    arm(dev, open_first_step_ms);
+    uniden_tt_arm(dev, open_first_step_ms);
     return SCAN_OK;
 }
 
@@ -854,12 +855,12 @@ void uniden_tt_step(timer_node*, void* user_data) {
     // A handful of immediate state changes at most; the bound keeps a malformed state from
     // spinning the port thread.
     for (int turn = 0; turn < 8; ++turn) {
-        const long delay = run_state(dev);
+        const long delay = uniden_tt_run_state(dev);
         if (delay == -2) continue;
-        if (delay >= 0) arm(dev, DWORD(delay));
+        if (delay >= 0) uniden_tt_arm(dev, DWORD(delay));
         return;
     }
-    arm(dev, 1);
+    uniden_tt_arm(dev, 1);
 }
 
 WORD uniden_tt_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -876,33 +877,33 @@ WORD uniden_tt_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         driver_area_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, 0);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start_command(dev, UNIDEN_TT_STATE_IDLE);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_IDLE);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        copy_record(&dev->current_vfo, pointer);
-        return start_command(dev, UNIDEN_TT_STATE_MEM_READ);
+        uniden_tt_copy_record(&dev->current_vfo, pointer);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_MEM_READ);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        copy_record(&dev->current_vfo, pointer);
-        return start_command(dev, UNIDEN_TT_STATE_MEM_WRITE);
+        uniden_tt_copy_record(&dev->current_vfo, pointer);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_MEM_WRITE);
     case DRV_VFO_READ:
         // The record is what the replies keep up to date; the caller's buffer is only filled from
         // it (a copy the other way would hand the caller back its own buffer).
-        return start_command(dev, UNIDEN_TT_STATE_VFO_READ);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_VFO_READ);
     case DRV_VFO_WRITE:
         if (scan_engine* bound = uniden_tt_passthrough_engine(dev)) {
-            copy_record(&dev->requested_vfo, pointer);
+            uniden_tt_copy_record(&dev->requested_vfo, pointer);
             engine_command_block command{};
             command.op = BYTE(ECMD_SET_MODE);
             command.arg = SCAN_MODE_FOLLOW;
             uniden_tt_engine_command(dev, bound, &command);
             return SCAN_OK;
         }
-        copy_record(&dev->current_vfo, pointer);
-        return start_command(dev, UNIDEN_TT_STATE_VFO_WRITE);
+        uniden_tt_copy_record(&dev->current_vfo, pointer);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_VFO_WRITE);
     case DRV_SPECTRUM:
-        copy_record(&dev->requested_vfo, pointer);
-        return start_command(dev, UNIDEN_TT_STATE_SWEEP_SETUP);
+        uniden_tt_copy_record(&dev->requested_vfo, pointer);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_SWEEP_SETUP);
     case DRV_OP_8:
         return SCAN_E_NOT_SUPPORTED;
     case DRV_CHECK_FREQ:
@@ -914,10 +915,10 @@ WORD uniden_tt_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         }
         return SCAN_OK;
     case DRV_MONITOR:
-        copy_record(&dev->current_vfo, pointer);
-        return start_command(dev, UNIDEN_TT_STATE_MONITOR);
+        uniden_tt_copy_record(&dev->current_vfo, pointer);
+        return uniden_tt_start_command(dev, UNIDEN_TT_STATE_MONITOR);
     case DRV_RAW_COMMAND:
-        return start_raw_command(dev, engine, static_cast<const char*>(pointer));
+        return uniden_tt_start_raw_command(dev, engine, static_cast<const char*>(pointer));
     case DRV_BREAK:
         return on_break(dev);
     case DRV_CONTROL:
@@ -994,7 +995,7 @@ DWORD uniden_tt_hook_channel(device* dev, scan_engine* engine, scan_vfo_record* 
 namespace {
 
 // The engine's running signal statistics take one sample.
-void fold_signal(scan_engine* engine, BYTE sample, bool fresh) {
+void uniden_tt_fold_signal(scan_engine* engine, BYTE sample, bool fresh) {
     engine->avg_signal = fresh ? sample : BYTE((sample + 3u * engine->avg_signal) / 4u);
     engine->signal_sum = engine->signal_sum + sample;
     engine->signal_obs = engine->signal_obs + 1;
@@ -1002,7 +1003,7 @@ void fold_signal(scan_engine* engine, BYTE sample, bool fresh) {
     if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
 }
 
-void send_poll(device* dev, const char* command, DWORD now) {
+void uniden_tt_send_poll(device* dev, const char* command, DWORD now) {
     uniden_tt_send_text(dev, command);
     driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
 }
@@ -1017,19 +1018,19 @@ void hook_poll(device* dev, scan_engine* engine, bool squelch_only) {
         driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
     }
     if (awaiting(dev)) {
-        if (now - last > poll_reply_overdue_ms) send_poll(dev, "SQ\r", now);
+        if (now - last > poll_reply_overdue_ms) uniden_tt_send_poll(dev, "SQ\r", now);
         return;
     }
     const BYTE mode = engine != nullptr ? engine->mode : 0;
     const bool counting = squelch_only || mode < SCAN_MODE_HIT || mode == SCAN_MODE_LEVEL_WINDOW;
     if (counting) {
-        if (dev->sample_counter < dev->ObsReqd) send_poll(dev, "SQ\r", now);
+        if (dev->sample_counter < dev->ObsReqd) uniden_tt_send_poll(dev, "SQ\r", now);
         return;
     }
     if (now - last <= poll_interval_ms) return;
     static const char* const turns[] = {"SQ\r", "WI\r", "SG\r"};
     BYTE& turn = driver_area_byte(dev, UNIDEN_TT_AREA_POLL_TURN);
-    send_poll(dev, turns[turn % 3], now);
+    uniden_tt_send_poll(dev, turns[turn % 3], now);
     turn = BYTE((turn + 1) % 3);
 }
 
@@ -1061,7 +1062,7 @@ DWORD uniden_tt_hook_measure(device* dev, scan_engine* engine) {
     if (has_bits(dev, UNIDEN_TT_REPLY_SIGNAL)) {
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
         sample = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
-        if (engine != nullptr) fold_signal(engine, sample, engine->signal_obs == 0);
+        if (engine != nullptr) uniden_tt_fold_signal(engine, sample, engine->signal_obs == 0);
     }
     hook_poll(dev, engine, false);
     return sample;
@@ -1091,7 +1092,7 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
         sample = dev->signal != 0 ? dev->signal : 1;
         if (engine != nullptr) {
             const bool fresh = engine->meas_continue == 0 && engine->signal_obs == 0;
-            fold_signal(engine, sample, fresh);
+            uniden_tt_fold_signal(engine, sample, fresh);
         }
         if (dev->sample_counter >= wanted) return sample;
     }

@@ -899,7 +899,7 @@ void clear_replies(device* dev) {
     driver_area_byte(dev, UNIDEN_TT_AREA_POLL_STEP) = 0;
 }
 
-bool has_bits(const device* dev, DWORD bits) {
+bool uniden_tt_passthrough_has_bits(const device* dev, DWORD bits) {
     return (dev->link_control_1 & bits) == bits;
 }
 
@@ -921,14 +921,14 @@ void copy_scanner_state(device* dev, scan_engine* engine) {
     std::memcpy(engine->extra_text_2, dev->text_3, sizeof engine->extra_text_2);
 }
 
-WORD channel_count(scan_engine* engine) {
+WORD uniden_tt_passthrough_channel_count(scan_engine* engine) {
     const scan_program* program = engine_program(engine);
     return program != nullptr ? program->channel_count : 0;
 }
 
 // The program channel of a conventional hit (mode 5 or 7) and its id.
 void find_conventional_channel(device* dev, scan_engine* engine) {
-    const WORD count = channel_count(engine);
+    const WORD count = uniden_tt_passthrough_channel_count(engine);
     engine->channel_index = count;
     const BYTE code = uniden_tt_mode_code(dev);
     std::int32_t id = -4;
@@ -958,7 +958,7 @@ void find_conventional_channel(device* dev, scan_engine* engine) {
 
 // The program channel of a talk-group hit (mode 26): same frequency, same bank.
 void find_trunked_channel(device* dev, scan_engine* engine) {
-    const WORD count = channel_count(engine);
+    const WORD count = uniden_tt_passthrough_channel_count(engine);
     engine->channel_index = count;
     engine->current.channel_tag = -3;
     for (WORD i = 0; i < count; ++i) {
@@ -1138,7 +1138,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
     case SCAN_MODE_DWELL:
     case SCAN_MODE_PARKED: {
         constexpr DWORD tuned = UNIDEN_TT_REPLY_FREQUENCY | UNIDEN_TT_REPLY_CHANNEL | UNIDEN_TT_REPLY_MODE;
-        if (has_bits(dev, tuned)) {
+        if (uniden_tt_passthrough_has_bits(dev, tuned)) {
             const bool trunked =
                 (dev->current_vfo.flags & 0x80) && (uniden_tt_options(dev) & UNIDEN_TT_OPTION_TRUNK_ON);
             if (!trunked) {
@@ -1146,7 +1146,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
                 clear_replies(dev);
             }
         }
-        if (has_bits(dev, UNIDEN_TT_REPLY_FREQUENCY | UNIDEN_TT_REPLY_MODE) &&
+        if (uniden_tt_passthrough_has_bits(dev, UNIDEN_TT_REPLY_FREQUENCY | UNIDEN_TT_REPLY_MODE) &&
             (mode_code_between(dev, 3, 7) || mode_code_between(dev, 9, 12))) {
             m = SCAN_MODE_HIT;
             clear_replies(dev);
@@ -1323,7 +1323,7 @@ void uniden_tt_signal_average(device* dev, scan_engine* engine) {
 
 void uniden_tt_sync_id_lists(device* dev) {
     constexpr DWORD needed = UNIDEN_TT_REPLY_MODE | UNIDEN_TT_REPLY_TRUNK_SYSTEM | UNIDEN_TT_REPLY_BANK;
-    if (!has_bits(dev, needed)) return;
+    if (!uniden_tt_passthrough_has_bits(dev, needed)) return;
     uniden_tt_set_options(dev, uniden_tt_options(dev) | UNIDEN_TT_OPTION_TRUNK_ON);
     WORD word = current_bank_word(dev);
     word = (dev->status_flags & UNIDEN_TT_STATUS_ID_SCAN) ? WORD(word | UNIDEN_TT_IDS_SHOWS_SCAN)

@@ -57,7 +57,7 @@ void set_bits(device* dev, DWORD bits) {
     dev->link_control_1 |= bits;
 }
 
-void set_option(device* dev, DWORD bit, bool on) {
+void uniden_tt_replies_set_option(device* dev, DWORD bit, bool on) {
     const DWORD options = uniden_tt_options(dev);
     uniden_tt_set_options(dev, on ? options | bit : options & ~bit);
 }
@@ -71,7 +71,7 @@ void arm_engine(device* dev) {
 }
 
 // `count` characters of the line from `from` into a field, blank-padded, no terminator.
-void copy_text(const reply& line, std::size_t from, char* field, std::size_t count) {
+void uniden_tt_replies_copy_text(const reply& line, std::size_t from, char* field, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const char c = line.at(from + i);
         field[i] = c != 0 ? c : ' ';
@@ -142,7 +142,7 @@ bool all_digits(const char* text, std::size_t count) {
     return true;
 }
 
-DWORD digits_value(const char* text, std::size_t count) {
+DWORD uniden_tt_replies_digits_value(const char* text, std::size_t count) {
     DWORD value = 0;
     for (std::size_t i = 0; i < count; ++i)
         value = value * 10 + DWORD(text[i] - '0');
@@ -254,7 +254,7 @@ void id_started(device* dev, const reply& line) {
     }
     dev->squelch_open = 255;
     set_bits(dev, UNIDEN_TT_REPLY_SQUELCH | UNIDEN_TT_REPLY_NEW_TRANSMISSION);
-    set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, true);
+    uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, true);
     if (scan_engine* engine = uniden_tt_passthrough_engine(dev)) {
         driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_STARTED;
         engine_arm_step_timer(engine);
@@ -268,7 +268,7 @@ ack talkgroup_status(device* dev, const reply& line) {
     if (line.starts("ID S")) {
         id_started(dev, line);
     } else if (line.starts("ID E")) {
-        set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, false);
+        uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_ID_ACTIVE, false);
         if (scan_engine* engine = uniden_tt_passthrough_engine(dev)) {
             driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION) = UNIDEN_TT_NOTE_ID_ENDED;
             engine_arm_step_timer(engine);
@@ -350,7 +350,7 @@ constexpr trunk_system trunk_systems[] = {
     {"EDCS NARROW", 7, 8}, {"EDCS SCT", 8, 8}, {"TYPE1", 2, 1},  {"LT", 8, 3},
 };
 
-void bank_letter(device* dev, char letter) {
+void uniden_tt_replies_bank_letter(device* dev, char letter) {
     const BYTE bank = BYTE(letter - 'A');
     if (bank != uniden_tt_current_bank(dev)) set_bits(dev, UNIDEN_TT_REPLY_BANK_CHANGED);
     store_bank(dev, bank);
@@ -358,7 +358,7 @@ void bank_letter(device* dev, char letter) {
 
 void trunk_system_reply(device* dev, const reply& line) {
     std::size_t at = line.skip_blanks(2);
-    if (line.at(at) >= 'A' && line.at(at) <= 'Z') bank_letter(dev, line.at(at++));
+    if (line.at(at) >= 'A' && line.at(at) <= 'Z') uniden_tt_replies_bank_letter(dev, line.at(at++));
     at = line.skip_blanks(at);
     const reply rest{line.text + at, line.length - at};
     for (const trunk_system& known : trunk_systems) {
@@ -373,9 +373,9 @@ void trunk_system_reply(device* dev, const reply& line) {
         driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = sub_kind;
         dev->current_vfo.id.system = known.system;
         if (state == 'N') {
-            set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, true);
+            uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, true);
         } else if (state == 'F') {
-            set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, false);
+            uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_TRUNK_ON, false);
             driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_SUB_KIND) = 0;
             dev->current_vfo.id.system = 0;
         }
@@ -524,15 +524,15 @@ bool lcd_row(device* dev, const reply& line) {
     const int n = line.at(3) - '0';
     if (n < 1 || n > int(UNIDEN_TT_LCD_ROWS)) return false;
     char* row = uniden_tt_lcd_row(dev, std::size_t(n - 1));
-    copy_text(line, 6, row, 16);
-    copy_text(line, 24, row + 16, 16);
+    uniden_tt_replies_copy_text(line, 6, row, 16);
+    uniden_tt_replies_copy_text(line, 24, row + 16, 16);
     set_bits(dev, UNIDEN_TT_REPLY_LCD_ROW0 << (n - 1));
     set_bits(dev, UNIDEN_TT_REPLY_ANY);
     if (n == 1 && uniden_tt_passthrough_engine(dev) == nullptr && uniden_tt_mode_code(dev) < 3) {
         store_channel_digits(dev, row + 10, 4, 3);
         const char* stored =
             reinterpret_cast<const char*>(&driver_area_byte(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
-        if (all_digits(stored, 4)) store_memory(dev, digits_value(stored, 4));
+        if (all_digits(stored, 4)) store_memory(dev, uniden_tt_replies_digits_value(stored, 4));
     }
     return true;
 }
@@ -566,8 +566,8 @@ void tag_reply(device* dev, const reply& line) {
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return;
     }
-    copy_text(line, from, dev->current_vfo.info_text, UNIDEN_TT_TAG_SIZE);
-    if (field != nullptr) copy_text(line, from, field, UNIDEN_TT_TAG_SIZE);
+    uniden_tt_replies_copy_text(line, from, dev->current_vfo.info_text, UNIDEN_TT_TAG_SIZE);
+    if (field != nullptr) uniden_tt_replies_copy_text(line, from, field, UNIDEN_TT_TAG_SIZE);
     set_bits(dev, UNIDEN_TT_REPLY_ANY | UNIDEN_TT_REPLY_TAG);
 }
 
@@ -577,7 +577,7 @@ void trunk_p_reply(device* dev, const reply& line) {
     std::size_t at = line.skip_blanks(line.at(2) == ' ' ? 2 : 3);
     const char bank = line.at(at);
     if (bank >= 'A' && bank <= 'Z' && bank != 'P' && (line.at(at + 1) == ' ' || line.at(at + 1) == 0))
-        bank_letter(dev, line.at(at++));
+        uniden_tt_replies_bank_letter(dev, line.at(at++));
     at = line.skip_blanks(at);
     if (line.at(at) == 'P' && line.digit(at + 1))
         driver_area_byte(dev, UNIDEN_TT_AREA_TRUNK_P) = BYTE(line.at(at + 1) - '0');
@@ -641,7 +641,7 @@ constexpr coded_value coded_values[] = {
 };
 
 // Runs the handler of the line; false for an unknown line or one too short for its fields.
-bool dispatch(device* dev, const reply& line, ack* answer) {
+bool uniden_tt_replies_dispatch(device* dev, const reply& line, ack* answer) {
     scan_vfo_record& vfo = dev->current_vfo;
     *answer = ack::yes;
     const char c0 = line.at(0);
@@ -655,7 +655,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         return window_reply(dev, line);
     for (const option_reply& known : option_replies)
         if (line.starts(known.name)) {
-            set_option(dev, known.option, line.at(known.position) == known.on);
+            uniden_tt_replies_set_option(dev, known.option, line.at(known.position) == known.on);
             set_bits(dev, known.bits);
             return true;
         }
@@ -713,7 +713,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
             store_channel_digits(dev, line.text + 5, 3, 3);
             const char* stored =
                 reinterpret_cast<const char*>(&driver_area_byte(dev, UNIDEN_TT_AREA_CHANNEL_DIGITS));
-            if (all_digits(stored, 3)) store_memory(dev, digits_value(stored, 3));
+            if (all_digits(stored, 3)) store_memory(dev, uniden_tt_replies_digits_value(stored, 3));
         }
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         return true;
@@ -728,7 +728,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("CD")) {
         if (line.at(2) == 'F' || line.at(2) == 'N') {
-            set_option(dev, UNIDEN_TT_OPTION_CD, line.at(2) == 'N');
+            uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_CD, line.at(2) == 'N');
         } else {
             if (!line.reaches(three_digit_tones(dev) ? 4 : 3)) return false;
             tone_field(dev, line, 2);
@@ -775,7 +775,7 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
         return true;
     }
     if (line.starts("ER") || c0 == 'N') {
-        set_option(dev, UNIDEN_TT_OPTION_ERROR, true);
+        uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_ERROR, true);
         dev->reply_flag = 0;
         return true;
     }
@@ -811,8 +811,8 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     if (line.starts("LINE1") || line.starts("LINE2")) {
         const bool first = line.at(4) == '1';
         char* row = uniden_tt_lcd_row(dev, first ? 3 : 2);
-        copy_text(line, 7, row, 16);
-        copy_text(line, 25, row + 16, 16);
+        uniden_tt_replies_copy_text(line, 7, row, 16);
+        uniden_tt_replies_copy_text(line, 25, row + 16, 16);
         set_bits(dev,
                  UNIDEN_TT_REPLY_ANY | (first ? UNIDEN_TT_REPLY_LCD_ROW0 : UNIDEN_TT_REPLY_LCD_ROW0 << 1));
         return true;
@@ -893,9 +893,9 @@ bool dispatch(device* dev, const reply& line, ack* answer) {
     }
     if (line.starts("RM")) {
         const std::size_t at = line.skip_blanks(2);
-        set_option(dev, UNIDEN_TT_OPTION_RM_AUTO, false);
+        uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_RM_AUTO, false);
         if (line.at(at) == 'A' && line.at(at + 1) == 'U')
-            set_option(dev, UNIDEN_TT_OPTION_RM_AUTO, true);
+            uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_RM_AUTO, true);
         else
             vfo.modulation = BYTE(line.at(at) == 'A'   ? MOD_AM
                                   : line.at(at) == 'N' ? MOD_FM_N
@@ -981,10 +981,10 @@ void uniden_tt_parse_display(device* dev) {
     while (text[first] == ' ')
         ++first;
     if (text[first] == 0) return;
-    set_option(dev, UNIDEN_TT_OPTION_ERROR, false);
+    uniden_tt_replies_set_option(dev, UNIDEN_TT_OPTION_ERROR, false);
     const reply line{text + first, length - first};
     ack answer = ack::yes;
-    if (!dispatch(dev, line, &answer)) {
+    if (!uniden_tt_replies_dispatch(dev, line, &answer)) {
         set_bits(dev, UNIDEN_TT_REPLY_ANY);
         answer = ack::yes;
     }

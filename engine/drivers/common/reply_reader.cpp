@@ -9,7 +9,7 @@ void skip_blanks(const char*& p) {
         ++p;
 }
 
-bool is_digit(char c) {
+bool reply_reader_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -30,7 +30,7 @@ std::int64_t read_whole(const char*& p, bool* negative) {
         ++p;
     }
     std::int64_t magnitude = 0;
-    while (is_digit(*p)) {
+    while (reply_reader_is_digit(*p)) {
         if (magnitude < limit) magnitude = magnitude * 10 + (*p - '0');
         ++p;
     }
@@ -58,7 +58,7 @@ double reply_read_real(const char** cursor) {
         // Nine digits keep the fraction exact in 32 bits; a longer one only adds noise.
         std::uint32_t fraction = 0;
         std::uint32_t scale = 1;
-        for (; is_digit(*p); ++p)
+        for (; reply_reader_is_digit(*p); ++p)
             if (scale < 1000000000u) {
                 fraction = fraction * 10 + std::uint32_t(*p - '0');
                 scale *= 10;

@@ -72,16 +72,16 @@ constexpr mode_row r75_modes[] = {
     {kOther, 0x05, SUFFIX_R75},
 };
 
-struct mode_table {
+struct civ_frames_mode_table {
     const mode_row* rows;
     std::size_t count;
 };
 
-template <std::size_t N> constexpr mode_table table_of(const mode_row (&rows)[N]) {
+template <std::size_t N> constexpr civ_frames_mode_table table_of(const mode_row (&rows)[N]) {
     return {rows, N};
 }
 
-constexpr mode_table mode_tables[] = {
+constexpr civ_frames_mode_table mode_tables[] = {
     table_of(r7000_modes), table_of(r7100_modes), table_of(r9000_modes), table_of(ic706_modes),
     table_of(r8500_modes), table_of(r10_modes),   table_of(r75_modes),
 };
@@ -134,7 +134,7 @@ void civ_set_vfo_word(scan_vfo_record* vfo, std::size_t at, WORD value) {
 // ---- Modes ---------------------------------------------------------------------------------
 
 int civ_mode_bytes(civ_mode_set set, BYTE option2, const scan_vfo_record& vfo, BYTE out[2]) {
-    const mode_table& table = mode_tables[set];
+    const civ_frames_mode_table& table = mode_tables[set];
     const mode_row* row = &table.rows[table.count - 1];
     for (std::size_t i = 0; i + 1 < table.count; ++i)
         if (table.rows[i].modulation == vfo.modulation) {
@@ -489,7 +489,7 @@ int civ_read_memory(device* dev, scan_engine* engine, const scan_vfo_record& vfo
 
 namespace {
 
-int set_level(device* dev, scan_engine* engine, BYTE sub, const BYTE level[2]) {
+int civ_frames_set_level(device* dev, scan_engine* engine, BYTE sub, const BYTE level[2]) {
     const BYTE body[] = {0x14, sub, level[0], level[1]};
     return civ_send_body(dev, engine, body, 4, 0xFB);
 }
@@ -497,7 +497,7 @@ int set_level(device* dev, scan_engine* engine, BYTE sub, const BYTE level[2]) {
 int set_unsigned_level(device* dev, scan_engine* engine, BYTE sub, unsigned level) {
     BYTE bytes[2];
     civ_encode_level(level, bytes);
-    return set_level(dev, engine, sub, bytes);
+    return civ_frames_set_level(dev, engine, sub, bytes);
 }
 
 } // namespace
@@ -517,7 +517,7 @@ int civ_set_squelch_level(device* dev, scan_engine* engine, unsigned level) {
 int civ_set_signed_level(device* dev, scan_engine* engine, BYTE sub, int level) {
     BYTE bytes[2];
     civ_encode_signed_level(level, bytes);
-    return set_level(dev, engine, sub, bytes);
+    return civ_frames_set_level(dev, engine, sub, bytes);
 }
 
 int civ_set_mode(device* dev, scan_engine* engine, civ_mode_set set, const scan_vfo_record& vfo) {

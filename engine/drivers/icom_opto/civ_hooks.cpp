@@ -23,7 +23,7 @@ DWORD since(DWORD stamp) {
     return elapsed > 0 ? DWORD(elapsed) : 0;
 }
 
-bool is_fm(BYTE modulation) {
+bool civ_hooks_is_fm(BYTE modulation) {
     return modulation == MOD_FM || modulation == MOD_FM_N || modulation == MOD_FM_W;
 }
 
@@ -100,7 +100,7 @@ WORD civ_tune(device* dev, scan_engine* engine, scan_vfo_record* channel, int sc
     area.tune_marker = 0;
     area.hit_level = 0;
     dev->link_control_1 = 0;
-    if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS && !is_fm(channel->modulation))
+    if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS && !civ_hooks_is_fm(channel->modulation))
         channel->modulation = MOD_FM;
 
     BYTE* out = civ_transmit_area(dev);

@@ -223,7 +223,7 @@ void take_dtmf(device* dev, const BYTE* data, int count) {
     civ_set_reply_bits(dev, DC44X_REPLY_DTMF);
 }
 
-void take_identification(device* dev, const BYTE* data, int count) {
+void dc44x_take_identification(device* dev, const BYTE* data, int count) {
     if (count < 5 || data[0] != '4' || data[1] != '4') return;
     const BYTE id = data[2];
     if (id != '0' && id != '2' && id != '4' && id != '6') return;
@@ -290,7 +290,7 @@ void take_trunk_id(device* dev, const BYTE* data, int count) {
 
 // ---- Sequences -----------------------------------------------------------------------------
 
-long done(device* dev) {
+long dc44x_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -304,7 +304,7 @@ void hand_over(device* dev) {
     set_pending_code(dev, 0);
 }
 
-long run_state(device* dev) {
+long dc44x_run_state(device* dev) {
     BYTE& state = dev->driver_state;
     dc44x_area& area = dc44x(dev);
     const bool have_status = civ_has_reply(dev, DC44X_REPLY_STATUS);
@@ -347,7 +347,7 @@ long run_state(device* dev) {
         return civ_next(dev, 9, kReply);
     case 9:
         if (civ_unanswered(dev)) return civ_back_to(dev, 8, kRetry);
-        return done(dev);
+        return dc44x_done(dev);
     case 20:
         dev->link_control_1 = 0;
         if (dev->Option1 != 0) {
@@ -366,11 +366,11 @@ long run_state(device* dev) {
         return civ_back_to(dev, 22, kRetry);
     case 22:
         if (civ_unanswered(dev)) return civ_ask_again(dev, 21, kRetry);
-        return done(dev);
+        return dc44x_done(dev);
     case 200:
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            return done(dev);
+            return dc44x_done(dev);
         }
         if (pending_code(dev) != 0) hand_over(dev);
         read_status(dev, nullptr);
@@ -403,7 +403,7 @@ long run_state(device* dev) {
     }
 }
 
-WORD start(device* dev, BYTE state) {
+WORD dc44x_start(device* dev, BYTE state) {
     return driver_command_start(dev, state, dc44x_step);
 }
 
@@ -538,7 +538,7 @@ void dc44x_receive(device* dev, const BYTE* frame, int length) {
         take_dtmf(dev, rest, left);
         break;
     case 0x09:
-        take_identification(dev, rest, left);
+        dc44x_take_identification(dev, rest, left);
         break;
     case 0x36:
         take_trunk_id(dev, rest, left);
@@ -555,7 +555,7 @@ void dc44x_receive(device* dev, const BYTE* frame, int length) {
 void dc44x_step(timer_node*, void* user_data) {
     auto* dev = static_cast<device*>(user_data);
     civ_pump(dev);
-    driver_step_run(dev, dc44x_step, [](device* d, bool*) { return run_state(d); });
+    driver_step_run(dev, dc44x_step, [](device* d, bool*) { return dc44x_run_state(d); });
 }
 
 WORD dc44x_channel_step(device* dev, scan_engine* engine, int scan_mode) {
@@ -690,7 +690,7 @@ WORD dc44x_driver_proc(int op, device* dev, void* engine_pointer, void*) {
         civ_bus_detach(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, 20);
+        return dc44x_start(dev, 20);
     case DRV_MEM_READ:
     case DRV_MEM_WRITE:
     case DRV_VFO_READ:
@@ -703,7 +703,7 @@ WORD dc44x_driver_proc(int op, device* dev, void* engine_pointer, void*) {
         return SCAN_OK;
     case DRV_MONITOR:
         dev->stop_request = 0;
-        return start(dev, 200);
+        return dc44x_start(dev, 200);
     case DRV_BREAK:
         if (dev->driver_state >= 200 && dev->driver_state <= 219) dev->stop_request = 0xFF;
         return SCAN_OK;

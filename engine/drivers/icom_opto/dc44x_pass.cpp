@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr BYTE kCommand = 0x7F;
+constexpr BYTE kDc44xPassCommand = 0x7F;
 constexpr BYTE kSendMarked = 0xA4;
 constexpr BYTE kSendFull = 0xA2;
 constexpr BYTE kRead = 0xA3;
 constexpr int kBytesPerFrame = 20;
 
-DWORD ring_size(DWORD size) {
+DWORD dc44x_pass_ring_size(DWORD size) {
     return size == 0 || size > DWORD(PORT_RING_SIZE) ? DWORD(PORT_RING_SIZE) : size;
 }
 
@@ -42,7 +42,7 @@ int sendable(port_item item) {
 
 // How many bytes of the ring a frame can carry, counted without taking them.
 DWORD sendable_count(const port_snapshot& ring) {
-    const DWORD size = ring_size(ring.tx_size);
+    const DWORD size = dc44x_pass_ring_size(ring.tx_size);
     DWORD count = 0;
     for (DWORD i = 0; i < ring.tx_count; ++i)
         if (sendable(ring.tx_ring[(ring.tx_read + i) % size]) >= 0) ++count;
@@ -51,7 +51,7 @@ DWORD sendable_count(const port_snapshot& ring) {
 
 // Takes the ring's head item. A byte a frame cannot carry is dropped, counted and traced.
 port_item take_item(port_snapshot& ring) {
-    const DWORD size = ring_size(ring.tx_size);
+    const DWORD size = dc44x_pass_ring_size(ring.tx_size);
     ring.tx_read %= size;
     const port_item item = ring.tx_ring[ring.tx_read];
     ring.tx_read = (ring.tx_read + 1) % size;
@@ -66,7 +66,7 @@ port_item take_item(port_snapshot& ring) {
 
 // Drops the head items that would go into no frame, so that an empty ring means nothing waits.
 void skip_unsendable(port_snapshot& ring) {
-    while (ring.tx_count > 0 && sendable(ring.tx_ring[ring.tx_read % ring_size(ring.tx_size)]) < 0)
+    while (ring.tx_count > 0 && sendable(ring.tx_ring[ring.tx_read % dc44x_pass_ring_size(ring.tx_size)]) < 0)
         take_item(ring);
 }
 
@@ -102,7 +102,7 @@ int dc44x_pass_send(device* board, device* dependent, scan_engine* engine) {
     area[at++] = CIV_PREAMBLE;
     area[at++] = board->Address;
     area[at++] = CIV_CONTROLLER_ADDRESS;
-    area[at++] = kCommand;
+    area[at++] = kDc44xPassCommand;
     if (waiting > DWORD(kBytesPerFrame)) {
         area[at++] = kSendFull;
     } else {
@@ -122,20 +122,20 @@ int dc44x_pass_send(device* board, device* dependent, scan_engine* engine) {
     if (ring.tx_count == 0) dc44x(board).pass_pending = 0;
     // The dependent's 0xF9 and 0xFF are its data: the bus must not read them as its own pause
     // and inner end.
-    return civ_bus_queue_literal(board, engine, kCommand);
+    return civ_bus_queue_literal(board, engine, kDc44xPassCommand);
 }
 
 int dc44x_pass_read(device* board, scan_engine* engine) {
     board->link_control_2 &= ~DWORD(DC44X_PASS_DATA);
-    const BYTE body[] = {kCommand, kRead};
-    return dc44x_send(board, engine, body, 2, kCommand);
+    const BYTE body[] = {kDc44xPassCommand, kRead};
+    return dc44x_send(board, engine, body, 2, kDc44xPassCommand);
 }
 
 void dc44x_pass_take(device* board, device* dependent, const BYTE* data, int count) {
     port_slot* slot = device_port_slot(dependent);
     if (slot == nullptr || count <= 0) return;
     port_snapshot& ring = slot->snapshot;
-    const DWORD size = ring_size(ring.rx_size);
+    const DWORD size = dc44x_pass_ring_size(ring.rx_size);
     int taken = 0;
     for (; taken < count; ++taken) {
         if (ring.rx_count >= size) {

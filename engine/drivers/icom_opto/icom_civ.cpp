@@ -70,20 +70,20 @@ constexpr version_gap version_gaps[] = {
 constexpr driver_model_defaults serial_defaults = {9600, 3, 0, 0, 0, 0, 0, 20, 100, 1, 10000000};
 constexpr BYTE kDefaultSquelch = 64;
 constexpr BYTE kDefaultVolume = 100;
-constexpr DWORD kReply = 500;
-constexpr DWORD kRetry = 100;
+constexpr DWORD kIcomCivReply = 500;
+constexpr DWORD kIcomCivRetry = 100;
 constexpr DWORD kStartupRetry = 10;
-constexpr DWORD kMonitorPeriod = 250;
+constexpr DWORD kIcomCivMonitorPeriod = 250;
 constexpr DWORD kLineMonitorPeriod = 101;
 constexpr WORD kSweepLeast = 40;
 
-const icom_civ_model& model(const device* dev) {
+const icom_civ_model& civ_model_of_device(const device* dev) {
     const icom_civ_model* found = icom_civ_model_of(dev->Type);
     return found != nullptr ? *found : models[0];
 }
 
 bool has(const device* dev, DWORD feature) {
-    return (model(dev).features & feature) != 0;
+    return (civ_model_of_device(dev).features & feature) != 0;
 }
 
 bool is_r7000(const device* dev) {
@@ -114,21 +114,21 @@ long next(device* dev, BYTE state, DWORD delay) {
     return long(delay);
 }
 
-long done(device* dev) {
+long icom_civ_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
 // The command cannot go on (the bus refused a frame): idle again, and the caller's wait ends
 // on the error rather than its time-out.
-long give_up(device* dev, WORD status) {
+long icom_civ_give_up(device* dev, WORD status) {
     dev->driver_state = ICOM_STATE_IDLE;
     device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, status);
     return -1;
 }
 
 civ_answer_rules answer_rules(const device* dev) {
-    const icom_civ_model& m = model(dev);
+    const icom_civ_model& m = civ_model_of_device(dev);
     // The R75 answers the identification with its own address.
     return {m.modes, dev->Type == ICOM_R7100_TYPE || dev->Type == ICOM_R7100A_TYPE,
             is_r75(dev) ? int(dev->Address) : m.expected_id, kForeignId, icom_civ_step};
@@ -163,12 +163,12 @@ int update_level(device* dev, scan_engine* engine, scan_vfo_record* target, bool
     if (pending == 0 && wanted == current) return 0;
     pending = 0;
     current = wanted;
-    const int sent =
+    const int icom_civ_sent =
         volume ? civ_set_af_level(dev, engine, wanted) : civ_set_squelch_level(dev, engine, wanted);
-    return sent < 0 ? -1 : 1;
+    return icom_civ_sent < 0 ? -1 : 1;
 }
 
-int sent(device* dev, int result) {
+int icom_civ_sent(device* dev, int result) {
     if (result < 0) return -1;
     civ(dev).step_progress = 1;
     return 1;
@@ -181,31 +181,31 @@ int update_switches(device* dev, scan_engine* engine, scan_vfo_record* target) {
     const BYTE switch_97 = civ_vfo_byte(*target, CIV_VFO_SWITCH_97);
     if (switch_97 != civ_vfo_byte(current, CIV_VFO_SWITCH_97)) {
         civ_vfo_byte(&current, CIV_VFO_SWITCH_97) = switch_97;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, switch_97 != 0 ? 0x21 : 0x20, -1));
+        return icom_civ_sent(dev, civ_set_switch(dev, engine, 0x16, switch_97 != 0 ? 0x21 : 0x20, -1));
     }
     const BYTE switch_93 = civ_vfo_byte(*target, CIV_VFO_SWITCH_93);
     if (switch_93 != civ_vfo_byte(current, CIV_VFO_SWITCH_93)) {
         civ_vfo_byte(&current, CIV_VFO_SWITCH_93) = switch_93;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, switch_93 != 0 ? 0x11 : 0x10, -1));
+        return icom_civ_sent(dev, civ_set_switch(dev, engine, 0x16, switch_93 != 0 ? 0x11 : 0x10, -1));
     }
     const BYTE level_86 = civ_vfo_byte(*target, CIV_VFO_LEVEL_86);
     if (level_86 != civ_vfo_byte(current, CIV_VFO_LEVEL_86)) {
         civ_vfo_byte(&current, CIV_VFO_LEVEL_86) = level_86;
-        return sent(dev, civ_set_signed_level(dev, engine, 0x04, std::int8_t(level_86)));
+        return icom_civ_sent(dev, civ_set_signed_level(dev, engine, 0x04, std::int8_t(level_86)));
     }
     const auto level_72 = std::int16_t(civ_vfo_word(*target, CIV_VFO_LEVEL_72));
     const bool switch_on = area.switch_30_on != 0;
     if (level_72 == 0 && switch_on) {
         area.switch_30_on = 0;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, 0x30, -1));
+        return icom_civ_sent(dev, civ_set_switch(dev, engine, 0x16, 0x30, -1));
     }
     if (level_72 != 0 && !switch_on) {
         area.switch_30_on = 0xFF;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, 0x31, -1));
+        return icom_civ_sent(dev, civ_set_switch(dev, engine, 0x16, 0x31, -1));
     }
     if (level_72 != std::int16_t(civ_vfo_word(current, CIV_VFO_LEVEL_72))) {
         civ_set_vfo_word(&current, CIV_VFO_LEVEL_72, WORD(level_72));
-        return sent(dev, civ_set_signed_level(dev, engine, 0x05, level_72));
+        return icom_civ_sent(dev, civ_set_signed_level(dev, engine, 0x05, level_72));
     }
     return 0;
 }
@@ -220,7 +220,7 @@ long run_startup(device* dev, BYTE& state) {
     case 1:
         if (has(dev, CIV_HAS_POWER)) {
             civ_set_power(dev, nullptr, true);
-            return next(dev, 2, kReply);
+            return next(dev, 2, kIcomCivReply);
         }
         return next(dev, 2, 1);
     case 2:
@@ -228,13 +228,13 @@ long run_startup(device* dev, BYTE& state) {
         dev->link_control_1 = 0;
         std::memset(&dev->saved_vfo, 0, sizeof dev->saved_vfo);
         civ_read_mode(dev, nullptr);
-        return next(dev, 3, kReply);
+        return next(dev, 3, kIcomCivReply);
     case 3:
         if (!civ_has_reply(dev, CIV_REPLY_MODE)) return back_to(dev, 2, kStartupRetry);
         dev->saved_vfo.modulation = dev->current_vfo.modulation;
         dev->saved_vfo.bandwidth = dev->current_vfo.bandwidth;
         civ_read_frequency(dev, nullptr);
-        return next(dev, 4, kReply);
+        return next(dev, 4, kIcomCivReply);
     case 4:
         if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return back_to(dev, 3, kStartupRetry);
         dev->saved_vfo.frequency = dev->current_vfo.frequency;
@@ -242,12 +242,12 @@ long run_startup(device* dev, BYTE& state) {
         dev->current_vfo.attenuation = 0;
         if (!has(dev, CIV_HAS_ATTENUATOR)) return next(dev, 5, 1);
         send_attenuator(dev, dev->current_vfo);
-        return next(dev, 5, kReply);
+        return next(dev, 5, kIcomCivReply);
     case 5:
         if (unanswered(dev)) return back_to(dev, 4, kStartupRetry);
         dev->link_control_2 &= ~DWORD(CIV_ID_MATCHED | CIV_ID_OTHER_MODEL);
         civ_read_id(dev, nullptr);
-        return next(dev, 6, kReply);
+        return next(dev, 6, kIcomCivReply);
     case 6:
         if (needs_match ? unanswered(dev) || !(civ_id_flags(dev) & CIV_ID_MATCHED)
                         : (civ_id_flags(dev) & CIV_ID_OTHER_MODEL) != 0)
@@ -256,100 +256,100 @@ long run_startup(device* dev, BYTE& state) {
         if (!r8500) return next(dev, 7, 1);
         civ(dev).switch_30_on = 0;
         civ_set_switch(dev, nullptr, 0x16, 0x30, -1);
-        return next(dev, 7, kReply);
+        return next(dev, 7, kIcomCivReply);
     case 7:
         if (unanswered(dev)) return back_to(dev, 6, kStartupRetry);
         if (!r8500) return next(dev, 8, 1);
         civ_set_signed_level(dev, nullptr, 0x05, 0);
-        return next(dev, 8, kReply);
+        return next(dev, 8, kIcomCivReply);
     case 8:
         if (unanswered(dev)) return back_to(dev, 7, kStartupRetry);
         if (!r8500) return next(dev, 9, 1);
         civ_set_signed_level(dev, nullptr, 0x04, 0);
-        return next(dev, 9, kReply);
+        return next(dev, 9, kIcomCivReply);
     case 9:
         if (unanswered(dev)) return back_to(dev, 8, kStartupRetry);
         if (!has(dev, CIV_HAS_RF_GAIN)) return next(dev, 10, 1);
         civ_set_rf_gain(dev, nullptr, 255);
-        return next(dev, 10, kReply);
+        return next(dev, 10, kIcomCivReply);
     default: // 10
         if (unanswered(dev)) return back_to(dev, 9, kStartupRetry);
-        return done(dev);
+        return icom_civ_done(dev);
     }
 }
 
-long run_memory(device* dev, BYTE& state) {
+long icom_civ_run_memory(device* dev, BYTE& state) {
     scan_vfo_record& current = dev->current_vfo;
     switch (state) {
     case 20:
     case 40:
         dev->link_control_1 = 0;
         civ_select_memory(dev, nullptr, current.channel_number);
-        return next(dev, BYTE(state + 1), kReply);
+        return next(dev, BYTE(state + 1), kIcomCivReply);
     case 21:
-        if (unanswered(dev)) return civ_ask_again(dev, 20, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 20, kIcomCivRetry);
         return next(dev, ICOM_STATE_VFO_READ, 40); // the VFO read reads the channel's settings
     case 30:
         civ(dev).reply_marker = 0;
         civ_read_memory(dev, nullptr, current);
-        return next(dev, 31, kReply);
+        return next(dev, 31, kIcomCivReply);
     case 31:
-        if (unanswered(dev)) return civ_ask_again(dev, 30, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 30, kIcomCivRetry);
         if (civ(dev).reply_marker == 0xFA) civ_blank_channel(dev); // an empty memory
-        return done(dev);
+        return icom_civ_done(dev);
     case 41:
-        if (unanswered(dev)) return civ_ask_again(dev, 40, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 40, kIcomCivRetry);
         return next(dev, 42, 40);
     case 42:
         if (current.frequency != 0) return next(dev, 44, 1);
         dev->link_control_1 = 0;
         civ_clear_memory(dev, nullptr);
-        return next(dev, 43, kReply);
+        return next(dev, 43, kIcomCivReply);
     case 43:
-        if (unanswered(dev)) return civ_ask_again(dev, 42, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 42, kIcomCivRetry);
         return next(dev, 48, 10);
     case 44:
         dev->awaited_reply = 0;
-        civ_set_mode(dev, nullptr, model(dev).modes, current);
-        return next(dev, 45, kReply);
+        civ_set_mode(dev, nullptr, civ_model_of_device(dev).modes, current);
+        return next(dev, 45, kIcomCivReply);
     case 45:
-        if (unanswered(dev)) return civ_ask_again(dev, 44, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 44, kIcomCivRetry);
         civ_set_frequency(dev, nullptr, current);
-        return next(dev, 46, kReply);
+        return next(dev, 46, kIcomCivReply);
     case 46:
-        if (unanswered(dev)) return civ_ask_again(dev, 45, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 45, kIcomCivRetry);
         if (is_r7000(dev)) return next(dev, 47, 1);
         send_attenuator(dev, current);
-        return next(dev, 47, kRetry);
+        return next(dev, 47, kIcomCivRetry);
     case 47:
-        if (unanswered(dev)) return civ_ask_again(dev, 46, kRetry);
+        if (unanswered(dev)) return civ_ask_again(dev, 46, kIcomCivRetry);
         civ_write_memory(dev, nullptr);
-        return next(dev, 48, kReply);
+        return next(dev, 48, kIcomCivReply);
     case 48:
-        if (unanswered(dev)) return civ_ask_again(dev, 47, kRetry);
-        return done(dev);
+        if (unanswered(dev)) return civ_ask_again(dev, 47, kIcomCivRetry);
+        return icom_civ_done(dev);
     case 50:
-        civ_write_memory_content(dev, nullptr, model(dev).modes, current);
-        return next(dev, 51, kReply);
+        civ_write_memory_content(dev, nullptr, civ_model_of_device(dev).modes, current);
+        return next(dev, 51, kIcomCivReply);
     default: // 51
-        if (unanswered(dev)) return civ_ask_again(dev, 50, kRetry);
-        return done(dev);
+        if (unanswered(dev)) return civ_ask_again(dev, 50, kIcomCivRetry);
+        return icom_civ_done(dev);
     }
 }
 
-long run_vfo(device* dev, BYTE& state) {
+long icom_civ_run_vfo(device* dev, BYTE& state) {
     switch (state) {
     case 60:
         dev->link_control_1 = 0;
         civ_read_mode(dev, nullptr);
-        return next(dev, 61, kReply);
+        return next(dev, 61, kIcomCivReply);
     case 61:
-        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kIcomCivRetry);
         civ_read_frequency(dev, nullptr);
-        return next(dev, 62, kReply);
+        return next(dev, 62, kIcomCivReply);
     case 62:
-        if (civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return done(dev);
-        return civ_ask_again(dev, 61, kRetry);
+        if (civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return icom_civ_done(dev);
+        return civ_ask_again(dev, 61, kIcomCivRetry);
     default:
         break;
     }
@@ -365,18 +365,18 @@ long run_vfo(device* dev, BYTE& state) {
         dev->current_vfo.modulation = 0xFF;
         dev->current_vfo.frequency = 0xFFFFFFFF;
         dev->awaited_reply = 0;
-        return kRetry;
+        return kIcomCivRetry;
     }
     const int update = icom_civ_update(dev, nullptr, &dev->requested_vfo);
-    if (update < 0) return give_up(dev, SCAN_E_CIV_NO_PORT);
+    if (update < 0) return icom_civ_give_up(dev, SCAN_E_CIV_NO_PORT);
     if (update == 0) {
         std::memcpy(&dev->current_vfo, &dev->requested_vfo, sizeof dev->current_vfo);
-        return done(dev);
+        return icom_civ_done(dev);
     }
-    return next(dev, 81, state == 80 ? kReply : 10);
+    return next(dev, 81, state == 80 ? kIcomCivReply : 10);
 }
 
-long run_sweep(device* dev, BYTE& state) {
+long icom_civ_run_sweep(device* dev, BYTE& state) {
     scan_vfo_record& current = dev->current_vfo;
     switch (state) {
     case ICOM_STATE_SWEEP_SETUP: {
@@ -389,13 +389,13 @@ long run_sweep(device* dev, BYTE& state) {
     }
     case 107: {
         const int update = icom_civ_update(dev, nullptr, &dev->requested_vfo);
-        if (update < 0) return give_up(dev, SCAN_E_CIV_NO_PORT);
-        if (update > 0) return next(dev, 107, kReply);
+        if (update < 0) return icom_civ_give_up(dev, SCAN_E_CIV_NO_PORT);
+        if (update > 0) return next(dev, 107, kIcomCivReply);
         std::memcpy(&current, &dev->requested_vfo, sizeof current);
         return next(dev, ICOM_STATE_SWEEP, state == 107 ? 1 : 100);
     }
     case 100:
-        if (!aor_sweep_next_point(dev, &current, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &current, 0)) return icom_civ_done(dev);
         return next(dev, 101, 1);
     case 101: {
         icom_civ_send_pending(dev, nullptr);
@@ -404,20 +404,20 @@ long run_sweep(device* dev, BYTE& state) {
         std::memset(&event, 0, sizeof event);
         event.frequency = current.frequency;
         event.signal_min = 255;
-        return next(dev, 102, kReply);
+        return next(dev, 102, kIcomCivReply);
     }
     case 102:
-        if (unanswered(dev)) return back_to(dev, 101, kRetry);
+        if (unanswered(dev)) return back_to(dev, 101, kIcomCivRetry);
         return next(dev, 103, current.lockup);
     case 103:
         civ_ask_signal(dev, nullptr, by_poll_flag(dev));
-        return next(dev, 104, kReply);
+        return next(dev, 104, kIcomCivReply);
     case 104:
-        if (!civ_has_reply(dev, CIV_REPLY_SIGNAL)) return back_to(dev, 103, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_SIGNAL)) return back_to(dev, 103, kIcomCivRetry);
         civ_ask_squelch(dev, nullptr, by_poll_flag(dev));
-        return next(dev, 105, kReply);
+        return next(dev, 105, kIcomCivReply);
     default: // 105
-        if (!civ_has_reply(dev, CIV_REPLY_SQUELCH)) return back_to(dev, 104, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_SQUELCH)) return back_to(dev, 104, kIcomCivRetry);
         if (!aor_sweep_take_reading(dev, &current)) return next(dev, 103, current.hang);
         return next(dev, 100, dev->CmdDelay);
     }
@@ -428,46 +428,46 @@ long run_bank(device* dev, BYTE& state) {
     switch (state) {
     case 120:
         civ_write_bank_name(dev, nullptr, current);
-        return next(dev, 121, kReply);
+        return next(dev, 121, kIcomCivReply);
     case 121:
-        if (unanswered(dev)) return civ_ask_again(dev, 120, kRetry);
-        return done(dev);
+        if (unanswered(dev)) return civ_ask_again(dev, 120, kIcomCivRetry);
+        return icom_civ_done(dev);
     case 130:
         civ_read_bank_name(dev, nullptr, current);
-        return next(dev, 131, kReply);
+        return next(dev, 131, kIcomCivReply);
     default: // 131
-        if (!civ_has_reply(dev, CIV_REPLY_BANK_NAME)) return civ_ask_again(dev, 130, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_BANK_NAME)) return civ_ask_again(dev, 130, kIcomCivRetry);
         std::memset(current.info_text + 5, 0, sizeof current.info_text - 5);
         std::memcpy(current.info_text, civ(dev).bank_name, 5);
-        return done(dev);
+        return icom_civ_done(dev);
     }
 }
 
-long run_monitor(device* dev, BYTE& state) {
+long icom_civ_run_monitor(device* dev, BYTE& state) {
     const bool flag = by_poll_flag(dev);
     switch (state) {
     case 200:
-        if (aor_take_stop_request(dev)) return done(dev);
+        if (aor_take_stop_request(dev)) return icom_civ_done(dev);
         civ_ask_signal(dev, nullptr, flag);
-        return next(dev, 201, kMonitorPeriod);
+        return next(dev, 201, kIcomCivMonitorPeriod);
     case 201:
         civ_ask_squelch(dev, nullptr, flag);
-        return next(dev, 202, kMonitorPeriod);
+        return next(dev, 202, kIcomCivMonitorPeriod);
     case 202:
     case 204:
         civ_ask_signal(dev, nullptr, flag);
-        return next(dev, BYTE(state + 1), kMonitorPeriod);
+        return next(dev, BYTE(state + 1), kIcomCivMonitorPeriod);
     case 203:
         civ_read_mode(dev, nullptr);
-        return next(dev, 204, kMonitorPeriod);
+        return next(dev, 204, kIcomCivMonitorPeriod);
     case 205:
         civ_read_frequency(dev, nullptr);
-        return next(dev, 206, kMonitorPeriod);
+        return next(dev, 206, kIcomCivMonitorPeriod);
     case 206:
-        if (icom_civ_send_pending(dev, nullptr) != 0) return kMonitorPeriod;
+        if (icom_civ_send_pending(dev, nullptr) != 0) return kIcomCivMonitorPeriod;
         return next(dev, 200, 10);
     case 220:
-        if (aor_take_stop_request(dev)) return done(dev);
+        if (aor_take_stop_request(dev)) return icom_civ_done(dev);
         civ_line_sample(dev, nullptr);
         civ_read_mode(dev, nullptr);
         return next(dev, 221, kLineMonitorPeriod);
@@ -482,51 +482,52 @@ long run_monitor(device* dev, BYTE& state) {
     }
 }
 
-long run_epilog(device* dev, BYTE& state) {
+long icom_civ_run_epilog(device* dev, BYTE& state) {
     if (is_r75(dev)) return r75_epilog(dev, state);
     const scan_vfo_record& saved = dev->saved_vfo;
     switch (state) {
     case 240:
         dev->link_control_1 = 0;
-        civ_set_mode(dev, nullptr, model(dev).modes, saved);
-        return next(dev, 241, kReply);
+        civ_set_mode(dev, nullptr, civ_model_of_device(dev).modes, saved);
+        return next(dev, 241, kIcomCivReply);
     case 241:
         if (unanswered(dev)) return back_to(dev, 240, kStartupRetry);
         civ_set_frequency(dev, nullptr, saved);
-        return next(dev, 242, kReply);
+        return next(dev, 242, kIcomCivReply);
     case 242:
         if (unanswered(dev)) return back_to(dev, 241, kStartupRetry);
-        if (is_r7000(dev)) return done(dev);
+        if (is_r7000(dev)) return icom_civ_done(dev);
         send_attenuator(dev, saved);
-        return next(dev, 243, kReply);
+        return next(dev, 243, kIcomCivReply);
     case 243:
         if (unanswered(dev)) return back_to(dev, 242, kStartupRetry);
         if (!has(dev, CIV_HAS_POWER) || dev->Option4 == 0) return next(dev, 244, 1);
         civ_set_power(dev, nullptr, false);
-        return next(dev, 244, kReply);
+        return next(dev, 244, kIcomCivReply);
     default: // 244
         if (unanswered(dev)) return back_to(dev, 243, kStartupRetry);
-        return done(dev);
+        return icom_civ_done(dev);
     }
 }
 
-long run_state(device* dev, bool*) {
+long icom_civ_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     if (state >= ICOM_STATE_STARTUP && state <= ICOM_STATE_STARTUP_LAST) return run_startup(dev, state);
     if (state == 20 || state == 21 || state == 30 || state == 31 || (state >= 40 && state <= 48) ||
         state == 50 || state == 51)
-        return run_memory(dev, state);
-    if ((state >= 60 && state <= 62) || state == 80 || state == 81) return run_vfo(dev, state);
-    if (state >= 100 && state <= 107) return run_sweep(dev, state);
+        return icom_civ_run_memory(dev, state);
+    if ((state >= 60 && state <= 62) || state == 80 || state == 81) return icom_civ_run_vfo(dev, state);
+    if (state >= 100 && state <= 107) return icom_civ_run_sweep(dev, state);
     if (state == 120 || state == 121 || state == 130 || state == 131) return run_bank(dev, state);
     if (state >= 160 && state <= 183) return icom_clone_run(dev, state);
-    if ((state >= 200 && state <= 206) || (state >= 220 && state <= 223)) return run_monitor(dev, state);
-    if (state >= 240 && state <= 244) return run_epilog(dev, state);
+    if ((state >= 200 && state <= 206) || (state >= 220 && state <= 223))
+        return icom_civ_run_monitor(dev, state);
+    if (state >= 240 && state <= 244) return icom_civ_run_epilog(dev, state);
     state = ICOM_STATE_IDLE;
     return -1;
 }
 
-WORD start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
+WORD icom_civ_start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
     return driver_command_start(dev, state, icom_civ_step, into, record);
 }
 
@@ -562,7 +563,7 @@ WORD control(device* dev, const void* pointer) {
 }
 
 // The sampling hooks of scan modes 3..14.
-WORD sample(device* dev, scan_engine* engine, int scan_mode);
+WORD icom_civ_sample(device* dev, scan_engine* engine, int scan_mode);
 
 } // namespace
 
@@ -576,7 +577,7 @@ const icom_civ_model* icom_civ_model_of(BYTE type) {
 
 WORD icom_civ_check_frequency(const device* dev, scan_vfo_record* record) {
     if (record == nullptr) return 1;
-    const icom_civ_model& m = model(dev);
+    const icom_civ_model& m = civ_model_of_device(dev);
     const DWORD hz = record->frequency;
     const bool in_range =
         (hz >= m.lowest && hz <= m.highest) || (m.highest_2 != 0 && hz >= m.lowest_2 && hz <= m.highest_2);
@@ -617,15 +618,15 @@ int icom_civ_update(device* dev, scan_engine* engine, scan_vfo_record* target) {
     if (target->modulation != current.modulation) {
         current.modulation = target->modulation;
         current.bandwidth = target->bandwidth;
-        return sent(dev, civ_set_mode(dev, engine, model(dev).modes, *target));
+        return icom_civ_sent(dev, civ_set_mode(dev, engine, civ_model_of_device(dev).modes, *target));
     }
     if (target->frequency != current.frequency) {
         current.frequency = target->frequency;
-        return sent(dev, civ_set_frequency(dev, engine, *target));
+        return icom_civ_sent(dev, civ_set_frequency(dev, engine, *target));
     }
     if (has(dev, CIV_HAS_ATTENUATOR) && target->attenuation != current.attenuation) {
         current.attenuation = target->attenuation;
-        return sent(dev, send_attenuator(dev, *target));
+        return icom_civ_sent(dev, send_attenuator(dev, *target));
     }
     if (has(dev, CIV_HAS_SWITCHES)) {
         const int switched = update_switches(dev, engine, target);
@@ -637,11 +638,11 @@ int icom_civ_update(device* dev, scan_engine* engine, scan_vfo_record* target) {
 int icom_civ_levels(device* dev, scan_engine* engine, scan_vfo_record* target) {
     if (has(dev, CIV_SENDS_VOLUME)) {
         const int level = update_level(dev, engine, target, true);
-        if (level != 0) return level < 0 ? -1 : sent(dev, 0);
+        if (level != 0) return level < 0 ? -1 : icom_civ_sent(dev, 0);
     }
     if (has(dev, CIV_SENDS_SQUELCH)) {
         const int level = update_level(dev, engine, target, false);
-        if (level != 0) return level < 0 ? -1 : sent(dev, 0);
+        if (level != 0) return level < 0 ? -1 : icom_civ_sent(dev, 0);
     }
     return 0;
 }
@@ -697,11 +698,11 @@ void icom_civ_step(timer_node*, void* user_data) {
     civ_pump(dev);
     civ(dev).send_refused = 0;
     driver_step_run(dev, icom_civ_step, [](device* d, bool* again) {
-        const long delay = run_state(d, again);
+        const long delay = icom_civ_run_state(d, again);
         // A frame the bus would not take: the command cannot go on.
         if (civ(d).send_refused != 0 && d->driver_state != ICOM_STATE_IDLE) {
             device_step_cancel(d);
-            return give_up(d, SCAN_E_CIV_NO_PORT);
+            return icom_civ_give_up(d, SCAN_E_CIV_NO_PORT);
         }
         return delay;
     });
@@ -730,7 +731,7 @@ constexpr civ_hook_rules rules_r7000 = {
     CIV_MODES_R7000, icom_civ_update, icom_civ_send_pending, next_poll, true, true, false, true};
 
 civ_hook_rules rules_for(const device* dev) {
-    const icom_civ_model& m = model(dev);
+    const icom_civ_model& m = civ_model_of_device(dev);
     if (is_r7000(dev)) return rules_r7000;
     if (is_r75(dev))
         return {m.modes, icom_civ_update, icom_civ_send_pending, r75_next_poll, false, false, false, false};
@@ -738,9 +739,9 @@ civ_hook_rules rules_for(const device* dev) {
             false};
 }
 
-WORD sample(device* dev, scan_engine* engine, int scan_mode) {
+WORD icom_civ_sample(device* dev, scan_engine* engine, int scan_mode) {
     const civ_hook_rules rules = rules_for(dev);
-    const civ_squelch_source source = model(dev).squelch;
+    const civ_squelch_source source = civ_model_of_device(dev).squelch;
     const bool meas = engine != nullptr && engine->kind == ENGINE_KIND_MEAS;
     if (source == CIV_SQUELCH_LINE) return civ_line_sample(dev, engine);
     if (scan_mode >= SCAN_MODE_HIT && meas) return civ_average_poll(dev, engine, rules);
@@ -766,29 +767,29 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
         return SCAN_OK;
     case DRV_EPILOG:
         if (!has(dev, CIV_HAS_EPILOG)) return SCAN_OK;
-        return start(dev, ICOM_STATE_EPILOG, nullptr, nullptr);
+        return icom_civ_start(dev, ICOM_STATE_EPILOG, nullptr, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
         driver_copy_record(&dev->current_vfo, pointer);
         if (r10_family) return SCAN_E_NOT_SUPPORTED;
-        return start(dev,
-                     has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_READ : ICOM_STATE_MEM_READ,
-                     nullptr, nullptr);
+        return icom_civ_start(
+            dev, has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_READ : ICOM_STATE_MEM_READ,
+            nullptr, nullptr);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         driver_copy_record(&dev->current_vfo, pointer);
         if (r10_family) return SCAN_E_NOT_SUPPORTED;
-        return start(dev,
-                     has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_WRITE : ICOM_STATE_MEM_WRITE,
-                     nullptr, nullptr);
+        return icom_civ_start(
+            dev, has(dev, CIV_HAS_MEMORY_CONTENT) ? ICOM_STATE_MEM_CONTENT_WRITE : ICOM_STATE_MEM_WRITE,
+            nullptr, nullptr);
     case DRV_VFO_READ:
-        return start(dev, ICOM_STATE_VFO_READ, nullptr, nullptr);
+        return icom_civ_start(dev, ICOM_STATE_VFO_READ, nullptr, nullptr);
     case DRV_VFO_WRITE:
-        return start(dev, ICOM_STATE_VFO_WRITE, pointer, &dev->requested_vfo);
+        return icom_civ_start(dev, ICOM_STATE_VFO_WRITE, pointer, &dev->requested_vfo);
     case DRV_SPECTRUM:
         // A sweep that could never move on would tune one frequency for ever.
         if (!sweep_is_sound(pointer)) return SCAN_E_BAD_ARGUMENT;
-        return start(dev, ICOM_STATE_SWEEP_SETUP, pointer, &dev->requested_vfo);
+        return icom_civ_start(dev, ICOM_STATE_SWEEP_SETUP, pointer, &dev->requested_vfo);
     case DRV_CHECK_FREQ:
         return icom_civ_check_frequency(dev, record);
     case DRV_STOP:
@@ -796,7 +797,8 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
         return SCAN_OK;
     case DRV_MONITOR:
         driver_copy_record(&dev->current_vfo, pointer);
-        return start(dev, is_r7000(dev) ? ICOM_STATE_LINE_MONITOR : ICOM_STATE_MONITOR, nullptr, nullptr);
+        return icom_civ_start(dev, is_r7000(dev) ? ICOM_STATE_LINE_MONITOR : ICOM_STATE_MONITOR, nullptr,
+                              nullptr);
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 200 && state <= 239) || (state >= 100 && state <= 109)) dev->stop_request = 0xFF;
@@ -808,16 +810,16 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_GET_BANK_NAME:
         if (!is_r8500(dev)) return SCAN_E_NOT_SUPPORTED;
         driver_copy_record(&dev->current_vfo, pointer);
-        return start(dev, op == DRV_SET_BANK_NAME ? ICOM_STATE_BANK_WRITE : ICOM_STATE_BANK_READ, nullptr,
-                     nullptr);
+        return icom_civ_start(dev, op == DRV_SET_BANK_NAME ? ICOM_STATE_BANK_WRITE : ICOM_STATE_BANK_READ,
+                              nullptr, nullptr);
     case DRV_PRE_UPLOAD:
     case DRV_PRE_DOWNLOAD:
         if (!has(dev, CIV_HAS_CLONE)) return SCAN_OK;
         if (BYTE* image = icom_clone_image(dev)) std::memset(image, 0, ICOM_CLONE_IMAGE_SIZE);
-        return start(dev, ICOM_STATE_CLONE_READ, nullptr, nullptr);
+        return icom_civ_start(dev, ICOM_STATE_CLONE_READ, nullptr, nullptr);
     case DRV_POST_DOWNLOAD:
         if (!has(dev, CIV_HAS_CLONE)) return SCAN_OK;
-        return start(dev, ICOM_STATE_CLONE_WRITE, nullptr, nullptr);
+        return icom_civ_start(dev, ICOM_STATE_CLONE_WRITE, nullptr, nullptr);
     case DRV_CLONE_IMAGE_READ:
     case DRV_CLONE_IMAGE_WRITE: {
         if (pointer == nullptr) return SCAN_E_BAD_ARGUMENT;
@@ -855,7 +857,7 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
         // The engine holds these modes while the hook answers non-zero: it hears whether more
         // readings are needed, not the hit level.
-        sample(dev, engine, op - DRV_SCAN_MODE_BASE);
+        icom_civ_sample(dev, engine, op - DRV_SCAN_MODE_BASE);
         return civ_more_readings(dev);
     case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
@@ -864,7 +866,7 @@ WORD icom_civ_driver_proc(int op, device* dev, void* engine_pointer, void* point
     case DRV_SCAN_MODE_BASE + SCAN_MODE_TONE_RECHECK:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_QUALIFY:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_LEVEL_WINDOW:
-        return sample(dev, engine, op - DRV_SCAN_MODE_BASE);
+        return icom_civ_sample(dev, engine, op - DRV_SCAN_MODE_BASE);
     default:
         return SCAN_OK;
     }

@@ -16,7 +16,7 @@ constexpr BYTE kCloneOut[] = {0xE2, 0x18, 0x91, 0x00, 0x01};
 constexpr BYTE kCloneIn[] = {0xE3, 0x18, 0x91, 0x00, 0x01};
 constexpr BYTE kCloneEnd[] = {0xE5, 'I', 'c', 'o', 'm', ' ', 'I', 'n', 'c', '.'};
 constexpr int kBlockBytes = 16;
-constexpr DWORD kReply = 500;
+constexpr DWORD kIcomCivCloneReply = 500;
 constexpr DWORD kBlockPeriod = 5;
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -39,7 +39,7 @@ void set_position(device* dev, WORD value) {
 }
 
 // -1 for a character that is not an upper-case hex digit.
-int hex_value(BYTE c) {
+int icom_civ_clone_hex_value(BYTE c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
@@ -49,7 +49,7 @@ int hex_value(BYTE c) {
 long read_hex(const BYTE* text, int digits) {
     long value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int digit = hex_value(text[i]);
+        const int digit = icom_civ_clone_hex_value(text[i]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
@@ -113,7 +113,7 @@ int icom_clone_block_text(DWORD address, const BYTE* data, int length, char* out
 
 void icom_clone_take_block(device* dev, const BYTE* text, int length) {
     if (dev->driver_state >= ICOM_STATE_CLONE_READ && dev->driver_state <= ICOM_STATE_CLONE_READ + 2)
-        device_step_arm(dev, kReply, icom_civ_step);
+        device_step_arm(dev, kIcomCivCloneReply, icom_civ_step);
     if (length < 6) return;
     const long address = read_hex(text, 4);
     const long count = read_hex(text + 4, 2);
@@ -155,14 +155,14 @@ long icom_clone_run(device* dev, BYTE& state) {
         icom_clone_send(dev, kCloneOut, sizeof kCloneOut, 0);
         valid(dev) = 0xFF;
         state = ICOM_STATE_CLONE_READ + 1;
-        return kReply;
+        return kIcomCivCloneReply;
     case ICOM_STATE_CLONE_READ + 1:
         if (dev->awaited_reply != 0) {
             dev->awaited_reply = 0;
             state = ICOM_STATE_CLONE_READ;
             return 10;
         }
-        return kReply; // the blocks come in; the end frame moves on
+        return kIcomCivCloneReply; // the blocks come in; the end frame moves on
     case ICOM_STATE_CLONE_READ + 2:
         clone_addressing(dev, false);
         device_command_done(dev);

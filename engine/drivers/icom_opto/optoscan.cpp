@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr BYTE kCommand = 0x7F;
-constexpr BYTE kOk = 0xFB;
-constexpr BYTE kRefused = 0xFA;
+constexpr BYTE kOptoscanCommand = 0x7F;
+constexpr BYTE kOptoscanOk = 0xFB;
+constexpr BYTE kOptoscanRefused = 0xFA;
 constexpr DWORD kZeroFrequency = 162550000;
 constexpr WORD kTargetFast = 38400;
 
-DWORD board_status(const device* dev) {
+DWORD optoscan_board_status(const device* dev) {
     return dev->link_control_2;
 }
 void set_status_bits(device* dev, DWORD bits, bool on) {
@@ -52,7 +52,7 @@ WORD get16(const BYTE* at) {
 void put16(BYTE* at, WORD value) {
     std::memcpy(at, &value, sizeof value);
 }
-void put32(BYTE* at, DWORD value) {
+void optoscan_put32(BYTE* at, DWORD value) {
     std::memcpy(at, &value, sizeof value);
 }
 
@@ -77,16 +77,16 @@ void set_dtr(device* dev, bool on) {
 
 // ---- Frames ----------------------------------------------------------------------------------
 
-int send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
+int optoscan_send(device* dev, scan_engine* engine, const BYTE* body, int count, BYTE awaited) {
     return civ_send_body(dev, engine, body, count, awaited);
 }
-int send_sub(device* dev, scan_engine* engine, BYTE sub, BYTE awaited) {
-    const BYTE body[] = {kCommand, sub};
-    return send(dev, engine, body, 2, awaited);
+int optoscan_send_sub(device* dev, scan_engine* engine, BYTE sub, BYTE awaited) {
+    const BYTE body[] = {kOptoscanCommand, sub};
+    return optoscan_send(dev, engine, body, 2, awaited);
 }
 int send_sub_byte(device* dev, scan_engine* engine, BYTE sub, BYTE value, BYTE awaited) {
-    const BYTE body[] = {kCommand, sub, value};
-    return send(dev, engine, body, 3, awaited);
+    const BYTE body[] = {kOptoscanCommand, sub, value};
+    return optoscan_send(dev, engine, body, 3, awaited);
 }
 
 // ---- Answers ---------------------------------------------------------------------------------
@@ -147,7 +147,7 @@ void take_level_answer(device* dev, const BYTE* frame, int length) {
     set_status_bits(dev, OPTO_LEVEL_SEEN, true);
 }
 
-void take_status(device* dev, const BYTE* frame, int length) {
+void optoscan_take_status(device* dev, const BYTE* frame, int length) {
     DWORD status = 0;
     if (!optoscan_status_word(dev, frame + 4, length - 5, &status)) {
         out_of_remote(dev);
@@ -211,15 +211,15 @@ void take_link(device* dev, const BYTE* frame, int length) {
     // 7F 37 <three bytes> FD
     if (length < 8) return;
     const optoscan_area& area = optoscan(dev);
-    put32(dev->driver_block_2 + OPTO_LINK_KEY_AT,
-          optoscan_link_key(frame + 4, area.link_selector, area.link_index));
+    optoscan_put32(dev->driver_block_2 + OPTO_LINK_KEY_AT,
+                   optoscan_link_key(frame + 4, area.link_selector, area.link_index));
     optoscan(dev).link_sequence = 0;
     civ_set_reply_bits(dev, OPTO_REPLY_LINK);
 }
 
 // ---- Sequences -------------------------------------------------------------------------------
 
-long done(device* dev) {
+long optoscan_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -284,7 +284,7 @@ long open_states(device* dev, DWORD d) {
         return civ_next(dev, 6, d);
     case 6:
         if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 5, d);
-        return civ_next(dev, com || (board_status(dev) & OPTO_REMOTE) ? 7 : 1, d);
+        return civ_next(dev, com || (optoscan_board_status(dev) & OPTO_REMOTE) ? 7 : 1, d);
     case 7:
         optoscan_set_mode(dev, nullptr, dev->current_vfo);
         return civ_next(dev, 8, d);
@@ -296,7 +296,7 @@ long open_states(device* dev, DWORD d) {
     case 10:
         return civ_next(dev, 11, d);
     case 11:
-        if (dev->Type == OPTOSCAN456_TYPE) return done(dev);
+        if (dev->Type == OPTOSCAN456_TYPE) return optoscan_done(dev);
         optoscan_set_switch_d(dev, nullptr, true);
         return civ_next(dev, 12, d);
     case 12:
@@ -307,8 +307,9 @@ long open_states(device* dev, DWORD d) {
     case 14:
         return civ_next(dev, 15, d);
     case 15:
-        if (!com) return done(dev);
-        area.standalone_at_open = area.standalone_wanted = (board_status(dev) & OPTO_STANDALONE) ? 0xFF : 0;
+        if (!com) return optoscan_done(dev);
+        area.standalone_at_open = area.standalone_wanted =
+            (optoscan_board_status(dev) & OPTO_STANDALONE) ? 0xFF : 0;
         optoscan_set_standalone(dev, nullptr, false);
         return civ_next(dev, 16, d);
     case 16:
@@ -335,14 +336,14 @@ long open_states(device* dev, DWORD d) {
     case 22:
         if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 21, d);
         if (++dev->sample_counter < 3) return civ_next(dev, 21, 1);
-        if (!optoscan_firmware_at_least(dev, 20, 17) || dev->ConnectType != 0) return done(dev);
+        if (!optoscan_firmware_at_least(dev, 20, 17) || dev->ConnectType != 0) return optoscan_done(dev);
         set_status_bits(dev, OPTO_STREAM_RUNNING, false);
         optoscan_set_data_mode(dev, nullptr, true);
         return civ_next(dev, 23, d);
     case 23:
         RETRY_TO(22, d);
         dev->capability_word |= 0x40;
-        return done(dev);
+        return optoscan_done(dev);
     default:
         dev->driver_state = 0;
         return -1;
@@ -357,7 +358,7 @@ long vfo_states(device* dev, DWORD d) {
         return civ_next(dev, 41, d + 200);
     case 41:
         ASK_AGAIN_TO(40, d);
-        return done(dev);
+        return optoscan_done(dev);
     case 50:
         if (vfo.frequency == 0)
             optoscan_clear_memory(dev, nullptr);
@@ -366,7 +367,7 @@ long vfo_states(device* dev, DWORD d) {
         return civ_next(dev, 51, d + 200);
     case 51:
         ASK_AGAIN_TO(50, d);
-        return done(dev);
+        return optoscan_done(dev);
     case 60:
         dev->link_control_1 = 0;
         optoscan_read_mode(dev, nullptr);
@@ -381,7 +382,7 @@ long vfo_states(device* dev, DWORD d) {
         return civ_next(dev, 63, d);
     case 63:
         if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_ask_again(dev, 62, 10);
-        return done(dev);
+        return optoscan_done(dev);
     case 80:
         dev->awaited_reply = 0;
         optoscan_set_mode(dev, nullptr, vfo);
@@ -400,7 +401,7 @@ long vfo_states(device* dev, DWORD d) {
         return civ_next(dev, 84, d);
     case 84:
         ASK_AGAIN_TO(83, 10);
-        return done(dev);
+        return optoscan_done(dev);
     default:
         dev->driver_state = 0;
         return -1;
@@ -439,9 +440,9 @@ long sweep_states(device* dev, DWORD d) {
     case 100:
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            return done(dev);
+            return optoscan_done(dev);
         }
-        if (!aor_sweep_next_point(dev, &vfo, 40)) return done(dev);
+        if (!aor_sweep_next_point(dev, &vfo, 40)) return optoscan_done(dev);
         return civ_next(dev, 101, 1);
     case 101: {
         optoscan_set_frequency(dev, nullptr, vfo);
@@ -502,7 +503,7 @@ long monitor_states(device* dev, DWORD d) {
     case 200: {
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            return done(dev);
+            return optoscan_done(dev);
         }
         WORD code = get16(dev->driver_block_1 + OPTO_DECODED_AT);
         if (code == 0) code = get16(dev->driver_block_1 + OPTO_SECOND_DECODED_AT);
@@ -521,7 +522,7 @@ long monitor_states(device* dev, DWORD d) {
     case 202:
         if (civ_has_reply(dev, OPTO_REPLY_STATUS)) {
             area.switch_03_wanted = vfo.output2_on != 0 ? dev->squelch_open : 0;
-            const DWORD status = board_status(dev);
+            const DWORD status = optoscan_board_status(dev);
             const bool on_03 = (status & OPTO_SWITCH_03) != 0;
             const bool on_0a = (status & OPTO_SWITCH_0A) != 0;
             if (is_optocom(dev) || (status & OPTO_REMOTE)) {
@@ -530,9 +531,10 @@ long monitor_states(device* dev, DWORD d) {
                 else if (on_0a != (area.switch_0a_wanted != 0))
                     optoscan_set_switch_a(dev, nullptr, area.switch_0a_wanted != 0);
                 else if (status & OPTO_DTMF_WAITS)
-                    send_sub(dev, nullptr, 0x08, kCommand), civ_clear_reply_bits(dev, OPTO_REPLY_DTMF);
+                    optoscan_send_sub(dev, nullptr, 0x08, kOptoscanCommand),
+                        civ_clear_reply_bits(dev, OPTO_REPLY_DTMF);
                 else if (status & (OPTO_CTCSS | OPTO_DCS))
-                    send_sub(dev, nullptr, (status & OPTO_DCS) ? 0x07 : 0x06, kCommand);
+                    optoscan_send_sub(dev, nullptr, (status & OPTO_DCS) ? 0x07 : 0x06, kOptoscanCommand);
             } else {
                 optoscan_remote_on(dev, nullptr);
             }
@@ -571,7 +573,7 @@ long trunk_watch_states(device* dev, DWORD d) {
         if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 124, 10);
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            return done(dev);
+            return optoscan_done(dev);
         }
         optoscan_set_data_mode(dev, nullptr, true);
         return civ_next(dev, 126, d);
@@ -586,7 +588,7 @@ long trunk_watch_states(device* dev, DWORD d) {
     case 128:
         if (dev->stop_request != 0) {
             dev->stop_request = 0;
-            return done(dev);
+            return optoscan_done(dev);
         }
         return civ_next(dev, 128, d + 200);
     default:
@@ -616,7 +618,7 @@ long close_states(device* dev, DWORD d) {
         return civ_next(dev, 223, d);
     case 223:
         RETRY_TO(222, d);
-        if (!com) return done(dev);
+        if (!com) return optoscan_done(dev);
         if (area.standalone_wanted == area.standalone_at_open)
             optoscan_close_unchanged(dev, nullptr);
         else
@@ -625,7 +627,7 @@ long close_states(device* dev, DWORD d) {
     case 224:
         RETRY_TO(223, d);
         // Back to 9600 only where the board was switched away from it.
-        if (dev->Baud == 9600 || optoscan_send_baud(dev, 9600) != 0) return done(dev);
+        if (dev->Baud == 9600 || optoscan_send_baud(dev, 9600) != 0) return optoscan_done(dev);
         return civ_next(dev, 225, d);
     case 225:
         optoscan_set_baud(dev, 9600);
@@ -635,14 +637,14 @@ long close_states(device* dev, DWORD d) {
         return civ_next(dev, 227, d);
     case 227:
         if (!civ_has_reply(dev, OPTO_REPLY_STATUS)) return civ_next(dev, 226, d);
-        return done(dev);
+        return optoscan_done(dev);
     default:
         dev->driver_state = 0;
         return -1;
     }
 }
 
-long run_state(device* dev) {
+long optoscan_run_state(device* dev) {
     const DWORD d = short_delay(dev);
     const BYTE state = dev->driver_state;
     if (state >= 1 && state <= 23) return open_states(dev, d);
@@ -655,7 +657,7 @@ long run_state(device* dev) {
     return -1;
 }
 
-WORD start(device* dev, BYTE state) {
+WORD optoscan_start(device* dev, BYTE state) {
     dev->stop_request = 0;
     return driver_command_start(dev, state, optoscan_step);
 }
@@ -704,7 +706,7 @@ WORD open_common(device* dev, bool full) {
     dev->control_byte_0 = 0;
     if (dev->Share == 0xFF && dev->Option1 == 0 && dev->Address != 0x80) return SCAN_E_SHARE_NEEDS_CIV;
     if (full) {
-        put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, 0);
+        optoscan_put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, 0);
         optoscan(dev).link_selector = 0;
     }
     const WORD attached = civ_bus_attach(dev, optoscan_frame_handler);
@@ -741,7 +743,7 @@ bool stops_stream(int op) {
     }
 }
 
-WORD check_channel(const device* dev, const scan_channel* channel) {
+WORD optoscan_check_channel(const device* dev, const scan_channel* channel) {
     if (channel == nullptr) return SCAN_OK;
     if (channel->required_system == 8) return SCAN_E_CHANNEL_UNUSABLE;
     if (channel->required_system == 6 &&
@@ -864,131 +866,132 @@ BYTE optoscan_baud_code(WORD rate) {
 int optoscan_set_frequency(device* dev, scan_engine* engine, const scan_vfo_record& vfo) {
     BYTE body[6] = {0x05};
     civ_encode_frequency(optoscan_raster(vfo.frequency), body + 1);
-    return send(dev, engine, body, 6, kOk);
+    return optoscan_send(dev, engine, body, 6, kOptoscanOk);
 }
 
 int optoscan_set_mode(device* dev, scan_engine* engine, const scan_vfo_record& vfo) {
     const BYTE body[] = {0x06, optoscan_mode_byte(vfo.modulation)};
-    return send(dev, engine, body, 2, kOk);
+    return optoscan_send(dev, engine, body, 2, kOptoscanOk);
 }
 
 int optoscan_read_frequency(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_FREQUENCY);
     const BYTE body[] = {0x03};
-    return send(dev, engine, body, 1, 0x03);
+    return optoscan_send(dev, engine, body, 1, 0x03);
 }
 
 int optoscan_read_mode(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_MODE);
     const BYTE body[] = {0x04};
-    return send(dev, engine, body, 1, 0x04);
+    return optoscan_send(dev, engine, body, 1, 0x04);
 }
 
 int optoscan_read_level(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_LEVEL);
     const BYTE body[] = {0x15, 0x02};
-    return send(dev, engine, body, 2, 0x15);
+    return optoscan_send(dev, engine, body, 2, 0x15);
 }
 
 int optoscan_remote_on(device* dev, scan_engine* engine) {
     // Six preamble bytes wake a board that sleeps on the line.
     BYTE* area = civ_transmit_area(dev);
-    const BYTE frame[] = {0xFE,     0xFE, 0xFE,   0xFE, 0xFE, 0xFE, dev->Address, CIV_CONTROLLER_ADDRESS,
-                          kCommand, 0x02, CIV_END};
+    const BYTE frame[] = {
+        0xFE, 0xFE,   0xFE, 0xFE, 0xFE, 0xFE, dev->Address, CIV_CONTROLLER_ADDRESS, kOptoscanCommand,
+        0x02, CIV_END};
     std::memcpy(area, frame, sizeof frame);
-    const int sent = icom_civ_send(dev, engine, kOk);
+    const int sent = icom_civ_send(dev, engine, kOptoscanOk);
     set_status_bits(dev, OPTO_REMOTE, true);
     return sent;
 }
 
 int optoscan_remote_off(device* dev, scan_engine* engine) {
-    return send_sub(dev, engine, 0x01, kOk);
+    return optoscan_send_sub(dev, engine, 0x01, kOptoscanOk);
 }
 
 int optoscan_set_switch_a(device* dev, scan_engine* engine, bool on) {
     set_status_bits(dev, OPTO_SWITCH_0A, on);
-    return send_sub(dev, engine, on ? 0x0A : 0x0B, kOk);
+    return optoscan_send_sub(dev, engine, on ? 0x0A : 0x0B, kOptoscanOk);
 }
 
 int optoscan_set_switch_b(device* dev, scan_engine* engine, bool on) {
     set_status_bits(dev, OPTO_SWITCH_03, on);
-    return send_sub(dev, engine, on ? 0x03 : 0x04, kOk);
+    return optoscan_send_sub(dev, engine, on ? 0x03 : 0x04, kOptoscanOk);
 }
 
 int optoscan_set_switch_c(device* dev, scan_engine* engine, bool on) {
-    return send_sub(dev, engine, on ? 0x0C : 0x0D, kOk);
+    return optoscan_send_sub(dev, engine, on ? 0x0C : 0x0D, kOptoscanOk);
 }
 
 int optoscan_set_switch_d(device* dev, scan_engine* engine, bool on) {
-    return send_sub(dev, engine, on ? 0x0F : 0x10, kOk);
+    return optoscan_send_sub(dev, engine, on ? 0x0F : 0x10, kOptoscanOk);
 }
 
 int optoscan_read_status(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_STATUS);
-    return send_sub(dev, engine, 0x05, kCommand);
+    return optoscan_send_sub(dev, engine, 0x05, kOptoscanCommand);
 }
 
 int optoscan_read_version(device* dev, scan_engine* engine) {
     civ_clear_reply_bits(dev, OPTO_REPLY_VERSION);
-    return send_sub(dev, engine, 0x09, kCommand);
+    return optoscan_send_sub(dev, engine, 0x09, kOptoscanCommand);
 }
 
 int optoscan_set_standalone(device* dev, scan_engine* engine, bool on) {
-    return send_sub_byte(dev, engine, 0x18, on ? 0x01 : 0x00, kOk);
+    return send_sub_byte(dev, engine, 0x18, on ? 0x01 : 0x00, kOptoscanOk);
 }
 
 int optoscan_read_memory(device* dev, scan_engine* engine) {
-    return send_sub_byte(dev, engine, 0x19, civ_bcd(dev->current_vfo.channel_number % 100), kCommand);
+    return send_sub_byte(dev, engine, 0x19, civ_bcd(dev->current_vfo.channel_number % 100), kOptoscanCommand);
 }
 
 int optoscan_write_memory(device* dev, scan_engine* engine) {
     const scan_vfo_record& vfo = dev->current_vfo;
     if (vfo.frequency == 0) return optoscan_clear_memory(dev, engine);
-    BYTE body[11] = {kCommand, 0x1A, civ_bcd(vfo.channel_number % 100)};
+    BYTE body[11] = {kOptoscanCommand, 0x1A, civ_bcd(vfo.channel_number % 100)};
     civ_encode_frequency(optoscan_raster(vfo.frequency), body + 3);
     body[8] = optoscan_mode_byte(vfo.modulation);
     body[9] = vfo.id.system == 3 ? 0x01 : 0x00;
     body[10] = BYTE(0x02 | (vfo.output1_off != 0 ? 0x01 : 0) | (vfo.hang != 0 ? 0x10 : 0));
-    return send(dev, engine, body, 11, kOk);
+    return optoscan_send(dev, engine, body, 11, kOptoscanOk);
 }
 
 int optoscan_clear_memory(device* dev, scan_engine* engine) {
-    return send_sub_byte(dev, engine, 0x1B, civ_bcd(dev->current_vfo.channel_number % 100), kOk);
+    return send_sub_byte(dev, engine, 0x1B, civ_bcd(dev->current_vfo.channel_number % 100), kOptoscanOk);
 }
 
 int optoscan_set_trunk_kind(device* dev, scan_engine* engine, const scan_vfo_record& vfo) {
     optoscan(dev).trunk_kind_sent = vfo.id.system;
-    return send_sub_byte(dev, engine, 0x1C, vfo.id.system == 6 ? 0x01 : 0x00, kOk);
+    return send_sub_byte(dev, engine, 0x1C, vfo.id.system == 6 ? 0x01 : 0x00, kOptoscanOk);
 }
 
 int optoscan_set_data_mode(device* dev, scan_engine* engine, bool on) {
-    return send_sub_byte(dev, engine, 0x1D, on ? 0x01 : 0x00, kOk);
+    return send_sub_byte(dev, engine, 0x1D, on ? 0x01 : 0x00, kOptoscanOk);
 }
 
 int optoscan_send_challenge(device* dev, scan_engine* engine) {
     dev->link_control_1 = 0;
     BYTE challenge[2];
-    put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, optoscan_challenge(engine_tick_now(), challenge));
+    optoscan_put32(dev->driver_block_2 + OPTO_LINK_KEY_AT, optoscan_challenge(engine_tick_now(), challenge));
     optoscan_area& area = optoscan(dev);
     area.link_selector = optoscan_link_selector(challenge);
     area.link_index = challenge[1];
-    const BYTE body[] = {kCommand, 0x37, challenge[0], challenge[1]};
-    return send(dev, engine, body, 4, kCommand);
+    const BYTE body[] = {kOptoscanCommand, 0x37, challenge[0], challenge[1]};
+    return optoscan_send(dev, engine, body, 4, kOptoscanCommand);
 }
 
 int optoscan_close_changed(device* dev, scan_engine* engine) {
-    return send_sub(dev, engine, 0xD3, kOk);
+    return optoscan_send_sub(dev, engine, 0xD3, kOptoscanOk);
 }
 
 int optoscan_close_unchanged(device* dev, scan_engine* engine) {
-    return send_sub(dev, engine, 0xD4, kOk);
+    return optoscan_send_sub(dev, engine, 0xD4, kOptoscanOk);
 }
 
 int optoscan_send_baud(device* dev, WORD rate) {
     if (!optoscan_guard_known()) return -1;
     BYTE* area = civ_transmit_area(dev);
     int n = 0;
-    for (BYTE b : {BYTE(0xFE), BYTE(0xFE), BYTE(0x00), CIV_CONTROLLER_ADDRESS, kCommand, BYTE(0xD1)})
+    for (BYTE b : {BYTE(0xFE), BYTE(0xFE), BYTE(0x00), CIV_CONTROLLER_ADDRESS, kOptoscanCommand, BYTE(0xD1)})
         area[n++] = b;
     for (int i = 0; i < 5; ++i)
         area[n++] = optoscan_guard_bytes()[i];
@@ -1016,7 +1019,7 @@ WORD optoscan_open(device* dev) {
 
 void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     if (length < 4 || frame[length - 1] != CIV_END) return;
-    if (frame[0] == dev->Address && length >= 5 && frame[2] == kCommand && frame[3] == 0x0E) {
+    if (frame[0] == dev->Address && length >= 5 && frame[2] == kOptoscanCommand && frame[3] == 0x0E) {
         // Only the echo of the preload now armed lets the next toggle switch to it. On a slow
         // line an earlier preload's echo comes in after the next preload went out: the board
         // then still holds the earlier channel, and a toggle would switch to that one.
@@ -1046,10 +1049,10 @@ void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     case 0x15:
         take_level_answer(dev, frame, length);
         return;
-    case kRefused:
+    case kOptoscanRefused:
         out_of_remote(dev);
         return;
-    case kCommand:
+    case kOptoscanCommand:
         break;
     default:
         return;
@@ -1057,7 +1060,7 @@ void optoscan_frame_handler(device* dev, const BYTE* frame, int length) {
     if (length < 5) return;
     switch (frame[3]) {
     case 0x05:
-        take_status(dev, frame, length);
+        optoscan_take_status(dev, frame, length);
         break;
     case 0x06:
         optoscan_take_tone(dev, frame, length);
@@ -1091,12 +1094,12 @@ void optoscan_step(timer_node*, void* user_data) {
     dev->timer_node = 0;
     const civ_bus_block* block = civ_bus_of(dev);
     if (block == nullptr || device_port_slot(dev) == nullptr) return;
-    driver_step_run(dev, optoscan_step, [](device* d, bool*) { return run_state(d); });
+    driver_step_run(dev, optoscan_step, [](device* d, bool*) { return optoscan_run_state(d); });
 }
 
 WORD optoscan_control(device* dev, scan_engine* engine, DWORD value) {
     optoscan_area& area = optoscan(dev);
-    const DWORD status = board_status(dev);
+    const DWORD status = optoscan_board_status(dev);
     switch (value) {
     case 0:
         area.switch_0a_wanted = 0;
@@ -1143,21 +1146,21 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
         civ_bus_detach(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, 220);
+        return optoscan_start(dev, 220);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
         driver_copy_record(&dev->current_vfo, pointer);
-        return com ? start(dev, 40) : SCAN_E_NOT_SUPPORTED;
+        return com ? optoscan_start(dev, 40) : SCAN_E_NOT_SUPPORTED;
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         driver_copy_record(&dev->current_vfo, pointer);
-        return com ? start(dev, 50) : SCAN_E_NOT_SUPPORTED;
+        return com ? optoscan_start(dev, 50) : SCAN_E_NOT_SUPPORTED;
     case DRV_VFO_READ:
-        return start(dev, 60);
+        return optoscan_start(dev, 60);
     case DRV_VFO_WRITE:
         driver_copy_record(&dev->current_vfo, pointer);
         set_wanted_switches(dev);
-        return start(dev, 80);
+        return optoscan_start(dev, 80);
     case DRV_SPECTRUM: {
         if (old_456(dev)) return SCAN_E_NOT_SUPPORTED;
         // A sweep that could never advance or end is refused before it replaces the VFO.
@@ -1166,7 +1169,7 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
         if (sweep.step == 0 || sweep.low_limit >= sweep.high_limit) return SCAN_E_BAD_ARGUMENT;
         driver_copy_record(&dev->current_vfo, pointer);
         set_wanted_switches(dev);
-        return start(dev, 106);
+        return optoscan_start(dev, 106);
     }
     case DRV_OP_8:
     case DRV_RAW_COMMAND:
@@ -1187,7 +1190,7 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
             dev->current_vfo.output2_on = 0;
         }
         set_wanted_switches(dev);
-        return start(dev, 210);
+        return optoscan_start(dev, 210);
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 129) || (state >= 200 && state <= 219)) dev->stop_request = 0xFF;
@@ -1200,13 +1203,13 @@ WORD optoscan_driver_proc(int op, device* dev, void* engine_pointer, void* point
             optoscan(dev).standalone_wanted = static_cast<const scan_vfo_record*>(pointer)->antenna;
         return SCAN_OK;
     case DRV_CHECK_CHANNEL:
-        return check_channel(dev, static_cast<const scan_channel*>(pointer));
+        return optoscan_check_channel(dev, static_cast<const scan_channel*>(pointer));
     case DRV_TRUNK_WATCH:
         if (!com || !optoscan_firmware_at_least(dev, 20, 17) || dev->control_byte_0 == 0)
             return SCAN_E_NOT_SUPPORTED;
         driver_copy_record(&dev->current_vfo, pointer);
         set_wanted_switches(dev);
-        return start(dev, 120);
+        return optoscan_start(dev, 120);
     case DRV_CHANNEL_CAPS:
         return channel_caps(dev, static_cast<const scan_channel*>(pointer));
     case DRV_SECOND_MODE_BASE + SCAN_MODE_HIT:

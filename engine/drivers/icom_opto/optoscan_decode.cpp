@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr char kDtmfDigits[] = "0123456789XXXXXXABCD*#";
-constexpr int kDtmfDigitCount = sizeof kDtmfDigits - 1;
+constexpr char kOptoscanDecodeDtmfDigits[] = "0123456789XXXXXXABCD*#";
+constexpr int kDtmfDigitCount = sizeof kOptoscanDecodeDtmfDigits - 1;
 
-void out_of_remote(device* dev) {
+void optoscan_decode_out_of_remote(device* dev) {
     dev->link_control_2 &= ~DWORD(OPTO_REMOTE);
 }
 
@@ -220,12 +220,12 @@ void take_trunk_payload(device* dev, const BYTE* f, int n) {
     if (area.decoder_mode == 5) {
         if (n < 5 || f[4] == CIV_END) return;
         if (n < 9) {
-            out_of_remote(dev);
+            optoscan_decode_out_of_remote(dev);
             return;
         }
         const long first = motorola_id(f + 5);
         if (first < 0) {
-            out_of_remote(dev);
+            optoscan_decode_out_of_remote(dev);
             return;
         }
         set_decoded(dev, WORD(first), 2);
@@ -236,13 +236,13 @@ void take_trunk_payload(device* dev, const BYTE* f, int n) {
         return;
     }
     if (n < 10) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     const int a = ltr_value(f[4]), b = ltr_value(f[5]), repeater = ltr_value(f[6]);
     const int group_tens = (f[8] >> 4) <= 9 && (f[8] & 0x0F) <= 9 ? (f[8] >> 4) * 10 + (f[8] & 0x0F) : -1;
     if (a < 0 || b < 0 || repeater < 0 || group_tens < 0 || (f[7] & 0x0F) > 9) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     const bool area1 = (f[7] & 0x10) != 0;
@@ -251,7 +251,7 @@ void take_trunk_payload(device* dev, const BYTE* f, int n) {
     if (f[9] != CIV_END) {
         extra = ltr_value(f[9]);
         if (extra < 0) {
-            out_of_remote(dev);
+            optoscan_decode_out_of_remote(dev);
             return;
         }
     }
@@ -277,7 +277,7 @@ void take_dtmf_digit(device* dev, scan_engine* engine) {
 }
 
 // Steps 3 to 6 of the hand-over: the code into the code block, split for a Type I channel.
-DWORD hand_over(device* dev) {
+DWORD optoscan_decode_hand_over(device* dev) {
     const WORD code = decoded(dev, OPTO_DECODED_AT);
     if (code == 0) return dev->current_id.value;
     dev->current_id.value = code;
@@ -298,7 +298,7 @@ DWORD hand_over(device* dev) {
 
 void optoscan_take_trunk_id(device* dev, const BYTE* frame, int length) {
     if (length < 6) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     BYTE f[64];
@@ -326,7 +326,7 @@ DWORD optoscan_take_codes(device* dev, scan_engine* engine) {
     if (optoscan(dev).last_code_kind == 2 && second != 0 && second != first && engine != nullptr &&
         (second & 0xFFE0) == (engine->current_id.value & 0xFFE0))
         put_decoded(dev, OPTO_DECODED_AT, second);
-    return hand_over(dev);
+    return optoscan_decode_hand_over(dev);
 }
 
 DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine) {
@@ -347,20 +347,20 @@ DWORD optoscan_take_trunk_codes(device* dev, scan_engine* engine) {
         if ((first & 0xFFE0) == wanted || (second != first && (second & 0xFFE0) == wanted))
             put_decoded(dev, OPTO_DECODED_AT, WORD(channel->hit_id.value));
     }
-    return hand_over(dev);
+    return optoscan_decode_hand_over(dev);
 }
 
 void optoscan_take_tone(device* dev, const BYTE* frame, int length) {
     // 7F 06 <thousands hundreds> <tens units> FD
     if (length < 7) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     const BYTE a = frame[4];
     const BYTE b = frame[5];
     const unsigned value = (a >> 4) * 1000u + (a & 0x0F) * 100u + (b >> 4) * 10u + (b & 0x0F);
     if (a == CIV_END || b == CIV_END || value == 0 || value > 2600) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     set_decoded(dev, WORD(value), 4);
@@ -369,12 +369,12 @@ void optoscan_take_tone(device* dev, const BYTE* frame, int length) {
 
 void optoscan_take_dcs(device* dev, const BYTE* frame, int length) {
     if (length < 7 || frame[4] > 7 || (frame[5] & 0x88) != 0) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     const unsigned value = frame[4] * 64u + (frame[5] >> 4) * 8u + (frame[5] & 7);
     if (value == 0) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     set_decoded(dev, WORD(value), 5);
@@ -383,12 +383,12 @@ void optoscan_take_dcs(device* dev, const BYTE* frame, int length) {
 
 void optoscan_take_dtmf(device* dev, const BYTE* frame, int length) {
     if (length < 6 || frame[4] >= 32) {
-        out_of_remote(dev);
+        optoscan_decode_out_of_remote(dev);
         return;
     }
     // Codes past the digit table name no digit: the waiting bit goes, nothing else.
     if (frame[4] < kDtmfDigitCount) {
-        optoscan(dev).dtmf_digit = BYTE(kDtmfDigits[frame[4]]);
+        optoscan(dev).dtmf_digit = BYTE(kOptoscanDecodeDtmfDigits[frame[4]]);
         civ_set_reply_bits(dev, OPTO_REPLY_DTMF);
     }
     dev->link_control_2 &= ~DWORD(OPTO_DTMF_WAITS);

@@ -22,36 +22,36 @@ namespace {
 constexpr DWORD kPreloadLifeMs = 5000;
 constexpr WORD kSaturated = 0x7FFF;
 
-DWORD get32(const BYTE* at) {
+DWORD optoscan_hooks_get32(const BYTE* at) {
     DWORD value;
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-void put32(BYTE* at, DWORD value) {
+void optoscan_hooks_put32(BYTE* at, DWORD value) {
     std::memcpy(at, &value, sizeof value);
 }
 
-bool is_optocom(const device* dev) {
+bool optoscan_hooks_is_optocom(const device* dev) {
     return dev->Type == OPTOCOM_TYPE;
 }
-bool old_456(const device* dev) {
+bool optoscan_hooks_old_456(const device* dev) {
     return dev->Type == OPTOSCAN456_TYPE && optoscan(dev).firmware_major < 18;
 }
 bool in_remote(const device* dev) {
-    return is_optocom(dev) || (dev->link_control_2 & OPTO_REMOTE) != 0;
+    return optoscan_hooks_is_optocom(dev) || (dev->link_control_2 & OPTO_REMOTE) != 0;
 }
-void set_status_bits(device* dev, DWORD bits, bool on) {
+void optoscan_hooks_set_status_bits(device* dev, DWORD bits, bool on) {
     if (on)
         dev->link_control_2 |= bits;
     else
         dev->link_control_2 &= ~bits;
 }
 
-WORD count_up(WORD value) {
+WORD optoscan_hooks_count_up(WORD value) {
     return value < kSaturated ? WORD(value + 1) : value;
 }
 
-int put_header(const device* dev, BYTE* area, int at) {
+int optoscan_hooks_put_header(const device* dev, BYTE* area, int at) {
     area[at++] = CIV_PREAMBLE;
     area[at++] = CIV_PREAMBLE;
     area[at++] = dev->Address;
@@ -75,7 +75,7 @@ bool set_switch_in_step(device* dev, scan_engine* engine) {
     return false;
 }
 
-void clear_decoded(device* dev) {
+void optoscan_hooks_clear_decoded(device* dev) {
     std::memset(dev->driver_block_1, 0, 4);
 }
 
@@ -94,7 +94,7 @@ void optoscan_read_line_squelch(device* dev) {
 }
 
 bool optoscan_dcd_squelch(const device* dev) {
-    return !old_456(dev) && dev->Option1 == 0;
+    return !optoscan_hooks_old_456(dev) && dev->Option1 == 0;
 }
 
 DWORD optoscan_sample_ms(WORD baud, int bytes, WORD cmd_delay, WORD min_lockup) {
@@ -139,8 +139,9 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     if (set_switch_in_step(dev, engine)) return 0xFFFF;
     const scan_channel* program =
         engine != nullptr ? program_channel(engine, engine->channel_index) : nullptr;
-    if (is_optocom(dev) && area.firmware_major >= 20 && area.trunk_kind_sent != channel->id.system &&
-        program != nullptr && (program->chan_flags & 0x4000) != 0 &&
+    if (optoscan_hooks_is_optocom(dev) && area.firmware_major >= 20 &&
+        area.trunk_kind_sent != channel->id.system && program != nullptr &&
+        (program->chan_flags & 0x4000) != 0 &&
         (scan_mode == SCAN_MODE_CC_RETURN || scan_mode == SCAN_MODE_CC_RETURN_SETTLE ||
          scan_mode == SCAN_MODE_CC_TUNE || scan_mode == SCAN_MODE_CC_SETTLE)) {
         optoscan_set_trunk_kind(dev, engine, *channel);
@@ -149,12 +150,12 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
 
     std::memset(&dev->current_id, 0, sizeof dev->current_id);
     dev->status_word = 1;
-    clear_decoded(dev);
+    optoscan_hooks_clear_decoded(dev);
     area.dtmf_digit = 0;
     area.byte_215 = 0;
     dev->squelch_open = 0;
     dev->link_control_1 = 0;
-    set_status_bits(dev, OPTO_CTCSS | OPTO_DCS | OPTO_DTMF_WAITS, false);
+    optoscan_hooks_set_status_bits(dev, OPTO_CTCSS | OPTO_DCS | OPTO_DTMF_WAITS, false);
     dev->driver_byte = 0;
     if (program != nullptr) {
         dev->other_settings_2750[1] = program->required_system;
@@ -162,23 +163,24 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     }
 
     const DWORD now = engine_tick_now();
-    if (!is_optocom(dev)) {
+    if (!optoscan_hooks_is_optocom(dev)) {
         BYTE* clock = dev->driver_block_2 + OPTO_PRELOAD_CLOCK_AT;
-        if (TickDifference(now, get32(clock)) < 0) put32(clock, now);
-        if (DWORD(TickDifference(now, get32(clock))) > kPreloadLifeMs) {
+        if (TickDifference(now, optoscan_hooks_get32(clock)) < 0) optoscan_hooks_put32(clock, now);
+        if (DWORD(TickDifference(now, optoscan_hooks_get32(clock))) > kPreloadLifeMs) {
             area.preload_armed = 0;
-            put32(clock, now);
+            optoscan_hooks_put32(clock, now);
         }
     }
 
     if (area.preload_armed == 0xFF && area.preload_echo == 0xFF &&
-        get32(dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT) == channel->frequency &&
+        optoscan_hooks_get32(dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT) == channel->frequency &&
         area.preload_mode == channel->modulation) {
         if (port_slot* slot = device_port_slot(dev)) port_set_control_line(slot, PORT_RTS_TOGGLE);
         if (engine != nullptr) engine->next_sample_tick = now + dev->MaxLockup;
         area.preload_armed = 0;
         area.hit = 0;
-        set_status_bits(dev, OPTO_SWITCH_0A, (dev->link_control_2 & OPTO_PRELOAD_NO_TRUNK) != 0);
+        optoscan_hooks_set_status_bits(dev, OPTO_SWITCH_0A,
+                                       (dev->link_control_2 & OPTO_PRELOAD_NO_TRUNK) != 0);
         std::memcpy(&dev->current_vfo, channel, sizeof dev->current_vfo);
         return 0;
     }
@@ -190,7 +192,7 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
     }
 
     BYTE* out = civ_transmit_area(dev);
-    int at = put_header(dev, out, 0);
+    int at = optoscan_hooks_put_header(dev, out, 0);
     out[at++] = 0x00;
     civ_encode_frequency(optoscan_raster(channel->frequency), out + at);
     at += 5;
@@ -207,7 +209,7 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
             out[at++] = CIV_AREA_PAUSE;
             out[at++] = BYTE(dev->MinLockup - t);
         }
-        at = put_header(dev, out, at);
+        at = optoscan_hooks_put_header(dev, out, at);
         out[at++] = 0x7F;
         out[at++] = 0x05;
         out[at++] = CIV_END;
@@ -222,7 +224,7 @@ WORD optoscan_channel_step(device* dev, scan_engine* engine, scan_vfo_record* ch
         const bool extended = dev->control_byte_0 != 0 && engine != nullptr &&
                               engine->kind != ENGINE_KIND_SLAVE && engine->kind != ENGINE_KIND_PEER &&
                               engine->kind != ENGINE_KIND_MEAS;
-        if (extended) bytes += is_optocom(dev) ? 18 : 16;
+        if (extended) bytes += optoscan_hooks_is_optocom(dev) ? 18 : 16;
         if (icom_civ_send(dev, engine, 0) != 0) return 0xFFFF;
         sample_ms = optoscan_sample_ms(dev->Baud, bytes, dev->CmdDelay, dev->MinLockup);
         if (area.hit != 0) sample_ms += dev->MinDwell;
@@ -238,32 +240,33 @@ WORD optoscan_preload_channel(device* dev, scan_engine* engine, const scan_vfo_r
     civ_pump(dev);
     if (civ_bus_state(dev) != 0) return 0xFFFF;
     BYTE* out = civ_transmit_area(dev);
-    int at = put_header(dev, out, 0);
+    int at = optoscan_hooks_put_header(dev, out, 0);
     out[at++] = 0x7F;
     out[at++] = 0x0E;
     civ_encode_frequency(optoscan_raster(channel.frequency), out + at);
     at += 5;
     out[at++] = optoscan_mode_byte(channel.modulation);
-    if (is_optocom(dev)) {
+    if (optoscan_hooks_is_optocom(dev)) {
         const BYTE kind = channel.id.system;
         if (kind >= 1 && kind <= 6) {
             out[at++] = decoder_mode_for(kind);
             out[at++] = 0x03;
-            set_status_bits(dev, OPTO_PRELOAD_NO_TRUNK, false);
+            optoscan_hooks_set_status_bits(dev, OPTO_PRELOAD_NO_TRUNK, false);
         } else {
             out[at++] = 0x00;
             out[at++] = 0x02;
-            set_status_bits(dev, OPTO_PRELOAD_NO_TRUNK, true);
+            optoscan_hooks_set_status_bits(dev, OPTO_PRELOAD_NO_TRUNK, true);
         }
     }
     out[at++] = CIV_END;
     if (icom_civ_send(dev, engine, 0) != 0) return 1;
     if (engine != nullptr) {
-        const DWORD due = engine_tick_now() + optoscan_sample_ms(dev->Baud, is_optocom(dev) ? 18 : 16, 0, 0);
+        const DWORD due =
+            engine_tick_now() + optoscan_sample_ms(dev->Baud, optoscan_hooks_is_optocom(dev) ? 18 : 16, 0, 0);
         if (TickDifference(due, engine->next_sample_tick) > 0) engine->next_sample_tick = due;
     }
     optoscan_area& area = optoscan(dev);
-    put32(dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT, channel.frequency);
+    optoscan_hooks_put32(dev->driver_block_2 + OPTO_PRELOAD_FREQUENCY_AT, channel.frequency);
     area.preload_mode = channel.modulation;
     area.preload_armed = 0xFF;
     area.preload_echo = 0;
@@ -276,9 +279,9 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
     const bool dcd = optoscan_dcd_squelch(dev);
     if (dcd) {
         optoscan_read_line_squelch(dev);
-        dev->sample_counter = count_up(dev->sample_counter);
+        dev->sample_counter = optoscan_hooks_count_up(dev->sample_counter);
         if (dev->squelch_open != 0) {
-            dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
+            dev->squelch_sample_counter = optoscan_hooks_count_up(dev->squelch_sample_counter);
             if (area.hit == 0) area.hit = 1;
         } else {
             area.hit = 0;
@@ -298,14 +301,14 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
     }
     if (civ_has_reply(dev, OPTO_REPLY_SQUELCH)) {
         civ_clear_reply_bits(dev, OPTO_REPLY_SQUELCH);
-        dev->sample_counter = count_up(dev->sample_counter);
+        dev->sample_counter = optoscan_hooks_count_up(dev->sample_counter);
         if (dev->squelch_open == 0) {
             area.hit = 0;
-            clear_decoded(dev);
+            optoscan_hooks_clear_decoded(dev);
             ++dev->sample_counter; // a closed report counts twice
             return 0;
         }
-        dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
+        dev->squelch_sample_counter = optoscan_hooks_count_up(dev->squelch_sample_counter);
         if (area.hit == 0) area.hit = 1;
     }
     if (civ_bus_state(dev) != 0) return area.hit;
@@ -319,7 +322,7 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
         optoscan_read_status(dev, engine);
         return area.hit;
     }
-    if (is_optocom(dev)) {
+    if (optoscan_hooks_is_optocom(dev)) {
         const BYTE wanted = decoder_mode_for(dev->current_vfo.id.system);
         if (area.decoder_mode != wanted) {
             const BYTE body[] = {0x7F, 0x11, wanted};
@@ -352,7 +355,7 @@ WORD optoscan_poll_step(device* dev, scan_engine* engine, int scan_mode) {
         const BYTE body[] = {0x7F, BYTE((dev->link_control_2 & OPTO_DCS) ? 0x07 : 0x06)};
         civ_send_body(dev, engine, body, 2, 0x7F);
     } else if (phase == 1 || phase == 2) {
-        if (old_456(dev)) {
+        if (optoscan_hooks_old_456(dev)) {
             optoscan_read_status(dev, engine);
             civ_clear_reply_bits(dev, OPTO_REPLY_SQUELCH);
         } else {
@@ -396,15 +399,15 @@ WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode) {
     }
     if (civ_has_reply(dev, OPTO_REPLY_SQUELCH)) {
         civ_clear_reply_bits(dev, OPTO_REPLY_SQUELCH);
-        dev->sample_counter = count_up(dev->sample_counter);
+        dev->sample_counter = optoscan_hooks_count_up(dev->sample_counter);
         if (dev->squelch_open == 0) {
             area.hit = 0;
-            clear_decoded(dev);
+            optoscan_hooks_clear_decoded(dev);
             dev->sample_counter = 1;
             if (engine != nullptr) aor_measure_closed(dev, engine);
             return 0;
         }
-        dev->squelch_sample_counter = count_up(dev->squelch_sample_counter);
+        dev->squelch_sample_counter = optoscan_hooks_count_up(dev->squelch_sample_counter);
         if (area.hit == 0) area.hit = 1;
     }
     if (civ_bus_state(dev) == 0) {

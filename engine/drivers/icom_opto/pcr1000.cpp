@@ -40,7 +40,7 @@ const pcr_receiver& pcr1000_receiver_of(const device* dev) {
 
 namespace {
 
-constexpr driver_model_defaults defaults = {9600, 3, 0, 25, 100, 28, 1, 1, 100, 1, 10000000};
+constexpr driver_model_defaults pcr1000_defaults = {9600, 3, 0, 25, 100, 28, 1, 1, 100, 1, 10000000};
 constexpr DWORD baud_search_ms = 3000;
 
 bool is_pcr100(const device* dev) {
@@ -51,12 +51,12 @@ DWORD now_tick() {
     return engine_tick_now();
 }
 
-void send(device* dev, const char* text) {
+void pcr1000_send(device* dev, const char* text) {
     pcr_send_text(dev, pcr1000_receiver_of(dev), text);
 }
 
 // A reply came since the last command ended, and it was not a refusal.
-bool check(device* dev) {
+bool pcr1000_check(device* dev) {
     return dev->reply_flag != 0 && pcr_byte(dev, PCR_ACK_REFUSED) == 0;
 }
 
@@ -163,34 +163,34 @@ long run_init(device* dev, BYTE& state, bool* again) {
             pcr_set_dword(dev, PCR_BAUD_TIME, now);
             return 1250;
         }
-        send(dev, "H101\r\n");
+        pcr1000_send(dev, "H101\r\n");
         state = 2;
         return 1250;
     case 2:
-        send(dev, "H1?\r\n");
+        pcr1000_send(dev, "H1?\r\n");
         state = 3;
         return 1250;
     case 3:
         if ((dev->link_control_1 & PCR_REPLY_POWER) != 0 && pcr_byte(dev, PCR_POWER_STATE) == 1) {
-            send(dev, "G300\r\n");
+            pcr1000_send(dev, "G300\r\n");
             state = 4;
             return 1000;
         }
         state = 1;
         return 10;
     case 4:
-        if (!check(dev)) {
+        if (!pcr1000_check(dev)) {
             dev->link_control_1 |= PCR_REPLY_POWER;
             state = 3;
             return 1;
         }
-        send(dev, "GD?\r\n");
+        pcr1000_send(dev, "GD?\r\n");
         state = 5;
         return 500;
     case 16:
-        if (!check(dev)) break;
+        if (!pcr1000_check(dev)) break;
         if (!is_pcr100(dev) && (pcr_byte(dev, PCR_GD_VALUE) & 1) != 0) {
-            send(dev, "J8001\r\n");
+            pcr1000_send(dev, "J8001\r\n");
             state = 17;
             return 500;
         }
@@ -198,12 +198,12 @@ long run_init(device* dev, BYTE& state, bool* again) {
         state = 20;
         return 1;
     case 20:
-        if (!check(dev)) break;
+        if (!pcr1000_check(dev)) break;
         if (is_pcr100(dev)) {
             pcr_byte(dev, PCR_ACK_OK) = 0;
             dev->reply_flag = 0xFF;
         } else {
-            send(dev, "JA000\r\n");
+            pcr1000_send(dev, "JA000\r\n");
         }
         state = 21;
         return 500;
@@ -211,14 +211,14 @@ long run_init(device* dev, BYTE& state, bool* again) {
         // Any reply goes on: a radio that acknowledges "JA000" would otherwise hold the
         // initialisation between these two states.
         if (dev->reply_flag != 0) {
-            send(dev, "G300\r\n");
+            pcr1000_send(dev, "G300\r\n");
             state = 22;
             return 1000;
         }
         state = 20;
         return 100;
     case 22:
-        if (!check(dev)) {
+        if (!pcr1000_check(dev)) {
             pcr_byte(dev, PCR_ACK_OK) = 0;
             dev->reply_flag = 0xFF;
             state = 21;
@@ -233,7 +233,7 @@ long run_init(device* dev, BYTE& state, bool* again) {
             state = 25;
             return 1;
         }
-        send(dev, target == 19200 ? "G104\r\n" : target == 38400 ? "G105\r\n" : "G103\r\n");
+        pcr1000_send(dev, target == 19200 ? "G104\r\n" : target == 38400 ? "G105\r\n" : "G103\r\n");
         state = 24;
         return 50;
     }
@@ -242,12 +242,12 @@ long run_init(device* dev, BYTE& state, bool* again) {
         state = 25;
         return 500;
     case 25:
-        send(dev, "H1?\r\n");
+        pcr1000_send(dev, "H1?\r\n");
         state = 26;
         return 500;
     case 26:
         if ((dev->link_control_1 & PCR_REPLY_POWER) != 0) {
-            send(dev, "G301\r\n");
+            pcr1000_send(dev, "G301\r\n");
             pcr_set_dword(dev, PCR_PHASE_TIME, now);
             state = 27;
             return 250;
@@ -266,10 +266,10 @@ long run_init(device* dev, BYTE& state, bool* again) {
             device_command_done(dev);
         return -1;
     default: { // 5..15, 17..19
-        if (!check(dev)) break;
+        if (!pcr1000_check(dev)) break;
         const setup_command command = setup_of(dev, state);
         const char* text = is_pcr100(dev) ? command.pcr100 : command.pcr1000;
-        if (text != nullptr) send(dev, text);
+        if (text != nullptr) pcr1000_send(dev, text);
         setup_image(dev, state);
         // The PCR-100 has no "J4080" and no "J8" commands.
         state = BYTE(state == 13 && is_pcr100(dev) ? 15 : state + 1);
@@ -285,7 +285,7 @@ long run_init(device* dev, BYTE& state, bool* again) {
 }
 
 // States 100..105: one event per frequency, each tuned with a full VFO write.
-long run_sweep(device* dev, BYTE& state) {
+long pcr1000_run_sweep(device* dev, BYTE& state) {
     const pcr_receiver& rx = pcr1000_receiver_of(dev);
     scan_vfo_record& request = dev->requested_vfo;
     const DWORD now = now_tick();
@@ -293,7 +293,7 @@ long run_sweep(device* dev, BYTE& state) {
     switch (state) {
     case 105:
         if (request.hang < 40) request.hang = 40;
-        send(dev, "ME0000100000000000000\r\n");
+        pcr1000_send(dev, "ME0000100000000000000\r\n");
         pcr_forget_image(dev);
         pcr_write_vfo(dev, rx, &request);
         state = 100;
@@ -336,7 +336,7 @@ long run_sweep(device* dev, BYTE& state) {
             if (TickDifference(now, pcr_dword(dev, PCR_OPEN_TIME)) < std::int32_t(dev->AmAddLock + 10))
                 return 1;
             if ((dev->link_control_1 & PCR_REPLY_SIGNAL) == 0) {
-                send(dev, "I1?");
+                pcr1000_send(dev, "I1?");
                 dev->driver_word = now;
             }
         }
@@ -352,13 +352,13 @@ long run_sweep(device* dev, BYTE& state) {
             return request.hang;
         }
         if (TickDifference(now, dev->driver_word) > 49) {
-            send(dev, "I1?");
+            pcr1000_send(dev, "I1?");
             dev->driver_word = now;
         }
         return 1;
     default: // 104
         dev->link_control_1 &= ~DWORD(PCR_REPLY_SQUELCH | PCR_REPLY_SIGNAL);
-        send(dev, "I1?I0?");
+        pcr1000_send(dev, "I1?I0?");
         dev->driver_word = now;
         state = 103;
         return 10;
@@ -372,15 +372,16 @@ long run_power_off(device* dev, BYTE& state) {
         return -1;
     }
     const char* command = commands[state - PCR1000_STATE_POWER_OFF];
-    if (command != nullptr) send(dev, command);
+    if (command != nullptr) pcr1000_send(dev, command);
     state = BYTE(state + 1);
     return 100;
 }
 
-long run_state(device* dev, bool* again) {
+long pcr1000_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     if (state >= PCR1000_STATE_INIT && state <= PCR1000_STATE_INIT_END) return run_init(dev, state, again);
-    if (state >= PCR1000_STATE_SWEEP && state <= PCR1000_STATE_SWEEP_ENTRY) return run_sweep(dev, state);
+    if (state >= PCR1000_STATE_SWEEP && state <= PCR1000_STATE_SWEEP_ENTRY)
+        return pcr1000_run_sweep(dev, state);
     if (state >= PCR1000_STATE_MONITOR && state <= 153)
         return pcr_monitor_step(dev, pcr1000_receiver_of(dev), "ME0000100000000000000", again);
     if (state >= PCR1000_STATE_POWER_OFF && state <= 194) return run_power_off(dev, state);
@@ -424,17 +425,17 @@ void pcr1000_start_init(device* dev) {
 WORD pcr1000_open(device* dev) {
     pcr_byte(dev, PCR_SQUELCH_SETTING) = 64;
     pcr_byte(dev, PCR_VOLUME_SETTING) = 100;
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, pcr1000_defaults);
     if (dev->VersionCode < engine_build_code()) {
         // Settings stored by an older build are not trusted.
-        dev->MinLockup = defaults.min_lockup;
-        dev->MaxLockup = defaults.max_lockup;
-        dev->AmAddLock = defaults.am_add_lock;
-        dev->MinDwell = defaults.min_dwell;
-        dev->FalseAlarm = defaults.false_alarm;
-        dev->ObsReqd = defaults.obs_reqd;
-        dev->CmdDelay = defaults.cmd_delay;
-        dev->Slew = defaults.slew;
+        dev->MinLockup = pcr1000_defaults.min_lockup;
+        dev->MaxLockup = pcr1000_defaults.max_lockup;
+        dev->AmAddLock = pcr1000_defaults.am_add_lock;
+        dev->MinDwell = pcr1000_defaults.min_dwell;
+        dev->FalseAlarm = pcr1000_defaults.false_alarm;
+        dev->ObsReqd = pcr1000_defaults.obs_reqd;
+        dev->CmdDelay = pcr1000_defaults.cmd_delay;
+        dev->Slew = pcr1000_defaults.slew;
         trace_write("PCR1000", "special settings override", 0);
     }
     port_slot* slot = device_port_slot(dev);
@@ -453,7 +454,7 @@ void pcr1000_receive(void* user_data, device*) {
 }
 
 void pcr1000_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), pcr1000_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), pcr1000_step, pcr1000_run_state);
 }
 
 WORD pcr1000_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {

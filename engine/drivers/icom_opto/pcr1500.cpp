@@ -62,11 +62,11 @@ constexpr BYTE last_checked_state =
     first_checked_state + sizeof checked_commands / sizeof checked_commands[0] - 1;
 static_assert(last_checked_state == 22);
 
-bool check(device* dev) {
+bool pcr1500_check(device* dev) {
     return dev->reply_flag != 0 && pcr_byte(dev, PCR_ACK_REFUSED) == 0;
 }
 
-void setup_image(device* dev, BYTE state) {
+void pcr1500_setup_image(device* dev, BYTE state) {
     scan_vfo_record& image = dev->current_vfo;
     switch (state) {
     case 6:
@@ -92,7 +92,7 @@ void setup_image(device* dev, BYTE state) {
     }
 }
 
-long run_state(device* dev, bool* again) {
+long pcr1500_run_state(device* dev, bool* again) {
     const pcr_receiver& rx = pcr1500_receiver_of(dev);
     BYTE& state = dev->driver_state;
     if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END)
@@ -108,7 +108,7 @@ long run_state(device* dev, bool* again) {
     return -1;
 }
 
-WORD start_sequence(device* dev, BYTE state) {
+WORD pcr1500_start_sequence(device* dev, BYTE state) {
     return driver_command_start(dev, state, pcr1500_step);
 }
 
@@ -156,7 +156,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
         state = 4;
         return 1000;
     case 23:
-        if (!check(dev)) {
+        if (!pcr1500_check(dev)) {
             pcr_byte(dev, PCR_ACK_OK) = 0;
             dev->reply_flag = 0xFF;
             pcr_byte(dev, PCR_ACK_REFUSED) = 0;
@@ -190,7 +190,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
         return -1;
     default: { // 4..22
         const init_command& command = checked_commands[state - first_checked_state];
-        if (!check(dev)) {
+        if (!pcr1500_check(dev)) {
             // The command before goes once more; a refusal does not walk the sequence back.
             dev->reply_flag = 0xFF;
             pcr_byte(dev, PCR_ACK_REFUSED) = 0;
@@ -199,7 +199,7 @@ long pcr1500_run_init(device* dev, const pcr_receiver& rx, bool* again) {
             return command.failed_delay;
         }
         pcr_send_text(dev, rx, command.text);
-        setup_image(dev, state);
+        pcr1500_setup_image(dev, state);
         const long delay = state == last_checked_state ? 1000 : 500;
         state = BYTE(state + 1);
         return delay;
@@ -254,7 +254,7 @@ void pcr1500_receive(void* user_data, device*) {
 }
 
 void pcr1500_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), pcr1500_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), pcr1500_step, pcr1500_run_state);
 }
 
 WORD pcr1500_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -268,7 +268,7 @@ WORD pcr1500_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     case DRV_OPEN:
         return pcr1500_open(dev);
     case DRV_EPILOG:
-        return start_sequence(dev, PCR1500_STATE_POWER_OFF);
+        return pcr1500_start_sequence(dev, PCR1500_STATE_POWER_OFF);
     case DRV_CHECK_FREQ:
         return pcr1500_check_frequency(record);
     default:

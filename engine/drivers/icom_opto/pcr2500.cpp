@@ -141,7 +141,7 @@ int line_is_for_sub(const char* line) {
     return 0;
 }
 
-long run_power_off(device* dev, const pcr_receiver& rx) {
+long pcr2500_run_power_off(device* dev, const pcr_receiver& rx) {
     if (!pcr2500_is_sub(dev)) return pcr1500_run_power_off(dev, rx);
     // The sub receiver only switches itself off.
     BYTE& state = dev->driver_state;
@@ -158,7 +158,7 @@ const char* scope_off_of(const device* dev) {
     return pcr2500_is_sub(dev) ? nullptr : PCR_SCOPE_OFF;
 }
 
-long run_state(device* dev, bool* again) {
+long pcr2500_run_state(device* dev, bool* again) {
     const pcr_receiver& rx = pcr2500_receiver_of(dev);
     BYTE& state = dev->driver_state;
     if (state >= PCR1500_STATE_INIT && state <= PCR1500_STATE_INIT_END)
@@ -168,13 +168,13 @@ long run_state(device* dev, bool* again) {
     if (state >= PCR1500_STATE_MONITOR && state <= 153)
         return pcr_monitor_step(dev, rx, scope_off_of(dev), again);
     if (state >= PCR1500_STATE_POWER_OFF && state <= PCR1500_STATE_POWER_OFF_END)
-        return run_power_off(dev, rx);
+        return pcr2500_run_power_off(dev, rx);
     if (state >= PCR1500_STATE_RAW && state <= 203) return pcr_raw_step(dev, rx);
     state = 0;
     return -1;
 }
 
-WORD start_sequence(device* dev, BYTE state) {
+WORD pcr2500_start_sequence(device* dev, BYTE state) {
     return driver_command_start(dev, state, pcr2500_step);
 }
 
@@ -235,7 +235,7 @@ void pcr2500_receive(void* user_data, device*) {
 }
 
 void pcr2500_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), pcr2500_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), pcr2500_step, pcr2500_run_state);
 }
 
 WORD pcr2500_check_frequency(const device* dev, const scan_vfo_record* record) {
@@ -299,7 +299,7 @@ WORD pcr2500_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
             device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
             return SCAN_OK;
         }
-        return start_sequence(dev, PCR1500_STATE_POWER_OFF);
+        return pcr2500_start_sequence(dev, PCR1500_STATE_POWER_OFF);
     case DRV_CHECK_FREQ:
         return pcr2500_check_frequency(dev, record);
     case DRV_CONTROL:

@@ -92,7 +92,7 @@ BYTE pcr_tone_index(DWORD tenths) {
 
 namespace {
 
-int hex_value(char c) {
+int pcr_common_hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
@@ -108,7 +108,7 @@ port_slot* slot_of(const device* dev) {
     return device_port_slot(dev);
 }
 
-DWORD now_tick() {
+DWORD pcr_common_now_tick() {
     return engine_tick_now();
 }
 
@@ -134,7 +134,7 @@ bool aborted_state(BYTE state) {
 } // namespace
 
 BYTE pcr_hex_pair(const char* two) {
-    return BYTE(hex_value(two[0]) << 4 | hex_value(two[1]));
+    return BYTE(pcr_common_hex_value(two[0]) << 4 | pcr_common_hex_value(two[1]));
 }
 
 // ---- Sending -------------------------------------------------------------------------------
@@ -281,7 +281,7 @@ void pcr_reply_taken(device* dev, const pcr_receiver& rx) {
 namespace {
 
 void parse_scan_status(device* dev, const pcr_receiver& rx, BYTE v) {
-    const DWORD now = now_tick();
+    const DWORD now = pcr_common_now_tick();
     pcr_byte(dev, PCR_SCAN_STATUS) = v;
     dev->link_control_1 |= PCR_REPLY_SCAN_STATUS;
     if (v == 1) {
@@ -315,7 +315,7 @@ void parse_squelch_status(device* dev, BYTE v) {
 }
 
 void parse_signal(device* dev, BYTE v) {
-    const DWORD now = now_tick();
+    const DWORD now = pcr_common_now_tick();
     if (TickBefore(now, pcr_dword(dev, PCR_OPEN_TIME))) pcr_set_dword(dev, PCR_OPEN_TIME, now);
     const DWORD open_time = pcr_dword(dev, PCR_OPEN_TIME);
     if (open_time == 0 || TickDifference(now, open_time) < std::int32_t(dev->AmAddLock)) return;
@@ -552,7 +552,7 @@ void reset_readings(device* dev) {
 
 // The current image tuned again after the radio's status went missing.
 void retune_after_silence(device* dev, const pcr_receiver& rx, scan_engine* engine) {
-    if (since_poll(dev, now_tick()) < status_timeout(dev)) return;
+    if (since_poll(dev, pcr_common_now_tick()) < status_timeout(dev)) return;
     scan_vfo_record again = dev->current_vfo;
     pcr_tune(dev, rx, engine, &again, false);
 }
@@ -574,7 +574,7 @@ void send_pending_level(device* dev, const pcr_receiver& rx, const char* name, s
 
 // Sends the pending volume (and, when `squelch_too`, the pending squelch); answers whether one
 // went.
-bool send_pending(device* dev, const pcr_receiver& rx, bool squelch_too, bool one_only) {
+bool pcr_common_send_pending(device* dev, const pcr_receiver& rx, bool squelch_too, bool one_only) {
     bool sent = false;
     if (pcr_byte(dev, PCR_VOLUME_PENDING) != 0) {
         send_pending_level(dev, rx, rx.volume, PCR_VOLUME_SETTING, &dev->current_vfo.volume);
@@ -607,7 +607,7 @@ WORD pcr_tune(device* dev, const pcr_receiver& rx, scan_engine* engine, scan_vfo
     }
     const WORD sent = pcr_write_vfo(dev, rx, record);
     const BYTE status = pcr_byte(dev, PCR_SCAN_STATUS);
-    const DWORD now = now_tick();
+    const DWORD now = pcr_common_now_tick();
     if (sent == 0 && (status == 1 || status == 16)) {
         // Nothing changed and the radio's state is still known: no lockup report to wait for.
         reset_readings(dev);
@@ -702,8 +702,8 @@ WORD pcr_watch_hook(device* dev, const pcr_receiver& rx, scan_engine* engine, vo
         }
     }
     if (pcr_byte(dev, PCR_LOCKUP_ARMED) != 0) send_lockup_off(dev, rx);
-    send_pending(dev, rx, true, false);
-    const DWORD now = now_tick();
+    pcr_common_send_pending(dev, rx, true, false);
+    const DWORD now = pcr_common_now_tick();
     if (rx.poll_always) {
         if (since_poll(dev, now) >= 250) {
             pcr_send_text(dev, rx, rx.watch_poll);
@@ -727,7 +727,7 @@ DWORD pcr_decoder_hook(device* dev, scan_engine* engine) {
     const BYTE digit = pcr_byte(dev, PCR_DTMF_CHAR);
     if (digit != 0 && engine != nullptr) {
         dev->status_word |= PCR_STATUS_DTMF;
-        if (engine->dtmf_tick == 0) engine->dtmf_tick = now_tick();
+        if (engine->dtmf_tick == 0) engine->dtmf_tick = pcr_common_now_tick();
         for (char& slot : engine->dtmf_digits)
             if (slot == 0) {
                 slot = char(digit);
@@ -807,7 +807,8 @@ namespace {
 
 // A volume or squelch level from the op's 16-bit value (negative: the default), sent at the
 // next hook.
-void set_level(device* dev, void* pointer, std::size_t setting, std::size_t pending, BYTE fallback) {
+void pcr_common_set_level(device* dev, void* pointer, std::size_t setting, std::size_t pending,
+                          BYTE fallback) {
     const short value = short(WORD(reinterpret_cast<std::uintptr_t>(pointer)));
     pcr_byte(dev, setting) = value < 0 ? fallback : BYTE(value);
     pcr_byte(dev, pending) = 0xFF;
@@ -822,7 +823,7 @@ bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, W
     case DRV_VFO_WRITE:
         // Ends a lockup report; the write answers at once.
         pcr_send_text(dev, rx, rx.lockup_off);
-        pcr_set_dword(dev, PCR_OPEN_TIME, now_tick());
+        pcr_set_dword(dev, PCR_OPEN_TIME, pcr_common_now_tick());
         if (record != nullptr) pcr_write_vfo(dev, rx, record);
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
         return true;
@@ -864,13 +865,13 @@ bool pcr_common_op(device* dev, const pcr_receiver& rx, int op, void* pointer, W
         *status = dev->current_vfo.volume;
         return true;
     case DRV_SET_VOLUME:
-        set_level(dev, pointer, PCR_VOLUME_SETTING, PCR_VOLUME_PENDING, 100);
+        pcr_common_set_level(dev, pointer, PCR_VOLUME_SETTING, PCR_VOLUME_PENDING, 100);
         return true;
     case DRV_GET_SQUELCH:
         *status = pcr_byte(dev, PCR_SQUELCH_SETTING);
         return true;
     case DRV_SET_SQUELCH:
-        set_level(dev, pointer, PCR_SQUELCH_SETTING, PCR_SQUELCH_PENDING, 64);
+        pcr_common_set_level(dev, pointer, PCR_SQUELCH_SETTING, PCR_SQUELCH_PENDING, 64);
         return true;
     case DRV_GET_MUTE:
         *status = pcr_byte(dev, PCR_MUTED);
@@ -938,13 +939,13 @@ namespace {
 
 // The raw command's text is kept apart from the command echo, which the sending overwrites:
 // one buffer per device number (0 for a record that is not in a device slot).
-struct raw_command {
+struct pcr_common_raw_command {
     char text[PCR_LINE_SIZE];
     WORD position;
 };
-raw_command raw_commands[SCAN_MAX_DEVICES + 1];
+pcr_common_raw_command raw_commands[SCAN_MAX_DEVICES + 1];
 
-raw_command& raw_of(const device* dev) {
+pcr_common_raw_command& raw_of(const device* dev) {
     return raw_commands[dev->device_number <= SCAN_MAX_DEVICES ? dev->device_number : 0];
 }
 
@@ -961,7 +962,7 @@ WORD pcr_raw_start(device* dev, const pcr_receiver& rx, const char* text) {
     dev->transmit_index = 0;
     dev->reply_flag = 0;
     dev->link_control_1 = 0;
-    raw_command& raw = raw_of(dev);
+    pcr_common_raw_command& raw = raw_of(dev);
     std::strcpy(raw.text, text);
     raw.position = 0;
     dev->driver_state = 200;
@@ -970,7 +971,7 @@ WORD pcr_raw_start(device* dev, const pcr_receiver& rx, const char* text) {
 }
 
 long pcr_raw_step(device* dev, const pcr_receiver& rx) {
-    raw_command& raw = raw_of(dev);
+    pcr_common_raw_command& raw = raw_of(dev);
     BYTE& state = dev->driver_state;
     switch (state) {
     case 200: {
@@ -1016,7 +1017,7 @@ long pcr_monitor_step(device* dev, const pcr_receiver& rx, const char* scope_off
     switch (state) {
     case 150:
         send_lockup_off(dev, rx);
-        pcr_set_dword(dev, PCR_OPEN_TIME, now_tick());
+        pcr_set_dword(dev, PCR_OPEN_TIME, pcr_common_now_tick());
         state = 151;
         return 200;
     case 151:
@@ -1027,7 +1028,7 @@ long pcr_monitor_step(device* dev, const pcr_receiver& rx, const char* scope_off
         return rx.monitor_write_delay;
     case 152:
         if (pcr_byte(dev, PCR_VOLUME_PENDING) != 0 || pcr_byte(dev, PCR_SQUELCH_PENDING) != 0) {
-            send_pending(dev, rx, true, true);
+            pcr_common_send_pending(dev, rx, true, true);
             if (rx.end_mark) pcr_send_char(dev, rx, '.');
             return 50;
         }
@@ -1091,7 +1092,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
         pcr_take_abort(dev);
         return -1;
     }
-    const DWORD now = now_tick();
+    const DWORD now = pcr_common_now_tick();
     switch (state) {
     case 105:
         request.squelch_level = request.hit_limit != 0 ? pcr_byte(dev, PCR_SQUELCH_SETTING) : 0;
@@ -1102,7 +1103,7 @@ long pcr_short_sweep_step(device* dev, const pcr_receiver& rx, const char* scope
         state = 100;
         return 100;
     case 100: {
-        send_pending(dev, rx, request.hit_limit != 0, false);
+        pcr_common_send_pending(dev, rx, request.hit_limit != 0, false);
         DWORD lockup = 10;
         if (request.frequency < request.low_limit) {
             request.frequency = request.low_limit;

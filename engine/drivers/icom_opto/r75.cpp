@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr DWORD kReply = 500;
-constexpr DWORD kRetry = 10;
+constexpr DWORD kR75Reply = 500;
+constexpr DWORD kR75Retry = 10;
 
 // A switch of the settings update: the VFO byte, the command and sub-command that set it,
 // and the reply bit its answer sets.
@@ -67,14 +67,14 @@ DWORD reply_bit(BYTE command, int sub) {
     }
 }
 
-int sent(device* dev, int result) {
+int r75_sent(device* dev, int result) {
     if (result < 0) return -1;
     civ(dev).step_progress = 1;
     return 1;
 }
 
 int send_on_off(device* dev, scan_engine* engine, BYTE command, int sub, bool on) {
-    return sent(dev, civ_set_switch(dev, engine, command, sub, on ? 1 : 0));
+    return r75_sent(dev, civ_set_switch(dev, engine, command, sub, on ? 1 : 0));
 }
 
 // 16 sub answers and the 11 and 12 answers.
@@ -136,15 +136,15 @@ int r75_update(device* dev, scan_engine* engine, scan_vfo_record* target) {
     if (target->modulation != current.modulation || target->bandwidth != current.bandwidth) {
         current.modulation = target->modulation;
         current.bandwidth = target->bandwidth;
-        return sent(dev, civ_set_mode(dev, engine, CIV_MODES_R75, *target));
+        return r75_sent(dev, civ_set_mode(dev, engine, CIV_MODES_R75, *target));
     }
     if (target->frequency != current.frequency) {
         current.frequency = target->frequency;
-        return sent(dev, civ_set_frequency(dev, engine, *target));
+        return r75_sent(dev, civ_set_frequency(dev, engine, *target));
     }
     if (target->attenuation != current.attenuation) {
         current.attenuation = target->attenuation;
-        return sent(dev, civ_set_switch(dev, engine, 0x11, target->attenuation != 0 ? 0x20 : 0x00, -1));
+        return r75_sent(dev, civ_set_switch(dev, engine, 0x11, target->attenuation != 0 ? 0x20 : 0x00, -1));
     }
     for (const r75_switch& s : switches) {
         const BYTE wanted = civ_vfo_byte(*target, s.at);
@@ -155,7 +155,7 @@ int r75_update(device* dev, scan_engine* engine, scan_vfo_record* target) {
     }
     if (target->agc != current.agc) {
         current.agc = target->agc;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, 0x12, r75_agc_byte(target->agc)));
+        return r75_sent(dev, civ_set_switch(dev, engine, 0x16, 0x12, r75_agc_byte(target->agc)));
     }
     const WORD switch_41 = civ_vfo_word(*target, CIV_VFO_LEVEL_72);
     if (switch_41 != civ_vfo_word(current, CIV_VFO_LEVEL_72)) {
@@ -164,12 +164,12 @@ int r75_update(device* dev, scan_engine* engine, scan_vfo_record* target) {
     }
     if (target->antenna != current.antenna) {
         current.antenna = target->antenna;
-        return sent(dev, civ_set_switch(dev, engine, 0x12, target->antenna != 0 ? 0x01 : 0x00, -1));
+        return r75_sent(dev, civ_set_switch(dev, engine, 0x12, target->antenna != 0 ? 0x01 : 0x00, -1));
     }
     const BYTE preamp = civ_vfo_byte(*target, CIV_VFO_PREAMP_99);
     if (preamp != civ_vfo_byte(current, CIV_VFO_PREAMP_99)) {
         civ_vfo_byte(&current, CIV_VFO_PREAMP_99) = preamp;
-        return sent(dev, civ_set_switch(dev, engine, 0x16, 0x02, preamp & 3));
+        return r75_sent(dev, civ_set_switch(dev, engine, 0x16, 0x02, preamp & 3));
     }
     // Volume and squelch follow the CI-V receivers' flag rules.
     return icom_civ_levels(dev, engine, target);
@@ -194,13 +194,13 @@ long r75_epilog(device* dev, BYTE& state) {
         if (update != 0) return 10;
         std::memcpy(&dev->current_vfo, &dev->saved_vfo, sizeof dev->current_vfo);
         state = 241;
-        return kReply;
+        return kR75Reply;
     }
     case 241:
         if (dev->awaited_reply != 0) {
             dev->awaited_reply = 0;
             state = 240;
-            return kRetry;
+            return kR75Retry;
         }
         if (dev->Option4 == 0) {
             device_command_done(dev);
@@ -208,12 +208,12 @@ long r75_epilog(device* dev, BYTE& state) {
         }
         civ_set_power(dev, nullptr, false);
         state = 242;
-        return kReply;
+        return kR75Reply;
     default: // 242
         if (dev->awaited_reply != 0) {
             dev->awaited_reply = 0;
             state = 241;
-            return kRetry;
+            return kR75Retry;
         }
         device_command_done(dev);
         return -1;

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr driver_model_defaults serial_defaults = {9600, 3, 0, 10, 50, 25, 1, 20, 100, 1, 10000000};
-constexpr BYTE kDefaultSquelch = 64;
-constexpr BYTE kDefaultVolume = 100;
-constexpr DWORD kReply = 500;
-constexpr DWORD kRetry = 100;
+constexpr driver_model_defaults r9500_serial_defaults = {9600, 3, 0, 10, 50, 25, 1, 20, 100, 1, 10000000};
+constexpr BYTE kR9500DefaultSquelch = 64;
+constexpr BYTE kR9500DefaultVolume = 100;
+constexpr DWORD kR9500Reply = 500;
+constexpr DWORD kR9500Retry = 100;
 constexpr DWORD kQuick = 10;
-constexpr DWORD kMonitorPeriod = 250;
-constexpr BYTE kOk = 0xFB;
+constexpr DWORD kR9500MonitorPeriod = 250;
+constexpr BYTE kR9500Ok = 0xFB;
 
 // ---- Settings update -----------------------------------------------------------------------
 
@@ -86,7 +86,7 @@ constexpr compare_step compare_steps[] = {
 };
 // clang-format on
 
-int sent(device* dev, int result) {
+int r9500_sent(device* dev, int result) {
     if (result < 0) return -1;
     r9500(dev).step_progress = 1;
     return 1;
@@ -95,12 +95,12 @@ int sent(device* dev, int result) {
 int send_level(device* dev, scan_engine* engine, BYTE sub, unsigned level) {
     BYTE bytes[2];
     civ_encode_level(level, bytes);
-    return r9500_send_cmd_sub_2bytes(dev, engine, 0x14, sub, bytes[0], bytes[1], kOk);
+    return r9500_send_cmd_sub_2bytes(dev, engine, 0x14, sub, bytes[0], bytes[1], kR9500Ok);
 }
 
 int set_switch(device* dev, scan_engine* engine, BYTE command, int sub, BYTE value) {
-    if (sub < 0) return r9500_send_cmd_sub(dev, engine, command, value, kOk);
-    return r9500_send_cmd_sub_byte(dev, engine, command, BYTE(sub), value, kOk);
+    if (sub < 0) return r9500_send_cmd_sub(dev, engine, command, value, kR9500Ok);
+    return r9500_send_cmd_sub_byte(dev, engine, command, BYTE(sub), value, kR9500Ok);
 }
 
 BYTE attenuator_code(BYTE db) {
@@ -149,23 +149,24 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         area.filter_refresh = 3;
         BYTE body[3] = {0x06};
         r9500_mode_bytes(*request, body + 1);
-        return sent(dev, civ_send_body(dev, engine, body, 3, kOk));
+        return r9500_sent(dev, civ_send_body(dev, engine, body, 3, kR9500Ok));
     }
     case CMP_FREQUENCY:
         if (request->frequency == current.frequency) return 0;
         current.frequency = request->frequency;
-        return sent(dev, civ_set_frequency(dev, engine, *request));
+        return r9500_sent(dev, civ_set_frequency(dev, engine, *request));
     case CMP_ATTENUATION:
         if (request->attenuation == current.attenuation) return 0;
         current.attenuation = request->attenuation;
-        return sent(dev, r9500_send_cmd_sub(dev, engine, 0x11, attenuator_code(request->attenuation), kOk));
+        return r9500_sent(
+            dev, r9500_send_cmd_sub(dev, engine, 0x11, attenuator_code(request->attenuation), kR9500Ok));
     case CMP_LEVEL:
     case CMP_RF: {
         const BYTE wanted = civ_vfo_byte(*request, step.at);
         if (wanted == civ_vfo_byte(current, step.at)) return 0;
         civ_vfo_byte(&current, step.at) = wanted;
-        return sent(dev,
-                    send_level(dev, engine, BYTE(step.sub), step.kind == CMP_RF ? 255u - wanted : wanted));
+        return r9500_sent(
+            dev, send_level(dev, engine, BYTE(step.sub), step.kind == CMP_RF ? 255u - wanted : wanted));
     }
     case CMP_LEVEL_LOW:
     case CMP_LEVEL_HIGH:
@@ -174,12 +175,12 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         const std::size_t high = step.at + 1;
         if (step.kind != CMP_LEVEL_HIGH && civ_vfo_byte(*request, low) != civ_vfo_byte(current, low)) {
             civ_vfo_byte(&current, low) = civ_vfo_byte(*request, low);
-            return sent(dev, send_level(dev, engine, BYTE(step.sub), civ_vfo_byte(*request, low)));
+            return r9500_sent(dev, send_level(dev, engine, BYTE(step.sub), civ_vfo_byte(*request, low)));
         }
         if (step.kind != CMP_LEVEL_LOW && civ_vfo_byte(*request, high) != civ_vfo_byte(current, high)) {
             civ_vfo_byte(&current, high) = civ_vfo_byte(*request, high);
             const int sub = step.kind == CMP_LEVEL_PAIR ? step.sub2 : step.sub;
-            return sent(dev, send_level(dev, engine, BYTE(sub), civ_vfo_byte(*request, high)));
+            return r9500_sent(dev, send_level(dev, engine, BYTE(sub), civ_vfo_byte(*request, high)));
         }
         return 0;
     }
@@ -192,7 +193,7 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         BYTE value = BYTE(wanted >> step.shift);
         if (step.kind == CMP_ANY_BITS) value = wanted != 0 ? 1 : 0;
         if (step.modulo != 0) value = BYTE(value % step.modulo);
-        return sent(dev, set_switch(dev, engine, step.command, step.sub, value));
+        return r9500_sent(dev, set_switch(dev, engine, step.command, step.sub, value));
     }
     case CMP_SWITCH_LEVEL: {
         const WORD mark = WORD(1u << step.modulo);
@@ -204,18 +205,18 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
             civ_set_vfo_word(request, step.at, WORD(level != 0 ? wanted | mark : wanted & ~mark));
             civ_set_vfo_word(&current, step.at, WORD((had & ~step.mask) | (wanted & step.mask)));
             area.switch_marks = BYTE(area.switch_marks & ~marks_bit);
-            return sent(dev, set_switch(dev, engine, 0x16, step.sub, level != 0 ? 1 : 0));
+            return r9500_sent(dev, set_switch(dev, engine, 0x16, step.sub, level != 0 ? 1 : 0));
         }
         if ((wanted & mark) == 0) return 0;
         civ_set_vfo_word(request, step.at, WORD(wanted & ~mark));
         area.switch_marks = BYTE(area.switch_marks & ~marks_bit);
-        return sent(dev, set_switch(dev, engine, 0x1A, step.sub2, BYTE(level - 1)));
+        return r9500_sent(dev, set_switch(dev, engine, 0x1A, step.sub2, BYTE(level - 1)));
     }
     case CMP_WORD: {
         const WORD wanted = civ_vfo_word(*request, step.at);
         if (wanted == civ_vfo_word(current, step.at)) return 0;
         civ_set_vfo_word(&current, step.at, wanted);
-        return sent(dev, send_level(dev, engine, BYTE(step.sub), wanted & 0xFF));
+        return r9500_sent(dev, send_level(dev, engine, BYTE(step.sub), wanted & 0xFF));
     }
     case CMP_AGC: {
         const BYTE wanted = request->agc;
@@ -230,13 +231,13 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         if (wanted > 4) return 0;
         civ_set_vfo_word(request, R9500_VFO_FUNCTIONS_76, WORD(functions & ~0x100u));
         area.agc_code = wanted;
-        return sent(dev, set_switch(dev, engine, 0x16, 0x12, wanted == 4 ? 0 : BYTE(wanted + 1)));
+        return r9500_sent(dev, set_switch(dev, engine, 0x16, 0x12, wanted == 4 ? 0 : BYTE(wanted + 1)));
     }
     case CMP_SMALL: {
         const BYTE wanted = civ_vfo_byte(*request, step.at);
         if (wanted == civ_vfo_byte(current, step.at)) return 0;
         civ_vfo_byte(&current, step.at) = wanted;
-        return sent(dev, set_switch(dev, engine, step.command, step.sub, BYTE(wanted % 3)));
+        return r9500_sent(dev, set_switch(dev, engine, step.command, step.sub, BYTE(wanted % 3)));
     }
     case CMP_TONE_KIND: {
         const BYTE kind = request->id.system;
@@ -259,7 +260,7 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         }
         current.id.system = kind;
         current.id.id_flags = WORD((current.id.id_flags & ~0xC000u) | width);
-        return any ? sent(dev, result) : 0;
+        return any ? r9500_sent(dev, result) : 0;
     }
     case CMP_TONE_VALUE: {
         // The whole value is compared: a new tone of the same kind must reach the radio too.
@@ -267,7 +268,7 @@ int compare(device* dev, scan_engine* engine, const compare_step& step, scan_vfo
         current.id.value = request->id.value;
         current.id.part1 = request->id.part1;
         if (tone_switch(request->id.system) < 0) return 0;
-        return sent(dev, r9500_set_tone_code(dev, engine, *request));
+        return r9500_sent(dev, r9500_set_tone_code(dev, engine, *request));
     }
     }
     return 0;
@@ -408,7 +409,7 @@ void take_switch_level(device* dev, BYTE marks_bit, BYTE on_bit, int shift, BYTE
     area.switch_marks = BYTE(area.switch_marks & ~marks_bit);
 }
 
-void take_bank_name(device* dev, const BYTE* data, int count) {
+void r9500_take_bank_name(device* dev, const BYTE* data, int count) {
     if (count < 2 || data[0] != 0x01) return;
     const unsigned item = civ_from_bcd(data[1]);
     if (item < 16 || item > 27 || (data[1] & 0x0F) > 9) return;
@@ -428,7 +429,7 @@ void take_settings_1a(device* dev, const BYTE* data, int count) {
         r9500_parse_memory(data + 1, count - 1, &current);
         return;
     case 0x05:
-        take_bank_name(dev, data + 1, count - 1);
+        r9500_take_bank_name(dev, data + 1, count - 1);
         return;
     default:
         break;
@@ -461,7 +462,7 @@ void take_settings_1a(device* dev, const BYTE* data, int count) {
     dev->status_flags = setup;
 }
 
-void take_meter(device* dev, const BYTE* data, int count) {
+void r9500_take_meter(device* dev, const BYTE* data, int count) {
     if (count < 1) return;
     switch (data[0]) {
     case 0x01:
@@ -491,49 +492,49 @@ void take_meter(device* dev, const BYTE* data, int count) {
 
 // ---- State machine -------------------------------------------------------------------------
 
-long done(device* dev) {
+long r9500_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
 long end(device* dev) {
     dev->stop_request = 0;
-    return done(dev);
+    return r9500_done(dev);
 }
 
-long run_open(device* dev, BYTE& state) {
+long r9500_run_open(device* dev, BYTE& state) {
     r9500_area& area = r9500(dev);
     switch (state) {
     case 1:
         r9500_send_cmd(dev, nullptr, 0x02, 0x02);
-        return civ_next(dev, 2, kReply);
+        return civ_next(dev, 2, kR9500Reply);
     case 2:
         if (civ_unanswered(dev)) return civ_back_to(dev, 1, kQuick);
-        r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x00, kOk);
-        return civ_next(dev, 3, kReply);
+        r9500_send_cmd_sub(dev, nullptr, 0x0E, 0x00, kR9500Ok);
+        return civ_next(dev, 3, kR9500Reply);
     case 3:
         if (civ_unanswered(dev)) return civ_back_to(dev, 2, kQuick);
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
-        return civ_next(dev, 4, kReply);
+        return civ_next(dev, 4, kR9500Reply);
     case 4:
         if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_FREQUENCY))
             return civ_back_to(dev, 3, kQuick);
         dev->link_control_1 = 0;
         std::memset(&dev->saved_vfo, 0, sizeof dev->saved_vfo);
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return civ_next(dev, 5, kReply);
+        return civ_next(dev, 5, kR9500Reply);
     case 5:
         if (civ_unanswered(dev) || !civ_has_reply(dev, CIV_REPLY_MODE)) return civ_back_to(dev, 4, kQuick);
         dev->link_control_2 &= ~DWORD(CIV_ID_MATCHED | CIV_ID_OTHER_MODEL);
         r9500_send_cmd_sub(dev, nullptr, 0x19, 0x00, 0x19);
-        return civ_next(dev, 6, kReply);
+        return civ_next(dev, 6, kR9500Reply);
     case 6:
         if (civ_unanswered(dev) || !(civ_id_flags(dev) & CIV_ID_MATCHED)) return civ_back_to(dev, 5, kQuick);
-        r9500_send_cmd_sub(dev, nullptr, 0x06, 0x16, kOk);
-        return civ_next(dev, 7, kReply);
+        r9500_send_cmd_sub(dev, nullptr, 0x06, 0x16, kR9500Ok);
+        return civ_next(dev, 7, kR9500Reply);
     case 7:
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return civ_next(dev, 8, kReply);
+        return civ_next(dev, 8, kR9500Reply);
     case 8:
     case 9:
         if (civ_unanswered(dev)) return civ_back_to(dev, BYTE(state - 1), kQuick);
@@ -542,23 +543,23 @@ long run_open(device* dev, BYTE& state) {
             const bool kept = dev->current_vfo.modulation == MOD_FM_N;
             dev->status_flags = kept ? dev->status_flags | (1u << 21) : dev->status_flags & ~(1u << 21);
         }
-        r9500_send_cmd_sub_3bytes(dev, nullptr, 0x1A, 0x05, 0x00, 0x72, 0x01, kOk);
-        return civ_next(dev, BYTE(state + 1), kReply);
+        r9500_send_cmd_sub_3bytes(dev, nullptr, 0x1A, 0x05, 0x00, 0x72, 0x01, kR9500Ok);
+        return civ_next(dev, BYTE(state + 1), kR9500Reply);
     case 10:
         if (civ_unanswered(dev)) return civ_back_to(dev, 9, kQuick);
-        r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x02, kOk);
+        r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x02, kR9500Ok);
         dev->live_byte_7 = 0;
-        return civ_next(dev, 11, kReply);
+        return civ_next(dev, 11, kR9500Reply);
     case 11:
     case 12:
         if (civ_unanswered(dev)) return civ_back_to(dev, BYTE(state - 1), kQuick);
         r9500_send_cmd_sub_2bytes(dev, nullptr, 0x1A, 0x00, 0x12, state == 11 ? 0x18 : 0x19, 0x1A);
         dev->live_byte_7 = 0;
-        return civ_next(dev, BYTE(state + 1), kReply);
+        return civ_next(dev, BYTE(state + 1), kR9500Reply);
     default: // 13
         if (civ_unanswered(dev)) return civ_back_to(dev, 12, kQuick);
         (void)area;
-        return done(dev);
+        return r9500_done(dev);
     }
 }
 
@@ -588,107 +589,107 @@ int ask(device* dev, scan_engine* engine, const question& q) {
     return r9500_send_cmd_sub(dev, engine, q.command, BYTE(q.sub), q.awaited);
 }
 
-long run_monitor(device* dev, BYTE& state) {
+long r9500_run_monitor(device* dev, BYTE& state) {
     if (dev->stop_request != 0) return end(dev);
     if (state == 200) {
         if (r9500_send_next_difference(dev, nullptr, &dev->requested_vfo) <= 0)
             return civ_next(dev, 201, kQuick);
-        return long(kMonitorPeriod);
+        return long(kR9500MonitorPeriod);
     }
     if (state <= 210) {
         ask(dev, nullptr, monitor_questions[state - 201]);
-        return civ_next(dev, BYTE(state + 1), kMonitorPeriod);
+        return civ_next(dev, BYTE(state + 1), kR9500MonitorPeriod);
     }
     if (state == 211) {
         r9500_poll_next(dev, nullptr);
-        return civ_next(dev, 212, kMonitorPeriod);
+        return civ_next(dev, 212, kR9500MonitorPeriod);
     }
     return civ_next(dev, 211, kQuick);
 }
 
-long run_state(device* dev) {
+long r9500_run_state(device* dev) {
     BYTE& state = dev->driver_state;
     scan_vfo_record& requested = dev->requested_vfo;
     scan_vfo_record& current = dev->current_vfo;
-    if (state >= 1 && state <= 13) return run_open(dev, state);
+    if (state >= 1 && state <= 13) return r9500_run_open(dev, state);
     if (state >= 100 && state <= 174) return r9500_run_sweep(dev, state);
-    if (state >= 200 && state <= 212) return run_monitor(dev, state);
+    if (state >= 200 && state <= 212) return r9500_run_monitor(dev, state);
     switch (state) {
     case 20:
         dev->link_control_1 = 0;
         r9500_read_memory(dev, nullptr, requested);
-        return civ_next(dev, 21, kReply);
+        return civ_next(dev, 21, kR9500Reply);
     case 21:
-        if (civ_unanswered(dev)) return civ_ask_again(dev, 20, kRetry);
-        return done(dev);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 20, kR9500Retry);
+        return r9500_done(dev);
     case 30:
         r9500_write_bank_name(dev, nullptr, current);
-        return civ_next(dev, 31, kReply);
+        return civ_next(dev, 31, kR9500Reply);
     case 31:
-        if (civ_unanswered(dev)) return civ_ask_again(dev, 30, kRetry);
-        return done(dev);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 30, kR9500Retry);
+        return r9500_done(dev);
     case 35:
         r9500_read_bank_name(dev, nullptr, current);
-        return civ_next(dev, 36, kReply);
+        return civ_next(dev, 36, kR9500Reply);
     case 36:
-        if (civ_has_reply(dev, R9500_REPLY_BANK_NAME)) return done(dev);
-        return civ_ask_again(dev, 35, kRetry);
+        if (civ_has_reply(dev, R9500_REPLY_BANK_NAME)) return r9500_done(dev);
+        return civ_ask_again(dev, 35, kR9500Retry);
     case 50:
         r9500_read_memory(dev, nullptr, requested);
-        return civ_next(dev, 51, kReply);
+        return civ_next(dev, 51, kR9500Reply);
     case 51:
         r9500_write_memory(dev, nullptr, &requested, requested.channel_number);
-        return civ_next(dev, 52, kReply);
+        return civ_next(dev, 52, kR9500Reply);
     case 52:
-        if (civ_unanswered(dev)) return civ_ask_again(dev, 51, kRetry);
-        return done(dev);
+        if (civ_unanswered(dev)) return civ_ask_again(dev, 51, kR9500Retry);
+        return r9500_done(dev);
     case 60:
         dev->link_control_1 = 0;
         r9500_send_cmd(dev, nullptr, 0x04, 0x04);
-        return civ_next(dev, 61, kReply);
+        return civ_next(dev, 61, kR9500Reply);
     case 61:
-        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kRetry);
+        if (!civ_has_reply(dev, CIV_REPLY_MODE)) return civ_ask_again(dev, 60, kR9500Retry);
         r9500_send_cmd(dev, nullptr, 0x03, 0x03);
-        return civ_next(dev, 62, kReply);
+        return civ_next(dev, 62, kR9500Reply);
     case 62:
-        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_ask_again(dev, 61, kRetry);
-        return done(dev);
+        if (!civ_has_reply(dev, CIV_REPLY_FREQUENCY)) return civ_ask_again(dev, 61, kR9500Retry);
+        return r9500_done(dev);
     case 80:
         dev->link_control_1 = 0;
         dev->awaited_reply = 0;
-        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return civ_next(dev, 81, kReply);
-        return done(dev);
+        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return civ_next(dev, 81, kR9500Reply);
+        return r9500_done(dev);
     case 81:
-        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return long(kReply);
+        if (r9500_send_next_difference(dev, nullptr, &requested) > 0) return long(kR9500Reply);
         return civ_next(dev, 82, kQuick);
     case 82:
         r9500_send_cmd_sub(dev, nullptr, 0x1D, 0x00, 0x1D);
-        return done(dev);
+        return r9500_done(dev);
     case 240:
         dev->link_control_1 = 0;
-        r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x00, kOk);
-        return civ_next(dev, 241, kReply);
+        r9500_send_cmd_sub_byte(dev, nullptr, 0x1D, 0x00, 0x00, kR9500Ok);
+        return civ_next(dev, 241, kR9500Reply);
     case 241:
-        r9500_send_cmd_sub_byte(dev, nullptr, 0x16, 0x50, 0x00, kOk);
-        return civ_next(dev, 242, kReply);
+        r9500_send_cmd_sub_byte(dev, nullptr, 0x16, 0x50, 0x00, kR9500Ok);
+        return civ_next(dev, 242, kR9500Reply);
     case 242:
-        return done(dev);
+        return r9500_done(dev);
     default:
         state = 0;
         return -1;
     }
 }
 
-WORD start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
+WORD r9500_start(device* dev, BYTE state, const void* record, scan_vfo_record* into) {
     if (into != nullptr) driver_copy_record(into, record);
     dev->stop_request = 0;
     return driver_command_start(dev, state, r9500_step);
 }
 
-WORD set_level_op(device* dev, const void* pointer, bool volume) {
+WORD r9500_set_level_op(device* dev, const void* pointer, bool volume) {
     WORD value = driver_setter_value(pointer);
     r9500_area& area = r9500(dev);
-    if (value & 0x8000) value = volume ? kDefaultVolume : kDefaultSquelch;
+    if (value & 0x8000) value = volume ? kR9500DefaultVolume : kR9500DefaultSquelch;
     if (volume) {
         area.volume_setting = area.volume_to_send = BYTE(value);
         area.volume_pending = 0xFF;
@@ -699,7 +700,7 @@ WORD set_level_op(device* dev, const void* pointer, bool volume) {
     return SCAN_OK;
 }
 
-bool sweep_is_sound(const void* record) {
+bool r9500_sweep_is_sound(const void* record) {
     scan_vfo_record sweep;
     std::memcpy(&sweep, record, sizeof sweep);
     return sweep.step != 0 && sweep.low_limit < sweep.high_limit;
@@ -762,12 +763,12 @@ int r9500_send_pending_setting(device* dev, scan_engine* engine) {
         const bool on = area.control_request == 9;
         area.control_request = 0;
         dev->live_byte_7 = on ? 0 : 0xFF;
-        return r9500_send_cmd_sub_byte(dev, engine, 0x1D, 0x00, on ? 0x02 : 0x00, kOk) < 0 ? -1 : 1;
+        return r9500_send_cmd_sub_byte(dev, engine, 0x1D, 0x00, on ? 0x02 : 0x00, kR9500Ok) < 0 ? -1 : 1;
     }
     if (area.switch_request == 26 || area.switch_request == 27) {
         const bool on = area.switch_request == 26;
         area.switch_request = 0;
-        return r9500_send_cmd_sub_byte(dev, engine, 0x16, 0x50, on ? 0x01 : 0x00, kOk) < 0 ? -1 : 1;
+        return r9500_send_cmd_sub_byte(dev, engine, 0x16, 0x50, on ? 0x01 : 0x00, kR9500Ok) < 0 ? -1 : 1;
     }
     BYTE& refresh = area.filter_refresh;
     const BYTE mode = current.modulation;
@@ -817,12 +818,12 @@ WORD r9500_open(device* dev) {
     if (civ_bus_of(dev) != nullptr) civ_bus_detach(dev);
     std::memset(dev->driver_area, 0, sizeof(r9500_area));
     r9500_area& area = r9500(dev);
-    area.squelch_setting = kDefaultSquelch;
-    area.volume_setting = kDefaultVolume;
+    area.squelch_setting = kR9500DefaultSquelch;
+    area.volume_setting = kR9500DefaultVolume;
     dev->link_control_1 = 0;
     dev->link_control_2 = 0;
     dev->awaited_reply = 0;
-    driver_fill_defaults(dev, serial_defaults);
+    driver_fill_defaults(dev, r9500_serial_defaults);
     if (dev->Address == 0) dev->Address = R9500_ID;
     const WORD attached = civ_bus_attach(dev, r9500_receive);
     if (attached != SCAN_OK) return attached;
@@ -886,7 +887,7 @@ void r9500_receive(device* dev, const BYTE* frame, int length) {
         }
         return;
     case 0x15:
-        take_meter(dev, data, count);
+        r9500_take_meter(dev, data, count);
         return;
     case 0x16:
         take_function(dev, data, count);
@@ -920,7 +921,7 @@ void r9500_step(timer_node*, void* user_data) {
     civ_pump(dev);
     r9500(dev).send_refused = 0;
     driver_step_run(dev, r9500_step, [](device* d, bool*) {
-        const long delay = run_state(d);
+        const long delay = r9500_run_state(d);
         // A frame the bus would not take (the port is gone): the command cannot go on.
         if (r9500(d).send_refused != 0 && d->driver_state != 0) {
             device_step_cancel(d);
@@ -943,25 +944,25 @@ WORD r9500_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         civ_bus_detach(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, 240, nullptr, nullptr);
+        return r9500_start(dev, 240, nullptr, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        return start(dev, 20, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
+        return r9500_start(dev, 20, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
     case DRV_MEM_WRITE:
-        return start(dev, 50, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
+        return r9500_start(dev, 50, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
     case DRV_VFO_READ:
-        return start(dev, 60, nullptr, nullptr);
+        return r9500_start(dev, 60, nullptr, nullptr);
     case DRV_VFO_WRITE:
         if (pointer == nullptr) return SCAN_E_NOT_SUPPORTED;
-        return start(dev, 80, pointer, &dev->requested_vfo);
+        return r9500_start(dev, 80, pointer, &dev->requested_vfo);
     case DRV_SPECTRUM: {
         if (pointer == nullptr) return SCAN_E_NOT_SUPPORTED;
         // A sweep that could never move on would tune one frequency for ever.
-        if (!sweep_is_sound(pointer)) return SCAN_E_BAD_ARGUMENT;
+        if (!r9500_sweep_is_sound(pointer)) return SCAN_E_BAD_ARGUMENT;
         scan_vfo_record request;
         std::memcpy(&request, pointer, sizeof request);
         const bool follow = request.hit_limit != 0 && (request.flags & 0x08) != 0;
-        return start(dev, follow ? 150 : 100, pointer, &dev->requested_vfo);
+        return r9500_start(dev, follow ? 150 : 100, pointer, &dev->requested_vfo);
     }
     case DRV_CHECK_FREQ:
         return r9500_check_frequency(dev, record);
@@ -969,7 +970,7 @@ WORD r9500_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_MONITOR:
-        return start(dev, 200, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
+        return r9500_start(dev, 200, pointer, pointer != nullptr ? &dev->requested_vfo : nullptr);
     case DRV_BREAK: {
         const BYTE state = dev->driver_state;
         if ((state >= 100 && state <= 199) || (state >= 200 && state <= 239)) dev->stop_request = 0xFF;
@@ -984,15 +985,15 @@ WORD r9500_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_SET_BANK_NAME:
     case DRV_GET_BANK_NAME:
         driver_copy_record(&dev->current_vfo, pointer);
-        return start(dev, op == DRV_SET_BANK_NAME ? 30 : 35, nullptr, nullptr);
+        return r9500_start(dev, op == DRV_SET_BANK_NAME ? 30 : 35, nullptr, nullptr);
     case DRV_GET_VOLUME:
         return dev->current_vfo.volume;
     case DRV_SET_VOLUME:
-        return set_level_op(dev, pointer, true);
+        return r9500_set_level_op(dev, pointer, true);
     case DRV_GET_SQUELCH:
         return r9500(dev).squelch_setting;
     case DRV_SET_SQUELCH:
-        return set_level_op(dev, pointer, false);
+        return r9500_set_level_op(dev, pointer, false);
     case DRV_OP_8:
     case DRV_RAW_COMMAND:
     case DRV_CHECK_CHANNEL:

@@ -7,20 +7,20 @@
 
 namespace {
 
-struct mode_row {
+struct r9500_frames_mode_row {
     BYTE modulation;
     BYTE mode;
     bool own_filter; // the filter byte follows the record's filter index; else 01
 };
 
-constexpr mode_row mode_rows[] = {
+constexpr r9500_frames_mode_row mode_rows[] = {
     {MOD_FM, 0x05, true},    {MOD_FAX, 0x05, true},    {MOD_FM_W, 0x06, false},  {MOD_USB, 0x01, true},
     {MOD_SSB, 0x01, true},   {MOD_LSB, 0x00, true},    {MOD_ECSS_U, 0x15, true}, {MOD_ECSS_L, 0x14, true},
     {MOD_FM_N, 0x16, false}, {MOD_AM_SYN, 0x11, true},
 };
 
-constexpr DWORD step_codes[] = {1,    10,    100,   1000,  2500,  5000,   6250,
-                                9000, 10000, 12500, 20000, 25000, 100000, 1000000};
+constexpr DWORD r9500_frames_step_codes[] = {1,    10,    100,   1000,  2500,  5000,   6250,
+                                             9000, 10000, 12500, 20000, 25000, 100000, 1000000};
 constexpr BYTE kOtherStep = 0x14;
 
 // The attenuation bytes, which are also the dB values they stand for.
@@ -36,7 +36,7 @@ int send_body(device* dev, scan_engine* engine, const BYTE* body, int count, BYT
     return civ_send_body(dev, engine, body, count, awaited);
 }
 
-void hex_digits(DWORD value, int digits, BYTE* out) {
+void r9500_frames_hex_digits(DWORD value, int digits, BYTE* out) {
     for (int i = 0; i < digits; ++i) {
         out[i] = BYTE(value & 0x0F);
         value >>= 4;
@@ -70,7 +70,7 @@ void r9500_mode_bytes(const scan_vfo_record& vfo, BYTE out[2]) {
         out[1] = 0x01;
         return;
     }
-    for (const mode_row& row : mode_rows)
+    for (const r9500_frames_mode_row& row : mode_rows)
         if (row.modulation == vfo.modulation) {
             out[0] = row.mode;
             if (!row.own_filter) out[1] = 0x01;
@@ -99,16 +99,16 @@ int r9500_tone_body(const scan_vfo_record& vfo, BYTE* out) {
     case R9500_KIND_DIGITAL:
         if (vfo.id.id_flags & R9500_CODE_12_BITS) {
             out[0] = 0x03;
-            hex_digits(value & 0xFFF, 3, out + 1);
+            r9500_frames_hex_digits(value & 0xFFF, 3, out + 1);
             return 4;
         }
         if (vfo.id.id_flags & R9500_CODE_16_BITS) {
             out[0] = 0x05;
-            hex_digits(value & 0xFFFF, 4, out + 1);
+            r9500_frames_hex_digits(value & 0xFFFF, 4, out + 1);
             return 5;
         }
         out[0] = 0x04;
-        hex_digits(value & 0xFFFFFF, 6, out + 1);
+        r9500_frames_hex_digits(value & 0xFFFFFF, 6, out + 1);
         return 7;
     default:
         return 0;
@@ -146,8 +146,8 @@ void r9500_encode_memory(const scan_vfo_record& record, WORD channel, BYTE out[R
 
     const DWORD step = record.step != 0 ? record.step : 5000;
     out[21] = kOtherStep;
-    for (std::size_t i = 0; i < sizeof step_codes / sizeof step_codes[0]; ++i)
-        if (step_codes[i] == step) out[21] = civ_bcd(unsigned(i));
+    for (std::size_t i = 0; i < sizeof r9500_frames_step_codes / sizeof r9500_frames_step_codes[0]; ++i)
+        if (r9500_frames_step_codes[i] == step) out[21] = civ_bcd(unsigned(i));
     const DWORD hundreds = step / 100;
     out[22] = civ_bcd(hundreds % 100);
     out[23] = civ_bcd(hundreds / 100 % 100);
@@ -164,10 +164,10 @@ void r9500_encode_memory(const scan_vfo_record& record, WORD channel, BYTE out[R
     if (kind == R9500_KIND_DIGITAL && value != 0) {
         if (record.id.id_flags & R9500_CODE_12_BITS) {
             out[28] = 1;
-            hex_digits(value & 0xFFF, 3, out + 29);
+            r9500_frames_hex_digits(value & 0xFFF, 3, out + 29);
         } else if (record.id.id_flags & R9500_CODE_16_BITS) {
             out[28] = 2;
-            hex_digits(value & 0xFFFF, 4, out + 32);
+            r9500_frames_hex_digits(value & 0xFFFF, 4, out + 32);
         }
     }
     out[41] = 1;
@@ -222,8 +222,8 @@ bool r9500_parse_memory(const BYTE* block, int length, scan_vfo_record* record) 
     record->bandwidth = block[9] == 0x01 ? 2 : block[9] == 0x03 ? 1 : 0;
 
     const unsigned code = civ_from_bcd(block[21]);
-    if (block[21] != kOtherStep && code < sizeof step_codes / sizeof step_codes[0])
-        record->step = step_codes[code];
+    if (block[21] != kOtherStep && code < sizeof r9500_frames_step_codes / sizeof r9500_frames_step_codes[0])
+        record->step = r9500_frames_step_codes[code];
     else
         record->step = (civ_from_bcd(block[23]) * 100 + civ_from_bcd(block[22])) * 100;
 

@@ -11,11 +11,11 @@
 
 namespace {
 
-bool is_fm(BYTE modulation) {
+bool r9500_hooks_is_fm(BYTE modulation) {
     return modulation == MOD_FM || modulation == MOD_FM_N || modulation == MOD_FM_W;
 }
 
-int put_header(const device* dev, BYTE* area, int at) {
+int r9500_hooks_put_header(const device* dev, BYTE* area, int at) {
     area[at++] = CIV_PREAMBLE;
     area[at++] = CIV_PREAMBLE;
     area[at++] = dev->Address;
@@ -29,7 +29,7 @@ int ask_level(device* dev, scan_engine* engine) {
 }
 
 // A squelch answer: false when it closed the hit.
-bool take_squelch(device* dev) {
+bool r9500_hooks_take_squelch(device* dev) {
     civ_clear_reply_bits(dev, CIV_REPLY_SQUELCH);
     dev->sample_counter = aor_counted_up(dev->sample_counter);
     r9500_area& area = r9500(dev);
@@ -68,13 +68,13 @@ WORD r9500_channel_step(device* dev, scan_engine* engine, scan_vfo_record* chann
     dev->squelch_open = 0;
     area.result = 0;
     dev->link_control_1 = 0;
-    if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS && !is_fm(channel->modulation))
+    if (engine != nullptr && engine->kind == ENGINE_KIND_MEAS && !r9500_hooks_is_fm(channel->modulation))
         channel->modulation = MOD_FM;
 
     BYTE* out = civ_transmit_area(dev);
     int at = 0;
     if (channel->modulation != dev->current_vfo.modulation) {
-        at = put_header(dev, out, at);
+        at = r9500_hooks_put_header(dev, out, at);
         out[at++] = 0x01;
         r9500_mode_bytes(*channel, out + at);
         at += 2;
@@ -82,7 +82,7 @@ WORD r9500_channel_step(device* dev, scan_engine* engine, scan_vfo_record* chann
         out[at++] = CIV_AREA_PAUSE;
         out[at++] = BYTE(dev->CmdDelay);
     }
-    at = put_header(dev, out, at);
+    at = r9500_hooks_put_header(dev, out, at);
     out[at++] = 0x00;
     civ_encode_frequency(channel->frequency, out + at);
     at += 5;
@@ -92,7 +92,7 @@ WORD r9500_channel_step(device* dev, scan_engine* engine, scan_vfo_record* chann
         out[at++] = CIV_AREA_PAUSE;
         out[at++] = pause;
     }
-    at = put_header(dev, out, at);
+    at = r9500_hooks_put_header(dev, out, at);
     out[at++] = 0x15;
     out[at++] = 0x01;
     out[at++] = CIV_END;
@@ -107,7 +107,7 @@ WORD r9500_channel_step(device* dev, scan_engine* engine, scan_vfo_record* chann
 WORD r9500_measure(device* dev, scan_engine* engine, int scan_mode) {
     civ_pump(dev);
     r9500_area& area = r9500(dev);
-    if (civ_has_reply(dev, CIV_REPLY_SQUELCH) && !take_squelch(dev)) return 0;
+    if (civ_has_reply(dev, CIV_REPLY_SQUELCH) && !r9500_hooks_take_squelch(dev)) return 0;
     if (civ_has_reply(dev, CIV_REPLY_SIGNAL)) {
         civ_clear_reply_bits(dev, CIV_REPLY_SIGNAL);
         if (dev->squelch_open == 0) {
@@ -133,7 +133,7 @@ WORD r9500_measure(device* dev, scan_engine* engine, int scan_mode) {
 WORD r9500_measure_averaged(device* dev, scan_engine* engine) {
     civ_pump(dev);
     r9500_area& area = r9500(dev);
-    if (civ_has_reply(dev, CIV_REPLY_SQUELCH) && !take_squelch(dev)) {
+    if (civ_has_reply(dev, CIV_REPLY_SQUELCH) && !r9500_hooks_take_squelch(dev)) {
         aor_measure_closed(dev, engine);
         return 0;
     }

@@ -29,7 +29,7 @@ BYTE connect_opcode(const device* dev) {
     return dev->Type == AUDIO_MATRIX_B_TYPE ? 2 : 1;
 }
 
-void send(device* dev, BYTE opcode, BYTE first, BYTE second) {
+void audio_matrix_send(device* dev, BYTE opcode, BYTE first, BYTE second) {
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return;
     const BYTE message[4] = {opcode, BYTE(0x80 | first), BYTE(0x80 | second),
@@ -47,7 +47,7 @@ long confirm(device* dev) {
     return -1;
 }
 
-long run_state(device* dev, bool*) {
+long audio_matrix_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     const BYTE input = byte_at(dev, MATRIX_INPUT_AT);
     const BYTE output = byte_at(dev, MATRIX_OUTPUT_AT);
@@ -56,27 +56,27 @@ long run_state(device* dev, bool*) {
     case 1:
     case 220:
         dev->reply_flag = 0;
-        send(dev, opcode_version, 1, 0);
+        audio_matrix_send(dev, opcode_version, 1, 0);
         ++state;
         return resend_ms;
     case 100:
         dev->reply_flag = 0;
-        send(dev, connect_opcode(dev), input, output);
+        audio_matrix_send(dev, connect_opcode(dev), input, output);
         state = 101;
         return resend_ms;
     case 140:
         dev->reply_flag = 0;
-        send(dev, connect_opcode(dev), 0, output);
+        audio_matrix_send(dev, connect_opcode(dev), 0, output);
         state = 141;
         return resend_ms;
     case 180:
         dev->reply_flag = 0;
-        send(dev, opcode_query, 0, output);
+        audio_matrix_send(dev, opcode_query, 0, output);
         state = 181;
         return resend_ms;
     case 240:
         dev->reply_flag = 0;
-        send(dev, opcode_12, 0, 0);
+        audio_matrix_send(dev, opcode_12, 0, 0);
         state = 241;
         return resend_ms;
     case 2:
@@ -161,7 +161,7 @@ void audio_matrix_receive(void*, device* dev) {
 }
 
 void audio_matrix_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), audio_matrix_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), audio_matrix_step, audio_matrix_run_state);
 }
 
 WORD audio_matrix_open(device* dev) {

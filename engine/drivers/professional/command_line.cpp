@@ -17,7 +17,7 @@ namespace {
 // The bandwidth command is slow to answer; its reply may take this long whatever the limit.
 constexpr DWORD bandwidth_reply_ms = 500;
 
-bool is_digit(char c) {
+bool command_line_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -114,7 +114,7 @@ std::int32_t reply_parse_int(device*, const char** cursor) {
     const bool negative = *p == '-';
     if (negative) ++p;
     std::uint32_t value = 0;
-    for (; is_digit(*p); ++p)
+    for (; command_line_is_digit(*p); ++p)
         value = value * 10u + std::uint32_t(*p - '0');
     *cursor = p;
     return std::int32_t(negative ? 0u - value : value);
@@ -123,7 +123,7 @@ std::int32_t reply_parse_int(device*, const char** cursor) {
 std::uint32_t reply_parse_uint(device*, const char** cursor) {
     const char* p = *cursor;
     std::uint32_t value = 0;
-    for (; is_digit(*p); ++p)
+    for (; command_line_is_digit(*p); ++p)
         value = value * 10u + std::uint32_t(*p - '0');
     *cursor = p;
     return value;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr driver_model_defaults cubic_defaults = {19200, 3, 1, 10, 10, 0, 0, 4, 0, 1, 10000000};
 constexpr BYTE line_signal_code = 26; // DTR, RTS, output flow control on CTS
-constexpr BYTE default_squelch = 20;
+constexpr BYTE cubic_lcr_default_squelch = 20;
 
 bool is_54(const device* dev) {
     return dev->Type == CUBIC_LCR54_TYPE;
@@ -31,12 +31,12 @@ timer_callback step_of(const device* dev) {
     return is_54(dev) ? cubic_lcr54_step : cubic_lcr_step;
 }
 
-long done(device* dev) {
+long cubic_lcr_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
-bool replied(const device* dev) {
+bool cubic_lcr_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
@@ -47,7 +47,7 @@ bool seen_any(const device* dev) {
 // "Seen or once more": on a reply send `text` and go to `next` after `delay`; without one,
 // count it as seen and repeat the previous state once.
 long seen_then(device* dev, BYTE& state, const char* text, BYTE next, long delay) {
-    if (!replied(dev)) {
+    if (!cubic_lcr_replied(dev)) {
         dev->reply_flag = 255;
         state = BYTE(state - 1);
         return 1000;
@@ -101,7 +101,7 @@ const char* monitor_query(device* dev, cubic_area& cubic) {
 long round_trip_probe(device* dev, BYTE& state) {
     cubic_area& cubic = cubic_fields(dev);
     const DWORD now = engine_tick_now();
-    if (replied(dev)) {
+    if (cubic_lcr_replied(dev)) {
         const WORD k = dev->sample_counter;
         dev->sample_counter = aor_counted_up(k);
         if (k != 0) dev->round_trip += now - cubic.probe_sent_tick;
@@ -159,7 +159,7 @@ long sweep_wait(const scan_vfo_record& request) {
     return long((request.high_limit - request.low_limit) / request.step * 10 / 2);
 }
 
-long run_state(device* dev, bool* again) {
+long cubic_lcr_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     cubic_area& cubic = cubic_fields(dev);
     scan_vfo_record& request = dev->requested_vfo;
@@ -171,7 +171,7 @@ long run_state(device* dev, bool* again) {
     const bool breaks_here =
         v54 ? (state == 100 || state == 104 || state == 129 || state == 150 || state == 152 || state == 153)
             : breakable;
-    if (breaks_here && aor_take_stop_request(dev)) return done(dev);
+    if (breaks_here && aor_take_stop_request(dev)) return cubic_lcr_done(dev);
     switch (state) {
     case 1:
         dev->link_control_1 = 0;
@@ -191,7 +191,7 @@ long run_state(device* dev, bool* again) {
     case 8:
         return seen_then(dev, state, "X?", 9, 1000);
     case 9:
-        if (replied(dev) && cubic.x_flags[0] == 255 && cubic.x_flags[1] == 255) {
+        if (cubic_lcr_replied(dev) && cubic.x_flags[0] == 255 && cubic.x_flags[1] == 255) {
             dev->sample_counter = 0;
             return send_then(dev, state, "SP", 10, 100);
         }
@@ -203,15 +203,15 @@ long run_state(device* dev, bool* again) {
     case 11:
         return send_then(dev, state, "R?", 12, 1000);
     case 12:
-        if (!replied(dev)) return seen_then(dev, state, nullptr, 12, 0);
-        return done(dev);
+        if (!cubic_lcr_replied(dev)) return seen_then(dev, state, nullptr, 12, 0);
+        return cubic_lcr_done(dev);
     case 20:
         cubic_cmd_word_3digits(dev, "RC", current.channel_number);
         return send_then(dev, state, "SS?", 21, 1000);
     case 21:
         return send_then(dev, state, "R?", 22, 1000);
     case 22:
-        if (seen_any(dev)) return done(dev);
+        if (seen_any(dev)) return cubic_lcr_done(dev);
         return device_ask_again(dev, 21, DEVICE_ASK_TRIES, 1000);
     case 40:
         tune(dev, &request);
@@ -227,12 +227,12 @@ long run_state(device* dev, bool* again) {
         state = 43;
         return 100;
     case 43:
-        return done(dev);
+        return cubic_lcr_done(dev);
     case 60:
         dev->link_control_1 = 0;
         return send_then(dev, state, "R?", 61, 1000);
     case 61:
-        if (seen_any(dev)) return done(dev);
+        if (seen_any(dev)) return cubic_lcr_done(dev);
         return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 1000);
     case 80:
         tune(dev, &request);
@@ -242,13 +242,13 @@ long run_state(device* dev, bool* again) {
         dev->link_control_1 &= ~DWORD(CUBIC_REPLY_ANY);
         return send_then(dev, state, "R?", 82, 1000);
     case 82:
-        if (seen_any(dev)) return done(dev);
+        if (seen_any(dev)) return cubic_lcr_done(dev);
         return device_ask_again(dev, 81, DEVICE_ASK_TRIES, 1000);
     case 100:
         if (current.frequency < request.low_limit) current.frequency = request.low_limit;
         if (current.frequency >= request.high_limit) {
             current.frequency = request.low_limit;
-            if (request.lockout_counter == 0) return done(dev);
+            if (request.lockout_counter == 0) return cubic_lcr_done(dev);
         }
         state = 101;
         *again = true;
@@ -358,7 +358,7 @@ long run_state(device* dev, bool* again) {
     case 150: {
         const DWORD now = ticks_now(cubic);
         if (now - cubic.last_poll_tick < 100) return 50;
-        if (v54 && aor_take_stop_request(dev)) return done(dev);
+        if (v54 && aor_take_stop_request(dev)) return cubic_lcr_done(dev);
         if (cubic.squelch_set_pending) {
             cubic_put_squelch(dev, cubic.squelch_level);
             cubic.squelch_set_pending = 0;
@@ -381,14 +381,14 @@ long run_state(device* dev, bool* again) {
     case 190:
         return send_then(dev, state, v54 ? "K F16255000 MF W0150 P10 DE1 R?" : "K MA F10000000 R?", 191, 100);
     case 191:
-        return done(dev);
+        return cubic_lcr_done(dev);
     default:
         state = 0;
         return -1;
     }
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD cubic_lcr_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, step_of(dev), into, record);
 }
 
@@ -396,7 +396,7 @@ WORD open_variant(device* dev) {
     driver_fill_defaults(dev, cubic_defaults);
     cubic_area& cubic = cubic_fields(dev);
     std::memset(&cubic, 0, sizeof cubic);
-    cubic.squelch_level = default_squelch;
+    cubic.squelch_level = cubic_lcr_default_squelch;
     const WORD started = driver_open_sequence_start(dev, cubic_lcr_receive, nullptr, 1, step_of(dev));
     if (started == SCAN_OK) dev->Signal = line_signal_code;
     return started;
@@ -428,11 +428,11 @@ WORD cubic_lcr54_open(device* dev) {
 }
 
 void cubic_lcr_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), cubic_lcr_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), cubic_lcr_step, cubic_lcr_run_state);
 }
 
 void cubic_lcr54_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), cubic_lcr54_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), cubic_lcr54_step, cubic_lcr_run_state);
 }
 
 WORD cubic_lcr_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
@@ -558,9 +558,9 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         cubic.sample_buffer = 0;
         return SCAN_OK;
     case DRV_SPECTRUM:
-        return start(dev, 120, &dev->requested_vfo, pointer);
+        return cubic_lcr_start(dev, 120, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
-        return start(dev, 152, &dev->requested_vfo, pointer);
+        return cubic_lcr_start(dev, 152, &dev->requested_vfo, pointer);
     case DRV_CHECK_FREQ:
         return is_54(dev) ? cubic_lcr54_check_frequency(record) : cubic_lcr_check_frequency(dev, record);
     case DRV_STOP:
@@ -591,7 +591,7 @@ WORD cubic_lcr_driver_proc(int op, device* dev, void* engine_pointer, void* poin
         return cubic.squelch_level;
     case DRV_SET_SQUELCH: {
         const WORD value = driver_setter_value(pointer);
-        cubic.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
+        cubic.squelch_level = (value & 0x8000) ? cubic_lcr_default_squelch : BYTE(value);
         cubic.squelch_set_pending = 255;
         return SCAN_OK;
     }

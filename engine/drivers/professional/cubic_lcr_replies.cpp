@@ -45,30 +45,30 @@ void map_storage() {
     storage.base = static_cast<BYTE*>(at);
 }
 
-bool is_digit(char c) {
+bool cubic_lcr_replies_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool is_54(const device* dev) {
+bool cubic_lcr_replies_is_54(const device* dev) {
     return dev->Type == CUBIC_LCR54_TYPE;
 }
 
 // Exactly n digits; on a shortfall *value holds those read and the cursor stays on the bad one.
-bool read_digits(const char*& p, int n, DWORD* value) {
+bool cubic_lcr_replies_read_digits(const char*& p, int n, DWORD* value) {
     *value = 0;
     for (int i = 0; i < n; ++i, ++p) {
-        if (!is_digit(*p)) return false;
+        if (!cubic_lcr_replies_is_digit(*p)) return false;
         *value = *value * 10 + DWORD(*p - '0');
     }
     return true;
 }
 
 // A sign character ('+' or '-') then n digits.
-bool read_signed(const char*& p, int n, std::int32_t* value) {
+bool cubic_lcr_replies_read_signed(const char*& p, int n, std::int32_t* value) {
     if (*p != '+' && *p != '-') return false;
     const bool negative = *p++ == '-';
     DWORD magnitude = 0;
-    if (!read_digits(p, n, &magnitude)) return false;
+    if (!cubic_lcr_replies_read_digits(p, n, &magnitude)) return false;
     *value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
     return true;
 }
@@ -111,7 +111,7 @@ void signal_reading(device* dev, std::int32_t dbm) {
     cubic_area& cubic = cubic_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
     cubic.ss_dbm = std::int16_t(dbm);
-    if (is_54(dev)) {
+    if (cubic_lcr_replies_is_54(dev)) {
         dev->signal = BYTE(dbm + 134);
         return; // the variant's squelch state comes from "CD" alone
     }
@@ -137,7 +137,7 @@ void announce_block(device* dev) {
 std::int64_t parse_item(device* dev, const char*& p) {
     cubic_area& cubic = cubic_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
-    const bool v54 = is_54(dev);
+    const bool v54 = cubic_lcr_replies_is_54(dev);
     DWORD number = 0;
     std::int32_t value = 0;
     const char* text = nullptr;
@@ -153,7 +153,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
         }
         if (c1 == 'T') {
             p += 2;
-            if (!read_digits(p, 3, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
             aor_set_vfo_word(&vfo, CUBIC_VFO_AT_VALUE, WORD(number));
             return CUBIC_REPLY_AT_H;
         }
@@ -167,12 +167,12 @@ std::int64_t parse_item(device* dev, const char*& p) {
     case 'B':
         if (c1 == 'T') {
             p += 2;
-            if (!read_digits(p, 1, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 1, &number)) return -1;
             vfo.hang = WORD(number * 1000);
             return CUBIC_REPLY_BT;
         }
         ++p;
-        if (!read_signed(p, v54 ? 3 : 4, &value)) return -1;
+        if (!cubic_lcr_replies_read_signed(p, v54 ? 3 : 4, &value)) return -1;
         if (v54) value *= 10;
         aor_set_vfo_word(&vfo, CUBIC_VFO_BFO_HZ, WORD(vfo.modulation == MOD_CW ? value : 0));
         return CUBIC_REPLY_BFO;
@@ -189,7 +189,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
                 ++p;
                 vfo.channel_number = 0xFFFF;
             } else {
-                if (!read_digits(p, 3, &number)) return -1;
+                if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
                 vfo.channel_number = WORD(number);
             }
             return CUBIC_REPLY_CHANNEL;
@@ -207,7 +207,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
             return CUBIC_REPLY_DE;
         }
         ++p;
-        if (!read_digits(p, 1, &number)) return -1;
+        if (!cubic_lcr_replies_read_digits(p, 1, &number)) return -1;
         vfo.hit_limit = BYTE(number);
         return CUBIC_REPLY_D;
     case 'F':
@@ -230,14 +230,14 @@ std::int64_t parse_item(device* dev, const char*& p) {
         }
         {
             ++p;
-            const bool whole = read_digits(p, v54 ? 9 : 8, &number);
+            const bool whole = cubic_lcr_replies_read_digits(p, v54 ? 9 : 8, &number);
             vfo.frequency = v54 ? number * 10 : number; // a short field keeps what it read
             return whole ? std::int64_t{CUBIC_REPLY_FREQUENCY} : -1;
         }
     case 'G':
     case 'H':
         ++p;
-        if (!read_digits(p, 3, &number)) return -1;
+        if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
         if (c0 == 'G') {
             vfo.model_byte_93 = BYTE(number);
             return CUBIC_REPLY_GAIN;
@@ -259,13 +259,13 @@ std::int64_t parse_item(device* dev, const char*& p) {
         }
         if (c0 == 'I') {
             ++p;
-            if (!read_signed(p, 4, &value)) return -1;
+            if (!cubic_lcr_replies_read_signed(p, 4, &value)) return -1;
             aor_set_vfo_word(&vfo, CUBIC_VFO_PBT, WORD(value));
             return CUBIC_REPLY_OFFSET_I;
         }
         if (c0 == 'L') {
             ++p;
-            if (!read_digits(p, 3, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
             vfo.squelch_level = BYTE(number);
             return CUBIC_REPLY_SQUELCH_LEVEL;
         }
@@ -290,7 +290,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
         return -1;
     case 'N':
         ++p;
-        if (!read_digits(p, 2, &number)) return -1;
+        if (!cubic_lcr_replies_read_digits(p, 2, &number)) return -1;
         vfo.squelch_level = BYTE(number);
         return CUBIC_REPLY_SQUELCH_LEVEL;
     case 'O':
@@ -302,7 +302,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
             return CUBIC_REPLY_TEST_REPORT;
         }
         ++p;
-        if (!read_signed(p, 2, &value)) return -1;
+        if (!cubic_lcr_replies_read_signed(p, 2, &value)) return -1;
         cubic.o_value = std::int16_t(value);
         return CUBIC_REPLY_O;
     case 'P':
@@ -314,7 +314,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
         }
         {
             ++p;
-            const bool whole = read_digits(p, v54 ? 9 : 8, &number);
+            const bool whole = cubic_lcr_replies_read_digits(p, v54 ? 9 : 8, &number);
             vfo.step = v54 ? number * 10 : number;
             return whole ? std::int64_t{CUBIC_REPLY_STEP} : -1;
         }
@@ -327,13 +327,13 @@ std::int64_t parse_item(device* dev, const char*& p) {
         p += 2;
         switch (c1) {
         case 'A':
-            if (!read_signed(p, 3, &value)) return -1;
+            if (!cubic_lcr_replies_read_signed(p, 3, &value)) return -1;
             cubic_sa_reading(dev) = std::uint16_t(value);
             return CUBIC_REPLY_SA;
         case 'F': {
             if (*p != '+' && *p != '-') return -1;
             const bool negative = *p++ == '-';
-            const bool whole = read_digits(p, 5, &number);
+            const bool whole = cubic_lcr_replies_read_digits(p, 5, &number);
             dev->live_value_d = negative ? DWORD(-std::int32_t(number)) : number;
             return whole ? std::int64_t{CUBIC_REPLY_SF} : -1;
         }
@@ -346,7 +346,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
             std::memcpy(cubic.sn_chars, text, 2);
             return CUBIC_REPLY_SN;
         case 'R':
-            if (!read_digits(p, 4, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 4, &number)) return -1;
             cubic.sr_value = std::int16_t(number);
             return CUBIC_REPLY_SR;
         case 'S': {
@@ -354,7 +354,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
             if (sign != '+' && sign != '-' && sign != '<') return -1;
             ++p;
             if (*p != '0' && *p != '1') return -1;
-            if (!read_digits(p, 3, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
             const std::int32_t dbm = sign == '+'   ? std::int32_t(number)
                                      : sign == '-' ? -std::int32_t(number)
                                                    : -std::int32_t(number) - 1;
@@ -374,12 +374,12 @@ std::int64_t parse_item(device* dev, const char*& p) {
             return 0;
         }
         case 'G':
-            if (!read_signed(p, 3, &value)) return -1;
+            if (!cubic_lcr_replies_read_signed(p, 3, &value)) return -1;
             cubic.vg_value = std::int16_t(value);
             return CUBIC_REPLY_VG;
         case 'H':
         case 'L':
-            if (!read_digits(p, 3, &number)) return -1;
+            if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
             (c1 == 'H' ? cubic.vh_value : cubic.vl_value) = std::int16_t(number * 20);
             return c1 == 'H' ? std::int64_t{CUBIC_REPLY_VH} : std::int64_t{CUBIC_REPLY_VL};
         default:
@@ -387,7 +387,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
         }
     case 'W':
         ++p;
-        if (!read_digits(p, 4, &number)) return -1;
+        if (!cubic_lcr_replies_read_digits(p, 4, &number)) return -1;
         aor_set_vfo_dword(&vfo, CUBIC_VFO_BANDWIDTH_HZ, number * (v54 ? 100 : 10));
         if (v54)
             cubic_lcr54_bandwidth_snap(dev, &vfo);
@@ -402,7 +402,7 @@ std::int64_t parse_item(device* dev, const char*& p) {
         return CUBIC_REPLY_X;
     case 'Y': {
         ++p;
-        if (!read_digits(p, 3, &number)) return -1;
+        if (!cubic_lcr_replies_read_digits(p, 3, &number)) return -1;
         const WORD agc_time = WORD(v54 ? number * 10 : number);
         aor_set_vfo_word(&vfo, CUBIC_VFO_AGC_TIME, agc_time);
         if (!v54 && vfo.agc != 3) vfo.agc = agc_mode_of_time(agc_time);
@@ -413,8 +413,8 @@ std::int64_t parse_item(device* dev, const char*& p) {
     }
 }
 
-timer_callback step_of(const device* dev) {
-    return is_54(dev) ? cubic_lcr54_step : cubic_lcr_step;
+timer_callback cubic_lcr_replies_step_of(const device* dev) {
+    return cubic_lcr_replies_is_54(dev) ? cubic_lcr54_step : cubic_lcr_step;
 }
 
 // A block header is complete: the buffer for blocks of its size.
@@ -442,9 +442,9 @@ void block_header(device* dev, const BYTE* line) {
         cubic.sample_buffer = dev->device_number;
         cubic.sample_buffer_bytes = WORD(2 * n);
         cubic.sample_write_index = 0;
-        if (!is_54(dev)) {
+        if (!cubic_lcr_replies_is_54(dev)) {
             device_step_cancel(dev);
-            if (dev->driver_state != 0) device_step_arm(dev, 1, step_of(dev));
+            if (dev->driver_state != 0) device_step_arm(dev, 1, cubic_lcr_replies_step_of(dev));
         }
     }
     if (cubic.sample_write_index % n != 0) cubic.sample_write_index = 0;
@@ -468,7 +468,7 @@ void cubic_store_sample(device* dev, BYTE byte) {
     const BYTE squelch = dev->current_vfo.squelch_level;
     BYTE level = 0;
     bool open = false;
-    if (is_54(dev)) {
+    if (cubic_lcr_replies_is_54(dev)) {
         level = BYTE(dbm + 134);
         open = dbm >= cubic.noise_floor_dbm + std::int32_t(squelch);
     } else {
@@ -490,7 +490,7 @@ void cubic_lcr_parse_reply(device* dev, const char* line) {
         return;
     cubic_area& cubic = cubic_fields(dev);
     cubic.query_pending = 0;
-    aor_reply_arrived(dev, step_of(dev));
+    aor_reply_arrived(dev, cubic_lcr_replies_step_of(dev));
     const char* p = line + 4;
     while (*p != 0) {
         if (*p == ' ') {

@@ -34,7 +34,7 @@ static_assert(bandwidths[12] == 700 && bandwidths[13] == 800 && bandwidths[40] =
 constexpr std::size_t narrow_bandwidths = 44;
 constexpr std::size_t narrow_bandwidths_54 = 7;
 
-bool is_54(const device* dev) {
+bool cubic_lcr_tuning_is_54(const device* dev) {
     return dev->Type == CUBIC_LCR54_TYPE;
 }
 
@@ -85,7 +85,7 @@ void tune_prologue(device* dev, scan_vfo_record* r) {
 }
 
 // The modulation item; answers whether the mode changed.
-bool tune_mode(device* dev, scan_vfo_record* r) {
+bool cubic_lcr_tuning_tune_mode(device* dev, scan_vfo_record* r) {
     scan_vfo_record& v = dev->current_vfo;
     if (r->modulation == v.modulation && fsk_mode(*r) == fsk_mode(v)) return false;
     if (r->modulation == MOD_RTTY) {
@@ -258,7 +258,7 @@ void cubic_lcr54_bandwidth_snap(device* dev, scan_vfo_record* record) {
 }
 
 void cubic_lcr_tune(device* dev, scan_vfo_record* r) {
-    if (is_54(dev)) return cubic_lcr54_tune(dev, r);
+    if (cubic_lcr_tuning_is_54(dev)) return cubic_lcr54_tune(dev, r);
     scan_vfo_record& v = dev->current_vfo;
     const bool lcr = dev->Type == CUBIC_LCR_TYPE;
     tune_prologue(dev, r);
@@ -274,7 +274,7 @@ void cubic_lcr_tune(device* dev, scan_vfo_record* r) {
         if (lcr) cubic_cmd_word(dev, (r_options & 0x1) ? "AV1" : "AV0");
         v_options = WORD((v_options & ~0x1) | (r_options & 0x1));
     }
-    const bool mode_changed = tune_mode(dev, r);
+    const bool mode_changed = cubic_lcr_tuning_tune_mode(dev, r);
     if (v.modulation != MOD_SSB) r_options = WORD(r_options & ~0x400);
     aor_set_vfo_word(r, CUBIC_VFO_OPTIONS, r_options);
     if ((r_options ^ v_options) & 0x400) {
@@ -327,7 +327,7 @@ void cubic_lcr54_tune(device* dev, scan_vfo_record* r) {
         cubic_put_freq9(dev, r->step);
         v.step = r->step;
     }
-    const bool mode_changed = tune_mode(dev, r);
+    const bool mode_changed = cubic_lcr_tuning_tune_mode(dev, r);
     tune_gain(dev, r, mode_changed);
     const WORD r_options = aor_vfo_word(*r, CUBIC_VFO_OPTIONS);
     const WORD v_options = aor_vfo_word(v, CUBIC_VFO_OPTIONS);

@@ -16,14 +16,14 @@ namespace {
 constexpr BYTE identified_type = 111;
 constexpr BYTE reversed_type = 112;
 constexpr BYTE numbered_type = 113;
-constexpr long reply_wait_ms = 5000;
+constexpr long dfinder_driver_reply_wait_ms = 5000;
 constexpr driver_model_defaults dfinder_defaults = {0, 3, 0, 20, 100, 25, 5, 20, 100, 2, 10000000};
 
 // The identification commands of each model, one per state from state 2; 0 ends the list.
 constexpr WORD model_5911_commands[] = {1, 3, 16, 26, 42, 52, 61, 63, 74, 81, 472, 0};
 constexpr WORD model_5931_commands[] = {1, 3, 16, 26, 42, 52, 61, 63, 74, 92, 81, 472, 0};
 
-bool all_digits(const char* line, std::size_t n) {
+bool dfinder_driver_all_digits(const char* line, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (line[i] < '0' || line[i] > '9') return false;
     return true;
@@ -34,7 +34,7 @@ void step_soon(device* dev) {
     if (dev->driver_state != 0) device_step_arm(dev, 1, dfinder_step);
 }
 
-long done(device* dev) {
+long dfinder_driver_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -46,14 +46,14 @@ long back_one(device* dev, BYTE& state) {
     return 1;
 }
 
-long run_state(device* dev, bool*) {
+long dfinder_driver_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     dfinder_area& df = dfinder_fields(dev);
     const bool replied = dev->reply_flag != 0;
     if (state == 1) {
         dfinder_send_number(dev, 31);
         state = 2;
-        return reply_wait_ms;
+        return dfinder_driver_reply_wait_ms;
     }
     if (dev->Type == identified_type && state >= 2 && state <= 14) {
         if (!replied) return back_one(dev, state);
@@ -62,10 +62,11 @@ long run_state(device* dev, bool*) {
                                                : nullptr;
         const std::size_t count =
             df.df_model == 1 ? std::size(model_5911_commands) : std::size(model_5931_commands);
-        if (table == nullptr || std::size_t(state - 2) >= count || table[state - 2] == 0) return done(dev);
+        if (table == nullptr || std::size_t(state - 2) >= count || table[state - 2] == 0)
+            return dfinder_driver_done(dev);
         dfinder_send_number(dev, table[state - 2]);
         state = BYTE(state + 1);
-        return reply_wait_ms;
+        return dfinder_driver_reply_wait_ms;
     }
     switch (state) {
     case 100: {
@@ -74,16 +75,16 @@ long run_state(device* dev, bool*) {
         std::memcpy(&command, reinterpret_cast<const BYTE*>(&dev->requested_vfo) + 74, sizeof command);
         dfinder_send_number(dev, command);
         state = 101;
-        return reply_wait_ms;
+        return dfinder_driver_reply_wait_ms;
     }
     case 101:
         if (!replied) return back_one(dev, state);
         dfinder_send_number(dev, 33);
         state = 102;
-        return reply_wait_ms;
+        return dfinder_driver_reply_wait_ms;
     case 102:
         if (!replied) return back_one(dev, state);
-        return done(dev);
+        return dfinder_driver_done(dev);
     default:
         state = 0;
         return -1;
@@ -139,7 +140,7 @@ void dfinder_report_bearing(device* dev, WORD bearing) {
 }
 
 void dfinder_parse_bearing(device* dev, const char* line) {
-    if (std::strlen(line) != 3 || !all_digits(line, 3)) return;
+    if (std::strlen(line) != 3 || !dfinder_driver_all_digits(line, 3)) return;
     const WORD bearing = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
     if (bearing >= 360) return;
     dev->link_control_1 |= DFINDER_REPLY_BEARING;
@@ -147,7 +148,7 @@ void dfinder_parse_bearing(device* dev, const char* line) {
 }
 
 void dfinder_parse_reversed(device* dev, const char* line) {
-    if (std::strlen(line) != 3 || !all_digits(line, 3)) return;
+    if (std::strlen(line) != 3 || !dfinder_driver_all_digits(line, 3)) return;
     const WORD bearing = WORD((line[0] - '0') + (line[1] - '0') * 10 + (line[2] - '0') * 100);
     // Type 113 answers its commands with nothing but its bearing lines, so one counts as the
     // reply; without it a command number would be sent again for ever and never followed by 33.
@@ -181,7 +182,7 @@ void dfinder_parse_reply(device* dev, const char* line) {
         if (std::strcmp(line, "OK") == 0) dev->link_control_1 |= DFINDER_REPLY_OK;
         return counted_reply(dev);
     case 3: {
-        if (!all_digits(line, 3)) return;
+        if (!dfinder_driver_all_digits(line, 3)) return;
         const WORD bearing = WORD((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
         if (bearing == 360) {
             // No bearing: the next one starts a transmission.
@@ -246,7 +247,7 @@ void dfinder_send_number(device* dev, WORD n) {
 }
 
 void dfinder_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), dfinder_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), dfinder_step, dfinder_driver_run_state);
 }
 
 WORD dfinder_open(device* dev) {

@@ -22,12 +22,12 @@ BYTE* vfo_bytes(scan_vfo_record& vfo) {
     return reinterpret_cast<BYTE*>(&vfo);
 }
 
-long done(device* dev) {
+long dfp_processor_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
-bool replied(const device* dev) {
+bool dfp_processor_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
@@ -67,7 +67,7 @@ constexpr setting settings[] = {
 };
 
 long apply_setting(device* dev, BYTE& state) {
-    if (state > 101 && !replied(dev)) {
+    if (state > 101 && !dfp_processor_replied(dev)) {
         state = BYTE(state - 1);
         return default_delay;
     }
@@ -92,7 +92,7 @@ long apply_setting(device* dev, BYTE& state) {
     return default_delay;
 }
 
-long run_state(device* dev, bool*) {
+long dfp_processor_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     const dfp_state& dfp = dfp_fields(dev);
     switch (state) {
@@ -142,7 +142,7 @@ long run_state(device* dev, bool*) {
         state = 9;
         return default_delay;
     case 9:
-        if (!replied(dev)) {
+        if (!dfp_processor_replied(dev)) {
             state = 8;
             return 1;
         }
@@ -151,13 +151,13 @@ long run_state(device* dev, bool*) {
         return default_delay;
     case 10:
     case 11: {
-        if (!replied(dev)) return repeat(dev, state);
+        if (!dfp_processor_replied(dev)) return repeat(dev, state);
         dfp_send(dev, state == 10 ? "VATN=00\r" : "GAIN=08\r");
         state = BYTE(state + 1);
         return default_delay;
     }
     case 12:
-        if (!replied(dev)) return repeat(dev, state);
+        if (!dfp_processor_replied(dev)) return repeat(dev, state);
         state = 13;
         if (dfp.antenna_count == 0) {
             dev->reply_flag = 255;
@@ -166,7 +166,7 @@ long run_state(device* dev, bool*) {
         dfp_send(dev, "BAND=01\r");
         return default_delay;
     case 13:
-        if (!replied(dev)) return repeat(dev, state);
+        if (!dfp_processor_replied(dev)) return repeat(dev, state);
         send_start(dev);
         state = 14;
         return 500;
@@ -175,7 +175,7 @@ long run_state(device* dev, bool*) {
         dev->current_vfo.modulation = 12;
         dev->current_vfo.bandwidth = 1;
         vfo_bytes(dev->current_vfo)[DFP_VFO_BAND] = 2;
-        return done(dev);
+        return dfp_processor_done(dev);
     case 100:
         dev->link_control_1 = 0;
         dfp_send(dev, "STOP\r");
@@ -193,7 +193,7 @@ long run_state(device* dev, bool*) {
         state = 108;
         return default_delay;
     case 108:
-        if (flag(dev, DFP_REPLY_BEARING)) return done(dev);
+        if (flag(dev, DFP_REPLY_BEARING)) return dfp_processor_done(dev);
         state = 107;
         return 100;
     default:
@@ -215,7 +215,7 @@ bool read_number(const char*& p, int* value) {
     return true;
 }
 
-void skip_blanks(const char*& p) {
+void dfp_processor_skip_blanks(const char*& p) {
     while (*p == ' ')
         ++p;
 }
@@ -225,12 +225,12 @@ void parse_antennas(device* dev, const char* p) {
     dfp.antenna_count = 0;
     // The list has room for 16 entries; the processor's further ones are left out.
     while (dfp.antenna_count < DFP_ANTENNA_LIMIT) {
-        skip_blanks(p);
+        dfp_processor_skip_blanks(p);
         if (*p == 0) return;
         const char* comma = std::strchr(p, ',');
         if (comma == nullptr) return;
         p = comma + 1;
-        skip_blanks(p);
+        dfp_processor_skip_blanks(p);
         if (*p == 0) return;
         int low = 0;
         int high = 0;
@@ -383,7 +383,7 @@ void dfp_receive(void*, device* dev) {
 }
 
 void dfp_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), dfp_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), dfp_step, dfp_processor_run_state);
 }
 
 WORD dfp_channel_hook(device* dev, scan_engine*, const scan_vfo_record* channel) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr driver_model_defaults defaults = {4800, 3, 1, 20, 100, 25, 5, 20, 100, 2, 10000000};
+constexpr driver_model_defaults frg9600_defaults = {4800, 3, 1, 20, 100, 25, 5, 20, 100, 2, 10000000};
 constexpr BYTE default_signal_code = 2;
 constexpr BYTE set_frequency = 0x0A;
 // Mode byte per modulation code.
@@ -107,7 +107,7 @@ void frg9600_squelch_sample(device* dev) {
 }
 
 WORD frg9600_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, frg9600_defaults);
     if (dev->Signal == 0) dev->Signal = default_signal_code;
     if (dev->PassThru != 0 && dev->Option1 != 0) return FRG9600_E_NEEDS_OWN_PORT;
     if (device_port_slot(dev) == nullptr) return SCAN_E_NO_PORT;

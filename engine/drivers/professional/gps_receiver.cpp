@@ -54,14 +54,14 @@ void apply_sentence(device* dev, void (*parse)(device*, const char*), const char
     gps_store_fix(dev, after);
 }
 
-void skip_commas(const char*& p) {
+void gps_receiver_skip_commas(const char*& p) {
     while (*p == ',')
         ++p;
 }
 
 void parse_gll(device* dev, const char* p) {
     gps_fix work = nmea_position(dev);
-    skip_commas(p);
+    gps_receiver_skip_commas(p);
     if (nmea_read_latlon(&p, &work, 0) != 0 || nmea_read_latlon(&p, &work, 1) != 0 ||
         nmea_read_time(&p, &work) != 0)
         return;
@@ -77,7 +77,7 @@ bool expect(const char*& p, char unit) {
 
 void parse_vtg(device* dev, const char* p) {
     gps_fix work = nmea_position(dev);
-    skip_commas(p);
+    gps_receiver_skip_commas(p);
     std::int32_t course = 0;
     std::int32_t ignored = 0;
     std::int32_t kmh = 0;
@@ -93,13 +93,13 @@ void parse_vtg(device* dev, const char* p) {
 
 void parse_zda(device* dev, const char* p) {
     gps_fix work = nmea_position(dev);
-    skip_commas(p);
+    gps_receiver_skip_commas(p);
     if (nmea_read_time(&p, &work) != 0) return;
     gps_store_fix(dev, work);
 }
 
 void parse_hdm(device* dev, const char* p) {
-    skip_commas(p);
+    gps_receiver_skip_commas(p);
     std::int32_t tenths = 0;
     if (nmea_read_number(&p, &tenths, 10) != 0) return;
     set_bearing_tenths(dev, WORD(tenths));

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr BYTE dc4 = 0x14;
-constexpr BYTE ack = 0x06;
+constexpr BYTE kz7398_ack = 0x06;
 constexpr BYTE nak = 0x15;
 constexpr BYTE esc = 0x1B;
 constexpr long reply_timeout_ms = 2000;
@@ -27,7 +27,7 @@ constexpr DWORD scan_reply_ms = 1000; // a scan poll gives a query up after this
 constexpr BYTE connection_ieee488 = 4;
 constexpr std::size_t header_length = 11; // "AUD f,nnnn,"
 
-void send_text(device* dev, const char* text) {
+void kz7398_send_text(device* dev, const char* text) {
     scpi_cmd_begin(dev, text);
     scpi_cmd_send(dev);
 }
@@ -83,7 +83,7 @@ long kz7398_run(device* dev, bool* again) {
             port_tx_put(&slot->snapshot, WORD(PORT_ITEM_KIND_PAUSE << 8 | 10));
             port_tx_put(&slot->snapshot, WORD(PORT_ITEM_KIND_END << 8 | '\n'));
         }
-        send_text(dev, "*IDN?");
+        kz7398_send_text(dev, "*IDN?");
         state = 2;
         return reply_timeout_ms;
     }
@@ -95,14 +95,14 @@ long kz7398_run(device* dev, bool* again) {
             return 0;
         }
         dev->link_control_1 = 0;
-        send_text(dev, "*RST;*CLS;*ESE0;OPR1;AUS0,8,8;FRG?");
+        kz7398_send_text(dev, "*RST;*CLS;*ESE0;OPR1;AUS0,8,8;FRG?");
         wj.audio_route_on = 0;
         state = 3;
         return reply_timeout_ms;
     case 15:
         std::memset(&wj.esr_value, 0, 6);
         if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "*ESE56;*SRE49;SGV?");
+        kz7398_send_text(dev, "*ESE56;*SRE49;SGV?");
         state = 16;
         return reply_timeout_ms;
     case 16:
@@ -152,7 +152,7 @@ long kz7398_run(device* dev, bool* again) {
         return reply_timeout_ms;
     case 190:
         trace_write("WJ", "Cleanup", state);
-        send_text(dev, "*RST;*CLS;*ESE0;OPR1;FRQ162.550;DET2;BWS0;AUS0,8,8;SGV?");
+        kz7398_send_text(dev, "*RST;*CLS;*ESE0;OPR1;FRQ162.550;DET2;BWS0;AUS0,8,8;SGV?");
         wj.audio_route_on = 0;
         state = 191;
         return 500;
@@ -203,7 +203,7 @@ void kz7398_receive(void*, device* dev) {
             wj.esc_pending = 255;
             continue;
         }
-        if (byte == ack || byte == nak || byte == '\r') continue;
+        if (byte == kz7398_ack || byte == nak || byte == '\r') continue;
         const WORD index = dev->receive_index; // a copy: the field is packed
         WORD length = index < DEVICE_LINE_LIMIT ? index : 0;
         if (byte == '\n') {
@@ -283,16 +283,16 @@ BYTE kz7398_status_query(device* dev, BYTE phase) {
 WORD kz7398_control(device* dev, scan_engine*, DWORD value) {
     switch (value) {
     case 9:
-        send_text(dev, "CTL2");
+        kz7398_send_text(dev, "CTL2");
         break;
     case 10:
-        send_text(dev, "CTL1");
+        kz7398_send_text(dev, "CTL1");
         break;
     case 11:
-        send_text(dev, "REF0");
+        kz7398_send_text(dev, "REF0");
         break;
     case 12:
-        send_text(dev, "REF2");
+        kz7398_send_text(dev, "REF2");
         break;
     case 23:
         // Over GPIB an audio block longer than one reply arrives in pieces with the server's

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr driver_model_defaults defaults = {2400, 3, 0, 20, 100, 25, 5, 20, 100, 2, 10000000};
-constexpr BYTE default_signal_code = 2;
+constexpr driver_model_defaults lt2_defaults = {2400, 3, 0, 20, 100, 25, 5, 20, 100, 2, 10000000};
+constexpr BYTE lt2_default_signal_code = 2;
 constexpr DWORD lt2_features = 8;
 constexpr BYTE ltr_system = 3;
-constexpr WORD line_error_bits = 0x0800 | 0x0200;
+constexpr WORD lt2_line_error_bits = 0x0800 | 0x0200;
 
-BYTE& byte_at(device* dev, std::size_t at) {
+BYTE& lt2_byte_at(device* dev, std::size_t at) {
     return reinterpret_cast<BYTE*>(dev)[at];
 }
 
@@ -39,7 +39,7 @@ void set_word(device* dev, DWORD word) {
 
 void parse_ltr(device* dev, const char* line, std::size_t length) {
     if (length < 2) return;
-    byte_at(dev, LT2_AREA_AT) = line[1] == '1' ? 1 : 0;
+    lt2_byte_at(dev, LT2_AREA_AT) = line[1] == '1' ? 1 : 0;
     struct field {
         std::size_t separator, count, at;
     };
@@ -51,10 +51,10 @@ void parse_ltr(device* dev, const char* line, std::size_t length) {
         int value = 0;
         if (f.separator >= length || line[f.separator] != ' ') return;
         if (!digits(line, length, f.separator + 1, f.count, &value)) return;
-        byte_at(dev, f.at) = BYTE(value % 256);
+        lt2_byte_at(dev, f.at) = BYTE(value % 256);
     }
-    const DWORD word = DWORD(byte_at(dev, LT2_AREA_AT)) << 13 | DWORD(byte_at(dev, LT2_HOME_AT)) << 8 |
-                       byte_at(dev, LT2_GROUP_AT);
+    const DWORD word = DWORD(lt2_byte_at(dev, LT2_AREA_AT)) << 13 |
+                       DWORD(lt2_byte_at(dev, LT2_HOME_AT)) << 8 | lt2_byte_at(dev, LT2_GROUP_AT);
     set_word(dev, word);
     dev->link_control_1 |= LT2_REPLY_WORD;
 }
@@ -76,7 +76,7 @@ DWORD sample_hook(device* dev, scan_engine* engine) {
             if (engine->dtmf_tick == 0) engine->dtmf_tick = engine_tick_now();
             for (char& slot : engine->dtmf_digits)
                 if (slot == 0) {
-                    slot = char(byte_at(dev, LT2_DTMF_DIGIT_AT));
+                    slot = char(lt2_byte_at(dev, LT2_DTMF_DIGIT_AT));
                     break;
                 }
         }
@@ -104,7 +104,7 @@ BYTE lt2_field(const device* dev, std::size_t at) {
 
 void lt2_parse_line(device* dev, const char* line, std::size_t length) {
     if (length >= 2 && line[0] == 'D') {
-        byte_at(dev, LT2_DTMF_DIGIT_AT) = BYTE(line[1]);
+        lt2_byte_at(dev, LT2_DTMF_DIGIT_AT) = BYTE(line[1]);
         dev->link_control_1 |= LT2_REPLY_DTMF;
     } else if (length >= 1 && line[0] == 'L') {
         parse_ltr(dev, line, length);
@@ -118,7 +118,7 @@ void lt2_receive(void*, device* dev) {
     for (;;) {
         const WORD received = port_rx_get(&slot->snapshot);
         if (received == PORT_RX_EMPTY) return;
-        if ((received & line_error_bits) != 0) {
+        if ((received & lt2_line_error_bits) != 0) {
             dev->receive_index = 0;
             continue;
         }
@@ -138,8 +138,8 @@ void lt2_receive(void*, device* dev) {
 }
 
 WORD lt2_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
-    if (dev->Signal == 0) dev->Signal = default_signal_code;
+    driver_fill_defaults(dev, lt2_defaults);
+    if (dev->Signal == 0) dev->Signal = lt2_default_signal_code;
     port_slot* slot = device_port_slot(dev);
     if (slot == nullptr) return SCAN_E_NO_PORT;
     dev->capability_word = lt2_features;

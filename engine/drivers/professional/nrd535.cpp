@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr driver_model_defaults defaults = {4800, 3, 1, 20, 100, 0, 5, 50, 100, 4, 10000000};
+constexpr driver_model_defaults nrd535_defaults = {4800, 3, 1, 20, 100, 0, 5, 50, 100, 4, 10000000};
 
 // Mode character per modulation code. The receiver has no wide AM or narrow CW: those go out
 // as AM and CW (the table the receiver shares with the other codes ends at MOD_AM_SYN).
@@ -64,7 +64,7 @@ void put_digits(device* dev, DWORD value, int count) {
 }
 
 // A query: the step waits for its answer.
-void ask(device* dev, const char* text) {
+void nrd535_ask(device* dev, const char* text) {
     nrd535_puts(dev, text);
     nrd535_fields(dev).awaiting_reply = 255;
 }
@@ -97,7 +97,7 @@ bool report_complete(const device* dev) {
     return (dev->link_control_1 & NRD535_REPLY_REPORT) == NRD535_REPLY_REPORT;
 }
 
-long done(device* dev) {
+long nrd535_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -108,7 +108,7 @@ long done_when_sent(device* dev) {
         device_command_failed(dev);
         return -1;
     }
-    return done(dev);
+    return nrd535_done(dev);
 }
 
 // "R1" + the PC's local hours and minutes.
@@ -123,7 +123,7 @@ void send_clock(device* dev) {
     nrd535_putc(dev, '\r');
 }
 
-long run_open(device* dev, BYTE& state) {
+long nrd535_run_open(device* dev, BYTE& state) {
     nrd535_area& nrd = nrd535_fields(dev);
     scan_vfo_record& current = dev->current_vfo;
     scan_vfo_record& saved = dev->saved_vfo;
@@ -133,7 +133,7 @@ long run_open(device* dev, BYTE& state) {
             state = 1;
             return 500;
         }
-        ask(dev, query);
+        nrd535_ask(dev, query);
         state = to;
         return 500;
     };
@@ -141,7 +141,7 @@ long run_open(device* dev, BYTE& state) {
     case 1:
         std::memset(&saved, 0, sizeof saved);
         dev->link_control_1 = 0;
-        ask(dev, "H1\rT1\rY0\rI0\rI\r");
+        nrd535_ask(dev, "H1\rT1\rY0\rI0\rI\r");
         state = 2;
         return 1000;
     case 2:
@@ -176,11 +176,11 @@ long run_open(device* dev, BYTE& state) {
             return 500;
         }
         if (dev->Option3 != 0) send_clock(dev);
-        return done(dev);
+        return nrd535_done(dev);
     }
 }
 
-long run_sweep(device* dev, BYTE& state, bool* again) {
+long nrd535_run_sweep(device* dev, BYTE& state, bool* again) {
     scan_vfo_record& request = dev->requested_vfo;
     switch (state) {
     case 105:
@@ -189,13 +189,13 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
         state = 101;
         return 100;
     case 100:
-        if (!aor_sweep_next_point(dev, &request, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &request, 0)) return nrd535_done(dev);
         state = 101;
         *again = true;
         return 0;
     case 101: {
         nrd535_apply_vfo(dev, &request);
-        ask(dev, "Q\r");
+        nrd535_ask(dev, "Q\r");
         scan_event_record& event = dev->event_being_built;
         std::memset(&event, 0, sizeof event);
         event.frequency = request.frequency;
@@ -212,7 +212,7 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
         state = 103;
         return dev->MinLockup;
     case 103:
-        ask(dev, "M\r");
+        nrd535_ask(dev, "M\r");
         dev->link_control_1 = 0;
         state = 104;
         return 100;
@@ -226,7 +226,7 @@ long run_sweep(device* dev, BYTE& state, bool* again) {
     }
 }
 
-long run_monitor(device* dev, BYTE& state) {
+long nrd535_run_monitor(device* dev, BYTE& state) {
     nrd535_area& nrd = nrd535_fields(dev);
     const bool reporting = nrd.report_mode != 0;
     if (state >= 156 && state <= 166 && state % 2 == 0) {
@@ -235,7 +235,7 @@ long run_monitor(device* dev, BYTE& state) {
         if (state == 160) query = reporting ? "M\r" : "P\r";
         if (state == 164) query = reporting ? "Q\r" : "N\r";
         if (state == 166) query = reporting ? "M\r" : "W\r";
-        ask(dev, query);
+        nrd535_ask(dev, query);
         ++state;
         return 127;
     }
@@ -260,7 +260,7 @@ long run_monitor(device* dev, BYTE& state) {
         state = 151;
         return 127;
     case 152:
-        ask(dev, "Y\r");
+        nrd535_ask(dev, "Y\r");
         state = 153;
         return 127;
     case 154:
@@ -272,7 +272,7 @@ long run_monitor(device* dev, BYTE& state) {
         state = 155;
         return 127;
     case 170:
-        ask(dev, "H1\r\rI0\r\r");
+        nrd535_ask(dev, "H1\r\rI0\r\r");
         state = 171;
         return 127;
     case 171:
@@ -288,18 +288,18 @@ long run_monitor(device* dev, BYTE& state) {
     default: // 172
         dev->link_control_1 = 0;
         dev->stop_request = 0;
-        return done(dev);
+        return nrd535_done(dev);
     }
 }
 
-long run_state(device* dev, bool* again) {
+long nrd535_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     nrd535_area& nrd = nrd535_fields(dev);
     scan_vfo_record& request = dev->requested_vfo;
     const WORD channel = request.channel_number;
-    if (state >= 1 && state <= 8) return run_open(dev, state);
-    if (state >= 100 && state <= 105) return run_sweep(dev, state, again);
-    if (state >= 150 && state <= 172) return run_monitor(dev, state);
+    if (state >= 1 && state <= 8) return nrd535_run_open(dev, state);
+    if (state >= 100 && state <= 105) return nrd535_run_sweep(dev, state, again);
+    if (state >= 150 && state <= 172) return nrd535_run_monitor(dev, state);
     switch (state) {
     case 20:
         nrd.probe_pending = 0;
@@ -311,7 +311,7 @@ long run_state(device* dev, bool* again) {
     case 22:
     case 44:
         if (state == 22) dev->link_control_1 = 0;
-        ask(dev, "I\r");
+        nrd535_ask(dev, "I\r");
         ++state;
         return 100;
     case 21:
@@ -323,7 +323,7 @@ long run_state(device* dev, bool* again) {
         ++state;
         return 100;
     case 24:
-        if (report_complete(dev)) return done(dev);
+        if (report_complete(dev)) return nrd535_done(dev);
         return device_ask_again(dev, 22, DEVICE_ASK_TRIES, 250);
     case 30:
         nrd.probe_pending = 0;
@@ -334,7 +334,7 @@ long run_state(device* dev, bool* again) {
         return 250;
     case 31:
     case 52:
-        if (report_complete(dev)) return done(dev);
+        if (report_complete(dev)) return nrd535_done(dev);
         return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, 250);
     case 40:
     case 50:
@@ -358,7 +358,7 @@ long run_state(device* dev, bool* again) {
         state = 43;
         return 250;
     case 46:
-        return done(dev);
+        return nrd535_done(dev);
     case 51:
         dev->link_control_1 = 0;
         put_channel_query(dev, "L", channel);
@@ -366,7 +366,7 @@ long run_state(device* dev, bool* again) {
         return 250;
     case 60:
         dev->link_control_1 = 0;
-        ask(dev, "H1\r\rI0\r\rI\r");
+        nrd535_ask(dev, "H1\r\rI0\r\rI\r");
         state = 61;
         return 500;
     case 61:
@@ -375,11 +375,11 @@ long run_state(device* dev, bool* again) {
         return 200;
     case 62:
         nrd.probe_pending = 255;
-        ask(dev, "L\r");
+        nrd535_ask(dev, "L\r");
         state = 63;
         return 200;
     case 63:
-        if (dev->link_control_1 & NRD535_REPLY_CHANNEL) return done(dev);
+        if (dev->link_control_1 & NRD535_REPLY_CHANNEL) return nrd535_done(dev);
         return device_ask_again(dev, 62, DEVICE_ASK_TRIES, 500);
     case 80:
         nrd535_puts(dev, "H1\r\rI0\r\r");
@@ -412,7 +412,7 @@ long run_state(device* dev, bool* again) {
     }
 }
 
-WORD start(device* dev, BYTE state, const void* record) {
+WORD nrd535_start(device* dev, BYTE state, const void* record) {
     driver_copy_record(&dev->requested_vfo, record);
     return driver_command_start(dev, state, nrd535_step);
 }
@@ -449,7 +449,7 @@ void clear_keeping_channel(device* dev) {
     nrd535_fields(dev).channel_empty = 255;
 }
 
-bool all_digits(const char* text, std::size_t count) {
+bool nrd535_all_digits(const char* text, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
@@ -464,17 +464,17 @@ int number(const char* text, std::size_t count) {
 
 // A sign and four digits at `text`, or false.
 bool signed4(const char* text, int* value) {
-    if ((text[0] != '+' && text[0] != '-') || !all_digits(text + 1, 4)) return false;
+    if ((text[0] != '+' && text[0] != '-') || !nrd535_all_digits(text + 1, 4)) return false;
     *value = number(text + 1, 4) * (text[0] == '-' ? -1 : 1);
     return true;
 }
 
-void set_switch(nrd535_area& nrd, WORD bit, bool on) {
+void nrd535_set_switch(nrd535_area& nrd, WORD bit, bool on) {
     nrd.switch_bits = WORD(on ? nrd.switch_bits | bit : nrd.switch_bits & ~bit);
 }
 
 // One reply; answers its bits, or 0 for a reply that does not fit (wrong length, non-digits).
-DWORD parse_item(device* dev, const char* line, std::size_t length) {
+DWORD nrd535_parse_item(device* dev, const char* line, std::size_t length) {
     nrd535_area& nrd = nrd535_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
     const char second = length > 1 ? line[1] : 0;
@@ -486,14 +486,15 @@ DWORD parse_item(device* dev, const char* line, std::size_t length) {
         nrd.identity_char = BYTE(line[5]);
         return NRD535_REPLY_IDENTITY;
     case 'C':
-        if ((length != 4 && length != 5) || !all_digits(line + 1, 3) || (length == 5 && line[4] != 'V'))
+        if ((length != 4 && length != 5) || !nrd535_all_digits(line + 1, 3) ||
+            (length == 5 && line[4] != 'V'))
             return 0;
         vfo.channel_number = WORD(number(line + 1, 3));
         nrd.channel_empty = length == 5 ? 255 : 0;
         return NRD535_REPLY_CHANNEL;
     case 'L': {
-        if (length == 5 ? (line[4] != 'V' || !all_digits(line + 1, 3))
-                        : length != 16 || !all_digits(line + 1, 15))
+        if (length == 5 ? (line[4] != 'V' || !nrd535_all_digits(line + 1, 3))
+                        : length != 16 || !nrd535_all_digits(line + 1, 15))
             return 0;
         vfo.channel_number = WORD(number(line + 1, 3));
         DWORD bits = NRD535_REPLY_CHANNEL;
@@ -513,59 +514,59 @@ DWORD parse_item(device* dev, const char* line, std::size_t length) {
         if (length == 2 && second == 'V') {
             clear_keeping_channel(dev);
         } else {
-            if (length != 13 || !all_digits(line + 1, 12)) return 0;
+            if (length != 13 || !nrd535_all_digits(line + 1, 12)) return 0;
             take_report(dev, line + 1);
         }
         nrd.info_tick = engine_tick_now();
         return NRD535_REPLY_REPORT;
     case 'M':
-        if (length != 4 || !all_digits(line + 1, 3)) return 0;
+        if (length != 4 || !nrd535_all_digits(line + 1, 3)) return 0;
         dev->signal = BYTE(255 - number(line + 1, 3));
         return NRD535_REPLY_SIGNAL;
     case 'N':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
         set_vfo_byte(&vfo, NRD535_VFO_N, BYTE((second - '0') % 3));
         return NRD535_REPLY_N;
     case 'O':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
-        set_switch(nrd, NRD535_SWITCH_O, second == '1');
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
+        nrd535_set_switch(nrd, NRD535_SWITCH_O, second == '1');
         return NRD535_REPLY_O;
     case 'P':
         if (length != 6 || !signed4(line + 1, &value)) return 0;
         set_vfo_signed16(&vfo, NRD535_VFO_PBT, value);
         return NRD535_REPLY_PBT;
     case 'Q':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
         dev->squelch_open = second == '0' ? 255 : 0;
         return NRD535_REPLY_SQUELCH;
     case 'R':
-        if (length == 6 && (second == '2' || second == '3') && all_digits(line + 2, 4)) {
+        if (length == 6 && (second == '2' || second == '3') && nrd535_all_digits(line + 2, 4)) {
             std::memcpy(second == '2' ? nrd.r2_text : nrd.r3_text, line + 2, 4);
             return NRD535_REPLY_SWITCH;
         }
-        if (length != 7 || !all_digits(line + 1, 6)) return 0;
+        if (length != 7 || !nrd535_all_digits(line + 1, 6)) return 0;
         std::memcpy(nrd.r_text, line + 1, 6);
         return NRD535_REPLY_CLOCK;
     case 'T':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
-        set_switch(nrd, NRD535_SWITCH_T, second == '1');
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
+        nrd535_set_switch(nrd, NRD535_SWITCH_T, second == '1');
         return NRD535_REPLY_SWITCH;
     case 'U':
         return 0; // handled by the caller (two-letter items)
     case 'V':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
         if (second <= '2') nrd.tuning_step = second == '0' ? 1 : second == '1' ? 10 : 100;
         return NRD535_REPLY_SWITCH;
     case 'W':
-        if (length != 5 || !all_digits(line + 1, 4)) return 0;
+        if (length != 5 || !nrd535_all_digits(line + 1, 4)) return 0;
         aor_set_vfo_dword(&vfo, NRD535_VFO_WIDTH_HZ, DWORD(number(line + 1, 4)));
         return NRD535_REPLY_WIDTH;
     case 'X':
-        if (length != 2 || !all_digits(line + 1, 1)) return 0;
+        if (length != 2 || !nrd535_all_digits(line + 1, 1)) return 0;
         if (second == '1')
             nrd.switch_bits = WORD(nrd.switch_bits | NRD535_SWITCH_U3 | NRD535_SWITCH_X1);
         else
-            set_switch(nrd, NRD535_SWITCH_X1, false);
+            nrd535_set_switch(nrd, NRD535_SWITCH_X1, false);
         return NRD535_REPLY_U3;
     case 'Y':
         if (length != 2 || (second != '0' && second != '+' && second != '-')) return 0;
@@ -587,14 +588,14 @@ DWORD parse_u_item(device* dev, const char* line, std::size_t length) {
         return NRD535_REPLY_SWITCH;
     }
     if (which == '3') {
-        if (length != 6 || !all_digits(line + 2, 3)) return 0;
+        if (length != 6 || !nrd535_all_digits(line + 2, 3)) return 0;
         nrd.u3_value = BYTE(number(line + 2, 2));
         nrd.u3_digit = BYTE(line[4] - '0');
         nrd.u3_flag = line[5] != '0' ? 255 : 0;
         nrd.switch_bits = WORD(nrd.switch_bits | NRD535_SWITCH_U3);
         return NRD535_REPLY_U3;
     }
-    if (length != 3 || !all_digits(line + 2, 1)) return 0;
+    if (length != 3 || !nrd535_all_digits(line + 2, 1)) return 0;
     const char d = line[2];
     switch (which) {
     case '0':
@@ -604,22 +605,22 @@ DWORD parse_u_item(device* dev, const char* line, std::size_t length) {
         set_vfo_byte(&vfo, NRD535_VFO_U1, d == '0' ? 1 : 0);
         return NRD535_REPLY_U1;
     case '4':
-        set_switch(nrd, NRD535_SWITCH_U4, d == '1');
+        nrd535_set_switch(nrd, NRD535_SWITCH_U4, d == '1');
         return NRD535_REPLY_SWITCH;
     case '6':
-        set_switch(nrd, NRD535_SWITCH_U6, d == '0');
+        nrd535_set_switch(nrd, NRD535_SWITCH_U6, d == '0');
         return NRD535_REPLY_SWITCH;
     case '7':
-        set_switch(nrd, NRD535_SWITCH_U7, d == '1');
+        nrd535_set_switch(nrd, NRD535_SWITCH_U7, d == '1');
         return NRD535_REPLY_SWITCH;
     case '8':
-        set_switch(nrd, NRD535_SWITCH_U8, d == '1');
+        nrd535_set_switch(nrd, NRD535_SWITCH_U8, d == '1');
         return NRD535_REPLY_SWITCH;
     case '9':
-        set_switch(nrd, NRD535_SWITCH_U9, d == '1');
+        nrd535_set_switch(nrd, NRD535_SWITCH_U9, d == '1');
         return NRD535_REPLY_SWITCH;
     case 'D':
-        set_switch(nrd, NRD535_SWITCH_UD, d == '1');
+        nrd535_set_switch(nrd, NRD535_SWITCH_UD, d == '1');
         return NRD535_REPLY_SWITCH;
     default:
         return DWORD(-1);
@@ -804,7 +805,8 @@ void nrd535_parse_reply(device* dev, const char* line) {
     if (dev->driver_state != 0) device_step_arm(dev, 1, nrd535_step);
     const std::size_t length = std::strlen(line);
     if (length == 0) return;
-    const DWORD bits = line[0] == 'U' ? parse_u_item(dev, line, length) : parse_item(dev, line, length);
+    const DWORD bits =
+        line[0] == 'U' ? parse_u_item(dev, line, length) : nrd535_parse_item(dev, line, length);
     if (bits == DWORD(-1)) return;
     if (bits == 0) {
         dev->link_control_1 = 0;
@@ -843,14 +845,14 @@ void nrd535_receive(void*, device* dev) {
 // ---- Entry ---------------------------------------------------------------------------------
 
 WORD nrd535_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, nrd535_defaults);
     dev->reply_flag = 0;
     std::memset(&nrd535_fields(dev), 0, sizeof(nrd535_area));
     return driver_open_sequence_start(dev, nrd535_receive, nullptr, 1, nrd535_step);
 }
 
 void nrd535_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), nrd535_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), nrd535_step, nrd535_run_state);
 }
 
 WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -861,20 +863,20 @@ WORD nrd535_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
     case DRV_OPEN:
         return nrd535_open(dev);
     case DRV_EPILOG:
-        return start(dev, 220, nullptr);
+        return nrd535_start(dev, 220, nullptr);
     case DRV_MEM_READ:
-        return start(dev, 30, pointer);
+        return nrd535_start(dev, 30, pointer);
     case DRV_MEM_TO_VFO:
-        return start(dev, 20, pointer);
+        return nrd535_start(dev, 20, pointer);
     case DRV_MEM_WRITE:
-        return start(dev, 50, pointer);
+        return nrd535_start(dev, 50, pointer);
     case DRV_VFO_TO_MEM:
-        return start(dev, 40, pointer);
+        return nrd535_start(dev, 40, pointer);
     case DRV_VFO_READ:
         driver_copy_record(&dev->current_vfo, pointer);
         return driver_command_start(dev, 60, nrd535_step);
     case DRV_VFO_WRITE:
-        return start(dev, 80, pointer);
+        return nrd535_start(dev, 80, pointer);
     case DRV_SPECTRUM:
         driver_copy_record(&dev->requested_vfo, pointer);
         dev->requested_vfo.modulation = MOD_FM;

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr driver_model_defaults defaults = {9600, 3, 1, 15, 15, 0, 0, 4, 0, 1, 10000000};
-constexpr BYTE line_signal_code = 26;
-constexpr BYTE default_squelch = 17;
+constexpr driver_model_defaults r95s_defaults = {9600, 3, 1, 15, 15, 0, 0, 4, 0, 1, 10000000};
+constexpr BYTE r95s_line_signal_code = 26;
+constexpr BYTE r95s_default_squelch = 17;
 constexpr std::int8_t lowest_level = -43;
 constexpr std::int8_t open_levels[8] = {0, -43, -43, -43, 0, 0, -43, -43}; // outputs 0, 4, 5 on
 constexpr DWORD poll_gap_ms = 49;
@@ -57,7 +57,7 @@ std::int8_t* vfo_levels(scan_vfo_record* vfo) {
     return reinterpret_cast<std::int8_t*>(vfo) + R95S_VFO_VOLUME_LEVELS;
 }
 
-BYTE& vfo_byte(scan_vfo_record* vfo, std::size_t at) {
+BYTE& r95s_vfo_byte(scan_vfo_record* vfo, std::size_t at) {
     return reinterpret_cast<BYTE*>(vfo)[at];
 }
 
@@ -89,21 +89,21 @@ void send_changed_volumes(device* dev) {
     r95s_send_volumes(dev, vfo_levels(&dev->current_vfo), r95s_fields(dev).volume_active);
 }
 
-bool replied(const device* dev) {
+bool r95s_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
-long done(device* dev) {
+long r95s_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
-void send_poll(device* dev) {
+void r95s_send_poll(device* dev) {
     r95s_area& r = r95s_fields(dev);
     r.poll_phase = r95s_status_query(dev, r.poll_phase);
 }
 
-long run_state(device* dev, bool* again) {
+long r95s_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
     r95s_area& r = r95s_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
@@ -119,7 +119,7 @@ long run_state(device* dev, bool* again) {
         state = 3;
         return 1000;
     case 3:
-        if (replied(dev) && (dev->link_control_1 & R95S_REPLY_MODEL)) {
+        if (r95s_replied(dev) && (dev->link_control_1 & R95S_REPLY_MODEL)) {
             for (const char* line : {"CIC0", "RTS1", "CTS1", "TOS0", "MUT127", "FRT?"})
                 r95s_line(dev, line);
             state = 4;
@@ -129,7 +129,7 @@ long run_state(device* dev, bool* again) {
         state = 1;
         return 1;
     case 4:
-        if (!replied(dev)) {
+        if (!r95s_replied(dev)) {
             dev->reply_flag = 255;
             state = 3;
             return 1000;
@@ -138,7 +138,7 @@ long run_state(device* dev, bool* again) {
         state = 5;
         return 1000;
     case 5: {
-        if (!replied(dev) || !(dev->link_control_1 & R95S_REPLY_HHF)) {
+        if (!r95s_replied(dev) || !(dev->link_control_1 & R95S_REPLY_HHF)) {
             state = 4;
             return 1;
         }
@@ -162,7 +162,7 @@ long run_state(device* dev, bool* again) {
         return 100;
     case 7: {
         const DWORD now = engine_tick_now();
-        if (replied(dev)) {
+        if (r95s_replied(dev)) {
             dev->sample_counter = aor_counted_up(dev->sample_counter);
             if (dev->sample_counter >= 2) dev->round_trip += now - r.sgv_sent_tick;
             if (dev->sample_counter > 9) {
@@ -184,7 +184,7 @@ long run_state(device* dev, bool* again) {
         state = 10;
         return 1000;
     case 10:
-        return done(dev);
+        return r95s_done(dev);
     case 20:
         dev->link_control_1 = 0;
         send_int(dev, "RCE", vfo.channel_number);
@@ -194,7 +194,7 @@ long run_state(device* dev, bool* again) {
     case 42:
     case 81:
     case 191:
-        return done(dev);
+        return r95s_done(dev);
     case 40:
         r95s_apply_vfo(dev, &dev->requested_vfo);
         state = 41;
@@ -209,7 +209,7 @@ long run_state(device* dev, bool* again) {
         state = 61;
         return 1000;
     case 61:
-        if (dev->link_control_1 & R95S_REPLY_ANY) return done(dev);
+        if (dev->link_control_1 & R95S_REPLY_ANY) return r95s_done(dev);
         state = 60;
         return 1000;
     case 80:
@@ -226,7 +226,7 @@ long run_state(device* dev, bool* again) {
         state = 101;
         return 100;
     case 111:
-        if (!replied(dev)) {
+        if (!r95s_replied(dev)) {
             dev->reply_flag = 255;
             state = 110;
             return 100;
@@ -247,7 +247,7 @@ long run_state(device* dev, bool* again) {
         state = 115;
         return 100;
     case 112:
-        if (!replied(dev)) {
+        if (!r95s_replied(dev)) {
             state = 111;
             return 100;
         }
@@ -257,7 +257,7 @@ long run_state(device* dev, bool* again) {
         state = 113;
         return 1000;
     case 113:
-        if (!replied(dev)) {
+        if (!r95s_replied(dev)) {
             state = 112;
             return 100;
         }
@@ -267,7 +267,7 @@ long run_state(device* dev, bool* again) {
         state = 114;
         return 1000;
     case 114:
-        if (!replied(dev)) {
+        if (!r95s_replied(dev)) {
             state = 113;
             return 100;
         }
@@ -283,7 +283,7 @@ long run_state(device* dev, bool* again) {
         r95s_line(dev, "SSD1?"); // the receiver answers with sweep data
         return 5000;
     case 100:
-        if (!aor_sweep_next_point(dev, &vfo, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &vfo, 0)) return r95s_done(dev);
         state = 101;
         *again = true;
         return 0;
@@ -322,8 +322,8 @@ long run_state(device* dev, bool* again) {
         if (now - r.last_poll_tick <= status_poll_ms) return 50;
         send_changed_volumes(dev);
         send_pending_squelch(dev);
-        if (aor_take_stop_request(dev)) return done(dev);
-        send_poll(dev);
+        if (aor_take_stop_request(dev)) return r95s_done(dev);
+        r95s_send_poll(dev);
         // One poll per 100 ms, as the other families: without this the monitor would poll on
         // every reply once 100 ms had passed.
         r.last_poll_tick = now;
@@ -340,7 +340,7 @@ long run_state(device* dev, bool* again) {
     }
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD r95s_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, r95s_step, into, record);
 }
 
@@ -431,7 +431,7 @@ void r95s_apply_vfo(device* dev, scan_vfo_record* record) {
     if (r.modulation != cur.modulation || differs(r, cur, R95S_VFO_DETECTION_2, 1)) {
         const char text[] = {'D', 'E',
                              'T', r95s_detection_digit(r.modulation),
-                             ',', r95s_detection_digit(vfo_byte(&r, R95S_VFO_DETECTION_2)),
+                             ',', r95s_detection_digit(r95s_vfo_byte(&r, R95S_VFO_DETECTION_2)),
                              0};
         r95s_line(dev, text);
     }
@@ -593,7 +593,7 @@ BYTE r95s_scan_poll(device* dev, scan_engine* engine, BYTE mode) {
     if (quiet <= poll_gap_ms) return r.open_signal;
     if (mode > 4 && mode != 14) {
         if (quiet > status_poll_ms) {
-            send_poll(dev);
+            r95s_send_poll(dev);
             r.last_poll_tick = now;
         }
     } else if (dev->sample_counter < dev->ObsReqd) {
@@ -635,19 +635,19 @@ BYTE r95s_measure_sample(device* dev, scan_engine* engine) {
 // ---- Entry ---------------------------------------------------------------------------------
 
 WORD r95s_open(device* dev) {
-    driver_fill_defaults(dev, defaults);
+    driver_fill_defaults(dev, r95s_defaults);
     r95s_area& r = r95s_fields(dev);
     std::memset(&r, 0, sizeof r);
-    r.squelch_level = default_squelch;
+    r.squelch_level = r95s_default_squelch;
     std::memcpy(r.volume_set, open_levels, sizeof open_levels);
     std::memcpy(r.volume_active, open_levels, sizeof open_levels);
     const WORD started = driver_open_sequence_start(dev, r95s_receive, nullptr, 1, r95s_step);
-    if (started == SCAN_OK) dev->Signal = line_signal_code;
+    if (started == SCAN_OK) dev->Signal = r95s_line_signal_code;
     return started;
 }
 
 void r95s_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), r95s_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), r95s_step, r95s_run_state);
 }
 
 WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -667,9 +667,9 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
     case DRV_SPECTRUM:
-        return start(dev, 110, &dev->requested_vfo, pointer);
+        return r95s_start(dev, 110, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
-        return start(dev, 150, &dev->requested_vfo, pointer);
+        return r95s_start(dev, 150, &dev->requested_vfo, pointer);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
     case DRV_GET_VSC:
@@ -702,7 +702,7 @@ WORD r95s_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) 
     case DRV_GET_SQUELCH:
         return r.squelch_level;
     case DRV_SET_SQUELCH:
-        r.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
+        r.squelch_level = (value & 0x8000) ? r95s_default_squelch : BYTE(value);
         r.squelch_dirty = 255;
         return SCAN_OK;
     case DRV_CLEAR_BITE:

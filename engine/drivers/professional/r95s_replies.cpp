@@ -144,7 +144,7 @@ bool more(const char* p) {
     return *p != 0;
 }
 
-void skip_comma(const char*& p) {
+void r95s_replies_skip_comma(const char*& p) {
     if (*p == ',') ++p;
 }
 
@@ -193,7 +193,7 @@ DWORD parse_sweep_data(device* dev, const char*& p) {
     return bits;
 }
 
-DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
+DWORD r95s_replies_parse_item(device* dev, const tag_row& row, const char*& p) {
     scan_vfo_record& vfo = dev->current_vfo;
     r95s_area& r = r95s_fields(dev);
     DWORD bits = row.bit;
@@ -297,7 +297,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
         break;
     case item::reading: {
         dev->squelch_open = reply_read_int(&p) != 0 ? 255 : 0;
-        skip_comma(p);
+        r95s_replies_skip_comma(p);
         dev->signal = BYTE(level_tenths(reply_read_real(&p)) - 114);
         if (take(p, ',') && more(p)) {
             const int offset = reply_read_int(&p);
@@ -408,7 +408,7 @@ void r95s_parse_reply(device* dev, const char* line) {
     for (const tag_row& row : tags)
         if (std::memcmp(p, row.text, 3) == 0) {
             p += 3;
-            dev->link_control_1 |= parse_item(dev, row, p);
+            dev->link_control_1 |= r95s_replies_parse_item(dev, row, p);
             return;
         }
 }

@@ -23,16 +23,16 @@
 namespace {
 
 constexpr driver_model_defaults defaults_rx3x0 = {38400, 3, 0, 10, 10, 0, 0, 4, 0, 1, 10000000};
-constexpr BYTE default_squelch = 20;
+constexpr BYTE rx3x0_default_squelch = 20;
 constexpr DWORD local_relock_ms = 120000;
 constexpr DWORD reply_watchdog_ms = 1000;
 constexpr DWORD line_time_at_9600_us = 1146;
 
 // The "D" character sent for a modulation (index modulation & 15), and the mode of each read.
 constexpr char mode_characters[] = "2127637755521813";
-constexpr BYTE modes_read[] = {MOD_AM, MOD_FM, MOD_CW, MOD_CW, MOD_SSB, MOD_LSB, MOD_USB, MOD_AM_SYN};
+constexpr BYTE rx3x0_modes_read[] = {MOD_AM, MOD_FM, MOD_CW, MOD_CW, MOD_SSB, MOD_LSB, MOD_USB, MOD_AM_SYN};
 
-bool is_digit(char c) {
+bool rx3x0_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -45,7 +45,7 @@ void set(scan_vfo_record* vfo, std::size_t at, int width, std::int32_t value) {
 }
 
 // One item at *cursor (its letter already taken); the bits it sets. `stop` set by "V".
-DWORD parse_item(device* dev, char letter, const char** cursor, bool* stop) {
+DWORD rx3x0_parse_item(device* dev, char letter, const char** cursor, bool* stop) {
     rx3x0_area& rx = rx3x0_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
     const char*& p = *cursor;
@@ -81,7 +81,7 @@ DWORD parse_item(device* dev, char letter, const char** cursor, bool* stop) {
         const char digit = *p;
         if (digit < '1' || digit > '8') return 0;
         ++p;
-        vfo.modulation = modes_read[digit - '1'];
+        vfo.modulation = rx3x0_modes_read[digit - '1'];
         if (digit != '4') return 0x2;
         set(&vfo, RX3X0_VFO_BFO_HZ, 2, 0);
         return 0x402;
@@ -203,7 +203,7 @@ std::int32_t rx3x0_read_fixed(device*, const char** cursor, int decimals) {
     const bool negative = *p == '-';
     if (negative) ++p;
     std::int64_t whole = 0;
-    for (; is_digit(*p); ++p)
+    for (; rx3x0_is_digit(*p); ++p)
         whole = (whole * 10 + (*p - '0')) % 10000000000LL;
     std::int64_t value = whole;
     for (int i = 0; i < decimals; ++i)
@@ -213,7 +213,7 @@ std::int32_t rx3x0_read_fixed(device*, const char** cursor, int decimals) {
         std::int64_t scale = 1;
         for (int i = 0; i < decimals; ++i)
             scale *= 10;
-        for (; is_digit(*p); ++p) {
+        for (; rx3x0_is_digit(*p); ++p) {
             scale /= 10;
             value += (*p - '0') * scale; // past the last decimal the scale is 0
         }
@@ -228,7 +228,7 @@ BYTE rx3x0_read_byte(device*, const char** cursor) {
     const bool negative = *p == '-';
     if (negative) ++p;
     BYTE value = 0;
-    for (; is_digit(*p); ++p)
+    for (; rx3x0_is_digit(*p); ++p)
         value = BYTE(value * 10 + (*p - '0'));
     *cursor = p;
     return negative ? BYTE(-value) : value;
@@ -282,7 +282,7 @@ void rx3x0_parse_reply(device* dev, const char* line) {
     while (*p != 0 && !stop) {
         const char letter = *p++;
         if (letter != '*' && (letter < 'A' || letter > 'X')) continue;
-        const DWORD bits = parse_item(dev, letter, &p, &stop);
+        const DWORD bits = rx3x0_parse_item(dev, letter, &p, &stop);
         dev->link_control_1 |= bits | RX3X0_REPLY_ANY;
     }
 }
@@ -509,7 +509,7 @@ BYTE meas_sample(device* dev, scan_engine* engine) {
     return rx.signal_result;
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD rx3x0_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, rx3x0_step, into, record);
 }
 
@@ -523,7 +523,7 @@ WORD rx3x0_open(device* dev) {
     dev->Parity = 0;
     rx3x0_area& rx = rx3x0_fields(dev);
     std::memset(&rx, 0, sizeof rx);
-    rx.squelch_level = default_squelch;
+    rx.squelch_level = rx3x0_default_squelch;
     return driver_open_sequence_start(dev, rx3x0_receive, nullptr, dev->Type == RX331_TYPE ? 10 : 1,
                                       rx3x0_step);
 }
@@ -538,23 +538,23 @@ WORD rx3x0_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_OPEN:
         return rx3x0_open(dev);
     case DRV_EPILOG:
-        return start(dev, 190, nullptr, nullptr);
+        return rx3x0_start(dev, 190, nullptr, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM: {
         if (record != nullptr && record->channel_number > 99) return SCAN_E_BAD_ARGUMENT;
         const bool read = op == DRV_MEM_READ || op == DRV_MEM_TO_VFO;
-        return start(dev, read ? 20 : 40, &dev->requested_vfo, pointer);
+        return rx3x0_start(dev, read ? 20 : 40, &dev->requested_vfo, pointer);
     }
     case DRV_VFO_READ:
-        return start(dev, 60, nullptr, nullptr);
+        return rx3x0_start(dev, 60, nullptr, nullptr);
     case DRV_VFO_WRITE:
-        return start(dev, 80, &dev->requested_vfo, pointer);
+        return rx3x0_start(dev, 80, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
-        return start(dev, 110, &dev->requested_vfo, pointer);
+        return rx3x0_start(dev, 110, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
-        return start(dev, 152, &dev->requested_vfo, pointer);
+        return rx3x0_start(dev, 152, &dev->requested_vfo, pointer);
     case DRV_CHECK_FREQ:
         return rx3x0_check_frequency(dev, record);
     case DRV_RAW_COMMAND: {
@@ -568,7 +568,7 @@ WORD rx3x0_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_GET_SQUELCH:
         return rx.squelch_level;
     case DRV_SET_SQUELCH:
-        rx.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
+        rx.squelch_level = (value & 0x8000) ? rx3x0_default_squelch : BYTE(value);
         rx.squelch_set_pending = 255;
         return SCAN_OK;
     default: {

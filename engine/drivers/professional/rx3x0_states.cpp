@@ -9,64 +9,64 @@
 
 namespace {
 
-constexpr long answer_wait_ms = 500;
+constexpr long rx3x0_states_answer_wait_ms = 500;
 
-void send(device* dev, const char* text) {
+void rx3x0_states_send(device* dev, const char* text) {
     device_cmd_puts(dev, text);
     rx3x0_send(dev);
 }
 
-long done(device* dev) {
+long rx3x0_states_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
 // Without a reply since the last send, goes back one state (which sends again).
-bool unanswered(device* dev, BYTE& state) {
+bool rx3x0_states_unanswered(device* dev, BYTE& state) {
     if (dev->reply_flag != 0) return false;
     dev->reply_flag = 255;
     state = BYTE(state - 1);
     return true;
 }
 
-long open_states(device* dev, BYTE& state) {
+long rx3x0_states_open_states(device* dev, BYTE& state) {
     // RX340 1..4, RX331 10..13: the first state differs, the rest is alike.
     const BYTE base = state >= 10 ? 10 : 1;
     switch (state - base) {
     case 0:
         dev->sample_counter = 0;
         dev->link_control_1 = 0;
-        send(dev, base == 1 ? "H0U5V" : "H0V");
+        rx3x0_states_send(dev, base == 1 ? "H0U5V" : "H0V");
         state = BYTE(base + 1);
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 1:
-        if (unanswered(dev, state)) return answer_wait_ms;
-        send(dev, "JTM");
+        if (rx3x0_states_unanswered(dev, state)) return rx3x0_states_answer_wait_ms;
+        rx3x0_states_send(dev, "JTM");
         state = BYTE(base + 2);
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 2:
-        if (unanswered(dev, state)) return answer_wait_ms;
-        send(dev, "X");
+        if (rx3x0_states_unanswered(dev, state)) return rx3x0_states_answer_wait_ms;
+        rx3x0_states_send(dev, "X");
         state = BYTE(base + 3);
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     default:
-        if (unanswered(dev, state)) return answer_wait_ms;
+        if (rx3x0_states_unanswered(dev, state)) return rx3x0_states_answer_wait_ms;
         std::memcpy(&dev->saved_vfo, &dev->current_vfo, sizeof dev->saved_vfo);
-        return done(dev);
+        return rx3x0_states_done(dev);
     }
 }
 
-long sweep_states(device* dev, BYTE& state, bool* again) {
+long rx3x0_states_sweep_states(device* dev, BYTE& state, bool* again) {
     rx3x0_area& rx = rx3x0_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
-    if (aor_take_stop_request(dev)) return done(dev);
+    if (aor_take_stop_request(dev)) return rx3x0_states_done(dev);
     switch (state) {
     case 110:
         rx3x0_apply_vfo(dev, &dev->requested_vfo);
         state = 101;
         return 100;
     case 100:
-        if (!aor_sweep_next_point(dev, &vfo, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &vfo, 0)) return rx3x0_states_done(dev);
         state = 101;
         *again = true;
         return 0;
@@ -87,19 +87,19 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
     }
     case 102:
         dev->link_control_1 = 0;
-        send(dev, "X");
+        rx3x0_states_send(dev, "X");
         state = 103;
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 103:
         state = 102;
-        if (!(dev->link_control_1 & RX3X0_REPLY_SIGNAL)) return answer_wait_ms;
+        if (!(dev->link_control_1 & RX3X0_REPLY_SIGNAL)) return rx3x0_states_answer_wait_ms;
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (dev->sample_counter < dev->ObsReqd) return vfo.hang;
         if (!aor_sweep_take_reading(dev, &vfo)) return vfo.hang;
         state = 100;
         return 1;
     case 150:
-        send(dev, "JTMX");
+        rx3x0_states_send(dev, "JTMX");
         state = 151;
         return 100;
     case 151:
@@ -115,45 +115,46 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
     }
 }
 
-long run_state(device* dev, bool* again) {
+long rx3x0_states_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
-    if ((state >= 1 && state <= 4) || (state >= 10 && state <= 13)) return open_states(dev, state);
+    if ((state >= 1 && state <= 4) || (state >= 10 && state <= 13))
+        return rx3x0_states_open_states(dev, state);
     if ((state >= 100 && state <= 119) || (state >= 150 && state <= 159))
-        return sweep_states(dev, state, again);
+        return rx3x0_states_sweep_states(dev, state, again);
     switch (state) {
     case 20:
         device_cmd_int(dev, "R", dev->requested_vfo.channel_number);
         rx3x0_send(dev);
         state = 21;
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 21:
     case 41:
     case 60:
     case 82:
         if (state == 60) dev->link_control_1 = 0;
-        send(dev, "JTM");
+        rx3x0_states_send(dev, "JTM");
         if (state == 82) dev->link_control_1 &= ~DWORD(RX3X0_REPLY_ANY);
         state = BYTE(state + 1);
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 22:
     case 61:
     case 83:
-        if (dev->link_control_1 & RX3X0_REPLY_ANY) return done(dev);
-        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, answer_wait_ms);
+        if (dev->link_control_1 & RX3X0_REPLY_ANY) return rx3x0_states_done(dev);
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, rx3x0_states_answer_wait_ms);
     case 40:
         rx3x0_apply_vfo(dev, &dev->requested_vfo);
         state = 41;
         return 50;
     case 42:
         if (!(dev->link_control_1 & RX3X0_REPLY_ANY))
-            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, answer_wait_ms);
+            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, rx3x0_states_answer_wait_ms);
         device_cmd_int(dev, "W", dev->requested_vfo.channel_number);
         rx3x0_send(dev);
         state = 43;
         return 50;
     case 43:
     case 192:
-        return done(dev);
+        return rx3x0_states_done(dev);
     case 80:
         if (rx3x0_fields(dev).replies_outstanding != 0) return 10;
         state = 81;
@@ -167,14 +168,14 @@ long run_state(device* dev, bool* again) {
         dev->link_control_1 = 0;
         rx3x0_apply_vfo(dev, &dev->saved_vfo);
         state = 191;
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     case 191:
         device_cmd_puts(dev, "Q0EB");
         if (dev->Type == RX340_TYPE && dev->Option1 != 0) device_cmd_puts(dev, "F0.0*S0");
         device_cmd_puts(dev, "*R0");
         rx3x0_send(dev);
         state = 192;
-        return answer_wait_ms;
+        return rx3x0_states_answer_wait_ms;
     default:
         state = 0;
         return -1;
@@ -184,5 +185,5 @@ long run_state(device* dev, bool* again) {
 } // namespace
 
 void rx3x0_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), rx3x0_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), rx3x0_step, rx3x0_states_run_state);
 }

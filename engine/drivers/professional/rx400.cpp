@@ -34,8 +34,8 @@ const char* const rx400_full_read[RX400_FULL_READ_COUNT] = {"?C1", "?C2", "?C3",
 namespace {
 
 constexpr driver_model_defaults defaults_rx400 = {57600, 3, 0, 10, 20, 0, 0, 0, 0, 1, 10000000};
-constexpr BYTE line_signal_code = 26; // DTR and RTS on, CTS flow control on output
-constexpr BYTE default_squelch = 20;
+constexpr BYTE rx400_line_signal_code = 26; // DTR and RTS on, CTS flow control on output
+constexpr BYTE rx400_default_squelch = 20;
 constexpr DWORD default_reply_limit_ms = 2000;
 constexpr WORD level_limit = 9999;
 
@@ -45,7 +45,7 @@ struct letter_code {
 };
 constexpr letter_code mode_letters[] = {{'A', MOD_AM},   {'C', MOD_CW},  {'W', MOD_CW}, {'F', MOD_FM},
                                         {'K', MOD_RTTY}, {'L', MOD_LSB}, {'U', MOD_USB}};
-constexpr letter_code agc_letters[] = {{'F', 0}, {'M', 1}, {'S', 2}, {'P', 3}};
+constexpr letter_code rx400_agc_letters[] = {{'F', 0}, {'M', 1}, {'S', 2}, {'P', 3}};
 
 char mode_letter(BYTE modulation) {
     switch (modulation) {
@@ -82,7 +82,7 @@ WORD field(const scan_vfo_record& vfo, std::size_t at) {
 }
 
 // a.b.c.d, the first part in the low byte.
-DWORD read_dotted(device* dev, const char** cursor) {
+DWORD rx400_read_dotted(device* dev, const char** cursor) {
     DWORD value = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0 && **cursor == '.') ++*cursor;
@@ -124,7 +124,7 @@ DWORD parse_tagged(device* dev, char first, const char* p) {
         }
         case '5': {
             BYTE agc = 0;
-            if (code_of_letter(agc_letters, *p, &agc)) vfo.agc = agc;
+            if (code_of_letter(rx400_agc_letters, *p, &agc)) vfo.agc = agc;
             return 0x8020;
         }
         case '7': {
@@ -138,13 +138,13 @@ DWORD parse_tagged(device* dev, char first, const char* p) {
     case 'E':
         switch (second) {
         case '2':
-            rx.e2_value = read_dotted(dev, &p);
+            rx.e2_value = rx400_read_dotted(dev, &p);
             return 0x100020;
         case '3':
             rx.e3_value = BYTE(reply_parse_int(dev, &p));
             return 0x400020;
         case '4':
-            rx.e4_value = read_dotted(dev, &p);
+            rx.e4_value = rx400_read_dotted(dev, &p);
             return 0x200020;
         default:
             return 0;
@@ -424,7 +424,7 @@ void rx400_send_signal_query(device* dev, bool alternate) {
 
 namespace {
 
-WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
+WORD rx400_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     if (dev->driver_state != 0 || record == nullptr) return 0xFFFF;
     const DWORD wait = rx400_apply_vfo(dev, record);
     if (wait != 0) {
@@ -444,7 +444,7 @@ WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     return 0;
 }
 
-BYTE signal_sample(device* dev, scan_engine* engine, BYTE mode) {
+BYTE rx400_signal_sample(device* dev, scan_engine* engine, BYTE mode) {
     rx400_area& rx = rx400_fields(dev);
     if (dev->link_control_1 & RX400_REPLY_SQUELCH) {
         dev->link_control_1 &= ~DWORD(RX400_REPLY_SQUELCH);
@@ -483,7 +483,7 @@ BYTE signal_sample(device* dev, scan_engine* engine, BYTE mode) {
     return rx.signal_result;
 }
 
-BYTE meas_sample(device* dev, scan_engine* engine) {
+BYTE rx400_meas_sample(device* dev, scan_engine* engine) {
     rx400_area& rx = rx400_fields(dev);
     if (engine != nullptr) engine->next_delay = 2;
     const DWORD both = RX400_REPLY_SQUELCH | RX400_REPLY_SIGNAL;
@@ -507,7 +507,7 @@ BYTE meas_sample(device* dev, scan_engine* engine) {
     return rx.signal_result;
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD rx400_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, rx400_step, into, record);
 }
 
@@ -519,10 +519,10 @@ WORD rx400_open(device* dev) {
     driver_fill_defaults(dev, defaults_rx400);
     dev->Sbits = 0;
     dev->Parity = 0;
-    dev->Signal = line_signal_code;
+    dev->Signal = rx400_line_signal_code;
     rx400_area& rx = rx400_fields(dev);
     std::memset(&rx, 0, sizeof rx);
-    rx.squelch_level = default_squelch;
+    rx.squelch_level = rx400_default_squelch;
     rx.timer.reply_limit_ms = default_reply_limit_ms;
     return driver_open_sequence_start(dev, rx400_receive, rx400_audio_block,
                                       (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_ON : RX400_STATE_OPEN,
@@ -539,24 +539,25 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_OPEN:
         return rx400_open(dev);
     case DRV_EPILOG:
-        return start(dev, (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_OFF : RX400_STATE_EPILOG, nullptr,
-                     nullptr);
+        return rx400_start(dev, (dev->Flags & 0x4000) ? RX400_STATE_AUDIO_OFF : RX400_STATE_EPILOG, nullptr,
+                           nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM: {
         if (record != nullptr && record->channel_number > 99) return SCAN_E_BAD_ARGUMENT;
         const bool read = op == DRV_MEM_READ || op == DRV_MEM_TO_VFO;
-        return start(dev, read ? RX400_STATE_MEM_READ : RX400_STATE_MEM_WRITE, &dev->requested_vfo, pointer);
+        return rx400_start(dev, read ? RX400_STATE_MEM_READ : RX400_STATE_MEM_WRITE, &dev->requested_vfo,
+                           pointer);
     }
     case DRV_VFO_READ:
-        return start(dev, RX400_STATE_VFO_READ, nullptr, nullptr);
+        return rx400_start(dev, RX400_STATE_VFO_READ, nullptr, nullptr);
     case DRV_VFO_WRITE:
-        return start(dev, RX400_STATE_VFO_WRITE, &dev->requested_vfo, pointer);
+        return rx400_start(dev, RX400_STATE_VFO_WRITE, &dev->requested_vfo, pointer);
     case DRV_SPECTRUM:
-        return start(dev, RX400_STATE_SWEEP, &dev->requested_vfo, pointer);
+        return rx400_start(dev, RX400_STATE_SWEEP, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
-        return start(dev, RX400_STATE_MONITOR, &dev->requested_vfo, pointer);
+        return rx400_start(dev, RX400_STATE_MONITOR, &dev->requested_vfo, pointer);
     case DRV_CHECK_FREQ:
         return rx400_check_frequency(record);
     case DRV_RAW_COMMAND: {
@@ -572,7 +573,7 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_GET_SQUELCH:
         return rx.squelch_level;
     case DRV_SET_SQUELCH:
-        rx.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
+        rx.squelch_level = (value & 0x8000) ? rx400_default_squelch : BYTE(value);
         rx.squelch_set_pending = 255;
         return SCAN_OK;
     default: {
@@ -582,10 +583,10 @@ WORD rx400_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
             std::size(rx_unsupported_ops),
             {
                 [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD {
-                    return tune_channel(d, e, r);
+                    return rx400_tune_channel(d, e, r);
                 },
-                [](device* d, scan_engine* e, BYTE mode) -> WORD { return signal_sample(d, e, mode); },
-                [](device* d, scan_engine* e) -> WORD { return meas_sample(d, e); },
+                [](device* d, scan_engine* e, BYTE mode) -> WORD { return rx400_signal_sample(d, e, mode); },
+                [](device* d, scan_engine* e) -> WORD { return rx400_meas_sample(d, e); },
             },
         };
         return driver_entry_rest_run(rest, op, dev, engine, pointer);

@@ -18,18 +18,18 @@ namespace {
 constexpr WORD round_trip_probes = 11; // the first reply opens the measurement
 constexpr DWORD default_frequency = 162550000;
 
-void send(device* dev, const char* text) {
+void rx400_states_send(device* dev, const char* text) {
     device_cmd_puts(dev, text);
     device_cmd_send(dev, &rx400_fields(dev).timer);
 }
 
-void send_number(device* dev, const char* format, unsigned value) {
+void rx400_states_send_number(device* dev, const char* format, unsigned value) {
     char text[24];
     std::snprintf(text, sizeof text, format, value);
-    send(dev, text);
+    rx400_states_send(dev, text);
 }
 
-long done(device* dev) {
+long rx400_states_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -64,7 +64,7 @@ long full_read_query(device* dev, BYTE& state, BYTE answered, BYTE last) {
         state = last;
         return 1;
     }
-    send(dev, rx400_full_read[dev->sample_counter]);
+    rx400_states_send(dev, rx400_full_read[dev->sample_counter]);
     state = answered;
     return -2; // the default delay
 }
@@ -120,22 +120,22 @@ long round_trip(device* dev, BYTE& state) {
         }
     }
     rx.probe_tick = now;
-    send(dev, "?S1");
+    rx400_states_send(dev, "?S1");
     return -2;
 }
 
-long open_states(device* dev, BYTE& state, bool* again) {
+long rx400_states_open_states(device* dev, BYTE& state, bool* again) {
     rx400_area& rx = rx400_fields(dev);
     const bool network = dev->ConnectType == 2;
     switch (state) {
     case 1:
-        send(dev, "*E0");
+        rx400_states_send(dev, "*E0");
         state = 2;
         return 20;
     case 2:
         dev->sample_counter = 0;
         dev->link_control_1 = 0;
-        send(dev, "?I2");
+        rx400_states_send(dev, "?I2");
         mark_current_unknown(dev);
         start_request(dev);
         state = 3;
@@ -155,7 +155,7 @@ long open_states(device* dev, BYTE& state, bool* again) {
         return 10;
     case 4:
         if (dev->sample_counter < RX400_FULL_READ_COUNT) {
-            send(dev, rx400_full_read[dev->sample_counter]);
+            rx400_states_send(dev, rx400_full_read[dev->sample_counter]);
             dev->sample_counter = WORD(dev->sample_counter + 1);
             return 10;
         }
@@ -163,15 +163,15 @@ long open_states(device* dev, BYTE& state, bool* again) {
         *again = true;
         return 0;
     case 5:
-        send(dev, "*D2");
+        rx400_states_send(dev, "*D2");
         state = 6;
         return 10;
     case 6:
-        send(dev, "*F3H");
+        rx400_states_send(dev, "*F3H");
         state = 7;
         return 10;
     case 7:
-        send(dev, "*P4H");
+        rx400_states_send(dev, "*P4H");
         dev->reply_flag = 0;
         dev->sample_counter = 0;
         dev->round_trip = 0;
@@ -183,55 +183,55 @@ long open_states(device* dev, BYTE& state, bool* again) {
     case 10:
     case 11: {
         static constexpr const char* queries[] = {"?E2", "?E3", "?E4"};
-        send(dev, queries[state - 9]);
+        rx400_states_send(dev, queries[state - 9]);
         state = BYTE(state + 1);
         return -2;
     }
     case 12:
-        send(dev, network ? "*E7" : "?S1");
+        rx400_states_send(dev, network ? "*E7" : "?S1");
         state = 13;
         return 10;
     case 13:
-        send(dev, network ? "*E1" : "?S1");
+        rx400_states_send(dev, network ? "*E1" : "?S1");
         state = 14;
         return 10;
     case 14:
-        return done(dev);
+        return rx400_states_done(dev);
     default:
         return -3;
     }
 }
 
-long sweep_states(device* dev, BYTE& state, bool* again) {
+long rx400_states_sweep_states(device* dev, BYTE& state, bool* again) {
     rx400_area& rx = rx400_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
     switch (state) {
     case 110:
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         return wait_for_pending(dev, state, 111);
     case 111:
-        if (take_break(dev)) return done(dev);
-        send(dev, "*E0");
+        if (take_break(dev)) return rx400_states_done(dev);
+        rx400_states_send(dev, "*E0");
         state = 112;
         return 10;
     case 112:
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         return apply_until_done(dev, state, 100, again);
     case 100: {
-        if (!aor_sweep_next_point(dev, &vfo, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &vfo, 0)) return rx400_states_done(dev);
         dev->sample_counter = 0;
         scan_event_record& event = dev->event_being_built;
         std::memset(&event, 0, sizeof event);
         event.frequency = vfo.frequency;
         event.signal_min = 255;
-        send_number(dev, "*F1%010u", vfo.frequency);
+        rx400_states_send_number(dev, "*F1%010u", vfo.frequency);
         dev->link_control_1 = 0;
-        send(dev, "?F1");
+        rx400_states_send(dev, "?F1");
         state = 101;
         return -2;
     }
     case 101: {
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         const DWORD wanted = dev->event_being_built.frequency;
         if (!(dev->link_control_1 & RX400_REPLY_FREQUENCY) || vfo.frequency != wanted) {
             trace_write("TenTec", "Freq wrong!", 1613);
@@ -250,11 +250,11 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
         return long(round_trip_settle_ms(dev));
     }
     case 102:
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         dev->link_control_1 &= ~DWORD(RX400_REPLY_SQUELCH | RX400_REPLY_SIGNAL);
         state = 103;
         if (vfo.hit_limit != 0) {
-            send(dev, "?S4");
+            rx400_states_send(dev, "?S4");
             return -2;
         }
         dev->squelch_open = 255;
@@ -281,11 +281,11 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
             *again = true;
             return 0;
         }
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         rx400_send_signal_query(dev, false);
         return -2;
     case 104:
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         if (rx.timer.query_pending) {
             if (device_reply_overdue(dev, &rx.timer)) {
                 state = 103;
@@ -315,17 +315,17 @@ long sweep_states(device* dev, BYTE& state, bool* again) {
     }
 }
 
-long run_state(device* dev, bool* again) {
+long rx400_states_run_state(device* dev, bool* again) {
     BYTE& state = dev->driver_state;
-    const long opened = open_states(dev, state, again);
+    const long opened = rx400_states_open_states(dev, state, again);
     if (opened != -3) return opened;
-    const long swept = sweep_states(dev, state, again);
+    const long swept = rx400_states_sweep_states(dev, state, again);
     if (swept != -3) return swept;
     switch (state) {
     case 20:
         return wait_for_pending(dev, state, 21);
     case 21:
-        send_number(dev, "*C8%03u", dev->requested_vfo.channel_number % 100u);
+        rx400_states_send_number(dev, "*C8%03u", dev->requested_vfo.channel_number % 100u);
         dev->sample_counter = 0;
         state = 22;
         return 50;
@@ -336,7 +336,7 @@ long run_state(device* dev, bool* again) {
         return full_read_answer(dev, state);
     case 24:
     case 63:
-        return done(dev);
+        return rx400_states_done(dev);
     case 60:
         dev->sample_counter = 0;
         return wait_for_pending(dev, state, 61);
@@ -347,54 +347,54 @@ long run_state(device* dev, bool* again) {
     case 41:
         return apply_until_done(dev, state, 42, again);
     case 42:
-        send_number(dev, "*C0%03u", dev->requested_vfo.channel_number % 100u);
+        rx400_states_send_number(dev, "*C0%03u", dev->requested_vfo.channel_number % 100u);
         state = 43;
         return 50;
     case 43:
-        return done(dev);
+        return rx400_states_done(dev);
     case 80:
         return wait_for_pending(dev, state, 81);
     case 81:
         return apply_until_done(dev, state, 82, again);
     case 82:
-        return done(dev);
+        return rx400_states_done(dev);
     case 150:
     case 152:
     case 154: {
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         if (state == 150)
-            send(dev, "?S1");
+            rx400_states_send(dev, "?S1");
         else if (state == 152)
             rx400_send_signal_query(dev, false);
         else
-            send(dev, "?S4");
+            rx400_states_send(dev, "?S4");
         state = BYTE(state + 1);
         return -2;
     }
     case 151:
     case 153:
     case 155:
-        if (take_break(dev)) return done(dev);
+        if (take_break(dev)) return rx400_states_done(dev);
         state = state == 155 ? 150 : BYTE(state + 1);
         return 50;
     case 190:
         return wait_for_pending(dev, state, 191);
     case 191:
-        send(dev, "*E0");
+        rx400_states_send(dev, "*E0");
         state = 192;
         return 20;
     case 192:
     case 202:
     case 212:
-        return done(dev);
+        return rx400_states_done(dev);
     case 200:
     case 201:
-        send_number(dev, "*E1%05u", dev->IPPort);
+        rx400_states_send_number(dev, "*E1%05u", dev->IPPort);
         state = BYTE(state + 1);
         return 200;
     case 210:
     case 211:
-        send(dev, "*E0");
+        rx400_states_send(dev, "*E0");
         state = BYTE(state + 1);
         return 200;
     default:
@@ -408,7 +408,7 @@ long run_state(device* dev, bool* again) {
 void rx400_step(timer_node*, void* user_data) {
     device* dev = static_cast<device*>(user_data);
     driver_step_run(dev, rx400_step, [](device* d, bool* again) {
-        const long delay = run_state(d, again);
+        const long delay = rx400_states_run_state(d, again);
         // -2: the state waits the reply limit (a reply brings the step forward).
         return delay == -2 ? long(rx400_fields(d).timer.reply_limit_ms) : delay;
     });

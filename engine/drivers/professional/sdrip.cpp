@@ -22,10 +22,10 @@
 namespace {
 
 constexpr driver_model_defaults defaults_sdrip = {57600, 3, 0, 10, 10, 0, 0, 0, 0, 1, 10000000};
-constexpr BYTE line_signal_code = 26;
-constexpr DWORD default_reply_limit_ms = 2000;
+constexpr BYTE sdrip_line_signal_code = 26;
+constexpr DWORD sdrip_default_reply_limit_ms = 2000;
 constexpr DWORD reply_rerun_ms = 20;
-constexpr DWORD fallback_frequency = 21400000;
+constexpr DWORD sdrip_fallback_frequency = 21400000;
 constexpr DWORD full_rate = 80000000;
 constexpr DWORD least_rate = 32000;
 constexpr DWORD most_rate = 2000000;
@@ -66,7 +66,7 @@ void bad_item(device* dev, WORD code) {
 }
 
 // One item of a reply: false when it is unknown or its parameters do not fit.
-bool take_item(device* dev, WORD code, const BYTE* p, DWORD n) {
+bool sdrip_take_item(device* dev, WORD code, const BYTE* p, DWORD n) {
     sdrip_area& sdr = sdrip_fields(dev);
     scan_vfo_record& vfo = dev->current_vfo;
     switch (code) {
@@ -170,7 +170,7 @@ void reassemble(device* dev, const BYTE* block, DWORD length) {
     }
 }
 
-WORD start(device* dev, BYTE state) {
+WORD sdrip_start(device* dev, BYTE state) {
     return driver_command_start(dev, state, sdrip_step);
 }
 
@@ -241,7 +241,7 @@ void sdrip_control_reply(device* dev, const BYTE* message, DWORD length) {
         return;
     }
     const WORD code = WORD(message[2] | message[3] << 8);
-    if (!take_item(dev, code, message + 4, length - 4)) {
+    if (!sdrip_take_item(dev, code, message + 4, length - 4)) {
         bad_item(dev, code);
         return;
     }
@@ -376,7 +376,7 @@ void sdrip_send_run_state(device* dev, BYTE which, BYTE sample_mode) {
 WORD sdrip_check_frequency(scan_vfo_record* record) {
     if (record == nullptr) return 0;
     if (record->frequency >= 10000 && record->frequency < 34000000) return 0;
-    record->frequency = fallback_frequency;
+    record->frequency = sdrip_fallback_frequency;
     return 1;
 }
 
@@ -384,7 +384,7 @@ WORD sdrip_check_frequency(scan_vfo_record* record) {
 
 namespace {
 
-WORD tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
+WORD sdrip_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* record) {
     if (dev->driver_state != 0 || record == nullptr) return 0xFFFF;
     const DWORD wait = sdrip_apply_vfo(dev, record);
     if (wait != 0) {
@@ -408,10 +408,10 @@ WORD sdrip_open(device* dev) {
     driver_fill_defaults(dev, defaults_sdrip);
     dev->Sbits = 0;
     dev->Parity = 0;
-    dev->Signal = line_signal_code;
+    dev->Signal = sdrip_line_signal_code;
     sdrip_area& sdr = sdrip_fields(dev);
     std::memset(&sdr, 0, sizeof sdr);
-    sdr.reply_limit_ms = default_reply_limit_ms;
+    sdr.reply_limit_ms = sdrip_default_reply_limit_ms;
     return driver_open_sequence_start(dev, sdrip_empty_receive, sdrip_receive,
                                       (dev->Flags & 0x4000) ? 200 : 1, sdrip_step);
 }
@@ -428,7 +428,7 @@ WORD sdrip_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, (dev->Flags & 0x4000) ? 210 : 190);
+        return sdrip_start(dev, (dev->Flags & 0x4000) ? 210 : 190);
     case DRV_VFO_WRITE: {
         // The forced re-send needs the record it compares against.
         if (record == nullptr) return SCAN_E_NULL_BUFFER;
@@ -442,14 +442,14 @@ WORD sdrip_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
                    ~wj_vfo_get(request, SDRIP_VFO_SECOND_FREQUENCY, 4));
         current.reserved_90 = BYTE(~request.reserved_90);
         wj_vfo_set(&current, SDRIP_VFO_SAMPLE_RATE, 4, ~wj_vfo_get(request, SDRIP_VFO_SAMPLE_RATE, 4));
-        return start(dev, 80);
+        return sdrip_start(dev, 80);
     }
     case DRV_SPECTRUM:
         dev->Flags |= 0x200;
         return SCAN_OK;
     case DRV_MONITOR:
         driver_copy_record(&dev->requested_vfo, pointer);
-        return start(dev, 150);
+        return sdrip_start(dev, 150);
     case DRV_CHECK_FREQ:
         return sdrip_check_frequency(record);
     case DRV_STOP:
@@ -475,7 +475,7 @@ WORD sdrip_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
         return SCAN_E_NOT_SUPPORTED;
     case DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_SETTLE:
-        return tune_channel(dev, engine, record);
+        return sdrip_tune_channel(dev, engine, record);
     default:
         return SCAN_OK;
     }

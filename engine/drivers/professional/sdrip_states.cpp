@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr WORD round_trip_probes = 11; // the first reply opens the measurement
+constexpr WORD sdrip_states_round_trip_probes = 11; // the first reply opens the measurement
 constexpr DWORD open_frequency = 21400000;
 
-long done(device* dev) {
+long sdrip_states_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
@@ -21,7 +21,7 @@ void request(device* dev, WORD code, const BYTE* parameters = nullptr, DWORD cou
     sdrip_send_item(dev, SDRIP_REQUEST_ITEM, code, parameters, count);
 }
 
-void set(device* dev, WORD code, const BYTE* parameters, DWORD count) {
+void sdrip_states_set(device* dev, WORD code, const BYTE* parameters, DWORD count) {
     sdrip_send_item(dev, SDRIP_SET_ITEM, code, parameters, count);
 }
 
@@ -51,15 +51,15 @@ constexpr setup_item setup_items[] = {
     {0x00C4, {0}, 1},
 };
 
-long round_trip(device* dev, BYTE& state) {
+long sdrip_states_round_trip(device* dev, BYTE& state) {
     sdrip_area& sdr = sdrip_fields(dev);
     const DWORD now = engine_tick_now();
     if (dev->reply_flag != 0) {
         const WORD n = dev->sample_counter;
         dev->sample_counter = WORD(n + 1);
         if (n > 0) dev->round_trip += now - sdr.probe_tick;
-        if (dev->sample_counter >= round_trip_probes) {
-            dev->round_trip /= round_trip_probes - 1;
+        if (dev->sample_counter >= sdrip_states_round_trip_probes) {
+            dev->round_trip /= sdrip_states_round_trip_probes - 1;
             trace_write("SDR-IP", "round trip", int(dev->round_trip));
             sdr.reply_limit_ms = dev->round_trip + 50;
             state = 9;
@@ -71,13 +71,13 @@ long round_trip(device* dev, BYTE& state) {
     return long(sdr.reply_limit_ms);
 }
 
-long run_state(device* dev, bool* again) {
+long sdrip_states_run_state(device* dev, bool* again) {
     sdrip_area& sdr = sdrip_fields(dev);
     BYTE& state = dev->driver_state;
     const long wait = long(sdr.reply_limit_ms);
     if (state >= 10 && state <= 20) {
         const setup_item& item = setup_items[state - 10];
-        set(dev, item.code, item.parameters, item.count);
+        sdrip_states_set(dev, item.code, item.parameters, item.count);
         state = BYTE(state + 1);
         return wait;
     }
@@ -115,7 +115,7 @@ long run_state(device* dev, bool* again) {
         state = 8;
         return wait;
     case 8:
-        return round_trip(dev, state);
+        return sdrip_states_round_trip(dev, state);
     case 9: {
         const BYTE channel = 0;
         request(dev, 0x00B0, &channel, 1);
@@ -143,7 +143,7 @@ long run_state(device* dev, bool* again) {
     }
     case 150:
     case 151:
-        if (aor_take_stop_request(dev)) return done(dev);
+        if (aor_take_stop_request(dev)) return sdrip_states_done(dev);
         if (state == 151) {
             state = 150;
             return 500;
@@ -171,7 +171,7 @@ long run_state(device* dev, bool* again) {
     case 192:
     case 200:
     case 210:
-        return done(dev);
+        return sdrip_states_done(dev);
     default:
         state = 0;
         return -1;
@@ -181,5 +181,5 @@ long run_state(device* dev, bool* again) {
 } // namespace
 
 void sdrip_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), sdrip_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), sdrip_step, sdrip_states_run_state);
 }

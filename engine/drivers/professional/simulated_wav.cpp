@@ -18,7 +18,7 @@ WORD le16(const BYTE* bytes) {
 }
 
 // Reads exactly `length` bytes at `offset`; false on any failure or a short read.
-bool read_at(int fd, std::uint64_t offset, BYTE* buffer, DWORD length) {
+bool simulated_wav_read_at(int fd, std::uint64_t offset, BYTE* buffer, DWORD length) {
     DWORD done = 0;
     while (done < length) {
         const ssize_t got = pread(fd, buffer + done, length - done, off_t(offset + done));
@@ -44,13 +44,13 @@ int wave_read_layout(int fd, wave_layout* layout, wave_chunk_observer observer, 
 
     BYTE header[12];
     if (file_size < sizeof header) return WAVE_E_HEADER;
-    if (!read_at(fd, 0, header, sizeof header)) return WAVE_E_READ;
+    if (!simulated_wav_read_at(fd, 0, header, sizeof header)) return WAVE_E_READ;
     if (!id_is(header, "RIFF") || !id_is(header + 8, "WAVE")) return WAVE_E_HEADER;
 
     std::uint64_t position = sizeof header;
     while (position + 8 <= file_size) {
         BYTE chunk[8];
-        if (!read_at(fd, position, chunk, sizeof chunk)) return WAVE_E_READ;
+        if (!simulated_wav_read_at(fd, position, chunk, sizeof chunk)) return WAVE_E_READ;
         const DWORD length = le32(chunk + 4);
         const std::uint64_t body = position + 8;
         // A chunk may not claim more than the file holds; the padding byte of an odd chunk
@@ -60,13 +60,13 @@ int wave_read_layout(int fd, wave_layout* layout, wave_chunk_observer observer, 
         if (id_is(chunk, "fmt ")) {
             if (length < WAVE_FMT_BYTES) return WAVE_E_SHORT_CHUNK;
             BYTE fields[WAVE_FMT_BYTES];
-            if (!read_at(fd, body, fields, sizeof fields)) return WAVE_E_READ;
+            if (!simulated_wav_read_at(fd, body, fields, sizeof fields)) return WAVE_E_READ;
             layout->format = {le16(fields),     le16(fields + 2),  le32(fields + 4),
                               le32(fields + 8), le16(fields + 12), le16(fields + 14)};
         } else if (id_is(chunk, "auxi")) {
             if (length < WAVE_AUXI_BYTES) return WAVE_E_SHORT_CHUNK;
             BYTE fields[WAVE_AUXI_BYTES];
-            if (!read_at(fd, body, fields, sizeof fields)) return WAVE_E_READ;
+            if (!simulated_wav_read_at(fd, body, fields, sizeof fields)) return WAVE_E_READ;
             layout->aux = {le32(fields + 32), le32(fields + 40), le32(fields + 44)};
         } else if (id_is(chunk, "data")) {
             // Positions are kept in 32 bits, as in the device record.

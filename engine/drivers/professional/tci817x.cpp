@@ -24,15 +24,16 @@ constexpr DWORD poll_spacing_ms = 99;
 constexpr std::int16_t squelch_off = -127;
 constexpr DWORD low_hz = 500000;
 constexpr DWORD high_hz = 30000000;
-constexpr DWORD substitute_hz = 15000000;
-constexpr int round_trip_probes = 10;
+constexpr DWORD tci817x_substitute_hz = 15000000;
+constexpr int tci817x_round_trip_probes = 10;
 
 struct bandwidth_row {
     char c;
     DWORD hz;
 };
-constexpr bandwidth_row bandwidths[10] = {{'5', 300},  {'7', 500},  {'9', 1000}, {'<', 2200}, {';', 2400},
-                                          {'3', 2500}, {'=', 2700}, {'?', 3000}, {'>', 3100}, {'1', 6000}};
+constexpr bandwidth_row tci817x_bandwidths[10] = {{'5', 300},  {'7', 500},  {'9', 1000}, {'<', 2200},
+                                                  {';', 2400}, {'3', 2500}, {'=', 2700}, {'?', 3000},
+                                                  {'>', 3100}, {'1', 6000}};
 // AGC and "m" codes 0..4 by character '1'..'5', and back.
 constexpr BYTE code_of_char[5] = {4, 2, 1, 0, 3};
 constexpr char char_of_code[5] = {'4', '3', '2', '5', '1'};
@@ -41,11 +42,11 @@ bool is_receiver(const device* dev) {
     return dev->Type == TCI8173_TYPE || dev->Type == TCI8174_TYPE;
 }
 
-BYTE vfo_byte(const scan_vfo_record& vfo, std::size_t at) {
+BYTE tci817x_vfo_byte(const scan_vfo_record& vfo, std::size_t at) {
     return reinterpret_cast<const BYTE*>(&vfo)[at];
 }
 
-void set_vfo_byte(scan_vfo_record* vfo, std::size_t at, BYTE value) {
+void tci817x_set_vfo_byte(scan_vfo_record* vfo, std::size_t at, BYTE value) {
     reinterpret_cast<BYTE*>(vfo)[at] = value;
 }
 
@@ -66,7 +67,7 @@ char mode_digit(BYTE modulation) {
     }
 }
 
-int modulation_of_digit(char c) {
+int tci817x_modulation_of_digit(char c) {
     switch (c) {
     case '1':
         return MOD_AM;
@@ -82,7 +83,7 @@ int modulation_of_digit(char c) {
 }
 
 // Up to `limit` decimal digits at `text` (at least one); -1 without any.
-long read_digits(const char* text, int limit) {
+long tci817x_read_digits(const char* text, int limit) {
     long value = 0;
     int count = 0;
     for (; count < limit && text[count] >= '0' && text[count] <= '9'; ++count)
@@ -103,20 +104,20 @@ void send_threshold(device* dev) {
     tci.threshold_pending = 0;
 }
 
-void send_volume(device* dev) {
+void tci817x_send_volume(device* dev) {
     tci817x_area& tci = tci817x_fields(dev);
     command_format(dev, "n1%03u", tci.volume_set);
     dev->current_vfo.volume = tci.volume_set;
     tci.volume_pending = 0;
 }
 
-long done(device* dev) {
+long tci817x_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
 // Break: a stop request ends the command as done.
-bool take_break(device* dev) {
+bool tci817x_take_break(device* dev) {
     return aor_take_stop_request(dev);
 }
 
@@ -128,7 +129,7 @@ void give_up_overdue(device* dev) {
     if (tci.awaiting_reply != 0 && now - tci.sent_tick > reply_give_up_ms) tci.awaiting_reply = 0;
 }
 
-long run_open(device* dev, BYTE& state) {
+long tci817x_run_open(device* dev, BYTE& state) {
     tci817x_area& tci = tci817x_fields(dev);
     static const char* const commands[] = {nullptr,      nullptr, "r0rRrR", "r1rRrR", "f10000000",
                                            "p112227b7f", "n1100", "qr",     "qf"};
@@ -169,36 +170,36 @@ long run_open(device* dev, BYTE& state) {
             dev->sample_counter = aor_counted_up(dev->sample_counter);
             if (dev->sample_counter > 1) tci.probe_sum += now - tci.probe_tick;
         }
-        if (dev->sample_counter < round_trip_probes) {
+        if (dev->sample_counter < tci817x_round_trip_probes) {
             tci.probe_tick = now;
             tci817x_command(dev, "qr");
             return 500;
         }
-        dev->round_trip = tci.probe_sum / (round_trip_probes - 1);
+        dev->round_trip = tci.probe_sum / (tci817x_round_trip_probes - 1);
         state = 12;
         return 10;
     }
     default: // 12
         dev->sample_counter = 0;
         std::memcpy(&dev->saved_vfo, &dev->current_vfo, sizeof dev->saved_vfo);
-        return done(dev);
+        return tci817x_done(dev);
     }
 }
 
-long run_sweep(device* dev, BYTE& state) {
+long tci817x_run_sweep(device* dev, BYTE& state) {
     tci817x_area& tci = tci817x_fields(dev);
     scan_vfo_record& request = dev->requested_vfo;
-    if (take_break(dev)) return done(dev);
+    if (tci817x_take_break(dev)) return tci817x_done(dev);
     switch (state) {
     case 110:
         request.agc = 0;
-        set_vfo_byte(&request, TCI_VFO_M_CODE, 0);
+        tci817x_set_vfo_byte(&request, TCI_VFO_M_CODE, 0);
         request.modulation = 0;
         if (tci817x_apply_vfo(dev, &request)) return 500;
         state = 100;
         return 100;
     case 100: {
-        if (!aor_sweep_next_point(dev, &request, 0)) return done(dev);
+        if (!aor_sweep_next_point(dev, &request, 0)) return tci817x_done(dev);
         tci817x_check_frequency(dev, &request);
         dev->current_vfo.frequency = request.frequency;
         dev->sample_counter = 0;
@@ -216,7 +217,7 @@ long run_sweep(device* dev, BYTE& state) {
             return 500;
         }
         if (tci.volume_pending != 0) {
-            send_volume(dev);
+            tci817x_send_volume(dev);
             return 500;
         }
         state = 102;
@@ -240,11 +241,11 @@ long run_sweep(device* dev, BYTE& state) {
     }
 }
 
-long run_state(device* dev, bool*) {
+long tci817x_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     tci817x_area& tci = tci817x_fields(dev);
-    if (state >= 1 && state <= 12) return run_open(dev, state);
-    if (state >= 100 && state <= 110) return run_sweep(dev, state);
+    if (state >= 1 && state <= 12) return tci817x_run_open(dev, state);
+    if (state >= 100 && state <= 110) return tci817x_run_sweep(dev, state);
     static const char* const reads[] = {"qf", "qr", "qp", "qV", "qi"};
     switch (state) {
     case 60:
@@ -261,7 +262,7 @@ long run_state(device* dev, bool*) {
             device_command_failed(dev);
             return -1;
         }
-        return done(dev);
+        return tci817x_done(dev);
     case 80:
     case 120:
         give_up_overdue(dev);
@@ -277,7 +278,7 @@ long run_state(device* dev, bool*) {
             device_command_failed(dev);
             return -1;
         }
-        return done(dev);
+        return tci817x_done(dev);
     case 121:
         tci817x_command(dev, "bt0");
         state = 122;
@@ -291,15 +292,15 @@ long run_state(device* dev, bool*) {
         return 1;
     case 123:
         dev->sample_counter = 0;
-        return done(dev);
+        return tci817x_done(dev);
     case 150:
     case 151:
-        if (take_break(dev)) return done(dev);
+        if (tci817x_take_break(dev)) return tci817x_done(dev);
         if (state == 150) tci817x_poll_next(dev);
         state = state == 150 ? 151 : 150;
         return 100;
     case 152:
-        if (take_break(dev)) return done(dev);
+        if (tci817x_take_break(dev)) return tci817x_done(dev);
         if (tci817x_apply_vfo(dev, &dev->requested_vfo)) return 500;
         state = 150;
         return 10;
@@ -315,7 +316,7 @@ long run_state(device* dev, bool*) {
     }
 }
 
-WORD start(device* dev, BYTE state, const void* record) {
+WORD tci817x_start(device* dev, BYTE state, const void* record) {
     driver_copy_record(&dev->requested_vfo, record);
     return driver_command_start(dev, state, tci817x_step);
 }
@@ -328,7 +329,7 @@ DWORD parse_status(device* dev, const char* item) {
     const std::size_t length = std::strlen(data);
     switch (item[0]) {
     case 'V': {
-        const long v = read_digits(data, 3);
+        const long v = tci817x_read_digits(data, 3);
         if (v < 0) return 0;
         vfo.volume = BYTE(v);
         return TCI_REPLY_VOLUME;
@@ -345,14 +346,14 @@ DWORD parse_status(device* dev, const char* item) {
         std::memcpy(tci.bite_result, data, 3);
         return TCI_REPLY_BITE;
     case 'f': {
-        const long f = read_digits(data, 8);
+        const long f = tci817x_read_digits(data, 8);
         if (f < 0) return 0;
         vfo.frequency = DWORD(f);
         return TCI_REPLY_FREQUENCY;
     }
     case 'i': {
         if (data[0] == 0) return 0;
-        const long v = read_digits(data + 1, 4);
+        const long v = tci817x_read_digits(data + 1, 4);
         if (v < 0) return 0;
         aor_set_vfo_word(&vfo, TCI_VFO_BFO_HZ, WORD(std::int16_t(data[0] == '-' ? -v : v)));
         return TCI_REPLY_BFO;
@@ -360,7 +361,7 @@ DWORD parse_status(device* dev, const char* item) {
     case 'm': {
         const int code = tci817x_code_of_char(data[0]);
         if (code < 0) return 0;
-        set_vfo_byte(&vfo, TCI_VFO_M_CODE, BYTE(code));
+        tci817x_set_vfo_byte(&vfo, TCI_VFO_M_CODE, BYTE(code));
         return TCI_REPLY_M_CODE;
     }
     case 'p': {
@@ -368,20 +369,20 @@ DWORD parse_status(device* dev, const char* item) {
         const int attenuation = tci817x_hex_byte(data + 5);
         const int threshold = tci817x_hex_byte(data + 7);
         if (attenuation < 0 || threshold < 0) return 0;
-        const int modulation = modulation_of_digit(data[0]);
+        const int modulation = tci817x_modulation_of_digit(data[0]);
         if (modulation >= 0) vfo.modulation = BYTE(modulation);
-        set_vfo_byte(&vfo, TCI_VFO_BANDWIDTH_CHARS, BYTE(data[1]));
-        set_vfo_byte(&vfo, TCI_VFO_BANDWIDTH_CHARS + 1, BYTE(data[2]));
+        tci817x_set_vfo_byte(&vfo, TCI_VFO_BANDWIDTH_CHARS, BYTE(data[1]));
+        tci817x_set_vfo_byte(&vfo, TCI_VFO_BANDWIDTH_CHARS + 1, BYTE(data[2]));
         const int index = tci817x_bandwidth_index(data[1]);
         if (index >= 0) { // an unknown character leaves the bandwidth as it was
             vfo.bandwidth = BYTE(index);
-            aor_set_vfo_dword(&vfo, TCI_VFO_BANDWIDTH_HZ, bandwidths[index].hz);
+            aor_set_vfo_dword(&vfo, TCI_VFO_BANDWIDTH_HZ, tci817x_bandwidths[index].hz);
         }
         const int m = tci817x_code_of_char(data[3]);
-        if (m >= 0) set_vfo_byte(&vfo, TCI_VFO_M_CODE, BYTE(m));
+        if (m >= 0) tci817x_set_vfo_byte(&vfo, TCI_VFO_M_CODE, BYTE(m));
         const int agc = tci817x_code_of_char(data[4]);
         if (agc >= 0) vfo.agc = BYTE(agc);
-        set_vfo_byte(&vfo, TCI_VFO_RF_ATTENUATION, BYTE(attenuation));
+        tci817x_set_vfo_byte(&vfo, TCI_VFO_RF_ATTENUATION, BYTE(attenuation));
         const int d = threshold > 127 ? 127 : threshold;
         tci.squelch_threshold = std::int16_t(-d);
         vfo.squelch_level = BYTE(127 - d);
@@ -399,7 +400,7 @@ DWORD parse_status(device* dev, const char* item) {
         return TCI_REPLY_SIGNAL | TCI_REPLY_READING;
     }
     case 't': {
-        const long d = read_digits(data, 3);
+        const long d = tci817x_read_digits(data, 3);
         if (d < 0) return 0;
         const long held = d > 127 ? 127 : d;
         tci.squelch_threshold = std::int16_t(-held);
@@ -407,9 +408,9 @@ DWORD parse_status(device* dev, const char* item) {
         return TCI_REPLY_THRESHOLD;
     }
     case 'x': {
-        const long v = read_digits(data, 3);
+        const long v = tci817x_read_digits(data, 3);
         if (v < 0) return 0;
-        set_vfo_byte(&vfo, TCI_VFO_RF_ATTENUATION, BYTE(v));
+        tci817x_set_vfo_byte(&vfo, TCI_VFO_RF_ATTENUATION, BYTE(v));
         return TCI_REPLY_ATTENUATION;
     }
     default:
@@ -445,7 +446,7 @@ int tci817x_hex_byte(const char* text) {
 
 int tci817x_bandwidth_index(char c) {
     for (int i = 0; i < 10; ++i)
-        if (bandwidths[i].c == c) return i;
+        if (tci817x_bandwidths[i].c == c) return i;
     return -1;
 }
 
@@ -458,7 +459,7 @@ void tci817x_bandwidth_chars(BYTE index, BYTE modulation, char out[2]) {
         out[0] = '1';
         out[1] = '2';
     } else {
-        out[0] = bandwidths[index].c;
+        out[0] = tci817x_bandwidths[index].c;
         out[1] = modulation == MOD_AM ? '2' : '0';
     }
 }
@@ -500,7 +501,7 @@ void tci817x_command(device* dev, const char* text) {
 WORD tci817x_check_frequency(const device* dev, scan_vfo_record* record) {
     if (record == nullptr || !is_receiver(dev)) return 0;
     if (record->frequency >= low_hz && record->frequency <= high_hz) return 0;
-    record->frequency = substitute_hz;
+    record->frequency = tci817x_substitute_hz;
     return 1;
 }
 
@@ -531,9 +532,9 @@ int tci817x_apply_vfo(device* dev, scan_vfo_record* request) {
     }
     if (!(r.flags & 0x100)) r.squelch_level = BYTE(tci.squelch_threshold_set + 127);
 
-    const BYTE attenuation = vfo_byte(r, TCI_VFO_RF_ATTENUATION);
+    const BYTE attenuation = tci817x_vfo_byte(r, TCI_VFO_RF_ATTENUATION);
     if (r.modulation == current.modulation && r.agc == current.agc && r.bandwidth == current.bandwidth &&
-        attenuation == vfo_byte(current, TCI_VFO_RF_ATTENUATION) &&
+        attenuation == tci817x_vfo_byte(current, TCI_VFO_RF_ATTENUATION) &&
         r.squelch_level == current.squelch_level) {
         const std::int16_t bfo = vfo_bfo(r);
         if (bfo != vfo_bfo(current)) {
@@ -555,14 +556,14 @@ int tci817x_apply_vfo(device* dev, scan_vfo_record* request) {
     tci817x_bandwidth_chars(r.bandwidth, r.modulation, bw);
     char text[24];
     std::snprintf(text, sizeof text, "p%c%c%c%c%c%02x%02x", mode_digit(r.modulation), bw[0], bw[1],
-                  tci817x_char_of_code(vfo_byte(r, TCI_VFO_M_CODE)), tci817x_char_of_code(r.agc),
+                  tci817x_char_of_code(tci817x_vfo_byte(r, TCI_VFO_M_CODE)), tci817x_char_of_code(r.agc),
                   unsigned(attenuation), unsigned(127 - r.squelch_level));
     tci817x_command(dev, text);
     tci.squelch_threshold = std::int16_t(r.squelch_level - 127);
     current.modulation = r.modulation;
     current.agc = r.agc;
     current.bandwidth = r.bandwidth;
-    set_vfo_byte(&current, TCI_VFO_RF_ATTENUATION, attenuation);
+    tci817x_set_vfo_byte(&current, TCI_VFO_RF_ATTENUATION, attenuation);
     current.squelch_level = r.squelch_level;
     return 1;
 }
@@ -635,7 +636,7 @@ BYTE tci817x_signal_sample(device* dev, scan_engine* engine, BYTE mode) {
                 send_threshold(dev);
                 tci.poll_tick = now;
             } else if (tci.volume_pending != 0) {
-                send_volume(dev);
+                tci817x_send_volume(dev);
                 tci.poll_tick = now;
             } else if (now - tci.poll_tick > poll_spacing_ms) {
                 if (mode > SCAN_MODE_CONFIRM && mode != SCAN_MODE_LEVEL_WINDOW) {
@@ -763,7 +764,7 @@ WORD tci817x_open(device* dev) {
 }
 
 void tci817x_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), tci817x_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), tci817x_step, tci817x_run_state);
 }
 
 WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer) {
@@ -780,13 +781,13 @@ WORD tci817x_driver_proc(int op, device* dev, void* engine_pointer, void* pointe
     case DRV_VFO_READ:
         return driver_command_start(dev, 60, tci817x_step);
     case DRV_VFO_WRITE:
-        return start(dev, 80, pointer);
+        return tci817x_start(dev, 80, pointer);
     case DRV_SPECTRUM:
-        return start(dev, 110, pointer);
+        return tci817x_start(dev, 110, pointer);
     case DRV_MONITOR:
-        return start(dev, 152, pointer);
+        return tci817x_start(dev, 152, pointer);
     case DRV_EXEC_BITE:
-        return start(dev, 120, pointer);
+        return tci817x_start(dev, 120, pointer);
     case DRV_CHECK_FREQ:
         return tci817x_check_frequency(dev, record);
     case DRV_RAW_COMMAND: {

@@ -30,11 +30,11 @@ std::vector<BYTE>* store_of(DWORD handle) {
     return stores[handle - 1].get();
 }
 
-WORD get16(const std::vector<BYTE>& store, std::size_t at) {
+WORD tci817x_pan_get16(const std::vector<BYTE>& store, std::size_t at) {
     return WORD(store[at] | (store[at + 1] << 8));
 }
 
-void put16(std::vector<BYTE>& store, std::size_t at, WORD value) {
+void tci817x_pan_put16(std::vector<BYTE>& store, std::size_t at, WORD value) {
     store[at] = BYTE(value);
     store[at + 1] = BYTE(value >> 8);
 }
@@ -53,9 +53,9 @@ std::vector<BYTE>* allocate_store(device* dev) {
         const WORD capacity = WORD(2 * tci817x_pan_rate(dev->Option1));
         auto store =
             std::make_unique<std::vector<BYTE>>(TCI_PAN_HEADER_BYTES + TCI_PAN_FRAME_BYTES * capacity, 0);
-        put16(*store, 4, capacity);
-        put16(*store, 8, 1);
-        put16(*store, 10, WORD(TCI_PAN_SAMPLES));
+        tci817x_pan_put16(*store, 4, capacity);
+        tci817x_pan_put16(*store, 8, 1);
+        tci817x_pan_put16(*store, 10, WORD(TCI_PAN_SAMPLES));
         stores[i] = std::move(store);
         pan.pan_store = i + 1;
         return stores[i].get();
@@ -74,8 +74,8 @@ void store_frame(device* dev, const BYTE* samples) {
     const DWORD sequence = pan.pan_sequence;
     pan.pan_sequence = sequence + 1;
     if (store == nullptr) return;
-    const WORD capacity = get16(*store, 4);
-    const WORD held = get16(*store, 6);
+    const WORD capacity = tci817x_pan_get16(*store, 4);
+    const WORD held = tci817x_pan_get16(*store, 6);
     if (held >= capacity) return; // full: the frame is dropped, the sequence still counts
     BYTE* at = store->data() + TCI_PAN_HEADER_BYTES + TCI_PAN_FRAME_BYTES * held;
     const DWORD frequency = dev->current_vfo.frequency;
@@ -85,7 +85,7 @@ void store_frame(device* dev, const BYTE* samples) {
     std::memcpy(at + 4, &frequency, 4);
     std::memcpy(at + 8, &now, 8);
     std::memcpy(at + 16, samples, TCI_PAN_SAMPLES);
-    put16(*store, 6, WORD(held + 1));
+    tci817x_pan_put16(*store, 6, WORD(held + 1));
     dev->status_word = WORD(dev->status_word | TCI_STATUS_NEW_PAN);
     if (held + 1 >= capacity / 4) device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0);
 }
@@ -231,7 +231,7 @@ WORD tci817x_pan_driver_proc(int op, device* dev, void* size_pointer, void* buff
         const DWORD size = DWORD(reinterpret_cast<std::uintptr_t>(size_pointer));
         if (size < length) return SCAN_E_BAD_ARGUMENT;
         std::memcpy(buffer, store->data(), length);
-        put16(*store, 6, 0);
+        tci817x_pan_put16(*store, 6, 0);
         dev->status_word = WORD(dev->status_word & ~TCI_STATUS_NEW_PAN);
         return WORD(length);
     }

@@ -22,10 +22,10 @@
 namespace {
 
 constexpr driver_model_defaults defaults_860x = {9600, 3, 1, 10, 10, 0, 0, 4, 0, 1, 10000000};
-constexpr long reply_timeout_ms = 2000;
+constexpr long wj860x_reply_timeout_ms = 2000;
 constexpr BYTE default_level = 100;
 
-void send_text(device* dev, const char* text) {
+void wj860x_send_text(device* dev, const char* text) {
     scpi_cmd_begin(dev, text);
     scpi_cmd_send(dev);
 }
@@ -34,13 +34,13 @@ BYTE status_query(device* dev, BYTE phase) {
     return dev->Type == KZ7398_TYPE ? kz7398_status_query(dev, phase) : wj860x_status_query(dev, phase);
 }
 
-void send_full_status(device* dev) {
+void wj860x_send_full_status(device* dev) {
     status_query(dev, 255);
     scpi_cmd_send(dev);
 }
 
 // Without a reply since the record was loaded, the previous state's command goes again.
-bool reply_missing(device* dev, BYTE& state, bool* again) {
+bool wj860x_reply_missing(device* dev, BYTE& state, bool* again) {
     if (dev->reply_flag != 0) return false;
     dev->reply_flag = 255;
     state = BYTE(state - 1);
@@ -79,9 +79,9 @@ long wj860x_run(device* dev, bool* again) {
     switch (state) {
     case 1:
         dev->link_control_1 = 0;
-        send_text(dev, "*RST;*CLS;*ESE0;OPR1;*IDN?");
+        wj860x_send_text(dev, "*RST;*CLS;*ESE0;OPR1;*IDN?");
         state = 2;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 2:
         if (!(dev->link_control_1 & 0x10)) {
             dev->reply_flag = 255;
@@ -90,61 +90,61 @@ long wj860x_run(device* dev, bool* again) {
             return 0;
         }
         dev->link_control_1 = 0;
-        send_text(dev, "FRG?");
+        wj860x_send_text(dev, "FRG?");
         state = 3;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 3:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "*OPT?;#CSN?");
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, "*OPT?;#CSN?");
         state = 4;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 4:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "DDE?;CDE?;BWL?");
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, "DDE?;CDE?;BWL?");
         state = 5;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 5:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj860x_reply_missing(dev, state, again)) return 0;
         state = 6;
         return 1;
     case 6:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "VBL?");
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, "VBL?");
         state = 7;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 7:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj860x_reply_missing(dev, state, again)) return 0;
         scpi_cmd_begin(dev, "FRQ162.550;DET2");
         scpi_cmd_int(dev, "BWS", wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) / 2);
         scpi_cmd_begin(dev, "FRQ?");
         scpi_cmd_send(dev);
         state = 8;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 8:
-        if (reply_missing(dev, state, again)) return 0;
-        send_full_status(dev);
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_full_status(dev);
         state = 9;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 9:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, model.setup);
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, model.setup);
         wj.control_mode_a = wj.control_mode_b = 255;
         state = 10;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 10:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "INC?");
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, "INC?");
         dev->sample_counter = 0;
         state = 11;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 11:
-        return wj_round_trip_probe(dev, state, 9, 12, false, "SGV?", reply_timeout_ms);
+        return wj_round_trip_probe(dev, state, 9, 12, false, "SGV?", wj860x_reply_timeout_ms);
     case 12:
         dev->sample_counter = 0;
         dev->reply_flag = 0;
-        send_text(dev, "DET0;DET?");
+        wj860x_send_text(dev, "DET0;DET?");
         state = 13;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 13: {
         if (dev->reply_flag != 0) {
             const WORD before = dev->sample_counter;
@@ -160,21 +160,21 @@ long wj860x_run(device* dev, bool* again) {
         scpi_cmd_int(dev, "DET", dev->sample_counter);
         scpi_cmd_begin(dev, "DET?");
         scpi_cmd_send(dev);
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     }
     case 14:
         dev->reply_flag = 255;
-        send_full_status(dev);
+        wj860x_send_full_status(dev);
         state = 15;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 15:
         std::memset(&wj.esr_value, 0, 6);
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "*ESE56;*SRE49;*SRE?");
+        if (wj860x_reply_missing(dev, state, again)) return 0;
+        wj860x_send_text(dev, "*ESE56;*SRE49;*SRE?");
         state = 16;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 16:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj860x_reply_missing(dev, state, again)) return 0;
         wj_remote_enabled(dev) = 255;
         return wj_done(dev);
     case 20:
@@ -183,11 +183,11 @@ long wj860x_run(device* dev, bool* again) {
         scpi_cmd_begin(dev, "*OPC?");
         scpi_cmd_send(dev);
         state = 23;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 23:
-        send_full_status(dev);
+        wj860x_send_full_status(dev);
         state = 24;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 24: {
         // Models whose status query asks no "SQL?" end on the frequency, as the VFO read does.
         const DWORD wanted = model.ref_sql_status ? 0x800 : 0x1;
@@ -200,9 +200,9 @@ long wj860x_run(device* dev, bool* again) {
         state = 41;
         return 100;
     case 41:
-        send_full_status(dev);
+        wj860x_send_full_status(dev);
         state = 42;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 42:
         if (!(dev->link_control_1 & 0x1)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, 0, again);
         scpi_cmd_int(dev, "STO", dev->requested_vfo.channel_number);
@@ -213,9 +213,9 @@ long wj860x_run(device* dev, bool* again) {
         return wj_done(dev);
     case 60:
         dev->link_control_1 = 0;
-        send_full_status(dev);
+        wj860x_send_full_status(dev);
         state = 61;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 61:
         if (dev->link_control_1 & 0x1) return wj_done(dev);
         return device_ask_again(dev, 60, DEVICE_ASK_TRIES, 0, again);
@@ -225,9 +225,9 @@ long wj860x_run(device* dev, bool* again) {
         return 100;
     case 81:
         dev->link_control_1 &= ~DWORD(0x80);
-        send_full_status(dev);
+        wj860x_send_full_status(dev);
         state = 82;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 82:
         if (dev->link_control_1 & 0x80) return wj_done(dev);
         return device_ask_again(dev, 81, DEVICE_ASK_TRIES, 0, again);
@@ -242,15 +242,15 @@ long wj860x_run(device* dev, bool* again) {
         }
         break;
     case 152:
-        if (wj.reply_pending != 0) return reply_timeout_ms;
+        if (wj.reply_pending != 0) return wj860x_reply_timeout_ms;
         prepare_span(dev);
-        send_text(dev, "OPR1;SSO-1;SSD?");
+        wj860x_send_text(dev, "OPR1;SSO-1;SSD?");
         state = 153;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 153:
         wj860x_apply_vfo(dev, &dev->requested_vfo);
         state = 150;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     case 150: {
         const DWORD now = engine_tick_now();
         if (TickBefore(now, wj.last_poll_tick)) wj.last_poll_tick = now;
@@ -270,10 +270,10 @@ long wj860x_run(device* dev, bool* again) {
         scpi_cmd_send(dev);
         wj.last_poll_tick = now;
         state = WJ_STATE_MONITOR_WAIT;
-        return reply_timeout_ms;
+        return wj860x_reply_timeout_ms;
     }
     case 190:
-        send_text(dev, "*RST;*CLS;*ESE0;OPR1;FRQ162.550;DET2;BWS0");
+        wj860x_send_text(dev, "*RST;*CLS;*ESE0;OPR1;FRQ162.550;DET2;BWS0");
         state = 191;
         return 100;
     case 191:
@@ -289,7 +289,7 @@ long wj860x_run(device* dev, bool* again) {
 
 namespace {
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD wj860x_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step, into,
                                 record);
 }
@@ -370,7 +370,7 @@ void wj860x_idle_poll(device* dev, scan_engine* engine, DWORD status_gap_ms) {
     } else if (quiet > 49) {
         if (mode < 5 || mode == 14) {
             if (dev->sample_counter < dev->ObsReqd) {
-                send_text(dev, "SGV?");
+                wj860x_send_text(dev, "SGV?");
                 wj.last_poll_tick = now;
             }
         } else if (quiet >= status_gap_ms) {
@@ -399,9 +399,9 @@ WORD wj860x_common_op(int op, device* dev, scan_engine* engine, void* pointer) {
     case DRV_SPECTRUM:
         driver_copy_record(&dev->requested_vfo, pointer);
         if (dev->requested_vfo.step == 0) dev->requested_vfo.step = 25000;
-        return start(dev, WJ_STATE_SWEEP, nullptr, nullptr);
+        return wj860x_start(dev, WJ_STATE_SWEEP, nullptr, nullptr);
     case DRV_MONITOR:
-        return start(dev, 152, &dev->requested_vfo, pointer);
+        return wj860x_start(dev, 152, &dev->requested_vfo, pointer);
     case DRV_RAW_COMMAND:
         return device_raw_command(dev, static_cast<const char*>(pointer), scpi_cmd_send);
     case DRV_GET_VOLUME:

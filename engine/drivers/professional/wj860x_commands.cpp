@@ -10,7 +10,7 @@
 namespace {
 
 // clang-format off
-constexpr wj860x_model models[] = {
+constexpr wj860x_model wj860x_commands_models[] = {
     {KZ7391_TYPE, {"KZ7391"}, 20000000, 3000000000u, true, true, true, false, false, true,
      {"REF0", "REF1", "REF3"}, "VOL10;SA01;SAO?;VOL?"},
     {WJ8604_TYPE, {"8604", "8607", "8609", "860X"}, 20000000, 3000000000u, false, true, false, false, false, true,
@@ -30,12 +30,12 @@ constexpr char detection_digits[16] = {'2', '1', '2', '5', '6', '3', '2', '2',
 
 enum : std::size_t { at_sao = 76, at_video = 97, at_fsm = 98, at_filter = 102, at_demod = 103, at_bdr = 104 };
 
-bool differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
+bool wj860x_commands_differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
     return std::memcmp(reinterpret_cast<const BYTE*>(&a) + at, reinterpret_cast<const BYTE*>(&b) + at,
                        std::size_t(width)) != 0;
 }
 
-BYTE byte_at(const scan_vfo_record& r, std::size_t at) {
+BYTE wj860x_commands_byte_at(const scan_vfo_record& r, std::size_t at) {
     return reinterpret_cast<const BYTE*>(&r)[at];
 }
 
@@ -44,7 +44,7 @@ int agc_code(const wj860x_model& model, BYTE mode) {
     return mode == 0 ? 1 : 0;
 }
 
-void send_text(device* dev, const char* text) {
+void wj860x_commands_send_text(device* dev, const char* text) {
     scpi_cmd_begin(dev, text);
     scpi_cmd_send(dev);
 }
@@ -52,9 +52,9 @@ void send_text(device* dev, const char* text) {
 } // namespace
 
 const wj860x_model& wj860x_model_of(const device* dev) {
-    for (const wj860x_model& model : models)
+    for (const wj860x_model& model : wj860x_commands_models)
         if (model.type == dev->Type) return model;
-    return models[2];
+    return wj860x_commands_models[2];
 }
 
 void wj_send_squelch(device* dev, int value) {
@@ -99,14 +99,16 @@ WORD wj860x_apply_vfo(device* dev, scan_vfo_record* record) {
         wj.volume_dirty = 0;
     }
 
-    if (differs(r, c, WJ_VFO_AFC, 1)) scpi_cmd_int(dev, "AFC", byte_at(r, WJ_VFO_AFC));
-    if (model.sao_video && differs(r, c, at_video, 1)) {
-        scpi_cmd_int(dev, "VBM", byte_at(r, at_video) & 0x0F);
-        scpi_cmd_int(dev, "VBS", (byte_at(r, at_video) >> 4) + 1);
+    if (wj860x_commands_differs(r, c, WJ_VFO_AFC, 1))
+        scpi_cmd_int(dev, "AFC", wj860x_commands_byte_at(r, WJ_VFO_AFC));
+    if (model.sao_video && wj860x_commands_differs(r, c, at_video, 1)) {
+        scpi_cmd_int(dev, "VBM", wj860x_commands_byte_at(r, at_video) & 0x0F);
+        scpi_cmd_int(dev, "VBS", (wj860x_commands_byte_at(r, at_video) >> 4) + 1);
     }
     if (r.agc != c.agc) scpi_cmd_int(dev, "AGC", agc_code(model, r.agc));
-    if (differs(r, c, WJ_VFO_RF_GAIN, 1)) scpi_cmd_int(dev, "ATN", byte_at(r, WJ_VFO_RF_GAIN));
-    if (r.modulation == MOD_CW && differs(r, c, WJ_VFO_BFO_HZ, 2))
+    if (wj860x_commands_differs(r, c, WJ_VFO_RF_GAIN, 1))
+        scpi_cmd_int(dev, "ATN", wj860x_commands_byte_at(r, WJ_VFO_RF_GAIN));
+    if (r.modulation == MOD_CW && wj860x_commands_differs(r, c, WJ_VFO_BFO_HZ, 2))
         scpi_cmd_seconds(dev, "BFO", wj_vfo_get(r, WJ_VFO_BFO_HZ, 2, true));
     if (r.modulation != c.modulation) {
         const char det[] = {'D', 'E', 'T', r.modulation < 16 ? detection_digits[r.modulation] : '2', 0};
@@ -119,23 +121,26 @@ WORD wj860x_apply_vfo(device* dev, scan_vfo_record* record) {
     if (highest != 0 && r.frequency > highest) r.frequency = highest;
     if (r.frequency < lowest) r.frequency = lowest;
     if (r.frequency != c.frequency) scpi_cmd_mhz(dev, "FRQ", r.frequency);
-    if (model.sao_video && differs(r, c, at_sao, 2))
+    if (model.sao_video && wj860x_commands_differs(r, c, at_sao, 2))
         scpi_cmd_int(dev, "SAO", (wj_vfo_get(r, at_sao, 2) & 1) ? 0 : 1);
     if (model.filters) {
-        if (differs(r, c, at_filter, 1)) {
-            scpi_cmd_int(dev, "FLT", byte_at(r, at_filter) >> 6);
-            scpi_cmd_int(dev, "ANL", byte_at(r, at_filter) & 0x3F);
+        if (wj860x_commands_differs(r, c, at_filter, 1)) {
+            scpi_cmd_int(dev, "FLT", wj860x_commands_byte_at(r, at_filter) >> 6);
+            scpi_cmd_int(dev, "ANL", wj860x_commands_byte_at(r, at_filter) & 0x3F);
         }
-        if (differs(r, c, at_demod, 1)) {
-            scpi_cmd_int(dev, "RFS", byte_at(r, at_demod) >> 6);
-            scpi_cmd_int(dev, "DEC", byte_at(r, at_demod) & 0x3F);
+        if (wj860x_commands_differs(r, c, at_demod, 1)) {
+            scpi_cmd_int(dev, "RFS", wj860x_commands_byte_at(r, at_demod) >> 6);
+            scpi_cmd_int(dev, "DEC", wj860x_commands_byte_at(r, at_demod) & 0x3F);
         }
-        if (differs(r, c, at_bdr, 2)) scpi_cmd_mhz(dev, "BDR", DWORD(wj_vfo_get(r, at_bdr, 2)));
-        if (differs(r, c, at_fsm, 4)) {
+        if (wj860x_commands_differs(r, c, at_bdr, 2))
+            scpi_cmd_mhz(dev, "BDR", DWORD(wj_vfo_get(r, at_bdr, 2)));
+        if (wj860x_commands_differs(r, c, at_fsm, 4)) {
             char fsm[48];
-            std::snprintf(fsm, sizeof fsm, "FSM%u,%u,%u,%u", unsigned(byte_at(r, at_fsm) + 2u),
-                          unsigned(byte_at(r, at_fsm + 1)), unsigned(byte_at(r, at_fsm + 2)),
-                          unsigned(byte_at(r, at_fsm + 3)));
+            std::snprintf(fsm, sizeof fsm, "FSM%u,%u,%u,%u",
+                          unsigned(wj860x_commands_byte_at(r, at_fsm) + 2u),
+                          unsigned(wj860x_commands_byte_at(r, at_fsm + 1)),
+                          unsigned(wj860x_commands_byte_at(r, at_fsm + 2)),
+                          unsigned(wj860x_commands_byte_at(r, at_fsm + 3)));
             scpi_cmd_begin(dev, fsm);
         }
     }
@@ -209,7 +214,7 @@ WORD wj860x_control(device* dev, scan_engine*, DWORD value) {
         wj_remote_switch(dev, value);
         break;
     }
-    if (command != nullptr) send_text(dev, command);
+    if (command != nullptr) wj860x_commands_send_text(dev, command);
     return 0;
 }
 

@@ -33,7 +33,7 @@ enum : BYTE {
     at_bdr = 104,
 };
 
-enum class item : BYTE {
+enum class wj860x_replies_item : BYTE {
     vfo_value, // a number, scaled, into the current VFO
     low_bits,  // bits 0-5 of a VFO byte
     high_bits, // bits 6-7 of a VFO byte
@@ -71,9 +71,9 @@ enum class item : BYTE {
     audio,
 };
 
-struct tag_row {
+struct wj860x_replies_tag_row {
     const char* text;
-    item what;
+    wj860x_replies_item what;
     BYTE at;    // VFO or wj_area position the item writes
     BYTE width; // bytes of a vfo_value
     double scale;
@@ -81,61 +81,61 @@ struct tag_row {
 };
 
 // clang-format off
-constexpr tag_row tags[] = {
-    {"AFC", item::vfo_value, WJ_VFO_AFC, 1, 1, 0x4000000},
-    {"AGC", item::agc, 0, 0, 1, 0x2000},
-    {"AGD", item::agd, 0, 0, 1, 0},
-    {"AGT", item::agt, 0, 0, 1, 0},
-    {"ANL", item::low_bits, at_filter, 0, 1, 0},
-    {"ATN", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 0x100},
-    {"BDR", item::vfo_value, at_bdr, 2, 1e6, 0},
-    {"BFO", item::vfo_value, WJ_VFO_BFO_HZ, 2, 1e3, 0x400},
-    {"BLK", item::vfo_value, at_video, 1, 1, 0x1000},
-    {"BWA", item::bandwidth_number, 0, 0, 1, 0x10000},
-    {"BWS", item::bandwidth_number, 0, 0, 1, 0x10000},
-    {"BWC", item::bandwidth_hz, 0, 0, 1e6, 0x10000},
-    {"BWL", item::bandwidth_list, 0, 0, 1e6, 0},
-    {"CTL", item::control, 0, 0, 1, 0x20000},
-    {"DEC", item::low_bits, at_demod, 0, 1, 0},
-    {"DER", item::error_word, 0, 0, 1, 0},
-    {"DET", item::detection, 0, 0, 1, 0x2},
-    {"DPR", item::error_byte, offsetof(wj_area, dpr_value), 0, 1, 0},
-    {"DVR", item::error_byte, offsetof(wj_area, dvr_value), 0, 1, 0},
-    {"LOR", item::error_byte, offsetof(wj_area, lor_value), 0, 1, 0},
-    {"FLT", item::high_bits, at_filter, 0, 1, 0},
-    {"FMO", item::offset, 0, 0, 1, 0},
-    {"FRA", item::vfo_value, at_sweep_start, 4, 1e6, 0x80000},
-    {"FRB", item::vfo_value, at_sweep_stop, 4, 1e6, 0x100000},
-    {"FRG", item::range, 0, 0, 1e6, 0},
-    {"FRQ", item::vfo_value, 0, 4, 1e6, 0x1},
-    {"FSM", item::fsm, 0, 0, 1, 0},
-    {"INC", item::vfo_value, at_step, 4, 1e3, 0x4},
-    {"MUT", item::mute, 0, 0, 1, 0x200000},
-    {"NFM", item::nfm, 0, 0, 1, 0x8000},
-    {"NFR", item::vfo_value, WJ_VFO_NFR, 2, 1, 0x4000},
-    {"PBT", item::vfo_value, WJ_VFO_PBT, 2, 1, 0x40000},
-    {"RCL", item::recall, 0, 0, 1, 0},
-    {"RFG", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 0x100},
-    {"RFS", item::high_bits, at_demod, 0, 1, 0},
-    {"SAO", item::sao, 0, 0, 1, 0},
-    {"SGS", item::signal_strength, 0, 0, 1, 0},
-    {"SGV", item::signal_reading, 0, 0, 1, 0},
-    {"SPK", item::speaker, 0, 0, 1, 0x200},
-    {"SQL", item::squelch, 0, 0, 1, 0x800},
-    {"SSD", item::sweep_data, 0, 0, 1, 0},
-    {"VBL", item::video_list, 0, 0, 1e6, 0},
-    {"VBM", item::video_low, 0, 0, 1, 0},
-    {"VBS", item::video_high, 0, 0, 1, 0},
-    {"VOL", item::volume, 0, 0, 1, 0},
-    {"#CSN", item::serial, 0, 0, 1, 0},
-    {"*ESR", item::esr, 0, 0, 1, 0x2000000},
-    {"*IDN", item::identity, 0, 0, 1, 0},
-    {"*OPT", item::options, 0, 0, 1, 0},
-    {"*RSR", item::rsr, 0, 0, 1, 0x1000000},
+constexpr wj860x_replies_tag_row wj860x_replies_tags[] = {
+    {"AFC", wj860x_replies_item::vfo_value, WJ_VFO_AFC, 1, 1, 0x4000000},
+    {"AGC", wj860x_replies_item::agc, 0, 0, 1, 0x2000},
+    {"AGD", wj860x_replies_item::agd, 0, 0, 1, 0},
+    {"AGT", wj860x_replies_item::agt, 0, 0, 1, 0},
+    {"ANL", wj860x_replies_item::low_bits, at_filter, 0, 1, 0},
+    {"ATN", wj860x_replies_item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 0x100},
+    {"BDR", wj860x_replies_item::vfo_value, at_bdr, 2, 1e6, 0},
+    {"BFO", wj860x_replies_item::vfo_value, WJ_VFO_BFO_HZ, 2, 1e3, 0x400},
+    {"BLK", wj860x_replies_item::vfo_value, at_video, 1, 1, 0x1000},
+    {"BWA", wj860x_replies_item::bandwidth_number, 0, 0, 1, 0x10000},
+    {"BWS", wj860x_replies_item::bandwidth_number, 0, 0, 1, 0x10000},
+    {"BWC", wj860x_replies_item::bandwidth_hz, 0, 0, 1e6, 0x10000},
+    {"BWL", wj860x_replies_item::bandwidth_list, 0, 0, 1e6, 0},
+    {"CTL", wj860x_replies_item::control, 0, 0, 1, 0x20000},
+    {"DEC", wj860x_replies_item::low_bits, at_demod, 0, 1, 0},
+    {"DER", wj860x_replies_item::error_word, 0, 0, 1, 0},
+    {"DET", wj860x_replies_item::detection, 0, 0, 1, 0x2},
+    {"DPR", wj860x_replies_item::error_byte, offsetof(wj_area, dpr_value), 0, 1, 0},
+    {"DVR", wj860x_replies_item::error_byte, offsetof(wj_area, dvr_value), 0, 1, 0},
+    {"LOR", wj860x_replies_item::error_byte, offsetof(wj_area, lor_value), 0, 1, 0},
+    {"FLT", wj860x_replies_item::high_bits, at_filter, 0, 1, 0},
+    {"FMO", wj860x_replies_item::offset, 0, 0, 1, 0},
+    {"FRA", wj860x_replies_item::vfo_value, at_sweep_start, 4, 1e6, 0x80000},
+    {"FRB", wj860x_replies_item::vfo_value, at_sweep_stop, 4, 1e6, 0x100000},
+    {"FRG", wj860x_replies_item::range, 0, 0, 1e6, 0},
+    {"FRQ", wj860x_replies_item::vfo_value, 0, 4, 1e6, 0x1},
+    {"FSM", wj860x_replies_item::fsm, 0, 0, 1, 0},
+    {"INC", wj860x_replies_item::vfo_value, at_step, 4, 1e3, 0x4},
+    {"MUT", wj860x_replies_item::mute, 0, 0, 1, 0x200000},
+    {"NFM", wj860x_replies_item::nfm, 0, 0, 1, 0x8000},
+    {"NFR", wj860x_replies_item::vfo_value, WJ_VFO_NFR, 2, 1, 0x4000},
+    {"PBT", wj860x_replies_item::vfo_value, WJ_VFO_PBT, 2, 1, 0x40000},
+    {"RCL", wj860x_replies_item::recall, 0, 0, 1, 0},
+    {"RFG", wj860x_replies_item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 0x100},
+    {"RFS", wj860x_replies_item::high_bits, at_demod, 0, 1, 0},
+    {"SAO", wj860x_replies_item::sao, 0, 0, 1, 0},
+    {"SGS", wj860x_replies_item::signal_strength, 0, 0, 1, 0},
+    {"SGV", wj860x_replies_item::signal_reading, 0, 0, 1, 0},
+    {"SPK", wj860x_replies_item::speaker, 0, 0, 1, 0x200},
+    {"SQL", wj860x_replies_item::squelch, 0, 0, 1, 0x800},
+    {"SSD", wj860x_replies_item::sweep_data, 0, 0, 1, 0},
+    {"VBL", wj860x_replies_item::video_list, 0, 0, 1e6, 0},
+    {"VBM", wj860x_replies_item::video_low, 0, 0, 1, 0},
+    {"VBS", wj860x_replies_item::video_high, 0, 0, 1, 0},
+    {"VOL", wj860x_replies_item::volume, 0, 0, 1, 0},
+    {"#CSN", wj860x_replies_item::serial, 0, 0, 1, 0},
+    {"*ESR", wj860x_replies_item::esr, 0, 0, 1, 0x2000000},
+    {"*IDN", wj860x_replies_item::identity, 0, 0, 1, 0},
+    {"*OPT", wj860x_replies_item::options, 0, 0, 1, 0},
+    {"*RSR", wj860x_replies_item::rsr, 0, 0, 1, 0x1000000},
     // The KZ-7398's own tags.
-    {"CDE", item::error_word, 0, 0, 1, 0},
-    {"DDE", item::error_word, 0, 0, 1, 0},
-    {"AUD", item::audio, 0, 0, 1, 0},
+    {"CDE", wj860x_replies_item::error_word, 0, 0, 1, 0},
+    {"DDE", wj860x_replies_item::error_word, 0, 0, 1, 0},
+    {"AUD", wj860x_replies_item::audio, 0, 0, 1, 0},
 };
 // clang-format on
 
@@ -150,9 +150,9 @@ constexpr DWORD tag_value(const char* text) {
     return value | DWORD(BYTE(text[0])) << 16 | DWORD(BYTE(text[1])) << 8 | BYTE(text[2]);
 }
 
-const tag_row* find_tag(DWORD value, bool kz7398) {
-    for (const tag_row& row : tags) {
-        if (!kz7398 && row.what == item::audio) continue;
+const wj860x_replies_tag_row* find_tag(DWORD value, bool kz7398) {
+    for (const wj860x_replies_tag_row& row : wj860x_replies_tags) {
+        if (!kz7398 && row.what == wj860x_replies_item::audio) continue;
         if (!kz7398 && (tag_value(row.text) == tag_value("CDE") || tag_value(row.text) == tag_value("DDE")))
             continue;
         if (tag_value(row.text) == value) return &row;
@@ -256,27 +256,29 @@ bool parse_audio(device* dev, const char*& p) {
     return true;
 }
 
-BYTE& vfo_byte(device* dev, BYTE at) {
+BYTE& wj860x_replies_vfo_byte(device* dev, BYTE at) {
     return reinterpret_cast<BYTE*>(&dev->current_vfo)[at];
 }
 
 // One known tag's value; answers the reply bits it sets, or sets *stop when the line ends.
-DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
+DWORD wj860x_replies_parse_item(device* dev, const wj860x_replies_tag_row& row, const char*& p, bool* stop) {
     scan_vfo_record& vfo = dev->current_vfo;
     wj_area& wj = wj_fields(dev);
     const wj860x_model& model = wj860x_model_of(dev);
     DWORD bits = row.bit;
     switch (row.what) {
-    case item::vfo_value:
+    case wj860x_replies_item::vfo_value:
         wj_vfo_set(&vfo, row.at, row.width, std::int32_t(scpi_scaled(reply_read_real(&p), row.scale)));
         break;
-    case item::low_bits:
-        vfo_byte(dev, row.at) = BYTE((vfo_byte(dev, row.at) & 0xC0) | (read_int(p) & 0x3F));
+    case wj860x_replies_item::low_bits:
+        wj860x_replies_vfo_byte(dev, row.at) =
+            BYTE((wj860x_replies_vfo_byte(dev, row.at) & 0xC0) | (read_int(p) & 0x3F));
         break;
-    case item::high_bits:
-        vfo_byte(dev, row.at) = BYTE((vfo_byte(dev, row.at) & 0x3F) | ((read_int(p) & 3) << 6));
+    case wj860x_replies_item::high_bits:
+        wj860x_replies_vfo_byte(dev, row.at) =
+            BYTE((wj860x_replies_vfo_byte(dev, row.at) & 0x3F) | ((read_int(p) & 3) << 6));
         break;
-    case item::agc: {
+    case wj860x_replies_item::agc: {
         const int code = read_int(p);
         if (model.own_agc)
             vfo.agc = BYTE((vfo.agc & 4) | (code == 0 ? 2 : code == 1 ? 0 : code == 2 ? 1 : vfo.agc & 3));
@@ -284,15 +286,15 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
             vfo.agc = BYTE((vfo.agc & 4) | (code == 0 ? 1 : 0));
         break;
     }
-    case item::agd:
+    case wj860x_replies_item::agd:
         read_int(p);
         skip_comma(p);
         wj_vfo_set(&vfo, WJ_VFO_AGD, 2, read_int(p));
         break;
-    case item::agt:
+    case wj860x_replies_item::agt:
         vfo.agc = BYTE(read_int(p) != 0 ? vfo.agc | 4 : vfo.agc & ~4);
         break;
-    case item::bandwidth_number: {
+    case wj860x_replies_item::bandwidth_number: {
         // A number naming no reported entry leaves the bandwidth as it was.
         const int n = read_int(p);
         const BYTE count = wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT);
@@ -303,7 +305,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         }
         break;
     }
-    case item::bandwidth_hz: {
+    case wj860x_replies_item::bandwidth_hz: {
         const DWORD hz = read_hz(p, row.scale);
         wj_vfo_set(&vfo, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(hz));
         const BYTE count = wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT);
@@ -316,20 +318,22 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         vfo.bandwidth = index;
         break;
     }
-    case item::bandwidth_list:
+    case wj860x_replies_item::bandwidth_list:
         wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) =
             read_list(dev, p, WJ_BANDWIDTH_LIST_AT, WJ_BANDWIDTH_LIST_SIZE);
         break;
-    case item::video_list:
+    case wj860x_replies_item::video_list:
         wj_device_byte(dev, WJ_VIDEO_COUNT_AT) = read_list(dev, p, WJ_VIDEO_LIST_AT, WJ_VIDEO_LIST_SIZE);
         break;
-    case item::video_low:
-        vfo_byte(dev, at_video) = BYTE((vfo_byte(dev, at_video) & 0xF0) | (read_int(p) & 0x0F));
+    case wj860x_replies_item::video_low:
+        wj860x_replies_vfo_byte(dev, at_video) =
+            BYTE((wj860x_replies_vfo_byte(dev, at_video) & 0xF0) | (read_int(p) & 0x0F));
         break;
-    case item::video_high:
-        vfo_byte(dev, at_video) = BYTE((vfo_byte(dev, at_video) & 0x0F) | (((read_int(p) - 1) & 0x0F) << 4));
+    case wj860x_replies_item::video_high:
+        wj860x_replies_vfo_byte(dev, at_video) =
+            BYTE((wj860x_replies_vfo_byte(dev, at_video) & 0x0F) | (((read_int(p) - 1) & 0x0F) << 4));
         break;
-    case item::control:
+    case wj860x_replies_item::control:
         switch (read_int(p)) {
         case 0:
             wj.control_mode_a = 0;
@@ -346,50 +350,50 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
             break;
         }
         break;
-    case item::detection: {
+    case wj860x_replies_item::detection: {
         const int code = read_int(p);
         if (code >= 0 && code <= 9) vfo.modulation = detection_modes[code];
         break;
     }
-    case item::error_word:
+    case wj860x_replies_item::error_word:
         wj.der_value = WORD(read_int(p));
         break;
-    case item::error_byte:
+    case wj860x_replies_item::error_byte:
         reinterpret_cast<BYTE*>(&wj)[row.at] = BYTE(read_int(p));
         break;
-    case item::offset:
+    case wj860x_replies_item::offset:
         bits = read_offset(dev, p);
         break;
-    case item::range:
+    case wj860x_replies_item::range:
         wj_set_device_word(dev, WJ_FREQ_MIN_AT, read_hz(p, row.scale));
         skip_comma(p);
         wj_set_device_word(dev, WJ_FREQ_MAX_AT, read_hz(p, row.scale));
         break;
-    case item::fsm:
+    case wj860x_replies_item::fsm:
         for (int i = 0; i < 4; ++i) {
             const int value = read_int(p);
-            vfo_byte(dev, BYTE(at_fsm + i)) = BYTE(i == 0 ? value - 2 : value);
+            wj860x_replies_vfo_byte(dev, BYTE(at_fsm + i)) = BYTE(i == 0 ? value - 2 : value);
             skip_comma(p);
         }
         break;
-    case item::mute:
+    case wj860x_replies_item::mute:
         wj.mute_state = read_int(p) != 0 ? 255 : 0;
         break;
-    case item::nfm:
+    case wj860x_replies_item::nfm:
         wj.nfm_value = BYTE(read_int(p));
         break;
-    case item::recall:
+    case wj860x_replies_item::recall:
         bits = wj_parse_recall(dev, &p, recall_modulation);
         break;
-    case item::sao: {
+    case wj860x_replies_item::sao: {
         const WORD sao = WORD(wj_vfo_get(vfo, at_sao, 2));
         wj_vfo_set(&vfo, at_sao, 2, read_int(p) == 0 ? sao | 1 : sao & ~1);
         break;
     }
-    case item::signal_strength:
+    case wj860x_replies_item::signal_strength:
         bits = read_signal(dev, p);
         break;
-    case item::signal_reading:
+    case wj860x_replies_item::signal_reading:
         read_int(p);
         skip_comma(p);
         dev->squelch_open = read_int(p) == 1 ? 255 : 0;
@@ -398,7 +402,7 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         skip_comma(p);
         bits |= read_offset(dev, p);
         break;
-    case item::speaker: {
+    case wj860x_replies_item::speaker: {
         const int code = read_int(p);
         WORD speaker = WORD(wj_vfo_get(vfo, WJ_VFO_SPEAKER_BITS, 2) & ~0xC00);
         if (code == 1) speaker |= 0x800;
@@ -406,57 +410,57 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p, bool* stop) {
         wj_vfo_set(&vfo, WJ_VFO_SPEAKER_BITS, 2, speaker);
         break;
     }
-    case item::squelch: {
+    case wj860x_replies_item::squelch: {
         const int value = read_int(p);
         wj.squelch_reply = BYTE(140 - (value > 140 ? 140 : value < 0 ? 0 : value));
         break;
     }
-    case item::sweep_data:
+    case wj860x_replies_item::sweep_data:
         wj_parse_sweep_data(dev, &p);
         break;
-    case item::volume:
+    case wj860x_replies_item::volume:
         vfo.volume = BYTE(read_int(p));
         break;
-    case item::serial:
+    case wj860x_replies_item::serial:
         wj.serial_number = DWORD(read_int(p));
         break;
-    case item::esr:
+    case wj860x_replies_item::esr:
         wj.esr_value = BYTE(read_int(p));
         if ((wj.esr_value & 0x08) != 0) { // device-dependent error: read the error registers
             scpi_cmd_begin(dev, "DER?;LOR?;DPR?;DVR?");
             scpi_cmd_send(dev);
         }
         break;
-    case item::identity:
+    case wj860x_replies_item::identity:
         return parse_identity(dev, p);
-    case item::options:
+    case wj860x_replies_item::options:
         wj.option_values[0] = WORD(read_int(p));
         if (*p == ',') {
             ++p;
             wj.option_values[1] = WORD(read_int(p));
         }
         break;
-    case item::rsr:
+    case wj860x_replies_item::rsr:
         wj.rsr_value = BYTE(read_int(p));
         break;
-    case item::audio:
+    case wj860x_replies_item::audio:
         *stop = parse_audio(dev, p);
         return 0; // no reply bit
     }
     return bits | 0x80;
 }
 
-timer_callback step_of(const device* dev) {
+timer_callback wj860x_replies_step_of(const device* dev) {
     return dev->Type == KZ7398_TYPE ? kz7398_step : wj860x_step;
 }
 
 } // namespace
 
 bool wj860x_parse_tag(device* dev, const char* tag, const char** cursor, DWORD* bits) {
-    const tag_row* row = find_tag(tag_value(tag), false);
+    const wj860x_replies_tag_row* row = find_tag(tag_value(tag), false);
     if (row == nullptr) return false;
     bool stop = false;
-    *bits |= parse_item(dev, *row, *cursor, &stop);
+    *bits |= wj860x_replies_parse_item(dev, *row, *cursor, &stop);
     return true;
 }
 
@@ -465,7 +469,7 @@ void wj860x_parse_reply(device* dev, const char* line) {
     dev->reply_flag = 255;
     wj.reply_pending = 0;
     device_step_cancel(dev);
-    if (dev->driver_state != 0) device_step_arm(dev, 1, step_of(dev));
+    if (dev->driver_state != 0) device_step_arm(dev, 1, wj860x_replies_step_of(dev));
     const bool kz7398 = dev->Type == KZ7398_TYPE;
     const char* p = line;
     for (;;) {
@@ -477,10 +481,10 @@ void wj860x_parse_reply(device* dev, const char* line) {
         if (p[0] == 0 || p[1] == 0 || p[2] == 0 || p[3] == 0) return;
         tag |= DWORD(BYTE(p[0])) << 16 | DWORD(BYTE(p[1])) << 8 | BYTE(p[2]);
         p += 3;
-        const tag_row* row = find_tag(tag, kz7398);
+        const wj860x_replies_tag_row* row = find_tag(tag, kz7398);
         if (row == nullptr) continue;
         bool stop = false;
-        dev->link_control_1 |= parse_item(dev, *row, p, &stop);
+        dev->link_control_1 |= wj860x_replies_parse_item(dev, *row, p, &stop);
         if (stop) return;
     }
 }
@@ -491,7 +495,7 @@ void wj860x_service_request(device* dev, BYTE status) {
     scpi_cmd_send(dev);
     if (dev->timer_node != 0) {
         device_step_cancel(dev);
-        if (dev->driver_state != 0) step_of(dev)(nullptr, dev);
+        if (dev->driver_state != 0) wj860x_replies_step_of(dev)(nullptr, dev);
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr driver_model_defaults defaults_8611 = {9600, 3, 1, 10, 10, 0, 0, 4, 0, 1, 10000000};
 
-bool replied(const device* dev) {
+bool wj8611_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
@@ -61,7 +61,7 @@ long run_8611(device* dev, bool* again) {
     case 8:
         return sweep(dev, state, 9);
     case 9:
-        if (!replied(dev)) {
+        if (!wj8611_replied(dev)) {
             state = 8;
             return 1000;
         }
@@ -70,7 +70,7 @@ long run_8611(device* dev, bool* again) {
         return 1000;
     case 10:
         // Remote control with the front panel usable ("CTL" 1) is what the driver needs.
-        if (replied(dev) && wj.control_mode_a == 255 && wj.control_mode_b == 255) {
+        if (wj8611_replied(dev) && wj.control_mode_a == 255 && wj.control_mode_b == 255) {
             wj_send(dev, "INC?");
             dev->sample_counter = 0;
             dev->round_trip = 0;
@@ -85,7 +85,7 @@ long run_8611(device* dev, bool* again) {
     case 12:
         return sweep(dev, state, 13);
     case 13:
-        if (!replied(dev)) {
+        if (!wj8611_replied(dev)) {
             state = 12;
             return 1000;
         }

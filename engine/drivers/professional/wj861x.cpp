@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr long reply_timeout_ms = 1000;
+constexpr long wj861x_reply_timeout_ms = 1000;
 constexpr long memory_timeout_ms = 500;
 constexpr std::size_t at_antenna = 95;
 constexpr BYTE bandwidth_probe_end = 6; // numbers 1..5 are tried
@@ -42,7 +42,7 @@ constexpr const char* queries_8618[] = {"FRQ?", "DET?", "AFC?", "AGC?", "BW?",
                                         "BWC?", "RFG?", "ANT?", "AUD?", "BFO?"};
 constexpr const char* queries_8615[] = {"FRQ?", "DET?", "AFC?", "AGC?", "BW?", "BWC?", "RFG?", "BFO?"};
 
-constexpr model_861x models[] = {
+constexpr model_861x wj861x_models[] = {
     {WJ8618_TYPE, "8618", 25, 41, queries_8618, 10, "RMT;MAN;NRT/;STS1;DET?", "FRQ162.475;FM;BW1;RFG255;AGC",
      "FRQ162.475;FM;BW2;RFG255;AGC"},
     {WJ8615_TYPE, "8615", 50, 81, queries_8615, 8, "RMT;MAN;CFG1;VER?;OPT?",
@@ -50,29 +50,31 @@ constexpr model_861x models[] = {
 };
 
 const model_861x& model_of(const device* dev) {
-    return dev->Type == WJ8615_TYPE ? models[1] : models[0];
+    return dev->Type == WJ8615_TYPE ? wj861x_models[1] : wj861x_models[0];
 }
 
 bool is_8618(const device* dev) {
     return dev->Type != WJ8615_TYPE;
 }
 
-WORD options(device* dev) {
+WORD wj861x_options(device* dev) {
     return wj_fields(dev).option_values[1];
 }
 
 // The reply mnemonics of the modes, and "DET" codes 1..7.
-struct mode_word {
+struct wj861x_mode_word {
     const char* text;
     BYTE modulation;
 };
-constexpr mode_word mode_words[] = {{"FM", MOD_FM},   {"AM", MOD_AM},   {"CW", MOD_CW},  {"USB", MOD_USB},
-                                    {"LSB", MOD_LSB}, {"ISB", MOD_SSB}, {"PLS", MOD_SSB}};
-constexpr BYTE detection_modes[8] = {0xFF, MOD_AM, MOD_FM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB, MOD_AM_SYN};
+constexpr wj861x_mode_word wj861x_mode_words[] = {{"FM", MOD_FM},   {"AM", MOD_AM},   {"CW", MOD_CW},
+                                                  {"USB", MOD_USB}, {"LSB", MOD_LSB}, {"ISB", MOD_SSB},
+                                                  {"PLS", MOD_SSB}};
+constexpr BYTE wj861x_detection_modes[8] = {0xFF,    MOD_AM,  MOD_FM,  MOD_CW,
+                                            MOD_USB, MOD_LSB, MOD_SSB, MOD_AM_SYN};
 
 // The mode command of a modulation; null for a sideband mode without the option.
 const char* mode_command(device* dev, BYTE modulation) {
-    const bool sidebands = (options(dev) & WJ861X_OPTION_SIDEBANDS) != 0;
+    const bool sidebands = (wj861x_options(dev) & WJ861X_OPTION_SIDEBANDS) != 0;
     switch (modulation) {
     case 3:
         return sidebands ? "USB" : nullptr;
@@ -96,22 +98,22 @@ const char* mode_command(device* dev, BYTE modulation) {
     }
 }
 
-void send_text(device* dev, const char* text) {
+void wj861x_send_text(device* dev, const char* text) {
     scpi_cmd_begin(dev, text);
     scpi_cmd_send(dev);
 }
 
-bool differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
+bool wj861x_differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
     return std::memcmp(reinterpret_cast<const BYTE*>(&a) + at, reinterpret_cast<const BYTE*>(&b) + at,
                        std::size_t(width)) != 0;
 }
 
 // One item of this dialect; false for a tag it does not know.
-bool parse_item(device* dev, const char* tag, const char*& p, DWORD* bits) {
+bool wj861x_parse_item(device* dev, const char* tag, const char*& p, DWORD* bits) {
     scan_vfo_record& vfo = dev->current_vfo;
     wj_area& wj = wj_fields(dev);
     const auto is = [tag](const char* text) { return std::strcmp(tag, text) == 0; };
-    for (const mode_word& word : mode_words)
+    for (const wj861x_mode_word& word : wj861x_mode_words)
         if (is(word.text)) {
             vfo.modulation = word.modulation;
             *bits |= 0x2;
@@ -119,7 +121,7 @@ bool parse_item(device* dev, const char* tag, const char*& p, DWORD* bits) {
         }
     if (is("DET")) {
         const int code = reply_read_int(&p);
-        if (code >= 1 && code <= 7) vfo.modulation = detection_modes[code];
+        if (code >= 1 && code <= 7) vfo.modulation = wj861x_detection_modes[code];
         *bits |= 0x2;
     } else if (is("AFC") || is("AFC/")) {
         wj_vfo_set(&vfo, WJ_VFO_AFC, 1, is("AFC") ? 1 : 0);
@@ -188,7 +190,7 @@ bool parse_item(device* dev, const char* tag, const char*& p, DWORD* bits) {
     return true;
 }
 
-bool reply_missing(device* dev, BYTE& state, bool* again) {
+bool wj861x_reply_missing(device* dev, BYTE& state, bool* again) {
     if (dev->reply_flag != 0) return false;
     dev->reply_flag = 255;
     state = BYTE(state - 1);
@@ -253,12 +255,12 @@ long wj861x_run(device* dev, bool* again) {
     switch (state) {
     case 1:
         dev->link_control_1 = 0;
-        send_text(dev, model.open_line);
+        wj861x_send_text(dev, model.open_line);
         state = 2;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 2:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, model.preset_line);
+        if (wj861x_reply_missing(dev, state, again)) return 0;
+        wj861x_send_text(dev, model.preset_line);
         wj.sweep_phase = 0;
         state = 3;
         return 100;
@@ -267,15 +269,15 @@ long wj861x_run(device* dev, bool* again) {
     case 61:
         if (state == 61 && give_up_if_silent(dev) < 0) return -1;
         if (send_next_query(dev)) state = BYTE(state + 1);
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 4:
-        if (reply_missing(dev, state, again)) return 0;
-        send_text(dev, "DET?");
+        if (wj861x_reply_missing(dev, state, again)) return 0;
+        wj861x_send_text(dev, "DET?");
         dev->sample_counter = 0;
         state = 5;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 5:
-        return wj_round_trip_probe(dev, state, 9, 6, false, "DET?", reply_timeout_ms);
+        return wj_round_trip_probe(dev, state, 9, 6, false, "DET?", wj861x_reply_timeout_ms);
     case 6:
         dev->sample_counter = 1;
         wj_device_byte(dev, WJ_BANDWIDTH_COUNT_AT) = 0;
@@ -287,12 +289,12 @@ long wj861x_run(device* dev, bool* again) {
         scpi_cmd_begin(dev, "BW?");
         scpi_cmd_send(dev);
         state = 8;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 8:
         if (dev->current_vfo.bandwidth + 1 == dev->sample_counter) {
-            send_text(dev, "BWC?");
+            wj861x_send_text(dev, "BWC?");
             state = 9;
-            return reply_timeout_ms;
+            return wj861x_reply_timeout_ms;
         }
         state = 10;
         return 1;
@@ -306,32 +308,32 @@ long wj861x_run(device* dev, bool* again) {
         return 1;
     }
     case 10:
-        send_text(dev, "BW1;USB;DET?");
+        wj861x_send_text(dev, "BW1;USB;DET?");
         state = 11;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 11:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj861x_reply_missing(dev, state, again)) return 0;
         if (dev->current_vfo.modulation == MOD_USB)
             wj_set_detector_mask(dev, wj_detector_mask(dev) | (1u << MOD_USB) | (1u << MOD_LSB));
         state = 12;
         return 1;
     case 12:
-        send_text(dev, "BW1;ISB;DET?");
+        wj861x_send_text(dev, "BW1;ISB;DET?");
         state = 13;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 13:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj861x_reply_missing(dev, state, again)) return 0;
         if (dev->current_vfo.modulation == MOD_SSB)
             wj_set_detector_mask(dev, wj_detector_mask(dev) | (1u << MOD_SSB));
         state = 14;
         return 1;
     case 14:
-        send_text(dev, "FM;BW1");
+        wj861x_send_text(dev, "FM;BW1");
         wj.sweep_phase = 0;
         state = 15;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 16:
-        if (reply_missing(dev, state, again)) return 0;
+        if (wj861x_reply_missing(dev, state, again)) return 0;
         wj_remote_enabled(dev) = 255;
         return wj_done(dev);
     case 20:
@@ -343,7 +345,7 @@ long wj861x_run(device* dev, bool* again) {
         state = 21;
         return 100;
     case 21:
-        send_text(dev, "EXC;STS?");
+        wj861x_send_text(dev, "EXC;STS?");
         wj.sweep_phase = 0;
         state = 22;
         return memory_timeout_ms;
@@ -399,7 +401,7 @@ long wj861x_run(device* dev, bool* again) {
         }
         dev->link_control_1 &= ~DWORD(0x80);
         if (send_next_query(dev)) state = 83;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 83:
         if (dev->link_control_1 & 0x80) return wj_done(dev);
         return device_ask_again(dev, 82, DEVICE_ASK_TRIES, 0, again);
@@ -425,7 +427,7 @@ long wj861x_run(device* dev, bool* again) {
         scpi_cmd_begin(dev, "FRQ?");
         scpi_cmd_send(dev);
         state = 102;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     }
     case 102:
         if (!(dev->link_control_1 & 0x1)) {
@@ -437,18 +439,18 @@ long wj861x_run(device* dev, bool* again) {
         return long(dev->MaxLockup) + dev->MinDwell;
     case 103:
         dev->link_control_1 &= ~DWORD(WJ861X_REPLY_SQUELCH_STATE | 0x8);
-        send_text(dev, "CST?");
+        wj861x_send_text(dev, "CST?");
         state = 104;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 104:
         if (!(dev->link_control_1 & WJ861X_REPLY_SQUELCH_STATE)) {
             state = 103;
             *again = true;
             return 0;
         }
-        send_text(dev, "SS?");
+        wj861x_send_text(dev, "SS?");
         state = 105;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     case 105:
         if (!(dev->link_control_1 & 0x8)) {
             dev->link_control_1 &= ~DWORD(WJ861X_REPLY_SQUELCH_STATE);
@@ -478,13 +480,13 @@ long wj861x_run(device* dev, bool* again) {
         scpi_cmd_send(dev);
         wj.last_poll_tick = now;
         state = 151;
-        return reply_timeout_ms;
+        return wj861x_reply_timeout_ms;
     }
     case 151:
         state = 150;
         return 50;
     case 190:
-        send_text(dev, model.epilog_line);
+        wj861x_send_text(dev, model.epilog_line);
         state = 191;
         return 100;
     default:
@@ -493,7 +495,7 @@ long wj861x_run(device* dev, bool* again) {
     }
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
+WORD wj861x_start(device* dev, BYTE state, scan_vfo_record* into, const void* record) {
     return driver_command_start(dev, state, wj861x_step, into, record);
 }
 
@@ -563,16 +565,16 @@ void wj861x_parse_reply(device* dev, const char* line) {
         while (*p != 0 && *p != '*' && !(*p >= 'A' && *p <= 'Z'))
             ++p;
         if (*p == 0) return;
-        const char* start = p;
+        const char* wj861x_start = p;
         while (*p == '*' || *p == '/' || (*p >= 'A' && *p <= 'Z'))
             ++p;
         // Only the run's last four characters name the tag.
-        const std::size_t length = std::size_t(p - start);
+        const std::size_t length = std::size_t(p - wj861x_start);
         char tag[5] = {};
         const std::size_t kept = length < 4 ? length : 4;
         std::memcpy(tag, p - kept, kept);
         DWORD bits = 0;
-        if (parse_item(dev, tag, p, &bits)) dev->link_control_1 |= bits | 0x80;
+        if (wj861x_parse_item(dev, tag, p, &bits)) dev->link_control_1 |= bits | 0x80;
     }
 }
 
@@ -601,7 +603,7 @@ WORD wj861x_check_frequency(device* dev, DWORD* frequency) {
         *frequency = 400000000;
         return 1;
     }
-    const WORD bits = options(dev);
+    const WORD bits = wj861x_options(dev);
     const DWORD lowest = (bits & WJ861X_OPTION_LOW_FREQUENCY) ? 2000000 : 20000000;
     const DWORD highest = (bits & WJ861X_OPTION_LOW_TOP) ? 500000000 : 1100000000;
     if (*frequency < lowest) {
@@ -635,12 +637,15 @@ WORD wj861x_apply_vfo(device* dev, scan_vfo_record* record) {
     if (!(r.flags & 0x100)) r.squelch_level = wj.squelch_level;
     if (r.squelch_level != c.squelch_level) wj861x_send_squelch(dev, r.squelch_level);
     wj.squelch_dirty = 0;
-    if (wj8618 && differs(r, c, at_antenna, 1)) scpi_cmd_int(dev, "ANT", wj_vfo_get(r, at_antenna, 1) + 1);
-    if (differs(r, c, WJ_VFO_AFC, 1)) scpi_cmd_begin(dev, wj_vfo_get(r, WJ_VFO_AFC, 1) == 0 ? "AFC/" : "AFC");
+    if (wj8618 && wj861x_differs(r, c, at_antenna, 1))
+        scpi_cmd_int(dev, "ANT", wj_vfo_get(r, at_antenna, 1) + 1);
+    if (wj861x_differs(r, c, WJ_VFO_AFC, 1))
+        scpi_cmd_begin(dev, wj_vfo_get(r, WJ_VFO_AFC, 1) == 0 ? "AFC/" : "AFC");
     if (r.agc != c.agc) scpi_cmd_begin(dev, r.agc == 0 ? "AGC" : "AGC/");
-    if (differs(r, c, WJ_VFO_RF_GAIN, 1)) scpi_cmd_int(dev, "RFG", wj_vfo_get(r, WJ_VFO_RF_GAIN, 1));
-    const bool bfo_allowed = wj8618 || (options(dev) & WJ861X_OPTION_BFO) != 0;
-    if ((r.modulation == MOD_CW || r.modulation == MOD_SSB) && bfo_allowed && differs(r, c, WJ_VFO_BFO_HZ, 2))
+    if (wj861x_differs(r, c, WJ_VFO_RF_GAIN, 1)) scpi_cmd_int(dev, "RFG", wj_vfo_get(r, WJ_VFO_RF_GAIN, 1));
+    const bool bfo_allowed = wj8618 || (wj861x_options(dev) & WJ861X_OPTION_BFO) != 0;
+    if ((r.modulation == MOD_CW || r.modulation == MOD_SSB) && bfo_allowed &&
+        wj861x_differs(r, c, WJ_VFO_BFO_HZ, 2))
         scpi_cmd_seconds(dev, "BFO", wj_vfo_get(r, WJ_VFO_BFO_HZ, 2, true));
     if (r.modulation != c.modulation) {
         if (const char* command = mode_command(dev, r.modulation)) scpi_cmd_begin(dev, command);
@@ -661,10 +666,10 @@ WORD wj861x_apply_vfo(device* dev, scan_vfo_record* record) {
 WORD wj861x_control(device* dev, scan_engine*, DWORD value) {
     switch (value) {
     case 9:
-        send_text(dev, "RMT");
+        wj861x_send_text(dev, "RMT");
         break;
     case 10:
-        send_text(dev, "RMT/");
+        wj861x_send_text(dev, "RMT/");
         break;
     default:
         wj_remote_switch(dev, value);
@@ -710,7 +715,7 @@ BYTE wj861x_scan_poll(device* dev, scan_engine* engine) {
     const BYTE mode = engine != nullptr ? engine->mode : 3;
     if (mode < 5 || mode == 14) {
         if (dev->sample_counter < dev->ObsReqd) {
-            send_text(dev, mode == 14 ? "SS?;CST?" : "CST?");
+            wj861x_send_text(dev, mode == 14 ? "SS?;CST?" : "CST?");
             wj.last_poll_tick = now;
         }
     } else {
@@ -734,7 +739,7 @@ BYTE wj861x_measure_poll(device* dev, scan_engine* engine) {
     if (TickBefore(now, wj.last_poll_tick)) wj.last_poll_tick = now;
     if (engine != nullptr && engine->mode == 14) {
         if (dev->sample_counter < dev->ObsReqd) {
-            send_text(dev, "SS?;CST?");
+            wj861x_send_text(dev, "SS?;CST?");
             wj.last_poll_tick = now;
         }
     } else if (wj.squelch_dirty != 0 || (wj.volume_dirty != 0 && is_8618(dev))) {
@@ -763,9 +768,9 @@ WORD wj861x_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
     case DRV_SPECTRUM:
-        return start(dev, 110, &dev->requested_vfo, pointer);
+        return wj861x_start(dev, 110, &dev->requested_vfo, pointer);
     case DRV_MONITOR:
-        return start(dev, 152, &dev->requested_vfo, pointer);
+        return wj861x_start(dev, 152, &dev->requested_vfo, pointer);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
     case DRV_GET_VSC:

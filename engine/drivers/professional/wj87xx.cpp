@@ -20,8 +20,8 @@
 namespace {
 
 constexpr driver_model_defaults defaults_87xx = {9600, 3, 1, 100, 100, 0, 0, 100, 0, 1, 10000000};
-constexpr BYTE line_signal_code = 27;
-constexpr BYTE default_squelch = 100;
+constexpr BYTE wj87xx_line_signal_code = 27;
+constexpr BYTE wj87xx_default_squelch = 100;
 constexpr DWORD monitor_poll_ms = 100;
 
 // The detection modes every 87xx accepts: FM, AM, USB, LSB, CW and SSB.
@@ -34,7 +34,7 @@ void send_status_87xx(device* dev) {
     wj_send(dev, status_query_87xx);
 }
 
-bool replied(const device* dev) {
+bool wj87xx_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
@@ -57,7 +57,7 @@ long run_87xx(device* dev, bool* again) {
         state = 9;
         return 1000;
     case 9:
-        if (!replied(dev)) {
+        if (!wj87xx_replied(dev)) {
             dev->reply_flag = 255;
             state = 8;
             return 1000;
@@ -66,7 +66,7 @@ long run_87xx(device* dev, bool* again) {
         state = 10;
         return 1000;
     case 10:
-        if (!replied(dev)) {
+        if (!wj87xx_replied(dev)) {
             state = 9;
             return 1000;
         }
@@ -90,7 +90,7 @@ long run_87xx(device* dev, bool* again) {
         state = 15;
         return 1000;
     case 15:
-        if (!replied(dev)) {
+        if (!wj87xx_replied(dev)) {
             state = 14;
             return 1000;
         }
@@ -183,7 +183,7 @@ long run_87xx(device* dev, bool* again) {
     }
 }
 
-WORD start(device* dev, BYTE state, scan_vfo_record* into, const void* record, timer_callback step) {
+WORD wj87xx_start(device* dev, BYTE state, scan_vfo_record* into, const void* record, timer_callback step) {
     return driver_command_start(dev, state, step, into, record);
 }
 
@@ -202,7 +202,7 @@ long wj_done(device* dev) {
 }
 
 long wj_wait_then_send(device* dev, BYTE& state, const char* text, BYTE next) {
-    if (!replied(dev)) {
+    if (!wj87xx_replied(dev)) {
         dev->reply_flag = 255;
         state = BYTE(state - 1);
         return 1000;
@@ -227,7 +227,7 @@ long wj_run_open_start(device* dev, BYTE& state, const wj_open_lines& lines) {
     case 3:
         return wj_wait_then_send(dev, state, "*IDN?", 4);
     case 4:
-        if (replied(dev) && (dev->link_control_1 & WJ_REPLY_MODEL)) {
+        if (wj87xx_replied(dev) && (dev->link_control_1 & WJ_REPLY_MODEL)) {
             wj_send(dev, "*OPT?");
             state = 5;
             return 100;
@@ -252,7 +252,7 @@ long wj_round_trip_probe(device* dev, BYTE& state, WORD last_probe, BYTE next, b
                          long timeout_ms) {
     wj_area& wj = wj_fields(dev);
     const DWORD now = engine_tick_now();
-    if (replied(dev)) {
+    if (wj87xx_replied(dev)) {
         dev->sample_counter = aor_counted_up(dev->sample_counter);
         if (dev->sample_counter >= 2) dev->round_trip += now - wj.sgv_sent_tick;
         if (dev->sample_counter > last_probe) {
@@ -347,19 +347,19 @@ WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer
     const DWORD value = DWORD(reinterpret_cast<std::uintptr_t>(pointer));
     switch (op) {
     case DRV_EPILOG:
-        return start(dev, WJ_STATE_EPILOG, nullptr, nullptr, step);
+        return wj87xx_start(dev, WJ_STATE_EPILOG, nullptr, nullptr, step);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
-        return start(dev, WJ_STATE_MEM_READ, &dev->current_vfo, pointer, step);
+        return wj87xx_start(dev, WJ_STATE_MEM_READ, &dev->current_vfo, pointer, step);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
-        return start(dev, WJ_STATE_MEM_WRITE, &dev->requested_vfo, pointer, step);
+        return wj87xx_start(dev, WJ_STATE_MEM_WRITE, &dev->requested_vfo, pointer, step);
     case DRV_VFO_WRITE:
-        return start(dev, WJ_STATE_VFO_WRITE, &dev->requested_vfo, pointer, step);
+        return wj87xx_start(dev, WJ_STATE_VFO_WRITE, &dev->requested_vfo, pointer, step);
     case DRV_SPECTRUM:
-        return start(dev, WJ_STATE_SWEEP, &dev->requested_vfo, pointer, step);
+        return wj87xx_start(dev, WJ_STATE_SWEEP, &dev->requested_vfo, pointer, step);
     case DRV_MONITOR:
-        return start(dev, WJ_STATE_MONITOR, &dev->requested_vfo, pointer, step);
+        return wj87xx_start(dev, WJ_STATE_MONITOR, &dev->requested_vfo, pointer, step);
     case DRV_OP_8:
     case DRV_CHECK_CHANNEL:
     case DRV_GET_VOLUME:
@@ -381,7 +381,7 @@ WORD wj_common_op(int op, device* dev, scan_engine* engine, void* pointer, timer
     case DRV_GET_SQUELCH:
         return wj.squelch_level;
     case DRV_SET_SQUELCH:
-        wj.squelch_level = (value & 0x8000) ? default_squelch : BYTE(value);
+        wj.squelch_level = (value & 0x8000) ? wj87xx_default_squelch : BYTE(value);
         wj.squelch_dirty = 255;
         return SCAN_OK;
     case DRV_CLEAR_BITE:
@@ -404,9 +404,9 @@ WORD wj_open(device* dev, const driver_model_defaults& defaults, timer_callback 
     wj_area& wj = wj_fields(dev);
     std::memset(&wj, 0, sizeof wj);
     if (dev->Type != WJ8611_TYPE) wj_set_detector_mask(dev, wj_detector_mask(dev) | detectors_87xx);
-    wj.squelch_level = default_squelch;
+    wj.squelch_level = wj87xx_default_squelch;
     const WORD started = driver_open_sequence_start(dev, wj87xx_receive, nullptr, WJ_STATE_OPEN, step);
-    if (started == SCAN_OK) dev->Signal = line_signal_code;
+    if (started == SCAN_OK) dev->Signal = wj87xx_line_signal_code;
     return started;
 }
 
@@ -430,11 +430,11 @@ WORD wj87xx_driver_proc(int op, device* dev, void* engine_pointer, void* pointer
         device_step_stop(dev); // nothing may run on a record whose slot goes
         return SCAN_OK;
     case DRV_VFO_READ:
-        return start(dev, WJ_STATE_VFO_READ, &dev->current_vfo, pointer, wj87xx_step);
+        return wj87xx_start(dev, WJ_STATE_VFO_READ, &dev->current_vfo, pointer, wj87xx_step);
     case DRV_CHECK_FREQ:
         return wj87xx_check_frequency(static_cast<scan_vfo_record*>(pointer));
     case DRV_EXEC_BITE:
-        return start(dev, WJ_STATE_BITE, &dev->requested_vfo, pointer, wj87xx_step);
+        return wj87xx_start(dev, WJ_STATE_BITE, &dev->requested_vfo, pointer, wj87xx_step);
     case DRV_GET_BITE: {
         if (pointer != nullptr) std::memcpy(pointer, &wj_fields(dev).self_test_result, 2);
         dev->Flags &= ~DWORD(0x2000);

@@ -17,7 +17,7 @@ namespace {
 using namespace wj_tag_reader;
 
 // What a tag's value does beyond a plain number stored in the current VFO.
-enum class item : BYTE {
+enum class wj_replies_item : BYTE {
     vfo_value, // a number, scaled, into the current VFO at `at`
     detection,
     bandwidth_number,
@@ -45,9 +45,9 @@ enum class item : BYTE {
     identity,
 };
 
-struct tag_row {
+struct wj_replies_tag_row {
     const char* text; // "FRQ", "*ESR", ...
-    item what;
+    wj_replies_item what;
     BYTE at;    // VFO position of a vfo_value
     BYTE width; // its bytes; signed when negative
     double scale;
@@ -56,43 +56,43 @@ struct tag_row {
 };
 
 // clang-format off
-constexpr tag_row tags[] = {
-    {"FRQ", item::vfo_value, 0, 4, 1e6, 1e6, WJ_REPLY_FREQUENCY},
-    {"FRA", item::vfo_value, 12, 4, 1e6, 1e6, WJ_REPLY_SWEEP_START},
-    {"FRB", item::vfo_value, 16, 4, 1e6, 1e6, WJ_REPLY_SWEEP_STOP},
-    {"INC", item::vfo_value, 4, 4, 1e3, 1e3, WJ_REPLY_STEP},
-    {"BWC", item::vfo_value, WJ_VFO_BANDWIDTH_HZ, 4, 1, 1e6, WJ_REPLY_BANDWIDTH},
-    {"BFO", item::vfo_value, WJ_VFO_BFO_HZ, BYTE(-2), 1, 1e3, WJ_REPLY_BFO},
-    {"PBT", item::vfo_value, WJ_VFO_PBT, BYTE(-2), 1, 1, WJ_REPLY_PBT},
-    {"NFR", item::vfo_value, WJ_VFO_NFR, 2, 1, 1, WJ_REPLY_NOTCH},
-    {"AFC", item::vfo_value, WJ_VFO_AFC, 1, 1, 1, WJ_REPLY_AFC},
-    {"ATN", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
-    {"RFG", item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
-    {"BLK", item::vfo_value, WJ_VFO_BLANKER, 1, 1, 1, WJ_REPLY_BLANKER},
-    {"DET", item::detection, 0, 0, 1, 1, WJ_REPLY_DETECTION},
-    {"BWN", item::bandwidth_number, 0, 0, 1, 1, WJ_REPLY_BANDWIDTH},
-    {"NFM", item::nfm, 0, 0, 1, 1, WJ_REPLY_NFM},
-    {"AGC", item::agc, 0, 0, 1, 1, WJ_REPLY_AGC},
-    {"AGT", item::agt, 0, 0, 1, 1, 0},
-    {"AGD", item::agd, 0, 0, 1, 1, 0},
-    {"RFP", item::rfp, 0, 0, 1, 1, WJ_REPLY_RFP},
-    {"SPK", item::speaker, 0, 0, 1, 1, WJ_REPLY_SPEAKER},
-    {"SQL", item::squelch, 0, 0, 1, 1, WJ_REPLY_SQUELCH},
-    {"MUT", item::mute, 0, 0, 1, 1, WJ_REPLY_MUTE},
-    {"CTL", item::control, 0, 0, 1, 1, WJ_REPLY_CONTROL},
-    {"FMO", item::offset, 0, 0, 1, 1, WJ_REPLY_OFFSET},
-    {"SGS", item::signal_strength, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
-    {"SGV", item::signal_reading, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
-    {"RCL", item::recall, 0, 0, 1, 1, 0},
-    {"DER", item::der, 0, 0, 1, 1, 0},
-    {"LOR", item::lor, 0, 0, 1, 1, 0},
-    {"DPR", item::dpr, 0, 0, 1, 1, 0},
-    {"DVR", item::dvr, 0, 0, 1, 1, 0},
-    {"*ESR", item::esr, 0, 0, 1, 1, WJ_REPLY_ESR},
-    {"*RSR", item::rsr, 0, 0, 1, 1, WJ_REPLY_RSR},
-    {"*OPT", item::options, 0, 0, 1, 1, 0},
-    {"*TST", item::self_test, 0, 0, 1, 1, WJ_REPLY_SELF_TEST},
-    {"*IDN", item::identity, 0, 0, 1, 1, 0},
+constexpr wj_replies_tag_row wj_replies_tags[] = {
+    {"FRQ", wj_replies_item::vfo_value, 0, 4, 1e6, 1e6, WJ_REPLY_FREQUENCY},
+    {"FRA", wj_replies_item::vfo_value, 12, 4, 1e6, 1e6, WJ_REPLY_SWEEP_START},
+    {"FRB", wj_replies_item::vfo_value, 16, 4, 1e6, 1e6, WJ_REPLY_SWEEP_STOP},
+    {"INC", wj_replies_item::vfo_value, 4, 4, 1e3, 1e3, WJ_REPLY_STEP},
+    {"BWC", wj_replies_item::vfo_value, WJ_VFO_BANDWIDTH_HZ, 4, 1, 1e6, WJ_REPLY_BANDWIDTH},
+    {"BFO", wj_replies_item::vfo_value, WJ_VFO_BFO_HZ, BYTE(-2), 1, 1e3, WJ_REPLY_BFO},
+    {"PBT", wj_replies_item::vfo_value, WJ_VFO_PBT, BYTE(-2), 1, 1, WJ_REPLY_PBT},
+    {"NFR", wj_replies_item::vfo_value, WJ_VFO_NFR, 2, 1, 1, WJ_REPLY_NOTCH},
+    {"AFC", wj_replies_item::vfo_value, WJ_VFO_AFC, 1, 1, 1, WJ_REPLY_AFC},
+    {"ATN", wj_replies_item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
+    {"RFG", wj_replies_item::vfo_value, WJ_VFO_RF_GAIN, 1, 1, 1, WJ_REPLY_RF_GAIN},
+    {"BLK", wj_replies_item::vfo_value, WJ_VFO_BLANKER, 1, 1, 1, WJ_REPLY_BLANKER},
+    {"DET", wj_replies_item::detection, 0, 0, 1, 1, WJ_REPLY_DETECTION},
+    {"BWN", wj_replies_item::bandwidth_number, 0, 0, 1, 1, WJ_REPLY_BANDWIDTH},
+    {"NFM", wj_replies_item::nfm, 0, 0, 1, 1, WJ_REPLY_NFM},
+    {"AGC", wj_replies_item::agc, 0, 0, 1, 1, WJ_REPLY_AGC},
+    {"AGT", wj_replies_item::agt, 0, 0, 1, 1, 0},
+    {"AGD", wj_replies_item::agd, 0, 0, 1, 1, 0},
+    {"RFP", wj_replies_item::rfp, 0, 0, 1, 1, WJ_REPLY_RFP},
+    {"SPK", wj_replies_item::speaker, 0, 0, 1, 1, WJ_REPLY_SPEAKER},
+    {"SQL", wj_replies_item::squelch, 0, 0, 1, 1, WJ_REPLY_SQUELCH},
+    {"MUT", wj_replies_item::mute, 0, 0, 1, 1, WJ_REPLY_MUTE},
+    {"CTL", wj_replies_item::control, 0, 0, 1, 1, WJ_REPLY_CONTROL},
+    {"FMO", wj_replies_item::offset, 0, 0, 1, 1, WJ_REPLY_OFFSET},
+    {"SGS", wj_replies_item::signal_strength, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
+    {"SGV", wj_replies_item::signal_reading, 0, 0, 1, 1, WJ_REPLY_SIGNAL},
+    {"RCL", wj_replies_item::recall, 0, 0, 1, 1, 0},
+    {"DER", wj_replies_item::der, 0, 0, 1, 1, 0},
+    {"LOR", wj_replies_item::lor, 0, 0, 1, 1, 0},
+    {"DPR", wj_replies_item::dpr, 0, 0, 1, 1, 0},
+    {"DVR", wj_replies_item::dvr, 0, 0, 1, 1, 0},
+    {"*ESR", wj_replies_item::esr, 0, 0, 1, 1, WJ_REPLY_ESR},
+    {"*RSR", wj_replies_item::rsr, 0, 0, 1, 1, WJ_REPLY_RSR},
+    {"*OPT", wj_replies_item::options, 0, 0, 1, 1, 0},
+    {"*TST", wj_replies_item::self_test, 0, 0, 1, 1, WJ_REPLY_SELF_TEST},
+    {"*IDN", wj_replies_item::identity, 0, 0, 1, 1, 0},
 };
 // clang-format on
 
@@ -107,7 +107,7 @@ constexpr model_text model_texts[] = {
 };
 
 // A tag as the parser packs it: '*' and '#' prefixes in the top byte, the letters below.
-constexpr DWORD tag_value(const char* text) {
+constexpr DWORD wj_replies_tag_value(const char* text) {
     DWORD value = 0;
     if (*text == '*') {
         value |= 0x2A000000u;
@@ -120,9 +120,9 @@ constexpr DWORD tag_value(const char* text) {
     return value | DWORD(BYTE(text[0])) << 16 | DWORD(BYTE(text[1])) << 8 | BYTE(text[2]);
 }
 
-const tag_row* find_tag(DWORD value) {
-    for (const tag_row& row : tags)
-        if (tag_value(row.text) == value) return &row;
+const wj_replies_tag_row* wj_replies_find_tag(DWORD value) {
+    for (const wj_replies_tag_row& row : wj_replies_tags)
+        if (wj_replies_tag_value(row.text) == value) return &row;
     return nullptr;
 }
 
@@ -132,7 +132,7 @@ bool is_8611(const device* dev) {
 
 // A level in dBm (or asterisks) on the variant's scale: the 87xx reads from -135 dBm, the
 // 8611 from -140. Sets the signal fields and answers the reply bit.
-DWORD read_signal(device* dev, const char*& p) {
+DWORD wj_replies_read_signal(device* dev, const char*& p) {
     const int floor = is_8611(dev) ? -140 : -135;
     wj_area& wj = wj_fields(dev);
     int dbm = floor;
@@ -164,7 +164,7 @@ BYTE squelch_of(int field) {
 }
 
 // The identification from its first non-blank character up to the end of its item.
-DWORD parse_identity(device* dev, const char*& p) {
+DWORD wj_replies_parse_identity(device* dev, const char*& p) {
     while (*p == ' ')
         ++p;
     const char* start = p;
@@ -185,34 +185,34 @@ DWORD parse_identity(device* dev, const char*& p) {
 }
 
 // The value of one known tag; answers the reply bits it sets.
-DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
+DWORD wj_replies_parse_item(device* dev, const wj_replies_tag_row& row, const char*& p) {
     scan_vfo_record& vfo = dev->current_vfo;
     wj_area& wj = wj_fields(dev);
     const bool wj8611 = is_8611(dev);
     DWORD bits = row.bit;
     switch (row.what) {
-    case item::vfo_value: {
+    case wj_replies_item::vfo_value: {
         const std::int64_t value = scpi_scaled(reply_read_real(&p), wj8611 ? row.scale_8611 : row.scale);
         const int width = std::int8_t(row.width) < 0 ? -std::int8_t(row.width) : row.width;
         wj_vfo_set(&vfo, row.at, width, std::int32_t(value));
         break;
     }
-    case item::detection: {
+    case wj_replies_item::detection: {
         const int modulation = wj_modulation_of_digit(read_int(p));
         if (modulation >= 0) vfo.modulation = BYTE(modulation);
         break;
     }
-    case item::bandwidth_number: {
+    case wj_replies_item::bandwidth_number: {
         const int number = read_int(p);
         if (number != 0)
             wj_vfo_set(&vfo, WJ_VFO_BANDWIDTH_HZ, 4,
                        std::int32_t(wj_bandwidths[DWORD(number - 1) % WJ_BANDWIDTH_COUNT]));
         break;
     }
-    case item::nfm:
+    case wj_replies_item::nfm:
         wj.nfm_value = BYTE(read_int(p));
         break;
-    case item::agc: {
+    case wj_replies_item::agc: {
         const int code = read_int(p);
         if (wj8611)
             vfo.agc = code == 0 ? 2 : code == 1 ? 1 : 0;
@@ -220,18 +220,18 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
             vfo.agc = BYTE((vfo.agc & ~3) | (code == 0 ? 3 : code == 1 ? 2 : code == 3 ? 1 : 0));
         break;
     }
-    case item::agt:
+    case wj_replies_item::agt:
         vfo.agc = BYTE(read_int(p) != 0 ? vfo.agc | 4 : vfo.agc & ~4);
         break;
-    case item::agd:
+    case wj_replies_item::agd:
         read_int(p);
         skip_comma(p);
         wj_vfo_set(&vfo, WJ_VFO_AGD, 2, read_int(p));
         break;
-    case item::rfp:
+    case wj_replies_item::rfp:
         vfo.attenuation = BYTE(read_int(p) - 1);
         break;
-    case item::speaker: {
+    case wj_replies_item::speaker: {
         const int code = read_int(p);
         WORD speaker = WORD(wj_vfo_get(vfo, WJ_VFO_SPEAKER_BITS, 2) & ~0xC00);
         if (code == 1) speaker |= 0x800;
@@ -239,14 +239,14 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
         wj_vfo_set(&vfo, WJ_VFO_SPEAKER_BITS, 2, speaker);
         break;
     }
-    case item::squelch:
+    case wj_replies_item::squelch:
         vfo.squelch_level = BYTE(read_int(p));
         if (wj_local_control(dev) != 0) wj.squelch_level = vfo.squelch_level;
         break;
-    case item::mute:
+    case wj_replies_item::mute:
         wj.mute_state = read_int(p) != 0 ? 255 : 0;
         break;
-    case item::control:
+    case wj_replies_item::control:
         switch (read_int(p)) {
         case 0:
             wj_local_control(dev) = 255;
@@ -266,67 +266,67 @@ DWORD parse_item(device* dev, const tag_row& row, const char*& p) {
             break;
         }
         break;
-    case item::offset:
+    case wj_replies_item::offset:
         bits = 0;
         set_offset(dev, p, &bits);
         break;
-    case item::signal_strength:
-        bits = read_signal(dev, p);
+    case wj_replies_item::signal_strength:
+        bits = wj_replies_read_signal(dev, p);
         break;
-    case item::signal_reading:
+    case wj_replies_item::signal_reading:
         if (wj8611) {
             read_int(p);
             skip_comma(p);
             dev->squelch_open = squelch_of(read_int(p));
             skip_comma(p);
-            bits = read_signal(dev, p);
+            bits = wj_replies_read_signal(dev, p);
             skip_comma(p);
             set_offset(dev, p, &bits);
         } else {
-            bits = read_signal(dev, p);
+            bits = wj_replies_read_signal(dev, p);
             skip_comma(p);
             dev->squelch_open = squelch_of(read_int(p));
             if (vfo.squelch_level == 136) dev->squelch_open = 255; // squelch fully open
         }
         break;
-    case item::recall:
+    case wj_replies_item::recall:
         bits = wj_parse_recall(dev, &p, wj_modulation_of_digit);
         break;
-    case item::der:
+    case wj_replies_item::der:
         wj.der_value = WORD(read_int(p));
         break;
-    case item::lor:
+    case wj_replies_item::lor:
         wj.lor_value = BYTE(read_int(p));
         break;
-    case item::dpr:
+    case wj_replies_item::dpr:
         wj.dpr_value = BYTE(read_int(p));
         break;
-    case item::dvr:
+    case wj_replies_item::dvr:
         wj.dvr_value = BYTE(read_int(p));
         break;
-    case item::esr:
+    case wj_replies_item::esr:
         wj.esr_value = BYTE(read_int(p));
         if ((wj.esr_value & 0x08) != 0) { // device-dependent error: read the error registers
             scpi_cmd_begin(dev, "DER?;LOR?;DPR?;DVR?");
             scpi_cmd_send(dev);
         }
         break;
-    case item::rsr:
+    case wj_replies_item::rsr:
         wj.rsr_value = BYTE(read_int(p));
         break;
-    case item::options:
+    case wj_replies_item::options:
         wj.option_values[0] = WORD(read_int(p));
         if (*p == ',') {
             ++p;
             wj.option_values[1] = WORD(read_int(p));
         }
         break;
-    case item::self_test:
+    case wj_replies_item::self_test:
         if (wj8611) return 0; // the 8611 has no self test: not a reply it knows
         wj.self_test_result = WORD(read_int(p));
         break;
-    case item::identity:
-        bits = parse_identity(dev, p);
+    case wj_replies_item::identity:
+        bits = wj_replies_parse_identity(dev, p);
         break;
     }
     return bits | WJ_REPLY_ANY;
@@ -388,7 +388,8 @@ void wj87xx_parse_reply(device* dev, const char* line) {
         if (p[0] == 0 || p[1] == 0 || p[2] == 0 || p[3] == 0) return;
         tag |= DWORD(BYTE(p[0])) << 16 | DWORD(BYTE(p[1])) << 8 | BYTE(p[2]);
         p += 3;
-        if (const tag_row* row = find_tag(tag)) dev->link_control_1 |= parse_item(dev, *row, p);
+        if (const wj_replies_tag_row* row = wj_replies_find_tag(tag))
+            dev->link_control_1 |= wj_replies_parse_item(dev, *row, p);
     }
 }
 

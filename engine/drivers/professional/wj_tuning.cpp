@@ -26,7 +26,7 @@ const DWORD wj8611_bandwidths[WJ8611_BANDWIDTH_COUNT] = {
 namespace {
 
 // The "DET" digit of each modulation code (by index).
-constexpr char detection_digits[16] = {
+constexpr char wj_tuning_detection_digits[16] = {
     '2', // FM
     '1', // AM
     '2', // FM-W
@@ -49,10 +49,10 @@ constexpr char detection_digits[16] = {
 constexpr BYTE digit_modulations[8] = {0, MOD_AM, MOD_FM, MOD_CW, MOD_USB, MOD_LSB, MOD_SSB, MOD_AM_SYN};
 
 // agc_mode -> "AGC", "AGT" (index 0 and anything above 7 use the default row).
-struct agc_code {
+struct wj_tuning_agc_code {
     BYTE agc, agt;
 };
-constexpr agc_code agc_codes[8] = {{2, 0}, {3, 0}, {1, 0}, {0, 0}, {2, 1}, {3, 1}, {1, 1}, {0, 1}};
+constexpr wj_tuning_agc_code agc_codes[8] = {{2, 0}, {3, 0}, {1, 0}, {0, 0}, {2, 1}, {3, 1}, {1, 1}, {0, 1}};
 
 // Bandwidth limits of the sideband modes (87xx).
 struct bandwidth_limit {
@@ -62,26 +62,26 @@ struct bandwidth_limit {
 constexpr bandwidth_limit sideband_limits[] = {
     {MOD_USB, 900, 3200}, {MOD_LSB, 900, 3200}, {MOD_SSB, 1800, 3200}};
 
-constexpr DWORD poll_gap_ms = 49;      // a poll never follows the last one closer than this
-constexpr DWORD status_poll_ms = 199;  // the 87xx's rotating poll in the hit modes
-constexpr DWORD status_poll_8611 = 99; // the 8611's
-constexpr BYTE polls_per_round = 5;    // four signal polls, then a status poll
+constexpr DWORD wj_tuning_poll_gap_ms = 49;     // a poll never follows the last one closer than this
+constexpr DWORD wj_tuning_status_poll_ms = 199; // the 87xx's rotating poll in the hit modes
+constexpr DWORD status_poll_8611 = 99;          // the 8611's
+constexpr BYTE polls_per_round = 5;             // four signal polls, then a status poll
 
-bool is_8611(const device* dev) {
+bool wj_tuning_is_8611(const device* dev) {
     return dev->Type == WJ8611_TYPE;
 }
 
-DWORD clamp(DWORD value, DWORD lowest, DWORD highest) {
+DWORD wj_tuning_clamp(DWORD value, DWORD lowest, DWORD highest) {
     return value < lowest ? lowest : value > highest ? highest : value;
 }
 
-bool differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
+bool wj_tuning_differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
     return std::memcmp(reinterpret_cast<const BYTE*>(&a) + at, reinterpret_cast<const BYTE*>(&b) + at,
                        std::size_t(width)) != 0;
 }
 
 void send_status_query(device* dev) {
-    if (is_8611(dev)) {
+    if (wj_tuning_is_8611(dev)) {
         wj8611_status_query(dev);
     } else {
         scpi_cmd_begin(dev, "CTL?;AGT?;STS?");
@@ -97,7 +97,7 @@ void send_line(device* dev, const char* text) {
 } // namespace
 
 char wj_detection_digit(BYTE modulation) {
-    return modulation < 16 ? detection_digits[modulation] : '1';
+    return modulation < 16 ? wj_tuning_detection_digits[modulation] : '1';
 }
 
 int wj_modulation_of_digit(int digit) {
@@ -105,7 +105,7 @@ int wj_modulation_of_digit(int digit) {
 }
 
 void wj_agc_codes(BYTE agc_mode, int* agc, int* agt) {
-    const agc_code code = agc_mode < 8 ? agc_codes[agc_mode] : agc_codes[0];
+    const wj_tuning_agc_code code = agc_mode < 8 ? agc_codes[agc_mode] : agc_codes[0];
     *agc = code.agc;
     *agt = code.agt;
 }
@@ -150,7 +150,7 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
     scan_vfo_record& r = *record;
     const scan_vfo_record& cur = dev->current_vfo;
     wj_area& wj = wj_fields(dev);
-    const bool wj8611 = is_8611(dev);
+    const bool wj8611 = wj_tuning_is_8611(dev);
     dev->transmit_index = 0;
     r.flags = WORD(r.flags & ~1u);
 
@@ -169,14 +169,16 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
     }
 
     if (r.attenuation != cur.attenuation) scpi_cmd_int(dev, "RFP", r.attenuation + 1);
-    if (differs(r, cur, WJ_VFO_AFC, 1)) scpi_cmd_int(dev, "AFC", wj_vfo_get(r, WJ_VFO_AFC, 1));
-    if (differs(r, cur, WJ_VFO_BLANKER, 1)) scpi_cmd_int(dev, "BLK", wj_vfo_get(r, WJ_VFO_BLANKER, 1));
-    if (differs(r, cur, WJ_VFO_NFR, 2)) {
+    if (wj_tuning_differs(r, cur, WJ_VFO_AFC, 1)) scpi_cmd_int(dev, "AFC", wj_vfo_get(r, WJ_VFO_AFC, 1));
+    if (wj_tuning_differs(r, cur, WJ_VFO_BLANKER, 1))
+        scpi_cmd_int(dev, "BLK", wj_vfo_get(r, WJ_VFO_BLANKER, 1));
+    if (wj_tuning_differs(r, cur, WJ_VFO_NFR, 2)) {
         const int notch = wj_vfo_get(r, WJ_VFO_NFR, 2);
         scpi_cmd_int(dev, "NFM", notch != 0 ? 1 : 0);
         scpi_cmd_int(dev, "NFR", notch);
     }
-    if (differs(r, cur, WJ_VFO_PBT, 2)) scpi_cmd_int(dev, "PBT", wj_vfo_get(r, WJ_VFO_PBT, 2, true));
+    if (wj_tuning_differs(r, cur, WJ_VFO_PBT, 2))
+        scpi_cmd_int(dev, "PBT", wj_vfo_get(r, WJ_VFO_PBT, 2, true));
     if (r.agc != cur.agc) {
         if (wj8611) {
             scpi_cmd_int(dev, "AGC", r.agc == 1 ? 1 : r.agc == 2 ? 0 : 2);
@@ -188,9 +190,9 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
             scpi_cmd_int(dev, "AGT", agt);
         }
     }
-    if (differs(r, cur, WJ_VFO_RF_GAIN, 1))
+    if (wj_tuning_differs(r, cur, WJ_VFO_RF_GAIN, 1))
         scpi_cmd_int(dev, wj8611 ? "ATN" : "RFG", wj_vfo_get(r, WJ_VFO_RF_GAIN, 1));
-    if (r.modulation == MOD_CW && differs(r, cur, WJ_VFO_BFO_HZ, 2)) {
+    if (r.modulation == MOD_CW && wj_tuning_differs(r, cur, WJ_VFO_BFO_HZ, 2)) {
         const int bfo = wj_vfo_get(r, WJ_VFO_BFO_HZ, 2, true);
         if (wj8611)
             scpi_cmd_seconds(dev, "BFO", bfo); // kHz with three decimals
@@ -211,13 +213,13 @@ WORD wj87xx_apply_vfo(device* dev, scan_vfo_record* record) {
     // takes gets the widest one even when the receiver already stands at what it asked.
     DWORD hz = DWORD(wj_vfo_get(r, WJ_VFO_BANDWIDTH_HZ, 4));
     if (wj8611) {
-        hz = clamp(hz, 200, 200000);
+        hz = wj_tuning_clamp(hz, 200, 200000);
     } else {
         for (const bandwidth_limit& limit : sideband_limits)
-            if (limit.modulation == r.modulation) hz = clamp(hz, limit.lowest, limit.highest);
+            if (limit.modulation == r.modulation) hz = wj_tuning_clamp(hz, limit.lowest, limit.highest);
     }
     wj_vfo_set(&r, WJ_VFO_BANDWIDTH_HZ, 4, std::int32_t(hz));
-    if (differs(r, cur, WJ_VFO_BANDWIDTH_HZ, 4)) {
+    if (wj_tuning_differs(r, cur, WJ_VFO_BANDWIDTH_HZ, 4)) {
         if (wj8611)
             scpi_cmd_mhz(dev, "BWC", hz);
         else
@@ -259,7 +261,7 @@ WORD wj87xx_tune_channel(device* dev, scan_engine* engine, scan_vfo_record* reco
 
 BYTE wj87xx_scan_poll(device* dev, scan_engine* engine, BYTE mode) {
     wj_area& wj = wj_fields(dev);
-    const bool wj8611 = is_8611(dev);
+    const bool wj8611 = wj_tuning_is_8611(dev);
     if (dev->link_control_1 & WJ_REPLY_SIGNAL) {
         dev->link_control_1 &= ~DWORD(WJ_REPLY_SIGNAL);
         dev->sample_counter = aor_counted_up(dev->sample_counter);
@@ -281,9 +283,9 @@ BYTE wj87xx_scan_poll(device* dev, scan_engine* engine, BYTE mode) {
         scpi_cmd_send(dev);
         wj.squelch_dirty = 0;
         wj.last_poll_tick = now;
-    } else if (quiet > poll_gap_ms) {
+    } else if (quiet > wj_tuning_poll_gap_ms) {
         if (mode > 4 && mode != 14) {
-            if (quiet > (wj8611 ? status_poll_8611 : status_poll_ms)) {
+            if (quiet > (wj8611 ? status_poll_8611 : wj_tuning_status_poll_ms)) {
                 if (wj.poll_phase < polls_per_round - 1)
                     send_line(dev, "SGV?");
                 else

@@ -45,7 +45,7 @@ constexpr byte_reply byte_replies[] = {
 };
 constexpr const char* frequency_replies[] = {"AF", "CF", "LF", "MF", "VF"};
 constexpr const char* signal_replies[] = {"LS", "MS", "SG"};
-constexpr const char* plain_replies[] = {"MC", "MH", "ML", "MT", "TD"};
+constexpr const char* xsweeper_plain_replies[] = {"MC", "MH", "ML", "MT", "TD"};
 
 template <std::size_t N> bool is_one_of(const char* tag, const char* const (&tags)[N]) {
     for (const char* t : tags)
@@ -90,7 +90,7 @@ void parse_time(device* dev, const char* p) {
 }
 
 // The bits of one reply line; 0 when it is not one of the table's.
-DWORD parse_tagged(device* dev, const char* line) {
+DWORD xsweeper_parse_tagged(device* dev, const char* line) {
     xsweeper_readings& x = xsweeper_fields(dev);
     const char* p = line + 2;
     if (is_one_of(line, frequency_replies)) {
@@ -107,7 +107,7 @@ DWORD parse_tagged(device* dev, const char* line) {
         dev->signal = BYTE(reply_parse_int(dev, &p) * 4);
         return 0x10;
     }
-    if (is_one_of(line, plain_replies)) return 0x20;
+    if (is_one_of(line, xsweeper_plain_replies)) return 0x20;
     if (std::strncmp(line, "IDXSW", 5) == 0) {
         // Three two-digit numbers, read only as far as the line goes.
         p = line + 5;
@@ -217,7 +217,7 @@ void xsweeper_parse(device* dev, const char* line) {
     device_step_cancel(dev);
     if (dev->driver_state != 0) device_step_arm(dev, 1, xsweeper_step);
     if (line[0] < 'A' || line[0] > 'V' || line[1] == 0) return;
-    const DWORD bits = parse_tagged(dev, line);
+    const DWORD bits = xsweeper_parse_tagged(dev, line);
     if (bits != 0) dev->link_control_1 |= bits | XSWEEPER_REPLY_ANY;
 }
 
@@ -260,7 +260,7 @@ WORD channel_step(device* dev, scan_engine* engine, scan_vfo_record* record) {
     return 0;
 }
 
-BYTE sample(device* dev, scan_engine* engine) {
+BYTE xsweeper_sample(device* dev, scan_engine* engine) {
     xsweeper_readings& x = xsweeper_fields(dev);
     if (dev->link_control_1 & XSWEEPER_REPLY_SQUELCH) {
         dev->link_control_1 &= ~DWORD(XSWEEPER_REPLY_SQUELCH);
@@ -310,7 +310,7 @@ BYTE sample_meas(device* dev, scan_engine* engine) {
     return x.sample_reading;
 }
 
-WORD start(device* dev, BYTE state, const void* record) {
+WORD xsweeper_start(device* dev, BYTE state, const void* record) {
     if (record != nullptr) driver_copy_record(&dev->requested_vfo, record);
     return driver_command_start(dev, state, xsweeper_step);
 }
@@ -338,32 +338,32 @@ WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* point
         device_step_stop(dev);
         return SCAN_OK;
     case DRV_EPILOG:
-        return start(dev, 190, nullptr);
+        return xsweeper_start(dev, 190, nullptr);
     case DRV_MEM_READ:
     case DRV_MEM_TO_VFO:
         if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_READ)
             return SCAN_E_BAD_ARGUMENT;
-        return start(dev, 20, pointer);
+        return xsweeper_start(dev, 20, pointer);
     case DRV_MEM_WRITE:
     case DRV_VFO_TO_MEM:
         if (record != nullptr && record->channel_number > XSWEEPER_LAST_MEMORY_WRITE)
             return SCAN_E_BAD_ARGUMENT;
-        return start(dev, 40, pointer);
+        return xsweeper_start(dev, 40, pointer);
     case DRV_VFO_READ:
-        return start(dev, 60, nullptr);
+        return xsweeper_start(dev, 60, nullptr);
     case DRV_VFO_WRITE:
-        return start(dev, 80, pointer);
+        return xsweeper_start(dev, 80, pointer);
     case DRV_SPECTRUM:
-        return start(dev, 110, pointer);
+        return xsweeper_start(dev, 110, pointer);
     case DRV_MONITOR:
         dev->stop_request = 0;
-        return start(dev, 150, pointer);
+        return xsweeper_start(dev, 150, pointer);
     case DRV_RAW_COMMAND: {
         // Bounded by the command line: a longer copy would run past it.
         const WORD loaded = rx3x0_raw_command_load(dev, static_cast<const char*>(pointer));
         if (loaded != SCAN_OK) return loaded;
         xsweeper_flush(dev);
-        return start(dev, 200, nullptr);
+        return xsweeper_start(dev, 200, nullptr);
     }
     case DRV_STOP:
         device_step_stop(dev);
@@ -391,7 +391,7 @@ WORD xsweeper_driver_proc(int op, device* dev, void* engine_pointer, void* point
     default: {
         static constexpr scan_hook_table hooks = {
             [](device* d, scan_engine* e, scan_vfo_record* r, BYTE) -> WORD { return channel_step(d, e, r); },
-            [](device* d, scan_engine* e, BYTE) -> WORD { return sample(d, e); },
+            [](device* d, scan_engine* e, BYTE) -> WORD { return xsweeper_sample(d, e); },
             [](device* d, scan_engine* e) -> WORD { return sample_meas(d, e); },
         };
         return scan_hook_run(hooks, op, dev, engine, record);

@@ -13,18 +13,18 @@
 
 namespace {
 
-constexpr long reply_wait_ms = 500;
+constexpr long xsweeper_states_reply_wait_ms = 500;
 
 // The open's queries after "ID?" (states 2..9), each sent once the one before was answered.
 constexpr const char* open_queries[] = {"AH1\r", "FD1\r", "FS?\r", "CF?\r",
                                         "DP?\r", "DB?\r", "DC?\r", "FD?\r"};
 
-long done(device* dev) {
+long xsweeper_states_done(device* dev) {
     device_command_done(dev);
     return -1;
 }
 
-bool replied(const device* dev) {
+bool xsweeper_states_replied(const device* dev) {
     return dev->reply_flag != 0;
 }
 
@@ -33,15 +33,15 @@ bool recognised(const device* dev) {
 }
 
 // "Reply wait": with a reply, `send` and go on; without, back one state to send that again.
-long reply_wait(device* dev, BYTE& state, void (*send)(device*), BYTE next) {
-    if (!replied(dev)) {
+long xsweeper_states_reply_wait(device* dev, BYTE& state, void (*send)(device*), BYTE next) {
+    if (!xsweeper_states_replied(dev)) {
         dev->reply_flag = 255;
         state = BYTE(state - 1);
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     }
     send(dev);
     state = next;
-    return reply_wait_ms;
+    return xsweeper_states_reply_wait_ms;
 }
 
 void post_event(device* dev) {
@@ -79,31 +79,32 @@ long memory_read(device* dev, BYTE& state) {
     if (state == 20) {
         xsweeper_query_memory(dev, "LF", number);
         state = 21;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     }
-    if (!recognised(dev)) return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, reply_wait_ms);
+    if (!recognised(dev))
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, xsweeper_states_reply_wait_ms);
     if (state == 21 && dev->current_vfo.frequency == 0) {
         clear_location_and_time(dev); // an empty memory
-        return done(dev);
+        return xsweeper_states_done(dev);
     }
-    if (state == 24) return done(dev);
+    if (state == 24) return xsweeper_states_done(dev);
     xsweeper_query_memory(dev, tags[state - 21], number);
     state = BYTE(state + 1);
-    return reply_wait_ms;
+    return xsweeper_states_reply_wait_ms;
 }
 
-long run_state(device* dev, bool*) {
+long xsweeper_states_run_state(device* dev, bool*) {
     BYTE& state = dev->driver_state;
     const scan_vfo_record& request = dev->requested_vfo;
     if (state >= 2 && state <= 9) {
-        if (!replied(dev)) {
+        if (!xsweeper_states_replied(dev)) {
             dev->reply_flag = 255;
             state = BYTE(state - 1);
-            return reply_wait_ms;
+            return xsweeper_states_reply_wait_ms;
         }
         xsweeper_send_text(dev, open_queries[state - 2]);
         state = BYTE(state + 1);
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     }
     if (state >= 20 && state <= 24) return memory_read(dev, state);
     switch (state) {
@@ -112,14 +113,14 @@ long run_state(device* dev, bool*) {
         dev->link_control_1 = 0;
         xsweeper_send_text(dev, "ID?\r");
         state = 2;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 10:
-        if (!replied(dev)) {
+        if (!xsweeper_states_replied(dev)) {
             state = 9;
-            return reply_wait_ms;
+            return xsweeper_states_reply_wait_ms;
         }
         std::memcpy(&dev->saved_vfo, &dev->current_vfo, sizeof dev->saved_vfo);
-        return done(dev);
+        return xsweeper_states_done(dev);
     case 40:
         xsweeper_tune(dev, &dev->requested_vfo);
         state = 41;
@@ -130,31 +131,32 @@ long run_state(device* dev, bool*) {
         dev->transmit_index = 0;
         device_cmd_puts(dev, "JTM");
         state = 42;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 42:
-        if (!recognised(dev)) return device_ask_again(dev, 41, DEVICE_ASK_TRIES, reply_wait_ms);
+        if (!recognised(dev))
+            return device_ask_again(dev, 41, DEVICE_ASK_TRIES, xsweeper_states_reply_wait_ms);
         xsweeper_send_int(dev, "W", request.channel_number, 5);
         state = 43;
         return 50;
     case 43:
     case 190:
-        return done(dev);
+        return xsweeper_states_done(dev);
     case 60:
         dev->link_control_1 = 0;
         xsweeper_send_text(dev, "VF?\r");
         state = 61;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 61:
     case 82:
-        if (replied(dev)) return done(dev);
-        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, reply_wait_ms);
+        if (xsweeper_states_replied(dev)) return xsweeper_states_done(dev);
+        return device_ask_again(dev, BYTE(state - 1), DEVICE_ASK_TRIES, xsweeper_states_reply_wait_ms);
     case 80:
     case 150:
         xsweeper_send_text(dev, "MD3\r");
         state = BYTE(state + 1);
-        return state == 81 ? reply_wait_ms : 1000;
+        return state == 81 ? xsweeper_states_reply_wait_ms : 1000;
     case 81:
-        return reply_wait(
+        return xsweeper_states_reply_wait(
             dev, state,
             [](device* d) {
                 xsweeper_send_freq_hz(d, "VF", d->requested_vfo.frequency);
@@ -163,14 +165,14 @@ long run_state(device* dev, bool*) {
             82);
     case 100:
     case 154:
-        if (aor_take_stop_request(dev)) return done(dev);
+        if (aor_take_stop_request(dev)) return xsweeper_states_done(dev);
         xsweeper_send_text(dev, "SQ?\r");
         state = BYTE(state + 1);
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 101:
-        if (!replied(dev)) {
+        if (!xsweeper_states_replied(dev)) {
             state = 100;
-            return reply_wait_ms;
+            return xsweeper_states_reply_wait_ms;
         }
         if (dev->squelch_open == 0) {
             state = 100;
@@ -178,63 +180,63 @@ long run_state(device* dev, bool*) {
         }
         xsweeper_send_text(dev, "AF?\r");
         state = 102;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 102:
-        return reply_wait(
+        return xsweeper_states_reply_wait(
             dev, state, [](device* d) { xsweeper_send_text(d, "SG?\r"); }, 103);
     case 103:
-        if (!replied(dev)) {
+        if (!xsweeper_states_replied(dev)) {
             state = 102;
-            return reply_wait_ms;
+            return xsweeper_states_reply_wait_ms;
         }
         post_event(dev);
         xsweeper_send_text(dev, "SK\r");
         state = 100;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 110:
         xsweeper_send_freq_khz(dev, "CF", request.low_limit + (request.high_limit - request.low_limit) / 2);
         state = 111;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 111:
-        return reply_wait(
+        return xsweeper_states_reply_wait(
             dev, state, [](device* d) { xsweeper_send_int(d, "FS", d->requested_vfo.reserved_94, 1); }, 112);
     case 112:
-        return reply_wait(
+        return xsweeper_states_reply_wait(
             dev, state, [](device* d) { xsweeper_send_text(d, "MD0\r"); }, 113);
     case 113:
-        if (replied(dev)) {
+        if (xsweeper_states_replied(dev)) {
             state = 100;
             return 100;
         }
         state = 112;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 151:
-        if (replied(dev)) {
+        if (xsweeper_states_replied(dev)) {
             state = 152;
             return 0;
         }
         state = 150;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 152:
         xsweeper_send_freq_hz(dev, "VF", request.frequency);
         dev->current_vfo.frequency = request.frequency;
         state = 153;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 153:
-        if (replied(dev)) {
+        if (xsweeper_states_replied(dev)) {
             state = 154;
             return 10;
         }
         state = 152;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 155:
-        if (aor_take_stop_request(dev)) return done(dev);
+        if (aor_take_stop_request(dev)) return xsweeper_states_done(dev);
         xsweeper_send_text(dev, "VF?\r");
         state = 154;
-        return reply_wait_ms;
+        return xsweeper_states_reply_wait_ms;
     case 200:
-        if (replied(dev)) return done(dev);
-        return reply_wait_ms;
+        if (xsweeper_states_replied(dev)) return xsweeper_states_done(dev);
+        return xsweeper_states_reply_wait_ms;
     default:
         state = 0;
         return -1;
@@ -244,5 +246,5 @@ long run_state(device* dev, bool*) {
 } // namespace
 
 void xsweeper_step(timer_node*, void* user_data) {
-    driver_step_run(static_cast<device*>(user_data), xsweeper_step, run_state);
+    driver_step_run(static_cast<device*>(user_data), xsweeper_step, xsweeper_states_run_state);
 }
