@@ -57,7 +57,7 @@ constexpr const char* kModifications[] = {"Standard FRG9600", "Up converter kit"
                                           "Up converter and expanded range", "Expanded range"};
 constexpr UINT kOptionBoxes[] = {IDC_OPTION1, IDC_OPTION2, IDC_OPTION3, IDC_OPTION4};
 
-enum : BYTE { kDialUpKind = 1, kNetwork = 2, kGpib = 4, kNetDialUp = 5 };
+enum : BYTE { kDialUpKind = 1, kNetworkLink = 2, kGpibLink = 4, kNetDialUpLink = 5 };
 
 CComboBox* Combo(CWnd& dialog, UINT id) {
     return static_cast<CComboBox*>(dialog.GetDlgItem(id));
@@ -131,7 +131,7 @@ CDeviceConfig::~CDeviceConfig() = default;
 
 // The template is built when the record is known: a network device's port box is editable.
 INT_PTR CDeviceConfig::DoModal() {
-    const bool network = m_device.ConnectType == kNetwork || m_device.ConnectType == kNetDialUp;
+    const bool network = m_device.ConnectType == kNetworkLink || m_device.ConnectType == kNetDialUpLink;
     template_ = BuildModelTemplate(templateNumber_, network);
     if (!template_) return -1;
     m_lpDialogTemplate = template_.get();
@@ -155,10 +155,10 @@ BOOL CDeviceConfig::OnInitDialog() {
 
     if (CComboBox* port = Combo(*this, IDC_PORT)) {
         char text[16];
-        if (m_device.ConnectType == kNetwork || m_device.ConnectType == kNetDialUp) {
+        if (m_device.ConnectType == kNetworkLink || m_device.ConnectType == kNetDialUpLink) {
             std::snprintf(text, sizeof text, "%d", int(m_device.IPPort));
             port->SetCurSel(port->AddString(text));
-        } else if (m_device.ConnectType == kGpib) {
+        } else if (m_device.ConnectType == kGpibLink) {
             for (char* c = m_device.PortName; c < m_device.PortName + sizeof m_device.PortName && *c; ++c)
                 *c = char(std::toupper(static_cast<unsigned char>(*c)));
             for (int address = 1; address <= 30; ++address) {
@@ -224,7 +224,7 @@ void CDeviceConfig::OnOK() {
     if (GetDlgItem(IDC_PORT)) {
         GetDlgItemText(IDC_PORT, text);
         config::CopyToField(m_device.PortName, sizeof m_device.PortName, text, 9);
-        if (m_device.ConnectType == kGpib) m_device.Port = WORD(std::atoi(text.c_str()));
+        if (m_device.ConnectType == kGpibLink) m_device.Port = WORD(std::atoi(text.c_str()));
     }
     uint8_t* options[] = {&m_device.Option1, &m_device.Option2, &m_device.Option3, &m_device.Option4};
     for (size_t i = 0; i < 4; ++i)
@@ -269,7 +269,8 @@ void CDeviceConfig::OnOK() {
         config::CopyToField(m_device.Password, sizeof m_device.Password, text, 15);
         explicit_bzero(text.data(), text.size());
     }
-    if (GetDlgItem(IDC_DIAL_OUT) && IsDlgButtonChecked(IDC_DIAL_OUT) && m_device.ConnectType != kNetDialUp)
+    if (GetDlgItem(IDC_DIAL_OUT) && IsDlgButtonChecked(IDC_DIAL_OUT) &&
+        m_device.ConnectType != kNetDialUpLink)
         m_device.ConnectType = kDialUpKind;
     if (GetDlgItem(IDC_PULSE_WIDTH)) {
         GetDlgItemText(IDC_PULSE_WIDTH, text);

@@ -23,6 +23,20 @@ inline constexpr BYTE KZ7393_TYPE = 86;
 inline constexpr BYTE WJ8654_TYPE = 88;
 inline constexpr BYTE KZ7398_TYPE = 114;
 
+// Record positions of this family's tuning record beyond those wj_fields.h names.
+enum : BYTE {
+    at_step = 4,
+    at_sweep_position = 8,
+    at_sweep_start = 12,
+    at_sweep_stop = 16,
+    at_sao = 76,
+    at_video = 97,
+    at_fsm = 98,
+    at_filter = 102,
+    at_demod = 103,
+    at_bdr = 104,
+};
+
 // One model's command differences.
 struct wj860x_model {
     BYTE type;

@@ -28,8 +28,6 @@ constexpr wj860x_model wj860x_commands_models[] = {
 constexpr char detection_digits[16] = {'2', '1', '2', '5', '6', '3', '2', '2',
                                        '4', '0', '7', '2', '2', '2', '8', '9'};
 
-enum : std::size_t { at_sao = 76, at_video = 97, at_fsm = 98, at_filter = 102, at_demod = 103, at_bdr = 104 };
-
 bool wj860x_commands_differs(const scan_vfo_record& a, const scan_vfo_record& b, std::size_t at, int width) {
     return std::memcmp(reinterpret_cast<const BYTE*>(&a) + at, reinterpret_cast<const BYTE*>(&b) + at,
                        std::size_t(width)) != 0;

@@ -19,20 +19,6 @@ namespace {
 
 using namespace wj_tag_reader;
 
-// Record positions of this family's tuning record beyond those wj_fields.h names.
-enum : BYTE {
-    at_step = 4,
-    at_sweep_position = 8,
-    at_sweep_start = 12,
-    at_sweep_stop = 16,
-    at_sao = 76,
-    at_video = 97,
-    at_fsm = 98,
-    at_filter = 102,
-    at_demod = 103,
-    at_bdr = 104,
-};
-
 enum class wj860x_replies_item : BYTE {
     vfo_value, // a number, scaled, into the current VFO
     low_bits,  // bits 0-5 of a VFO byte
