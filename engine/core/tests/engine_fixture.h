@@ -58,6 +58,10 @@ protected:
     }
 
     void TearDown() override {
+        // A test's actions capture its locals, which are gone by now; the stop steps of the
+        // frees below must not run them (a write through such a capture corrupts this frame).
+        step_action_ = nullptr;
+        check_answer_ = nullptr;
         engine_free_all();
         engine_set_step_proc(nullptr);
         port_set_driver_resolver(nullptr);
