@@ -10,17 +10,17 @@ constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
-CVeltrimApp* TheApp() {
+CVeltrimApp* ButtonThemesTheApp() {
     return dynamic_cast<CVeltrimApp*>(AfxGetApp());
 }
 
 bool StyleOn() {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = ButtonThemesTheApp();
     return app && app->visualStyle != 0;
 }
 
 int Theme() {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = ButtonThemesTheApp();
     return app ? int(app->visualTheme) : 0;
 }
 

@@ -36,7 +36,7 @@ constexpr const char* kSource = "MainFrm";
 constexpr UINT kMinimiseFirst = 61472;
 constexpr UINT kMinimiseLast = 61487;
 
-void TraceStep(int line) {
+void MainFrameCommandsTraceStep(int line) {
     CScanApp::GetScanApp()->Trace(kSource, line);
 }
 
@@ -193,12 +193,12 @@ void CMainFrame::OnUpdateToolWindow(CCmdUI* cmdUI) {
 // ---- Trunking IDs, file kinds, wizard ----
 
 void CMainFrame::OnTrunkingIdFormat() {
-    TraceStep(__LINE__);
+    MainFrameCommandsTraceStep(__LINE__);
     scan_select_id_format();
 }
 
 void CMainFrame::OnOpenFileKind(UINT id) {
-    TraceStep(__LINE__);
+    MainFrameCommandsTraceStep(__LINE__);
     CVeltrimApp* app = TheApp();
     if (!app) return;
     const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),
